@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+namespace {
+
+struct IShape : IUnknown {
+  static constexpr GUID kId = "{51000000-0000-4000-8000-000000000001}"_guid;
+  virtual HRESULT get_IsRound(VARIANT_BOOL* round) = 0;
+};
+
+struct ICircle : Extends<IShape> {
+  static constexpr GUID kId = "{51000000-0000-4000-8000-000000000002}"_guid;
+  static constexpr GUID kAlsoId = "{51000000-0000-4000-8000-000000000003}"_guid;
+};
+
+struct IRing : Extends<IShape> {
+  static constexpr GUID kId = "{51000000-0000-4000-8000-000000000004}"_guid;
+};
+
+struct ILabel : IUnknown {
+  static constexpr GUID kId = "{51000000-0000-4000-8000-000000000005}"_guid;
+};
+
+constexpr GUID kCircleClass = "{51000000-0000-4000-8000-0000000000A1}"_guid;
+constexpr GUID kRingClass = "{51000000-0000-4000-8000-0000000000A2}"_guid;
+constexpr GUID kShapeCategory = "{51000000-0000-4000-8000-0000000000B1}"_guid;
+
+class Circle : public Implements<ICircle> {
+ public:
+  static constexpr bool kAggregatable = true;
+  static inline int alive = 0;
+
+  explicit Circle(IUnknown* outer = nullptr) : Implements(outer) { ++alive; }
+  ~Circle() override { --alive; }
+
+  HRESULT get_IsRound(VARIANT_BOOL* round) override { return Answer(round, true); }
+  HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kCircleClass); }
+
+ private:
+  void FinalRelease() override { IUnknownPtr takenWhileDying(this); }
+};
+
+class Ring final : public Implements<Circle, IRing> {
+ public:
+  static constexpr bool kAggregatable = false;
+
+  HRESULT get_IsRound(VARIANT_BOOL* round) override { return Circle::get_IsRound(round); }
+};
+
+class LabelledCircle final : public Implements<ILabel> {
+ public:
+  LabelledCircle() {
+    PumCreateInstance(kCircleClass, AsUnknown(), CLSCTX_ALL, IUnknown::kId, circle_.PutVoid());
+  }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return own == E_NOINTERFACE ? circle_->QueryInterface(iid, object) : own;
+  }
+
+ private:
+  IUnknownPtr circle_;
+};
+
+TEST(ObjectBase, AnswersItsOwnInheritedAndExtendedInterfacesWithOneIdentity) {
+  const auto ring = MakeObject<Ring>();
+  const IUnknownPtr unknown = ring;
+
+  for (const GUID& iid : {IShape::kId, ICircle::kId, ICircle::kAlsoId, IRing::kId}) {
+    ComPtr<IShape> shape;
+    ASSERT_EQ(unknown->QueryInterface(iid, shape.PutVoid()), S_OK);
+    VARIANT_BOOL round = VARIANT_FALSE;
+    EXPECT_EQ(shape->get_IsRound(&round), S_OK);
+    EXPECT_EQ(round, VARIANT_TRUE);
+    EXPECT_TRUE(IsSameObject(shape, ring));
+    EXPECT_EQ(ImplementationOf<Ring>(shape), ring.Get());
+  }
+  EXPECT_EQ(ImplementationOf<Ring>(unknown), ring.Get());
+  EXPECT_FALSE(Supports<ILabel>(ring));
+  EXPECT_FALSE(Supports<ISupportErrorInfo>(ring));
+  EXPECT_EQ(ring->QueryInterface(IShape::kId, nullptr), E_POINTER);
+}
+
+TEST(ObjectBase, LivesAsLongAsItsTearOffs) {
+  auto circle = MakeObject<Circle>();
+  IClassIDPtr first(circle);
+  IClassIDPtr second(circle);
+  EXPECT_NE(first.Get(), second.Get());
+
+  circle.Reset();
+  first.Reset();
+  GUID classId{};
+  EXPECT_EQ(second->GetCLSID(&classId), S_OK);
+  EXPECT_EQ(classId, kCircleClass);
+  EXPECT_EQ(Circle::alive, 1);
+  second.Reset();
+  EXPECT_EQ(Circle::alive, 0);
+}
+
+TEST(ObjectBase, AnAggregatedObjectCountsAndAnswersForItsOuter) {
+  const auto registered = RegisterClass<Circle>(kCircleClass);
+  ComPtr<ICircle> circle(MakeObject<LabelledCircle>());
+  ASSERT_TRUE(circle);
+  EXPECT_TRUE(IsSameObject(circle, ComPtr<ILabel>(circle)));
+  circle.Reset();
+  EXPECT_EQ(Circle::alive, 0);
+}
+
+TEST(ClassRegistry, TheLatestRegistrationHoldsWhileItLives) {
+  ComPtr<IShape> shape;
+  EXPECT_EQ(CreateObject(kCircleClass, &shape), REGDB_E_CLASSNOTREG);
+
+  const auto original = RegisterClass<Circle>(kCircleClass);
+  {
+    const auto replacement = RegisterClass<Ring>(kCircleClass);
+    EXPECT_TRUE(CreateObject<IRing>(kCircleClass));
+    const ClassRegistration hidden(kCircleClass, nullptr);
+    EXPECT_FALSE(CreateObject<IShape>(kCircleClass));
+  }
+  EXPECT_FALSE(CreateObject<IRing>(kCircleClass));
+  EXPECT_TRUE(CreateObject<IShape>(kCircleClass));
+  EXPECT_EQ(Circle::alive, 0);
+}
+
+TEST(ClassRegistry, FindsClassesByProgIdAndCategory) {
+  const auto ring = RegisterClass<Ring>(kRingClass, {u"Shapes.Ring", {kShapeCategory}});
+  const auto circle = RegisterClass<Circle>(kCircleClass, {.categories = {kShapeCategory}});
+
+  GUID classId{};
+  EXPECT_EQ(CLSIDFromProgID(u"shapes.RING", &classId), S_OK);
+  EXPECT_EQ(classId, kRingClass);
+  EXPECT_EQ(CLSIDFromProgID(u"", &classId), CO_E_CLASSSTRING);
+
+  CategoryMgr category(kShapeCategory);
+  EXPECT_TRUE(category.CreateNext<IShape>(&classId));
+  EXPECT_EQ(classId, kRingClass);
+  EXPECT_TRUE(category.CreateNext<IShape>(&classId));
+  EXPECT_EQ(classId, kCircleClass);
+  EXPECT_FALSE(category.CreateNext<IShape>());
+}
+
+}  // namespace
+}  // namespace morvath

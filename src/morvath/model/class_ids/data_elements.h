@@ -1,0 +1,30 @@
+#pragma once
+
+#include "morvath/platform/com/guid.h"
+
+namespace morvath {
+
+inline constexpr GUID kDEWorkspaceClass = "{2127AF36-CAE1-427E-B1A8-BF0F1AD19F6E}"_guid;
+inline constexpr GUID kDETableClass = "{9C8405DB-BB87-4BD6-932D-7FFB35B04BA0}"_guid;
+inline constexpr GUID kDEFeatureClassClass = "{00BB7F40-3E51-4864-A66C-7F0C8EE9A842}"_guid;
+inline constexpr GUID kDERelationshipClassClass = "{D41F5487-6B16-42FD-AB61-63A55B519B71}"_guid;
+inline constexpr GUID kDERasterCatalogClass = "{80207192-7CE8-4D06-9542-763E78518FFB}"_guid;
+inline constexpr GUID kDEGeometricNetworkClass = "{FE68BA8C-935D-4F6F-80D5-7957F8DBEFDF}"_guid;
+inline constexpr GUID kDETopologyClass = "{ACC4637D-D5E0-47D5-ABCD-9F25AB326E6F}"_guid;
+inline constexpr GUID kDEToolboxClass = "{8CD1029A-0B56-436B-B4A6-8F9360CD63D9}"_guid;
+/// The data element of the datasets of kTopLevelNamesWorkspaceExtensionClass.
+inline constexpr GUID kDETopLevelDatasetClass = "{69175164-88EB-446D-8291-AAF0ACA3E9D8}"_guid;
+inline constexpr GUID kDEBrowseOptionsClass = "{0592F426-4F2C-4016-ADC7-0A84ED2E1BC0}"_guid;
+inline constexpr GUID kDataElementMapperClass = "{33A0A35C-4DDA-431B-878A-21761C3A353D}"_guid;
+inline constexpr GUID kGPRangeDomainClass = "{2BFAEDBF-D251-452F-B39D-5C7A9D318478}"_guid;
+inline constexpr GUID kGPCodedValueDomainClass = "{83B0AAE8-01AC-4C74-949C-DCB8C2BBD629}"_guid;
+inline constexpr GUID kGPSubtypeClass = "{741B5302-2917-4AAB-952A-DF5F0E019EB6}"_guid;
+/// What a subtype says of one field.
+inline constexpr GUID kGPSubtypeFieldInfoClass = "{F5351B60-2A69-4789-B36C-672FF6297718}"_guid;
+inline constexpr GUID kGPFieldInfoExClass = "{4BC6F3FB-4666-425D-BBB5-F09BE77A4E5E}"_guid;
+inline constexpr GUID kGPAttributeRuleClass = "{58C03C3B-853D-454F-8EE3-ADED64752CF5}"_guid;
+inline constexpr GUID kGPTopologyMembershipClass = "{5DA78FF6-546B-4AF0-84B8-50B68484D9D5}"_guid;
+/// The definition of a registered workspace extension.
+inline constexpr GUID kGPWorkspaceExtensionClass = "{8B233DBE-0591-459B-BFD1-468D2DB5267D}"_guid;
+
+}  // namespace morvath

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "morvath/platform/com/guid.h"
+
+namespace morvath {
+
+inline constexpr GUID kFeatureClassEnumeratorClass = "{ED598B0B-2736-420E-B72F-4328BA7FC06F}"_guid;
+inline constexpr GUID kObjectClassEnumeratorClass = "{AB7B61F1-4ABE-464C-BE75-0FCA42C7226B}"_guid;
+inline constexpr GUID kCompositeDatasetEnumeratorClass =
+    "{2F037FDD-A92B-4B3A-84D0-B7BD6DCCB738}"_guid;
+/// Gathers the catalog items that a dataset holds.
+inline constexpr GUID kItemInfoCollectorClass = "{5D98FBF0-5FB0-49C1-BE5B-92F5B2317262}"_guid;
+inline constexpr GUID kCompositeSchemaLockEnumeratorClass =
+    "{0185C91D-E6B9-4B1F-939B-44E2A4FA2C85}"_guid;
+inline constexpr GUID kGeometricNetworkClass = "{E30EADCA-5D47-11D1-AE5F-0000F80372B4}"_guid;
+inline constexpr GUID kNetworkWeightClass = "{3EBBE031-557D-11D1-B254-0000F878229E}"_guid;
+inline constexpr GUID kNetworkWorkspaceClass = "{1F07A0B0-2E14-11D1-B24E-0000F878229E}"_guid;
+inline constexpr GUID kNetworkDeletionCheckerClass = "{29A8B4EA-15E9-413C-A9C1-4835C511F293}"_guid;
+inline constexpr GUID kAssetGroupClass = "{23677019-C78F-458C-8F03-914265E99647}"_guid;
+inline constexpr GUID kAssetTypeClass = "{35876376-C452-4C34-838C-DCF14A1E3AEC}"_guid;
+inline constexpr GUID kTopologyClass = "{AB456700-E5B2-482B-B935-2911BCD94567}"_guid;
+inline constexpr GUID kClusterToleranceCalculatorClass =
+    "{D35A2F40-2BB4-4785-A05F-22C54FB65129}"_guid;
+
+}  // namespace morvath

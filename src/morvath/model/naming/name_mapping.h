@@ -1,0 +1,36 @@
+#pragma once
+
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct IEnumNameMapping;
+
+/// The name that a dataset or domain gets when it is copied to another workspace.
+struct INameMapping : IUnknown {
+  static constexpr GUID kId = "{107359AA-A140-4496-90C0-30228E506DDB}"_guid;
+
+  /// A dataset name, a data element or a domain.
+  virtual HRESULT get_SourceObject(IUnknown** source) = 0;
+  virtual HRESULT putref_SourceObject(IUnknown* source) = 0;
+  virtual HRESULT get_TargetName(BSTR* name) = 0;
+  virtual HRESULT put_TargetName(TextView name) = 0;
+  /// The mappings of what the source contains; null when there are none.
+  virtual HRESULT get_Children(IEnumNameMapping** children) = 0;
+  virtual HRESULT putref_Children(IEnumNameMapping* children) = 0;
+};
+using INameMappingPtr = ComPtr<INameMapping>;
+
+struct IEnumNameMapping : IUnknown {
+  static constexpr GUID kId = "{36A4D970-F5D5-11D3-8120-00C04F686238}"_guid;
+
+  /// S_FALSE and null after the last mapping.
+  virtual HRESULT Next(INameMapping** mapping) = 0;
+  virtual HRESULT Reset() = 0;
+  /// The first mapping, children included, whose source has this name in any case; S_FALSE and null
+  /// when there is none. Does not disturb a walk over this list.
+  virtual HRESULT FindNameMapping(TextView sourceName, INameMapping** mapping) = 0;
+};
+using IEnumNameMappingPtr = ComPtr<IEnumNameMapping>;
+
+}  // namespace morvath

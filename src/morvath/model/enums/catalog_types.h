@@ -86,6 +86,8 @@ enum qeltWorkspaceItemRelationshipType : int32_t {
   qeltWIRTDatasetOfSyncDataset = 18,
   qeltWIRTFeatureClassInUtilityNetwork = 19,
   qeltWIRTTableInUtilityNetwork = 20,
+  qeltWIRTFeatureClassInParcelFabric = 14,
+  qeltWIRTTableInParcelFabric = 15,
   qeltWIRTFeatureClassInParcelDataset = 21,
   qeltWIRTTableInParcelDataset = 22,
   qeltWIRTFeatureClassInExtension42 = 23,
@@ -95,8 +97,6 @@ enum qeltWorkspaceItemRelationshipType : int32_t {
 
   // Memberships of a class in the controller dataset of some dataset extension.
   qeltWIRTControllerMember13 = 13,
-  qeltWIRTControllerMember14 = 14,
-  qeltWIRTControllerMember15 = 15,
   qeltWIRTControllerMember16 = 16,
 
   // Relationships that only other modules make.

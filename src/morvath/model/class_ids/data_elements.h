@@ -26,5 +26,20 @@ inline constexpr GUID kGPAttributeRuleClass = "{58C03C3B-853D-454F-8EE3-ADED6475
 inline constexpr GUID kGPTopologyMembershipClass = "{5DA78FF6-546B-4AF0-84B8-50B68484D9D5}"_guid;
 /// The definition of a registered workspace extension.
 inline constexpr GUID kGPWorkspaceExtensionClass = "{8B233DBE-0591-459B-BFD1-468D2DB5267D}"_guid;
+inline constexpr GUID kDEFolderClass = "{36008B82-6C8F-446B-BEA9-7A9A435ED24C}"_guid;
+inline constexpr GUID kDEFeatureDatasetClass = "{89493EAD-8BBB-45D2-ADD3-AD514F66B627}"_guid;
+inline constexpr GUID kDERasterDatasetClass = "{0C59BAAE-288E-45B0-9695-68D99111A739}"_guid;
+inline constexpr GUID kRelationshipClassKeyClass = "{4DE172C1-FDE5-4CA7-9AE5-572D645BCF07}"_guid;
+inline constexpr GUID kGPFieldGroupClass = "{D17D07A0-CB1B-4DD0-AAD1-AEEABA58B325}"_guid;
+inline constexpr GUID kGPGeometricNetworkMembershipClass =
+    "{C2AEE887-702F-495E-B04A-4FFA08C007EC}"_guid;
+inline constexpr GUID kGPNetworkDatasetMembershipClass =
+    "{0F508ABC-DA5F-42DB-A640-01EA8E7E0985}"_guid;
+inline constexpr GUID kGPUtilityNetworkMembershipClass =
+    "{1BB53EA8-69AC-4119-8BAC-12E9F8C1D986}"_guid;
+inline constexpr GUID kGPTraceNetworkMembershipClass =
+    "{1A3491B4-C5B6-4C41-BA85-0E9ED967960C}"_guid;
+inline constexpr GUID kGPParcelDatasetMembershipClass =
+    "{C7701634-4A5C-4DF0-B1F3-76C68EBE8165}"_guid;
 
 }  // namespace morvath

@@ -17,5 +17,7 @@ inline constexpr GUID kJSONConverterGeometryClass = "{AD041A31-21A7-4FB7-9309-38
 inline constexpr GUID kAMFWriterClass = "{E312A49E-4A72-4766-9E5B-4B3FE8CA2EEC}"_guid;
 inline constexpr GUID kBase64ConverterClass = "{DCB0F748-2D17-40B5-90C2-7D0B39660405}"_guid;
 inline constexpr GUID kRecordSetClass = "{B517E8C7-6EC0-46E0-80BB-D61ED691C5CE}"_guid;
+inline constexpr GUID kFileStreamClass = "{EF195801-6CDC-4F72-97E4-32B8D60AD421}"_guid;
+inline constexpr GUID kXmlWriterClass = "{B5341E1A-6A1B-4CC8-B420-454D15DDE738}"_guid;
 
 }  // namespace morvath

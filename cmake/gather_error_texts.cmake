@@ -1,7 +1,7 @@
 # Writes OUTPUT, a source file that registers the one-line comment above each error code of the
 # folder HEADERS as that code's default description.
 
-set(definition "/// ([^\n]*)\ninline constexpr HRESULT (kError[A-Za-z0-9]+) =[ \n]+AsResult")
+set(definition "/// ([^\n]*)\ninline constexpr HRESULT (kError[A-Za-z0-9]+) =")
 file(GLOB headers RELATIVE ${HEADERS} ${HEADERS}/*.h)
 
 foreach(header IN LISTS headers)

@@ -24,6 +24,11 @@ enum qeltDifferenceType : int32_t {
   qeltDifferenceTypeInsert = 0,
   qeltDifferenceTypeDelete = 1,
   qeltDifferenceTypeUpdate = 2,
+
+  // Conflicts: what this version did to the row, then what the other did.
+  qeltDifferenceTypeUpdateUpdate = 3,
+  qeltDifferenceTypeUpdateDelete = 4,
+  qeltDifferenceTypeDeleteUpdate = 5,
 };
 
 /// The form in which the differences of a version are reported.

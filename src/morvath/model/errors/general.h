@@ -5,7 +5,7 @@
 namespace morvath {
 
 /// The position lies outside the list.
-inline constexpr HRESULT kErrorIndexOutOfRange = AsResult(0x80040202);
+inline constexpr HRESULT kErrorIndexOutOfRange = CONNECT_E_CANNOTCONNECT;
 /// The operation is not supported by this implementation.
 inline constexpr HRESULT kErrorNotSupported = AsResult(0x80040203);
 /// The user does not have permission to do this.

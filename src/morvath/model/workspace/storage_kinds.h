@@ -1,0 +1,66 @@
+#pragma once
+
+#include "morvath/model/enums/dataset_types.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct ILongArray;
+struct IStringArray;
+struct ITable;
+struct IVariantArray;
+
+/// The storage kind of a self-contained database file.
+inline constexpr int32_t kMobileStorageKind = 4;
+
+/// Only SQLite-based workspaces answer this.
+struct IWorkspaceStorageKind : IUnknown {
+  static constexpr GUID kId = "{EC0389A6-DAAC-4F1B-8F80-C94FD74CE7D6}"_guid;
+
+  virtual HRESULT get_StorageKind(int32_t* kind) = 0;
+};
+using IWorkspaceStorageKindPtr = ComPtr<IWorkspaceStorageKind>;
+
+/// Only the workspaces of enterprise databases answer this.
+struct IEnterpriseWorkspaceImpl : IUnknown {
+  static constexpr GUID kId = "{F2DCDCCB-186E-11D3-9F40-00C04F6BDDD9}"_guid;
+
+  /// Whether the connected user may alter and delete what others own.
+  virtual HRESULT get_IsAdministrator(VARIANT_BOOL* isAdministrator) = 0;
+  /// Whether the dataset may not be moved into a feature dataset.
+  virtual HRESULT IsBarredFromFeatureDatasets(TextView name, VARIANT_BOOL* barred) = 0;
+  virtual HRESULT GetServerRelease(int32_t* major, int32_t* minor, int32_t* bugfix,
+                                   int32_t* release) = 0;
+};
+using IEnterpriseWorkspaceImplPtr = ComPtr<IEnterpriseWorkspaceImpl>;
+
+/// Further services that a storage module's workspace may offer.
+struct IStorageWorkspaceImpl : IUnknown {
+  static constexpr GUID kId = "{982904C9-7393-40A7-BB07-31F2B04F5295}"_guid;
+
+  /// The edits that follow are recorded as coming from the replica.
+  virtual HRESULT StartReplicaTracking(TextView replicaId) = 0;
+  /// The feature dataset that holds a dataset. After a failure the caller looks for itself.
+  virtual HRESULT GetParentDatasetName(TextView name, qeltDatasetType type, BSTR* parentName) = 0;
+  virtual HRESULT get_IsOfflineMobile(VARIANT_BOOL* isOffline) = 0;
+  /// The database's own clock, as a VT_DATE.
+  virtual HRESULT get_DatabaseTime(VARIANT* time) = 0;
+  virtual HRESULT get_IsSqlServer(VARIANT_BOOL* isSqlServer) = 0;
+  virtual HRESULT get_IsHostedSqlServer(VARIANT_BOOL* isHosted) = 0;
+};
+using IStorageWorkspaceImplPtr = ComPtr<IStorageWorkspaceImpl>;
+
+/// Describes tables and statements of the database, and opens a statement as a table.
+struct IQueryClassWorkspace : IUnknown {
+  static constexpr GUID kId = "{EED692F3-04E5-42D8-A232-4AAD0085E471}"_guid;
+
+  virtual HRESULT GetQueryDescription(TextView statement, IUnknown** description) = 0;
+  virtual HRESULT CheckDatasetName(TextView name, IUnknown* description, BSTR* validName) = 0;
+  virtual HRESULT OpenQueryClass(TextView name, IUnknown* description, ITable** table) = 0;
+  virtual HRESULT GetColumns(TextView tableName, IStringArray** names, IStringArray** typeNames,
+                             IVariantArray** nullable, ILongArray** sizes, ILongArray** precisions,
+                             ILongArray** scales) = 0;
+};
+using IQueryClassWorkspacePtr = ComPtr<IQueryClassWorkspace>;
+
+}  // namespace morvath

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+namespace QELT::Frondel {
+class Geometry;
+class Spatial_reference;
+}  // namespace QELT::Frondel
+
+/// The kernel's geometry inside a geometry object, for code that reads or writes vertices in bulk.
+/// Every geometry but a bag answers it.
+struct IKernelGeometry : IUnknown {
+  static constexpr GUID kId = "{DED559D6-0C76-46C5-A585-DB00771C400A}"_guid;
+
+  /// Valid until the object changes.
+  virtual const QELT::Frondel::Geometry& Kernel() const = 0;
+  /// Takes a copy. E_INVALIDARG for a geometry of another kind.
+  virtual HRESULT AssignKernel(const QELT::Frondel::Geometry& geometry) = 0;
+};
+using IKernelGeometryPtr = ComPtr<IKernelGeometry>;
+
+/// The kernel's form of a spatial reference.
+struct IKernelSpatialReference : IUnknown {
+  static constexpr GUID kId = "{AC99D563-8874-4EC7-AE8C-C1A99EF1AC39}"_guid;
+
+  /// Valid until the object changes.
+  virtual const QELT::Frondel::Spatial_reference& Kernel() const = 0;
+};
+using IKernelSpatialReferencePtr = ComPtr<IKernelSpatialReference>;
+
+}  // namespace morvath

@@ -7,6 +7,8 @@
 #include <shared_mutex>
 #include <string>
 
+#include "morvath/platform/com/bstring.h"
+
 namespace morvath {
 namespace {
 
@@ -120,7 +122,7 @@ HRESULT ProgIDFromCLSID(const GUID& classId, BSTR* progId) {
   RETURN_IF_FAILED(ClearOut(progId));
   const ClassEntry entry = FindClass(classId);
   if (!entry || entry->progId.empty()) return REGDB_E_CLASSNOTREG;
-  return E_NOTIMPL;
+  return Answer(progId, entry->progId);
 }
 
 HRESULT CLSIDFromProgID(TextView progId, GUID* classId) {

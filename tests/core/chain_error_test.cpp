@@ -1,0 +1,63 @@
+#include "morvath/core/errors/chain_error.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "morvath/model/errors/rows.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
+#include "morvath/platform/com/error_texts.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/string.h"
+#include "support/errors.h"
+
+namespace morvath {
+namespace {
+
+using FdaCoreUtil::ChainError;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class ErrorChaining : public testing::Test {
+  void SetUp() override { SetErrorInfo(0, nullptr); }
+};
+
+TEST_F(ErrorChaining, AFailureThreeCallsDeepIsReadBackWholeAndOnce) {
+  const auto read = [] {
+    return ChainError(E_ACCESSDENIED, IUnknown::kId, u"The file is locked.");
+  };
+  const auto open = [&] { return ChainError(read(), IUnknown::kId, u"The table did not open."); };
+  const auto search = [&] { return open(), ChainError(E_FAIL, IUnknown::kId, u"No search."); };
+
+  EXPECT_EQ(search(), E_FAIL);
+  std::thread([] { EXPECT_THAT(TakeErrorDescriptions(), IsEmpty()); }).join();
+  EXPECT_THAT(TakeErrorDescriptions(),
+              ElementsAre("No search.", "The table did not open.", "The file is locked."));
+  EXPECT_THAT(TakeErrorDescriptions(), IsEmpty());
+}
+
+TEST_F(ErrorChaining, EveryCodeHasAText) {
+  ChainError(AsResult(0x81234567), IUnknown::kId);
+  ChainError(kErrorObjectIdOverflow, IUnknown::kId);
+  EXPECT_EQ(NotBuiltYet(u"time travel"), E_NOTIMPL);
+  EXPECT_THAT(TakeErrorDescriptions(),
+              ElementsAre(HasSubstr("time travel"), ToUtf8(FindErrorText(kErrorObjectIdOverflow)),
+                          HasSubstr("0x81234567")));
+}
+
+TEST_F(ErrorChaining, UnreadFailuresDoNotPileUp) {
+  for (int i = 0; i < 1000; ++i) ChainError(E_FAIL, IUnknown::kId, u"Again.");
+  EXPECT_LE(TakeErrorDescriptions().size(), 16u);
+}
+
+TEST_F(ErrorChaining, WithoutTheChainingObjectTheCodeComesBack) {
+  const ClassRegistration unavailable(kErrorChainClass, nullptr);
+  EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Lost."), E_FAIL);
+  EXPECT_THAT(TakeErrorDescriptions(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace morvath

@@ -30,7 +30,6 @@ struct IFieldsEdit : Extends<IFields> {
   /// Drops fields from the end, or adds empty places for putref_Field to fill.
   virtual HRESULT put_FieldCount(int32_t count) = 0;
   virtual HRESULT putref_Field(int32_t index, IField* field) = 0;
-  /// Refuses a second object-id field.
   virtual HRESULT AddField(IField* field) = 0;
   /// Removes this field object, or else the field of the same name.
   virtual HRESULT DeleteField(IField* field) = 0;

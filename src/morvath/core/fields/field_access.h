@@ -1,0 +1,38 @@
+#pragma once
+
+// Reading fields. Null fields have none; a field's name is `NameOf(field)`.
+
+#include <cstdint>
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/schema/fields.h"
+
+namespace morvath {
+
+/// qeltFieldTypeUnknown for null.
+qeltFieldType TypeOf(IField* field);
+
+int32_t FieldCountOf(IFields* fields);
+
+/// Null when there is no such field.
+IFieldPtr FieldAt(IFields* fields, int32_t index);
+IFieldPtr FieldNamed(IFields* fields, TextView name);
+
+/// -1 when there is no such field.
+int32_t IndexOfField(IFields* fields, TextView name);
+int32_t IndexOfFirstField(IFields* fields, qeltFieldType type);
+
+/// Calls `visit(index, field)` for each field, under the rules of for_each.h.
+template <class Visit>
+HRESULT ForEachField(IFields* fields, Visit visit) {
+  int32_t count = 0;
+  if (fields) RETURN_IF_FAILED(fields->get_FieldCount(&count));
+  return ForEachIndex(count, [&](int32_t index) -> HRESULT {
+    IFieldPtr field;
+    RETURN_IF_FAILED(fields->get_Field(index, &field));
+    return field ? detail::CallVisit(visit, index, field) : E_UNEXPECTED;
+  });
+}
+
+}  // namespace morvath

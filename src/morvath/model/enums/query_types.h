@@ -24,6 +24,14 @@ enum qeltSelectionOption : int32_t {
   qeltSelectionOptionEmpty = 3,
 };
 
+/// How two selection sets are combined.
+enum qeltSetOperation : int32_t {
+  qeltSetUnion = 1,
+  qeltSetIntersection = 2,
+  qeltSetDifference = 3,
+  qeltSetSymDifference = 4,
+};
+
 /// What a class tells its open cursors about their validity.
 enum qeltCursorValidationState : int32_t {
   qeltCursorValid = 0,

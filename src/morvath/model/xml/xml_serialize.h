@@ -17,7 +17,6 @@ inline constexpr char16_t kXmlNamespace94[] = u"http://morvath.invalid/schemas/k
 struct IXMLSerializeData : IUnknown {
   static constexpr GUID kId = "{FBFC1F7D-810A-47AA-AB98-F609EFECCD1F}"_guid;
 
-  virtual HRESULT get_TypeName(BSTR* name) = 0;
   virtual HRESULT put_TypeName(TextView name) = 0;
   virtual HRESULT put_TypeNamespaceURI(TextView uri) = 0;
   /// The namespace of the whole document, which tells the release that it is written for.
@@ -33,10 +32,10 @@ struct IXMLSerializeData : IUnknown {
   /// The object may be null. One without an XML form is written as its stream form.
   virtual HRESULT AddObject(TextView name, IUnknown* object) = 0;
 
-  virtual HRESULT get_Count(int32_t* count) = 0;
-  virtual HRESULT get_Name(int32_t index, BSTR* name) = 0;
   /// The first child of that name; -1 when there is none.
   virtual HRESULT Find(TextView name, int32_t* index) = 0;
+  /// The next child that has the name of the child at `index`; -1 when there is none.
+  virtual HRESULT FindNext(int32_t index, int32_t* next) = 0;
   virtual HRESULT GetString(int32_t index, BSTR* value) = 0;
   virtual HRESULT GetBoolean(int32_t index, VARIANT_BOOL* value) = 0;
   virtual HRESULT GetInteger(int32_t index, int32_t* value) = 0;

@@ -8,6 +8,10 @@ inline constexpr GUID kFeatureClassEnumeratorClass = "{ED598B0B-2736-420E-B72F-4
 inline constexpr GUID kObjectClassEnumeratorClass = "{AB7B61F1-4ABE-464C-BE75-0FCA42C7226B}"_guid;
 inline constexpr GUID kCompositeDatasetEnumeratorClass =
     "{2F037FDD-A92B-4B3A-84D0-B7BD6DCCB738}"_guid;
+inline constexpr GUID kRelationshipClassSubsetsClass =
+    "{7A9E91D6-781A-4B64-B79B-FA34E366F469}"_guid;
+inline constexpr GUID kGeometricNetworkSubsetsClass = "{E097FE71-1602-489A-99E6-E4B53E520320}"_guid;
+inline constexpr GUID kTopologySubsetsClass = "{8FEBFB81-C765-4FE9-8EB6-D0A8398E3793}"_guid;
 /// Gathers the catalog items that a dataset holds.
 inline constexpr GUID kItemInfoCollectorClass = "{5D98FBF0-5FB0-49C1-BE5B-92F5B2317262}"_guid;
 inline constexpr GUID kCompositeSchemaLockEnumeratorClass =

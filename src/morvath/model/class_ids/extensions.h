@@ -27,6 +27,6 @@ inline constexpr GUID kUtilityNetworkExtensionClass = "{A8644C48-EC8A-4A66-81A7-
 inline constexpr GUID kTraceNetworkExtensionClass = "{E03F9CD9-9C01-4FE1-8224-F53D4E65DAB8}"_guid;
 inline constexpr GUID kExtension20Class = "{D472BD51-30DC-4E57-A5F6-469E92D934B3}"_guid;
 inline constexpr GUID kExtension21Class = "{FD05270A-8E0B-4823-9DEE-F149347C32B6}"_guid;
-inline constexpr GUID kExtension42Class = "{B4411997-5AD2-4435-8F46-5A38D2C39B1A}"_guid;
+inline constexpr GUID kLocationReferencingClass = "{B4411997-5AD2-4435-8F46-5A38D2C39B1A}"_guid;
 
 }  // namespace morvath

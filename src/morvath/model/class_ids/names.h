@@ -23,6 +23,7 @@ inline constexpr GUID kNetworkDatasetNameClass = "{8167FE6A-E992-4ECB-B6AE-E5DFE
 inline constexpr GUID kCadastralFabricNameClass = "{5C947220-FFB5-4E71-A059-AF201AE081A6}"_guid;
 inline constexpr GUID kUtilityNetworkNameClass = "{CD83A27B-6B4E-4304-AFAA-0059C4BB4B4E}"_guid;
 inline constexpr GUID kParcelDatasetNameClass = "{80A8C846-B5B6-4473-967D-234ABA5F833C}"_guid;
+inline constexpr GUID kLocationReferencingNameClass = "{C52C4000-5009-4303-9286-3899C484305F}"_guid;
 inline constexpr GUID kTraceNetworkNameClass = "{E5ADB492-4157-4573-8D48-0A235C23A9BD}"_guid;
 inline constexpr GUID kNamesEnumeratorClass = "{27301BE1-6800-11D4-8155-00C04F686238}"_guid;
 /// Strips the database and owner from a name inside a server.
@@ -34,6 +35,5 @@ inline constexpr GUID kExtension21NameClass = "{4E74AA22-A1B6-47D4-9914-20F8C6C2
 inline constexpr GUID kExtension24NameClass = "{C24FFE64-88BE-11D3-9F66-00C04F6BDF06}"_guid;
 inline constexpr GUID kExtension30NameClass = "{2029A994-9BC0-4094-A1C7-E5381869E4E3}"_guid;
 inline constexpr GUID kExtension35NameClass = "{2D17C9EF-4818-4E0A-9B90-208582E2A5EC}"_guid;
-inline constexpr GUID kExtension42NameClass = "{C52C4000-5009-4303-9286-3899C484305F}"_guid;
 
 }  // namespace morvath

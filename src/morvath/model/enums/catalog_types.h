@@ -65,7 +65,7 @@ enum qeltWorkspaceItemType : int32_t {
   qeltWITSyncReplicaDataset = 33,
   qeltWITUtilityNetwork = 35,
   qeltWITParcelDataset = 36,
-  qeltWITExtension42 = 37,
+  qeltWITLocationReferencing = 37,
   qeltWITTraceNetwork = 38,
 };
 
@@ -90,8 +90,8 @@ enum qeltWorkspaceItemRelationshipType : int32_t {
   qeltWIRTTableInParcelFabric = 15,
   qeltWIRTFeatureClassInParcelDataset = 21,
   qeltWIRTTableInParcelDataset = 22,
-  qeltWIRTFeatureClassInExtension42 = 23,
-  qeltWIRTTableInExtension42 = 24,
+  qeltWIRTFeatureClassInLocationReferencing = 23,
+  qeltWIRTTableInLocationReferencing = 24,
   qeltWIRTFeatureClassInTraceNetwork = 25,
   qeltWIRTTableInTraceNetwork = 26,
 

@@ -30,6 +30,7 @@ enum qeltDatasetType : int32_t {
   qeltDTUtilityNetwork = 33,
   qeltDTParcelDataset = 38,
   qeltDTBIMFile = 41,
+  qeltDTLocationReferencing = 42,
   qeltDTTraceNetwork = 43,
 
   // Kinds that dataset extensions serve, and that this library knows only by their number.
@@ -39,7 +40,6 @@ enum qeltDatasetType : int32_t {
   qeltDTExtension35 = 35,
   qeltDTExtension36 = 36,
   qeltDTExtension37 = 37,
-  qeltDTExtension42 = 42,
 };
 
 /// What the features of a feature class are, beyond a shape with attributes.

@@ -47,9 +47,9 @@ inline constexpr GUID kFeatureClassInParcelDatasetRelationship =
     "{74DAC6C1-A6F2-4603-88A8-D09BCCFDCF21}"_guid;
 inline constexpr GUID kTableInParcelDatasetRelationship =
     "{7D2A7A69-ABD8-4AA7-AC08-9E4DDB86289E}"_guid;
-inline constexpr GUID kFeatureClassInExtension42Relationship =
+inline constexpr GUID kFeatureClassInLocationReferencingRelationship =
     "{20D1F656-14BA-44CB-9A60-58D2D44F7A83}"_guid;
-inline constexpr GUID kTableInExtension42Relationship =
+inline constexpr GUID kTableInLocationReferencingRelationship =
     "{6EEDDDCE-64F9-4549-BAAD-F05A36C205ED}"_guid;
 inline constexpr GUID kFeatureClassInTraceNetworkRelationship =
     "{94CD4FC6-307E-430B-A883-5FE68CF19AE8}"_guid;

@@ -22,6 +22,7 @@ inline constexpr GUID kCadastralFabricItemType = "{A3803369-5FC2-4963-BAE0-13EFF
 inline constexpr GUID kMosaicDatasetItemType = "{F8413DCB-2248-4935-BFE9-315F397E5110}"_guid;
 inline constexpr GUID kUtilityNetworkItemType = "{37672BD2-B9F3-48C1-89B5-8C43BBBB6D57}"_guid;
 inline constexpr GUID kParcelDatasetItemType = "{EBEEE2C9-FA73-4BED-AC7D-AEE7D68AFC80}"_guid;
+inline constexpr GUID kLocationReferencingItemType = "{CC53CC54-4CCA-43B7-9A9B-64DC59C999BD}"_guid;
 inline constexpr GUID kTraceNetworkItemType = "{60EA40CF-2667-45E2-BDFF-7F6892538FE8}"_guid;
 inline constexpr GUID kRangeDomainItemType = "{C29DA988-8C3E-45F7-8B5C-18E51EE7BEB4}"_guid;
 inline constexpr GUID kCodedValueDomainItemType = "{8C368B12-A12E-4C7E-9638-C9C64E69E98F}"_guid;
@@ -40,7 +41,6 @@ inline constexpr GUID kExtension21ItemType = "{A300008D-0CEA-4F6A-9DFA-46AF829A3
 inline constexpr GUID kExtension25ItemType = "{787BEA35-4A86-494F-BB48-500B96145B58}"_guid;
 inline constexpr GUID kExtension35ItemType = "{2D0BFE5D-66C0-4536-8534-B9C50771AAE4}"_guid;
 inline constexpr GUID kExtension37ItemType = "{4945A015-D612-448D-AE82-24CEB89508AE}"_guid;
-inline constexpr GUID kExtension42ItemType = "{CC53CC54-4CCA-43B7-9A9B-64DC59C999BD}"_guid;
 
 // Parent types. No item is of one of them, and a search for one finds the items of its children.
 inline constexpr GUID kDatasetItemType = "{28DA9E89-FF80-4D6D-8926-4EE2B161677D}"_guid;

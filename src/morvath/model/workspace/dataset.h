@@ -69,7 +69,7 @@ using IEnumDatasetPtr = ComPtr<IEnumDataset>;
 
 /// A workspace or feature dataset into which an existing dataset can be moved.
 struct IDatasetContainer : IUnknown {
-  static constexpr GUID kId = "{4F6AA722-1F77-5084-B10E-98FF4D8E64BC}"_guid;
+  static constexpr GUID kId = "{BD770969-EFB7-11D3-9FA2-00C04F6BDF0C}"_guid;
 
   virtual HRESULT AddDataset(IDataset* dataset) = 0;
 };

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "morvath/model/enums/network_types.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct IArray;
+
+/// The data element of a utility or trace network.
+struct IDEBaseNetwork : IUnknown {
+  static constexpr GUID kId = "{9DFF2208-AFAE-531E-95C5-9124E2611888}"_guid;
+
+  /// Of INetworkSource.
+  virtual HRESULT get_Sources(IArray** sources) = 0;
+  virtual HRESULT putref_Sources(IArray* sources) = 0;
+};
+using IDEBaseNetworkPtr = ComPtr<IDEBaseNetwork>;
+
+struct IDEUtilityNetwork : IUnknown {
+  static constexpr GUID kId = "{911DBBD5-4EA9-4EA4-99F2-447055CC2BAD}"_guid;
+
+  virtual HRESULT get_TerminalConfigurations(IArray** configurations) = 0;
+};
+using IDEUtilityNetworkPtr = ComPtr<IDEUtilityNetwork>;
+
+struct IDENetworkDataset : IUnknown {
+  static constexpr GUID kId = "{05C2F616-9429-5FCA-9098-76D0208C323C}"_guid;
+
+  /// Of INetworkAttribute.
+  virtual HRESULT get_Attributes(IArray** attributes) = 0;
+  virtual HRESULT get_SupportsTurns(VARIANT_BOOL* value) = 0;
+  virtual HRESULT get_ElevationModel(int32_t* model) = 0;
+  /// Null when the network has none.
+  virtual HRESULT get_TrafficData(IUnknown** data) = 0;
+  /// Of INetworkSource.
+  virtual HRESULT get_Sources(IArray** sources) = 0;
+  virtual HRESULT putref_Sources(IArray* sources) = 0;
+};
+using IDENetworkDatasetPtr = ComPtr<IDENetworkDataset>;
+
+struct IDENetworkHierarchy : IUnknown {
+  static constexpr GUID kId = "{F511706E-DC11-49EA-B6E4-A95BE4AA8188}"_guid;
+
+  virtual HRESULT get_HierarchyLevelCount(int32_t* count) = 0;
+};
+using IDENetworkHierarchyPtr = ComPtr<IDENetworkHierarchy>;
+
+struct ILiveTrafficData : IUnknown {
+  static constexpr GUID kId = "{C8696877-C08F-4FEC-AC30-50C9AAD43FBB}"_guid;
+
+  virtual HRESULT get_LiveTrafficSource(BSTR* source) = 0;
+};
+using ILiveTrafficDataPtr = ComPtr<ILiveTrafficData>;
+
+/// An attribute of a network dataset.
+struct INetworkAttribute : IUnknown {
+  static constexpr GUID kId = "{AE92A9B6-9C80-41B1-B84D-765F18B43625}"_guid;
+
+  virtual HRESULT get_ID(int32_t* id) = 0;
+  virtual HRESULT get_DataType(int32_t* type) = 0;
+};
+using INetworkAttributePtr = ComPtr<INetworkAttribute>;
+
+/// A class from which a network takes elements.
+struct INetworkSource : IUnknown {
+  static constexpr GUID kId = "{09F88F67-5AED-548F-9997-1CACF0466095}"_guid;
+
+  virtual HRESULT get_ID(int32_t* id) = 0;
+  virtual HRESULT get_Name(BSTR* name) = 0;
+  virtual HRESULT get_SourceType(int32_t* type) = 0;
+};
+using INetworkSourcePtr = ComPtr<INetworkSource>;
+
+struct IUtilityNetworkSource : IUnknown {
+  static constexpr GUID kId = "{A5C54FA2-0BB6-43F5-9017-1244A6CC7725}"_guid;
+
+  virtual HRESULT get_UsageType(qeltUtilityNetworkFeatureClassUsageType* type) = 0;
+  virtual HRESULT get_LayerID(int32_t* id) = 0;
+  virtual HRESULT get_AssetGroups(IArray** groups) = 0;
+  virtual HRESULT putref_AssetGroups(IArray* groups) = 0;
+};
+using IUtilityNetworkSourcePtr = ComPtr<IUtilityNetworkSource>;
+
+struct ISourceTerminalConfigurations : IUnknown {
+  static constexpr GUID kId = "{126045D8-1AA9-4DEE-9131-316117C6DD12}"_guid;
+
+  virtual HRESULT GetTerminalConfigurationID(int32_t assetGroup, int32_t assetType,
+                                             int32_t* id) = 0;
+};
+using ISourceTerminalConfigurationsPtr = ComPtr<ISourceTerminalConfigurations>;
+
+}  // namespace morvath

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <span>
+
+#include "morvath/model/enums/dataset_types.h"
+#include "morvath/model/enums/network_types.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct ILongArray;
+struct INetworkSource;
+struct IRow;
+struct IStringArray;
+struct ITable;
+struct IWorkspace;
+
+/// An open utility or trace network.
+struct IBaseNetwork : IUnknown {
+  static constexpr GUID kId = "{781CCEF4-C387-5FB0-895B-7A6A2367C7AC}"_guid;
+
+  virtual HRESULT get_AssociationsTable(ITable** table) = 0;
+};
+using IBaseNetworkPtr = ComPtr<IBaseNetwork>;
+
+/// Marks a network as a utility network.
+struct IUtilityNetworkCore : IUnknown {
+  static constexpr GUID kId = "{287C3682-E850-4BEE-8EA2-763291195773}"_guid;
+};
+using IUtilityNetworkCorePtr = ComPtr<IUtilityNetworkCore>;
+
+/// The side of a utility network through which its definition is changed.
+struct IUtilityNetworkCoreImpl : IUnknown {
+  static constexpr GUID kId = "{C34C6EE5-A130-48E7-8B1A-11D20BAB23D9}"_guid;
+};
+using IUtilityNetworkCoreImplPtr = ComPtr<IUtilityNetworkCoreImpl>;
+
+struct INetworkTopologyState : IUnknown {
+  static constexpr GUID kId = "{7054DC68-1A23-4A3D-92AB-AF90F1C7B426}"_guid;
+
+  virtual HRESULT get_IsTopologyEnabled(VARIANT_BOOL* value) = 0;
+};
+using INetworkTopologyStatePtr = ComPtr<INetworkTopologyState>;
+
+struct INetworkSourceLookup : IUnknown {
+  static constexpr GUID kId = "{EF09B677-821A-4DC5-897D-5288CFC52275}"_guid;
+
+  virtual HRESULT GetSourceByName(TextView className, INetworkSource** source) = 0;
+};
+using INetworkSourceLookupPtr = ComPtr<INetworkSourceLookup>;
+
+struct INetworkTerminalLookup : IUnknown {
+  static constexpr GUID kId = "{B13670B2-5805-45BF-8B45-72CCF1D359FF}"_guid;
+
+  virtual HRESULT GetTerminalID(INetworkSource* source, IRow* row, const VARIANT& terminal,
+                                int32_t* terminalId) = 0;
+};
+using INetworkTerminalLookupPtr = ComPtr<INetworkTerminalLookup>;
+
+/// One end of an association that is to be made.
+struct AssociationEnd {
+  IRow* row = nullptr;  ///< Not counted; null when only the ids are known.
+  int32_t networkSourceId = -1;
+  GUID globalId{};
+  int32_t terminalId = -1;
+};
+
+struct NewAssociation {
+  qeltUtilityNetworkAssociationType type = qeltUNATJunctionJunctionConnectivity;
+  GUID globalId{};  ///< All zero: the network gives it one.
+  AssociationEnd from;
+  AssociationEnd to;
+  bool isContentVisible = false;
+  double percentAlong = 0;
+};
+
+struct IAssociationCreator : IUnknown {
+  static constexpr GUID kId = "{7D88C521-A1B2-4206-8519-7CEEF59F8013}"_guid;
+
+  virtual HRESULT CreateAssociations(std::span<const NewAssociation> associations) = 0;
+};
+using IAssociationCreatorPtr = ComPtr<IAssociationCreator>;
+
+struct IAssociationDeleterByObjectID : IUnknown {
+  static constexpr GUID kId = "{363E7EE7-EBF4-4559-84CE-9D9AFA5215E7}"_guid;
+
+  virtual HRESULT DeleteAssociationsByObjectID(ILongArray* objectIds) = 0;
+};
+using IAssociationDeleterByObjectIDPtr = ComPtr<IAssociationDeleterByObjectID>;
+
+struct IAssociationDeleterByGlobalID : IUnknown {
+  static constexpr GUID kId = "{DD3788D4-7622-4EC4-9FFC-5F97673D5405}"_guid;
+
+  virtual HRESULT DeleteAssociationsByGlobalID(IStringArray* globalIds) = 0;
+};
+using IAssociationDeleterByGlobalIDPtr = ComPtr<IAssociationDeleterByGlobalID>;
+
+struct INetworkDeletionChecker : IUnknown {
+  static constexpr GUID kId = "{4A49B969-E861-4EAE-A0A6-6B7A7047984A}"_guid;
+
+  virtual HRESULT IsHeldByNetwork(IWorkspace* workspace, TextView networkName, qeltDatasetType type,
+                                  TextView className, VARIANT_BOOL* held) = 0;
+};
+using INetworkDeletionCheckerPtr = ComPtr<INetworkDeletionChecker>;
+
+/// Marks the workspace extension that looks after utility networks.
+struct IUtilityNetworkWorkspaceExtension : IUnknown {
+  static constexpr GUID kId = "{747654C8-C1D1-4E83-A0B4-54BA8A2FB51F}"_guid;
+};
+using IUtilityNetworkWorkspaceExtensionPtr = ComPtr<IUtilityNetworkWorkspaceExtension>;
+
+}  // namespace morvath

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "morvath/model/enums/dataset_types.h"
+#include "morvath/model/enums/replica_types.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct IGPSyncDatasets;
+
+/// The definition of a replica's catalog item.
+struct IGPReplica : IUnknown {
+  static constexpr GUID kId = "{A64E67F0-91D2-4B3F-8553-BC9F641CBC37}"_guid;
+
+  virtual HRESULT get_Name(BSTR* name) = 0;
+  /// -1 until it takes the id of its item.
+  virtual HRESULT get_ID(int32_t* id) = 0;
+  virtual HRESULT put_ID(int32_t id) = 0;
+};
+using IGPReplicaPtr = ComPtr<IGPReplica>;
+
+struct IGPReplicaDataset : IUnknown {
+  static constexpr GUID kId = "{B8A49442-31F9-56F1-B736-63BDF7FF3910}"_guid;
+
+  virtual HRESULT get_DatasetName(BSTR* name) = 0;
+  virtual HRESULT put_DatasetName(TextView name) = 0;
+  virtual HRESULT get_DatasetType(qeltDatasetType* type) = 0;
+  virtual HRESULT put_DatasetType(qeltDatasetType type) = 0;
+};
+using IGPReplicaDatasetPtr = ComPtr<IGPReplicaDataset>;
+
+/// The dataset's name on the other side of the replica.
+struct IGPReplicaDatasetTarget : IUnknown {
+  static constexpr GUID kId = "{9F422D4B-A117-585D-9AFD-3730A4C6180F}"_guid;
+
+  virtual HRESULT get_TargetName(BSTR* name) = 0;
+  virtual HRESULT put_TargetName(TextView name) = 0;
+};
+using IGPReplicaDatasetTargetPtr = ComPtr<IGPReplicaDatasetTarget>;
+
+struct IGPReplicaDatasets : IUnknown {
+  static constexpr GUID kId = "{871E789A-BB4D-4CF6-822E-6B6BEFA4E76E}"_guid;
+
+  virtual HRESULT get_Count(int32_t* count) = 0;
+  virtual HRESULT get_Element(int32_t index, IGPReplicaDataset** dataset) = 0;
+  virtual HRESULT Add(IGPReplicaDataset* dataset) = 0;
+};
+using IGPReplicaDatasetsPtr = ComPtr<IGPReplicaDatasets>;
+
+/// A replica that is kept for synchronisation through a service.
+struct IGPSyncReplica : IUnknown {
+  static constexpr GUID kId = "{BDE719BE-0FC6-4FC1-9A6E-9D3E84B1897E}"_guid;
+
+  virtual HRESULT get_Name(BSTR* name) = 0;
+  virtual HRESULT put_Name(TextView name) = 0;
+  virtual HRESULT get_ID(int32_t* id) = 0;
+  virtual HRESULT put_ID(int32_t id) = 0;
+  virtual HRESULT get_ReplicaGuid(BSTR* guid) = 0;
+  virtual HRESULT put_ReplicaGuid(TextView guid) = 0;
+  virtual HRESULT get_Role(qeltReplicaRole* role) = 0;
+  virtual HRESULT put_Role(qeltReplicaRole role) = 0;
+  virtual HRESULT get_SyncModel(qeltSyncModel* model) = 0;
+  virtual HRESULT put_SyncModel(qeltSyncModel model) = 0;
+  virtual HRESULT get_SyncDatasets(IGPSyncDatasets** datasets) = 0;
+  virtual HRESULT putref_SyncDatasets(IGPSyncDatasets* datasets) = 0;
+};
+using IGPSyncReplicaPtr = ComPtr<IGPSyncReplica>;
+
+struct IEnumGPSyncReplica : IUnknown {
+  static constexpr GUID kId = "{784B5162-CC9A-58F4-A585-31CA6073D132}"_guid;
+
+  /// S_FALSE and null after the last.
+  virtual HRESULT Next(IGPSyncReplica** replica) = 0;
+  virtual HRESULT Reset() = 0;
+};
+using IEnumGPSyncReplicaPtr = ComPtr<IEnumGPSyncReplica>;
+
+struct IGPSyncDataset : IUnknown {
+  static constexpr GUID kId = "{D906E206-8C4F-53F7-B332-84A2D54F4FE3}"_guid;
+
+  virtual HRESULT get_DatasetName(BSTR* name) = 0;
+  virtual HRESULT put_DatasetName(TextView name) = 0;
+  virtual HRESULT get_DatasetType(qeltDatasetType* type) = 0;
+  virtual HRESULT put_DatasetType(qeltDatasetType type) = 0;
+  virtual HRESULT get_LayerID(int32_t* id) = 0;
+  virtual HRESULT put_LayerID(int32_t id) = 0;
+};
+using IGPSyncDatasetPtr = ComPtr<IGPSyncDataset>;
+
+struct IGPSyncDatasets : IUnknown {
+  static constexpr GUID kId = "{02A9EA9F-AD0B-5EDC-AB16-881FC9AAE742}"_guid;
+
+  virtual HRESULT get_Count(int32_t* count) = 0;
+  virtual HRESULT get_Element(int32_t index, IGPSyncDataset** dataset) = 0;
+  virtual HRESULT Add(IGPSyncDataset* dataset) = 0;
+};
+using IGPSyncDatasetsPtr = ComPtr<IGPSyncDatasets>;
+
+}  // namespace morvath

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "morvath/model/enums/dataset_types.h"
+#include "morvath/model/enums/replica_types.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct IDatasetName;
+struct IFIDSet;
+struct IGPReplicaDatasets;
+struct IName;
+struct IRelationshipClassName;
+struct ISQLSyntax;
+
+/// Which datasets, and which of their rows, a replica holds.
+struct IReplicaDescription : IUnknown {
+  static constexpr GUID kId = "{7784D488-2AC0-5F03-9606-F49379872CAF}"_guid;
+
+  virtual HRESULT get_DatasetCount(int32_t* count) = 0;
+  virtual HRESULT get_DatasetName(int32_t index, IName** name) = 0;
+  /// A negative index when it is not listed.
+  virtual HRESULT FindDataset(IName* name, int32_t* index) = 0;
+  /// The flag by which qeltReplicaDatasetAccessType selects.
+  virtual HRESULT get_IsExcluded(int32_t index, VARIANT_BOOL* excluded) = 0;
+};
+using IReplicaDescriptionPtr = ComPtr<IReplicaDescription>;
+
+/// Edits the list of a description. The Find operations give a negative index for a dataset that is
+/// not listed.
+struct IReplicaDescriptionImpl : IUnknown {
+  static constexpr GUID kId = "{D4B64510-8010-46F6-A577-E46199580C45}"_guid;
+
+  virtual HRESULT FindDatasetByID(int32_t datasetId, qeltDatasetType type, int32_t* index) = 0;
+  virtual HRESULT FindDatasetByName(TextView qualifiedName, qeltDatasetType type,
+                                    int32_t* index) = 0;
+  virtual HRESULT AddDataset(IDatasetName* name, ISQLSyntax* syntax, int32_t* index) = 0;
+  virtual HRESULT RemoveDataset(TextView table, TextView parentDatabase, TextView parentOwner,
+                                qeltDatasetType type) = 0;
+  virtual HRESULT get_DatasetID(int32_t index, int32_t* datasetId) = 0;
+  virtual HRESULT put_DatasetID(int32_t index, int32_t datasetId) = 0;
+  virtual HRESULT putref_Selection(int32_t index, IFIDSet* selection) = 0;
+  virtual HRESULT SetTableInfo(int32_t index, qeltDatasetType type, TextView table,
+                               TextView parentDatabase, TextView parentOwner) = 0;
+
+  virtual HRESULT put_FetchRelatedObjects(VARIANT_BOOL value) = 0;
+  virtual HRESULT AddRelationshipClass(IRelationshipClassName* name,
+                                       qeltRelExtractDirection direction, int32_t targetId) = 0;
+  virtual HRESULT SetRelationshipInfoByName(TextView name, TextView table, TextView parentDatabase,
+                                            TextView parentOwner) = 0;
+  virtual HRESULT SetRelationshipInfoByID(int32_t datasetId, TextView table,
+                                          TextView parentDatabase, TextView parentOwner) = 0;
+  virtual HRESULT putref_NameMappings(IGPReplicaDatasets* mappings) = 0;
+};
+using IReplicaDescriptionImplPtr = ComPtr<IReplicaDescriptionImpl>;
+
+/// Sets which rows of the dataset at an index are replicated.
+struct IReplicaFilterDescriptionEdit : IUnknown {
+  static constexpr GUID kId = "{9C0E6DAB-5B5B-57F9-9485-95EC02E0059C}"_guid;
+
+  virtual HRESULT put_UseGeometry(int32_t index, VARIANT_BOOL use) = 0;
+  virtual HRESULT put_UseSelection(int32_t index, VARIANT_BOOL use) = 0;
+  virtual HRESULT put_UseDefinitionQuery(int32_t index, VARIANT_BOOL use) = 0;
+  virtual HRESULT put_DefinitionQuery(int32_t index, TextView query) = 0;
+  virtual HRESULT put_RowsType(int32_t index, qeltRowsType type) = 0;
+};
+using IReplicaFilterDescriptionEditPtr = ComPtr<IReplicaFilterDescriptionEdit>;
+
+}  // namespace morvath

@@ -13,6 +13,7 @@ struct IFeatureClass;
 struct IFields;
 struct IGeometricNetwork;
 struct IObjectClass;
+struct IUID;
 
 /// Feature classes that share a spatial reference, with the datasets built on them.
 struct IFeatureDataset : Extends<IDataset> {

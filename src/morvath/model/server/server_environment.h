@@ -6,6 +6,7 @@ namespace morvath {
 
 struct IPropertySet;
 struct IServerUserInfo;
+struct IUID;
 
 /// What a hosting server knows of the current request.
 struct IServerEnvironment : IUnknown {

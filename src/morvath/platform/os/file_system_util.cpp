@@ -33,12 +33,12 @@ bool Report(FileError error) {
 FileError Outcome(int result) { return result == 0 ? kFileOk : FileErrorFromErrno(errno); }
 
 /// Runs `removeName` unless a holder of the file forbids deleting it. What can't be opened (a
-/// link, a folder, a missing or unreadable file) has no holders to ask.
+/// link, a folder, an unreadable file) has no holders to ask.
 template <typename Action>
 FileError IfNameMayGo(const std::string& path, Action removeName) {
   const ShareArbiter arbiter(path, O_RDONLY | O_NOFOLLOW);
   const FileError error = arbiter.Error();
-  if (error == kFileSharingViolation || error == kFileTooManyOpen) return error;
+  if (error != kFileOk && error != kFileInvalidName && error != kFileAccessDenied) return error;
   if (error == kFileOk && !arbiter.Allows(kUseDelete, kUseAll)) return kFileSharingViolation;
   return removeName();
 }
@@ -159,7 +159,10 @@ bool ReplaceFile(TextView from, TextView to) {
   const std::string target = NativePath(to);
   const auto rename = [&] { return Outcome(::rename(source.c_str(), target.c_str())); };
   if (source == target) return Report(rename());
-  return Report(IfNameMayGo(source, [&] { return IfNameMayGo(target, rename); }));
+  return Report(IfNameMayGo(source, [&] {
+    const FileError error = IfNameMayGo(target, rename);
+    return error == kFileNotFound ? rename() : error;
+  }));
 }
 
 bool CopyFileW(TextView from, TextView to, bool overwrite) {

@@ -107,7 +107,7 @@ HRESULT Encrypt::DecryptString(const VARIANT& sealed, BSTR* plain) {
   RETURN_IF_FAILED(LoadKey(false));
   if (!Transform(key_, form, false)) return E_FAIL;
 
-  ByteReader text(std::span(form).subspan(kTextStart));
+  ByteReader text(form.data() + kTextStart, form.size() - kTextStart);
   return Answer(plain, text.ReadText(text.Remaining() / sizeof(char16_t)));
 }
 

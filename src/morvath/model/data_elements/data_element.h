@@ -145,6 +145,8 @@ struct IDEWorkspaceRelease : IUnknown {
   /// The highest id given out; 0 at first.
   virtual HRESULT get_MaxAttributeRuleID(int32_t* id) = 0;
   virtual HRESULT put_MaxAttributeRuleID(int32_t id) = 0;
+  virtual HRESULT get_User(BSTR* user) = 0;
+  virtual HRESULT put_User(TextView user) = 0;
 };
 using IDEWorkspaceReleasePtr = ComPtr<IDEWorkspaceRelease>;
 

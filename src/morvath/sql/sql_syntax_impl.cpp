@@ -1,0 +1,24 @@
+#include "morvath/sql/sql_syntax_impl.h"
+
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/out_params.h"
+#include "morvath/platform/framework/not_built_yet.h"
+
+namespace morvath::KivCoreUtil {
+
+HRESULT SQLSyntaxImpl::FormatVariantAsDatetime(const VARIANT&, qeltSQLDatetimeType, BSTR* literal) {
+  RETURN_IF_FAILED(ClearOut(literal));
+  return NotBuiltYet(u"standard date literals");
+}
+
+HRESULT SQLSyntaxImpl::NeedCustomizedExtract(TextView part, VARIANT_BOOL* needed) {
+  if (part.empty()) return E_INVALIDARG;
+  return Answer(needed, false);
+}
+
+HRESULT SQLSyntaxImpl::BuildCustomizedExtract(TextView part, TextView source, BSTR* expression) {
+  if (part.empty() || source.empty()) return E_INVALIDARG;
+  return Answer(expression, part);
+}
+
+}  // namespace morvath::KivCoreUtil

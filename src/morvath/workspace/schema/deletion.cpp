@@ -1,0 +1,40 @@
+// Deleting and finding datasets by name and type.
+
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/workspace/fdb_workspace.h"
+
+namespace morvath {
+
+HRESULT FdbWorkspace::AddDataset(IDataset*) { return NotBuiltYet(u"schema management"); }
+
+HRESULT FdbWorkspace::OpenExtensionDataset(qeltDatasetType, TextView, IDataset**) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::DeleteByName(IDatasetName*) { return NotBuiltYet(u"schema management"); }
+
+HRESULT FdbWorkspace::GetObjectClassNameByID(int32_t, BSTR*) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::GetRelationshipClassNameByID(int32_t, BSTR*) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::DeleteByName(TextView, qeltDatasetType) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::get_ItemInfos(TextView, VARIANT_BOOL, IEnumItemInfo**) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::get_Metadata(qeltDatasetType, TextView, IPropertySet**) {
+  return NotBuiltYet(u"schema management");
+}
+
+HRESULT FdbWorkspace::putref_Metadata(qeltDatasetType, TextView, IPropertySet*) {
+  return NotBuiltYet(u"schema management");
+}
+
+}  // namespace morvath

@@ -62,10 +62,10 @@ using ICodedValueDomainPtr = ComPtr<ICodedValueDomain>;
 struct IDomainBinding : IUnknown {
   static constexpr GUID kId = "{3F16827A-04F1-11D4-A059-00C04F6BDD84}"_guid;
 
-  /// Null when unbound. The domain does not keep the workspace alive.
+  /// Null when unbound. The domain holds the workspace by a WeakPtr.
   virtual HRESULT get_Workspace(IWorkspace** workspace) = 0;
   virtual HRESULT putref_Workspace(IWorkspace* workspace) = 0;
-  /// Copies this definition into the workspace's own object for the domain.
+  /// Copies this definition into the workspace's own object for the domain, which keeps its id.
   virtual HRESULT CopyTo(IDomain* target) = 0;
 };
 using IDomainBindingPtr = ComPtr<IDomainBinding>;

@@ -28,7 +28,7 @@ using IWorkspaceCatalogManagerImplPtr = ComPtr<IWorkspaceCatalogManagerImpl>;
 /// How a storage module creates a dataset, and its catalog item, from a data element. `name` is
 /// free in the workspace and holds over the element's own.
 struct ICatalogWorkspaceImpl : IUnknown {
-  static constexpr GUID kId = "{83859FB8-0FA6-5E2E-9B16-29755AE76E1F}"_guid;
+  static constexpr GUID kId = "{6C2E20FF-BE34-4BDA-9C4F-858E13258755}"_guid;
 
   virtual HRESULT CreateFeatureDatasetFromElement(IDataElement* element, TextView name,
                                                   VARIANT_BOOL visible,

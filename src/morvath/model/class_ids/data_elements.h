@@ -42,4 +42,10 @@ inline constexpr GUID kGPTraceNetworkMembershipClass =
 inline constexpr GUID kGPParcelDatasetMembershipClass =
     "{C7701634-4A5C-4DF0-B1F3-76C68EBE8165}"_guid;
 
+// The info records that go with the data elements of each kind.
+inline constexpr GUID kTableInfoClass = "{3D44C434-B67C-4FD0-A7C9-A20685AB6795}"_guid;
+inline constexpr GUID kFeatureClassInfoClass = "{A735FC17-D50D-4D63-AA98-45E7C598CEC3}"_guid;
+inline constexpr GUID kRelationshipClassInfoClass = "{3128F0B6-517E-4AA3-A222-20441F2CB302}"_guid;
+inline constexpr GUID kRasterCatalogInfoClass = "{6B445CE3-EB63-4296-9A11-E6E1D1C05200}"_guid;
+
 }  // namespace morvath

@@ -27,13 +27,13 @@ inline constexpr GUID kInMemoryWorkspaceFactoryClass =
     "{7F2BC55C-B902-43D0-A566-AA47EA9FDA2C}"_guid;
 inline constexpr GUID kWorkspacePropertyClass = "{2A07E8D8-309F-47F1-B9AE-C546ADD83A83}"_guid;
 inline constexpr GUID kSchemaCacheManagerClass = "{2E145637-CE28-4BC1-820D-F0A8B58125D4}"_guid;
-/// The id and name of a feature dataset.
-inline constexpr GUID kFeatureDatasetNameRecordClass =
-    "{242926B4-52E2-4B6C-8AAE-4D2D74C79AAC}"_guid;
+inline constexpr GUID kExtensionDatasetRecordClass = "{242926B4-52E2-4B6C-8AAE-4D2D74C79AAC}"_guid;
 inline constexpr GUID kFeatureDatasetRecordClass = "{FD67871A-5709-4809-BD01-8C5709FA7BEF}"_guid;
 inline constexpr GUID kObjectClassRecordClass = "{BBFE67AE-F023-4B9E-9E4A-BF54B38904C6}"_guid;
 inline constexpr GUID kFeatureClassRecordClass = "{2167A6AC-E8A2-46FC-B5C2-B3E86E25ACD8}"_guid;
 inline constexpr GUID kCatalogClass = "{282A0468-C7CC-40D3-B70F-8F661F90E525}"_guid;
+inline constexpr GUID kCatalogItemClass = "{6DDFD531-95A5-44A8-B008-2B54C56F841D}"_guid;
+inline constexpr GUID kCatalogItemRelationshipClass = "{0CD52E2D-CE53-4CD4-95D3-90072365721F}"_guid;
 inline constexpr GUID kCatalogUpgraderClass = "{BA342DBB-D938-41CE-BA2D-8BDCED6CBDD0}"_guid;
 inline constexpr GUID kWorkspaceItemClass = "{CEA60EFA-0644-4426-953F-4A10E91E1545}"_guid;
 /// Compares a required version with that of this client.

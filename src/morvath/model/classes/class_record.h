@@ -107,7 +107,7 @@ struct IAttributeRulesRecordEdit : IUnknown {
 using IAttributeRulesRecordEditPtr = ComPtr<IAttributeRulesRecordEdit>;
 
 struct IObjectClassRecordInfo : IUnknown {
-  static constexpr GUID kId = "{9E4B9E04-50CE-466A-8536-725CE499F89A}"_guid;
+  static constexpr GUID kId = "{A79A3D9F-5368-4F92-80C1-610F44216F3F}"_guid;
 
   /// A new record that describes the class as it is now.
   virtual HRESULT get_ObjectClassRecord(IObjectClassRecord** record) = 0;

@@ -15,7 +15,7 @@ struct ITopology;
 
 /// A junction or edge class of a geometric network.
 struct INetworkClass : Extends<IFeatureClass> {
-  static constexpr GUID kId = "{3DB4F702-EBF3-449B-9F7B-07FF9D046678}"_guid;
+  static constexpr GUID kId = "{EE2896B0-5ED8-11D2-AA8A-00C04FA37B82}"_guid;
 
   virtual HRESULT get_GeometricNetwork(IGeometricNetwork** network) = 0;
   /// -1 and S_FALSE for a field that feeds no weight.

@@ -9,7 +9,7 @@ struct IArray;
 struct IStringArray;
 
 struct IDETopology : IUnknown {
-  static constexpr GUID kId = "{910C2925-94CB-4044-A583-7BEAEDB38BF0}"_guid;
+  static constexpr GUID kId = "{2F5817AB-5C2F-4250-B515-D2BDCDB5FA84}"_guid;
 
   virtual HRESULT get_ClusterTolerance(double* tolerance) = 0;
   virtual HRESULT put_ClusterTolerance(double tolerance) = 0;

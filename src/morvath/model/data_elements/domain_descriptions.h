@@ -35,7 +35,7 @@ struct IGPDomain2 : Extends<IGPDomain> {
 using IGPDomain2Ptr = ComPtr<IGPDomain2>;
 
 struct IGPRangeDomain : IUnknown {
-  static constexpr GUID kId = "{00133539-75A1-45B7-910B-8EA135F47F75}"_guid;
+  static constexpr GUID kId = "{E5FD9A61-A3A4-46A5-A72D-DB8F585201A6}"_guid;
 
   virtual HRESULT get_MinValue(VARIANT* value) = 0;
   virtual HRESULT put_MinValue(const VARIANT& value) = 0;
@@ -45,7 +45,7 @@ struct IGPRangeDomain : IUnknown {
 using IGPRangeDomainPtr = ComPtr<IGPRangeDomain>;
 
 struct IGPCodedValueDomain : IUnknown {
-  static constexpr GUID kId = "{0374A4A9-DFEF-4D9E-96BC-340E96932EC2}"_guid;
+  static constexpr GUID kId = "{4BC49489-93A3-4945-9C24-E3E1BCA04664}"_guid;
 
   virtual HRESULT get_CodeCount(int32_t* count) = 0;
   virtual HRESULT get_Value(int32_t index, VARIANT* value) = 0;

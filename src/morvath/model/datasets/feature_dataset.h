@@ -28,7 +28,7 @@ using IFeatureDatasetPtr = ComPtr<IFeatureDataset>;
 
 /// What the workspace and the member classes need of a feature dataset.
 struct IFeatureDatasetImpl : IUnknown {
-  static constexpr GUID kId = "{1F353A3C-F319-54F1-9AF3-1F56DEC37610}"_guid;
+  static constexpr GUID kId = "{C6288FA9-71CE-11D3-80E5-00C04F686238}"_guid;
 
   /// Renames the dataset's entry for a class; S_FALSE when it has none.
   virtual HRESULT RenameFeatureClass(TextView oldName, TextView newName) = 0;

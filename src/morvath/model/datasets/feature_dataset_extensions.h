@@ -69,6 +69,7 @@ using IFeatureDatasetExtensionContainerPtr = ComPtr<IFeatureDatasetExtensionCont
 /// Keeps the routes and events of a location-referencing dataset right when its lines are split.
 struct ILocationReferencingSplitHandler : IUnknown {
   static constexpr GUID kId = "{DC568375-CE39-4E4A-84BA-95EB712C86C1}"_guid;
+  static constexpr GUID kAlsoId = "{B57A8080-1B66-42CC-A930-6700CBADF5D5}"_guid;
 
   virtual HRESULT get_IsSplitHandlingOpen(VARIANT_BOOL* value) = 0;
   virtual HRESULT OpenSplitHandling() = 0;

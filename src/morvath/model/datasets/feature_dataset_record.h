@@ -26,7 +26,7 @@ struct TopologyProperties {
 
 /// Everything needed to open a feature dataset without reading the system tables.
 struct IFeatureDatasetRecord : IUnknown {
-  static constexpr GUID kId = "{F8974FBE-E501-5CF3-B1F2-643CDD41C104}"_guid;
+  static constexpr GUID kId = "{E45B0693-488A-11D4-9B5D-0000F8780619}"_guid;
 
   virtual HRESULT get_ID(int32_t* id) = 0;
   virtual HRESULT get_SRID(int32_t* srid) = 0;

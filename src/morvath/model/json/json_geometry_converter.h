@@ -17,7 +17,7 @@ struct ISpatialReference;
 /// an object; `Read` takes a reader's next value and `To` takes an object. Z and M are written as
 /// the geometry's awareness says.
 struct IJSONConverterGeometry : IUnknown {
-  static constexpr GUID kId = "{AB6A69ED-E426-478E-ABB2-131873573C79}"_guid;
+  static constexpr GUID kId = "{7CC69669-7023-4DD6-9CDC-3A75325673D7}"_guid;
 
   virtual HRESULT WriteGeometry(IJSONWriter* writer, TextView name, IGeometry* geometry,
                                 VARIANT_BOOL skipSpatialReference) = 0;

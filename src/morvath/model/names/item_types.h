@@ -30,6 +30,7 @@ inline constexpr GUID kReplicaItemType = "{4ED4A58E-621F-4043-95ED-850FBA45FCBC}
 inline constexpr GUID kReplicaDatasetItemType = "{D98421EB-D582-4713-9484-43304D0810F6}"_guid;
 inline constexpr GUID kSyncReplicaItemType = "{5B966567-FB87-4DDE-938B-B4B37423539D}"_guid;
 inline constexpr GUID kSyncReplicaDatasetItemType = "{D86502F9-9758-45C6-9D23-6DD1A0107B47}"_guid;
+inline constexpr GUID kWorkspaceExtensionItemType = "{DC9EF677-1AA3-45A7-8ACD-303A5202D0DC}"_guid;
 /// The item type of qeltWITOther30.
 inline constexpr GUID kOther30ItemType = "{DC64B6E4-DC0F-43BD-B4F5-F22385DCF055}"_guid;
 /// Items of this type are not shown as workspace items.

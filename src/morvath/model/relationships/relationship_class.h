@@ -114,7 +114,7 @@ using IRelClassSchemaEditPtr = ComPtr<IRelClassSchemaEdit>;
 /// A table made by joining two tables through a relationship class. Its field names are qualified
 /// with the names of those tables.
 struct IRelQueryTable : IUnknown {
-  static constexpr GUID kId = "{31D3A8C0-8F58-5FDF-893B-BBFDC442F8FF}"_guid;
+  static constexpr GUID kId = "{E9075692-7072-11D3-A11E-0000F8775BF9}"_guid;
 
   virtual HRESULT get_SourceTable(ITable** table) = 0;
   virtual HRESULT get_DestinationTable(ITable** table) = 0;

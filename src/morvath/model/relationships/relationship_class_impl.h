@@ -44,7 +44,7 @@ using IRelationshipClassImplPtr = ComPtr<IRelationshipClassImpl>;
 /// Finds related objects without objects to start from. `role` is the end to which the given ids or
 /// keys belong.
 struct IRelationshipClassImpl2 : IUnknown {
-  static constexpr GUID kId = "{123DD9F9-B69C-5BA5-B50E-4E61AFD572DD}"_guid;
+  static constexpr GUID kId = "{A01CCFF4-ADAD-42BE-9014-64DF5774FAA4}"_guid;
 
   virtual HRESULT GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
                                                VARIANT_BOOL recycling, ICursor** related) = 0;

@@ -27,6 +27,7 @@ using IRowBufferPtr = ComPtr<IRowBuffer>;
 /// A row that exists in a table.
 struct IRow : Extends<IRowBuffer> {
   static constexpr GUID kId = "{FCB01CB4-9F0B-11D0-BEC7-00805F7C4268}"_guid;
+  static constexpr GUID kAlsoId = "{48007814-923C-4BD3-ABAD-4C2D38A6D562}"_guid;
 
   virtual HRESULT get_HasOID(VARIANT_BOOL* hasOid) = 0;
   /// -1 for a row without an object id.

@@ -39,7 +39,7 @@ using IEnumIndexPtr = ComPtr<IEnumIndex>;
 
 /// The indexes of a table. Names match without regard to case.
 struct IIndexes : IUnknown {
-  static constexpr GUID kId = "{F684562A-624A-44A9-91BF-106B47D4CB4D}"_guid;
+  static constexpr GUID kId = "{2063FD03-4CE0-11D1-89DB-006097AFF44E}"_guid;
 
   virtual HRESULT get_IndexCount(int32_t* count) = 0;
   virtual HRESULT get_Index(int32_t position, IIndex** index) = 0;

@@ -106,7 +106,7 @@ struct IWorkspaceNameImpl2 : Extends<IWorkspaceNameImpl> {
 using IWorkspaceNameImpl2Ptr = ComPtr<IWorkspaceNameImpl2>;
 
 struct IGUIDGenerator : IUnknown {
-  static constexpr GUID kId = "{7C226AB9-D1EB-5F43-8D7B-3DA20BEE75A4}"_guid;
+  static constexpr GUID kId = "{2F489AA7-6566-4051-9554-8F831211C2D9}"_guid;
 
   /// A new GUID as braced upper-case text.
   virtual HRESULT CreateGUID(BSTR* guid) = 0;

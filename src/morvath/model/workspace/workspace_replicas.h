@@ -53,7 +53,7 @@ struct IWorkspaceReplicasImpl : IUnknown {
 using IWorkspaceReplicasImplPtr = ComPtr<IWorkspaceReplicasImpl>;
 
 struct IWorkspaceReplicasAdmin3 : IUnknown {
-  static constexpr GUID kId = "{1127B9AF-E7C8-5B49-8818-58BE6813FA99}"_guid;
+  static constexpr GUID kId = "{9AA14E6D-AA5A-4DAE-A868-D70E8FD5A0BE}"_guid;
 
   virtual HRESULT AlterReplica(IReplica* replica) = 0;
   virtual HRESULT AlterReplica2(IReplica* replica, VARIANT_BOOL alterDatasets) = 0;

@@ -101,7 +101,8 @@ def interface_faults(sources):
 
 
 def main():
-    root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).parent.parent / "src").resolve()
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).parent.parent / "src"
+    root = folder.resolve()
     paths = sorted(path for path in root.rglob("*") if path.suffix in (".h", ".cpp", ".inc"))
     # Of two definitions, the one in platform/ or model/ is the one to keep.
     paths.sort(key=lambda path: ("platform" not in path.parts, "model" not in path.parts))

@@ -15,6 +15,7 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/text_view.h"
+#include "morvath/platform/framework/locale_id.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -56,12 +57,6 @@ std::ostream& operator<<(std::ostream& stream, const VARIANT& value);
 
 // ---- Conversion ------------------------------------------------------------------------------
 
-using LCID = uint32_t;
-inline constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
-inline constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
-inline constexpr LCID LOCALE_INVARIANT = 0x007F;
-inline constexpr LCID kLocaleEnglishUs = 0x0409;
-
 /// Booleans become "True" and "False" in place of "-1" and "0".
 inline constexpr uint16_t VARIANT_ALPHABOOL = 0x02;
 
@@ -72,7 +67,8 @@ inline constexpr uint16_t VARIANT_ALPHABOOL = 0x02;
 /// - What doesn't fit, as a number or as a date, gives DISP_E_OVERFLOW.
 /// - VT_EMPTY is zero or the empty text. True is -1.
 /// - VT_NULL, objects, arrays and text that doesn't read as the type give DISP_E_TYPEMISMATCH.
-/// - `locale` settles the decimal point and the form of dates in text.
+/// - In text a double has 15 significant digits, a float 7 and a date whole seconds. `locale`
+///   settles the decimal point and the form of dates; '.' and ISO dates are read in every locale.
 HRESULT VariantChangeTypeEx(VARIANT* target, const VARIANT& source, LCID locale, uint16_t flags,
                             VARTYPE type);
 

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/datetime_format.h"
 #include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/locale_conventions.h"
 #include "morvath/platform/framework/number_text.h"
 
 namespace morvath {
@@ -95,7 +98,7 @@ HRESULT StoreNumber(Number number, VARIANT& result) {
       return S_OK;
     case VT_DATE:
       result.date = static_cast<DATE>(number);
-      return number > -657435 && number < 2958466 ? S_OK : DISP_E_OVERFLOW;
+      return IsValidDate(result.date) ? S_OK : DISP_E_OVERFLOW;
     case VT_BOOL:
       result.boolVal = ToVariantBool(number != 0);
       return S_OK;
@@ -125,11 +128,17 @@ HRESULT ReadNumber(TextView text, Number& number) {
   return S_OK;
 }
 
-HRESULT ConvertText(TextView text, [[maybe_unused]] LCID locale, VARIANT& result) {
-  if (result.vt == VT_DATE) return DISP_E_TYPEMISMATCH;
+HRESULT ConvertText(TextView text, LCID locale, VARIANT& result) {
+  if (result.vt == VT_DATE) return VarDateFromStr(text, locale, 0, &result.date);
   if (result.vt == VT_BOOL) {
     if (EqualsNoCase(Trim(text), u"True")) return StoreNumber(-1, result);
     if (EqualsNoCase(Trim(text), u"False")) return StoreNumber(0, result);
+  }
+  String respelled;
+  if (const char16_t point = ConventionsOf(locale).decimalPoint; point != u'.') {
+    respelled = text;
+    respelled.Replace(point, u'.');
+    text = respelled;
   }
   Number number;
   RETURN_IF_FAILED(ReadNumber(text, number));
@@ -146,35 +155,31 @@ String CurrencyText(CY amount) {
   return text;
 }
 
-HRESULT WriteText(const VARIANT& source, [[maybe_unused]] LCID locale, uint16_t flags,
-                  String& text) {
-  switch (source.vt) {
-    case VT_EMPTY:
-      return S_OK;
-    case VT_BOOL:
-      if (flags & VARIANT_ALPHABOOL) {
-        text = source.boolVal ? u"True" : u"False";
-      } else {
-        text = source.boolVal ? u"-1" : u"0";
-      }
-      return S_OK;
-    case VT_R4:
-      text = Format(u"%.7G", source.fltVal + 0.0);
-      return S_OK;
-    case VT_R8:
-      text = Format(u"%.15G", source.dblVal + 0.0);
-      return S_OK;
-    case VT_CY:
-      text = CurrencyText(source.cyVal);
-      return S_OK;
-    case VT_UI8:
-      text = NumberToText(source.ullVal);
-      return S_OK;
-    default:
-      if (!IsInteger(source)) return DISP_E_TYPEMISMATCH;
-      text = NumberToText(static_cast<int64_t>(*StoredNumber(source)));
-      return S_OK;
+/// Nothing for a value that is no number.
+std::optional<String> NumberText(const VARIANT& source) {
+  // Adding zero turns a negative zero into a plain one.
+  if (source.vt == VT_R4) return Format(u"%.7G", source.fltVal + 0.0);
+  if (source.vt == VT_R8) return Format(u"%.15G", source.dblVal + 0.0);
+  if (source.vt == VT_CY) return CurrencyText(source.cyVal);
+  if (source.vt == VT_UI8) return NumberToText(source.ullVal);
+  if (!IsInteger(source)) return std::nullopt;
+  return NumberToText(static_cast<int64_t>(*StoredNumber(source)));
+}
+
+HRESULT WriteText(const VARIANT& source, LCID locale, uint16_t flags, BSTR* text) {
+  if (source.vt == VT_EMPTY) return Answer(text, u"");
+  if (source.vt == VT_DATE) {
+    return IsValidDate(source.date) ? VarBstrFromDate(source.date, locale, 0, text)
+                                    : DISP_E_OVERFLOW;
   }
+  if (source.vt == VT_BOOL) {
+    if (flags & VARIANT_ALPHABOOL) return Answer(text, source.boolVal ? u"True" : u"False");
+    return Answer(text, source.boolVal ? u"-1" : u"0");
+  }
+  std::optional<String> number = NumberText(source);
+  if (!number) return DISP_E_TYPEMISMATCH;
+  if (!IsInteger(source)) number->Replace(u'.', ConventionsOf(locale).decimalPoint);
+  return Answer(text, *number);
 }
 
 bool IsKnownType(VARTYPE type) {
@@ -194,9 +199,9 @@ HRESULT Convert(const VARIANT& source, LCID locale, uint16_t flags, VARTYPE type
     return S_OK;
   }
   if (type == VT_BSTR) {
-    String text;
-    RETURN_IF_FAILED(WriteText(source, locale, flags, text));
-    result = text;
+    BString text;
+    RETURN_IF_FAILED(WriteText(source, locale, flags, &text));
+    result = std::move(text);
     return S_OK;
   }
   if (OwnsContent(type)) return DISP_E_TYPEMISMATCH;

@@ -1,6 +1,7 @@
 #include "morvath/platform/framework/string.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
@@ -22,6 +23,19 @@ size_t SearchStart(int32_t from) { return static_cast<size_t>(std::max(from, 0))
 
 int32_t IndexOrNone(size_t position) {
   return position == String::npos ? -1 : static_cast<int32_t>(position);
+}
+
+String MapCaseFully(TextView text, decltype(&u_strToUpper) map) {
+  String mapped = text;
+  if (text.empty()) return mapped;
+  UErrorCode status;
+  do {
+    status = U_ZERO_ERROR;
+    const int32_t length = map(mapped.data(), mapped.GetLength(), text.data(),
+                               static_cast<int32_t>(text.size()), "", &status);
+    mapped.resize(static_cast<size_t>(length));
+  } while (status == U_BUFFER_OVERFLOW_ERROR);
+  return mapped;
 }
 
 }  // namespace
@@ -179,6 +193,10 @@ size_t DecodeUtf8(std::string_view utf8, char16_t* target) {
 String ToUpper(TextView text) { return std::move(String(text).MakeUpper()); }
 
 String ToLower(TextView text) { return std::move(String(text).MakeLower()); }
+
+String ToUpperFull(TextView text) { return MapCaseFully(text, u_strToUpper); }
+
+String ToLowerFull(TextView text) { return MapCaseFully(text, u_strToLower); }
 
 bool IsWhiteSpace(char32_t codePoint) {
   if (codePoint < 0x80) return codePoint == u' ' || (codePoint >= u'\t' && codePoint <= u'\r');

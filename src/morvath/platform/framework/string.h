@@ -90,8 +90,12 @@ void AppendFromUtf8(std::u16string& target, std::string_view utf8);
 /// Converts into room for `utf8.size()` units and tells how many it wrote.
 size_t DecodeUtf8(std::string_view utf8, char16_t* target);
 
+// As String::MakeUpper and MakeLower.
 String ToUpper(TextView text);
 String ToLower(TextView text);
+// Unicode's full mappings, the same in every locale. They may change the length: "ß" gives "SS".
+String ToUpperFull(TextView text);
+String ToLowerFull(TextView text);
 
 constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 constexpr bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }

@@ -4,10 +4,14 @@
 #include <limits>
 
 #include "morvath/core/persistence/blobs.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/streams/file_stream.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/base64.h"
 #include "morvath/platform/framework/persistence.h"
 #include "morvath/platform/framework/string.h"
+#include "support/temp_folder.h"
 
 namespace morvath {
 namespace {
@@ -37,6 +41,24 @@ TEST(MemoryBlobStream, WorksOnAttachedMemoryUntilItGrows) {
   StreamWriter(blob).Write(uint8_t{7}, uint16_t{0x0908});
   EXPECT_EQ(mine, (Bytes{7, 2}));
   EXPECT_EQ(ContentOf(blob), (Bytes{7, 8, 9}));
+}
+
+TEST(FileStream, KeepsAnExistingFileAndItsPositionWhenCut) {
+  const TempFolder folder;
+  const String path = folder / u"log";
+  for (const uint16_t word : {0x0201, 0x0403}) {
+    const auto file = CreateObject<IFileStream>(kFileStreamClass);
+    EXPECT_TRUE(FAILED(file->Write(&word, 2, nullptr)));
+    ASSERT_EQ(file->Open(path, FileStreamMode::kOpenOrCreate), S_OK);
+    ASSERT_EQ(file->Seek(0, STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_EQ(file->SetSize(8), S_OK);
+    ASSERT_EQ(file->Write(&word, 2, nullptr), S_OK);
+  }
+  const auto file = CreateObject<IFileStream>(kFileStreamClass);
+  ASSERT_EQ(file->Open(path, FileStreamMode::kRead), S_OK);
+  std::string bytes;
+  ASSERT_EQ(ReadToEnd(file, &bytes), S_OK);
+  EXPECT_EQ(bytes, std::string("\1\2\0\0\0\0\0\0\3\4", 10));
 }
 
 std::vector<Variant> SampleValues() {

@@ -78,14 +78,22 @@ class XmlElementData final : public Implements<IXMLSerializeData> {
   HRESULT GetDouble(int32_t index, double* value) override { return Get<double>(index, value); }
   HRESULT GetVariant(int32_t index, VARIANT* value) override {
     RETURN_IF_FAILED(Prepare(index, value));
-    return ReadXmlContent(children_[index], value);
+    return Note(ReadXmlContent(children_[index], value));
   }
   HRESULT GetObject(int32_t index, TextView, TextView typeName, IUnknown** object) override {
     RETURN_IF_FAILED(Prepare(index, object));
-    return ReadXmlObject(children_[index], typeName, object);
+    return Note(ReadXmlObject(children_[index], typeName, object));
   }
 
+  /// Whether a failure further down has been reported, with a path that includes this element's.
+  bool InnerFailureReported() const { return innerFailureReported_; }
+
  private:
+  HRESULT Note(HRESULT inner) {
+    innerFailureReported_ |= FAILED(inner);
+    return inner;
+  }
+
   HRESULT Append(TextView name) {
     if (!IsXmlName(name)) return E_INVALIDARG;
     children_.push_back(element_.append_child(ToUtf8(name).c_str()));
@@ -129,6 +137,7 @@ class XmlElementData final : public Implements<IXMLSerializeData> {
   std::vector<pugi::xml_node> children_;
   String typeName_;
   String typeNamespace_;
+  bool innerFailureReported_ = false;
 };
 
 HRESULT Deserialize(pugi::xml_node element, TextView typeName, IUnknown** object) {
@@ -139,8 +148,10 @@ HRESULT Deserialize(pugi::xml_node element, TextView typeName, IUnknown** object
   if (!made) {
     return ReportAt(element, kErrorXmlParse, Format(u"is of the unknown type '%s'", typeName));
   }
-  const HRESULT result = made->Deserialize(MakeObject<XmlElementData>(element));
-  return FAILED(result) ? ReportAt(element, result, u"cannot be read") : Answer(object, made);
+  const auto data = MakeObject<XmlElementData>(element);
+  const HRESULT result = made->Deserialize(data);
+  if (SUCCEEDED(result)) return Answer(object, made);
+  return data->InnerFailureReported() ? result : ReportAt(element, result, u"cannot be read");
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+#include "morvath/core/names/ownership.h"
+
+#include "morvath/model/values/property_set.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath::FdaCoreUtil {
+
+HRESULT UserIsOwner(IWorkspace* workspace, TextView qualifiedName) {
+  const ISQLSyntaxPtr syntax(workspace);
+  if (!syntax) return E_POINTER;
+
+  BString database, owner, table;
+  RETURN_IF_FAILED(syntax->ParseTableName(qualifiedName, &database, &owner, &table));
+  if (const IWorkspaceSchemaImplPtr schema{workspace}) {
+    VARIANT_BOOL isOwner = VARIANT_FALSE;
+    RETURN_IF_FAILED(schema->IsConnectedUser(owner, &isOwner));
+    return isOwner ? S_OK : S_FALSE;
+  }
+
+  IPropertySetPtr connection;
+  RETURN_IF_FAILED(workspace->get_ConnectionProperties(&connection));
+  Variant user;
+  const bool hasUser =
+      connection && SUCCEEDED(connection->GetProperty(u"USER", &user)) && !user.IsEmpty();
+  const bool isOwner = owner.empty() ? !hasUser : EqualsNoCase(TextOf(user), owner);
+  return isOwner ? S_OK : S_FALSE;
+}
+
+}  // namespace morvath::FdaCoreUtil

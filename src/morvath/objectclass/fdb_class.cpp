@@ -1,0 +1,267 @@
+#include "morvath/objectclass/fdb_class.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/server_names.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/objectclass/editing/cursor_registry.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
+#include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/opening/class_metadata.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/rules/contingent_values.h"
+#include "morvath/objectclass/rules/default_values.h"
+#include "morvath/objectclass/rules/subtypes.h"
+#include "morvath/objectclass/rules/validation.h"
+#include "morvath/objectclass/rules/validation_errors.h"
+#include "morvath/objectclass/schema/attachments.h"
+#include "morvath/objectclass/schema/class_extensions.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/membership.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+
+namespace morvath {
+namespace {
+
+template <class... Interfaces>
+bool IsOneOf(const GUID& iid) {
+  return ((iid == Interfaces::kId) || ...);
+}
+
+/// Replaces each concern by a new one, which is given its owner if it wants one.
+template <class... Concerns>
+void Renew(FdbClass& owner, std::unique_ptr<Concerns>&... concerns) {
+  const auto renew = [&]<class Concern>(std::unique_ptr<Concern>& concern) {
+    if constexpr (std::is_default_constructible_v<Concern>) {
+      concern = std::make_unique<Concern>();
+    } else {
+      concern = std::make_unique<Concern>(owner);
+    }
+  };
+  (renew(concerns), ...);
+}
+
+}  // namespace
+
+FdbClass::FdbClass() {
+  Renew(*this, spatial_, membership_, cursors_, pending_);
+  FdbClass::ResetMembers();
+  for (const GUID& events :
+       {IObjectClassEvents::kId, IObjectClassSchemaEvents::kId, IRelationshipEvents::kId,
+        IInternalRowEvents::kId, IInternalCursorEvents::kId}) {
+    AddConnectionPoint(events);
+  }
+}
+
+FdbClass::~FdbClass() = default;
+
+void FdbClass::FinalRelease() {
+  extensions_->FreeExtension();
+  pending_->FlushChanges();
+}
+
+void FdbClass::SetupMembers() {
+  identity_ = {.name = identity_.name,
+               .aliasName = identity_.aliasName,
+               .modelName = identity_.modelName,
+               .catalogDefinition = identity_.catalogDefinition};
+  parent_ = nullptr;
+  queryDef_.Reset();
+  lockState_ = ClassLockState::kNotRequested;
+  *membership_ = {.rebuildFeatureSet = membership_->rebuildFeatureSet};
+  spatial_->splitModel = qeltSMUpdateInsert;
+  if (attributeRules_) attributeRules_->enabled = false;
+  if (contingentValues_) contingentValues_->values.Reset();
+  Renew(*this, fields_, capabilities_, metadata_, extensions_, attachments_, tracking_, editState_,
+        pool_, spatialCache_, validation_, validationErrors_, subtypes_);
+}
+
+void FdbClass::ResetMembers() {
+  Renew(*this, relationships_, attributeRules_, defaultValues_, contingentValues_);
+  SetupMembers();
+}
+
+void FdbClass::ReleaseMembers() {
+  fields_->all.Reset();
+  queryDef_.Reset();
+  editState_->session.Reset();
+  editState_->sessionTable.Reset();
+  editState_->sessionWriter.Reset();
+  validation_->validator.Reset();
+  attachments_->manager.Reset();
+  Renew(*this, validationErrors_);
+}
+
+bool FdbClass::Offers(const GUID& iid) const {
+  if (IsOneOf<IGeoDataset, IGeoDatasetSchemaEdit, IGeoDatasetSchemaEdit2, IFeatureClass,
+              IFeatureClassUtil, IFeatureClassWrite, IFeatureClassImpl, IFeatureClassImpl2,
+              IFeatureClassDrawImpl, IFeatureClassManage, IFeatureClassSpatialIndex,
+              ISpatialCacheManagerImpl>(iid)) {
+    return identity_.isFeatureClass;
+  }
+  if (IsOneOf<IClassSchemaEdit, IClassSchemaEdit2, IClassSchemaEdit3, IClassSchemaEdit4,
+              IClassSchemaEdit5, IClassSchemaEditImpl, IOIDColumnRegistration, IValidation,
+              IValidation2, IValidationImpl, ISubtypes, ISubtypesImpl, IAttributeRules,
+              IAttributeRulesImpl, IAttributeRulesCpp>(iid)) {
+    return IsVornAst();
+  }
+  if (IsOneOf<INetworkClass, INetworkClassImpl>(iid)) return IsNetworkFeatureClass();
+  if (IsOneOf<ITopologyClass, ITopologyClassImpl>(iid)) {
+    return identity_.isFeatureClass && identity_.featureType == qeltFTSimple;
+  }
+  return iid != IVirtualTable::kId || identity_.isVirtualTable;
+}
+
+HRESULT FdbClass::InternalQueryInterface(const GUID& iid, void** object) {
+  if (!object) return E_POINTER;
+  if (iid == IUnknown::kId) return FinishQI(AsUnknown(), object);
+  if (!Offers(iid)) return NoInterface(object);
+
+  *object = nullptr;
+  IUnknownPtr found;
+  RETURN_IF_FAILED(FdbClassInterfaces::InternalQueryInterface(iid, found.PutVoid()));
+  return FinishQI(found, object);
+}
+
+HRESULT FdbClass::FinishQI(IUnknown* found, void** object) {
+  found->AddRef();
+  *object = found;
+  return S_OK;
+}
+
+uint32_t FdbClass::InternalAddRef() {
+  return parent_ ? parent_->AddRef() : FdbClassInterfaces::InternalAddRef();
+}
+
+uint32_t FdbClass::InternalRelease() {
+  return parent_ ? parent_->Release() : FdbClassInterfaces::InternalRelease();
+}
+
+HRESULT FdbClass::putref_Parent(IUnknown* parent) {
+  parent_ = parent;
+  return S_OK;
+}
+
+HRESULT FdbClass::get_Parent(IUnknown** parent) { return Answer(parent, parent_); }
+
+HRESULT FdbClass::InterfaceSupportsErrorInfo(const GUID&) { return S_OK; }
+
+HRESULT FdbClass::get_Name(BSTR* name) { return Answer(name, identity_.name); }
+
+HRESULT FdbClass::SetName(TextView name) {
+  identity_.name = name;
+  return S_OK;
+}
+
+HRESULT FdbClass::get_Type(qeltDatasetType* type) {
+  return Answer(type, identity_.isFeatureClass ? qeltDTFeatureClass : qeltDTTable);
+}
+
+HRESULT FdbClass::get_Subsets(IEnumDataset** datasets) { return ClearOut(datasets); }
+
+HRESULT FdbClass::get_PropertySet(IPropertySet** properties) {
+  RETURN_IF_FAILED(ClearOut(properties));
+  return E_NOTIMPL;
+}
+
+HRESULT FdbClass::get_IsDeleted(VARIANT_BOOL* deleted) {
+  return Answer(deleted, !identity_.exists);
+}
+
+HRESULT FdbClass::get_CatalogID(GUID* id) { return Answer(id, identity_.catalogId); }
+
+HRESULT FdbClass::put_CatalogID(const GUID& id) {
+  identity_.catalogId = id;
+  return S_OK;
+}
+
+HRESULT FdbClass::get_ID(int32_t* id) { return Answer(id, identity_.objectClassId); }
+
+HRESULT FdbClass::get_ObjectClassID(int32_t* id) { return Answer(id, identity_.objectClassId); }
+
+HRESULT FdbClass::put_ObjectClassID(int32_t id) {
+  identity_.objectClassId = id;
+  return S_OK;
+}
+
+HRESULT FdbClass::get_FeatureClassID(int32_t* id) { return Answer(id, identity_.objectClassId); }
+
+HRESULT FdbClass::put_FeatureClassID(int32_t id) {
+  identity_.objectClassId = id;
+  return S_OK;
+}
+
+HRESULT FdbClass::SetCLSID(const GUID& classId) {
+  identity_.instanceClassId = classId;
+  if (classId == kAttributedRelationshipClass) identity_.holdsRelationshipRows = true;
+  return S_OK;
+}
+
+HRESULT FdbClass::RegisterOIDColumn(TextView, TextView) { return E_NOTIMPL; }
+
+HRESULT FdbClass::UnregisterOIDColumn(TextView) { return E_NOTIMPL; }
+
+bool FdbClass::IsNetworkFeatureClass() const {
+  const qeltFeatureType type = identity_.featureType;
+  return identity_.isFeatureClass &&
+         (type == qeltFTSimpleJunction || type == qeltFTSimpleEdge || type == qeltFTComplexEdge);
+}
+
+bool FdbClass::ObjectPoolingEnabled() const {
+  return spatialCache_->active || editState_->beingEdited || editState_->beingUpdated;
+}
+
+bool FdbClass::IsBeingFlushed() const { return pending_->IsBeingFlushed(); }
+
+bool FdbClass::UsesItemCatalog() {
+  IVornastReleaseImplPtr release;
+  GetWorkspaceAs(&release);
+  return FlagOf(release, &IVornastReleaseImpl::get_CatalogSchemaSupported);
+}
+
+HRESULT FdbClass::Refuse(HRESULT code, const GUID& iid) const {
+  return FdaCoreUtil::ChainError(code, iid,
+                                 KivCoreUtil::GetUnQualifiedNameForServer(identity_.name));
+}
+
+HRESULT FdbClass::BroadcastModified() {
+  IWorkspaceEventsImplPtr events;
+  RETURN_IF_FAILED(GetWorkspaceAs(&events));
+  if (events) events->BroadcastDatasetModified(this);
+  return S_OK;
+}
+
+HRESULT FdbClass::StartTransaction(bool* started) {
+  RETURN_IF_FAILED(ClearOut(started));
+  ITransactionsPtr transactions;
+  RETURN_IF_FAILED(GetWorkspaceAs(&transactions));
+  const HRESULT result = transactions ? transactions->StartTransaction() : S_FALSE;
+  *started = result == S_OK;
+  return result;
+}
+
+HRESULT FdbClass::CommitTransaction(bool started) {
+  ITransactionsPtr transactions;
+  if (started) RETURN_IF_FAILED(GetWorkspaceAs(&transactions));
+  return transactions ? transactions->CommitTransaction() : S_FALSE;
+}
+
+HRESULT FdbClass::AbortTransaction(bool started) {
+  ITransactionsPtr transactions;
+  if (started) RETURN_IF_FAILED(GetWorkspaceAs(&transactions));
+  return transactions ? transactions->AbortTransaction() : S_FALSE;
+}
+
+}  // namespace morvath

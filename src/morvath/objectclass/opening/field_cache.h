@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "morvath/model/schema/fields.h"
+#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+class FdbClass;
+
+/// A field with a role in its class.
+struct SpecialField {
+  String name;
+  int32_t index = -1;  ///< -1 when the class has none
+
+  bool Exists() const { return index != -1; }
+};
+
+/// For each date or time field, by index, how its values are rounded on their way to storage.
+using DatetimeRoundingMap = std::unordered_map<int32_t, DatetimeHelper::RoundOrTruncateType>;
+
+/// The fields of a class and the places of those with a role. The storage module puts the fields,
+/// the names of the object-id and shape fields, and the area and length fields in place.
+class FieldCache {
+ public:
+  explicit FieldCache(FdbClass& owner) : owner_(owner) {}
+
+  /// Finds the fields with a role again, after the fields were set or changed.
+  void ResetFieldIndexes();
+  /// Takes the first global-id field, unless one is known.
+  HRESULT SetupGlobalID();
+  /// Fails when the subtype field is named but not there.
+  HRESULT CacheSubtypeFieldIndex();
+  HRESULT RebuildDatetimeFieldIndexAndRTMap();
+  const DatetimeRoundingMap& GetDatetimeFieldIndexAndRTMap() const { return rounding_; }
+
+  IFieldsPtr all;
+  SpecialField oid;
+  SpecialField shape;
+  SpecialField globalId;
+  SpecialField subtype;
+  SpecialField raster;
+  IFieldPtr areaField;  ///< one of the objects in `all`, as is the length field
+  IFieldPtr lengthField;
+  int32_t areaIndex = -1;
+  int32_t lengthIndex = -1;
+  bool has64BitIds = false;
+
+ private:
+  void FindMeasureFields();
+  void FindRasterField();
+  void FindEditorTrackingFields();
+
+  FdbClass& owner_;
+  DatetimeRoundingMap rounding_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,18 @@
+#pragma once
+
+namespace morvath {
+
+class FdbClass;
+
+/// The attribute rules of a class, in the order of their evaluation.
+class AttributeRuleSet {
+ public:
+  explicit AttributeRuleSet(FdbClass& owner) : owner_(owner) {}
+
+  bool enabled = false;  ///< whether the rules are evaluated on edits
+
+ private:
+  FdbClass& owner_;
+};
+
+}  // namespace morvath

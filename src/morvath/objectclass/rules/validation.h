@@ -1,0 +1,20 @@
+#pragma once
+
+#include "morvath/model/classes/validation.h"
+
+namespace morvath {
+
+class FdbClass;
+
+/// The validator to which a class hands its validation rules.
+class ClassValidation {
+ public:
+  explicit ClassValidation(FdbClass& owner) : owner_(owner) {}
+
+  IValidationPtr validator;  ///< made on first use
+
+ private:
+  FdbClass& owner_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <set>
+
+#include "morvath/model/classes/class_extension.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/objectclass/class_identity.h"
+
+namespace morvath {
+
+class FdbClass;
+
+/// The extension of a class, and the extensions that it asks clients to activate.
+class ClassExtensions {
+ public:
+  explicit ClassExtensions(FdbClass& owner) : owner_(owner) {}
+
+  /// Creates and initialises the extension that `classId` names; S_FALSE when it names none.
+  HRESULT LoadExtension();
+  /// Shuts the extension down and leaves the class without one.
+  HRESULT FreeExtension();
+
+  GUID classId = kNoExtensionClass;
+  IPropertySetPtr properties;
+  IClassExtensionPtr extension;  ///< null until loaded
+  std::set<GUID> activationExtensions;
+
+ private:
+  FdbClass& owner_;
+  IClassExtensionHostInitPtr host_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,20 @@
+#include "morvath/core/idsets/id_lists.h"
+
+#include "morvath/core/idsets/fid_set.h"
+#include "morvath/core/values/for_each.h"
+
+namespace morvath {
+
+HRESULT ReadAll(IFIDSet* set, std::vector<int64_t>& ids) {
+  const auto append = [&](int64_t id) {
+    ids.push_back(id);
+    return S_OK;
+  };
+  if (const FIDSet* ours = ImplementationOf<FIDSet>(set)) return ours->Members().ForEachSet(append);
+
+  IEnumIDsPtr members;
+  if (set) RETURN_IF_FAILED(set->get_IDs(&members));
+  return ForEach(members, append);
+}
+
+}  // namespace morvath

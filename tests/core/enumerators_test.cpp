@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "morvath/core/enumerators/enum_bstr.h"
+#include "morvath/core/enumerators/invalid_objects.h"
+#include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/platform/com/bstring.h"
+
+namespace morvath {
+namespace {
+
+TEST(Enumerators, GiveTheirItemsInOrderAndAgainAfterReset) {
+  const std::vector<IInvalidObjectInfoPtr> items = {MakeObject<InvalidObjectInfo>(),
+                                                    MakeObject<InvalidObjectInfo>()};
+  const auto objects = MakeObject<SimpleEnumerator2<IEnumInvalidObject, IInvalidObjectInfo>>(items);
+  const auto texts = MakeObject<EnumBSTR>(std::vector<String>{u"a", u""});
+
+  for (int pass = 0; pass < 2; ++pass) {
+    IInvalidObjectInfoPtr item;
+    for (const auto& expected : items) {
+      EXPECT_EQ(objects->Next(&item), S_OK);
+      EXPECT_EQ(item.Get(), expected.Get());
+    }
+    EXPECT_EQ(objects->Next(&item), S_FALSE);
+    EXPECT_FALSE(item);
+
+    BString text;
+    for (const char16_t* expected : {u"a", u""}) {
+      EXPECT_EQ(texts->Next(&text), S_OK);
+      EXPECT_TRUE(text == expected);
+    }
+    EXPECT_EQ(texts->Next(&text), S_FALSE);
+    EXPECT_TRUE(text.IsNull());
+
+    objects->Reset();
+    texts->Reset();
+  }
+}
+
+TEST(InvalidObjects, MayBeAddedAfterTheEndAndKeepBigIds) {
+  const auto objects = MakeObject<InvalidObjectEnum>();
+  IInvalidObjectInfoPtr info;
+  EXPECT_EQ(objects->Next(&info), S_FALSE);
+
+  objects->AddInvalidObject(MakeObject<InvalidObjectInfo>(nullptr, 5'000'000'000, u"bad").Detach());
+  ASSERT_EQ(objects->Next(&info), S_OK);
+
+  int32_t narrow = 0;
+  int64_t wide = 0;
+  EXPECT_EQ(info->get_InvalidObjectID(&narrow), kErrorObjectIdOverflow);
+  EXPECT_EQ(narrow, -1);
+  EXPECT_EQ(IInvalidObjectInfo64Ptr(info)->get_InvalidObjectID64(&wide), S_OK);
+  EXPECT_EQ(wide, 5'000'000'000);
+}
+
+}  // namespace
+}  // namespace morvath

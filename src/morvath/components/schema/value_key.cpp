@@ -7,6 +7,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/ole_date.h"
 
 namespace morvath {
 namespace {
@@ -47,11 +48,7 @@ Key DateKey(const VARIANT& value) {
     date = ToDate(value);
   }
   if (!date || !std::isfinite(*date)) return std::nullopt;
-
-  // The fraction counts forward from midnight also on the days before the epoch.
-  constexpr long double kMillisecondsPerDay = 86'400'000;
-  const double day = std::trunc(*date);
-  return std::round((day + static_cast<long double>(std::abs(*date - day))) * kMillisecondsPerDay);
+  return static_cast<long double>(DateToMilliseconds(*date));
 }
 
 Key TextKey(const VARIANT& value) {

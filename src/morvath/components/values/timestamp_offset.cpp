@@ -4,6 +4,7 @@
 #include "morvath/components/values/value_object.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/framework/ole_date.h"
 
 namespace morvath {
 namespace {
@@ -34,12 +35,10 @@ class TimestampOffset final
   HRESULT put_Offset(int16_t minutes) override { return TakeState({state_.dateTime, minutes}); }
 
   HRESULT get_UtcDateTime(double* dateTime) override {
-    // An OLE date's fraction counts forward from midnight also on the days before the epoch.
-    const double localDay = std::trunc(state_.dateTime);
-    const double days = localDay + std::abs(state_.dateTime - localDay) -
-                        static_cast<double>(state_.offset) / kMinutesPerDay;
-    const double day = std::floor(days);
-    return Answer(dateTime, day < 0 ? day - (days - day) : days);
+    if (state_.offset == 0) return Answer(dateTime, state_.dateTime);
+    const int64_t utc =
+        DateToMilliseconds(state_.dateTime) - state_.offset * kMillisecondsPerMinute;
+    return Answer(dateTime, DateFromMilliseconds(utc));
   }
 
   HRESULT GetOffsetParts(int16_t* hours, int16_t* minutes) override {

@@ -24,6 +24,7 @@ enum qeltDatasetType : int32_t {
   qeltDTCadDrawing = 15,
   qeltDTRasterCatalog = 16,
   qeltDTToolbox = 17,
+  qeltDTTool = 18,
   qeltDTNetworkDataset = 19,
   qeltDTCadastralFabric = 22,
   qeltDTMosaicDataset = 29,
@@ -36,7 +37,9 @@ enum qeltDatasetType : int32_t {
   // Kinds that dataset extensions serve, and that this library knows only by their number.
   qeltDTExtension20 = 20,
   qeltDTExtension21 = 21,
+  qeltDTExtension24 = 24,
   qeltDTExtension25 = 25,
+  qeltDTExtension30 = 30,
   qeltDTExtension35 = 35,
   qeltDTExtension36 = 36,
   qeltDTExtension37 = 37,

@@ -49,6 +49,7 @@ struct IFeatureDatasetName : IUnknown {
   static constexpr GUID kId = "{498EEC0B-57D3-4EA4-9A12-3EC01141A027}"_guid;
 
   virtual HRESULT get_FeatureClassNames(IEnumDatasetName** names) = 0;
+  /// The enumerator also answers IEnumRelationshipClass, which opens each class in turn.
   virtual HRESULT get_RelationshipClassNames(IEnumDatasetName** names) = 0;
 };
 using IFeatureDatasetNamePtr = ComPtr<IFeatureDatasetName>;

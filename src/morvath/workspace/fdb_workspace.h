@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
 #include "morvath/sql/sql_syntax_impl.h"
 
@@ -68,7 +69,8 @@ using FdbWorkspaceInterfaces = Implements<
     IWorkspaceDataElements2, IGUIDGenerator, IRasterWorkspaceImpl, IWorkspaceNameImpl2,
     IManageWorkspaceContents, ISearchWorkspaceContents, IWorkspaceContentsHelper,
     IWorkspaceProperties2, IWorkspaceCatalogManagerImpl, IVornastEnvironmentImpl, IMetadata,
-    IMetadataEdit, IItemInfoContainer, IWorkspaceContingentValues, IWorkspaceVisualReviewCpp>;
+    IMetadataEdit, IItemInfoContainer, IWorkspaceContingentValues, IWorkspaceVisualReviewCpp,
+    ILifetime>;
 
 /// The base of every storage module's workspace: all that does not depend on how data is stored.
 ///
@@ -80,6 +82,9 @@ using FdbWorkspaceInterfaces = Implements<
 /// of that concern. A workspace is used from one thread at a time.
 class FdbWorkspace : public FdbWorkspaceInterfaces {
  public:
+  // ILifetime
+  std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
+
   // IWorkspace
   HRESULT get_ConnectionProperties(IPropertySet** properties) override;
   HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override;
@@ -598,6 +603,7 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   IWorkspaceFactoryPtr factory_;
   String pathName_;
   String browseName_;
+  const Lifetime lifetime_ = NewLifetime();
 
   ISetPtr notificationSet_;
   VARIANT_BOOL storeEventsRequired_ = VARIANT_FALSE;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
@@ -111,9 +112,10 @@ SAFEARRAY* SafeArrayCreateVector(VARTYPE type, int32_t lowerBound, size_t count)
 }
 
 SAFEARRAY* SafeArrayCreateFrom(VARTYPE type, const void* elements, size_t count) {
-  if (!elements && count > 0) return nullptr;
+  if (VarTypeSize(type) == 0 || (!elements && count > 0)) return nullptr;
   SafeArrayPtr array(SafeArrayCreateVector(type, 0, count));
-  if (array) Fill(*array.Get(), elements);
+  if (!array) throw std::bad_alloc();
+  Fill(*array.Get(), elements);
   return array.Detach();
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace morvath {
 
@@ -13,8 +14,10 @@ class TextView : public std::u16string_view {
  public:
   constexpr TextView() = default;
   constexpr TextView(std::nullptr_t) {}
+  // With sanitizers on, GCC can't compare a constant's address with null while compiling.
   constexpr TextView(const char16_t* text)
-      : std::u16string_view(text, text ? traits_type::length(text) : 0) {}
+      : std::u16string_view(text,
+                            std::is_constant_evaluated() || text ? traits_type::length(text) : 0) {}
   constexpr TextView(const char16_t* text, size_t length) : std::u16string_view(text, length) {}
   constexpr TextView(std::u16string_view text) : std::u16string_view(text) {}
   TextView(const std::u16string& text) : std::u16string_view(text) {}

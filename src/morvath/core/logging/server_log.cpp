@@ -3,8 +3,8 @@
 #include "morvath/core/errors/chained_description.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/os/process.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/platform/services/server_logger.h"
 
@@ -64,7 +64,7 @@ void AddServerLog(int32_t level, TextView method, String& message, double startC
   const ServerLogger logger;
   if (!logger.IsRunningInServer()) return;
 
-  const auto now = static_cast<double>(ClockMilliseconds());
+  const auto now = static_cast<double>(SteadyMilliseconds());
   const double elapsedSeconds = startClock == kNotTimed ? kNotTimed : (now - startClock) / 1000;
   if (level == kServerLogError) TakeInChainedDescriptions(message);
   logger.LogMessage(level, method, CodeOfLevel(level), elapsedSeconds, message);

@@ -32,7 +32,7 @@ inline void AddServerLog(int32_t level, TextView method, qeltVornAstServerMessag
   AddServerLog(level, method, code, kNotTimed, text);
 }
 
-/// The level chooses the code, and `startClock` is a reading of `ClockMilliseconds`. At the error
+/// The level chooses the code, and `startClock` is a reading of `SteadyMilliseconds`. At the error
 /// level `message` takes in the chained descriptions, and the thread keeps its error information.
 void AddServerLog(int32_t level, TextView method, String& message, double startClock);
 

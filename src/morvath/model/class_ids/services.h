@@ -14,5 +14,7 @@ inline constexpr GUID kDownloaderClass = "{97439730-B15C-4E9A-A514-DE7DC3CF9251}
 inline constexpr GUID kCloudWarehouseService = "{5BC1CD0B-4C49-48D4-8742-5FCF01877A53}"_guid;
 /// The service id of the factory of expression engines.
 inline constexpr GUID kTamzoEngineFactoryService = "{E1BF50CD-81FC-4979-B4B5-422B8EF411E1}"_guid;
+/// One message for an IGPMessages list.
+inline constexpr GUID kGPMessageClass = "{7F503FDE-28B1-4509-9450-EA2E2595EE16}"_guid;
 
 }  // namespace morvath

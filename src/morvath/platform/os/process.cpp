@@ -3,7 +3,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -43,11 +42,6 @@ int64_t GetPrivateMemoryBytes() {
   int64_t total = 0, resident = 0, shared = 0;
   if (!(std::ifstream("/proc/self/statm") >> total >> resident >> shared)) return 0;
   return (resident - shared) * ::sysconf(_SC_PAGESIZE);
-}
-
-int64_t ClockMilliseconds() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
 }
 
 }  // namespace morvath

@@ -21,7 +21,4 @@ String GetExecutablePath(uint32_t processId);
 /// The memory that this process has to itself, in bytes; 0 when it can't be read.
 int64_t GetPrivateMemoryBytes();
 
-/// A steady clock, from an arbitrary start.
-int64_t ClockMilliseconds();
-
 }  // namespace morvath

@@ -1,6 +1,6 @@
 #include "morvath/platform/services/event_log_timer.h"
 
-#include "morvath/platform/os/process.h"
+#include "morvath/platform/framework/clock.h"
 
 namespace morvath {
 
@@ -11,7 +11,7 @@ void EventLogTimer::Begin(const Step& step, std::function<String()> describe) {
   category_ = step.category;
   label_ = step.label;
   if (!step.beginLabel.empty()) Write(step.beginLabel, describe_(), 0);
-  start_ = ClockMilliseconds();
+  start_ = SteadyMilliseconds();
 }
 
 void EventLogTimer::AppendContent(TextView text) {
@@ -21,7 +21,7 @@ void EventLogTimer::AppendContent(TextView text) {
 void EventLogTimer::End() {
   const auto describe = std::exchange(describe_, nullptr);
   if (!describe) return;
-  const int64_t elapsed = ClockMilliseconds() - start_;
+  const int64_t elapsed = SteadyMilliseconds() - start_;
   Write(label_, TrimLeft(describe().append(appended_)), elapsed);
 }
 

@@ -9,6 +9,7 @@ namespace morvath {
 struct IArray;
 struct IFields;
 struct IIndexes;
+struct IName;
 struct IPropertySet;
 struct IStringArray;
 
@@ -25,6 +26,10 @@ struct IDETable : IUnknown {
   virtual HRESULT putref_Fields(IFields* fields) = 0;
   virtual HRESULT get_Indexes(IIndexes** indexes) = 0;
   virtual HRESULT putref_Indexes(IIndexes* indexes) = 0;
+  /// Opens the table described, for what the element doesn't tell. May be null; it is neither
+  /// compared nor stored.
+  virtual HRESULT get_FullName(IName** name) = 0;
+  virtual HRESULT putref_FullName(IName* name) = 0;
 };
 using IDETablePtr = ComPtr<IDETable>;
 

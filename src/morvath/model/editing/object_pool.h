@@ -13,7 +13,7 @@ struct IObjectCache : IUnknown {
   static constexpr GUID kId = "{5778323C-4225-43D2-A985-37B796A253C2}"_guid;
 
   virtual HRESULT CacheRow(IRow* row) = 0;
-  /// S_FALSE unless this very row was in the cache. Must not take a reference to it.
+  /// S_FALSE unless this very row was in the cache. The row may be dying.
   virtual HRESULT UncacheRow(IRow* row) = 0;
   /// S_FALSE and null when there is none.
   virtual HRESULT FindRow(int64_t oid, IRow** row) = 0;
@@ -29,7 +29,7 @@ struct IClassObjectPoolImpl : IUnknown {
   virtual HRESULT CreateObjectSetInObjectPool(IObjectCache** set) = 0;
   virtual HRESULT MergeObjectSetIntoObjectPool(IObjectCache* set) = 0;
   virtual HRESULT AddToObjectPool(IRow* row) = 0;
-  /// Called by every dying row too, so it must not take a reference to it.
+  /// Called by every dying row too, so no reference to the row may be kept.
   virtual HRESULT RemoveFromObjectPool(IRow* row) = 0;
   /// S_FALSE and null when there is none.
   virtual HRESULT FindInObjectPool(int64_t oid, IRow** row) = 0;

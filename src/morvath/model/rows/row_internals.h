@@ -14,7 +14,7 @@ struct ITable;
 /// One value of a row. A row keeps these in one array, which storage reads and fills in place.
 struct tagFieldValue {
   VARIANT value;
-  int32_t length;  ///< characters of a text; filled only by storage that needs it
+  uint32_t length;  ///< characters of a text; filled only by storage that needs it
 };
 
 /// Turns a stored shape into a geometry, when a row is first asked for it.

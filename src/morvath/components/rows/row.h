@@ -1,0 +1,153 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "morvath/components/rows/row_values.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/row_messages.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+
+/// A row of a plain table, and the base of every other row class.
+///
+/// A row without a table, as a record set or a query has them, can't be stored and has no
+/// read-only fields.
+class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRowInternal,
+                                   IRowChangeState, IRowFieldChanges, IRowBufferChangeMarks,
+                                   IRowSubtypes, IRowSetDelete, IRowMessageSink> {
+ public:
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
+  HRESULT GetCLSID(GUID* classId) override;
+
+  // IRowBuffer, IRow, IObject
+  HRESULT get_Value(int32_t index, VARIANT* value) override;
+  HRESULT put_Value(int32_t index, const VARIANT& value) override;
+  HRESULT get_Fields(IFields** fields) override;
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override;
+  HRESULT get_OID(int64_t* oid) override;
+  HRESULT get_Table(ITable** table) override;
+  HRESULT get_Class(IObjectClass** objectClass) override;
+  HRESULT Store() override;
+  HRESULT Delete() override;
+
+  // IRowBufferState
+  HRESULT Init(ITable* table, int32_t oidFieldIndex, IFields* fields) override;
+  HRESULT Recycle() override;
+  HRESULT get_RowFields(IFields** fields) override;
+  HRESULT GetValueRecords(std::span<tagFieldValue>* records) override;
+  HRESULT putref_ValueStore(IUnknown* store) override;
+  HRESULT DeferShape(int32_t index, IShapeDecoder* decoder,
+                     std::span<const uint8_t> stored) override;
+  HRESULT CheckValues() override;
+  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
+  HRESULT put_NeedsStore(VARIANT_BOOL needsStore) override;
+
+  // IRowBufferImpl
+  HRESULT put_InternalValue(int32_t index, const VARIANT& value) override;
+  HRESULT put_InternalObjectID(int64_t oid) override;
+  HRESULT put_InternalGlobalID(int32_t index, TextView globalId) override;
+
+  // IRowInternal
+  HRESULT NotifyWritten() override;
+  HRESULT NotifyDeleted() override;
+  HRESULT StoreInternal(VARIANT_BOOL skipRules) override;
+  HRESULT get_CalculationRulesDone(VARIANT_BOOL* done) override;
+  HRESULT put_CalculationRulesDone(VARIANT_BOOL done) override;
+  HRESULT get_ConstraintRulesDone(VARIANT_BOOL* done) override;
+  HRESULT put_ConstraintRulesDone(VARIANT_BOOL done) override;
+  HRESULT BeginWrite() override;
+  HRESULT EndWrite() override;
+  HRESULT get_CalculationRequired(VARIANT_BOOL* required) override;
+  HRESULT put_CalculationRequired(VARIANT_BOOL required) override;
+  HRESULT get_ValidationRequired(VARIANT_BOOL* required) override;
+  HRESULT put_ValidationRequired(VARIANT_BOOL required) override;
+  HRESULT get_HasValidationErrors(VARIANT_BOOL* hasErrors) override;
+  HRESULT put_HasValidationErrors(VARIANT_BOOL hasErrors) override;
+
+  // IRowChangeState, IRowFieldChanges, IRowBufferChangeMarks
+  HRESULT get_FieldChangeState(int32_t index, int32_t* state) override;
+  HRESULT ClearChangeState() override;
+  HRESULT get_HasChanges(VARIANT_BOOL* hasChanges) override;
+  HRESULT get_FieldChanged(int32_t index, VARIANT_BOOL* changed) override;
+  HRESULT get_OriginalValue(int32_t index, VARIANT* value) override;
+  HRESULT put_FieldChanged(int32_t index, VARIANT_BOOL changed) override;
+  HRESULT put_AllFieldsChanged(VARIANT_BOOL changed) override;
+
+  // IRowSubtypes
+  HRESULT get_SubtypeCode(int32_t* code) override;
+  HRESULT put_SubtypeCode(int32_t code) override;
+  HRESULT InitDefaultValues() override;
+
+  HRESULT DeleteSet(ISet* rows) override;
+
+  // For derived classes to react to; a plain row has nothing to do.
+  HRESULT OnRowChanged() override { return S_OK; }
+  HRESULT OnRowDeleted() override { return S_OK; }
+
+ protected:
+  using RowsByTable = std::vector<std::pair<ITablePtr, ISetPtr>>;
+
+  /// Sorts the rows of a set that are not deleted into one new set for each table.
+  static HRESULT GroupByTable(ISet* rows, RowsByTable& groups);
+
+  void FinalRelease() override;
+  /// Whether the row answers `IObject`.
+  virtual bool IsObject() const { return false; }
+  /// Called after each assignment.
+  virtual HRESULT OnValueSet(int32_t /*index*/) { return S_OK; }
+
+  /// The pointer by which the row's class knows it.
+  IRowPtr Self() { return IRowPtr(AsUnknown()); }
+  ITable* Table() const { return table_; }
+  RowValues& Values() { return values_; }
+
+ private:
+  /// Which kinds of attribute rules have run on the present values.
+  struct RuleMarkers {
+    bool calculationDone = false;
+    bool constraintsDone = false;
+    bool spent = false;  // a write has ended, so the next change starts afresh
+  };
+
+  HRESULT SetValue(int32_t index, Variant value, bool isDefault = false);
+  RuleMarkers& FreshMarkers();
+  HRESULT GetStatusFlag(int32_t flag, VARIANT_BOOL* isSet);
+  HRESULT PutStatusFlag(int32_t flag, bool set);
+  HRESULT ApplyDefault(int32_t index, IField* field, Variant value);
+  HRESULT StoreWith(bool notify);
+  HRESULT Announce(IRow* self);
+
+  ITablePtr table_;
+  RowValues values_;
+  int32_t oidIndex_ = -1;
+  int32_t openWrites_ = 0;
+  RuleMarkers markers_;
+  bool isNew_ = false;
+  bool deleted_ = false;
+  bool announcing_ = false;
+};
+
+/// A row of an object class. It takes the messages of related objects and does nothing with them.
+class ObjectRow : public Implements<PlainRow, IRelatedObjectMessageSink> {
+ public:
+  HRESULT GetCLSID(GUID* classId) override;
+
+  HRESULT OnRelatedChanged(IRelationshipClass*, IObject*) override { return S_OK; }
+  HRESULT OnRelatedMoved(IRelationshipClass*, IObject*, ILine*) override { return S_OK; }
+  HRESULT OnRelatedSetMoved(IRelationshipClass*, ISet*, ISet*, ILine*) override { return S_OK; }
+  HRESULT OnRelatedRotated(IRelationshipClass*, IObject*, IPoint*, double) override { return S_OK; }
+  HRESULT OnRelatedSetRotated(IRelationshipClass*, ISet*, ISet*, IPoint*, double) override {
+    return S_OK;
+  }
+
+ protected:
+  bool IsObject() const override { return true; }
+};
+
+}  // namespace morvath

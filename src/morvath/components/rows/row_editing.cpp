@@ -1,0 +1,137 @@
+// Storing and deleting rows.
+
+#include <algorithm>
+
+#include "morvath/components/rows/row.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/rows/row_write_scope.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/notifications.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
+
+namespace morvath {
+namespace {
+
+/// Whether the table may keep a stored row pending, and so still needs to know its changes.
+bool QueuesWrites(ITable* table) {
+  return FlagOf(IDatasetEditPtr(table), &IDatasetEdit::IsBeingEdited) ||
+         FlagOf(ITableUpdatePtr(table), &ITableUpdate::IsBeingUpdated);
+}
+
+HRESULT RemoveFromTable(ITable* table, ISet* rows) {
+  const ITableWrite2Ptr writer(table);
+  if (!writer) return FdaCoreUtil::ChainError(kErrorNotSupported, IRowSetDelete::kId);
+  RETURN_IF_FAILED(writer->RemoveDeletedRows(rows));
+  return ForEachMember<IRowInternal>(rows, [](IRowInternal* row) { return row->NotifyDeleted(); });
+}
+
+}  // namespace
+
+HRESULT PlainRow::Store() { return StoreWith(true); }
+
+HRESULT PlainRow::StoreInternal(VARIANT_BOOL skipRules) {
+  if (skipRules) markers_ = {.calculationDone = true, .constraintsDone = true};
+  return StoreWith(false);
+}
+
+HRESULT PlainRow::StoreWith(bool notify) {
+  if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
+  if (!table_) return FdaCoreUtil::ChainError(kErrorRowHasNoClass, IRow::kId);
+  const ITableWriteImplPtr writer(table_);
+  if (!writer) return FdaCoreUtil::ChainError(kErrorNotSupported, IRow::kId);
+  // A listener stores the row that it is being told about: the write is still to come.
+  if (announcing_) return S_OK;
+
+  RETURN_IF_FAILED(writer->CheckEditState());
+  const IRowPtr self = Self();
+  const RowWriteScope write(self);
+  if (notify) RETURN_IF_FAILED(Announce(self));
+  if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
+  RETURN_IF_FAILED(CheckValues());
+  RETURN_IF_FAILED(writer->WriteRowEx(self));
+  if (notify) isNew_ = false;
+  return NotifyWritten();
+}
+
+HRESULT PlainRow::Announce(IRow* self) {
+  const ITableRowNotifImplPtr notifier(table_);
+  announcing_ = true;
+  HRESULT result = OnRowChanged();
+  if (SUCCEEDED(result) && notifier) {
+    result =
+        isNew_ ? notifier->SendCreateNotifications(self) : notifier->SendChangeNotifications(self);
+  }
+  announcing_ = false;
+  return result;
+}
+
+HRESULT PlainRow::NotifyWritten() {
+  values_.ForgetOriginals();
+  if (!QueuesWrites(table_)) values_.ForgetUnwritten();
+  if (openWrites_ == 0) markers_.spent = true;
+  return S_OK;
+}
+
+HRESULT PlainRow::put_NeedsStore(VARIANT_BOOL needsStore) {
+  isNew_ = needsStore;
+  if (needsStore) deleted_ = false;
+  return S_OK;
+}
+
+HRESULT PlainRow::get_IsDeleted(VARIANT_BOOL* deleted) { return Answer(deleted, deleted_); }
+
+HRESULT PlainRow::NotifyDeleted() {
+  deleted_ = true;
+  return S_OK;
+}
+
+HRESULT PlainRow::Delete() {
+  if (deleted_) return FdaCoreUtil::ChainError(kErrorObjectIsDeleted, IRow::kId);
+  return DeleteSet(MakeSet(std::vector{Self()}));
+}
+
+HRESULT PlainRow::DeleteSet(ISet* rows) {
+  RowsByTable groups;
+  RETURN_IF_FAILED(GroupByTable(rows, groups));
+  for (const auto& [table, members] : groups) {
+    // The rules that ran for an update say nothing about the deletion.
+    ForEachMember<IRowInternal>(members, [](IRowInternal* row) {
+      row->put_CalculationRulesDone(VARIANT_FALSE);
+      row->put_ConstraintRulesDone(VARIANT_FALSE);
+    });
+    const HRESULT result = RemoveFromTable(table, members);
+    if (SUCCEEDED(result)) continue;
+
+    // A class tells its rows that they are deleted before storage has agreed.
+    ForEachMember<IRow>(members, [](IRow* row) {
+      if (auto* ours = ImplementationOf<PlainRow>(row)) {
+        ours->deleted_ = false;
+        ours->markers_ = {};
+      }
+    });
+    return result;
+  }
+  return S_OK;
+}
+
+HRESULT PlainRow::GroupByTable(ISet* rows, RowsByTable& groups) {
+  if (!rows) return E_POINTER;
+  return ForEachMember<IRow>(rows, [&](IRow* row) {
+    if (FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted)) return S_OK;
+    ITablePtr table;
+    RETURN_IF_FAILED(row->get_Table(&table));
+    if (!table) return FdaCoreUtil::ChainError(kErrorRowHasNoClass, IRow::kId);
+
+    auto group = std::ranges::find_if(
+        groups, [&](const auto& known) { return known.first.Get() == table.Get(); });
+    if (group == groups.end()) group = groups.emplace(group, table, MakeSet());
+    return group->second ? group->second->Add(row) : E_FAIL;
+  });
+}
+
+}  // namespace morvath

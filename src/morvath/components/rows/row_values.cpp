@@ -1,0 +1,188 @@
+#include "morvath/components/rows/row_values.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/rows/field_maps.h"
+#include "morvath/core/rows/field_values.h"
+#include "morvath/core/rows/fields_subset.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/row.h"
+
+namespace morvath {
+namespace {
+
+/// Whether every value of the field's VARIANT type is good as it is.
+bool NeedsNoInspection(qeltFieldType type) {
+  return type <= qeltFieldTypeString || type == qeltFieldTypeBigInteger || type == qeltFieldTypeOID;
+}
+
+bool IsNull(const VARIANT& value) {
+  return IsNullOrEmpty(value) || (value.vt == VT_UNKNOWN && !value.punkVal);
+}
+
+}  // namespace
+
+HRESULT RowValues::Init(IFields* fields) {
+  if (!fields) return E_POINTER;
+  fields_ = fields;
+  IFieldsSubsetPtr subset(fields);
+  if (!subset) {
+    std::vector<int32_t> identity;
+    RETURN_IF_FAILED(FdaCoreUtil::SetupIdentityFieldMap(fields, identity));
+    fields_ = MakeFieldsSubset(fields, std::move(identity));
+    subset = IFieldsSubsetPtr(fields_);
+  }
+  const int32_t* map = nullptr;
+  RETURN_IF_FAILED(subset->get_FieldMap(&map));
+
+  Recycle();
+  ClearRecords();
+  originals_.clear();
+  slots_.assign(FieldCountOf(fields), {});
+  int32_t recordCount = 0;
+  for (Slot& slot : slots_) {
+    slot.record = *map++;
+    recordCount = std::max(recordCount, slot.record + 1);
+  }
+  records_.assign(recordCount, {.value = Variant::Null().Detach()});
+  return S_OK;
+}
+
+void RowValues::ClearRecords() {
+  for (tagFieldValue& record : records_) {
+    if (OwnsContent(record.value.vt)) VariantClear(&record.value);
+  }
+}
+
+RowValues::Slot& RowValues::Describe(int32_t index) {
+  Slot& slot = slots_[index];
+  if (slot.type != qeltFieldTypeUnknown) return slot;
+
+  const IFieldPtr field = FieldAt(fields_, index);
+  slot.type = TypeOf(field);
+  slot.varType = ValueOf(field, &IField::get_VarType);
+  slot.maxLength = slot.type == qeltFieldTypeString ? ValueOf(field, &IField::get_Length) : 0;
+  slot.nullable = FlagOf(field, &IField::get_IsNullable);
+  slot.editable = slot.type != qeltFieldTypeOID && FlagOf(field, &IField::get_Editable);
+  return slot;
+}
+
+HRESULT RowValues::Refuse(HRESULT code, int32_t index) const {
+  return FdaCoreUtil::ChainError(code, IRowBuffer::kId, NameOf(FieldAt(fields_, index)));
+}
+
+HRESULT RowValues::PeekOriginal(int32_t index, const VARIANT** value) {
+  if (!HasField(index) || !slots_[index].hasOriginal) return Peek(index, value);
+  *value = std::addressof(originals_[index]);
+  return S_OK;
+}
+
+HRESULT RowValues::Set(int32_t index, Variant value, bool isDefault) {
+  if (!HasField(index)) return E_INVALIDARG;
+  Slot& slot = Describe(index);
+  if (slot.record < 0) return Refuse(kErrorFieldNotFound, index);
+
+  if (IsNull(value)) {
+    if (slot.nullable || !value.IsEmpty()) value = Variant::Null();
+  } else if (value.vt != slot.varType || !NeedsNoInspection(slot.type)) {
+    const qeltFieldType type = slot.varType == VT_I8 ? qeltFieldTypeBigInteger : slot.type;
+    if (!ConvertToFieldType(value, type)) return Refuse(kErrorValueTypeMismatch, index);
+  }
+
+  // A stored shape that can't be decoded has no original, but can still be replaced.
+  if (index == deferredIndex_ && FAILED(DecodeShape())) deferredIndex_ = -1;
+  if (!slot.hasOriginal) {
+    originals_.resize(slots_.size());
+    originals_[index] = Variant::Adopt(std::exchange(records_[slot.record].value, {}));
+  }
+  Restate(index, std::move(value));
+  slot.changed = slot.hasOriginal = slot.unwritten = touched_ = true;
+  slot.holdsDefault = isDefault;
+  return S_OK;
+}
+
+void RowValues::Restate(int32_t index, Variant value) {
+  tagFieldValue& record = records_[slots_[index].record];
+  record.length = static_cast<uint32_t>(TextOf(value).size());
+  std::swap<VARIANT>(record.value, value);
+}
+
+HRESULT RowValues::CheckValues() {
+  for (int32_t index = 0; touched_ && index < FieldCount(); ++index) {
+    if (!slots_[index].unwritten) continue;
+    const Slot& slot = Describe(index);
+    const VARIANT& value = records_[slot.record].value;
+    const bool storageAssigns = slot.type == qeltFieldTypeOID || slot.type == qeltFieldTypeGlobalID;
+    if (!slot.nullable && !storageAssigns && index != deferredIndex_ && IsNull(value)) {
+      return Refuse(kErrorFieldNotNullable, index);
+    }
+    if (slot.maxLength > 0 && std::ssize(TextOf(value)) > slot.maxLength) {
+      return Refuse(kErrorFieldValueTooLong, index);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT RowValues::GetRecords(std::span<tagFieldValue>* records) {
+  RETURN_IF_FAILED(ClearOut(records));
+  if (deferredIndex_ != -1) RETURN_IF_FAILED(DecodeShape());
+  *records = records_;
+  return S_OK;
+}
+
+HRESULT RowValues::DeferShape(int32_t index, IShapeDecoder* decoder,
+                              std::span<const uint8_t> stored) {
+  if (!decoder) return E_POINTER;
+  if (!IsFetched(index)) return E_INVALIDARG;
+  if (deferredIndex_ != -1 && deferredIndex_ != index) RETURN_IF_FAILED(DecodeShape());
+
+  Restate(index, Variant::Null());
+  if (decoder_ != decoder) decoder_ = decoder;
+  storedShape_.assign(stored.begin(), stored.end());
+  deferredIndex_ = index;
+  return S_OK;
+}
+
+HRESULT RowValues::DecodeShape() {
+  IGeometryPtr shape;
+  RETURN_IF_FAILED(decoder_->DecodeShape(storedShape_, &shape));
+  Restate(std::exchange(deferredIndex_, -1), shape ? Variant(shape) : Variant::Null());
+  return S_OK;
+}
+
+bool RowValues::HasUnwritten() const {
+  return touched_ && std::ranges::any_of(slots_, [](const Slot& slot) { return slot.unwritten; });
+}
+
+void RowValues::Mark(int32_t index, bool changed) {
+  Slot& slot = slots_[index];
+  slot.changed = slot.unwritten = changed && slot.record >= 0;
+  touched_ |= changed;
+  if (!changed && slot.hasOriginal) {
+    slot.hasOriginal = false;
+    originals_[index].Clear();
+  }
+}
+
+void RowValues::ForgetOriginals() {
+  for (Slot& slot : slots_) slot.changed = slot.hasOriginal = false;
+  for (Variant& original : originals_) original.Clear();
+}
+
+void RowValues::ForgetUnwritten() {
+  for (Slot& slot : slots_) slot.unwritten = false;
+}
+
+void RowValues::Recycle() {
+  deferredIndex_ = -1;
+  if (!std::exchange(touched_, false)) return;
+  ForgetOriginals();
+  for (Slot& slot : slots_) slot.unwritten = slot.holdsDefault = false;
+}
+
+}  // namespace morvath

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath {
+
+/// The values of one row, with what has changed in them.
+///
+/// Changes are followed on two levels. A field is *changed*, and has an original, until the row is
+/// stored; it is *unwritten* until storage has it, which in an edit session is later.
+class RowValues {
+ public:
+  RowValues() = default;
+  RowValues(const RowValues&) = delete;
+  RowValues& operator=(const RowValues&) = delete;
+  ~RowValues() { ClearRecords(); }
+
+  HRESULT Init(IFields* fields);
+
+  IFields* Fields() const { return fields_; }
+  int32_t FieldCount() const { return static_cast<int32_t>(slots_.size()); }
+  bool HasField(int32_t index) const { return static_cast<size_t>(index) < slots_.size(); }
+  bool IsFetched(int32_t index) const { return HasField(index) && slots_[index].record >= 0; }
+  bool IsEditable(int32_t index) { return Describe(index).editable; }
+
+  /// The value in place; VT_EMPTY for a field that was not fetched.
+  HRESULT Peek(int32_t index, const VARIANT** value) {
+    if (!HasField(index)) return E_INVALIDARG;
+    if (index == deferredIndex_) RETURN_IF_FAILED(DecodeShape());
+    const int32_t record = slots_[index].record;
+    *value = record < 0 ? &kUnfetched : &records_[record].value;
+    return S_OK;
+  }
+  HRESULT PeekOriginal(int32_t index, const VARIANT** value);
+
+  /// Converts the value and notes the change. `isDefault` lets `HoldsDefault` tell later.
+  HRESULT Set(int32_t index, Variant value, bool isDefault = false);
+  /// Exchanges the value of a fetched field for another form of itself, which is no change.
+  void Restate(int32_t index, Variant value);
+  HRESULT CheckValues();
+
+  HRESULT GetRecords(std::span<tagFieldValue>* records);
+  HRESULT DeferShape(int32_t index, IShapeDecoder* decoder, std::span<const uint8_t> stored);
+
+  bool HoldsDefault(int32_t index) const { return slots_[index].holdsDefault; }
+  bool IsChanged(int32_t index) const { return slots_[index].changed; }
+  bool IsUnwritten(int32_t index) const { return slots_[index].unwritten; }
+  bool HasUnwritten() const;
+  void Mark(int32_t index, bool changed);
+  void ForgetOriginals();
+  void ForgetUnwritten();
+  void Recycle();
+
+ private:
+  struct Slot {
+    int32_t record = -1;
+    int32_t maxLength = 0;
+    qeltFieldType type = qeltFieldTypeUnknown;  // and the rest of the description, on first need
+    VARTYPE varType = VT_EMPTY;
+    bool nullable : 1 = true;
+    bool editable : 1 = true;
+    bool changed : 1 = false;
+    bool hasOriginal : 1 = false;
+    bool unwritten : 1 = false;
+    bool holdsDefault : 1 = false;
+  };
+
+  static constexpr VARIANT kUnfetched = {};
+
+  Slot& Describe(int32_t index);
+  HRESULT Refuse(HRESULT code, int32_t index) const;
+  HRESULT DecodeShape();
+  void ClearRecords();
+
+  IFieldsPtr fields_;
+  std::vector<Slot> slots_;             // one for each field
+  std::vector<tagFieldValue> records_;  // one for each fetched field
+  std::vector<Variant> originals_;      // by field; made at the first change
+  bool touched_ = false;                // whether any slot may be marked
+
+  int32_t deferredIndex_ = -1;
+  IShapeDecoderPtr decoder_;
+  std::vector<uint8_t> storedShape_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,67 @@
+#include "morvath/core/rows/field_maps.h"
+
+#include <numeric>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath::FdaCoreUtil {
+namespace {
+
+String ColumnPart(ISQLSyntax* syntax, const String& name) {
+  BString database, owner, table, column;
+  if (!syntax || FAILED(syntax->ParseColumnName(name, &database, &owner, &table, &column)))
+    return name;
+  return column;
+}
+
+HRESULT PutReadOnlyValue(IRowBufferImpl* target, int32_t index, IField* field,
+                         const Variant& value) {
+  if (!target) return E_NOINTERFACE;
+  const qeltFieldType type = TypeOf(field);
+  if (type == qeltFieldTypeOID) return target->put_InternalObjectID(value.AsInt64(-1));
+  if (type == qeltFieldTypeGlobalID && value.vt == VT_BSTR) {
+    return target->put_InternalGlobalID(index, TextOf(value));
+  }
+  return target->put_InternalValue(index, value);
+}
+
+}  // namespace
+
+HRESULT SetupIdentityFieldMap(IFields* fields, std::vector<int32_t>& map) {
+  map.resize(FieldCountOf(fields));
+  std::iota(map.begin(), map.end(), 0);
+  return S_OK;
+}
+
+HRESULT SetupFieldMap(IFields* source, ISQLSyntax* sourceSyntax, IFields* target,
+                      ISQLSyntax* targetSyntax, std::vector<int32_t>& map) {
+  map.assign(FieldCountOf(target), -1);
+  if (!source || !target) return E_POINTER;
+  return ForEachField(target, [&](int32_t index, IField* field) {
+    const String name = ColumnPart(targetSyntax, NameOf(field));
+    if (FAILED(source->FindFieldIgnoreQualification(sourceSyntax, name, &map[index])))
+      map[index] = -1;
+  });
+}
+
+HRESULT CopyRowBuffer(IRowBuffer* source, IRowBuffer* target, std::span<const int32_t> map) {
+  if (!source || !target) return E_POINTER;
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(target->get_Fields(&fields));
+  const IRowBufferImplPtr unchecked(target);
+
+  return ForEachField(fields, [&](int32_t index, IField* field) {
+    if (index >= std::ssize(map) || map[index] == -1) return S_OK;
+    Variant value;
+    RETURN_IF_FAILED(source->get_Value(map[index], &value));
+    const bool isEditable =
+        FlagOf(field, &IField::get_Editable) && TypeOf(field) != qeltFieldTypeOID;
+    return isEditable ? target->put_Value(index, value)
+                      : PutReadOnlyValue(unchecked, index, field, value);
+  });
+}
+
+}  // namespace morvath::FdaCoreUtil

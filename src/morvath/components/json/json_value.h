@@ -1,0 +1,71 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "morvath/components/json/json_parser.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/out_params.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath {
+
+/// The text that the values of one object or array were parsed from; null when they were not.
+using JsonDocument = std::shared_ptr<const simdjson::dom::document>;
+
+/// A member of an object or an element of an array: either a place in a parsed text, or a variant
+/// as `ToJsonVariant` gives it. A parsed object or array becomes an object of its own only when it
+/// is first asked for, so reading a large text costs little beyond what is looked at.
+///
+/// The `TryGet` functions answer as the lookups of `IJSONObject` do, with pointers already cleared.
+class JsonValue {
+ public:
+  explicit JsonValue(Variant value) : held_(std::move(value)) {}
+  explicit JsonValue(simdjson::dom::element parsed) : parsed_(parsed) {}
+
+  bool IsNull() const { return parsed_ ? parsed_->is_null() : held_.IsNull(); }
+  /// The place in the parsed text, while the value is still only that.
+  const std::optional<simdjson::dom::element>& Parsed() const { return parsed_; }
+
+  Variant Get(const JsonDocument& document);
+
+  HRESULT TryGet(const JsonDocument& document, VARIANT* value);
+  HRESULT TryGet(const JsonDocument& document, BSTR* value);
+  HRESULT TryGet(const JsonDocument& document, VARIANT_BOOL* value);
+  HRESULT TryGet(const JsonDocument& document, int32_t* value);
+  HRESULT TryGet(const JsonDocument& document, int64_t* value);
+  HRESULT TryGet(const JsonDocument& document, double* value);
+  HRESULT TryGet(const JsonDocument& document, IJSONObject** value);
+  HRESULT TryGet(const JsonDocument& document, IJSONArray** value);
+  HRESULT TryGetDate(const JsonDocument& document, DATE* value);
+
+  HRESULT WriteTo(IJSONWriter& writer, TextView name) const;
+
+ private:
+  std::optional<simdjson::dom::element> parsed_;
+  Variant held_;
+};
+
+// Defined with their classes. `parsed` must be of that kind.
+IJSONObjectPtr MakeJsonObject(const ParsedJson& parsed);
+IJSONArrayPtr MakeJsonArray(const ParsedJson& parsed);
+
+/// Parses a text whose outermost value must be of one kind.
+HRESULT ParseJsonOfKind(TextView json, simdjson::dom::element_type kind, const GUID& iid,
+                        ParsedJson& parsed);
+
+/// The compact text of an object or array.
+HRESULT JsonTextOf(IUnknown* container, BSTR* json);
+
+/// Makes an empty object or array, hands it to `add`, and on success hands it out.
+template <class Interface, class Add>
+HRESULT AddNewContainer(const GUID& classId, Interface** out, Add add) {
+  ComPtr<Interface> made;
+  RETURN_IF_FAILED(ClearOut(out));
+  RETURN_IF_FAILED(CreateObject(classId, &made));
+  RETURN_IF_FAILED(add(made));
+  return Answer(out, made);
+}
+
+}  // namespace morvath

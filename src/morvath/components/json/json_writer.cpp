@@ -1,0 +1,294 @@
+#include "morvath/model/json/json_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "morvath/components/json/json_variants.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/persistence.h"
+
+namespace morvath {
+namespace {
+
+// The Put functions write into room that the caller has made, and give the position behind.
+
+constexpr size_t kNumberRoom = 64;
+constexpr size_t kRoomPerTextUnit = 6;  // a control character, escaped
+constexpr int32_t kMostDecimals = 40;
+constexpr int32_t kMostIndent = 32;
+constexpr size_t kFlushSize = 64 * 1024;
+
+char* Put(char* out, std::string_view text) { return std::ranges::copy(text, out).out; }
+
+char* PutEscaped(char* out, char16_t c) {
+  constexpr std::u16string_view kShort = u"\"\\\b\f\n\r\t";
+  constexpr char kHex[] = "0123456789abcdef";
+  *out++ = '\\';
+  if (const size_t known = kShort.find(c); known != kShort.npos) {
+    *out++ = "\"\\bfnrt"[known];
+    return out;
+  }
+  out = Put(out, "u00");
+  *out++ = kHex[c >> 4];
+  *out++ = kHex[c & 15];
+  return out;
+}
+
+char* PutText(char* out, TextView text) {
+  *out++ = '"';
+  for (auto next = text.begin(); next != text.end();) {
+    if (*next >= 0x80) {
+      const auto stop = std::find_if(next, text.end(), [](char16_t c) { return c < 0x80; });
+      out = Put(out, ToUtf8(std::u16string_view(next, stop)));
+      next = stop;
+    } else if (*next < u' ' || *next == u'"' || *next == u'\\') {
+      out = PutEscaped(out, *next++);
+    } else {
+      *out++ = static_cast<char>(*next++);
+    }
+  }
+  *out++ = '"';
+  return out;
+}
+
+template <std::floating_point Real>
+char* PutReal(char* out, Real value) {
+  // Readers take a run of digits for a 64-bit integer, which has no minus zero and a limit.
+  constexpr Real kWholeLimit = 0x1p63;
+  if (value != 0 && std::abs(value) < kWholeLimit) [[likely]] {
+    return std::to_chars(out, out + kNumberRoom, value).ptr;
+  }
+  if (!std::isfinite(value)) return Put(out, "null");
+  if (value == 0) return Put(out, std::signbit(value) ? "-0.0" : "0");
+  return std::to_chars(out, out + kNumberRoom, value, std::chars_format::scientific).ptr;
+}
+
+char* PutRounded(char* out, double value, int32_t decimals) {
+  constexpr double kAlwaysWhole = 0x1p53;
+  if (decimals < 0 || decimals > kMostDecimals || !(std::abs(value) < kAlwaysWhole)) {
+    return PutReal(out, value);
+  }
+  char* end = std::to_chars(out, out + kNumberRoom, value, std::chars_format::fixed, decimals).ptr;
+  if (decimals > 0) {
+    while (end[-1] == '0') --end;
+    if (end[-1] == '.') --end;
+  }
+  return std::string_view(out, end) == "-0" ? Put(out, "0") : end;
+}
+
+/// Bytes that are written in place, after one check for the room that they may take.
+class TextBuffer {
+ public:
+  char* Room(size_t size) {
+    if (capacity_ - size_ < size) Grow(size);
+    return bytes_.get() + size_;
+  }
+  void KeepUpTo(const char* end) { size_ = end - bytes_.get(); }
+  std::string_view Text() const { return {bytes_.get(), size_}; }
+  void Clear() { size_ = 0; }
+
+ private:
+  void Grow(size_t size) {
+    capacity_ = 2 * (size_ + size);
+    auto larger = std::make_unique_for_overwrite<char[]>(capacity_);
+    Put(larger.get(), Text());
+    bytes_ = std::move(larger);
+  }
+
+  std::unique_ptr<char[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+class JsonWriter final
+    : public Implements<IJSONWriter, IJSONWriterOutput, IJSONRawWriter, IJSONDecimalWriter> {
+ public:
+  HRESULT WriteTo(IStream* stream) override {
+    Flush();
+    stream_ = stream;
+    streamResult_ = S_OK;
+    buffer_.Clear();
+    closers_.clear();
+    isFirst_ = true;
+    return S_OK;
+  }
+
+  HRESULT put_Formatted(VARIANT_BOOL formatted) override {
+    formatted_ = formatted;
+    return S_OK;
+  }
+
+  HRESULT put_Indent(int32_t blanks) override {
+    indent_ = std::clamp(blanks, 0, kMostIndent);
+    return S_OK;
+  }
+
+  HRESULT StartObject(TextView name) override { return Open(name, '{', '}'); }
+  HRESULT EndObject() override { return Close('}'); }
+  HRESULT StartArray(TextView name) override { return Open(name, '[', ']'); }
+  HRESULT EndArray() override { return Close(']'); }
+
+  HRESULT WriteString(TextView name, TextView value) override {
+    return End(PutText(Begin(name, value.size() * kRoomPerTextUnit + 2), value));
+  }
+  HRESULT WriteBoolean(TextView name, VARIANT_BOOL value) override {
+    return WriteRaw(name, value ? "true" : "false");
+  }
+  HRESULT WriteNull(TextView name) override { return WriteRaw(name, "null"); }
+  HRESULT WriteInteger(TextView name, int32_t value) override { return WriteInt64(name, value); }
+  HRESULT WriteInt64(TextView name, int64_t value) override {
+    char* out = Begin(name, kNumberRoom);
+    return End(std::to_chars(out, out + kNumberRoom, value).ptr);
+  }
+  HRESULT WriteDouble(TextView name, double value) override {
+    return End(PutReal(Begin(name, kNumberRoom), value));
+  }
+  HRESULT WriteDecimal(TextView name, double value, int32_t decimals) override {
+    return End(PutRounded(Begin(name, kNumberRoom), value, decimals));
+  }
+  HRESULT WriteRaw(TextView name, std::string_view utf8) override {
+    return utf8.empty() ? E_INVALIDARG : End(Put(Begin(name, utf8.size()), utf8));
+  }
+
+  HRESULT WriteDate(TextView name, DATE value, VARIANT_BOOL asText) override {
+    if (!asText || !IsValidDate(value)) return WriteVariant(name, JsonDate(value));
+    return WriteString(name, DatetimeFormat::VariantDateToDateStringISO(value));
+  }
+
+  HRESULT WriteNumbers(TextView name, std::span<const double> values, int32_t decimals) override {
+    char* out = Begin(name, values.size() * (kNumberRoom + 1) + 2);
+    *out++ = '[';
+    for (const double value : values) {
+      out = decimals < 0 ? PutReal(out, value) : PutRounded(out, value, decimals);
+      *out++ = ',';
+    }
+    if (!values.empty()) --out;
+    *out++ = ']';
+    return End(out);
+  }
+
+  HRESULT WriteVariant(TextView name, const VARIANT& value) override {
+    switch (value.vt) {
+      case VT_NULL:
+        return WriteNull(name);
+      case VT_BOOL:
+        return WriteBoolean(name, value.boolVal);
+      case VT_I2:
+        return WriteInt64(name, value.iVal);
+      case VT_I4:
+        return WriteInt64(name, value.lVal);
+      case VT_I8:
+        return WriteInt64(name, value.llVal);
+      case VT_R4:
+        return End(PutReal(Begin(name, kNumberRoom), value.fltVal));
+      case VT_R8:
+        return WriteDouble(name, value.dblVal);
+      case VT_BSTR:
+        return WriteString(name, TextOf(value));
+      default:
+        return WriteOther(name, value);
+    }
+  }
+
+  HRESULT get_Utf8(std::string_view* text) override {
+    RETURN_IF_FAILED(ClearOut(text));
+    return stream_ ? E_UNEXPECTED : Answer(text, buffer_.Text());
+  }
+
+  HRESULT get_Text(BSTR* text) override {
+    std::string_view utf8;
+    RETURN_IF_FAILED(ClearOut(text));
+    RETURN_IF_FAILED(get_Utf8(&utf8));
+    *text = BString::FromUtf8(utf8).Detach();
+    return S_OK;
+  }
+
+ private:
+  /// An unfinished text still reaches its stream.
+  void FinalRelease() override { Flush(); }
+
+  HRESULT WriteOther(TextView name, const VARIANT& value) {
+    if (const auto object = ObjectOf<IJSONObject>(value)) return object->ToJSON(name, this);
+    if (const auto array = ObjectOf<IJSONArray>(value)) return array->ToJSON(name, this);
+    Variant reduced;
+    RETURN_IF_FAILED(ToJsonVariant(value, reduced));
+    return WriteVariant(name, reduced);
+  }
+
+  size_t LineBreakRoom() const { return formatted_ ? 1 + closers_.size() * indent_ : 0; }
+
+  char* PutLineBreak(char* out) const {
+    if (!formatted_) return out;
+    *out++ = '\n';
+    return std::fill_n(out, closers_.size() * indent_, ' ');
+  }
+
+  /// Writes what comes before a value, and gives the place for the value with `room` behind it.
+  char* Begin(TextView name, size_t room) {
+    constexpr size_t kPunctuationRoom = sizeof R"(,"": )";
+    char* out =
+        buffer_.Room(room + name.size() * kRoomPerTextUnit + kPunctuationRoom + LineBreakRoom());
+    if (!std::exchange(isFirst_, false)) *out++ = closers_.empty() ? '\n' : ',';
+    if (closers_.empty()) return out;
+    out = PutLineBreak(out);
+    if (closers_.back() == '}') {
+      out = PutText(out, name);
+      *out++ = ':';
+      if (formatted_) *out++ = ' ';
+    }
+    return out;
+  }
+
+  HRESULT End(const char* end) {
+    buffer_.KeepUpTo(end);
+    return stream_ && (closers_.empty() || buffer_.Text().size() >= kFlushSize) ? Flush() : S_OK;
+  }
+
+  HRESULT Open(TextView name, char opener, char closer) {
+    char* out = Begin(name, 1);
+    *out++ = opener;
+    closers_ += closer;
+    isFirst_ = true;
+    return End(out);
+  }
+
+  HRESULT Close(char closer) {
+    if (!closers_.ends_with(closer)) return E_UNEXPECTED;
+    closers_.pop_back();
+    char* out = buffer_.Room(LineBreakRoom() + 1);
+    if (!std::exchange(isFirst_, false)) out = PutLineBreak(out);
+    *out++ = closer;
+    return End(out);
+  }
+
+  /// A failure lasts, so that the end of a text cannot succeed with a piece missing.
+  HRESULT Flush() {
+    if (!stream_) return S_OK;
+    const std::string_view text = buffer_.Text();
+    if (SUCCEEDED(streamResult_)) streamResult_ = PumStreamWrite(stream_, text.data(), text.size());
+    buffer_.Clear();
+    return streamResult_;
+  }
+
+  IStreamPtr stream_;
+  HRESULT streamResult_ = S_OK;
+  TextBuffer buffer_;
+  std::string closers_;  ///< One for each open object or array, the innermost last.
+  bool isFirst_ = true;  ///< Whether the innermost one is still empty.
+  bool formatted_ = false;
+  size_t indent_ = 2;
+};
+
+const auto kRegistered = RegisterClass<JsonWriter>(kJSONWriterClass);
+
+}  // namespace
+}  // namespace morvath

@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_reader.h"
+#include "morvath/model/json/json_writer.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/number_text.h"
+#include "support/errors.h"
+
+namespace morvath {
+namespace {
+
+IJSONObjectPtr Parse(TextView json) {
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  EXPECT_OK(object->ParseString(json));
+  return object;
+}
+
+String Written(IJSONWriter* writer) {
+  return TextOf(IJSONWriterOutputPtr(writer), &IJSONWriterOutput::get_Text);
+}
+
+TEST(JsonWriter, WritesEachKindOfValue) {
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  const IJSONDecimalWriterPtr decimals(writer);
+  const double vertex[] = {1.25, -0.004, 100, NAN};
+  writer->StartObject(u"unused");
+  writer->WriteString(u"a\"", u"\\\n\x01é\U0001F30D\xD800");
+  writer->StartArray(u"b");
+  writer->WriteInt64({}, std::numeric_limits<int64_t>::min());
+  writer->WriteDouble({}, HUGE_VAL);
+  writer->WriteVariant({}, Variant(0.1f));
+  writer->WriteVariant({}, Variant(NewBlob(std::vector<uint8_t>{'f', 'o'})));
+  writer->WriteVariant({}, Variant());
+  writer->WriteDate({}, 25569.5, VARIANT_FALSE);
+  writer->WriteDate({}, 25569.5, VARIANT_TRUE);
+  writer->WriteNumbers({}, vertex, 2);
+  decimals->WriteDecimal({}, 120.4, 0);
+  EXPECT_EQ(writer->WriteVariant({}, Variant(writer)), DISP_E_TYPEMISMATCH);
+  EXPECT_EQ(writer->EndObject(), E_UNEXPECTED);
+  writer->EndArray();
+  IJSONRawWriterPtr(writer)->WriteRaw(u"c", "[ 1 ]");
+  ASSERT_OK(writer->EndObject());
+  EXPECT_EQ(Written(writer),
+            u"{\"a\\\"\":\"\\\\\\n\\u0001é\U0001F30D\uFFFD\",\"b\":[-9223372036854775808,null,0.1,"
+            u"\"Zm8=\",null,43200000,\"1970-01-01T12:00:00\",[1.25,0,100,null],120],\"c\":[ 1 ]}");
+}
+
+TEST(JsonWriter, FormatsOneMemberOnALine) {
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  writer->put_Formatted(VARIANT_TRUE);
+  writer->put_Indent(1);
+  ASSERT_OK(Parse(uR"({"a":[1,{}],"b":true})")->ToJSON({}, writer));
+  EXPECT_EQ(Written(writer), u"{\n \"a\": [\n  1,\n  {}\n ],\n \"b\": true\n}");
+}
+
+TEST(Json, EveryDoubleReadsBackExactlyThroughAStream) {
+  std::vector<double> numbers{-0.0, 0x1p63, 1.2345678901234567e20, 5e-324, 9007199254740994.0};
+  for (std::mt19937_64 random(1); numbers.size() < 20000;) {
+    if (const auto any = std::bit_cast<double>(random()); std::isfinite(any))
+      numbers.push_back(any);
+  }
+  const auto stream = NewBlob();
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  writer->WriteTo(stream);
+  writer->StartObject({});
+  for (int i = 0; const double number : numbers) writer->WriteDouble(NumberToText(i++), number);
+  ASSERT_OK(writer->EndObject());
+
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  IJSONObjectPtr object;
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  ASSERT_OK(reader->ReadFrom(stream));
+  ASSERT_OK(reader->ReadObject(&object));
+  ASSERT_EQ(object->RemoveMember(u"7"), S_OK);  // moves all the members behind it
+  object->AddDouble(u"7", numbers[7]);
+  for (int i = 0; const double number : numbers) {
+    double read = 1;
+    ASSERT_EQ(object->TryGetDouble(NumberToText(i++), &read), S_OK);
+    ASSERT_EQ(std::bit_cast<uint64_t>(read), std::bit_cast<uint64_t>(number)) << number;
+  }
+}
+
+TEST(JsonObject, LooksUpByKind) {
+  const auto object = Parse(
+      uR"({"big":9007199254740993,"whole":2.0,"half":0.5,"nil":null,
+      "text":"\ud83c\udf0d","ms":86400000,"iso":"1970-01-02T02:00:00+02:00"})");
+  int64_t big = 0;
+  EXPECT_EQ(object->TryGetInt64(u"big", &big), S_OK);
+  EXPECT_EQ(big, 9007199254740993);
+  int32_t small = 7;
+  for (const TextView other : {u"big", u"half", u"nil", u"text", u"absent", u"WHOLE"}) {
+    EXPECT_EQ(object->TryGetInteger(other, &small), S_FALSE) << String(other);
+  }
+  EXPECT_EQ(small, 7);
+  object->put_CaseSensitiveNames(VARIANT_FALSE);
+  EXPECT_EQ(object->TryGetInteger(u"WHOLE", &small), S_OK);
+  EXPECT_EQ(small, 2);
+
+  Variant value;
+  EXPECT_EQ(object->TryGetValue(u"text", &value), S_OK);
+  EXPECT_EQ(value, Variant(u"\U0001F30D"));
+  for (const TextView name : {u"ms", u"iso"}) {
+    DATE date = 0;
+    EXPECT_EQ(object->TryGetDate(name, &date), S_OK);
+    EXPECT_EQ(date, 25570);
+  }
+}
+
+TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
+  auto object = Parse(uR"({"z":0,"list":[{"a":1}],"gone":1,"z":1})");
+  IJSONArrayPtr list;
+  IJSONObjectPtr inner;
+  ASSERT_EQ(object->TryGetArray(u"list", &list), S_OK);
+  ASSERT_EQ(list->TryGetObject(0, &inner), S_OK);
+  inner->AddSingle(u"a", 0.1f);
+  list->AddString(u"s");
+  object->RemoveMember(u"gone");
+  object->AddJSONObject(u"none", nullptr);
+  EXPECT_EQ(object->AddJSONObject(u"self", object), E_INVALIDARG);
+  EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString),
+            uR"({"z":1,"list":[{"a":0.1},"s"],"none":null})");
+
+  ASSERT_OK(list->AddJSONObject(object));  // a circle
+  BString text;
+  EXPECT_EQ(object->ToJSONString(&text), kErrorInvalidJson);
+  object->RemoveMember(u"list");
+}
+
+TEST(JsonArray, GivesVerticesWhetherParsedOrBuilt) {
+  const auto ring = CreateObject<IJSONArray>(kJSONArrayClass);
+  ASSERT_OK(ring->ParseString(u"[[1,2],[3.5,4,null,9]]"));
+  for (const bool touched : {false, true}) {
+    IJSONArrayPtr vertex;
+    if (touched) ring->TryGetArray(1, &vertex);
+    std::vector<double> numbers;
+    int32_t widest = 0;
+    ASSERT_EQ(ring->TryGetVertices(3, &numbers, &widest), S_OK);
+    std::ranges::replace_if(
+        numbers, [](double number) { return std::isnan(number); }, -1);
+    EXPECT_EQ(numbers, (std::vector<double>{1, 2, -1, 3.5, 4, -1}));
+    EXPECT_EQ(widest, 4);
+  }
+  for (const TextView other : {u"[1,2]", u"[[1]]", u"[[1,\"2\"]]"}) {
+    std::vector<double> numbers;
+    ASSERT_OK(ring->ParseString(other));
+    EXPECT_EQ(ring->TryGetVertices(2, &numbers, nullptr), S_FALSE);
+  }
+}
+
+TEST(JsonReader, StepsFinishesAndReturnsToABookmark) {
+  using enum JSONToken;
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  const IJSONReaderBookmarksPtr bookmarks(reader);
+  ASSERT_OK(reader->ReadFromString(uR"([{"url":"x","rest":[1]},true])"));
+  reader->Read();
+  bookmarks->SetBookmark(u"object");
+  reader->Read();
+  EXPECT_EQ(NameOf(reader), u"url");
+  EXPECT_EQ(TextOf(reader, &IJSONReader::get_ValueAsString), u"x");
+  ASSERT_OK(reader->FinishObject());
+  EXPECT_EQ(ValueOf(reader, &IJSONReader::get_CurrentToken), kBoolean);
+
+  ASSERT_OK(bookmarks->GoToBookmark(u"object"));
+  std::vector<JSONToken> tokens;
+  while (reader->Read() == S_OK) tokens.push_back(ValueOf(reader, &IJSONReader::get_CurrentToken));
+  EXPECT_EQ(tokens, (std::vector{kString, kStartArray, kNumber, kEndArray, kEndObject, kBoolean,
+                                 kEndArray}));
+}
+
+TEST(Json, SaysWhereATextGoesWrong) {
+  const auto nested = [](size_t depth) {
+    return u"{\"a\":" + String(depth - 1, u'[') + u"1" + String(depth - 1, u']') + u"}";
+  };
+  const std::pair<String, const char*> cases[] = {
+      {u"", "line 1, position 1"},      {u"{\"a\":1,\n \"é\":tru}", "line 2, position 6"},
+      {u"{\"a\":1,}", "position 8"},    {u"{\"a\":\"open", "position 6"},
+      {u"{\"a\":1e999}", "position 6"}, {u"{} x", "position 4"},
+      {u"[]", "not an object"},         {nested(101), "too deeply at line 1, position 105"},
+      {nested(100000), "too deeply"},
+  };
+  const auto object = Parse(nested(100));
+  for (const auto& [json, where] : cases) {
+    EXPECT_EQ(object->ParseString(json), kErrorInvalidJson) << json.Left(40);
+    EXPECT_NE(TakeErrorText().find(where), std::string::npos) << json.Left(40);
+  }
+  EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString), nested(100));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -103,6 +103,8 @@ HRESULT PlainRow::put_InternalObjectID(int64_t oid) {
 }
 
 HRESULT PlainRow::SetValue(int32_t index, Variant value, bool isDefault) {
+  // A count in a query result may outgrow its integer field, and no storage has to take it.
+  if (!table_ && value.vt == VT_I8 && !ToInt32(value)) values_.WidenInteger(index);
   RETURN_IF_FAILED(values_.Set(index, std::move(value), isDefault));
   if (openWrites_ == 0) FreshMarkers();
   return OnValueSet(index);

@@ -112,6 +112,11 @@ void RowValues::Restate(int32_t index, Variant value) {
   std::swap<VARIANT>(record.value, value);
 }
 
+void RowValues::WidenInteger(int32_t index) {
+  if (HasField(index) && Describe(index).type == qeltFieldTypeInteger)
+    slots_[index].varType = VT_I8;
+}
+
 HRESULT RowValues::CheckValues() {
   for (int32_t index = 0; touched_ && index < FieldCount(); ++index) {
     if (!slots_[index].unwritten) continue;

@@ -43,6 +43,8 @@ class RowValues {
   HRESULT Set(int32_t index, Variant value, bool isDefault = false);
   /// Exchanges the value of a fetched field for another form of itself, which is no change.
   void Restate(int32_t index, Variant value);
+  /// Lets an integer field hold 64 bits from now on.
+  void WidenInteger(int32_t index);
   HRESULT CheckValues();
 
   HRESULT GetRecords(std::span<tagFieldValue>* records);

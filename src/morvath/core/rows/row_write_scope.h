@@ -1,5 +1,8 @@
 #pragma once
 
+#include <deque>
+
+#include "morvath/core/values/for_each.h"
 #include "morvath/model/rows/row_internals.h"
 
 namespace morvath {
@@ -19,6 +22,17 @@ class RowWriteScope {
 
  private:
   const IRowInternalPtr row_;
+};
+
+/// The same for every row of a set, which may be null.
+class RowSetWriteScope {
+ public:
+  explicit RowSetWriteScope(ISet* rows) {
+    ForEachMember<IRowInternal>(rows, [&](IRowInternal* row) { scopes_.emplace_back(row); });
+  }
+
+ private:
+  std::deque<RowWriteScope> scopes_;
 };
 
 }  // namespace morvath

@@ -29,6 +29,8 @@ struct IEnterpriseWorkspaceImpl : IUnknown {
   virtual HRESULT get_IsAdministrator(VARIANT_BOOL* isAdministrator) = 0;
   /// Whether the dataset may not be moved into a feature dataset.
   virtual HRESULT IsBarredFromFeatureDatasets(TextView name, VARIANT_BOOL* barred) = 0;
+  /// Has the connection's own SQL read this version from now on.
+  virtual HRESULT SetQueryVersion(TextView versionName) = 0;
   virtual HRESULT GetServerRelease(int32_t* major, int32_t* minor, int32_t* bugfix,
                                    int32_t* release) = 0;
 };

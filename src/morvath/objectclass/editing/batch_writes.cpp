@@ -1,17 +1,184 @@
+// How rows reach storage unless it has a better way: through its update and insert cursors.
+
+#include <algorithm>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"writing rows in batches";
+struct BatchEntry {
+  int64_t oid;
+  IRow* row;
+};
+
+int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
+
+HRESULT RequireObjectIds(FdbClass& table) {
+  return table.Fields().oid.Exists()
+             ? S_OK
+             : FdaCoreUtil::ChainError(kErrorTableNoObjectIdField, IObjectClass::kId);
+}
+
+/// Puts an update cursor on the stored form of `row`; `stored` stays null when there is none.
+HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
+  const String where = Format(u"%s = %lld", table.Fields().oid.name, IdOf(row));
+  const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
+  if (!filter) return E_FAIL;
+  RETURN_IF_FAILED(table.UpdateBasic(filter, VARIANT_TRUE, cursor));
+  return (*cursor)->NextRow(stored);
+}
+
+/// The indexes and the names of the fields that a row was fetched with.
+HRESULT FindCarriedFields(IRow* row, std::vector<int32_t>& indexes, std::vector<String>& names) {
+  const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
+  const IFieldsSubsetPtr subset(fields);
+  if (!subset) return E_NOINTERFACE;
+  const int32_t* map = nullptr;
+  RETURN_IF_FAILED(subset->get_FieldMap(&map));
+  return ForEachField(fields, [&](int32_t index, IField* field) {
+    if (map[index] == -1) return;
+    indexes.push_back(index);
+    names.push_back(NameOf(field));
+  });
+}
+
+HRESULT CopyValue(IRow& row, int32_t index, IRowBufferImpl& stored) {
+  Variant value;
+  RETURN_IF_FAILED(row.get_Value(index, &value));
+  return value.IsEmpty() ? S_OK : stored.put_InternalValue(index, value);
+}
+
+/// Keeps the cursor from running again the rules that have run on the row.
+void CopyRuleMarkers(IRow* row, IRow* stored) {
+  const IRowInternalPtr from(row), to(stored);
+  if (!from || !to) return;
+  to->put_CalculationRulesDone(ValueOf(from, &IRowInternal::get_CalculationRulesDone));
+  to->put_ConstraintRulesDone(ValueOf(from, &IRowInternal::get_ConstraintRulesDone));
+}
+
+HRESULT WriteUnwrittenValues(IRow* row, int32_t fieldCount, ICursor& cursor, IRow* stored) {
+  const IRowChangeStatePtr changes(row);
+  const IRowBufferImplPtr target(stored);
+  if (!changes || !target) return E_NOINTERFACE;
+  for (int32_t index = 0; index < fieldCount; ++index) {
+    int32_t state = kFieldUnchanged;
+    RETURN_IF_FAILED(changes->get_FieldChangeState(index, &state));
+    if (state == kFieldChanged) RETURN_IF_FAILED(CopyValue(*row, index, *target));
+  }
+  CopyRuleMarkers(row, stored);
+  RETURN_IF_FAILED(cursor.UpdateRow(stored));
+
+  if (const IRowInternalPtr markers{row}) {
+    markers->put_CalculationRulesDone(VARIANT_FALSE);
+    markers->put_ConstraintRulesDone(VARIANT_FALSE);
+  }
+  return changes->ClearChangeState();
+}
+
+HRESULT OpenOnBatch(FdbClass& table, const std::vector<BatchEntry>& batch, ICursor** cursor) {
+  String where = table.Fields().oid.name + u" IN ( ";
+  for (const BatchEntry& entry : batch) {
+    AppendFormat(where, &entry == batch.data() ? u"%lld" : u", %lld", entry.oid);
+  }
+  const IQueryFilterPtr filter = MakeQueryFilter(where + u" ) ");
+  if (!filter) return E_FAIL;
+  ITable* session = table.EditState().sessionTable;
+  return session ? session->Update(filter, VARIANT_TRUE, cursor)
+                 : table.UpdateBasic(filter, VARIANT_TRUE, cursor);
+}
+
+HRESULT UpdateMembers(FdbClass& table, ISet* set, bool remove) {
+  if (!set) return E_POINTER;
+  std::vector<IRow*> rows;
+  RETURN_IF_FAILED(ForEachMember<IRow>(set, [&](IRow* row) { rows.push_back(row); }));
+  RETURN_IF_FAILED(table.UpdateArray(rows.data(), rows.size(), remove));
+  return S_OK;
+}
 
 }  // namespace
 
-HRESULT FdbClass::InsertArray(std::vector<IRowPtr>&) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::WriteRowBasic(IRow* row) {
+  if (!row) return E_POINTER;
+  RETURN_IF_FAILED(RequireObjectIds(*this));
+  std::vector<int32_t> carried;
+  std::vector<String> names;
+  RETURN_IF_FAILED(FindCarriedFields(row, carried, names));
+  if (carried.empty()) return S_OK;
 
-HRESULT FdbClass::UpdateArray(std::vector<IRowPtr>&, bool) { return NotBuiltYet(kArea); }
+  ICursorPtr cursor;
+  IRowPtr stored;
+  RETURN_IF_FAILED(OpenOnRow(*this, row, Join(names, u", "), &cursor, &stored));
+  if (!stored) return E_FAIL;
 
-HRESULT FdbClass::UpdateArray(IRow* const*, size_t, bool) { return NotBuiltYet(kArea); }
+  const IRowFieldChangesPtr changes(row);
+  const IRowBufferImplPtr target(stored);
+  if (!target) return E_NOINTERFACE;
+  for (const int32_t index : carried) {
+    VARIANT_BOOL changed = VARIANT_TRUE;
+    if (changes) RETURN_IF_FAILED(changes->get_FieldChanged(index, &changed));
+    if (changed && index != fields_->oid.index) RETURN_IF_FAILED(CopyValue(*row, index, *target));
+  }
+  CopyRuleMarkers(row, stored);
+  return cursor->UpdateRow(stored);
+}
+
+HRESULT FdbClass::RemoveRowBasic(IRow* row) {
+  if (!row) return E_POINTER;
+  RETURN_IF_FAILED(RequireObjectIds(*this));
+
+  ICursorPtr cursor;
+  IRowPtr stored;
+  RETURN_IF_FAILED(OpenOnRow(*this, row, fields_->oid.name, &cursor, &stored));
+  return stored ? cursor->DeleteRow() : kErrorRowNotFound;
+}
+
+HRESULT FdbClass::WriteRowsBasic(ISet* rows) { return UpdateMembers(*this, rows, false); }
+
+HRESULT FdbClass::RemoveRowsBasic(ISet* rows) { return UpdateMembers(*this, rows, true); }
+
+HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
+  if (count == 0) return S_OK;
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(RequireObjectIds(*this));
+
+  std::vector<BatchEntry> batch;
+  batch.reserve(count);
+  for (IRow* row : std::span(rows, count)) batch.push_back({IdOf(row), row});
+  std::ranges::stable_sort(batch, {}, &BatchEntry::oid);
+
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(OpenOnBatch(*this, batch, &cursor));
+  const int32_t fieldCount = FieldCountOf(fields_->all);
+  return ForEachRow(cursor, [&](IRow* stored) {
+    const auto matches = std::ranges::equal_range(batch, IdOf(stored), {}, &BatchEntry::oid);
+    if (matches.empty()) return E_FAIL;
+    if (remove) return cursor->DeleteRow();
+    for (const BatchEntry& match : matches) {
+      RETURN_IF_FAILED(WriteUnwrittenValues(match.row, fieldCount, *cursor, stored));
+    }
+    return S_OK;
+  });
+}
+
+HRESULT FdbClass::UpdateArray(std::vector<IRowPtr>&, bool) {
+  return NotBuiltYet(u"pending changes");
+}
+
+HRESULT FdbClass::InsertArray(std::vector<IRowPtr>&) { return NotBuiltYet(u"pending changes"); }
 
 }  // namespace morvath

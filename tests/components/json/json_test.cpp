@@ -124,6 +124,9 @@ TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
   ASSERT_EQ(object->TryGetArray(u"list", &list), S_OK);
   ASSERT_EQ(list->TryGetObject(0, &inner), S_OK);
   inner->AddSingle(u"a", 0.1f);
+  IJSONObjectPtr peeked;
+  ASSERT_EQ(list->PeekObject(0, &peeked), S_OK);
+  EXPECT_EQ(TextOf(peeked, &IJSONObject::ToJSONString), uR"({"a":0.1})");
   list->AddString(u"s");
   object->RemoveMember(u"gone");
   object->AddJSONObject(u"none", nullptr);

@@ -20,7 +20,7 @@
 namespace morvath::KivCoreUtil {
 namespace {
 
-constexpr Message kParseFailure{3404, u"%s (line: %d, position: %d, text:%s)"};
+constexpr Message kParseFailure{3404, u"%1 (line: %2!d!, position: %3!d!, text:%4)"};
 constexpr VARTYPE kByteArray = VT_ARRAY | VT_UI1;
 
 HRESULT CreateDocument(IXMLDOMDocument2Ptr& document) {
@@ -49,8 +49,9 @@ String DescribeParseError(IXMLDOMDocument* document) {
   using Error = IXMLDOMParseError;
   const IXMLDOMParseErrorPtr error = ObjectOf(document, &IXMLDOMDocument::get_parseError);
   if (!error) return {};
-  return Format(kParseFailure, TextOf(error, &Error::get_reason), ValueOf(error, &Error::get_line),
-                ValueOf(error, &Error::get_linepos), TextOf(error, &Error::get_srcText));
+  return FormatNumbered(kParseFailure, TextOf(error, &Error::get_reason),
+                        ValueOf(error, &Error::get_line), ValueOf(error, &Error::get_linepos),
+                        TextOf(error, &Error::get_srcText));
 }
 
 }  // namespace

@@ -104,6 +104,12 @@ class JsonArray final : public Implements<IJSONArray> {
   HRESULT TryGetObject(int32_t index, IJSONObject** value) override { return LookUp(index, value); }
   HRESULT TryGetArray(int32_t index, IJSONArray** value) override { return LookUp(index, value); }
 
+  HRESULT PeekObject(int32_t index, IJSONObject** value) override {
+    RETURN_IF_FAILED(ClearOut(value));
+    if (!Has(index)) return E_INVALIDARG;
+    return JsonValue(elements_[index]).TryGet(document_, value);
+  }
+
   HRESULT TryGetVertices(int32_t width, std::vector<double>* numbers, int32_t* widest) override {
     if (!numbers) return E_POINTER;
     if (width < 2) return E_INVALIDARG;
@@ -151,10 +157,12 @@ class JsonArray final : public Implements<IJSONArray> {
     return elements_;
   }
 
+  bool Has(int32_t index) { return index >= 0 && index < std::ssize(Elements()); }
+
   template <class T>
   HRESULT LookUp(int32_t index, T* value) {
     RETURN_IF_FAILED(ClearOut(value));
-    if (index < 0 || index >= std::ssize(Elements())) return E_INVALIDARG;
+    if (!Has(index)) return E_INVALIDARG;
     return elements_[index].TryGet(document_, value);
   }
 

@@ -99,6 +99,9 @@ struct IJSONArray : IUnknown {
   virtual HRESULT get_Count(int32_t* count) = 0;
   virtual HRESULT get_Value(int32_t index, VARIANT* value) = 0;
   virtual HRESULT TryGetObject(int32_t index, IJSONObject** value) = 0;
+  /// As `TryGetObject`, for a caller that only reads: the array need not keep the object, so that
+  /// a walk over a large parsed array holds one element at a time. Changes to it may be lost.
+  virtual HRESULT PeekObject(int32_t index, IJSONObject** value) = 0;
   virtual HRESULT TryGetArray(int32_t index, IJSONArray** value) = 0;
   /// Reads an array of vertices, each an array of at least two numbers, without making an object
   /// for any. `numbers` is replaced by `width` numbers for each vertex: NaN for those that are

@@ -240,4 +240,26 @@ void AppendFormatArguments(std::u16string& target, TextView pattern,
   target.append(pattern);
 }
 
+String FormatNumberedArguments(TextView pattern, std::initializer_list<FormatArgument> arguments) {
+  String text;
+  while (!pattern.empty()) {
+    const bool numbered = pattern.size() > 1 && pattern[0] == u'%' && IsAsciiDigit(pattern[1]);
+    const size_t number = numbered ? pattern[1] - u'0' : 0;
+    if (number < 1 || number > arguments.size()) {
+      text += pattern.front();
+      pattern.remove_prefix(1);
+      continue;
+    }
+    pattern.remove_prefix(2);
+    TextView conversion = u"s";
+    if (const size_t end = pattern.find(u'!', 1);
+        pattern.starts_with(u'!') && end != pattern.npos) {
+      conversion = pattern.substr(1, end - 1);
+      pattern.remove_prefix(end + 1);
+    }
+    AppendFormatArguments(text, u'%' + conversion, {arguments.begin()[number - 1]});
+  }
+  return text;
+}
+
 }  // namespace morvath

@@ -73,4 +73,13 @@ String Format(TextView pattern, const Arguments&... arguments) {
   return text;
 }
 
+String FormatNumberedArguments(TextView pattern, std::initializer_list<FormatArgument> arguments);
+
+/// Fills a template whose placeholders number their arguments from 1 to 9: `%1` stands for the
+/// first as `%s` writes it, and `%2!5d!` for the second as `%5d` does.
+template <class... Arguments>
+String FormatNumbered(TextView pattern, const Arguments&... arguments) {
+  return FormatNumberedArguments(pattern, {FormatArgument(arguments)...});
+}
+
 }  // namespace morvath

@@ -68,15 +68,23 @@ bool ReadBitmap(ByteReader& in, int64_t base, BlockBitset& bits) {
 }
 
 bool ReadListOrRuns(ByteReader& in, bool asRuns, int64_t base, BlockBitset& bits) {
-  int32_t previous = -1;
+  struct Run {
+    uint16_t first, last;
+  };
+  std::vector<Run> runs;
   for (int32_t count = in.Read<uint16_t>() + 1; count > 0; --count) {
     const uint16_t first = in.Read<uint16_t>();
     const uint16_t last = asRuns ? in.Read<uint16_t>() : first;
-    if (!in.Ok() || first <= previous || last < first) return false;
-    if (!(asRuns ? bits.SetRange(base + first, base + last) : bits.Set(base + first))) return false;
-    previous = last;
+    if (!in.Ok() || last < first || (!runs.empty() && first <= runs.back().last)) return false;
+    runs.push_back({first, last});
   }
-  return true;
+
+  // A page that begins with a long run is kept as runs, so its memory follows its saved size.
+  std::swap(runs.front(),
+            *std::ranges::max_element(runs, {}, [](Run r) { return r.last - r.first; }));
+  return std::ranges::all_of(runs, [&](Run run) {
+    return asRuns ? bits.SetRange(base + run.first, base + run.last) : bits.Set(base + run.first);
+  });
 }
 
 bool ReadPages(ByteReader in, BlockBitset& bits) {

@@ -2,13 +2,16 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath::KivCoreUtil {
 
-HRESULT SQLSyntaxImpl::FormatVariantAsDatetime(const VARIANT&, qeltSQLDatetimeType, BSTR* literal) {
+HRESULT SQLSyntaxImpl::FormatVariantAsDatetime(const VARIANT& value, qeltSQLDatetimeType type,
+                                               BSTR* literal) {
   RETURN_IF_FAILED(ClearOut(literal));
-  return NotBuiltYet(u"standard date literals");
+  String text;
+  if (!SqlParse::FormatDatetime(value, type, text, true, false)) return E_FAIL;
+  return Answer(literal, text);
 }
 
 HRESULT SQLSyntaxImpl::NeedCustomizedExtract(TextView part, VARIANT_BOOL* needed) {

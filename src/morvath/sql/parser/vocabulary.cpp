@@ -1,0 +1,181 @@
+// What SqlParse tells about its language: words, names, date literals and the comparison of texts.
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/ole_date.h"
+#include "morvath/sql/functions/function_table.h"
+#include "morvath/sql/parser/sql_parse.h"
+#include "morvath/sql/text/cursor.h"
+#include "morvath/sql/text/like_pattern.h"
+#include "morvath/sql/text/similar_pattern.h"
+#include "morvath/sql/text/spelling.h"
+
+namespace morvath {
+namespace {
+
+constexpr TextView kInvalidPunctuation = u"`~@#$%^&*()-+=|\\,<>?/{}.!'[]:;";
+constexpr TextView kInvalidBlanks = u" \r\n";
+
+enum class NameKind { kTable, kColumn };
+
+/// Fills the last of `outputs` with the parts of `name`, and empties the others.
+bool SplitName(TextView name, NameKind kind, std::initializer_list<String*> outputs) {
+  const bool column = kind == NameKind::kColumn;
+  std::vector<String> parts;
+  SqlCursor in(name);
+  while (in.Peek().IsIdentifier() || (column && in.Peek().IsSymbol(u"*"))) {
+    const SqlToken token = in.Take();
+    const SqlNamePart part{token.Text(), token.Quote()};
+    parts.push_back(column ? part.AsDoubleQuoted() : part.AsWritten());
+    if (parts.size() == outputs.size() || !in.TakeSymbol(u".")) break;
+  }
+
+  const bool valid = !parts.empty() && in.AtEnd();
+  if (!valid) parts.clear();
+  parts.insert(parts.begin(), outputs.size() - parts.size(), String());
+  for (auto part = parts.begin(); String * output : outputs) *output = std::move(*part++);
+  return valid;
+}
+
+enum class Milliseconds { kNever, kUnlessZero, kAlways };
+
+bool FormatLiteral(DATE date, qeltSQLDatetimeType type, Milliseconds milliseconds, TextView offset,
+                   String& literal) {
+  SYSTEMTIME fields;
+  if (!SplitDate(date, &fields)) return false;
+
+  const String day = Format(u"%04d-%02d-%02d", fields.wYear, fields.wMonth, fields.wDay);
+  String time = Format(u"%02d:%02d:%02d", fields.wHour, fields.wMinute, fields.wSecond);
+  if (milliseconds == Milliseconds::kAlways ||
+      (milliseconds == Milliseconds::kUnlessZero && fields.wMilliseconds != 0)) {
+    AppendFormat(time, u".%03d", fields.wMilliseconds);
+  }
+
+  switch (type) {
+    case qeltSQLDatetimeDate:
+      literal = Format(u"DATE '%s'", day);
+      return true;
+    case qeltSQLDatetimeTime:
+      literal = Format(u"TIME '%s'", time);
+      return true;
+    case qeltSQLDatetimeTimestamp:
+      literal = Format(u"TIMESTAMP '%s %s%s'", day, time, offset);
+      return true;
+  }
+  return false;
+}
+
+bool IsAllBlanks(TextView text) { return text.find_first_not_of(u' ') == text.npos; }
+
+}  // namespace
+
+void SqlParse::GetKeywords(std::vector<String>& keywords) {
+  keywords.assign(SqlLex::Keywords().begin(), SqlLex::Keywords().end());
+}
+
+bool SqlParse::GetFunctionName(qeltSQLFunctionName function, String& name) {
+  const SqlFunction* row = FindSqlFunction(function);
+  name = row ? row->name : TextView();
+  return row != nullptr;
+}
+
+bool SqlParse::GetOperator(qeltSQLOperator op, String& text) {
+  text = op == qeltSQLOperatorConcatenate ? u"||" : u"";
+  return !text.empty();
+}
+
+bool SqlParse::GetSpecialCharacter(qeltSQLSpecialCharacters kind, String& character) {
+  switch (kind) {
+    case qeltSQL_WildcardManyMatch:
+      character = u"%";
+      return true;
+    case qeltSQL_WildcardSingleMatch:
+      character = u"_";
+      return true;
+    case qeltSQL_DelimitedIdentifierPrefix:
+    case qeltSQL_DelimitedIdentifierSuffix:
+      character = u"\"";
+      return true;
+  }
+  character.clear();
+  return false;
+}
+
+void SqlParse::GetInvalidCharacters(String& characters) {
+  characters = kInvalidPunctuation + kInvalidBlanks;
+}
+
+void SqlParse::GetInvalidStartingCharacters(String& characters) {
+  characters = kInvalidPunctuation + u"0123456789" + kInvalidBlanks;
+}
+
+bool SqlParse::QualifyTableName(TextView database, TextView owner, TextView table, String& name) {
+  QualifyColumnName(owner, table, name);
+  return QualifyColumnName(database, name, name);
+}
+
+bool SqlParse::QualifyColumnName(TextView table, TextView column, String& name) {
+  name = table.empty() ? String(column) : table + u'.' + column;
+  return true;
+}
+
+bool SqlParse::ParseTableName(TextView name, String& database, String& owner, String& table) {
+  return SplitName(name, NameKind::kTable, {&database, &owner, &table});
+}
+
+bool SqlParse::ParseColumnName(TextView name, String& database, String& owner, String& table,
+                               String& column) {
+  return SplitName(name, NameKind::kColumn, {&database, &owner, &table, &column});
+}
+
+bool SqlParse::FormatDatetime(double date, qeltSQLDatetimeType type, String& literal) {
+  return FormatDatetime(Variant::Date(date), type, literal, true, false);
+}
+
+bool SqlParse::FormatDatetime(const VARIANT& value, qeltSQLDatetimeType type, String& literal,
+                              bool allowMilliseconds, bool forceMilliseconds) {
+  literal.clear();
+  const Milliseconds milliseconds = !allowMilliseconds  ? Milliseconds::kNever
+                                    : forceMilliseconds ? Milliseconds::kAlways
+                                                        : Milliseconds::kUnlessZero;
+  if (value.vt == VT_DATE) return FormatLiteral(value.date, type, milliseconds, u"", literal);
+
+  const auto timestamp = ObjectOf<ITimestampOffset>(value);
+  if (!timestamp || type != qeltSQLDatetimeTimestamp) return false;
+  DATE date = 0;
+  int16_t minutes = 0;
+  if (FAILED(timestamp->get_DateTime(&date)) || FAILED(timestamp->get_Offset(&minutes))) {
+    return false;
+  }
+  const String offset = Format(minutes < 0 ? u" -%02d:%02d" : u" +%02d:%02d",
+                               std::abs(minutes) / 60, std::abs(minutes) % 60);
+  return FormatLiteral(date, type, milliseconds, offset, literal);
+}
+
+bool SqlParse::PatternMatch(TextView text, TextView pattern, bool caseSensitive, char16_t escape) {
+  return LikePattern(pattern, caseSensitive, escape).Matches(text);
+}
+
+bool SqlParse::RegexMatch(TextView text, TextView pattern) {
+  return !text.IsNull() && SimilarPattern(pattern).Matches(text);
+}
+
+int32_t SqlParse::lstrcmp_pad(TextView a, TextView b) {
+  if (a.IsNull() || b.IsNull()) return b.IsNull() - a.IsNull();
+  const auto [restA, restB] = std::ranges::mismatch(a, b);
+  const size_t common = restA - a.begin();
+  if (restA == a.end()) return IsAllBlanks(b.substr(common)) ? 0 : -1;
+  if (restB == b.end()) return IsAllBlanks(a.substr(common)) ? 0 : 1;
+  return *restA > *restB ? 1 : -1;
+}
+
+int32_t SqlParse::lstrncmp_pad(TextView a, TextView b, size_t count) {
+  return lstrcmp_pad(a.substr(0, count), b.substr(0, count));
+}
+
+}  // namespace morvath

@@ -1,0 +1,40 @@
+#include "morvath/sql/text/spelling.h"
+
+#include <algorithm>
+
+#include "morvath/sql/text/lexer.h"
+
+namespace morvath {
+namespace {
+
+/// Identifiers to the lexer, which the parser takes for something else where a column may stand.
+constexpr TextView kWordsWithMeaning[] = {
+    u"ALL",          u"CASE",     u"CURRENT_DATE", u"CURRENT_TIME", u"CURRENT_TIMESTAMP",
+    u"CURRENT_USER", u"DISTINCT", u"WHEN"};
+
+bool IsPlainName(TextView name) {
+  TextView rest = name;
+  SqlToken token;
+  return SqlLex::GetToken(rest, token) && token.kind == SqlTokenKind::kIdentifier &&
+         token.spelling.size() == name.size() &&
+         !std::ranges::binary_search(kWordsWithMeaning, name, NoCaseLess());
+}
+
+}  // namespace
+
+String SqlNamePart::AsWritten() const { return quote ? EncloseInQuotes(text, quote) : text; }
+
+String SqlNamePart::AsDoubleQuoted() const { return quote ? EncloseInQuotes(text, u'"') : text; }
+
+String EncloseInQuotes(TextView text, char16_t quote) {
+  String quoted(1, quote);
+  for (const char16_t c : text) quoted.append(c == quote ? 2 : 1, c);
+  quoted += quote;
+  return quoted;
+}
+
+String SpellSqlName(TextView name) {
+  return IsPlainName(name) ? String(name) : EncloseInQuotes(name, u'"');
+}
+
+}  // namespace morvath

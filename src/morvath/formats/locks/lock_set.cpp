@@ -82,11 +82,8 @@ String Describe(const SchemaHolder& holder, const LockContext& context) {
   if (!isLocal && processId < 1) return {};
 
   const String program = isLocal ? GetExecutablePath(processId) : String();
-  String line = program.empty() ? kRemoteHolder : kLocalHolder;
-  line.Replace(u"%2!d!", NumberToText(processId));
-  line.Replace(u"%1", holder.computerName);
-  line.Replace(u"%3", FileSystemPath(program).GetBaseName());
-  return u"\n" + line;
+  return u"\n" + FormatNumbered(program.empty() ? kRemoteHolder : kLocalHolder, holder.computerName,
+                                processId, FileSystemPath(program).GetBaseName());
 }
 
 }  // namespace

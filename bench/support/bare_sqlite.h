@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "support/comparison.h"
+
+namespace morvath {
+
+/// SQLite called directly, for yardsticks. A failure fails the benchmark.
+class BareSqlite {
+ public:
+  using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+  explicit BareSqlite(const std::string& path) {
+    constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    Check(sqlite3_open_v2(path.c_str(), &handle_, kFlags, nullptr));
+  }
+  BareSqlite(const BareSqlite&) = delete;
+  BareSqlite& operator=(const BareSqlite&) = delete;
+  ~BareSqlite() { sqlite3_close_v2(handle_); }
+
+  sqlite3* Handle() const { return handle_; }
+
+  void Execute(const std::string& sql) {
+    Check(sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr));
+  }
+
+  Statement Prepare(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    Check(sqlite3_prepare_v2(handle_, sql.c_str(), -1, &statement, nullptr));
+    return {statement, sqlite3_finalize};
+  }
+
+  /// Runs a statement that has no rows, and makes it ready to run again.
+  void Run(sqlite3_stmt* statement) {
+    sqlite3_step(statement);
+    Check(sqlite3_reset(statement));
+  }
+
+ private:
+  void Check(int code) const {
+    if (code != SQLITE_OK) Require(false, sqlite3_errmsg(handle_));
+  }
+
+  sqlite3* handle_ = nullptr;
+};
+
+}  // namespace morvath

@@ -55,8 +55,8 @@ struct IGeometryCollection : IUnknown {
 };
 using IGeometryCollectionPtr = ComPtr<IGeometryCollection>;
 
-/// Marks a list of geometries of any kinds. Giving it a spatial reference labels those members
-/// that have none; projecting it projects them all.
+/// Marks a list of geometries of any kinds but its own. Giving it a spatial reference labels those
+/// members that have none; projecting it projects them all.
 struct IGeometryBag : Extends<IGeometry> {
   static constexpr GUID kId = "{B5B8CDA0-9D24-11D3-810D-0080C75E8A71}"_guid;
 };

@@ -4,7 +4,8 @@
 
 namespace morvath {
 
-/// Marks a single line or curve between two vertices.
+/// Marks a single line or curve between two vertices. What would make it another kind of segment,
+/// or several, fails: project or stretch a curve as part of a polyline.
 struct ISegment : Extends<ICurve> {
   static constexpr GUID kId = "{F2C4F0DE-C5AE-11D0-8307-0000F8034032}"_guid;
 };

@@ -34,7 +34,7 @@ struct IAffineTransformation2D : Extends<ITransformation> {
 using IAffineTransformation2DPtr = ComPtr<IAffineTransformation2D>;
 
 /// The way from the longitudes and latitudes of one datum to those of another. It also answers
-/// `IWellKnownText`, for export.
+/// `IWellKnownText`.
 struct IGeoTransformation : Extends<ITransformation> {
   static constexpr GUID kId = "{9273BB60-C611-11D2-BD08-0000F875BCCE}"_guid;
 

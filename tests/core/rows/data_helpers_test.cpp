@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/names/name_forms.h"
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/persistence/metadata_attributes.h"
+#include "morvath/core/queries/filter_analysis.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/value_equality.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+
+namespace morvath {
+namespace {
+
+TEST(FilterAnalysis, FindsEachReasonToFilter) {
+  EXPECT_FALSE(FdaCoreUtil::NeedToFilter(nullptr));
+  EXPECT_FALSE(FdaCoreUtil::NeedToFilter(MakeSpatialFilter(nullptr, qeltSpatialRelUndefined)));
+  EXPECT_TRUE(FdaCoreUtil::NeedToFilter(MakeSpatialFilter(nullptr, qeltSpatialRelTouches)));
+  EXPECT_TRUE(FdaCoreUtil::NeedToFilter(MakeQueryFilter(u"a = 1")));
+
+  const IQueryFilterPtr filter = MakeQueryFilter();
+  IQueryFilterDefinitionPtr(filter)->put_PrefixClause(u"distinct");
+  EXPECT_TRUE(FdaCoreUtil::NeedToFilter(filter));
+  bool attributes = true;
+  bool spatial = true;
+  FdaCoreUtil::AnalyzeQueryFilter(filter, attributes, spatial);
+  EXPECT_FALSE(attributes || spatial);
+  IQueryFilterIDSetPtr(filter)->putref_FIDSet(MakeFIDSet({1}));
+  FdaCoreUtil::AnalyzeQueryFilter(filter, attributes, spatial);
+  EXPECT_TRUE(attributes && !spatial);
+
+  for (const TextView pattern : {u"FF*FF****", u"ffTff1212"})
+    EXPECT_TRUE(FdaCoreUtil::IsDisjointPattern(pattern));
+  for (const TextView pattern : {u"TF*FF****", u"FF*F*****", u"F", u""})
+    EXPECT_FALSE(FdaCoreUtil::IsDisjointPattern(pattern));
+}
+
+TEST(ValueEquality, ComparesTypeAndContent) {
+  const std::vector<uint8_t> three{1, 2, 3}, four{1, 2, 3, 4};
+  const struct {
+    Variant a, b;
+    bool equal;
+  } cases[] = {
+      {Variant(), Variant::Null(), false},
+      {Variant::Null(), Variant::Null(), true},
+      {1, 1.0, false},
+      {u"a", u"A", false},
+      {Variant::Bytes(three), Variant::Bytes(three), true},
+      {Variant::Bytes(three), Variant::Bytes(four), false},
+      {NewBlob(three), NewBlob(three), true},
+      {NewBlob(three), NewBlob(four), false},
+      {IUnknownPtr(), NewBlob(), false},
+  };
+  for (const auto& [a, b, expected] : cases) {
+    VARIANT_BOOL equal = 1;
+    ASSERT_OK(FdaCoreUtil::IsValueEqual(a, b, &equal));
+    EXPECT_EQ(equal, ToVariantBool(expected)) << a << " and " << b;
+  }
+}
+
+TEST(NameForms, GuidsAndParents) {
+  constexpr TextView kGuid = u"{0000000a-0000-0000-0000-000000000000}";
+  EXPECT_TRUE(FdaCoreUtil::ValidateGuidFormat(kGuid, false));
+  EXPECT_FALSE(FdaCoreUtil::ValidateGuidFormat(kGuid, true));
+  EXPECT_FALSE(FdaCoreUtil::ValidateGuidFormat(kGuid.substr(1, 36), false));
+  EXPECT_FALSE(FdaCoreUtil::ValidateGuidFormat(kGuid + u" ", false));
+
+  const std::pair<TextView, TextView> cases[] = {
+      {u"a\\b/c", u"b"}, {u"a/b", u""}, {u"a", u""}, {u"/\"x/y\"/\"p\\q\"", u"\"x/y\""}};
+  for (const auto& [path, expected] : cases) {
+    BString parent;
+    ASSERT_OK(FdaCoreUtil::GetParentNameFromPath(path, &parent));
+    EXPECT_EQ(String(parent), String(expected));
+  }
+}
+
+TEST(MetadataAttributes, LeaveWhatAPersonWrote) {
+  const auto metadata = CreateObject<IXmlPropertySet2>(kXmlPropertySetClass);
+  ASSERT_OK(metadata->SetXml(u"<metadata><own unit='m'/></metadata>"));
+  ASSERT_OK(FdaCoreUtil::UpdateAttributeX(metadata, u"own", u"unit", Variant(u"ft")));
+  ASSERT_OK(FdaCoreUtil::UpdateAttributeX(metadata, u"made", u"unit", Variant(u"m")));
+  ASSERT_OK(FdaCoreUtil::UpdateAttributeX(metadata, u"made", u"unit", Variant(u"ft")));
+  for (const TextView path : {u"own[@unit='m']", u"made[@unit='ft'][@Sync='TRUE']"}) {
+    int32_t count = 0;
+    ASSERT_OK(metadata->get_CountX(path, &count));
+    EXPECT_EQ(count, 1) << ToUtf8(path);
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/locks.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/class_extensions.h"
+#include "morvath/objectclass/schema/membership.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/stub_class.h"
+
+namespace morvath {
+namespace {
+
+ComPtr<StubClass> Table() { return MakeObject<StubClass>(MakeFields({MakeOIDField(u"ID")})); }
+
+ComPtr<StubClass> FeatureClass(qeltFeatureType type = qeltFTSimple) {
+  const auto made = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"ID"), MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}));
+  made->put_FeatureType(type);
+  return made;
+}
+
+template <class... Interfaces>
+std::vector<bool> Answers(const ComPtr<StubClass>& table) {
+  return {Supports<Interfaces>(table)...};
+}
+
+TEST(FdbClass, AnswersTheInterfacesOfItsKind) {
+  const auto kind = Answers<IObjectClass, IFeatureClassImpl3, IFeatureClass, IFeatureClassImpl,
+                            IGeoDataset, ITopologyClass, INetworkClass>;
+  EXPECT_EQ(kind(Table()), (std::vector<bool>{1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(kind(FeatureClass()), (std::vector<bool>{1, 1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(kind(FeatureClass(qeltFTComplexEdge)), (std::vector<bool>{1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(kind(FeatureClass(qeltFTComplexJunction)), (std::vector<bool>{1, 1, 1, 1, 1, 0, 0}));
+
+  const auto optional =
+      Answers<ISubtypes, IValidation, IAttributeRules, IClassSchemaEdit2, IVirtualTable>;
+  const auto table = Table();
+  EXPECT_EQ(optional(table), (std::vector<bool>{1, 1, 1, 1, 0}));
+  table->isVornast = false;
+  table->Identity().isVirtualTable = true;
+  EXPECT_EQ(optional(table), (std::vector<bool>{0, 0, 0, 0, 1}));
+  EXPECT_EQ(IdentityOf(IConnectionPointContainerPtr(table)), static_cast<IDataset*>(table));
+}
+
+TEST(FdbClass, CountsOnItsParent) {
+  const auto parent = MakeObject<StubWorkspace>();
+  const auto table = Table();
+  table->putref_Parent(parent);
+  {
+    const IObjectClassPtr held(table->AsUnknown());
+    EXPECT_EQ(parent->AddRef(), 3u);
+    EXPECT_EQ(held->Release(), 2u);
+  }
+  table->putref_Parent(nullptr);
+  EXPECT_EQ(table->AddRef(), 2u);
+  table->Release();
+}
+
+class TransactingWorkspace final : public Implements<StubWorkspace, ITransactions> {
+ public:
+  HRESULT get_InTransaction(VARIANT_BOOL* answer) override { return Answer(answer, open); }
+  HRESULT StartTransaction() override { return std::exchange(open, true) ? S_FALSE : S_OK; }
+  HRESULT CommitTransaction() override { return Answer(&open, false); }
+  HRESULT AbortTransaction() override { return Answer(&open, false); }
+
+  bool open = false;
+};
+
+TEST(FdbClass, EndsOnlyTheTransactionThatItStarted) {
+  const auto table = Table();
+  bool outer = true;
+  bool inner = true;
+  EXPECT_EQ(table->StartTransaction(&outer), S_FALSE);
+  EXPECT_FALSE(outer);
+
+  const auto workspace = MakeObject<TransactingWorkspace>();
+  table->workspace = workspace;
+  EXPECT_EQ(table->StartTransaction(&outer), S_OK);
+  EXPECT_EQ(table->StartTransaction(&inner), S_FALSE);
+  EXPECT_EQ(table->AbortTransaction(inner), S_FALSE);
+  EXPECT_TRUE(workspace->open);
+  EXPECT_EQ(table->CommitTransaction(outer), S_OK);
+  EXPECT_FALSE(workspace->open);
+  EXPECT_EQ(table->ChangeSchemaLock(qeltExclusiveSchemaLock), kErrorSchemaLockNotHeld);
+}
+
+/// Whether the class needs the store method, a session and an isolated session.
+std::vector<bool> Needs(const ComPtr<StubClass>& table) {
+  EXPECT_OK(table->PostOpenSetup());
+  return {!FlagOf(table, &IObjectClassInfo::CanBypassStoreMethod),
+          !FlagOf(table, &IObjectClassInfo2::CanBypassEditSession),
+          FlagOf(table, &IFeatureClassImpl2::get_RequiresHighIsolationEditSession)};
+}
+
+TEST(FdbClass, WorksOutWhatEditsNeed) {
+  EXPECT_EQ(Needs(Table()), (std::vector<bool>{0, 0, 0}));
+  EXPECT_EQ(Needs(FeatureClass()), (std::vector<bool>{0, 0, 0}));
+  EXPECT_EQ(Needs(FeatureClass(qeltFTAnnotation)), (std::vector<bool>{1, 0, 0}));
+  EXPECT_EQ(Needs(FeatureClass(qeltFTSimpleJunction)), (std::vector<bool>{1, 1, 1}));
+
+  const auto member = FeatureClass();
+  member->put_TopologyID(5);
+  EXPECT_EQ(Needs(member), (std::vector<bool>{0, 1, 1}));
+  EXPECT_EQ(member->Fetch(1)->Store(), kErrorClassRequiresEditSession);
+  member->Membership().networkId = 1;
+  EXPECT_EQ(member->Fetch(1)->Store(), kErrorNetworkEditOutsideSession);
+
+  const auto associations = Table();
+  associations->put_ControllerDatasetType(qeltDTUtilityNetwork);
+  associations->SetName(u"_Associations");
+  EXPECT_FALSE(Needs(associations)[0]);
+  associations->SetName(u"UN_1_ASSOCIATIONS");
+  EXPECT_TRUE(Needs(associations)[0]);
+}
+
+TEST(FdbClass, NeedsTheStoreMethodForRulesThatRunOnEdits) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  const auto definition = CreateObject<IDEKivTable3>(kDETableClass);
+  ASSERT_OK(definition->putref_AttributeRules(MakeArray(std::vector{rule})));
+  const auto table = Table();
+  table->Identity().catalogDefinition = IDataElementPtr(definition);
+
+  rule->put_IsEnabled(VARIANT_TRUE);
+  rule->put_Batch(VARIANT_TRUE);
+  EXPECT_FALSE(Needs(table)[0]);
+  rule->put_Batch(VARIANT_FALSE);
+  EXPECT_TRUE(Needs(table)[0]);
+}
+
+TEST(FdbClass, FindsItsSpecialFieldsAgainAfterAChange) {
+  const IFieldEditPtr precise = MakeField(u"Precise", qeltFieldTypeDate);
+  precise->put_Precision(1);
+  const IFieldEditPtr length = MakeField(u"Length", qeltFieldTypeDouble);
+  const IFieldEditPtr global = MakeField(u"Global", qeltFieldTypeGlobalID);
+  const auto table = MakeObject<StubClass>(MakeFields({MakeOIDField(u"ID"), global, length}));
+  FieldCache& fields = table->Fields();
+  fields.lengthField = length;
+  fields.all =
+      MakeFields({precise, MakeField(u"Day", qeltFieldTypeDateOnly),
+                  MakeField(u"Time", qeltFieldTypeTimeOnly), MakeOIDField(u"ID"), length, global});
+  fields.ResetFieldIndexes();
+  ASSERT_OK(table->PostOpenSetup());
+
+  EXPECT_EQ(
+      (std::vector{fields.oid.index, fields.lengthIndex, fields.globalId.index, fields.areaIndex}),
+      (std::vector{3, 4, 5, -1}));
+  using enum DatetimeHelper::RoundOrTruncateType;
+  EXPECT_EQ(
+      fields.GetDatetimeFieldIndexAndRTMap(),
+      (DatetimeRoundingMap{{0, kKeepMilliseconds}, {1, kTruncateToDate}, {2, kRoundToSecond}}));
+  fields.subtype.name = u"Missing";
+  EXPECT_EQ(fields.CacheSubtypeFieldIndex(), kErrorNoSubtypeField);
+}
+
+TEST(FdbClass, OpensFromItsOwnRecord) {
+  const auto original = FeatureClass(qeltFTAnnotation);
+  original->Identity().aliasName = u"Labels";
+  original->SetCLSID(kAttributedRelationshipClass);
+  original->Fields().subtype = {u"ID", 0};
+  original->put_TopologyID(5);
+  original->put_ControllerDatasetType(qeltDTTopology);
+
+  for (const VARIANT_BOOL editable : {VARIANT_TRUE, VARIANT_FALSE}) {
+    original->put_ExternClientEditable(editable);
+    IObjectClassRecordPtr record;
+    ASSERT_OK(original->get_ObjectClassRecord(&record));
+    const auto opened = FeatureClass();
+    ASSERT_OK(opened->InitializeClassByRecord(record));
+    EXPECT_EQ(TextOf(opened, &IObjectClass::get_AliasName), u"Labels");
+    EXPECT_EQ(opened->Identity().featureType, qeltFTAnnotation);
+    EXPECT_TRUE(opened->Identity().holdsRelationshipRows);
+    EXPECT_EQ(opened->Fields().subtype.index, 0);
+    EXPECT_EQ(opened->Extensions().classId, kNoExtensionClass);
+    EXPECT_EQ(opened->Membership().controllerType, qeltDTTopology);
+    EXPECT_EQ(opened->Membership().topologyId, editable ? 5 : -1);
+  }
+
+  original->ResetMembers();
+  EXPECT_FALSE(original->Identity().holdsRelationshipRows);
+  EXPECT_EQ(original->Identity().aliasName, u"Labels");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "morvath/core/geometry/older_codes.h"
+#include "morvath/core/geometry/result_options.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/names/name_forms.h"
 #include "morvath/core/persistence/blobs.h"
@@ -11,6 +13,7 @@
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 
 namespace morvath {
 namespace {
@@ -75,6 +78,17 @@ TEST(NameForms, GuidsAndParents) {
     ASSERT_OK(FdaCoreUtil::GetParentNameFromPath(path, &parent));
     EXPECT_EQ(String(parent), String(expected));
   }
+}
+
+TEST(GeometryHelpers, ReshapeResultsAndFindOlderCodes) {
+  const IGeometryPtr line = MakeLine({{0, 0}, {10, 0}});
+  ASSERT_OK(FdaCoreUtil::ApplyGeometryResultOptions(line, VARIANT_TRUE, 2.5, 0, VARIANT_TRUE, 0));
+  EXPECT_EQ(VerticesOf(line).size(), 5u);
+  ASSERT_OK(FdaCoreUtil::ApplyGeometryResultOptions(line, VARIANT_FALSE, 1, 0, VARIANT_TRUE, 0.1));
+  EXPECT_EQ(VerticesOf(line).size(), 2u);
+
+  EXPECT_EQ(NewToOldWKID(3857, MakeSpatialReference(3857)), 102100);
+  EXPECT_EQ(NewToOldWKID(4326, MakeSpatialReference(4326)), 4326);
 }
 
 TEST(MetadataAttributes, LeaveWhatAPersonWrote) {

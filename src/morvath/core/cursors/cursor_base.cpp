@@ -1,5 +1,6 @@
 #include "morvath/core/cursors/cursor_base.h"
 
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_analysis.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
@@ -11,16 +12,6 @@
 #include "morvath/platform/framework/format.h"
 
 namespace morvath {
-namespace {
-
-bool IsSameSystem(ISpatialReference* a, ISpatialReference* b) {
-  const ICoordinateSystemComparePtr compare(a);
-  VARIANT_BOOL same = ToVariantBool(a == b);
-  if (!same && compare) compare->IsSameCoordinateSystem(b, &same);
-  return same;
-}
-
-}  // namespace
 
 HRESULT CursorBase::SetupSpatialReference(IQueryFilter* filter, IFeatureClass* featureClass) {
   classReference_.Reset();
@@ -57,7 +48,7 @@ HRESULT CursorBase::BindGeometry(IGeometryPtr geometry) {
   const ISpatialReferencePtr reference = ObjectOf(geometry, &IGeometry::get_SpatialReference);
   if (!reference) {
     RETURN_IF_FAILED(geometry->putref_SpatialReference(outputReference_));
-  } else if (outputReference_ && !IsSameSystem(reference, outputReference_)) {
+  } else if (outputReference_ && !HaveSameCoordinateSystem(reference, outputReference_)) {
     if (!FlagOf(spatialFilter_, &ISpatialFilter::get_OwnsGeometry)) {
       const IGeometryPtr shared = geometry;
       RETURN_IF_FAILED(CloneObject(shared, &geometry));

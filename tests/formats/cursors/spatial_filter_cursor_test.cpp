@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "morvath/core/cursors/cursor_base.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/formats/cursors/spatial_filter_cursor.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/stub_class.h"
+
+namespace morvath {
+namespace {
+
+constexpr WKSEnvelope kWindow{10, 10, 16, 16};
+
+/// The relation of the window to a rectangle, by comparing their sides.
+bool Holds(qeltSpatialRelEnum relation, const WKSEnvelope& box) {
+  const auto covers = [](const WKSEnvelope& a, const WKSEnvelope& b) {
+    return a.XMin <= b.XMin && a.YMin <= b.YMin && a.XMax >= b.XMax && a.YMax >= b.YMax;
+  };
+  const bool sharesArea = box.XMin < kWindow.XMax && kWindow.XMin < box.XMax &&
+                          box.YMin < kWindow.YMax && kWindow.YMin < box.YMax;
+  switch (relation) {
+    case qeltSpatialRelTouches:
+      return kWindow.Intersects(box) && !sharesArea;
+    case qeltSpatialRelOverlaps:
+      return sharesArea && !covers(kWindow, box) && !covers(box, kWindow);
+    case qeltSpatialRelCrosses:
+      return false;
+    case qeltSpatialRelWithin:
+      return covers(box, kWindow);
+    case qeltSpatialRelContains:
+      return covers(kWindow, box);
+    default:
+      return kWindow.Intersects(box);
+  }
+}
+
+class RowTester final : public CursorBase {
+ public:
+  RowTester(IQueryFilter* filter, IFeatureClass* features) {
+    EXPECT_OK(SetupSpatialReference(filter, features));
+    EXPECT_OK(SetupSpatialFilter(filter, true));
+  }
+  using CursorBase::RowPassesFilter;
+};
+
+class SpatialFiltering : public testing::Test {
+ protected:
+  SpatialFiltering() { class_->put_ShapeType(qeltGeometryPolygon); }
+
+  void Add(IGeometry* shape) {
+    rows_.push_back(class_->Fetch(std::ssize(rows_)));
+    EXPECT_OK(IFeaturePtr(rows_.back())->putref_Shape(shape));
+  }
+
+  /// What the batch cursor lets through.
+  std::vector<int64_t> Filtered(ISpatialFilter* filter) {
+    cursor_ = MakeObject<SpatialFilterCursor>();
+    ISpatialFilterPtr forStorage;
+    EXPECT_OK(cursor_->PrepareFilter(class_, filter, &forStorage));
+    EXPECT_EQ(ValueOf(forStorage, &ISpatialFilter::get_SpatialRel), qeltSpatialRelIndexIntersects);
+    EXPECT_OK(cursor_->BindToCursor(MakeObject<ListCursor>(rows_)));
+    std::vector<int64_t> ids;
+    EXPECT_OK(ForEachFeature(cursor_,
+                             [&](IFeature* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }));
+    return ids;
+  }
+
+  /// What passes the test of single rows.
+  std::vector<int64_t> Tested(ISpatialFilter* filter) {
+    const RowTester tester(filter, class_);
+    std::vector<int64_t> ids;
+    for (int64_t id = 0; id < std::ssize(rows_); ++id) {
+      if (tester.RowPassesFilter(IFeaturePtr(rows_[id]))) ids.push_back(id);
+    }
+    return ids;
+  }
+
+  const ComPtr<StubClass> class_ = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"ID"), MakeGeometryField(u"Shape", qeltGeometryPolygon, nullptr)}));
+  std::vector<IRowPtr> rows_;
+  ComPtr<SpatialFilterCursor> cursor_;
+};
+
+TEST_F(SpatialFiltering, AgreesWithBruteForceOnEveryRelation) {
+  std::mt19937 random(7);
+  std::vector<WKSEnvelope> boxes;
+  for (int i = 0; i < 2500; ++i) {
+    // The second batch lies far away, and every hundredth row has no shape.
+    const double x = random() % 20 + (i / 1000 == 1 ? 100 : 0), y = random() % 20;
+    boxes.push_back(i % 100 ? WKSEnvelope{x, y, x + 1 + random() % 12, y + 1 + random() % 12}
+                            : WKSEnvelope{});
+    Add(i % 100 ? MakeBox(boxes.back()) : nullptr);
+  }
+
+  for (int32_t code = qeltSpatialRelIntersects; code <= qeltSpatialRelContains; ++code) {
+    const auto relation = static_cast<qeltSpatialRelEnum>(code);
+    SCOPED_TRACE(relation);
+    std::vector<int64_t> expected;
+    for (int64_t id = 0; id < std::ssize(boxes); ++id) {
+      if (Holds(relation, boxes[id])) expected.push_back(id);
+    }
+    EXPECT_EQ(expected.empty(), relation == qeltSpatialRelCrosses);
+
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(kWindow), relation);
+    EXPECT_EQ(Tested(filter), expected);
+    if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects)
+      continue;
+    EXPECT_EQ(Filtered(filter), expected);
+    VARIANT_BOOL needed = VARIANT_FALSE;
+    ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, filter, &needed));
+    EXPECT_EQ(needed != 0, relation != qeltSpatialRelIntersects);
+  }
+  Variant read;
+  ASSERT_OK(cursor_->GetCursorStat(kCursorStatRowsRead, &read));
+  EXPECT_EQ(read, Variant(2500));
+}
+
+TEST_F(SpatialFiltering, GivesALineThatCrossesTwoPartsOnce) {
+  Add(MakeLine({{0.2, 0.5}, {0.8, 0.5}}));
+  Add(MakeLine({{-1, 0.5}, {9, 0.5}}));
+  const auto parts = CreateObject<IGeometryCollection>(kGeometryBagClass);
+  ASSERT_OK(parts->AddGeometry(MakeBox({0, 0, 1, 1})));
+  ASSERT_OK(parts->AddGeometry(MakeBox({5, 0, 6, 1})));
+  EXPECT_EQ(Filtered(MakeSpatialFilter(IGeometryPtr(parts), qeltSpatialRelCrosses)),
+            std::vector<int64_t>{1});
+}
+
+TEST_F(SpatialFiltering, ProjectsACopyOfTheQueryGeometry) {
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  class_->Spatial().spatialReference = mercator;
+  Add(MakeBox({1.2, 1.2, 1.4, 1.4}, mercator));
+  Add(MakeBox({150000, 150000, 160000, 160000}, mercator));
+  const IGeometryPtr degrees = MakeBox({1, 1, 2, 2}, MakeSpatialReference(4326));
+  const ISpatialFilterPtr filter = MakeSpatialFilter(degrees, qeltSpatialRelContains);
+  EXPECT_EQ(Filtered(filter), std::vector<int64_t>{1});
+  EXPECT_EQ(Tested(filter), std::vector<int64_t>{1});
+  EXPECT_EQ(ExtentOf(degrees).XMax, 2);
+
+  filter->put_SpatialRel(qeltSpatialRelRelation);
+  filter->put_SpatialRelDescription(u"FF*FF****");
+  EXPECT_EQ(Tested(filter), std::vector<int64_t>{0});
+}
+
+}  // namespace
+}  // namespace morvath

@@ -34,4 +34,10 @@ HRESULT HasGUIDBraces(TextView text, VARIANT_BOOL* hasBraces) {
   return Answer(hasBraces, HasBraces(text));
 }
 
+HRESULT EnsureGuidBraces(BString& text) {
+  if (text.empty()) return E_INVALIDARG;
+  text = AddGUIDBraces(text);
+  return S_OK;
+}
+
 }  // namespace morvath::KIVReplicationUtil

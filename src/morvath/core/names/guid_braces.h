@@ -4,6 +4,7 @@
 // catalog, and from callers in either form.
 
 #include "morvath/platform/com/automation.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/guid.h"
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/text_view.h"
@@ -27,5 +28,8 @@ HRESULT RemoveGUIDBraces(TextView text, BSTR* bare);
 /// Whether the text begins with an opening brace and holds a closing one. An empty text gives
 /// E_INVALIDARG and leaves the flag as it is.
 HRESULT HasGUIDBraces(TextView text, VARIANT_BOOL* hasBraces);
+
+/// Adds the braces in place when there are none. An empty text gives E_INVALIDARG.
+HRESULT EnsureGuidBraces(BString& text);
 
 }  // namespace morvath::KIVReplicationUtil

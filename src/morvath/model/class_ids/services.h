@@ -10,6 +10,8 @@ inline constexpr GUID kEnvironmentManagerClass = "{8A626D49-5F5E-47D9-9463-0B802
 inline constexpr GUID kPortalServiceClass = "{3FA5A2BB-38E0-4446-934B-75E03E8C14A6}"_guid;
 /// Supplied by the host; copies the content of a URL into a file.
 inline constexpr GUID kDownloaderClass = "{97439730-B15C-4E9A-A514-DE7DC3CF9251}"_guid;
+/// Supplied by the host; sends HTTP requests.
+inline constexpr GUID kHttpRequestClass = "{B305D997-0ABA-4387-8A3A-65A656205DA7}"_guid;
 /// The service id of the host's cloud data-warehouse service.
 inline constexpr GUID kCloudWarehouseService = "{5BC1CD0B-4C49-48D4-8742-5FCF01877A53}"_guid;
 /// The service id of the factory of expression engines.

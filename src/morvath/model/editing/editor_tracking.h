@@ -18,4 +18,12 @@ struct IEditorTrackingImpl : IUnknown {
 };
 using IEditorTrackingImplPtr = ComPtr<IEditorTrackingImpl>;
 
+/// A versioned table, in which all edits of one edit operation happen at the same moment.
+struct IEditMoment : IUnknown {
+  static constexpr GUID kId = "{625B6BA2-70B7-4B4B-9823-6AB52CE59636}"_guid;
+
+  virtual HRESULT GetEditMoment(DATE* utc, DATE* local) = 0;
+};
+using IEditMomentPtr = ComPtr<IEditMoment>;
+
 }  // namespace morvath

@@ -47,4 +47,13 @@ struct IGPMessages : IUnknown {
 };
 using IGPMessagesPtr = ComPtr<IGPMessages>;
 
+/// Holds the texts of a host's numbered messages.
+struct IGPMessageManager : IUnknown {
+  static constexpr GUID kId = "{50571EA2-FA29-4D29-9B0D-1C239E9AC091}"_guid;
+
+  virtual HRESULT AddMessage(qeltGPMessageType type, int32_t id, TextView argument,
+                             IGPMessages* messages) = 0;
+};
+using IGPMessageManagerPtr = ComPtr<IGPMessageManager>;
+
 }  // namespace morvath

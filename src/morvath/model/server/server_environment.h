@@ -54,4 +54,12 @@ struct IPortalService : IUnknown {
 };
 using IPortalServicePtr = ComPtr<IPortalService>;
 
+/// A host may register this as the service of this id.
+struct IProductInfo : IUnknown {
+  static constexpr GUID kId = "{F95F9945-6D3E-4F73-A0B3-F6678F04D806}"_guid;
+
+  virtual HRESULT GetProductDisplayVersion(BSTR* version) = 0;
+};
+using IProductInfoPtr = ComPtr<IProductInfo>;
+
 }  // namespace morvath

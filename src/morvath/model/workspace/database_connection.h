@@ -15,4 +15,24 @@ struct IDatabaseConnectionView : IUnknown {
 };
 using IDatabaseConnectionViewPtr = ComPtr<IDatabaseConnectionView>;
 
+/// What a database server says about the connected user and the time.
+struct IDatabaseSessionInfo : IUnknown {
+  static constexpr GUID kId = "{AF86D521-8BFF-43E4-855A-9215A0D86C63}"_guid;
+
+  virtual HRESULT get_UserRealm(BSTR* realm) = 0;
+  /// The server's clock, as a VT_DATE.
+  virtual HRESULT get_CurrentUtcTime(VARIANT* time) = 0;
+  virtual HRESULT get_CurrentLocalTime(VARIANT* time) = 0;
+};
+using IDatabaseSessionInfoPtr = ComPtr<IDatabaseSessionInfo>;
+
+/// A table that is made of others, and so has no connection of its own.
+struct ICompositeTable : IUnknown {
+  static constexpr GUID kId = "{A2948AA2-5B2E-4674-8799-1C27AD55212F}"_guid;
+
+  /// The dataset of that name, or the one from which the field of that name comes.
+  virtual HRESULT GetSourceDataset(TextView name, IUnknown** dataset) = 0;
+};
+using ICompositeTablePtr = ComPtr<ICompositeTable>;
+
 }  // namespace morvath

@@ -8,6 +8,7 @@ namespace morvath {
 struct ILongArray;
 struct IStringArray;
 struct ITable;
+struct IUID;
 struct IVariantArray;
 
 /// The storage kind of a self-contained database file.
@@ -64,5 +65,23 @@ struct IQueryClassWorkspace : IUnknown {
                              ILongArray** scales) = 0;
 };
 using IQueryClassWorkspacePtr = ComPtr<IQueryClassWorkspace>;
+
+/// Answered by a workspace whose database keeps some tables from some users.
+struct IWorkspacePermissions : IUnknown {
+  static constexpr GUID kId = "{990D6002-0D2F-4B86-BFD1-0CFD3C13B083}"_guid;
+
+  virtual HRESULT HasPermission(TextView tableName, VARIANT_BOOL* permitted) = 0;
+};
+using IWorkspacePermissionsPtr = ComPtr<IWorkspacePermissions>;
+
+/// Answered by a workspace that can't hold rows of every class.
+struct IWorkspaceClassIdCheck : IUnknown {
+  static constexpr GUID kId = "{45180220-14AC-11D4-9FAF-00C04F6BDF0C}"_guid;
+
+  /// The feature type of a table is qeltFTNone. `classId` may be null.
+  virtual HRESULT AcceptsClassID(qeltFeatureType featureType, IUID* classId,
+                                 VARIANT_BOOL* accepted) = 0;
+};
+using IWorkspaceClassIdCheckPtr = ComPtr<IWorkspaceClassIdCheck>;
 
 }  // namespace morvath

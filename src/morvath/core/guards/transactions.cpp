@@ -1,0 +1,42 @@
+#include "morvath/core/guards/transactions.h"
+
+#include "morvath/model/workspace/workspace.h"
+
+namespace morvath::KivCoreUtil {
+
+HRESULT StartTransaction(IWorkspace* workspace, bool& started) {
+  const ITransactionsPtr transactions(workspace);
+  const HRESULT result = transactions ? transactions->StartTransaction() : S_FALSE;
+  started = result == S_OK;
+  return result;
+}
+
+HRESULT CommitTransaction(IWorkspace* workspace, bool started) {
+  if (!started) return S_FALSE;
+  const ITransactionsPtr transactions(workspace);
+  return transactions ? transactions->CommitTransaction() : E_POINTER;
+}
+
+HRESULT AbortTransaction(IWorkspace* workspace, bool started) {
+  return started ? AbortTransaction(ITransactionsPtr(workspace), started) : S_FALSE;
+}
+
+HRESULT AbortTransaction(ITransactions* transactions, bool started) {
+  if (!transactions) return E_POINTER;
+  return started ? transactions->AbortTransaction() : S_FALSE;
+}
+
+HRESULT AutoTransaction::Start() {
+  const HRESULT result = transactions_ ? transactions_->StartTransaction() : S_FALSE;
+  if (result == S_OK) started_ = true;
+  return result;
+}
+
+HRESULT AutoTransaction::End(HRESULT (ITransactions::*operation)()) {
+  if (!started_) return S_FALSE;
+  RETURN_IF_FAILED((*transactions_.*operation)());
+  started_ = false;
+  return S_OK;
+}
+
+}  // namespace morvath::KivCoreUtil

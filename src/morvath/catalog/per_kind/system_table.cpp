@@ -1,0 +1,311 @@
+#include "morvath/catalog/per_kind/system_table.h"
+
+#include <utility>
+
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/number_text.h"
+#include "morvath/sql/text/spelling.h"
+
+namespace morvath {
+namespace {
+
+// Every table of datasets calls the parts of a name as the table of object classes does.
+constexpr TextView kDatabaseColumn = c_fnObjectClassesDatabaseName;
+constexpr TextView kOwnerColumn = c_fnObjectClassesOwner;
+constexpr TextView kNameColumn = c_fnObjectClassesName;
+
+constexpr std::pair<TextView, qeltVornastSystemTable> kCachedTables[] = {
+    {c_tnFeatureDatasets, qeltSystemTableFeatureDataset},
+    {c_tnObjectClasses, qeltSystemTableObjectClasses},
+    {c_tnFeatureClasses, qeltSystemTableFeatureClasses},
+    {c_tnFieldInfo, qeltSystemTableFieldInfo},
+    {c_tnRelationshipClasses, qeltSystemTableRelClasses},
+    {c_tnValidationRules, qeltSystemTableValidRules},
+    {c_tnRelationshipRules, qeltSystemTableRelRules},
+    {c_tnTopologies, qeltSystemTableTopologies},
+    {c_tnTopoClasses, qeltSystemTableTopoClasses},
+    {c_tnTopoRules, qeltSystemTableTopoRules},
+    {c_tnDefaultValues, qeltSystemTableDefaultValues},
+    {c_tnGeomNetworks, qeltSystemTableGeomNetworks},
+    {c_tnRasterCatalogs, qeltSystemTableRasterCatalogs},
+    {c_tnAttributeRules, qeltSystemTableAttrRules},
+    {c_tnEdgeConnRules, qeltSystemTableEdgeConnRules},
+    {c_tnJnConnRules, qeltSystemTableJnConnRules},
+    {c_tnSubtypes, qeltSystemTableSubtypes},
+    {c_tnDomains, qeltSystemTableDomains},
+    {c_tnRangeDomains, qeltSystemTableRangeDomains},
+    {c_tnCodedValueDomains, qeltSystemTableCodedDomains},
+    {c_tnReplicas, qeltSystemTableReplicas},
+    {c_tnReplicaDatasets, qeltSystemTableReplicaDatasets},
+    {c_tnReplicasEx, qeltSystemTableReplicasEx},
+    {c_tnNetworks, qeltSystemTableNetworks},
+    {c_tnExtensionDatasets, qeltSystemTableExtensionDatasets},
+};
+
+HRESULT PutValues(ITable& table, const ColumnValues& values, IRowBuffer& row) {
+  for (const auto& [column, value, ifRefused] : values) {
+    if (value.IsEmpty()) continue;
+    int32_t index = -1;
+    RETURN_IF_FAILED(table.FindField(column, &index));
+    if (index < 0) return kErrorFieldNotFound;
+    const HRESULT result = row.put_Value(index, value);
+    if (FAILED(result)) return ifRefused.value_or(result);
+  }
+  return S_OK;
+}
+
+std::optional<String> LiteralOf(const Variant& value) {
+  if (value.IsNull()) return u"NULL";
+  if (value.vt == VT_BSTR) return SqlLiteral(TextOf(value));
+  if (IsInteger(value)) return NumberToText(value.AsInt64());
+  return std::nullopt;
+}
+
+}  // namespace
+
+String SqlLiteral(TextView text) { return EncloseInQuotes(text, u'\''); }
+
+String SqlEquals(TextView column, int32_t value) { return Format(u"%s = %d", column, value); }
+
+String SqlEquals(TextView column, TextView text) { return column + u" = " + SqlLiteral(text); }
+
+String SqlAnd(std::initializer_list<TextView> terms) {
+  String clause;
+  for (const TextView term : terms) {
+    if (!term.empty()) clause.append(clause.empty() ? u"" : u" AND ").append(term);
+  }
+  return clause;
+}
+
+Variant IdOrNull(int32_t id) { return id < 0 ? Variant::Null() : Variant(id); }
+
+Variant TextIfAny(TextView text) { return text.empty() ? Variant() : Variant(text); }
+
+HRESULT CheckHasSystemTables(IWorkspace* workspace) {
+  if (!workspace) return E_POINTER;
+  VARIANT_BOOL isFolder = VARIANT_FALSE;
+  RETURN_IF_FAILED(workspace->IsDirectory(&isFolder));
+  return isFolder ? S_FALSE : S_OK;
+}
+
+SystemTable::SystemTable(IWorkspace* workspace, TextView baseName)
+    : workspace_(workspace), schema_(workspace), syntax_(workspace), baseName_(baseName) {
+  BString name;
+  Note(schema_ ? schema_->GetSystemTableName(baseName, &name) : E_NOINTERFACE);
+  name_ = name;
+}
+
+void SystemTable::Note(HRESULT result) {
+  if (SUCCEEDED(status_) && FAILED(result)) status_ = result;
+}
+
+bool SystemTable::HasSyntax() {
+  if (!syntax_) Note(E_NOINTERFACE);
+  return SUCCEEDED(status_);
+}
+
+// ---- Text
+
+String SystemTable::Column(TextView column) {
+  BString qualified;
+  if (HasSyntax()) Note(syntax_->QualifyColumnName(name_, column, &qualified));
+  return qualified;
+}
+
+ColumnList SystemTable::Columns(std::initializer_list<TextView> columns) {
+  ColumnList qualified;
+  for (const TextView column : columns) qualified.push_back(Column(column));
+  return qualified;
+}
+
+ColumnList SystemTable::NameColumns(std::initializer_list<TextView> others) {
+  ColumnList columns = Columns({kDatabaseColumn, kOwnerColumn, kNameColumn});
+  for (const TextView column : others) columns.push_back(Column(column));
+  return columns;
+}
+
+String SystemTable::Upper(TextView expression) {
+  if (SUCCEEDED(status_) && upperCaseFunction_.empty()) {
+    Note(schema_->GetUpperCaseFunction(&upperCaseFunction_));
+  }
+  return Format(u"%s(%s)", upperCaseFunction_, expression);
+}
+
+String SystemTable::EqualsFolded(TextView column, TextView text) {
+  return SqlEquals(Upper(column), ToUpper(text));
+}
+
+String SystemTable::IsNamed(TextView name, NameMatch match) {
+  const auto term = [&](TextView column, TextView part) {
+    return match == NameMatch::kFolded ? EqualsFolded(Column(column), part)
+                                       : SqlEquals(Column(column), part);
+  };
+  const NameParts parts = Parse(name);
+  const bool hasOwner = !parts.owner.empty();
+  const bool hasDatabase = hasOwner && !parts.database.empty();
+  return SqlAnd({hasDatabase ? term(kDatabaseColumn, parts.database) : String(),
+                 hasOwner ? term(kOwnerColumn, parts.owner) : String(),
+                 term(kNameColumn, parts.table)});
+}
+
+NameParts SystemTable::Parse(TextView name) {
+  NameParts parts;
+  if (HasSyntax() && !name.empty()) {
+    Note(syntax_->ParseTableName(name, &parts.database, &parts.owner, &parts.table));
+  }
+  return parts;
+}
+
+ColumnValues SystemTable::NameValues(TextView name, const ColumnValues& others) {
+  const NameParts parts = Parse(name);
+  ColumnValues values = {{kDatabaseColumn, TextIfAny(parts.database)},
+                         {kOwnerColumn, TextIfAny(parts.owner)},
+                         {kNameColumn, String(parts.table)}};
+  values.insert(values.end(), others.begin(), others.end());
+  return values;
+}
+
+HRESULT SystemTable::QualifiedName(const SystemRow& row, BSTR* name) const {
+  RETURN_IF_FAILED(ClearOut(name));
+  if (!syntax_) return E_NOINTERFACE;
+  return syntax_->QualifyTableName(row.Text(kDatabaseColumn), row.Text(kOwnerColumn),
+                                   row.Text(kNameColumn), name);
+}
+
+HRESULT SystemTable::AppendQualifiedName(const SystemRow& row, std::vector<String>& names) const {
+  BString name;
+  RETURN_IF_FAILED(QualifiedName(row, &name));
+  names.emplace_back(name);
+  return S_OK;
+}
+
+// ---- Reading
+
+HRESULT SystemTable::Walk(const SystemQuery& query, const SystemRow::Visit& visit) {
+  RETURN_IF_FAILED(status_);
+  const IFeatureWorkspacePtr workspace(workspace_);
+  if (!workspace) return E_NOINTERFACE;
+  IQueryDefPtr definition;
+  RETURN_IF_FAILED(workspace->CreateQueryDef(&definition));
+  RETURN_IF_FAILED(definition->put_Tables(query.from.empty() ? name_ : query.from));
+  RETURN_IF_FAILED(definition->put_SubFields(Join(query.columns, u", ")));
+  RETURN_IF_FAILED(definition->put_WhereClause(query.where));
+
+  ICursorPtr cursor;
+  if (const HRESULT evaluated = definition->Evaluate(&cursor); FAILED(evaluated)) {
+    const HRESULT result = query.ifRefused.value_or(evaluated);
+    if (SUCCEEDED(result)) SetErrorInfo(0, nullptr);
+    return result;
+  }
+  return SystemRow(query.columns).Walk(cursor, visit);
+}
+
+HRESULT SystemTable::SelectFirst(const SystemQuery& query, SystemRow& row) {
+  HRESULT found = S_FALSE;
+  RETURN_IF_FAILED(Walk(query, [&](const SystemRow& first) {
+    row = first;
+    found = S_OK;
+    return kStopLoop;
+  }));
+  return found;
+}
+
+HRESULT SystemTable::SelectOnly(const SystemQuery& query, SystemRow& row) {
+  HRESULT found = S_FALSE;
+  RETURN_IF_FAILED(Walk(query, [&](const SystemRow& next) {
+    if (found == S_OK) return E_FAIL;
+    row = next;
+    return found = S_OK;
+  }));
+  return found;
+}
+
+HRESULT SystemTable::HasRow(const SystemQuery& query) {
+  SystemRow row;
+  return SelectFirst(query, row);
+}
+
+// ---- Writing
+
+HRESULT SystemTable::Open(ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  RETURN_IF_FAILED(status_);
+  const IFeatureWorkspacePtr workspace(workspace_);
+  return workspace ? workspace->OpenTable(name_, table) : E_NOINTERFACE;
+}
+
+HRESULT SystemTable::Insert(const ColumnValues& values, int32_t* id) {
+  ITablePtr table;
+  RETURN_IF_FAILED(Open(&table));
+  IRowBufferPtr buffer;
+  RETURN_IF_FAILED(table->CreateRowBuffer(&buffer));
+  RETURN_IF_FAILED(PutValues(*table, values, *buffer));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(table->Insert(VARIANT_FALSE, &cursor));
+  Variant objectId;
+  RETURN_IF_FAILED(cursor->InsertRow(buffer, &objectId));
+  cursor.Reset();
+  if (id) *id = objectId.AsInt32(-1);
+  RefreshCache();
+  return S_OK;
+}
+
+HRESULT SystemTable::Update(const ColumnValues& values, TextView where) {
+  std::vector<String> assignments;
+  for (const ColumnValue& each : values) {
+    if (each.value.IsEmpty()) continue;
+    const std::optional<String> literal = LiteralOf(each.value);
+    if (!literal) return E_INVALIDARG;
+    assignments.push_back(each.column + u" = " + *literal);
+  }
+  return Execute(Format(u"UPDATE %s SET %s WHERE %s", name_, Join(assignments, u", "), where));
+}
+
+HRESULT SystemTable::UpdateRow(const ColumnValues& values, TextView where) {
+  ITablePtr table;
+  RETURN_IF_FAILED(Open(&table));
+  const IQueryFilterPtr filter = MakeQueryFilter(where);
+  if (!filter) return REGDB_E_CLASSNOTREG;
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(table->Update(filter, VARIANT_TRUE, &cursor));
+  IRowPtr row;
+  RETURN_IF_FAILED(cursor->NextRow(&row));
+  if (!row) return S_FALSE;
+  RETURN_IF_FAILED(PutValues(*table, values, *row));
+  RETURN_IF_FAILED(cursor->UpdateRow(row));
+  cursor.Reset();
+  RefreshCache();
+  return S_OK;
+}
+
+HRESULT SystemTable::Delete(TextView where) {
+  return Execute(Format(u"DELETE FROM %s WHERE %s", name_, where));
+}
+
+HRESULT SystemTable::DeleteByID(TextView column, int32_t id) {
+  return Delete(SqlEquals(Column(column), id));
+}
+
+HRESULT SystemTable::Execute(TextView statement) {
+  RETURN_IF_FAILED(status_);
+  RETURN_IF_FAILED(workspace_->ExecuteSQL(statement));
+  RefreshCache();
+  return S_OK;
+}
+
+void SystemTable::RefreshCache() {
+  const IWorkspaceSchemaCacheImplPtr caches(workspace_);
+  if (!caches) return;
+  for (const auto& [name, table] : kCachedTables) {
+    if (name == TextView(baseName_)) caches->RefreshSchemaCache(table);
+  }
+}
+
+}  // namespace morvath

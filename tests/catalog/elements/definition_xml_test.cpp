@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/stub_class.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -60,6 +62,16 @@ TEST(DefinitionXml, FindsTheRequiredClientVersionOnlyWhenThereIsOne) {
     EXPECT_EQ(GetElementValue(xml, u"requiredVornastClientVersion", &value), S_OK);
     EXPECT_EQ(value, version.empty() ? Variant() : Variant(version));
   }
+}
+
+TEST(DefinitionXml, UpgradesTheFirstOlderNamespaceOnly) {
+  const auto table = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"OID"), MakeField(u"Definition", qeltFieldTypeXML)}));
+  const IRowPtr row = table->Fetch(1);
+  const std::string older = ToUtf8(kXmlNamespace94), newer = ToUtf8(c_bstr_xml_ns_qelt);
+  ASSERT_OK(row->put_Value(1, BytesOfText<char>("<" + older + " " + older)));
+  ASSERT_OK(UpgradeDefinitionNamespace(row, 1));
+  EXPECT_EQ(ValueAt(row, 1), BytesOfText<char>("<" + newer + " " + older));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class SpanWriter {
     return SpanWriter(std::span(place, place ? size : 0));
   }
 
- private:
+  /// The next bytes, for the caller to fill; null when they do not fit.
   uint8_t* Claim(size_t size) {
     ok_ = ok_ && size <= room_.size() - position_;
     if (!ok_) return nullptr;
@@ -45,6 +45,7 @@ class SpanWriter {
     return room_.data() + position_ - size;
   }
 
+ private:
   std::span<uint8_t> room_;
   size_t position_ = 0;
   bool ok_ = true;

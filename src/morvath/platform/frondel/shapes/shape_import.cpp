@@ -11,14 +11,9 @@
 namespace morvath::QELT::Frondel {
 namespace {
 
-/// Shapefiles and the older packed form write a missing measure as a number below this.
-constexpr double kLeastMeasure = -1e38;
-
 void require(bool sound) {
   if (!sound) throw Geometry_exception(Failure::corrupt_shape, "The shape is cut or damaged.");
 }
-
-double measure_of(double stored) { return stored < kLeastMeasure ? kNaN : stored; }
 
 /// Whether the starts begin at 0 and rise, staying below `count`.
 bool are_part_starts(std::span<const int32_t> starts, int32_t count) {

@@ -52,6 +52,9 @@ struct Shape_type {
   }
 };
 
+/// Shapefiles and the older packed form write a missing measure as a very low number.
+constexpr double measure_of(double stored) { return stored < -1e38 ? kNaN : stored; }
+
 /// The bytes that follow a curve's start and type in a shape buffer.
 constexpr size_t curve_payload_size(uint32_t segment_type) {
   return segment_type == 1 ? 20 : segment_type == 4 ? 32 : segment_type == 5 ? 44 : 0;

@@ -1,0 +1,253 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "geometry/sample_shapes.h"
+#include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/formats/shapes/shape91_decoder.h"
+#include "morvath/formats/shapes/shape_packer.h"
+#include "morvath/formats/shapes/varint.h"
+#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/frondel/multi_patch.h"
+#include "morvath/platform/frondel/multi_path.h"
+#include "morvath/platform/frondel/shapes/shape_buffer.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr double kNaN = kEmptyCoordinate;
+constexpr double kLowest = std::numeric_limits<double>::lowest();
+
+/// The values, one after the other, each as its own type.
+template <class... T>
+Bytes Record(T... values) {
+  ByteWriter out;
+  (out.Write<T>(values), ...);
+  return out.TakeBytes();
+}
+
+template <class Codec, class T>
+void ExpectCoding(T value, const Bytes& expected) {
+  Bytes bytes(Codec::CompressedLength(value));
+  EXPECT_EQ(Codec::Compress(value, bytes.data()), bytes.data() + bytes.size());
+  EXPECT_EQ(bytes, expected) << value;
+
+  T read = 1;
+  EXPECT_EQ(Codec::Expand(bytes.data(), read), bytes.data() + bytes.size());
+  EXPECT_EQ(read, value);
+  auto cut = std::span<const uint8_t>(bytes).first(bytes.size() - 1);
+  EXPECT_EQ(Codec::Expand(cut, read), kErrorInvalidGeometry);
+}
+
+TEST(Varint, CodesTheWorkedExamples) {
+  ExpectCoding<VLUInt>(0u, {0x00});
+  ExpectCoding<VLUInt>(127u, {0x7F});
+  ExpectCoding<VLUInt>(128u, {0x80, 0x01});
+  ExpectCoding<VLUInt>(300u, {0xAC, 0x02});
+  ExpectCoding<VLUInt>(~0u, {0xFF, 0xFF, 0xFF, 0xFF, 0x0F});
+  ExpectCoding<VLInt>(0, {0x00});
+  ExpectCoding<VLInt>(-1, {0x41});
+  ExpectCoding<VLInt>(63, {0x3F});
+  ExpectCoding<VLInt>(-64, {0xC0, 0x01});
+  ExpectCoding<VLInt>(100, {0xA4, 0x01});
+  ExpectCoding<VLInt>(INT32_MIN, {0xC0, 0x80, 0x80, 0x80, 0x10});
+  ExpectCoding<VLUInt64>(UINT64_MAX, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+  ExpectCoding<VLInt64>(INT64_MIN, {0xC0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x02});
+
+  const Bytes tooMany{0x85, 0x80, 0x80, 0x80, 0xF0, 0xFF, 0x7F, 9};
+  std::span<const uint8_t> in(tooMany);
+  uint32_t wrapped = 0;
+  EXPECT_OK(VLUInt::Expand(in, wrapped));
+  EXPECT_EQ(wrapped, 5u);
+  EXPECT_EQ(in.size(), 1u);
+}
+
+TEST(ShapeCompressor, MatchesWorkedExamplesByteForByte) {
+  const CoordRef grids{.xyUnits = 10, .falseZ = -5, .zUnits = 2, .mUnits = 100};
+  const struct {
+    qeltGeometryType type;
+    Bytes shape;
+    Bytes stream;
+  } cases[] = {
+      {qeltGeometryPolygon, Record(0), {0}},
+      {qeltGeometryPoint, Record(11, 2.5, kNaN, 1.0, 2.0), {11, 0x1A, 0, 13, 0xC9, 0x01}},
+      {qeltGeometryMultipoint,
+       Record(8, 1.0, 2.0, 3.0, 2.5, 3, 1.0, 2.0, kNaN, kNaN, 3.0, 2.5),
+       {8, 3, 10, 20, 20, 5, 10, 20, 0x4B, 0x55, 31, 26}},
+      {qeltGeometryPolyline, Record(3, kNaN, kNaN, kNaN, kNaN, 0, 0), {3, 0}},
+      // Two paths whose Z are all missing, and whose M are but one.
+      {qeltGeometryPolyline,
+       Record(13, 1.0, 0.5, 11.0, 2.0, 2, 3, 0, 2, 1.0, 2.0, 11.0, 2.0, 4.0, 0.5, kNaN, kNaN, kNaN,
+              kNaN, kNaN, 0.25, 0.5, 0.5, kNaN, 0.25),
+       {13, 3, 2, 10, 5, 100, 15, 2, 10, 20, 0xA4, 0x01, 0, 0xC6, 0x01, 0x4F, 0x42, 50, 0x73, 26}},
+      {qeltGeometryMultiPatch,
+       Record(54, 0.0, 0.0, 1.0, 0.0, 1, 2, 0, 6, 0.0, 0.0, 1.0, 0.0, -5.0, 0.0, -5.0, 0.0, 0, 0, 0,
+              0, 0),
+       {54, 2, 0x88, 0x01, 1, 0, 0, 10, 0, 6, 0, 0, 10, 0, 0, 10}},
+  };
+  for (const auto& [type, shape, stream] : cases) {
+    const ShapeCompressor compressor(type, grids);
+    Bytes result(ShapeCompressor::MaxCompressedSize(shape.size()));
+    auto size = static_cast<int32_t>(shape.size());
+    ASSERT_OK(compressor.Compress(shape.data(), result.data(), size));
+    result.resize(size);
+    EXPECT_EQ(result, stream);
+
+    result.resize(shape.size());
+    ASSERT_OK(compressor.Expand(stream.data(), result.data(), result.size(), size));
+    EXPECT_EQ(result, shape) << type;
+  }
+}
+
+void ExpectWithin(const Frondel::Vertex& a, const Frondel::Vertex& b,
+                  Frondel::Vertex_description has, double cell) {
+  using testing::NanSensitiveDoubleNear;
+  EXPECT_THAT(a.xy.x, NanSensitiveDoubleNear(b.xy.x, cell / 2));
+  EXPECT_THAT(a.xy.y, NanSensitiveDoubleNear(b.xy.y, cell / 2));
+  EXPECT_THAT(has.has_z ? a.z : kNaN, NanSensitiveDoubleNear(b.z, cell / 2));
+  EXPECT_THAT(has.has_m ? a.m : kNaN, NanSensitiveDoubleNear(b.m, cell / 2));
+  EXPECT_EQ(has.has_id ? a.id : 0, b.id);
+}
+
+/// Checks the vertices to within a cell, and all else exactly.
+void ExpectSameShape(const Frondel::Geometry& original, const Frondel::Geometry& copy,
+                     double cell) {
+  const auto has = original.get_description();
+  if (const auto* point = dynamic_cast<const Frondel::Point*>(&original)) {
+    return ExpectWithin(point->vertex(), static_cast<const Frondel::Point&>(copy).vertex(), has,
+                        cell);
+  }
+  const auto moved = std::static_pointer_cast<Frondel::Multi_vertex_geometry>(original.clone());
+  const auto& vertices = static_cast<const Frondel::Multi_vertex_geometry&>(copy);
+  ASSERT_EQ(vertices.get_point_count(), moved->get_point_count());
+  for (int32_t i = 0; i < vertices.get_point_count(); ++i) {
+    ExpectWithin(moved->get_vertex(i), vertices.get_vertex(i), has, cell);
+    moved->set_vertex(i, vertices.get_vertex(i));
+  }
+  EXPECT_TRUE(moved->equals(copy));
+}
+
+TEST(ShapeCompressor, KeepsEveryShapeToWithinACellAndRefusesEveryCut) {
+  const CoordRef grids{-400, -300, 1000, -100, 1000, -50, 1000};
+  for (const auto& sample : SampleShapes()) {
+    const qeltGeometryType type =
+        FrondelConverter::ConvertGeometryType(sample->get_geometry_type());
+    ShapePacker packer(type, grids);
+    Bytes stream;
+    ASSERT_OK(packer.Pack(ObjectFor(*sample), stream));
+    IGeometryPtr copy;
+    ASSERT_OK(CreateGeometry(type, nullptr, &copy));
+    ASSERT_OK(packer.Unpack(stream, copy));
+    ExpectSameShape(*sample, *KernelOf(copy), 0.001);
+
+    using testing::NanSensitiveDoubleNear;
+    WKSEnvelopeZ box;
+    ASSERT_OK(packer.Compressor().GetFeatureExtent(stream.data(), stream.size(), box));
+    EXPECT_THAT(box.XMin, NanSensitiveDoubleNear(sample->get_extent().xmin, 0.001));
+    EXPECT_THAT(box.YMax, NanSensitiveDoubleNear(sample->get_extent().ymax, 0.001));
+    EXPECT_THAT(box.ZMax, NanSensitiveDoubleNear(KernelOf(copy)->get_z_range().max, 0));
+
+    Bytes shape;
+    ASSERT_OK(ExportShape(copy, shape));
+    for (auto end = stream.begin(); end != stream.end(); ++end) {
+      ASSERT_EQ(packer.Unpack(Bytes(stream.begin(), end), copy), kErrorInvalidGeometry);
+    }
+    for (auto end = shape.begin(); !sample->is_empty() && end != shape.end(); ++end) {
+      ASSERT_EQ(packer.Compressor().Compress(Bytes(shape.begin(), end), stream),
+                kErrorInvalidGeometry);
+    }
+  }
+}
+
+TEST(ShapeCompressor, MakesRoomForAStreamThatOutgrowsItsShape) {
+  // Each difference takes nine bytes for the eight of its coordinate.
+  Points zigzag;
+  for (int i = 0; i < 200; ++i) zigzag.push_back({i % 2 * 0x1p60, i % 2 * 0x1p60});
+  Bytes shape, stream;
+  ASSERT_OK(ExportShape(MakeLine(zigzag), shape));
+  const ShapeCompressor compressor(qeltGeometryPolyline, {});
+  ASSERT_OK(compressor.Compress(shape, stream));
+  EXPECT_GT(stream.size(), shape.size());
+
+  Bytes tight(shape.size());
+  int32_t size = 0;
+  EXPECT_EQ(compressor.Compress(shape, tight, size), E_FAIL);
+}
+
+TEST(ShapeCompressor, RefusesWhatItCouldNotReadBack) {
+  Bytes stream;
+  ShapePacker lines(qeltGeometryPolyline, {});
+  for (const WKSPoint stray : {WKSPoint{-5, 0}, {0, 1e30}, {kNaN, 0}}) {
+    EXPECT_EQ(lines.Pack(MakeLine({{1, 1}, stray}), stream), kErrorInvalidGeometry);
+    EXPECT_THAT(TakeErrorText(), testing::HasSubstr("outside the domain"));
+  }
+  EXPECT_EQ(lines.Pack(MakePoint(1, 1), stream), kErrorGeometryTypeNotSupported);
+  EXPECT_EQ(ShapePacker(qeltGeometryEnvelope, {}).Pack(MakeBox({0, 0, 1, 1}), stream),
+            kErrorGeometryTypeNotSupported);
+}
+
+TEST(ShapeCompressor, TellsTheRoomThatItNeedsButBelievesNoForgedSize) {
+  const ShapeCompressor points(qeltGeometryPoint, {});
+  const Bytes point{11, 1, 1, 1, 1};
+  uint8_t room[10];
+  int32_t size = 0;
+  EXPECT_EQ(points.Expand(point.data(), room, sizeof room, size), E_FAIL);
+  EXPECT_EQ(size, 36);
+  EXPECT_EQ(points.Expand(point.data(), nullptr, 36, size), E_POINTER);
+  EXPECT_EQ(points.Expand(nullptr, room, sizeof room, size), E_POINTER);
+
+  const std::pair<qeltGeometryType, Bytes> forgeries[] = {
+      {qeltGeometryMultipoint, {8, 0xFF, 0xFF, 0xFF, 0x07, 0, 0, 0, 0}},
+      {qeltGeometryPolyline, {3, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0, 0, 0, 0, 0, 0}},
+      {qeltGeometryMultiPatch, {54, 1, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {qeltGeometryMultiPatch, {54, 1, 60, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& [type, stream] : forgeries) {
+    Bytes shape;
+    EXPECT_EQ(ShapeCompressor(type, {}).Expand(stream, shape), kErrorInvalidGeometry);
+    EXPECT_LT(shape.capacity(), 1000u);
+  }
+}
+
+TEST(Shape91Decoder, DecodesWorkedExamplesAndRefusesEveryCut) {
+  Bytes curved{0xB2, 0x80, 0x80, 0x80, 0x03, 0, 0, 4, 0, 1, 2, 0, 0, 4, 0, 1, 0, 1};
+  for (const uint8_t byte : Record(101.0, 201.0, 0)) curved.push_back(byte);
+  curved.insert(curved.end(), {7, 0x48});
+
+  const std::pair<Bytes, Bytes> cases[] = {
+      {{0}, Record(0)},
+      {{1, 10, 20}, Record(1, 105.0, 210.0)},
+      {{11, 0, 0, 8, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, Record(11, 100.0, 200.0, 12.0, kLowest)},
+      // Types 18, 20 and 28 have their Z and M as in every other shape buffer.
+      {{18, 2, 4, 6, 0, 2, 0, 0, 6, 0, 4, 8, 8, 0, 10, 0, 0x41, 0},
+       Record(18, 101.0, 202.0, 104.0, 202.0, 2, 101.0, 202.0, 104.0, 202.0, 11.0, 13.0, 13.0, 11.0,
+              21.0, 21.0, kLowest, 21.0)},
+      {{3, 2, 0, 5, 0, 2, 3, 2, 5, 0, 0x42, 0, 0x43, 0},
+       Record(3, 101.0, 200.0, 103.5, 200.0, 2, 3, 0, 2, 103.5, 200.0, 102.5, 200.0, 101.0, 200.0)},
+      {curved, Record(0x30000032, 100.0, 200.0, 102.0, 200.0, 1, 2, 0, 100.0, 200.0, 102.0, 200.0,
+                      1, 0, 1, 101.0, 201.0, 0, 7, -8)},
+  };
+  Shape91Decoder decoder({100, 200, 2, 10, 4, 20, 10});
+  int32_t length = 0;
+  for (const auto& [packed, shape] : cases) {
+    ASSERT_OK(decoder.Decode(packed.data(), packed.size(), &length));
+    EXPECT_THAT(decoder.Output(), testing::ElementsAreArray(shape));
+    EXPECT_EQ(length, std::ssize(shape));
+    for (int32_t cut = 0; cut < std::ssize(packed); ++cut) {
+      EXPECT_EQ(decoder.Decode(packed.data(), cut, &length), kErrorInvalidGeometry);
+    }
+  }
+
+  const Bytes unpacked{2, 0xFF, 0xFF};
+  ASSERT_OK(decoder.Decode(unpacked.data(), unpacked.size(), &length));
+  EXPECT_THAT(decoder.Output(), testing::ElementsAreArray(unpacked));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -11,7 +11,6 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/number_text.h"
-#include "morvath/sql/text/spelling.h"
 
 namespace morvath {
 namespace {
@@ -63,18 +62,16 @@ HRESULT PutValues(ITable& table, const ColumnValues& values, IRowBuffer& row) {
 
 std::optional<String> LiteralOf(const Variant& value) {
   if (value.IsNull()) return u"NULL";
-  if (value.vt == VT_BSTR) return SqlLiteral(TextOf(value));
+  if (value.vt == VT_BSTR) return StringLiteral(TextOf(value));
   if (IsInteger(value)) return NumberToText(value.AsInt64());
   return std::nullopt;
 }
 
 }  // namespace
 
-String SqlLiteral(TextView text) { return EncloseInQuotes(text, u'\''); }
-
 String SqlEquals(TextView column, int32_t value) { return Format(u"%s = %d", column, value); }
 
-String SqlEquals(TextView column, TextView text) { return column + u" = " + SqlLiteral(text); }
+String SqlEquals(TextView column, TextView text) { return column + u" = " + StringLiteral(text); }
 
 String SqlAnd(std::initializer_list<TextView> terms) {
   String clause;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "morvath/catalog/per_kind/system_row.h"
+#include "morvath/core/queries/sql_literals.h"
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -29,8 +30,6 @@ namespace morvath {
 
 // ---- Terms of a where clause
 
-/// The text in single quotes, with those inside it doubled.
-String SqlLiteral(TextView text);
 String SqlEquals(TextView column, int32_t value);
 String SqlEquals(TextView column, TextView text);
 /// The terms that are not empty, joined by AND.

@@ -16,6 +16,7 @@ inline constexpr GUID kSpatialFilterClass = "{FDFEBD96-ED75-11D0-9A95-080009EC73
 inline constexpr GUID kRecursiveQueryDefClass = "{D595B4DA-F516-43D2-9C27-E5E333D6CA1C}"_guid;
 inline constexpr GUID kRecursiveQueryHolderClass = "{3131151A-4B5C-4526-98BE-711746B03DF8}"_guid;
 inline constexpr GUID kSpatialFilterCursorClass = "{CEDEEFD1-1FAD-4E5E-94CD-B7CB9AA9895E}"_guid;
+inline constexpr GUID kGenericTableCursorClass = "{046CB25E-C91E-57A8-98EC-C9D185D47EC7}"_guid;
 inline constexpr GUID kEmptyCursorClass = "{B28E4C5E-F360-40F1-A833-8172BF3889F8}"_guid;
 /// The rows of a table whose key is one of a list of values.
 inline constexpr GUID kKeyListCursorClass = "{1B6E9688-8A1D-4C94-B87F-5DD8A5D8421C}"_guid;

@@ -40,7 +40,9 @@ using ICursorPreservingInsertPtr = ComPtr<ICursorPreservingInsert>;
 struct IGenericTableCursorInit : IUnknown {
   static constexpr GUID kId = "{3AFBFC0D-DD77-47F8-A343-4AA160A21CBA}"_guid;
 
-  virtual HRESULT Init(ITable* table, VARIANT_BOOL forUpdate, IQueryFilter* filter) = 0;
+  /// `streamlined` lets an update cursor recycle its row, and an insert cursor buffer.
+  virtual HRESULT Init(ITable* table, VARIANT_BOOL forUpdate, IQueryFilter* filter,
+                       VARIANT_BOOL streamlined) = 0;
 };
 using IGenericTableCursorInitPtr = ComPtr<IGenericTableCursorInit>;
 

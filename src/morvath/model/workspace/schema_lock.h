@@ -53,6 +53,8 @@ struct IWorkspaceSchemaLockImpl : IUnknown {
   virtual HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) = 0;
   virtual HRESULT FreeSchemaLock(TextView name) = 0;
   virtual HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) = 0;
+  /// Carries the locks of a dataset over to its new name.
+  virtual HRESULT RenameSchemaLock(TextView oldName, TextView newName) = 0;
   virtual HRESULT GetCurrentSchemaLocks(TextView name, IEnumSchemaLockInfo** locks) = 0;
   /// Locks acquired within a session are freed when it is closed.
   virtual HRESULT OpenSchemaLockSession() = 0;

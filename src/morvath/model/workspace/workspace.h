@@ -58,12 +58,16 @@ struct IWorkspaceConnection : IUnknown {
 };
 using IWorkspaceConnectionPtr = ComPtr<IWorkspaceConnection>;
 
+inline constexpr int32_t kDbmsCodeSqlite = 8;
+
 /// The database and user of a connection, for workspaces whose names carry them.
 struct IDatabaseConnectionInfo : IUnknown {
   static constexpr GUID kId = "{6557F590-8A8E-4F2C-A910-4EAC2785F986}"_guid;
 
   virtual HRESULT get_ConnectedDatabase(BSTR* database) = 0;
   virtual HRESULT get_ConnectedUser(BSTR* user) = 0;
+  /// The code of the database product.
+  virtual HRESULT get_ConnectionDBMS(int32_t* code) = 0;
 };
 using IDatabaseConnectionInfoPtr = ComPtr<IDatabaseConnectionInfo>;
 

@@ -63,6 +63,15 @@ struct IWorkspaceEditControlImpl : IUnknown {
 };
 using IWorkspaceEditControlImplPtr = ComPtr<IWorkspaceEditControlImpl>;
 
+struct IWorkspaceEditContext : IUnknown {
+  static constexpr GUID kId = "{C2ECFAC2-BE0A-5CB8-A5AF-6260CE4DAE83}"_guid;
+
+  /// Whether, in an edit session, the cursors of a class that needs its rows' own Store go through
+  /// that Store instead of writing to storage.
+  virtual HRESULT get_UseGenericCursors(VARIANT_BOOL* use) = 0;
+};
+using IWorkspaceEditContextPtr = ComPtr<IWorkspaceEditContext>;
+
 struct IEditDeltaTracking : IUnknown {
   static constexpr GUID kId = "{83221941-F834-496D-B352-38492C94F373}"_guid;
 

@@ -1,0 +1,125 @@
+// The update and insert cursor that a class hands out unless it wants storage's own.
+
+#include "morvath/core/cursors/feature_cursor_adapter.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/cursor_internals.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath {
+namespace {
+
+/// Whether a write must go through the row's own Store, with all that this sets off.
+bool NeedsRowObjects(ITable* table) {
+  const IWorkspaceEditControlImplPtr control(ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace));
+  return !FlagOf(IObjectClassInfoPtr(table), &IObjectClassInfo::CanBypassStoreMethod) ||
+         FlagOf(control, &IWorkspaceEditControlImpl::GetStoreEventsRequired);
+}
+
+/// Writes through the table's row objects where it must, and otherwise through storage's cursor.
+class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGenericTableCursorInit> {
+ public:
+  HRESULT Init(ITable* table, VARIANT_BOOL forUpdate, IQueryFilter* filter,
+               VARIANT_BOOL streamlined) override {
+    if (!table) return E_POINTER;
+    table_ = table;
+    const ITableWriteImplPtr storage(table);
+    if (!storage || NeedsRowObjects(table)) {
+      return forUpdate ? table->Search(filter, VARIANT_FALSE, &search_) : S_OK;
+    }
+    RETURN_IF_FAILED(forUpdate ? storage->UpdateRowsEx(filter, streamlined, &direct_)
+                               : storage->InsertRowsEx(streamlined, &direct_));
+    const ICursorInternalPtr internal(direct_);
+    return internal ? internal->Prepare() : S_OK;
+  }
+
+  HRESULT get_Fields(IFields** fields) override {
+    if (ICursor* inner = direct_ ? direct_ : search_) return inner->get_Fields(fields);
+    return table_ ? table_->get_Fields(fields) : E_UNEXPECTED;
+  }
+
+  HRESULT NextRow(IRow** row) override {
+    if (direct_) return direct_->NextRow(row);
+    RETURN_IF_FAILED(ClearOut(row));
+    if (!search_) return kErrorCursorInvalidOperation;
+    RETURN_IF_FAILED(search_->NextRow(&current_));
+    return current_ ? Answer(row, current_) : S_FALSE;
+  }
+
+  HRESULT UpdateRow(IRow* row) override {
+    if (direct_) return direct_->UpdateRow(row);
+    if (!row) return E_POINTER;
+    if (!current_) return kErrorCursorInvalidOperation;
+    if (!IsSameObject(row, current_)) RETURN_IF_FAILED(CopyValues(row, current_));
+    return current_->Store();
+  }
+
+  HRESULT DeleteRow() override {
+    if (direct_) return direct_->DeleteRow();
+    if (!current_) return kErrorCursorInvalidOperation;
+    RETURN_IF_FAILED(current_->Delete());
+    current_.Reset();
+    return S_OK;
+  }
+
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override {
+    if (direct_) return direct_->InsertRow(buffer, id);
+    ClearOut(id);
+    if (!buffer) return E_POINTER;
+    if (!table_ || search_) return kErrorCursorInvalidOperation;
+
+    IRowPtr row;
+    RETURN_IF_FAILED(table_->CreateRow(&row));
+    HRESULT result = CopyValues(buffer, row);
+    if (SUCCEEDED(result)) result = row->Store();
+    if (FAILED(result)) return Discard(row, result);
+    const int32_t idField = ValueOf(IClassImplPtr(table_), &IClassImpl::get_OIDFieldIndex, -1);
+    return id && idField >= 0 ? row->get_Value(idField, id) : S_OK;
+  }
+
+  HRESULT Flush() override { return direct_ ? direct_->Flush() : S_OK; }
+
+ private:
+  bool HasFeatures() const override { return Supports<IFeatureClass>(table_); }
+
+  /// Copies the values that the source carries into the editable fields of the same names.
+  static HRESULT CopyValues(IRowBuffer* source, IRowBuffer* target) {
+    const IFieldsPtr sourceFields = ObjectOf(source, &IRowBuffer::get_Fields);
+    return ForEachField(ObjectOf(target, &IRowBuffer::get_Fields), [&](int32_t to, IField* field) {
+      const int32_t from = IndexOfField(sourceFields, NameOf(field));
+      if (from < 0 || !FlagOf(field, &IField::get_Editable)) return S_OK;
+      Variant value;
+      RETURN_IF_FAILED(source->get_Value(from, &value));
+      return value.IsEmpty() ? S_OK : target->put_Value(to, value);
+    });
+  }
+
+  /// Takes out the blank row that a failed insert would leave behind.
+  HRESULT Discard(IRow* row, HRESULT failure) const {
+    if (const ITableWriteImplPtr storage{table_}) storage->RemoveRowEx(row);
+    return failure;
+  }
+
+  ITablePtr table_;
+  /// Storage's cursor, when the row objects can be bypassed.
+  ICursorPtr direct_;
+  ICursorPtr search_;
+  IRowPtr current_;
+};
+
+const auto kRegistered = RegisterClass<GenericTableCursor>(kGenericTableCursorClass);
+
+}  // namespace
+}  // namespace morvath

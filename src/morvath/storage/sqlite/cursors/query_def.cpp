@@ -1,0 +1,57 @@
+#include "morvath/model/workspace/query_def.h"
+
+#include "morvath/storage/sqlite/cursors/query_cursor.h"
+
+namespace morvath::sqlite {
+namespace {
+
+class QueryDef final : public Implements<IQueryDef2> {
+ public:
+  explicit QueryDef(SqliteWorkspace& workspace) : workspace_(&workspace) {}
+
+  HRESULT get_Tables(BSTR* tables) override { return Answer(tables, tables_); }
+  HRESULT put_Tables(TextView tables) override { return Set(tables_, tables); }
+  HRESULT get_SubFields(BSTR* subFields) override { return Answer(subFields, subFields_); }
+  HRESULT put_SubFields(TextView subFields) override { return Set(subFields_, subFields); }
+  HRESULT get_WhereClause(BSTR* clause) override { return Answer(clause, where_); }
+  HRESULT put_WhereClause(TextView clause) override { return Set(where_, clause); }
+  HRESULT get_PrefixClause(BSTR* clause) override { return Answer(clause, prefix_); }
+  HRESULT put_PrefixClause(TextView clause) override { return Set(prefix_, clause); }
+  HRESULT get_PostfixClause(BSTR* clause) override { return Answer(clause, postfix_); }
+  HRESULT put_PostfixClause(TextView clause) override { return Set(postfix_, clause); }
+
+  HRESULT Evaluate(ICursor** cursor) override { return Evaluate2(VARIANT_FALSE, cursor); }
+
+  HRESULT Evaluate2(VARIANT_BOOL recycling, ICursor** cursor) override {
+    RETURN_IF_FAILED(ClearOut(cursor));
+    Query query;
+    RETURN_IF_FAILED(AcceptClause(subFields_, query.columns));
+    RETURN_IF_FAILED(AcceptClause(tables_, query.tables));
+    RETURN_IF_FAILED(query.selection.SetPrefixClause(prefix_));
+    RETURN_IF_FAILED(query.selection.AddWhereClause(where_));
+    RETURN_IF_FAILED(query.selection.AddPostfixClause(postfix_));
+    if (query.columns.empty()) query.columns = "*";
+    return OpenQueryCursor(*workspace_, query, recycling, cursor);
+  }
+
+ private:
+  static HRESULT Set(String& clause, TextView text) {
+    clause = text;
+    return S_OK;
+  }
+
+  const ComPtr<SqliteWorkspace> workspace_;
+  String tables_;
+  String subFields_ = u"*";
+  String where_;
+  String prefix_;
+  String postfix_;
+};
+
+}  // namespace
+
+HRESULT SqliteWorkspace::CreateQueryDef(IQueryDef** queryDef) {
+  return Answer(queryDef, MakeObject<QueryDef>(*this));
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,96 @@
+#include "morvath/storage/sqlite/cursors/row_writer.h"
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/schema/values.h"
+
+namespace morvath::sqlite {
+
+RowWriter::RowWriter(Database& database, TableSchema table)
+    : database_(database), table_(std::move(table)), buffers_(table_.columns.size()) {}
+
+HRESULT RowWriter::PrepareInsert() {
+  std::string names;
+  std::string parameters;
+  for (const Column& column : table_.columns) {
+    AppendItem(names, QuoteName(column.name));
+    AppendItem(parameters, "?");
+  }
+  return database_.Prepare(
+      "INSERT INTO " + QuoteName(table_.name) + " (" + names + ") VALUES (" + parameters + ")",
+      insert_);
+}
+
+HRESULT RowWriter::Insert(Values& values, int64_t& id) {
+  if (!insert_) RETURN_IF_FAILED(PrepareInsert());
+  for (size_t i = 0; i < values.size(); ++i) {
+    RETURN_IF_FAILED(
+        BindValue(table_.columns[i], values[i], insert_, static_cast<int>(i) + 1, buffers_[i]));
+  }
+  RETURN_IF_FAILED(insert_.Step());
+  id = database_.LastInsertedId();
+  return S_OK;
+}
+
+HRESULT RowWriter::PrepareUpdate(const std::vector<int32_t>& columns) {
+  std::string assignments;
+  for (const int32_t column : columns) {
+    AppendItem(assignments, QuoteName(table_.columns[column].name) + " = ?");
+  }
+  updatedColumns_.clear();
+  RETURN_IF_FAILED(database_.Prepare(
+      "UPDATE " + QuoteName(table_.name) + " SET " + assignments + " WHERE _rowid_ = ?", update_));
+  updatedColumns_ = columns;
+  return S_OK;
+}
+
+HRESULT RowWriter::Update(int64_t id, Values& values) {
+  givenColumns_.clear();
+  for (int32_t column = 0; column < std::ssize(values); ++column) {
+    if (!values[column].IsEmpty() && column != table_.idColumn) givenColumns_.push_back(column);
+  }
+  if (givenColumns_.empty()) return S_OK;
+  if (givenColumns_ != updatedColumns_) RETURN_IF_FAILED(PrepareUpdate(givenColumns_));
+
+  int parameter = 1;
+  for (const int32_t column : givenColumns_) {
+    RETURN_IF_FAILED(
+        BindValue(table_.columns[column], values[column], update_, parameter++, buffers_[column]));
+  }
+  update_.BindInteger(parameter, id);
+  return RunOnRow(update_);
+}
+
+HRESULT RowWriter::Delete(int64_t id) {
+  if (!delete_) {
+    RETURN_IF_FAILED(
+        database_.Prepare("DELETE FROM " + QuoteName(table_.name) + " WHERE _rowid_ = ?", delete_));
+  }
+  delete_.BindInteger(1, id);
+  return RunOnRow(delete_);
+}
+
+HRESULT RowWriter::RunOnRow(Statement& statement) {
+  RETURN_IF_FAILED(statement.Step());
+  if (database_.ChangedRowCount() > 0) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorRowNotFound, ICursor::kId);
+}
+
+HRESULT RowValues::MatchFields(IRowBuffer& buffer) {
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(buffer.get_Fields(&fields));
+  if (!fields) return E_INVALIDARG;
+  if (fields == matchedFields_) return S_OK;
+
+  matchedFields_.Reset();
+  fieldOfColumn_.assign(columns_.size(), -1);
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    RETURN_IF_FAILED(fields->FindField(columns_[i].name, &fieldOfColumn_[i]));
+  }
+  matchedFields_ = std::move(fields);
+  return S_OK;
+}
+
+}  // namespace morvath::sqlite

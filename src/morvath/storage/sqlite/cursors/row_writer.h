@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "morvath/model/rows/row.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/storage/sqlite/schema/table_directory.h"
+
+namespace morvath::sqlite {
+
+/// Writes single rows of one table, through statements that it keeps. A table that has more to keep
+/// in step with its rows, such as a spatial index, derives from it.
+class RowWriter {
+ public:
+  /// One value for each column of the table. VT_EMPTY marks a column that is not written.
+  using Values = std::vector<Variant>;
+
+  RowWriter(Database& database, TableSchema table);
+  virtual ~RowWriter() = default;
+
+  const TableSchema& Table() const { return table_; }
+
+  /// A column without a value becomes null, and an id without one is given out.
+  virtual HRESULT Insert(Values& values, int64_t& id);
+  /// The id itself is never changed. Both fail with kErrorRowNotFound for a row that is gone.
+  virtual HRESULT Update(int64_t id, Values& values);
+  virtual HRESULT Delete(int64_t id);
+
+ protected:
+  Database& database_;
+  const TableSchema table_;
+
+ private:
+  HRESULT PrepareInsert();
+  HRESULT PrepareUpdate(const std::vector<int32_t>& columns);
+  HRESULT RunOnRow(Statement& statement);
+
+  Statement insert_;
+  Statement update_;
+  Statement delete_;
+  /// The columns that `update_` sets, and those of the row at hand.
+  std::vector<int32_t> updatedColumns_;
+  std::vector<int32_t> givenColumns_;
+  std::vector<std::string> buffers_;
+};
+
+/// Takes the values of a table's columns from row buffers, matching fields to columns by name.
+class RowValues {
+ public:
+  explicit RowValues(const Columns& columns) : columns_(columns), values_(columns.size()) {}
+
+  /// Takes the values of the fields for which `wanted(fieldIndex)` holds.
+  template <class Wanted>
+  HRESULT Read(IRowBuffer& buffer, Wanted wanted) {
+    RETURN_IF_FAILED(MatchFields(buffer));
+    for (size_t i = 0; i < values_.size(); ++i) {
+      values_[i].Clear();
+      const int32_t field = fieldOfColumn_[i];
+      if (field >= 0 && wanted(field)) RETURN_IF_FAILED(buffer.get_Value(field, &values_[i]));
+    }
+    return S_OK;
+  }
+
+  RowWriter::Values& Values() { return values_; }
+  /// In the buffer that was read last; -1 when it has no such field.
+  int32_t FieldOf(int32_t column) const { return fieldOfColumn_[column]; }
+
+ private:
+  HRESULT MatchFields(IRowBuffer& buffer);
+
+  const Columns& columns_;
+  RowWriter::Values values_;
+  IFieldsPtr matchedFields_;
+  std::vector<int32_t> fieldOfColumn_;
+};
+
+}  // namespace morvath::sqlite

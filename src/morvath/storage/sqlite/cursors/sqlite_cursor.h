@@ -1,0 +1,104 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "morvath/core/cursors/feature_cursor_adapter.h"
+#include "morvath/core/rows/row_buffers.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/storage/sqlite/engine/result_reader.h"
+#include "morvath/storage/sqlite/schema/column.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+
+namespace morvath::sqlite {
+
+/// The row objects that a cursor deals in.
+struct RowShape {
+  GUID rowClassId = {};
+  /// Null for the rows of a query.
+  ITablePtr table;
+  IFieldsPtr fields;
+  RowFieldIndexes indexes;
+};
+
+/// The base of the module's cursors. It refuses every operation; each kind allows its own.
+class SqliteCursor : public FeatureCursorAdapter {
+ public:
+  HRESULT get_Fields(IFields** fields) override { return Answer(fields, shape_.fields); }
+  HRESULT NextRow(IRow** row) override;
+  HRESULT UpdateRow(IRow* row) override;
+  HRESULT DeleteRow() override;
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
+  /// Commits the deferred writes, or tells that they were lost.
+  HRESULT Flush() override;
+
+ protected:
+  SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
+      : shape_(std::move(shape)), workspace_(&workspace) {}
+
+  void FinalRelease() override { Flush(); }
+  bool HasFeatures() const override { return shape_.table && shape_.indexes.shape >= 0; }
+
+  Database& Db() const { return workspace_->Db(); }
+  static HRESULT RefuseOperation();
+
+  /// Runs one write. A deferred one is durable at the next Flush, any other when it returns.
+  template <class Work>
+  HRESULT Write(bool deferred, Work work) {
+    RETURN_IF_FAILED(CheckNothingLost());
+    if (deferred) RETURN_IF_FAILED(Db().Defer());
+    lostBatchesBefore_ = Db().LostBatches();
+    const HRESULT result = work();
+    const HRESULT flushed = deferred ? S_OK : Flush();
+    return FAILED(result) ? result : flushed;
+  }
+
+  RowShape shape_;
+
+ private:
+  HRESULT CheckNothingLost();
+
+  const ComPtr<SqliteWorkspace> workspace_;
+  /// Set while some of this cursor's writes may not be committed.
+  std::optional<int64_t> lostBatchesBefore_;
+};
+
+/// A cursor that hands out the rows of a query.
+class ReadCursor : public SqliteCursor {
+ public:
+  /// A column of the result, and the field that it fills.
+  struct Source {
+    Column column;
+    int32_t field;
+  };
+
+  /// The sources are the first columns of the result, in the order of the rows' value records.
+  ReadCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources, bool recycling)
+      : SqliteCursor(workspace, std::move(shape)),
+        sources_(std::move(sources)),
+        recycling_(recycling) {}
+
+  ResultReader& Reader() { return reader_; }
+
+  HRESULT NextRow(IRow** row) override;
+
+ protected:
+  /// Puts the values into the recycled row, or into a new one.
+  virtual HRESULT Fill(StoredRow stored);
+
+  ResultReader reader_{Db()};
+  std::vector<Source> sources_;
+  /// The row that was handed out last.
+  IRowPtr row_;
+
+ private:
+  HRESULT MakeRow();
+
+  const bool recycling_;
+  IRowBufferStatePtr state_;
+  std::span<tagFieldValue> records_;
+};
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "morvath/platform/com/hresult.h"
+#include "morvath/platform/framework/string.h"
+#include "morvath/storage/sqlite/engine/statement.h"
+
+namespace morvath::sqlite {
+
+/// A query that is part-way through its rows.
+class OpenReader {
+ public:
+  virtual const TableUse& Use() const = 0;
+  /// Settles which rows are still to come, ends the query and leaves the database's list.
+  virtual void Detach() = 0;
+
+ protected:
+  ~OpenReader() = default;
+};
+
+/// One connection to a workspace's file. Every failure is chained with SQLite's own words.
+///
+/// A write is durable when it returns, unless a caller's transaction is open or the write was
+/// deferred. Deferred writes share one transaction, the batch, which ends at the next `Flush`.
+class Database {
+ public:
+  static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+
+  Database() = default;
+  Database(const Database&) = delete;
+  ~Database() { Close(); }
+
+  /// Makes a new file, and leaves none behind when that fails.
+  HRESULT Create(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  /// Refuses, without touching it, a file that `Create` did not make.
+  HRESULT Open(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  /// Rolls back what is not committed. Statements that are still lent out fail from now on.
+  void Close();
+  bool IsOpen() const { return connection_ != nullptr; }
+  bool IsReadOnly() const;
+  /// Writes a consistent copy to a new file.
+  HRESULT CopyTo(TextView path);
+
+  // ---- Statements
+
+  /// Compiles exactly one statement, through `RewriteStatement`, or finds it in the cache.
+  HRESULT Prepare(std::string_view sql, Statement& statement);
+  /// The same for a statement whose columns are asked about before it has run. SQLite notices a
+  /// changed schema only when a statement runs, so this first drops what was compiled for another.
+  HRESULT PrepareAfresh(std::string_view sql, Statement& statement);
+  /// Runs one statement to its end.
+  HRESULT Execute(std::string_view sql);
+  /// The first column of the first row; 0 when there is no row.
+  HRESULT QueryInteger(std::string_view sql, int64_t& value);
+
+  int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
+  int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }
+
+  /// Differs from an earlier one whenever the schema may, through this connection or another.
+  using SchemaMark = std::pair<int64_t, int64_t>;
+  HRESULT ReadSchemaMark(SchemaMark& mark);
+
+  /// A listed reader is detached before any write that could change what it has yet to see.
+  void AddReader(OpenReader& reader) { readers_.push_back(&reader); }
+  void RemoveReader(OpenReader& reader) { std::erase(readers_, &reader); }
+
+  // ---- Transactions
+
+  /// Whether writes now wait for someone else's commit. The batch does not count.
+  bool InTransaction() const;
+  /// S_FALSE when one is open already.
+  HRESULT Begin();
+  /// Both answer S_FALSE when none is open.
+  HRESULT Commit();
+  HRESULT Rollback();
+
+  /// Runs `work`, which returns an HRESULT, so that all of its writes happen or none does.
+  template <class Work>
+  HRESULT Atomically(Work work) {
+    Scope scope(*this);
+    RETURN_IF_FAILED(scope.Begin());
+    const HRESULT result = work();
+    RETURN_IF_FAILED(result);
+    RETURN_IF_FAILED(scope.Keep());
+    return result;
+  }
+
+  /// As Atomically, but the writes join the batch.
+  template <class Work>
+  HRESULT AtomicallyDeferred(Work work) {
+    RETURN_IF_FAILED(Defer());
+    ++flushHolds_;
+    const HRESULT result = Atomically(work);
+    --flushHolds_;
+    return result;
+  }
+
+  /// Lets the statements that follow join the batch, unless a transaction takes them anyway.
+  HRESULT Defer() { return batchOpen_ || InTransaction() ? S_OK : OpenBatch(); }
+  /// Commits the batch, if there is one.
+  HRESULT Flush();
+  /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
+  int64_t LostBatches() const { return lostBatches_; }
+
+  /// Chains the error for one of SQLite's result codes.
+  HRESULT Fail(int code) const;
+
+ private:
+  friend class Statement;
+
+  /// A savepoint, or the transaction when there was none. It is rolled back unless it is kept.
+  class Scope {
+   public:
+    explicit Scope(Database& database) : database_(database) {}
+    Scope(const Scope&) = delete;
+    ~Scope();
+
+    HRESULT Begin();
+    HRESULT Keep();
+
+   private:
+    Database& database_;
+    bool open_ = false;
+    bool ownsTransaction_ = false;
+    /// Whether the batch, and no caller, owns the transaction around it.
+    bool inBatch_ = false;
+  };
+
+  using IdleStatements = std::list<std::unique_ptr<CompiledStatement>>;
+
+  HRESULT Connect(TextView path, std::chrono::milliseconds busyTimeout);
+  HRESULT Configure();
+  HRESULT CheckOpen() const;
+  static int NoteTableUse(void* database, int action, const char* table, const char*, const char*,
+                          const char*);
+  HRESULT Compile(std::string_view sql, CompiledStatement& compiled);
+  void TakeBack(std::unique_ptr<CompiledStatement> compiled);
+  HRESULT Step(CompiledStatement& compiled);
+  HRESULT FailStep(CompiledStatement& compiled, int code, bool wasInTransaction);
+  HRESULT FailLostTransaction() const;
+  /// Detaches the readers that `writer` disturbs; all of them when it is null.
+  void DetachReaders(const TableUse* writer);
+  HRESULT RunOnce(std::string_view sql);
+  HRESULT OpenBatch();
+  bool EngineInTransaction() const { return connection_ && !sqlite3_get_autocommit(connection_); }
+
+  sqlite3* connection_ = nullptr;
+  String path_;
+
+  IdleStatements idle_;  ///< the most recently used first
+  std::unordered_map<std::string_view, IdleStatements::iterator> idleBySql_;
+  TableUse* compiling_ = nullptr;
+  std::vector<OpenReader*> readers_;
+  /// The file's own count of schema changes goes back with a rollback; this one never does.
+  int64_t localSchemaChanges_ = 0;
+  SchemaMark compiledFor_;
+
+  int openScopes_ = 0;
+  int flushHolds_ = 0;
+  bool batchOpen_ = false;
+  int64_t lostBatches_ = 0;
+  /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it
+  /// yet. Writes are refused meanwhile, since each would be committed alone.
+  bool transactionLost_ = false;
+};
+
+}  // namespace morvath::sqlite

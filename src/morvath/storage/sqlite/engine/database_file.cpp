@@ -1,0 +1,154 @@
+// Creating, opening, copying and closing a database file.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/os/descriptor.h"
+#include "morvath/platform/os/file_error.h"
+#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/functions.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// "MRVT", in the file's header.
+constexpr int64_t kApplicationId = 0x4D525654;
+
+/// The file's own schema is not trusted, and a misspelt name in double quotes is no text.
+constexpr std::pair<int, int> kSwitches[] = {
+    {SQLITE_DBCONFIG_DEFENSIVE, 1},
+    {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+    {SQLITE_DBCONFIG_DQS_DML, 0},
+    {SQLITE_DBCONFIG_DQS_DDL, 0},
+};
+
+constexpr const char* kSettings[] = {
+    "PRAGMA synchronous = FULL",
+    "PRAGMA case_sensitive_like = ON",
+    "PRAGMA cache_size = -32768",
+    "PRAGMA journal_size_limit = 67108864",
+};
+
+HRESULT FailOnFile(HRESULT code, TextView path, const char* why) {
+  return FdaCoreUtil::ChainError(code, IWorkspace::kId, Format(u"%s: %s", path, why));
+}
+
+HRESULT FailWithErrno(TextView path) {
+  const int error = errno;
+  const HRESULT code = error == EEXIST                     ? kErrorNameAlreadyExists
+                       : error == ENOENT                   ? ToResult(kFileNotFound)
+                       : error == EACCES || error == EROFS ? kErrorNoPermission
+                                                           : kErrorFileIO;
+  return FailOnFile(code, path, std::strerror(error));
+}
+
+HRESULT CreateEmptyFile(TextView path) {
+  const Descriptor file(
+      ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  return file ? S_OK : FailWithErrno(path);
+}
+
+/// SQLite gives some names a meaning of their own, such as ":memory:" and "file:...".
+std::string PlainFileName(TextView path) {
+  const std::string name = NativePath(path);
+  return name.starts_with('/') ? name : "./" + name;
+}
+
+}  // namespace
+
+HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) {
+  Close();
+  path_ = path;
+  if (::access(NativePath(path).c_str(), R_OK) != 0) return FailWithErrno(path);
+
+  int code = sqlite3_open_v2(PlainFileName(path).c_str(), &connection_,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
+                             nullptr);
+  for (const auto& [option, value] : kSwitches) {
+    if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
+  }
+  if (code == SQLITE_OK) code = RegisterFunctions(connection_);
+  if (code != SQLITE_OK) return Fail(code);
+  sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout.count()));
+  sqlite3_set_authorizer(connection_, NoteTableUse, this);
+  return S_OK;
+}
+
+HRESULT Database::Configure() {
+  for (const char* setting : kSettings) RETURN_IF_FAILED(RunOnce(setting));
+  return IsReadOnly() ? S_OK : RunOnce("PRAGMA journal_mode = WAL");
+}
+
+HRESULT Database::Create(TextView path, std::chrono::milliseconds busyTimeout) {
+  RETURN_IF_FAILED(CreateEmptyFile(path));
+  const HRESULT result = [&] {
+    RETURN_IF_FAILED(Connect(path, busyTimeout));
+    RETURN_IF_FAILED(RunOnce("PRAGMA application_id = " + std::to_string(kApplicationId)));
+    return Configure();
+  }();
+  if (FAILED(result)) {
+    Close();
+    ::unlink(NativePath(path).c_str());
+  }
+  return result;
+}
+
+HRESULT Database::Open(TextView path, std::chrono::milliseconds busyTimeout) {
+  const HRESULT result = [&] {
+    RETURN_IF_FAILED(Connect(path, busyTimeout));
+    int64_t applicationId = 0;
+    RETURN_IF_FAILED(QueryInteger("PRAGMA application_id", applicationId));
+    if (applicationId == kApplicationId) return Configure();
+    return FailOnFile(kErrorWorkspaceNotCompatible, path, "the file is not a workspace");
+  }();
+  if (FAILED(result)) Close();
+  return result;
+}
+
+void Database::Close() {
+  if (!connection_) return;
+  // SQLite keeps the connection until its last statement is gone; it must hold no lock meanwhile.
+  for (auto* lent = sqlite3_next_stmt(connection_, nullptr); lent;
+       lent = sqlite3_next_stmt(connection_, lent)) {
+    sqlite3_reset(lent);
+  }
+  if (EngineInTransaction()) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  idleBySql_.clear();
+  idle_.clear();
+  sqlite3_close_v2(std::exchange(connection_, nullptr));
+  ++localSchemaChanges_;
+  lostBatches_ += batchOpen_;
+  batchOpen_ = transactionLost_ = false;
+}
+
+bool Database::IsReadOnly() const {
+  return connection_ && sqlite3_db_readonly(connection_, "main") == 1;
+}
+
+HRESULT Database::CheckOpen() const { return connection_ ? S_OK : Fail(SQLITE_MISUSE); }
+
+HRESULT Database::CopyTo(TextView path) {
+  Statement copy;
+  RETURN_IF_FAILED(Prepare("VACUUM INTO ?", copy));
+  RETURN_IF_FAILED(CreateEmptyFile(path));
+  const std::string name = PlainFileName(path);
+  copy.BindText(1, name);
+  HRESULT result = copy.Run();
+  // SQLite leaves it to the caller to bring such a copy to the disk.
+  if (SUCCEEDED(result)) {
+    const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file || ::fsync(file.Get()) != 0) result = FailWithErrno(path);
+  }
+  if (FAILED(result)) ::unlink(name.c_str());
+  return result;
+}
+
+}  // namespace morvath::sqlite

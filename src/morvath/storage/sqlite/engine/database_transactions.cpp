@@ -1,0 +1,79 @@
+// Transactions, savepoints and the batch of deferred writes.
+
+#include <utility>
+
+#include "morvath/storage/sqlite/engine/database.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// Takes the write lock at once, so that no later statement fails for want of it.
+constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
+
+}  // namespace
+
+bool Database::InTransaction() const {
+  return openScopes_ > 0 || transactionLost_ || (EngineInTransaction() && !batchOpen_);
+}
+
+HRESULT Database::Begin() {
+  return InTransaction() ? S_FALSE : Execute(kBegin);
+}
+
+HRESULT Database::Commit() {
+  if (!InTransaction() || openScopes_ > 0) return S_FALSE;
+  return transactionLost_ ? FailLostTransaction() : RunOnce("COMMIT");
+}
+
+HRESULT Database::Rollback() {
+  if (!InTransaction() || openScopes_ > 0) return S_FALSE;
+  ++localSchemaChanges_;
+  return std::exchange(transactionLost_, false) ? S_OK : RunOnce("ROLLBACK");
+}
+
+HRESULT Database::OpenBatch() {
+  RETURN_IF_FAILED(RunOnce(kBegin));
+  batchOpen_ = true;
+  return S_OK;
+}
+
+HRESULT Database::Flush() {
+  if (!batchOpen_ || openScopes_ > 0 || flushHolds_ > 0) return S_OK;
+  RETURN_IF_FAILED(RunOnce("COMMIT"));
+  batchOpen_ = false;
+  return S_OK;
+}
+
+HRESULT Database::Scope::Begin() {
+  if (database_.transactionLost_) return database_.FailLostTransaction();
+  RETURN_IF_FAILED(database_.Flush());
+  ownsTransaction_ = !database_.EngineInTransaction();
+  inBatch_ = database_.batchOpen_ && database_.openScopes_ == 0;
+  RETURN_IF_FAILED(database_.RunOnce(ownsTransaction_ ? kBegin : "SAVEPOINT scope"));
+  open_ = true;
+  ++database_.openScopes_;
+  return S_OK;
+}
+
+HRESULT Database::Scope::Keep() {
+  if (database_.transactionLost_) return database_.FailLostTransaction();
+  RETURN_IF_FAILED(database_.RunOnce(ownsTransaction_ ? "COMMIT" : "RELEASE scope"));
+  open_ = false;
+  --database_.openScopes_;
+  return S_OK;
+}
+
+Database::Scope::~Scope() {
+  if (!open_) return;
+  --database_.openScopes_;
+  ++database_.localSchemaChanges_;
+  if (database_.transactionLost_) {
+    database_.transactionLost_ = !ownsTransaction_ && !inBatch_;
+  } else if (ownsTransaction_) {
+    database_.RunOnce("ROLLBACK");
+  } else if (SUCCEEDED(database_.RunOnce("ROLLBACK TO scope"))) {
+    database_.RunOnce("RELEASE scope");
+  }
+}
+
+}  // namespace morvath::sqlite

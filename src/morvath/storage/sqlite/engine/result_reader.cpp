@@ -1,0 +1,85 @@
+#include "morvath/storage/sqlite/engine/result_reader.h"
+
+#include <utility>
+
+namespace morvath::sqlite {
+
+HRESULT ResultReader::Open(Statement query, std::string fetchById) {
+  query_ = std::move(query);
+  fetchById_ = std::move(fetchById);
+  database_.AddReader(*this);
+  rowWaiting_ = StepQuery() == S_OK;
+  return FAILED(ending_) ? ending_ : S_OK;
+}
+
+HRESULT ResultReader::StepQuery() {
+  const HRESULT result = query_.Step();
+  if (result != S_OK) {
+    ending_ = result;
+    database_.RemoveReader(*this);
+    query_ = {};
+  }
+  return result;
+}
+
+StoredRow ResultReader::ViewOf(const Statement& statement) {
+  row_.resize(statement.ColumnCount());
+  for (size_t i = 0; i < row_.size(); ++i) row_[i] = statement.Column(static_cast<int>(i));
+  return row_;
+}
+
+HRESULT ResultReader::Advance() {
+  if (query_) {
+    // Closing the database ends the run, and stepping then reports that.
+    const bool waiting = std::exchange(rowWaiting_, false) && query_.IsRunning();
+    if (!waiting && StepQuery() != S_OK) return ending_;
+    ViewOf(query_);
+    return S_OK;
+  }
+  if (values_.empty()) return AdvanceById();
+
+  current_ = std::move(values_.front());
+  values_.pop_front();
+  row_.clear();
+  for (const auto& value : current_) row_.emplace_back(value.get());
+  return S_OK;
+}
+
+HRESULT ResultReader::AdvanceById() {
+  while (!ids_.empty()) {
+    if (!fetch_) RETURN_IF_FAILED(database_.Prepare(fetchById_, fetch_));
+    fetch_.BindInteger(1, ids_.front());
+    const HRESULT result = fetch_.Step();
+    RETURN_IF_FAILED(result);
+    ids_.pop_front();
+    if (result == S_OK) {
+      ViewOf(fetch_);
+      return S_OK;
+    }
+  }
+  return ending_;
+}
+
+HRESULT ResultReader::KeepRow() {
+  const int count = query_.ColumnCount();
+  if (!fetchById_.empty()) {
+    ids_.push_back(query_.Column(count - 1).Integer());
+    return S_OK;
+  }
+  OwnedRow row;
+  for (int i = 0; i < count; ++i) {
+    if (!row.emplace_back(sqlite3_value_dup(query_.Column(i).Handle()))) return E_OUTOFMEMORY;
+  }
+  values_.push_back(std::move(row));
+  return S_OK;
+}
+
+void ResultReader::Detach() {
+  if (!query_) return;
+  bool onRow = (std::exchange(rowWaiting_, false) && query_.IsRunning()) || StepQuery() == S_OK;
+  while (onRow && SUCCEEDED(ending_ = KeepRow())) onRow = StepQuery() == S_OK;
+  database_.RemoveReader(*this);
+  query_ = {};
+}
+
+}  // namespace morvath::sqlite

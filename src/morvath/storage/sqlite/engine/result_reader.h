@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morvath/storage/sqlite/engine/database.h"
+
+namespace morvath::sqlite {
+
+/// The rows of one query, each visited once whatever is written meanwhile.
+///
+/// It reads straight from the query until a write threatens that. It then notes what is left: the
+/// rows' ids when they can be fetched again, in which case they come with their latest values and
+/// deleted ones are passed over; otherwise the values themselves.
+class ResultReader final : private OpenReader {
+ public:
+  explicit ResultReader(Database& database) : database_(database) {}
+  ResultReader(const ResultReader&) = delete;
+  ~ResultReader() { database_.RemoveReader(*this); }
+
+  /// Runs the query up to its first row. With a `fetchById`, the query's last column is the row's
+  /// id, and that statement gives all of a row's columns for the id that is its parameter.
+  HRESULT Open(Statement query, std::string fetchById = {});
+
+  /// The first row, before `Next` has been called; empty when there is none.
+  StoredRow Peek() { return rowWaiting_ ? ViewOf(query_) : StoredRow(); }
+
+  /// Hands the next row to `read`, which returns an HRESULT and must not write. S_FALSE at the end.
+  template <class Read>
+  HRESULT Next(Read read) {
+    if (const HRESULT result = Advance(); result != S_OK) return result;
+    const HRESULT result = read(StoredRow(row_));
+    if (fetch_) fetch_.Reset();
+    return FAILED(result) ? result : S_OK;
+  }
+
+  void Detach() override;
+
+  /// Whether it is known that no row is left.
+  bool IsExhausted() const { return !query_ && ids_.empty() && values_.empty(); }
+
+ private:
+  struct FreeValue {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+  };
+  using OwnedRow = std::vector<std::unique_ptr<sqlite3_value, FreeValue>>;
+
+  const TableUse& Use() const override { return query_.Use(); }
+  HRESULT Advance();
+  HRESULT AdvanceById();
+  HRESULT StepQuery();
+  HRESULT KeepRow();
+  StoredRow ViewOf(const Statement& statement);
+
+  Database& database_;
+  Statement query_;
+  /// The query stands on a row that has not been handed out.
+  bool rowWaiting_ = false;
+  std::vector<StoredValue> row_;
+  /// What comes after the rows that were noted: the end, or the failure that cut them short.
+  HRESULT ending_ = S_FALSE;
+
+  std::string fetchById_;
+  Statement fetch_;
+  std::deque<int64_t> ids_;
+
+  std::deque<OwnedRow> values_;
+  OwnedRow current_;
+};
+
+}  // namespace morvath::sqlite

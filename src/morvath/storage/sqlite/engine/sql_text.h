@@ -1,0 +1,65 @@
+#pragma once
+
+// Writing statements. All SQL inside the module is UTF-8.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvath/platform/com/hresult.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath::sqlite {
+
+/// The name as a statement must spell it: bare when it is plain, else in double quotes.
+std::string QuoteName(TextView name);
+
+/// The name that a quoted one stands for. Any other text comes back as it is.
+String UnquoteName(TextView name);
+
+/// The parts of a qualified name as they are written, split at the dots outside quotes.
+std::vector<String> SplitQualifiedName(TextView name);
+
+/// The name without its qualifiers and quotes.
+String BareName(TextView name);
+
+/// The entries of a select list, split at the commas outside parentheses and quotes.
+std::vector<std::string_view> SplitList(std::string_view list);
+
+/// Appends `item` to a list, after `separator` unless the list is empty.
+void AppendItem(std::string& list, std::string_view item, std::string_view separator = ", ");
+
+/// Takes a piece of a statement from a caller, without its comments at either end. A piece that
+/// could reach beyond its place is refused: one with a semicolon, a parameter, or a parenthesis,
+/// quotation or comment that it does not close.
+HRESULT AcceptClause(TextView clause, std::string& accepted);
+
+/// The clauses that choose, group and order the rows of a query.
+class Selection {
+ public:
+  /// Adds a caller's condition. An ORDER BY or GROUP BY at its end becomes the start of the tail.
+  HRESULT AddWhereClause(TextView clause);
+  HRESULT AddPostfixClause(TextView clause);
+  HRESULT SetPrefixClause(TextView clause) { return AcceptClause(clause, prefix_); }
+  /// Adds a condition of the module's own.
+  void AddCondition(std::string_view condition);
+  /// A negative count sets no limit.
+  void SetPage(int64_t offset, int64_t count);
+
+  std::string Select(std::string_view columns, std::string_view tables) const;
+
+  /// Whether each row of the result is one row of the table: nothing is grouped or made distinct.
+  bool KeepsRowsApart() const;
+  /// Whether the condition is all there is.
+  bool IsOnlyCondition() const { return prefix_.empty() && tail_.empty() && page_.empty(); }
+  /// " WHERE ...", or nothing.
+  std::string Where() const { return condition_.empty() ? "" : " WHERE " + condition_; }
+
+ private:
+  std::string prefix_;
+  std::string condition_;
+  std::string tail_;
+  std::string page_;
+};
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "morvath/platform/com/hresult.h"
+#include "morvath/storage/sqlite/engine/stored_value.h"
+
+namespace morvath::sqlite {
+
+class Database;
+
+/// The tables that a statement touches, each as the hash of its name.
+struct TableUse {
+  std::vector<uint64_t> read;
+  std::vector<uint64_t> written;
+  bool changesSchema = false;
+
+  /// Whether running this statement may change what `reader` has yet to see.
+  bool Disturbs(const TableUse& reader) const;
+};
+
+/// A compiled statement, which is either lent out or idle in its database's cache.
+struct CompiledStatement {
+  CompiledStatement() = default;
+  CompiledStatement(const CompiledStatement&) = delete;
+  ~CompiledStatement() { sqlite3_finalize(handle); }
+
+  std::string sql;
+  sqlite3_stmt* handle = nullptr;
+  TableUse use;
+  bool writes = false;
+};
+
+/// Where a result column comes from. All is empty for an expression.
+struct ColumnOrigin {
+  std::string_view table;
+  std::string_view column;
+  std::string_view declaredType;
+};
+
+/// The loan of a compiled statement from `Database::Prepare`. It must not outlive the database.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(Database& database, std::unique_ptr<CompiledStatement> compiled)
+      : database_(&database), compiled_(std::move(compiled)) {}
+  Statement(Statement&&) noexcept = default;
+  Statement& operator=(Statement other) noexcept;
+  ~Statement();
+
+  explicit operator bool() const { return compiled_ != nullptr; }
+
+  // Parameters count from 1. Text and bytes are not copied, and must last until the run is over.
+  // A value that cannot be bound fails the next step.
+  void BindNull(int parameter) { Note(sqlite3_bind_null(Handle(), parameter)); }
+  void BindInteger(int parameter, int64_t value) {
+    Note(sqlite3_bind_int64(Handle(), parameter, value));
+  }
+  void BindReal(int parameter, double value) {
+    Note(sqlite3_bind_double(Handle(), parameter, value));
+  }
+  void BindText(int parameter, std::string_view text);
+  void BindBytes(int parameter, std::span<const uint8_t> bytes);
+
+  /// S_OK on a row. At the end it answers S_FALSE; then, and after a failure, it can run again.
+  HRESULT Step();
+  /// Steps to the end.
+  HRESULT Run();
+  /// Ends a run early. The parameters stay bound.
+  void Reset() { sqlite3_reset(Handle()); }
+  bool IsRunning() const { return sqlite3_stmt_busy(Handle()) != 0; }
+
+  /// Steps to the end and calls `visit()`, which returns an HRESULT, on each row.
+  template <class Visit>
+  HRESULT ForEachRow(Visit visit) {
+    HRESULT result;
+    while ((result = Step()) == S_OK && SUCCEEDED(result = visit())) {
+    }
+    Reset();
+    return FAILED(result) ? result : S_OK;
+  }
+
+  // Columns count from 0.
+  int ColumnCount() const { return sqlite3_column_count(Handle()); }
+  StoredValue Column(int column) const {
+    return StoredValue(sqlite3_column_value(Handle(), column));
+  }
+  std::string_view ColumnName(int column) const;
+  ColumnOrigin OriginOf(int column) const;
+
+  const TableUse& Use() const { return compiled_->use; }
+
+ private:
+  sqlite3_stmt* Handle() const { return compiled_->handle; }
+  void Note(int code) {
+    if (code != SQLITE_OK) bindFailure_ = code;
+  }
+
+  Database* database_ = nullptr;
+  std::unique_ptr<CompiledStatement> compiled_;
+  int bindFailure_ = SQLITE_OK;
+};
+
+}  // namespace morvath::sqlite

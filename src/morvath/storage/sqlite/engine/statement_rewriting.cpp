@@ -1,0 +1,186 @@
+#include "morvath/storage/sqlite/engine/statement_rewriting.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "morvath/storage/sqlite/engine/functions.h"
+#include "morvath/storage/sqlite/engine/sql_tokens.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// Changes to a statement, each tied to one of its tokens.
+class Edits {
+ public:
+  struct Edit {
+    std::string before;
+    std::string text;
+    std::string after;
+  };
+
+  explicit Edits(const Tokens& tokens) : tokens_(tokens) {}
+
+  Edit& At(size_t index) {
+    return edits_.try_emplace(index, Edit{{}, std::string(tokens_[index].text), {}}).first->second;
+  }
+
+  std::string ApplyTo(std::string_view sql) const {
+    std::string result;
+    const char* copied = sql.data();
+    for (const auto& [index, edit] : edits_) {
+      const std::string_view token = tokens_[index].text;
+      result.append(copied, token.data()).append(edit.before).append(edit.text).append(edit.after);
+      copied = token.data() + token.size();
+    }
+    return result.append(copied, sql.data() + sql.size());
+  }
+
+ private:
+  const Tokens& tokens_;
+  std::map<size_t, Edit> edits_;
+};
+
+// ---- Names compared without case
+
+bool NamesSystemTable(const Token& token) {
+  return token.kind == Token::Kind::kWord && Token{token.kind, token.text.substr(0, 4)}.Is("KIV_");
+}
+
+/// Whether the tokens from `first` to `last` are a whole term of a condition.
+bool IsWholeTerm(const Tokens& tokens, size_t first, size_t last) {
+  const Token& before = tokens[first - 1];
+  if (!before.Is('(') && !before.IsAnyOf({"WHERE", "ON", "AND", "OR"})) return false;
+  return last + 1 == tokens.size() || tokens[last + 1].Is(')') ||
+         tokens[last + 1].IsAnyOf({"AND", "OR", "ORDER", "GROUP"});
+}
+
+/// Puts the lookup of the folded key before a term `UPPER(column) = 'TEXT'` that starts at `first`.
+void AddFoldedLookup(const Tokens& tokens, size_t first, Edits& edits) {
+  const size_t close = EndOfColumnName(tokens, first + 2);
+  const size_t last = close + 2;
+  if (close == first + 2 || last >= tokens.size() || !tokens[close].Is(')') ||
+      !tokens[close + 1].Is('=') || tokens[last].kind != Token::Kind::kText ||
+      !IsWholeTerm(tokens, first, last)) {
+    return;
+  }
+  // Both keys are needed even for ASCII text: a few other letters have an ASCII upper case.
+  const std::string text(tokens[last].text);
+  edits.At(first).before += "(" + FoldedKeyOf(TextBetween(tokens[first + 2], tokens[close - 1])) +
+                            " IN (" + text + ", length(" + text + ")) AND ";
+  edits.At(last).after += ")";
+}
+
+// ---- Standard functions and literals
+
+/// Turns `EXTRACT(YEAR FROM`, which starts at `first`, into `EXTRACT('YEAR',`.
+void RewriteExtract(const Tokens& tokens, size_t first, Edits& edits) {
+  const size_t part = first + 2;
+  if (part + 1 >= tokens.size() || tokens[part].kind != Token::Kind::kWord || !tokens[part + 1].Is("FROM")) return;
+  edits.At(part).text = "'" + std::string(tokens[part].text) + "'";
+  edits.At(part + 1).text = ",";
+}
+
+void RewriteFunctionsAndLiterals(const Tokens& tokens, Edits& edits) {
+  const bool onSystemTable = std::ranges::any_of(tokens, NamesSystemTable);
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    if (token.IsAnyOf({"CURRENT_DATE", "CURRENT_TIMESTAMP"})) {
+      edits.At(i).text = "julianday(" + std::string(token.text) + ")";
+    } else if (i + 1 == tokens.size()) {
+      break;
+    } else if (tokens[i + 1].Is('(')) {
+      if (token.Is("EXTRACT")) RewriteExtract(tokens, i, edits);
+      if (token.Is("LOWER")) edits.At(i).text = kLowerFunction;
+      if (token.Is("UPPER")) edits.At(i).text = kUpperFunction;
+      if (token.Is("UPPER") && onSystemTable) AddFoldedLookup(tokens, i, edits);
+    } else if (tokens[i + 1].kind == Token::Kind::kText) {
+      if (token.Is("TIME")) edits.At(i).text = "";
+      if (token.IsAnyOf({"DATE", "TIMESTAMP"})) {
+        edits.At(i).text = "julianday(";
+        edits.At(i + 1).after += ")";
+      }
+    }
+  }
+}
+
+// ---- Long chains
+
+/// The positions of the operators in one unbroken chain of OR, or of AND.
+using Chain = std::vector<size_t>;
+
+/// Puts the terms between the operators in groups of a hundred, those in groups again, and so on.
+/// The first and the last term stay outside, so it does not matter where they begin and end.
+void EndChain(Chain& chain, Edits& edits) {
+  constexpr size_t kGroup = 100;
+  for (size_t span = kGroup; span < chain.size(); span *= kGroup) {
+    for (size_t first = 0; first + span < chain.size(); first += span) {
+      edits.At(chain[first]).after += " (";
+      edits.At(chain[first + span]).before += ") ";
+    }
+  }
+  chain.clear();
+}
+
+/// What is open inside one pair of parentheses, or one CASE.
+struct Level {
+  Chain ors;
+  Chain ands;
+  bool inBetween = false;
+  bool isCase = false;
+};
+
+bool EndsExpression(const Token& token) {
+  return token.Is(',') || token.IsAnyOf({"SELECT", "FROM", "WHERE", "ON", "JOIN", "GROUP", "HAVING",
+                                         "ORDER", "LIMIT", "WHEN", "THEN", "ELSE", "RETURNING"});
+}
+
+void GroupLongChains(const Tokens& tokens, Edits& edits) {
+  std::vector<Level> levels(1);
+  const auto endChains = [&] {
+    EndChain(levels.back().ands, edits);
+    EndChain(levels.back().ors, edits);
+  };
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    Level& level = levels.back();
+    if (token.Is('(') || token.Is("CASE")) {
+      levels.emplace_back().isCase = !token.Is('(');
+    } else if (level.isCase ? token.Is("END") : token.Is(')') && levels.size() > 1) {
+      endChains();
+      levels.pop_back();
+    } else if (token.Is("BETWEEN")) {
+      level.inBetween = true;
+    } else if (token.Is("AND")) {
+      if (!std::exchange(level.inBetween, false)) level.ands.push_back(i);
+    } else if (token.Is("OR")) {
+      EndChain(level.ands, edits);
+      level.ors.push_back(i);
+    } else if (EndsExpression(token)) {
+      endChains();
+    }
+  }
+  endChains();
+}
+
+}  // namespace
+
+std::string RewriteStatement(std::string_view sql) {
+  const Tokens tokens = Tokenize(sql);
+  if (tokens.empty() || !tokens[0].IsAnyOf({"SELECT", "WITH", "INSERT", "UPDATE", "DELETE"})) {
+    return std::string(sql);
+  }
+  Edits edits(tokens);
+  RewriteFunctionsAndLiterals(tokens, edits);
+  GroupLongChains(tokens, edits);
+  return edits.ApplyTo(sql);
+}
+
+std::string FoldedKeyOf(std::string_view column) {
+  const std::string name(column);
+  return "(CASE WHEN length(" + name + ") = length(CAST(" + name + " AS BLOB)) THEN " + name +
+         " || '' ELSE length(" + name + ") END) COLLATE NOCASE";
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,200 @@
+#include "morvath/storage/sqlite/schema/schema_locks.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/formats/locks/schema_lock_info.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/os/process.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// Every connection holds this byte shared for as long as it has the file open.
+constexpr off_t kPresenceByte = 0;
+
+/// FNV-1a. It must never change, or connections of two releases would not see each other's locks.
+off_t ByteOf(TextView name) {
+  uint64_t hash = 0xCBF29CE484222325;
+  for (const char16_t unit : ToUpper(name)) hash = (hash ^ unit) * 0x100000001B3;
+  return static_cast<off_t>(hash >> 2) + 1;
+}
+
+struct flock Request(off_t byte, qeltSchemaLock lock) {
+  struct flock request {};
+  request.l_type = lock == qeltExclusiveSchemaLock ? F_WRLCK
+                   : lock == qeltSharedSchemaLock  ? F_RDLCK
+                                                   : F_UNLCK;
+  request.l_whence = SEEK_SET;
+  request.l_start = byte;
+  request.l_len = 1;
+  return request;
+}
+
+bool Lock(const Descriptor& file, off_t byte, qeltSchemaLock lock, int command = F_OFD_SETLK) {
+  struct flock request = Request(byte, lock);
+  return RetryInterrupted([&] { return ::fcntl(file.Get(), command, &request); }) == 0;
+}
+
+qeltSchemaLock LockOfOthers(const Descriptor& file, off_t byte) {
+  struct flock request = Request(byte, qeltExclusiveSchemaLock);
+  if (!file || ::fcntl(file.Get(), F_OFD_GETLK, &request) != 0) return qeltNoSchemaLock;
+  return request.l_type == F_WRLCK   ? qeltExclusiveSchemaLock
+         : request.l_type == F_RDLCK ? qeltSharedSchemaLock
+                                     : qeltNoSchemaLock;
+}
+
+qeltSchemaLock Strongest(const std::vector<qeltSchemaLock>& holds) {
+  return holds.empty() ? qeltNoSchemaLock : std::ranges::max(holds);
+}
+
+bool IsLockKind(qeltSchemaLock lock) {
+  return lock == qeltSharedSchemaLock || lock == qeltExclusiveSchemaLock;
+}
+
+/// Whoever may use the database must be able to use its lock file, whatever the creator's umask.
+Descriptor OpenLockFile(const std::string& path, mode_t permissions, bool readOnly) {
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW;
+  for (;;) {
+    Descriptor file(::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | kFlags));
+    if (file || errno != ENOENT) return file;
+    file = Descriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, permissions));
+    if (file) ::fchmod(file.Get(), permissions);
+    if (file || errno != EEXIST) return file;
+  }
+}
+
+}  // namespace
+
+HRESULT SchemaLocks::Open(TextView databasePath, bool readOnly) {
+  Close();
+  std::error_code ignored;
+  const std::string database = std::filesystem::canonical(NativePath(databasePath), ignored);
+  path_ = database + "-locks";
+  struct stat status {};
+  bool usable = ::stat(database.c_str(), &status) == 0;
+  const mode_t permissions = (status.st_mode & 0666) | S_IWUSR;
+  // The file that was opened may be the one that a leaving connection is just removing.
+  for (status.st_nlink = 0; usable && status.st_nlink == 0;) {
+    file_ = OpenLockFile(path_, permissions, readOnly);
+    usable = file_ && Lock(file_, kPresenceByte, qeltSharedSchemaLock, F_OFD_SETLKW) &&
+             ::fstat(file_.Get(), &status) == 0;
+  }
+  if (usable) return S_OK;
+
+  const String why = Format(u"%s: %s", path_, std::strerror(errno));
+  file_ = Descriptor();
+  return readOnly ? S_OK : FdaCoreUtil::ChainError(kErrorFileIO, ISchemaLock::kId, why);
+}
+
+void SchemaLocks::Close() {
+  if (file_ && Lock(file_, kPresenceByte, qeltExclusiveSchemaLock)) ::unlink(path_.c_str());
+  file_ = Descriptor();
+  holds_.clear();
+  sessionHolds_.reset();
+}
+
+SchemaLocks::Holds SchemaLocks::HoldsOf(TextView name) const {
+  const auto found = holds_.find(name);
+  return found == holds_.end() ? Holds() : found->second;
+}
+
+HRESULT SchemaLocks::SetHolds(TextView name, Holds holds) {
+  const qeltSchemaLock wanted = Strongest(holds);
+  if (file_ && wanted != Strongest(HoldsOf(name)) && !Lock(file_, ByteOf(name), wanted)) {
+    if (errno == EBADF) return FdaCoreUtil::ChainError(kErrorWorkspaceReadOnly, ISchemaLock::kId);
+    return FdaCoreUtil::ChainError(kErrorSchemaLockConflict, ISchemaLock::kId,
+                                   Format(u"%s is in use by another connection.", name));
+  }
+  if (holds.empty()) {
+    holds_.erase(String(name));
+  } else {
+    holds_[String(name)] = std::move(holds);
+  }
+  return S_OK;
+}
+
+HRESULT SchemaLocks::Acquire(TextView name, qeltSchemaLock lock) {
+  if (name.empty() || !IsLockKind(lock)) return E_INVALIDARG;
+  Holds holds = HoldsOf(name);
+  holds.push_back(lock);
+  RETURN_IF_FAILED(SetHolds(name, std::move(holds)));
+  if (sessionHolds_) sessionHolds_->emplace_back(name);
+  return S_OK;
+}
+
+HRESULT SchemaLocks::Free(TextView name) {
+  Holds holds = HoldsOf(name);
+  if (holds.empty()) return S_FALSE;
+  holds.pop_back();
+  if (sessionHolds_) {
+    const auto taken = std::ranges::find_if(
+        *sessionHolds_, [&](const String& held) { return EqualsNoCase(held, name); });
+    if (taken != sessionHolds_->end()) sessionHolds_->erase(taken);
+  }
+  return SetHolds(name, std::move(holds));
+}
+
+HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
+  if (!IsLockKind(lock)) return E_INVALIDARG;
+  Holds holds = HoldsOf(name);
+  if (holds.empty()) return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
+  std::ranges::fill(holds, lock);
+  return SetHolds(name, std::move(holds));
+}
+
+void SchemaLocks::Forget(TextView name) {
+  while (Free(name) == S_OK) {
+  }
+}
+
+HRESULT SchemaLocks::Rename(TextView oldName, TextView newName) {
+  if (EqualsNoCase(oldName, newName)) return S_OK;
+  Holds holds = HoldsOf(newName);
+  const Holds moved = HoldsOf(oldName);
+  holds.insert(holds.begin(), moved.begin(), moved.end());
+  RETURN_IF_FAILED(SetHolds(newName, std::move(holds)));
+  if (sessionHolds_) {
+    std::ranges::replace_if(
+        *sessionHolds_, [&](const String& held) { return EqualsNoCase(held, oldName); },
+        String(newName));
+  }
+  return SetHolds(oldName, {});
+}
+
+HRESULT SchemaLocks::List(TextView name, IEnumSchemaLockInfo** locks) const {
+  const auto reports = MakeObject<SchemaLockInfoEnum>();
+  if (const qeltSchemaLock own = Strongest(HoldsOf(name))) {
+    reports->AddBasic(own, GetUserNameW(), name);
+  }
+  // The kernel does not tell whose such a lock is.
+  if (const qeltSchemaLock other = LockOfOthers(file_, ByteOf(name))) {
+    reports->AddBasic(other, u"", name);
+  }
+  return Answer(locks, reports);
+}
+
+HRESULT SchemaLocks::OpenSession() {
+  if (sessionHolds_) return S_FALSE;
+  sessionHolds_.emplace();
+  return S_OK;
+}
+
+HRESULT SchemaLocks::CloseSession() {
+  const auto taken = std::exchange(sessionHolds_, std::nullopt);
+  if (!taken) return S_FALSE;
+  for (const String& name : *taken) Free(name);
+  return S_OK;
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvath/core/names/name_maps.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/os/descriptor.h"
+
+namespace morvath::sqlite {
+
+/// The schema locks of one connection.
+///
+/// Each is a lock on one byte, chosen by the dataset's name, of the empty file "<database>-locks".
+/// The kernel holds them for the connection, so they bind other connections of this process and of
+/// others alike, and end with their holder. The last connection to close removes the file.
+class SchemaLocks {
+ public:
+  SchemaLocks() = default;
+  SchemaLocks(const SchemaLocks&) = delete;
+  ~SchemaLocks() { Close(); }
+
+  /// A connection that cannot write goes on without locks where it may not make the file.
+  HRESULT Open(TextView databasePath, bool readOnly);
+  void Close();
+
+  HRESULT Acquire(TextView name, qeltSchemaLock lock);
+  /// Gives up the latest hold on the name; S_FALSE when there is none.
+  HRESULT Free(TextView name);
+  HRESULT Change(TextView name, qeltSchemaLock lock);
+  /// Gives up every hold on the name of a dataset that is gone.
+  void Forget(TextView name);
+  /// Carries the holds on a dataset over to its new name.
+  HRESULT Rename(TextView oldName, TextView newName);
+  /// This connection's lock, and the strongest that any other holds.
+  HRESULT List(TextView name, IEnumSchemaLockInfo** locks) const;
+
+  /// Runs `work`, which returns an HRESULT, under an exclusive lock on the name.
+  template <class Work>
+  HRESULT Exclusively(TextView name, Work work) {
+    const String held(name);
+    RETURN_IF_FAILED(Acquire(held, qeltExclusiveSchemaLock));
+    const HRESULT result = work();
+    Free(held);
+    return result;
+  }
+
+  /// The holds that are taken during a session are given up at its end. S_FALSE for a second start,
+  /// and for an end without a start.
+  HRESULT OpenSession();
+  HRESULT CloseSession();
+  bool InSession() const { return sessionHolds_.has_value(); }
+
+ private:
+  using Holds = std::vector<qeltSchemaLock>;
+
+  /// Makes `holds` those of the name, if the kernel grants the strongest of them.
+  HRESULT SetHolds(TextView name, Holds holds);
+  Holds HoldsOf(TextView name) const;
+
+  std::string path_;
+  Descriptor file_;
+  NameMap<Holds> holds_;
+  std::optional<std::vector<String>> sessionHolds_;
+};
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,284 @@
+#include "morvath/storage/sqlite/schema/values.h"
+
+#include <utility>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/timestamps.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/storage/sqlite/engine/stored_dates.h"
+
+namespace morvath::sqlite {
+namespace {
+
+using DatetimeHelper::RoundOrTruncateType;
+
+HRESULT Refuse(HRESULT code, const Column& column, TextView why) {
+  return FdaCoreUtil::ChainError(code, IRowBuffer::kId, Format(u"%s: %s", column.name, why));
+}
+
+// ---- Reading. Each gives VT_EMPTY for a value that does not fit.
+
+/// The slow way, for a number that is not stored in the class that its column should have.
+Variant ConvertedNumber(StoredValue stored, VARTYPE type) {
+  Variant value;
+  if (stored.Class() == StorageClass::kReal) value = stored.Real();
+  if (stored.Class() == StorageClass::kInteger) value = stored.Integer();
+  if (stored.Class() == StorageClass::kText) value = BString::FromUtf8(stored.Text());
+  return !value.IsEmpty() && value.ChangeType(type) ? value : Variant();
+}
+
+template <class Integer>
+Variant ReadInteger(StoredValue stored, StorageClass kind) {
+  if (kind != StorageClass::kInteger) return ConvertedNumber(stored, Variant(Integer{}).vt);
+  const int64_t number = stored.Integer();
+  return std::in_range<Integer>(number) ? Variant(static_cast<Integer>(number)) : Variant();
+}
+
+template <class Real>
+Variant ReadReal(StoredValue stored, StorageClass kind) {
+  if (kind != StorageClass::kReal) return ConvertedNumber(stored, Variant(Real{}).vt);
+  return static_cast<Real>(stored.Real());
+}
+
+Variant ReadDate(StoredValue stored) {
+  const auto parsed = ReadStoredDate(stored);
+  return parsed ? Variant::Date(parsed->date) : Variant();
+}
+
+template <class Pointer>
+Variant ObjectIfAny(const Pointer& object) {
+  return object ? Variant(object) : Variant();
+}
+
+Variant ReadTimestampOffset(StoredValue stored) {
+  const auto parsed = ReadStoredDate(stored);
+  return parsed ? ObjectIfAny(MakeTimestampOffset(parsed->date, parsed->offsetMinutes)) : Variant();
+}
+
+Variant ReadShape(const Column& column, StoredValue stored) {
+  IGeometryPtr shape;
+  column.shapes->DecodeShape(stored.Bytes(), &shape);
+  return ObjectIfAny(shape);
+}
+
+Variant Read(const Column& column, StoredValue stored) {
+  const StorageClass kind = stored.Class();
+  if (kind == StorageClass::kNull) return Variant::Null();
+
+  switch (column.type == qeltFieldTypeUnknown ? NaturalTypeOf(stored) : column.type) {
+    case qeltFieldTypeSmallInteger:
+      return ReadInteger<int16_t>(stored, kind);
+    case qeltFieldTypeOID:
+      if (column.Has64BitIds()) return ReadInteger<int64_t>(stored, kind);
+      [[fallthrough]];
+    case qeltFieldTypeInteger:
+      return ReadInteger<int32_t>(stored, kind);
+    case qeltFieldTypeBigInteger:
+      return ReadInteger<int64_t>(stored, kind);
+    case qeltFieldTypeSingle:
+      return ReadReal<float>(stored, kind);
+    case qeltFieldTypeDouble:
+      return ReadReal<double>(stored, kind);
+    case qeltFieldTypeDate:
+    case qeltFieldTypeDateOnly:
+    case qeltFieldTypeTimeOnly:
+      return ReadDate(stored);
+    case qeltFieldTypeTimestampOffset:
+      return ReadTimestampOffset(stored);
+    case qeltFieldTypeXML:
+      return Variant::Bytes(stored.Bytes());
+    case qeltFieldTypeBlob:
+    case qeltFieldTypeRaster:
+      return ObjectIfAny(NewBlob(stored.Bytes()));
+    case qeltFieldTypeGeometry:
+      return ReadShape(column, stored);
+    default:
+      return BString::FromUtf8(stored.Text());
+  }
+}
+
+// ---- Writing
+
+/// Binds one value that is not null.
+class Binder {
+ public:
+  Binder(const Column& column, Statement& statement, int parameter, std::string& buffer)
+      : column_(column), statement_(statement), parameter_(parameter), buffer_(buffer) {}
+
+  HRESULT Bind(const VARIANT& value) {
+    switch (column_.type) {
+      case qeltFieldTypeSmallInteger:
+        return Integer<int16_t>(value);
+      case qeltFieldTypeInteger:
+        return Integer<int32_t>(value);
+      case qeltFieldTypeOID:
+      case qeltFieldTypeBigInteger:
+        return Integer<int64_t>(value);
+      case qeltFieldTypeSingle:
+      case qeltFieldTypeDouble:
+        return Real(value);
+      case qeltFieldTypeDate:
+      case qeltFieldTypeDateOnly:
+      case qeltFieldTypeTimeOnly:
+        return Date(value);
+      case qeltFieldTypeTimestampOffset:
+        return TimestampOffset(value);
+      case qeltFieldTypeGUID:
+      case qeltFieldTypeGlobalID:
+        return Guid(value);
+      case qeltFieldTypeXML:
+      case qeltFieldTypeBlob:
+      case qeltFieldTypeRaster:
+        return Blob(value);
+      case qeltFieldTypeGeometry:
+        return Shape(value);
+      default:
+        return Text(value);
+    }
+  }
+
+ private:
+  HRESULT Mismatch() const {
+    return Refuse(kErrorValueTypeMismatch, column_, u"the value does not suit the field's type");
+  }
+
+  HRESULT BufferAsText() {
+    statement_.BindText(parameter_, buffer_);
+    return S_OK;
+  }
+
+  HRESULT BufferAsBytes() {
+    statement_.BindBytes(parameter_,
+                         {reinterpret_cast<const uint8_t*>(buffer_.data()), buffer_.size()});
+    return S_OK;
+  }
+
+  template <class Range>
+  HRESULT Integer(const VARIANT& value) {
+    const auto number = value.vt == VT_I4 ? value.lVal : ToInt64(value);
+    if (!number || !std::in_range<Range>(*number)) return Mismatch();
+    statement_.BindInteger(parameter_, *number);
+    return S_OK;
+  }
+
+  HRESULT Real(const VARIANT& value) {
+    const auto number = value.vt == VT_R8 ? value.dblVal : ToDouble(value);
+    if (!number) return Mismatch();
+    statement_.BindReal(parameter_,
+                        column_.type == qeltFieldTypeSingle ? static_cast<float>(*number) : *number);
+    return S_OK;
+  }
+
+  HRESULT Text(const VARIANT& value) {
+    if (value.vt != VT_BSTR) {
+      const auto converted = ToText(value);
+      return converted ? Text(Variant(*converted)) : Mismatch();
+    }
+    const TextView text = TextOf(value);
+    if (column_.length > 0 && std::cmp_greater(text.size(), column_.length)) {
+      return Refuse(kErrorFieldValueTooLong, column_, u"the text is longer than the field");
+    }
+    buffer_.clear();
+    AppendUtf8(buffer_, text);
+    return BufferAsText();
+  }
+
+  HRESULT Guid(const VARIANT& value) {
+    const auto guid = ParseGuid(TextOf(value));
+    if (!guid) return Mismatch();
+    buffer_ = ToUtf8(GuidToText(*guid));
+    return BufferAsText();
+  }
+
+  HRESULT Date(const VARIANT& value) {
+    const auto date = value.vt == VT_DATE ? value.date : ToDate(value);
+    if (!date || !IsValidDate(*date)) return Mismatch();
+    if (column_.type == qeltFieldTypeTimeOnly) {
+      buffer_ = TimeText(DatetimeHelper::TimeOfDay(*date, false));
+      return BufferAsText();
+    }
+    const auto rounding = column_.type == qeltFieldTypeDateOnly ? RoundOrTruncateType::kTruncateToDate
+                          : column_.precision == 0 ? RoundOrTruncateType::kRoundToSecond
+                                                   : RoundOrTruncateType::kKeepMilliseconds;
+    statement_.BindReal(parameter_, ToJulianDay(DatetimeHelper::RoundOrTruncate(*date, rounding)));
+    return S_OK;
+  }
+
+  HRESULT TimestampOffset(const VARIANT& value) {
+    const auto timestamp = ObjectOf<ITimestampOffset>(value);
+    if (!timestamp) return Mismatch();
+    DATE localTime = 0;
+    int16_t offset = 0;
+    RETURN_IF_FAILED(timestamp->get_DateTime(&localTime));
+    RETURN_IF_FAILED(timestamp->get_Offset(&offset));
+    if (!IsValidDate(localTime)) return Mismatch();
+    buffer_ = TimestampOffsetText(localTime, offset);
+    return BufferAsText();
+  }
+
+  HRESULT Blob(const VARIANT& value) {
+    if (value.vt == VT_BSTR && column_.type == qeltFieldTypeXML) {
+      buffer_ = ToUtf8(TextOf(value));
+      return BufferAsBytes();
+    }
+    const auto blob = ObjectOf<IMemoryBlobStream>(value);
+    if (!blob && value.vt != (VT_ARRAY | VT_UI1)) return Mismatch();
+    const auto bytes = blob ? BlobBytes(blob) : BytesOf(value);
+    buffer_.assign(bytes.begin(), bytes.end());
+    return BufferAsBytes();
+  }
+
+  HRESULT Shape(const VARIANT& value) {
+    const auto shape = ObjectOf<IGeometry>(value);
+    if (!shape) return Mismatch();
+    const HRESULT result = column_.shapes->EncodeShape(shape, buffer_);
+    if (result == S_OK) return BufferAsBytes();
+    statement_.BindNull(parameter_);
+    return FAILED(result) ? result : S_OK;
+  }
+
+  const Column& column_;
+  Statement& statement_;
+  const int parameter_;
+  std::string& buffer_;
+};
+
+}  // namespace
+
+qeltFieldType NaturalTypeOf(StoredValue stored) {
+  switch (stored.Class()) {
+    case StorageClass::kInteger:
+      return std::in_range<int32_t>(stored.Integer()) ? qeltFieldTypeInteger
+                                                      : qeltFieldTypeBigInteger;
+    case StorageClass::kReal:
+      return qeltFieldTypeDouble;
+    case StorageClass::kBlob:
+      return qeltFieldTypeBlob;
+    default:
+      return qeltFieldTypeString;
+  }
+}
+
+HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value) {
+  value = Read(column, stored).Detach();
+  if (value.vt != VT_EMPTY) return S_OK;
+  return Refuse(kErrorValueTypeMismatch, column, u"the stored value is not of the field's type");
+}
+
+HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,
+                  std::string& buffer) {
+  if (IsNullOrEmpty(value) || (value.vt == VT_UNKNOWN && !value.punkVal)) {
+    statement.BindNull(parameter);
+    return S_OK;
+  }
+  return Binder(column, statement, parameter, buffer).Bind(value);
+}
+
+}  // namespace morvath::sqlite

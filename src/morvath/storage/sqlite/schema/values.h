@@ -1,0 +1,25 @@
+#pragma once
+
+// Between the values of fields and their stored forms.
+
+#include <string>
+
+#include "morvath/platform/com/variant.h"
+#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/storage/sqlite/schema/column.h"
+
+namespace morvath::sqlite {
+
+/// Gives `value`, which must own nothing, the type that the column's values have. A stored value
+/// that does not fit that type, as plain SQL can write one, is an error.
+HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value);
+
+/// Binds a value of any type that converts to the column's. Text and bytes are put in `buffer`,
+/// which must stay as it is until the statement has run.
+HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,
+                  std::string& buffer);
+
+/// The type in which a value of an expression comes back.
+qeltFieldType NaturalTypeOf(StoredValue stored);
+
+}  // namespace morvath::sqlite

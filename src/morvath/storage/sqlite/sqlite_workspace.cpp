@@ -1,0 +1,181 @@
+// Connecting, and what the workspace says about itself.
+
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+
+#include <filesystem>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/os/file_system_path.h"
+#include "morvath/platform/os/file_system_util.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/schema/names.h"
+#include "morvath/workspace/open_datasets.h"
+
+namespace morvath::sqlite {
+namespace {
+
+constexpr TextView kDescription = u"SQLite Workspace";
+
+/// VT_EMPTY for a property that the workspace does not have.
+Variant ValueOfProperty(qeltWorkspacePropertyGroupType group, int32_t type) {
+  if (group == qeltWorkspacePropertyGroup) {
+    if (type == kWorkspacePropertyHighPrecision) return true;
+    if (type == kWorkspacePropertyServerVersion) return FromUtf8(sqlite3_libversion());
+  } else if (group == kWorkspaceTablePropertyGroup) {
+    if (type == kTablePropertyMaxFieldNameLength) return kLongestFieldName;
+    if (type == kTablePropertyAttributeRules) return true;
+  }
+  return {};
+}
+
+}  // namespace
+
+String DatabasePathOf(IPropertySet* properties) {
+  String escaped = TextOf(PropertyOf(properties, kEscapedPathProperty));
+  escaped.Replace(u"%3A", u":");
+  return escaped.empty() ? String(TextOf(PropertyOf(properties, kDatabaseProperty))) : escaped;
+}
+
+// ---- The connection
+
+HRESULT SqliteWorkspace::put_ConnectionProperties(IPropertySet* properties) {
+  if (!properties) return E_POINTER;
+  IPropertySetPtr copy;
+  RETURN_IF_FAILED(CloneObject(properties, &copy));
+  connectionProperties_ = std::move(copy);
+  return S_OK;
+}
+
+String SqliteWorkspace::Path() {
+  BString path;
+  get_PathName(&path);
+  return path;
+}
+
+std::chrono::milliseconds SqliteWorkspace::BusyTimeout() const {
+  const Variant given = PropertyOf(connectionProperties_, kBusyTimeoutProperty);
+  const int32_t milliseconds = given.IsNullOrEmpty() ? -1 : given.AsInt32(-1);
+  return milliseconds < 0 ? Database::kDefaultBusyTimeout : std::chrono::milliseconds(milliseconds);
+}
+
+HRESULT SqliteWorkspace::Create() {
+  if (database_.IsOpen()) return E_UNEXPECTED;
+  const String path = Path();
+  const String form = TextOf(PropertyOf(connectionProperties_, kSchemaProperty));
+  if (connectionProperties_) connectionProperties_->RemoveProperty(kSchemaProperty);
+
+  RETURN_IF_FAILED(database_.Create(path, BusyTimeout()));
+  HRESULT result = locks_.Open(path, false);
+  if (SUCCEEDED(result)) result = database_.Atomically([&] { return CreateSchema(form); });
+  if (SUCCEEDED(result)) return S_OK;
+  Disconnect();
+  FileSystemUtil::DeleteFileW(path);
+  return result;
+}
+
+HRESULT SqliteWorkspace::Connect() {
+  if (database_.IsOpen()) return S_FALSE;
+  const HRESULT result = [&] {
+    RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
+    RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
+    // Tables that stayed open over a disconnection have lost their locks.
+    return Registries().tables.All().empty() ? S_OK : ReacquireSchemaLocks();
+  }();
+  if (FAILED(result)) Disconnect();
+  return result;
+}
+
+HRESULT SqliteWorkspace::Disconnect() {
+  if (!database_.IsOpen()) return S_FALSE;
+  FreeDatasetExtensions();
+  FreeWorkspaceExtensions();
+  DehydrateKIVCatalog();
+  const HRESULT flushed = database_.Flush();
+  database_.Close();
+  locks_.Close();
+  return flushed;
+}
+
+HRESULT SqliteWorkspace::get_IsConnected(VARIANT_BOOL* connected) {
+  return Answer(connected, database_.IsOpen());
+}
+
+HRESULT SqliteWorkspace::IsConnectedAs(IPropertySet* properties, VARIANT_BOOL* same) {
+  if (!properties) return E_POINTER;
+  std::error_code ignored;
+  return Answer(same, std::filesystem::equivalent(NativePath(DatabasePathOf(properties)),
+                                                  NativePath(Path()), ignored));
+}
+
+// ---- What it is
+
+HRESULT SqliteWorkspace::get_Name(BSTR* name) {
+  return Answer(name, FileSystemPath(Path()).GetBaseName());
+}
+
+HRESULT SqliteWorkspace::get_Category(BSTR* category) { return Answer(category, kDescription); }
+
+HRESULT SqliteWorkspace::get_WorkspaceDescription(BSTR* description) {
+  return Answer(description, kDescription);
+}
+
+HRESULT SqliteWorkspace::get_Type(qeltWorkspaceType* type) {
+  return Answer(type, qeltLocalDatabaseWorkspace);
+}
+
+HRESULT SqliteWorkspace::get_StorageKind(int32_t* kind) { return Answer(kind, kMobileStorageKind); }
+HRESULT SqliteWorkspace::IsDirectory(VARIANT_BOOL* isDirectory) { return Answer(isDirectory, false); }
+
+HRESULT SqliteWorkspace::Exists(VARIANT_BOOL* exists) {
+  return Answer(exists, FileSystemUtil::FileExists(Path()));
+}
+
+// An open database must keep its name: its log is found by it.
+HRESULT SqliteWorkspace::Rename(TextView) {
+  return FdaCoreUtil::ChainError(kErrorObjectInUse, IDataset::kId, Path());
+}
+
+HRESULT SqliteWorkspace::get_ConnectedDatabase(BSTR* database) { return Answer(database, u""); }
+HRESULT SqliteWorkspace::get_ConnectedUser(BSTR* user) { return Answer(user, u""); }
+HRESULT SqliteWorkspace::get_ConnectionDBMS(int32_t* code) { return Answer(code, kDbmsCodeSqlite); }
+
+HRESULT SqliteWorkspace::ConnectedAsDBA(VARIANT_BOOL* isAdministrator) {
+  return Answer(isAdministrator, true);
+}
+
+HRESULT SqliteWorkspace::get_UseGenericCursors(VARIANT_BOOL* use) { return Answer(use, true); }
+
+HRESULT SqliteWorkspace::get_Property(qeltWorkspacePropertyGroupType group, int32_t type,
+                                      IWorkspaceProperty** property) {
+  RETURN_IF_FAILED(ClearOut(property));
+  RETURN_IF_FAILED(CreateObject(kWorkspacePropertyClass, property));
+  const Variant value = ValueOfProperty(group, type);
+  (*property)->put_IsReadOnly(VARIANT_TRUE);
+  (*property)->put_IsSupported(ToVariantBool(!value.IsEmpty()));
+  (*property)->put_PropertyValue(value);
+  return value.IsEmpty() ? S_FALSE : S_OK;
+}
+
+HRESULT SqliteWorkspace::put_Property(qeltWorkspacePropertyGroupType, int32_t, IWorkspaceProperty*) {
+  return FdaCoreUtil::ChainError(kErrorNotSupported, IWorkspaceProperties::kId);
+}
+
+// ---- What it does not hold: logical networks and rasters
+
+HRESULT SqliteWorkspace::IsNetworkTable(TextView, VARIANT_BOOL* isNetworkTable) {
+  return Answer(isNetworkTable, false);
+}
+
+HRESULT SqliteWorkspace::CreateRasterCatalogFromElement(IDataElement*, TextView, VARIANT_BOOL,
+                                                        IDataset** catalog) {
+  ClearOut(catalog);
+  return FdaCoreUtil::ChainError(kErrorNotSupported, IManageWorkspaceContents::kId);
+}
+
+}  // namespace morvath::sqlite

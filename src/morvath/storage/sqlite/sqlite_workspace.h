@@ -1,0 +1,194 @@
+#pragma once
+
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/schema/schema_locks.h"
+#include "morvath/storage/sqlite/schema/table_directory.h"
+#include "morvath/workspace/fdb_workspace.h"
+
+namespace morvath::sqlite {
+
+/// A workspace in one SQLite file: a local database whose names have no qualifiers, and whose user
+/// is its administrator. Each object is one connection.
+///
+/// Each group of operations is defined in the file named above it.
+class SqliteWorkspace
+    : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
+                        IWorkspaceDescription, IWorkspaceEditContext> {
+ public:
+  Database& Db() { return database_; }
+  TableDirectory& Tables() { return tables_; }
+  SchemaLocks& Locks() { return locks_; }
+
+  // ---- sqlite_workspace.cpp
+
+  HRESULT put_ConnectionProperties(IPropertySet* properties) override;
+  HRESULT Create() override;
+  HRESULT Connect() override;
+  HRESULT Disconnect() override;
+  HRESULT get_IsConnected(VARIANT_BOOL* connected) override;
+  HRESULT IsConnectedAs(IPropertySet* properties, VARIANT_BOOL* same) override;
+
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_Category(BSTR* category) override;
+  HRESULT get_WorkspaceDescription(BSTR* description) override;
+  using FdbWorkspace::get_Type;
+  HRESULT get_Type(qeltWorkspaceType* type) override;
+  HRESULT get_StorageKind(int32_t* kind) override;
+  HRESULT IsDirectory(VARIANT_BOOL* isDirectory) override;
+  HRESULT Exists(VARIANT_BOOL* exists) override;
+  HRESULT Rename(TextView name) override;
+  HRESULT get_ConnectedDatabase(BSTR* database) override;
+  HRESULT get_ConnectedUser(BSTR* user) override;
+  HRESULT get_ConnectionDBMS(int32_t* code) override;
+  HRESULT ConnectedAsDBA(VARIANT_BOOL* isAdministrator) override;
+  HRESULT get_UseGenericCursors(VARIANT_BOOL* use) override;
+  HRESULT get_Property(qeltWorkspacePropertyGroupType group, int32_t type,
+                       IWorkspaceProperty** property) override;
+  HRESULT put_Property(qeltWorkspacePropertyGroupType group, int32_t type,
+                       IWorkspaceProperty* property) override;
+  HRESULT IsNetworkTable(TextView tableName, VARIANT_BOOL* isNetworkTable) override;
+  HRESULT CreateRasterCatalogFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
+                                         IDataset** catalog) override;
+
+  // ---- workspace/transactions.cpp
+
+  HRESULT ExecuteSQL(TextView statement) override;
+  HRESULT get_InTransaction(VARIANT_BOOL* inTransaction) override;
+  HRESULT StartTransaction() override;
+  HRESULT CommitTransaction() override;
+  HRESULT AbortTransaction() override;
+
+  HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
+  HRESULT FreeSchemaLock(TextView name) override;
+  HRESULT ChangeSchemaLock(TextView name, qeltSchemaLock lock) override;
+  HRESULT RenameSchemaLock(TextView oldName, TextView newName) override;
+  HRESULT GetCurrentSchemaLocks(TextView name, IEnumSchemaLockInfo** locks) override;
+  HRESULT OpenSchemaLockSession() override;
+  HRESULT CloseSchemaLockSession() override;
+  HRESULT IsInSchemaLockSession(VARIANT_BOOL* inSession) override;
+
+  // ---- workspace/dialect.cpp
+
+  HRESULT QualifyTableName(TextView database, TextView owner, TextView table,
+                           BSTR* fullName) override;
+  HRESULT QualifyColumnName(TextView table, TextView column, BSTR* fullName) override;
+  HRESULT ParseTableName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table) override;
+  HRESULT ParseColumnName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table,
+                          BSTR* column) override;
+  HRESULT GetFunctionName(qeltSQLFunctionName function, BSTR* name) override;
+  HRESULT GetSpecialCharacter(qeltSQLSpecialCharacters kind, BSTR* character) override;
+  HRESULT GetSupportedPredicates(int32_t* predicates) override;
+  HRESULT GetSupportedClauses(int32_t* clauses) override;
+  HRESULT GetIdentifierCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetDelimitedIdentifierCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetStringComparisonCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetKeywords(IEnumBSTR** keywords) override;
+  HRESULT GetInvalidCharacters(BSTR* characters) override;
+  HRESULT GetInvalidStartingCharacters(BSTR* characters) override;
+  HRESULT FormatDatetime(const VARIANT& date, qeltSQLDatetimeType type, BSTR* literal) override;
+  HRESULT FormatVariantAsDatetime(const VARIANT& value, qeltSQLDatetimeType type,
+                                  BSTR* literal) override;
+  HRESULT GetOperator(qeltSQLOperator op, BSTR* text) override;
+  HRESULT GetSQLInfo(qeltSQLInfo info, VARIANT* answer) override;
+  HRESULT GetSystemTableName(TextView baseName, BSTR* name) override;
+  HRESULT GetFullyQualifiedName(TextView name, BSTR* qualifiedName) override;
+  HRESULT IsConnectedUser(TextView owner, VARIANT_BOOL* isConnectedUser) override;
+  HRESULT GetUpperCaseFunction(BSTR* name) override;
+
+  // ---- workspace/tables.cpp
+
+  HRESULT OpenTable(TextView name, ITable** table) override;
+  HRESULT CreateTable(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                      TextView configKeyword, ITable** table) override;
+  HRESULT CreateSystemTable(TextView name, IFields* fields, TextView configKeyword,
+                            ITable** table) override;
+  HRESULT DeleteDBMStable(TextView qualifiedName) override;
+  HRESULT HasTable(TextView qualifiedName, VARIANT_BOOL* exists) override;
+  HRESULT GetTableIndexes(TextView name, IIndexes** indexes) override;
+  HRESULT GetStorageTableNames(VARIANT_BOOL ownedOnly, IEnumDatasetName** names) override;
+  HRESULT AnalyzeTable(TextView tableName) override;
+  /// A table's columns, ready for its values to be read and written.
+  HRESULT DescribeTable(TextView name, TableSchema& schema);
+  /// A name object of the class `nameClass` for a dataset of this workspace.
+  HRESULT MakeDatasetName(const GUID& nameClass, TextView name, IDatasetName** datasetName);
+
+  // ---- cursors/query_def.cpp
+
+  HRESULT CreateQueryDef(IQueryDef** queryDef) override;
+
+  // ---- workspace/object_classes.cpp
+
+  HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override;
+  HRESULT CreateObjectClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                            ITable** table);
+  HRESULT CreateFeatureClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                             qeltFeatureType featureType, TextView shapeFieldName,
+                             TextView configKeyword, IFeatureClass** featureClass) override;
+  HRESULT CreateTableFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
+                                 ITable** table) override;
+  HRESULT CreateFeatureClassFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
+                                        const GUID& parentId, IFeatureClass** featureClass) override;
+
+  // ---- workspace/spatial_references.cpp
+
+  HRESULT CreateSpatialReference(ISpatialReference* spatialReference, int32_t* id) override;
+  HRESULT ReadSpatialReference(int32_t id, ISpatialReference** spatialReference) override;
+
+  // ---- workspace/feature_datasets.cpp
+
+  HRESULT OpenFeatureDataset(TextView name, IFeatureDataset** dataset) override;
+  HRESULT CreateFeatureDataset(TextView name, ISpatialReference* spatialReference,
+                               IFeatureDataset** dataset) override;
+  HRESULT CreateFeatureDatasetFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
+                                          IFeatureDataset** dataset) override;
+  HRESULT OpenFeatureQuery(TextView name, IQueryDef* queryDef, IFeatureDataset** dataset) override;
+  HRESULT OpenTopology(TextView name, ITopology** topology) override;
+
+  // ---- workspace/relationship_classes.cpp
+
+  HRESULT OpenRelationshipClass(TextView name, IRelationshipClass** relationshipClass) override;
+  HRESULT CreateRelationshipClassFromElement(IDataElement* element, TextView name,
+                                             VARIANT_BOOL visible, const GUID& parentId,
+                                             IRelationshipClass** relationshipClass) override;
+  HRESULT OpenRelationshipQuery(IRelationshipClass* relationshipClass, VARIANT_BOOL joinForward,
+                                IQueryFilter* filter, ISelectionSet* selection,
+                                TextView targetColumns, ITable** table) override;
+
+  // ---- workspace/dataset_lists.cpp
+
+  HRESULT get_Datasets(qeltDatasetType type, IEnumDataset** datasets) override;
+  HRESULT get_DatasetNames(qeltDatasetType type, IEnumDatasetName** names) override;
+  HRESULT get_FeatureClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT get_RelationshipClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT get_GeometricNetworkNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT AddStoragePrivateNames(NameSet& names) override;
+
+  // ---- workspace/cache_staleness.cpp
+
+  HRESULT AreSchemaCachesStale(const SchemaCacheList& caches, VARIANT_BOOL* stale) override;
+  HRESULT RefreshSchemaCaches(const SchemaCacheList& caches) override;
+
+ protected:
+  void FinalRelease() override { Disconnect(); }
+
+ private:
+  String Path();
+  std::chrono::milliseconds BusyTimeout() const;
+
+  // ---- workspace/system_tables.cpp
+
+  /// Makes the system tables of a new workspace, as `kSchemaProperty` asks.
+  HRESULT CreateSchema(TextView form);
+  HRESULT CreateCatalogSchema();
+  HRESULT CreatePerKindSchema();
+
+  Database database_;
+  TableDirectory tables_{database_};
+  SchemaLocks locks_;
+};
+
+/// The path that connection properties give; empty when they give none.
+String DatabasePathOf(IPropertySet* properties);
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,203 @@
+// A table as a dataset: opening and closing it, its names, its indexes, deleting and renaming it.
+
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/storage/sqlite/schema/indexes.h"
+
+namespace morvath::sqlite {
+
+SqliteTable::SqliteTable(SqliteWorkspace& workspace, TableSchema schema)
+    : workspace_(&workspace), schema_(std::move(schema)) {}
+
+void SqliteTable::ResetMembers() {
+  browseName_.clear();
+  FdbClass::ResetMembers();
+}
+
+// ---- Opening and closing
+
+HRESULT SqliteTable::PutFieldsInPlace() {
+  RETURN_IF_FAILED(SetName(String(schema_.name)));
+  FieldCache& fields = Fields();
+  if (schema_.idColumn >= 0) {
+    fields.oid.name = schema_.columns[schema_.idColumn].name;
+    fields.has64BitIds = schema_.columns[schema_.idColumn].Has64BitIds();
+  }
+  return MakeFieldsOf(schema_.columns, &fields.all);
+}
+
+HRESULT SqliteTable::FinishOpening() {
+  Fields().ResetFieldIndexes();
+  RETURN_IF_FAILED(Fields().SetupGlobalID());
+  RETURN_IF_FAILED(Fields().CacheSubtypeFieldIndex());
+  RETURN_IF_FAILED(PostOpenSetup());
+  return AcquireDBSchemaLock(qeltSharedSchemaLock);
+}
+
+HRESULT SqliteTable::OpenPlain() {
+  RETURN_IF_FAILED(PutFieldsInPlace());
+  RETURN_IF_FAILED(SetDefaultClassInfo());
+  if (schema_.idColumn < 0) RETURN_IF_FAILED(SetCLSID(kRowClass));
+  RETURN_IF_FAILED(FinishOpening());
+  RETURN_IF_FAILED(workspace_->RegisterTable(schema_.name, this));
+  return S_OK;
+}
+
+void SqliteTable::FinalRelease() {
+  FdbClass::FinalRelease();
+  UnRegister(Identity().name);
+  FreeDBSchemaLock();
+}
+
+// ---- Names
+
+HRESULT SqliteTable::SetName(TextView name) {
+  schema_.name = name;
+  return FdbClass::SetName(schema_.name);
+}
+
+HRESULT SqliteTable::get_Workspace(IWorkspace** workspace) { return Answer(workspace, workspace_); }
+
+HRESULT SqliteTable::get_FullName(IName** name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  IDatasetNamePtr datasetName;
+  RETURN_IF_FAILED(workspace_->MakeDatasetName(
+      Identity().isFeatureClass ? kFeatureClassNameClass : kTableNameClass, schema_.name,
+      &datasetName));
+  return Answer(name, datasetName);
+}
+
+HRESULT SqliteTable::get_BrowseName(BSTR* name) {
+  return Answer(name, browseName_.empty() ? schema_.name : browseName_);
+}
+
+HRESULT SqliteTable::put_BrowseName(TextView name) {
+  browseName_ = name;
+  return S_OK;
+}
+
+HRESULT SqliteTable::get_Category(BSTR* category) {
+  return Answer(category, Identity().isFeatureClass ? u"SQLite Feature Class" : u"SQLite Table");
+}
+
+// ---- Deleting and renaming
+
+HRESULT SqliteTable::CheckExists() const {
+  return Identity().exists ? S_OK : Refuse(kErrorObjectIsDeleted, IDataset::kId);
+}
+
+bool SqliteTable::IsChangeable() const { return Identity().exists && !Db().IsReadOnly(); }
+
+HRESULT SqliteTable::CheckCanBeChanged() const {
+  RETURN_IF_FAILED(CheckExists());
+  return EditState().beingEdited ? Refuse(kErrorObjectInUse, IDataset::kId) : S_OK;
+}
+
+HRESULT SqliteTable::get_CanEdit(VARIANT_BOOL* canEdit) {
+  return Answer(canEdit, IsChangeable() && schema_.idColumn >= 0);
+}
+
+HRESULT SqliteTable::CanDelete(VARIANT_BOOL* can) { return Answer(can, IsChangeable()); }
+HRESULT SqliteTable::CanParentDelete(VARIANT_BOOL* canDelete) { return CanDelete(canDelete); }
+HRESULT SqliteTable::CanRename(VARIANT_BOOL* can) { return Answer(can, IsChangeable()); }
+HRESULT SqliteTable::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
+
+HRESULT SqliteTable::Copy(TextView, IWorkspace*, IDataset** copy) {
+  ClearOut(copy);
+  return Refuse(kErrorNotSupported, IDataset::kId);
+}
+
+HRESULT SqliteTable::DeleteSelf() {
+  RETURN_IF_FAILED(workspace_->DeleteDBMStable(schema_.name));
+  workspace_->Locks().Forget(schema_.name);
+  return S_OK;
+}
+
+// A plain table has no records to keep in step, and so needs none of the base's steps. What the
+// workspace's extensions make of the news does not undo the change.
+HRESULT SqliteTable::Delete() {
+  if (!IsPlain()) return FdbClass::Delete();
+  RETURN_IF_FAILED(CheckCanBeChanged());
+  RETURN_IF_FAILED(DeleteSelf());
+  Identity().exists = false;
+  UnRegister(schema_.name);
+  workspace_->BroadcastDatasetDeleted(this);
+  return S_OK;
+}
+
+HRESULT SqliteTable::RenameStoredTable(TextView oldName, TextView newName) {
+  return workspace_->Locks().Exclusively(
+      oldName, [&] { return workspace_->Tables().Rename(oldName, newName); });
+}
+
+HRESULT SqliteTable::Rename(TextView name) {
+  if (!IsPlain()) return FdbClass::Rename(name);
+  RETURN_IF_FAILED(CheckCanBeChanged());
+  const String oldName = schema_.name;
+  const String newName(name);
+  RETURN_IF_FAILED(RenameStoredTable(oldName, newName));
+  RETURN_IF_FAILED(SetName(newName));
+  RETURN_IF_FAILED(ReRegister(oldName, newName));
+  RETURN_IF_FAILED(workspace_->RenameSchemaLock(oldName, newName));
+  workspace_->BroadcastDatasetRenamed(this, oldName, newName);
+  return S_OK;
+}
+
+// ---- Indexes
+
+HRESULT SqliteTable::get_Indexes(IIndexes** indexes) {
+  RETURN_IF_FAILED(ClearOut(indexes));
+  RETURN_IF_FAILED(CheckExists());
+  return ReadIndexes(Db(), schema_, Fields().all, indexes);
+}
+
+HRESULT SqliteTable::AddIndex(IIndex* index) {
+  RETURN_IF_FAILED(CheckExists());
+  return CreateIndex(Db(), schema_, index);
+}
+
+HRESULT SqliteTable::DeleteIndex(IIndex* index) {
+  if (!index) return E_POINTER;
+  RETURN_IF_FAILED(CheckExists());
+  BString name;
+  RETURN_IF_FAILED(index->get_Name(&name));
+  return DropIndex(Db(), schema_, name);
+}
+
+// ---- System tables
+
+HRESULT SqliteTable::CreateSystemTableQuery(IQueryDef** query) {
+  return workspace_->CreateQueryDef(query);
+}
+
+HRESULT SqliteTable::SearchSystemTable(IQueryDef* query, bool recycling, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  const IQueryDef2Ptr ours(query);
+  return ours ? ours->Evaluate2(ToVariantBool(recycling), cursor) : E_INVALIDARG;
+}
+
+// ---- What only a feature class has
+
+HRESULT SqliteTable::get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) {
+  return Answer(canAlter, false);
+}
+
+HRESULT SqliteTable::ChangeSpatialReference(ISpatialReference*) { return kErrorNotSupported; }
+HRESULT SqliteTable::ChangePrecision(ISpatialReference*, VARIANT_BOOL) { return kErrorNotSupported; }
+HRESULT SqliteTable::StoreSpatialReference(ISpatialReference*, bool) { return kErrorNotSupported; }
+HRESULT SqliteTable::StoreExtent(IEnvelope*) { return kErrorNotSupported; }
+
+HRESULT SqliteTable::ComputeExtent(IEnvelope** extent) {
+  ClearOut(extent);
+  return kErrorNotSupported;
+}
+
+}  // namespace morvath::sqlite

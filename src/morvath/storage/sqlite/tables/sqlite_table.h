@@ -1,0 +1,127 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/storage/sqlite/cursors/query_cursor.h"
+#include "morvath/storage/sqlite/cursors/row_writer.h"
+#include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+
+namespace morvath::sqlite {
+
+/// A table or view of the database. It keeps its workspace alive.
+///
+/// Its fields are the table's columns, in their order. A class that stores more than its rows
+/// derives from it, and overrides `Plan` and `MakeWriter`.
+class SqliteTable : public FdbClass {
+ public:
+  SqliteTable(SqliteWorkspace& workspace, TableSchema schema);
+
+  /// Opens the table as one that no system table knows, takes its shared lock and registers it.
+  HRESULT OpenPlain();
+
+  // ---- As a dataset: sqlite_table.cpp
+
+  HRESULT get_Workspace(IWorkspace** workspace) override;
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override;
+  HRESULT put_BrowseName(TextView name) override;
+  HRESULT get_Category(BSTR* category) override;
+  HRESULT get_CanEdit(VARIANT_BOOL* canEdit) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override;
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  HRESULT CanParentDelete(VARIANT_BOOL* canDelete) override;
+  HRESULT Delete() override;
+  HRESULT DeleteSelf() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+  HRESULT Rename(TextView name) override;
+  HRESULT RenameStoredTable(TextView oldName, TextView newName) override;
+  HRESULT SetName(TextView name) override;
+  HRESULT get_Indexes(IIndexes** indexes) override;
+  HRESULT AddIndex(IIndex* index) override;
+  HRESULT DeleteIndex(IIndex* index) override;
+  HRESULT CreateSystemTableQuery(IQueryDef** query) override;
+  HRESULT SearchSystemTable(IQueryDef* query, bool recycling, ICursor** cursor) override;
+  void ResetMembers() override;
+
+  // ---- Its rows: table_rows.cpp
+
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override;
+  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override;
+  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+  HRESULT GetRowBasic(int64_t oid, IRow** row) override;
+  HRESULT GetRowsFromDatabase(const VARIANT& oids, VARIANT_BOOL recycling,
+                              ISpatialReference* spatialReference, ICursor** cursor) override;
+  HRESULT DeleteSearchedRows(IQueryFilter* filter) override;
+  HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
+  HRESULT DeleteSearchedRowsInBatch(IQueryFilter* filter) override;
+  HRESULT Truncate() override;
+  HRESULT WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+  HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+
+  // ---- Changing its fields: table_alteration.cpp
+
+  HRESULT AddField(IField* field) override;
+  HRESULT DeleteField(IField* field) override;
+  HRESULT AddGlobalID(TextView fieldName) override;
+  HRESULT DeleteGlobalID() override;
+  HRESULT AlterFieldName(TextView oldName, TextView newName) override;
+  HRESULT AlterFieldType(TextView fieldName, qeltFieldType type) override;
+  HRESULT AlterFieldLength(TextView fieldName, int32_t length) override;
+  HRESULT AlterFieldNullable(TextView fieldName, VARIANT_BOOL nullable) override;
+
+  // ---- What only a feature class has
+
+  HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) override;
+  HRESULT ChangeSpatialReference(ISpatialReference* spatialReference) override;
+  HRESULT ChangePrecision(ISpatialReference* spatialReference, VARIANT_BOOL updateExtent) override;
+  HRESULT StoreSpatialReference(ISpatialReference* spatialReference, bool checked) override;
+  HRESULT StoreExtent(IEnvelope* extent) override;
+  HRESULT ComputeExtent(IEnvelope** extent) override;
+
+ protected:
+  /// What a filter asks of the table.
+  struct Request {
+    Selection selection;
+    /// The columns to fetch, in the table's order.
+    std::vector<ReadCursor::Source> sources;
+    /// The select list, when it holds more than the table's columns. Such rows can only be read.
+    std::string expressions;
+  };
+
+  void FinalRelease() override;
+
+  /// Turns a filter, which may be null, into SQL. A plain table ignores a spatial condition.
+  virtual HRESULT Plan(IQueryFilter* filter, Request& request);
+  virtual std::unique_ptr<RowWriter> MakeWriter();
+
+  /// The steps of opening that come before and after the class's record is read.
+  HRESULT PutFieldsInPlace();
+  HRESULT FinishOpening();
+
+  Database& Db() const { return workspace_->Db(); }
+  bool IsPlain() const { return Identity().objectClassId < 0 && !Parent(); }
+
+  const ComPtr<SqliteWorkspace> workspace_;
+  TableSchema schema_;
+
+ private:
+  HRESULT CheckExists() const;
+  HRESULT CheckWritable() const;
+  HRESULT CheckCanBeChanged() const;
+  bool IsChangeable() const;
+  RowShape WholeRowShape();
+  RowShape ShapeOf(const Request& request);
+  std::string SelectList(const Request& request) const;
+  std::string FetchById(const Request& request) const;
+  HRESULT RunQuery(const Request& request, ResultReader& reader);
+
+  String browseName_;
+};
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,281 @@
+// Reading and writing the rows of a table.
+
+#include <algorithm>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/fields_subset.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/storage/sqlite/cursors/insert_cursor.h"
+#include "morvath/storage/sqlite/cursors/update_cursor.h"
+#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// As one text, which costs SQLite far less to compile than a long list does.
+template <class Ids>
+std::string IdCondition(const Ids& ids) {
+  std::string list;
+  for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
+  return "_rowid_ IN (SELECT value FROM json_each('[" + list + "]'))";
+}
+
+HRESULT ReadSelection(IQueryFilter* filter, Selection& selection) {
+  RETURN_IF_FAILED(selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause)));
+  if (const IQueryFilterDefinitionPtr clauses{filter}) {
+    RETURN_IF_FAILED(
+        selection.SetPrefixClause(TextOf(clauses, &IQueryFilterDefinition::get_PrefixClause)));
+    RETURN_IF_FAILED(
+        selection.AddPostfixClause(TextOf(clauses, &IQueryFilterDefinition::get_PostfixClause)));
+  }
+  if (const IQueryFilterDefinition2Ptr paging{filter}) {
+    int32_t offset = 0;
+    int32_t count = -1;
+    RETURN_IF_FAILED(paging->GetPagination(&offset, &count));
+    selection.SetPage(offset, count);
+  }
+  if (const auto idSet = ObjectOf(IQueryFilterIDSetPtr(filter), &IQueryFilterIDSet::get_FIDSet)) {
+    std::vector<int64_t> ids;
+    RETURN_IF_FAILED(ReadAll(idSet, ids));
+    selection.AddCondition(IdCondition(ids));
+  }
+  return S_OK;
+}
+
+/// Marks the columns that a select list names. False when it holds anything else.
+bool MarkColumns(const Columns& columns, std::string_view list, std::vector<bool>& wanted) {
+  wanted.assign(columns.size(), list.empty());
+  for (const std::string_view item : SplitList(list)) {
+    const Tokens tokens = Tokenize(item);
+    if (item == "*" || (tokens.size() == 3 && item.ends_with(".*"))) {
+      wanted.assign(columns.size(), true);
+      continue;
+    }
+    const int32_t column = IndexOfColumn(columns, BareName(FromUtf8(item)));
+    const bool isName = tokens.size() == 1 || EndOfColumnName(tokens, 0) == tokens.size();
+    if (column < 0 || !isName) return false;
+    wanted[column] = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT SqliteTable::Plan(IQueryFilter* filter, Request& request) {
+  RETURN_IF_FAILED(CheckExists());
+  std::string subFields;
+  if (filter) {
+    RETURN_IF_FAILED(ReadSelection(filter, request.selection));
+    RETURN_IF_FAILED(AcceptClause(TextOf(filter, &IQueryFilter::get_SubFields), subFields));
+  }
+  std::vector<bool> wanted;
+  if (!MarkColumns(schema_.columns, subFields, wanted)) {
+    request.expressions = std::move(subFields);
+    return S_OK;
+  }
+  if (schema_.idColumn >= 0 && request.selection.KeepsRowsApart()) wanted[schema_.idColumn] = true;
+  request.sources.reserve(wanted.size());
+  for (int32_t i = 0; i < std::ssize(wanted); ++i) {
+    if (wanted[i]) request.sources.push_back({schema_.columns[i], i});
+  }
+  return S_OK;
+}
+
+std::unique_ptr<RowWriter> SqliteTable::MakeWriter() {
+  return std::make_unique<RowWriter>(Db(), schema_);
+}
+
+HRESULT SqliteTable::CheckWritable() const {
+  RETURN_IF_FAILED(CheckExists());
+  return schema_.hasRowIds ? S_OK : Refuse(kErrorNotSupported, ITable::kId);
+}
+
+RowShape SqliteTable::WholeRowShape() {
+  const FieldCache& fields = Fields();
+  return {Identity().instanceClassId,
+          this,
+          fields.all,
+          {fields.oid.index, fields.shape.index, fields.areaIndex, fields.lengthIndex}};
+}
+
+RowShape SqliteTable::ShapeOf(const Request& request) {
+  RowShape shape = WholeRowShape();
+  if (request.sources.size() == schema_.columns.size()) return shape;
+  std::vector<int32_t> recordOfField(schema_.columns.size(), -1);
+  int32_t record = 0;
+  for (const auto& source : request.sources) recordOfField[source.field] = record++;
+  shape.fields = MakeFieldsSubset(shape.fields, std::move(recordOfField));
+  return shape;
+}
+
+std::string SqliteTable::SelectList(const Request& request) const {
+  std::string list = request.expressions;
+  for (const auto& source : request.sources) AppendItem(list, QuoteName(source.column.name));
+  return list;
+}
+
+std::string SqliteTable::FetchById(const Request& request) const {
+  return "SELECT " + SelectList(request) + ", _rowid_ FROM " + QuoteName(schema_.name) +
+         " WHERE _rowid_ = ?";
+}
+
+HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
+  const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
+  const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
+  Statement query;
+  RETURN_IF_FAILED(Db().Prepare(request.selection.Select(columns, QuoteName(schema_.name)), query));
+  return reader.Open(std::move(query), byId ? FetchById(request) : "");
+}
+
+// ---- Reading
+
+HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  Request request;
+  RETURN_IF_FAILED(Plan(filter, request));
+  if (!request.expressions.empty()) {
+    return OpenQueryCursor(*workspace_,
+                           {request.expressions, QuoteName(schema_.name), request.selection},
+                           recycling, cursor);
+  }
+  const auto opened = MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
+  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  return Answer(cursor, opened);
+}
+
+HRESULT SqliteTable::GetRowBasic(int64_t oid, IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
+  Request request;
+  RETURN_IF_FAILED(Plan(nullptr, request));
+  Statement query;
+  RETURN_IF_FAILED(Db().Prepare(FetchById(request), query));
+  query.BindInteger(1, oid);
+
+  const auto cursor =
+      MakeObject<ReadCursor>(*workspace_, WholeRowShape(), std::move(request.sources), false);
+  RETURN_IF_FAILED(cursor->Reader().Open(std::move(query)));
+  const HRESULT result = cursor->NextRow(row);
+  return result == S_FALSE ? kErrorRowNotFound : result;
+}
+
+// SQLite takes a list of any length, so no selection set is needed.
+HRESULT SqliteTable::GetRowsFromDatabase(const VARIANT& oids, VARIANT_BOOL recycling,
+                                         ISpatialReference* spatialReference, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  if (oids.vt != (VT_ARRAY | VT_I4) && oids.vt != (VT_ARRAY | VT_I8)) return E_INVALIDARG;
+  if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(FromUtf8(oids.vt == (VT_ARRAY | VT_I4) ? IdCondition(ElementsOf<int32_t>(oids))
+                                                             : IdCondition(ElementsOf<int64_t>(oids))));
+  if (!filter) return REGDB_E_CLASSNOTREG;
+  RETURN_IF_FAILED(filter->putref_OutputSpatialReference(Fields().shape.name, spatialReference));
+  return Search(filter, recycling, cursor);
+}
+
+HRESULT SqliteTable::RowCountBasic(IQueryFilter* filter, int64_t* count) {
+  RETURN_IF_FAILED(ClearOut(count));
+  Request request;
+  RETURN_IF_FAILED(Plan(filter, request));
+  const Selection& selection = request.selection;
+  const std::string table = QuoteName(schema_.name);
+  if (selection.IsOnlyCondition()) {
+    return Db().QueryInteger(selection.Select("count(*)", table), *count);
+  }
+  return Db().QueryInteger(
+      "SELECT count(*) FROM (" + selection.Select(SelectList(request), table) + ")", *count);
+}
+
+// ---- Writing
+
+HRESULT SqliteTable::CreateRowBuffer(IRowBuffer** buffer) {
+  RETURN_IF_FAILED(ClearOut(buffer));
+  const RowShape shape = WholeRowShape();
+  IRowPtr row;
+  RETURN_IF_FAILED(
+      CreateRowObject(shape.rowClassId, this, shape.fields, shape.indexes, &row));
+  RETURN_IF_FAILED(SetupRowBuffer(row));
+  if (const IRowSubtypesPtr defaults{row}; defaults && !IsPlain()) {
+    RETURN_IF_FAILED(defaults->InitDefaultValues());
+  }
+  return Answer(buffer, row);
+}
+
+HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  RETURN_IF_FAILED(CheckWritable());
+  return Answer(cursor,
+                MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter()));
+}
+
+HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  RETURN_IF_FAILED(CheckWritable());
+  Request request;
+  RETURN_IF_FAILED(Plan(filter, request));
+  if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {
+    return Refuse(kErrorCursorInvalidOperation, ITable::kId);
+  }
+  const auto opened = MakeObject<UpdateCursor>(*workspace_, ShapeOf(request), request.sources,
+                                               recycling, MakeWriter());
+  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  return Answer(cursor, opened);
+}
+
+HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
+  RETURN_IF_FAILED(CheckWritable());
+  Request request;
+  RETURN_IF_FAILED(Plan(filter, request));
+  const Selection& selection = request.selection;
+  if (!selection.KeepsRowsApart()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
+
+  const std::string table = QuoteName(schema_.name);
+  return Db().Execute("DELETE FROM " + table +
+                      (selection.IsOnlyCondition()
+                           ? selection.Where()
+                           : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")"));
+}
+
+HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {
+  return DeleteSearchedRowsBasic(filter);
+}
+
+HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
+  RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
+  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled()) {
+    return DeleteSearchedRowsBasic(filter);
+  }
+  // Others have a stake in these rows, so each deletes itself.
+  return Db().Atomically([&] {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(Search(filter, VARIANT_FALSE, &cursor));
+    return ForEachRow(cursor, [](IRow* row) { return row->Delete(); });
+  });
+}
+
+HRESULT SqliteTable::Truncate() {
+  RETURN_IF_FAILED(CheckCanBeChanged());
+  RETURN_IF_FAILED(Pending().FlushChanges());
+  return DeleteSearchedRowsBasic(nullptr);
+}
+
+// The module keeps no log of failed rows: all of them are written, or none.
+HRESULT SqliteTable::WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) {
+  return Db().Atomically([&] { return WriteRowsBasic(rows); });
+}
+
+HRESULT SqliteTable::RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) {
+  return Db().Atomically([&] { return RemoveRowsBasic(rows); });
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,57 @@
+// The system tables that a new workspace starts with.
+
+#include <tuple>
+
+#include "morvath/catalog/definitions/define_table.h"
+#include "morvath/catalog/definitions/system_table_defs.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+
+namespace morvath::sqlite {
+namespace {
+
+using Release = TableDefEx::Release;
+
+constexpr TextView kDefaultSchema = kNoSchema;
+constexpr Release kPerKindRelease{2, 3, 0};
+
+/// Right for a `release` that is no pre-release.
+bool HasReached(const Release& release, const Release& other) {
+  return std::tie(release.major, release.minor, release.bugfix) >=
+         std::tie(other.major, other.minor, other.bugfix);
+}
+
+HRESULT DefineTablesOf(const Release& release, IWorkspace* workspace) {
+  for (const TableDefEx& entry : c_kivSystemTableDefs) {
+    if (HasReached(release, entry.from) && !HasReached(release, entry.until)) {
+      RETURN_IF_FAILED(KivCoreUtil::DefineTable(workspace, *entry.table));
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT SqliteWorkspace::CreateSchema(TextView form) {
+  if (form.empty()) form = kDefaultSchema;
+  if (EqualsNoCase(form, kCatalogSchema)) return CreateCatalogSchema();
+  if (EqualsNoCase(form, kPerKindSchema)) return CreatePerKindSchema();
+  if (EqualsNoCase(form, kNoSchema)) return S_OK;
+  return FdaCoreUtil::ChainError(E_INVALIDARG, IWorkspaceFactory::kId,
+                                 Format(u"\"%s\" is not a form of schema.", form));
+}
+
+HRESULT SqliteWorkspace::CreateCatalogSchema() { return NotBuiltYet(u"item catalog"); }
+
+HRESULT SqliteWorkspace::CreatePerKindSchema() {
+  RETURN_IF_FAILED(DefineTablesOf(kPerKindRelease, this));
+  const auto [major, minor, bugfix] = kPerKindRelease;
+  return ExecuteSQL(
+      Format(u"INSERT INTO %s VALUES (%d, %d, %d)", c_tnRelease, major, minor, bugfix));
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,113 @@
+// Opening, creating, listing and dropping tables.
+
+#include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/schema/indexes.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+namespace morvath::sqlite {
+namespace {
+
+HRESULT OpenPlainTable(SqliteWorkspace& workspace, TextView name, ITable** table) {
+  TableSchema schema;
+  RETURN_IF_FAILED(workspace.DescribeTable(name, schema));
+  const auto opened = MakeObject<SqliteTable>(workspace, std::move(schema));
+  RETURN_IF_FAILED(opened->OpenPlain());
+  return Answer(table, opened);
+}
+
+}  // namespace
+
+HRESULT SqliteWorkspace::DescribeTable(TextView name, TableSchema& schema) {
+  return tables_.Describe(name, schema);
+}
+
+HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull()) return E_POINTER;
+  if (const HRESULT found = QueryOpenedTables(name, table); found != S_FALSE) return found;
+
+  // Held from before the columns are read, so that nobody changes them meanwhile.
+  const String bareName = BareName(name);
+  if (!bareName.empty()) RETURN_IF_FAILED(locks_.Acquire(bareName, qeltSharedSchemaLock));
+  const HRESULT result = OpenPlainTable(*this, bareName, table);
+  locks_.Free(bareName);
+  return result;
+}
+
+HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextView, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull() || !fields) return E_POINTER;
+  Columns columns;
+  RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+  const String bareName = BareName(name);
+  return database_.Atomically([&] {
+    RETURN_IF_FAILED(tables_.Create(bareName, columns));
+    UnregisterTable(bareName);  // an object may have outlived an earlier table of that name
+    return OpenPlainTable(*this, bareName, table);
+  });
+}
+
+HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* classId,
+                                     IUID* extensionClassId, TextView configKeyword, ITable** table) {
+  if (classId) return CreateObjectClass(name, fields, classId, extensionClassId, table);
+  RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
+  // What the extensions make of the news does not undo the table.
+  BroadcastDatasetCreated(IDatasetPtr(*table));
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::DeleteDBMStable(TextView qualifiedName) {
+  const String name = BareName(qualifiedName);
+  return locks_.Exclusively(name, [&] { return tables_.Drop(name); });
+}
+
+HRESULT SqliteWorkspace::HasTable(TextView qualifiedName, VARIANT_BOOL* exists) {
+  RETURN_IF_FAILED(ClearOut(exists));
+  bool contains = false;
+  RETURN_IF_FAILED(tables_.Contains(BareName(qualifiedName), contains));
+  return Answer(exists, contains);
+}
+
+HRESULT SqliteWorkspace::GetTableIndexes(TextView name, IIndexes** indexes) {
+  RETURN_IF_FAILED(ClearOut(indexes));
+  TableSchema schema;
+  RETURN_IF_FAILED(DescribeTable(BareName(name), schema));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(MakeFieldsOf(schema.columns, &fields));
+  return ReadIndexes(database_, schema, fields, indexes);
+}
+
+HRESULT SqliteWorkspace::AnalyzeTable(TextView tableName) {
+  return database_.Execute("ANALYZE main." + QuoteName(BareName(tableName)));
+}
+
+HRESULT SqliteWorkspace::MakeDatasetName(const GUID& nameClass, TextView name,
+                                         IDatasetName** datasetName) {
+  INamePtr workspaceName;
+  RETURN_IF_FAILED(get_FullName(&workspaceName));
+  IDatasetNamePtr made;
+  RETURN_IF_FAILED(CreateObject(nameClass, &made));
+  RETURN_IF_FAILED(made->putref_WorkspaceName(IWorkspaceNamePtr(workspaceName)));
+  RETURN_IF_FAILED(made->put_Name(name));
+  return Answer(datasetName, made);
+}
+
+HRESULT SqliteWorkspace::GetStorageTableNames(VARIANT_BOOL, IEnumDatasetName** names) {
+  RETURN_IF_FAILED(ClearOut(names));
+  std::vector<String> tables;
+  RETURN_IF_FAILED(tables_.ListNames(tables));
+  std::vector<IDatasetNamePtr> list;
+  for (const String& table : tables) {
+    RETURN_IF_FAILED(MakeDatasetName(kTableNameClass, table, &list.emplace_back()));
+  }
+  return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(std::move(list)));
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,125 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/sql.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using testing::HasSubstr;
+
+class Query : public testing::Test {
+ protected:
+  void SetUp() override {
+    InsertRow(towns_, {{u"Name", u"Évry"}, {u"Founded", Variant::Date(36526.75)}});
+    InsertRow(towns_, {{u"Name", u"a;b"}, {u"Founded", Variant::Date(-1.25)}});
+    workspace_.CreateTable(u"Roads", {MakeOIDField(u"ID"), MakeField(u"Town", qeltFieldTypeInteger),
+                                      MakeField(u"Km", qeltFieldTypeDouble)});
+    ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Roads (Town, Km) VALUES (1, 2), (1, 3), (2, 4)"));
+  }
+
+  HRESULT Evaluate(TextView tables, TextView subFields, TextView where = {}, TextView postfix = {}) {
+    const IQueryDef2Ptr query(ObjectOf(workspace_.Features(), &IFeatureWorkspace::CreateQueryDef));
+    query->put_Tables(tables);
+    query->put_SubFields(subFields);
+    query->put_WhereClause(where);
+    query->put_PostfixClause(postfix);
+    return query->Evaluate(&cursor_);
+  }
+
+  int32_t Find(TextView name) {
+    int32_t index = -2;
+    cursor_->FindField(name, &index);
+    return index;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kNone};
+  const ITablePtr towns_ =
+      workspace_.CreateTable(u"Towns", {MakeOIDField(u"ID"), MakeField(u"Name", qeltFieldTypeString),
+                                        MakeField(u"Founded", qeltFieldTypeDate)});
+  ICursorPtr cursor_;
+};
+
+TEST_F(Query, JoinsKeepTheTypesAndQualifiersOfTheirFields) {
+  ASSERT_OK(Evaluate(u"Towns T1, Roads T2", u"T1.ID, T2.ID, Founded, T2.Km AS Length",
+                     u"T1.ID = T2.Town AND Km = 3"));
+  EXPECT_EQ(Find(u"T1.ID"), 0);
+  EXPECT_EQ(Find(u"t2.id"), 1);
+  EXPECT_EQ(Find(u"Length"), 3);
+  EXPECT_EQ(Find(u"Other"), -1);
+  EXPECT_EQ(ReadRows(cursor_), (ValueRows{{1, 2, Variant::Date(36526.75), 3.0}}));
+
+  ASSERT_OK(Evaluate(u"Towns LEFT JOIN Roads ON Towns.ID = Town", u"*"));
+  EXPECT_EQ(Find(u"Roads.ID"), 3);
+  EXPECT_EQ(ReadRows(cursor_).size(), 3);
+}
+
+TEST_F(Query, Aggregates) {
+  ASSERT_OK(Evaluate(u"Roads", u"Town, COUNT(*), SUM(Km) total", {}, u"GROUP BY Town ORDER BY 1"));
+  EXPECT_EQ(Find(u"total"), 2);
+  EXPECT_EQ(ReadRows(cursor_), (ValueRows{{1, 2, 5.0}, {2, 1, 4.0}}));
+  ASSERT_OK(Evaluate(u"Towns", u"MAX(Founded)"));
+  EXPECT_EQ(ReadRows(cursor_), (ValueRows{{Variant::Date(36526.75)}}));
+}
+
+TEST_F(Query, SaysWhatIsMissing) {
+  EXPECT_EQ(Evaluate(u"Rivers", u"*"), kErrorTableNotFound);
+  EXPECT_THAT(TakeErrorText(), HasSubstr("Rivers"));
+  EXPECT_EQ(Evaluate(u"Towns", u"*", u"\"Mayor\" = 'x'"), kErrorFieldNotFound);
+  EXPECT_EQ(Evaluate(u"Towns", u"*", u"ID = = 1"), kErrorInvalidSql);
+}
+
+TEST_F(Query, NoClauseSmugglesAStatement) {
+  for (const auto clause : {u"1 = 1; DROP TABLE Roads", u"1 = 1); DROP TABLE Roads; --"}) {
+    EXPECT_EQ(Evaluate(u"Towns", u"*", clause), kErrorInvalidSql);
+    EXPECT_EQ(Evaluate(u"Towns", u"*", {}, clause), kErrorInvalidSql);
+    EXPECT_EQ(Evaluate(u"Towns", clause), kErrorInvalidSql);
+    EXPECT_EQ(towns_->DeleteSearchedRows(MakeQueryFilter(clause)), kErrorInvalidSql);
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Roads, Towns"), "6");
+  EXPECT_EQ(CountRows(towns_, u"Name = 'a;b' -- a comment"), 1);
+}
+
+TEST_F(Query, DateLiteralsMatchStoredDates) {
+  for (const DATE date : {36526.75, -1.25}) {
+    BString literal;
+    ASSERT_OK(workspace_.As<ISQLSyntax3>()->FormatDatetime(Variant::Date(date),
+                                                           qeltSQL_DATETIME, &literal));
+    EXPECT_EQ(ReadRows(towns_, u"Founded", u"Founded = " + String(literal)),
+              (ValueRows{{Variant::Date(date)}}));
+  }
+  EXPECT_EQ(CountRows(towns_, u"Founded = TIMESTAMP '2000-01-01 18:00:00'"), 1);
+  EXPECT_EQ(CountRows(towns_, u"Founded > DATE '2000-01-01'"), 1);
+  EXPECT_EQ(CountRows(towns_, u"EXTRACT(YEAR FROM Founded) = 1899"), 1);
+}
+
+TEST_F(Query, CaseMattersUnlessFoldedAndThenInEveryScript) {
+  EXPECT_EQ(CountRows(towns_, u"Name LIKE 'A%'"), 0);
+  EXPECT_EQ(CountRows(towns_, u"Name LIKE '_vry'"), 1);
+  EXPECT_EQ(CountRows(towns_, u"LOWER(Name) = 'évry' AND UPPER(Name) = UPPER('évry')"), 1);
+}
+
+TEST_F(Query, SystemTablesFindNamesInAnyCaseAndKeepThemUnique) {
+  const IFieldPtr name = MakeField(u"Name", qeltFieldTypeString);
+  const IFieldPtr owner = MakeField(u"Owner", qeltFieldTypeString);
+  const ITablePtr items = workspace_.CreateTable(u"KIV_Things", {MakeOIDField(u"ID"), name, owner});
+  ASSERT_OK(items->AddIndex(MakeIndex(u"ByName", {name, owner}, true)));
+  for (const auto text : {u"évry", u"èvry", u"Evry"}) InsertRow(items, {{u"Name", text}});
+
+  EXPECT_EQ(ReadRows(items, u"Name", u"UPPER(Name) = 'ÉVRY'"), (ValueRows{{u"évry"}}));
+  EXPECT_EQ(workspace_->ExecuteSQL(u"INSERT INTO KIV_Things (Name) VALUES ('Evry')"),
+            kErrorRowBadValue);
+  EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
+}  // namespace morvath

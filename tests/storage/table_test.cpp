@@ -1,0 +1,346 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/timestamps.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/com/guid_text.h"
+#include "support/child_process.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr uint8_t kBytes[] = {0, 1, 255, 0};
+constexpr uint8_t kXml[] = {'<', 'a', '/', '>'};
+constexpr DATE kNoon = 45000.5;
+
+class EveryFieldType : public testing::Test {
+ protected:
+  void SetUp() override {
+    const ITablePtr table = workspace_.CreateTable(
+        u"Everything",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
+         MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Big", qeltFieldTypeBigInteger),
+         MakeField(u"Single", qeltFieldTypeSingle), MakeField(u"Double", qeltFieldTypeDouble),
+         MakeField(u"Text", qeltFieldTypeString, {.length = 8}),
+         MakeField(u"Date", qeltFieldTypeDate), MakeField(u"Day", qeltFieldTypeDateOnly),
+         MakeField(u"Time", qeltFieldTypeTimeOnly), MakeField(u"Guid", qeltFieldTypeGUID),
+         MakeField(u"Global", qeltFieldTypeGlobalID), MakeField(u"Xml", qeltFieldTypeXML),
+         MakeField(u"Stamp", qeltFieldTypeTimestampOffset), MakeField(u"Blob", qeltFieldTypeBlob),
+         MakeField(u"Raster", qeltFieldTypeRaster),
+         MakeGeometryField(u"Shape", qeltGeometryPolyline, nullptr)});
+    std::vector<NamedValue> values = plain_;
+    values.insert(values.end(), {{u"Stamp", MakeTimestampOffset(kNoon, -330)},
+                                 {u"Blob", NewBlob(kBytes)},
+                                 {u"Raster", NewBlob()},
+                                 {u"Shape", MakeLine({{1, 2}, {3, 4}})}});
+    ASSERT_EQ(InsertRow(table, values), 1);
+    ASSERT_EQ(InsertRow(table, {}), 2);
+  }
+
+  void ExpectStoredValues() {
+    const ITablePtr table = workspace_.OpenTable(u"Everything");
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(1, &row));
+    EXPECT_EQ(ValueNamed(row, u"OBJECTID"), Variant(1));
+    for (const auto& [name, value] : plain_) EXPECT_EQ(ValueNamed(row, name), value);
+    const auto stamp = ObjectOf<ITimestampOffset>(ValueNamed(row, u"Stamp"));
+    EXPECT_EQ(ValueOf(stamp, &ITimestampOffset::get_DateTime), kNoon);
+    EXPECT_EQ(ValueOf(stamp, &ITimestampOffset::get_Offset), -330);
+    EXPECT_TRUE(std::ranges::equal(BlobBytes(ObjectOf(ValueNamed(row, u"Blob"))), kBytes));
+    EXPECT_TRUE(ObjectOf<IMemoryBlobStream>(ValueNamed(row, u"Raster")));
+    EXPECT_EQ(ExtentOf(ObjectOf<IGeometry>(ValueNamed(row, u"Shape"))).YMax, 4);
+
+    ASSERT_OK(table->GetRow(2, &row));
+    for (const auto name : {u"Small", u"Text", u"Date", u"Guid", u"Stamp", u"Blob", u"Shape"}) {
+      EXPECT_TRUE(ValueNamed(row, name).IsNull());
+    }
+  }
+
+  TempWorkspace workspace_;
+  const std::vector<NamedValue> plain_ = {{u"Small", int16_t{-7}},
+                                          {u"Long", INT32_MIN},
+                                          {u"Big", INT64_MAX},
+                                          {u"Single", 0.1f},
+                                          {u"Double", 0.1},
+                                          {u"Text", u"Zoë's 🙂"},
+                                          {u"Date", Variant::Date(kNoon)},
+                                          {u"Day", Variant::Date(45000)},
+                                          {u"Time", Variant::Date(0.25)},
+                                          {u"Guid", GuidToText(IRow::kId)},
+                                          {u"Xml", Variant::Bytes(kXml)}};
+};
+
+TEST_F(EveryFieldType, ReadsTheSameHereAndInAnotherProcess) {
+  ExpectStoredValues();
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    ExpectStoredValues();
+  }));
+}
+
+TEST_F(EveryFieldType, ReadsWithPlainSql) {
+  EXPECT_EQ(workspace_.PlainSql("SELECT Small, Big, Double, Text, datetime(Date), date(Day), "
+                                "time(Time), datetime(Stamp), hex(Blob), CAST(Xml AS TEXT) "
+                                "FROM Everything WHERE OBJECTID = 1"),
+            "-7|9223372036854775807|0.1|Zoë's 🙂|2023-03-15 12:00:00|2023-03-15|06:00:00|"
+            "2023-03-15 17:30:00|0001FF00|<a/>");
+}
+
+TEST_F(EveryFieldType, UpdatingOneValueKeepsTheOthers) {
+  const ITablePtr table = workspace_.OpenTable(u"Everything");
+  for (const int32_t value : {5, INT32_MIN}) {
+    ICursorPtr cursor;
+    ASSERT_OK(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_TRUE, &cursor));
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      RETURN_IF_FAILED(PutValueNamed(row, u"Long", value));
+      return cursor->UpdateRow(row);
+    }));
+    EXPECT_EQ(workspace_.PlainSql("SELECT Long FROM Everything LIMIT 1"), std::to_string(value));
+  }
+  ExpectStoredValues();
+}
+
+TEST_F(EveryFieldType, KeepsItsDefinitions) {
+  workspace_.Reopen();
+  std::vector<int> types;
+  ForEachField(ObjectOf(workspace_.OpenTable(u"everything"), &ITable::get_Fields),
+               [&](int32_t, IField* field) {
+                 types.push_back(TypeOf(field));
+                 if (NameOf(field) != u"Text") return;
+                 EXPECT_EQ(ValueOf(field, &IField::get_Length), 8);
+               });
+  EXPECT_THAT(types,
+              ElementsAre(qeltFieldTypeOID, qeltFieldTypeSmallInteger, qeltFieldTypeInteger,
+                          qeltFieldTypeBigInteger, qeltFieldTypeSingle, qeltFieldTypeDouble,
+                          qeltFieldTypeString, qeltFieldTypeDate, qeltFieldTypeDateOnly,
+                          qeltFieldTypeTimeOnly, qeltFieldTypeGUID, qeltFieldTypeGlobalID,
+                          qeltFieldTypeXML, qeltFieldTypeTimestampOffset, qeltFieldTypeBlob,
+                          qeltFieldTypeRaster, qeltFieldTypeGeometry));
+}
+
+class Table : public testing::Test {
+ protected:
+  /// Rows whose N are their ids.
+  void Fill(int32_t count) {
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(table_->CreateRowBuffer(&buffer));
+    ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor));
+    for (int32_t n = 1; n <= count; ++n) {
+      ASSERT_OK(buffer->put_Value(1, Variant(n)));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      ASSERT_EQ(id, Variant(n));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+
+  const IFieldPtr n_ = MakeField(u"N", qeltFieldTypeInteger);
+  TempWorkspace workspace_;
+  ITablePtr table_ = workspace_.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), n_, MakeField(u"Name", qeltFieldTypeString, {.length = 5})});
+};
+
+TEST_F(Table, IsOneObjectHoweverItsNameIsSpelt) {
+  for (const auto name : {u"T", u"t", u"main.T"}) EXPECT_EQ(workspace_.OpenTable(name), table_);
+  ITablePtr other;
+  EXPECT_EQ(workspace_.Features()->OpenTable(u"Nothing", &other), kErrorTableNotFound);
+  EXPECT_THAT(TakeErrorText(), HasSubstr("Nothing"));
+  EXPECT_EQ(workspace_.Features()->CreateTable(u"t", MakeFields({n_}), nullptr, nullptr, {}, &other),
+            kErrorTableAlreadyExists);
+}
+
+TEST_F(Table, TheLastReferenceClosesTheFile) {
+  Fill(3);
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Search(nullptr, VARIANT_TRUE, &cursor));
+  table_ = nullptr;
+  workspace_.Close();
+  EXPECT_EQ(ReadRows(cursor).size(), 3);
+  EXPECT_THAT(workspace_.Folder().Names(), testing::Contains("test.sqlite-wal"));
+  cursor = nullptr;
+  EXPECT_THAT(workspace_.Folder().Names(), testing::Not(testing::Contains("test.sqlite-wal")));
+}
+
+TEST_F(Table, RowsStoreAndDeleteThemselves) {
+  IRowPtr row;
+  ASSERT_OK(table_->CreateRow(&row));
+  EXPECT_EQ(ValueOf(row, &IRow::get_OID), 1);
+  ASSERT_OK(PutValueNamed(row, u"Name", u"one"));
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(workspace_.PlainSql("SELECT * FROM T"), "1|NULL|one");
+
+  ASSERT_OK(table_->GetRow(1, &row));
+  ASSERT_OK(row->Delete());
+  EXPECT_EQ(table_->GetRow(1, &row), kErrorRowNotFound);
+  EXPECT_EQ(InsertRow(table_, {}), 2) << "an id is never used again";
+}
+
+TEST_F(Table, DeletesThroughACursorAndByFilter) {
+  Fill(6);
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(MakeQueryFilter(u"N % 2 = 0"), VARIANT_FALSE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow*) { return cursor->DeleteRow(); }));
+  ASSERT_OK(table_->DeleteSearchedRows(MakeQueryFilter(u"N = 3")));
+  EXPECT_EQ(workspace_.PlainSql("SELECT N FROM T"), "1\n5");
+}
+
+TEST_F(Table, AnUpdateOfSomeFieldsLeavesTheRest) {
+  InsertRow(table_, {{u"N", 1}, {u"Name", u"kept"}});
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(table_->Update(MakeQueryFilter({}, u"N"), VARIANT_FALSE, &cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"N", 2));
+  ASSERT_OK(cursor->UpdateRow(row));
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(workspace_.PlainSql("SELECT * FROM T"), "1|2|kept");
+}
+
+TEST_F(Table, OnlyARecyclingCursorHandsOutOneRow) {
+  Fill(2);
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    ICursorPtr cursor;
+    IRowPtr first, second, none;
+    ASSERT_OK(table_->Search(nullptr, recycling, &cursor));
+    ASSERT_OK(cursor->NextRow(&first));
+    ASSERT_OK(cursor->NextRow(&second));
+    EXPECT_EQ(first == second, recycling == VARIANT_TRUE);
+    EXPECT_EQ(cursor->NextRow(&none), S_FALSE);
+    EXPECT_EQ(cursor->NextRow(&none), S_FALSE) << "the end does not start the search again";
+  }
+}
+
+TEST_F(Table, WritingUnderAnOpenCursorVisitsNoRowTwice) {
+  ASSERT_OK(table_->AddIndex(MakeIndex(u"ByN", {n_})));
+  Fill(50);
+  ICursorPtr cursor;
+  int visits = 0;
+  ASSERT_OK(table_->Update(MakeQueryFilter(u"N > 0"), VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+    RETURN_IF_FAILED(PutValueNamed(row, u"N", 1000 + ++visits));
+    return visits > 50 ? E_FAIL : cursor->UpdateRow(row);
+  }));
+  EXPECT_EQ(CountRows(table_, u"N > 1000"), 50);
+
+  ASSERT_OK(table_->Search(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow*) { return InsertRow(table_, {}) > 100 ? E_FAIL : S_OK; }));
+  EXPECT_EQ(CountRows(table_), 100);
+}
+
+TEST_F(Table, TakesLongListsOfIds) {
+  Fill(12'000);
+  std::vector<int64_t> ids(11'000);
+  std::iota(ids.begin(), ids.end(), 500);
+  std::string list = "0", chain = "N = 0";
+  for (const int64_t id : ids) {
+    list += "," + std::to_string(id);
+    chain += " OR (N = " + std::to_string(id) + " AND Name IS NULL)";
+  }
+  EXPECT_EQ(CountRows(table_, FromUtf8("OBJECTID IN (" + list + ")")), 11'000);
+  EXPECT_EQ(CountRows(table_, FromUtf8(chain)), 11'000);
+
+  ICursorPtr cursor;
+  ASSERT_OK(table_->GetRows(Variant::Array(ids), VARIANT_TRUE, &cursor));
+  EXPECT_EQ(ReadRows(cursor).size(), 11'000);
+
+  const IQueryFilterPtr filter = MakeQueryFilter(u"N < 502 OR N > 11498", u"N");
+  ASSERT_OK(IQueryFilterIDSetPtr(filter)->putref_FIDSet(MakeFIDSet(ids)));
+  int64_t count = 0;
+  ASSERT_OK(table_->RowCount(filter, &count));
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(Table, OrdersAndPages) {
+  Fill(9);
+  const IQueryFilterPtr filter = MakeQueryFilter(u"N > 2");
+  ASSERT_OK(IQueryFilterDefinitionPtr(filter)->put_PostfixClause(u"ORDER BY N DESC"));
+  ASSERT_OK(IQueryFilterDefinition2Ptr(filter)->SetPagination(5, 4));
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Search(filter, VARIANT_FALSE, &cursor));
+  EXPECT_EQ(ReadRows(cursor), (ValueRows{{4, 4, Variant::Null()}, {3, 3, Variant::Null()}}));
+}
+
+TEST_F(Table, ARefusedRowCostsNoOther) {
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  Variant id;
+  ASSERT_OK(table_->AddIndex(MakeIndex(u"ByN", {n_}, true)));
+  ASSERT_OK(table_->CreateRowBuffer(&buffer));
+  ASSERT_OK(table_->Insert(VARIANT_TRUE, &cursor));
+  ASSERT_OK(PutValueNamed(buffer, u"N", 1));
+  ASSERT_OK(cursor->InsertRow(buffer, &id));
+  EXPECT_EQ(cursor->InsertRow(buffer, &id), kErrorRowBadValue);
+  EXPECT_THAT(TakeErrorText(), HasSubstr("T.N"));
+  ASSERT_OK(PutValueNamed(buffer, u"N", 2));
+  ASSERT_OK(cursor->InsertRow(buffer, &id));
+  cursor = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT N FROM T"), "1\n2");
+}
+
+TEST_F(Table, IdsAreAsWideAsTheirField) {
+  const ITablePtr wide = workspace_.CreateTable(u"Wide", {MakeOIDField(u"ID", 8)});
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Wide VALUES (5000000000)"));
+  InsertRow(wide, {});
+  EXPECT_EQ(ReadRows(wide, u"ID"), (ValueRows{{int64_t{5'000'000'000}}, {int64_t{5'000'000'001}}}));
+
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO T (OBJECTID) VALUES (2147483647)"));
+  IRowPtr row;
+  EXPECT_EQ(table_->CreateRow(&row), kErrorTableObjectIdTooLarge);
+}
+
+TEST_F(Table, WorksWithoutAnIdField) {
+  const ITablePtr bare = workspace_.CreateTable(u"Bare", {n_});
+  EXPECT_FALSE(FlagOf(bare, &ITable::get_HasOID));
+  for (const int32_t n : {1, 1, 2}) InsertRow(bare, {{u"N", n}});
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(bare->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(row->put_Value(0, Variant(7)));
+  ASSERT_OK(cursor->UpdateRow(row));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(cursor->DeleteRow());
+  cursor = nullptr;
+  EXPECT_EQ(ReadRows(bare, u"N"), (ValueRows{{7}, {2}}));
+  EXPECT_EQ(bare->GetRow(1, &row), kErrorTableNoObjectIdField);
+}
+
+TEST_F(Table, IsRenamedWithItsIndexesAndDeleted) {
+  Fill(1);
+  const IIndexPtr index = MakeIndex(u"ByN", {n_});
+  ASSERT_OK(table_->AddIndex(index));
+  const IDatasetPtr dataset(table_);
+  ASSERT_OK(dataset->Rename(u"U"));
+  EXPECT_EQ(workspace_.OpenTable(u"U"), table_);
+  EXPECT_EQ(CountRows(table_), 1);
+  ASSERT_OK(workspace_.CreateTable(u"T", {n_})->AddIndex(index));
+  ASSERT_OK(table_->DeleteIndex(index));
+
+  ASSERT_OK(dataset->Delete());
+  ICursorPtr cursor;
+  EXPECT_EQ(table_->Search(nullptr, VARIANT_TRUE, &cursor), kErrorObjectIsDeleted);
+  EXPECT_NE(workspace_.CreateTable(u"U", {n_}), table_);
+}
+
+}  // namespace
+}  // namespace morvath

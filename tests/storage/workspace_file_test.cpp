@@ -1,0 +1,190 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
+#include "morvath/model/errors/workspace.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/platform/os/file_error.h"
+#include "support/child_process.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using testing::HasSubstr;
+
+class WorkspaceFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    InsertRow(workspace_.CreateTable(u"T", {MakeOIDField(u"ID"),
+                                            MakeField(u"Text", qeltFieldTypeString)}),
+              {{u"Text", u"first"}});
+  }
+
+  std::string Count() const { return workspace_.PlainSql("SELECT count(*) FROM T"); }
+
+  TempWorkspace workspace_{SchemaForm::kNone};
+};
+
+constexpr char16_t kInsert[] = u"INSERT INTO T (Text) VALUES ('more')";
+
+TEST_F(WorkspaceFile, MissingIsReportedAndNotCreated) {
+  const TempFolder folder;
+  IWorkspacePtr opened;
+  EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"gone.sqlite", &opened), ToResult(kFileNotFound));
+  EXPECT_THAT(TakeErrorText(), HasSubstr("gone.sqlite"));
+  EXPECT_TRUE(folder.Names().empty());
+}
+
+TEST_F(WorkspaceFile, OfAnotherKindIsLeftAsItWas) {
+  workspace_.Close();
+  workspace_.PlainSql("PRAGMA journal_mode = DELETE; PRAGMA application_id = 7");
+  for (const std::string& bytes : {FileBytes(workspace_.Path()), std::string(4096, 'x'), std::string()}) {
+    const TempFolder folder;
+    PutFileBytes(folder / u"other", bytes);
+    IWorkspacePtr opened;
+    IWorkspaceNamePtr name;
+    EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"other", &opened), kErrorWorkspaceNotCompatible);
+    EXPECT_THAT(TakeErrorText(), HasSubstr("other"));
+    EXPECT_EQ(SqliteFactory()->Create(folder.Path(), u"other", nullptr, &name), kErrorNameAlreadyExists);
+    EXPECT_EQ(FileBytes(folder / u"other"), bytes);
+    EXPECT_THAT(folder.Names(), testing::ElementsAre("other"));
+  }
+}
+
+TEST_F(WorkspaceFile, ReadOnlyIsReadAndNotWritten) {
+  workspace_.Close();
+  const std::string before = FileBytes(workspace_.Path());
+  const std::string folder = ToUtf8(workspace_.Folder().Path());
+  ASSERT_EQ(::chmod(ToUtf8(workspace_.Path()).c_str(), 0444), 0);
+  for (const mode_t folderMode : {0555, 0777}) {
+    ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
+    EXPECT_TRUE(RunInChildProcess([&] {
+      constexpr uid_t kNobody = 65534;
+      ASSERT_TRUE(::geteuid() != 0 || ::setuid(kNobody) == 0);
+      workspace_.Reopen();
+      const ITablePtr table = workspace_.OpenTable(u"T");
+      EXPECT_EQ(ReadRows(table, u"Text"), (ValueRows{{u"first"}}));
+      IRowPtr row;
+      EXPECT_EQ(table->CreateRow(&row), kErrorWorkspaceReadOnly);
+      EXPECT_THAT(TakeErrorText(), HasSubstr("test.sqlite"));
+    })) << std::oct << folderMode;
+  }
+  EXPECT_EQ(FileBytes(workspace_.Path()), before);
+}
+
+TEST_F(WorkspaceFile, LockedByAWriterIsReadAndNotWritten) {
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  ASSERT_OK(workspace_->ExecuteSQL(kInsert));
+  const IWorkspacePtr other = workspace_.OpenAnother(10);
+  EXPECT_EQ(other->ExecuteSQL(kInsert), kErrorLockConflict);
+  EXPECT_THAT(TakeErrorText(), HasSubstr("locked"));
+  EXPECT_EQ(Count(), "1");
+  ASSERT_OK(workspace_.As<ITransactions>()->CommitTransaction());
+  EXPECT_OK(other->ExecuteSQL(kInsert));
+  EXPECT_EQ(Count(), "3");
+}
+
+TEST_F(WorkspaceFile, FullNeverLosesRowsInSilence) {
+  ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA max_page_count = 20"));
+  const ITablePtr table = workspace_.OpenTable(u"T");
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  ASSERT_OK(PutValueNamed(buffer, u"Text", String(200, u'x')));
+  ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+  int64_t accepted = 0;
+  HRESULT result = S_OK;
+  for (Variant id; accepted < 10'000 && SUCCEEDED(result = cursor->InsertRow(buffer, &id));) ++accepted;
+  EXPECT_EQ(result, STG_E_MEDIUMFULL);
+  EXPECT_THAT(TakeErrorText(), HasSubstr("full"));
+  const bool kept = SUCCEEDED(cursor->Flush());
+  EXPECT_EQ(CountRows(table), kept ? accepted + 1 : 1);
+  EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(WorkspaceFile, TransactionsDoNotNestAndCoverTables) {
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_EQ(transactions->StartTransaction(), S_OK);
+  EXPECT_EQ(transactions->StartTransaction(), S_FALSE);
+  InsertRow(workspace_.OpenTable(u"T"), {});
+  workspace_.CreateTable(u"U", {MakeOIDField(u"ID")});
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  EXPECT_EQ(Count(), "1");
+  EXPECT_OK(workspace_.CreateTable(u"U", {MakeOIDField(u"Other")})->DeleteSearchedRows(nullptr));
+}
+
+TEST_F(WorkspaceFile, ACrashKeepsWhatWasCommittedAndNothingElse) {
+  workspace_.Close();
+  ChildProcess writer([&](ChildProcess::Parent& parent) {
+    workspace_.Reopen();
+    ASSERT_OK(workspace_->ExecuteSQL(kInsert));
+    ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+    ASSERT_OK(workspace_->ExecuteSQL(kInsert));
+    parent.Pause();
+  });
+  ASSERT_TRUE(writer.WaitUntilPaused());
+  writer.Kill();
+  workspace_.Reopen();
+  EXPECT_EQ(CountRows(workspace_.OpenTable(u"T")), 2);
+}
+
+TEST_F(WorkspaceFile, SchemaLocksHoldBetweenProcessesAndDieWithThem) {
+  workspace_.Close();
+  ChildProcess holder([&](ChildProcess::Parent& parent) {
+    workspace_.Reopen();
+    const ITablePtr table = workspace_.OpenTable(u"t");
+    parent.Pause();
+    ASSERT_OK(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock));
+    parent.Pause();
+  });
+  ASSERT_TRUE(holder.WaitUntilPaused());
+  workspace_.Reopen();
+  ITablePtr table = workspace_.OpenTable(u"T");
+  EXPECT_EQ(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock), kErrorSchemaLockConflict);
+  EXPECT_EQ(IDatasetPtr(table)->Delete(), kErrorSchemaLockConflict);
+  table = nullptr;
+
+  holder.Resume();
+  ASSERT_TRUE(holder.WaitUntilPaused());
+  EXPECT_EQ(workspace_.Features()->OpenTable(u"T", &table), kErrorSchemaLockConflict);
+  holder.Kill();
+  EXPECT_OK(IDatasetPtr(workspace_.OpenTable(u"T"))->Delete());
+}
+
+TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
+  const INamePtr tableName = ObjectOf(IDatasetPtr(workspace_.OpenTable(u"T")), &IDataset::get_FullName);
+  IUnknownPtr opened;
+  ASSERT_OK(tableName->Open(&opened));
+  EXPECT_EQ(CountRows(ITablePtr(opened)), 1);
+
+  const TempFolder folder;
+  const IWorkspaceNamePtr name(ObjectOf(workspace_.As<IDataset>(), &IDataset::get_FullName));
+  IWorkspaceNamePtr copy;
+  VARIANT_BOOL done = VARIANT_FALSE;
+  ASSERT_OK(SqliteFactory()->Copy(name, folder.Path(), &copy, &done));
+  ASSERT_OK(INamePtr(copy)->Open(&opened));
+  ASSERT_OK(IWorkspacePtr(opened)->ExecuteSQL(u"DELETE FROM T"));
+  EXPECT_EQ(Count(), "1");
+  EXPECT_EQ(SqliteFactory()->Move(name, folder.Path(), &done), kErrorObjectInUse);
+}
+
+TEST(PerKindSchema, StartsWithItsTablesAndRelease) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  EXPECT_EQ(workspace.PlainSql("SELECT Major, Minor, Bugfix FROM KIV_ReleaseInfo"), "2|3|0");
+  EXPECT_EQ(CountRows(workspace.OpenTable(u"KIV_ObjectClasses")), 0);
+}
+
+}  // namespace
+}  // namespace morvath

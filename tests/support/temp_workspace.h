@@ -1,0 +1,97 @@
+#pragma once
+
+// Real workspaces for tests:
+//
+//     TempWorkspace workspace;
+//     auto table = workspace.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID"),
+//                                                   MakeField(u"Name", qeltFieldTypeString)});
+//     InsertRow(table, {{u"Name", u"High Street"}});
+//     EXPECT_EQ(ReadRows(table, u"Name"), (ValueRows{{u"High Street"}}));
+//
+// What can't report a failure throws it, with its chained descriptions, and so fails the test.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_factory.h"
+#include "support/temp_folder.h"
+
+namespace morvath {
+
+/// Which system tables a new workspace has.
+enum class SchemaForm { kDefault, kNone, kPerKind, kCatalog };
+
+/// For `testing::ValuesIn`, in a test that must hold for both forms of the system tables.
+inline constexpr SchemaForm kBothSchemaForms[] = {SchemaForm::kPerKind, SchemaForm::kCatalog};
+
+std::ostream& operator<<(std::ostream& stream, SchemaForm form);
+
+using ValueRows = std::vector<std::vector<Variant>>;
+
+/// A new SQLite workspace, open, in a folder of its own.
+class TempWorkspace {
+ public:
+  explicit TempWorkspace(SchemaForm form = SchemaForm::kDefault);
+
+  IWorkspace* Get() const { return workspace_; }
+  IWorkspace* operator->() const { return workspace_; }
+  operator IWorkspace*() const { return workspace_; }
+
+  template <class Interface>
+  ComPtr<Interface> As() const {
+    return ComPtr<Interface>(workspace_);
+  }
+  IFeatureWorkspacePtr Features() const { return As<IFeatureWorkspace>(); }
+
+  const TempFolder& Folder() const { return folder_; }
+  const String& Path() const { return path_; }
+
+  /// A second connection to the file. A write waits `busyMilliseconds` for another's.
+  IWorkspacePtr OpenAnother(int32_t busyMilliseconds = 5000) const;
+
+  /// Lets go of the connection. Do so before a child process opens the file: SQLite's connections
+  /// must not be carried across a fork.
+  void Close() { workspace_ = nullptr; }
+  void Reopen();
+
+  /// A plain table, unless the class id of its rows is given.
+  ITablePtr CreateTable(TextView name, const std::vector<IFieldPtr>& fields,
+                        const GUID& rowClassId = {}) const;
+  ITablePtr OpenTable(TextView name) const;
+
+  /// Runs SQL with SQLite alone, on a connection of its own. Gives a line for each row, with "|"
+  /// between the values and "NULL" for a null.
+  std::string PlainSql(const std::string& sql) const;
+
+ private:
+  TempFolder folder_;
+  String path_;
+  IWorkspacePtr workspace_;
+};
+
+IWorkspaceFactoryPtr SqliteFactory();
+
+/// Inserts a row through an insert cursor, and gives its id.
+int64_t InsertRow(ITable* table, const std::vector<NamedValue>& values);
+
+/// The values of the fields, which are listed with commas, in the rows that match.
+ValueRows ReadRows(ITable* table, TextView fieldNames, TextView whereClause = {});
+
+/// Every value of the cursor's remaining rows.
+ValueRows ReadRows(ICursor* cursor);
+
+int64_t CountRows(ITable* table, TextView whereClause = {});
+
+Variant ValueNamed(IRowBuffer* row, TextView fieldName);
+HRESULT PutValueNamed(IRowBuffer* row, TextView fieldName, const Variant& value);
+
+}  // namespace morvath

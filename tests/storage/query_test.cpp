@@ -24,10 +24,12 @@ class Query : public testing::Test {
     InsertRow(towns_, {{u"Name", u"a;b"}, {u"Founded", Variant::Date(-1.25)}});
     workspace_.CreateTable(u"Roads", {MakeOIDField(u"ID"), MakeField(u"Town", qeltFieldTypeInteger),
                                       MakeField(u"Km", qeltFieldTypeDouble)});
-    ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Roads (Town, Km) VALUES (1, 2), (1, 3), (2, 4)"));
+    ASSERT_OK(
+        workspace_->ExecuteSQL(u"INSERT INTO Roads (Town, Km) VALUES (1, 2), (1, 3), (2, 4)"));
   }
 
-  HRESULT Evaluate(TextView tables, TextView subFields, TextView where = {}, TextView postfix = {}) {
+  HRESULT Evaluate(TextView tables, TextView subFields, TextView where = {},
+                   TextView postfix = {}) {
     const IQueryDef2Ptr query(ObjectOf(workspace_.Features(), &IFeatureWorkspace::CreateQueryDef));
     query->put_Tables(tables);
     query->put_SubFields(subFields);
@@ -43,9 +45,9 @@ class Query : public testing::Test {
   }
 
   TempWorkspace workspace_{SchemaForm::kNone};
-  const ITablePtr towns_ =
-      workspace_.CreateTable(u"Towns", {MakeOIDField(u"ID"), MakeField(u"Name", qeltFieldTypeString),
-                                        MakeField(u"Founded", qeltFieldTypeDate)});
+  const ITablePtr towns_ = workspace_.CreateTable(
+      u"Towns", {MakeOIDField(u"ID"), MakeField(u"Name", qeltFieldTypeString),
+                 MakeField(u"Founded", qeltFieldTypeDate)});
   ICursorPtr cursor_;
 };
 
@@ -93,7 +95,7 @@ TEST_F(Query, DateLiteralsMatchStoredDates) {
   for (const DATE date : {36526.75, -1.25}) {
     BString literal;
     ASSERT_OK(workspace_.As<ISQLSyntax3>()->FormatDatetime(Variant::Date(date),
-                                                           qeltSQL_DATETIME, &literal));
+                                                           qeltSQLDatetimeTimestamp, &literal));
     EXPECT_EQ(ReadRows(towns_, u"Founded", u"Founded = " + String(literal)),
               (ValueRows{{Variant::Date(date)}}));
   }

@@ -128,13 +128,12 @@ TEST_F(EveryFieldType, KeepsItsDefinitions) {
                  if (NameOf(field) != u"Text") return;
                  EXPECT_EQ(ValueOf(field, &IField::get_Length), 8);
                });
-  EXPECT_THAT(types,
-              ElementsAre(qeltFieldTypeOID, qeltFieldTypeSmallInteger, qeltFieldTypeInteger,
-                          qeltFieldTypeBigInteger, qeltFieldTypeSingle, qeltFieldTypeDouble,
-                          qeltFieldTypeString, qeltFieldTypeDate, qeltFieldTypeDateOnly,
-                          qeltFieldTypeTimeOnly, qeltFieldTypeGUID, qeltFieldTypeGlobalID,
-                          qeltFieldTypeXML, qeltFieldTypeTimestampOffset, qeltFieldTypeBlob,
-                          qeltFieldTypeRaster, qeltFieldTypeGeometry));
+  EXPECT_THAT(types, ElementsAre(qeltFieldTypeOID, qeltFieldTypeSmallInteger, qeltFieldTypeInteger,
+                                 qeltFieldTypeBigInteger, qeltFieldTypeSingle, qeltFieldTypeDouble,
+                                 qeltFieldTypeString, qeltFieldTypeDate, qeltFieldTypeDateOnly,
+                                 qeltFieldTypeTimeOnly, qeltFieldTypeGUID, qeltFieldTypeGlobalID,
+                                 qeltFieldTypeXML, qeltFieldTypeTimestampOffset, qeltFieldTypeBlob,
+                                 qeltFieldTypeRaster, qeltFieldTypeGeometry));
 }
 
 class Table : public testing::Test {
@@ -157,7 +156,8 @@ class Table : public testing::Test {
   const IFieldPtr n_ = MakeField(u"N", qeltFieldTypeInteger);
   TempWorkspace workspace_;
   ITablePtr table_ = workspace_.CreateTable(
-      u"T", {MakeOIDField(u"OBJECTID"), n_, MakeField(u"Name", qeltFieldTypeString, {.length = 5})});
+      u"T",
+      {MakeOIDField(u"OBJECTID"), n_, MakeField(u"Name", qeltFieldTypeString, {.length = 5})});
 };
 
 TEST_F(Table, IsOneObjectHoweverItsNameIsSpelt) {
@@ -165,8 +165,9 @@ TEST_F(Table, IsOneObjectHoweverItsNameIsSpelt) {
   ITablePtr other;
   EXPECT_EQ(workspace_.Features()->OpenTable(u"Nothing", &other), kErrorTableNotFound);
   EXPECT_THAT(TakeErrorText(), HasSubstr("Nothing"));
-  EXPECT_EQ(workspace_.Features()->CreateTable(u"t", MakeFields({n_}), nullptr, nullptr, {}, &other),
-            kErrorTableAlreadyExists);
+  EXPECT_EQ(
+      workspace_.Features()->CreateTable(u"t", MakeFields({n_}), nullptr, nullptr, {}, &other),
+      kErrorTableAlreadyExists);
 }
 
 TEST_F(Table, TheLastReferenceClosesTheFile) {

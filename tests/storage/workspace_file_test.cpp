@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "morvath/core/values/getters.h"
@@ -25,8 +27,8 @@ using testing::HasSubstr;
 class WorkspaceFile : public testing::Test {
  protected:
   void SetUp() override {
-    InsertRow(workspace_.CreateTable(u"T", {MakeOIDField(u"ID"),
-                                            MakeField(u"Text", qeltFieldTypeString)}),
+    InsertRow(workspace_.CreateTable(
+                  u"T", {MakeOIDField(u"ID"), MakeField(u"Text", qeltFieldTypeString)}),
               {{u"Text", u"first"}});
   }
 
@@ -35,12 +37,20 @@ class WorkspaceFile : public testing::Test {
   TempWorkspace workspace_{SchemaForm::kNone};
 };
 
+/// So that file modes bind the superuser too.
+bool GiveUpPrivileges() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  return ::syscall(SYS_capset, &header, none) == 0;
+}
+
 constexpr char16_t kInsert[] = u"INSERT INTO T (Text) VALUES ('more')";
 
 TEST_F(WorkspaceFile, MissingIsReportedAndNotCreated) {
   const TempFolder folder;
   IWorkspacePtr opened;
-  EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"gone.sqlite", &opened), ToResult(kFileNotFound));
+  EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"gone.sqlite", &opened),
+            ToResult(kFileNotFound));
   EXPECT_THAT(TakeErrorText(), HasSubstr("gone.sqlite"));
   EXPECT_TRUE(folder.Names().empty());
 }
@@ -48,14 +58,17 @@ TEST_F(WorkspaceFile, MissingIsReportedAndNotCreated) {
 TEST_F(WorkspaceFile, OfAnotherKindIsLeftAsItWas) {
   workspace_.Close();
   workspace_.PlainSql("PRAGMA journal_mode = DELETE; PRAGMA application_id = 7");
-  for (const std::string& bytes : {FileBytes(workspace_.Path()), std::string(4096, 'x'), std::string()}) {
+  for (const std::string& bytes :
+       {FileBytes(workspace_.Path()), std::string(4096, 'x'), std::string()}) {
     const TempFolder folder;
     PutFileBytes(folder / u"other", bytes);
     IWorkspacePtr opened;
     IWorkspaceNamePtr name;
-    EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"other", &opened), kErrorWorkspaceNotCompatible);
+    EXPECT_EQ(SqliteFactory()->OpenFromFile(folder / u"other", &opened),
+              kErrorWorkspaceNotCompatible);
     EXPECT_THAT(TakeErrorText(), HasSubstr("other"));
-    EXPECT_EQ(SqliteFactory()->Create(folder.Path(), u"other", nullptr, &name), kErrorNameAlreadyExists);
+    EXPECT_EQ(SqliteFactory()->Create(folder.Path(), u"other", nullptr, &name),
+              kErrorNameAlreadyExists);
     EXPECT_EQ(FileBytes(folder / u"other"), bytes);
     EXPECT_THAT(folder.Names(), testing::ElementsAre("other"));
   }
@@ -69,15 +82,15 @@ TEST_F(WorkspaceFile, ReadOnlyIsReadAndNotWritten) {
   for (const mode_t folderMode : {0555, 0777}) {
     ASSERT_EQ(::chmod(folder.c_str(), folderMode), 0);
     EXPECT_TRUE(RunInChildProcess([&] {
-      constexpr uid_t kNobody = 65534;
-      ASSERT_TRUE(::geteuid() != 0 || ::setuid(kNobody) == 0);
+      ASSERT_TRUE(GiveUpPrivileges());
       workspace_.Reopen();
       const ITablePtr table = workspace_.OpenTable(u"T");
       EXPECT_EQ(ReadRows(table, u"Text"), (ValueRows{{u"first"}}));
       IRowPtr row;
       EXPECT_EQ(table->CreateRow(&row), kErrorWorkspaceReadOnly);
       EXPECT_THAT(TakeErrorText(), HasSubstr("test.sqlite"));
-    })) << std::oct << folderMode;
+    })) << std::oct
+        << folderMode;
   }
   EXPECT_EQ(FileBytes(workspace_.Path()), before);
 }
@@ -104,7 +117,8 @@ TEST_F(WorkspaceFile, FullNeverLosesRowsInSilence) {
   ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
   int64_t accepted = 0;
   HRESULT result = S_OK;
-  for (Variant id; accepted < 10'000 && SUCCEEDED(result = cursor->InsertRow(buffer, &id));) ++accepted;
+  for (Variant id; accepted < 10'000 && SUCCEEDED(result = cursor->InsertRow(buffer, &id));)
+    ++accepted;
   EXPECT_EQ(result, STG_E_MEDIUMFULL);
   EXPECT_THAT(TakeErrorText(), HasSubstr("full"));
   const bool kept = SUCCEEDED(cursor->Flush());
@@ -152,7 +166,8 @@ TEST_F(WorkspaceFile, SchemaLocksHoldBetweenProcessesAndDieWithThem) {
   ASSERT_TRUE(holder.WaitUntilPaused());
   workspace_.Reopen();
   ITablePtr table = workspace_.OpenTable(u"T");
-  EXPECT_EQ(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock), kErrorSchemaLockConflict);
+  EXPECT_EQ(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock),
+            kErrorSchemaLockConflict);
   EXPECT_EQ(IDatasetPtr(table)->Delete(), kErrorSchemaLockConflict);
   table = nullptr;
 
@@ -164,7 +179,8 @@ TEST_F(WorkspaceFile, SchemaLocksHoldBetweenProcessesAndDieWithThem) {
 }
 
 TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
-  const INamePtr tableName = ObjectOf(IDatasetPtr(workspace_.OpenTable(u"T")), &IDataset::get_FullName);
+  const INamePtr tableName =
+      ObjectOf(IDatasetPtr(workspace_.OpenTable(u"T")), &IDataset::get_FullName);
   IUnknownPtr opened;
   ASSERT_OK(tableName->Open(&opened));
   EXPECT_EQ(CountRows(ITablePtr(opened)), 1);
@@ -182,7 +198,7 @@ TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
 
 TEST(PerKindSchema, StartsWithItsTablesAndRelease) {
   const TempWorkspace workspace(SchemaForm::kPerKind);
-  EXPECT_EQ(workspace.PlainSql("SELECT Major, Minor, Bugfix FROM KIV_ReleaseInfo"), "2|3|0");
+  EXPECT_EQ(workspace.PlainSql("SELECT Major, Minor, Bugfix FROM KIV_Release"), "2|3|0");
   EXPECT_EQ(CountRows(workspace.OpenTable(u"KIV_ObjectClasses")), 0);
 }
 

@@ -29,10 +29,14 @@ void Must(HRESULT result) {
 
 TextView SchemaName(SchemaForm form) {
   switch (form) {
-    case SchemaForm::kNone: return sqlite::kNoSchema;
-    case SchemaForm::kPerKind: return sqlite::kPerKindSchema;
-    case SchemaForm::kCatalog: return sqlite::kCatalogSchema;
-    case SchemaForm::kDefault: break;
+    case SchemaForm::kNone:
+      return sqlite::kNoSchema;
+    case SchemaForm::kPerKind:
+      return sqlite::kPerKindSchema;
+    case SchemaForm::kCatalog:
+      return sqlite::kCatalogSchema;
+    case SchemaForm::kDefault:
+      break;
   }
   return u"DEFAULT";
 }

@@ -2,6 +2,7 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -10,7 +11,6 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/catalog/workspace_catalog.h"
 #include "morvath/workspace/fdb_workspace.h"
 
@@ -99,7 +99,8 @@ HRESULT FdbWorkspace::IsRegisteredAsVersioned(IName* name, VARIANT_BOOL* registe
 HRESULT FdbWorkspace::IsRegisteredAsObjectClass(TextView name, VARIANT_BOOL* registered) {
   RETURN_IF_FAILED(ClearOut(registered));
   if (name.IsNull()) return E_INVALIDARG;
-  return NotBuiltYet(u"object-class lookups");
+  int32_t id = -1;
+  return Answer(registered, FdaCoreUtil::GetObjectClassID(this, name, &id) == S_OK);
 }
 
 HRESULT FdbWorkspace::get_TableNames(IDatasetName* parent, IEnumDatasetName** names) {

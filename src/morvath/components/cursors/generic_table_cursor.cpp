@@ -23,7 +23,8 @@ namespace {
 
 /// Whether a write must go through the row's own Store, with all that this sets off.
 bool NeedsRowObjects(ITable* table) {
-  const IWorkspaceEditControlImplPtr control(ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace));
+  const IWorkspaceEditControlImplPtr control(
+      ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace));
   return !FlagOf(IObjectClassInfoPtr(table), &IObjectClassInfo::CanBypassStoreMethod) ||
          FlagOf(control, &IWorkspaceEditControlImpl::GetStoreEventsRequired);
 }

@@ -11,7 +11,9 @@ class WorkspaceProperty final : public Implements<IWorkspaceProperty> {
  public:
   HRESULT get_PropertyValue(VARIANT* value) override { return Answer(value, value_); }
   HRESULT get_IsReadOnly(VARIANT_BOOL* readOnly) override { return Answer(readOnly, readOnly_); }
-  HRESULT get_IsSupported(VARIANT_BOOL* supported) override { return Answer(supported, supported_); }
+  HRESULT get_IsSupported(VARIANT_BOOL* supported) override {
+    return Answer(supported, supported_);
+  }
 
   HRESULT put_PropertyValue(const VARIANT& value) override {
     value_ = value;

@@ -10,9 +10,8 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/core/values/uids.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
@@ -21,7 +20,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/selection_set.h"
-#include "morvath/model/workspace/workspace_factory.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/feature_forms.h"
 #include "morvath/objectclass/editing/row_events.h"
@@ -102,13 +101,10 @@ HRESULT ProjectShape(IRow* row, ISpatialReference* spatialReference) {
 bool LeavesNewValuesOpen(FdbClass& table) {
   qeltDatasetType controller = qeltDTAny;
   table.get_ControllerDatasetType(&controller);
-  if ((controller != qeltDTUtilityNetwork && controller != qeltDTTraceNetwork) || table.IsFileKIV()) {
-    return false;
-  }
+  if (controller != qeltDTUtilityNetwork && controller != qeltDTTraceNetwork) return false;
   IWorkspacePtr workspace;
   table.get_Workspace(&workspace);
-  const auto factory = ObjectOf(workspace, &IWorkspace::get_WorkspaceFactory);
-  return GuidOf(ObjectOf(factory, &IWorkspaceFactory::GetClassID)) != kSqliteWorkspaceFactoryClass;
+  return !table.IsFileKIV() && !KivCoreUtil::IsSqliteKIVWorkspace(workspace);
 }
 
 }  // namespace
@@ -122,7 +118,8 @@ HRESULT FdbClass::CreateRow(IRow** row) {
   IRowPtr created;
   RETURN_IF_FAILED(session ? session->CreateRow(&created) : CreateRowBasic(&created));
   if (editState_->beingEdited) RETURN_IF_FAILED(AddToObjectPool(created));
-  if (const IRowBufferStatePtr state{created}) RETURN_IF_FAILED(state->put_NeedsStore(VARIANT_TRUE));
+  if (const IRowBufferStatePtr state{created})
+    RETURN_IF_FAILED(state->put_NeedsStore(VARIANT_TRUE));
   return Answer(row, created);
 }
 
@@ -261,8 +258,8 @@ HRESULT FdbClass::GetFeature(int64_t oid, IFeature** feature) {
     if (SUCCEEDED(GetRow(oid, row))) return S_OK;
     return FdaCoreUtil::ChainError(
         kErrorFeatureNotFound, IFeatureClass::kId,
-        Format(u"class name: %s, oid: %lld", KivCoreUtil::GetUnQualifiedNameForServer(identity_.name),
-               oid));
+        Format(u"class name: %s, oid: %lld",
+               KivCoreUtil::GetUnQualifiedNameForServer(identity_.name), oid));
   });
 }
 
@@ -273,10 +270,12 @@ HRESULT FdbClass::GetFeature(const GUID& globalId, IFeature** feature) {
 }
 
 HRESULT FdbClass::GetFeature(int64_t oid, ISpatialReference* spatialReference, IFeature** feature) {
-  return AsFeatureForm<IRow>(feature, [&](IRow** row) { return GetRow(oid, spatialReference, row); });
+  return AsFeatureForm<IRow>(feature,
+                             [&](IRow** row) { return GetRow(oid, spatialReference, row); });
 }
 
-HRESULT FdbClass::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling, IFeatureCursor** cursor) {
+HRESULT FdbClass::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
+                              IFeatureCursor** cursor) {
   return GetFeatures(oids, recycling, nullptr, cursor);
 }
 

@@ -130,7 +130,9 @@ HRESULT SqliteWorkspace::get_Type(qeltWorkspaceType* type) {
 }
 
 HRESULT SqliteWorkspace::get_StorageKind(int32_t* kind) { return Answer(kind, kMobileStorageKind); }
-HRESULT SqliteWorkspace::IsDirectory(VARIANT_BOOL* isDirectory) { return Answer(isDirectory, false); }
+HRESULT SqliteWorkspace::IsDirectory(VARIANT_BOOL* isDirectory) {
+  return Answer(isDirectory, false);
+}
 
 HRESULT SqliteWorkspace::Exists(VARIANT_BOOL* exists) {
   return Answer(exists, FileSystemUtil::FileExists(Path()));
@@ -162,7 +164,8 @@ HRESULT SqliteWorkspace::get_Property(qeltWorkspacePropertyGroupType group, int3
   return value.IsEmpty() ? S_FALSE : S_OK;
 }
 
-HRESULT SqliteWorkspace::put_Property(qeltWorkspacePropertyGroupType, int32_t, IWorkspaceProperty*) {
+HRESULT SqliteWorkspace::put_Property(qeltWorkspacePropertyGroupType, int32_t,
+                                      IWorkspaceProperty*) {
   return FdaCoreUtil::ChainError(kErrorNotSupported, IWorkspaceProperties::kId);
 }
 

@@ -128,7 +128,8 @@ class SqliteWorkspace
   HRESULT CreateTableFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
                                  ITable** table) override;
   HRESULT CreateFeatureClassFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
-                                        const GUID& parentId, IFeatureClass** featureClass) override;
+                                        const GUID& parentId,
+                                        IFeatureClass** featureClass) override;
 
   // ---- workspace/spatial_references.cpp
 
@@ -140,8 +141,8 @@ class SqliteWorkspace
   HRESULT OpenFeatureDataset(TextView name, IFeatureDataset** dataset) override;
   HRESULT CreateFeatureDataset(TextView name, ISpatialReference* spatialReference,
                                IFeatureDataset** dataset) override;
-  HRESULT CreateFeatureDatasetFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
-                                          IFeatureDataset** dataset) override;
+  HRESULT CreateFeatureDatasetFromElement(IDataElement* element, TextView name,
+                                          VARIANT_BOOL visible, IFeatureDataset** dataset) override;
   HRESULT OpenFeatureQuery(TextView name, IQueryDef* queryDef, IFeatureDataset** dataset) override;
   HRESULT OpenTopology(TextView name, ITopology** topology) override;
 

@@ -77,8 +77,8 @@ class ColumnDescriber {
 
   HRESULT AddNext(String name, String asked, String qualifier) {
     const ColumnOrigin origin = statement_.OriginOf(Next());
-    ResultColumn result{{}, std::move(asked), BareName(name), FromUtf8(origin.table),
-                        std::move(qualifier)};
+    ResultColumn result{
+        {}, std::move(asked), BareName(name), FromUtf8(origin.table), std::move(qualifier)};
     RETURN_IF_FAILED(ColumnAt(origin, result.column));
     result.column.name = std::move(name);
     columns_.push_back(std::move(result));

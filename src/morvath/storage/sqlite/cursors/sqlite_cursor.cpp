@@ -53,8 +53,8 @@ HRESULT ReadCursor::NextRow(IRow** row) {
 
 HRESULT ReadCursor::MakeRow() {
   state_.Reset();
-  RETURN_IF_FAILED(CreateRowObject(shape_.rowClassId, shape_.table, shape_.fields,
-                                                shape_.indexes, &row_));
+  RETURN_IF_FAILED(
+      CreateRowObject(shape_.rowClassId, shape_.table, shape_.fields, shape_.indexes, &row_));
   IRowBufferStatePtr state(row_);
   if (!state) return E_NOINTERFACE;
   RETURN_IF_FAILED(state->GetValueRecords(&records_));

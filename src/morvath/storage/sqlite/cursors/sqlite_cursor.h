@@ -75,7 +75,8 @@ class ReadCursor : public SqliteCursor {
   };
 
   /// The sources are the first columns of the result, in the order of the rows' value records.
-  ReadCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources, bool recycling)
+  ReadCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources,
+             bool recycling)
       : SqliteCursor(workspace, std::move(shape)),
         sources_(std::move(sources)),
         recycling_(recycling) {}

@@ -1,6 +1,7 @@
 // Creating, opening, copying and closing a database file.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -62,6 +63,25 @@ std::string PlainFileName(TextView path) {
   return name.starts_with('/') ? name : "./" + name;
 }
 
+/// Whether nobody can change the file, and no log waits to be folded into it.
+bool IsFrozen(const std::string& name) {
+  if (::access(name.c_str(), W_OK) == 0) return false;
+  const bool readOnlyMedium = errno == EROFS;
+  struct stat status {};
+  const bool writeProtected = ::stat(name.c_str(), &status) == 0 && (status.st_mode & 0222) == 0;
+  return (readOnlyMedium || writeProtected) && ::access((name + "-wal").c_str(), F_OK) != 0;
+}
+
+/// A frozen file is read without the log's files, which its folder may not take, and which would
+/// inherit its mode and so bar writers later.
+std::string UriOf(const std::string& name) {
+  std::string uri = name.starts_with('/') ? "file://" : "file:";
+  for (const char c : name) {
+    uri += c == '%' ? "%25" : c == '?' ? "%3F" : c == '#' ? "%23" : std::string(1, c);
+  }
+  return IsFrozen(name) ? uri + "?immutable=1" : uri;
+}
+
 }  // namespace
 
 HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) {
@@ -69,9 +89,9 @@ HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) 
   path_ = path;
   if (::access(NativePath(path).c_str(), R_OK) != 0) return FailWithErrno(path);
 
-  int code = sqlite3_open_v2(PlainFileName(path).c_str(), &connection_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE,
-                             nullptr);
+  constexpr int kFlags =
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int code = sqlite3_open_v2(UriOf(PlainFileName(path)).c_str(), &connection_, kFlags, nullptr);
   for (const auto& [option, value] : kSwitches) {
     if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
   }

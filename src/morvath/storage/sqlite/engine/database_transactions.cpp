@@ -16,9 +16,7 @@ bool Database::InTransaction() const {
   return openScopes_ > 0 || transactionLost_ || (EngineInTransaction() && !batchOpen_);
 }
 
-HRESULT Database::Begin() {
-  return InTransaction() ? S_FALSE : Execute(kBegin);
-}
+HRESULT Database::Begin() { return InTransaction() ? S_FALSE : Execute(kBegin); }
 
 HRESULT Database::Commit() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;

@@ -77,7 +77,9 @@ void AddFoldedLookup(const Tokens& tokens, size_t first, Edits& edits) {
 /// Turns `EXTRACT(YEAR FROM`, which starts at `first`, into `EXTRACT('YEAR',`.
 void RewriteExtract(const Tokens& tokens, size_t first, Edits& edits) {
   const size_t part = first + 2;
-  if (part + 1 >= tokens.size() || tokens[part].kind != Token::Kind::kWord || !tokens[part + 1].Is("FROM")) return;
+  if (part + 1 >= tokens.size() || tokens[part].kind != Token::Kind::kWord ||
+      !tokens[part + 1].Is("FROM"))
+    return;
   edits.At(part).text = "'" + std::string(tokens[part].text) + "'";
   edits.At(part + 1).text = ",";
 }

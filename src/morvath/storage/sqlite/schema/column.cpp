@@ -23,22 +23,14 @@ struct DeclaredType {
 
 /// Each name gives the column the affinity that its stored form needs.
 constexpr DeclaredType kOwnTypes[] = {
-    {u"INT16", qeltFieldTypeSmallInteger},
-    {u"INT32", qeltFieldTypeInteger},
-    {u"INT64", qeltFieldTypeBigInteger},
-    {u"FLOAT32", qeltFieldTypeSingle},
-    {u"FLOAT64", qeltFieldTypeDouble},
-    {u"TEXT", qeltFieldTypeString},
-    {u"REALDATE", qeltFieldTypeDate},
-    {u"REALDATEONLY", qeltFieldTypeDateOnly},
-    {u"TIMETEXT", qeltFieldTypeTimeOnly},
-    {u"TIMESTAMPTEXT", qeltFieldTypeTimestampOffset},
-    {u"UUIDTEXT", qeltFieldTypeGUID},
-    {u"GLOBALIDTEXT", qeltFieldTypeGlobalID},
-    {u"BLOB", qeltFieldTypeBlob},
-    {u"XMLBLOB", qeltFieldTypeXML},
-    {u"RASTERBLOB", qeltFieldTypeRaster},
-    {u"GEOMETRYBLOB", qeltFieldTypeGeometry},
+    {u"INT16", qeltFieldTypeSmallInteger}, {u"INT32", qeltFieldTypeInteger},
+    {u"INT64", qeltFieldTypeBigInteger},   {u"FLOAT32", qeltFieldTypeSingle},
+    {u"FLOAT64", qeltFieldTypeDouble},     {u"TEXT", qeltFieldTypeString},
+    {u"REALDATE", qeltFieldTypeDate},      {u"REALDATEONLY", qeltFieldTypeDateOnly},
+    {u"TIMETEXT", qeltFieldTypeTimeOnly},  {u"TIMESTAMPTEXT", qeltFieldTypeTimestampOffset},
+    {u"UUIDTEXT", qeltFieldTypeGUID},      {u"GLOBALIDTEXT", qeltFieldTypeGlobalID},
+    {u"BLOB", qeltFieldTypeBlob},          {u"XMLBLOB", qeltFieldTypeXML},
+    {u"RASTERBLOB", qeltFieldTypeRaster},  {u"GEOMETRYBLOB", qeltFieldTypeGeometry},
 };
 
 /// Any other name is taken by the first of these that it holds.
@@ -165,15 +157,17 @@ HRESULT MakeFieldOf(const Column& column, IField** field) {
       if (made) made->put_IsNullable(ToVariantBool(column.nullable));
       break;
     case qeltFieldTypeGlobalID:
-      made = MakeField(
-          column.name, column.type,
-          {.length = kGuidTextLength, .nullable = column.nullable, .editable = false, .required = true});
+      made = MakeField(column.name, column.type,
+                       {.length = kGuidTextLength,
+                        .nullable = column.nullable,
+                        .editable = false,
+                        .required = true});
       break;
     default:
-      made = MakeField(column.name,
-                       column.type == qeltFieldTypeUnknown ? qeltFieldTypeString : column.type,
-                       {.length = column.type == qeltFieldTypeGUID ? kGuidTextLength : column.length,
-                        .nullable = column.nullable});
+      made = MakeField(
+          column.name, column.type == qeltFieldTypeUnknown ? qeltFieldTypeString : column.type,
+          {.length = column.type == qeltFieldTypeGUID ? kGuidTextLength : column.length,
+           .nullable = column.nullable});
   }
   if (!made) return REGDB_E_CLASSNOTREG;
   made->put_Precision(column.precision);

@@ -42,11 +42,11 @@ HRESULT Refuse(HRESULT code, TextView pattern, TextView name) {
 /// Leaves out the indexes on expressions, which no field can describe.
 HRESULT ListIndexes(Database& database, TextView tableName, std::vector<StoredIndex>& indexes) {
   Statement columns;
-  RETURN_IF_FAILED(database.Prepare(
-      "SELECT i.name, i.\"unique\", c.desc, c.name "
-      "FROM pragma_index_list(?) AS i, pragma_index_xinfo(i.name) AS c "
-      "WHERE c.key ORDER BY i.seq DESC, c.seqno",
-      columns));
+  RETURN_IF_FAILED(
+      database.Prepare("SELECT i.name, i.\"unique\", c.desc, c.name "
+                       "FROM pragma_index_list(?) AS i, pragma_index_xinfo(i.name) AS c "
+                       "WHERE c.key ORDER BY i.seq DESC, c.seqno",
+                       columns));
   const std::string table = ToUtf8(tableName);
   columns.BindText(1, table);
   RETURN_IF_FAILED(columns.ForEachRow([&] {
@@ -111,13 +111,15 @@ HRESULT CreateCompanions(Database& database, TextView table, TextView storedName
                          const Columns& columns) {
   const std::string first = QuoteName(columns[0].name);
   if (columns[0].type == qeltFieldTypeString) {
-    RETURN_IF_FAILED(Create(database, table, storedName + kFoldedEnding, false, FoldedKeyOf(first)));
+    RETURN_IF_FAILED(
+        Create(database, table, storedName + kFoldedEnding, false, FoldedKeyOf(first)));
   }
   const auto others = std::span(columns).subspan(1);
   if (!unique || std::ranges::none_of(others, &Column::nullable)) return S_OK;
 
   std::string keys = first;
-  for (const Column& column : others) AppendItem(keys, "ifnull(" + QuoteName(column.name) + ", '')");
+  for (const Column& column : others)
+    AppendItem(keys, "ifnull(" + QuoteName(column.name) + ", '')");
   return Create(database, table, storedName + kNullsEnding, true, keys);
 }
 

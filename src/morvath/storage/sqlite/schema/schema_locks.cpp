@@ -148,7 +148,8 @@ HRESULT SchemaLocks::Free(TextView name) {
 HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
   if (!IsLockKind(lock)) return E_INVALIDARG;
   Holds holds = HoldsOf(name);
-  if (holds.empty()) return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
+  if (holds.empty())
+    return FdaCoreUtil::ChainError(kErrorSchemaLockNotHeld, ISchemaLock::kId, name);
   std::ranges::fill(holds, lock);
   return SetHolds(name, std::move(holds));
 }

@@ -26,10 +26,10 @@ HRESULT TableDirectory::Refresh() {
   readAt_.reset();
   entries_.clear();
   Statement tables;
-  RETURN_IF_FAILED(database_.Prepare(
-      "SELECT name, type = 'view', instr(sql, ?) FROM sqlite_schema "
-      "WHERE type IN ('table', 'view') AND name NOT GLOB 'sqlite_*'",
-      tables));
+  RETURN_IF_FAILED(
+      database_.Prepare("SELECT name, type = 'view', instr(sql, ?) FROM sqlite_schema "
+                        "WHERE type IN ('table', 'view') AND name NOT GLOB 'sqlite_*'",
+                        tables));
   tables.BindText(1, kShortIdConstraint);
   RETURN_IF_FAILED(tables.ForEachRow([&] {
     Entry& entry = entries_[FromUtf8(tables.Column(0).Text())];

@@ -171,8 +171,8 @@ class Binder {
   HRESULT Real(const VARIANT& value) {
     const auto number = value.vt == VT_R8 ? value.dblVal : ToDouble(value);
     if (!number) return Mismatch();
-    statement_.BindReal(parameter_,
-                        column_.type == qeltFieldTypeSingle ? static_cast<float>(*number) : *number);
+    statement_.BindReal(
+        parameter_, column_.type == qeltFieldTypeSingle ? static_cast<float>(*number) : *number);
     return S_OK;
   }
 
@@ -204,7 +204,8 @@ class Binder {
       buffer_ = TimeText(DatetimeHelper::TimeOfDay(*date, false));
       return BufferAsText();
     }
-    const auto rounding = column_.type == qeltFieldTypeDateOnly ? RoundOrTruncateType::kTruncateToDate
+    const auto rounding = column_.type == qeltFieldTypeDateOnly
+                              ? RoundOrTruncateType::kTruncateToDate
                           : column_.precision == 0 ? RoundOrTruncateType::kRoundToSecond
                                                    : RoundOrTruncateType::kKeepMilliseconds;
     statement_.BindReal(parameter_, ToJulianDay(DatetimeHelper::RoundOrTruncate(*date, rounding)));

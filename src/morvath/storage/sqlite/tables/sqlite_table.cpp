@@ -191,7 +191,9 @@ HRESULT SqliteTable::get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) {
 }
 
 HRESULT SqliteTable::ChangeSpatialReference(ISpatialReference*) { return kErrorNotSupported; }
-HRESULT SqliteTable::ChangePrecision(ISpatialReference*, VARIANT_BOOL) { return kErrorNotSupported; }
+HRESULT SqliteTable::ChangePrecision(ISpatialReference*, VARIANT_BOOL) {
+  return kErrorNotSupported;
+}
 HRESULT SqliteTable::StoreSpatialReference(ISpatialReference*, bool) { return kErrorNotSupported; }
 HRESULT SqliteTable::StoreExtent(IEnvelope*) { return kErrorNotSupported; }
 

@@ -15,10 +15,14 @@ HRESULT SqliteTable::DeleteGlobalID() { return NotBuiltYet(u"altering fields"); 
 
 HRESULT SqliteTable::AlterFieldName(TextView, TextView) { return NotBuiltYet(u"altering fields"); }
 
-HRESULT SqliteTable::AlterFieldType(TextView, qeltFieldType) { return NotBuiltYet(u"altering fields"); }
+HRESULT SqliteTable::AlterFieldType(TextView, qeltFieldType) {
+  return NotBuiltYet(u"altering fields");
+}
 
 HRESULT SqliteTable::AlterFieldLength(TextView, int32_t) { return NotBuiltYet(u"altering fields"); }
 
-HRESULT SqliteTable::AlterFieldNullable(TextView, VARIANT_BOOL) { return NotBuiltYet(u"altering fields"); }
+HRESULT SqliteTable::AlterFieldNullable(TextView, VARIANT_BOOL) {
+  return NotBuiltYet(u"altering fields");
+}
 
 }  // namespace morvath::sqlite

@@ -148,7 +148,8 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
                            {request.expressions, QuoteName(schema_.name), request.selection},
                            recycling, cursor);
   }
-  const auto opened = MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
+  const auto opened =
+      MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
   RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
   return Answer(cursor, opened);
 }
@@ -175,9 +176,9 @@ HRESULT SqliteTable::GetRowsFromDatabase(const VARIANT& oids, VARIANT_BOOL recyc
   RETURN_IF_FAILED(ClearOut(cursor));
   if (oids.vt != (VT_ARRAY | VT_I4) && oids.vt != (VT_ARRAY | VT_I8)) return E_INVALIDARG;
   if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
-  const IQueryFilterPtr filter =
-      MakeQueryFilter(FromUtf8(oids.vt == (VT_ARRAY | VT_I4) ? IdCondition(ElementsOf<int32_t>(oids))
-                                                             : IdCondition(ElementsOf<int64_t>(oids))));
+  const IQueryFilterPtr filter = MakeQueryFilter(
+      FromUtf8(oids.vt == (VT_ARRAY | VT_I4) ? IdCondition(ElementsOf<int32_t>(oids))
+                                             : IdCondition(ElementsOf<int64_t>(oids))));
   if (!filter) return REGDB_E_CLASSNOTREG;
   RETURN_IF_FAILED(filter->putref_OutputSpatialReference(Fields().shape.name, spatialReference));
   return Search(filter, recycling, cursor);
@@ -202,8 +203,7 @@ HRESULT SqliteTable::CreateRowBuffer(IRowBuffer** buffer) {
   RETURN_IF_FAILED(ClearOut(buffer));
   const RowShape shape = WholeRowShape();
   IRowPtr row;
-  RETURN_IF_FAILED(
-      CreateRowObject(shape.rowClassId, this, shape.fields, shape.indexes, &row));
+  RETURN_IF_FAILED(CreateRowObject(shape.rowClassId, this, shape.fields, shape.indexes, &row));
   RETURN_IF_FAILED(SetupRowBuffer(row));
   if (const IRowSubtypesPtr defaults{row}; defaults && !IsPlain()) {
     RETURN_IF_FAILED(defaults->InitDefaultValues());

@@ -5,8 +5,12 @@
 
 namespace morvath::sqlite {
 
-HRESULT SqliteWorkspace::AreSchemaCachesStale(const SchemaCacheList&, VARIANT_BOOL*) { return NotBuiltYet(u"schema caches"); }
+HRESULT SqliteWorkspace::AreSchemaCachesStale(const SchemaCacheList&, VARIANT_BOOL*) {
+  return NotBuiltYet(u"schema caches");
+}
 
-HRESULT SqliteWorkspace::RefreshSchemaCaches(const SchemaCacheList&) { return NotBuiltYet(u"schema caches"); }
+HRESULT SqliteWorkspace::RefreshSchemaCaches(const SchemaCacheList&) {
+  return NotBuiltYet(u"schema caches");
+}
 
 }  // namespace morvath::sqlite

@@ -138,12 +138,13 @@ HRESULT SqliteWorkspace::QualifyColumnName(TextView table, TextView column, BSTR
   return Answer(fullName, table.empty() ? String(column) : table + u'.' + column);
 }
 
-HRESULT SqliteWorkspace::ParseTableName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table) {
+HRESULT SqliteWorkspace::ParseTableName(TextView fullName, BSTR* database, BSTR* owner,
+                                        BSTR* table) {
   return ParseName(fullName, {database, owner, table});
 }
 
-HRESULT SqliteWorkspace::ParseColumnName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table,
-                                         BSTR* column) {
+HRESULT SqliteWorkspace::ParseColumnName(TextView fullName, BSTR* database, BSTR* owner,
+                                         BSTR* table, BSTR* column) {
   return ParseName(fullName, {database, owner, table, column});
 }
 

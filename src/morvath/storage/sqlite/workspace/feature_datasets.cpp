@@ -5,14 +5,25 @@
 
 namespace morvath::sqlite {
 
-HRESULT SqliteWorkspace::OpenFeatureDataset(TextView, IFeatureDataset**) { return NotBuiltYet(u"feature datasets"); }
+HRESULT SqliteWorkspace::OpenFeatureDataset(TextView, IFeatureDataset**) {
+  return NotBuiltYet(u"feature datasets");
+}
 
-HRESULT SqliteWorkspace::CreateFeatureDataset(TextView, ISpatialReference*, IFeatureDataset**) { return NotBuiltYet(u"feature datasets"); }
+HRESULT SqliteWorkspace::CreateFeatureDataset(TextView, ISpatialReference*, IFeatureDataset**) {
+  return NotBuiltYet(u"feature datasets");
+}
 
-HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement*, TextView, VARIANT_BOOL, IFeatureDataset**) { return NotBuiltYet(u"feature datasets"); }
+HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement*, TextView, VARIANT_BOOL,
+                                                         IFeatureDataset**) {
+  return NotBuiltYet(u"feature datasets");
+}
 
-HRESULT SqliteWorkspace::OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) { return NotBuiltYet(u"feature datasets"); }
+HRESULT SqliteWorkspace::OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) {
+  return NotBuiltYet(u"feature datasets");
+}
 
-HRESULT SqliteWorkspace::OpenTopology(TextView, ITopology**) { return NotBuiltYet(u"feature datasets"); }
+HRESULT SqliteWorkspace::OpenTopology(TextView, ITopology**) {
+  return NotBuiltYet(u"feature datasets");
+}
 
 }  // namespace morvath::sqlite

@@ -5,10 +5,18 @@
 
 namespace morvath::sqlite {
 
-HRESULT SqliteWorkspace::OpenRelationshipClass(TextView, IRelationshipClass**) { return NotBuiltYet(u"relationship classes"); }
+HRESULT SqliteWorkspace::OpenRelationshipClass(TextView, IRelationshipClass**) {
+  return NotBuiltYet(u"relationship classes");
+}
 
-HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(IDataElement*, TextView, VARIANT_BOOL, const GUID&, IRelationshipClass**) { return NotBuiltYet(u"relationship classes"); }
+HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(IDataElement*, TextView, VARIANT_BOOL,
+                                                            const GUID&, IRelationshipClass**) {
+  return NotBuiltYet(u"relationship classes");
+}
 
-HRESULT SqliteWorkspace::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*, ISelectionSet*, TextView, ITable**) { return NotBuiltYet(u"relationship classes"); }
+HRESULT SqliteWorkspace::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*,
+                                               ISelectionSet*, TextView, ITable**) {
+  return NotBuiltYet(u"relationship classes");
+}
 
 }  // namespace morvath::sqlite

@@ -5,8 +5,12 @@
 
 namespace morvath::sqlite {
 
-HRESULT SqliteWorkspace::CreateSpatialReference(ISpatialReference*, int32_t*) { return NotBuiltYet(u"stored spatial references"); }
+HRESULT SqliteWorkspace::CreateSpatialReference(ISpatialReference*, int32_t*) {
+  return NotBuiltYet(u"stored spatial references");
+}
 
-HRESULT SqliteWorkspace::ReadSpatialReference(int32_t, ISpatialReference**) { return NotBuiltYet(u"stored spatial references"); }
+HRESULT SqliteWorkspace::ReadSpatialReference(int32_t, ISpatialReference**) {
+  return NotBuiltYet(u"stored spatial references");
+}
 
 }  // namespace morvath::sqlite

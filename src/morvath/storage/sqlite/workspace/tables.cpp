@@ -41,7 +41,8 @@ HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {
   return result;
 }
 
-HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextView, ITable** table) {
+HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextView,
+                                           ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
   if (name.IsNull() || !fields) return E_POINTER;
   Columns columns;
@@ -55,7 +56,8 @@ HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextV
 }
 
 HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* classId,
-                                     IUID* extensionClassId, TextView configKeyword, ITable** table) {
+                                     IUID* extensionClassId, TextView configKeyword,
+                                     ITable** table) {
   if (classId) return CreateObjectClass(name, fields, classId, extensionClassId, table);
   RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
   // What the extensions make of the news does not undo the table.
@@ -107,7 +109,8 @@ HRESULT SqliteWorkspace::GetStorageTableNames(VARIANT_BOOL, IEnumDatasetName** n
   for (const String& table : tables) {
     RETURN_IF_FAILED(MakeDatasetName(kTableNameClass, table, &list.emplace_back()));
   }
-  return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(std::move(list)));
+  return Answer(names,
+                MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(std::move(list)));
 }
 
 }  // namespace morvath::sqlite

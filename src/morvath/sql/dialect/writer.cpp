@@ -4,9 +4,9 @@
 
 namespace morvath {
 
-SqlFormatHelper& SqlWriter::Dialect() const {
+SqlFormatHelper& DialectOf(SqlFormatHelper* helper) {
   static SqlFormatHelper neutral;
-  return helper_ ? *helper_ : neutral;
+  return helper ? *helper : neutral;
 }
 
 SqlWriter& SqlWriter::Text(const char16_t* text) { return Text(TextView(text)); }

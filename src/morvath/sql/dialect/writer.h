@@ -9,6 +9,9 @@
 
 namespace morvath {
 
+/// The helper, or the neutral dialect for a null one.
+SqlFormatHelper& DialectOf(SqlFormatHelper* helper);
+
 /// Appends the pieces of one node, and remembers whether all of them could be written.
 ///
 ///     return SqlWriter(out, qualify, helper).Text(u"NOT(").Part(left).Text(u")").Succeeded();
@@ -17,8 +20,7 @@ class SqlWriter {
   SqlWriter(String& out, bool qualify, SqlFormatHelper* helper)
       : out_(out), qualify_(qualify), helper_(helper) {}
 
-  /// The neutral dialect stands in for a null helper.
-  SqlFormatHelper& Dialect() const;
+  SqlFormatHelper& Dialect() const { return DialectOf(helper_); }
 
   /// Keeps a blank between "-" and "-", and between "/" and "*", which would start a comment.
   SqlWriter& Text(const char16_t* text);
@@ -43,6 +45,14 @@ class SqlWriter {
   SqlWriter& List(const std::vector<std::unique_ptr<Node>>& items) {
     for (size_t i = 0; i < items.size(); ++i) Text(i == 0 ? u"" : u",").Part(items[i]);
     return *this;
+  }
+
+  /// A node's text, which is not appended.
+  template <class Node>
+  String TextOf(const Node& node) {
+    String text;
+    if (!node.Write(text, qualify_, helper_)) Fail();
+    return text;
   }
 
   void Fail() { succeeded_ = false; }

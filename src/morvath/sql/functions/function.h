@@ -46,7 +46,8 @@ class SqlNodeFunction final : public SqlNode {
   bool NullIf();
   bool Coalesce();
   bool ComputeText();
-  bool ComputeDate();
+  bool ComputeNumeric();
+  bool ReadClock();
 
   String text_;  ///< Of the last result that is a text made here.
   bool hasRunningValue_ = false;

@@ -44,7 +44,16 @@ class SqlStatement;
 class SqlParse {
  public:
   using ReturnCode = SqlReturnCode;
-  using enum SqlReturnCode;
+  static constexpr ReturnCode eSuccess = morvath::eSuccess;
+  static constexpr ReturnCode eOutOfMemory = morvath::eOutOfMemory;
+  static constexpr ReturnCode eReserved2 = morvath::eReserved2;
+  static constexpr ReturnCode eSyntaxError = morvath::eSyntaxError;
+  static constexpr ReturnCode eSymbolTableError = morvath::eSymbolTableError;
+  static constexpr ReturnCode eReserved5 = morvath::eReserved5;
+  static constexpr ReturnCode eSemanticError = morvath::eSemanticError;
+  static constexpr ReturnCode eNoMatch = morvath::eNoMatch;
+  static constexpr ReturnCode eUnknownDataType = morvath::eUnknownDataType;
+
   template <class Node>
   using Owned = std::unique_ptr<Node>;
 
@@ -105,7 +114,7 @@ class SqlParse {
 
  protected:
   // The rules that a derived parser may replace. A rule that succeeds leaves the cursor after its
-  // construct; one that fails leaves it anywhere, except with eNoMatch for absent leading words.
+  // construct; one that fails may leave it anywhere, and its node half made.
   virtual ReturnCode ParsePredicate(SqlCursor& in, Owned<SqlNode>& node);
   virtual ReturnCode ParseLiteral(SqlCursor& in, Owned<SqlNode>& node);
   virtual ReturnCode ParseSelect(SqlCursor& in, Owned<SqlSelectStatement>& select);
@@ -149,6 +158,7 @@ class SqlParse {
   ReturnCode ParseValueList(SqlCursor& in, Owned<SqlNodeValues>& list);
 
   // operands.cpp
+  static ReturnCode ParseString(SqlCursor& in, Owned<SqlNode>& node);
   static ReturnCode ParseNull(SqlCursor& in, Owned<SqlNode>& node);
   static ReturnCode ParseParameter(SqlCursor& in, Owned<SqlNode>& node);
   static ReturnCode ParseInterval(SqlCursor& in, Owned<SqlNode>& node);
@@ -176,9 +186,10 @@ class SqlParse {
 
   // from_lists.cpp
   ReturnCode ParseTables(SqlCursor& in, Owned<SqlNodeTables>& tables);
-  ReturnCode ParseDerivedTable(SqlCursor& in, Owned<SqlNodeTableReference>& reference);
+  ReturnCode ParseTableReference(SqlCursor& in, bool inParentheses,
+                                 Owned<SqlNodeTableReference>& reference);
   static ReturnCode ParseTable(SqlCursor& in, Owned<SqlNodeTable>& table);
-  static ReturnCode ParseJoinOperator(SqlCursor& in, Owned<SqlNodeJoinOperator>& join);
+  static ReturnCode ParseJoinOperator(SqlCursor& in, SqlNodeTables& tables);
   ReturnCode ParseJoinCondition(SqlCursor& in, SqlNodeJoinOperator& join);
 
   // statements.cpp

@@ -48,6 +48,8 @@ class SqlCursor {
   bool TakeSymbol(const char16_t* symbol);
   bool TakeIdentifier(String& name);
   bool TakeString(String& content);
+  /// Steps over a "+" or a "-", and tells whether it was a minus.
+  bool TakeSign();
   bool TakeInteger(int32_t& value);
   std::optional<Number> TakeNumber();
   std::optional<Datetime> TakeDatetime();
@@ -58,8 +60,6 @@ class SqlCursor {
 
  private:
   void Advance() { MoveTo(afterNext_); }
-  /// Steps over a sign, and tells whether it is a minus.
-  bool TakeSign();
 
   Mark place_;
   Mark end_;

@@ -37,4 +37,8 @@ String SpellSqlName(TextView name) {
   return IsPlainName(name) ? String(name) : EncloseInQuotes(name, u'"');
 }
 
+String WithOppositeSign(TextView number) {
+  return number.starts_with(u'-') ? String(number.substr(1)) : u'-' + number;
+}
+
 }  // namespace morvath

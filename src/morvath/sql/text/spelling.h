@@ -24,4 +24,7 @@ String EncloseInQuotes(TextView text, char16_t quote);
 /// One part of a name: bare when it reads as one unquoted identifier, else in double quotes.
 String SpellSqlName(TextView name);
 
+/// The text of a number with a minus before it, or without the one that it had.
+String WithOppositeSign(TextView number);
+
 }  // namespace morvath

@@ -34,7 +34,8 @@ class SqlNodeColumn final : public SqlNode {
   bool selected = false;
 
  private:
-  String SpellQualified(TextView spelledName, SqlFormatHelper* helper) const;
+  /// Puts the qualifier before `text`.
+  bool Qualify(String& text, SqlFormatHelper* helper) const;
 
   std::vector<SqlNamePart> qualifierParts_;
 };

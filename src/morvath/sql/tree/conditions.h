@@ -38,9 +38,14 @@ class SqlNodeComparison final : public SqlOperatorNode {
 
   /// The right operand as a compiled pattern, which is kept for as long as its text stays the same.
   const Pattern& CompiledPattern();
-  bool CompareTexts();
+  bool MatchesPattern();
+  bool CompareValues();
 
   std::unique_ptr<Pattern> pattern_;
 };
+
+inline bool IsExtractedComparison(const SqlNode& node) {
+  return node.nodeType == eNodeComparison && static_cast<const SqlNodeComparison&>(node).extracted;
+}
 
 }  // namespace morvath

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/segment.h"
+#include "morvath/model/geometry/transformation.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/frondel/topology/relations.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+/// The tolerance of a reference in metres, and half of it.
+constexpr double kTolerance = 0.001;
+constexpr double kHalf = kTolerance / 2;
+
+/// The relations that hold from `a` to `b` on a map in metres.
+std::string RelationsOf(IGeometry* a, IGeometry* b) {
+  using Test = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
+  const std::pair<const char*, Test> tests[] = {
+      {"disjoint", &IRelationalOperator::Disjoint}, {"equals", &IRelationalOperator::Equals},
+      {"touches", &IRelationalOperator::Touches},   {"contains", &IRelationalOperator::Contains},
+      {"within", &IRelationalOperator::Within},     {"crosses", &IRelationalOperator::Crosses},
+      {"overlaps", &IRelationalOperator::Overlaps}};
+  EXPECT_OK(a->putref_SpatialReference(MakeSpatialReference(32633)));
+  std::string names;
+  for (const auto& [name, test] : tests) {
+    VARIANT_BOOL holds = VARIANT_FALSE;
+    EXPECT_OK((*IRelationalOperatorPtr(a).*test)(b, &holds)) << name;
+    if (holds) names += (names.empty() ? "" : " ") + std::string(name);
+  }
+  return names;
+}
+
+IGeometryPtr Circle(double x, double y, double radius) {
+  const auto arc = CreateObject<IConstructCircularArc>(kCircularArcClass);
+  const IPointPtr west = MakePoint(x - radius, y);
+  EXPECT_OK(arc->ConstructThreePoints(west, MakePoint(x + radius, y), west));
+  const auto circle = CreateObject<ISegmentCollection>(kPolygonClass);
+  EXPECT_OK(circle->AddSegment(ISegmentPtr(arc)));
+  return IGeometryPtr(circle);
+}
+
+TEST(Relations, HoldToWithinTheTolerance) {
+  const IGeometryPtr frame =
+      MakePolygonOfRings({{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{4, 4}, {6, 4}, {6, 6}, {4, 6}}});
+  const IGeometryPtr road = MakeLine({{0, 0}, {30, 10}});
+  const IGeometryPtr bowTie = MakePolygon({{0, 0}, {10, 10}, {10, 0}, {0, 10}});
+  const struct {
+    IGeometryPtr a, b;
+    const char* relations;
+  } cases[] = {
+      {frame, MakePoint(2, 2), "contains"},
+      {frame, MakePoint(5, 5), "disjoint"},
+      {frame, MakePoint(10 + kHalf, 3), "touches"},
+      {frame, MakePoint(10 - kHalf, 3), "touches"},
+      {frame, MakePoint(10 + 2 * kTolerance, 3), "disjoint"},
+      {frame, MakeMultipoint({{2, 2}, {5, 5}}), "crosses"},
+      {frame, MakeLine({{-1, 2}, {11, 2}}), "crosses"},
+      {frame, MakeLine({{1, 1}, {1, 10 + kHalf}}), "contains"},
+      {frame, MakeBox({10 + kHalf, 2, 12, 20}), "touches"},
+      {frame, MakeBox({10 - kHalf, 2, 12, 20}), "touches"},
+      {frame, MakeBox({9, 9, 12, 12}), "overlaps"},
+      {frame, MakeBox({-5, -5, 15, 15}), "within"},
+      {frame, MakeEnvelope({4, 4, 6, 6}), "touches"},
+      {frame, MakeEnvelope({4.5, 4.5, 5.5, 5.5}), "disjoint"},
+      {frame, MakeEnvelope({1, 1, 1, 1}), "contains"},
+      {frame, MakePolygon({}), "disjoint"},
+      {MakeLine({}), frame, "disjoint"},
+      {MakeBox({0, 0, 1, 1}), MakeEnvelope({kHalf, 0, 1, 1 - kHalf}), "equals contains within"},
+      {MakeEnvelope({0, 0, 1, 1}), MakeEnvelope({1 + kHalf, 0, 2, 1}), "touches"},
+      {MakeEnvelope({-1e308, -1e308, 1e308, 1e308}), road, "contains"},
+      // Two lines that miss by half the tolerance touch.
+      {road, MakeLine({{10, 10.0 / 3 + kHalf}, {10, 20}}), "touches"},
+      {road, MakeLine({{10, 10.0 / 3 - kHalf}, {10, 20}}), "touches"},
+      {road, MakeLine({{30 + kHalf, 0}, {30 + kHalf, 20}}), "touches"},
+      {road, MakeLine({{10, 10.0 / 3 + 2 * kTolerance}, {10, 20}}), "disjoint"},
+      {road, MakeLine({{10, 0}, {10, 20}}), "crosses"},
+      {road, MakeLine({{10, 10.0 / 3}, {20, 20.0 / 3}}), "contains"},
+      {road, MakeLine({{20, 20.0 / 3}, {40, 40.0 / 3}}), "overlaps"},
+      {MakePoint(10, 10.0 / 3), road, "within"},
+      {MakePoint(1, 1), MakePoint(1, 1 + kHalf), "equals contains within"},
+      {Circle(0, 0, 5), MakePoint(3, 4), "touches"},
+      {Circle(0, 0, 5), MakePoint(2.99, 4), "contains"},
+      {Circle(0, 0, 5), MakeBox({4, 4, 6, 6}), "disjoint"},
+      {bowTie, MakeBox({-1, 4, 1, 6}), "overlaps"},
+      {bowTie, MakePoint(5, 1), "disjoint"},
+  };
+  for (const auto& one : cases) {
+    EXPECT_EQ(RelationsOf(one.a, one.b), one.relations) << "case " << &one - cases;
+  }
+}
+
+TEST(Relations, IntersectingAgreesWithDistanceByBruteForce) {
+  std::mt19937 random(5);
+  const auto at = [&](double size) { return std::uniform_real_distribution(0.0, size)(random); };
+  Points comb{{100, 0}, {0, 0}};
+  for (double x = 0; x <= 100; ++x) comb.push_back({x, 20 + at(80)});
+  const IGeometryPtr area = MakePolygon(comb);
+  const Points ring = VerticesOf(area);
+  constexpr double kReach = 0.25;
+  Frondel::Prepared_geometry prepared(*KernelOf(area), kReach);
+
+  for (int i = 0; i < 3000; ++i) {
+    const Frondel::Point point(at(110) - 5, at(110) - 5);
+    bool expected = false;
+    for (size_t j = 1; j < ring.size(); ++j) {
+      const auto [x1, y1] = ring[j - 1];
+      const auto [x2, y2] = ring[j];
+      const double share = (point.get_x() - x1) / (x2 - x1);
+      expected |= x1 < x2 && share >= 0 && share <= 1 && point.get_y() >= 0 &&
+                  point.get_y() <= y1 + share * (y2 - y1);
+      expected |=
+          Frondel::sqr_distance_to_line({x1, y1}, {x2, y2}, point.get_xy()) <= kReach * kReach;
+    }
+    ASSERT_EQ(prepared.test(Frondel::Relation::intersects, point), expected) << i;
+  }
+}
+
+TEST(Relations, FollowChangesOfTheGeometryAndOtherCoordinateSystems) {
+  const IGeometryPtr box = MakeBox({499000, 0, 501000, 1000});
+  const IPointPtr onMeridian = MakePoint(15, 0.001, MakeSpatialReference(4326));
+  EXPECT_EQ(RelationsOf(box, onMeridian), "contains");
+  ASSERT_OK(ITransform2DPtr(box)->Move(1000, 0));
+  EXPECT_EQ(RelationsOf(box, onMeridian), "touches");
+
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  EXPECT_EQ(IRelationalOperatorPtr(box)->Touches(nullptr, &holds), E_POINTER);
+  EXPECT_EQ(IRelationalOperatorPtr(box)->Touches(MakeLine({{0, 0}, {kEmptyCoordinate, 1}}), &holds),
+            kErrorInvalidGeometry);
+  TakeErrorText();
+}
+
+TEST(Relations, MatchPatterns) {
+  const IRelationalOperatorPtr box(MakeBox({0, 0, 4, 4}));
+  const struct {
+    const char16_t* description;
+    HRESULT result;
+    bool holds;
+  } cases[] = {
+      {u"T*****FF*", S_OK, true},
+      {u"RELATE(G1, G2, 't*****ff*')", S_OK, true},
+      {u"relate(g2,g1,\"T*F**F***\")", S_OK, true},
+      {u"RELATE(G1, G2, 'T*F**F***')", S_OK, false},
+      {u"RELATE(G1, G2, 'T*F')", E_INVALIDARG, false},
+      {nullptr, E_INVALIDARG, false},
+  };
+  for (const auto& [description, result, expected] : cases) {
+    VARIANT_BOOL holds = VARIANT_TRUE;
+    EXPECT_EQ(box->Relation(MakePoint(1, 1), description, &holds), result);
+    EXPECT_EQ(holds, ToVariantBool(expected));
+  }
+  TakeErrorText();
+}
+
+TEST(Relations, PairTheMembersOfBags) {
+  const auto bagOf = [](std::vector<IGeometryPtr> members) {
+    const auto bag = CreateObject<IGeometryCollection>(kGeometryBagClass);
+    for (const auto& member : members) EXPECT_OK(bag->AddGeometry(member));
+    return IGeometryBagPtr(bag);
+  };
+  const IManyToManyRelationPtr boxes(bagOf({MakeBox({0, 0, 4, 4}), MakeBox({3, 3, 9, 9})}));
+  IRelationResultPtr result;
+  ASSERT_OK(boxes->FindPairs(qeltSpatialRelIntersects,
+                             bagOf({MakePoint(8, 8), MakePoint(0, 9), MakePoint(3, 3)}), &result));
+  ASSERT_OK(result->SortByOther());
+  std::vector<std::pair<int32_t, int32_t>> pairs(ValueOf(result, &IRelationResult::get_PairCount));
+  for (int32_t i = 0; auto& [own, other] : pairs) ASSERT_OK(result->QueryPair(i++, &own, &other));
+  EXPECT_EQ(pairs, (decltype(pairs){{1, 0}, {0, 2}, {1, 2}}));
+}
+
+TEST(Distance, IsTheShortestAndHasALimit) {
+  const IGeometryPtr box = MakeBox({0, 0, 10, 10});
+  const std::pair<IGeometryPtr, double> cases[] = {{MakePoint(13, 14), 5},
+                                                   {MakeLine({{2, 2}, {3, 3}}), 0},
+                                                   {MakeLine({{-5, 12}, {15, 12}}), 2},
+                                                   {MakeMultipoint({{20, 5}, {5, -1}}), 1}};
+  for (const auto& [other, expected] : cases) {
+    double distance = -1;
+    ASSERT_OK(IProximityOperatorPtr(other)->ReturnDistance(box, &distance));
+    EXPECT_DOUBLE_EQ(distance, expected);
+  }
+  const auto* within = Frondel::Operator_distance::local();
+  EXPECT_EQ(within->execute(*KernelOf(box), Frondel::Point(13, 14), 5), 5);
+  EXPECT_TRUE(std::isnan(within->execute(*KernelOf(box), Frondel::Point(13, 14), 4.5)));
+  EXPECT_TRUE(std::isnan(within->execute(*KernelOf(box), Frondel::Point())));
+}
+
+}  // namespace
+}  // namespace morvath

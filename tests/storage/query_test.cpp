@@ -9,6 +9,8 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/statement_rewriting.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -121,6 +123,15 @@ TEST_F(Query, SystemTablesFindNamesInAnyCaseAndKeepThemUnique) {
   EXPECT_EQ(workspace_->ExecuteSQL(u"INSERT INTO KIV_Things (Name) VALUES ('Evry')"),
             kErrorRowBadValue);
   EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok");
+
+  sqlite::Database database;
+  ASSERT_OK(database.Open(workspace_.Path()));
+  sqlite::Statement plan;
+  const std::string lookup =
+      "SELECT * FROM KIV_Things WHERE UPPER(Name) = 'ÉVRY' AND Owner IS NULL";
+  ASSERT_OK(database.Prepare("EXPLAIN QUERY PLAN " + sqlite::RewriteStatement(lookup), plan));
+  ASSERT_EQ(plan.Step(), S_OK);
+  EXPECT_THAT(std::string(plan.Column(3).Text()), HasSubstr("SEARCH KIV_Things USING INDEX"));
 }
 
 }  // namespace

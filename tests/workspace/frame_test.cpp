@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/workspace/fdb_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+uint32_t ReferencesTo(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+class WorkspaceFrame : public testing::Test {
+ protected:
+  const TempWorkspace temp_{SchemaForm::kNone};
+  FdbWorkspace& workspace_ = static_cast<FdbWorkspace&>(*temp_.Get());
+};
+
+TEST_F(WorkspaceFrame, KeepsTheFirstTableOfANameInAnyCase) {
+  const ITablePtr first = temp_.CreateTable(u"Évry", {MakeOIDField(u"ID")});
+  ITablePtr second = temp_.CreateTable(u"Other", {MakeOIDField(u"ID")});
+  EXPECT_EQ(workspace_.RegisterTable(u"évry", second), S_FALSE);
+  ITablePtr found;
+  EXPECT_EQ(workspace_.FindTable(u"ÉVRY", &found), S_OK);
+  EXPECT_EQ(found, first);
+
+  second = nullptr;
+  EXPECT_EQ(workspace_.FindTable(u"Other", &found), S_FALSE);
+  EXPECT_EQ(workspace_.UnregisterTable(u"Other"), S_FALSE);
+}
+
+TEST_F(WorkspaceFrame, ALookupBehindThePrefixTakesNoReference) {
+  const ITablePtr table = temp_.CreateTable(u"T", {MakeOIDField(u"ID")});
+  const uint32_t before = ReferencesTo(table);
+  const String marked = String(kUncountedLookupPrefix) + u"T";
+  ITable* found = nullptr;
+  EXPECT_EQ(workspace_.FindTable(marked, &found), S_OK);
+  EXPECT_EQ(found, table.Get());
+  EXPECT_EQ(ReferencesTo(table), before);
+  EXPECT_EQ(workspace_.FindTable(u"x" + marked, &found), S_FALSE);
+  EXPECT_EQ(workspace_.UnregisterTable(marked), S_FALSE);
+}
+
+TEST_F(WorkspaceFrame, HandsOutCopiesOfItsConnectionProperties) {
+  const IPropertySetPtr properties = ObjectOf(temp_.Get(), &IWorkspace::get_ConnectionProperties);
+  ASSERT_OK(properties->SetProperty(u"DATABASE", Variant(u"elsewhere")));
+  EXPECT_EQ(PropertyOf(ObjectOf(temp_.Get(), &IWorkspace::get_ConnectionProperties), u"DATABASE"),
+            Variant(temp_.Path()));
+  ASSERT_OK(workspace_.put_PathName(u""));
+  EXPECT_EQ(TextOf(temp_.Get(), &IWorkspace::get_PathName), temp_.Path());
+}
+
+TEST_F(WorkspaceFrame, KnowsWhatItLacks) {
+  VARIANT_BOOL registered = VARIANT_TRUE;
+  EXPECT_EQ(workspace_.IsRegisteredAsObjectClass(u"Unknown", &registered), S_OK);
+  EXPECT_FALSE(registered);
+  EXPECT_EQ(workspace_.put_User(u"someone"), kErrorRequiresCatalogSchema);
+  EXPECT_NE(TakeErrorText(), "");
+}
+
+TEST_F(WorkspaceFrame, OnlyTheOutermostNotificationContextOpens) {
+  VARIANT_BOOL opened = VARIANT_FALSE;
+  EXPECT_EQ(workspace_.CreateNotificationContext(nullptr, &opened), S_OK);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(workspace_.CreateNotificationContext(MakeSet(), &opened), S_FALSE);
+  EXPECT_FALSE(opened);
+  ASSERT_OK(workspace_.ClearNotificationContext());
+  EXPECT_EQ(workspace_.CreateNotificationContext(nullptr, &opened), S_OK);
+}
+
+}  // namespace
+}  // namespace morvath

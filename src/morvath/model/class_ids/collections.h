@@ -27,4 +27,7 @@ inline constexpr GUID kTimestampOffsetClass = "{6EE80AAC-AA85-4A29-BF7A-CB6702D6
 inline constexpr GUID kCancelTrackerClass = "{DDBA31F5-D3D9-40EC-97F8-7ADD283B437D}"_guid;
 inline constexpr GUID kInvalidObjectInfoClass = "{23A73296-AB83-11D4-A64C-0008C711C8C1}"_guid;
 
+inline constexpr GUID kTimeReferenceClass = "{135E1C57-AAB6-47CE-9F86-807C9E3A9978}"_guid;
+inline constexpr GUID kTimeValueTransformerClass = "{6D6C1232-8CEA-4892-9897-2757D425915F}"_guid;
+
 }  // namespace morvath

@@ -44,6 +44,7 @@ struct IVersionedWorkspace : IUnknown {
   static constexpr GUID kId = "{1B256191-B380-11D1-9CE6-0000F8780619}"_guid;
 
   virtual HRESULT get_CurrentVersion(IVersion** version) = 0;
+  virtual HRESULT get_DefaultVersion(IVersion** version) = 0;
   virtual HRESULT FindVersion(TextView name, IVersion** version) = 0;
 };
 using IVersionedWorkspacePtr = ComPtr<IVersionedWorkspace>;

@@ -21,6 +21,9 @@ class SystemRow {
   SystemRow() = default;
   explicit SystemRow(ColumnList columns) : columns_(std::move(columns)), values_(columns_.size()) {}
 
+  /// False for a row that no query has filled.
+  bool IsRead() const { return !columns_.empty(); }
+
   /// VT_EMPTY for a column that was not read.
   const Variant& Value(TextView column) const;
   /// -1 for null.

@@ -229,6 +229,15 @@ HRESULT SystemTable::HasRow(const SystemQuery& query) {
   return SelectFirst(query, row);
 }
 
+HRESULT SystemTable::ListNames(TextView where, std::vector<String>& names,
+                               std::vector<int32_t>* ids) {
+  return Select({NameColumns({c_fnObjectClassesID}), where}, [&](const SystemRow& row) -> HRESULT {
+    RETURN_IF_FAILED(AppendQualifiedName(row, names));
+    if (ids) ids->push_back(row.Int(c_fnObjectClassesID));
+    return S_OK;
+  });
+}
+
 // ---- Writing
 
 HRESULT SystemTable::Open(ITable** table) {

@@ -126,6 +126,9 @@ class SystemTable {
   HRESULT SelectOnly(const SystemQuery& query, SystemRow& row);
   /// S_OK when there is a row, S_FALSE when there is none.
   HRESULT HasRow(const SystemQuery& query);
+  /// Appends the qualified name of each dataset that matches, and its id unless `ids` is null.
+  HRESULT ListNames(TextView where, std::vector<String>& names,
+                    std::vector<int32_t>* ids = nullptr);
 
   // ---- Writing. A column that the table lacks is kErrorFieldNotFound, where a row is used.
 

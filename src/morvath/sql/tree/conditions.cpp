@@ -5,12 +5,12 @@
 #include <utility>
 #include <variant>
 
+#include "morvath/core/queries/sql_literals.h"
 #include "morvath/platform/framework/datetime_helper.h"
 #include "morvath/sql/dialect/writer.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/text/like_pattern.h"
 #include "morvath/sql/text/similar_pattern.h"
-#include "morvath/sql/text/spelling.h"
 #include "morvath/sql/tree/type_rules.h"
 #include "morvath/sql/tree/value_list.h"
 
@@ -306,7 +306,7 @@ bool SqlNodeComparison::Write(String& out, bool qualify, SqlFormatHelper* helper
   } else if (!IsNullTest(op)) {
     writer.Part(right);
   }
-  if (IsLike(op) && escape) writer.Text(u" ESCAPE ").Text(EncloseInQuotes({&escape, 1}, u'\''));
+  if (IsLike(op) && escape) writer.Text(u" ESCAPE ").Text(StringLiteral({&escape, 1}));
   return writer.Succeeded();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "morvath/core/queries/sql_literals.h"
 #include "morvath/platform/framework/delimited_list.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/number_text.h"
@@ -101,7 +102,7 @@ bool SqlNodeInterval::Write(String& out, bool qualify, SqlFormatHelper* helper) 
   const Form* form = FormOf(type);
   std::optional<String> literal;
   if (DialectOf(helper).SupportsInterval()) {
-    literal = Format(u"INTERVAL %s %s", EncloseInQuotes(text, u'\''), form ? form->words : u"");
+    literal = Format(u"INTERVAL %s %s", StringLiteral(text), form ? form->words : u"");
   } else if (form) {
     literal = AsNumberOfDays(text, *form);
   }

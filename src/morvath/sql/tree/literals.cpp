@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "morvath/core/queries/sql_literals.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/number_text.h"
@@ -29,7 +30,7 @@ SqlNodeString::SqlNodeString(TextView text, bool national)
 
 bool SqlNodeString::Write(String& out, bool, SqlFormatHelper* helper) const {
   if (String prefix; national && DialectOf(helper).NationalStringPrefix(prefix)) out += prefix;
-  out += EncloseInQuotes(text_, u'\'');
+  out += StringLiteral(text_);
   return true;
 }
 

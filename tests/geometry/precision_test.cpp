@@ -11,6 +11,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -48,6 +49,15 @@ TEST(ReferencePrecision, GoesUpOnTheSameGridLines) {
             std::tuple(1, -9.0, 12800.0, 10.0));
   EXPECT_EQ(high.xyTolerance, 0.001);
   EXPECT_TRUE(std::isnan(high.falseZ) && std::isnan(high.zUnits) && high.zTolerance > 0);
+}
+
+TEST(ReferencePrecision, FollowsTheWorkspace) {
+  const TempWorkspace workspace(SchemaForm::kNone);
+  int32_t indicator = 0;
+  ISpatialReferencePtr adjusted;
+  ASSERT_OK(AdjustSpatialReferencePrecision(workspace.Get(), LowPrecision(), nullptr, &indicator,
+                                            &adjusted));
+  EXPECT_EQ(RecordOf(adjusted).isHighPrecision, 1);
 }
 
 TEST(ReferencePrecision, GoesDownAroundAnExtent) {

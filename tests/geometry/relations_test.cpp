@@ -87,6 +87,7 @@ TEST(Relations, HoldToWithinTheTolerance) {
       {road, MakeLine({{10, 0}, {10, 20}}), "crosses"},
       {road, MakeLine({{10, 10.0 / 3}, {20, 20.0 / 3}}), "contains"},
       {road, MakeLine({{20, 20.0 / 3}, {40, 40.0 / 3}}), "overlaps"},
+      {MakeLine({{0, 0}, {4, 0}}), MakeLine({{2, kHalf}, {3, kHalf}, {0, kHalf}}), "contains"},
       {MakePoint(10, 10.0 / 3), road, "within"},
       {MakePoint(1, 1), MakePoint(1, 1 + kHalf), "equals contains within"},
       {Circle(0, 0, 5), MakePoint(3, 4), "touches"},

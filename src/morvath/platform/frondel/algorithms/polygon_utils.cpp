@@ -121,7 +121,7 @@ std::vector<std::vector<int32_t>> Polygon_utils::group_rings(const Polygon& poly
     rings.push_back(
         {i, points, Envelope_2D::of(points), std::fmax(std::abs(ring_area(points)), 0)});
   }
-  std::ranges::stable_sort(rings, std::greater(), &Ring::area);
+  std::ranges::sort(rings, {}, [](const Ring& ring) { return std::pair(-ring.area, ring.index); });
 
   // A ring is a hole when the smallest ring around it is not.
   std::vector<std::vector<int32_t>> groups;

@@ -153,7 +153,7 @@ class Shape_reader {
       require(std::ranges::all_of(bend.curve.values, [](double v) { return std::isfinite(v); }));
       curves.push_back(bend);
     }
-    std::ranges::stable_sort(curves, {}, &Placed_curve::start);
+    std::ranges::sort(curves, {}, &Placed_curve::start);
     for (const auto& [start, curve] : curves) paths.set_curve(start, curve);
   }
 

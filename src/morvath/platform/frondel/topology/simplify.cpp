@@ -14,6 +14,8 @@ namespace {
 
 using Reason = Non_simple_result::Reason;
 
+constexpr int kMostRounds = 4;
+
 /// Tells what counts as one place in a geometry.
 class Closeness {
  public:
@@ -187,13 +189,14 @@ Smart_ptr<Geometry> Operator_simplify::execute(const Geometry& geometry,
                                                const Spatial_reference* reference) const {
   const Closeness closeness(geometry, reference);
   Smart_ptr<Geometry> copy = geometry.clone();
-  if (fault_of(geometry, closeness) == Reason::none) return copy;
-
-  if (auto* points = dynamic_cast<Multi_point*>(copy.get())) {
-    *points = distinct_points(*points, closeness);
+  // Untangling can leave short segments, and dropping those can tangle again.
+  for (int round = 0; round < kMostRounds && fault_of(*copy, closeness) != Reason::none; ++round) {
+    if (auto* points = dynamic_cast<Multi_point*>(copy.get())) {
+      *points = distinct_points(*points, closeness);
+    }
+    if (auto* paths = dynamic_cast<Multi_path*>(copy.get())) mend_paths(*paths, closeness);
+    if (auto* polygon = dynamic_cast<Polygon*>(copy.get())) mend_rings(*polygon, closeness.xy);
   }
-  if (auto* paths = dynamic_cast<Multi_path*>(copy.get())) mend_paths(*paths, closeness);
-  if (auto* polygon = dynamic_cast<Polygon*>(copy.get())) mend_rings(*polygon, closeness.xy);
   return copy;
 }
 

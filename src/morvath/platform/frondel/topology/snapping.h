@@ -18,7 +18,7 @@ struct Snapped {
   std::optional<Linework> second;
 };
 
-/// Moves vertices of `second` onto near vertices of `first`, and puts each remaining vertex that is
+/// Moves vertices of `second` onto near vertices of `first`, and puts each vertex that is
 /// near an edge of the other geometry into that edge.
 Snapped snap_together(const Linework& first, const Edge_index& index, const Linework& second,
                       double tolerance);

@@ -53,6 +53,7 @@ TEST(SqlEvaluation, Conditions) {
         u"x IN (5, 0.3, 0.1)",
         u"f = 0.1",
         u"7 / 2 = 3",
+        u"1 / -0 > 0",
         u"i IN (j, i)",
         u"j IN (1, NULL)",
         u"j NOT IN (1, 2)",

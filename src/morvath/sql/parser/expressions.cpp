@@ -42,7 +42,7 @@ void Negate(SqlNodePtr& node) {
     static_cast<SqlNodeInterval&>(*node).Negate();
   } else if (node->nodeType == eNodeNumber ||
              (node->nodeType == eNodeDatetime && !node->value.object)) {
-    node->value.number = -node->value.number;
+    node->value.number = 0 - node->value.number;  // An integer has no negative zero.
   } else {
     Combine(node, eOpNegate, nullptr);
   }

@@ -84,6 +84,7 @@ HRESULT SqliteWorkspace::Connect() {
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));
+    RETURN_IF_FAILED(InitializeCatalog());
     // Tables that stayed open over a disconnection have lost their locks.
     return Registries().tables.All().empty() ? S_OK : ReacquireSchemaLocks();
   }();

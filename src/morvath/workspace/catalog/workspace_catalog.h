@@ -19,10 +19,12 @@ class WorkspaceCatalog {
   bool HoldsSchema() const { return holdsSchema_; }
   void SetHoldsSchema(bool holdsSchema) { holdsSchema_ = holdsSchema; }
 
+  /// Opens the catalog unless it is open. `source`, if any, is a workspace of the same schema.
+  HRESULT Hydrate(IWorkspace* source);
   void Dehydrate() { catalog_.Reset(); }
 
  private:
-  [[maybe_unused]] FdbWorkspace& workspace_;
+  FdbWorkspace& workspace_;
   ICatalogSearchPtr catalog_;
   GUID id_{};
   bool holdsSchema_ = false;

@@ -4,10 +4,14 @@
 
 #include "morvath/catalog/definitions/define_table.h"
 #include "morvath/catalog/definitions/system_table_defs.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/workspaces/releases.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
@@ -16,7 +20,8 @@ namespace {
 
 using Release = TableDefEx::Release;
 
-constexpr TextView kDefaultSchema = kNoSchema;
+constexpr TextView kDefaultSchema = kCatalogSchema;
+constexpr int32_t kOldestProductWithCatalog = 100;
 constexpr Release kPerKindRelease{2, 3, 0};
 
 /// Right for a `release` that is no pre-release.
@@ -34,6 +39,16 @@ HRESULT DefineTablesOf(const Release& release, IWorkspace* workspace) {
   return S_OK;
 }
 
+HRESULT AddRootFolder(IWorkspace* workspace) {
+  ICatalogEditPtr catalog;
+  ICatalogItemPtr root;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
+  RETURN_IF_FAILED(CreateObject(kCatalogItemClass, &root));
+  root->put_Type(kFolderItemType);
+  root->put_Path(u"\\");
+  return catalog->AddItem(root, kPathlessContainerId, nullptr);
+}
+
 }  // namespace
 
 HRESULT SqliteWorkspace::CreateSchema(TextView form) {
@@ -45,7 +60,22 @@ HRESULT SqliteWorkspace::CreateSchema(TextView form) {
                                  Format(u"\"%s\" is not a form of schema.", form));
 }
 
-HRESULT SqliteWorkspace::CreateCatalogSchema() { return NotBuiltYet(u"item catalog"); }
+HRESULT SqliteWorkspace::CreateCatalogSchema() {
+  TableDefEx::Release release{};
+  RETURN_IF_FAILED(KivCoreUtil::GetReleaseToCreate(kOldestProductWithCatalog, release.major,
+                                                   release.minor, release.bugfix));
+  for (const TableDef* table : {&s_tblCatalogItems, &s_tblCatalogItemTypes,
+                                &s_tblCatalogRelationships, &s_tblCatalogRelationshipTypes}) {
+    RETURN_IF_FAILED(KivCoreUtil::DefineTable(this, *table));
+  }
+  RETURN_IF_FAILED(PopulateCatalogTypes());
+  RETURN_IF_FAILED(AddRootFolder(this));
+  RETURN_IF_FAILED(CreateReleaseInfo(release.major, release.minor, release.bugfix));
+
+  // The catalog was opened before it had the item that gives it its id.
+  RETURN_IF_FAILED(DehydrateKIVCatalog());
+  return InitializeCatalog();
+}
 
 HRESULT SqliteWorkspace::CreatePerKindSchema() {
   RETURN_IF_FAILED(DefineTablesOf(kPerKindRelease, this));

@@ -1,0 +1,19 @@
+#include "morvath/catalog/items/catalog_access.h"
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+
+namespace morvath::KivCatalogUtil {
+
+HRESULT GetCatalogIfAny(IWorkspace* workspace, ICatalogDataset** catalog) {
+  RETURN_IF_FAILED(ClearOut(catalog));
+  const IWorkspaceCatalogManagerImplPtr manager(workspace);
+  return manager ? manager->get_VornastCatalog(catalog) : E_INVALIDARG;
+}
+
+HRESULT DefinitionIsUnreadable() {
+  return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId);
+}
+
+}  // namespace morvath::KivCatalogUtil

@@ -1,0 +1,34 @@
+#include "morvath/model/catalog/client_version.h"
+
+#include <vector>
+
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+namespace {
+
+class ClientVersion final : public Implements<IClientVersion> {
+ public:
+  HRESULT IsAtLeast(TextView required) override {
+    std::vector<int32_t> numbers;
+    for (const String& part : Split(required, u'.')) {
+      const auto number = ParseInt32(part);
+      if (!number) return E_INVALIDARG;
+      numbers.push_back(*number);
+    }
+    if (numbers.empty()) return E_INVALIDARG;
+
+    // In definitions the product versions from 3.0 on continue the older count as 13.0.
+    const std::vector<int32_t> ours = {13, 2};
+    numbers.resize(ours.size());
+    return numbers <= ours ? S_OK : S_FALSE;
+  }
+};
+
+const auto kRegistered = RegisterClass<ClientVersion>(kClientVersionClass);
+
+}  // namespace
+}  // namespace morvath

@@ -8,6 +8,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/names.h"
+#include "morvath/model/names/path_properties.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/workspace.h"
@@ -18,7 +19,6 @@ namespace morvath {
 namespace {
 
 constexpr char16_t kPasswordProperty[] = u"PASSWORD";
-constexpr char16_t kDatabaseProperty[] = u"DATABASE";
 
 /// A copy of the properties that may be stored or shown.
 HRESULT WithProtectedPassword(IPropertySet* properties, IPropertySet** result) {

@@ -2,12 +2,13 @@
 
 // The properties that a SQLite workspace is created and opened with.
 
+#include "morvath/model/names/path_properties.h"
+
 namespace morvath::sqlite {
 
-/// The path of the database file.
-inline constexpr char16_t kDatabaseProperty[] = u"DATABASE";
-/// Another way to give the path, which holds over the first; "%3A" in it stands for a colon.
-inline constexpr char16_t kEscapedPathProperty[] = u"DB_CONNECTION_PROPERTIES";
+using morvath::kDatabaseProperty;
+using morvath::kEscapedPathProperty;
+
 /// How many milliseconds a write waits for another connection's; 5,000 unless it is given.
 inline constexpr char16_t kBusyTimeoutProperty[] = u"BUSY_TIMEOUT";
 

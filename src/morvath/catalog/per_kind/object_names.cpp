@@ -1,9 +1,9 @@
 #include "morvath/catalog/per_kind/object_names.h"
 
+#include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -96,8 +96,9 @@ HRESULT GetKivObjectNameFromID(IWorkspace* workspace, TextView tableName, int32_
   RETURN_IF_FAILED(ClearOut(name));
   if (id == -1) return S_FALSE;
   if (const HRESULT result = CheckHasSystemTables(workspace); result != S_OK) return result;
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetDatasetNameFromID");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetDatasetNameFromID(workspace, id, name);
+  }
   if (const IWorkspaceSchemaCacheImplPtr caches(workspace); caches) {
     const HRESULT cached = caches->GetKivObjectNameFromID(tableName, id, name);
     if (FAILED(cached) || cached == S_OK) return cached;

@@ -1,5 +1,6 @@
 #include "morvath/catalog/per_kind/classes/class_lookups.h"
 
+#include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -66,8 +67,9 @@ HRESULT QueryParent(IWorkspace* workspace, const MemberKind& kind, TextView name
 HRESULT FindParent(IWorkspace* workspace, const MemberKind& kind, TextView name, BSTR* parent) {
   RETURN_IF_FAILED(ClearOut(parent));
   if (const HRESULT result = CheckHasSystemTables(workspace); result != S_OK) return result;
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetParentFeatureDataset");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetParentFeatureDataset(workspace, kind.type, name, parent);
+  }
 
   if (const auto datasets =
           SchemaCacheOf<IFeatureDatasetSchemaCacheImpl>(workspace, qeltSystemTableFeatureDataset)) {
@@ -135,8 +137,9 @@ HRESULT GetClassByModelName(IWorkspace* workspace, TextView modelName, int32_t* 
 
 HRESULT GetObjectClassesInfo(IWorkspace* workspace, StringArray& names, StringArray& modelNames,
                              std::vector<int32_t>& ids) {
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetObjectClassesInfo");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetObjectClassesInfo(workspace, names, modelNames, ids);
+  }
   names.clear();
   SystemTable classes(workspace, c_tnObjectClasses);
   const auto append = [&](const SystemRow& row) -> HRESULT {

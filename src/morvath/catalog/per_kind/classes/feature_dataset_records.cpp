@@ -1,13 +1,14 @@
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
-#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/catalog/item_catalog.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/model/names/item_types.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -17,11 +18,8 @@ IFeatureDatasetSchemaCacheImplPtr CacheOf(IWorkspace* workspace) {
 }
 
 HRESULT ReadNameFromCatalog(IWorkspace* workspace, int32_t id, BSTR* name) {
-  const IWorkspaceCatalogManagerImplPtr manager(workspace);
-  ICatalogDatasetPtr catalog;
-  if (manager) RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
-  const ICatalogSearchPtr search(catalog);
-  if (!search) return E_NOINTERFACE;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
   ICatalogItemPtr item;
   const HRESULT found = search->GetItemByDatasetID(id, &item);
   if (FAILED(found)) return FdaCoreUtil::ChainError(found, GUID{});
@@ -32,7 +30,9 @@ HRESULT ReadNameFromCatalog(IWorkspace* workspace, int32_t id, BSTR* name) {
 
 HRESULT GetFeatureDatasetID(IWorkspace* workspace, TextView name, int32_t* id) {
   if (!id) return E_POINTER;
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog GetDatasetID");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetDatasetID(workspace, name, kFeatureDatasetItemType, nullptr, id);
+  }
   if (const auto cache = CacheOf(workspace)) {
     return cache->FindByName(name, id, nullptr) == S_OK ? S_OK : S_FALSE;
   }

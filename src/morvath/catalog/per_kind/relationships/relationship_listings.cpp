@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -29,6 +31,19 @@ HRESULT ListNames(IWorkspace* workspace, String where, bool inTableOnly, StringA
                  c_fnRelationshipClassesCardinality, qeltRelCardinalityManyToMany);
   }
   return SystemTable(workspace, c_tnRelationshipClasses).ListNames(where, names, ids);
+}
+
+HRESULT ListNamesFromCatalog(IWorkspace* workspace, int32_t classId, bool originOnly,
+                             bool inTableOnly, StringArray& names) {
+  ICatalogSearchPtr catalog;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(KivCatalogUtil::FalseIfNotFound(catalog->GetItemByDatasetID(classId, &item)));
+  if (!item) return FdaCoreUtil::ChainError(kErrorTableNotFound, ICatalogSearch::kId);
+  GUID itemId{};
+  RETURN_IF_FAILED(item->get_UUID(&itemId));
+  return KivCatalogUtil::GetRelationshipClassNames(workspace, itemId, originOnly, inTableOnly,
+                                                   names);
 }
 
 HRESULT ReadCachedClassName(IObjectClassSchemaCacheImpl& classes, int32_t id, String& name) {
@@ -83,8 +98,9 @@ HRESULT GetRelationshipClassNames_DatasetID(IWorkspace* workspace, int32_t datas
 
 HRESULT GetRelationshipClassNames(IWorkspace* workspace, int32_t objectClassId, bool originOnly,
                                   bool inTableOnly, StringArray& names, BaseArray<int32_t>* ids) {
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetRelationshipClassNames");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return ListNamesFromCatalog(workspace, objectClassId, originOnly, inTableOnly, names);
+  }
   const String where = originOnly ? SqlEquals(c_fnRelationshipClassesOriginClassID, objectClassId)
                                   : HasClass(objectClassId);
   return ListNames(workspace, where, inTableOnly, names, ids);

@@ -1,13 +1,14 @@
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 
+#include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/relationships/relationship_rules.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/rows/row.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -184,7 +185,9 @@ HRESULT GetRelationshipClassID(IWorkspace* workspace, TextView name, int32_t* id
                                int32_t* datasetId) {
   if (!id) return E_POINTER;
   if (CheckHasSystemTables(workspace) != S_OK) return E_FAIL;
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog GetDatasetID");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetDatasetID(workspace, name, kRelationshipClassItemType, datasetId, id);
+  }
   Answer(datasetId, -1);
   if (const auto cache = CacheOf(workspace)) {
     CachedRelationshipClass record;

@@ -1,0 +1,240 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/item_lookups.h"
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/items/item_types.h"
+#include "morvath/catalog/items/release_item.h"
+#include "morvath/catalog/items/workspace_items.h"
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/release.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using namespace KivCatalogUtil;
+using testing::ElementsAre;
+
+/// An open dataset, as far as the catalog asks one.
+class DatasetWithId final : public Implements<IDatasetImpl> {
+ public:
+  explicit DatasetWithId(const GUID& id) : id_(id) {}
+  HRESULT get_CatalogID(GUID* id) override { return Answer(id, id_); }
+
+  HRESULT DeleteMetadata() override { return E_NOTIMPL; }
+  HRESULT DeleteSelf() override { return E_NOTIMPL; }
+  HRESULT get_IsDeleted(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
+  HRESULT get_ID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
+  HRESULT put_CatalogID(const GUID&) override { return E_NOTIMPL; }
+  HRESULT get_CatalogDefinition(IDataElement**) override { return E_NOTIMPL; }
+  HRESULT put_CatalogDefinition(IDataElement*) override { return E_NOTIMPL; }
+  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+ private:
+  GUID id_;
+};
+
+std::vector<int32_t> ReleaseOf(const TempWorkspace& workspace) {
+  const auto release = workspace.As<IVornastRelease>();
+  return {ValueOf(release, &IVornastRelease::get_MajorVersion),
+          ValueOf(release, &IVornastRelease::get_MinorVersion),
+          ValueOf(release, &IVornastRelease::get_BugfixVersion)};
+}
+
+class ItemCatalog : public testing::Test {
+ protected:
+  template <class Interface>
+  ComPtr<Interface> Catalog() {
+    ComPtr<Interface> catalog;
+    EXPECT_OK(GetCatalog(workspace_, &catalog));
+    return catalog;
+  }
+
+  HRESULT TryAdd(const GUID& elementClass, TextView path, ICatalogItem** item = nullptr,
+                 int32_t datasetId = -1) {
+    const auto element = CreateObject<IDataElement>(elementClass);
+    const TextView name = path.substr(path.rfind(u'\\') + 1);
+    element->put_Name(name);
+    element->put_CatalogPath(path);
+    return AddDataElementToCatalog(workspace_, element, ToUpper(name), datasetId, VARIANT_TRUE,
+                                   GUID_NULL, item);
+  }
+
+  GUID Add(const GUID& elementClass, TextView path, int32_t datasetId = -1) {
+    ICatalogItemPtr item;
+    EXPECT_OK(TryAdd(elementClass, path, &item, datasetId));
+    return ValueOf(item, &ICatalogItem::get_UUID);
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+};
+
+TEST_F(ItemCatalog, HoldsTheRelease) {
+  workspace_.Reopen();
+  EXPECT_THAT(ReleaseOf(workspace_), ElementsAre(3, 0, 0));
+  ASSERT_OK(UpdateReleaseInfo(workspace_, 2, 4, -2));
+  workspace_.Reopen();
+  EXPECT_THAT(ReleaseOf(workspace_), ElementsAre(2, 4, -2));
+
+  const TempWorkspace older(SchemaForm::kPerKind);
+  EXPECT_THAT(ReleaseOf(older), ElementsAre(2, 3, 0));
+  ICatalogSearchPtr none;
+  EXPECT_TRUE(FAILED(GetCatalog(older, &none)));
+
+  VARIANT_BOOL supported = VARIANT_TRUE;
+  EXPECT_OK(older.As<IVornastRelease5>()->get_DatasetSupported(qeltDTMosaicDataset, &supported));
+  EXPECT_FALSE(supported);
+  EXPECT_OK(older.As<IVornastRelease5>()->get_DatasetSupported(qeltDTTopology, &supported));
+  EXPECT_TRUE(supported);
+}
+
+TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
+  const GUID water = Add(kDEFeatureDatasetClass, u"\\Water", 40);
+  const GUID pipes = Add(kDEFeatureClassClass, u"\\Pipes");
+  Add(kDETableClass, u"\\Größen");
+  ASSERT_OK(
+      ChangeParent(workspace_, MakeObject<DatasetWithId>(water), MakeObject<DatasetWithId>(pipes)));
+
+  ICatalogItemPtr item;
+  ASSERT_OK(
+      Catalog<ICatalogSearch>()->GetItemByPath(kFeatureClassItemType, u"\\water\\PIPES", &item));
+  item->put_Name(u"Mains");
+  item->put_PhysicalName(u"MAINS");
+  item->put_Path(u"\\Water\\Mains");
+  ASSERT_OK(Catalog<ICatalogEdit>()->UpdateItem(item));
+  workspace_.Reopen();
+
+  int32_t id = 0, parentId = 0;
+  GUID found{};
+  EXPECT_EQ(GetDatasetIDs(workspace_, kAbstractTableItemType, u"mains", &id, &found, &parentId),
+            S_OK);
+  EXPECT_EQ(std::tuple(id, found, parentId), std::tuple(41, pipes, 40));
+  EXPECT_EQ(GetDatasetID(workspace_, u"GRÖßEN", kTableItemType, &parentId, &id), S_OK);
+  EXPECT_EQ(parentId, -1);
+  EXPECT_EQ(DatasetExists(workspace_, kTableItemType, u"Mains", nullptr), S_FALSE);
+  EXPECT_EQ(DatasetExists(workspace_, kFeatureClassItemType, u"Pipes", nullptr), S_FALSE);
+
+  BString name;
+  EXPECT_OK(GetParentFeatureDataset(workspace_, qeltDTFeatureClass, u"Mains", &name));
+  EXPECT_EQ(name, u"Water");
+  EXPECT_OK(GetDatasetNameFromID(workspace_, 42, &name));
+  EXPECT_EQ(name, u"Größen");
+  EXPECT_OK(GetMaxDatasetID(workspace_, &id));
+  EXPECT_EQ(id, 42);
+
+  ILongArrayPtr memberIds;
+  IStringArrayPtr memberNames;
+  std::vector<String> names;
+  ASSERT_OK(AddKIVDatasets(workspace_, u"water", qeltWITFeatureClass, &memberIds, &memberNames));
+  ASSERT_OK(ReadAll(memberNames, names));
+  ASSERT_OK(GetFeatureClassesInfo(workspace_, names));
+  EXPECT_THAT(names, ElementsAre(u"Mains", u"Mains"));
+
+  ASSERT_OK(ChangeParent(workspace_, nullptr, MakeObject<DatasetWithId>(pipes)));
+  EXPECT_EQ(GetParentFeatureDataset(workspace_, qeltDTFeatureClass, u"Mains", &name),
+            kErrorItemNotFound);
+  ASSERT_OK(UnregisterVornastTable(workspace_, u"Größen"));
+  EXPECT_EQ(UnregisterVornastTable(workspace_, u"Größen"), kErrorItemNotFound);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ItemRelationships"), "2");
+}
+
+TEST_F(ItemCatalog, RefusesBadAndTakenNames) {
+  Add(kDETableClass, u"\\Co$t");
+  Add(kDETableClass, u"\\Roads");
+  EXPECT_EQ(TryAdd(kDETableClass, u"\\ROADS"), kErrorDuplicateName);
+  EXPECT_EQ(TryAdd(kDETableClass, u"\\1st"), kErrorInvalidName);
+  EXPECT_EQ(TryAdd(kDETableClass, u"\\a b"), kErrorInvalidName);
+
+  VARIANT_BOOL taken = VARIANT_FALSE;
+  EXPECT_OK(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Co$t", u"roads", &taken));
+  EXPECT_TRUE(taken);
+  EXPECT_OK(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Co$t", u"Cost", &taken));
+  EXPECT_FALSE(taken);
+}
+
+TEST_F(ItemCatalog, ADamagedDefinitionFailsThatItemAlone) {
+  Add(kDETableClass, u"\\Bad");
+  Add(kDETableClass, u"\\Good");
+  workspace_.PlainSql("UPDATE KIV_Items SET Definition = x'3C004100' WHERE Name = 'Bad'");
+  workspace_.Reopen();
+
+  CatalogItems tables;
+  ASSERT_OK(Catalog<ICatalogSearch>()->GetItemsByType(kAbstractTableItemType, &tables));
+  ASSERT_EQ(tables.size(), 2u);
+  IDEDatasetPtr definition;
+  EXPECT_EQ(ReadDefinition(tables[0], &definition), kErrorItemDefinitionUnreadable);
+  ASSERT_OK(ReadDefinition(tables[1], &definition));
+  EXPECT_EQ(ValueOf(definition, &IDEDataset::get_DSID),
+            ValueOf(tables[1], &ICatalogItem::get_DatasetID));
+  EXPECT_EQ(IsSupportedDatasetVersion(workspace_, kTableItemType, u"Good"), S_OK);
+
+  workspace_.PlainSql(
+      "UPDATE KIV_Items SET Definition = CAST('<a><RequiredVornastClientVersion>99.1"
+      "</RequiredVornastClientVersion></a>' AS BLOB) WHERE Name = 'Bad'");
+  EXPECT_EQ(IsSupportedDatasetVersion(workspace_, kTableItemType, u"Bad"), S_FALSE);
+}
+
+TEST_F(ItemCatalog, KeepsMetadataAndContingentValuesBesideAnItem) {
+  const GUID roads = Add(kDETableClass, u"\\Roads");
+  ICatalogItemPtr older;
+  ASSERT_OK(Catalog<ICatalogSearch>()->GetItemByUUID(roads, &older));
+  const uint8_t bytes[] = {1, 2, 3};
+  ASSERT_OK(Catalog<ICatalogQuery>()->SetContingentValues(u"roads", NewBlob(bytes)));
+  ASSERT_OK(Catalog<ICatalogMetadata>()->WriteMetadata(kTableItemType, u"roads",
+                                                       MakePropertySet({{u"title", u"Röads"}})));
+  ASSERT_OK(Catalog<ICatalogEdit>()->UpdateItem(older));
+
+  IUnknownPtr blob;
+  IPropertySetPtr metadata;
+  ASSERT_OK(Catalog<ICatalogQuery>()->GetContingentValues(u"Roads", &blob));
+  EXPECT_THAT(std::vector(BlobBytes(blob).begin(), BlobBytes(blob).end()), ElementsAre(1, 2, 3));
+  ASSERT_OK(Catalog<ICatalogMetadata>()->ReadMetadata(kTableItemType, u"Roads", &metadata));
+  EXPECT_THAT(testing::PrintToString(PropertyOf(metadata, u"title")), testing::HasSubstr("ads"));
+
+  IWorkspaceItemPtr shown;
+  ICatalogItemPtr back;
+  ASSERT_OK(WorkspaceItemFromCatalogItem(older, &shown));
+  ASSERT_OK(CatalogItemFromWorkspaceItem(shown, &back));
+  EXPECT_EQ(ValueOf(back, &ICatalogItem::get_UUID), roads);
+  EXPECT_EQ(ValueOf(back, &ICatalogItem::get_Type), kTableItemType);
+  back->put_Type(kRangeDomainItemType);
+  EXPECT_EQ(WorkspaceItemFromCatalogItem(back, &shown), E_FAIL);
+}
+
+TEST(CatalogPaths, AreTakenApartAndStandardized) {
+  const struct {
+    TextView path, standard, parent, name;
+  } cases[] = {
+      {u"\\fd=Water\\FC=Pipes", u"Water\\Pipes", u"\\fd=Water", u"FC=Pipes"},
+      {u"\\V=Edit\\OC=Costs", u"Costs", u"\\V=Edit", u"OC=Costs"},
+      {u"\\A\\B\\C", u"B\\C", u"\\A\\B", u"C"},
+      {u"\\Roads", u"Roads", u"\\", u"Roads"},
+  };
+  for (const auto& expected : cases) {
+    BString standard, parent, name;
+    MakeStandardPath(expected.path, &standard);
+    ParseCatalogPath(expected.path, &parent, &name);
+    EXPECT_EQ(standard, String(expected.standard));
+    EXPECT_EQ(parent, String(expected.parent));
+    EXPECT_EQ(name, String(expected.name));
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/extension_records.h"
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/property_sets.h"
@@ -214,6 +215,16 @@ TEST_P(ClassRecords, FieldsShareTheirDomainsAndLoseTheirDefaults) {
   ASSERT_OK(DeleteDefaultValues(workspace_, 1, u"b"));
   ASSERT_OK(DeleteMetadataForDefaultValues(workspace_, 2));
   EXPECT_EQ(Sql("SELECT ClassID, FieldName, Subtype FROM KIV_DefaultValues"), "1|A|1");
+}
+
+TEST_P(ClassRecords, OnlyFieldsWithSomethingToTellGetARow) {
+  const IFieldEditPtr named = MakeField(u"Named", qeltFieldTypeInteger);
+  named->put_AliasName(u"It's named");
+  const IFieldsEditPtr fields = MakeFields({MakeField(u"Plain", qeltFieldTypeInteger), named});
+  ASSERT_OK(WriteFieldInfoRecords(workspace_, 3, fields));
+  EXPECT_EQ(Sql("SELECT ClassID, FieldName, AliasName FROM KIV_FieldInfo"), "3|Named|It's named");
+  ASSERT_OK(DeleteMetadataForFieldInfo(workspace_, 3));
+  EXPECT_EQ(Sql("SELECT ClassID FROM KIV_FieldInfo"), "");
 }
 
 TEST_P(ClassRecords, ExtensionsAreRemovedByClassId) {

@@ -2,12 +2,12 @@
 
 #include <vector>
 
+#include "morvath/catalog/per_kind/classes/field_info_records.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -44,8 +44,14 @@ HRESULT DeleteMetadataForFieldInfo(IWorkspace* workspace, int32_t classId) {
   return SystemTable(workspace, c_tnFieldInfo).DeleteByID(c_fnFieldInfoClassID, classId);
 }
 
-HRESULT WriteFieldInfoRecords(IWorkspace*, int32_t, IFields*) {
-  return NotBuiltYet(u"field information");
+HRESULT WriteFieldInfoRecords(IWorkspace* workspace, int32_t classId, IFields* fields) {
+  if (classId == -1) return S_OK;
+  return ForEachField(fields, [&](int32_t, IField* field) -> HRESULT {
+    VARIANT_BOOL necessary = VARIANT_FALSE;
+    RETURN_IF_FAILED(FieldInfoRecordNecessary(workspace, classId, field, &necessary));
+    return necessary ? WriteFieldInfoRecord(workspace, nullptr, classId, nullptr, field, false)
+                     : S_OK;
+  });
 }
 
 HRESULT GetDomainsFromFieldInfo(IWorkspace* workspace, int32_t classId, StringArray& domainNames,

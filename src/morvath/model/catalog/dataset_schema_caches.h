@@ -155,6 +155,9 @@ using IReplicasExSchemaCacheImplPtr = ComPtr<IReplicasExSchemaCacheImpl>;
 
 struct IExtensionDatasetsSchemaCacheImpl : IUnknown {
   static constexpr GUID kId = "{81532009-5DA8-4853-8BA5-01CF33D8C50D}"_guid;
+
+  /// Either out pointer may be null.
+  virtual HRESULT FindByName(TextView name, int32_t* id, int32_t* featureDatasetId) = 0;
 };
 using IExtensionDatasetsSchemaCacheImplPtr = ComPtr<IExtensionDatasetsSchemaCacheImpl>;
 

@@ -1,0 +1,169 @@
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/server/portal_privileges.h"
+#include "morvath/core/server/request_properties.h"
+#include "morvath/core/server/row_ownership.h"
+#include "morvath/core/server/user_identity.h"
+#include "morvath/model/class_ids/services.h"
+#include "morvath/model/server/http_request.h"
+#include "morvath/platform/os/process.h"
+#include "support/errors.h"
+#include "support/fake_server.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using namespace KivCoreUtil;
+
+void Set(FakeServer& server, std::initializer_list<NamedValue> properties) {
+  for (const auto& [name, value] : properties)
+    ASSERT_OK(server.properties->SetProperty(name, value));
+}
+
+BString LoggedInUser() {
+  BString user;
+  EXPECT_OK(GetLoggedInUsername(nullptr, &user));
+  return user;
+}
+
+TEST(UserIdentity, QualifiesNames) {
+  const char16_t* const cases[][3] = {
+      {u"bob", u"corp", u"bob@corp"},       {u"bob", u"@corp", u"bob@corp"},
+      {u"bob@corp", u"other", u"bob@corp"}, {u"bob", nullptr, u"bob"},
+      {u"NULL", u"corp", kAnonymousUser},   {u"?", u"", kAnonymousUser},
+      {nullptr, u"corp", kAnonymousUser},
+  };
+  for (const auto& [user, realm, expected] : cases) {
+    BString qualified;
+    ASSERT_OK(GetQualifiedUserName(user, realm, &qualified));
+    EXPECT_EQ(qualified, expected);
+  }
+}
+
+TEST(UserIdentity, AServerSpeaksForItsRequest) {
+  EXPECT_EQ(LoggedInUser(), GetUserNameW());
+  FakeServer server;
+  EXPECT_EQ(LoggedInUser(), u"");
+  server.userName = u"joe";
+  ASSERT_OK(SetRealmInServerEnv(u"r2"));
+  EXPECT_EQ(LoggedInUser(), u"joe@r2");
+  Set(server, {{u"serverLoggedInUser@inproc", u"ann"}, {u"realm@inproc", u"r1"}});
+  EXPECT_EQ(LoggedInUser(), u"ann@r1");
+
+  BString text;
+  ASSERT_OK(GetLoggedInPortalUserName(&text));
+  EXPECT_EQ(text, u"ann");
+  EXPECT_EQ(GetServiceName(&text), E_FAIL);
+  Set(server, {{u"serviceName", u"Roads"}, {u"serviceName@inproc", u""}});
+  ASSERT_OK(GetServiceName(&text));
+  EXPECT_EQ(text, u"");
+}
+
+TEST(PortalPrivileges, AreReadOnlyInAFederatedServerAndTheTokenIsNotLogged) {
+  FakeServer server;
+  Set(server,
+      {{u"requestProperties",
+        uR"({"token": "s3cret", "privilege": "administer", "privileges": ["FEATURES:USER:EDIT", "utilityNetwork", "other", 5]})"}});
+  PortalPrivileges user;
+  ASSERT_OK(user.ReadFromRequestEnvironment());
+  EXPECT_FALSE(user.isFederatedServer || user.canEdit);
+
+  Set(server, {{u"OwningSystemURL", u"https://portal"}});
+  ASSERT_OK(user.ReadFromRequestEnvironment());
+  EXPECT_TRUE(user.isFederatedServer && user.canEdit && user.canEditUtilityNetwork &&
+              user.isTrustedAdmin);
+  EXPECT_FALSE(user.canFullEdit || user.canEditTraceNetwork);
+  EXPECT_TRUE(Contains(server.log.back().message, u"utilityNetwork"));
+  EXPECT_FALSE(Contains(server.log.back().message, u"s3cret"));
+}
+
+class AdminEndpoint : public Implements<IHttpRequest> {
+ public:
+  HRESULT putref_Properties(IPropertySet* properties) override {
+    token = PropertyOf(properties, u"externalToken").AsString();
+    return S_OK;
+  }
+  HRESULT put_Timeout(int32_t) override { return S_OK; }
+  HRESULT Send(TextView address, HttpMethod, IPropertySet*, int32_t* statusOut,
+               BSTR* bodyOut) override {
+    url = address;
+    *statusOut = status;
+    return Answer(bodyOut, body);
+  }
+
+  int32_t status = 200;
+  String body, url, token;
+};
+
+TEST(AdminOperations, NeedTheOwnerAPrivilegeOrTheEndpointsConsent) {
+  EXPECT_FALSE(CanRunVornastAdminOperationInServer());
+  FakeServer server;
+  const auto endpoint = MakeObject<AdminEndpoint>();
+  const ClassRegistration http(kHttpRequestClass, [&](IUnknown*, const GUID& iid, void** object) {
+    return endpoint->QueryInterface(iid, object);
+  });
+  Set(server, {{u"OwningSystemURL", u"https://portal"},
+               {u"adminUrl", u"https://host/admin"},
+               {u"cfgName", u"Roads"},
+               {u"cfgType", u"Map"},
+               {u"requestProperties", uR"({"token": "t", "referer": "r"})"}});
+  const struct {
+    int32_t status;
+    const char16_t* body;
+    bool granted;
+  } responses[] = {
+      {200, uR"({"name": "Roads"})", true},
+      {200, uR"({"error": {"code": 403}})", false},
+      {403, u"{}", false},
+      {200, u"<html>Sign in</html>", false},
+      {200, u"[]", false},
+  };
+  for (const auto& [status, body, granted] : responses) {
+    endpoint->status = status;
+    endpoint->body = body;
+    EXPECT_EQ(CanRunVornastAdminOperationInServer(), granted) << status << ToUtf8(body);
+  }
+  EXPECT_EQ(endpoint->url, u"https://host/admin/services/Roads.Map?f=json");
+  EXPECT_EQ(endpoint->token, u"t");
+
+  Set(server, {{u"portalPrivileges@inproc", uR"(["features:user:manageVersions"])"}});
+  EXPECT_TRUE(CanRunVornastAdminOperationInServer());
+  Set(server, {{u"serviceUrl@inproc", u"https://host/Roads"}});
+  EXPECT_FALSE(CanRunVornastAdminOperationInServer());
+  Set(server, {{u"isServiceOwner@inproc", u"TRUE"}});
+  EXPECT_TRUE(CanRunVornastAdminOperationInServer());
+  TakeErrorText();
+}
+
+TEST(RowOwnership, TheClausesAndTheRowTestAgreeForOHara) {
+  TempWorkspace workspace(SchemaForm::kNone);
+  const ITablePtr table = workspace.CreateTable(
+      u"Notes", {MakeOIDField(u"ID"), MakeField(u"Creator", qeltFieldTypeString)});
+  const Variant owners[] = {u"o'hara", u"Qelt_Anonymous", u"", u"Hara", Variant::Null()};
+  for (const Variant& owner : owners) InsertRow(table, {{u"Creator", owner}});
+
+  for (const bool owned : {true, false}) {
+    BString clause;
+    ASSERT_OK(GetOwnershipClause(workspace, u"Creator", u"O'Hara", owned, &clause));
+    EXPECT_EQ(ReadRows(table, u"ID", clause),
+              (owned ? ValueRows{{1}, {2}, {3}} : ValueRows{{4}, {5}}))
+        << clause;
+
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter(clause), VARIANT_TRUE, &cursor));
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      bool canAccess = !owned;
+      EXPECT_OK(CanLoggedInUserAccessFeature(row, u"O'Hara", 1, canAccess));
+      EXPECT_EQ(canAccess, owned);
+    }));
+  }
+
+  BString clause;
+  ASSERT_OK(GetOwnershipClause(nullptr, u"C", u"qelt_anonymous", true, &clause));
+  EXPECT_EQ(clause, u"C IN ('Qelt_Anonymous', '')");
+}
+
+}  // namespace
+}  // namespace morvath

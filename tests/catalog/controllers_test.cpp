@@ -4,6 +4,7 @@
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/naming/class_names.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/controlled_class.h"
 #include "support/errors.h"

@@ -16,4 +16,12 @@ HRESULT DefinitionIsUnreadable() {
   return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId);
 }
 
+HRESULT WriteDefinition(IWorkspace* workspace, ICatalogItem* item, IUnknown* definition) {
+  if (!item) return E_POINTER;
+  ICatalogEditPtr edit;
+  RETURN_IF_FAILED(GetCatalog(workspace, &edit));
+  RETURN_IF_FAILED(item->putref_Definition(definition));
+  return edit->UpdateItem(item);
+}
+
 }  // namespace morvath::KivCatalogUtil

@@ -37,6 +37,20 @@ HRESULT ReadDefinition(ICatalogItem* item, Interface** definition) {
   return isRead && SUCCEEDED(Answer(definition, object)) ? S_OK : DefinitionIsUnreadable();
 }
 
+/// The same for the item of a type and physical name; kErrorItemNotFound when there is none.
+template <class Interface>
+HRESULT ReadDefinition(IWorkspace* workspace, const GUID& itemType, TextView name,
+                       Interface** definition) {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(GetCatalog(workspace, &search));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByPhysicalName(itemType, name, &item));
+  return item ? ReadDefinition(item, definition) : kErrorItemNotFound;
+}
+
+/// Gives a stored item a new definition, and stores it again.
+HRESULT WriteDefinition(IWorkspace* workspace, ICatalogItem* item, IUnknown* definition);
+
 constexpr HRESULT FalseIfNotFound(HRESULT result) {
   return result == kErrorItemNotFound ? S_FALSE : result;
 }

@@ -1,5 +1,6 @@
 #include "morvath/catalog/per_kind/name_agreement.h"
 
+#include "morvath/catalog/items/contents/dataset_names.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/core/values/getters.h"
@@ -7,7 +8,6 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 
@@ -31,7 +31,9 @@ const char16_t* SystemTableOf(qeltDatasetType type) {
 
 HRESULT IsValidName(IWorkspace* workspace, IDatasetName* name) {
   if (!workspace || !name) return E_POINTER;
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog IsValidName");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::IsValidName(workspace, name);
+  }
   const char16_t* table = SystemTableOf(ValueOf(name, &IDatasetName::get_Type, qeltDTNone));
   if (!table) return S_OK;
 

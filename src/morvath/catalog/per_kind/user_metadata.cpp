@@ -1,5 +1,6 @@
 #include "morvath/catalog/per_kind/user_metadata.h"
 
+#include "morvath/catalog/items/contents/item_metadata.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/persistence/blobs.h"
@@ -8,7 +9,6 @@
 #include "morvath/model/streams/persist_stream_init.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -34,7 +34,9 @@ HRESULT ReadUserMetadata(IWorkspace* workspace, TextView name, qeltDatasetType t
                          IPropertySet** metadata) {
   RETURN_IF_FAILED(ClearOut(metadata));
   if (name.IsNull()) return E_POINTER;
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog ReadUserMetadata");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::ReadUserMetadata(workspace, name, type, metadata);
+  }
 
   SystemTable documents(workspace, c_tnUserMetadata);
   SystemRow row;
@@ -58,7 +60,9 @@ HRESULT ReadUserMetadata(IWorkspace* workspace, TextView name, qeltDatasetType t
 
 HRESULT WriteUserMetadata(IWorkspace* workspace, TextView name, qeltDatasetType type,
                           IPropertySet* metadata) {
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog WriteUserMetadata");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::WriteUserMetadata(workspace, name, type, metadata);
+  }
   SystemTable documents(workspace, c_tnUserMetadata);
   RETURN_IF_FAILED(documents.Status());
   Variant stored;

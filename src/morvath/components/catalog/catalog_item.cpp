@@ -155,7 +155,8 @@ HRESULT CatalogItem::GetFullDefinition(ITable* table, IGPValue** definition) {
 
 HRESULT CatalogItem::putref_FullDefinition(IGPValue* definition) {
   const IDETablePtr element(definition);
-  if (!element || Supports<IDETableInfo>(definition)) return putref_Definition(definition);
+  const bool isRecord = FlagOf(IDETableInfoPtr(definition), &IDETableInfo::get_SupportsTableInfo);
+  if (!element || isRecord) return putref_Definition(definition);
 
   IDETableInfoPtr record;
   RETURN_IF_FAILED(KivCoreUtil::DataElementInfoFromDataElement(element, &record));

@@ -1,13 +1,14 @@
 #include "morvath/catalog/per_kind/classes/class_lookups.h"
 
+#include "morvath/catalog/items/contents/dataset_names.h"
 #include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -101,8 +102,10 @@ HRESULT GetParentFeatureDatasetForT(IWorkspace* workspace, TextView topologyName
 HRESULT GetFeatureClassNames(IWorkspace* workspace, int32_t datasetId, StringArray* names,
                              BaseArray<int32_t>* ids) {
   if (!names) return E_POINTER;
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetDatasetNamesInFeatureDataset");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetDatasetNamesInFeatureDataset(workspace, kFeatureClassItemType,
+                                                           datasetId, *names, ids, false, false);
+  }
   return SystemTable(workspace, c_tnObjectClasses)
       .ListNames(SqlEquals(c_fnObjectClassesDatasetID, datasetId), *names, ids);
 }

@@ -1,5 +1,7 @@
 #include "morvath/catalog/per_kind/domains/domain_administration.h"
 
+#include "morvath/catalog/items/contents/domain_items.h"
+#include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/catalog/per_kind/domains/domain_records.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
@@ -13,7 +15,6 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace_domains.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -39,13 +40,19 @@ bool IsAdministrator(IWorkspace* workspace) {
 HRESULT Read(IWorkspace* workspace, StoredDomain& stored) {
   qeltMergePolicyType mergePolicy{};
   qeltSplitPolicyType splitPolicy{};
-  if (stored.inCatalog) return NotBuiltYet(u"catalog ReadDomainsRecord");
+  if (stored.inCatalog) {
+    return KivCatalogUtil::ReadDomainsRecord(workspace, stored.name, &stored.id, &stored.owner,
+                                             &stored.type, &stored.fieldType, &mergePolicy,
+                                             &splitPolicy);
+  }
   return ReadDomainsRecord(workspace, stored.name, &stored.id, &stored.owner, &stored.type,
                            &stored.fieldType, &mergePolicy, &splitPolicy);
 }
 
 HRESULT Rewrite(IWorkspace* workspace, IDomain* domain, const StoredDomain& stored) {
-  if (stored.inCatalog) return NotBuiltYet(u"catalog AlterDomainRecord");
+  if (stored.inCatalog) {
+    return KivCatalogUtil::AlterDomainRecord(workspace, domain, stored.name);
+  }
   if (stored.type == qeltDTRange) return Alter9XRangeDomainRecord(workspace, domain, stored.id);
   if (stored.type != qeltDTCodedValue) return kErrorDomainTypeNotSupported;
   return Alter9XCodedValueDomainRecord(workspace, domain, stored.id);
@@ -102,7 +109,9 @@ HRESULT AlterDomain(IWorkspace* workspace, IDomain* domain, TextView storedName,
 }
 
 HRESULT DeleteDomain(IWorkspace* workspace, TextView unused, TextView name, bool check) {
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog DeleteDomain");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::DeleteDomain(workspace, name, check);
+  }
   if (check) {
     VARIANT_BOOL can = VARIANT_FALSE;
     const HRESULT result = CanDeleteDomain(workspace, unused, name, &can);
@@ -119,7 +128,9 @@ HRESULT DeleteDomain(IWorkspace* workspace, TextView unused, TextView name, bool
 
 HRESULT CanDeleteDomain(IWorkspace* workspace, TextView, TextView name, VARIANT_BOOL* can) {
   RETURN_IF_FAILED(ClearOut(can));
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog CanDeleteDomain");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::CanDeleteDomain(workspace, name, can, nullptr);
+  }
   const IWorkspaceDomainsPtr domains(workspace);
   if (!domains) return E_NOINTERFACE;
   IDomainPtr domain;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "morvath/catalog/items/contents/domain_items.h"
 #include "morvath/catalog/per_kind/domains/coded_value_list.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
@@ -10,7 +11,6 @@
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/schema/domain.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -29,7 +29,9 @@ constexpr DomainKind kCoded{qeltDTCodedValue, Supports<ICodedValueDomain>,
 HRESULT WriteDomain(IWorkspace* workspace, const DomainKind& kind, IDomain* domain, int32_t* id) {
   if (!id) return E_POINTER;
   if (!kind.isOfKind(domain)) return E_INVALIDARG;
-  if (KivCatalogUtil::IsCatalogSchema(workspace)) return NotBuiltYet(u"catalog WriteDomainRecord");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::WriteDomainRecord(workspace, domain, id);
+  }
   RETURN_IF_FAILED(WriteDomainsRecord(workspace, domain, id));
   return kind.writeValues(workspace, domain, *id);
 }

@@ -3,14 +3,15 @@
 #include <vector>
 
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/contents/dataset_names.h"
 #include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -90,8 +91,10 @@ HRESULT GetRelationshipClassNames_DatasetID(IWorkspace* workspace, int32_t datas
                                             StringArray* names, BaseArray<int32_t>* ids,
                                             bool inTableOnly) {
   if (!names) return E_POINTER;
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetDatasetNamesInFeatureDataset");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetDatasetNamesInFeatureDataset(
+        workspace, kRelationshipClassItemType, datasetId, *names, ids, inTableOnly, false);
+  }
   return ListNames(workspace, SqlEquals(c_fnRelationshipClassesDatasetID, datasetId), inTableOnly,
                    *names, ids);
 }
@@ -134,8 +137,9 @@ HRESULT GetRelationshipClasses(IWorkspace* workspace, int32_t objectClassId, Str
 
 HRESULT GetOrigAndDestClassNames(IWorkspace* workspace, TextView name, String& destinationName,
                                  String& originName) {
-  if (KivCatalogUtil::IsCatalogSchema(workspace))
-    return NotBuiltYet(u"catalog GetOrigAndDestClassNames");
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::GetOrigAndDestClassNames(workspace, name, destinationName, originName);
+  }
   const auto relationships = CacheOf(workspace);
   const auto classes =
       SchemaCacheOf<IObjectClassSchemaCacheImpl>(workspace, qeltSystemTableObjectClasses);

@@ -1,0 +1,42 @@
+#pragma once
+
+// Which classes use a domain. The item of such a class is linked to the domain's item.
+
+#include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string_hash.h"
+
+namespace morvath {
+
+struct IDETable;
+struct ISet;
+struct IWorkspace;
+
+namespace KivCatalogUtil {
+
+/// Opens the linked classes.
+HRESULT GetObjectClassesUsingDomain(IWorkspace* workspace, TextView domainName, ISet** classes);
+
+/// Counts the linked classes. `knownNames`, which may be null, is keyed by lower-cased class names;
+/// `someUnknown` tells that one of the classes is not among them.
+HRESULT GetCountOfObjectClassesUsingDomain(IWorkspace* workspace, TextView domainName,
+                                           const StringHash<bool>* knownNames,
+                                           VARIANT_BOOL* someUnknown, int32_t* count);
+
+/// Links the item of a new class to each domain of its fields and subtypes, once.
+HRESULT AssociateObjectClassWithDomains(IWorkspace* workspace, IDETable* definition,
+                                        const GUID& classItemId);
+
+/// The definition may be a full element, an info record or null. Either out pointer may be null.
+bool DataElementUsesDomain(IDETable* definition, TextView domainName, bool* byField,
+                           bool* bySubtype);
+
+/// Fails, and says why, unless the connected user may delete the domain and no class uses it. Links
+/// from classes that no longer use it are removed on the way. `domainId` may be null.
+HRESULT CanDeleteDomain(IWorkspace* workspace, TextView domainName, VARIANT_BOOL* can,
+                        GUID* domainId);
+
+/// Without `check` the domain goes even though classes use it.
+HRESULT DeleteDomain(IWorkspace* workspace, TextView domainName, bool check);
+
+}  // namespace KivCatalogUtil
+}  // namespace morvath

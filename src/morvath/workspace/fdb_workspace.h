@@ -82,6 +82,9 @@ using FdbWorkspaceInterfaces = Implements<
 /// of that concern. A workspace is used from one thread at a time.
 class FdbWorkspace : public FdbWorkspaceInterfaces {
  public:
+  /// How many types of dataset are served by dataset extensions.
+  static constexpr int32_t c_extDatasetCnt = 9;
+
   // ILifetime
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
 
@@ -550,6 +553,9 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// A copy of `extent`, widened by the largest tolerance of the open geometric networks.
   HRESULT ExpandCacheExtentForGNs(IEnvelope* extent, IEnvelope** expanded);
 
+  /// Makes the object that looks after logical networks; S_FALSE when it is there already.
+  HRESULT CreateNetworkWorkspace();
+
   HRESULT CreateReleaseInfo(int32_t major, int32_t minor, int32_t bugfix);
   HRESULT PopulateCatalogTypes();
   /// Opens the item catalog, sharing the schema of `source` when that is not null.
@@ -600,6 +606,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   bool restrictedDeletion_ = false;
 
  private:
+  HRESULT InstantiateDataElementMapper();
+
   IWorkspaceFactoryPtr factory_;
   String pathName_;
   String browseName_;

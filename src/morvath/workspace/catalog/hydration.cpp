@@ -5,6 +5,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/workspace/catalog/workspace_catalog.h"
+#include "morvath/workspace/extensions/workspace_extensions.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -21,7 +22,7 @@ HRESULT WorkspaceCatalog::Hydrate(IWorkspace* source) {
   RETURN_IF_FAILED(Answer(&catalog_, catalog));
   holdsSchema_ = true;
   id_ = ValueOf(ICatalogDatasetPtr(catalog), &ICatalogDataset::get_CatalogID, id_);
-  return S_OK;
+  return workspace_.Extensions().OnCatalogHydrated();
 }
 
 HRESULT FdbWorkspace::HydrateKIVCatalog(IWorkspace* source) { return catalog_->Hydrate(source); }

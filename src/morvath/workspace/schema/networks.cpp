@@ -1,9 +1,18 @@
 // Logical networks, which a network workspace looks after.
 
+#include "morvath/model/class_ids/datasets.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
+
+HRESULT FdbWorkspace::CreateNetworkWorkspace() {
+  if (networkWorkspace_) return S_FALSE;
+  RETURN_IF_FAILED(CreateObject(kNetworkWorkspaceClass, &networkWorkspace_));
+  const INetworkWorkspaceImplPtr inner(networkWorkspace_);
+  return inner ? inner->putref_Workspace(this) : E_NOINTERFACE;
+}
 
 HRESULT FdbWorkspace::CreateConsolidatedLogicalNetwork(int32_t) {
   return NotBuiltYet(u"network workspace");

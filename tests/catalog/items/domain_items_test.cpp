@@ -2,12 +2,19 @@
 
 #include "contents_fixture.h"
 #include "morvath/catalog/elements/element_info.h"
+#include "morvath/catalog/items/contents/class_items.h"
 #include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/data_elements/domain_descriptions.h"
 #include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/errors/domains.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/schema/domain.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "support/mock_workspace.h"
+#include "support/stub_class.h"
 
 namespace morvath {
 namespace {
@@ -39,6 +46,44 @@ IDEKivTablePtr NewTable(TextView name, IDomain* ofFields, TextView ofSubtype) {
   table->putref_Subtypes(MakeArray(std::vector{subtype}));
   return table;
 }
+
+/// An open class that keeps the definition it is given.
+struct OpenClass : StubClass {
+  using StubClass::StubClass;
+  HRESULT put_CatalogDefinition(IDataElement* element) override {
+    given = IDETablePtr(element);
+    return S_OK;
+  }
+  IDETablePtr given;
+};
+
+/// Lends a real workspace's catalog. Its one class answers to any name, and so does its one domain.
+struct CatalogFront : Implements<MockWorkspace, IWorkspaceCatalogManagerImpl, IWorkspaceDomains> {
+  explicit CatalogFront(IWorkspace* workspace) : real(workspace) {}
+
+  HRESULT get_VornastCatalog(ICatalogDataset** catalog) override {
+    return GetCatalog(real, catalog);
+  }
+  HRESULT get_ConnectionProperties(IPropertySet** set) override {
+    return Answer(set, MakePropertySet());
+  }
+  HRESULT OpenTable(TextView, ITable** table) override { return Answer(table, openClass); }
+  HRESULT get_DomainByName(TextView, IDomain** found) override { return Answer(found, domain); }
+  HRESULT AddDataElementToCatalog(IDataElement*, TextView, VARIANT_BOOL, const GUID&,
+                                  IWorkspaceItem**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT AddDomain(IDomain*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_CanDeleteDomain(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT DeleteDomain(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Domains(IEnumDomain**) override { return E_NOTIMPL; }
+  HRESULT get_DomainsByFieldType(qeltFieldType, IEnumDomain**) override { return E_NOTIMPL; }
+
+  IWorkspace* real;
+  IDomainPtr domain = NewDomain(u"Any");
+  ComPtr<OpenClass> openClass = MakeObject<OpenClass>(
+      MakeFields({MakeOIDField(u"ID"), MakeField(u"A", qeltFieldTypeInteger)}));
+};
 
 class DomainItems : public CatalogContentsTest {
  protected:
@@ -116,6 +161,70 @@ TEST_F(DomainItems, AreLinkedOnceToEachClass) {
     ASSERT_OK(GetCountOfObjectClassesUsingDomain(workspace_, name, &known, &someUnknown, &count));
     EXPECT_EQ(someUnknown, ToVariantBool(expected));
   }
+}
+
+TEST_F(DomainItems, AreRenamedInTheClassesThatUseThemAndThenStay) {
+  const IDomainPtr width = Store(u"Width"), depth = Store(u"Depth");
+  const IDEKivTablePtr table = NewTable(u"Wells", width, u"Depth");
+  const GUID wells = Add(table);
+  ASSERT_OK(AssociateObjectClassWithDomains(workspace_, table, wells));
+
+  auto front = MakeObject<CatalogFront>(workspace_.Get());
+  width->put_Name(u"Breadth");
+  depth->put_Name(u"Height");
+  ASSERT_OK(AlterDomainRecord(front, width, u"Width"));
+  ASSERT_OK(AlterDomainRecord(front, depth, u"Depth"));
+  EXPECT_TRUE(DataElementUsesDomain(front->openClass->given, u"Height", nullptr, nullptr));
+
+  workspace_.Reopen();
+  front->real = workspace_;
+  IDETablePtr stored;
+  ASSERT_OK(ReadDefinition(Item(wells), &stored));
+  EXPECT_FALSE(DataElementUsesDomain(stored, u"Width", nullptr, nullptr));
+  EXPECT_FALSE(DataElementUsesDomain(stored, u"Depth", nullptr, nullptr));
+  EXPECT_EQ(DeleteDomain(front, u"Breadth", true), kErrorDomainUsedByField);
+  EXPECT_EQ(DeleteDomain(front, u"Height", true), kErrorDomainUsedBySubtype);
+  ISetPtr users;
+  ASSERT_OK(GetObjectClassesUsingDomain(front, u"Height", &users));
+  EXPECT_EQ(CountOf(users), 1);
+}
+
+TEST_F(DomainItems, MayGoOnceOnlyStaleLinksAreLeft) {
+  const IDomainPtr width = Store(u"Width");
+  const GUID wells = Add(NewTable(u"Wells", nullptr, u""));
+  ASSERT_OK(AssociateObjectClassWithDomains(workspace_, NewTable(u"Wells", width, u""), wells));
+  const auto front = MakeObject<CatalogFront>(workspace_.Get());
+
+  VARIANT_BOOL can = VARIANT_FALSE;
+  front->domain->put_Owner(u"someone");
+  EXPECT_EQ(CanDeleteDomain(front, u"Width", &can, nullptr), kErrorMustBeOwner);
+  EXPECT_EQ(UserCount(u"Width"), 1);
+  front->domain->put_Owner(u"");
+  ASSERT_OK(CanDeleteDomain(front, u"Width", &can, nullptr));
+  EXPECT_TRUE(can);
+  EXPECT_EQ(UserCount(u"Width"), 0);
+}
+
+TEST_F(DomainItems, ADefaultValueGoesIntoTheStoredRecord) {
+  const auto front = MakeObject<CatalogFront>(workspace_.Get());
+  const IFieldEditPtr field = MakeField(u"A", qeltFieldTypeInteger);
+  field->put_DefaultValue(Variant(42));
+  EXPECT_EQ(AlterDefaultValue(workspace_, front->openClass, field), kErrorItemNotFound);
+
+  const GUID things = Add(NewTable(u"Things", nullptr, u""));
+  EXPECT_EQ(AlterDefaultValue(workspace_, front->openClass, MakeField(u"Z", qeltFieldTypeInteger)),
+            kErrorFieldNotFound);
+  ASSERT_OK(AlterDefaultValue(workspace_, front->openClass, field));
+
+  IDETableInfoPtr record;
+  ASSERT_OK(ReadDefinition(Item(things), &record));
+  EXPECT_TRUE(FlagOf(record, &IDETableInfo::get_SupportsTableInfo));
+  double stored = 0;
+  ForEachElement<IGPFieldInfoEx>(ObjectOf(record, &IDETableInfo::get_FieldInfos),
+                                 [&](IGPFieldInfoEx* info) {
+                                   if (NameOf(info) == u"A") info->get_DefaultValueNumeric(&stored);
+                                 });
+  EXPECT_EQ(stored, 42);
 }
 
 TEST(DomainUse, IsFoundAlikeInAnElementAndInItsRecord) {

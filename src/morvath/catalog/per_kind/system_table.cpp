@@ -73,6 +73,8 @@ String SqlEquals(TextView column, int32_t value) { return Format(u"%s = %d", col
 
 String SqlEquals(TextView column, TextView text) { return column + u" = " + StringLiteral(text); }
 
+String SqlIn(TextView column, TextView ids) { return Format(u"%s IN (%s)", column, ids); }
+
 String SqlAnd(std::initializer_list<TextView> terms) {
   String clause;
   for (const TextView term : terms) {
@@ -141,8 +143,7 @@ String SystemTable::EqualsFolded(TextView column, TextView text) {
 
 String SystemTable::IsNamed(TextView name, NameMatch match) {
   const auto term = [&](TextView column, TextView part) {
-    return match == NameMatch::kFolded ? EqualsFolded(Column(column), part)
-                                       : SqlEquals(Column(column), part);
+    return Equals(Column(column), part, match);
   };
   const NameParts parts = Parse(name);
   const bool hasOwner = !parts.owner.empty();
@@ -150,6 +151,28 @@ String SystemTable::IsNamed(TextView name, NameMatch match) {
   return SqlAnd({hasDatabase ? term(kDatabaseColumn, parts.database) : String(),
                  hasOwner ? term(kOwnerColumn, parts.owner) : String(),
                  term(kNameColumn, parts.table)});
+}
+
+String SystemTable::HasNameParts(TextView name, NameMatch match, MissingPart missing) {
+  const auto optionalTerm = [&](TextView column, TextView part) -> String {
+    if (!part.empty()) return Equals(Column(column), part, match);
+    if (missing == MissingPart::kAnything) return {};
+    return Column(column) + u" IS NULL";
+  };
+  const NameParts parts = Parse(name);
+  return SqlAnd({Equals(Column(kNameColumn), parts.table, match),
+                 optionalTerm(kOwnerColumn, parts.owner),
+                 optionalTerm(kDatabaseColumn, parts.database)});
+}
+
+NameMatch SystemTable::CaselessMatch() {
+  VARIANT_BOOL caseSensitive = VARIANT_TRUE;
+  if (HasSyntax()) Note(syntax_->GetStringComparisonCase(&caseSensitive));
+  return caseSensitive ? NameMatch::kFolded : NameMatch::kExact;
+}
+
+String SystemTable::Equals(TextView column, TextView text, NameMatch match) {
+  return match == NameMatch::kFolded ? EqualsFolded(column, text) : SqlEquals(column, text);
 }
 
 NameParts SystemTable::Parse(TextView name) {

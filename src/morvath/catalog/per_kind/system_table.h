@@ -32,6 +32,8 @@ namespace morvath {
 
 String SqlEquals(TextView column, int32_t value);
 String SqlEquals(TextView column, TextView text);
+/// `ids` has commas between them.
+String SqlIn(TextView column, TextView ids);
 /// The terms that are not empty, joined by AND.
 String SqlAnd(std::initializer_list<TextView> terms);
 
@@ -63,6 +65,9 @@ enum class NameMatch {
   kExact,   ///< by the database's plain equality
   kFolded,  ///< without regard to case
 };
+
+/// What a part that a name lacks matches.
+enum class MissingPart { kAnything, kNull };
 
 // ---- The table
 
@@ -105,6 +110,11 @@ class SystemTable {
   /// The terms that find a dataset's row by its name: Name, and Owner when the name has one, and
   /// DatabaseName when it has both.
   String IsNamed(TextView name, NameMatch match);
+  /// As IsNamed, but each of the three parts counts for itself.
+  String HasNameParts(TextView name, NameMatch match, MissingPart missing);
+  /// The cheapest match that ignores case in this database.
+  NameMatch CaselessMatch();
+  String Equals(TextView column, TextView text, NameMatch match);
 
   NameParts Parse(TextView name);
   /// The values of DatabaseName, Owner and Name for a new row, and then `others`.

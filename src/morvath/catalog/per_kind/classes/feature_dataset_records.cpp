@@ -54,6 +54,23 @@ HRESULT GetFeatureDatasetByID(IWorkspace* workspace, int32_t id, BSTR* name) {
   return found == S_OK ? datasets.QualifiedName(row, name) : E_FAIL;
 }
 
+HRESULT IsQELTDataset(IWorkspace* workspace, TextView name, int32_t* id, int32_t* srid) {
+  if (!id || !srid) return E_POINTER;
+  if (const auto cache = CacheOf(workspace)) return cache->FindByName(name, id, srid);
+
+  SystemTable datasets(workspace, c_tnFeatureDatasets);
+  const String where = datasets.HasNameParts(name, datasets.CaselessMatch(), MissingPart::kNull);
+  int32_t count = 0;
+  RETURN_IF_FAILED(datasets.Select({{c_fnFeatureDatasetsID, c_fnFeatureDatasetsSRID}, where},
+                                   [&](const SystemRow& row) {
+                                     *id = row.Int(c_fnFeatureDatasetsID);
+                                     *srid = row.Int(c_fnFeatureDatasetsSRID);
+                                     ++count;
+                                   }));
+  if (count > 1) return E_FAIL;
+  return count == 1 ? S_OK : S_FALSE;
+}
+
 HRESULT WriteFeatureDatasetsRecord(IWorkspace* workspace, TextView name, int32_t srid,
                                    int32_t* id) {
   SystemTable datasets(workspace, c_tnFeatureDatasets);

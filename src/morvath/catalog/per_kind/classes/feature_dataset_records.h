@@ -1,6 +1,7 @@
 #pragma once
 
-// The rows of KIV_FeatureDataset. The two lookups also serve a workspace with an item catalog.
+// The rows of KIV_FeatureDataset. The first two lookups also serve a workspace with an item
+// catalog.
 
 #include <cstdint>
 
@@ -16,6 +17,10 @@ namespace KivCoreUtil {
 HRESULT GetFeatureDatasetID(IWorkspace* workspace, TextView name, int32_t* id);
 /// The qualified name. An unknown id is a failure.
 HRESULT GetFeatureDatasetByID(IWorkspace* workspace, int32_t id, BSTR* name);
+
+/// Finds a row without regard to case; a part that the name lacks must be null in the row. S_FALSE
+/// when there is none, E_FAIL when there are several.
+HRESULT IsQELTDataset(IWorkspace* workspace, TextView name, int32_t* id, int32_t* srid);
 
 /// For storage modules. `srid` is the id under which the workspace keeps the spatial reference.
 HRESULT WriteFeatureDatasetsRecord(IWorkspace* workspace, TextView name, int32_t srid, int32_t* id);

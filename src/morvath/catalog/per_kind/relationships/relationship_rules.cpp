@@ -161,9 +161,8 @@ HRESULT DeleteRelationshipRules(IWorkspace* workspace, int32_t relationshipClass
       GetValidationRulesIdList(workspace, qeltRTRelationship, relationshipClassId, ids));
   if (ids.empty()) return S_OK;
   RETURN_IF_FAILED(SystemTable(workspace, c_tnRelationshipRules)
-                       .Delete(Format(u"%s IN (%s)", c_fnRelationshipRulesRuleID, ids)));
-  return SystemTable(workspace, c_tnValidationRules)
-      .Delete(Format(u"%s IN (%s)", c_fnValidationRulesID, ids));
+                       .Delete(SqlIn(c_fnRelationshipRulesRuleID, ids)));
+  return SystemTable(workspace, c_tnValidationRules).Delete(SqlIn(c_fnValidationRulesID, ids));
 }
 
 }  // namespace morvath::KivCoreUtil

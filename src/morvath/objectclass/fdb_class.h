@@ -256,6 +256,8 @@ class FdbClass : public FdbClassInterfaces {
   }
 
   bool UsesItemCatalog();
+  /// The schema of such a database can't be edited.
+  bool IsOfflineMobileVornast();
   bool IsNetworkFeatureClass() const;
   bool ObjectPoolingEnabled() const;
   bool IsBeingFlushed() const;

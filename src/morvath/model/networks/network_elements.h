@@ -69,6 +69,7 @@ struct INetworkSource : IUnknown {
   virtual HRESULT get_ID(int32_t* id) = 0;
   virtual HRESULT get_Name(BSTR* name) = 0;
   virtual HRESULT get_ObjectClassID(int32_t* id) = 0;
+  virtual HRESULT put_Name(TextView name) = 0;
   virtual HRESULT get_SourceType(int32_t* type) = 0;
 };
 using INetworkSourcePtr = ComPtr<INetworkSource>;

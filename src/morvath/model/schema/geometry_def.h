@@ -43,6 +43,7 @@ struct IRasterDef : IUnknown {
   /// True when the field's table is one raster dataset and not a catalog of rasters.
   virtual HRESULT get_IsRasterDataset(VARIANT_BOOL* isRasterDataset) = 0;
   virtual HRESULT put_IsRasterDataset(VARIANT_BOOL isRasterDataset) = 0;
+  virtual HRESULT putref_SpatialReference(ISpatialReference* reference) = 0;
 };
 using IRasterDefPtr = ComPtr<IRasterDef>;
 

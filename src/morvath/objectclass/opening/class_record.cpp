@@ -33,8 +33,7 @@ void ReadIdentity(IObjectClassRecord* record, FdbClass& target) {
   }
 
   ClassExtensions& extensions = target.Extensions();
-  const GUID extensionId = GuidOf(ObjectOf(record, &IObjectClassRecord::get_EXTCLSID));
-  extensions.classId = extensionId == GUID{} ? kNoExtensionClass : extensionId;
+  extensions.SetClassId(GuidOf(ObjectOf(record, &IObjectClassRecord::get_EXTCLSID)));
   record->get_ExtensionProperties(&extensions.properties);
 
   BString subtypeField;

@@ -44,12 +44,9 @@ void FieldCache::FindEditorTrackingFields() {
   const IDEEditorTrackingPtr settings(owner_.Identity().catalogDefinition);
   if (!FlagOf(settings, &IDEEditorTracking::get_EditorTrackingEnabled)) return;
 
-  const auto find = [&](auto getName) { return IndexOfField(all, TextOf(settings, getName)); };
-  ClassEditorTracking& tracking = owner_.Tracking();
-  tracking.creatorIndex = find(&IDEEditorTracking::get_CreatorFieldName);
-  tracking.createdAtIndex = find(&IDEEditorTracking::get_CreatedAtFieldName);
-  tracking.editorIndex = find(&IDEEditorTracking::get_EditorFieldName);
-  tracking.editedAtIndex = find(&IDEEditorTracking::get_EditedAtFieldName);
+  for (const TrackedField& tracked : kTrackedFields) {
+    owner_.Tracking().*tracked.index = IndexOfField(all, TextOf(settings, tracked.getName));
+  }
 }
 
 HRESULT FieldCache::SetupGlobalID() {

@@ -9,6 +9,8 @@ class AttributeRuleSet {
  public:
   explicit AttributeRuleSet(FdbClass& owner) : owner_(owner) {}
 
+  bool HasNoRules() const;
+
   bool enabled = false;  ///< whether the rules are evaluated on edits
 
  private:

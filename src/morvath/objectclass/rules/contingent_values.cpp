@@ -15,6 +15,9 @@ constexpr TextView kArea = u"contingent values";
 ClassContingentValues::ClassContingentValues(FdbClass& owner)
     : groups(CreateObject<IFieldGroupList>(kFieldGroupsClass)), owner_(owner) {}
 
+HRESULT ClassContingentValues::ReadContingentValues() { return NotBuiltYet(kArea); }
+HRESULT ClassContingentValues::WriteContingentValues() { return NotBuiltYet(kArea); }
+
 HRESULT FdbClass::get_ContingentValues(IEnumContingentValue**) { return NotBuiltYet(kArea); }
 
 HRESULT FdbClass::AlterContingentValues(ISet*, ILongArray*) { return NotBuiltYet(kArea); }

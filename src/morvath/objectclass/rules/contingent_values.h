@@ -12,6 +12,10 @@ class ClassContingentValues {
  public:
   explicit ClassContingentValues(FdbClass& owner);
 
+  /// Reads `values`, unless they are held.
+  HRESULT ReadContingentValues();
+  HRESULT WriteContingentValues();
+
   IFieldGroupListPtr groups;      ///< null when its class is not available
   IContingentValueSetPtr values;  ///< read on first need
 

@@ -10,6 +10,8 @@ constexpr TextView kArea = u"validation rules";
 
 }  // namespace
 
+HRESULT ClassValidation::InitValidator() { return NotBuiltYet(kArea); }
+
 HRESULT FdbClass::ResetValidationRules() {
   validation_->validator.Reset();
   return S_OK;

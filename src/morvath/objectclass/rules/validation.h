@@ -11,6 +11,8 @@ class ClassValidation {
  public:
   explicit ClassValidation(FdbClass& owner) : owner_(owner) {}
 
+  HRESULT InitValidator();
+
   IValidationPtr validator;  ///< made on first use
 
  private:

@@ -13,6 +13,7 @@ class ClassValidationErrors {
   explicit ClassValidationErrors(FdbClass& owner) : owner_(owner) {}
 
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
+  HRESULT DeleteErrorFeaturesByTable();
 
  private:
   FdbClass& owner_;

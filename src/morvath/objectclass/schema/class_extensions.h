@@ -20,12 +20,20 @@ class ClassExtensions {
   /// Shuts the extension down and leaves the class without one.
   HRESULT FreeExtension();
 
+  /// The null GUID stands for no extension too.
+  void SetClassId(const GUID& id) { classId = id == GUID{} ? kNoExtensionClass : id; }
+  /// Takes the properties from the blob of the older table of object classes; a null clears them.
+  /// A failure is chained under `iid`.
+  HRESULT LoadProperties(const VARIANT& stored, const GUID& iid);
+
   GUID classId = kNoExtensionClass;
   IPropertySetPtr properties;
   IClassExtensionPtr extension;  ///< null until loaded
   std::set<GUID> activationExtensions;
 
  private:
+  HRESULT CoCreateExtension(IClassExtension** made) const;
+
   FdbClass& owner_;
   IClassExtensionHostInitPtr host_;
 };

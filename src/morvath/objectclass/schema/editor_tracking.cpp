@@ -1,16 +1,177 @@
 #include "morvath/objectclass/schema/editor_tracking.h"
 
+#include <algorithm>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/server/server_environment.h"
+#include "morvath/core/server/user_identity.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/editor_tracking.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/server/server_environment.h"
 #include "morvath/model/workspace/workspace_edit.h"
-#include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/opening/class_metadata.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/schema_edit.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"editor tracking";
+bool RunsInServer() {
+  IServerEnvironmentPtr environment;
+  return SUCCEEDED(KivCoreUtil::GetServerEnvironment(&environment)) && environment;
+}
+
+HRESULT CheckCanTrackIn(FdbClass& table, IDEEditorTracking& settings, const TrackedField& tracked,
+                        TextView name) {
+  const IFieldPtr field = FieldNamed(table.Fields().all, name);
+  if (!field) return RefuseField(kErrorFieldNotFound, IClassSchemaEdit::kId, name);
+  if (TypeOf(field) != tracked.type) {
+    return RefuseField(kErrorFieldInvalidType, IClassSchemaEdit::kId, name);
+  }
+  const bool isTaken = std::ranges::any_of(kTrackedFields, [&](const TrackedField& other) {
+    return EqualsNoCase(TextOf(&settings, other.getName), name);
+  });
+  return isTaken ? RefuseField(kErrorFieldInvalid, IClassSchemaEdit::kId, name) : S_OK;
+}
+
+HRESULT SetEditable(FdbClass& table, SchemaEdit& edit, TextView name, VARIANT_BOOL editable) {
+  if (const IFieldEditPtr field{FieldNamed(table.Fields().all, name)}) {
+    edit.OnFailure(
+        [field, before = ValueOf(field, &IField::get_Editable)] { field->put_Editable(before); });
+  }
+  return table.AlterFieldEditable(name, editable);
+}
+
+/// S_FALSE when that is the field already.
+HRESULT SetTrackedField(FdbClass& table, SchemaEdit& edit, IDEEditorTracking& settings,
+                        const TrackedField& tracked, const VARIANT& value) {
+  const std::optional<String> name = IsNullOrEmpty(value) ? String() : ToText(value);
+  if (!name) return E_INVALIDARG;
+  const String oldName = TextOf(&settings, tracked.getName);
+  if (EqualsNoCase(oldName, *name)) return S_FALSE;
+  if (!name->empty()) RETURN_IF_FAILED(CheckCanTrackIn(table, settings, tracked, *name));
+
+  RETURN_IF_FAILED(edit.StartTransaction());
+  if (!name->empty()) RETURN_IF_FAILED(SetEditable(table, edit, *name, VARIANT_FALSE));
+  if (!oldName.empty()) RETURN_IF_FAILED(SetEditable(table, edit, oldName, VARIANT_TRUE));
+
+  ClassEditorTracking& tracking = table.Tracking();
+  tracking.*tracked.index = name->empty() ? -1 : IndexOfField(table.Fields().all, *name);
+  tracking.enabled = tracking.TracksAnyField();
+  RETURN_IF_FAILED((settings.*tracked.putName)(*name));
+  return settings.put_EditorTrackingEnabled(ToVariantBool(tracking.enabled));
+}
+
+/// S_FALSE when that is the zone already.
+HRESULT SetTimeZone(ClassEditorTracking& tracking, IDEEditorTracking& settings,
+                    const VARIANT& value) {
+  const std::optional<bool> inUtc = ToBool(value);
+  if (!inUtc) return E_INVALIDARG;
+  const bool changes = *inUtc != FlagOf(&settings, &IDEEditorTracking::get_IsTimeInUTC);
+  tracking.timeInUtc = *inUtc;
+  RETURN_IF_FAILED(settings.put_IsTimeInUTC(ToVariantBool(*inUtc)));
+  return changes ? S_OK : S_FALSE;
+}
+
+HRESULT PutSetting(FdbClass& table, qeltEditorTrackingProperty property, const Variant& value) {
+  if (property != qeltETPIsTimeInUTC) RETURN_IF_FAILED(CheckNotOffline(table));
+  RETURN_IF_FAILED(CheckUserIsOwner(table, IClassSchemaEdit::kId));
+  SchemaEdit edit(table);
+  RETURN_IF_FAILED(edit.LockExclusively());
+  RETURN_IF_FAILED(table.SetEditorTrackingProperty(property, value, VARIANT_TRUE, VARIANT_FALSE));
+  return edit.Commit();
+}
 
 }  // namespace
+
+// ---- The settings
+
+bool ClassEditorTracking::TracksField(int32_t index) const {
+  return std::ranges::any_of(kTrackedFields, [&](const TrackedField& tracked) {
+    return index >= 0 && this->*tracked.index == index;
+  });
+}
+
+bool ClassEditorTracking::TracksAnyField() const {
+  return std::ranges::any_of(
+      kTrackedFields, [&](const TrackedField& tracked) { return this->*tracked.index >= 0; });
+}
+
+void ClassEditorTracking::RememberSettings(SchemaEdit& edit) {
+  edit.Remember(enabled);
+  edit.Remember(timeInUtc);
+  for (const TrackedField& tracked : kTrackedFields) edit.Remember(this->*tracked.index);
+  edit.Remember(owner_.Metadata().editorTrackingFields);
+  edit.Remember(owner_.Metadata().filteredFields);
+}
+
+HRESULT ClassEditorTracking::ForgetDeletedFields() {
+  const IDEEditorTrackingPtr settings(owner_.Identity().catalogDefinition);
+  if (!FlagOf(settings, &IDEEditorTracking::get_EditorTrackingEnabled)) return S_OK;
+  for (const TrackedField& tracked : kTrackedFields) {
+    const String name = TextOf(settings, tracked.getName);
+    if (name.empty()) continue;
+    this->*tracked.index = IndexOfField(owner_.Fields().all, name);
+    if (this->*tracked.index < 0) RETURN_IF_FAILED((*settings.*tracked.putName)(u""));
+  }
+  if (TracksAnyField()) return S_OK;
+
+  enabled = false;
+  timeInUtc = true;
+  RETURN_IF_FAILED(settings->put_EditorTrackingEnabled(VARIANT_FALSE));
+  return settings->put_IsTimeInUTC(VARIANT_TRUE);
+}
+
+HRESULT FdbClass::SetEditorTrackingProperty(qeltEditorTrackingProperty property,
+                                            const VARIANT& value, VARIANT_BOOL persistWhenChanged,
+                                            VARIANT_BOOL alwaysPersist) {
+  IDEEditorTrackingPtr settings;
+  RETURN_IF_FAILED(GetDefinitionPart(*this, &settings));
+  if (property < qeltETPCreatorFieldName || property > qeltETPIsTimeInUTC) return E_INVALIDARG;
+
+  SchemaEdit edit(*this);
+  tracking_->RememberSettings(edit);
+  const HRESULT changed =
+      property == qeltETPIsTimeInUTC
+          ? SetTimeZone(*tracking_, *settings, value)
+          : SetTrackedField(*this, edit, *settings, kTrackedFields[property], value);
+  RETURN_IF_FAILED(changed);
+  if (!alwaysPersist && (changed == S_FALSE || !persistWhenChanged)) return edit.Commit();
+
+  RETURN_IF_FAILED(metadata_->CacheTrackingAndFilteringMetadata());
+  RETURN_IF_FAILED(edit.PersistAndCommit());
+  return BroadcastModified();
+}
+
+HRESULT FdbClass::put_CreatorFieldName(TextView fieldName) {
+  return PutSetting(*this, qeltETPCreatorFieldName, fieldName);
+}
+
+HRESULT FdbClass::put_CreatedAtFieldName(TextView fieldName) {
+  return PutSetting(*this, qeltETPCreatedAtFieldName, fieldName);
+}
+
+HRESULT FdbClass::put_EditorFieldName(TextView fieldName) {
+  return PutSetting(*this, qeltETPEditorFieldName, fieldName);
+}
+
+HRESULT FdbClass::put_EditedAtFieldName(TextView fieldName) {
+  return PutSetting(*this, qeltETPEditedAtFieldName, fieldName);
+}
+
+HRESULT FdbClass::put_IsTimeInUTC(VARIANT_BOOL inUtc) {
+  return PutSetting(*this, qeltETPIsTimeInUTC, inUtc != VARIANT_FALSE);
+}
+
+HRESULT FdbClass::get_IsEditorTrackingEnabled(VARIANT_BOOL* enabled) {
+  return Answer(enabled, tracking_->enabled);
+}
+
+// ---- Stamping rows
 
 bool ClassEditorTracking::RecordEditorTrackingData() const {
   if (!enabled) return false;
@@ -19,37 +180,54 @@ bool ClassEditorTracking::RecordEditorTrackingData() const {
   return !FlagOf(control, &IWorkspaceEditControlImpl::get_IsEditorTrackingSuspended);
 }
 
-HRESULT FdbClass::get_IsEditorTrackingEnabled(VARIANT_BOOL* enabled) {
-  return Answer(enabled, tracking_->enabled);
+HRESULT ClassEditorTracking::GetEditorTrackingTimeAndEditor(Variant& time, Variant& editor) const {
+  RETURN_IF_FAILED(KivCoreUtil::GetEditorTrackingDateTime(&owner_, &time));
+  BString user;
+  RETURN_IF_FAILED(KivCoreUtil::GetLoggedInUsername(&owner_, &user));
+  editor = RunsInServer() ? String(user) : ToUpper(user);
+  return S_OK;
+}
+
+HRESULT ClassEditorTracking::UpdateEditorTrackingData(IRowBufferImpl* row, bool isNew,
+                                                      const VARIANT& editor,
+                                                      const VARIANT& time) const {
+  if (!row) return E_POINTER;
+  const auto stamp = [&](int32_t index, const VARIANT& value) {
+    if (index >= 0) row->put_InternalValue(index, value);
+  };
+  stamp(editorIndex, editor);
+  stamp(editedAtIndex, time);
+  if (isNew) {
+    stamp(creatorIndex, editor);
+    stamp(createdAtIndex, time);
+  }
+  return S_OK;
 }
 
 HRESULT FdbClass::CacheEditorTrackingInfo() {
-  return tracking_->enabled ? NotBuiltYet(kArea) : S_OK;
+  if (!tracking_->enabled || editState_->beingEdited) return S_OK;
+  Variant editor;
+  RETURN_IF_FAILED(tracking_->GetEditorTrackingTimeAndEditor(tracking_->cachedTime, editor));
+  tracking_->cachedUser = TextOf(editor);
+  return S_OK;
 }
 
-HRESULT FdbClass::SetEditorTrackingValues(IRow* row, VARIANT_BOOL) {
+HRESULT FdbClass::SetEditorTrackingValues(IRow* row, VARIANT_BOOL isNew) {
   if (!row) return E_POINTER;
-  return tracking_->enabled ? NotBuiltYet(kArea) : S_OK;
+  if (!tracking_->TracksAnyField()) return S_OK;
+  Variant time, editor;
+  RETURN_IF_FAILED(tracking_->GetEditorTrackingTimeAndEditor(time, editor));
+  return tracking_->UpdateEditorTrackingData(IRowBufferImplPtr(row), isNew, editor, time);
 }
 
-HRESULT FdbClass::SetCachedEditorTrackingValues(IRow* row, VARIANT_BOOL) {
-  if (!row) return E_POINTER;
-  return tracking_->enabled ? NotBuiltYet(kArea) : S_OK;
+HRESULT FdbClass::SetCachedEditorTrackingValues(IRow* row, VARIANT_BOOL isNew) {
+  // Nothing is cached during an edit session, so what is there then dates from before it.
+  if (editState_->beingEdited || tracking_->cachedUser.empty() ||
+      IsNullOrEmpty(tracking_->cachedTime)) {
+    return SetEditorTrackingValues(row, isNew);
+  }
+  return tracking_->UpdateEditorTrackingData(IRowBufferImplPtr(row), isNew,
+                                             Variant(tracking_->cachedUser), tracking_->cachedTime);
 }
-
-HRESULT FdbClass::SetEditorTrackingProperty(qeltEditorTrackingProperty, const VARIANT&,
-                                            VARIANT_BOOL, VARIANT_BOOL) {
-  return NotBuiltYet(kArea);
-}
-
-HRESULT FdbClass::put_CreatorFieldName(TextView) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::put_CreatedAtFieldName(TextView) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::put_EditorFieldName(TextView) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::put_EditedAtFieldName(TextView) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::put_IsTimeInUTC(VARIANT_BOOL) { return NotBuiltYet(kArea); }
 
 }  // namespace morvath

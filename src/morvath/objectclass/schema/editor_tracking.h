@@ -2,12 +2,16 @@
 
 #include <cstdint>
 
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
 
 class FdbClass;
+class SchemaEdit;
+struct IRowBufferImpl;
 
 /// Records who created and last edited each row, and when.
 class ClassEditorTracking {
@@ -16,6 +20,19 @@ class ClassEditorTracking {
 
   /// Whether rows are to be stamped now: tracking is on and the workspace has not suspended it.
   bool RecordEditorTrackingData() const;
+
+  /// The values for an edit now, the user's name in the case in which it is recorded.
+  HRESULT GetEditorTrackingTimeAndEditor(Variant& time, Variant& editor) const;
+  /// Stamps a row with values from GetEditorTrackingTimeAndEditor, or with the cached ones.
+  HRESULT UpdateEditorTrackingData(IRowBufferImpl* row, bool isNew, const VARIANT& editor,
+                                   const VARIANT& time) const;
+
+  /// Has the edit put the settings back when it fails.
+  void RememberSettings(SchemaEdit& edit);
+  /// Stops tracking in the fields that the class no longer has, here and in the definition.
+  HRESULT ForgetDeletedFields();
+  bool TracksField(int32_t index) const;
+  bool TracksAnyField() const;
 
   bool enabled = false;
   bool timeInUtc = false;
@@ -29,6 +46,26 @@ class ClassEditorTracking {
 
  private:
   FdbClass& owner_;
+};
+
+/// Where the class and its definition keep one of the four tracked fields.
+struct TrackedField {
+  qeltFieldType type;
+  int32_t ClassEditorTracking::*index;
+  HRESULT (IDEEditorTracking::*getName)(BSTR*);
+  HRESULT (IDEEditorTracking::*putName)(TextView);
+};
+
+/// In the order of qeltEditorTrackingProperty.
+inline constexpr TrackedField kTrackedFields[] = {
+    {qeltFieldTypeString, &ClassEditorTracking::creatorIndex,
+     &IDEEditorTracking::get_CreatorFieldName, &IDEEditorTracking::put_CreatorFieldName},
+    {qeltFieldTypeDate, &ClassEditorTracking::createdAtIndex,
+     &IDEEditorTracking::get_CreatedAtFieldName, &IDEEditorTracking::put_CreatedAtFieldName},
+    {qeltFieldTypeString, &ClassEditorTracking::editorIndex,
+     &IDEEditorTracking::get_EditorFieldName, &IDEEditorTracking::put_EditorFieldName},
+    {qeltFieldTypeDate, &ClassEditorTracking::editedAtIndex,
+     &IDEEditorTracking::get_EditedAtFieldName, &IDEEditorTracking::put_EditedAtFieldName},
 };
 
 }  // namespace morvath

@@ -1,16 +1,124 @@
 // A class's place in its workspace: its registration, its catalog definition and its name in the
 // registry of open tables.
 
+#include "morvath/catalog/elements/element_info.h"
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/per_kind/classes/feature_class_records.h"
+#include "morvath/catalog/per_kind/classes/object_class_records.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/catalog_path.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/data_elements/data_element_mapper.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
-#include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/model/workspace/schema_cache.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/class_catalog.h"
+#include "morvath/objectclass/schema/class_extensions.h"
+#include "morvath/objectclass/schema/schema_edit.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"class registration";
+HRESULT CheckCanRegister(FdbClass& table, IWorkspace* workspace) {
+  const ClassIdentity& identity = table.Identity();
+  VARIANT_BOOL barred = VARIANT_FALSE;
+  if (const IEnterpriseWorkspaceImplPtr enterprise{workspace}) {
+    RETURN_IF_FAILED(enterprise->IsBarredFromFeatureDatasets(identity.name, &barred));
+  }
+  if (barred) return kErrorNotSupported;
+
+  // A feature dataset registers its own classes, and only it can hold the other feature types.
+  const bool canStandAlone = !identity.isFeatureClass || identity.featureType == qeltFTSimple ||
+                             identity.featureType == qeltFTAnnotation;
+  return identity.objectClassId == -1 && !table.Parent() && canStandAlone ? S_OK : E_FAIL;
+}
+
+HRESULT Describe(FdbClass& table, IDataElement** element) {
+  IDEBrowseOptionsPtr options;
+  RETURN_IF_FAILED(CreateObject(kDEBrowseOptionsClass, &options));
+  options->put_RetrieveFullProperties(VARIANT_TRUE);
+  options->put_RetrieveMetadata(VARIANT_FALSE);
+  options->put_ExpandType(ExpandType::kChildren);
+  IDataElementMapperPtr mapper;
+  RETURN_IF_FAILED(CreateObject(kDataElementMapperClass, &mapper));
+  return mapper->GetDatasetDataElement(table.AsUnknown(), options, element);
+}
+
+HRESULT RegisterInCatalog(FdbClass& table, IWorkspace* workspace, TextView name) {
+  IDataElementPtr element;
+  RETURN_IF_FAILED(Describe(table, &element));
+  BString rootPath;
+  RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(workspace, &rootPath));
+  RETURN_IF_FAILED(element->put_CatalogPath(KivCoreUtil::MakePath(rootPath, name)));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(KivCatalogUtil::AddDataElementToCatalog(workspace, element, name, -1,
+                                                           VARIANT_TRUE, GUID{}, &item));
+  if (!item) return E_UNEXPECTED;
+
+  ClassIdentity& identity = table.Identity();
+  RETURN_IF_FAILED(item->get_UUID(&identity.catalogId));
+  RETURN_IF_FAILED(item->get_DatasetID(&identity.objectClassId));
+  return ClassCatalog(table).ReadFullDefinition(*item, &identity.catalogDefinition);
+}
+
+HRESULT RegisterInOlderTables(FdbClass& table, IWorkspace* workspace, TextView name) {
+  ClassIdentity& identity = table.Identity();
+  const HRESULT written = KivCoreUtil::WriteObjectClassesRecord(
+      workspace, name, MakeUID(identity.instanceClassId), ObjectOf(&table, &FdbClass::get_EXTCLSID),
+      table.Extensions().properties, -1, &identity.objectClassId);
+  if (written == kErrorTableNotFound) {
+    return FdaCoreUtil::ChainError(kErrorClassRegistrationFailed, IClassSchemaEdit::kId);
+  }
+  if (FAILED(written) || !identity.isFeatureClass) return written;
+  return KivCoreUtil::WriteFeatureClassesRecord(workspace, identity.objectClassId,
+                                                identity.featureType, table.Spatial().shapeType,
+                                                table.Fields().shape.name, -1, -1);
+}
 
 }  // namespace
+
+HRESULT FdbClass::RegisterAsObjectClass(TextView oidFieldName, TextView configKeyword,
+                                        int32_t* classId) {
+  RETURN_IF_FAILED(Answer(classId, -1));
+  if (identity_.objectClassId >= 0) return Answer(classId, identity_.objectClassId);
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  RETURN_IF_FAILED(CheckCanRegister(*this, workspace));
+
+  BString oidColumn;
+  RETURN_IF_FAILED(RegisterOIDColumn(oidFieldName, configKeyword, &oidColumn));
+  const IWorkspaceSchemaImplPtr schema(workspace);
+  if (!schema) return E_NOINTERFACE;
+  BString name;
+  RETURN_IF_FAILED(schema->GetFullyQualifiedName(identity_.name, &name));
+
+  SchemaEdit edit(*this);
+  edit.Remember(identity_.objectClassId);
+  edit.Remember(identity_.catalogId);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(UsesItemCatalog() ? RegisterInCatalog(*this, workspace, name)
+                                     : RegisterInOlderTables(*this, workspace, name));
+  RETURN_IF_FAILED(edit.Commit());
+  AcquireDBSchemaLock(qeltSharedSchemaLock);
+  return Answer(classId, identity_.objectClassId);
+}
+
+HRESULT FdbClass::RegisterWithVornast(TextView oidFieldName, TextView shapeFieldName,
+                                      qeltGeometryType, ISpatialReference*, IEnvelope*,
+                                      TextView configKeyword, int32_t* classId) {
+  if (shapeFieldName.empty()) return RegisterAsObjectClass(oidFieldName, configKeyword, classId);
+  return FdaCoreUtil::ChainError(
+      kErrorNotSupported, IClassSchemaEdit::kId,
+      u"Registering spatial tables not supported in this implementation");
+}
 
 HRESULT FdbClass::ReRegister(TextView oldName, TextView newName) {
   if (parent_) return S_FALSE;
@@ -37,31 +145,56 @@ HRESULT FdbClass::UnRegister(TextView name) {
   return IsVornAst() ? result : FreeDBSchemaLock();
 }
 
+bool FdbClass::IsOfflineMobileVornast() {
+  IStorageWorkspaceImplPtr storage;
+  GetWorkspaceAs(&storage);
+  return FlagOf(storage, &IStorageWorkspaceImpl::get_IsOfflineMobile);
+}
+
+// ---- The catalog definition
+
 HRESULT FdbClass::get_CatalogDefinition(IDataElement** definition) {
   return Answer(definition, identity_.catalogDefinition);
 }
 
 HRESULT FdbClass::put_CatalogDefinition(IDataElement* definition) {
-  return definition ? NotBuiltYet(kArea) : S_OK;
+  if (!definition) return S_OK;
+  IDataElementPtr full = definition;
+  const IDETableInfoPtr record(definition);
+  if (FlagOf(record, &IDETableInfo::get_SupportsTableInfo)) {
+    IDETablePtr element;
+    RETURN_IF_FAILED(KivCoreUtil::DataElementFromDataElementInfo(record, this, &element));
+    full = IDataElementPtr(element);
+    if (!full) return E_UNEXPECTED;
+  }
+  BString path;
+  KivCatalogUtil::MakeStandardPath(TextOf(definition, &IDataElement::get_CatalogPath), &path);
+  identity_.catalogDefinition = full;
+  return full->put_CatalogPath(path);
 }
 
 IDataElementPtr FdbClass::GetDefinitionForRead() { return identity_.catalogDefinition; }
 
 HRESULT FdbClass::MutateCatalogDefinition(const std::function<HRESULT(IDataElement*)>& mutate) {
   if (!mutate) return E_INVALIDARG;
+  SchemaEdit edit(*this);
   RETURN_IF_FAILED(mutate(identity_.catalogDefinition));
-  return UpdatePersistedCatalogItem();
+  return edit.PersistAndCommit();
 }
 
-HRESULT FdbClass::UpdatePersistedCatalogItem() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::UpdatePersistedCatalogItem() {
+  IWorkspaceItemRegistryPtr registry;
+  RETURN_IF_FAILED(GetWorkspaceAs(&registry));
+  if (!UsesItemCatalog()) return E_UNEXPECTED;
+  if (identity_.catalogId == GUID{}) return S_OK;
 
-HRESULT FdbClass::RegisterAsObjectClass(TextView, TextView, int32_t*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::RegisterWithVornast(TextView, TextView, qeltGeometryType, ISpatialReference*,
-                                      IEnvelope*, TextView, int32_t*) {
-  return NotBuiltYet(kArea);
+  ClassCatalog catalog(*this);
+  RETURN_IF_FAILED(catalog.Open());
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(catalog.GetOwnItem(&item));
+  RETURN_IF_FAILED(catalog.StoreDefinition(*item, identity_.catalogDefinition));
+  if (registry) registry->DatasetChanged(qeltDTTable, identity_.name);
+  return S_OK;
 }
-
-HRESULT FdbClass::DeleteMetadata() { return NotBuiltYet(kArea); }
 
 }  // namespace morvath

@@ -2,12 +2,74 @@
 
 #include <utility>
 
+#include <ranges>
+
+#include "morvath/catalog/per_kind/relationships/relationship_listings.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/schema/class_catalog.h"
 
 namespace morvath {
+namespace {
+
+/// One that was deleted by itself stays in the lists of the classes that it related.
+bool IsDeleted(const IRelationshipClassPtr& relationshipClass) {
+  return FlagOf(IDatasetImplPtr(relationshipClass), &IDatasetImpl::get_IsDeleted);
+}
+
+HRESULT LoadRelationshipClass(FdbClass& table, IFeatureWorkspace& workspace, TextView name,
+                              int32_t originId, int32_t destinationId) {
+  IRelationshipClassPtr opened;
+  RETURN_IF_FAILED(workspace.OpenRelationshipClass(name, &opened));
+  const int32_t id = table.Identity().objectClassId;
+  if (id == originId) table.Relationships().Append(qeltRelRoleOrigin, opened);
+  if (id == destinationId) table.Relationships().Append(qeltRelRoleDestination, opened);
+  return S_OK;
+}
+
+HRESULT LoadRelationshipClassesEx(FdbClass& table, IFeatureWorkspace& workspace) {
+  ClassCatalog catalog(table);
+  RETURN_IF_FAILED(catalog.Open());
+  CatalogItems items;
+  RETURN_IF_FAILED(catalog.GetRelationshipClassItems(&items));
+  for (const ICatalogItemPtr& item : items) {
+    IRelationshipClassPtr opened;
+    RETURN_IF_FAILED(workspace.OpenRelationshipClass(NameOf(item), &opened));
+    const String origin =
+        TextOf(IRelationshipClassImpl2Ptr(opened), &IRelationshipClassImpl2::get_OriginClassName);
+    const bool isOrigin = EqualsNoCase(origin, table.Identity().name);
+    table.Relationships().Append(isOrigin ? qeltRelRoleOrigin : qeltRelRoleDestination, opened);
+  }
+  return S_OK;
+}
+
+HRESULT DeleteStorage(IRelationshipClass* relationshipClass, bool force) {
+  if (force) {
+    const IVersionedDatasetImplPtr dataset(relationshipClass);
+    return dataset ? dataset->DeleteSelfEx(VARIANT_TRUE) : E_FAIL;
+  }
+  const IDatasetImplPtr dataset(relationshipClass);
+  return dataset ? dataset->DeleteSelf() : E_FAIL;
+}
+
+}  // namespace
+
+std::vector<IRelationshipClassPtr> RelationshipLists::Existing() const {
+  std::vector<IRelationshipClassPtr> existing;
+  for (const IRelationshipClassPtr& candidate : all_) {
+    const auto isCandidate = [&](const auto& taken) { return IsSameObject(taken, candidate); };
+    if (!IsDeleted(candidate) && std::ranges::none_of(existing, isCandidate)) {
+      existing.push_back(candidate);
+    }
+  }
+  return existing;
+}
 
 std::span<const IRelationshipClassPtr> RelationshipLists::InRole(qeltRelRole role) const {
   const std::span all(all_);
@@ -28,6 +90,59 @@ void RelationshipLists::ReleaseRelationshipClasses() {
     const IRelationshipClassImplPtr other(released[i]);
     if (!other) continue;
     i < originCount ? other->UnregisterOriginClass() : other->UnregisterDestinationClass();
+  }
+}
+
+HRESULT LoadRelationshipClasses(FdbClass& table) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
+  const IFeatureWorkspacePtr features(workspace);
+  if (!features) return E_NOINTERFACE;
+  if (table.UsesItemCatalog()) return LoadRelationshipClassesEx(table, *features);
+
+  StringArray names;
+  BaseArray<KivCoreUtil::RelaInfo> classIds;
+  RETURN_IF_FAILED(KivCoreUtil::GetRelationshipClasses(workspace, table.Identity().objectClassId,
+                                                       names, classIds));
+  for (size_t i = 0; i < names.size(); ++i) {
+    const auto [originId, destinationId] = classIds[i];
+    RETURN_IF_FAILED(LoadRelationshipClass(table, *features, names[i], originId, destinationId));
+  }
+  return S_OK;
+}
+
+HRESULT DeleteMetadataForRelationshipClasses(FdbClass& table) {
+  for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
+    const IDatasetImplPtr dataset(relationshipClass);
+    RETURN_IF_FAILED(dataset ? dataset->DeleteMetadata() : E_NOINTERFACE);
+  }
+  return S_OK;
+}
+
+HRESULT DeleteSelfForRelationshipClasses(FdbClass& table, bool force) {
+  IWorkspaceEventsImplPtr events;
+  RETURN_IF_FAILED(table.GetWorkspaceAs(&events));
+  for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
+    RETURN_IF_FAILED(DeleteStorage(relationshipClass, force));
+    if (events) RETURN_IF_FAILED(events->BroadcastDatasetDeleted(IDatasetPtr(relationshipClass)));
+  }
+  table.Relationships().ReleaseRelationshipClasses();
+  return S_OK;
+}
+
+void AnnounceRenameToRelationshipClasses(FdbClass& table, TextView oldName, TextView newName) {
+  for (const qeltRelRole role : {qeltRelRoleOrigin, qeltRelRoleDestination}) {
+    for (const auto& relationshipClass : table.Relationships().InRole(role) | std::views::reverse) {
+      const IRelationshipClassImplPtr other(relationshipClass);
+      if (!other) continue;
+      // In the catalog a class that is related to itself is listed as the origin only.
+      const String destination = TextOf(IRelationshipClassImpl2Ptr(relationshipClass),
+                                        &IRelationshipClassImpl2::get_DestinationClassName);
+      if (role == qeltRelRoleOrigin) other->OriginClassRenamed(newName);
+      if (role == qeltRelRoleDestination || EqualsNoCase(destination, oldName)) {
+        other->DestinationClassRenamed(newName);
+      }
+    }
   }
 }
 
@@ -57,7 +172,9 @@ HRESULT FdbClass::get_RelationshipClasses(qeltRelRole role,
                                           IEnumRelationshipClass** relationshipClasses) {
   using Enumerator = SimpleEnumerator2<IEnumRelationshipClass, IRelationshipClass>;
   const auto list = relationships_->InRole(role);
-  return Answer(relationshipClasses, MakeObject<Enumerator>(std::vector(list.begin(), list.end())));
+  std::vector existing(list.begin(), list.end());
+  std::erase_if(existing, IsDeleted);
+  return Answer(relationshipClasses, MakeObject<Enumerator>(std::move(existing)));
 }
 
 }  // namespace morvath

@@ -7,6 +7,8 @@
 
 namespace morvath {
 
+class FdbClass;
+
 /// The relationship classes that a class takes part in. It holds them; they point back to it
 /// without holding it, until they are told to forget it.
 class RelationshipLists {
@@ -18,6 +20,8 @@ class RelationshipLists {
 
   /// In any role, those with the class as origin come first. Empty for an unknown role.
   std::span<const IRelationshipClassPtr> InRole(qeltRelRole role) const;
+  /// Those that still exist, each once even when it relates the class to itself.
+  std::vector<IRelationshipClassPtr> Existing() const;
   bool IsEmpty() const { return all_.empty(); }
 
   /// Does nothing unless `role` is origin or destination.
@@ -28,5 +32,16 @@ class RelationshipLists {
   std::vector<IRelationshipClassPtr> all_;
   size_t originCount_ = 0;
 };
+
+/// Opens the relationship classes that the system tables or the catalog list for the class.
+HRESULT LoadRelationshipClasses(FdbClass& table);
+
+/// Removes the records of the class's relationship classes.
+HRESULT DeleteMetadataForRelationshipClasses(FdbClass& table);
+/// Removes their storage too, and lets go of them. It is for a storage module's `DeleteSelf`.
+HRESULT DeleteSelfForRelationshipClasses(FdbClass& table, bool force);
+
+/// Tells the class's relationship classes its new name.
+void AnnounceRenameToRelationshipClasses(FdbClass& table, TextView oldName, TextView newName);
 
 }  // namespace morvath

@@ -1,23 +1,91 @@
 #include "morvath/objectclass/schema/spatial_properties.h"
 
+#include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
-#include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/names/system_columns.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/class_extensions.h"
+#include "morvath/objectclass/schema/schema_edit.h"
+#include "morvath/platform/com/guid_text.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"spatial properties of classes";
+WKSEnvelope BoundsOf(IEnvelope* envelope) {
+  WKSEnvelope bounds;
+  if (envelope) envelope->QueryWKSEnvelope(&bounds);
+  return bounds;
+}
+
+SpatialProperties::Range ZRangeOf(IEnvelope* envelope) {
+  return {ValueOf(envelope, &IEnvelope::get_ZMin, kEmptyCoordinate),
+          ValueOf(envelope, &IEnvelope::get_ZMax, kEmptyCoordinate)};
+}
+
+SpatialProperties::Range MRangeOf(IEnvelope* envelope) {
+  return {ValueOf(envelope, &IEnvelope::get_MMin, kEmptyCoordinate),
+          ValueOf(envelope, &IEnvelope::get_MMax, kEmptyCoordinate)};
+}
+
+/// Makes `envelope` the class's extent, in memory and in its catalog definition.
+HRESULT CommitExtent(FdbClass& table, SchemaEdit& edit, IEnvelope& envelope) {
+  SpatialProperties& spatial = table.Spatial();
+  edit.Remember(spatial.extent);
+  edit.Remember(spatial.zRange);
+  edit.Remember(spatial.mRange);
+  spatial.SetExtent(envelope);
+
+  const IDEGeoDatasetPtr definition(table.Identity().catalogDefinition);
+  IEnvelopePtr defined = ObjectOf(definition, &IDEGeoDataset::get_Extent);
+  const WKSEnvelope bounds = BoundsOf(defined);
+  const bool isCurrent = bounds == spatial.extent || (bounds.IsEmpty() && spatial.extent.IsEmpty());
+  if (!definition || isCurrent) return edit.Commit();
+
+  if (!defined) defined = MakeEnvelope({}, spatial.spatialReference);
+  if (!defined) return E_FAIL;
+  RETURN_IF_FAILED(defined->PutWKSCoords(spatial.extent));
+  RETURN_IF_FAILED(definition->putref_Extent(defined));
+  return edit.PersistAndCommit();
+}
+
+HRESULT StoreFeatureTypeInCatalog(FdbClass& table, TextView classId, qeltFeatureType type) {
+  IDEKivTablePtr definition;
+  RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
+  IDEFeatureClassPtr features;
+  RETURN_IF_FAILED(GetDefinitionPart(table, &features));
+  RETURN_IF_FAILED(definition->put_CLSID(classId));
+  RETURN_IF_FAILED(features->put_FeatureType(type));
+  return table.UpdatePersistedCatalogItem();
+}
+
+HRESULT StoreFeatureTypeInOlderTables(IWorkspace* workspace, int32_t id, TextView classId,
+                                      qeltFeatureType type) {
+  RETURN_IF_FAILED(
+      SystemTable(workspace, c_tnObjectClasses)
+          .Update({{c_fnObjectClassesCLSID, classId}, {c_fnObjectClassesEXTCLSID, Variant::Null()}},
+                  SqlEquals(c_fnObjectClassesID, id)));
+  ColumnValues values = {{c_fnFeatureClassesFeatureType, int32_t{type}}};
+  if (type == qeltFTSimple) {
+    values.push_back({c_fnFeatureClassesGeomNetworkID, Variant::Null()});
+    values.push_back({c_fnFeatureClassesGraphID, Variant::Null()});
+  }
+  return SystemTable(workspace, c_tnFeatureClasses)
+      .Update(values, SqlEquals(c_fnFeatureClassesObjectClassID, id));
+}
 
 }  // namespace
 
-HRESULT SpatialProperties::ExpandExtent(IRow*) {
-  return owner_.Identity().isFeatureClass ? NotBuiltYet(kArea) : S_OK;
-}
-
-HRESULT SpatialProperties::ExpandExtent(ISet*) {
-  return owner_.Identity().isFeatureClass ? NotBuiltYet(kArea) : S_OK;
-}
+// ---- The kind of the features
 
 HRESULT FdbClass::get_FeatureType(qeltFeatureType* type) {
   return Answer(type, identity_.featureType);
@@ -65,46 +133,147 @@ HRESULT FdbClass::putref_InvalidArea(IInvalidArea* area) {
   return S_OK;
 }
 
-HRESULT FdbClass::get_Extent(IEnvelope**) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::get_Extent(IEnvelope*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::put_Extent(IEnvelope*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::ExpandExtent(IEnvelope*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::UpdateExtent() { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AlterExtent(IEnvelope*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::get_HasZs(VARIANT_BOOL*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::get_HasMs(VARIANT_BOOL*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AlterSpatialReference(ISpatialReference*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AlterSpatialReferenceEx(ISpatialReference*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AlterSpatialReferenceVars(ISpatialReference*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AlterResolution(double, double, double) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::ConstructResolutions(ISpatialReference*, int32_t, int32_t*, IDoubleArray**,
-                                       IDoubleArray**, IDoubleArray**) {
-  return NotBuiltYet(kArea);
+HRESULT SpatialProperties::GetGeometryDef(IGeometryDef** definition) const {
+  RETURN_IF_FAILED(ClearOut(definition));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(owner_.get_Fields(&fields));
+  IFieldPtr shape;
+  RETURN_IF_FAILED(fields->get_Field(owner_.Fields().shape.index, &shape));
+  RETURN_IF_FAILED(shape->get_GeometryDef(definition));
+  return *definition ? S_OK : E_FAIL;
 }
 
-HRESULT FdbClass::GetProjectionHintInfo(ISpatialReference*, ISpatialReference*,
-                                        qeltTransformDirection*, ITransformation**, int32_t*) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::get_HasZs(VARIANT_BOOL* hasZs) {
+  RETURN_IF_FAILED(ClearOut(hasZs));
+  IGeometryDefPtr definition;
+  RETURN_IF_FAILED(spatial_->GetGeometryDef(&definition));
+  return definition->get_HasZ(hasZs);
 }
 
-HRESULT FdbClass::UpdateProjectionHintInfo(ISpatialReference*, ISpatialReference*) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::get_HasMs(VARIANT_BOOL* hasMs) {
+  RETURN_IF_FAILED(ClearOut(hasMs));
+  IGeometryDefPtr definition;
+  RETURN_IF_FAILED(spatial_->GetGeometryDef(&definition));
+  return definition->get_HasM(hasMs);
 }
 
-HRESULT FdbClass::ChangeFeatureType(IUID*, qeltFeatureType) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type) {
+  if (!instanceClassId) return E_INVALIDARG;
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  RETURN_IF_FAILED(CheckNotOffline(*this));
 
-HRESULT FdbClass::put_SplitModel(qeltSplitModel) { return NotBuiltYet(kArea); }
+  const GUID classId = GuidOf(instanceClassId);
+  const String text = GuidToText(classId);
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(UsesItemCatalog() ? StoreFeatureTypeInCatalog(*this, text, type)
+                                     : StoreFeatureTypeInOlderTables(
+                                           workspace, identity_.objectClassId, text, type));
+  RETURN_IF_FAILED(edit.Commit());
+
+  extensions_->FreeExtension();
+  RETURN_IF_FAILED(put_FeatureType(type));
+  RETURN_IF_FAILED(SetCLSID(classId));
+  AnnounceBehaviorChange(*this);
+  return BroadcastModified();
+}
+
+HRESULT FdbClass::put_SplitModel(qeltSplitModel model) {
+  if (model == spatial_->splitModel) return S_FALSE;
+  const qeltGeometryType shape = spatial_->shapeType;
+  if (!identity_.isFeatureClass ||
+      (shape != qeltGeometryPolyline && shape != qeltGeometryPolygon)) {
+    return kErrorSplitModelNotSupported;
+  }
+  IDESplitModelPtr definition;
+  RETURN_IF_FAILED(GetDefinitionPart(*this, &definition));
+
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(definition->put_SplitModel(model));
+  RETURN_IF_FAILED(edit.PersistAndCommit());
+  spatial_->splitModel = model;
+  return BroadcastModified();
+}
+
+// ---- The extent
+
+HRESULT FdbClass::get_Extent(IEnvelope** extent) {
+  RETURN_IF_FAILED(ClearOut(extent));
+  const IEnvelopePtr envelope = MakeEnvelope({});
+  if (!envelope) return E_FAIL;
+  RETURN_IF_FAILED(get_Extent(envelope.Get()));
+  return Answer(extent, envelope);
+}
+
+HRESULT FdbClass::get_Extent(IEnvelope* extent) {
+  if (!extent) return E_POINTER;
+  const WKSEnvelope& stored = spatial_->extent;
+  if (stored.IsEmpty() || stored.XMax < stored.XMin || stored.YMax < stored.YMin) {
+    RETURN_IF_FAILED(extent->SetEmpty());
+  } else {
+    RETURN_IF_FAILED(extent->PutWKSCoords(stored));
+    if (const IZAwarePtr z{extent}) z->put_ZAware(ValueOf(this, &FdbClass::get_HasZs));
+    if (const IMAwarePtr m{extent}) m->put_MAware(ValueOf(this, &FdbClass::get_HasMs));
+    extent->PutZRange(spatial_->zRange.min, spatial_->zRange.max);
+    extent->PutMRange(spatial_->mRange.min, spatial_->mRange.max);
+  }
+  return extent->putref_SpatialReference(spatial_->spatialReference);
+}
+
+HRESULT FdbClass::put_Extent(IEnvelope* extent) {
+  spatial_->extent = BoundsOf(extent);
+  spatial_->projectionHints.ReleaseProjectionHints();
+  return S_OK;
+}
+
+void SpatialProperties::SetExtent(IEnvelope& envelope) {
+  extent = BoundsOf(&envelope);
+  zRange = ZRangeOf(&envelope);
+  mRange = MRangeOf(&envelope);
+  projectionHints.ReleaseProjectionHints();
+}
+
+HRESULT FdbClass::ExpandExtent(IEnvelope* envelope) {
+  const WKSEnvelope bounds = BoundsOf(envelope);
+  if (bounds.IsEmpty()) return S_FALSE;
+  spatial_->extent.Union(bounds);
+  spatial_->zRange.Union(ZRangeOf(envelope));
+  spatial_->mRange.Union(MRangeOf(envelope));
+  return S_OK;
+}
+
+HRESULT SpatialProperties::ExpandExtent(IRow* row) {
+  if (!owner_.Identity().isFeatureClass) return S_OK;
+  const IFeatureChangesPtr changes(row);
+  if (changes && !FlagOf(changes, &IFeatureChanges::get_ShapeChanged)) return S_OK;
+  if (const IEnvelopePtr envelope = ObjectOf(IFeaturePtr(row), &IFeature::get_Extent)) {
+    owner_.ExpandExtent(envelope);
+    projectionHints.ReleaseProjectionHints();
+  }
+  return S_OK;
+}
+
+HRESULT SpatialProperties::ExpandExtent(ISet* rows) {
+  if (!owner_.Identity().isFeatureClass) return S_OK;
+  return ForEachMember<IRow>(rows, [&](IRow* row) { return ExpandExtent(row); });
+}
+
+HRESULT FdbClass::UpdateExtent() {
+  IEnvelopePtr extent;
+  RETURN_IF_FAILED(ComputeExtent(&extent));
+  if (!extent) return E_FAIL;
+  SchemaEdit edit(*this);
+  return CommitExtent(*this, edit, *extent);
+}
+
+HRESULT FdbClass::AlterExtent(IEnvelope* extent) {
+  if (!extent) return E_POINTER;
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(edit.LockExclusively());
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(StoreExtent(extent));
+  return CommitExtent(*this, edit, *extent);
+}
 
 }  // namespace morvath

@@ -1,0 +1,209 @@
+// The attachments of a class are the rows of a second table, which a composite relationship class
+// ties to the class's rows: by global id where the class has one, and otherwise by object id.
+
+#include "morvath/catalog/elements/element_builders.h"
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/core/workspaces/object_class_lookups.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/attachments.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/relationship_class_element.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/names/dataset_columns.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+namespace {
+
+constexpr TextView kTableSuffix = u"_Attachments";
+constexpr TextView kRelationshipSuffix = u"_HasAttachments";
+
+IWorkspacePtr WorkspaceOf(ITable* table) {
+  return ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace);
+}
+
+HRESULT FindRelationship(ITable* table, IRelationshipClass** found) {
+  RETURN_IF_FAILED(ClearOut(found));
+  const IObjectClassPtr origin(table);
+  if (!origin) return E_INVALIDARG;
+  IEnumRelationshipClassPtr candidates;
+  RETURN_IF_FAILED(origin->get_RelationshipClasses(qeltRelRoleOrigin, &candidates));
+  RETURN_IF_FAILED(ForEach(candidates, [&](IRelationshipClass* candidate) {
+    const IRelationshipClass3Ptr details(candidate);
+    if (!FlagOf(details, &IRelationshipClass3::get_IsAttachmentRelationship)) return S_OK;
+    Answer(found, candidate);
+    return kStopLoop;
+  }));
+  return *found ? S_OK : kErrorTableHasNoAttachments;
+}
+
+HRESULT FindAttachmentTable(ITable* table, ITable** attachments) {
+  RETURN_IF_FAILED(ClearOut(attachments));
+  IRelationshipClassPtr relationship;
+  RETURN_IF_FAILED(FindRelationship(table, &relationship));
+  IObjectClassPtr destination;
+  RETURN_IF_FAILED(relationship->get_DestinationClass(&destination));
+  return Answer(attachments, destination);
+}
+
+/// The field of the class that an attachment refers to, and the field that holds the reference.
+struct Keys {
+  String primary;
+  IFieldPtr foreign;
+  bool byGlobalId;
+};
+
+Keys KeysOf(ITable* table) {
+  const String globalId = TextOf(IClassExPtr(table), &IClassEx::get_GlobalIDFieldName);
+  const FieldOptions options{.nullable = false, .required = true};
+  if (!globalId.empty()) {
+    return {globalId, MakeField(c_fnAttachmentTableParentGlobalId, qeltFieldTypeGUID, options),
+            true};
+  }
+  const bool has64BitIds = FlagOf(IDatasetImplPtr(table), &IDatasetImpl::get_HasOID64);
+  return {TextOf(table, &IClass::get_OIDFieldName),
+          MakeField(c_fnAttachmentTableParentObjectId,
+                    has64BitIds ? qeltFieldTypeBigInteger : qeltFieldTypeInteger, options),
+          false};
+}
+
+IFieldsPtr MakeAttachmentFields(const Keys& keys) {
+  std::vector<IFieldPtr> fields = {
+      MakeOIDField(c_fnAttachmentTableID),
+      keys.foreign,
+      MakeField(c_fnAttachmentTableContentType, qeltFieldTypeString,
+                {.length = 150, .required = true}),
+      MakeField(c_fnAttachmentTableName, qeltFieldTypeString, {.length = 250, .required = true}),
+      MakeField(c_fnAttachmentTableSize, qeltFieldTypeInteger, {.required = true}),
+      MakeField(c_fnAttachmentTableData, qeltFieldTypeBlob, {.required = true})};
+  if (keys.byGlobalId) {
+    fields.push_back(MakeField(c_fnAttachmentTableGlobalId, qeltFieldTypeGlobalID,
+                               {.nullable = false, .editable = false, .required = true}));
+  }
+  return MakeFields(fields);
+}
+
+/// What an upgraded attachment table has besides.
+std::vector<IFieldPtr> MakeDetailFields() {
+  return {MakeField(c_fnAttachmentTableKeywords, qeltFieldTypeString, {.length = 250}),
+          MakeField(c_fnAttachmentTableExifInfo, qeltFieldTypeBlob)};
+}
+
+HRESULT Relate(ITable* table, ITable* attachments, const Keys& keys) {
+  const IWorkspacePtr workspace = WorkspaceOf(table);
+  const ICatalogWorkspaceImplPtr creator(workspace);
+  if (!creator) return kErrorAttachmentsNotSupported;
+  BString rootPath;
+  RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(workspace, &rootPath));
+
+  const String tableName = NameOf(IDatasetPtr(table));
+  const String name = tableName + kRelationshipSuffix;
+  IDERelationshipClassEx2Ptr element;
+  KivCoreUtil::DERelationshipClassFromArgumentList(
+      rootPath, name, tableName, NameOf(IDatasetPtr(attachments)), u"attachments", u"belongs to",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, /*isComposite=*/VARIANT_TRUE,
+      /*isAttributed=*/VARIANT_FALSE, /*isAttachment=*/VARIANT_TRUE, nullptr, keys.primary, {},
+      NameOf(keys.foreign), {}, &element);
+  if (!element) return E_OUTOFMEMORY;
+  IRelationshipClassPtr relationship;
+  return creator->CreateRelationshipClassFromElement(IDataElementPtr(element), name, VARIANT_TRUE,
+                                                     GUID{}, &relationship);
+}
+
+class AttachmentManager final
+    : public Implements<IAttachmentManager, IAttachmentManagerImpl, IAttachmentManagerUpgrade> {
+ public:
+  HRESULT BindToTable(ITable* table) override {
+    workspace_ = WorkspaceOf(table);
+    classId_ = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID, -1);
+    return workspace_ && classId_ >= 0 ? S_OK : E_INVALIDARG;
+  }
+
+  HRESULT get_AttachmentTable(ITable** attachments) override {
+    RETURN_IF_FAILED(ClearOut(attachments));
+    ITablePtr table;
+    RETURN_IF_FAILED(OpenBoundTable(&table));
+    return FindAttachmentTable(table, attachments);
+  }
+
+  HRESULT get_AttachmentRelationshipClass(IRelationshipClass** relationshipClass) override {
+    RETURN_IF_FAILED(ClearOut(relationshipClass));
+    ITablePtr table;
+    RETURN_IF_FAILED(OpenBoundTable(&table));
+    return FindRelationship(table, relationshipClass);
+  }
+
+  HRESULT AddAttachmentsToTable(ITable* table) override {
+    const IFeatureWorkspacePtr workspace(WorkspaceOf(table));
+    if (!workspace) return E_INVALIDARG;
+    const Keys keys = KeysOf(table);
+    if (keys.primary.empty()) return kErrorTableNoObjectIdField;
+
+    ITablePtr attachments;
+    RETURN_IF_FAILED(workspace->CreateTable(NameOf(IDatasetPtr(table)) + kTableSuffix,
+                                            MakeAttachmentFields(keys), MakeUID(kObjectClass),
+                                            nullptr, {}, &attachments));
+    const HRESULT related = Relate(table, attachments, keys);
+    if (FAILED(related)) IDatasetPtr(attachments)->Delete();
+    return related;
+  }
+
+  // The relationship class goes with the table.
+  HRESULT DeleteAttachmentsOfTable(ITable* table) override {
+    ITablePtr attachments;
+    RETURN_IF_FAILED(FindAttachmentTable(table, &attachments));
+    const IDatasetPtr dataset(attachments);
+    return dataset ? dataset->Delete() : E_NOINTERFACE;
+  }
+
+  HRESULT Upgrade() override { return SetHasDetails(true); }
+  HRESULT Downgrade() override { return SetHasDetails(false); }
+
+ private:
+  HRESULT OpenBoundTable(ITable** table) const {
+    const IFeatureWorkspacePtr tables(workspace_);
+    if (!tables) return E_UNEXPECTED;
+    BString name;
+    const HRESULT found = FdaCoreUtil::GetObjectClassName(workspace_, classId_, &name);
+    if (found != S_OK) return FAILED(found) ? found : kErrorTableNotFound;
+    return tables->OpenTable(name, table);
+  }
+
+  HRESULT SetHasDetails(bool hasDetails) {
+    ITablePtr attachments;
+    RETURN_IF_FAILED(get_AttachmentTable(&attachments));
+    const IAttachmentsTableImplPtr definition(attachments);
+    if (!definition) return E_NOINTERFACE;
+    for (const IFieldPtr& detail : MakeDetailFields()) {
+      const IFieldPtr present =
+          FieldNamed(ObjectOf(attachments, &IClass::get_Fields), NameOf(detail));
+      if (hasDetails && !present) RETURN_IF_FAILED(attachments->AddField(detail));
+      if (!hasDetails && present) RETURN_IF_FAILED(attachments->DeleteField(present));
+    }
+    return hasDetails ? definition->UpgradeAttachmentsTableDefinition()
+                      : definition->DowngradeAttachmentsTableDefinition();
+  }
+
+  // The class holds its manager, which therefore knows it only by its id.
+  IWorkspacePtr workspace_;
+  int32_t classId_ = -1;
+};
+
+const auto kRegistered = RegisterClass<AttachmentManager>(kAttachmentManagerClass);
+
+}  // namespace
+}  // namespace morvath

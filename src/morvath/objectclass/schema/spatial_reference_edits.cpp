@@ -1,0 +1,147 @@
+// Giving a feature class another spatial reference, or a finer grid.
+
+#include "morvath/catalog/elements/definition_fields.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/precision.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/schema_edit.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+
+namespace morvath {
+namespace {
+
+HRESULT RefuseAlteration() {
+  return FdaCoreUtil::ChainError(kErrorCannotAlterSpatialReference, IGeoDatasetSchemaEdit2::kId);
+}
+
+HRESULT CheckCanAlter(FdbClass& table) {
+  VARIANT_BOOL canAlter = VARIANT_FALSE;
+  RETURN_IF_FAILED(table.get_CanAlterSpatialReference(&canAlter));
+  return canAlter ? S_OK : RefuseAlteration();
+}
+
+/// Keeps the domains. The grids are copied as origins and units, which is exact: stored coordinates
+/// count their cells.
+HRESULT SetCoordRefPrecision(ISpatialReference& altered, ISpatialReference* current) {
+  const IPrecisionControlPtr from(current), to(&altered);
+  if (from && to) {
+    RETURN_IF_FAILED(
+        to->put_IsHighPrecision(ValueOf(from, &IPrecisionControl::get_IsHighPrecision)));
+  }
+  double origin = 0, yOrigin = 0, units = 0;
+  if (FlagOf(current, &ISpatialReference::HasXYPrecision)) {
+    RETURN_IF_FAILED(current->GetFalseOriginAndUnits(&origin, &yOrigin, &units));
+    RETURN_IF_FAILED(altered.SetFalseOriginAndUnits(origin, yOrigin, units));
+  }
+  if (FlagOf(current, &ISpatialReference::HasZPrecision)) {
+    RETURN_IF_FAILED(current->GetZFalseOriginAndUnits(&origin, &units));
+    RETURN_IF_FAILED(altered.SetZFalseOriginAndUnits(origin, units));
+  }
+  if (FlagOf(current, &ISpatialReference::HasMPrecision)) {
+    RETURN_IF_FAILED(current->GetMFalseOriginAndUnits(&origin, &units));
+    RETURN_IF_FAILED(altered.SetMFalseOriginAndUnits(origin, units));
+  }
+  return S_OK;
+}
+
+/// S_FALSE for a field that holds neither shapes nor rasters.
+HRESULT SetFieldReference(IField* field, ISpatialReference* reference) {
+  if (TypeOf(field) == qeltFieldTypeGeometry) {
+    const IGeometryDefEditPtr shapes(ObjectOf(field, &IField::get_GeometryDef));
+    if (shapes) return shapes->putref_SpatialReference(reference);
+  } else if (TypeOf(field) == qeltFieldTypeRaster) {
+    const IRasterDefPtr rasters = ObjectOf(field, &IField::get_RasterDef);
+    if (rasters) return rasters->putref_SpatialReference(reference);
+  }
+  return S_FALSE;
+}
+
+HRESULT StoreInDefinition(FdbClass& table, ISpatialReference* reference) {
+  const IDataElementPtr& element = table.Identity().catalogDefinition;
+  if (!element || !table.UsesItemCatalog()) return S_OK;
+  if (const IDEGeoDatasetPtr dataset{element}) {
+    RETURN_IF_FAILED(dataset->putref_SpatialReference(reference));
+  }
+  const IDETablePtr definition(element);
+  RETURN_IF_FAILED(
+      ForEachField(ObjectOf(definition, &IDETable::get_Fields), [&](int32_t, IField* field) {
+        const HRESULT set = SetFieldReference(field, reference);
+        return set == S_OK ? KivCatalogUtil::UpdateFieldInIndexDefinitions(definition, field) : set;
+      }));
+  return table.UpdatePersistedCatalogItem();
+}
+
+HRESULT AlterReference(FdbClass& table, ISpatialReference* reference, bool check) {
+  if (!reference) return E_INVALIDARG;
+  RETURN_IF_FAILED(CheckNotOffline(table));
+  if (check) RETURN_IF_FAILED(CheckCanAlter(table));
+  ISpatialReferencePtr altered;
+  RETURN_IF_FAILED(CloneObject(reference, &altered));
+  RETURN_IF_FAILED(SetCoordRefPrecision(*altered, table.Spatial().spatialReference));
+
+  SchemaEdit edit(table);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(table.StoreSpatialReference(altered, check));
+  RETURN_IF_FAILED(StoreInDefinition(table, altered));
+  RETURN_IF_FAILED(edit.Commit());
+  RETURN_IF_FAILED(table.AlterSpatialReferenceVars(altered));
+  return table.BroadcastModified();
+}
+
+}  // namespace
+
+HRESULT FdbClass::AlterSpatialReference(ISpatialReference* spatialReference) {
+  return AlterReference(*this, spatialReference, true);
+}
+
+HRESULT FdbClass::AlterSpatialReferenceEx(ISpatialReference* spatialReference) {
+  return AlterReference(*this, spatialReference, false);
+}
+
+HRESULT FdbClass::AlterSpatialReferenceVars(ISpatialReference* spatialReference) {
+  spatial_->spatialReference = spatialReference;
+  spatial_->projectionHints.ReleaseProjectionHints();
+  const IFieldPtr shape =
+      FieldAt(fields_->all, IndexOfFirstField(fields_->all, qeltFieldTypeGeometry));
+  RETURN_IF_FAILED(SetFieldReference(shape, spatialReference));
+  return S_OK;
+}
+
+HRESULT FdbClass::AlterResolution(double xyResolution, double zResolution, double mResolution) {
+  RETURN_IF_FAILED(CheckNotOffline(*this));
+  if (parent_) return RefuseAlteration();
+  RETURN_IF_FAILED(CheckCanAlter(*this));
+  ISpatialReferencePtr current;
+  RETURN_IF_FAILED(get_SpatialReference(&current));
+  if (FlagOf(IPrecisionControlPtr(current), &IPrecisionControl::get_IsHighPrecision)) {
+    return RefuseAlteration();
+  }
+  // Making the finer reference resets the tolerances of the one that it is made from.
+  ISpatialReferencePtr coarse, fine;
+  RETURN_IF_FAILED(CloneObject(current, &coarse));
+  RETURN_IF_FAILED(KivCoreUtil::ConstructHighPrecisionSpatialReference(
+      coarse, xyResolution, zResolution, mResolution, &fine));
+
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(ChangePrecision(fine, VARIANT_TRUE));
+  RETURN_IF_FAILED(StoreInDefinition(*this, fine));
+  RETURN_IF_FAILED(edit.Commit());
+  return AlterSpatialReferenceVars(fine);
+}
+
+HRESULT FdbClass::ConstructResolutions(ISpatialReference* spatialReference, int32_t count,
+                                       int32_t* actualCount, IDoubleArray** xyResolutions,
+                                       IDoubleArray** zResolutions, IDoubleArray** mResolutions) {
+  return KivCoreUtil::ConstructResolutions(spatialReference, count, actualCount, xyResolutions,
+                                           zResolutions, mResolutions);
+}
+
+}  // namespace morvath

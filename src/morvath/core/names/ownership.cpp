@@ -1,5 +1,9 @@
 #include "morvath/core/names/ownership.h"
 
+#include "morvath/core/values/getters.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -27,6 +31,12 @@ HRESULT UserIsOwner(IWorkspace* workspace, TextView qualifiedName) {
       connection && SUCCEEDED(connection->GetProperty(u"USER", &user)) && !user.IsEmpty();
   const bool isOwner = owner.empty() ? !hasUser : EqualsNoCase(TextOf(user), owner);
   return isOwner ? S_OK : S_FALSE;
+}
+
+bool UserIsOwner(IDatasetName* name) {
+  const INamePtr workspaceName(ObjectOf(name, &IDatasetName::get_WorkspaceName));
+  const IWorkspacePtr workspace(ObjectOf(workspaceName, &IName::Open));
+  return UserIsOwner(workspace, NameOf(name)) == S_OK;
 }
 
 }  // namespace morvath::FdaCoreUtil

@@ -1,0 +1,170 @@
+#include "morvath/core/queries/query_names.h"
+
+#include <vector>
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/values/enum_bstr.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/out_params.h"
+
+namespace morvath::FdaCoreUtil {
+namespace {
+
+bool IsDelimited(TextView name, char16_t opening, char16_t closing) {
+  if (name.size() < 2 || name.front() != opening || name.back() != closing) return false;
+  String inside = name.substr(1, name.size() - 2);
+  inside.Replace(String(2, closing), u"");
+  return !Contains(inside, closing);
+}
+
+bool IsReservedWord(ISQLSyntax* syntax, TextView name) {
+  bool reserved = false;
+  ForEach(ObjectOf(syntax, &ISQLSyntax::GetKeywords), [&](TextView word) {
+    reserved = EqualsNoCase(word, name);
+    return reserved ? kStopLoop : S_OK;
+  });
+  return reserved;
+}
+
+bool HasForbiddenCharacter(ISQLSyntax* syntax, TextView name) {
+  return name.find_first_of(TextOf(syntax, &ISQLSyntax::GetInvalidCharacters)) != name.npos ||
+         Contains(name, u' ') ||
+         Contains(TextOf(syntax, &ISQLSyntax::GetInvalidStartingCharacters), name.front());
+}
+
+struct TableName {
+  /// Fills in the database and the owner from the connection, where they are missing.
+  HRESULT Complete(IWorkspace* workspace) {
+    const ComPtr<IDatabaseConnectionInfo> connection(workspace);
+    if (!connection) return S_OK;
+    if (database.empty()) RETURN_IF_FAILED(connection->get_ConnectedDatabase(&database));
+    if (owner.empty()) RETURN_IF_FAILED(connection->get_ConnectedUser(&owner));
+    return S_OK;
+  }
+
+  HRESULT DelimitAndQualify(ISQLSyntax* syntax, BSTR* name) const {
+    String parts[] = {database, owner, table};
+    for (String& part : parts) RETURN_IF_FAILED(CheckQueryFieldName(syntax, part, false));
+    return syntax->QualifyTableName(parts[0], parts[1], parts[2], name);
+  }
+
+  BString database, owner, table;
+};
+
+HRESULT FullyQualify(IWorkspace* workspace, ISQLSyntax* syntax, TextView tableName, BSTR* full) {
+  TableName name;
+  RETURN_IF_FAILED(syntax->ParseTableName(tableName, &name.database, &name.owner, &name.table));
+  if (!name.database.empty() && !name.owner.empty()) return Answer(full, tableName);
+  RETURN_IF_FAILED(name.Complete(workspace));
+  return syntax->QualifyTableName(name.database, name.owner, name.table, full);
+}
+
+HRESULT ListKnownColumns(ISQLSyntax* syntax, IStringArray* names, IStringArray* typeNames,
+                         String& list) {
+  std::vector<String> columns, types, known;
+  RETURN_IF_FAILED(ReadAll(names, columns));
+  RETURN_IF_FAILED(ReadAll(typeNames, types));
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i < types.size() && types[i] == u"Unknown") continue;
+    RETURN_IF_FAILED(CheckQueryFieldName(syntax, known.emplace_back(columns[i]), true));
+  }
+  list = Join(known, u",");
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT AddDelimitersToIdentifier(ISQLSyntax* syntax, String& name) {
+  if (!syntax) return S_FALSE;
+  BString opening, closing;
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierPrefix, &opening);
+  syntax->GetSpecialCharacter(qeltSQL_DelimitedIdentifierSuffix, &closing);
+  if (opening.empty() || closing.empty()) return S_FALSE;
+  if (IsDelimited(name, opening.View().front(), closing.View().front())) return S_OK;
+
+  name.Replace(closing, closing.View() + closing.View());
+  name = opening.View() + TextView(name) + closing.View();
+  return S_OK;
+}
+
+HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReservedWords) {
+  if (name.empty()) return S_OK;
+  const bool misread =
+      (checkReservedWords && IsReservedWord(syntax, name)) || HasForbiddenCharacter(syntax, name);
+  return misread ? AddDelimitersToIdentifier(syntax, name) : S_OK;
+}
+
+HRESULT GetQueryTableName(IWorkspace* workspace, TextView tableName, BSTR* queryName) {
+  if (FAILED(ClearOut(queryName)) || !workspace) return E_UNEXPECTED;
+  const ISQLSyntaxPtr syntax(workspace);
+  if (!syntax) return E_FAIL;
+
+  TableName name;
+  RETURN_IF_FAILED(syntax->ParseTableName(tableName, &name.database, &name.owner, &name.table));
+  if (name.table.View().starts_with(u'%')) return Answer(queryName, tableName);
+  RETURN_IF_FAILED(name.Complete(workspace));
+  return name.DelimitAndQualify(syntax, queryName);
+}
+
+HRESULT GetQueryFieldName(IWorkspace* workspace, TextView fieldName, BSTR* queryName) {
+  RETURN_IF_FAILED(ClearOut(queryName));
+  const ISQLSyntaxPtr syntax(workspace);
+  if (!syntax) return E_FAIL;
+
+  TableName name;
+  BString parsedColumn, table, qualified;
+  RETURN_IF_FAILED(
+      syntax->ParseColumnName(fieldName, &name.database, &name.owner, &name.table, &parsedColumn));
+  // After a table's name, a reserved word can't be mistaken for anything else.
+  String column = parsedColumn;
+  RETURN_IF_FAILED(CheckQueryFieldName(syntax, column, name.table.empty()));
+  RETURN_IF_FAILED(name.DelimitAndQualify(syntax, &table));
+  RETURN_IF_FAILED(syntax->QualifyColumnName(table, column, &qualified));
+  return Answer(queryName, qualified);
+}
+
+HRESULT GetQueryAndColumnsFromTableName(IWorkspace* workspace, TextView tableName, BSTR* query,
+                                        IStringArray** names, IStringArray** typeNames,
+                                        IVariantArray** nullable, ILongArray** sizes,
+                                        ILongArray** precisions, ILongArray** scales) {
+  RETURN_IF_FAILED(ClearOut(query, names, typeNames, nullable, sizes, precisions, scales));
+  const ISQLSyntaxPtr syntax(workspace);
+  if (!syntax) return E_FAIL;
+  BString fullName;
+  RETURN_IF_FAILED(FullyQualify(workspace, syntax, tableName, &fullName));
+
+  const ComPtr<IQueryClassWorkspace> describer(workspace);
+  if (!describer) return E_INVALIDARG;
+  IStringArrayPtr foundNames, foundTypeNames;
+  IVariantArrayPtr foundNullable;
+  ILongArrayPtr foundSizes, foundPrecisions, foundScales;
+  RETURN_IF_FAILED(describer->GetColumns(fullName, &foundNames, &foundTypeNames, &foundNullable,
+                                         &foundSizes, &foundPrecisions, &foundScales));
+  String columns;
+  RETURN_IF_FAILED(ListKnownColumns(syntax, foundNames, foundTypeNames, columns));
+  BString source;
+  RETURN_IF_FAILED(GetQueryTableName(workspace, fullName, &source));
+
+  *names = foundNames.Detach();
+  *typeNames = foundTypeNames.Detach();
+  *nullable = foundNullable.Detach();
+  *sizes = foundSizes.Detach();
+  *precisions = foundPrecisions.Detach();
+  *scales = foundScales.Detach();
+  return Answer(query, u"select " + columns + u" from " + source.View());
+}
+
+HRESULT GetQueryFromTableName(IWorkspace* workspace, TextView tableName, BSTR* query) {
+  IStringArrayPtr names, typeNames;
+  IVariantArrayPtr nullable;
+  ILongArrayPtr sizes, precisions, scales;
+  return GetQueryAndColumnsFromTableName(workspace, tableName, query, &names, &typeNames, &nullable,
+                                         &sizes, &precisions, &scales);
+}
+
+}  // namespace morvath::FdaCoreUtil

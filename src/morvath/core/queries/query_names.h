@@ -1,0 +1,37 @@
+#pragma once
+
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/string.h"
+
+// The names of tables and fields as they must be spelt in the SQL of a workspace.
+
+namespace morvath {
+
+struct ILongArray;
+struct ISQLSyntax;
+struct IStringArray;
+struct IVariantArray;
+struct IWorkspace;
+
+namespace FdaCoreUtil {
+
+/// Puts one part of a name between the dialect's delimiters, doubling the closing ones inside it.
+/// A name that is properly delimited already stays. S_FALSE without a syntax or delimiters.
+HRESULT AddDelimitersToIdentifier(ISQLSyntax* syntax, String& name);
+/// Delimits one part of a name if the database would misread it.
+HRESULT CheckQueryFieldName(ISQLSyntax* syntax, String& name, bool checkReservedWords);
+
+/// Takes a missing database and owner from the connection. A table whose name starts with "%" is
+/// a query, and comes back as it is.
+HRESULT GetQueryTableName(IWorkspace* workspace, TextView tableName, BSTR* queryName);
+HRESULT GetQueryFieldName(IWorkspace* workspace, TextView fieldName, BSTR* queryName);
+
+/// The statement that selects every column of a known type. The arrays describe all columns.
+HRESULT GetQueryAndColumnsFromTableName(IWorkspace* workspace, TextView tableName, BSTR* query,
+                                        IStringArray** names, IStringArray** typeNames,
+                                        IVariantArray** nullable, ILongArray** sizes,
+                                        ILongArray** precisions, ILongArray** scales);
+HRESULT GetQueryFromTableName(IWorkspace* workspace, TextView tableName, BSTR* query);
+
+}  // namespace FdaCoreUtil
+}  // namespace morvath

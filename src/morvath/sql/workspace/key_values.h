@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/string.h"
+
+// The keys by which rows are related, as SQL.
+
+namespace morvath {
+
+struct ICursor;
+struct IFIDSet;
+struct IRelationshipClass;
+struct IRow;
+struct ISet;
+
+namespace KivCoreUtil {
+
+/// A field's value as text; a date as the literal of the row's database. S_FALSE for a null, and
+/// E_FAIL for a value that was never set.
+HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, bool quoteText, String& text);
+HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, String& text);
+
+/// " = " and the key. It answers as ExtractKeyValue does, and is empty unless that is S_OK.
+HRESULT ExtractKeyQuery(IRow* row, int32_t fieldIndex, String& condition);
+
+// "IN ( 'a', 'b' )", however many keys there are; S_FALSE for none. Keys that are null or were
+// never set, and members that are no rows, are left out. After a failure the list is empty.
+HRESULT ExtractKeyQuery(ISet* rows, int32_t fieldIndex, String& list);
+HRESULT ExtractKeyQuery(ICursor* rows, int32_t fieldIndex, String& list);
+HRESULT ExtractKeyQuery(IFIDSet* ids, String& list);
+
+/// Whether a primary key of the relationship class is the object id of its class.
+HRESULT GetIsOidBasedRelationship(IRelationshipClass* relationshipClass, VARIANT_BOOL* isOidBased);
+
+}  // namespace KivCoreUtil
+}  // namespace morvath

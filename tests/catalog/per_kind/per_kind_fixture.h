@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
@@ -27,6 +28,20 @@ class PerKindTest : public testing::TestWithParam<bool> {
   void Seed(const std::string& sql) {
     workspace_.PlainSql(sql);
     Reopen();
+  }
+
+  /// As Seed, for rows given as SQL tuples. Required columns that are not named get a zero.
+  void SeedRows(const std::string& table, std::string columns, const std::string& tuples) {
+    std::string values = "*";
+    std::istringstream required(
+        Sql("SELECT name FROM pragma_table_info('" + table + "') WHERE \"notnull\" AND NOT pk"));
+    for (std::string column; required >> column;) {
+      if ((" " + columns + ",").find(" " + column + ",") != std::string::npos) continue;
+      columns += ", " + column;
+      values += ", 0";
+    }
+    Seed("INSERT INTO " + table + " (" + columns + ") SELECT " + values + " FROM (VALUES " +
+         tuples + ")");
   }
 
   std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }

@@ -44,7 +44,8 @@ HRESULT FindMembers(ICatalogSearch& catalog, const ReplicaKind& kind, int32_t da
                                  kind.memberToDataset, &kind.memberType, &members);
 }
 
-HRESULT IsReferencedInCatalog(IWorkspace* workspace, const ReplicaKind& kind, int32_t datasetId) {
+HRESULT IsReferencedByReplicaInCatalog(IWorkspace* workspace, const ReplicaKind& kind,
+                                       int32_t datasetId) {
   ICatalogSearchPtr catalog;
   RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
   CatalogItems members;
@@ -58,8 +59,8 @@ HRESULT AnswerIfAny(ILongArray** out, const std::vector<int32_t>& ids) {
   return array ? Answer(out, array) : REGDB_E_CLASSNOTREG;
 }
 
-HRESULT CollectFromCatalog(IWorkspace* workspace, const ReplicaKind& kind, int32_t datasetId,
-                           ILongArray** replicaIds) {
+HRESULT CollectReplicasByDataset(IWorkspace* workspace, const ReplicaKind& kind, int32_t datasetId,
+                                 ILongArray** replicaIds) {
   ICatalogSearchPtr catalog;
   RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
   const ICatalogQueryPtr query(catalog);
@@ -87,20 +88,21 @@ SystemQuery ReplicasOf(qeltDatasetType type, int32_t datasetId) {
 }  // namespace
 
 HRESULT IsReferencedByReplica(IWorkspace* workspace, qeltDatasetType type, int32_t datasetId) {
-  if (IsCatalogSchema(workspace)) return IsReferencedInCatalog(workspace, kReplica, datasetId);
+  if (IsCatalogSchema(workspace))
+    return IsReferencedByReplicaInCatalog(workspace, kReplica, datasetId);
   return SystemTable(workspace, c_tnReplicaDatasets).HasRow(ReplicasOf(type, datasetId));
 }
 
 HRESULT IsReferencedBySyncReplica(IWorkspace* workspace, qeltDatasetType, int32_t datasetId) {
   if (!IsCatalogSchema(workspace)) return kErrorNotSupported;
-  return IsReferencedInCatalog(workspace, kSyncReplica, datasetId);
+  return IsReferencedByReplicaInCatalog(workspace, kSyncReplica, datasetId);
 }
 
 HRESULT GetReplicasByDataset(IWorkspace* workspace, qeltDatasetType type, int32_t datasetId,
                              ILongArray** replicaIds) {
   if (!replicaIds) return E_POINTER;
   if (IsCatalogSchema(workspace))
-    return CollectFromCatalog(workspace, kReplica, datasetId, replicaIds);
+    return CollectReplicasByDataset(workspace, kReplica, datasetId, replicaIds);
   SystemTable members(workspace, c_tnReplicaDatasets);
   std::vector<int32_t> ids;
   RETURN_IF_FAILED(members.Select(ReplicasOf(type, datasetId), [&](const SystemRow& row) {
@@ -113,7 +115,7 @@ HRESULT GetSyncReplicasByDataset(IWorkspace* workspace, qeltDatasetType, int32_t
                                  ILongArray** replicaIds) {
   if (!IsCatalogSchema(workspace)) return kErrorNotSupported;
   if (!replicaIds) return E_POINTER;
-  return CollectFromCatalog(workspace, kSyncReplica, datasetId, replicaIds);
+  return CollectReplicasByDataset(workspace, kSyncReplica, datasetId, replicaIds);
 }
 
 }  // namespace morvath::KivCoreUtil

@@ -88,7 +88,7 @@ class MoveToRoot : public testing::Test {
   }
 
   HRESULT Move(IWorkspace* workspace) {
-    return AddDatasetToWorkspace(workspace, IDatasetPtr(class_));
+    return IDatasetContainerPtr(workspace)->AddDataset(IDatasetPtr(class_));
   }
   std::string Parent() const {
     return workspace_.PlainSql("SELECT DatasetID FROM KIV_ObjectClasses");

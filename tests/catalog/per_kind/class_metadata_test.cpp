@@ -12,6 +12,7 @@
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/workspace/workspace_replicas.h"
 #include "per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
@@ -132,7 +133,10 @@ TEST_P(ClassMetadataRecords, ReplicasKnowADatasetByTypeAndId) {
   ASSERT_OK(ReadAll(replicas, ids));
   EXPECT_EQ(ids, (std::vector{20, 21}));
   EXPECT_EQ(GetReplicasByDataset(workspace_, qeltDTTable, 1, &replicas), S_FALSE);
-  EXPECT_EQ(IsReferencedByReplica(workspace_, qeltDTTable, 2), S_OK);
+  VARIANT_BOOL isReferenced = VARIANT_FALSE;
+  EXPECT_OK(workspace_.As<IWorkspaceReplicasAdmin3>()->get_IsReferencedByReplica(qeltDTTable, 2,
+                                                                                 &isReferenced));
+  EXPECT_TRUE(isReferenced);
   EXPECT_EQ(IsReferencedByReplica(workspace_, qeltDTFeatureClass, 2), S_FALSE);
   EXPECT_EQ(IsReferencedBySyncReplica(workspace_, qeltDTTable, 2), kErrorNotSupported);
   EXPECT_EQ(GetSyncReplicasByDataset(workspace_, qeltDTTable, 2, &replicas), kErrorNotSupported);

@@ -99,9 +99,10 @@ TEST_P(NetworkRecords, TheReleaseDecidesWhereNetworkDatasetsAreListed) {
       "CREATE TABLE KIV_NetDatasets (ID INTEGER PRIMARY KEY, DatabaseName TEXT, Owner TEXT, Name "
       "TEXT, DatasetID INTEGER)");
   SeedRows("KIV_NetDatasets", "Name, DatasetID", "('Lanes', 7)");
-  for (const auto& [minor, expected] : {std::pair("3", Names{u"Streets"}),
-                                        std::pair("1", Names{u"Lanes"}), std::pair("0", Names{})}) {
-    Seed(std::string("UPDATE KIV_Release SET Minor = ") + minor);
+  for (const auto& [release, expected] :
+       {std::pair("(2, 3, 0)", Names{u"Streets"}), std::pair("(2, 0, 1)", Names{u"Lanes"}),
+        std::pair("(2, 0, 0)", Names{})}) {
+    Seed(std::string("UPDATE KIV_Release SET (Major, Minor, Bugfix) = ") + release);
     StringArray names;
     EXPECT_OK(GetNetworkDatasetNames(workspace_, 7, names));
     EXPECT_EQ(names, expected);

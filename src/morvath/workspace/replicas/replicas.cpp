@@ -1,5 +1,6 @@
 // Replicas and sync replicas.
 
+#include "morvath/catalog/per_kind/replica_references.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
@@ -101,12 +102,17 @@ HRESULT FdbWorkspace::UnregisterReplicaDataset(IReplicaDataset*, IReplica*) {
   return NotBuiltYet(u"replica registry");
 }
 
-HRESULT FdbWorkspace::get_IsReferencedByReplica(qeltDatasetType, int32_t, VARIANT_BOOL*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_IsReferencedByReplica(qeltDatasetType type, int32_t datasetId,
+                                                VARIANT_BOOL* isReferenced) {
+  RETURN_IF_FAILED(ClearOut(isReferenced));
+  const HRESULT found = KivCoreUtil::IsReferencedByReplica(this, type, datasetId);
+  return FAILED(found) ? found : Answer(isReferenced, found == S_OK);
 }
 
-HRESULT FdbWorkspace::get_ReplicasByDataset(qeltDatasetType, int32_t, ILongArray**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicasByDataset(qeltDatasetType type, int32_t datasetId,
+                                            ILongArray** replicaIds) {
+  RETURN_IF_FAILED(ClearOut(replicaIds));
+  return KivCoreUtil::GetReplicasByDataset(this, type, datasetId, replicaIds);
 }
 
 HRESULT FdbWorkspace::WriteGenerationNumbersAndState(IReplica2*) {

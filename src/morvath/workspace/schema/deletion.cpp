@@ -1,11 +1,14 @@
 // Deleting and finding datasets by name and type.
 
+#include "morvath/catalog/per_kind/classes/move_to_root.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 
-HRESULT FdbWorkspace::AddDataset(IDataset*) { return NotBuiltYet(u"schema management"); }
+HRESULT FdbWorkspace::AddDataset(IDataset* dataset) {
+  return KivCoreUtil::AddDatasetToWorkspace(this, dataset);
+}
 
 HRESULT FdbWorkspace::OpenExtensionDataset(qeltDatasetType, TextView, IDataset**) {
   return NotBuiltYet(u"schema management");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/data_elements.h"
@@ -66,6 +67,51 @@ TEST(FdbClass, CountsOnItsParent) {
   table->putref_Parent(nullptr);
   EXPECT_EQ(table->AddRef(), 2u);
   table->Release();
+}
+
+constexpr GUID kReadingExtension = "{6C1D0A52-3F4E-4B8E-9A77-2E5B1C0D9F14}"_guid;
+
+/// Reads its class's rows as it shuts down, which an extension may do when the class is released.
+class ReadingExtension final : public Implements<IClassExtension> {
+ public:
+  HRESULT Init(IClassExtensionHost* host, IPropertySet*) override {
+    host_ = host;
+    return S_OK;
+  }
+  HRESULT Shutdown() override {
+    IClassPtr owner;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(host_->get_Class(&owner));
+    RETURN_IF_FAILED(ITablePtr(owner)->Update(MakeQueryFilter(u"ID = 1"), VARIANT_FALSE, &cursor));
+    for (IRowPtr row; cursor->NextRow(&row) == S_OK;) ++rowsRead;
+    return S_OK;
+  }
+
+  static inline int rowsRead = 0;
+
+ private:
+  IClassExtensionHostPtr host_;
+};
+
+class CountedClass final : public StubClass {
+ public:
+  CountedClass() : StubClass(MakeFields({MakeOIDField(u"ID")})) {}
+  ~CountedClass() override { ++destroyed; }
+
+  static inline int destroyed = 0;
+};
+
+TEST(FdbClass, ReachesItsStorageWhileItIsLastReleased) {
+  const auto registered = RegisterClass<ReadingExtension>(kReadingExtension);
+  auto table = MakeObject<CountedClass>();
+  table->Fetch(1);
+  table->Extensions().SetClassId(kReadingExtension);
+  ASSERT_OK(table->Extensions().LoadExtension());
+  ReadingExtension::rowsRead = CountedClass::destroyed = 0;
+
+  table = nullptr;
+  EXPECT_EQ(ReadingExtension::rowsRead, 1);
+  EXPECT_EQ(CountedClass::destroyed, 1) << "a reference taken meanwhile kills it once";
 }
 
 class TransactingWorkspace final : public Implements<StubWorkspace, ITransactions> {

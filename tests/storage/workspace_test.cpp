@@ -1,0 +1,83 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/stream.h"
+#include "morvath/sql/dialect/date_literals.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class Workspace : public testing::Test {
+ protected:
+  TempWorkspace workspace_{SchemaForm::kNone};
+};
+
+TEST_F(Workspace, OpensByPathPropertiesAndConnectionStringAllAtOnce) {
+  workspace_.CreateTable(u"T", {MakeOIDField(u"ID")});
+  const IWorkspaceFactoryPtr factory = SqliteFactory();
+  IWorkspacePtr byPath, byProperties, byString;
+  ASSERT_OK(factory->OpenFromFile(workspace_.Path(), &byPath));
+  ASSERT_OK(factory->Open(MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}}),
+                          &byProperties));
+  ASSERT_OK(
+      IWorkspaceFactory2Ptr(factory)->OpenFromString(u"DATABASE=" + workspace_.Path(), &byString));
+  for (IWorkspace* opened : {byPath.Get(), byProperties.Get(), byString.Get()}) {
+    EXPECT_NE(opened, workspace_.Get());
+    ASSERT_OK(opened->ExecuteSQL(u"INSERT INTO T DEFAULT VALUES"));
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM T"), "3");
+}
+
+TEST_F(Workspace, IsALocalDatabaseWithoutQualifiers) {
+  EXPECT_EQ(ValueOf(workspace_.Get(), &IWorkspace::get_Type), qeltLocalDatabaseWorkspace);
+  EXPECT_FALSE(FlagOf(workspace_.Get(), &IWorkspace::IsDirectory));
+  const auto syntax = workspace_.As<ISQLSyntax>();
+  BString name;
+  ASSERT_OK(syntax->QualifyTableName(u"db", u"owner", u"Roads", &name));
+  EXPECT_EQ(String(name), u"Roads");
+  int32_t id = 0;
+  ASSERT_TRUE(WorkspaceDateFormatHelper::GetWYXDatabaseID(workspace_, id));
+  EXPECT_EQ(id, 15);
+}
+
+TEST_F(Workspace, DateLiteralsOfTheHelperCompareWithStoredDates) {
+  const IFieldEditPtr precise = MakeField(u"At", qeltFieldTypeDate);
+  ASSERT_OK(precise->put_Precision(1));
+  const ITablePtr table = workspace_.CreateTable(u"D", {MakeOIDField(u"ID"), precise});
+  const DATE at = 45000.25 + 0.123 / 86400;
+  InsertRow(table, {{u"At", Variant::Date(at)}});
+  const WorkspaceDateFormatHelper helper(workspace_.Get());
+  String literal;
+  ASSERT_TRUE(
+      helper.FormatDatetime(Variant::Date(at), qeltSQLDatetimeTimestamp, true, false, literal));
+  EXPECT_EQ(CountRows(table, u"At = " + literal), 1) << ToUtf8(literal);
+  ASSERT_TRUE(helper.FormatDate(45000.0, literal));
+  EXPECT_EQ(CountRows(table, u"At > " + literal), 1) << ToUtf8(literal);
+}
+
+TEST_F(Workspace, BlobsComeBackAtTheirStart) {
+  constexpr uint8_t kBytes[] = {1, 2, 3};
+  const ITablePtr table =
+      workspace_.CreateTable(u"B", {MakeOIDField(u"ID"), MakeField(u"Data", qeltFieldTypeBlob)});
+  InsertRow(table, {{u"Data", NewBlob(kBytes)}});
+  const ValueRows rows = ReadRows(table, u"Data");
+  const IStreamPtr stream(ObjectOf(rows.at(0).at(0)));
+  ASSERT_TRUE(stream);
+  uint64_t position = 99;
+  ASSERT_OK(stream->Seek(0, STREAM_SEEK_CUR, &position));
+  EXPECT_EQ(position, 0);
+  uint8_t read[4] = {};
+  uint32_t count = 0;
+  ASSERT_OK(stream->Read(read, sizeof read, &count));
+  EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace morvath

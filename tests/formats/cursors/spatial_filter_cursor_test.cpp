@@ -124,6 +124,104 @@ TEST_F(SpatialFiltering, AgreesWithBruteForceOnEveryRelation) {
   EXPECT_EQ(read, Variant(2500));
 }
 
+/// A cursor base bound to one filter, for a class without a spatial reference.
+class Probe final : public CursorBase {
+ public:
+  Probe(IQueryFilter* filter, bool testIndexRelation) {
+    EXPECT_OK(SetupSpatialReference(filter, nullptr));
+    EXPECT_OK(SetupSpatialFilter(filter, testIndexRelation));
+  }
+  using CursorBase::CanUseSpatialFilter;
+  using CursorBase::RowPassesFilter;
+  using CursorBase::ShapePassesFilter;
+  using CursorBase::testShapes_;
+};
+
+ISpatialFilterPtr Relating(TextView pattern, IGeometry* geometry = MakeBox(kWindow)) {
+  const ISpatialFilterPtr filter = MakeSpatialFilter(geometry, qeltSpatialRelRelation);
+  filter->put_SpatialRelDescription(pattern);
+  return filter;
+}
+
+TEST_F(SpatialFiltering, BindsOnlyAFilterThatHasAGeometryAndARelation) {
+  const IGeometryPtr near = MakeBox({15, 15, 20, 20}), far = MakeBox({30, 30, 31, 31});
+  // Envelopes that meet, of shapes that do not.
+  const IGeometryPtr corner = MakeLine({{17.5, 15}, {15, 17.5}});
+  const struct {
+    IQueryFilterPtr filter;
+    bool testIndexRelation, testsShapes, passesNull, passesNear, passesFar, passesCorner;
+  } cases[] = {
+      {MakeQueryFilter(u"a = 1"), true, false, true, true, true, true},
+      {IQueryFilterPtr(MakeSpatialFilter(nullptr, qeltSpatialRelIntersects)), true, false, true,
+       true, true, true},
+      {IQueryFilterPtr(Relating(u"")), true, false, true, true, true, true},
+      {IQueryFilterPtr(MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelUndefined)), true, false,
+       false, true, true, true},
+      {IQueryFilterPtr(MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelIndexIntersects)), false,
+       false, false, true, false, true},
+      {IQueryFilterPtr(MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelIndexIntersects)), true,
+       true, false, true, false, true},
+      {IQueryFilterPtr(MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelIntersects)), true, true,
+       false, true, false, false},
+      {IQueryFilterPtr(Relating(u"FF*FF****")), true, true, false, false, true, true},
+  };
+  for (int i = 0; const auto& c : cases) {
+    SCOPED_TRACE(i++);
+    const Probe probe(c.filter, c.testIndexRelation);
+    EXPECT_EQ(probe.testShapes_, c.testsShapes);
+    EXPECT_EQ(probe.ShapePassesFilter(nullptr), c.passesNull);
+    EXPECT_EQ(probe.ShapePassesFilter(near), c.passesNear);
+    EXPECT_EQ(probe.ShapePassesFilter(far), c.passesFar);
+    EXPECT_EQ(probe.ShapePassesFilter(corner), c.passesCorner);
+    EXPECT_FALSE(probe.RowPassesFilter(IFeaturePtr(class_->Fetch(1))));  // it has no shape
+  }
+}
+
+TEST(CursorBase, CannotSearchAnIndexForWhatIsDisjoint) {
+  const struct {
+    ISpatialFilterPtr filter;
+    bool usable;
+  } cases[] = {
+      {nullptr, false},
+      {MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelTouches), true},
+      {Relating(u""), false},
+      {Relating(u"FF*FF****"), false},
+      {Relating(u"ffTfF****"), false},
+      {Relating(u"FT*FF****"), true},
+      {Relating(u"T********"), true},
+  };
+  for (int i = 0; const auto& [filter, usable] : cases) {
+    EXPECT_EQ(Probe::CanUseSpatialFilter(filter), usable) << i++;
+  }
+}
+
+TEST_F(SpatialFiltering, EndsForGoodAfterTheLastRow) {
+  Add(MakeBox({11, 11, 12, 12}));
+  Add(MakeBox({40, 40, 41, 41}));
+  Add(MakeBox({12, 12, 13, 13}));
+  EXPECT_EQ(Filtered(MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelContains)),
+            (std::vector<int64_t>{0, 2}));
+  for (int call = 0; call < 2; ++call) {
+    IRowPtr row = class_->Fetch(9);
+    EXPECT_EQ(cursor_->NextRow(&row), S_FALSE);
+    EXPECT_FALSE(row);
+  }
+  Variant moved;
+  ASSERT_OK(cursor_->GetCursorStat(kCursorStatRowsMoved, &moved));
+  EXPECT_EQ(moved, Variant(1));  // the third row took the place of the second
+
+  VARIANT_BOOL needed = VARIANT_TRUE;
+  const ISpatialFilterPtr byLine =
+      MakeSpatialFilter(MakeLine({{0, 0}, {1, 1}}), qeltSpatialRelTouches);
+  ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, byLine, &needed));
+  EXPECT_FALSE(needed);
+  const ISpatialFilterPtr byBox = MakeSpatialFilter(MakeBox(kWindow), qeltSpatialRelTouches);
+  class_->put_ShapeType(qeltGeometryPoint);
+  ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, byBox, &needed));
+  EXPECT_FALSE(needed);
+  EXPECT_EQ(SpatialFilterCursor::NeedToFilter(class_, nullptr, &needed), E_POINTER);
+}
+
 TEST_F(SpatialFiltering, GivesALineThatCrossesTwoPartsOnce) {
   Add(MakeLine({{0.2, 0.5}, {0.8, 0.5}}));
   Add(MakeLine({{-1, 0.5}, {9, 0.5}}));

@@ -2,21 +2,39 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
-#include "morvath/core/names/name_maps.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/case_folding.h"
 
 namespace morvath::QELT {
 namespace {
 
 enum Key { kName, kAlias, kColumn, kKeyCount };
+
+/// Keys match when they are equal but for the case of ASCII letters, as the C run time's wide
+/// comparison has it in its default locale; other letters must match exactly.
+struct AsciiKey {
+  using is_transparent = void;
+
+  uint64_t operator()(TextView text) const {
+    uint64_t hash = 10294;
+    for (const char16_t unit : text) hash = 34 * hash + AsciiLower(unit);
+    return hash == 0 ? 1 : hash;
+  }
+  bool operator()(TextView a, TextView b) const {
+    return a.size() == b.size() && std::ranges::equal(a, b, [](char16_t x, char16_t y) {
+             return AsciiLower(x) == AsciiLower(y);
+           });
+  }
+};
 
 HRESULT ParseColumn(ISQLSyntax& syntax, TextView name, BSTR* column) {
   BString database, owner, table;
@@ -102,7 +120,7 @@ class FieldsView::Impl {
 
  private:
   struct TextIndex {
-    NameMap<int32_t> positions;
+    std::unordered_map<String, int32_t, AsciiKey, AsciiKey> positions;
     int32_t covered = 0;  // fields entered so far
   };
 

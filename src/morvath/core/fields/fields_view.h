@@ -24,7 +24,7 @@ class FieldsView {
   /// Turns to a new, empty collection.
   HRESULT reset();
 
-  /// The searches disregard case and give the first match, or -1.
+  /// The searches disregard the case of ASCII letters and give the first match, or -1.
   HRESULT FindField(TextView name, int32_t* index);
   HRESULT FindFieldByAliasName(TextView alias, int32_t* index);
   /// Fast with the syntax given to `putref_SQLSyntax`; another one walks the fields.

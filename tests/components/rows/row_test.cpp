@@ -16,6 +16,7 @@
 #include "morvath/model/errors/rows.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/stub_class.h"
 
 namespace morvath {
@@ -66,7 +67,8 @@ TEST(Row, HoldsEachFieldTypeInItsOwnForm) {
       {qeltFieldTypeGlobalID, kGuid, kGuid, 5},
       {qeltFieldTypeBlob, Variant::Bytes(kBytes), NewBlob(kBytes), 5},
       {qeltFieldTypeXML, u"<a/>", Variant::Bytes(kBytes), 5},
-      {qeltFieldTypeGeometry, Variant::Null(), Variant::Null(), NewBlob()},
+      {qeltFieldTypeRaster, Variant::Bytes(kBytes), NewBlob(kBytes), 5},
+      {qeltFieldTypeGeometry, MakeBox({0, 0, 2, 1}), MakeBox({0, 0, 2, 1}), NewBlob()},
   };
   for (const auto& [type, given, held, refused] : cases) {
     SCOPED_TRACE(type);

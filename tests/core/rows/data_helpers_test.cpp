@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_types.h"
+#include "morvath/core/fields/required_fields.h"
 #include "morvath/core/geometry/older_codes.h"
 #include "morvath/core/geometry/result_options.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/names/name_forms.h"
+#include "morvath/core/persistence/array_file.h"
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/persistence/metadata_attributes.h"
 #include "morvath/core/queries/filter_analysis.h"
@@ -11,9 +15,12 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/value_equality.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/temp_folder.h"
 
 namespace morvath {
 namespace {
@@ -39,6 +46,77 @@ TEST(FilterAnalysis, FindsEachReasonToFilter) {
     EXPECT_TRUE(FdaCoreUtil::IsDisjointPattern(pattern));
   for (const TextView pattern : {u"TF*FF****", u"FF*F*****", u"F", u""})
     EXPECT_FALSE(FdaCoreUtil::IsDisjointPattern(pattern));
+}
+
+TEST(FilterAnalysis, TellsADisjointRelation) {
+  const struct {
+    IGeometryPtr geometry;
+    qeltSpatialRelEnum relation;
+    TextView pattern;
+    HRESULT result;
+  } cases[] = {
+      {MakeBox({0, 0, 1, 1}), qeltSpatialRelRelation, u"ff*fF****", S_OK},
+      {MakeBox({0, 0, 1, 1}), qeltSpatialRelRelation, u"TF*FF****", S_FALSE},
+      {MakeBox({0, 0, 1, 1}), qeltSpatialRelRelation, u"", S_FALSE},
+      {MakeBox({0, 0, 1, 1}), qeltSpatialRelIntersects, u"FF*FF****", S_FALSE},
+      {nullptr, qeltSpatialRelRelation, u"FF*FF****", S_FALSE},
+  };
+  for (const auto& [geometry, relation, pattern, result] : cases) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(geometry, relation);
+    filter->put_SpatialRelDescription(pattern);
+    VARIANT_BOOL disjoint = VARIANT_TRUE;
+    EXPECT_EQ(FdaCoreUtil::HasDisjointRelation(filter, &disjoint), result) << ToUtf8(pattern);
+    EXPECT_EQ(disjoint, ToVariantBool(result == S_OK));
+  }
+  VARIANT_BOOL disjoint = VARIANT_TRUE;
+  EXPECT_EQ(FdaCoreUtil::HasDisjointRelation(nullptr, &disjoint), E_POINTER);
+  EXPECT_FALSE(disjoint);
+}
+
+TEST(RowTypes, EachFieldTypeHasItsValueTypeAndAFeatureClassItsTwoFields) {
+  const std::pair<int32_t, VARTYPE> types[] = {
+      {qeltFieldTypeSmallInteger, VT_I2},
+      {qeltFieldTypeOID, VT_I4},
+      {qeltFieldTypeSingle, VT_R4},
+      {qeltFieldTypeGlobalID, VT_BSTR},
+      {qeltFieldTypeTimeOnly, VT_DATE},
+      {qeltFieldTypeRaster, VT_UNKNOWN},
+      {qeltFieldTypeXML, VT_ARRAY | VT_UI1},
+      {qeltFieldTypeBigInteger, VT_I8},
+      {qeltFieldTypeTimestampOffset, VT_UNKNOWN},
+      {99, VT_NULL},
+  };
+  for (const auto& [type, expected] : types) {
+    VARTYPE varType = VT_ERROR;
+    ASSERT_OK(FdaCoreUtil::FieldTypeToVarType(static_cast<qeltFieldType>(type), &varType));
+    EXPECT_EQ(varType, expected) << type;
+  }
+  EXPECT_EQ(FdaCoreUtil::FieldTypeToVarType(qeltFieldTypeXML, nullptr), E_POINTER);
+
+  IFieldsPtr fields;
+  ASSERT_OK(FdaCoreUtil::GetRequiredFields(qeltGeometryPolygon, &fields));
+  ASSERT_EQ(FieldCountOf(fields), 2);
+  const IFieldPtr oid = FieldAt(fields, 0), shape = FieldAt(fields, 1);
+  EXPECT_EQ(NameOf(oid), u"OBJECTID");
+  EXPECT_EQ(TypeOf(oid), qeltFieldTypeOID);
+  EXPECT_FALSE(FlagOf(oid, &IField::get_IsNullable) || FlagOf(oid, &IField::get_Editable));
+  EXPECT_EQ(NameOf(shape), u"SHAPE");
+  EXPECT_TRUE(FlagOf(shape, &IField::get_IsNullable) && FlagOf(shape, &IField::get_Editable));
+  const IGeometryDefPtr definition = ObjectOf(shape, &IField::get_GeometryDef);
+  EXPECT_EQ(ValueOf(definition, &IGeometryDef::get_GeometryType), qeltGeometryPolygon);
+  EXPECT_TRUE(ObjectOf(definition, &IGeometryDef::get_SpatialReference));
+}
+
+TEST(ArrayFile, WritesTheBytesOfTheArray) {
+  const TempFolder folder;
+  const Variant bytes = Variant::Bytes(std::vector<uint8_t>{'a', 0, 'b'});
+  EXPECT_FALSE(SafeArray2File(bytes.parray, u""));
+  EXPECT_FALSE(SafeArray2File(nullptr, folder / u"none"));
+  ASSERT_TRUE(SafeArray2File(bytes.parray, folder / u"bytes"));
+  std::string written;
+  ASSERT_TRUE(FileSystemUtil::ReadWholeFile(folder / u"bytes", &written));
+  EXPECT_EQ(written, std::string("a\0b", 3));
+  EXPECT_FALSE(SafeArray2File(bytes.parray, folder / u"missing/bytes"));
 }
 
 TEST(ValueEquality, ComparesTypeAndContent) {

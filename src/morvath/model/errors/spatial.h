@@ -4,6 +4,8 @@
 
 namespace morvath {
 
+/// The extent is empty, or lies beyond the range of degrees and has no projected spatial reference.
+inline constexpr HRESULT kErrorExtentNeedsProjection = AsResult(0x80040210);
 /// The workspace needs a high-precision spatial reference.
 inline constexpr HRESULT kErrorHighPrecisionRequired = AsResult(0x8004030C);
 /// The workspace needs a low-precision spatial reference.

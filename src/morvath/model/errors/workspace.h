@@ -26,5 +26,9 @@ inline constexpr HRESULT kErrorOfflineMobileWorkspace = AsResult(0x80040271);
 inline constexpr HRESULT kErrorNameAlreadyExists = AsResult(0x80043059);
 /// The database sequence was not found.
 inline constexpr HRESULT kErrorSequenceNotFound = AsResult(0x80043062);
+/// The database server is older than this kind of database requires.
+inline constexpr HRESULT kErrorServerVersionTooOld = AsResult(0x80043101);
+/// The kind of database is not supported here.
+inline constexpr HRESULT kErrorDatabaseKindUnsupported = AsResult(0x80043102);
 
 }  // namespace morvath

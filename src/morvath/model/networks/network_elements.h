@@ -6,6 +6,7 @@
 namespace morvath {
 
 struct IArray;
+struct IDataElement;
 
 /// The data element of a utility or trace network.
 struct IDEBaseNetwork : IUnknown {
@@ -23,6 +24,47 @@ struct IDEUtilityNetwork : IUnknown {
   virtual HRESULT get_TerminalConfigurations(IArray** configurations) = 0;
 };
 using IDEUtilityNetworkPtr = ComPtr<IDEUtilityNetwork>;
+
+/// The lists that every network's data element keeps, read and handed back whole.
+struct IDENetworkCoreImpl : IUnknown {
+  static constexpr GUID kId = "{7AF8BF9C-88C5-45DA-89F0-E7F0AB0BD56D}"_guid;
+
+  /// Of INetworkSource, in the network's order.
+  virtual HRESULT get_Sources(IArray** sources) = 0;
+  virtual HRESULT putref_Sources(IArray* sources) = 0;
+  /// Of INetworkAttribute.
+  virtual HRESULT get_Attributes(IArray** attributes) = 0;
+};
+using IDENetworkCoreImplPtr = ComPtr<IDENetworkCoreImpl>;
+
+/// The data element of a trace network, which has one list of sources.
+struct IDETraceNetwork : IUnknown {
+  static constexpr GUID kId = "{B335FE69-711E-4A76-AEF8-8A08DD8F6238}"_guid;
+
+  /// Of INetworkSource.
+  virtual HRESULT get_Sources(IArray** sources) = 0;
+  virtual HRESULT putref_Sources(IArray* sources) = 0;
+};
+using IDETraceNetworkPtr = ComPtr<IDETraceNetwork>;
+
+/// The side of a domain network's data element that takes its changed list of sources back.
+struct IDEDomainNetworkEdit : IUnknown {
+  static constexpr GUID kId = "{8D7377B4-6F12-4F00-9E55-235AF95A4EB0}"_guid;
+
+  /// Of INetworkSource.
+  virtual HRESULT putref_Sources(IArray* sources) = 0;
+};
+using IDEDomainNetworkEditPtr = ComPtr<IDEDomainNetworkEdit>;
+
+/// The data element that defines a network or a location-referencing dataset; it also answers
+/// for the dataset's metadata.
+struct IDatasetDefinitionElement : IUnknown {
+  static constexpr GUID kId = "{5F636F00-4B3C-46EB-A684-C2D746357061}"_guid;
+
+  /// A copy, which the dataset takes back only when it is handed back.
+  virtual HRESULT get_DataElement(IDataElement** element) = 0;
+};
+using IDatasetDefinitionElementPtr = ComPtr<IDatasetDefinitionElement>;
 
 struct IDENetworkDataset : IUnknown {
   static constexpr GUID kId = "{05C2F616-9429-5FCA-9098-76D0208C323C}"_guid;

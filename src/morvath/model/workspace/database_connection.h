@@ -15,6 +15,16 @@ struct IDatabaseConnectionView : IUnknown {
 };
 using IDatabaseConnectionViewPtr = ComPtr<IDatabaseConnectionView>;
 
+/// The database and the user that a workspace is connected as.
+struct IConnectedUserInfo : IUnknown {
+  static constexpr GUID kId = "{2808CAD6-E0FA-4478-BE5B-0E645A2BC7ED}"_guid;
+
+  /// Empty for a database that has no name of its own.
+  virtual HRESULT get_ConnectedDatabase(BSTR* database) = 0;
+  virtual HRESULT get_ConnectedUser(BSTR* user) = 0;
+};
+using IConnectedUserInfoPtr = ComPtr<IConnectedUserInfo>;
+
 /// What a database server says about the connected user and the time.
 struct IDatabaseSessionInfo : IUnknown {
   static constexpr GUID kId = "{AF86D521-8BFF-43E4-855A-9215A0D86C63}"_guid;

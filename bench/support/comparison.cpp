@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "support/scratch_home.h"
@@ -102,7 +103,16 @@ double PeakMegabytes() {
 
 int main(int argc, char** argv) {
   const morvath::ScratchHome home;
+  const bool listing = std::any_of(argv + 1, argv + argc, [](const char* argument) {
+    const std::string_view text = argument;
+    return text == "--benchmark_list_tests" || text == "--benchmark_list_tests=true";
+  });
   benchmark::Initialize(&argc, argv);
+  if (listing) {
+    // The names go to the standard output, one a line, for scripts that run them one by one.
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+  }
 
   // The standard output carries the summary alone.
   benchmark::ConsoleReporter progress(benchmark::ConsoleReporter::OO_None);

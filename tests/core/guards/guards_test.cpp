@@ -6,11 +6,14 @@
 #include "morvath/core/guards/logged_guards.h"
 #include "morvath/core/guards/schema_locks.h"
 #include "morvath/core/guards/transactions.h"
+#include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/sources.h"
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/replicas/replica_definitions.h"
 #include "morvath/model/server/messages.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/clock.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
@@ -37,13 +40,16 @@ class Journal {
   std::string calls_;
 };
 
-class Edited : public Implements<StubWorkspace, IWorkspaceEdit, ITransactions, IEditDeltaTracking,
+class Edited : public Implements<StubWorkspace, IWorkspaceEdit2, ITransactions, IEditDeltaTracking,
                                  IStorageWorkspaceImpl>,
                public Journal {
  public:
   HRESULT StartEditing(VARIANT_BOOL) override { return Note("start"); }
   HRESULT StopEditing(VARIANT_BOOL save) override { return Note(save ? "save" : "discard"); }
   HRESULT IsBeingEdited(VARIANT_BOOL* answer) override { return Answer(answer, editing); }
+  HRESULT get_IsInEditOperation(VARIANT_BOOL* answer) override {
+    return Answer(answer, inOperation);
+  }
   HRESULT StartEditOperation() override { return Note("open"); }
   HRESULT StopEditOperation() override { return Note("close"); }
   HRESULT StartTransaction() override { return Note("begin"); }
@@ -72,19 +78,22 @@ class Edited : public Implements<StubWorkspace, IWorkspaceEdit, ITransactions, I
   HRESULT get_IsSqlServer(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_IsHostedSqlServer(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
-  IWorkspaceEdit* Edit() { return this; }
+  IWorkspaceEdit2* Edit() { return this; }
 
-  bool editing = false;
+  bool editing = false, inOperation = false;
 };
 
 class Multiuser : public Implements<Edited, IWorkspaceMultiuserEdit> {
  public:
-  HRESULT get_MultiuserEditSessionMode(qeltMultiuserEditSessionMode* mode) override {
-    return Answer(mode, qeltMESMVersioned);
+  HRESULT get_MultiuserEditSessionMode(qeltMultiuserEditSessionMode* answer) override {
+    return FAILED(modeResult) ? modeResult : Answer(answer, mode);
   }
   HRESULT StartMultiuserEditing(qeltMultiuserEditSessionMode mode) override {
     return Note("mode" + std::to_string(mode));
   }
+
+  qeltMultiuserEditSessionMode mode = qeltMESMVersioned;
+  HRESULT modeResult = S_OK;
 };
 
 class Mobile : public Implements<Multiuser, IWorkspaceStorageKind> {
@@ -279,6 +288,47 @@ TEST(AutoEditSession, TranslatesStartErrorsForTools) {
   EXPECT_EQ(session.TranslateStartError(kErrorEditSessionInProgress, messages, messages), E_FAIL);
   EXPECT_EQ(session.TranslateStartError(E_UNEXPECTED, messages, messages), E_UNEXPECTED);
   EXPECT_EQ(messages->Take(), "1602 381");
+}
+
+TEST(EditDataChanges, AreRefusedOutsideTheirSessionOrOperation) {
+  constexpr auto kInSession = qeltEditDataChangesWithinSession;
+  constexpr auto kInOperation = qeltEditDataChangesWithinOperation;
+  const struct {
+    bool editing, inOperation;
+    qeltMultiuserEditSessionMode mode;
+    HRESULT modeResult;
+    qeltEditDataChangesType kind;
+    HRESULT result;
+  } cases[] = {
+      {true, true, qeltMESMVersioned, S_OK, kInOperation, S_OK},
+      {false, true, qeltMESMVersioned, S_OK, kInOperation, kErrorNotEditing},
+      {false, false, qeltMESMNonVersioned, S_OK, kInSession, kErrorNotEditing},
+      {true, false, qeltMESMVersioned, S_OK, kInOperation, kErrorNoEditOperation},
+      {true, false, qeltMESMVersioned, S_OK, kInSession, S_OK},
+      {true, false, qeltMESMNonVersioned, S_OK, kInSession, kErrorNotInNonVersionedSession},
+      {true, true, qeltMESMVersioned, E_ACCESSDENIED, kInOperation, E_ACCESSDENIED},
+  };
+  for (const auto& c : cases) {
+    const auto workspace = MakeObject<Multiuser>();
+    workspace->editing = c.editing;
+    workspace->inOperation = c.inOperation;
+    workspace->mode = c.mode;
+    workspace->modeResult = c.modeResult;
+    EXPECT_EQ(CanUseEditDataChanges(workspace->Edit(), c.kind), c.result)
+        << c.editing << c.inOperation;
+
+    // Only its own refusals name the edit changes as their source.
+    const bool refused = c.result == kErrorNotEditing || c.result == kErrorNoEditOperation ||
+                         c.result == kErrorNotInNonVersionedSession;
+    IErrorInfoPtr error;
+    GetErrorInfo(0, &error);
+    GUID source{};
+    if (error) error->GetGUID(&source);
+    EXPECT_EQ(source == kEditDataChangesErrorSource, refused) << c.editing << c.inOperation;
+  }
+  EXPECT_EQ(CanUseEditDataChanges(MakeObject<Edited>()->Edit(), kInSession), kErrorNotEditing);
+  EXPECT_EQ(CanUseEditDataChanges(nullptr, kInSession), E_POINTER);
+  TakeErrorText();
 }
 
 TEST(ExclusiveSchemaLock, ClosesOnlyItsOwnSession) {

@@ -83,6 +83,7 @@ class AdminEndpoint : public Implements<IHttpRequest> {
  public:
   HRESULT putref_Properties(IPropertySet* properties) override {
     token = PropertyOf(properties, u"externalToken").AsString();
+    referer = PropertyOf(properties, u"externalReferer").AsString();
     return S_OK;
   }
   HRESULT put_Timeout(int32_t) override { return S_OK; }
@@ -94,7 +95,7 @@ class AdminEndpoint : public Implements<IHttpRequest> {
   }
 
   int32_t status = 200;
-  String body, url, token;
+  String body, url, token, referer;
 };
 
 TEST(AdminOperations, NeedTheOwnerAPrivilegeOrTheEndpointsConsent) {
@@ -126,7 +127,15 @@ TEST(AdminOperations, NeedTheOwnerAPrivilegeOrTheEndpointsConsent) {
     EXPECT_EQ(CanRunVornastAdminOperationInServer(), granted) << status << ToUtf8(body);
   }
   EXPECT_EQ(endpoint->url, u"https://host/admin/services/Roads.Map?f=json");
-  EXPECT_EQ(endpoint->token, u"t");
+  EXPECT_EQ(std::pair(endpoint->token, endpoint->referer), std::pair(String(u"t"), String(u"r")));
+
+  // A request without a token still goes out in the name of its referer.
+  endpoint->body = u"{}";
+  Set(server, {{u"requestProperties", uR"({"referer": "r2"})"}});
+  EXPECT_TRUE(CanRunVornastAdminOperationInServer());
+  EXPECT_EQ(std::pair(endpoint->token, endpoint->referer), std::pair(String(), String(u"r2")));
+  Set(server, {{u"requestProperties", u"not json"}});
+  EXPECT_FALSE(CanRunVornastAdminOperationInServer());
 
   Set(server, {{u"portalPrivileges@inproc", uR"(["features:user:manageVersions"])"}});
   EXPECT_TRUE(CanRunVornastAdminOperationInServer());

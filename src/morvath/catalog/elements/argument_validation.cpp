@@ -64,11 +64,11 @@ HRESULT ValidateTableArguments(IWorkspace* workspace, bool fullCheck, IDETable* 
   IUIDPtr classId, extensionClassId;
   RETURN_IF_FAILED(ExtractDETableProperties(element, &path, &name, &fields, &classId,
                                             &extensionClassId, &keyword));
-  if (!fullCheck) return S_OK;
-  RETURN_IF_FAILED(CheckClassId(workspace, qeltFTNone, classId));
-  if (!classId && !extensionClassId) return S_OK;
-
+  if (fullCheck) RETURN_IF_FAILED(CheckClassId(workspace, qeltFTNone, classId));
+  // Fields that can't be prepared are refused, also where the element keeps its own.
   RETURN_IF_FAILED(PrepareFieldsForWorkspace(workspace, fields, &prepared));
+  if (!fullCheck || (!classId && !extensionClassId)) return S_OK;
+
   RETURN_IF_FAILED(ForceOIDAndShapeFieldsAsRequired(prepared, false));
   return element->putref_Fields(prepared);
 }

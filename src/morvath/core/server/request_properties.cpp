@@ -109,7 +109,7 @@ HRESULT GetCurrRequestIdentity(IServerEnvironment* environment, BSTR* token, BST
   IJSONObjectPtr request;
   RETURN_IF_FAILED(ParseObject(text, &request));
   const HRESULT result = request->TryGetString(kTokenMember, token);
-  return result == S_OK ? request->TryGetString(u"referer", referer) : result;
+  return SUCCEEDED(result) ? request->TryGetString(u"referer", referer) : result;
 }
 
 }  // namespace morvath::KivCoreUtil

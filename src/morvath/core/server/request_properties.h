@@ -31,7 +31,8 @@ void IsServiceOwnerBasedOnEnvironmentProperties(bool& known, bool& isOwner);
 /// E_UNEXPECTED outside a server, and E_FAIL for a request without properties.
 HRESULT GetServerEnvironmentRequestProperties(IJSONObject** properties);
 
-/// S_FALSE when the request lacks one of the two. The referer is read only after a token.
+/// S_FALSE when the request lacks the referer. A request without a token may still name its
+/// referer.
 HRESULT GetCurrRequestIdentity(IServerEnvironment* environment, BSTR* token, BSTR* referer);
 
 }  // namespace KivCoreUtil

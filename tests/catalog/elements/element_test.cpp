@@ -7,15 +7,24 @@
 #include "morvath/catalog/elements/field_infos.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/names/catalog_path.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/timestamps.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/data_elements/raster_elements.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/names/dataset_columns.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 
@@ -66,6 +75,98 @@ TEST(ElementBuilders, FeatureClassArgumentsComeBackOut) {
   EXPECT_EQ(BuildParcels(u"Name", &refused), kErrorFieldNoGeometryDef);
   EXPECT_EQ(BuildParcels(nullptr, &refused), E_POINTER);
   EXPECT_FALSE(refused);
+}
+
+/// A class id that some other component made, holding an object instead of a text.
+class ObjectUID final : public Implements<IUID> {
+ public:
+  HRESULT get_Value(VARIANT* value) override {
+    return Answer(value, Variant(CreateObject<IUnknown>(kUIDClass)));
+  }
+  HRESULT put_Value(const VARIANT&) override { return E_NOTIMPL; }
+  HRESULT Compare(IUID*, VARIANT_BOOL* equal) override { return Answer(equal, false); }
+};
+
+TEST(ElementBuilders, PathsJoinWithOneSeparator) {
+  const std::pair<TextView, TextView> cases[] = {
+      {u"", u"T"}, {u"\\", u"\\T"}, {u"\\Land", u"\\Land\\T"}, {u"a/", u"a/T"}};
+  for (const auto& [parent, path] : cases) EXPECT_EQ(MakePath(parent, u"T"), path);
+}
+
+TEST(ElementBuilders, TablesTakeOnlyTextClassIdsAndMarkDetailedAttachments) {
+  const std::vector<IFieldPtr> attachment{
+      MakeOIDField(u"ATTACHMENTID"), MakeField(c_fnAttachmentTableContentType, qeltFieldTypeString),
+      MakeField(c_fnAttachmentTableName, qeltFieldTypeString),
+      MakeField(c_fnAttachmentTableData, qeltFieldTypeBlob),
+      MakeField(c_fnAttachmentTableSize, qeltFieldTypeInteger)};
+  std::vector<IFieldPtr> detailed = attachment;
+  detailed.push_back(MakeField(c_fnAttachmentTableKeywords, qeltFieldTypeString));
+  detailed.push_back(MakeField(c_fnAttachmentTableExifInfo, qeltFieldTypeBlob));
+  const IUIDPtr objectId = MakeObject<ObjectUID>();
+
+  IDETablePtr table;
+  EXPECT_EQ(
+      DETableFromArgumentList(u"\\", u"A", MakeFields(detailed), objectId, nullptr, {}, &table),
+      E_INVALIDARG);
+  EXPECT_FALSE(table);
+  EXPECT_EQ(DETableFromArgumentList(u"\\", u"A", nullptr, nullptr, nullptr, {}, &table),
+            E_INVALIDARG);
+  IDEFeatureClassPtr features;
+  EXPECT_EQ(DEFeatureClassFromArgumentList(u"\\", u"P", ParcelFields(), nullptr, objectId,
+                                           qeltFTSimple, u"Shape", {}, &features),
+            E_INVALIDARG);
+
+  for (const auto& fields : {attachment, detailed}) {
+    ASSERT_OK(DETableFromArgumentList(u"\\", u"A", MakeFields(fields), nullptr,
+                                      MakeUID(kFeatureClass), u"K", &table));
+    BString path, name, keyword;
+    IFieldsPtr read;
+    IUIDPtr classId, extension;
+    ASSERT_OK(ExtractDETableProperties(table, &path, &name, &read, &classId, &extension, &keyword));
+    EXPECT_FALSE(classId);  // none given, and a table has no default
+    EXPECT_EQ(GuidOf(extension), kFeatureClass);
+    EXPECT_EQ(keyword, u"K");
+    EXPECT_EQ(FlagOf(IDEAttachmentTablePtr(table), &IDEAttachmentTable::get_HasAttachmentDetails),
+              fields.size() == detailed.size());
+  }
+}
+
+TEST(ElementBuilders, RastersComeBackOut) {
+  IDERasterCatalogPtr catalog;
+  DERasterCatalogFromArgumentList(
+      u"\\", u"Images",
+      MakeFields({MakeOIDField(u"OID"),
+                  MakeGeometryField(u"Footprint", qeltGeometryPolygon, nullptr),
+                  MakeField(u"Raster", qeltFieldTypeRaster)}),
+      u"Footprint", u"Raster", u"IMG", &catalog);
+  ASSERT_TRUE(catalog);
+  EXPECT_TRUE(SurvivesCopying(catalog));
+  BString path, name, shapeField, rasterField, keyword;
+  IFieldsPtr fields;
+  IUIDPtr classId, extension;
+  qeltGeometryType geometryType{};
+  qeltFeatureType featureType{};
+  ASSERT_OK(ExtractDERasterCatalogProperties(catalog, &path, &name, &fields, &classId, &extension,
+                                             &geometryType, &featureType, &shapeField, &rasterField,
+                                             &keyword));
+  EXPECT_EQ(path, u"\\Images");
+  EXPECT_EQ(GuidOf(classId), kRasterCatalogItemClass);
+  EXPECT_EQ(featureType, qeltFTRasterCatalogItem);
+  EXPECT_EQ(geometryType, qeltGeometryPolygon);
+  EXPECT_EQ(shapeField, u"Footprint");
+  EXPECT_EQ(rasterField, u"Raster");
+  EXPECT_EQ(keyword, u"IMG");
+  EXPECT_TRUE(FlagOf(IDETablePtr(catalog), &IDETable::get_HasOID));
+
+  const auto extent = CreateObject<IEnvelope>(kEnvelopeClass);
+  extent->PutCoords(1, 2, 3, 4);
+  IDERasterDatasetPtr raster;
+  DERasterDatasetFromArgumentList(u"\\Images", u"Tile", 3, nullptr, nullptr, extent, &raster);
+  ASSERT_TRUE(raster);
+  EXPECT_EQ(ValueOf(raster, &IDERasterDataset::get_BandCount), 3);
+  EXPECT_EQ(TextOf(IDataElementPtr(raster), &IDataElement::get_CatalogPath), u"\\Images\\Tile");
+  EXPECT_TRUE(
+      AreEqualObjects(ObjectOf(IDEGeoDatasetPtr(raster), &IDEGeoDataset::get_Extent), extent));
 }
 
 TEST(ElementBuilders, RelationshipArgumentsComeBackOut) {

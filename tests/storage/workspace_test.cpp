@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/sql/dialect/date_literals.h"
 #include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -78,6 +81,28 @@ TEST_F(Workspace, BlobsComeBackAtTheirStart) {
   ASSERT_OK(stream->Read(read, sizeof read, &count));
   EXPECT_EQ(count, 3);
 }
+
+class WorkspaceSchema : public testing::TestWithParam<SchemaForm> {};
+
+TEST_P(WorkspaceSchema, KeepsItsSystemTablesToItself) {
+  const TempWorkspace workspace(GetParam());
+  workspace.CreateTable(u"Roads", {MakeOIDField(u"ID")});
+  auto& base = static_cast<FdbWorkspace&>(*workspace.Get());
+  NameSet kept;
+  ASSERT_OK(base.AddStoragePrivateNames(kept));
+
+  IEnumDatasetNamePtr names;
+  ASSERT_OK(base.GetStorageTableNames(VARIANT_FALSE, &names));
+  std::vector<String> shown;
+  ASSERT_OK(ForEach(names, [&](IDatasetName* name) {
+    if (!kept.contains(TextOf(name, &IDatasetName::get_Name))) {
+      shown.push_back(TextOf(name, &IDatasetName::get_Name));
+    }
+  }));
+  EXPECT_EQ(shown, std::vector<String>{u"Roads"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, WorkspaceSchema, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace
 }  // namespace morvath

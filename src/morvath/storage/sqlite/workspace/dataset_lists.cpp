@@ -1,5 +1,7 @@
 // Listing the datasets of the workspace.
 
+#include "morvath/catalog/definitions/system_table_defs.h"
+#include "morvath/model/names/system_tables.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
@@ -25,8 +27,11 @@ HRESULT SqliteWorkspace::get_GeometricNetworkNames(IDatasetName*, IEnumDatasetNa
   return NotBuiltYet(u"dataset enumeration");
 }
 
-HRESULT SqliteWorkspace::AddStoragePrivateNames(NameSet&) {
-  return NotBuiltYet(u"dataset enumeration");
+// The module keeps no tables of its own beyond the system tables, and never lists SQLite's.
+HRESULT SqliteWorkspace::AddStoragePrivateNames(NameSet& names) {
+  for (const TableDefEx& entry : c_kivSystemTableDefs) names.insert(ToUpper(entry.table->name));
+  for (const char16_t* name : c_kivSystemTables) names.insert(ToUpper(name));
+  return S_OK;
 }
 
 }  // namespace morvath::sqlite

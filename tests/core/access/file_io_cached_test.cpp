@@ -80,6 +80,35 @@ TEST_F(CachedFile, ServesOneBlockUntilItIsDropped) {
   EXPECT_EQ(ReadAt(0, 9), "again");
 }
 
+TEST_F(CachedFile, CachesTheBlockThatEachReadEndsIn) {
+  // Each step rewrites the file behind the object's back, so a byte tells which block was cached.
+  const struct {
+    int64_t position;
+    uint32_t count;
+    std::string firstAndLast;
+  } steps[] = {
+      {0, 40'000, "aa"},              // read straight from the file, and nothing cached
+      {0, 12, "bb"},                  // loads the first block
+      {1'000, 40'000, "bc"},          // the rest of the first block, then the second, now cached
+      {40'000, 10, "cc"},             // served from the second block
+      {70'000, 0, ""},                // loads the third block, though it reads nothing
+      {70'000, 5, "ee"},              // served from the third block
+      {kBlock * 3 - 100, 100, "ee"},  // ends where the third block ends, and loads the fourth
+      {kBlock * 3, 5, "gg"},
+  };
+  for (char version = 'a'; const auto& [position, count, firstAndLast] : steps) {
+    PutFileBytes(folder / u"file", std::string(100'000, version++));
+    const std::string bytes = ReadAt(position, count);
+    const std::string ends = bytes.empty() ? "" : std::string{bytes.front(), bytes.back()};
+    EXPECT_EQ(ends, firstAndLast) << position;
+  }
+  EXPECT_EQ(ReadAt(100'000, 5), "");
+  std::string rest(5, '?');
+  uint32_t got = 0;
+  EXPECT_FALSE(file->Seek(100'010) && file->Read(rest.data(), 5, 5, &got));
+  EXPECT_EQ(file->GetLastError(), kFileSeekError);
+}
+
 TEST_F(CachedFile, ShowsWhatAPartlyFailedWriteLeft) {
   ASSERT_TRUE(file->Write("aaaa", 4));
   EXPECT_EQ(ReadAt(0, 4), "aaaa");

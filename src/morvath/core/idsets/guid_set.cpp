@@ -78,6 +78,7 @@ HRESULT GUIDSet::Assign(IClone* source) {
 }
 
 HRESULT GUIDSet::IsEqual(IClone* other, VARIANT_BOOL* equal) {
+  RETURN_IF_FAILED(ClearOut(equal));
   if (!other) return E_POINTER;
   const ComPtr<GUIDSet> otherSet(other);
   return Answer(equal, otherSet && members_ == otherSet->members_);

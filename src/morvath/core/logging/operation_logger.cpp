@@ -73,7 +73,8 @@ String TakeErrorRecords() {
   return text + u']';
 }
 
-String MessageLine(TextView phase, TextView message, TextView severity, bool informative) {
+/// The text that a progressor shows.
+String ProgressText(TextView phase, TextView message, TextView severity, bool informative) {
   if (informative) return Format(u"%s\r\n", message);
   if (phase.empty()) return Format(u"%s: %s\r\n", severity, message);
   return Format(u"%s(%s): %s\r\n", severity, phase, message);
@@ -216,8 +217,10 @@ void KivLogger::LogMessage(TextView phase, TextView message, qeltJobMessageType 
 
 void KivLogger::LogToText(TextView phase, TextView message, TextView severity,
                           const SYSTEMTIME& time, bool informative) {
-  WriteToFile(Format(u"[%s] %s", GetFormattedTime(time),
-                     MessageLine(phase, message, severity, informative)));
+  const String when = GetFormattedTime(time);
+  if (informative) return WriteToFile(Format(u"[%s] %s\r\n", when, message));
+  if (phase.empty()) return WriteToFile(Format(u"[%s] %s: %s\r\n", when, severity, message));
+  WriteToFile(Format(u"[%s] %s(%s): %s\r\n", when, severity, phase, message));
 }
 
 void KivLogger::LogToXML(TextView phase, TextView message, TextView severity,
@@ -239,7 +242,7 @@ void KivLogger::LogToXML(TextView phase, TextView message, TextView severity,
 void KivLogger::LogToProgressor(TextView phase, TextView message, TextView severity,
                                 bool informative) {
   if (!progressor_) return;
-  progressor_->put_Message(MessageLine(phase, message, severity, informative));
+  progressor_->put_Message(ProgressText(phase, message, severity, informative));
   progressor_->Step();
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <algorithm>
 #include <ranges>
 
 #include "morvath/catalog/per_kind/relationships/relationship_listings.h"

@@ -217,6 +217,47 @@ TEST(FIDSetForms, SetsComeBackWholeAndCutStreamsFail) {
   TakeErrorText();
 }
 
+/// The element of a document written for a release before 64-bit ids. It notes what is added.
+struct OlderDocument final : Implements<IXMLSerializeData> {
+  HRESULT put_TypeName(TextView) override { return Note(); }
+  HRESULT put_TypeNamespaceURI(TextView) override { return Note(); }
+  HRESULT get_DocumentNamespace(BSTR* uri) override { return Answer(uri, kXmlNamespace94); }
+  HRESULT AddString(TextView, TextView) override { return Note(); }
+  HRESULT AddBoolean(TextView, VARIANT_BOOL) override { return Note(); }
+  HRESULT AddInteger(TextView, int32_t) override { return Note(); }
+  HRESULT AddInt64(TextView, int64_t) override { return Note(); }
+  HRESULT AddDouble(TextView, double) override { return Note(); }
+  HRESULT AddVariant(TextView, const VARIANT&) override { return Note(); }
+  HRESULT AddObject(TextView, IUnknown*) override { return Note(); }
+  HRESULT Find(TextView, int32_t*) override { return E_NOTIMPL; }
+  HRESULT FindNext(int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetString(int32_t, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetBoolean(int32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetInteger(int32_t, int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetInt64(int32_t, int64_t*) override { return E_NOTIMPL; }
+  HRESULT GetDouble(int32_t, double*) override { return E_NOTIMPL; }
+  HRESULT GetVariant(int32_t, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT GetObject(int32_t, TextView, TextView, IUnknown**) override { return E_NOTIMPL; }
+
+  HRESULT Note() {
+    ++written;
+    return S_OK;
+  }
+  int written = 0;
+};
+
+TEST(FIDSetForms, WideIdsHaveNoXmlFormInAnOlderDocument) {
+  TakeErrorText();
+  const auto older = MakeObject<OlderDocument>();
+  EXPECT_OK(IXMLSerializePtr(MakeFIDSet({1, INT32_MAX}))->Serialize(older));
+  EXPECT_EQ(older->written, 3) << "the type, its namespace and the array";
+
+  older->written = 0;
+  EXPECT_EQ(IXMLSerializePtr(MakeFIDSet({1, kBig}))->Serialize(older), kErrorObjectIdOverflow);
+  EXPECT_EQ(older->written, 0);
+  EXPECT_EQ(TakeErrorText(), "4294967296\n");
+}
+
 TEST(FIDSetForms, AnUnknownVersionChangesNothingAndVersionZeroIsEmpty) {
   const IFIDSetPtr set = MakeFIDSet({9});
   const IPersistStreamPtr persistent(set);

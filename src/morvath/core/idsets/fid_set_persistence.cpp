@@ -158,7 +158,9 @@ HRESULT FIDSet::Serialize(IXMLSerializeData* data) {
                                    Format(u"%d", largest));
   }
   cursor_ = BlockBitset::kEnd;
-  return XmlFormWriter(data, kTypeName).Write(kArrayElement, array).Result();
+  XmlFormWriter form(data, kTypeName);
+  data->put_TypeNamespaceURI(c_bstr_xml_ns_qelt);
+  return form.Write(kArrayElement, array).Result();
 }
 
 HRESULT FIDSet::Deserialize(IXMLSerializeData* data) {

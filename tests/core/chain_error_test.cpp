@@ -5,18 +5,22 @@
 
 #include <thread>
 
+#include "morvath/core/fields/required_fields.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/error_texts.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/platform/framework/string.h"
 #include "support/errors.h"
+#include "support/stub_class.h"
 
 namespace morvath {
 namespace {
 
 using FdaCoreUtil::ChainError;
+using FdaCoreUtil::ChainErrorWithClassNameOID;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -37,6 +41,18 @@ TEST_F(ErrorChaining, AFailureThreeCallsDeepIsReadBackWholeAndOnce) {
   EXPECT_THAT(TakeErrorDescriptions(),
               ElementsAre("No search.", "The table did not open.", "The file is locked."));
   EXPECT_THAT(TakeErrorDescriptions(), IsEmpty());
+}
+
+TEST_F(ErrorChaining, AFeatureIsNamedByItsClassAndItsWholeObjectId) {
+  IFieldsPtr fields;
+  ASSERT_EQ(FdaCoreUtil::GetRequiredFields(qeltGeometryPoint, &fields), S_OK);
+  const IFeaturePtr feature(MakeObject<StubClass>(fields)->Fetch(5'000'000'000));
+  ASSERT_TRUE(feature);
+
+  EXPECT_EQ(ChainErrorWithClassNameOID(E_FAIL, IUnknown::kId, feature), E_FAIL);
+  EXPECT_EQ(ChainErrorWithClassNameOID(E_ABORT, IUnknown::kId, nullptr), E_ABORT);
+  EXPECT_THAT(TakeErrorDescriptions(),
+              ElementsAre(testing::Not(IsEmpty()), "class name = Things, object id = 5000000000"));
 }
 
 TEST_F(ErrorChaining, EveryCodeHasAText) {

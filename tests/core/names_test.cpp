@@ -80,6 +80,25 @@ TEST(NameComparison, MapsKeepTheFirstSpelling) {
   EXPECT_EQ(Join(SortedNameSet{u"b", u"C", u"A", u"a"}, u""), u"AbC");
 }
 
+TEST(TextEditing, ChangesCaseUnitByUnit) {
+  const struct {
+    String text, upper, lower;
+  } cases[] = {
+      {u"straße", u"STRAßE", u"straße"},
+      {u"Ǆemal", u"ǄEMAL", u"ǆemal"},
+      {u"\U00010428x", u"\U00010428X", u"\U00010428x"},  // surrogates stay as they are
+  };
+  for (const auto& [text, upper, lower] : cases) {
+    String changed = text;
+    ToUpperIcu(changed);
+    EXPECT_EQ(changed, upper);
+    ToLowerIcu(changed);
+    EXPECT_EQ(changed, lower);
+  }
+  EXPECT_EQ(ToUpperIcu(char32_t{0x10428}), char32_t{0x10400});
+  EXPECT_EQ(ToLowerIcu(char32_t{U'Σ'}), char32_t{U'σ'});
+}
+
 TEST(TextEditing, FindReplaceIgnoresAsciiCaseAndNeverRescans) {
   const struct {
     String text, sought, replacement;

@@ -56,6 +56,13 @@ TEST_F(ConnectionPoints, CookiesAreNeverReusedAndMistakesAreRefused) {
   EXPECT_EQ(Advise(bell), 100u);
   EXPECT_EQ(point_->Unadvise(100), S_OK);
   EXPECT_EQ(Advise(bell), 101u);
+  ASSERT_EQ(point_->EnumConnections(&connections), S_OK);
+  CONNECTDATA none{};
+  uint32_t fetched = 7;
+  EXPECT_EQ(connections->Next(0, &none, &fetched), S_OK);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(none.pUnk, nullptr);
+  connections.Reset();
 
   uint32_t cookie = 7;
   EXPECT_EQ(point_->Advise(tower_, &cookie), CONNECT_E_CANNOTCONNECT);
@@ -116,7 +123,15 @@ TEST_F(ConnectionPoints, AreListedInOrderAndMayOutliveTheirContainer) {
   EXPECT_EQ(points->Next(10, found, &fetched), S_OK);
   ASSERT_EQ(fetched, 1u);
   EXPECT_EQ(IConnectionPointPtr::Adopt(found[0]).Get(), point_.Get());
-  EXPECT_EQ(points->Next(10, found, &fetched), S_FALSE);
+  found[0] = found[1] = point_;
+  EXPECT_EQ(points->Next(2, found, &fetched), S_FALSE);
+  EXPECT_EQ(fetched, 0u);
+  EXPECT_EQ(found[0], nullptr);
+  EXPECT_EQ(found[1], nullptr);
+
+  IConnectionPointPtr unserved;
+  EXPECT_EQ(tower_->FindConnectionPoint(ISupportErrorInfo::kId, &unserved), E_NOINTERFACE);
+  EXPECT_FALSE(unserved);
 
   points.Reset();
   tower_.Reset();

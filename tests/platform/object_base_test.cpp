@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 
@@ -49,6 +50,9 @@ class Ring final : public Implements<Circle, IRing> {
 
   HRESULT get_IsRound(VARIANT_BOOL* round) override { return Circle::get_IsRound(round); }
 };
+
+/// Has no class id.
+class Label final : public Implements<ILabel> {};
 
 class LabelledCircle final : public Implements<ILabel> {
  public:
@@ -100,11 +104,69 @@ TEST(ObjectBase, LivesAsLongAsItsTearOffs) {
   EXPECT_EQ(Circle::alive, 0);
 }
 
+TEST(ObjectBase, CountsItsReferencesAndOneForEachTearOff) {
+  const auto circle = MakeObject<Circle>();
+  const auto countNow = [&] {
+    circle->InternalAddRef();
+    return circle->InternalRelease();
+  };
+  EXPECT_EQ(circle->InternalAddRef(), 2u);
+  EXPECT_EQ(circle->InternalRelease(), 1u);
+  {
+    const IClassIDPtr first(circle), second(circle);
+    EXPECT_EQ(countNow(), 3u);
+  }
+  EXPECT_EQ(countNow(), 1u);
+
+  void* unknown = nullptr;
+  ASSERT_EQ(circle->InternalQueryInterface(IUnknown::kId, &unknown), S_OK);
+  EXPECT_EQ(unknown, circle->InnerUnknown());
+  EXPECT_EQ(countNow(), 2u);
+  static_cast<IUnknown*>(unknown)->Release();
+
+  void* errors = &unknown;
+  EXPECT_EQ(circle->QueryInterface(ISupportErrorInfo::kId, &errors), E_NOINTERFACE);
+  EXPECT_EQ(errors, nullptr);
+}
+
+TEST(ObjectBase, TellsItsProgIdThroughItsClassId) {
+  IClassIDPtr circle(MakeObject<Circle>());
+  BString progId;
+  EXPECT_EQ(circle->GetProgID(nullptr), E_POINTER);
+  EXPECT_EQ(circle->GetProgID(&progId), REGDB_E_CLASSNOTREG);
+  {
+    const auto registered = RegisterClass<Circle>(kCircleClass, {u"Shapes.Circle"});
+    EXPECT_EQ(circle->GetProgID(&progId), S_OK);
+    EXPECT_TRUE(progId == u"Shapes.Circle");
+  }
+
+  IClassIDPtr label(MakeObject<Label>());
+  GUID classId = kCircleClass;
+  EXPECT_TRUE(FAILED(label->GetCLSID(&classId)));
+  EXPECT_EQ(classId, GUID{});
+  EXPECT_EQ(label->GetProgID(&progId), E_FAIL);
+  EXPECT_TRUE(progId.IsNull());
+}
+
 TEST(ObjectBase, AnAggregatedObjectCountsAndAnswersForItsOuter) {
   const auto registered = RegisterClass<Circle>(kCircleClass);
   ComPtr<ICircle> circle(MakeObject<LabelledCircle>());
   ASSERT_TRUE(circle);
   EXPECT_TRUE(IsSameObject(circle, ComPtr<ILabel>(circle)));
+
+  // References taken through the inner object's interfaces count on the outer one.
+  const auto countOf = [](qelt::Unknown* object) {
+    object->InternalAddRef();
+    return object->InternalRelease();
+  };
+  Circle* inner = ImplementationOf<Circle>(circle);
+  auto* outer = ImplementationOf<LabelledCircle>(ComPtr<ILabel>(circle));
+  const uint32_t innerBefore = countOf(inner), outerBefore = countOf(outer);
+  {
+    const ComPtr<IShape> more = circle;
+    EXPECT_EQ(countOf(inner), innerBefore);
+    EXPECT_EQ(countOf(outer), outerBefore + 1);
+  }
   circle.Reset();
   EXPECT_EQ(Circle::alive, 0);
 }

@@ -4,6 +4,7 @@
 #include "morvath/core/server/portal_privileges.h"
 #include "morvath/core/server/request_properties.h"
 #include "morvath/core/server/row_ownership.h"
+#include "morvath/core/server/server_environment.h"
 #include "morvath/core/server/user_identity.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/server/http_request.h"
@@ -59,6 +60,32 @@ TEST(UserIdentity, AServerSpeaksForItsRequest) {
   Set(server, {{u"serviceName", u"Roads"}, {u"serviceName@inproc", u""}});
   ASSERT_OK(GetServiceName(&text));
   EXPECT_EQ(text, u"");
+}
+
+TEST(ServerPredicates, TakeOnlyTextsThatSaySo) {
+  bool known = true, isOwner = true;
+  IsServiceOwnerBasedOnEnvironmentProperties(known, isOwner);
+  EXPECT_FALSE(known || isOwner || IsRunningInTarrowin() || RunningInAFederatedServer());
+
+  FakeServer server;
+  Set(server,
+      {{u"isTarrowin", Variant(true)}, {u"OwningSystemURL", u""}, {u"serviceUrl@inproc", u""}});
+  IsServiceOwnerBasedOnEnvironmentProperties(known, isOwner);
+  EXPECT_FALSE(known || IsRunningInTarrowin() || RunningInAFederatedServer());
+  Set(server, {{u"isTarrowin", u"True"}, {u"OwningSystemURL", u"https://portal"}});
+  EXPECT_TRUE(IsRunningInTarrowin() && RunningInAFederatedServer());
+
+  IServerEnvironmentPtr environment;
+  ASSERT_OK(GetServerEnvironment(&environment));
+  BString realm;
+  EXPECT_EQ(GetRealmFromServerEnv(environment, &realm), S_FALSE);
+  const std::pair<NamedValue, const char16_t*> realms[] = {{{u"realm", u"r2"}, u"r2"},
+                                                           {{u"realm@inproc", u"r1"}, u"r1"}};
+  for (const auto& [property, expected] : realms) {
+    Set(server, {property});
+    ASSERT_OK(GetRealmFromServerEnv(environment, &realm));
+    EXPECT_EQ(realm, expected);
+  }
 }
 
 TEST(PortalPrivileges, AreReadOnlyInAFederatedServerAndTheTokenIsNotLogged) {

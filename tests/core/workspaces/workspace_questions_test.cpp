@@ -83,6 +83,18 @@ TEST(SchemaPredicates, AGlobalIdIndexMustBeUniqueAndAlone) {
   EXPECT_EQ(HasSimpleUniqueGlobalIdIndex(MakeObject<StubClass>(MakeFields({name})), &has), E_FAIL);
 }
 
+TEST(SchemaPredicates, FieldNamesAreCutToTheLimitOfTheDatabase) {
+  String name;
+  for (int i = 0; i < 7; ++i) name += u"abcdefghij";
+  TempWorkspace sqlite(SchemaForm::kNone);
+  BString cut;
+  ASSERT_OK(TruncateFieldNameByCharacterLength(sqlite, name, &cut));
+  EXPECT_EQ(cut, name.Left(64));
+  ASSERT_OK(TruncateFieldNameByCharacterLength(MakeObject<StubWorkspace>(), name, &cut));
+  EXPECT_EQ(cut, name);
+  EXPECT_EQ(GetNationalStringPrefix(sqlite.Get()), u"");
+}
+
 TEST(EditorTracking, SettingsAreCopiedListedAndObeyed) {
   struct Defined : StubClass {
     using StubClass::StubClass;

@@ -6,8 +6,13 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/stream.h"
+#include "morvath/platform/com/weak_ptr.h"
 #include "morvath/sql/dialect/date_literals.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/workspace/fdb_workspace.h"
@@ -80,6 +85,30 @@ TEST_F(Workspace, BlobsComeBackAtTheirStart) {
   uint32_t count = 0;
   ASSERT_OK(stream->Read(read, sizeof read, &count));
   EXPECT_EQ(count, 3);
+}
+
+TEST(WorkspaceLifetime, EndsWithTheLastReferenceToAnythingInIt) {
+  std::weak_ptr<void> alive;
+  {
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    alive = ComPtr<ILifetime>(workspace.Get())->LifetimeToken();
+    const ITablePtr table =
+        workspace.CreateTable(u"T", {MakeOIDField(u"ID"), MakeField(u"Data", qeltFieldTypeBlob)});
+    InsertRow(table, {{u"Data", NewBlob()}});
+    IRowPtr row;
+    ICursorPtr cursor;
+    ASSERT_OK(table->GetRow(1, &row));
+    ASSERT_OK(table->Update(nullptr, VARIANT_TRUE, &cursor));
+    const IQueryDefPtr query(ObjectOf(workspace.Features(), &IFeatureWorkspace::CreateQueryDef));
+    ASSERT_OK(query->put_Tables(u"T"));
+    ICursorPtr joined;
+    ASSERT_OK(query->Evaluate(&joined));
+    const INamePtr name = ObjectOf(IDatasetPtr(table), &IDataset::get_FullName);
+    ASSERT_OK(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock));
+    workspace.Close();
+    EXPECT_FALSE(alive.expired()) << "what it handed out holds it";
+  }
+  EXPECT_TRUE(alive.expired());
 }
 
 class WorkspaceSchema : public testing::TestWithParam<SchemaForm> {};

@@ -124,6 +124,7 @@ TEST_F(RelatedQueries, AttachmentFiltersCombineTheirConditions) {
       {{}, u"15", u"0 OR 1 = 1", {}, {}, {2, 3}},
       {{}, {}, {}, {}, {u"it's", u"pdf", u"pdf"}, {2, 3}},
       {u"ID = 1 OR ID = 2", {}, {}, u"O'Hara", {}, {1}},
+      {u"ID = 1 OR ID = 2", {}, {}, u"Bell", {}, {2}},  // each condition stands whole
   };
   IQueryFilterPtr inns, files;
   for (const auto& c : cases) {

@@ -43,9 +43,12 @@ TEST_F(Workspace, OpensByPathPropertiesAndConnectionStringAllAtOnce) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM T"), "3");
 }
 
-TEST_F(Workspace, IsALocalDatabaseWithoutQualifiers) {
+TEST_F(Workspace, IsALocalDatabaseWithoutQualifiersWhoseUserIsItsAdministrator) {
   EXPECT_EQ(ValueOf(workspace_.Get(), &IWorkspace::get_Type), qeltLocalDatabaseWorkspace);
   EXPECT_FALSE(FlagOf(workspace_.Get(), &IWorkspace::IsDirectory));
+  VARIANT_BOOL administrator = VARIANT_FALSE;
+  ASSERT_OK(static_cast<FdbWorkspace&>(*workspace_.Get()).ConnectedAsDBA(&administrator));
+  EXPECT_EQ(administrator, VARIANT_TRUE);
   const auto syntax = workspace_.As<ISQLSyntax>();
   BString name;
   ASSERT_OK(syntax->QualifyTableName(u"db", u"owner", u"Roads", &name));

@@ -43,6 +43,35 @@ bool Holds(qeltSpatialRelEnum relation, const WKSEnvelope& box) {
   }
 }
 
+/// An axis-parallel segment from `from` to `to` along `at`, `from` < `to`.
+struct Segment {
+  bool isVertical;
+  double at, from, to;
+};
+
+/// The relation of the window to a segment, by comparing coordinates.
+bool Holds(qeltSpatialRelEnum relation, const Segment& segment) {
+  const auto& [isVertical, at, from, to] = segment;
+  const bool meets = at >= kWindow.YMin && at <= kWindow.YMax && to >= kWindow.XMin &&
+                     from <= kWindow.XMax;  // the window is a square, so either axis will do
+  const bool interiorsMeet =
+      at > kWindow.YMin && at < kWindow.YMax && from < kWindow.XMax && to > kWindow.XMin;
+  const bool leaves = from < kWindow.XMin || to > kWindow.XMax;
+  switch (relation) {
+    case qeltSpatialRelTouches:
+      return meets && !interiorsMeet;
+    case qeltSpatialRelCrosses:
+      return interiorsMeet && leaves;
+    case qeltSpatialRelContains:
+      return interiorsMeet && !leaves;
+    case qeltSpatialRelOverlaps:
+    case qeltSpatialRelWithin:
+      return false;  // a line never overlaps an area nor holds one
+    default:
+      return meets;
+  }
+}
+
 class RowTester final : public CursorBase {
  public:
   RowTester(IQueryFilter* filter, IFeatureClass* features) {
@@ -220,6 +249,36 @@ TEST_F(SpatialFiltering, EndsForGoodAfterTheLastRow) {
   ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, byBox, &needed));
   EXPECT_FALSE(needed);
   EXPECT_EQ(SpatialFilterCursor::NeedToFilter(class_, nullptr, &needed), E_POINTER);
+}
+
+TEST_F(SpatialFiltering, AgreesWithBruteForceOnLines) {
+  class_->put_ShapeType(qeltGeometryPolyline);
+  std::mt19937 random(11);
+  std::vector<Segment> segments;
+  for (int i = 0; i < 1200; ++i) {
+    const double from = 6 + random() % 14;
+    segments.push_back({random() % 2 == 0, 6.0 + random() % 14, from, from + 1 + random() % 7});
+    const auto& [isVertical, at, start, end] = segments.back();
+    Add(isVertical ? MakeLine({{at, start}, {at, end}}) : MakeLine({{start, at}, {end, at}}));
+  }
+
+  for (int32_t code = qeltSpatialRelIntersects; code <= qeltSpatialRelContains; ++code) {
+    const auto relation = static_cast<qeltSpatialRelEnum>(code);
+    SCOPED_TRACE(relation);
+    std::vector<int64_t> expected;
+    for (int64_t id = 0; id < std::ssize(segments); ++id) {
+      if (Holds(relation, segments[id])) expected.push_back(id);
+    }
+    const bool isImpossible =
+        relation == qeltSpatialRelOverlaps || relation == qeltSpatialRelWithin;
+    EXPECT_EQ(expected.empty(), isImpossible);
+
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(kWindow), relation);
+    EXPECT_EQ(Tested(filter), expected);
+    if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects)
+      continue;
+    EXPECT_EQ(Filtered(filter), expected);
+  }
 }
 
 TEST_F(SpatialFiltering, GivesALineThatCrossesTwoPartsOnce) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <random>
 
 #include "morvath/core/cursors/cursor_base.h"
@@ -113,6 +115,31 @@ class SpatialFiltering : public testing::Test {
     return ids;
   }
 
+  /// For each relation, the rows whose shapes `Holds` it, as the test of single rows and the batch
+  /// cursor find them. Only the `impossible` relations hold for none.
+  template <class Shape>
+  void ExpectBruteForce(const std::vector<Shape>& shapes,
+                        std::initializer_list<qeltSpatialRelEnum> impossible) {
+    for (int32_t code = qeltSpatialRelIntersects; code <= qeltSpatialRelContains; ++code) {
+      const auto relation = static_cast<qeltSpatialRelEnum>(code);
+      SCOPED_TRACE(relation);
+      std::vector<int64_t> expected;
+      for (int64_t id = 0; id < std::ssize(shapes); ++id) {
+        if (Holds(relation, shapes[id])) expected.push_back(id);
+      }
+      EXPECT_EQ(expected.empty(), std::ranges::count(impossible, relation) > 0);
+
+      const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(kWindow), relation);
+      EXPECT_EQ(Tested(filter), expected);
+      if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects)
+        continue;
+      EXPECT_EQ(Filtered(filter), expected);
+      VARIANT_BOOL needed = VARIANT_FALSE;
+      ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, filter, &needed));
+      EXPECT_EQ(needed != 0, relation != qeltSpatialRelIntersects);
+    }
+  }
+
   const ComPtr<StubClass> class_ = MakeObject<StubClass>(
       MakeFields({MakeOIDField(u"ID"), MakeGeometryField(u"Shape", qeltGeometryPolygon, nullptr)}));
   std::vector<IRowPtr> rows_;
@@ -130,24 +157,7 @@ TEST_F(SpatialFiltering, AgreesWithBruteForceOnEveryRelation) {
     Add(i % 100 ? MakeBox(boxes.back()) : nullptr);
   }
 
-  for (int32_t code = qeltSpatialRelIntersects; code <= qeltSpatialRelContains; ++code) {
-    const auto relation = static_cast<qeltSpatialRelEnum>(code);
-    SCOPED_TRACE(relation);
-    std::vector<int64_t> expected;
-    for (int64_t id = 0; id < std::ssize(boxes); ++id) {
-      if (Holds(relation, boxes[id])) expected.push_back(id);
-    }
-    EXPECT_EQ(expected.empty(), relation == qeltSpatialRelCrosses);
-
-    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(kWindow), relation);
-    EXPECT_EQ(Tested(filter), expected);
-    if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects)
-      continue;
-    EXPECT_EQ(Filtered(filter), expected);
-    VARIANT_BOOL needed = VARIANT_FALSE;
-    ASSERT_OK(SpatialFilterCursor::NeedToFilter(class_, filter, &needed));
-    EXPECT_EQ(needed != 0, relation != qeltSpatialRelIntersects);
-  }
+  ExpectBruteForce(boxes, {qeltSpatialRelCrosses});
   Variant read;
   ASSERT_OK(cursor_->GetCursorStat(kCursorStatRowsRead, &read));
   EXPECT_EQ(read, Variant(2500));
@@ -262,23 +272,7 @@ TEST_F(SpatialFiltering, AgreesWithBruteForceOnLines) {
     Add(isVertical ? MakeLine({{at, start}, {at, end}}) : MakeLine({{start, at}, {end, at}}));
   }
 
-  for (int32_t code = qeltSpatialRelIntersects; code <= qeltSpatialRelContains; ++code) {
-    const auto relation = static_cast<qeltSpatialRelEnum>(code);
-    SCOPED_TRACE(relation);
-    std::vector<int64_t> expected;
-    for (int64_t id = 0; id < std::ssize(segments); ++id) {
-      if (Holds(relation, segments[id])) expected.push_back(id);
-    }
-    const bool isImpossible =
-        relation == qeltSpatialRelOverlaps || relation == qeltSpatialRelWithin;
-    EXPECT_EQ(expected.empty(), isImpossible);
-
-    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(kWindow), relation);
-    EXPECT_EQ(Tested(filter), expected);
-    if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects)
-      continue;
-    EXPECT_EQ(Filtered(filter), expected);
-  }
+  ExpectBruteForce(segments, {qeltSpatialRelOverlaps, qeltSpatialRelWithin});
 }
 
 TEST_F(SpatialFiltering, GivesALineThatCrossesTwoPartsOnce) {

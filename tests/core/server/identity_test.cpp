@@ -6,11 +6,16 @@
 #include "morvath/core/server/row_ownership.h"
 #include "morvath/core/server/server_environment.h"
 #include "morvath/core/server/user_identity.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/server/http_request.h"
+#include "morvath/model/workspace/database_connection.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/os/process.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -60,6 +65,48 @@ TEST(UserIdentity, AServerSpeaksForItsRequest) {
   Set(server, {{u"serviceName", u"Roads"}, {u"serviceName@inproc", u""}});
   ASSERT_OK(GetServiceName(&text));
   EXPECT_EQ(text, u"");
+}
+
+/// A database server's connection, as a workspace reports it.
+class Database : public Implements<StubWorkspace, IEnterpriseWorkspaceImpl, IDatabaseSessionInfo> {
+ public:
+  HRESULT get_ConnectionProperties(IPropertySet** answer) override {
+    return Answer(answer, connection);
+  }
+  HRESULT get_CurrentUtcTime(VARIANT* time) override { return Answer(time, Variant::Date(2.5)); }
+  HRESULT get_CurrentLocalTime(VARIANT* time) override { return Answer(time, Variant::Date(2.25)); }
+
+  HRESULT get_UserRealm(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT IsBarredFromFeatureDatasets(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT SetQueryVersion(TextView) override { return E_NOTIMPL; }
+  HRESULT GetServerRelease(int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+
+  IPropertySetPtr connection;
+};
+
+TEST(UserIdentity, OutsideAServerTheDatabaseSaysWhoEditsAndWhen) {
+  const auto table = MakeObject<StubClass>(MakeFields({MakeOIDField(u"ID")}));
+  BString user;
+  ASSERT_OK(GetLoggedInUsername(table, &user));
+  EXPECT_EQ(user, GetUserNameW());  // a file workspace
+
+  const auto database = MakeObject<Database>();
+  table->workspace = database;
+  const std::pair<NamedValue, String> cases[] = {
+      {{u"AUTHENTICATION_MODE", u"osa"}, GetUserNameW()},
+      {{u"USER", u"joe"}, u"joe"},
+      {{u"USER", u""}, kAnonymousUser},
+  };
+  for (const auto& [property, expected] : cases) {
+    database->connection = MakePropertySet({property});
+    ASSERT_OK(GetLoggedInUsername(table, &user));
+    EXPECT_EQ(user, expected);
+  }
+
+  Variant moment;  // A table without a data element records the server's time in UTC.
+  ASSERT_OK(GetEditorTrackingDateTime(table, &moment));
+  EXPECT_EQ(moment, Variant::Date(2.5));
 }
 
 TEST(ServerPredicates, TakeOnlyTextsThatSaySo) {

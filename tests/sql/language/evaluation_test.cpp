@@ -133,6 +133,24 @@ TEST(SqlEvaluation, ExtractedComparisonsAreTrue) {
   where->UnExtract();
   EXPECT_FALSE(where->IsExtracted());
   EXPECT_EQ(Truth(*where), 'F');
+
+  // A NOT turns an extracted comparison TRUE only right above it. Under any other NOT the
+  // comparison stays to be evaluated, and the clause keeps its answer (i is 3).
+  const struct {
+    TextView clause;
+    char truth;
+  } negated[] = {
+      {u"NOT (NOT i = 3)", 'T'},
+      {u"NOT (NOT (NOT i = 3))", 'F'},
+      {u"NOT (i = 1 OR i = 2)", 'T'},
+      {u"NOT (i = 1 AND NOT i = 1)", 'T'},
+  };
+  for (const auto& [clause, truth] : negated) {
+    const auto tree = CheckedWhere(clause);
+    tree->Extract();
+    EXPECT_FALSE(tree->IsExtracted()) << ToUtf8(clause);
+    EXPECT_EQ(Truth(*tree), truth) << ToUtf8(clause);
+  }
 }
 
 class SpatialDialect : public SqlFormatHelper {

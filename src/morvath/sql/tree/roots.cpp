@@ -8,20 +8,32 @@
 namespace morvath {
 namespace {
 
-/// Whether `test` holds for every predicate under the NOT, AND and OR at the top of a condition.
+/// How a predicate stands under the NOTs at the top of a condition.
+enum class Negation { kNone, kDirect, kDeeper };
+
+/// Whether `test(predicate, negation)` holds for every predicate under the NOT, AND and OR at the
+/// top of a condition.
 template <class Test>
-bool EveryPredicate(SqlNode* node, const Test& test) {
+bool EveryPredicate(SqlNode* node, const Test& test, Negation negation = Negation::kNone) {
   while (node && node->nodeType == eNodeBoolean) {
     const auto& connective = static_cast<SqlNodeBoolean&>(*node);
-    if (!EveryPredicate(connective.left.get(), test)) return false;
+    const bool negated = negation != Negation::kNone || connective.op == eOpNot;
+    const bool direct = negation == Negation::kNone && connective.op == eOpNot && connective.left &&
+                        connective.left->nodeType != eNodeBoolean;
+    const Negation below = !negated ? Negation::kNone
+                           : direct ? Negation::kDirect
+                                    : Negation::kDeeper;
+    if (!EveryPredicate(connective.left.get(), test, below)) return false;
     node = connective.right.get();
   }
-  return !node || test(*node);
+  return !node || test(*node, negation);
 }
 
 void MarkComparisons(SqlNode* condition, bool extracted) {
-  EveryPredicate(condition, [extracted](SqlNode& node) {
-    if (node.nodeType == eNodeComparison) {
+  EveryPredicate(condition, [extracted](SqlNode& node, Negation negation) {
+    // An extracted comparison is TRUE, and so is a NOT right above it. Under any other NOT that
+    // would turn the answer around, so such a comparison is left to be evaluated.
+    if (node.nodeType == eNodeComparison && (!extracted || negation != Negation::kDeeper)) {
       static_cast<SqlNodeComparison&>(node).extracted = extracted;
     }
     return true;
@@ -91,7 +103,9 @@ void SqlNodeWhere::Extract() { MarkComparisons(root.get(), true); }
 void SqlNodeWhere::UnExtract() { MarkComparisons(root.get(), false); }
 
 bool SqlNodeWhere::IsExtracted() const {
-  return root && EveryPredicate(root.get(), IsExtractedComparison);
+  return root && EveryPredicate(root.get(), [](const SqlNode& node, Negation) {
+           return IsExtractedComparison(node);
+         });
 }
 
 SqlExpression::SqlExpression(SqlNodePtr root)

@@ -95,7 +95,10 @@ TEST(SqlParser, Expressions) {
                      {u"INTERVAL '1' YEAR", kSyntax},
                      {u"INTERVAL '1:30' HOUR", kSyntax},
                      {u"DATE 'x'", kSyntax},
-                     {u"1 + -DATE '9999-01-01'", u"unwritable"},
+                     {u"1 + -DATE '9999-01-01'", u"( 1+-DATE '9999-01-01')"},
+                     // Near day 0 the date of a negative value is that of the positive one.
+                     {u"-(TIME '06:00') - -(-TIMESTAMP '1899-12-30 06:00') - -(TIME '01:00')",
+                      u"((-TIME '06:00:00'-TIMESTAMP '1899-12-30 06:00:00')- -TIME '01:00:00')"},
                  });
 }
 

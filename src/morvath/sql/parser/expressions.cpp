@@ -40,8 +40,9 @@ void Negate(SqlNodePtr& node) {
     numeric->Negate();
   } else if (node->nodeType == eNodeInterval) {
     static_cast<SqlNodeInterval&>(*node).Negate();
-  } else if (node->nodeType == eNodeNumber ||
-             (node->nodeType == eNodeDatetime && !node->value.object)) {
+  } else if (node->nodeType == eNodeDatetime && !node->value.object) {
+    static_cast<SqlNodeDatetime&>(*node).Negate();
+  } else if (node->nodeType == eNodeNumber) {
     node->value.number = 0 - node->value.number;  // An integer has no negative zero.
   } else {
     Combine(node, eOpNegate, nullptr);

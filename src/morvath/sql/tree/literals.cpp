@@ -87,13 +87,18 @@ SqlNodeDatetime::SqlNodeDatetime(IUnknown* timestamp) : SqlNodeDatetime() {
   offsetMinutes = value.OffsetMinutes();
 }
 
-bool SqlNodeDatetime::Write(String& out, bool, SqlFormatHelper* helper) const {
-  const Variant date = fieldType == qeltFieldTypeTimestampOffset ? Variant(value.object)
-                                                                 : Variant::Date(value.number);
+void SqlNodeDatetime::Negate() {
+  value.number = 0 - value.number;
+  negated = !negated;
+}
+
+bool SqlNodeDatetime::Write(String& out, bool qualify, SqlFormatHelper* helper) const {
+  const Variant date = fieldType == qeltFieldTypeTimestampOffset
+                           ? Variant(value.object)
+                           : Variant::Date(negated ? 0 - value.number : value.number);
   String literal;
   if (!DialectOf(helper).FormatVariantAsDatetime(date, kind, literal)) return false;
-  out += literal;
-  return true;
+  return SqlWriter(out, qualify, helper).Text(negated ? u"-" + literal : literal).Succeeded();
 }
 
 double SqlNodeDatetime::Epsilon() const { return kSqlDateEpsilon; }

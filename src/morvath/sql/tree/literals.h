@@ -54,10 +54,16 @@ class SqlNodeDatetime final : public SqlNode {
   bool Write(String& out, bool qualify, SqlFormatHelper* helper) const override;
   double Epsilon() const override;
 
+  /// For a minus before the literal. A timestamp with offset has no negative, so it can't be.
+  void Negate();
+
   qeltSQLDatetimeType kind;
   String text;
   bool hasOffset = false;
   int16_t offsetMinutes = 0;
+  /// A minus stood before the literal. The value is negative, and is written as the literal of the
+  /// date with a minus before it, since the date of a negative value may be another day.
+  bool negated = false;
 };
 
 class SqlNodeNull final : public SqlNode {

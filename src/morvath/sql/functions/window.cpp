@@ -10,13 +10,13 @@ String KivCoreUtil::ConvertWindowFrameBoundTypeToString(WindowFrameBoundType typ
     case eBoundUnboundedPreceding:
       return u" UNBOUNDED PRECEDING";
     case eBoundPreceding:
-      return Format(u" %d PRECEDING", offset);
+      return Format(u" %d %s", offset, u"PRECEDING");
     case eBoundCurrentRow:
       return u" CURRENT ROW";
     case eBoundUnboundedFollowing:
       return u" UNBOUNDED FOLLOWING";
     case eBoundFollowing:
-      return Format(u" %d FOLLOWING", offset);
+      return Format(u" %d %s", offset, u"FOLLOWING");
   }
   return {};
 }

@@ -1,8 +1,10 @@
 // What SqlParse tells about its language: words, names, date literals and the comparison of texts.
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/variant.h"
@@ -44,28 +46,47 @@ bool SplitName(TextView name, NameKind kind, std::initializer_list<String*> outp
 
 enum class Milliseconds { kNever, kUnlessZero, kAlways };
 
-bool FormatLiteral(DATE date, qeltSQLDatetimeType type, Milliseconds milliseconds, TextView offset,
-                   String& literal) {
-  SYSTEMTIME fields;
-  if (!SplitDate(date, &fields)) return false;
+/// The two forms of a literal: without milliseconds, and with them.
+using LiteralForms = std::array<const char16_t*, 2>;
 
-  const String day = Format(u"%04d-%02d-%02d", fields.wYear, fields.wMonth, fields.wDay);
-  String time = Format(u"%02d:%02d:%02d", fields.wHour, fields.wMinute, fields.wSecond);
-  if (milliseconds == Milliseconds::kAlways ||
-      (milliseconds == Milliseconds::kUnlessZero && fields.wMilliseconds != 0)) {
-    AppendFormat(time, u".%03d", fields.wMilliseconds);
-  }
+constexpr LiteralForms kTimeForms = {u"TIME '%02d:%02d:%02d'", u"TIME '%02d:%02d:%02d.%03d'"};
+/// Without an offset, with one of zero or more, and with a negative one.
+constexpr LiteralForms kTimestampForms[] = {
+    {u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d'",
+     u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d.%03d'"},
+    {u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d +%02d:%02d'",
+     u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d.%03d +%02d:%02d'"},
+    {u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d -%02d:%02d'",
+     u"TIMESTAMP '%04d-%02d-%02d %02d:%02d:%02d.%03d -%02d:%02d'"},
+};
+
+/// `offsetMinutes` is that of a timestamp with offset, and nothing for any other date.
+bool FormatLiteral(DATE date, qeltSQLDatetimeType type, Milliseconds milliseconds,
+                   std::optional<int16_t> offsetMinutes, String& literal) {
+  SYSTEMTIME f;
+  if (!SplitDate(date, &f)) return false;
+  const size_t form = milliseconds == Milliseconds::kAlways ||
+                      (milliseconds == Milliseconds::kUnlessZero && f.wMilliseconds != 0);
+  const int32_t offset = offsetMinutes.value_or(0);
 
   switch (type) {
     case qeltSQLDatetimeDate:
-      literal = Format(u"DATE '%s'", day);
+      literal = Format(u"DATE '%04d-%02d-%02d'", f.wYear, f.wMonth, f.wDay);
       return true;
     case qeltSQLDatetimeTime:
-      literal = Format(u"TIME '%s'", time);
+      literal = Format(kTimeForms[form], f.wHour, f.wMinute, f.wSecond, f.wMilliseconds);
       return true;
-    case qeltSQLDatetimeTimestamp:
-      literal = Format(u"TIMESTAMP '%s %s%s'", day, time, offset);
+    case qeltSQLDatetimeTimestamp: {
+      const LiteralForms& forms = kTimestampForms[!offsetMinutes ? 0 : offset < 0 ? 2 : 1];
+      const int32_t hours = std::abs(offset) / 60;
+      const int32_t minutes = std::abs(offset) % 60;
+      // A form without milliseconds passes them over, and takes the offset in their place.
+      literal = form ? Format(forms[1], f.wYear, f.wMonth, f.wDay, f.wHour, f.wMinute, f.wSecond,
+                              f.wMilliseconds, hours, minutes)
+                     : Format(forms[0], f.wYear, f.wMonth, f.wDay, f.wHour, f.wMinute, f.wSecond,
+                              hours, minutes);
       return true;
+    }
   }
   return false;
 }
@@ -143,7 +164,9 @@ bool SqlParse::FormatDatetime(const VARIANT& value, qeltSQLDatetimeType type, St
   const Milliseconds milliseconds = !allowMilliseconds  ? Milliseconds::kNever
                                     : forceMilliseconds ? Milliseconds::kAlways
                                                         : Milliseconds::kUnlessZero;
-  if (value.vt == VT_DATE) return FormatLiteral(value.date, type, milliseconds, u"", literal);
+  if (value.vt == VT_DATE) {
+    return FormatLiteral(value.date, type, milliseconds, std::nullopt, literal);
+  }
 
   const auto timestamp = ObjectOf<ITimestampOffset>(value);
   if (!timestamp || type != qeltSQLDatetimeTimestamp) return false;
@@ -152,9 +175,7 @@ bool SqlParse::FormatDatetime(const VARIANT& value, qeltSQLDatetimeType type, St
   if (FAILED(timestamp->get_DateTime(&date)) || FAILED(timestamp->get_Offset(&minutes))) {
     return false;
   }
-  const String offset = Format(minutes < 0 ? u" -%02d:%02d" : u" +%02d:%02d",
-                               std::abs(minutes) / 60, std::abs(minutes) % 60);
-  return FormatLiteral(date, type, milliseconds, offset, literal);
+  return FormatLiteral(date, type, milliseconds, minutes, literal);
 }
 
 bool SqlParse::PatternMatch(TextView text, TextView pattern, bool caseSensitive, char16_t escape) {

@@ -1,6 +1,7 @@
 #include "morvath/sql/statements/definitions.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "morvath/platform/framework/format.h"
 #include "morvath/sql/dialect/writer.h"
@@ -41,22 +42,28 @@ constexpr struct TypeName {
     {u"GEOMETRY", kGeometry, qeltFieldTypeGeometry, 0},
 };
 
-/// What follows the name of the type.
-String DetailsOf(const SqlNodeDataType& type) {
+/// The type with its length or precision; nothing for the types that have neither.
+std::optional<String> WrittenWithDetails(const SqlNodeDataType& type) {
   switch (type.code) {
     case kDouble:
-      return u" PRECISION";
+      return u"DOUBLE PRECISION";
     case kNumeric:
-    case kDecimal:
-      return Format(type.scale == 0 ? u" (%d)" : u" (%d, %d)", type.precision, type.scale);
+    case kDecimal: {
+      String text = type.code == kNumeric ? u"NUMERIC (" : u"DECIMAL (";
+      AppendFormat(text, type.scale == 0 ? u"%d)" : u"%d, %d)", type.precision, type.scale);
+      return text;
+    }
     case kFloat:
-      if (type.precision == SqlNodeDataType::kSinglePrecision) return {};
-      return Format(u" (%d)", type.precision);
+      if (type.precision == SqlNodeDataType::kSinglePrecision) return u"FLOAT";
+      return Format(u"FLOAT (%d)", type.precision);
     case kChar:
     case kVarChar:
-      return Format(u" (%d)", type.length);
+      return Format(type.code == kChar ? u"CHAR (%d)" : u"VARCHAR (%d)", type.length);
+    case kTimestamp:
+      if (type.fieldType != qeltFieldTypeTimestampOffset) return std::nullopt;
+      return u"TIMESTAMP WITH TIME ZONE";
     default:
-      return type.fieldType == qeltFieldTypeTimestampOffset ? u" WITH TIME ZONE" : u"";
+      return std::nullopt;
   }
 }
 
@@ -74,9 +81,13 @@ std::unique_ptr<SqlNodeDataType> SqlNodeDataType::Named(TextView name) {
 }
 
 bool SqlNodeDataType::Write(String& out, bool, SqlFormatHelper*) const {
+  if (const std::optional<String> text = WrittenWithDetails(*this)) {
+    out += *text;
+    return true;
+  }
   const TypeName* row = std::ranges::find(kTypeNames, code, &TypeName::code);
   if (row == std::end(kTypeNames)) return false;
-  out += row->name + DetailsOf(*this);
+  out += row->name;
   return true;
 }
 

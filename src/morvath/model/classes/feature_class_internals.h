@@ -76,7 +76,7 @@ using IFeatureClassImpl3Ptr = ComPtr<IFeatureClassImpl3>;
 struct IInvalidArea : IUnknown {
   static constexpr GUID kId = "{E256E81B-950B-43FE-9BF7-CCA180CA57F0}"_guid;
 
-  virtual HRESULT AddGeometry(IGeometry* geometry) = 0;
+  virtual HRESULT Add(IGeometry* geometry) = 0;
 };
 using IInvalidAreaPtr = ComPtr<IInvalidArea>;
 

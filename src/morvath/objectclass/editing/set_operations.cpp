@@ -22,8 +22,7 @@ HRESULT SendOnDeleteMessages(FdbClass& table, ISet* rows) {
     if (const IRowMessageSinkPtr sink{row}) RETURN_IF_FAILED(sink->OnRowDeleted());
     RETURN_IF_FAILED(table.SendDeleteNotifications(row));
     if (IInvalidArea* area = table.Spatial().invalidArea) {
-      if (const IFeaturePtr feature{row})
-        area->AddGeometry(ObjectOf(feature, &IFeature::get_Shape));
+      if (const IFeaturePtr feature{row}) area->Add(ObjectOf(feature, &IFeature::get_Shape));
     }
     return S_OK;
   });

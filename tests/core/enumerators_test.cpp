@@ -3,8 +3,11 @@
 #include "morvath/core/enumerators/enum_bstr.h"
 #include "morvath/core/enumerators/invalid_objects.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/idsets/fid_set.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 namespace {
@@ -51,6 +54,52 @@ TEST(InvalidObjects, MayBeAddedAfterTheEndAndKeepBigIds) {
   EXPECT_EQ(narrow, -1);
   EXPECT_EQ(IInvalidObjectInfo64Ptr(info)->get_InvalidObjectID64(&wide), S_OK);
   EXPECT_EQ(wide, 5'000'000'000);
+}
+
+TEST(InvalidObjects, GiveTheNarrowIdOnlyWhenItFits) {
+  const struct {
+    int64_t id;
+    HRESULT narrowResult;
+    int32_t narrow;
+  } cases[] = {
+      {-1, S_OK, -1},
+      {2'147'483'647, S_OK, 2'147'483'647},
+      {-5, S_OK, -5},
+      {-2'147'483'649, kErrorObjectIdOverflow, -1},
+  };
+  for (const auto& [id, narrowResult, narrow] : cases) {
+    const IInvalidObjectInfo64Ptr info(MakeObject<InvalidObjectInfo>(nullptr, id, u"why"));
+    int32_t narrowId = 0;
+    int64_t wideId = 0;
+    EXPECT_EQ(info->get_InvalidObjectID(&narrowId), narrowResult) << id;
+    EXPECT_EQ(narrowId, narrow);
+    EXPECT_EQ(info->get_InvalidObjectID64(&wideId), S_OK);
+    EXPECT_EQ(wideId, id);
+  }
+
+  const auto byClassId = CreateObject<IInvalidObjectInfo64>(kInvalidObjectInfoClass);
+  ASSERT_TRUE(byClassId);
+  int64_t id = 0;
+  BString description(u"stale");
+  EXPECT_EQ(byClassId->get_InvalidObjectID64(&id), S_OK);
+  EXPECT_EQ(id, -1);
+  EXPECT_EQ(byClassId->get_ErrorDescription(&description), S_OK);
+  EXPECT_EQ(description.GetLength(), 0);
+}
+
+TEST(ClassIds, AreToldThroughTheClassIdTearOff) {
+  const struct {
+    IUnknownPtr object;
+    GUID classId;
+  } cases[] = {
+      {MakeObject<InvalidObjectInfo>(), kInvalidObjectInfoClass},
+      {MakeObject<FIDSet>(), kFIDSetClass},
+  };
+  for (const auto& [object, expected] : cases) {
+    GUID classId{};
+    ASSERT_EQ(IClassIDPtr(object)->GetCLSID(&classId), S_OK);
+    EXPECT_EQ(classId, expected);
+  }
 }
 
 }  // namespace

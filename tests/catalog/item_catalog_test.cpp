@@ -14,13 +14,17 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/release.h"
 #include "support/errors.h"
+#include "support/mock_workspace.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -48,6 +52,33 @@ class DatasetWithId final : public Implements<IDatasetImpl> {
 
  private:
   GUID id_;
+};
+
+/// Lends a real workspace's catalog, and holds one table open under any name.
+struct OpenTables final
+    : Implements<MockWorkspace, IWorkspaceCatalogManagerImpl, IVornastWorkspaceImpl> {
+  OpenTables(IWorkspace* workspace, ITable* table) : real(workspace), open(table) {}
+
+  HRESULT get_VornastCatalog(ICatalogDataset** catalog) override {
+    return GetCatalog(real, catalog);
+  }
+  HRESULT FindOpenTable(TextView, ITable** table) override { return Answer(table, open); }
+
+  HRESULT AddDataElementToCatalog(IDataElement*, TextView, VARIANT_BOOL, const GUID&,
+                                  IWorkspaceItem**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CreateSystemTable(TextView, IFields*, TextView, ITable**) override { return E_NOTIMPL; }
+  HRESULT GetTableIndexes(TextView, IIndexes**) override { return E_NOTIMPL; }
+  HRESULT get_DatabaseTableNames(VARIANT_BOOL, IEnumDatasetName**) override { return E_NOTIMPL; }
+  HRESULT FilterMetaDataTables(IStringArray*) override { return E_NOTIMPL; }
+  HRESULT FindDatasetInOpenFeatureDataset(TextView, qeltDatasetType, BSTR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT put_User(TextView) override { return E_NOTIMPL; }
+
+  IWorkspace* real;
+  ITablePtr open;
 };
 
 std::vector<int32_t> ReleaseOf(const TempWorkspace& workspace) {
@@ -188,6 +219,39 @@ TEST_F(ItemCatalog, ADamagedDefinitionFailsThatItemAlone) {
       "UPDATE KIV_Items SET Definition = CAST('<a><RequiredVornastClientVersion>99.1"
       "</RequiredVornastClientVersion></a>' AS BLOB) WHERE Name = 'Bad'");
   EXPECT_EQ(IsSupportedDatasetVersion(workspace_, kTableItemType, u"Bad"), S_FALSE);
+
+  // A demand that can't be compared must not pass for one that is met.
+  workspace_.PlainSql(
+      "UPDATE KIV_Items SET Definition = CAST('<a><requiredVornastClientVersion>next"
+      "</requiredVornastClientVersion></a>' AS BLOB) WHERE Name = 'Bad'");
+  EXPECT_EQ(IsSupportedDatasetVersion(workspace_, kTableItemType, u"Bad"), E_INVALIDARG);
+}
+
+TEST_F(ItemCatalog, GivesAnOpenTableNoFeatureDataset) {
+  const GUID roads = Add(kDETableClass, u"\\Roads", 12);
+  const auto open = MakeObject<StubClass>(MakeFields({MakeOIDField(u"OBJECTID")}));
+  ASSERT_OK(open->put_CatalogID(roads));
+  const auto front = MakeObject<OpenTables>(workspace_.Get(), open);
+
+  for (const GUID& type : {kTableItemType, kAbstractTableItemType}) {
+    int32_t featureDatasetId = 7, id = 0;
+    GUID item{};
+    ASSERT_EQ(GetDatasetIDs(front, type, u"ROADS", &id, &item, &featureDatasetId), S_OK);
+    EXPECT_EQ(std::tuple(featureDatasetId, id, item),
+              std::tuple(-1, ValueOf(IDatasetImplPtr(open), &IDatasetImpl::get_ID), roads));
+    featureDatasetId = 7;
+    ASSERT_EQ(GetDatasetID(front, u"Roads", type, &featureDatasetId, &id), S_OK);
+    EXPECT_EQ(featureDatasetId, -1);
+  }
+}
+
+TEST(ItemCatalogComponent, OpensOnlyOnADatabaseWithItems) {
+  const TempWorkspace older(SchemaForm::kPerKind);
+  const TempWorkspace catalog(SchemaForm::kCatalog);
+  const auto component = CreateObject<ICatalogQuery>(kCatalogClass);
+  ASSERT_TRUE(component);
+  EXPECT_TRUE(FAILED(component->Open(older, u"KIV")));
+  EXPECT_OK(component->Open(catalog, u"KIV"));
 }
 
 TEST_F(ItemCatalog, KeepsMetadataAndContingentValuesBesideAnItem) {

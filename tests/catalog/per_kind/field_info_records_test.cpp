@@ -86,5 +86,17 @@ TEST_F(FieldInfoRecords, OutliveADefaultThatCannotBeStored) {
   EXPECT_EQ(Rows(), "O'Size|NULL|NULL|0");
 }
 
+TEST_F(FieldInfoRecords, ReportARowThatCannotBeReadRatherThanWriteASecond) {
+  workspace_.PlainSql(
+      "INSERT INTO KIV_FieldInfo (ClassID, FieldName, DefaultValueNumber, IsEditable) "
+      "VALUES (4, 'O''Size', 'not a number', 0)");
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  EXPECT_TRUE(
+      FAILED(FieldInfoRecordExists(workspace_, kClassId, u"O'SIZE", &exists, nullptr, nullptr)));
+  const IFieldPtr locked = MakeField(u"O'Size", qeltFieldTypeInteger, {.editable = false});
+  EXPECT_TRUE(FAILED(Write(nullptr, locked)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_FieldInfo"), "1");
+}
+
 }  // namespace
 }  // namespace morvath

@@ -128,9 +128,14 @@ HRESULT IsSupportedDatasetVersion(IWorkspace* workspace, const GUID& itemType, T
 
   Variant required;
   RETURN_IF_FAILED(KivCoreUtil::GetElementValue(xml, c_requiredKivVersion, &required));
-  const auto client = CreateObject<IClientVersion>(kClientVersionClass);
-  const bool isTooNew = client && client->IsAtLeast(TextOf(required)) == S_FALSE;
-  return isTooNew ? S_FALSE : S_OK;
+  if (required.vt != VT_BSTR) return S_OK;
+
+  // A demand that can't be judged is no permission: the caller would open what it can't read.
+  IClientVersionPtr client;
+  RETURN_IF_FAILED(CreateObject(kClientVersionClass, &client));
+  const HRESULT compared = client->IsAtLeast(required.AsString());
+  RETURN_IF_FAILED(compared);
+  return compared == S_FALSE ? S_FALSE : S_OK;
 }
 
 }  // namespace morvath::KivCatalogUtil

@@ -28,7 +28,8 @@ HRESULT GetDefinitionXML(IWorkspace* workspace, const GUID& itemType, TextView n
 HRESULT IsClientCompatibleWithDatasetVersion(IWorkspace* workspace, const GUID& itemType,
                                              TextView name, VARIANT_BOOL* isCompatible);
 
-/// S_FALSE when the dataset demands a newer client. It needs no more than well-formed XML.
+/// S_FALSE when the dataset demands a newer client. It needs no more than well-formed XML; a demand
+/// that is no version text gives the comparison's failure.
 HRESULT IsSupportedDatasetVersion(IWorkspace* workspace, const GUID& itemType, TextView name);
 
 }  // namespace KivCatalogUtil

@@ -14,6 +14,7 @@
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/persistence.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
@@ -92,6 +93,49 @@ TEST(DatasetName, TakesItsWorkspaceFromItsFeatureDatasetAndKeepsItsDetails) {
   IUnknownPtr opened;
   EXPECT_EQ(INamePtr(read)->Open(&opened), CO_E_CLASSSTRING);
   EXPECT_EQ(INamePtr(Named(kTableNameClass, u"Lost"))->Open(&opened), E_UNEXPECTED);
+}
+
+TEST(DatasetName, EveryKindComesBackAsItself) {
+  const GUID kinds[] = {kTableNameClass,
+                        kFeatureClassNameClass,
+                        kFeatureDatasetNameClass,
+                        kRelationshipClassNameClass,
+                        kGeometricNetworkNameClass,
+                        kTopologyNameClass,
+                        kRasterDatasetNameClass,
+                        kRasterBandNameClass,
+                        kRasterCatalogNameClass,
+                        kMosaicDatasetNameClass,
+                        kTinNameClass,
+                        kCadDrawingNameClass,
+                        kToolboxNameClass,
+                        kToolNameClass,
+                        kNetworkDatasetNameClass,
+                        kCadastralFabricNameClass,
+                        kUtilityNetworkNameClass,
+                        kParcelDatasetNameClass,
+                        kLocationReferencingNameClass,
+                        kTraceNetworkNameClass,
+                        kExtension20NameClass,
+                        kExtension21NameClass,
+                        kExtension24NameClass,
+                        kExtension30NameClass,
+                        kExtension35NameClass};
+  for (const GUID& kind : kinds) {
+    const IDatasetNamePtr name = Named(kind, u"Ünïcode \U0001F30D");
+    ASSERT_TRUE(name) << ToUtf8(GuidToText(kind));
+    name->putref_WorkspaceName(ServerName());
+    name->put_Category(u"c");
+    EXPECT_TRUE(SurvivesCopying(name)) << ToUtf8(GuidToText(kind));
+    for (const auto through : {ThroughStream, ThroughXml}) {
+      const IDatasetNamePtr read(through(name));
+      EXPECT_EQ(ValueOf(read, &IDatasetName::get_Type), ValueOf(name, &IDatasetName::get_Type));
+      EXPECT_EQ(TextOf(read, &IDatasetName::get_Category), String(u"c"));
+      GUID classId = GUID_NULL;
+      EXPECT_OK(IPersistStreamPtr(read)->GetClassID(&classId));
+      EXPECT_EQ(classId, kind);
+    }
+  }
 }
 
 TEST(NameMappings, AreFoundAmongChildrenAndCanBeRemovedDuringAWalk) {

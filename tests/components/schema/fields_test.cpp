@@ -8,9 +8,11 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field_checker.h"
+#include "morvath/model/schema/model_info.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/round_trip.h"
 
 namespace morvath {
@@ -63,6 +65,48 @@ TEST(Field, ACloneSharesTheDomainButNotTheGeometryDefinition) {
   EXPECT_EQ(ObjectOf(clone, &IField::get_Domain), domain);
   IGeometryDefEditPtr(ObjectOf(clone, &IField::get_GeometryDef))->put_HasZ(VARIANT_TRUE);
   EXPECT_FALSE(AreEqualObjects(field, clone));
+}
+
+TEST(Fields, SurviveCopyingWithEveryPropertySet) {
+  const auto shape =
+      MakeGeometryField(u"Shape", qeltGeometryPolygon, MakeSpatialReference(4326), true, true);
+  const IGeometryDefEditPtr definition(ObjectOf(shape, &IField::get_GeometryDef));
+  definition->put_GridCount(3);
+  for (const int32_t grid : {0, 1, 2}) definition->put_GridSize(grid, 10.0 * (grid + 1) + 0.1);
+  definition->put_AvgNumPoints(12);
+
+  const auto size = MakeField(u"Größe \U0001F30D", qeltFieldTypeBigInteger, {.nullable = false});
+  size->put_AliasName(u"Size (m)");
+  size->put_DefaultValue(Variant(INT64_MIN));
+  size->put_DomainFixed(VARIANT_TRUE);
+  const auto range = CreateObject<IRangeDomain>(kRangeDomainClass);
+  range->put_MinValue(Variant(INT64_MIN));
+  range->put_MaxValue(Variant(INT64_MAX));
+  size->putref_Domain(IDomainPtr(range));
+  IModelInfoPtr(size)->put_ModelName(u"SIZE");
+
+  const auto amount = MakeField(u"Amount", qeltFieldTypeDouble);
+  amount->put_Precision(12);
+  amount->put_Scale(3);
+  amount->put_DefaultValue(Variant(0.1));
+
+  const auto fields = MakeFields({MakeOIDField(u"OBJECTID", 8), shape, size, amount});
+  EXPECT_TRUE(SurvivesCopying(definition));
+  EXPECT_TRUE(SurvivesCopying(size));
+  EXPECT_TRUE(SurvivesCopying(fields));
+
+  for (const auto through : {ThroughStream, ThroughXml}) {
+    const IFieldsPtr read(through(fields));
+    const IFieldPtr readSize = FieldAt(read, IndexOfField(read, u"GRÖßE \U0001F30D"));
+    Variant value;
+    ASSERT_OK(readSize->get_DefaultValue(&value));
+    EXPECT_EQ(value, Variant(INT64_MIN));
+    EXPECT_EQ(TextOf(IModelInfoPtr(readSize), &IModelInfo::get_ModelName), String(u"SIZE"));
+    const IGeometryDefPtr readDefinition = ObjectOf(FieldAt(read, 1), &IField::get_GeometryDef);
+    double grid = 0;
+    ASSERT_OK(readDefinition->get_GridSize(2, &grid));
+    EXPECT_EQ(grid, 30.1);
+  }
 }
 
 TEST(Fields, LookupFollowsEveryChange) {

@@ -12,6 +12,7 @@ struct IJSONReader;
 struct IJSONWriter;
 struct IPropertySet;
 struct ISpatialReference;
+struct IUnit;
 
 /// The JSON form of geometries and spatial references. `Write` goes to a writer and `Query` fills
 /// an object; `Read` takes a reader's next value and `To` takes an object. Z and M are written as
@@ -46,5 +47,53 @@ struct IJSONConverterOptions : IUnknown {
   virtual HRESULT InitSerializer(IJSONWriter* writer, IPropertySet* options) = 0;
 };
 using IJSONConverterOptionsPtr = ComPtr<IJSONConverterOptions>;
+
+/// The number of decimals to which the converter rounds coordinates.
+struct IJSONConverterPrecision : IUnknown {
+  static constexpr GUID kId = "{46D4C109-E457-46EE-A907-09A76AFE693B}"_guid;
+
+  /// Makes the precision last given take effect for what is written from then on.
+  virtual HRESULT ApplyPrecision() = 0;
+  /// Negative for coordinates as they are.
+  virtual HRESULT put_Precision(int32_t decimals) = 0;
+};
+using IJSONConverterPrecisionPtr = ComPtr<IJSONConverterPrecision>;
+
+/// Units of measure as JSON objects, {"uwkid": code}. A unit without a code has no JSON form.
+struct IJSONConverterUnits : IUnknown {
+  static constexpr GUID kId = "{44A5AE43-1154-4D1E-8131-962013A9C7B8}"_guid;
+
+  virtual HRESULT QueryJSONUnit(IUnit* unit, IJSONObject* target) = 0;
+  virtual HRESULT ToUnit(IJSONObject* source, IUnit** unit) = 0;
+};
+using IJSONConverterUnitsPtr = ComPtr<IJSONConverterUnits>;
+
+// The options of the GeoJSON geometry writer, which may be combined.
+inline constexpr int32_t kGeoJsonWithoutZ = 2;
+inline constexpr int32_t kGeoJsonWithoutM = 8;
+
+// The options of the GeoJSON geometry reader: whether a third coordinate is taken as Z, and the
+// dimensions of the geometries that are accepted.
+inline constexpr int32_t kGeoJsonReadZ = 16;
+inline constexpr int32_t kGeoJsonPoints = 1;
+inline constexpr int32_t kGeoJsonLines = 2;
+inline constexpr int32_t kGeoJsonAreas = 4;
+
+/// Geometries and coordinate reference systems in GeoJSON. GeoJSON holds no M values, and its
+/// exterior rings run counter-clockwise; rings read are turned to this library's orientation.
+struct IJSONConverterGeoJSON : IUnknown {
+  static constexpr GUID kId = "{3A3ADEC3-6FE6-4DFA-926F-47EE8CCA0365}"_guid;
+
+  virtual HRESULT WriteGeoJSONGeometry(IJSONWriter* writer, TextView name, IGeometry* geometry,
+                                       int32_t options) = 0;
+  /// Writes the member "crs": null for a null reference.
+  virtual HRESULT WriteGeoJSONCrs(IJSONWriter* writer, ISpatialReference* reference) = 0;
+  /// Reads the geometry object at which the reader stands.
+  virtual HRESULT ReadGeoJSONGeometry(IJSONReader* reader, int32_t options, int32_t dimensions,
+                                      IGeometry** geometry) = 0;
+  /// Reads the "crs" object at which the reader stands; null, with S_FALSE, when it names none.
+  virtual HRESULT ReadGeoJSONCrs(IJSONReader* reader, ISpatialReference** reference) = 0;
+};
+using IJSONConverterGeoJSONPtr = ComPtr<IJSONConverterGeoJSON>;
 
 }  // namespace morvath

@@ -1,0 +1,306 @@
+#include "morvath/components/json/geojson_forms.h"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <vector>
+
+#include "morvath/components/json/geometry_json.h"
+#include "morvath/components/json/geometry_parts.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry_environment.h"
+#include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/number_text.h"
+
+namespace morvath {
+namespace {
+
+constexpr int32_t kGeographicCode = 4326;
+
+struct GeoJsonType {
+  const char16_t* name;
+  qeltGeometryType type;
+  int32_t dimension;
+  int nesting;  ///< arrays around a vertex in "coordinates"
+};
+
+constexpr GeoJsonType kTypes[] = {
+    {u"Point", qeltGeometryPoint, kGeoJsonPoints, 0},
+    {u"MultiPoint", qeltGeometryMultipoint, kGeoJsonPoints, 1},
+    {u"LineString", qeltGeometryPolyline, kGeoJsonLines, 1},
+    {u"MultiLineString", qeltGeometryPolyline, kGeoJsonLines, 2},
+    {u"Polygon", qeltGeometryPolygon, kGeoJsonAreas, 2},
+    {u"MultiPolygon", qeltGeometryPolygon, kGeoJsonAreas, 3},
+};
+
+// Writing.
+
+class CoordinateWriter {
+ public:
+  CoordinateWriter(bool withZ, int32_t decimals) : withZ_(withZ), decimals_(decimals) {}
+
+  HRESULT Add(IJSONArray& into, const Vertex& vertex) const {
+    IJSONArrayPtr numbers;
+    RETURN_IF_FAILED(into.CreateMemberArray(&numbers));
+    return AddNumbers(*numbers, vertex);
+  }
+
+  HRESULT AddNumbers(IJSONArray& numbers, const Vertex& vertex) const {
+    RETURN_IF_FAILED(numbers.AddDouble(RoundedTo(vertex.x, decimals_)));
+    RETURN_IF_FAILED(numbers.AddDouble(RoundedTo(vertex.y, decimals_)));
+    return withZ_ ? numbers.AddDouble(RoundedTo(vertex.z, decimals_)) : S_OK;
+  }
+
+  HRESULT AddPart(IJSONArray& into, const Part& part, bool reversed) const {
+    IJSONArrayPtr vertices;
+    RETURN_IF_FAILED(into.CreateMemberArray(&vertices));
+    for (size_t i = 0; i < part.size(); ++i) {
+      RETURN_IF_FAILED(Add(*vertices, part[reversed ? part.size() - 1 - i : i].end));
+    }
+    return S_OK;
+  }
+
+ private:
+  bool withZ_;
+  int32_t decimals_;
+};
+
+/// Each exterior ring with the interior rings that follow it.
+std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings) {
+  std::vector<std::vector<const Part*>> polygons;
+  for (const Part& ring : rings) {
+    if (polygons.empty() || ClockwiseArea(ring) > 0) polygons.emplace_back();
+    polygons.back().push_back(&ring);
+  }
+  return polygons;
+}
+
+HRESULT WriteRings(const std::vector<Part>& rings, const CoordinateWriter& writer,
+                   IJSONObject& target) {
+  const auto polygons = PolygonsOf(rings);
+  const bool isMulti = polygons.size() != 1;
+  RETURN_IF_FAILED(target.AddString(u"type", isMulti ? u"MultiPolygon" : u"Polygon"));
+  IJSONArrayPtr coordinates;
+  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
+  for (const auto& polygon : polygons) {
+    IJSONArrayPtr into = coordinates;
+    if (isMulti) RETURN_IF_FAILED(coordinates->CreateMemberArray(&into));
+    // GeoJSON runs exterior rings the other way round.
+    for (const Part* ring : polygon) RETURN_IF_FAILED(writer.AddPart(*into, *ring, true));
+  }
+  return S_OK;
+}
+
+HRESULT WritePaths(const std::vector<Part>& paths, const CoordinateWriter& writer,
+                   IJSONObject& target) {
+  const bool isMulti = paths.size() != 1;
+  RETURN_IF_FAILED(target.AddString(u"type", isMulti ? u"MultiLineString" : u"LineString"));
+  IJSONArrayPtr coordinates;
+  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
+  if (!isMulti) {
+    for (const PathStep& step : paths[0]) RETURN_IF_FAILED(writer.Add(*coordinates, step.end));
+    return S_OK;
+  }
+  for (const Part& path : paths) RETURN_IF_FAILED(writer.AddPart(*coordinates, path, false));
+  return S_OK;
+}
+
+HRESULT WritePoints(qeltGeometryType type, const std::vector<Part>& parts,
+                    const CoordinateWriter& writer, IJSONObject& target) {
+  RETURN_IF_FAILED(target.AddString(u"type", type == qeltGeometryPoint ? u"Point" : u"MultiPoint"));
+  IJSONArrayPtr coordinates;
+  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
+  if (parts.empty()) return S_OK;
+  if (type == qeltGeometryMultipoint) {
+    for (const PathStep& step : parts[0]) RETURN_IF_FAILED(writer.Add(*coordinates, step.end));
+    return S_OK;
+  }
+  return writer.AddNumbers(*coordinates, parts[0][0].end);
+}
+
+/// An envelope is written as the polygon that it bounds.
+HRESULT PartsOfEnvelope(IGeometry& geometry, std::vector<Part>& parts) {
+  WKSEnvelope bounds;
+  RETURN_IF_FAILED(geometry.QueryWKSEnvelope(&bounds));
+  parts.clear();
+  if (bounds.IsEmpty()) return S_OK;
+  const auto corner = [](double x, double y) { return PathStep{.end = {.x = x, .y = y}}; };
+  parts.push_back({corner(bounds.XMin, bounds.YMin), corner(bounds.XMin, bounds.YMax),
+                   corner(bounds.XMax, bounds.YMax), corner(bounds.XMax, bounds.YMin),
+                   corner(bounds.XMin, bounds.YMin)});
+  return S_OK;
+}
+
+// Reading.
+
+const GeoJsonType* TypeNamed(TextView name) {
+  const auto* found = std::ranges::find_if(
+      kTypes, [&](const GeoJsonType& type) { return EqualsNoCase(name, type.name); });
+  return found == std::end(kTypes) ? nullptr : found;
+}
+
+HRESULT ReadCoordinate(IJSONArray& numbers, bool readZ, Vertex& vertex, bool& hasZ) {
+  int32_t count = 0;
+  RETURN_IF_FAILED(numbers.get_Count(&count));
+  if (count < 2) return RefuseJson(u"A GeoJSON position has fewer than two numbers.");
+  double read[3] = {kEmptyCoordinate, kEmptyCoordinate, kEmptyCoordinate};
+  for (int32_t i = 0; i < std::min(count, 3); ++i) {
+    Variant value;
+    RETURN_IF_FAILED(numbers.get_Value(i, &value));
+    if (!value.IsNumeric()) return RefuseJson(u"A GeoJSON position holds something but numbers.");
+    read[i] = value.AsDouble();
+  }
+  vertex = {.x = read[0], .y = read[1]};
+  if (readZ && count > 2) {
+    vertex.z = read[2];
+    hasZ = true;
+  }
+  return S_OK;
+}
+
+/// Collects the positions below `nesting` levels of arrays; a level of 1 makes one part each.
+class PositionReader {
+ public:
+  explicit PositionReader(bool readZ) : readZ_(readZ) {}
+
+  HRESULT Read(IJSONArray& array, int nesting) {
+    if (nesting == 0) {
+      Vertex vertex;
+      RETURN_IF_FAILED(ReadCoordinate(array, readZ_, vertex, hasZ_));
+      if (parts_.empty()) parts_.emplace_back();
+      parts_.back().push_back({.end = vertex});
+      return S_OK;
+    }
+    if (nesting == 1) parts_.emplace_back();
+    if (nesting == 2) polygonStarts_.push_back(parts_.size());
+    int32_t count = 0;
+    RETURN_IF_FAILED(array.get_Count(&count));
+    for (int32_t i = 0; i < count; ++i) {
+      IJSONArrayPtr inner;
+      if (array.TryGetArray(i, &inner) != S_OK) {
+        return RefuseJson(u"GeoJSON coordinates are not nested as the type says.");
+      }
+      RETURN_IF_FAILED(Read(*inner, nesting - 1));
+    }
+    return S_OK;
+  }
+
+  /// The first ring of each polygon runs clockwise here, the others the other way.
+  void OrientRings() {
+    for (size_t i = 0; i < parts_.size(); ++i) {
+      const bool isExterior = std::ranges::find(polygonStarts_, i) != polygonStarts_.end();
+      if ((ClockwiseArea(parts_[i]) > 0) != isExterior) std::ranges::reverse(parts_[i]);
+    }
+  }
+
+  std::vector<Part>& Parts() { return parts_; }
+  bool HasZ() const { return hasZ_; }
+
+ private:
+  bool readZ_;
+  bool hasZ_ = false;
+  std::vector<Part> parts_;
+  std::vector<size_t> polygonStarts_;
+};
+
+std::optional<int32_t> CodeInName(TextView name) {
+  if (EqualsNoCase(name.substr(name.size() - std::min<size_t>(name.size(), 5)), u"CRS84")) {
+    return kGeographicCode;
+  }
+  const size_t colon = name.rfind(u':');
+  const std::string digits = ToUtf8(name.substr(colon == name.npos ? 0 : colon + 1));
+  int32_t code = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code);
+  if (error != std::errc() || end != digits.data() + digits.size() || code <= 0) return {};
+  return code;
+}
+
+}  // namespace
+
+HRESULT GeoJsonOfGeometry(IGeometry& geometry, int32_t options, int32_t decimals,
+                          IJSONObject& target) {
+  const qeltGeometryType type = ValueOf(&geometry, &IGeometry::get_GeometryType);
+  const bool withZ = AwarenessOf(geometry).z && !(options & kGeoJsonWithoutZ);
+  const CoordinateWriter writer(withZ && type != qeltGeometryEnvelope, decimals);
+  std::vector<Part> parts;
+  if (type == qeltGeometryEnvelope) {
+    RETURN_IF_FAILED(PartsOfEnvelope(geometry, parts));
+  } else {
+    RETURN_IF_FAILED(PartsOf(geometry, false, parts));
+  }
+  switch (type) {
+    case qeltGeometryPoint:
+    case qeltGeometryMultipoint:
+      return WritePoints(type, parts, writer, target);
+    case qeltGeometryPolyline:
+      return WritePaths(parts, writer, target);
+    case qeltGeometryPolygon:
+    case qeltGeometryEnvelope:
+      return WriteRings(parts, writer, target);
+    default:
+      return RefuseJson(u"Geometries of this kind have no GeoJSON form.");
+  }
+}
+
+HRESULT GeometryOfGeoJson(IJSONObject& source, int32_t options, int32_t dimensions,
+                          IGeometry** geometry) {
+  RETURN_IF_FAILED(ClearOut(geometry));
+  BString name;
+  source.TryGetString(u"type", &name);
+  const GeoJsonType* type = TypeNamed(name);
+  if (!type) return RefuseJson(u"The GeoJSON geometry is of no known type.");
+  if (!(dimensions & type->dimension)) {
+    return RefuseJson(u"The GeoJSON geometry is not of the kind asked for.");
+  }
+  IJSONArrayPtr coordinates;
+  if (source.TryGetArray(u"coordinates", &coordinates) != S_OK) {
+    return RefuseJson(u"The GeoJSON geometry has no coordinates.");
+  }
+  PositionReader positions(options & kGeoJsonReadZ);
+  const bool isEmptyPoint = type->nesting == 0 && ValueOf(coordinates, &IJSONArray::get_Count) == 0;
+  if (!isEmptyPoint) RETURN_IF_FAILED(positions.Read(*coordinates, type->nesting));
+  if (type->type == qeltGeometryPolygon) positions.OrientRings();
+  return MakeGeometry(type->type, {.z = positions.HasZ()}, positions.Parts(), geometry);
+}
+
+HRESULT GeoJsonOfReference(ISpatialReference& reference, IJSONObject& target) {
+  const int32_t code = ValueOf(&reference, &ISpatialReferenceInfo::get_FactoryCode);
+  IJSONObjectPtr properties;
+  if (code > 0) {
+    RETURN_IF_FAILED(target.AddString(u"type", u"name"));
+    RETURN_IF_FAILED(target.CreateMemberObject(u"properties", &properties));
+    return properties->AddString(u"name", u"EPSG:" + NumberToText(code));
+  }
+  const IWellKnownTextPtr text(&reference);
+  if (!text) return E_NOINTERFACE;
+  BString wkt;
+  RETURN_IF_FAILED(text->ExportToText(&wkt, nullptr));
+  RETURN_IF_FAILED(target.AddString(u"type", u"wkt"));
+  RETURN_IF_FAILED(target.CreateMemberObject(u"properties", &properties));
+  return properties->AddString(u"wkt", wkt);
+}
+
+HRESULT ReferenceOfGeoJson(IJSONObject& source, ISpatialReference** reference) {
+  RETURN_IF_FAILED(ClearOut(reference));
+  IJSONObjectPtr properties;
+  if (source.TryGetObject(u"properties", &properties) != S_OK) return S_FALSE;
+  const auto factory = CreateObject<ISpatialReferenceFactory>(kSpatialReferenceEnvironmentClass);
+  if (!factory) return E_FAIL;
+  BString text;
+  if (properties->TryGetString(u"name", &text) == S_OK) {
+    const std::optional<int32_t> code = CodeInName(text);
+    if (!code) return RefuseJson(u"The GeoJSON \"crs\" names no known reference.");
+    return factory->CreateSpatialReference(*code, reference);
+  }
+  if (properties->TryGetString(u"wkt", &text) == S_OK) {
+    return factory->CreateSpatialReferenceFromText(text, reference);
+  }
+  return S_FALSE;
+}
+
+}  // namespace morvath

@@ -8,6 +8,13 @@
 
 namespace morvath::QELT::Frondel {
 
+/// A set of shape types below 64, one bit for each.
+constexpr uint64_t shape_type_set(std::initializer_list<int> types) {
+  uint64_t set = 0;
+  for (const int type : types) set |= uint64_t{1} << type;
+  return set;
+}
+
 /// The word that a shape buffer begins with: a type in the low byte, and flags.
 struct Shape_type {
   static constexpr uint32_t kHasZ = 1u << 31;
@@ -22,12 +29,8 @@ struct Shape_type {
 
   constexpr uint8_t basic() const { return word & 0xFF; }
   constexpr bool is_null() const { return basic() == 0; }
-  constexpr bool has_z() const {
-    return word & kHasZ || is_any_of({9, 10, 11, 13, 15, 18, 19, 20, 31, 32, 54});
-  }
-  constexpr bool has_m() const {
-    return word & kHasM || is_any_of({11, 13, 15, 18, 21, 23, 25, 28, 31});
-  }
+  constexpr bool has_z() const { return word & kHasZ || is_any_of(kTypesWithZ); }
+  constexpr bool has_m() const { return word & kHasM || is_any_of(kTypesWithM); }
   constexpr bool has_curves() const { return word & kHasCurves; }
   constexpr bool has_ids() const { return word & kHasIds; }
   constexpr bool has_normals() const { return word & kHasNormals; }
@@ -37,19 +40,25 @@ struct Shape_type {
 
   /// `unknown` for the null shape too.
   constexpr Geometry_type geometry_type() const {
-    if (is_any_of({1, 9, 11, 21, 52})) return Geometry_type::point;
-    if (is_any_of({8, 18, 20, 28, 53})) return Geometry_type::multi_point;
-    if (is_any_of({3, 10, 13, 23, 50})) return Geometry_type::polyline;
-    if (is_any_of({5, 15, 19, 25, 51})) return Geometry_type::polygon;
-    return is_any_of({31, 32, 54}) ? Geometry_type::multi_patch : Geometry_type::unknown;
+    if (is_any_of(kPointTypes)) return Geometry_type::point;
+    if (is_any_of(kMultipointTypes)) return Geometry_type::multi_point;
+    if (is_any_of(kPolylineTypes)) return Geometry_type::polyline;
+    if (is_any_of(kPolygonTypes)) return Geometry_type::polygon;
+    return is_any_of(kMultiPatchTypes) ? Geometry_type::multi_patch : Geometry_type::unknown;
   }
 
  private:
-  constexpr bool is_any_of(std::initializer_list<int> types) const {
-    uint64_t set = 0;
-    for (const int type : types) set |= uint64_t{1} << type;
-    return basic() < 64 && (set >> basic() & 1);
-  }
+  // Sets of types, one bit for each, worked out once: every shape asks.
+  static constexpr uint64_t kTypesWithZ =
+      shape_type_set({9, 10, 11, 13, 15, 18, 19, 20, 31, 32, 54});
+  static constexpr uint64_t kTypesWithM = shape_type_set({11, 13, 15, 18, 21, 23, 25, 28, 31});
+  static constexpr uint64_t kPointTypes = shape_type_set({1, 9, 11, 21, 52});
+  static constexpr uint64_t kMultipointTypes = shape_type_set({8, 18, 20, 28, 53});
+  static constexpr uint64_t kPolylineTypes = shape_type_set({3, 10, 13, 23, 50});
+  static constexpr uint64_t kPolygonTypes = shape_type_set({5, 15, 19, 25, 51});
+  static constexpr uint64_t kMultiPatchTypes = shape_type_set({31, 32, 54});
+
+  constexpr bool is_any_of(uint64_t set) const { return basic() < 64 && (set >> basic() & 1); }
 };
 
 /// Shapefiles and the older packed form write a missing measure as a very low number.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "morvath/core/fields/required_fields.h"
 #include "morvath/model/errors/rows.h"
@@ -67,6 +68,26 @@ TEST_F(ErrorChaining, EveryCodeHasAText) {
 TEST_F(ErrorChaining, UnreadFailuresDoNotPileUp) {
   for (int i = 0; i < 1000; ++i) ChainError(E_FAIL, IUnknown::kId, u"Again.");
   EXPECT_LE(TakeErrorDescriptions().size(), 16u);
+}
+
+/// Stands in for the chaining object, to show what reaches it and that its answer is returned.
+class RecordingChain final : public Implements<IErrorChain> {
+ public:
+  static inline std::vector<bool> nullDescriptions;
+
+  HRESULT GetDescription(HRESULT, BSTR* description) override { return Answer(description, u""); }
+  HRESULT ChainError(HRESULT, const GUID&, TextView description) override {
+    nullDescriptions.push_back(description.data() == nullptr);
+    return E_UNEXPECTED;
+  }
+};
+
+TEST_F(ErrorChaining, ReturnsTheChainingObjectsAnswerAndPassesNoDescriptionAsNull) {
+  RecordingChain::nullDescriptions.clear();
+  const auto substitute = RegisterClass<RecordingChain>(kErrorChainClass);
+  EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId), E_UNEXPECTED);
+  EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Described."), E_UNEXPECTED);
+  EXPECT_THAT(RecordingChain::nullDescriptions, ElementsAre(true, false));
 }
 
 TEST_F(ErrorChaining, WithoutTheChainingObjectTheCodeComesBack) {

@@ -15,6 +15,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/client_version.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -242,6 +243,23 @@ TEST_F(ItemCatalog, GivesAnOpenTableNoFeatureDataset) {
     featureDatasetId = 7;
     ASSERT_EQ(GetDatasetID(front, u"Roads", type, &featureDatasetId, &id), S_OK);
     EXPECT_EQ(featureDatasetId, -1);
+  }
+}
+
+TEST(ClientVersion, IsComparedPartByPart) {
+  const auto client = CreateObject<IClientVersion>(kClientVersionClass);
+  ASSERT_TRUE(client);
+  const struct {
+    const char16_t* required;
+    HRESULT expected;
+  } cases[] = {
+      {u"3.0", S_OK},           {u"13", S_OK},       {u"13.2", S_OK},
+      {u"13.2.0", S_OK},        {u"13.10", S_FALSE}, {u"13.2.1", S_FALSE},
+      {u"14.0", S_FALSE},       {u"", E_INVALIDARG}, {u"13.x", E_INVALIDARG},
+      {u"13..2", E_INVALIDARG},
+  };
+  for (const auto& [required, expected] : cases) {
+    EXPECT_EQ(client->IsAtLeast(required), expected) << ToUtf8(required);
   }
 }
 

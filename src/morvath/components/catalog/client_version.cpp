@@ -1,5 +1,6 @@
 #include "morvath/model/catalog/client_version.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "morvath/model/class_ids/workspaces.h"
@@ -21,9 +22,12 @@ class ClientVersion final : public Implements<IClientVersion> {
     }
     if (numbers.empty()) return E_INVALIDARG;
 
-    // In definitions the product versions from 3.0 on continue the older count as 13.0.
-    const std::vector<int32_t> ours = {13, 2};
-    numbers.resize(ours.size());
+    // In definitions the product versions from 3.0 on continue the older count as 13.0. A part
+    // that one side leaves out is 0, so 13.2 is 13.2.0 and older than 13.2.1.
+    std::vector<int32_t> ours = {13, 2};
+    const size_t parts = std::max(ours.size(), numbers.size());
+    ours.resize(parts);
+    numbers.resize(parts);
     return numbers <= ours ? S_OK : S_FALSE;
   }
 };

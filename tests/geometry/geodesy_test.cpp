@@ -48,6 +48,9 @@ struct TransformationReader final : Implements<IJSONConverterGeometry> {
     return E_NOTIMPL;
   }
   HRESULT QueryJSONSpatialReference(ISpatialReference*, IJSONObject*) override { return E_NOTIMPL; }
+  HRESULT QueryJSONGeoTransformation(IGeoTransformation*, IJSONObject*) override {
+    return E_NOTIMPL;
+  }
   HRESULT ReadSpatialReference(IJSONReader*, ISpatialReference**) override { return E_NOTIMPL; }
   HRESULT ToSpatialReference(IJSONObject*, ISpatialReference**) override { return E_NOTIMPL; }
 };

@@ -264,6 +264,9 @@ TEST(JsonGeometryConverter, GivesUnitsAndTransformationsByTheirIds) {
   IGeoTransformationPtr transformation;
   ASSERT_OK(Converter()->ToGeoTransformation(Parse(uR"({"wkid":1133})"), &transformation));
   EXPECT_EQ(ValueOf(transformation, &IGeoTransformation::get_FactoryCode), 1133);
+  const auto written = NewObject();
+  ASSERT_OK(Converter()->QueryJSONGeoTransformation(transformation, written));
+  EXPECT_EQ(TextOfObject(written), uR"({"wkid":1133})");
   EXPECT_EQ(Converter()->ToGeoTransformation(Parse(uR"({"name":"x"})"), &transformation),
             kErrorInvalidJson);
   TakeErrorText();

@@ -78,6 +78,12 @@ class JsonGeometryConverter final
     return source ? ReferenceFromJson(*source, reference) : E_POINTER;
   }
 
+  HRESULT QueryJSONGeoTransformation(IGeoTransformation* transformation,
+                                     IJSONObject* target) override {
+    if (!transformation || !target) return E_POINTER;
+    return GeoTransformationToJson(*transformation, *target);
+  }
+
   HRESULT ToGeoTransformation(IJSONObject* source, IGeoTransformation** transformation) override {
     RETURN_IF_FAILED(ClearOut(transformation));
     return source ? GeoTransformationFromJson(*source, transformation) : E_POINTER;

@@ -559,6 +559,16 @@ HRESULT UnitFromJson(IJSONObject& source, IUnit** unit) {
   return factory ? factory->CreateUnit(code, unit) : E_FAIL;
 }
 
+HRESULT GeoTransformationToJson(IGeoTransformation& transformation, IJSONObject& target) {
+  const int32_t code = ValueOf(&transformation, &IGeoTransformation::get_FactoryCode);
+  if (code > 0) return target.AddInteger(u"wkid", code);
+  const IWellKnownTextPtr text(&transformation);
+  if (!text) return E_NOINTERFACE;
+  BString wkt;
+  RETURN_IF_FAILED(text->ExportToText(&wkt, nullptr));
+  return target.AddString(u"wkt", wkt);
+}
+
 HRESULT GeoTransformationFromJson(IJSONObject& source, IGeoTransformation** transformation) {
   RETURN_IF_FAILED(ClearOut(transformation));
   const ISpatialReferenceFactoryPtr factory = Factory();

@@ -51,6 +51,7 @@ HRESULT UnitToJson(IUnit& unit, IJSONObject& target);
 HRESULT UnitFromJson(IJSONObject& source, IUnit** unit);
 
 /// {"wkid": code} or {"wkt": text}.
+HRESULT GeoTransformationToJson(IGeoTransformation& transformation, IJSONObject& target);
 HRESULT GeoTransformationFromJson(IJSONObject& source, IGeoTransformation** transformation);
 
 /// Rounds to so many decimals, unless that is negative.

@@ -35,6 +35,9 @@ struct IJSONConverterGeometry : IUnknown {
   virtual HRESULT ReadSpatialReference(IJSONReader* reader, ISpatialReference** reference) = 0;
   virtual HRESULT ToSpatialReference(IJSONObject* source, ISpatialReference** reference) = 0;
 
+  /// {"wkid": code}, or {"wkt": text} for a transformation without a code.
+  virtual HRESULT QueryJSONGeoTransformation(IGeoTransformation* transformation,
+                                             IJSONObject* target) = 0;
   virtual HRESULT ToGeoTransformation(IJSONObject* source, IGeoTransformation** transformation) = 0;
 };
 using IJSONConverterGeometryPtr = ComPtr<IJSONConverterGeometry>;

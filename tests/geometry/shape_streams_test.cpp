@@ -192,6 +192,25 @@ TEST(ShapeCompressor, RefusesWhatItCouldNotReadBack) {
             kErrorGeometryTypeNotSupported);
 }
 
+TEST(ShapeCompressor, KeepsValuesUnderAMissingRangeAndRefusesTheMarkerCell) {
+  const ShapeCompressor points(qeltGeometryMultipoint, {.xyUnits = 1, .zUnits = 1});
+  // The range of Z is missing, but one of the values is not.
+  const Bytes shape = Record(20, 1.0, 1.0, 2.0, 2.0, 2, 1.0, 1.0, 2.0, 2.0, kNaN, kNaN, kNaN, 7.0);
+  Bytes stream, expanded;
+  ASSERT_OK(points.Compress(shape, stream));
+  ASSERT_OK(points.Expand(stream, expanded));
+  EXPECT_EQ(expanded, Record(20, 1.0, 1.0, 2.0, 2.0, 2, 1.0, 1.0, 2.0, 2.0, 7.0, 7.0, kNaN, 7.0));
+
+  // A first Z on the cell -2 would be read back as a block of missing values.
+  const Bytes marker = Record(20, 1.0, 1.0, 2.0, 2.0, 2, 1.0, 1.0, 2.0, 2.0, -2.5, 7.0, -2.5, 7.0);
+  EXPECT_EQ(points.Compress(marker, stream), kErrorInvalidGeometry);
+  TakeErrorText();
+  const Bytes below = Record(20, 1.0, 1.0, 2.0, 2.0, 2, 1.0, 1.0, 2.0, 2.0, -3.5, 7.0, -3.5, 7.0);
+  ASSERT_OK(points.Compress(below, stream));
+  ASSERT_OK(points.Expand(stream, expanded));
+  EXPECT_EQ(expanded, Record(20, 1.0, 1.0, 2.0, 2.0, 2, 1.0, 1.0, 2.0, 2.0, -3.0, 7.0, -3.0, 7.0));
+}
+
 TEST(ShapeCompressor, TellsTheRoomThatItNeedsButBelievesNoForgedSize) {
   const ShapeCompressor points(qeltGeometryPoint, {});
   const Bytes point{11, 1, 1, 1, 1};

@@ -43,6 +43,10 @@ TEST(FeatureGeometryCursor, PassesOverFeaturesWithoutAShape) {
   EXPECT_TRUE(nameless.next());
   EXPECT_EQ(nameless.get_geometry_ID(), -2);
   EXPECT_FALSE(FeatureGeometryCursor(nullptr, nullptr).next());
+
+  FeatureGeometryCursor empty(MakeObject<ListCursor>(std::vector<IRowPtr>{}), nullptr);
+  EXPECT_FALSE(empty.next());
+  EXPECT_EQ(empty.get_geometry_ID(), -1);
 }
 
 TEST(FeatureGeometryCursor, FailsTheOperatorThatReadsAFailingCursor) {

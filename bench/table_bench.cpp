@@ -29,8 +29,13 @@ ITablePtr CreateRoads(const TempWorkspace& workspace) {
        MakeField(u"Built", qeltFieldTypeDate)});
 }
 
+/// The settings of the workspace's own connection; the file is in write-ahead mode already.
 void UseOurSettings(BareSqlite& database) {
-  database.Execute("PRAGMA synchronous = FULL; PRAGMA cache_size = -32768");
+  sqlite3_db_config(database.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  database.Execute(
+      "PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
+      "PRAGMA cache_size = -32768; PRAGMA journal_size_limit = 67108864");
+  Require(database.Query("PRAGMA journal_mode") == "wal", "the yardstick writes ahead too");
 }
 
 uint64_t InsertByCursor(ITable* table) {
@@ -103,10 +108,13 @@ uint64_t ScanDirectly(BareSqlite& database) {
 const bool kInsert = RegisterComparison("table-insert", 2.0, [](Comparison& run) {
   const double before = PeakMegabytes();
   for (int round = 0; round < kRounds; ++round) {
+    uint64_t ourRows = 0;
     {
       const TempWorkspace workspace;
       const ITablePtr table = CreateRoads(workspace);
       run.Ours([&] { return InsertByCursor(table); });
+      BareSqlite stored(ToUtf8(workspace.Path()));
+      ourRows = ScanDirectly(stored);
     }
     Require(PeakMegabytes() - before < kMostGrowthInMegabytes, "memory stays flat");
 
@@ -116,6 +124,8 @@ const bool kInsert = RegisterComparison("table-insert", 2.0, [](Comparison& run)
     BareSqlite database(ToUtf8(workspace.Path()));
     UseOurSettings(database);
     run.Yardstick([&] { return InsertDirectly(database); });
+    // The ids alone are the timed answer; the rows themselves must be the same too.
+    Require(ScanDirectly(database) == ourRows, "both sides stored the same rows");
   }
 });
 

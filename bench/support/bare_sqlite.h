@@ -34,6 +34,14 @@ class BareSqlite {
     return {statement, sqlite3_finalize};
   }
 
+  /// The first value of the first row, as text; empty when there is none.
+  std::string Query(const std::string& sql) {
+    const Statement statement = Prepare(sql);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+    return text ? text : "";
+  }
+
   /// Runs a statement that has no rows, and makes it ready to run again.
   void Run(sqlite3_stmt* statement) {
     sqlite3_step(statement);

@@ -117,6 +117,23 @@ TEST(JsonObject, LooksUpByKind) {
   }
 }
 
+TEST(JsonObject, KeepsWideIntegersAndTextBeyondTheBasicPlane) {
+  const auto written = CreateObject<IJSONObject>(kJSONObjectClass);
+  const String text = u"\U0001F600 \U00020000 é";
+  written->AddInt64(u"max", std::numeric_limits<int64_t>::max());
+  written->AddInt64(u"min", std::numeric_limits<int64_t>::min());
+  written->AddString(u"\U0001F30D", text);
+  const IJSONObjectPtr read = Parse(TextOf(written, &IJSONObject::ToJSONString));
+  int64_t number = 0;
+  ASSERT_EQ(read->TryGetInt64(u"max", &number), S_OK);
+  EXPECT_EQ(number, std::numeric_limits<int64_t>::max());
+  ASSERT_EQ(read->TryGetInt64(u"min", &number), S_OK);
+  EXPECT_EQ(number, std::numeric_limits<int64_t>::min());
+  BString readText;
+  ASSERT_EQ(read->TryGetString(u"\U0001F30D", &readText), S_OK);
+  EXPECT_EQ(readText, text);
+}
+
 TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
   auto object = Parse(uR"({"z":0,"list":[{"a":1}],"gone":1,"z":1})");
   IJSONArrayPtr list;

@@ -5,6 +5,7 @@
 #include "morvath/catalog/elements/element_extractors.h"
 #include "morvath/catalog/elements/element_info.h"
 #include "morvath/catalog/elements/field_infos.h"
+#include "morvath/catalog/items/item_placement.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/names/catalog_path.h"
@@ -13,6 +14,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/timestamps.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -24,9 +26,11 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/names/dataset_columns.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
+#include "support/temp_workspace.h"
 
 namespace morvath::KivCoreUtil {
 namespace {
@@ -270,6 +274,56 @@ TEST(ElementInfo, KeepsWhatTheColumnsDoNotTell) {
     EXPECT_EQ(DataElementFromDataElementInfo(IDETableInfoPtr(full), nullptr, &again), E_UNEXPECTED);
   }
   EXPECT_EQ(TextOf(FieldAt(columns, 0), &IField::get_AliasName), u"NAME");
+}
+
+/// The id of a new catalog item for a table of that name.
+GUID AddItem(IWorkspace* workspace, TextView name) {
+  IDETablePtr element;
+  EXPECT_OK(DETableFromArgumentList(u"\\", name, MakeFields({MakeOIDField(u"ID")}), nullptr,
+                                    nullptr, {}, &element));
+  ICatalogItemPtr item;
+  EXPECT_OK(KivCatalogUtil::AddDataElementToCatalog(workspace, IDataElementPtr(element), name,
+                                                    VARIANT_TRUE, GUID{}, &item));
+  return ValueOf(item, &ICatalogItem::get_UUID);
+}
+
+TEST(ElementInfo, NamesTheItemsThatRuleScriptsReferTo) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  const String owners = GuidToText(AddItem(workspace, u"Owners"));
+  const String deeds = GuidToText(AddItem(workspace, u"Deeds"));
+  const String unknown = u"{0A1B2C3D-0000-4000-8000-00000000ABCD}";
+  const auto script = [](TextView byName, TextView byRelationship) {
+    return String(u"var o = FeatureSetByName($datastore, '") + byName +
+           u"');\nreturn FeatureSetByRelationshipClass($feature, '" + byRelationship + u"')";
+  };
+  const struct {
+    String given, named;
+  } cases[] = {
+      {script(owners, deeds), script(u"Owners", u"Deeds")},
+      {script(owners, unknown), script(u"Owners", unknown)},  // the second pass fails
+      {script(unknown, deeds), script(unknown, u"Deeds")},    // the first pass fails
+      {script(unknown, unknown), script(unknown, unknown)},
+  };
+  for (const auto& [given, named] : cases) {
+    const IDEKivTable3Ptr element(Parcels());
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    rule->put_ScriptExpression(given);
+    ObjectOf(element, &IDEKivTable3::get_AttributeRules)->Add(rule);
+    IDETableInfoPtr record;
+    ASSERT_OK(DataElementInfoFromDataElement(element, &record));
+
+    IDETablePtr full;
+    ASSERT_OK(DataElementFromDataElementInfo(record, workspace, ParcelFields(), nullptr, true,
+                                             nullptr, nullptr, &full));
+    IUnknownPtr read;
+    ASSERT_OK(
+        ObjectOf(IDEKivTable3Ptr(full), &IDEKivTable3::get_AttributeRules)->get_Element(0, &read));
+    const IGPAttributeRulePtr stored(read);
+    EXPECT_EQ(TextOf(stored, &IGPAttributeRule::get_ScriptExpression), named) << ToUtf8(given);
+    EXPECT_EQ(TextOf(stored, &IGPAttributeRule::get_ScriptExpressionWithIds),
+              named == given ? String() : given)
+        << ToUtf8(given);
+  }
 }
 
 }  // namespace

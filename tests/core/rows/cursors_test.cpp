@@ -16,16 +16,19 @@ namespace {
 
 class Batches final : public BatchCursorBase {
  public:
-  explicit Batches(std::vector<ICursorPtr> batches) : batches_(std::move(batches)) {}
+  /// After the last batch, the next-batch operation answers `end`.
+  explicit Batches(std::vector<ICursorPtr> batches, HRESULT end = S_FALSE)
+      : batches_(std::move(batches)), end_(end) {}
 
  private:
   HRESULT NextBatch() override {
-    if (next_ == batches_.size()) return S_FALSE;
+    if (next_ == batches_.size()) return end_;
     batch_ = batches_[next_++];
     return S_OK;
   }
 
   const std::vector<ICursorPtr> batches_;
+  const HRESULT end_;
   size_t next_ = 0;
 };
 
@@ -51,6 +54,8 @@ TEST_F(Cursors, BatchesGoOnPastEmptyOnesAndStopAtAFailure) {
       MakeObject<Batches>(std::vector{Over({}), Over({1, 2}), Over({}), Over({}), Over({3})})));
   EXPECT_EQ(ids_, (std::vector<int64_t>{1, 2, 3}));
   EXPECT_EQ(Read(MakeObject<Batches>(std::vector{Over({1}, E_ABORT), Over({2})})), E_ABORT);
+  EXPECT_EQ(ids_, std::vector<int64_t>{1});
+  EXPECT_EQ(Read(MakeObject<Batches>(std::vector{Over({1}), Over({})}, E_ABORT)), E_ABORT);
   EXPECT_EQ(ids_, std::vector<int64_t>{1});
 }
 

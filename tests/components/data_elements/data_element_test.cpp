@@ -21,6 +21,7 @@
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/schema/indexes.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 
@@ -54,6 +55,7 @@ class FullDefinition : public testing::Test {
     element->putref_FieldGroups(MakeArray({group}));
     element->putref_ControllerMemberships(MakeArray({membership}));
     element->putref_ExtensionProperties(properties);
+    element->putref_RelationshipClassNames(relationshipClasses);
   }
 
   const IFieldEditPtr shape = MakeField(u"Shape", qeltFieldTypeGeometry);
@@ -65,6 +67,7 @@ class FullDefinition : public testing::Test {
       CreateObject<IGPGeometricNetworkMembership>(kGPGeometricNetworkMembershipClass);
   const IPropertySetPtr metadata = CreateObject<IPropertySet>(kXmlPropertySetClass);
   const IPropertySetPtr properties = MakePropertySet({{u"when", Variant::Date(45000.5)}});
+  const IStringArrayPtr relationshipClasses = MakeStringArray({u"PipesHaveValves"});
   IDEKivTable3Ptr element;
 };
 
@@ -85,6 +88,11 @@ TEST_F(FullDefinition, ComesBackEqualAndACloneSharesNothing) {
       [&] { return membership->put_ControllerName(u"Net"); },
       [&] { return metadata->SetProperty(u"a/b", Variant(1)); },
       [&] { return properties->RemoveProperty(u"when"); },
+      [&] { return relationshipClasses->Add(u"PipesHaveMeters"); },
+      [&] {
+        return IIndexesEditPtr(ObjectOf(element, &IDETable::get_Indexes))
+            ->AddIndex(MakeIndex(u"ByShape", {shape}));
+      },
   };
   for (int i = 0; const auto& change : changes) {
     IClonePtr clone;

@@ -14,15 +14,18 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/client_version.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/release.h"
+#include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/mock_workspace.h"
 #include "support/stub_class.h"
@@ -98,14 +101,21 @@ class ItemCatalog : public testing::Test {
     return catalog;
   }
 
+  static IDataElementPtr NewElement(const GUID& elementClass, TextView path) {
+    const auto element = CreateObject<IDataElement>(elementClass);
+    element->put_Name(path.substr(path.rfind(u'\\') + 1));
+    element->put_CatalogPath(path);
+    return element;
+  }
+
+  HRESULT TryAdd(IDataElement* element, ICatalogItem** item = nullptr, int32_t datasetId = -1) {
+    return AddDataElementToCatalog(workspace_, element, ToUpper(NameOf(element)), datasetId,
+                                   VARIANT_TRUE, GUID_NULL, item);
+  }
+
   HRESULT TryAdd(const GUID& elementClass, TextView path, ICatalogItem** item = nullptr,
                  int32_t datasetId = -1) {
-    const auto element = CreateObject<IDataElement>(elementClass);
-    const TextView name = path.substr(path.rfind(u'\\') + 1);
-    element->put_Name(name);
-    element->put_CatalogPath(path);
-    return AddDataElementToCatalog(workspace_, element, ToUpper(name), datasetId, VARIANT_TRUE,
-                                   GUID_NULL, item);
+    return TryAdd(NewElement(elementClass, path), item, datasetId);
   }
 
   GUID Add(const GUID& elementClass, TextView path, int32_t datasetId = -1) {
@@ -134,6 +144,80 @@ TEST_F(ItemCatalog, HoldsTheRelease) {
   EXPECT_FALSE(supported);
   EXPECT_OK(older.As<IVornastRelease5>()->get_DatasetSupported(qeltDTTopology, &supported));
   EXPECT_TRUE(supported);
+}
+
+TEST_F(ItemCatalog, GivesTheLargestIdsOfTopologiesAndNetworks) {
+  int32_t id = 0;
+  EXPECT_OK(GetMaxDatasetID(workspace_, &id));
+  EXPECT_EQ(id, 2);  // the root folder and the release
+  EXPECT_OK(GetMaxTopologyID(workspace_, &id));
+  EXPECT_EQ(id, 0);
+  EXPECT_OK(GetMaxLogicalNetworkID(workspace_, &id));
+  EXPECT_EQ(id, 0);
+  EXPECT_EQ(GetLogicalNetworkID(workspace_, u"Mains", &id), S_FALSE);
+  EXPECT_EQ(id, -1);
+
+  for (const auto& [name, number] : {std::pair{u"\\Parcels", 8}, std::pair{u"\\Roads", 3}}) {
+    const IDataElementPtr topology = NewElement(kDETopologyClass, name);
+    IDETopologyImplPtr(topology)->put_TopologyID(number);
+    ASSERT_OK(TryAdd(topology));
+  }
+  for (const auto& [name, number] : {std::pair{u"\\Mains", 5}, std::pair{u"\\Drains", 2}}) {
+    const IDataElementPtr network = NewElement(kDEGeometricNetworkClass, name);
+    IDELogicalNetworkPtr(network)->put_LogicalNetworkID(number);
+    ASSERT_OK(TryAdd(network));
+  }
+  EXPECT_OK(GetMaxTopologyID(workspace_, &id));
+  EXPECT_EQ(id, 8);
+  EXPECT_OK(GetMaxLogicalNetworkID(workspace_, &id));
+  EXPECT_EQ(id, 5);
+  EXPECT_OK(GetLogicalNetworkID(workspace_, u"drains", &id));
+  EXPECT_EQ(id, 2);
+  EXPECT_OK(GetMaxDatasetID(workspace_, &id));
+  EXPECT_EQ(id, 6);
+
+  workspace_.PlainSql("UPDATE KIV_Items SET Definition = x'3C004100' WHERE Name = 'Roads'");
+  workspace_.Reopen();
+  EXPECT_EQ(GetMaxTopologyID(workspace_, &id), kErrorItemDefinitionUnreadable);
+  EXPECT_OK(GetMaxLogicalNetworkID(workspace_, &id));
+}
+
+TEST_F(ItemCatalog, HasARootFolderAndTheOlderTablesHaveNone) {
+  BString path, name;
+  ASSERT_OK(GetRootFolderPath(workspace_, &path));
+  EXPECT_EQ(path, u"\\");
+  ASSERT_OK(GetRootFolder(workspace_, &name));
+  EXPECT_TRUE(IsCatalogSchema(workspace_));
+
+  const TempWorkspace older(SchemaForm::kPerKind);
+  ASSERT_OK(GetRootFolderPath(older, &path));
+  EXPECT_TRUE(path.Get() && path.empty());
+  EXPECT_FALSE(IsCatalogSchema(older));
+  EXPECT_FALSE(IsCatalogSchema(nullptr));
+  EXPECT_FALSE(IsCatalogSchema(MakeObject<StubWorkspace>()));
+}
+
+TEST_F(ItemCatalog, TellsWhetherThisClientMayUseADataset) {
+  Add(kDETableClass, u"\\Roads");
+  VARIANT_BOOL compatible = VARIANT_TRUE;
+  EXPECT_EQ(
+      IsClientCompatibleWithDatasetVersion(workspace_, kTableItemType, u"Nothing", &compatible),
+      S_FALSE);
+  EXPECT_FALSE(compatible);
+  ASSERT_OK(
+      IsClientCompatibleWithDatasetVersion(workspace_, kTableItemType, u"roads", &compatible));
+  EXPECT_TRUE(compatible);
+
+  // XML that is stored as UTF-16 is given back as it stands.
+  workspace_.PlainSql(
+      "UPDATE KIV_Items SET Definition = x'3C00610020002F003E00' WHERE Name = 'Roads'");
+  BString xml;
+  ASSERT_OK(GetDefinitionXML(workspace_, kTableItemType, u"Roads", &xml));
+  EXPECT_EQ(xml, u"<a />");
+  workspace_.PlainSql("UPDATE KIV_Items SET Definition = NULL WHERE Name = 'Roads'");
+  EXPECT_EQ(GetDefinitionXML(workspace_, kTableItemType, u"Roads", &xml), S_FALSE);
+  EXPECT_EQ(IsSupportedDatasetVersion(workspace_, kTableItemType, u"Roads"), E_INVALIDARG);
+  EXPECT_EQ(GetDefinitionXML(workspace_, kTableItemType, u"Nothing", &xml), kErrorItemNotFound);
 }
 
 TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
@@ -244,6 +328,62 @@ TEST_F(ItemCatalog, GivesAnOpenTableNoFeatureDataset) {
     ASSERT_EQ(GetDatasetID(front, u"Roads", type, &featureDatasetId, &id), S_OK);
     EXPECT_EQ(featureDatasetId, -1);
   }
+}
+
+TEST(ItemTypes, MapBetweenTheirForms) {
+  EXPECT_EQ(CatalogTypeGUID(qeltDTAny), GUID_NULL);
+  EXPECT_EQ(CatalogTypeGUID(static_cast<qeltWorkspaceItemType>(1)), GUID_NULL);
+  EXPECT_EQ(CatalogTypeGUID(qeltDTMosaicDataset), CatalogTypeGUID(qeltWITMosaicDataset));
+  EXPECT_EQ(CatalogTypeGUID(qeltDTExtension35), kExtension35ItemType);
+  EXPECT_EQ(CatalogTypeGUID(qeltWITRangeDomain), kRangeDomainItemType);
+  EXPECT_EQ(CatalogTypeGUID(CreateObject<IDataElement>(kDEFeatureClassClass)),
+            kFeatureClassItemType);
+
+  const struct {
+    GUID itemType;
+    HRESULT result;
+    qeltDatasetType type;
+  } datasetTypes[] = {
+      {kTopologyItemType, S_OK, qeltDTTopology},
+      {kFolderItemType, S_OK, qeltDTNone},
+      {kRangeDomainItemType, S_OK, qeltDTNone},
+      {kAbstractTableItemType, S_OK, qeltDTNone},
+      {GUID_NULL, S_OK, qeltDTNone},
+      {kReplicaItemType, kErrorItemTypeIsNotDataset, qeltDTNone},
+      {kOther30ItemType, kErrorItemTypeIsNotDataset, qeltDTNone},
+  };
+  for (const auto& [itemType, result, expected] : datasetTypes) {
+    qeltDatasetType type = qeltDTTable;
+    EXPECT_EQ(DatasetTypeFromCatalogType(itemType, type), result);
+    EXPECT_EQ(type, expected) << GuidToText(itemType);
+  }
+
+  const struct {
+    int32_t itemType;
+    HRESULT result;
+    int32_t type;
+  } fromItems[] = {{13, S_OK, 13},         {24, S_OK, 24},       {35, S_OK, 33},
+                   {36, S_OK, 38},         {38, S_OK, 43},       {31, E_UNEXPECTED, 99},
+                   {26, E_UNEXPECTED, 99}, {0, E_UNEXPECTED, 99}};
+  for (const auto& [itemType, result, expected] : fromItems) {
+    auto type = static_cast<qeltDatasetType>(99);
+    EXPECT_EQ(DatasetTypeFromWorkspaceItemType(static_cast<qeltWorkspaceItemType>(itemType), type),
+              result);
+    EXPECT_EQ(type, expected) << itemType;
+  }
+
+  // Two types are known only in one direction.
+  for (const int32_t value : {9, 21, 22}) {
+    const auto type = static_cast<qeltWorkspaceItemRelationshipType>(value);
+    const bool mapsForward = value == 9;
+    EXPECT_EQ(CatalogTypeGUID(type) != GUID_NULL, mapsForward) << value;
+  }
+  qeltWorkspaceItemRelationshipType back{};
+  EXPECT_OK(RelationshipTypeFromCatalogRelationshipType(CatalogTypeGUID(qeltWIRTOther9), back));
+  EXPECT_EQ(back, qeltWIRTUnknown);
+  EXPECT_OK(
+      RelationshipTypeFromCatalogRelationshipType(kFeatureClassInParcelDatasetRelationship, back));
+  EXPECT_EQ(back, qeltWIRTFeatureClassInParcelDataset);
 }
 
 TEST(ClientVersion, IsComparedPartByPart) {

@@ -55,9 +55,10 @@ using IJSONConverterOptionsPtr = ComPtr<IJSONConverterOptions>;
 struct IJSONConverterPrecision : IUnknown {
   static constexpr GUID kId = "{46D4C109-E457-46EE-A907-09A76AFE693B}"_guid;
 
-  /// Makes the precision last given take effect for what is written from then on.
+  /// Confirms the precision after it was given. `put_Precision` takes effect at once, so that a
+  /// caller that only gives one is served too, and this changes nothing.
   virtual HRESULT ApplyPrecision() = 0;
-  /// Negative for coordinates as they are.
+  /// For what is written from then on; negative for coordinates as they are.
   virtual HRESULT put_Precision(int32_t decimals) = 0;
 };
 using IJSONConverterPrecisionPtr = ComPtr<IJSONConverterPrecision>;

@@ -81,12 +81,15 @@ class Generator {
     const bool numeric = random_() % 3 != 0;
     const auto operand = [&] {
       const int depth = static_cast<int>(random_() % (maxDepth + 1));
-      return numeric ? Number(depth) : Text(depth);
+      if (numeric) return Number(depth);
+      // Here trailing blanks make no difference to a comparison, though they do to LIKE.
+      const Sql text = Text(depth);
+      return Sql{text.ours, u"rtrim(" + text.theirs + u")"};
     };
     const Sql a = operand();
     const Sql b = operand();
     const Sql negation = Word({u"", u"NOT"});
-    switch (random_() % 7) {
+    switch (random_() % 8) {
       case 0:
         return Same(u"%s IS %s NULL", a, negation);
       case 1:
@@ -100,6 +103,10 @@ class Generator {
         const Sql list = numeric ? Word({u"2, -1, 0", u"1, 2.5, 0.5"}) : Word({u"'b', 'ab', ''"});
         return Fill(u"%s IN (%s)", u"coalesce(%s IN (%s), 0)", a, list);
       }
+      case 4:
+        // Here LOG is the natural logarithm. No value comes near the bound.
+        return Fill(u"LOG(ABS(%s) + 1) %s 1", u"ln(abs(%s) + 1) %s 1", Number(maxDepth),
+                    Word({u"<", u">"}));
       default:
         return Same(u"%s %s %s", a, Word({u"=", u"<>", u"<", u"<=", u">", u">="}), b);
     }
@@ -117,7 +124,8 @@ class AgainstSqlite : public testing::Test {
     std::mt19937 random(3);
     const Variant integers[] = {Variant(), -2, -1, 0, 1, 2, 3};
     const Variant reals[] = {Variant(), -1.5, 0.0, 0.5, 1.0, 2.5};
-    const Variant texts[] = {Variant(), u"", u"a", u"ab", u"Ab", u"b", u"a_b", u"a%"};
+    const Variant texts[] = {Variant(), u"",   u" ", u"a",   u"a ", u"ab",
+                             u"ab  ",   u"Ab", u"b", u"a_b", u"a%"};
     const auto draw = [&](const auto& values) { return values[random() % std::size(values)]; };
     while (rows_.size() < 60) {
       rows_.push_back({{u"i", draw(integers)},

@@ -14,6 +14,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/child_process.h"
@@ -194,6 +195,35 @@ TEST_F(Table, RowsStoreAndDeleteThemselves) {
   ASSERT_OK(row->Delete());
   EXPECT_EQ(table_->GetRow(1, &row), kErrorRowNotFound);
   EXPECT_EQ(InsertRow(table_, {}), 2) << "an id is never used again";
+}
+
+TEST_F(Table, RowsKeepTheirOriginalsThroughARefusedStore) {
+  Fill(1);
+  IRowPtr row;
+  ASSERT_OK(table_->GetRow(1, &row));
+  ASSERT_OK(PutValueNamed(row, u"N", 2));
+  ASSERT_OK(PutValueNamed(row, u"N", 3));
+  ASSERT_OK(PutValueNamed(row, u"Name", u"sixsix"));
+  EXPECT_EQ(row->Store(), kErrorFieldValueTooLong);
+  EXPECT_EQ(workspace_.PlainSql("SELECT * FROM T"), "1|1|NULL") << "nothing is written";
+
+  const IRowFieldChangesPtr changes(row);
+  const auto original = [&](int32_t index) {
+    Variant value;
+    EXPECT_OK(changes->get_OriginalValue(index, &value));
+    return value;
+  };
+  EXPECT_EQ(original(1), Variant(1));
+  EXPECT_TRUE(original(2).IsNull());
+  ASSERT_OK(PutValueNamed(row, u"Name", u"five5"));
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(workspace_.PlainSql("SELECT * FROM T"), "1|3|five5");
+
+  ASSERT_OK(PutValueNamed(row, u"N", 4));
+  EXPECT_EQ(original(1), Variant(3));
+  VARIANT_BOOL changed = VARIANT_TRUE;
+  ASSERT_OK(changes->get_FieldChanged(2, &changed));
+  EXPECT_FALSE(changed);
 }
 
 TEST_F(Table, DeletesThroughACursorAndByFilter) {

@@ -89,6 +89,7 @@ TEST_F(Query, NoClauseSmugglesAStatement) {
     EXPECT_EQ(Evaluate(u"Towns", clause), kErrorInvalidSql);
     EXPECT_EQ(towns_->DeleteSearchedRows(MakeQueryFilter(clause)), kErrorInvalidSql);
   }
+  EXPECT_EQ(workspace_->ExecuteSQL(u"DELETE FROM Towns; DROP TABLE Roads"), kErrorInvalidSql);
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Roads, Towns"), "6");
   EXPECT_EQ(CountRows(towns_, u"Name = 'a;b' -- a comment"), 1);
 }

@@ -278,6 +278,20 @@ TEST_F(Table, WritingUnderAnOpenCursorVisitsNoRowTwice) {
   EXPECT_EQ(CountRows(table_), 100);
 }
 
+TEST_F(Table, ACursorGivesNoRowDeletedUnderItAndTheLatestValues) {
+  Fill(10);
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(table_->Search(MakeQueryFilter(u"N > 0"), VARIANT_FALSE, &cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(table_->DeleteSearchedRows(MakeQueryFilter(u"N > 5")));
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE T SET N = N + 100 WHERE N = 3"));
+  EXPECT_EQ(ReadRows(cursor), (ValueRows{{2, 2, Variant::Null()},
+                                         {3, 103, Variant::Null()},
+                                         {4, 4, Variant::Null()},
+                                         {5, 5, Variant::Null()}}));
+}
+
 TEST_F(Table, TakesLongListsOfIds) {
   Fill(12'000);
   std::vector<int64_t> ids(11'000);
@@ -289,6 +303,11 @@ TEST_F(Table, TakesLongListsOfIds) {
   }
   EXPECT_EQ(CountRows(table_, FromUtf8("OBJECTID IN (" + list + ")")), 11'000);
   EXPECT_EQ(CountRows(table_, FromUtf8(chain)), 11'000);
+  std::string exclusions = "N > 0";
+  for (const int64_t id : ids) exclusions += " AND N <> " + std::to_string(id);
+  EXPECT_EQ(CountRows(table_, FromUtf8(exclusions)), 1'000);
+  ASSERT_OK(workspace_->ExecuteSQL(FromUtf8("UPDATE T SET Name = 'x' WHERE " + chain)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM T WHERE Name = 'x'"), "11000");
 
   ICursorPtr cursor;
   ASSERT_OK(table_->GetRows(Variant::Array(ids), VARIANT_TRUE, &cursor));

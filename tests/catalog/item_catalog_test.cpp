@@ -17,6 +17,7 @@
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/client_version.h"
+#include "morvath/model/catalog/workspace_item.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/controller_elements.h"
@@ -245,6 +246,11 @@ TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
   EXPECT_EQ(parentId, -1);
   EXPECT_EQ(DatasetExists(workspace_, kTableItemType, u"Mains", nullptr), S_FALSE);
   EXPECT_EQ(DatasetExists(workspace_, kFeatureClassItemType, u"Pipes", nullptr), S_FALSE);
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  GUID foundType{};
+  EXPECT_EQ(DatasetExists(workspace_, kAbstractTableItemType, u"MAINS", &exists, &foundType), S_OK);
+  EXPECT_TRUE(exists);
+  EXPECT_EQ(foundType, kFeatureClassItemType);
 
   BString name;
   EXPECT_OK(GetParentFeatureDataset(workspace_, qeltDTFeatureClass, u"Mains", &name));
@@ -384,6 +390,46 @@ TEST(ItemTypes, MapBetweenTheirForms) {
   EXPECT_OK(
       RelationshipTypeFromCatalogRelationshipType(kFeatureClassInParcelDatasetRelationship, back));
   EXPECT_EQ(back, qeltWIRTFeatureClassInParcelDataset);
+}
+
+TEST(WorkspaceItems, CrossToCatalogItemsAndBackForEveryTypeThatBothKnow) {
+  constexpr int32_t kBoth[] = {0,  2,  4,  5,  7,  8,  10, 11, 12, 16, 17, 19, 20,
+                               21, 22, 25, 28, 29, 30, 31, 32, 33, 35, 36, 37, 38};
+  const IUnknownPtr definition = CreateObject<IDataElement>(kDETableClass);
+  for (const int32_t value : kBoth) {
+    SCOPED_TRACE(value);
+    const auto type = static_cast<qeltWorkspaceItemType>(value);
+    const auto item = CreateObject<ICatalogItem>(kCatalogItemClass);
+    const GUID id = NewGuid();
+    ICatalogItemEditPtr(item)->put_UUID(id);
+    item->put_Name(u"Röads");
+    item->put_PhysicalName(u"RÖADS");
+    item->put_Path(u"\\Röads");
+    item->put_Type(CatalogTypeGUID(type));
+    item->put_IsVisible(VARIANT_FALSE);
+    item->putref_Definition(definition);
+
+    IWorkspaceItemPtr shown;
+    ASSERT_OK(WorkspaceItemFromCatalogItem(item, &shown));
+    EXPECT_EQ(ValueOf(shown, &IWorkspaceItem::get_Type), type);
+    ICatalogItemPtr back;
+    ASSERT_OK(CatalogItemFromWorkspaceItem(shown, &back));
+    EXPECT_EQ(ValueOf(back, &ICatalogItem::get_UUID), id);
+    EXPECT_EQ(ValueOf(back, &ICatalogItem::get_Type), CatalogTypeGUID(type));
+    EXPECT_EQ(NameOf(back), u"Röads");
+    EXPECT_EQ(TextOf(back, &ICatalogItem::get_PhysicalName), u"RÖADS");
+    EXPECT_EQ(TextOf(back, &ICatalogItem::get_Path), u"\\Röads");
+    EXPECT_FALSE(FlagOf(back, &ICatalogItem::get_IsVisible));
+    EXPECT_EQ(ObjectOf(back, &ICatalogItem::get_Definition), definition);
+  }
+
+  const auto internal = CreateObject<ICatalogItem>(kCatalogItemClass);
+  internal->put_Type(kInternalItemType);
+  IWorkspaceItemPtr shown;
+  EXPECT_EQ(WorkspaceItemFromCatalogItem(internal, &shown), kErrorNotSupported);
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(WorkspaceItemFromCatalogItem(nullptr, &shown), E_INVALIDARG);
+  EXPECT_EQ(WorkspaceItemFromCatalogItem(internal, nullptr), E_POINTER);
 }
 
 TEST(ClientVersion, IsComparedPartByPart) {

@@ -257,6 +257,12 @@ TEST_P(ClassRecords, ADatasetHasOneMetadataDocument) {
   BString xml;
   ASSERT_OK(IXmlPropertySet2Ptr(document)->GetXml(u"", &xml));
   EXPECT_TRUE(Contains(xml, u"Second")) << xml;
+
+  ASSERT_OK(WriteUserMetadata(workspace_, u"Roads", qeltDTTable, document));
+  ASSERT_OK(WriteUserMetadata(workspace_, u"any", qeltDTContainer, document));
+  ASSERT_OK(DeleteUserMetadata(workspace_, u"other", qeltDTContainer));
+  ASSERT_OK(DeleteUserMetadata(workspace_, u"PLOTS", qeltDTTable));
+  EXPECT_EQ(Sql("SELECT Name, DatasetType FROM KIV_UserMetadata"), "Roads|10");
 }
 
 }  // namespace

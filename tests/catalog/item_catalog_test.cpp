@@ -22,6 +22,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -276,6 +277,33 @@ TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ItemRelationships"), "2");
 }
 
+TEST_F(ItemCatalog, StoresTablesByWhatTheirColumnsDoNotTellAndMovesItemsWithoutAPlace) {
+  const GUID water = Add(kDEFeatureDatasetClass, u"\\Water");
+  const GUID pipes = Add(kDEFeatureClassClass, u"\\Pipes");
+  const auto search = Catalog<ICatalogSearch>();
+  const auto definitionOf = [&](const GUID& id) {
+    ICatalogItemPtr item;
+    EXPECT_OK(search->GetItemByUUID(id, &item));
+    return ObjectOf(item, &ICatalogItem::get_Definition);
+  };
+  EXPECT_TRUE(FlagOf(IDETableInfoPtr(definitionOf(pipes)), &IDETableInfo::get_SupportsTableInfo));
+  EXPECT_FALSE(Supports<IDETableInfo>(definitionOf(water)));
+
+  // An item added without a container has no containment to rewrite.
+  ICatalogItemPtr loose;
+  ASSERT_OK(AddDataElementToCatalog(workspace_, NewElement(kDETableClass, u"\\Loose"), u"LOOSE",
+                                    VARIANT_TRUE, kPathlessContainerId, &loose));
+  const GUID looseId = ValueOf(loose, &ICatalogItem::get_UUID);
+  ASSERT_OK(ChangeParent(workspace_, MakeObject<DatasetWithId>(water),
+                         MakeObject<DatasetWithId>(looseId)));
+  ICatalogItemPtr moved;
+  ASSERT_OK(search->GetItemByUUID(looseId, &moved));
+  EXPECT_EQ(TextOf(moved, &ICatalogItem::get_Path), u"\\Water\\Loose");
+  CatalogItemRelationships links;
+  ASSERT_OK(Catalog<ICatalogQuery>()->GetRelationships(looseId, qeltWIRRAny, nullptr, &links));
+  EXPECT_TRUE(links.empty());
+}
+
 TEST_F(ItemCatalog, RefusesBadAndTakenNames) {
   Add(kDETableClass, u"\\Co$t");
   Add(kDETableClass, u"\\Roads");
@@ -287,6 +315,9 @@ TEST_F(ItemCatalog, RefusesBadAndTakenNames) {
   EXPECT_OK(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Co$t", u"roads", &taken));
   EXPECT_TRUE(taken);
   EXPECT_OK(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Co$t", u"Cost", &taken));
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Gone", u"Cost", &taken),
+            kErrorItemNotFound);
   EXPECT_FALSE(taken);
 }
 
@@ -501,6 +532,20 @@ TEST(CatalogPaths, AreTakenApartAndStandardized) {
     EXPECT_EQ(standard, String(expected.standard));
     EXPECT_EQ(parent, String(expected.parent));
     EXPECT_EQ(name, String(expected.name));
+  }
+
+  const struct {
+    TextView full, base, relative;
+  } relatives[] = {
+      {u"\\Water\\Pipes\\", u"\\Water\\", u"Pipes"},
+      {u"\\Water\\Pipes", u"\\Sewer\\", u"\\Water\\Pipes"},
+      {u"\\Water\\", u"\\Sewer", u"\\Water"},
+      {u"\\Water", u"", u"\\Water"},
+  };
+  for (const auto& expected : relatives) {
+    BString relative;
+    EXPECT_OK(ExtractRelativePath(expected.full, expected.base, &relative));
+    EXPECT_EQ(relative, String(expected.relative));
   }
 }
 

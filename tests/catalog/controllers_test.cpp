@@ -1,10 +1,19 @@
 #include "morvath/catalog/controllers/controller_membership.h"
 #include "morvath/catalog/controllers/fabric_ids.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/per_kind/name_agreement.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/names/item_relationship_types.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/release.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/controlled_class.h"
 #include "support/errors.h"
@@ -52,11 +61,15 @@ TEST(DatasetNames, MustAgreeWithTheSystemTablesOnTheFeatureDataset) {
   }
 }
 
-/// Has the system tables of a real workspace, but opens every feature class as the test's own.
+/// Has the system tables or the item catalog of a real workspace, but opens every feature class as
+/// the test's own.
 class ControlledWorkspace : public testing::NiceMock<MockWorkspace> {
  public:
+  explicit ControlledWorkspace(SchemaForm form = SchemaForm::kPerKind) : real{form} {}
+
   HRESULT QueryInterface(const GUID& iid, void** object) override {
-    const bool isReal = iid == IWorkspaceSchemaImpl::kId || iid == ISQLSyntax::kId;
+    const bool isReal = iid == IWorkspaceSchemaImpl::kId || iid == ISQLSyntax::kId ||
+                        iid == IVornastReleaseImpl::kId || iid == IWorkspaceCatalogManagerImpl::kId;
     return isReal ? real->QueryInterface(iid, object) : MockWorkspace::QueryInterface(iid, object);
   }
   HRESULT CreateQueryDef(IQueryDef** query) override {
@@ -66,8 +79,16 @@ class ControlledWorkspace : public testing::NiceMock<MockWorkspace> {
     return Answer(answer, lines);
   }
 
-  TempWorkspace real{SchemaForm::kPerKind};
+  TempWorkspace real;
   ComPtr<ControlledLines> lines = MakeObject<ControlledLines>();
+};
+
+/// A line class with an item in the catalog.
+class CatalogedLines : public ControlledLines {
+ public:
+  HRESULT get_CatalogID(GUID* id) override { return Answer(id, itemId); }
+
+  GUID itemId{};
 };
 
 TEST(ControllerMembership, AFailedLookupIsNeverANo) {
@@ -101,6 +122,54 @@ TEST(ControllerMembership, AFailedLookupIsNeverANo) {
     EXPECT_EQ(IsInControllerDataset(workspace, 7, &isMember), c.result) << c.sql << TakeErrorText();
     EXPECT_EQ(isMember != 0, c.isMember) << c.sql;
   }
+  TakeErrorText();
+}
+
+TEST(ControllerMembership, InTheItemCatalogGoesByTheRelationshipsThatEndAtTheClass) {
+  const auto workspace = MakeObject<ControlledWorkspace>(SchemaForm::kCatalog);
+  ICatalogEditPtr catalog;
+  ASSERT_OK(KivCatalogUtil::GetCatalog(workspace->real, &catalog));
+  const auto add = [&](const GUID& type, TextView name) {
+    const auto item = CreateObject<ICatalogItem>(kCatalogItemClass);
+    item->put_Name(name);
+    item->put_Type(type);
+    ICatalogItemPtr stored;
+    EXPECT_OK(catalog->AddItem(item, kPathlessContainerId, &stored));
+    return stored;
+  };
+  const auto relate = [&](const GUID& type, ICatalogItem* origin, ICatalogItem* destination) {
+    const auto link = CreateObject<ICatalogItemRelationship>(kCatalogItemRelationshipClass);
+    link->put_Type(type);
+    link->put_OriginID(ValueOf(origin, &ICatalogItem::get_UUID));
+    link->put_DestinationID(ValueOf(destination, &ICatalogItem::get_UUID));
+    ICatalogItemRelationshipPtr stored;
+    EXPECT_OK(catalog->AddRelationship(link, &stored));
+  };
+  const ICatalogItemPtr topology = add(kTopologyItemType, u"Net"),
+                        folder = add(kFolderItemType, u"Work"),
+                        member = add(kFeatureClassItemType, u"Roads"),
+                        filed = add(kFeatureClassItemType, u"Rivers"),
+                        origin = add(kFeatureClassItemType, u"Rails"),
+                        alone = add(kFeatureClassItemType, u"Lakes");
+  relate(kFeatureClassInTopologyRelationship, topology, member);
+  relate(kItemInFolderRelationship, folder, filed);
+  relate(kFeatureClassInTopologyRelationship, origin, topology);
+
+  const std::pair<ICatalogItem*, bool> cases[] = {
+      {member, true}, {filed, false}, {origin, false}, {alone, false}};
+  for (const auto& [item, expected] : cases) {
+    const auto lines = MakeObject<CatalogedLines>();
+    lines->itemId = ValueOf(item, &ICatalogItem::get_UUID);
+    workspace->lines = lines;
+    VARIANT_BOOL isMember = VARIANT_FALSE;
+    EXPECT_OK(
+        IsInControllerDataset(workspace, ValueOf(item, &ICatalogItem::get_DatasetID), &isMember))
+        << TakeErrorText();
+    EXPECT_EQ(isMember != 0, expected) << NameOf(item);
+  }
+  VARIANT_BOOL isMember = VARIANT_TRUE;
+  EXPECT_EQ(IsInControllerDataset(workspace, 999, &isMember), kErrorFeatureClassNotFound);
+  EXPECT_FALSE(isMember);
   TakeErrorText();
 }
 

@@ -9,6 +9,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/model/class_ids/services.h"
+#include "morvath/model/json/json_object.h"
 #include "morvath/model/server/http_request.h"
 #include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/storage_kinds.h"
@@ -133,6 +134,37 @@ TEST(ServerPredicates, TakeOnlyTextsThatSaySo) {
     ASSERT_OK(GetRealmFromServerEnv(environment, &realm));
     EXPECT_EQ(realm, expected);
   }
+}
+
+/// The properties of a server that won't say what its request holds.
+class Refusing : public Implements<IPropertySet> {
+ public:
+  HRESULT GetProperty(TextView, VARIANT*) override { return E_ACCESSDENIED; }
+
+  HRESULT get_Count(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetAllProperties(IStringArray**, IVariantArray**) override { return E_NOTIMPL; }
+  HRESULT SetProperty(TextView, const VARIANT&) override { return E_NOTIMPL; }
+  HRESULT RemoveProperty(TextView) override { return E_NOTIMPL; }
+};
+
+TEST(RequestIdentity, ComesFromTheRequestOrSaysWhyNot) {
+  FakeServer server;
+  IServerEnvironmentPtr environment;
+  ASSERT_OK(GetServerEnvironment(&environment));
+  BString token, referer;
+  EXPECT_EQ(GetCurrRequestIdentity(nullptr, &token, &referer), E_INVALIDARG);
+  EXPECT_EQ(GetCurrRequestIdentity(environment, &token, nullptr), E_POINTER);
+  EXPECT_EQ(GetCurrRequestIdentity(environment, &token, &referer), E_FAIL);
+  Set(server, {{u"requestProperties", uR"({"token": "t", "referer": "r"})"}});
+  ASSERT_OK(GetCurrRequestIdentity(environment, &token, &referer));
+  EXPECT_EQ(std::pair(String(token), String(referer)), std::pair(String(u"t"), String(u"r")));
+
+  // Only the identity passes on why the properties could not be read.
+  server.properties = MakeObject<Refusing>();
+  EXPECT_EQ(GetCurrRequestIdentity(environment, &token, &referer), E_ACCESSDENIED);
+  IJSONObjectPtr request;
+  EXPECT_EQ(GetServerEnvironmentRequestProperties(&request), E_FAIL);
+  EXPECT_FALSE(IsServiceAdminUrlAccessible());
 }
 
 TEST(PortalPrivileges, AreReadOnlyInAFederatedServerAndTheTokenIsNotLogged) {

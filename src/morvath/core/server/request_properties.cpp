@@ -27,10 +27,11 @@ bool SaysTrue(IPropertySet* properties, TextView name) {
   return EqualsNoCase(TextOf(PropertyOf(properties, name)), u"true");
 }
 
-HRESULT ReadRequestText(IServerEnvironment* environment, String& text) {
-  IPropertySetPtr properties;
-  RETURN_IF_FAILED(environment->get_Properties(&properties));
-  text = TextOf(PropertyOf(properties, u"requestProperties"));
+/// E_FAIL when the request has no properties; a read that fails gives its own code.
+HRESULT ReadRequestText(IPropertySet* server, String& text) {
+  Variant value;
+  if (server) RETURN_IF_FAILED(server->GetProperty(u"requestProperties", &value));
+  text = TextOf(value);
   return text.empty() ? E_FAIL : S_OK;
 }
 
@@ -94,8 +95,10 @@ HRESULT GetServerEnvironmentRequestProperties(IJSONObject** properties) {
   IServerEnvironmentPtr environment;
   if (FAILED(GetServerEnvironment(&environment))) return E_UNEXPECTED;
 
+  IPropertySetPtr server;
+  RETURN_IF_FAILED(environment->get_Properties(&server));
   String text;
-  RETURN_IF_FAILED(ReadRequestText(environment, text));
+  if (FAILED(ReadRequestText(server, text))) return E_FAIL;
   LogRequestProperties(text);
   return ParseObject(text, properties);
 }
@@ -104,8 +107,10 @@ HRESULT GetCurrRequestIdentity(IServerEnvironment* environment, BSTR* token, BST
   if (!environment) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(token, referer));
 
+  IPropertySetPtr server;
+  RETURN_IF_FAILED(environment->get_Properties(&server));
   String text;
-  RETURN_IF_FAILED(ReadRequestText(environment, text));
+  RETURN_IF_FAILED(ReadRequestText(server, text));
   IJSONObjectPtr request;
   RETURN_IF_FAILED(ParseObject(text, &request));
   const HRESULT result = request->TryGetString(kTokenMember, token);

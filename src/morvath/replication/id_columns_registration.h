@@ -14,7 +14,8 @@ class AutoIDColumnsRegistration {
   AutoIDColumnsRegistration& operator=(const AutoIDColumnsRegistration&) = default;
   ~AutoIDColumnsRegistration() { Register(); }
 
-  /// The guard takes charge of the table even when this fails.
+  /// The guard takes charge of the table even when its columns can't be unregistered. A table
+  /// held before gets its columns back first; when that fails, the guard keeps that one instead.
   HRESULT Init(ITable* table);
 
  private:

@@ -3,6 +3,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/workspace_replicas.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -71,6 +73,24 @@ TEST_F(WorkspaceFrame, OnlyTheOutermostNotificationContextOpens) {
   EXPECT_FALSE(opened);
   ASSERT_OK(workspace_.ClearNotificationContext());
   EXPECT_EQ(workspace_.CreateNotificationContext(nullptr, &opened), S_OK);
+}
+
+TEST_F(WorkspaceFrame, AnswersTheReplicationToolsUnderTheIdsTheyAsk) {
+  // The ids as the replication tools write them: the replica-name check and the registration.
+  const struct {
+    GUID id;
+    void* expected;
+  } cases[] = {
+      {"{8BC38DAB-6EE4-4E32-9E0B-3A005F8479EC}"_guid, IWorkspaceReplicasImplPtr(temp_.Get()).Get()},
+      {"{67D031CA-9D11-4343-BD4E-D8A3AEBCF97D}"_guid,
+       IWorkspaceReplicasAdminImplPtr(temp_.Get()).Get()},
+  };
+  for (const auto& [id, expected] : cases) {
+    IUnknownPtr answered;
+    EXPECT_EQ(temp_.Get()->QueryInterface(id, answered.PutVoid()), S_OK) << GuidToText(id);
+    EXPECT_EQ(static_cast<void*>(answered.Get()), expected) << GuidToText(id);
+    EXPECT_NE(expected, nullptr);
+  }
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ struct IWorkspaceReplicasAdmin3 : IUnknown {
 };
 using IWorkspaceReplicasAdmin3Ptr = ComPtr<IWorkspaceReplicasAdmin3>;
 
+/// The registry of replicas and sync replicas, as the replication tools reach it.
 struct IWorkspaceReplicasAdminImpl : IUnknown {
-  static constexpr GUID kId = "{BF227B8C-62C9-57BC-9E8A-7020A139F281}"_guid;
+  static constexpr GUID kId = "{67D031CA-9D11-4343-BD4E-D8A3AEBCF97D}"_guid;
 
   virtual HRESULT WriteGenerationNumbersAndState(IReplica2* replica) = 0;
   virtual HRESULT RefreshGenerationNumbers(IReplica2* replica) = 0;

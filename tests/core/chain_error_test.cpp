@@ -90,9 +90,18 @@ TEST_F(ErrorChaining, ReturnsTheChainingObjectsAnswerAndPassesNoDescriptionAsNul
   EXPECT_THAT(RecordingChain::nullDescriptions, ElementsAre(true, false));
 }
 
-TEST_F(ErrorChaining, WithoutTheChainingObjectTheCodeComesBack) {
-  const ClassRegistration unavailable(kErrorChainClass, nullptr);
-  EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Lost."), E_FAIL);
+TEST_F(ErrorChaining, WithoutTheChainingObjectTheCodeComesBackAndTheThreadKeepsItsError) {
+  ChainError(E_ACCESSDENIED, IUnknown::kId, u"Earlier.");
+  {
+    const ClassRegistration unavailable(kErrorChainClass, nullptr);
+    EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Lost."), E_FAIL);
+    EXPECT_EQ(ChainError(kErrorObjectIdOverflow, IUnknown::kId), kErrorObjectIdOverflow);
+  }
+  EXPECT_THAT(TakeErrorDescriptions(), ElementsAre("Earlier."));
+  {
+    const ClassRegistration unavailable(kErrorChainClass, nullptr);
+    EXPECT_EQ(ChainError(E_FAIL, IUnknown::kId, u"Lost."), E_FAIL);
+  }
   EXPECT_THAT(TakeErrorDescriptions(), IsEmpty());
 }
 

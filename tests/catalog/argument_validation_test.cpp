@@ -79,6 +79,50 @@ TEST(GeometryAttributes, AreKnownInEveryDatabasesSpelling) {
   EXPECT_FALSE(IsGeometryAttribute(u"SHAPE", u"SHAPE_Perimeter"));
 }
 
+TEST(GeometryAttributes, AreDroppedOncePerSpellingAndAddedByShape) {
+  const auto shapeOf = [](const IFieldsPtr& fields) { return FieldNamed(fields, u"SHAPE"); };
+  // SHAPE.Len and SHAPE_Len are two spellings of one attribute, so only the first goes.
+  const IFieldsPtr fields = MakeFields(
+      {MakeGeometryField(u"SHAPE", qeltGeometryPolygon, MakeUnknownSpatialReference()),
+       MakeField(u"SHAPE.Len", qeltFieldTypeDouble), MakeField(u"SHAPE_Len", qeltFieldTypeDouble),
+       MakeField(u"SHAPE.STArea()", qeltFieldTypeDouble)});
+  ASSERT_OK(DropGeometryAttributes(fields, u"SHAPE"));
+  EXPECT_EQ(NamesOf(fields), u"SHAPE SHAPE_Len");
+
+  const struct {
+    qeltGeometryType type;
+    HRESULT result;
+    const char16_t* names;
+  } cases[] = {
+      {qeltGeometryPolygon, S_OK, u"SHAPE SHAPE_Length SHAPE_Area"},
+      {qeltGeometryCircularArc, S_OK, u"SHAPE SHAPE_Length"},
+      {qeltGeometryPoint, S_OK, u"SHAPE"},
+      {qeltGeometryAny, kErrorGeometryTypeNotSupported, u"SHAPE"},
+  };
+  for (const auto& [type, result, names] : cases) {
+    SCOPED_TRACE(type);
+    const IFieldsPtr set = MakeFields({MakeGeometryField(u"SHAPE", type, nullptr)});
+    BString area, length;
+    EXPECT_EQ(AugmentFieldsWithGeometryAttributes(set, u"SHAPE", type, &area, &length), result);
+    TakeErrorText();
+    EXPECT_EQ(NamesOf(set), names);
+    EXPECT_TRUE(FlagOf(shapeOf(set), &IField::get_Required));
+    EXPECT_EQ(String(area), HasAreaAttribute(type) ? u"SHAPE_Area" : u"");
+  }
+  EXPECT_EQ(AugmentFieldsWithGeometryAttributes(fields, u"Other", qeltGeometryPoint), E_FAIL);
+}
+
+TEST(GeometryAttributes, AnAddedObjectIdIsNotRequired) {
+  const IFieldsPtr fields =
+      MakeFields({MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeUnknownSpatialReference())});
+  ASSERT_OK(ForceOIDAndShapeFieldsAsRequired(fields, true));
+  EXPECT_EQ(NamesOf(fields), u"SHAPE OBJECTID");
+  EXPECT_TRUE(FlagOf(FieldNamed(fields, u"SHAPE"), &IField::get_Required));
+  EXPECT_FALSE(FlagOf(FieldNamed(fields, u"OBJECTID"), &IField::get_Required));
+  ASSERT_OK(ForceOIDAndShapeFieldsAsRequired(fields, false));
+  EXPECT_TRUE(FlagOf(FieldNamed(fields, u"OBJECTID"), &IField::get_Required));
+}
+
 class ClassArguments : public testing::Test {
  protected:
   HRESULT Validate(const std::vector<IFieldPtr>& fields) {

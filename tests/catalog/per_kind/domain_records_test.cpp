@@ -89,6 +89,12 @@ TEST(CodedValueList, StoresADateAsADouble) {
   ASSERT_EQ(EncodeCodedValueDomainInfo(Coded(qeltFieldTypeDate, {{Variant::Date(2), u"a"}}), bytes),
             S_OK);
   EXPECT_EQ(bytes, (Bytes{1, 0, 0, 0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 'a', 0}));
+
+  // A list that holds dates as such is read as dates.
+  bytes[4] = VT_DATE;
+  const ICodedValueDomainPtr read = Coded(qeltFieldTypeDate);
+  ASSERT_OK(DecodeCodedValueDomainInfo(Variant(NewBlob(bytes)), read));
+  EXPECT_EQ(CodesOf(read), (Codes{{Variant::Date(2), u"a"}}));
 }
 
 TEST(CodedValueList, RefusesWhatItCannotHoldOrRead) {

@@ -55,6 +55,7 @@ TEST(SpecialFields, AreReplacedOnlyAsWholeIdentifiers) {
       {u"area2 + my_area + größearea + xlen()", u"area2 + my_area + größearea + xlen()"},
       {u"'it''s area' = area || 'area", u"'it''s area' = $Shape_Area$ || 'area"},
       {u"\"it's area\" + \"AREA\"", u"\"it's area\" + \"$Shape_Area$\""},
+      {u"\"x\"\"Area\" + 'it''s' || \"Area\"\"\"", u"\"x\"\"Area\" + 'it''s' || \"Area\"\"\""},
   };
   for (auto [expression, stored] : cases) {
     ReplaceSpecialFields(expression, u"Area", u"len()", true);

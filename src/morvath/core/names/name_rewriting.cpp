@@ -30,6 +30,17 @@ bool IsInsideIdentifier(TextView text, size_t position) {
          IsInIdentifier(text[position]);
 }
 
+/// The quote that closes the one at `open`, where a doubled quote stands for one inside; the size
+/// of the text when there is none.
+size_t ClosingQuote(TextView text, size_t open) {
+  const char16_t quote = text[open];
+  for (size_t at = open + 1;; at += 2) {
+    at = text.find(quote, at);
+    if (at == TextView::npos) return text.size();
+    if (at + 1 == text.size() || text[at + 1] != quote) return at;
+  }
+}
+
 String ReplaceIdentifier(TextView expression, TextView name, TextView replacement) {
   String result;
   for (size_t at = 0; at < expression.size();) {
@@ -40,7 +51,7 @@ String ReplaceIdentifier(TextView expression, TextView name, TextView replacemen
       at += name.size();
     } else if (unit == u'\'' || unit == u'"') {
       // A literal stays as it is, and so does a delimited identifier that is not just the name.
-      const size_t close = std::min(expression.find(unit, at + 1), expression.size());
+      const size_t close = ClosingQuote(expression, at);
       const TextView content = expression.substr(at + 1, close - at - 1);
       const bool isName = unit == u'"' && EqualsInAnyAsciiCase(content, name);
       result.append(1, unit).append(isName ? replacement : content).append(expression, close, 1);

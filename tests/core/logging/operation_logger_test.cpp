@@ -109,6 +109,24 @@ TEST_F(OperationLogger, WritesAnXmlLogThatParses) {
               MatchesRegex("[0-9]+\\.[0-9]{6} minutes"));
 }
 
+TEST_F(OperationLogger, EndsAnXmlLogWhenTheLastCopyLetsGo) {
+  ASSERT_OK(logger.SetXMLLogPath(path));
+  {
+    KivLogger copy = logger;
+    copy.LogMessage(u"from the copy");
+  }
+  logger.LogMessage(u"from the original");
+  logger.SetLogPath(nullptr, false);
+
+  pugi::xml_document document;
+  ASSERT_TRUE(document.load_string(FileBytes(path).c_str()));
+  std::vector<std::string> messages;
+  for (const pugi::xml_node message : document.child("Log").children("LogMessage")) {
+    messages.emplace_back(message.attribute("Message").value());
+  }
+  EXPECT_THAT(messages, ElementsAre("from the copy", "from the original"));
+}
+
 TEST_F(OperationLogger, ReachesTheHostsChannels) {
   const auto host = MakeObject<Host>();
   FakeServer server;

@@ -1,6 +1,7 @@
 #include "morvath/core/logging/operation_logger.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,6 +74,12 @@ String TakeErrorRecords() {
   return text + u']';
 }
 
+/// The writer of an XML log, which copies of a logger share. The document ends when the last of
+/// them lets go, so that no copy cuts off the messages of the others.
+std::shared_ptr<IXMLWriter> SharedDocument(const IXMLWriterPtr& writer) {
+  return {writer.Get(), [writer](IXMLWriter*) { writer->EndDocument(); }};
+}
+
 /// The text that a progressor shows.
 String ProgressText(TextView phase, TextView message, TextView severity, bool informative) {
   if (informative) return Format(u"%s\r\n", message);
@@ -91,7 +98,7 @@ KivLogger::KivLogger(TextView name, bool flag)
 }
 
 void KivLogger::CloseFile() {
-  if (const IXMLWriterPtr writer = std::move(xmlWriter_)) writer->EndDocument();
+  xmlWriter_.reset();
   stream_.Reset();
 }
 
@@ -128,7 +135,7 @@ HRESULT KivLogger::SetXMLLogPath(TextView path) {
   const XmlAttribute attributes[] = {{u"Name", name_}};
   writer->WriteStartTag(u"Log", attributes, VARIANT_FALSE);
   writer->Flush();
-  xmlWriter_ = writer;
+  xmlWriter_ = SharedDocument(writer);
   return S_OK;
 }
 

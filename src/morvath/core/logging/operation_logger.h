@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "morvath/model/server/messages.h"
 #include "morvath/model/values/progress.h"
@@ -14,7 +15,8 @@ namespace morvath {
 
 /// The logger that a long operation carries with it. Each message goes to every channel attached
 /// at that moment: a text or an XML file, a host's log, a progressor and a tool's messages. A
-/// channel that fails is passed over, and the operation goes on. Copies share the channels.
+/// channel that fails is passed over, and the operation goes on. Copies share the channels; an XML
+/// log ends when the last copy that writes to it closes its file.
 class KivLogger {
  public:
   /// Inside a server, attaches the log of the current request. `name` heads an XML log.
@@ -100,7 +102,7 @@ class KivLogger {
 
   ILogPtr log_;
   IStreamPtr stream_;
-  IXMLWriterPtr xmlWriter_;  ///< when set, it alone writes to the file
+  std::shared_ptr<IXMLWriter> xmlWriter_;  ///< when set, it alone writes to the file
   IProgressorPtr progressor_;
   IGPMessagesPtr gpMessages_;
 

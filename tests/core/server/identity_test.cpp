@@ -10,10 +10,12 @@
 #include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/names/properties.h"
 #include "morvath/model/server/http_request.h"
 #include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/os/process.h"
+#include "morvath/platform/services/thread_services.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
 #include "support/stub_class.h"
@@ -46,7 +48,15 @@ TEST(UserIdentity, QualifiesNames) {
     BString qualified;
     ASSERT_OK(GetQualifiedUserName(user, realm, &qualified));
     EXPECT_EQ(qualified, expected);
+
+    // An in-process connection names the realm that its users belong to.
+    const IPropertySetPtr connection = MakePropertySet();
+    if (realm) connection->SetProperty(c_realmInproc, Variant(realm));
+    ASSERT_OK(GetInProcLoggedInUser(connection, user, &qualified));
+    EXPECT_EQ(qualified, expected);
   }
+  BString qualified;
+  EXPECT_EQ(GetInProcLoggedInUser(nullptr, u"bob", &qualified), E_INVALIDARG);
 }
 
 TEST(UserIdentity, AServerSpeaksForItsRequest) {
@@ -108,6 +118,20 @@ TEST(UserIdentity, OutsideAServerTheDatabaseSaysWhoEditsAndWhen) {
   Variant moment;  // A table without a data element records the server's time in UTC.
   ASSERT_OK(GetEditorTrackingDateTime(table, &moment));
   EXPECT_EQ(moment, Variant::Date(2.5));
+}
+
+TEST(ServerPredicates, AnIndexingTestIsKnownByItsThreadOrItsMark) {
+  constexpr char16_t kMark[] = u"ExcelIndexingTest";
+  EXPECT_FALSE(IsRunningInIndexingServerOrTest());
+  const std::string ownName = MivThreading::GetThreadName();
+  MivThreading::SetThreadName("excelINDEXINGtest");
+  EXPECT_TRUE(IsRunningInIndexingServerOrTest());
+  MivThreading::SetThreadName(ownName);
+  MivThreading::SetTLSValue(kMark, 2);
+  EXPECT_FALSE(IsRunningInIndexingServerOrTest());
+  MivThreading::SetTLSValue(kMark, 1);
+  EXPECT_TRUE(IsRunningInIndexingServerOrTest());
+  MivThreading::SetTLSValue(kMark, 0);
 }
 
 TEST(ServerPredicates, TakeOnlyTextsThatSaySo) {

@@ -8,6 +8,7 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/datasets.h"
@@ -81,6 +82,41 @@ TEST(SchemaPredicates, AGlobalIdIndexMustBeUniqueAndAlone) {
   ASSERT_OK(HasSimpleUniqueGlobalIdIndex(table, &has));
   EXPECT_TRUE(has);
   EXPECT_EQ(HasSimpleUniqueGlobalIdIndex(MakeObject<StubClass>(MakeFields({name})), &has), E_FAIL);
+}
+
+TEST(SchemaPredicates, AnyEnabledRuleCountsAsAttributeRules) {
+  struct Ruled : StubClass {
+    using StubClass::StubClass;
+    HRESULT get_HasEnabledAttributeRulesByType(qeltAttributeRuleType type, VARIANT_BOOL batch,
+                                               VARIANT_BOOL* has) override {
+      if (type == failing) return E_FAIL;
+      return Answer(has, type == enabledType && batch == enabledBatch);
+    }
+    qeltAttributeRuleType enabledType = qeltAttributeRuleType{-1},
+                          failing = qeltAttributeRuleType{-1};
+    VARIANT_BOOL enabledBatch = VARIANT_FALSE;
+  };
+  const struct {
+    qeltAttributeRuleType type;
+    VARIANT_BOOL batch;
+    qeltAttributeRuleType failing;
+    bool has;
+  } cases[] = {
+      {qeltAttributeRuleType{-1}, VARIANT_FALSE, qeltAttributeRuleType{-1}, false},
+      {qeltARTCalculation, VARIANT_TRUE, qeltAttributeRuleType{-1}, true},
+      {qeltARTCalculation, VARIANT_FALSE, qeltAttributeRuleType{-1}, true},
+      {qeltARTConstraint, VARIANT_FALSE, qeltAttributeRuleType{-1}, true},
+      {qeltARTValidation, VARIANT_TRUE, qeltAttributeRuleType{-1}, true},
+      {qeltARTConstraint, VARIANT_FALSE, qeltARTValidation, true},  // a failing question is a no
+  };
+  for (const auto& c : cases) {
+    const auto table = MakeObject<Ruled>(MakeFields({MakeOIDField(u"ID")}));
+    table->enabledType = c.type;
+    table->enabledBatch = c.batch;
+    table->failing = c.failing;
+    EXPECT_EQ(HasAttributeRules(table), c.has) << c.type << " " << c.batch;
+  }
+  EXPECT_FALSE(HasAttributeRules(nullptr));
 }
 
 TEST(SchemaPredicates, FieldNamesAreCutToTheLimitOfTheDatabase) {

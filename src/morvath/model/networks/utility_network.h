@@ -17,7 +17,7 @@ struct IWorkspace;
 
 /// An open utility or trace network.
 struct IBaseNetwork : IUnknown {
-  static constexpr GUID kId = "{781CCEF4-C387-5FB0-895B-7A6A2367C7AC}"_guid;
+  static constexpr GUID kId = "{C34C6EE5-A130-48E7-8B1A-11D20BAB23D9}"_guid;
 
   virtual HRESULT get_AssociationsTable(ITable** table) = 0;
 };
@@ -31,7 +31,7 @@ using IUtilityNetworkCorePtr = ComPtr<IUtilityNetworkCore>;
 
 /// The side of a utility network through which its definition is changed.
 struct IUtilityNetworkCoreImpl : IUnknown {
-  static constexpr GUID kId = "{C34C6EE5-A130-48E7-8B1A-11D20BAB23D9}"_guid;
+  static constexpr GUID kId = "{8F5275D8-9D7F-49A0-931C-5726E1EDB834}"_guid;
 };
 using IUtilityNetworkCoreImplPtr = ComPtr<IUtilityNetworkCoreImpl>;
 

@@ -52,6 +52,18 @@ TEST(SystemTable, AFailureAmongTheRowsIsNotTheirEnd) {
   TakeErrorText();
 }
 
+TEST(SystemTable, AValueThatTheRowRefusesWritesNoRow) {
+  TempWorkspace workspace(SchemaForm::kNone);
+  workspace.PlainSql(
+      "CREATE TABLE Kinds (ID INTEGER PRIMARY KEY AUTOINCREMENT, n INT32, t TEXT(8))");
+  SystemTable kinds(workspace, u"Kinds");
+  const HRESULT refused = kinds.Insert({{u"n", Variant(u"many")}, {u"t", Variant(u"x")}});
+  EXPECT_TRUE(FAILED(refused));
+  EXPECT_EQ(kinds.Insert({{u"t", Variant(u"x")}, {u"n", Variant(u"many"), E_FAIL}}), E_FAIL);
+  TakeErrorText();
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM Kinds"), "0");
+}
+
 TEST(SystemTable, TellsWhatIsMissing) {
   TempWorkspace workspace(SchemaForm::kPerKind);
   EXPECT_EQ(SystemTable(workspace, c_tnExtensions).Insert({{u"Colour", 1}}), kErrorFieldNotFound);

@@ -4,6 +4,7 @@
 #include "morvath/catalog/per_kind/classes/attribute_rule_records.h"
 #include "morvath/catalog/per_kind/classes/class_metadata.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
+#include "morvath/catalog/per_kind/classes/field_records.h"
 #include "morvath/catalog/per_kind/classes/raster_catalog_records.h"
 #include "morvath/catalog/per_kind/replica_references.h"
 #include "morvath/catalog/per_kind/toolbox_records.h"
@@ -173,6 +174,8 @@ TEST_P(UncachedRecords, ARowThatCannotBeReadIsNotNoRow) {
   expectFailure(CheckClassForSubtypes(workspace_, 1, &found));
   BreakRowsOf("KIV_RelClasses", "DatasetID");
   expectFailure(CheckClassesForRelationships(workspace_, 1, &found));
+  BreakRowsOf("KIV_FieldInfo", "ClassID, FieldName, ModelName");
+  expectFailure(IsFieldModelNameUnique(workspace_, 1, u"A", u"M"));
 }
 
 TEST(ImageDirectory, LiesBesideTheWorkspaceOrOneLevelUp) {

@@ -90,5 +90,15 @@ TEST_F(OtherStorage, OnlyItsOwnerDeletesAnUnusedDomain) {
   EXPECT_FALSE(can);
 }
 
+TEST_F(OtherStorage, ARuleThatCannotBeReadIsNoProofThatADomainIsUnused) {
+  file_.PlainSql(
+      "DROP TABLE KIV_AttrRules; CREATE VIEW KIV_AttrRules (DomainName) AS SELECT "
+      "abs(-9223372036854775808)");
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_TRUE(FAILED(CanDeleteDomain(workspace_, {}, u"Free", &can)));
+  EXPECT_NE(TakeErrorText().find("overflow"), std::string::npos);
+  EXPECT_FALSE(can);
+}
+
 }  // namespace
 }  // namespace morvath::KivCoreUtil

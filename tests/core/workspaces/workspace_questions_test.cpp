@@ -10,8 +10,10 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/clock.h"
 #include "support/errors.h"
@@ -117,6 +119,34 @@ TEST(SchemaPredicates, AnyEnabledRuleCountsAsAttributeRules) {
     EXPECT_EQ(HasAttributeRules(table), c.has) << c.type << " " << c.batch;
   }
   EXPECT_FALSE(HasAttributeRules(nullptr));
+}
+
+TEST(SchemaPredicates, GoByHowFieldsAndRelationshipsAreStored) {
+  const auto stored = [](qeltFieldType type, int32_t storageType) {
+    const IFieldPtr field = MakeField(u"N", type);
+    IFieldImplPtr(field)->put_StorageType(storageType);
+    return IsBigIntegerMappedToDouble(field);
+  };
+  EXPECT_TRUE(stored(qeltFieldTypeDouble, 11));
+  EXPECT_FALSE(stored(qeltFieldTypeDouble, 0) || stored(qeltFieldTypeInteger, 11) ||
+               IsBigIntegerMappedToDouble(nullptr));
+
+  const struct {
+    qeltRelCardinality cardinality;
+    bool attributed, inTable;
+  } relationships[] = {
+      {qeltRelCardinalityManyToMany, false, true},
+      {qeltRelCardinalityOneToMany, false, false},
+      {qeltRelCardinalityOneToMany, true, true},
+      {qeltRelCardinalityOneToOne, false, false},
+  };
+  for (const auto& [cardinality, attributed, inTable] : relationships) {
+    const auto element = CreateObject<IDERelationshipClassEx>(kDERelationshipClassClass);
+    element->put_Cardinality(cardinality);
+    element->put_IsAttributed(ToVariantBool(attributed));
+    EXPECT_EQ(IsRelationshipClassInTable(element.Get()), inTable) << cardinality << attributed;
+  }
+  EXPECT_FALSE(IsRelationshipClassInTable(static_cast<IDERelationshipClassEx*>(nullptr)));
 }
 
 TEST(SchemaPredicates, FieldNamesAreCutToTheLimitOfTheDatabase) {

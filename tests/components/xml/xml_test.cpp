@@ -118,6 +118,39 @@ TEST(XmlReader, WalksInDocumentOrderAndReadsNoEntity) {
   EXPECT_EQ(walked, u"a= b= c=&x; d=1 ");
 }
 
+TEST(XmlReader, RefusesAReferenceToACharacterThatXmlForbids) {
+  const auto reader = CreateObject<IXMLReader>(kXmlReaderClass);
+  const auto read = [&](TextView xml) {
+    Variant value;
+    if (FAILED(IXMLReaderTextPtr(reader)->ReadFromString(xml))) return String(u"refused");
+    reader->OpenElement();
+    reader->NextElement();
+    reader->ReadValue(&value);
+    return String(TextOf(value));
+  };
+  const std::pair<TextView, TextView> accepted[] = {
+      {u"<a>x&#9;&#x1F600;&#65;</a>", u"x\t\U0001F600A"},
+      {u"<?p &#0;?><a><!-- &#0; --><![CDATA[&#1;]]></a>", u"&#1;"},
+      {u"<a>&amp;#0;</a>", u"&#0;"},
+  };
+  for (const auto& [xml, value] : accepted) {
+    EXPECT_EQ(read(xml), value) << String(xml) << TakeErrorText();
+  }
+  const std::pair<TextView, TextView> refused[] = {
+      {u"<a>x&#0;y</a>", u"line 1, position 5"},
+      {u"<a b='&#x1;'/>", u"line 1, position 7"},
+      {u"<a>&#xD800;</a>", u"position 4"},
+      {u"<a>&#xFFFF;</a>", u"position 4"},
+      {u"<a>&#x110000;</a>", u"position 4"},
+      {u"<a>\n&#99999999999;</a>", u"line 2, position 1"},
+  };
+  for (const auto& [xml, where] : refused) {
+    EXPECT_EQ(read(xml), u"refused") << String(xml);
+    const String text = FromUtf8(TakeErrorText());
+    EXPECT_TRUE(Contains(text, u"does not allow") && Contains(text, where)) << text;
+  }
+}
+
 TEST(XmlWriter, WritesWhatADocumentReadsBack) {
   const auto stream = CreateObject<IXMLStream>(kXmlStreamClass);
   const auto writer = CreateObject<IXMLWriter>(kXmlWriterClass);

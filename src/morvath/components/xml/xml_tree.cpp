@@ -1,6 +1,8 @@
 #include "morvath/components/xml/xml_tree.h"
 
 #include <algorithm>
+#include <charconv>
+#include <utility>
 
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/error_info.h"
@@ -59,11 +61,55 @@ std::optional<Fault> CheckDepth(pugi::xml_document& tree) {
   return walker.fault;
 }
 
+bool IsXmlCharacter(uint32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+/// Whether the character reference at the start of `text` names a character that XML allows. The
+/// parser would write whatever number it finds, and a zero would cut the text short.
+bool IsAllowedReference(std::string_view text) {
+  const bool hex = text.starts_with("&#x");
+  const std::string_view digits = text.substr(hex ? 3 : 2);
+  const char* const digitsEnd = digits.data() + digits.size();
+  uint32_t code = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digitsEnd, code, hex ? 16 : 10);
+  if (end == digits.data() || end == digitsEnd || *end != ';') return true;  // the parser judges it
+  return error == std::errc{} && IsXmlCharacter(code);
+}
+
+/// Finds a character reference that XML forbids, outside comments, character data sections and
+/// processing instructions, where nothing is expanded.
+std::optional<Fault> FindForbiddenReference(std::string_view source) {
+  constexpr std::pair<std::string_view, std::string_view> kUnexpanded[] = {
+      {"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  for (size_t at = source.find_first_of("<&"); at != source.npos;
+       at = source.find_first_of("<&", at + 1)) {
+    const std::string_view rest = source.substr(at);
+    if (rest.starts_with("&#")) {
+      if (!IsAllowedReference(rest)) {
+        return Fault{"A reference to a character that XML does not allow",
+                     static_cast<ptrdiff_t>(at)};
+      }
+      continue;
+    }
+    for (const auto& [open, close] : kUnexpanded) {
+      if (!rest.starts_with(open)) continue;
+      const size_t closed = source.find(close, at + open.size());
+      if (closed == source.npos) return std::nullopt;  // the parser says where it is unclosed
+      at = closed + close.size() - 1;
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<Fault> Parse(std::string_view source, pugi::xml_document& tree,
                            DocumentTypes documentTypes) {
   if (const size_t zero = source.find('\0'); zero != source.npos) {
     return Fault{"A zero character", static_cast<ptrdiff_t>(zero)};
   }
+  if (const auto fault = FindForbiddenReference(source)) return fault;
   // The parser drops the last character of a fragment that ends in text, so the zero goes in too.
   const pugi::xml_parse_result parsed = tree.load_buffer(
       source.data(), source.size() + 1,

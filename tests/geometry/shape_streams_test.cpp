@@ -80,6 +80,10 @@ TEST(ShapeCompressor, MatchesWorkedExamplesByteForByte) {
       {qeltGeometryMultipoint,
        Record(8, 1.0, 2.0, 3.0, 2.5, 3, 1.0, 2.0, kNaN, kNaN, 3.0, 2.5),
        {8, 3, 10, 20, 20, 5, 10, 20, 0x4B, 0x55, 31, 26}},
+      // A Z below its origin keeps its own cell.
+      {qeltGeometryMultipoint,
+       Record(20, 1.0, 2.0, 1.0, 2.0, 1, 1.0, 2.0, -7.0, -7.0, -7.0),
+       {20, 1, 10, 20, 0, 0, 10, 20, 0x44}},
       {qeltGeometryPolyline, Record(3, kNaN, kNaN, kNaN, kNaN, 0, 0), {3, 0}},
       // Two paths whose Z are all missing, and whose M are but one.
       {qeltGeometryPolyline,

@@ -247,9 +247,11 @@ class StreamEncoder {
     return &axis == &axes_.m ? Frondel::measure_of(value) : value;
   }
 
+  /// The nearest cell. Rounding toward zero would move a value below the origin by a cell, and
+  /// again each time it is read and written back.
   int64_t CellOf(double value, const Axis& axis) {
     constexpr double kMostCells = 0x1p62;  // so that any two have a difference
-    const double cell = (value - axis.origin) * axis.scale + 0.5;
+    const double cell = std::floor((value - axis.origin) * axis.scale + 0.5);
     if (std::abs(cell) < kMostCells) return static_cast<int64_t>(cell);
     isOffGrid_ = true;
     return 0;

@@ -142,6 +142,9 @@ TEST(PropertySet, RefusesAStreamWithMoreNamesThanValuesAndStaysAsItWas) {
   const auto set = MakePropertySet({{u"kept", 1}});
   EXPECT_EQ(IPersistStreamPtr(set)->Load(NewBlob(BlobBytes(blob))), E_INVALIDARG);
   EXPECT_EQ(PropertyOf(set, u"kept"), Variant(1));
+  const std::string error = TakeErrorText();
+  EXPECT_NE(error.find("at byte " + std::to_string(BlobBytes(blob).size())), std::string::npos)
+      << error;
 }
 
 TEST(UID, TakesGuidTextOrAProgIdAndRemembersWhich) {

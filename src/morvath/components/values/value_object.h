@@ -52,10 +52,15 @@ class ValueObject : public Implements<Interfaces..., IClone, IPersistStream, IXM
   HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
   HRESULT Save(IStream* stream, bool) override { return SaveMembers(state_, stream); }
 
+  /// A state that the setters could not have made is refused where the object's bytes end.
   HRESULT Load(IStream* stream) override {
     State loaded;
     RETURN_IF_FAILED(LoadMembers(loaded, stream));
-    return TakeState(std::move(loaded));
+    const HRESULT taken = TakeState(std::move(loaded));
+    if (SUCCEEDED(taken)) return taken;
+    StreamReader damage(stream);
+    damage.Fail(taken, u"the values read do not fit together");
+    return damage.Result();
   }
 
   HRESULT Serialize(IXMLSerializeData* data) override {

@@ -64,6 +64,31 @@ TEST(JsonWriter, FormatsOneMemberOnALine) {
   EXPECT_EQ(Written(writer), u"{\n \"a\": [\n  1,\n  {}\n ],\n \"b\": true\n}");
 }
 
+TEST(JsonWriter, HandsOutWhatReachedItsStream) {
+  const std::string before = "x";
+  const auto stream = NewBlob({reinterpret_cast<const uint8_t*>(before.data()), before.size()});
+  stream->Seek(0, STREAM_SEEK_END, nullptr);
+  const auto features = CreateObject<IJSONWriter>(kJSONWriterClass);
+  ASSERT_OK(features->WriteTo(stream));
+  features->StartArray({});
+  features->StartObject({});
+  features->WriteString(u"a", u"é");
+  features->EndObject();
+  EXPECT_EQ(Written(features), String(uR"([{"a":"é"})"));
+  features->EndArray();
+  EXPECT_EQ(Written(features), String(uR"([{"a":"é"}])"));
+
+  std::string_view utf8;
+  ASSERT_OK(IJSONWriterOutputPtr(features)->get_Utf8(&utf8));
+  const auto main = CreateObject<IJSONWriter>(kJSONWriterClass);
+  main->StartObject({});
+  ASSERT_OK(IJSONRawWriterPtr(main)->WriteRaw(u"features", utf8));
+  main->EndObject();
+  EXPECT_EQ(Written(main), String(uR"({"features":[{"a":"é"}]})"));
+  const std::span<const uint8_t> bytes = BlobBytes(stream);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before + std::string(utf8));
+}
+
 TEST(Json, EveryDoubleReadsBackExactlyThroughAStream) {
   std::vector<double> numbers{-0.0, 0x1p63, 1.2345678901234567e20, 5e-324, 9007199254740994.0};
   for (std::mt19937_64 random(1); numbers.size() < 20000;) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -116,6 +118,10 @@ class JsonWriter final
     Flush();
     stream_ = stream;
     streamResult_ = S_OK;
+    uint64_t start = 0;
+    textStart_ = stream && SUCCEEDED(stream->Seek(0, STREAM_SEEK_CUR, &start))
+                     ? std::optional<uint64_t>(start)
+                     : std::nullopt;
     buffer_.Clear();
     closers_.clear();
     isFirst_ = true;
@@ -201,7 +207,9 @@ class JsonWriter final
 
   HRESULT get_Utf8(std::string_view* text) override {
     RETURN_IF_FAILED(ClearOut(text));
-    return stream_ ? E_UNEXPECTED : Answer(text, buffer_.Text());
+    if (!stream_) return Answer(text, buffer_.Text());
+    RETURN_IF_FAILED(ReadBack());
+    return Answer(text, std::string_view(readBack_));
   }
 
   HRESULT get_Text(BSTR* text) override {
@@ -270,6 +278,23 @@ class JsonWriter final
     return End(out);
   }
 
+  /// Reads what reached the stream since `WriteTo`, and leaves the stream where it was. A stream
+  /// that cannot seek gives nothing back.
+  HRESULT ReadBack() {
+    RETURN_IF_FAILED(Flush());
+    uint64_t end = 0;
+    if (!textStart_ || FAILED(stream_->Seek(0, STREAM_SEEK_CUR, &end)) || end < *textStart_) {
+      return E_UNEXPECTED;
+    }
+    if (end - *textStart_ > std::numeric_limits<uint32_t>::max()) return E_OUTOFMEMORY;
+    readBack_.resize(end - *textStart_);
+    RETURN_IF_FAILED(stream_->Seek(static_cast<int64_t>(*textStart_), STREAM_SEEK_SET, nullptr));
+    const HRESULT read = PumStreamRead(stream_, readBack_.data(), readBack_.size());
+    const HRESULT returned = stream_->Seek(static_cast<int64_t>(end), STREAM_SEEK_SET, nullptr);
+    RETURN_IF_FAILED(read);
+    return returned;
+  }
+
   /// A failure lasts, so that the end of a text cannot succeed with a piece missing.
   HRESULT Flush() {
     if (!stream_) return S_OK;
@@ -281,6 +306,8 @@ class JsonWriter final
 
   IStreamPtr stream_;
   HRESULT streamResult_ = S_OK;
+  std::optional<uint64_t> textStart_;  ///< Where the text begins in the stream, when it can tell.
+  std::string readBack_;               ///< The text last read back from the stream.
   TextBuffer buffer_;
   std::string closers_;  ///< One for each open object or array, the innermost last.
   bool isFirst_ = true;  ///< Whether the innermost one is still empty.

@@ -16,7 +16,7 @@ struct IJSONWriter : IUnknown {
   static constexpr GUID kId = "{408CD30C-B7A6-4793-A07C-4181035C66E7}"_guid;
 
   /// Begins a new text in the stream, which has all of it once the outermost value is ended. A new
-  /// writer, or one given a null stream, keeps the text for `IJSONWriterOutput`.
+  /// writer, or one given a null stream, keeps the text in memory.
   virtual HRESULT WriteTo(IStream* stream) = 0;
   /// Formatted text has one member or element on a line.
   virtual HRESULT put_Formatted(VARIANT_BOOL formatted) = 0;
@@ -43,11 +43,12 @@ struct IJSONWriter : IUnknown {
 };
 using IJSONWriterPtr = ComPtr<IJSONWriter>;
 
-/// The text of a JSON writer that has no stream. Asking for it changes nothing.
+/// The text that a JSON writer wrote since `WriteTo`. Of a writer with a stream it is read back
+/// from the stream, which is left where it was; a stream that cannot seek gives E_UNEXPECTED.
 struct IJSONWriterOutput : IUnknown {
   static constexpr GUID kId = "{5D543160-39BD-4DE5-8F53-9D9E8F09A426}"_guid;
 
-  /// The writer's own buffer, valid until its next operation.
+  /// Valid until the writer's next operation.
   virtual HRESULT get_Utf8(std::string_view* text) = 0;
   virtual HRESULT get_Text(BSTR* text) = 0;
 };

@@ -11,8 +11,8 @@ namespace {
 class DomainUsers : public PerKindTest {
  protected:
   std::string AddTable(TextView name) {
-    workspace_.CreateTable(name,
-                           {MakeOIDField(u"OBJECTID"), MakeField(u"A", qeltFieldTypeInteger)});
+    tables_.push_back(workspace_.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"A", qeltFieldTypeInteger)}));
     return std::to_string(AddClass(name));
   }
 
@@ -23,18 +23,25 @@ class DomainUsers : public PerKindTest {
     ForEachMember<IDataset>(classes, [&](IDataset* dataset) { names.push_back(NameOf(dataset)); });
     return Join(names, u",");
   }
+
+  // Through the open workspace, whose tables stay open: opened again, a class whose field names a
+  // domain would look the domain up.
+  void Insert(TextView sql) { ASSERT_OK(workspace_->ExecuteSQL(sql)); }
+
+  std::vector<ITablePtr> tables_;
 };
 
 TEST_P(DomainUsers, AreThoseOfSubtypesAndThenThoseOfFields) {
   const std::string pipes = AddTable(u"Pipes"), wells = AddTable(u"Wells");
   AddTable(u"Roads");
-  Seed("INSERT INTO KIV_FieldInfo (ClassID, FieldName, DefaultDomainName) VALUES (" + pipes +
-       ", 'A', 'O''Size')");
-  Seed("INSERT INTO KIV_ValidRules (ID, RuleType, ClassID, RuleCategory) VALUES (7, 1, " + wells +
-       ", -1)");
-  Seed(
-      "INSERT INTO KIV_AttrRules (RuleID, Subtype, FieldName, DomainName) VALUES (7, 1, 'A', "
-      "'O''Size')");
+  Insert(FromUtf8("INSERT INTO KIV_FieldInfo (ClassID, FieldName, DefaultDomainName) VALUES (" +
+                  pipes + ", 'A', 'O''Size')"));
+  Insert(
+      FromUtf8("INSERT INTO KIV_ValidRules (ID, RuleType, ClassID, RuleCategory) VALUES (7, 1, " +
+               wells + ", -1)"));
+  Insert(
+      u"INSERT INTO KIV_AttrRules (RuleID, Subtype, FieldName, DomainName) VALUES (7, 1, 'A', "
+      u"'O''Size')");
 
   EXPECT_EQ(UsersOf(u"O'Size"), u"Wells,Pipes");
   EXPECT_EQ(UsersOf(u"Other"), u"");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "morvath/model/classes/class_record.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
@@ -119,6 +120,13 @@ class SqliteWorkspace
 
   // ---- workspace/object_classes.cpp
 
+  /// Opens a table as the object class that it is registered as, or else as a plain table.
+  HRESULT OpenStoredTable(TextView name, ITable** table);
+  /// The record of the object class that a table is registered as, from the item catalog or the
+  /// older system tables; S_FALSE when it is not registered. The catalog definition comes only
+  /// from the catalog, the stored properties of the extension only from the older tables.
+  HRESULT ReadClassRecord(TextView name, IObjectClassRecord** record, IDataElement** definition,
+                          VARIANT* extensionProperties);
   HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override;
   HRESULT CreateObjectClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
                             ITable** table);

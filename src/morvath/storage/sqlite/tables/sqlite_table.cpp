@@ -2,6 +2,7 @@
 
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/general.h"
@@ -10,6 +11,7 @@
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -49,6 +51,35 @@ HRESULT SqliteTable::OpenPlain() {
   RETURN_IF_FAILED(FinishOpening());
   RETURN_IF_FAILED(workspace_->RegisterTable(schema_.name, this));
   return S_OK;
+}
+
+HRESULT SqliteTable::OpenRegistered(IObjectClassRecord* record, IDataElement* definition,
+                                    const VARIANT& extensionProperties) {
+  RETURN_IF_FAILED(PutFieldsInPlace());
+  if (definition) {
+    RETURN_IF_FAILED(put_CatalogDefinition(definition));
+    RETURN_IF_FAILED(put_CatalogID(ValueOf(record, &IObjectClassRecord::get_CatalogID)));
+  }
+  RETURN_IF_FAILED(InitializeClassByRecord(record));
+  if (!definition) {
+    RETURN_IF_FAILED(Extensions().LoadProperties(extensionProperties, IObjectClass::kId));
+  }
+  RETURN_IF_FAILED(Extensions().LoadExtension());
+  RETURN_IF_FAILED(FinishOpening());
+  return workspace_->RegisterTable(schema_.name, this);
+}
+
+HRESULT SqliteTable::OpenNewClass(const GUID& classId, const GUID& extensionClassId,
+                                  TextView oidFieldName) {
+  RETURN_IF_FAILED(PutFieldsInPlace());
+  RETURN_IF_FAILED(SetDefaultClassInfo());
+  if (classId != GUID{}) RETURN_IF_FAILED(SetCLSID(classId));
+  Extensions().SetClassId(extensionClassId);
+  RETURN_IF_FAILED(FinishOpening());
+  int32_t id = -1;
+  RETURN_IF_FAILED(RegisterAsObjectClass(oidFieldName, {}, &id));
+  RETURN_IF_FAILED(Extensions().LoadExtension());
+  return workspace_->RegisterTable(schema_.name, this);
 }
 
 void SqliteTable::FinalRelease() {

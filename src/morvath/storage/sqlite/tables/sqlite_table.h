@@ -21,6 +21,12 @@ class SqliteTable : public FdbClass {
 
   /// Opens the table as one that no system table knows, takes its shared lock and registers it.
   HRESULT OpenPlain();
+  /// Opens the table from the record of the object class that it is registered as. The catalog
+  /// definition is null, and the extension's stored properties are given, in the older tables.
+  HRESULT OpenRegistered(IObjectClassRecord* record, IDataElement* definition,
+                         const VARIANT& extensionProperties);
+  /// Registers a table just made as an object class whose rows are of `classId`, and opens it.
+  HRESULT OpenNewClass(const GUID& classId, const GUID& extensionClassId, TextView oidFieldName);
 
   // ---- As a dataset: sqlite_table.cpp
 

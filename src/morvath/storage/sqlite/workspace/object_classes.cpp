@@ -1,30 +1,169 @@
 // Registered tables and feature classes.
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/classes/object_class_records.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/class_record.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {
+namespace {
 
-HRESULT SqliteWorkspace::OpenFeatureClass(TextView, IFeatureClass**) {
-  return NotBuiltYet(u"object classes");
+/// A class id stored as text; null for none.
+IUIDPtr UidOfText(TextView text) {
+  const std::optional<GUID> id = text.empty() ? std::nullopt : ParseGuid(text);
+  return id ? MakeUID(*id) : nullptr;
 }
 
-HRESULT SqliteWorkspace::CreateObjectClass(TextView, IFields*, IUID*, IUID*, ITable**) {
-  return NotBuiltYet(u"object classes");
+IUIDPtr UidOfStoredText(const VARIANT& stored) {
+  return stored.vt == VT_BSTR ? UidOfText(TextOf(stored)) : nullptr;
+}
+
+/// The record of a class in the item catalog, and its definition.
+HRESULT ReadCatalogRecord(IWorkspace* workspace, TextView name, IObjectClassRecordEdit& record,
+                          IDataElement** definition) {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  ICatalogItemPtr item;
+  const HRESULT found =
+      KivCatalogUtil::FalseIfNotFound(search->GetItemByName(kAbstractTableItemType, name, &item));
+  if (found != S_OK || !item) return FAILED(found) ? found : S_FALSE;
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, definition));
+
+  const IDEKivTablePtr table(*definition);
+  if (!table) return KivCatalogUtil::DefinitionIsUnreadable();
+  record.put_ObjectClassID(ValueOf(item, &ICatalogItem::get_DatasetID));
+  record.put_CatalogID(ValueOf(item, &ICatalogItem::get_UUID));
+  record.put_AliasName(TextOf(table, &IDEKivTable::get_AliasName));
+  record.put_ModelName(TextOf(table, &IDEKivTable::get_ModelName));
+  record.putref_CLSID(UidOfText(TextOf(table, &IDEKivTable::get_CLSID)));
+  record.putref_EXTCLSID(UidOfText(TextOf(table, &IDEKivTable::get_EXTCLSID)));
+  record.putref_ExtensionProperties(ObjectOf(table, &IDEKivTable::get_ExtensionProperties));
+  record.SetSubtypeField(-1, TextOf(table, &IDEKivTable::get_SubtypeFieldName));
+  return S_OK;
+}
+
+/// The record of a class in the older system tables. The properties of its extension are read
+/// when the extension is loaded.
+HRESULT ReadOlderRecord(IWorkspace* workspace, TextView name, IObjectClassRecordEdit& record,
+                        Variant& extensionProperties) {
+  int32_t id = -1;
+  Variant classId;
+  Variant extensionId;
+  BString subtypeField;
+  BString alias;
+  BString modelName;
+  const HRESULT read = KivCoreUtil::ReadObjectClassesRecord(
+      workspace, name, &id, &classId, &extensionId, &extensionProperties, &subtypeField, &alias,
+      &modelName, nullptr);
+  if (read != S_OK) return read;
+  record.put_ObjectClassID(id);
+  record.put_AliasName(alias);
+  record.put_ModelName(modelName);
+  record.putref_CLSID(UidOfStoredText(classId));
+  record.putref_EXTCLSID(UidOfStoredText(extensionId));
+  record.SetSubtypeField(-1, subtypeField);
+  return S_OK;
+}
+
+/// The name of the object-id field, or an empty one.
+String OidFieldName(IFields* fields) {
+  const int32_t index = IndexOfFirstField(fields, qeltFieldTypeOID);
+  return index < 0 ? String() : NameOf(FieldAt(fields, index));
+}
+
+}  // namespace
+
+HRESULT SqliteWorkspace::ReadClassRecord(TextView name, IObjectClassRecord** record,
+                                         IDataElement** definition, VARIANT* extensionProperties) {
+  RETURN_IF_FAILED(ClearOut(record));
+  RETURN_IF_FAILED(ClearOut(definition));
+  RETURN_IF_FAILED(ClearOut(extensionProperties));
+  bool hasOlderTables = false;
+  const bool hasCatalog = FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported);
+  if (!hasCatalog) RETURN_IF_FAILED(tables_.Contains(c_tnObjectClasses, hasOlderTables));
+  if (!hasCatalog && !hasOlderTables) return S_FALSE;  // a workspace without system tables
+
+  IObjectClassRecordEditPtr made;
+  RETURN_IF_FAILED(CreateObject(kObjectClassRecordClass, &made));
+  Variant properties;
+  const HRESULT read = hasCatalog ? ReadCatalogRecord(this, name, *made, definition)
+                                  : ReadOlderRecord(this, name, *made, properties);
+  if (read != S_OK) return read;
+  *extensionProperties = properties.Detach();
+  return Answer(record, made);
+}
+
+HRESULT SqliteWorkspace::OpenStoredTable(TextView name, ITable** table) {
+  TableSchema schema;
+  RETURN_IF_FAILED(DescribeTable(name, schema));
+  const auto opened = MakeObject<SqliteTable>(*this, std::move(schema));
+  IObjectClassRecordPtr record;
+  IDataElementPtr definition;
+  Variant extensionProperties;
+  const HRESULT registered = ReadClassRecord(name, &record, &definition, &extensionProperties);
+  RETURN_IF_FAILED(registered);
+  RETURN_IF_FAILED(registered == S_FALSE
+                       ? opened->OpenPlain()
+                       : opened->OpenRegistered(record, definition, extensionProperties));
+  return Answer(table, opened);
+}
+
+HRESULT SqliteWorkspace::OpenFeatureClass(TextView, IFeatureClass**) {
+  return NotBuiltYet(u"feature classes");
+}
+
+HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID* classId,
+                                           IUID* extensionClassId, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull() || !fields) return E_POINTER;
+  const String oidName = OidFieldName(fields);
+  if (oidName.empty()) {
+    return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId,
+                                   u"An object class needs an object id field.");
+  }
+  Columns columns;
+  RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+
+  const String bareName = BareName(name);
+  ComPtr<SqliteTable> made;
+  RETURN_IF_FAILED(database_.Atomically([&] {
+    RETURN_IF_FAILED(tables_.Create(bareName, columns));
+    UnregisterTable(bareName);  // an object may have outlived an earlier table of that name
+    TableSchema schema;
+    RETURN_IF_FAILED(DescribeTable(bareName, schema));
+    made = MakeObject<SqliteTable>(*this, std::move(schema));
+    return made->OpenNewClass(GuidOf(classId), GuidOf(extensionClassId), oidName);
+  }));
+  BroadcastDatasetCreated(IDatasetPtr(made));
+  return Answer(table, made);
 }
 
 HRESULT SqliteWorkspace::CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType,
                                             TextView, TextView, IFeatureClass**) {
-  return NotBuiltYet(u"object classes");
+  return NotBuiltYet(u"feature classes");
 }
 
 HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement*, TextView, VARIANT_BOOL, ITable**) {
-  return NotBuiltYet(u"object classes");
+  return NotBuiltYet(u"object classes from data elements");
 }
 
 HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement*, TextView, VARIANT_BOOL,
                                                        const GUID&, IFeatureClass**) {
-  return NotBuiltYet(u"object classes");
+  return NotBuiltYet(u"feature classes");
 }
 
 }  // namespace morvath::sqlite

@@ -36,7 +36,7 @@ HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {
   // Held from before the columns are read, so that nobody changes them meanwhile.
   const String bareName = BareName(name);
   if (!bareName.empty()) RETURN_IF_FAILED(locks_.Acquire(bareName, qeltSharedSchemaLock));
-  const HRESULT result = OpenPlainTable(*this, bareName, table);
+  const HRESULT result = OpenStoredTable(bareName, table);
   locks_.Free(bareName);
   return result;
 }

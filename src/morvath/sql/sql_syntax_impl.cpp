@@ -10,7 +10,7 @@ HRESULT SQLSyntaxImpl::FormatVariantAsDatetime(const VARIANT& value, qeltSQLDate
                                                BSTR* literal) {
   RETURN_IF_FAILED(ClearOut(literal));
   String text;
-  if (!SqlParse::FormatDatetime(value, type, text, true, false)) return E_FAIL;
+  if (!SqlParse::FormatDatetime(value, type, text, true, false)) return E_INVALIDARG;
   return Answer(literal, text);
 }
 

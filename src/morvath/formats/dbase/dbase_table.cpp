@@ -69,6 +69,11 @@ bool DBase::CheckWritable() {
 
 bool DBase::Create(CodePage::qeltCodePageEnum codePage) {
   Close();
+  if (!WriteEmptyTable(codePage)) return false;
+  return Open(false, false, codePage);
+}
+
+bool DBase::WriteEmptyTable(CodePage::qeltCodePageEnum codePage) {
   FileIO file(path_);
   if (!file.Create(FileIO::kReadWrite, FileIO::kShareRead, FileIO::kCreateNew)) {
     return FailAsFile(file.GetLastError());

@@ -66,7 +66,8 @@ class DBase {
 
   // The file
 
-  /// Makes a table without fields, and leaves it closed. Fails when the file exists.
+  /// Makes a table without fields and opens it for writing. Fails when the file exists. Like
+  /// `Open`, it leaves the error kPastLastRecord, as the table has no records.
   bool Create(CodePage::qeltCodePageEnum codePage = CodePage::kDefault);
   /// `defaultCodePage` is for a table that names none.
   bool Open(bool readOnly, bool shared,
@@ -176,6 +177,7 @@ class DBase {
   bool CheckWritable();
   const Field& FieldOrBlank(int32_t field) const;
 
+  bool WriteEmptyTable(CodePage::qeltCodePageEnum codePage);
   bool OpenFile(bool readOnly, uint32_t share);
   bool Load(bool readOnly, uint32_t share, const CodePage::qeltCodePageEnum* defaultCodePage);
   bool ReadCodePage();

@@ -13,9 +13,11 @@ namespace morvath::CodePageFiles {
 namespace {
 
 std::optional<std::istringstream> OpenDataFile(TextView name) {
+  // Without an installation there is nowhere to look; the working folder is no place for them.
+  const String installation = QELTSxS::GetCurrentInstallDir();
+  if (installation.empty()) return std::nullopt;
   std::string bytes;
-  const FileSystemPath folder =
-      FileSystemPath(QELTSxS::GetCurrentInstallDir()) / u"Resources/locale/CodePage";
+  const FileSystemPath folder = FileSystemPath(installation) / u"Resources/locale/CodePage";
   if (!FileSystemUtil::ReadWholeFile(folder / name, &bytes)) return std::nullopt;
   std::istringstream text(std::move(bytes));
   text.imbue(std::locale::classic());

@@ -12,6 +12,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/byte_writer.h"
 #include "support/temp_folder.h"
 
 namespace morvath {
@@ -78,6 +79,14 @@ TEST_F(SpatialBins, ALargeBinTakesSeveralRecordsAndACutFileIsAnError) {
   std::vector<int32_t> lengths;
   for (int32_t i = 0; i < file.GetNumRecs(); ++i) lengths.push_back(file.GetRecordLength(i));
   EXPECT_EQ(lengths, (std::vector{8, 800, 800, 400}));
+  ByteWriter header;
+  for (const int32_t number : {9994, -400, 0, 0, 0, 0}) header.WriteBigEndian<int32_t>(number);
+  header.WriteBigEndian<int32_t>(static_cast<int32_t>(FileBytes(path_).size() / 2));
+  header.WriteBigEndian<int32_t>(250);
+  for (const double bound : {0, 0, 255, 255}) header.WriteBigEndian<double>(bound);
+  header.Fill(36, 0);
+  EXPECT_EQ(FileBytes(path_).substr(0, 100),
+            std::string(header.Bytes().begin(), header.Bytes().end()));
   EXPECT_EQ(FileBytes(path_).substr(108, 24),
             std::string("\0\0\0\2\0\0\0\xFA\0\0\0\2\0\0\1\x90\x7F\1\x82\3\0\0\0\1", 24));
 

@@ -1,15 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "morvath/formats/dbase/dbase_table.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/os/file_fault.h"
-#include "morvath/platform/os/settings_key.h"
+#include "support/dbase_tables.h"
 #include "support/kept_copies.h"
 #include "support/temp_folder.h"
 
@@ -58,15 +57,8 @@ class DBaseTable : public testing::Test {
     ASSERT_TRUE(table_.Flush());
   }
 
-  /// What python3-dbfread prints for `expression`, in which `table` is our file.
   std::string IndependentlyRead(const std::string& encoding, const std::string& expression) {
-    const String script = folder_ / u"read.py";
-    const String output = folder_ / u"read.txt";
-    PutFileBytes(script, "import dbfread, sys\ntable = dbfread.DBF(sys.argv[1], encoding='" +
-                             encoding + "', load=True).records\nprint(" + expression + ", end='')");
-    const String command = Format(u"/usr/bin/python3 -X utf8 %s %s > %s", script, path_, output);
-    EXPECT_EQ(std::system(ToUtf8(command).c_str()), 0);
-    return FileBytes(output);
+    return ReadWithDbfread(path_, encoding, expression);
   }
 
   FreshSettings settings_;
@@ -86,6 +78,15 @@ TEST_F(DBaseTable, MatchesTheWorkedExample) {
   EXPECT_EQ(FileBytes(folder_ / u"people.cpg"), "UTF-8");
   EXPECT_FALSE(table_.Create());
   EXPECT_EQ(table_.GetErrorCode(), DBase::kAlreadyExists);
+
+  ASSERT_TRUE(table_.DeleteFile() && table_.Create());
+  EXPECT_TRUE(table_.IsOpen());
+  EXPECT_EQ(table_.GetErrorCode(), DBase::kPastLastRecord);
+  const SYSTEMTIME today = GetLocalTime();
+  const char stamp[] = {static_cast<char>(today.wYear - 1900), static_cast<char>(today.wMonth),
+                        static_cast<char>(today.wDay)};
+  EXPECT_EQ(FileBytes(path_),
+            "\3"s + std::string(stamp, 3) + "\0\0\0\0\x21\0\1\0"s + std::string(20, 0) + "\r\x1A");
 }
 
 TEST_F(DBaseTable, TextSurvivesEachCodePageAlsoForAnotherReader) {
@@ -101,15 +102,14 @@ TEST_F(DBaseTable, TextSurvivesEachCodePageAlsoForAnotherReader) {
       {u"ISO 88591", "latin1", u"é"},
   };
   for (const auto& [setting, encoding, text] : cases) {
-    CRegKey key;
-    ASSERT_TRUE(key.Create(u"SOFTWARE\\QELT\\Common\\CodePage"));
-    ASSERT_TRUE(key.SetStringValue(u"dbfDefault", setting));
-    CreateWith(DBase::kText, 12, 0);
-    ASSERT_TRUE(table_.SetFieldString(0, text) && table_.Close());
-    key.DeleteValue(u"dbfDefault");
+    {
+      const DefaultCodePage codePage(setting);
+      CreateWith(DBase::kText, 12, 0);
+      ASSERT_TRUE(table_.SetFieldString(0, text) && table_.Close());
+    }
 
     EXPECT_THAT(RowsOf(path_), ElementsAre(text)) << encoding;
-    EXPECT_EQ(IndependentlyRead(encoding, "table[0]['V']"), ToUtf8(text));
+    EXPECT_EQ(IndependentlyRead(encoding, "records[0]['V']"), ToUtf8(text));
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(DBaseTable, ValuesComeBackInTheirFieldsTypes) {
     Variant read;
     ASSERT_TRUE(table_.PutValue(0, value) && table_.Open(true, true) && table_.GetValue(0, read));
     EXPECT_EQ(read, value);
-    EXPECT_EQ(IndependentlyRead("ascii", "table[0]['V']"), independently);
+    EXPECT_EQ(IndependentlyRead("ascii", "records[0]['V']"), independently);
   }
 }
 
@@ -244,7 +244,8 @@ TEST_F(DBaseTable, RepairsDuplicateNamesAndRefusesDamage) {
   EXPECT_EQ(table_.GetErrorCode(), DBase::kDamaged);
 
   bytes[10] = 8;  // a record shorter than its fields
-  for (const std::string& damaged : {bytes + "\r", bytes.substr(0, 100), ""s}) {
+  const std::string noRoomForTheMark = "\3\1\1\1\1\0\0\0\x21\0\0\0"s + std::string(20, 0) + "\r";
+  for (const std::string& damaged : {bytes + "\r", bytes.substr(0, 100), noRoomForTheMark, ""s}) {
     PutFileBytes(path_, damaged);
     EXPECT_FALSE(table_.Open(true, true));
     EXPECT_EQ(table_.GetErrorCode(), DBase::kDamaged);

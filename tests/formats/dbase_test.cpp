@@ -263,6 +263,34 @@ TEST(DBaseCodePage, DecodesBadAndSplitSequences) {
   EXPECT_EQ(utf8.GetCodePageName(), u"OEM 866");
 }
 
+TEST(DBaseCodePage, IsFoundByNameAndLanguageDriver) {
+  const struct {
+    const char16_t* name;
+    uint32_t number;
+  } names[] = {
+      {u"ANSI 1252", 1252}, {u"UTF-8", 65001}, {u"utf8", 65001}, {u"big5", 950},
+      {u"ASMO 449", 449},   {u"88591", 88591}, {u"", 0},         {u"Latin", 0},
+  };
+  for (const auto& [name, number] : names) {
+    EXPECT_EQ(CodePage::FindCodePageId(name), number) << ToUtf8(name);
+  }
+
+  CodePage codePage(65001u);
+  EXPECT_EQ(codePage.GetCodePageName(), u"UTF-8");
+  EXPECT_EQ(codePage.GetByteLength(u"é"), 2u);
+  ASSERT_TRUE(codePage.SetCodePage(1252u));
+  EXPECT_EQ(codePage.GetCodePageName(), u"ANSI 1252");
+  EXPECT_EQ(codePage.GetByteLength(u"é"), 1u);
+  ASSERT_TRUE(codePage.SetCodePage(437u));
+  EXPECT_EQ(codePage.GetCodePageName(), u"OEM 437");
+
+  ASSERT_TRUE(codePage.SetCodePage(uint8_t{'W'}));
+  EXPECT_EQ(codePage.Number(), CodePage(CodePage::kAnsi).Number());
+  EXPECT_FALSE(codePage.SetCodePage(uint8_t{200}));
+  EXPECT_FALSE(codePage.SetCodePage(0u));
+  EXPECT_EQ(codePage.Number(), CodePage(CodePage::kAnsi).Number());
+}
+
 TEST(DBaseCodePage, TablesAndSevenBitArabicConvertBothWays) {
   const auto table = MakeTableCodec({u'Ж'});
   EXPECT_EQ(table->Encode(u"aЖé", 9), "a\x80_");

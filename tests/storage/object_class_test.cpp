@@ -8,7 +8,9 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/class_registry.h"
@@ -103,6 +105,98 @@ TEST_P(ObjectClass, HeldByOneConnectionCanNotBeLockedExclusivelyByAnother) {
   seen = nullptr;
   EXPECT_OK(ISchemaLockPtr(table)->ChangeSchemaLock(qeltExclusiveSchemaLock));
   EXPECT_OK(ISchemaLockPtr(table)->ChangeSchemaLock(qeltSharedSchemaLock));
+}
+
+TEST_P(ObjectClass, AddsAndDeletesFieldsKeepingItsRowsAndIndexes) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  const auto field = [&](TextView name) {
+    return FieldNamed(ObjectOf(table, &ITable::get_Fields), name);
+  };
+  ASSERT_OK(table->AddField(MakeField(u"Count", qeltFieldTypeInteger, {.nullable = false})));
+  InsertRow(table, {{u"Name", u"North"}, {u"Height", 2.5}, {u"Count", 1}});
+  ASSERT_OK(table->AddField(MakeField(u"Owner", qeltFieldTypeString, {.length = 20})));
+  ASSERT_OK(table->AddIndex(MakeIndex(u"ByHeight", {field(u"Height")})));
+  ASSERT_OK(table->DeleteField(field(u"Height")));
+  InsertRow(table, {{u"Name", u"South"}, {u"Owner", u"Ann"}, {u"Count", 3}});
+
+  EXPECT_EQ(workspace_.PlainSql("SELECT * FROM Parcels"), "1|North|1|NULL\n2|South|3|Ann");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_index_list('Parcels') "
+                                "WHERE name LIKE '%ByHeight%'"),
+            "0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT \"notnull\" FROM pragma_table_info('Parcels') "
+                                "WHERE name = 'Count'"),
+            "1");
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    EXPECT_EQ(ReadRows(workspace_.OpenTable(u"Parcels"), u"Name,Owner,Count"),
+              (ValueRows{{u"North", Variant::Null(), 1}, {u"South", u"Ann", 3}}));
+  }));
+}
+
+TEST_P(ObjectClass, AFieldThatTheRowsCanNotFillIsNotAdded) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  InsertRow(table, {{u"Name", u"North"}});
+  const std::string columnsBefore =
+      workspace_.PlainSql("SELECT name FROM pragma_table_info('Parcels')");
+
+  EXPECT_EQ(table->AddField(MakeField(u"Count", qeltFieldTypeInteger, {.nullable = false})),
+            kErrorFieldNotNullable);
+  EXPECT_EQ(FieldCountOf(ObjectOf(table, &ITable::get_Fields)), 3);
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM pragma_table_info('Parcels')"), columnsBefore);
+  EXPECT_EQ(ReadRows(table, u"Name"), (ValueRows{{u"North"}}));
+}
+
+TEST_P(ObjectClass, RefusesToDeleteTheObjectIdOrARequiredField) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  IFieldPtr required = MakeField(u"Code", qeltFieldTypeInteger);
+  ASSERT_OK(IFieldEditPtr(required)->put_Required(VARIANT_TRUE));
+  ASSERT_OK(table->AddField(required));
+  const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+  EXPECT_EQ(table->DeleteField(FieldNamed(fields, u"OBJECTID")), kErrorFieldNotEditable);
+  EXPECT_EQ(table->DeleteField(FieldNamed(fields, u"Code")), kErrorFieldRequired);
+  EXPECT_EQ(table->DeleteField(MakeField(u"Nothing", qeltFieldTypeInteger)), kErrorFieldNotFound);
+  EXPECT_EQ(FieldCountOf(ObjectOf(table, &ITable::get_Fields)), 4);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Parcels')"), "4");
+}
+
+TEST_P(ObjectClass, AltersAFieldOnlyInTheCatalogForm) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  InsertRow(table, {{u"Name", u"Northern meadow"}});
+  InsertRow(table, {{u"Name", u"Gone"}});
+  ASSERT_OK(table->AddIndex(
+      MakeIndex(u"ByName", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Name")})));
+  ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels WHERE OBJECTID = 2"));
+  const IClassSchemaEdit4Ptr edit(table);
+  const IClassSchemaEditImplPtr alter(table);
+  const HRESULT renamed = edit->AlterFieldName(u"Name", u"Title");
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(renamed, kErrorRequiresCatalogSchema);
+    EXPECT_EQ(ReadRows(table, u"Name"), (ValueRows{{u"Northern meadow"}}));
+    return;
+  }
+  ASSERT_OK(renamed);
+  ASSERT_OK(alter->AlterFieldLength(u"Title", 8));
+  // Refused while there are rows, and so left as it was.
+  EXPECT_EQ(alter->AlterFieldNullable(u"Title", VARIANT_FALSE), kErrorTableNotEmpty);
+
+  // The rebuilt table keeps its index, and hands out no id twice.
+  EXPECT_EQ(InsertRow(table, {{u"Title", u"East"}}), 3);
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Title FROM Parcels ORDER BY OBJECTID"),
+            "1|Northern\n3|East");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_index_list('Parcels') "
+                                "WHERE name LIKE '%ByName'"),
+            "1");
+  const IFieldPtr title = FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Title");
+  EXPECT_EQ(ValueOf(title, &IField::get_Length), 8);
+  EXPECT_TRUE(FlagOf(title, &IField::get_IsNullable));
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    const IFieldPtr stored =
+        FieldNamed(ObjectOf(workspace_.OpenTable(u"Parcels"), &ITable::get_Fields), u"Title");
+    EXPECT_EQ(ValueOf(stored, &IField::get_Length), 8);
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -126,6 +127,22 @@ class SqliteTable : public FdbClass {
   std::string SelectList(const Request& request) const;
   std::string FetchById(const Request& request) const;
   HRESULT RunQuery(const Request& request, ResultReader& reader);
+
+  // table_alteration.cpp
+  /// Reads the columns again after they changed, and finds the fields with a role again.
+  HRESULT RefreshSchema();
+  /// Refuses to delete the object-id, shape, subtype or a required field.
+  HRESULT CheckFieldCanGo(IField* field, int32_t& index);
+  HRESULT RefuseField(HRESULT code, TextView name) const;
+  /// Rebuilds the table with one column changed, and carries the change into the definition.
+  HRESULT AlterColumn(TextView fieldName, const VARIANT& value, IField* newField,
+                      const std::function<void(Column&)>& change);
+  /// Checks with `check`, which may take the exclusive lock, changes the column with `change`, and
+  /// then the class's field with `apply`.
+  using PropertyCheck = std::function<HRESULT(bool& locked, IField** field)>;
+  HRESULT AlterColumnProperty(TextView fieldName, const VARIANT& value, const PropertyCheck& check,
+                              const std::function<void(Column&)>& change,
+                              const std::function<HRESULT(IFieldEdit&)>& apply);
 
   String browseName_;
 };

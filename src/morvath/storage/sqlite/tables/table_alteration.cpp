@@ -1,28 +1,303 @@
 // Adding, deleting and altering the fields of a table.
+//
+// SQLite adds, drops and renames a column in place. Any other change of a column is made by
+// building the table anew beside the old one and putting it in the old one's place, in one
+// transaction, with its indexes and the highest object id that it ever handed out.
 
+#include <string>
+#include <vector>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/field_alteration.h"
+#include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/schema/indexes.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {
+namespace {
 
-HRESULT SqliteTable::AddField(IField*) { return NotBuiltYet(u"altering fields"); }
+constexpr TextView kRebuildEnding = u"$rebuild";
 
-HRESULT SqliteTable::DeleteField(IField*) { return NotBuiltYet(u"altering fields"); }
+/// Takes the class's schema lock back to shared when the alteration took it.
+class LockRelease {
+ public:
+  explicit LockRelease(FdbClass& table) : table_(table) {}
+  LockRelease(const LockRelease&) = delete;
+  LockRelease& operator=(const LockRelease&) = delete;
+  ~LockRelease() {
+    if (locked) table_.ChangeSchemaLock(qeltSharedSchemaLock);
+  }
 
-HRESULT SqliteTable::AddGlobalID(TextView) { return NotBuiltYet(u"altering fields"); }
+  bool locked = false;
 
-HRESULT SqliteTable::DeleteGlobalID() { return NotBuiltYet(u"altering fields"); }
+ private:
+  FdbClass& table_;
+};
 
-HRESULT SqliteTable::AlterFieldName(TextView, TextView) { return NotBuiltYet(u"altering fields"); }
-
-HRESULT SqliteTable::AlterFieldType(TextView, qeltFieldType) {
-  return NotBuiltYet(u"altering fields");
+HRESULT ReadTexts(Database& database, const std::string& sql, TextView parameter,
+                  std::vector<std::string>& texts) {
+  Statement statement;
+  RETURN_IF_FAILED(database.Prepare(sql, statement));
+  const std::string bound = ToUtf8(parameter);
+  statement.BindText(1, bound);
+  return statement.ForEachRow([&] {
+    texts.emplace_back(statement.Column(0).Text());
+    return S_OK;
+  });
 }
 
-HRESULT SqliteTable::AlterFieldLength(TextView, int32_t) { return NotBuiltYet(u"altering fields"); }
+/// Gives the table `columns`, each filled from the expression of the same place in `sources`.
+/// Must run inside a transaction.
+HRESULT RebuildTable(Database& database, TextView name, const Columns& columns,
+                     const std::vector<std::string>& sources) {
+  std::vector<std::string> indexes;
+  RETURN_IF_FAILED(ReadTexts(database,
+                             "SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
+                             "AND sql IS NOT NULL",
+                             name, indexes));
+  std::vector<std::string> sequence;
+  RETURN_IF_FAILED(
+      ReadTexts(database, "SELECT seq FROM sqlite_sequence WHERE name = ?", name, sequence));
 
-HRESULT SqliteTable::AlterFieldNullable(TextView, VARIANT_BOOL) {
-  return NotBuiltYet(u"altering fields");
+  const std::string table = QuoteName(name);
+  const std::string aside = QuoteName(name + kRebuildEnding);
+  std::string definitions;
+  std::string targets;
+  std::string values;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    AppendItem(definitions, DefinitionOf(columns[i]));
+    AppendItem(targets, QuoteName(columns[i].name));
+    AppendItem(values, sources[i]);
+  }
+  RETURN_IF_FAILED(database.Execute("CREATE TABLE " + aside + " (" + definitions + ")"));
+  RETURN_IF_FAILED(database.Execute("INSERT INTO " + aside + " (" + targets + ") SELECT " + values +
+                                    " FROM " + table));
+  RETURN_IF_FAILED(database.Execute("DROP TABLE " + table));
+  RETURN_IF_FAILED(database.Execute("ALTER TABLE " + aside + " RENAME TO " + table));
+  for (const std::string& index : indexes) RETURN_IF_FAILED(database.Execute(index));
+  if (sequence.empty()) return S_OK;
+  // Ids are never handed out twice, not even those of rows deleted before the rebuild.
+  Statement update;
+  RETURN_IF_FAILED(database.Prepare(
+      "UPDATE sqlite_sequence SET seq = max(seq, CAST(? AS INTEGER)) WHERE name = ?", update));
+  const std::string bound = ToUtf8(name);
+  update.BindText(1, sequence.front());
+  update.BindText(2, bound);
+  const HRESULT updated = update.Step();
+  return FAILED(updated) ? updated : S_OK;
 }
+
+std::string CastTo(const Column& column) {
+  const std::string name = QuoteName(column.name);
+  switch (column.type) {
+    case qeltFieldTypeSmallInteger:
+    case qeltFieldTypeInteger:
+    case qeltFieldTypeBigInteger:
+      return "CAST(" + name + " AS INTEGER)";
+    case qeltFieldTypeSingle:
+    case qeltFieldTypeDouble:
+      return "CAST(" + name + " AS REAL)";
+    case qeltFieldTypeString:
+      return column.length > 0
+                 ? "substr(CAST(" + name + " AS TEXT), 1, " + std::to_string(column.length) + ")"
+                 : "CAST(" + name + " AS TEXT)";
+    default:
+      return name;
+  }
+}
+
+}  // namespace
+
+HRESULT SqliteTable::RefreshSchema() {
+  TableSchema schema;
+  RETURN_IF_FAILED(workspace_->DescribeTable(schema_.name, schema));
+  schema_ = std::move(schema);
+  Fields().ResetFieldIndexes();
+  RETURN_IF_FAILED(Fields().SetupGlobalID());
+  RETURN_IF_FAILED(Fields().CacheSubtypeFieldIndex());
+  return Fields().RebuildDatetimeFieldIndexAndRTMap();
+}
+
+HRESULT SqliteTable::CheckFieldCanGo(IField* field, int32_t& index) {
+  const String name = NameOf(field);
+  index = IndexOfField(Fields().all, name);
+  if (index < 0) return RefuseField(kErrorFieldNotFound, name);
+  const FieldCache& fields = Fields();
+  if (index == fields.oid.index) return RefuseField(kErrorFieldNotEditable, name);
+  if (index == fields.shape.index) return RefuseField(kErrorFieldNotEditable, name);
+  if (index == fields.subtype.index) return RefuseField(kErrorFieldIsSubtypeField, name);
+  if (FlagOf(FieldAt(fields.all, index), &IField::get_Required)) {
+    return RefuseField(kErrorFieldRequired, name);
+  }
+  return S_OK;
+}
+
+HRESULT SqliteTable::RefuseField(HRESULT code, TextView name) const {
+  return FdaCoreUtil::ChainError(code, ITable::kId, name);
+}
+
+HRESULT SqliteTable::AddField(IField* field) {
+  RETURN_IF_FAILED(CheckExists());
+  RETURN_IF_FAILED(FdbClass::AddField(field));
+  const String name = NameOf(field);
+  if (IndexOfField(Fields().all, name) >= 0) return RefuseField(kErrorFieldAlreadyExists, name);
+  Column column;
+  RETURN_IF_FAILED(ColumnOfField(field, column));
+  if (column.type == qeltFieldTypeOID) return RefuseField(kErrorFieldInvalidType, name);
+  IFieldPtr kept;
+  RETURN_IF_FAILED(CloneObject(field, &kept));
+
+  LockRelease lock(*this);
+  RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
+  lock.locked = true;
+  RETURN_IF_FAILED(Db().Atomically([&] {
+    if (column.nullable) {
+      RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " ADD COLUMN " +
+                                    DefinitionOf(column)));
+    } else {
+      // SQLite adds no column that must have a value; the rows there are have none to give it.
+      Columns columns = schema_.columns;
+      std::vector<std::string> sources;
+      for (const Column& existing : columns) sources.push_back(QuoteName(existing.name));
+      columns.push_back(column);
+      sources.emplace_back("NULL");
+      RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
+    }
+    return AddFieldEx(*this, kept);
+  }));
+  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
+  RETURN_IF_FAILED(RefreshSchema());
+  return PostAddField(*this, kept);
+}
+
+HRESULT SqliteTable::DeleteField(IField* field) {
+  RETURN_IF_FAILED(CheckExists());
+  RETURN_IF_FAILED(FdbClass::DeleteField(field));
+  int32_t index = -1;
+  RETURN_IF_FAILED(CheckFieldCanGo(field, index));
+  const IFieldPtr live = FieldAt(Fields().all, index);
+  const String name = NameOf(live);
+
+  LockRelease lock(*this);
+  RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
+  lock.locked = true;
+  RETURN_IF_FAILED(Db().Atomically([&] {
+    // SQLite drops no column that an index holds.
+    IIndexesPtr indexes;
+    RETURN_IF_FAILED(ReadIndexes(Db(), schema_, Fields().all, &indexes));
+    const int32_t count = ValueOf(indexes, &IIndexes::get_IndexCount);
+    for (int32_t i = 0; i < count; ++i) {
+      IIndexPtr held;
+      RETURN_IF_FAILED(indexes->get_Index(i, &held));
+      const IFieldsPtr keys = ObjectOf(held, &IIndex::get_Fields);
+      if (IndexOfField(keys, name) < 0) continue;
+      RETURN_IF_FAILED(DropIndex(Db(), schema_, NameOf(held)));
+    }
+    RETURN_IF_FAILED(
+        Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
+    return DeleteFieldEx(*this, live);
+  }));
+  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->DeleteField(live));
+  RETURN_IF_FAILED(RefreshSchema());
+  return PostDeleteField(*this, live);
+}
+
+HRESULT SqliteTable::AlterFieldName(TextView oldName, TextView newName) {
+  RETURN_IF_FAILED(CheckExists());
+  LockRelease lock(*this);
+  IFieldPtr field;
+  const HRESULT checked = AlterFieldNamePre(*this, oldName, newName, lock.locked, &field, nullptr);
+  if (checked != S_OK) return checked;
+  RETURN_IF_FAILED(Db().Atomically([&] {
+    RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " RENAME COLUMN " +
+                                  QuoteName(NameOf(field)) + " TO " + QuoteName(newName)));
+    return AlterFieldEx(*this, oldName, Variant(String(newName)), nullptr);
+  }));
+  RETURN_IF_FAILED(IFieldEditPtr(field)->put_Name(newName));
+  if (Fields().oid.index >= 0 && EqualsNoCase(Fields().oid.name, oldName)) {
+    Fields().oid.name = newName;
+  }
+  return RefreshSchema();
+}
+
+HRESULT SqliteTable::AlterColumn(TextView fieldName, const VARIANT& value, IField* newField,
+                                 const std::function<void(Column&)>& change) {
+  const int32_t place = IndexOfColumn(schema_.columns, fieldName);
+  if (place < 0) return RefuseField(kErrorFieldNotFound, fieldName);
+  Columns columns = schema_.columns;
+  change(columns[place]);
+  std::vector<std::string> sources;
+  for (const Column& column : columns) sources.push_back(QuoteName(column.name));
+  sources[place] = CastTo(columns[place]);
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
+    return AlterFieldEx(*this, fieldName, value, newField);
+  });
+}
+
+HRESULT SqliteTable::AlterFieldType(TextView fieldName, qeltFieldType type) {
+  RETURN_IF_FAILED(CheckExists());
+  LockRelease lock(*this);
+  IFieldPtr newField;
+  IFieldPtr oldField;
+  int32_t index = -1;
+  const HRESULT checked =
+      AlterFieldTypePre(*this, fieldName, type, true, lock.locked, &newField, &oldField, &index);
+  if (checked != S_OK) return checked;
+  Column column;
+  RETURN_IF_FAILED(ColumnOfField(newField, column));
+  RETURN_IF_FAILED(AlterColumn(fieldName, Variant(), newField, [&](Column& stored) {
+    column.name = stored.name;
+    stored = column;
+  }));
+  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->putref_Field(index, newField));
+  return RefreshSchema();
+}
+
+HRESULT SqliteTable::AlterColumnProperty(TextView fieldName, const VARIANT& value,
+                                         const PropertyCheck& check,
+                                         const std::function<void(Column&)>& change,
+                                         const std::function<HRESULT(IFieldEdit&)>& apply) {
+  RETURN_IF_FAILED(CheckExists());
+  LockRelease lock(*this);
+  IFieldPtr field;
+  const HRESULT checked = check(lock.locked, &field);
+  if (checked != S_OK) return checked;
+  RETURN_IF_FAILED(AlterColumn(fieldName, value, nullptr, change));
+  RETURN_IF_FAILED(apply(*IFieldEditPtr(field)));
+  return RefreshSchema();
+}
+
+HRESULT SqliteTable::AlterFieldLength(TextView fieldName, int32_t length) {
+  return AlterColumnProperty(
+      fieldName, Variant(length),
+      [&](bool& locked, IField** field) {
+        return AlterFieldLengthPre(*this, fieldName, length, true, locked, field, nullptr);
+      },
+      [&](Column& stored) { stored.length = length; },
+      [&](IFieldEdit& field) { return field.put_Length(length); });
+}
+
+HRESULT SqliteTable::AlterFieldNullable(TextView fieldName, VARIANT_BOOL nullable) {
+  return AlterColumnProperty(
+      fieldName, Variant(nullable != VARIANT_FALSE),
+      [&](bool& locked, IField** field) {
+        return AlterFieldNullablePre(*this, fieldName, nullable, true, locked, field, nullptr);
+      },
+      [&](Column& stored) { stored.nullable = nullable != VARIANT_FALSE; },
+      [&](IFieldEdit& field) { return field.put_IsNullable(nullable); });
+}
+
+HRESULT SqliteTable::AddGlobalID(TextView) { return NotBuiltYet(u"global ids"); }
+
+HRESULT SqliteTable::DeleteGlobalID() { return NotBuiltYet(u"global ids"); }
 
 }  // namespace morvath::sqlite

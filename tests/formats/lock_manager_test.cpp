@@ -10,6 +10,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/locks/auto_schema_locks.h"
+#include "morvath/formats/locks/schema_lock_info.h"
 #include "morvath/model/errors/locks.h"
 #include "morvath/platform/com/implements.h"
 #include "support/child_process.h"
@@ -141,6 +142,37 @@ TEST_F(LockFiles, WithoutAUsableFolderOnlyReadersGoOn) {
   LockMgr locks(folder_ / u"missing", false);
   EXPECT_EQ(locks.SetLock(u"Roads", kRead), S_FALSE);
   EXPECT_EQ(locks.SetLock(u"Rivers", kEdit), kErrorWorkspaceReadOnly);
+}
+
+TEST(SchemaLockReports, AreEnumeratedAndCopiedInOrder) {
+  const auto reports = MakeObject<SchemaLockInfoEnum>();
+  ISchemaLockInfoPtr report;
+  EXPECT_EQ(reports->Next(&report), S_FALSE);
+  EXPECT_FALSE(report);
+  EXPECT_EQ(reports->Next(nullptr), E_POINTER);
+
+  ASSERT_OK(reports->AddBasic(qeltSharedSchemaLock, u"pc.1.2", u"Roads"));
+  ASSERT_OK(reports->AddBasic(qeltExclusiveSchemaLock, u"", u"Rivers"));
+  ASSERT_OK(reports->AddInfo(nullptr));
+  const auto copy = MakeObject<SchemaLockInfoEnum>();
+  ASSERT_OK(copy->AddEnum(reports));
+  ASSERT_OK(copy->AddEnum(copy));
+  EXPECT_EQ(reports->Next(&report), S_FALSE) << "left at its end";
+
+  const auto tables = [&] {
+    std::vector<String> names;
+    EXPECT_OK(copy->Reset());
+    while (copy->Next(&report) == S_OK) {
+      names.push_back(TextOf(report, &ISchemaLockInfo::get_TableName));
+    }
+    return names;
+  };
+  EXPECT_THAT(tables(), ElementsAre(u"Roads", u"Rivers", u"Roads", u"Rivers"));
+  EXPECT_THAT(tables(), ElementsAre(u"Roads", u"Rivers", u"Roads", u"Rivers"));
+  ASSERT_OK(copy->Reset());
+  ASSERT_OK(copy->Next(&report));
+  EXPECT_EQ(TextOf(report, &ISchemaLockInfo::get_UserName), u"pc.1.2");
+  EXPECT_EQ(report->get_UserName(nullptr), E_POINTER);
 }
 
 class NotedLock final : public Implements<ISchemaLock> {

@@ -3,16 +3,20 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/schema/model_info.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/child_process.h"
 #include "support/errors.h"
@@ -47,6 +51,7 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
       indexes->get_Index(i, &index);
       text += " " + ToUtf8(NameOf(index));
     }
+    if (IndexOfField(ObjectOf(table, &ITable::get_Fields), u"Name") < 0) return text;
     for (const auto& row : ReadRows(table, u"Name")) text += " " + ToUtf8(TextOf(row[0]));
     return text;
   }
@@ -197,6 +202,58 @@ TEST_P(ObjectClass, AltersAFieldOnlyInTheCatalogForm) {
         FieldNamed(ObjectOf(workspace_.OpenTable(u"Parcels"), &ITable::get_Fields), u"Title");
     EXPECT_EQ(ValueOf(stored, &IField::get_Length), 8);
   }));
+}
+
+// Edits through a second connection, which can't write while the first holds the file.
+TEST_P(ObjectClass, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
+  CreateClass(u"Parcels");
+  workspace_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")});
+  const IWorkspacePtr other = workspace_.OpenAnother(0);
+  ITablePtr table;
+  ITablePtr plain;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenTable(u"Parcels", &table));
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenTable(u"Plain", &plain));
+  const IClassSchemaEditPtr edit(table);
+  ASSERT_OK(edit->AlterAliasName(u"Before"));
+
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  EXPECT_TRUE(Fails(edit->AlterAliasName(u"After")));
+  EXPECT_TRUE(Fails(edit->AlterModelName(u"Model")));
+  EXPECT_TRUE(Fails(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(
+      MakePropertySet({{u"Colour", u"red"}}))));
+  int32_t id = 0;
+  EXPECT_TRUE(Fails(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id)));
+  EXPECT_EQ(id, -1);
+  ASSERT_OK(workspace_.As<ITransactions>()->AbortTransaction());
+
+  EXPECT_EQ(TextOf(IObjectClassPtr(table), &IObjectClass::get_AliasName), u"Before");
+  EXPECT_EQ(TextOf(IModelInfoPtr(table), &IModelInfo::get_ModelName), u"");
+  EXPECT_FALSE(ObjectOf(IClassPtr(table), &IClass::get_ExtensionProperties));
+  EXPECT_EQ(ValueOf(IObjectClassPtr(plain), &IObjectClass::get_ObjectClassID), -1);
+
+  // Tried again, the registration is real.
+  ASSERT_OK(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id));
+  EXPECT_GT(id, 0);
+  table = nullptr;
+  plain = nullptr;
+  EXPECT_EQ(Describe(u"Parcels"), "Before registered FDO_OBJECTID");
+  EXPECT_EQ(Describe(u"Plain"), "Plain registered FDO_OBJECTID");
+}
+
+TEST_P(ObjectClass, ActivationExtensionsNeedTheCatalogForm) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  const IActivationExtensionsPtr extensions(table);
+  const HRESULT added = extensions->AddActivationExtension(kObjectClass);
+  VARIANT_BOOL has = VARIANT_FALSE;
+  ASSERT_OK(extensions->HasActivationExtension(kObjectClass, &has));
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(added, kErrorRequiresCatalogSchema);
+    EXPECT_FALSE(has);
+    EXPECT_EQ(extensions->RemoveActivationExtension(kObjectClass), kErrorRequiresCatalogSchema);
+  } else {
+    EXPECT_OK(added);
+    EXPECT_TRUE(has);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

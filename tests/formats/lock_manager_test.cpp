@@ -203,5 +203,19 @@ TEST(HeldSchemaLocks, AreHandedBackLastFirst) {
   EXPECT_EQ(handedBack, "BDCA");
 }
 
+TEST(HeldSchemaLocks, NoneIsDroppedWithoutBeingHandedBack) {
+  std::string handedBack;
+  AutoSchemaLocks locks;
+  for (const char name : std::string_view("ABC")) {
+    ASSERT_OK(locks.Add(MakeObject<NotedLock>(name, handedBack)));
+  }
+  locks.Remove(2, -1);
+  EXPECT_EQ(handedBack, "CB");
+  locks.Remove(5, 0);  // more than are kept
+  EXPECT_EQ(handedBack, "CBA");
+  locks.Empty();
+  EXPECT_EQ(handedBack, "CBA");
+}
+
 }  // namespace
 }  // namespace morvath

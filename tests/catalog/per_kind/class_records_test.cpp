@@ -90,6 +90,30 @@ TEST_P(ClassRecords, AFeatureClassIsRecordedRenamedAndDeleted) {
             "");
 }
 
+TEST(FeatureClassTable, OnlyTheValuesAskedForAreRead) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  ASSERT_OK(
+      WriteFeatureClassesRecord(workspace, 3, qeltFTSimple, qeltGeometryPolygon, u"SHAPE", -1, -1));
+  // As in a table of a layout that has no graphs.
+  workspace.PlainSql(
+      "DROP INDEX \"KIV_FeatureClasses$FeatureClassByGraphID\"; "
+      "ALTER TABLE KIV_FeatureClasses DROP COLUMN GraphID");
+  workspace.Reopen();
+
+  qeltGeometryType shape{};
+  EXPECT_EQ(ReadFeatureClassesRecord(workspace, 3, nullptr, &shape, nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(shape, qeltGeometryPolygon);
+  EXPECT_EQ(ReadFeatureClassesRecord(workspace, 3, nullptr, nullptr, nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(ReadFeatureClassesRecord(workspace, 4, nullptr, nullptr, nullptr, nullptr, nullptr),
+            S_FALSE);
+  int32_t graphId = 0;
+  EXPECT_TRUE(
+      FAILED(ReadFeatureClassesRecord(workspace, 3, nullptr, nullptr, nullptr, nullptr, &graphId)));
+  TakeErrorText();
+}
+
 TEST_P(ClassRecords, ASpatialReferenceIsKeptOnce) {
   const auto storage = workspace_.As<IFeatureWorkspaceImpl>();
   ISpatialReferencePtr reference;

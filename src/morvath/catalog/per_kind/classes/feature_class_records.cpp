@@ -1,5 +1,7 @@
 #include "morvath/catalog/per_kind/classes/feature_class_records.h"
 
+#include <utility>
+
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/errors/fields.h"
@@ -35,13 +37,25 @@ HRESULT ReadFeatureClassesRecord(IWorkspace* workspace, int32_t classId,
     return found == S_OK ? S_OK : S_FALSE;
   }
 
+  // Only the values asked for are read, so that a table of an older layout serves as far as it
+  // goes. The key is read when nothing is asked for, to count the rows.
+  const std::pair<const void*, TextView> wanted[] = {
+      {featureType, c_fnFeatureClassesFeatureType},
+      {geometryType, c_fnFeatureClassesGeometryType},
+      {shapeField, c_fnFeatureClassesShapeField},
+      {geometricNetworkId, c_fnFeatureClassesGeomNetworkID},
+      {graphId, c_fnFeatureClassesGraphID},
+  };
+  ColumnList columns;
+  for (const auto& [out, column] : wanted) {
+    if (out) columns.emplace_back(column);
+  }
+  if (columns.empty()) columns.emplace_back(c_fnFeatureClassesObjectClassID);
+
   SystemRow row;
   const HRESULT found =
       SystemTable(workspace, c_tnFeatureClasses)
-          .SelectOnly({{c_fnFeatureClassesFeatureType, c_fnFeatureClassesGeometryType,
-                        c_fnFeatureClassesShapeField, c_fnFeatureClassesGeomNetworkID,
-                        c_fnFeatureClassesGraphID},
-                       SqlEquals(c_fnFeatureClassesObjectClassID, classId)},
+          .SelectOnly({std::move(columns), SqlEquals(c_fnFeatureClassesObjectClassID, classId)},
                       row);
   if (row.IsRead()) {
     Answer(featureType, row.As<qeltFeatureType>(c_fnFeatureClassesFeatureType));

@@ -104,7 +104,7 @@ HRESULT GetFeatureClassNames(IWorkspace* workspace, int32_t datasetId, StringArr
   if (!names) return E_POINTER;
   if (KivCatalogUtil::IsCatalogSchema(workspace)) {
     return KivCatalogUtil::GetDatasetNamesInFeatureDataset(workspace, kFeatureClassItemType,
-                                                           datasetId, *names, ids, false, false);
+                                                           datasetId, *names, ids, false, true);
   }
   return SystemTable(workspace, c_tnObjectClasses)
       .ListNames(SqlEquals(c_fnObjectClassesDatasetID, datasetId), *names, ids);

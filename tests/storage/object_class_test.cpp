@@ -10,6 +10,8 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
@@ -254,6 +256,26 @@ TEST_P(ObjectClass, ActivationExtensionsNeedTheCatalogForm) {
     EXPECT_OK(added);
     EXPECT_TRUE(has);
   }
+}
+
+TEST_P(ObjectClass, TracksItsEditorsOnlyInTheCatalogForm) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  ASSERT_OK(table->AddField(MakeField(u"Creator", qeltFieldTypeString, {.length = 255})));
+  const HRESULT tracked = IClassSchemaEdit4Ptr(table)->put_CreatorFieldName(u"Creator");
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(tracked, kErrorRequiresCatalogSchema);
+    EXPECT_FALSE(ObjectOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogDefinition));
+    return;
+  }
+  ASSERT_OK(tracked);
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    const IDEEditorTrackingPtr stored(ObjectOf(IDatasetImplPtr(workspace_.OpenTable(u"Parcels")),
+                                               &IDatasetImpl::get_CatalogDefinition));
+    EXPECT_EQ(TextOf(stored, &IDEEditorTracking::get_CreatorFieldName), u"Creator");
+    EXPECT_TRUE(FlagOf(stored, &IDEEditorTracking::get_EditorTrackingEnabled));
+  }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

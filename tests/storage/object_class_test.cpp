@@ -20,6 +20,8 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -276,6 +278,51 @@ TEST_P(ObjectClass, TracksItsEditorsOnlyInTheCatalogForm) {
     EXPECT_EQ(TextOf(stored, &IDEEditorTracking::get_CreatorFieldName), u"Creator");
     EXPECT_TRUE(FlagOf(stored, &IDEEditorTracking::get_EditorTrackingEnabled));
   }));
+}
+
+TEST_P(ObjectClass, ARenameThatCanNotBeStoredLeavesTheNameAsItWas) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  const char* records = GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";
+  workspace_.PlainSql(std::string("CREATE TRIGGER refuse BEFORE UPDATE ON ") + records +
+                      " BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+  EXPECT_TRUE(Fails(IDatasetPtr(table)->Rename(u"Lots")));
+  EXPECT_EQ(NameOf(IDatasetPtr(table)), u"Parcels");
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                                "name IN ('Parcels', 'Lots')"),
+            "Parcels");
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
+  EXPECT_EQ(Describe(u"Lots"), "Lots registered FDO_OBJECTID");
+}
+
+/// A workspace that can be told how its user's ownership of the tables is to be judged.
+class OwnedWorkspace : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT IsConnectedUser(TextView, VARIANT_BOOL* isUser) override {
+    return FAILED(result) ? result : Answer(isUser, result == S_OK);
+  }
+
+  HRESULT result = S_OK;
+};
+
+TEST_P(ObjectClass, OnlyItsProvenOwnerRenamesIt) {
+  CreateClass(u"Parcels");
+  const auto owned = MakeObject<OwnedWorkspace>();
+  ASSERT_OK(owned->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  owned->put_PathName(workspace_.Path());
+  ASSERT_OK(owned->Connect());
+  ITablePtr table;
+  ASSERT_OK(IFeatureWorkspacePtr(owned.Get())->OpenTable(u"Parcels", &table));
+
+  owned->result = S_FALSE;
+  EXPECT_EQ(IDatasetPtr(table)->Rename(u"Lots"), kErrorMustBeOwner);
+  owned->result = E_ACCESSDENIED;
+  EXPECT_EQ(IDatasetPtr(table)->Rename(u"Lots"), E_ACCESSDENIED);
+  EXPECT_EQ(NameOf(IDatasetPtr(table)), u"Parcels");
+  owned->result = S_OK;
+  EXPECT_OK(IDatasetPtr(table)->Rename(u"Lots"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

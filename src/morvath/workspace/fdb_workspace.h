@@ -53,8 +53,6 @@ namespace TamzoKivUtils {
 class TamzoEnginePool;
 }
 
-using SchemaCacheList = std::vector<ISchemaCacheTimestampsPtr>;
-
 using FdbWorkspaceInterfaces = Implements<
     IWorkspace, IWorkspace2, IDatasetContainer, IWorkspaceNotification, IWorkspaceEventsImpl,
     IWorkspaceExtensionManagerImpl, IDataset, IFeatureWorkspaceManage3, IFeatureWorkspaceImpl,

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "morvath/catalog/per_kind/cached_tables.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
@@ -19,34 +20,6 @@ namespace {
 constexpr TextView kDatabaseColumn = c_fnObjectClassesDatabaseName;
 constexpr TextView kOwnerColumn = c_fnObjectClassesOwner;
 constexpr TextView kNameColumn = c_fnObjectClassesName;
-
-constexpr std::pair<TextView, qeltVornastSystemTable> kCachedTables[] = {
-    {c_tnFeatureDatasets, qeltSystemTableFeatureDataset},
-    {c_tnObjectClasses, qeltSystemTableObjectClasses},
-    {c_tnFeatureClasses, qeltSystemTableFeatureClasses},
-    {c_tnFieldInfo, qeltSystemTableFieldInfo},
-    {c_tnRelationshipClasses, qeltSystemTableRelClasses},
-    {c_tnValidationRules, qeltSystemTableValidRules},
-    {c_tnRelationshipRules, qeltSystemTableRelRules},
-    {c_tnTopologies, qeltSystemTableTopologies},
-    {c_tnTopoClasses, qeltSystemTableTopoClasses},
-    {c_tnTopoRules, qeltSystemTableTopoRules},
-    {c_tnDefaultValues, qeltSystemTableDefaultValues},
-    {c_tnGeomNetworks, qeltSystemTableGeomNetworks},
-    {c_tnRasterCatalogs, qeltSystemTableRasterCatalogs},
-    {c_tnAttributeRules, qeltSystemTableAttrRules},
-    {c_tnEdgeConnRules, qeltSystemTableEdgeConnRules},
-    {c_tnJnConnRules, qeltSystemTableJnConnRules},
-    {c_tnSubtypes, qeltSystemTableSubtypes},
-    {c_tnDomains, qeltSystemTableDomains},
-    {c_tnRangeDomains, qeltSystemTableRangeDomains},
-    {c_tnCodedValueDomains, qeltSystemTableCodedDomains},
-    {c_tnReplicas, qeltSystemTableReplicas},
-    {c_tnReplicaDatasets, qeltSystemTableReplicaDatasets},
-    {c_tnReplicasEx, qeltSystemTableReplicasEx},
-    {c_tnNetworks, qeltSystemTableNetworks},
-    {c_tnExtensionDatasets, qeltSystemTableExtensionDatasets},
-};
 
 HRESULT PutValues(ITable& table, const ColumnValues& values, IRowBuffer& row) {
   for (const auto& [column, value, ifRefused] : values) {
@@ -332,9 +305,7 @@ HRESULT SystemTable::Execute(TextView statement) {
 void SystemTable::RefreshCache() {
   const IWorkspaceSchemaCacheImplPtr caches(workspace_);
   if (!caches) return;
-  for (const auto& [name, table] : kCachedTables) {
-    if (name == TextView(baseName_)) caches->RefreshSchemaCache(table);
-  }
+  if (const auto table = CacheOfTable(baseName_)) caches->RefreshSchemaCache(*table);
 }
 
 }  // namespace morvath

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "morvath/model/enums/catalog_types.h"
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/platform/com/interface.h"
@@ -26,10 +28,12 @@ struct ISchemaCacheTimestamps : IUnknown {
   /// The storage module's mark of the state that the copy was loaded from; -1 before the first
   /// load.
   virtual HRESULT get_Timestamp(int64_t* timestamp) = 0;
-  /// Loads the copy from its table and marks it.
+  /// Marks the copy, which loads its table again when it is next read.
   virtual HRESULT Reload(int64_t timestamp) = 0;
 };
 using ISchemaCacheTimestampsPtr = ComPtr<ISchemaCacheTimestamps>;
+/// Caches handed to a storage module for one call; an entry may be null.
+using SchemaCacheList = std::vector<ISchemaCacheTimestampsPtr>;
 
 struct ISchemaCacheManagerImpl : IUnknown {
   static constexpr GUID kId = "{B0922FEA-0A0B-407E-AD14-13CF1566ED28}"_guid;

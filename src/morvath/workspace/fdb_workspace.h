@@ -38,7 +38,9 @@ namespace morvath {
 
 struct IDataElementMapper;
 struct IDERelationshipClassEx;
+struct IEnumNameEdit;
 struct IEnvelope;
+struct IFeatureClassName;
 struct IVersion;
 
 class DomainCache;
@@ -581,6 +583,21 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT OnDeleteVersion(TextView version);
   HRESULT OnBeginReconcile_ModifyParent(TextView targetVersion);
 
+  // ---- Name lookups. A name that is not found is S_FALSE.
+
+  /// Tells a plain table (type 10) from a feature class (type 5).
+  HRESULT GetTableOrFeatureClassNameExists(qeltDatasetType type, TextView name,
+                                           VARIANT_BOOL* exists);
+  /// Tells a raster dataset (type 12) from a raster catalog (type 16). Writes the flag only when
+  /// it finds one or the other; the caller clears it.
+  HRESULT GetRasterDatasetNameExists(qeltDatasetType type, TextView name, VARIANT_BOOL* exists);
+  HRESULT GetDatasetExtensionNameExists(TextView name, qeltDatasetType type, VARIANT_BOOL* exists);
+  /// `type` is written only when a dataset has the name.
+  HRESULT GetDatasetTypeByName(TextView name, qeltDatasetType* type);
+  /// Adds the names of the tables that the extensions keep for themselves.
+  HRESULT GetPrivateNames(NameSet& names);
+  HRESULT CanDeleteFeatureClass(IFeatureClassName* name, VARIANT_BOOL* can);
+
   HRESULT WriteRelationshipInCatalog(IDERelationshipClassEx* element, TextView name,
                                      VARIANT_BOOL visible, const GUID& parentId);
   HRESULT CreateRelationshipTableFieldSet(IObjectClass* originClass, IObjectClass* destinationClass,
@@ -605,6 +622,32 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
 
  private:
   HRESULT InstantiateDataElementMapper();
+  HRESULT ClassifyRegisteredClass(qeltDatasetType type, int32_t id, VARIANT_BOOL* exists);
+  HRESULT ClassifyUnregisteredTable(qeltDatasetType type, TextView name, TextView qualified,
+                                    VARIANT_BOOL* exists);
+  HRESULT ProbeRaster(qeltDatasetType type, TextView name, VARIANT_BOOL* exists);
+  HRESULT GetCatalogDatasetTypeByName(TextView name, qeltDatasetType* type);
+  HRESULT GetExtensionDatasetTypeByName(TextView name, qeltDatasetType* type);
+  HRESULT CatalogContainerKind(TextView container, qeltDatasetType& kind);
+  HRESULT PerKindContainerKind(TextView container, qeltDatasetType& kind);
+  HRESULT AddCatalogNamesOfAnyType(TextView container, TextView name, IEnumNameEdit* list);
+  HRESULT AddPerKindNamesOfAnyType(TextView container, TextView name, IWorkspaceName* workspaceName,
+                                   IEnumNameEdit* list);
+  /// -1 when there is no such feature dataset.
+  int32_t FeatureDatasetIdOf(TextView container);
+  HRESULT AddExtensionNames(TextView name, IDatasetName* featureDataset, IEnumNameEdit* list);
+  HRESULT AddRasterItemName(qeltDatasetType kind, TextView container, TextView item,
+                            IWorkspaceName* workspaceName, IDatasetName** found);
+  HRESULT GetRasterCatalogItemName(IDatasetName* container, TextView item, IDatasetName** found);
+  /// S_OK, with `found` untouched, when no band has that name.
+  HRESULT GetRasterDatasetItemName(IDatasetName* raster, TextView band, IDatasetName** found);
+  HRESULT CreateExtensionDatasetName(TextView parent, TextView name, qeltDatasetType type,
+                                     IWorkspaceName* workspaceName, IDatasetName** result);
+  /// Adds the name that the extension of class `extensionClass` builds for a data element of
+  /// class `elementClass` at the path of `name` in `parent`.
+  HRESULT GetDatasetNameFromWorkspaceExtension(const GUID& extensionClass, const GUID& elementClass,
+                                               TextView name, TextView parent,
+                                               IEnumNameEdit* names);
 
   IWorkspaceFactoryPtr factory_;
   String pathName_;

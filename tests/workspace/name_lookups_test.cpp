@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "morvath/catalog/items/item_placement.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/workspace/schema_cache.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/workspace/fdb_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct Setting {
+  SchemaForm form;
+  bool caches;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Setting& setting) {
+  return stream << setting.form << (setting.caches ? " with caches" : " without caches");
+}
+
+/// The same datasets in either form of the system tables: the feature dataset Hydro holding the
+/// feature class Rivers, and at the top the feature class Roads and the table Owners.
+class NameLookups : public testing::TestWithParam<Setting> {
+ protected:
+  void SetUp() override {
+    for (const char16_t* table : {u"Roads", u"Owners", u"Rivers"}) {
+      temp_.CreateTable(table, {MakeOIDField(u"OBJECTID")});
+    }
+    if (GetParam().form == SchemaForm::kCatalog) {
+      const GUID hydro = AddItem(kDEFeatureDatasetClass, u"Hydro", u"\\Hydro");
+      AddItem(kDEFeatureClassClass, u"Rivers", u"\\Hydro\\Rivers", hydro);
+      AddItem(kDEFeatureClassClass, u"Roads", u"\\Roads");
+      AddItem(kDETableClass, u"Owners", u"\\Owners");
+    } else {
+      temp_.PlainSql(
+          "INSERT INTO KIV_FeatureDataset (ID, Name, SRID) VALUES (7, 'Hydro', 1);"
+          "INSERT INTO KIV_ObjectClasses (ID, Name, CLSID, DatasetID) VALUES "
+          "(1, 'Roads', '{52353152-891A-11D0-BEC6-00805F7C4268}', NULL),"
+          "(2, 'Owners', '{7A566981-C114-11D2-8A28-006097AFF44E}', NULL),"
+          "(3, 'Rivers', '{52353152-891A-11D0-BEC6-00805F7C4268}', 7);"
+          "INSERT INTO KIV_FeatureClasses (ObjectClassID, FeatureType, GeometryType, ShapeField) "
+          "VALUES (1, 1, 3, 'Shape'), (3, 1, 3, 'Shape');");
+    }
+    if (GetParam().caches) {
+      ASSERT_OK(temp_.As<IWorkspaceSchemaCacheImpl>()->ActivateAllSchemaCaches());
+    }
+  }
+
+  GUID AddItem(const GUID& elementClass, TextView name, TextView path, const GUID& parent = {}) {
+    const auto element = CreateObject<IDataElement>(elementClass);
+    element->put_Name(name);
+    element->put_CatalogPath(path);
+    ICatalogItemPtr item;
+    EXPECT_OK(
+        KivCatalogUtil::AddDataElementToCatalog(temp_, element, name, VARIANT_TRUE, parent, &item));
+    return ValueOf(item, &ICatalogItem::get_UUID);
+  }
+
+  bool Exists(qeltDatasetType type, TextView name) const {
+    VARIANT_BOOL exists = VARIANT_TRUE;
+    EXPECT_OK(workspace_.get_NameExists(type, name, &exists));
+    return exists != VARIANT_FALSE;
+  }
+
+  /// The name object's type, or 0 for none.
+  int32_t TypeFound(TextView parent, TextView name, qeltDatasetType type) const {
+    IDatasetNamePtr found;
+    EXPECT_OK(workspace_.GetDatasetNameByNameAndType(parent, name, type, &found));
+    return found ? ValueOf(found, &IDatasetName::get_Type) : 0;
+  }
+
+  std::vector<std::pair<String, int32_t>> NamesOfAnyType(TextView container, TextView name) const {
+    IEnumNamePtr names;
+    EXPECT_OK(workspace_.GetDatasetNamesOfAnyType(container, name, &names));
+    std::vector<std::pair<String, int32_t>> found;
+    ForEach(names, [&](IName* each) {
+      const IDatasetNamePtr named(each);
+      found.emplace_back(NameOf(named), ValueOf(named, &IDatasetName::get_Type));
+    });
+    return found;
+  }
+
+  const TempWorkspace temp_{GetParam().form};
+  FdbWorkspace& workspace_ = static_cast<FdbWorkspace&>(*temp_.Get());
+};
+
+TEST_P(NameLookups, TellWhichKindHasAName) {
+  const struct {
+    qeltDatasetType type;
+    const char16_t* name;
+    bool exists;
+  } cases[] = {
+      {qeltDTFeatureClass, u"Roads", true},
+      {qeltDTTable, u"Roads", false},
+      {qeltDTTable, u"owners", true},
+      {qeltDTFeatureClass, u"Owners", false},
+      {qeltDTFeatureDataset, u"Hydro", true},
+      {qeltDTFeatureDataset, u"Roads", false},
+      {qeltDTFeatureClass, u"Rivers", true},
+      {qeltDTTable, u"Lakes", false},
+      {qeltDTRelationshipClass, u"Roads", false},
+  };
+  for (const auto& [type, name, exists] : cases) {
+    EXPECT_EQ(Exists(type, name), exists) << type << " " << ToUtf8(name);
+  }
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  EXPECT_EQ(workspace_.get_NameExists(qeltDTAny, u"Roads", &exists), E_INVALIDARG);
+  EXPECT_EQ(workspace_.get_NameExists(qeltDTTable, TextView(), nullptr), E_INVALIDARG);
+}
+
+TEST_P(NameLookups, BuildNamesByNameAndType) {
+  EXPECT_EQ(TypeFound({}, u"Roads", qeltDTAny), qeltDTFeatureClass);
+  EXPECT_EQ(TypeFound({}, u"Owners", qeltDTAny), qeltDTTable);
+  EXPECT_EQ(TypeFound({}, u"Hydro", qeltDTAny), qeltDTFeatureDataset);
+  // A parent must be a feature dataset.
+  EXPECT_EQ(TypeFound(u"Roads", u"Rivers", qeltDTFeatureClass), 0);
+
+  IDatasetNamePtr rivers;
+  ASSERT_OK(
+      workspace_.GetDatasetNameByNameAndType(u"Hydro", u"Rivers", qeltDTFeatureClass, &rivers));
+  ASSERT_TRUE(rivers);
+  const IFeatureDatasetMemberNamePtr member(rivers);
+  IDatasetNamePtr parent;
+  ASSERT_OK(member->get_FeatureDatasetName(&parent));
+  EXPECT_EQ(NameOf(parent), u"Hydro");
+
+  IDatasetNamePtr none;
+  EXPECT_EQ(workspace_.GetDatasetNameByNameAndType({}, {}, qeltDTTable, &none), E_FAIL);
+  EXPECT_EQ(workspace_.GetDatasetNameByNameAndType(u"Hydro", {}, qeltDTTable, &none), E_INVALIDARG);
+}
+
+TEST_P(NameLookups, FindNamesOfAnyKindOnlyWhereTheyLie) {
+  using Found = std::vector<std::pair<String, int32_t>>;
+  EXPECT_EQ(NamesOfAnyType({}, u"Roads"), (Found{{u"Roads", qeltDTFeatureClass}}));
+  EXPECT_EQ(NamesOfAnyType(u"Hydro", u"Rivers"), (Found{{u"Rivers", qeltDTFeatureClass}}));
+  // Roads lies at the top, so it is no child of Hydro.
+  EXPECT_EQ(NamesOfAnyType(u"Hydro", u"Roads"), Found{});
+  IEnumNamePtr names;
+  EXPECT_EQ(workspace_.GetDatasetNamesOfAnyType(u"Owners", u"Rivers", &names), S_FALSE);
+}
+
+TEST_P(NameLookups, ListTheTablesWithoutThePrivateOnes) {
+  IEnumDatasetNamePtr names;
+  ASSERT_OK(workspace_.get_DatabaseTableNames(VARIANT_FALSE, &names));
+  std::vector<String> listed;
+  ForEach(names, [&](IDatasetName* name) { listed.push_back(NameOf(name)); });
+  std::ranges::sort(listed);
+  EXPECT_EQ(listed, (std::vector<String>{u"Owners", u"Rivers", u"Roads"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, NameLookups,
+                         testing::Values(Setting{SchemaForm::kPerKind, false},
+                                         Setting{SchemaForm::kPerKind, true},
+                                         Setting{SchemaForm::kCatalog, false},
+                                         Setting{SchemaForm::kCatalog, true}));
+
+}  // namespace
+}  // namespace morvath

@@ -51,11 +51,20 @@ constexpr std::pair<qeltDatasetType, GUID> kNameClasses[] = {
 };
 
 IDatasetNamePtr NewNameOfType(qeltDatasetType type) {
+  const GUID* classId = NameClassOf(type);
+  return classId ? CreateObject<IDatasetName>(*classId) : nullptr;
+}
+
+}  // namespace
+
+const GUID* NameClassOf(qeltDatasetType type) {
   for (const auto& [candidate, classId] : kNameClasses) {
-    if (candidate == type) return CreateObject<IDatasetName>(classId);
+    if (candidate == type) return &classId;
   }
   return nullptr;
 }
+
+namespace {
 
 /// Null for a workspace that has no path.
 BString PathOf(IWorkspaceFactory* factory, const GUID& factoryClass, IPropertySet* properties) {

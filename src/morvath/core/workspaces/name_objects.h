@@ -18,6 +18,9 @@ HRESULT MakeDatasetName(IWorkspaceFactory* factory, TextView connection,
                         TextView featureDatasetName, qeltDatasetType type, TextView name,
                         IDatasetName** result);
 
+/// The class of the name objects of a type of dataset; null for a type that has none.
+const GUID* NameClassOf(qeltDatasetType type);
+
 /// Asks the workspace, or, when that can't tell, tries to open the name.
 bool NameExists(IWorkspace* workspace, IDatasetName* name);
 

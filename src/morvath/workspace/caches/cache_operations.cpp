@@ -23,6 +23,16 @@ HRESULT CatalogCaches(FdbWorkspace& workspace, ICatalogSchemaCacheImpl** caches)
   return found ? Answer(caches, found) : E_NOINTERFACE;
 }
 
+/// Passes the call to the item catalog's caches, and gives its answer.
+template <class... Arguments>
+HRESULT OnCatalogCaches(FdbWorkspace& workspace,
+                        HRESULT (ICatalogSchemaCacheImpl::*operation)(Arguments...),
+                        Arguments... arguments) {
+  ICatalogSchemaCacheImplPtr caches;
+  RETURN_IF_FAILED(CatalogCaches(workspace, &caches));
+  return ((*caches).*operation)(arguments...);
+}
+
 /// The workspace's path, or for one without a path the names of its server, for the log.
 String DescribeForLog(FdbWorkspace& workspace) {
   String path = TextOf(static_cast<IWorkspace*>(&workspace), &IWorkspace::get_PathName);
@@ -93,9 +103,7 @@ HRESULT FdbWorkspace::ActivateSchemaCache(qeltVornastSystemTable table) {
 
 HRESULT FdbWorkspace::ActivateAllSchemaCaches() {
   if (catalog_->HoldsSchema()) {
-    ICatalogSchemaCacheImplPtr caches;
-    RETURN_IF_FAILED(CatalogCaches(*this, &caches));
-    return caches->ActivateAllSchemaCaches();
+    return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::ActivateAllSchemaCaches);
   }
 
   const EventLogTimer timer(kActivateAllStep, [this] { return DescribeForLog(*this); });
@@ -153,9 +161,7 @@ HRESULT FdbWorkspace::DeactivateAllSchemaCaches() {
 HRESULT FdbWorkspace::IsAnyActiveSchemaCacheStale(VARIANT_BOOL* stale) {
   if (!stale) return E_POINTER;
   if (catalog_->HoldsSchema()) {
-    ICatalogSchemaCacheImplPtr caches;
-    RETURN_IF_FAILED(CatalogCaches(*this, &caches));
-    return caches->IsAnyActiveSchemaCacheStale(stale);
+    return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::IsAnyActiveSchemaCacheStale, stale);
   }
   RETURN_IF_FAILED(AreSchemaCachesStale(schemaCaches_->ActiveList(), stale));
   return S_OK;
@@ -163,9 +169,7 @@ HRESULT FdbWorkspace::IsAnyActiveSchemaCacheStale(VARIANT_BOOL* stale) {
 
 HRESULT FdbWorkspace::RefreshAllSchemaCaches() {
   if (catalog_->HoldsSchema()) {
-    ICatalogSchemaCacheImplPtr caches;
-    RETURN_IF_FAILED(CatalogCaches(*this, &caches));
-    return caches->RefreshAllSchemaCaches();
+    return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::RefreshAllSchemaCaches);
   }
   RETURN_IF_FAILED(RefreshSchemaCaches(schemaCaches_->ActiveList()));
   return S_OK;
@@ -186,9 +190,8 @@ HRESULT FdbWorkspace::RefreshTimestamps(IArray* caches) {
 HRESULT FdbWorkspace::ActivateAllInactiveSchemaCaches(VARIANT_BOOL* activated) {
   if (!activated) return E_POINTER;
   if (catalog_->HoldsSchema()) {
-    ICatalogSchemaCacheImplPtr caches;
-    RETURN_IF_FAILED(CatalogCaches(*this, &caches));
-    return caches->ActivateAllInactiveSchemaCaches(activated);
+    return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::ActivateAllInactiveSchemaCaches,
+                           activated);
   }
   *activated = VARIANT_TRUE;
   return ActivateAllSchemaCaches();
@@ -197,9 +200,7 @@ HRESULT FdbWorkspace::ActivateAllInactiveSchemaCaches(VARIANT_BOOL* activated) {
 HRESULT FdbWorkspace::DisableSchemaCaching() {
   const EventLogTimer timer(kDisableStep, [this] { return DescribeForLog(*this); });
   if (!catalog_->HoldsSchema()) return kErrorNotSupported;
-  ICatalogSchemaCacheImplPtr caches;
-  RETURN_IF_FAILED(CatalogCaches(*this, &caches));
-  return caches->DisableSchemaCaching();
+  return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::DisableSchemaCaching);
 }
 
 }  // namespace morvath

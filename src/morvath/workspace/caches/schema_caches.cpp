@@ -43,13 +43,13 @@ constexpr std::pair<qeltVornastSystemTable, GUID> kInterfaces[] = {
     {qeltSystemTableExtensionDatasets, IExtensionDatasetsSchemaCacheImpl::kId},
 };
 
-const GUID* InterfaceOf(qeltVornastSystemTable table) {
+}  // namespace
+
+const GUID* SchemaCaches::InterfaceOf(qeltVornastSystemTable table) {
   const auto found =
       std::ranges::find_if(kInterfaces, [&](const auto& entry) { return entry.first == table; });
   return found == std::end(kInterfaces) ? nullptr : &found->second;
 }
-
-}  // namespace
 
 HRESULT SchemaCaches::EnsureManager() {
   if (manager_) return S_OK;

@@ -43,6 +43,9 @@ class SchemaCaches {
       qeltSystemTableExtensionDatasets,
   };
 
+  /// The interface under which a table's cache is kept; null for a table without a cache.
+  static const GUID* InterfaceOf(qeltVornastSystemTable table);
+
   explicit SchemaCaches(FdbWorkspace& workspace) : workspace_(workspace) {}
 
   static bool HasSlot(qeltVornastSystemTable table) {

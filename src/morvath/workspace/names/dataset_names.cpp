@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/name_objects.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/class_names.h"
@@ -17,24 +18,15 @@
 namespace morvath {
 namespace {
 
-/// The name-object class of each kind that the workspace itself serves.
+/// The kinds whose name objects the workspace makes itself; the others come from extensions.
 const GUID* NameClassOf(qeltDatasetType type) {
-  static constexpr std::pair<qeltDatasetType, GUID> kClasses[] = {
-      {qeltDTFeatureDataset, kFeatureDatasetNameClass},
-      {qeltDTFeatureClass, kFeatureClassNameClass},
-      {qeltDTGeometricNetwork, kGeometricNetworkNameClass},
-      {qeltDTTopology, kTopologyNameClass},
-      {qeltDTTable, kTableNameClass},
-      {qeltDTRelationshipClass, kRelationshipClassNameClass},
-      {qeltDTRasterDataset, kRasterDatasetNameClass},
-      {qeltDTRasterCatalog, kRasterCatalogNameClass},
-      {qeltDTToolbox, kToolboxNameClass},
-      {qeltDTTool, kToolNameClass},
+  static constexpr qeltDatasetType kServedHere[] = {
+      qeltDTFeatureDataset, qeltDTFeatureClass,  qeltDTGeometricNetwork,
+      qeltDTTopology,       qeltDTTable,         qeltDTRelationshipClass,
+      qeltDTRasterDataset,  qeltDTRasterCatalog, qeltDTToolbox,
   };
-  for (const auto& [kind, nameClass] : kClasses) {
-    if (kind == type) return &nameClass;
-  }
-  return nullptr;
+  if (type == qeltDTTool) return &kToolNameClass;
+  return std::ranges::count(kServedHere, type) ? KivCoreUtil::NameClassOf(type) : nullptr;
 }
 
 /// Among the names of the enumeration, the first that equals `name` without regard to case.

@@ -19,6 +19,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/workspace/caches/schema_caches.h"
 
 namespace morvath {
 namespace {
@@ -26,55 +27,37 @@ namespace {
 /// What sets one table's cache apart from another's.
 struct CacheKind {
   qeltVornastSystemTable table;
-  GUID interfaceId;
   /// Whether its records are datasets, named by DatabaseName, Owner and Name.
   bool named = false;
   /// What the second out value of FindByName holds.
   TextView secondColumn = {};
 };
 
-constexpr CacheKind kKinds[] = {
-    {qeltSystemTableFeatureDataset, IFeatureDatasetSchemaCacheImpl::kId, true,
-     c_fnFeatureDatasetsSRID},
-    {qeltSystemTableObjectClasses, IObjectClassSchemaCacheImpl::kId, true},
-    {qeltSystemTableFeatureClasses, IFeatureClassSchemaCacheImpl::kId},
-    {qeltSystemTableFieldInfo, IFieldInfoSchemaCacheImpl::kId},
-    {qeltSystemTableRelClasses, IRelationshipClassSchemaCacheImpl::kId, true},
-    {qeltSystemTableValidRules, IValidationRulesSchemaCacheImpl::kId},
-    {qeltSystemTableRelRules, IRelationshipRulesSchemaCacheImpl::kId},
-    {qeltSystemTableTopologies, ITopologiesSchemaCacheImpl::kId, true, c_fnTopologiesDatasetID},
-    {qeltSystemTableTopoClasses, ITopologyClassesSchemaCacheImpl::kId},
-    {qeltSystemTableTopoRules, ITopologyRulesSchemaCacheImpl::kId},
-    {qeltSystemTableDefaultValues, IDefaultValuesSchemaCacheImpl::kId},
-    {qeltSystemTableGeomNetworks, IGeometricNetworksSchemaCacheImpl::kId, true,
-     c_fnGeomNetworksDatasetID},
-    {qeltSystemTable12, ISystemTable12SchemaCacheImpl::kId},
-    {qeltSystemTableRasterCatalogs, IRasterCatalogsSchemaCacheImpl::kId},
-    {qeltSystemTableAttrRules, IAttributeRulesSchemaCacheImpl::kId},
-    {qeltSystemTableEdgeConnRules, IEdgeConnectivityRulesSchemaCacheImpl::kId},
-    {qeltSystemTableJnConnRules, IJunctionConnectivityRulesSchemaCacheImpl::kId},
-    {qeltSystemTableSubtypes, ISubtypesSchemaCacheImpl::kId},
-    {qeltSystemTableDomains, IDomainsSchemaCacheImpl::kId},
-    {qeltSystemTableRangeDomains, IRangeDomainsSchemaCacheImpl::kId},
-    {qeltSystemTableCodedDomains, ICodedValueDomainsSchemaCacheImpl::kId},
-    {qeltSystemTableReplicas, IReplicasSchemaCacheImpl::kId},
-    {qeltSystemTableReplicaDatasets, IReplicaDatasetsSchemaCacheImpl::kId},
-    {qeltSystemTableReplicasEx, IReplicasExSchemaCacheImpl::kId},
-    {qeltSystemTable25, ISystemTable25SchemaCacheImpl::kId},
-    {qeltSystemTableNetworks, INetworksSchemaCacheImpl::kId, true},
-    {qeltSystemTableExtensionDatasets, IExtensionDatasetsSchemaCacheImpl::kId, true,
-     c_fnExtensionDatasetsDatasetID},
+/// The tables whose records are named datasets; the others have no more than their table.
+constexpr CacheKind kNamedKinds[] = {
+    {qeltSystemTableFeatureDataset, true, c_fnFeatureDatasetsSRID},
+    {qeltSystemTableObjectClasses, true},
+    {qeltSystemTableRelClasses, true},
+    {qeltSystemTableTopologies, true, c_fnTopologiesDatasetID},
+    {qeltSystemTableGeomNetworks, true, c_fnGeomNetworksDatasetID},
+    {qeltSystemTableNetworks, true},
+    {qeltSystemTableExtensionDatasets, true, c_fnExtensionDatasetsDatasetID},
 };
 
-const CacheKind* KindOf(qeltVornastSystemTable table) {
-  const auto found = std::ranges::find(kKinds, table, &CacheKind::table);
-  return found == std::end(kKinds) ? nullptr : found;
+CacheKind KindOf(qeltVornastSystemTable table) {
+  const auto found = std::ranges::find(kNamedKinds, table, &CacheKind::table);
+  return found == std::end(kNamedKinds) ? CacheKind{table} : *found;
 }
 
+/// Whether `iid` is the lookup interface of a table other than this cache's.
 bool IsLookupOfAnotherTable(const CacheKind& kind, const GUID& iid) {
-  if (iid == kind.interfaceId && iid != GUID{}) return false;
+  const GUID* own = SchemaCaches::InterfaceOf(kind.table);
+  if (own && iid == *own) return false;
   if (iid == INamedSchemaCacheImpl::kId) return !kind.named;
-  return std::ranges::count(kKinds, iid, &CacheKind::interfaceId) > 0;
+  for (const qeltVornastSystemTable table : SchemaCaches::kOrder) {
+    if (iid == *SchemaCaches::InterfaceOf(table)) return true;
+  }
+  return false;
 }
 
 GUID GuidIn(const SystemRow& row, TextView column) {
@@ -102,7 +85,7 @@ using CacheInterfaces = Implements<
 /// The workspace owns its caches, so a cache does not hold the workspace.
 class SchemaCache final : public CacheInterfaces {
  public:
-  SchemaCache(IWorkspace* workspace, const CacheKind& kind) : workspace_(workspace), kind_(kind) {}
+  SchemaCache(IWorkspace* workspace, CacheKind kind) : workspace_(workspace), kind_(kind) {}
 
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
     if (IsLookupOfAnotherTable(kind_, iid)) return NoInterface(object);
@@ -315,11 +298,15 @@ class SchemaCache final : public CacheInterfaces {
   }
 
  private:
+  /// A lookup made while the table loads would load it again, without end.
   HRESULT EnsureLoaded() {
     if (loaded_) return S_OK;
-    RETURN_IF_FAILED(snapshot_.Load(workspace_, CachedTableName(kind_.table)));
-    loaded_ = true;
-    return S_OK;
+    if (loading_) return E_UNEXPECTED;
+    loading_ = true;
+    const HRESULT loaded = snapshot_.Load(workspace_, CachedTableName(kind_.table));
+    loading_ = false;
+    loaded_ = SUCCEEDED(loaded);
+    return loaded;
   }
 
   HRESULT Select(const TableSnapshot::Match& match, ICursor** rows) {
@@ -419,9 +406,10 @@ class SchemaCache final : public CacheInterfaces {
   }
 
   IWorkspace* const workspace_;
-  const CacheKind& kind_;
+  const CacheKind kind_;
   TableSnapshot snapshot_;
   bool loaded_ = false;
+  bool loading_ = false;
   int64_t timestamp_ = -1;
 };
 
@@ -431,13 +419,10 @@ class SchemaCacheManager final : public Implements<ISchemaCacheManagerImpl> {
                             IUnknown** cache) override {
     RETURN_IF_FAILED(ClearOut(cache));
     if (!workspace) return E_POINTER;
-    // A value without a table still gets a cache, which answers only for itself; the workspace
-    // decides what it may keep.
-    static constexpr CacheKind kNoTable = {qeltSystemTable21, GUID{}};
-    const CacheKind* kind = KindOf(table);
-    if (!kind) kind = &kNoTable;
-    return Answer(cache,
-                  static_cast<ISchemaCacheImpl*>(MakeObject<SchemaCache>(workspace, *kind).Get()));
+    // A value without a table still gets a cache, which answers no lookups; the workspace decides
+    // what it may keep.
+    return Answer(cache, static_cast<ISchemaCacheImpl*>(
+                             MakeObject<SchemaCache>(workspace, KindOf(table)).Get()));
   }
 };
 

@@ -10,8 +10,9 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/rows.h"
-#include "morvath/model/errors/tables.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/query_def.h"
 
 namespace morvath {
 namespace {
@@ -61,6 +62,23 @@ ColumnList ColumnNames(const std::vector<IFieldPtr>& fields) {
   return names;
 }
 
+/// Null, with S_OK, when the database lacks the table.
+HRESULT QueryWholeTable(IWorkspace* workspace, TextView baseName, ICursor** cursor) {
+  const SystemTable table(workspace, baseName);
+  RETURN_IF_FAILED(table.Status());
+  const IWorkspaceSchemaImplPtr schema(workspace);
+  const IFeatureWorkspacePtr features(workspace);
+  if (!schema || !features) return E_NOINTERFACE;
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  RETURN_IF_FAILED(schema->HasTable(table.Name(), &exists));
+  if (!exists) return S_OK;
+  IQueryDefPtr query;
+  RETURN_IF_FAILED(features->CreateQueryDef(&query));
+  RETURN_IF_FAILED(query->put_Tables(table.Name()));
+  RETURN_IF_FAILED(query->put_SubFields(u"*"));
+  return query->Evaluate(cursor);
+}
+
 }  // namespace
 
 HRESULT MakeRecordCursor(std::shared_ptr<const RecordTable> records, std::vector<size_t> positions,
@@ -68,28 +86,24 @@ HRESULT MakeRecordCursor(std::shared_ptr<const RecordTable> records, std::vector
   return Answer(cursor, MakeObject<RecordCursor>(std::move(records), std::move(positions)));
 }
 
+/// The rows of the table, read by SQL: opening the table as a class would ask the caches again.
 HRESULT TableSnapshot::Load(IWorkspace* workspace, TextView baseName) {
   auto records = std::make_shared<RecordTable>();
   std::vector<SystemRow> rows;
 
-  ITablePtr table;
-  const HRESULT opened =
-      baseName.IsNull() ? kErrorTableNotFound : SystemTable(workspace, baseName).Open(&table);
-  if (opened == kErrorTableNotFound) {
+  ICursorPtr cursor;
+  if (!baseName.IsNull()) RETURN_IF_FAILED(QueryWholeTable(workspace, baseName, &cursor));
+  if (!cursor) {
     records_ = std::move(records);
     rows_.clear();
     return S_OK;
   }
-  RETURN_IF_FAILED(opened);
 
-  const std::vector<IFieldPtr> fields = FieldList(ObjectOf(table, &ITable::get_Fields));
+  const std::vector<IFieldPtr> fields = FieldList(ObjectOf(cursor, &ICursor::get_Fields));
   const IPropertySetPtr renamed = MakePropertySet();
   RETURN_IF_FAILED(records->Define(fields, *renamed));
   std::vector<int32_t> everyField;
   RETURN_IF_FAILED(FdaCoreUtil::SetupIdentityFieldMap(records->Fields(), everyField));
-
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(table->Search(nullptr, VARIANT_TRUE, &cursor));
   RETURN_IF_FAILED(
       ForEachRow(cursor, [&](IRow* row) { return records->Append(*row, everyField, nullptr); }));
 

@@ -8,6 +8,16 @@
 
 namespace morvath {
 
+/// A feature-class name that stands for an object tied to its class, such as one that a
+/// controller dataset keeps for itself.
+struct IFeatureClassNameAssociation : IUnknown {
+  static constexpr GUID kId = "{5B4B95C8-A6EF-4218-9E6E-5CD7605E1291}"_guid;
+
+  /// Null when nothing is tied to the class.
+  virtual HRESULT get_AssociatedObject(IUnknown** object) = 0;
+};
+using IFeatureClassNameAssociationPtr = ComPtr<IFeatureClassNameAssociation>;
+
 /// The name of a table or feature class.
 struct IObjectClassName : IUnknown {
   static constexpr GUID kId = "{A867A185-C5CB-11D2-AAE2-00C04FA37849}"_guid;

@@ -325,6 +325,25 @@ TEST_P(ObjectClass, OnlyItsProvenOwnerRenamesIt) {
   EXPECT_OK(IDatasetPtr(table)->Rename(u"Lots"));
 }
 
+TEST_P(ObjectClass, KeepsTheWidthOfItsIdsAndNeverHandsOneOutTwice) {
+  for (const int32_t width : {4, 8}) {
+    const String name = width == 4 ? u"Narrow" : u"Wide";
+    ITablePtr table;
+    ASSERT_OK(workspace_.Features()->CreateTable(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID", width), MakeField(u"Name", qeltFieldTypeString)}),
+        MakeUID(kObjectClass), nullptr, {}, &table));
+    InsertRow(table, {{u"Name", u"a"}});
+    InsertRow(table, {{u"Name", u"b"}});
+    ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM " + name + u" WHERE OBJECTID = 2"));
+    table = nullptr;
+
+    const ITablePtr reopened = workspace_.OpenTable(name);
+    EXPECT_EQ(FlagOf(IDatasetImplPtr(reopened), &IDatasetImpl::get_HasOID64), width == 8) << width;
+    EXPECT_EQ(InsertRow(reopened, {{u"Name", u"c"}}), 3) << width;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
@@ -342,6 +343,24 @@ TEST_P(ObjectClass, KeepsTheWidthOfItsIdsAndNeverHandsOneOutTwice) {
     EXPECT_EQ(FlagOf(IDatasetImplPtr(reopened), &IDatasetImpl::get_HasOID64), width == 8) << width;
     EXPECT_EQ(InsertRow(reopened, {{u"Name", u"c"}}), 3) << width;
   }
+}
+
+TEST_P(ObjectClass, GivesEveryRowAGlobalIdWhenItGainsTheField) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  InsertRow(table, {{u"Name", u"North"}});
+  InsertRow(table, {{u"Name", u"South"}});
+  const IClassSchemaEdit3Ptr edit(table);
+  ASSERT_OK(edit->AddGlobalID({}));
+  EXPECT_EQ(edit->AddGlobalID(u"Other"), kErrorFieldAlreadyExists);
+  InsertRow(table, {{u"Name", u"East"}});
+
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(DISTINCT GlobalID), min(length(GlobalID)), "
+                                "max(length(GlobalID)), sum(GlobalID LIKE '{%-%}') FROM Parcels"),
+            "3|38|38|3");
+  EXPECT_EQ(ValueOf(IClassImplPtr(table), &IClassImpl::get_GlobalIDFieldIndex), 3);
+  ASSERT_OK(edit->DeleteGlobalID());
+  EXPECT_EQ(ValueOf(IClassImplPtr(table), &IClassImpl::get_GlobalIDFieldIndex), -1);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Parcels')"), "3");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

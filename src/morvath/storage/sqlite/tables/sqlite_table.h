@@ -134,6 +134,9 @@ class SqliteTable : public FdbClass {
   /// Refuses to delete the object-id, shape, subtype or a required field.
   HRESULT CheckFieldCanGo(IField* field, int32_t& index);
   HRESULT RefuseField(HRESULT code, TextView name) const;
+  /// Adds the field, and runs `fill`, which may be null, in the same transaction.
+  HRESULT AddFieldFilled(IField* field, const std::function<HRESULT()>& fill);
+  HRESULT GiveEachRowAGlobalId(TextView column);
   /// Rebuilds the table with one column changed, and carries the change into the definition.
   HRESULT AlterColumn(TextView fieldName, const VARIANT& value, IField* newField,
                       const std::function<void(Column&)>& change);

@@ -9,14 +9,17 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/field_alteration.h"
 #include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
@@ -25,6 +28,7 @@ namespace morvath::sqlite {
 namespace {
 
 constexpr TextView kRebuildEnding = u"$rebuild";
+constexpr TextView kDefaultGlobalIdName = u"GlobalID";
 
 /// Takes the class's schema lock back to shared when the alteration took it.
 class LockRelease {
@@ -147,6 +151,10 @@ HRESULT SqliteTable::RefuseField(HRESULT code, TextView name) const {
 HRESULT SqliteTable::AddField(IField* field) {
   RETURN_IF_FAILED(CheckExists());
   RETURN_IF_FAILED(FdbClass::AddField(field));
+  return AddFieldFilled(field, nullptr);
+}
+
+HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()>& fill) {
   const String name = NameOf(field);
   if (IndexOfField(Fields().all, name) >= 0) return RefuseField(kErrorFieldAlreadyExists, name);
   Column column;
@@ -171,6 +179,7 @@ HRESULT SqliteTable::AddField(IField* field) {
       sources.emplace_back("NULL");
       RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
     }
+    if (fill) RETURN_IF_FAILED(fill());
     return AddFieldEx(*this, kept);
   }));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
@@ -296,8 +305,44 @@ HRESULT SqliteTable::AlterFieldNullable(TextView fieldName, VARIANT_BOOL nullabl
       [&](IFieldEdit& field) { return field.put_IsNullable(nullable); });
 }
 
-HRESULT SqliteTable::AddGlobalID(TextView) { return NotBuiltYet(u"global ids"); }
+HRESULT SqliteTable::AddGlobalID(TextView fieldName) {
+  if (Fields().globalId.Exists()) {
+    return RefuseField(kErrorFieldAlreadyExists, Fields().globalId.name);
+  }
+  const String name = fieldName.empty() ? String(kDefaultGlobalIdName) : String(fieldName);
+  RETURN_IF_FAILED(CheckExists());
+  // A global-id field comes only this way, which fills it, and not through AddField.
+  if (!Capabilities().externClientEditable)
+    return RefuseField(kErrorClassNotEditableByClient, name);
+  const IFieldEditPtr field = MakeField(name, qeltFieldTypeGlobalID);
+  RETURN_IF_FAILED(field->put_Editable(VARIANT_FALSE));
+  return AddFieldFilled(field, [&] { return GiveEachRowAGlobalId(name); });
+}
 
-HRESULT SqliteTable::DeleteGlobalID() { return NotBuiltYet(u"global ids"); }
+HRESULT SqliteTable::GiveEachRowAGlobalId(TextView column) {
+  std::vector<int64_t> ids;
+  Statement rows;
+  RETURN_IF_FAILED(Db().Prepare("SELECT rowid FROM " + QuoteName(schema_.name), rows));
+  RETURN_IF_FAILED(rows.ForEachRow([&] {
+    ids.push_back(rows.Column(0).Integer());
+    return S_OK;
+  }));
+  Statement update;
+  RETURN_IF_FAILED(Db().Prepare(
+      "UPDATE " + QuoteName(schema_.name) + " SET " + QuoteName(column) + " = ? WHERE rowid = ?",
+      update));
+  for (const int64_t id : ids) {
+    const std::string value = ToUtf8(GuidToText(NewGuid()));
+    update.BindText(1, value);
+    update.BindInteger(2, id);
+    RETURN_IF_FAILED(update.Run());
+  }
+  return S_OK;
+}
+
+HRESULT SqliteTable::DeleteGlobalID() {
+  if (!Fields().globalId.Exists()) return S_FALSE;
+  return DeleteField(FieldAt(Fields().all, Fields().globalId.index));
+}
 
 }  // namespace morvath::sqlite

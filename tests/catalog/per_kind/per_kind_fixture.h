@@ -62,6 +62,6 @@ class PerKindTest : public testing::TestWithParam<bool> {
   }
 };
 
-inline const auto kCacheStates = testing::Values(false);
+inline const auto kCacheStates = testing::Bool();
 
 }  // namespace morvath

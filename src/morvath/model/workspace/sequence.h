@@ -23,4 +23,23 @@ struct IEnumSequence : IUnknown {
 };
 using IEnumSequencePtr = ComPtr<IEnumSequence>;
 
+/// The named generators of whole numbers that a database keeps. Names are compared without regard
+/// to case. A missing sequence is kErrorSequenceNotFound.
+struct IDatabaseSequences : IUnknown {
+  static constexpr GUID kId = "{40CA69DF-485C-4382-8C28-CF03038D0F9D}"_guid;
+
+  /// The first value drawn is `start`, and each next one `increment` further.
+  /// kErrorDatasetAlreadyExists when a sequence has the name.
+  virtual HRESULT CreateSequence(TextView name, int32_t start, int32_t increment) = 0;
+  virtual HRESULT DeleteSequence(TextView name) = 0;
+  virtual HRESULT SequenceExists(TextView name, VARIANT_BOOL* exists) = 0;
+  /// The sequence as it stands; its current value is the next one to be drawn.
+  virtual HRESULT GetSequence(TextView name, ISequence** sequence) = 0;
+  virtual HRESULT get_Sequences(IEnumSequence** sequences) = 0;
+  /// Draws the next value. No two draws from the same database give the same value, whichever
+  /// connections or processes make them.
+  virtual HRESULT NextSequenceValue(TextView name, int32_t* value) = 0;
+};
+using IDatabaseSequencesPtr = ComPtr<IDatabaseSequences>;
+
 }  // namespace morvath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "morvath/model/classes/class_record.h"
+#include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
@@ -15,7 +16,7 @@ namespace morvath::sqlite {
 /// Each group of operations is defined in the file named above it.
 class SqliteWorkspace
     : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
-                        IWorkspaceDescription, IWorkspaceEditContext> {
+                        IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences> {
  public:
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
@@ -172,6 +173,15 @@ class SqliteWorkspace
   HRESULT get_RelationshipClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
   HRESULT get_GeometricNetworkNames(IDatasetName* parent, IEnumDatasetName** names) override;
   HRESULT AddStoragePrivateNames(NameSet& names) override;
+
+  // ---- workspace/sequences.cpp
+
+  HRESULT CreateSequence(TextView name, int32_t start, int32_t increment) override;
+  HRESULT DeleteSequence(TextView name) override;
+  HRESULT SequenceExists(TextView name, VARIANT_BOOL* exists) override;
+  HRESULT GetSequence(TextView name, ISequence** sequence) override;
+  HRESULT get_Sequences(IEnumSequence** sequences) override;
+  HRESULT NextSequenceValue(TextView name, int32_t* value) override;
 
   // ---- workspace/cache_staleness.cpp
 

@@ -24,6 +24,9 @@ inline bool IsValidTableName(TextView name) {
   return IsValidName(name, kLongestTableName) && !StartsWithNoCase(name, u"sqlite_");
 }
 
+/// The module's own table of the database's sequences.
+inline constexpr TextView kSequencesTable = u"KIV_Sequences";
+
 inline bool IsSystemTable(TextView name) { return StartsWithNoCase(name, u"KIV_"); }
 
 }  // namespace morvath::sqlite

@@ -3,6 +3,7 @@
 #include "morvath/catalog/definitions/system_table_defs.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
@@ -31,6 +32,7 @@ HRESULT SqliteWorkspace::get_GeometricNetworkNames(IDatasetName*, IEnumDatasetNa
 HRESULT SqliteWorkspace::AddStoragePrivateNames(NameSet& names) {
   for (const TableDefEx& entry : c_kivSystemTableDefs) names.insert(ToUpper(entry.table->name));
   for (const char16_t* name : c_kivSystemTables) names.insert(ToUpper(name));
+  names.insert(ToUpper(kSequencesTable));
   return S_OK;
 }
 

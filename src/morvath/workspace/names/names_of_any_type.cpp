@@ -35,6 +35,11 @@ namespace {
 
 constexpr GUID kNameReaderSource = IWorkspaceNameImpl::kId;
 
+// How an item of a raster catalog may be written: the where clause may follow these.
+constexpr TextView kRasterPrefix = u"Raster.";
+constexpr TextView kIdPart = u".OBJECTID";
+constexpr TextView kNamePart = u".Name";
+
 /// The kinds of container, from the most to the least likely meant.
 constexpr qeltDatasetType kContainerPriority[] = {
     qeltDTFeatureDataset, qeltDTRasterDataset, qeltDTRasterCatalog,
@@ -383,12 +388,12 @@ HRESULT FdbWorkspace::GetRasterCatalogItemName(IDatasetName* container, TextView
   if (!featureClass) return E_NOINTERFACE;
 
   TextView text = item;
-  const String upper = ToUpper(item);
-  if (TextView(upper).starts_with(u"RASTER.")) {
-    text.remove_prefix(7);
-  } else if (const size_t at = upper.find(u".OBJECTID"); at != String::npos) {
+  const auto findNoCase = [&](TextView part) { return ToUpper(item).find(ToUpper(part)); };
+  if (StartsWithNoCase(item, kRasterPrefix)) {
+    text.remove_prefix(kRasterPrefix.size());
+  } else if (const size_t at = findNoCase(kIdPart); at != String::npos) {
     text.remove_prefix(at + 1);
-  } else if (const size_t at = upper.find(u".NAME"); at != String::npos) {
+  } else if (const size_t at = findNoCase(kNamePart); at != String::npos) {
     text.remove_prefix(at + 1);
   }
   TextView where = text, band;

@@ -1,24 +1,40 @@
-// Data elements of the workspace and its datasets.
+// Data elements of the workspace and its datasets, which the data element mapper makes.
 
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/data_elements/data_element_mapper.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 
-HRESULT FdbWorkspace::GetWorkspaceDataElement(IDEBrowseOptions*, IDataElement**) {
-  return NotBuiltYet(u"data element mapper");
+/// A failed creation leaves the mapper null, so that the next request tries again.
+HRESULT FdbWorkspace::InstantiateDataElementMapper() {
+  if (dataElementMapper_) return S_OK;
+  return CreateObject(kDataElementMapperClass, &dataElementMapper_);
 }
 
-HRESULT FdbWorkspace::GetDatasetDataElement(IUnknown*, IDEBrowseOptions*, IDataElement**) {
-  return NotBuiltYet(u"data element mapper");
+HRESULT FdbWorkspace::GetWorkspaceDataElement(IDEBrowseOptions* options, IDataElement** element) {
+  RETURN_IF_FAILED(InstantiateDataElementMapper());
+  return dataElementMapper_->GetWorkspaceDataElement(this, options, element);
 }
 
-HRESULT FdbWorkspace::GetNameObject(IDataElement*, IName**) {
-  return NotBuiltYet(u"data element mapper");
+HRESULT FdbWorkspace::GetDatasetDataElement(IUnknown* dataset, IDEBrowseOptions* options,
+                                            IDataElement** element) {
+  VARIANT_BOOL inCatalog = VARIANT_FALSE;
+  get_CatalogSchemaSupported(&inCatalog);
+  if (inCatalog && SUCCEEDED(GetDataElementFromObject(dataset, options, element))) return S_OK;
+  RETURN_IF_FAILED(InstantiateDataElementMapper());
+  return dataElementMapper_->GetDatasetDataElement(dataset, options, element);
+}
+
+HRESULT FdbWorkspace::GetNameObject(IDataElement* element, IName** name) {
+  RETURN_IF_FAILED(InstantiateDataElementMapper());
+  return dataElementMapper_->GetNameObject(this, element, name);
 }
 
 HRESULT FdbWorkspace::GetNameObjectEx(ICatalogItem*, IName**) {
-  return NotBuiltYet(u"data element mapper");
+  return NotBuiltYet(u"name objects of catalog items in the data element mapper");
 }
 
 }  // namespace morvath

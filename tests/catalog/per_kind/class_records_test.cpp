@@ -269,9 +269,13 @@ TEST_P(ClassRecords, ADatasetHasOneMetadataDocument) {
   ASSERT_OK(write(u"First"));
   ASSERT_OK(write(u"Second"));
 
+  // Without its unique index the table would take a second document for the dataset.
+  Sql("DROP INDEX \"KIV_UserMetadata$UserMetadataByName\"; "
+      "DROP INDEX \"KIV_UserMetadata$UserMetadataByName$nulls\"");
   Sql("CREATE TRIGGER keep BEFORE DELETE ON KIV_UserMetadata BEGIN SELECT RAISE(ABORT, 'no'); END");
   EXPECT_TRUE(FAILED(write(u"Third")));
   TakeErrorText();
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_UserMetadata"), "1");
   Sql("DROP TRIGGER keep");
 
   ASSERT_OK(RenameUserMetadata(workspace_, u"O'HARA", qeltDTTable, u"ann.Plots"));

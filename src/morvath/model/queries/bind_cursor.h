@@ -5,6 +5,7 @@
 namespace morvath {
 
 struct ICursor;
+struct IQueryFilter;
 
 /// A statement with parameters, prepared once and run again and again with new values.
 struct IBindCursorImpl : IUnknown {
@@ -20,5 +21,16 @@ struct IBindCursorImpl : IUnknown {
   virtual HRESULT Reset() = 0;
 };
 using IBindCursorImplPtr = ComPtr<IBindCursorImpl>;
+
+/// Answered by a table whose storage can prepare a search once and run it for many values. The
+/// filter's where clause marks its parameters by place ("?") or by name (":globalID").
+struct ITableBindCursor : IUnknown {
+  static constexpr GUID kId = "{F3721E01-B266-413C-8FB4-F8AA83A1CF35}"_guid;
+
+  /// `prepared` answers IBindCursorImpl.
+  virtual HRESULT PrepareBindCursor(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                    IUnknown** prepared) = 0;
+};
+using ITableBindCursorPtr = ComPtr<ITableBindCursor>;
 
 }  // namespace morvath

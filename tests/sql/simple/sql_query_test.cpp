@@ -1,0 +1,285 @@
+// The simple where-clause engine: what it reads, how it checks, and how it evaluates a row.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/sql/simple/sql_query.h"
+
+namespace morvath {
+namespace {
+
+using Types = std::vector<qeltFieldType>;
+using Row = std::vector<Variant>;
+
+String Repeat(TextView piece, int count) {
+  String text;
+  for (int i = 0; i < count; ++i) text.append(piece);
+  return text;
+}
+
+TEST(SimpleQuery, ReadsItsGrammarAndNothingElse) {
+  const struct {
+    String clause;
+    SqlQuery::ReturnCode result;
+  } cases[] = {
+      {u"", SqlQuery::eSyntaxError},
+      {u"ORDER BY A", SqlQuery::eSyntaxError},
+      {u"A = 1; DROP TABLE T", SqlQuery::eSuccess},
+      {u"A = 1 B", SqlQuery::eSyntaxError},
+      {u"A IS NULL", SqlQuery::eSuccess},
+      {u"A IS NOT NULL AND B = 'x'", SqlQuery::eSuccess},
+      {u"A + 1 IS NULL", SqlQuery::eSyntaxError},
+      {u"A BETWEEN 1 AND 2", SqlQuery::eSyntaxError},
+      {u"A = 1.2.3", SqlQuery::eSyntaxError},
+      {u"A = 1e5", SqlQuery::eSuccess},
+      {u"A = 1e", SqlQuery::eSyntaxError},
+      {u"UPPER(A) = 'X'", SqlQuery::eSuccess},
+      {u"CURRENT_DATE > A", SqlQuery::eSuccess},
+      {u"CURRENT_DATE() > A", SqlQuery::eSuccess},
+      {u"ABS = 1", SqlQuery::eSyntaxError},
+      {u"TRIM(A) = 'x'", SqlQuery::eSyntaxError},
+      {u"TRIM(BOTH ' ' FROM A) = 'x'", SqlQuery::eSuccess},
+      {u"SUBSTRING(A FROM 1 FOR 3) = 'x'", SqlQuery::eSuccess},
+      {u"EXTRACT(YEAR FROM A) = 2020", SqlQuery::eSuccess},
+      {u"CAST(A AS CHARACTER) = '1'", SqlQuery::eSuccess},
+      {u"CAST(A AS BLOB) = '1'", SqlQuery::eSyntaxError},
+      {u"A LIKE 'x%' ESCAPE '!'", SqlQuery::eSuccess},
+      {u"A LIKE 'x%' ESCAPE '!!'", SqlQuery::eSyntaxError},
+      {u"NOT NOT A = 1", SqlQuery::eSyntaxError},
+      {u"NOT (A = 1)", SqlQuery::eSuccess},
+      {u"(A + 1) * 2 = 4", SqlQuery::eUnknownDataType},  // until A has a type
+      {u"A IN (1, NULL, 3)", SqlQuery::eSuccess},
+      {u"A IN (1, 'x')", SqlQuery::eSemanticError},
+      {u"A = 'open", SqlQuery::eSyntaxError},
+      {u"\"\" = 1", SqlQuery::eSyntaxError},
+      {u"A = @x", SqlQuery::eSyntaxError},
+      {u"A = DATE '2020-01-02'", SqlQuery::eSuccess},
+      {u"A = DATE 'never'", SqlQuery::eSyntaxError},
+      {u"A = 'x' + 1", SqlQuery::eSemanticError},
+      {u"A LIKE 3", SqlQuery::eSemanticError},
+      {u"A = B", SqlQuery::eSuccess},
+      {u"A = " + Repeat(u"x", 256), SqlQuery::eSyntaxError},
+      {Repeat(u"(", 10) + u"A = 1" + Repeat(u")", 10), SqlQuery::eSuccess},
+      {Repeat(u"(", 700) + u"A = 1" + Repeat(u")", 700), SqlQuery::eSemanticError},
+      {Repeat(u"A = 1 OR ", 600) + u"A = 1", SqlQuery::eSuccess},
+      {Repeat(u"A = 1 OR ", 2100) + u"A = 1", SqlQuery::eSemanticError},
+      // Chains of sums and products nest the tree as deep as they are long.
+      {u"A" + Repeat(u" + 1", 1500) + u" = 1", SqlQuery::eUnknownDataType},
+      {u"A" + Repeat(u" + 1", 2100) + u" = 1", SqlQuery::eSemanticError},
+      {u"A" + Repeat(u" * 1", 2100) + u" = 1", SqlQuery::eSemanticError},
+      {u"A IN (" + Repeat(u"1, ", 5000) + u"2)", SqlQuery::eSuccess},
+  };
+  for (const auto& [clause, result] : cases) {
+    EXPECT_EQ(SqlQuery(clause).GetReturnCode(), result) << ToUtf8(clause.substr(0, 80));
+  }
+}
+
+TEST(SimpleQuery, NamesItsColumnsInTheOrderMet) {
+  SqlQuery query(u"T.COL = 1 AND \"Q\".\"NAME\" = 2 AND T.COL > 0 ORDER BY B DESC");
+  ASSERT_TRUE(query.IsValid());
+  StringArray columns, qualifiers;
+  query.QueryExpressionColumns(columns);
+  query.QueryExpressionColumnQualifiers(qualifiers);
+  EXPECT_EQ(columns, (StringArray{u"T.COL", u"NAME", u"T.COL"}));
+  EXPECT_EQ(qualifiers, (StringArray{u"", u"Q", u""}));
+  String column;
+  bool descending = false;
+  ASSERT_TRUE(query.IsOrdered(column, descending));
+  EXPECT_EQ(column, u"B");
+  EXPECT_TRUE(descending);
+  EXPECT_FALSE(SqlQuery(u"A = 1").IsOrdered(column, descending));
+
+  EXPECT_TRUE(query.ColumnHasNullTest(u"X") == false);
+  EXPECT_TRUE(SqlQuery(u"B = 1 AND a IS NOT NULL").ColumnHasNullTest(u"A"));
+
+  BaseArray<SqlQuery::DataType> types;
+  ASSERT_TRUE(SqlQuery(u"A = 'x' AND B = 5").QueryColumnTypes(types));
+  EXPECT_EQ(types, (BaseArray<SqlQuery::DataType>{SqlQuery::eDataString, SqlQuery::eDataNumeric}));
+}
+
+TEST(SimpleQuery, ChecksValuesAgainstTheirTypes) {
+  SqlQuery parcel(u"PARCEL_TYPE ='0'");
+  EXPECT_TRUE(parcel.SetColumnTypes(Types{qeltFieldTypeDouble}));
+  EXPECT_EQ(parcel.GetReturnCode(), SqlQuery::eSemanticError);
+  Row row = {14.7};
+  EXPECT_FALSE(parcel.EvaluateExpression(row));
+
+  SqlQuery text(u"STRING_FIELD = ''");
+  EXPECT_FALSE(text.SetColumnTypes(Types{qeltFieldTypeString, qeltFieldTypeString}));
+  EXPECT_TRUE(text.SetColumnTypes(Types{qeltFieldTypeString}));
+  EXPECT_TRUE(text.IsValid());
+  EXPECT_FALSE(text.EvaluateExpression(row));
+  EXPECT_EQ(text.GetReturnCode(), SqlQuery::eSemanticError);
+
+  SqlQuery two(u"A = 1 AND B = 2");
+  ASSERT_TRUE(two.SetColumnTypes(Types{qeltFieldTypeInteger, qeltFieldTypeInteger}));
+  Row one = {1};
+  EXPECT_FALSE(two.EvaluateExpression(one));
+  EXPECT_EQ(two.GetReturnCode(), SqlQuery::eMissingValues);
+
+  SqlQuery geometry(u"A = 1");
+  geometry.SetColumnTypes(Types{qeltFieldTypeGeometry});
+  EXPECT_EQ(geometry.GetReturnCode(), SqlQuery::eNoColumnType);
+
+  SqlQuery failed(u"A =");
+  EXPECT_FALSE(failed.EvaluateExpression(row));
+}
+
+/// Evaluates a clause over the columns A (number), B (number), S (text) and D (date), in any
+/// order of appearance.
+std::optional<bool> Evaluate(TextView clause, const std::map<String, Variant>& values) {
+  SqlQuery query{String(clause)};
+  StringArray columns;
+  query.QueryExpressionColumns(columns);
+  Types types;
+  Row row;
+  for (const String& column : columns) {
+    const std::map<char16_t, qeltFieldType> byInitial = {{u'A', qeltFieldTypeDouble},
+                                                         {u'B', qeltFieldTypeInteger},
+                                                         {u'S', qeltFieldTypeString},
+                                                         {u'D', qeltFieldTypeDate}};
+    types.push_back(byInitial.at(column[0]));
+    const auto found = values.find(column);
+    row.push_back(found == values.end() ? Variant() : found->second);
+  }
+  query.SetColumnTypes(types);
+  if (!query.IsValid()) return std::nullopt;
+  return query.EvaluateExpression(row);
+}
+
+TEST(SimpleQuery, EvaluatesWithItsOwnRules) {
+  const double day = 1.0 / 86400000;  // one millisecond
+  const struct {
+    const char16_t* clause;
+    std::map<String, Variant> values;
+    bool selected;
+  } cases[] = {
+      {u"S = 'A'", {{u"S", u"A  "}}, true},  // blank padding
+      {u"S = 'A'", {{u"S", u"a"}}, false},
+      {u"S < 'AB'", {{u"S", u"A "}}, true},
+      {u"S > 'A'", {{u"S", u"A!"}}, true},
+      {u"A = 1 OR B = 2", {{u"B", 2}}, true},
+      {u"A = 1 AND B = 2", {{u"B", 2}}, false},
+      {u"NOT (A = 1)", {}, false},
+      {u"A IN (1, NULL)", {}, true},  // a null is in a list that holds one
+      {u"A IN (1, 2)", {}, false},
+      {u"A NOT IN (1, 2)", {}, true},
+      {u"A NOT IN (1, NULL)", {{u"A", 2}}, true},
+      {u"A IS NULL", {}, true},
+      {u"A IS NOT NULL", {{u"A", 0}}, true},
+      {u"D = DATE '2020-01-01'", {{u"D", Variant::Date(43831 + 0.4 * day)}}, true},
+      {u"D = DATE '2020-01-01'", {{u"D", Variant::Date(43831 + 0.6 * day)}}, false},
+      {u"D > DATE '2020-01-01'", {{u"D", Variant::Date(43831 + 0.4 * day)}}, false},
+      {u"D >= DATE '2020-01-01 00:00:00+01:00'", {{u"D", Variant::Date(43830.96)}}, true},
+      {u"S LIKE '%'", {{u"S", u""}}, true},
+      {u"S LIKE 'a!' ESCAPE '!'", {{u"S", u"a"}}, false},
+      {u"S LIKE 'a!%' ESCAPE '!'", {{u"S", u"a%"}}, true},
+      {u"S LIKE 'A%'", {{u"S", u"abc"}}, false},  // LIKE regards case
+      {u"S LIKE '_b%'", {{u"S", u"abc"}}, true},
+      {u"ROUND(2.5, 0) = 3 AND ROUND(-2.5, 0) = -3", {}, true},
+      {u"ROUND(1234.5, -2) = 1200", {}, true},
+      {u"TRUNCATE(-2.7, 0) = -2", {}, true},
+      {u"MOD(-7, 3) = -1", {}, true},
+      {u"POSITION('' IN 'abc') = 1 AND POSITION('c' IN 'abc') = 3", {}, true},
+      {u"SUBSTRING('ABCDE' FROM 1 FOR 3) = 'ABC'", {}, true},
+      {u"TRIM(LEADING 'x' FROM 'xxaxx') = 'axx'", {}, true},
+      {u"CHAR_LENGTH(UPPER(S)) = 3", {{u"S", u"abc"}}, true},
+      {u"CONCAT(S, 'd') = 'abcd'", {{u"S", u"abc"}}, true},
+      {u"UPPER(S) = 'ABC'", {{u"S", u"abc"}}, true},
+      {u"A / 0 > 1000", {{u"A", 1}}, true},  // division is real
+      {u"-A = -2 AND A * 2 = 4 AND A - 1 = 1", {{u"A", 2}}, true},
+      {u"EXTRACT(MONTH FROM D) = 2", {{u"D", Variant::Date(43831 + 31)}}, true},
+      {u"D - 1 < DATE '2020-01-01'", {{u"D", Variant::Date(43831.5)}}, true},
+      {u"CAST(A AS CHARACTER) = '2'", {{u"A", 2}}, true},
+      {u"CAST(S AS NUMERIC) = 2.5", {{u"S", u"2.5"}}, true},
+  };
+  for (const auto& [clause, values, selected] : cases) {
+    EXPECT_EQ(Evaluate(clause, values), selected) << ToUtf8(clause);
+  }
+}
+
+TEST(SimpleQuery, ComparesTimestampsWithOffsetAsInstants) {
+  SqlQuery query(u"D = TIMESTAMP '2020-01-01 12:00:00+02:00'");
+  ASSERT_TRUE(query.SetColumnTypes(Types{qeltFieldTypeTimestampOffset}));
+  Row utc = {Variant::Date(43831.5 - 2.0 / 24)};
+  EXPECT_TRUE(query.EvaluateExpression(utc));
+  Row local = {Variant::Date(43831.5)};
+  EXPECT_FALSE(query.EvaluateExpression(local));
+}
+
+/// The meaning of LIKE as its definition says it, by brute force.
+bool ReferenceMatch(TextView text, TextView pattern, bool caseSensitive, char16_t escape) {
+  if (pattern.empty()) return text.empty();
+  if (escape && pattern[0] == escape) {
+    return pattern.size() > 1 && !text.empty() && text[0] == pattern[1] &&
+           ReferenceMatch(text.substr(1), pattern.substr(2), caseSensitive, escape);
+  }
+  if (pattern[0] == u'%') {
+    return ReferenceMatch(text, pattern.substr(1), caseSensitive, escape) ||
+           (!text.empty() && ReferenceMatch(text.substr(1), pattern, caseSensitive, escape));
+  }
+  if (text.empty()) return false;
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+  const bool same = pattern[0] == u'_' || text[0] == pattern[0] ||
+                    (!caseSensitive && upper(text[0]) == upper(pattern[0]));
+  return same && ReferenceMatch(text.substr(1), pattern.substr(1), caseSensitive, escape);
+}
+
+TEST(SimpleQuery, PatternsMatchAsTheirDefinitionSays) {
+  std::mt19937 random(11);
+  const TextView textUnits = u"aAb%_!";
+  const TextView patternUnits = u"aAb%%__!";
+  const auto draw = [&](TextView units, size_t most) {
+    String text;
+    for (size_t n = random() % (most + 1); n > 0; --n)
+      text.push_back(units[random() % units.size()]);
+    return text;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const String text = draw(textUnits, 7);
+    const String pattern = draw(patternUnits, 6);
+    const bool caseSensitive = random() % 2 == 0;
+    const char16_t escape = random() % 2 ? u'!' : u'\0';
+    EXPECT_EQ(SqlQuery::PatternMatch(text.c_str(), text.GetLength(), pattern.c_str(),
+                                     pattern.GetLength(), caseSensitive, escape),
+              ReferenceMatch(text, pattern, caseSensitive, escape))
+        << ToUtf8(text) << " LIKE " << ToUtf8(pattern);
+  }
+  EXPECT_TRUE(SqlQuery::PatternMatch(u"abc", -3, u"a%", -3, true, 0));
+  EXPECT_TRUE(SqlQuery::PatternMatch(nullptr, -1, u"%", -3, true, 0));
+  EXPECT_FALSE(SqlQuery::PatternMatch(u"abc", -2, u"%", -3, true, 0));
+}
+
+TEST(SimpleQuery, LongTextsAndManyPercentSignsCostNoStack) {
+  const String text(1000000, u'a');
+  const String pattern = Repeat(u"%a", 40) + u"%b";
+  EXPECT_FALSE(SqlQuery::PatternMatch(text.c_str(), text.GetLength(), pattern.c_str(),
+                                      pattern.GetLength(), true, 0));
+  EXPECT_TRUE(SqlQuery::PatternMatch(text.c_str(), text.GetLength(), u"%a", -3, true, 0));
+}
+
+TEST(SimpleQuery, TellsItsVocabulary) {
+  StringArray keywords;
+  SqlQuery::GetKeywords(keywords);
+  EXPECT_EQ(keywords.size(), 14u);
+  String name;
+  EXPECT_TRUE(SqlQuery::GetFunctionName(qeltSQL_CHAR_LENGTH, &name));
+  EXPECT_EQ(name, u"CHAR_LENGTH");
+  EXPECT_FALSE(SqlQuery::GetFunctionName(qeltSQL_COUNT, &name));
+  EXPECT_EQ(name, u"");
+  char character = 0;
+  EXPECT_TRUE(SqlQuery::GetSpecialCharacter(qeltSQLSpecialCharacters(1), &character));
+  EXPECT_EQ(character, '%');
+  EXPECT_FALSE(SqlQuery::GetSpecialCharacter(qeltSQLSpecialCharacters(9), &character));
+  EXPECT_EQ(SqlQuery::GetSupportedPredicates(), 0x3F3Fu);
+}
+
+}  // namespace
+}  // namespace morvath

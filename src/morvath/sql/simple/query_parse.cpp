@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cwctype>
 #include <new>
+#include <span>
+#include <utility>
 
 #include "morvath/core/values/timestamps.h"
 #include "morvath/platform/framework/case_folding.h"
@@ -549,9 +551,8 @@ SqlQuery::ReturnCode SqlQuery::ParseValueList(Cursor& in, int32_t* node, Token& 
 namespace {
 
 /// The operator of a symbol among `symbols`, or 0.
-template <size_t count>
 SqlOperator OperatorOf(const SqlQuery::Token& token,
-                       const std::pair<TextView, SqlOperator> (&symbols)[count]) {
+                       std::span<const std::pair<TextView, SqlOperator>> symbols) {
   if (token.kind != SqlQuery::TokenKind::kSymbol) return SqlOperator(0);
   for (const auto& [symbol, op] : symbols) {
     if (token.text == symbol) return op;
@@ -564,74 +565,42 @@ SqlOperator OperatorOf(const SqlQuery::Token& token,
 SqlQuery::ReturnCode SqlQuery::ParseExpression(Cursor& in, int32_t* node, Token& token) {
   static constexpr std::pair<TextView, SqlOperator> kOperators[] = {{u"+", eOpAdd},
                                                                     {u"-", eOpSubtract}};
-  const Level level(*this);
-  if (level.TooDeep()) return eSemanticError;
-  if (auto failure = ParseTimes(in, node, token)) return failure;
-  // Each operator of the chain nests the tree one level deeper, and counts as one.
-  const int32_t depthBefore = depth_;
-  const auto restore = [&] { depth_ = depthBefore; };
-  for (;;) {
-    const Cursor before = in;
-    ReadToken(in, token);
-    const SqlOperator op = OperatorOf(token, kOperators);
-    if (!op) {
-      in = before;
-      restore();
-      return eSuccess;
-    }
-    if (++depth_ > m_maxStackDepth) {
-      restore();
-      return eSemanticError;
-    }
-    int32_t right = NO_SQLNODE;
-    if (auto failure = ParseTimes(in, &right, token)) {
-      restore();
-      return failure;
-    }
-    const int32_t left = *node;
-    *node = AllocateNode(eExpressionNode);
-    SqlNode* expression = ToNode(*node);
-    if (!expression) {
-      restore();
-      return eOutOfMemory;
-    }
-    *expression = {.kind = eExpressionNode, .op = op, .left = left, .right = right};
-  }
+  return ParseChain(in, node, token, kOperators, &SqlQuery::ParseTimes);
 }
 
 SqlQuery::ReturnCode SqlQuery::ParseTimes(Cursor& in, int32_t* node, Token& token) {
   static constexpr std::pair<TextView, SqlOperator> kOperators[] = {{u"*", eOpMultiply},
                                                                     {u"/", eOpDivide}};
+  return ParseChain(in, node, token, kOperators, &SqlQuery::ParseNeg);
+}
+
+// Each operator of a chain nests the tree one level deeper, and counts as one.
+SqlQuery::ReturnCode SqlQuery::ParseChain(Cursor& in, int32_t* node, Token& token,
+                                          std::span<const std::pair<TextView, SqlOperator>> ops,
+                                          Rule operand) {
   const Level level(*this);
   if (level.TooDeep()) return eSemanticError;
-  if (auto failure = ParseNeg(in, node, token)) return failure;
+  if (auto failure = (this->*operand)(in, node, token)) return failure;
   const int32_t depthBefore = depth_;
-  const auto restore = [&] { depth_ = depthBefore; };
+  const auto finish = [&](ReturnCode result) {
+    depth_ = depthBefore;
+    return result;
+  };
   for (;;) {
     const Cursor before = in;
     ReadToken(in, token);
-    const SqlOperator op = OperatorOf(token, kOperators);
+    const SqlOperator op = OperatorOf(token, ops);
     if (!op) {
       in = before;
-      restore();
-      return eSuccess;
+      return finish(eSuccess);
     }
-    if (++depth_ > m_maxStackDepth) {
-      restore();
-      return eSemanticError;
-    }
+    if (++depth_ > m_maxStackDepth) return finish(eSemanticError);
     int32_t right = NO_SQLNODE;
-    if (auto failure = ParseNeg(in, &right, token)) {
-      restore();
-      return failure;
-    }
+    if (auto failure = (this->*operand)(in, &right, token)) return finish(failure);
     const int32_t left = *node;
     *node = AllocateNode(eExpressionNode);
     SqlNode* expression = ToNode(*node);
-    if (!expression) {
-      restore();
-      return eOutOfMemory;
-    }
+    if (!expression) return finish(eOutOfMemory);
     *expression = {.kind = eExpressionNode, .op = op, .left = left, .right = right};
   }
 }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/enums/field_types.h"
@@ -12,6 +14,7 @@
 #include "morvath/platform/framework/base_array.h"
 #include "morvath/platform/framework/string.h"
 #include "morvath/platform/framework/string_array.h"
+#include "morvath/sql/tree/node.h"
 
 namespace morvath {
 
@@ -190,6 +193,10 @@ class SqlQuery {
   ReturnCode ParseValueList(Cursor& in, int32_t* node, Token& token);
   ReturnCode ParseExpression(Cursor& in, int32_t* node, Token& token);
   ReturnCode ParseTimes(Cursor& in, int32_t* node, Token& token);
+  using Rule = ReturnCode (SqlQuery::*)(Cursor&, int32_t*, Token&);
+  /// Operands joined by the operators, left-nested.
+  ReturnCode ParseChain(Cursor& in, int32_t* node, Token& token,
+                        std::span<const std::pair<TextView, SqlOperator>> ops, Rule operand);
   ReturnCode ParseNeg(Cursor& in, int32_t* node, Token& token);
   ReturnCode ParseTerm(Cursor& in, int32_t* node, Token& token);
   ReturnCode ParseSimpleterm(Cursor& in, int32_t* node, Token& token);

@@ -1,8 +1,13 @@
 #include "morvath/storage/sqlite/schema/shape_codec.h"
 
+#include <vector>
+
+#include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/platform/com/class_registry.h"
@@ -42,8 +47,67 @@ class PlainShapeCodec final : public ShapeCodec {
   }
 };
 
+HRESULT ExportShape(IGeometry* shape, int32_t kind, std::vector<uint8_t>& buffer) {
+  const IShapeBufferPtr exporter(shape);
+  if (!exporter) return kErrorValueTypeMismatch;
+  int32_t size = 0;
+  RETURN_IF_FAILED(exporter->get_ShapeSize(kind, &size));
+  buffer.resize(static_cast<size_t>(size));
+  return exporter->ExportToShape(kind, size, buffer.data(), nullptr);
+}
+
+class CompressedShapeCodec final : public ShapeCodec {
+ public:
+  CompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+                       const CoordRef& grids)
+      : type_(type), spatialReference_(spatialReference), compressor_(type, grids) {}
+
+  HRESULT EncodeShape(IGeometry* shape, std::string& stored) override {
+    if (FlagOf(shape, &IGeometry::get_IsEmpty)) return S_FALSE;
+    if (ValueOf(shape, &IGeometry::get_GeometryType) != type_) {
+      return kErrorGeometryTypeNotSupported;
+    }
+    RETURN_IF_FAILED(ExportShape(shape, kShapeExportToCompress, buffer_));
+    RETURN_IF_FAILED(compressor_.Compress(buffer_, stream_));
+    stored.assign(stream_.begin(), stream_.end());
+    return S_OK;
+  }
+
+  HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
+    RETURN_IF_FAILED(ClearOut(shape));
+    RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
+    IGeometryEnvironmentPtr factory;
+    RETURN_IF_FAILED(CreateObject(kGeometryEnvironmentClass, &factory));
+    IGeometryPtr made;
+    RETURN_IF_FAILED(factory->CreateEmptyGeometryByType(type_, &made));
+    const IShapeBufferPtr importer(made);
+    if (!importer) return kErrorValueTypeMismatch;
+    RETURN_IF_FAILED(importer->ImportFromShape(
+        kShapeImportExpanded, static_cast<int32_t>(buffer_.size()), buffer_.data(), nullptr));
+    RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference_));
+    return Answer(shape, made);
+  }
+
+ private:
+  const qeltGeometryType type_;
+  const ISpatialReferencePtr spatialReference_;
+  const ShapeCompressor compressor_;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> stream_;
+};
+
 }  // namespace
 
 ComPtr<ShapeCodec> MakePlainShapeCodec() { return MakeObject<PlainShapeCodec>(); }
+
+HRESULT MakeCompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+                                 ComPtr<ShapeCodec>& codec) {
+  codec = nullptr;
+  if (!spatialReference) return E_POINTER;
+  CoordRef grids;
+  RETURN_IF_FAILED(KivCoreUtil::GetCoordRefPrecision(spatialReference, grids));
+  codec = MakeObject<CompressedShapeCodec>(type, spatialReference, grids);
+  return S_OK;
+}
 
 }  // namespace morvath::sqlite

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/implements.h"
 
@@ -17,5 +18,11 @@ class ShapeCodec : public Implements<IShapeDecoder> {
 /// For a table that is no feature class: a byte for the geometry type, then the shape buffer. The
 /// coordinates are kept exactly, and the spatial reference not at all.
 ComPtr<ShapeCodec> MakePlainShapeCodec();
+
+/// For a feature class: the shape as a compressed stream on the grids of its spatial reference,
+/// which each decoded shape is given. A shape of another type than `type` is refused with
+/// kErrorGeometryTypeNotSupported, and one that the grids can't hold with kErrorInvalidGeometry.
+HRESULT MakeCompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+                                 ComPtr<ShapeCodec>& codec);
 
 }  // namespace morvath::sqlite

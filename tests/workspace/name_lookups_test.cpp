@@ -155,6 +155,29 @@ TEST_P(NameLookups, ListTheTablesWithoutThePrivateOnes) {
   EXPECT_EQ(listed, (std::vector<String>{u"Owners", u"Rivers", u"Roads"}));
 }
 
+TEST_P(NameLookups, ListTheDatasetsOfTheWorkspaceAndOfAFeatureDataset) {
+  using Found = std::vector<std::pair<String, int32_t>>;
+  const auto listed = [](IEnumDatasetName* names) {
+    Found found;
+    ForEach(names, [&](IDatasetName* name) {
+      found.emplace_back(NameOf(name), ValueOf(name, &IDatasetName::get_Type));
+    });
+    return found;
+  };
+  IEnumDatasetNamePtr names;
+  ASSERT_OK(workspace_.get_DatasetNames(qeltDTAny, &names));
+  EXPECT_EQ(listed(names), (Found{{u"Hydro", qeltDTFeatureDataset},
+                                  {u"Roads", qeltDTFeatureClass},
+                                  {u"Owners", qeltDTTable}}));
+  ASSERT_OK(workspace_.get_DatasetNames(qeltDTTable, &names));
+  EXPECT_EQ(listed(names), (Found{{u"Owners", qeltDTTable}}));
+
+  IDatasetNamePtr hydro;
+  ASSERT_OK(workspace_.GetDatasetNameByNameAndType({}, u"Hydro", qeltDTFeatureDataset, &hydro));
+  ASSERT_OK(workspace_.get_FeatureClassNames(hydro, &names));
+  EXPECT_EQ(listed(names), (Found{{u"Rivers", qeltDTFeatureClass}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(, NameLookups,
                          testing::Values(Setting{SchemaForm::kPerKind, false},
                                          Setting{SchemaForm::kPerKind, true},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "morvath/model/classes/class_record.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/storage/sqlite/engine/database.h"
@@ -173,6 +174,11 @@ class SqliteWorkspace
   HRESULT get_RelationshipClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
   HRESULT get_GeometricNetworkNames(IDatasetName* parent, IEnumDatasetName** names) override;
   HRESULT AddStoragePrivateNames(NameSet& names) override;
+  /// Appends the names of a kind, in the feature dataset `parent` or, when that is empty, at the
+  /// top of the workspace.
+  HRESULT ListDatasetNames(TextView parent, qeltDatasetType type,
+                           std::vector<IDatasetNamePtr>& list);
+  HRESULT ListMembers(IDatasetName* parent, qeltDatasetType type, IEnumDatasetName** names);
 
   // ---- workspace/sequences.cpp
 

@@ -62,6 +62,9 @@ TEST(SqlParser, Conditions) {
           {u"(SELECT b FROM t) = a; DELETE", u"(SELECT b FROM t)=a"},
           {u"case - 1 > date", u"(\"case\"- 1)>date"},
           {u"\"x) OR (1=1\" = `a b`.\"c\".\"from\"", u"\"x) OR (1=1\"=\"a b\".c.\"from\""},
+          // Elsewhere these characters start a parameter or a quoted name.
+          {u"\"$x\" = a$b OR \"a#b\" = \"x[\" OR :y = \"a`b\"",
+           u"(\"$x\"=a$b OR (\"a#b\"=\"x[\" OR \":y\"=\"a`b\"))"},
           {u"", kSyntax},
           {nullptr, kSyntax},
           {u"a = 1 b", kSyntax},

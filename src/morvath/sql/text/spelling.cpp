@@ -12,7 +12,21 @@ constexpr TextView kWordsWithMeaning[] = {
     u"ALL",          u"CASE",     u"CURRENT_DATE", u"CURRENT_TIME", u"CURRENT_TIMESTAMP",
     u"CURRENT_USER", u"DISTINCT", u"WHEN"};
 
+/// Other databases read "$", ":", "@", "#", "[" and "`" as the start of a parameter or of a quoted
+/// name, so a name is left bare only when its ASCII characters are letters, digits, "_", and "$"
+/// after the first.
+bool HasOnlyNameCharacters(TextView name) {
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char16_t c = name[i];
+    const bool fits = c > 0x7F || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                      (c >= u'0' && c <= u'9') || c == u'_' || (c == u'$' && i > 0);
+    if (!fits) return false;
+  }
+  return true;
+}
+
 bool IsPlainName(TextView name) {
+  if (!HasOnlyNameCharacters(name)) return false;
   TextView rest = name;
   SqlToken token;
   return SqlLex::GetToken(rest, token) && token.kind == SqlTokenKind::kIdentifier &&

@@ -14,12 +14,8 @@
 namespace morvath {
 namespace {
 
-/// Whether a name may be written in a form that the lexer doesn't read: a lone "*", or one with a
-/// doubled quote.
-bool HasUnreadableName(TextView text) {
-  return Contains(text, u"\"*\"") || Contains(text, u"`*`") ||
-         (Contains(text, u'`') && Contains(text, u'"'));
-}
+/// Whether a name may be written in a form that the lexer doesn't read: a lone "*".
+bool HasUnreadableName(TextView text) { return Contains(text, u"\"*\"") || Contains(text, u"`*`"); }
 
 template <class Tree>
 void RoundTrip(SqlParse& parser, SqlReturnCode (SqlParse::*parse)(TextView, std::unique_ptr<Tree>&),

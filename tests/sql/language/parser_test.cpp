@@ -150,6 +150,7 @@ TEST(SqlParser, Queries) {
            u"SELECT * FROM a CROSS JOIN (b RIGHT OUTER JOIN c ON x=y)"},
           {u"SELECT ALL a \"b, c\" FROM (SELECT a FROM (t)) \"s--\"",
            u"SELECT a AS \"b, c\" FROM (SELECT a FROM t)  AS \"s--\""},
+          {u"SELECT `a\"b`, \"c\"\"d\" FROM t", u"SELECT \"a\"\"b\",\"c\"\"d\" FROM t"},
           {u"SELECT * FROM t WHERE ST_AREA(g) > 1", u"unwritable"},
           {u"SELECT 1", kSyntax},
           {u"SELECT a JOIN FROM t", kSemantic},

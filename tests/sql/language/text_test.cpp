@@ -40,6 +40,11 @@ TEST(SqlLex, CutsTextIntoTokens) {
       {u"a != b", u"5:a!"},
       {u"'abc", u"!"},
       {u"\"\"", u"!"},
+      // A doubled double quote stands for one; a back quote is never doubled.
+      {u"\"a\"\"b\"\"\" \"\"\"\" `c``d`", u"6:a\"b\" 6:\" 7:c 7:d"},
+      {u"\"a\"\"", u"!"},
+      {u'"' + String(32766, u'a') + u"\"\"\"", u"6:" + String(32766, u'a') + u'"'},
+      {u'"' + String(32767, u'a') + u"\"\"\"", u"!"},
       {u"|", u"!"},
       {u"1.2.3", u"!"},
       {String(u"'a\0'", 4), u"!"},

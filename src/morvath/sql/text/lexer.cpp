@@ -32,12 +32,22 @@ Scanned Unquoted(SqlTokenKind kind, TextView text, size_t length) {
   return {{kind, text.substr(0, length)}, length};
 }
 
+/// Inside double quotes a doubled double quote stands for one, as the writer spells such names.
 Scanned ScanQuotedIdentifier(TextView text, SqlTokenKind kind) {
-  const size_t close = text.find(text[0], 1);
-  if (close == text.npos) return {};
-  const TextView name = text.substr(1, close - 1);
-  if (name.empty() || name.size() > SqlLex::kMaxTokenLength || Contains(name, u'\0')) return {};
-  return {{kind, name}, close + 1};
+  const char16_t quote = text[0];
+  const bool doubles = kind == kQuotedIdentifier;
+  size_t length = 0;
+  for (size_t i = 1; i < text.size(); ++i, ++length) {
+    const char16_t c = text[i];
+    if (c == u'\0' || length > SqlLex::kMaxTokenLength) return {};
+    if (c != quote) continue;
+    if (!doubles || At(text, i + 1) != quote) {
+      if (length == 0) return {};
+      return {{kind, text.substr(1, i - 1)}, i + 1};
+    }
+    ++i;
+  }
+  return {};
 }
 
 Scanned ScanString(TextView text, SqlTokenKind kind) {
@@ -115,6 +125,7 @@ SqlReturnCode Accept(TextView& text, const SqlCursor& in) {
 String SqlToken::Text() const {
   String text = spelling;
   if (IsString()) text.Replace(u"''", u"'");
+  if (kind == kQuotedIdentifier) text.Replace(u"\"\"", u"\"");
   return text;
 }
 

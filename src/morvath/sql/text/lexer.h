@@ -34,7 +34,7 @@ struct SqlToken {
   /// As written, without the quotes around it.
   TextView spelling;
 
-  /// The spelling, with the doubled quotes of a string reduced to one.
+  /// The spelling, with the doubled quotes of a string or of a double-quoted name reduced to one.
   String Text() const;
 
   /// A keyword or an unquoted identifier.

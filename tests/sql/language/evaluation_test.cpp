@@ -203,6 +203,9 @@ TEST(SqlFunctions, AreAllParsedCheckedWrittenAndEvaluated) {
       {u"ROUND(-2.5, 0)", -3.0},
       {u"ROUND(1254.5, -2)", 1300.0},
       {u"TRUNCATE(-1.99, 1)", -1.9},
+      {u"ROUND(-x, 400)", -(0.1 + 0.2)},
+      {u"ROUND(1e300, -400)", 0.0},
+      {u"TRUNCATE(x, 320)", 0.1 + 0.2},
 
       {u"CHAR_LENGTH(s)", 3},
       {u"CONCAT(s, 'd')", u"abcd"},

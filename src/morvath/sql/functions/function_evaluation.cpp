@@ -19,7 +19,12 @@ namespace {
 /// Rounds or cuts at a decimal place, alike on both sides of zero.
 double ToPlaces(double number, double places, double bias) {
   const double unit = std::pow(10.0, -std::trunc(places));
-  return (number > 0 ? std::floor(number / unit + bias) : std::ceil(number / unit - bias)) * unit;
+  // Past the range of a double the unit is infinite or 0: no number has a digit so far to the left,
+  // and none needs rounding so far to the right.
+  if (std::isinf(unit)) return std::isfinite(number) ? 0 : number;
+  const double scaled = number / unit;
+  if (!std::isfinite(scaled)) return number;
+  return (number > 0 ? std::floor(scaled + bias) : std::ceil(scaled - bias)) * unit;
 }
 
 /// Null outside the range of 32 bits, and for a divisor of zero.

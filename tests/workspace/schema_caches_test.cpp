@@ -2,6 +2,7 @@
 
 #include "morvath/catalog/per_kind/system_row.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/errors/general.h"
@@ -9,6 +10,8 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/schema_cache.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -158,6 +161,31 @@ TEST_F(SchemaCaches, SeeWhatAnotherConnectionChanged) {
   ASSERT_OK(caches->IsAnyActiveSchemaCacheStale(&stale));
   EXPECT_EQ(stale, VARIANT_FALSE);
   EXPECT_EQ(NameOfClass(u"Lakes"), u"Lakes");
+}
+
+/// A workspace that cannot tell the name of its table of domains in SQL.
+class WithoutSystemTableNames final : public Implements<sqlite::SqliteWorkspace> {
+ public:
+  HRESULT GetSystemTableName(TextView baseName, BSTR* name) override {
+    if (baseName != TextView(c_tnDomains))
+      return SqliteWorkspace::GetSystemTableName(baseName, name);
+    *name = nullptr;
+    return E_UNEXPECTED;
+  }
+};
+
+TEST_F(SchemaCaches, PassOnAFailureToNameASystemTable) {
+  auto workspace = MakeObject<WithoutSystemTableNames>();
+  ASSERT_OK(workspace->put_ConnectionProperties(
+      MakePropertySet({{kDatabaseProperty, Variant(temp_.Path())}})));
+  ASSERT_OK(workspace->put_PathName(temp_.Path()));
+  ASSERT_OK(workspace->Connect());
+  ASSERT_OK(workspace->ActivateSchemaCache(qeltSystemTableObjectClasses));
+  BString name;
+  EXPECT_EQ(workspace->GetKivObjectName(c_tnObjectClasses, u"KIV_Domains", &name), E_UNEXPECTED);
+  EXPECT_EQ(workspace->GetKivObjectName(c_tnObjectClasses, u"KIV_Subtypes", &name), S_OK);
+  EXPECT_EQ(String(name), u"KIV_Subtypes");
+  workspace->Disconnect();
 }
 
 TEST(SchemaCachesOfTheCatalog, AreNeverHandedOut) {

@@ -100,6 +100,10 @@ TEST_F(SpatialBins, ACancelledBuildLeavesNoIndex) {
   EXPECT_FALSE(Build({{1, 1, 2, 2}}, tracker));
   EXPECT_TRUE(folder_.Names().empty());
   EXPECT_EQ(Search({0, 0, 9, 9}), -1);
+
+  PutFileBytes(folder_ / u"roads.sbx", "x");  // its .sbn is gone
+  EXPECT_TRUE(BinIndex::DeleteIndex(path_));
+  EXPECT_TRUE(folder_.Names().empty());
 }
 
 }  // namespace

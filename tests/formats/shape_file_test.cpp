@@ -170,6 +170,13 @@ TEST_F(Shapefile, KeepsItsRangesAndProjectionAndGoesWithItsSiblings) {
   PutFileBytes(folder_ / u"roads.SBN", "");
   EXPECT_TRUE(file.DeleteFile());
   EXPECT_THAT(folder_.Names(), ElementsAre());
+
+  // What is left of a shapefile whose main file is gone still goes with it.
+  for (const TextView leftover : {u"roads.shx", u"roads.sbx", u"roads.prj"}) {
+    PutFileBytes(folder_ / leftover, "x");
+  }
+  EXPECT_TRUE(file.DeleteFile());
+  EXPECT_THAT(folder_.Names(), ElementsAre());
 }
 
 TEST_F(Shapefile, FixedRecordsBehindAPrefixCanBeChangedCopiedAndRenamed) {

@@ -474,8 +474,11 @@ bool VFile::CompactFile() {
 bool VFile::DeleteFile() {
   compactionPending_ = false;
   Close();
-  if (FileSystemUtil::DeleteFileW(path_) && RemoveIfPresent(MakeIndexFileName(path_))) return true;
-  const FileError error = FileSystemUtil::GetError();
+  FileError error = kFileOk;
+  for (const String& path : {path_, MakeIndexFileName(path_)}) {
+    if (!RemoveIfPresent(path) && error == kFileOk) error = FileSystemUtil::GetError();
+  }
+  if (error == kFileOk) return true;
   return Fail(error == kFileNotFound || error == kFileAccessDenied ? error : kFileFailed);
 }
 

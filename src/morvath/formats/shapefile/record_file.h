@@ -82,6 +82,7 @@ class VFile {
   void Rewind() { MakeCurrent(-1); }
 
   // These take the index file along. The first two close the file.
+  /// True when neither file is left: each goes even when the other is missing or stays.
   bool DeleteFile();
   bool RenameFile(TextView newPath);
   bool CopyFile(TextView newPath);

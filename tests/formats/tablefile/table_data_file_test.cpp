@@ -493,7 +493,7 @@ TEST(TableDataFile, EveryFailedWriteOfAnInsertIsReported) {
       const bool inserted = file.InsertRecord("second", 6, &record);
       if (!fault.HasStruck()) {
         EXPECT_TRUE(inserted);
-        EXPECT_GT(n, 3);  // the record header, the data and the index entry at least
+        EXPECT_GT(n, 2);  // the block and the index entry at least
         break;
       }
       EXPECT_FALSE(inserted) << n;

@@ -339,6 +339,23 @@ void VFileNG64::GiveBack(int64_t position, int64_t size, int64_t endBefore) {
 
 bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, int32_t dataLength,
                            int32_t* writeError) {
+  // A small block goes out in one write, header and data together.
+  const int64_t total = recordHeaderSize_ + int64_t{length};
+  if (total <= kOneWriteLimit) {
+    block_.assign(total, 0);
+    std::memcpy(block_.data(), &length, sizeof length);
+    if (dataLength > 0) std::memcpy(block_.data() + recordHeaderSize_, data, dataLength);
+    if (position == cachedHeaderPosition_) cachedHeaderPosition_ = 0;
+    if (!WriteAt(*file_, position, block_.data(), static_cast<uint32_t>(total))) {
+      *writeError = 2;
+      return FailWithFileError();
+    }
+    cachedHeaderPosition_ = position;
+    cachedLength_ = length;
+    header_.endOfData = std::max(header_.endOfData, position + total);
+    return true;
+  }
+
   if (!WriteRecordHeader(position, length)) {
     *writeError = 2;
     return false;
@@ -358,7 +375,7 @@ bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, i
       return FailWithFileError();
     }
   }
-  header_.endOfData = std::max(header_.endOfData, position + recordHeaderSize_ + length);
+  header_.endOfData = std::max(header_.endOfData, position + total);
   return true;
 }
 

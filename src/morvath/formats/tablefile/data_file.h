@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "morvath/core/access/file_io_cached.h"
 #include "morvath/formats/tablefile/free_list.h"
@@ -158,6 +159,9 @@ class VFileNG64 {
   bool headerStale_ = false;
   std::unique_ptr<VFileNGFreeList> freeList_;
   FileError lastError_ = kFileOk;
+  /// A block being written in one piece.
+  std::vector<uint8_t> block_;
+  static constexpr int64_t kOneWriteLimit = 65536;
 };
 
 }  // namespace morvath

@@ -363,6 +363,29 @@ TEST_P(ObjectClass, GivesEveryRowAGlobalIdWhenItGainsTheField) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Parcels')"), "3");
 }
 
+TEST_P(ObjectClass, AnAddedFieldKeepsItsAliasAndADeletedOneLeavesNothingBehind) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const IFieldEditPtr owner = MakeField(u"Owner", qeltFieldTypeString, {.length = 20});
+  ASSERT_OK(owner->put_AliasName(u"Owner's name"));
+  ASSERT_OK(table->AddField(owner));
+  const auto aliasOfOwner = [&](ITable* opened) {
+    return TextOf(FieldNamed(ObjectOf(opened, &ITable::get_Fields), u"Owner"),
+                  &IField::get_AliasName);
+  };
+  EXPECT_EQ(aliasOfOwner(table), u"Owner's name");
+  table = nullptr;
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    const ITablePtr reopened = workspace_.OpenTable(u"Parcels");
+    EXPECT_EQ(aliasOfOwner(reopened), u"Owner's name");
+    ASSERT_OK(reopened->DeleteField(FieldNamed(ObjectOf(reopened, &ITable::get_Fields), u"Owner")));
+    ASSERT_OK(reopened->AddField(MakeField(u"Owner", qeltFieldTypeString, {.length = 20})));
+  }));
+  workspace_.Reopen();
+  EXPECT_EQ(aliasOfOwner(workspace_.OpenTable(u"Parcels")), u"Owner");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
@@ -61,6 +62,8 @@ HRESULT SqliteTable::OpenRegistered(IObjectClassRecord* record, IDataElement* de
     RETURN_IF_FAILED(put_CatalogID(ValueOf(record, &IObjectClassRecord::get_CatalogID)));
   }
   RETURN_IF_FAILED(InitializeClassByRecord(record));
+  // The record leaves the fields' aliases, domains and defaults to the definition's fields.
+  if (definition) RETURN_IF_FAILED(Metadata().ReadObjectClassFieldInfo());
   if (!definition) {
     RETURN_IF_FAILED(Extensions().LoadProperties(extensionProperties, IObjectClass::kId));
   }

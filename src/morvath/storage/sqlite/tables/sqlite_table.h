@@ -134,6 +134,8 @@ class SqliteTable : public FdbClass {
   /// Refuses to delete the object-id, shape, subtype or a required field.
   HRESULT CheckFieldCanGo(IField* field, int32_t& index);
   HRESULT RefuseField(HRESULT code, TextView name) const;
+  /// A registered class outside the item catalog describes its fields in the older system tables.
+  bool KeepsFieldInfoRecords();
   /// Adds the field, and runs `fill`, which may be null, in the same transaction.
   HRESULT AddFieldFilled(IField* field, const std::function<HRESULT()>& fill);
   HRESULT GiveEachRowAGlobalId(TextView column);

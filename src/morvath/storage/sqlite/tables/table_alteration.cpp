@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/catalog/per_kind/classes/field_info_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -144,6 +145,10 @@ HRESULT SqliteTable::CheckFieldCanGo(IField* field, int32_t& index) {
   return S_OK;
 }
 
+bool SqliteTable::KeepsFieldInfoRecords() {
+  return Identity().objectClassId >= 0 && !UsesItemCatalog();
+}
+
 HRESULT SqliteTable::RefuseField(HRESULT code, TextView name) const {
   return FdaCoreUtil::ChainError(code, ITable::kId, name);
 }
@@ -180,6 +185,10 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
       RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
     }
     if (fill) RETURN_IF_FAILED(fill());
+    if (KeepsFieldInfoRecords()) {
+      RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecord(workspace_, this, Identity().objectClassId,
+                                                         nullptr, kept, true));
+    }
     return AddFieldEx(*this, kept);
   }));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
@@ -212,6 +221,10 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     }
     RETURN_IF_FAILED(
         Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
+    // Else a later field of that name would be given this one's alias, domain and default.
+    if (KeepsFieldInfoRecords()) {
+      RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, Identity().objectClassId, name));
+    }
     return DeleteFieldEx(*this, live);
   }));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->DeleteField(live));

@@ -1,0 +1,208 @@
+// Names quoted for SQL, clauses combined, and key values made into conditions.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/query_names.h"
+#include "morvath/core/queries/where_clauses.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/sql/workspace/key_values.h"
+#include "support/mock_workspace.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using testing::_;
+using testing::NiceMock;
+using testing::Return;
+
+TEST(QueryNames, DelimitedNamesCanNotCloseTheirQuotes) {
+  TempWorkspace workspace;
+  const ISQLSyntaxPtr syntax(workspace.Get());
+  const struct {
+    const char16_t* name;
+    const char16_t* delimited;
+  } cases[] = {
+      {u"plain", u"\"plain\""},
+      {u"a\"b", u"\"a\"\"b\""},
+      {u"\"kept\"", u"\"kept\""},
+      {u"\"a\"\"b\"", u"\"a\"\"b\""},
+      {u"\"a\" OR 1=1 OR \"b\"", u"\"\"\"a\"\" OR 1=1 OR \"\"b\"\"\""},
+      {u"x\"; DROP TABLE t; --", u"\"x\"\"; DROP TABLE t; --\""},
+      {u"\"", u"\"\"\"\""},
+  };
+  for (const auto& [name, delimited] : cases) {
+    String text = name;
+    ASSERT_EQ(FdaCoreUtil::AddDelimitersToIdentifier(syntax, text), S_OK);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(delimited));
+  }
+
+  // Left bare, this name would widen the condition to every row; quoted, it names no column.
+  const ITablePtr table = workspace.CreateTable(
+      u"Odd", {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger)});
+  InsertRow(table, {{u"Code", 4}});
+  InsertRow(table, {{u"Code", 5}});
+  const String attack = u"Code\" = 4 OR \"Code";
+  EXPECT_EQ(CountRows(table, u"\"" + attack + u"\" = 5"), 2);
+  String name = attack;
+  ASSERT_EQ(FdaCoreUtil::AddDelimitersToIdentifier(syntax, name), S_OK);
+  EXPECT_ANY_THROW(CountRows(table, name + u" = 5"));
+  name = u"Code";
+  FdaCoreUtil::AddDelimitersToIdentifier(syntax, name);
+  EXPECT_EQ(CountRows(table, name + u" = 5"), 1);
+}
+
+TEST(QueryNames, AFailingSyntaxGivesItsCodeAndNoName) {
+  auto workspace = MakeObject<NiceMock<MockWorkspace>>();
+  ON_CALL(*workspace, ParseColumnName(_, _, _, _, _)).WillByDefault(Return(E_ACCESSDENIED));
+  BString name;
+  EXPECT_EQ(FdaCoreUtil::GetQueryFieldName(workspace.Get(), u"a.b", &name), E_ACCESSDENIED);
+  EXPECT_TRUE(name.empty());
+
+  ON_CALL(*workspace, ParseColumnName(_, _, _, _, _)).WillByDefault(Return(S_OK));
+  ON_CALL(*workspace, QualifyTableName(_, _, _, _)).WillByDefault(Return(S_OK));
+  ON_CALL(*workspace, QualifyColumnName(_, _, _)).WillByDefault(Return(E_OUTOFMEMORY));
+  EXPECT_EQ(FdaCoreUtil::GetQueryFieldName(workspace.Get(), u"a.b", &name), E_OUTOFMEMORY);
+  EXPECT_TRUE(name.empty());
+}
+
+TEST(WhereClauses, APairDropsOnlyWhatRepeatsTheFirst) {
+  const struct {
+    const char16_t* first;
+    const char16_t* second;
+    const char16_t* both;
+    const char16_t* either;
+  } cases[] = {
+      {u"NAME = 'a'", u"NAME = 'A'", u"(NAME = 'a') AND (NAME = 'A')",
+       u"(NAME = 'a') OR (NAME = 'A')"},
+      {u"name = 'a'", u"NAME = 'a'", u"name = 'a'", u"name = 'a'"},
+      {u"\"Name\" = 1", u"\"NAME\" = 1", u"(\"Name\" = 1) AND (\"NAME\" = 1)",
+       u"(\"Name\" = 1) OR (\"NAME\" = 1)"},
+      {u"", u"B = 1", u"B = 1", u""},
+      {u"A = 1", u"", u"A = 1", u""},
+  };
+  for (const auto& [first, second, both, either] : cases) {
+    BString combined;
+    ASSERT_EQ(KivCoreUtil::CombineWhereClausesByANDCondition(first, second, &combined), S_OK);
+    EXPECT_EQ(ToUtf8(combined), ToUtf8(both));
+    ASSERT_EQ(KivCoreUtil::CombineWhereClausesByORCondition(first, second, &combined), S_OK);
+    EXPECT_EQ(ToUtf8(combined), ToUtf8(either));
+  }
+  BString combined;
+  EXPECT_EQ(KivCoreUtil::CombineWhereClausesByANDCondition({u"A = 1", u"", u"B = 2"}, &combined),
+            S_OK);
+  EXPECT_TRUE(combined.View() == u"(A = 1) AND (B = 2)" ||
+              combined.View() == u"(B = 2) AND (A = 1)");
+  EXPECT_EQ(KivCoreUtil::CombineWhereClausesByORCondition({u"A = 1", u""}, &combined), S_OK);
+  EXPECT_EQ(combined.View(), u"");
+}
+
+/// A cursor that hands out its rows and then fails.
+class FailingCursor : public Implements<ICursor> {
+ public:
+  FailingCursor(std::vector<IRowPtr> rows, HRESULT failure)
+      : rows_(std::move(rows)), failure_(failure) {}
+
+  HRESULT FindField(TextView, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+  HRESULT NextRow(IRow** row) override {
+    if (next_ == rows_.size()) return failure_;
+    *row = IRowPtr(rows_[next_++]).Detach();
+    return S_OK;
+  }
+  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT DeleteRow() override { return E_NOTIMPL; }
+  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT Flush() override { return E_NOTIMPL; }
+
+ private:
+  std::vector<IRowPtr> rows_;
+  HRESULT failure_;
+  size_t next_ = 0;
+};
+
+/// A set that hands out its members and then fails.
+class FailingSet : public Implements<ISet> {
+ public:
+  FailingSet(std::vector<IUnknownPtr> members, HRESULT failure)
+      : members_(std::move(members)), failure_(failure) {}
+
+  HRESULT get_Count(int32_t* count) override {
+    *count = static_cast<int32_t>(members_.size());
+    return S_OK;
+  }
+  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT RemoveAll() override { return E_NOTIMPL; }
+  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Next(IUnknown** member) override {
+    if (next_ == members_.size()) return failure_;
+    *member = IUnknownPtr(members_[next_++]).Detach();
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<IUnknownPtr> members_;
+  HRESULT failure_;
+  size_t next_ = 0;
+};
+
+class KeyLists : public testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = workspace_.CreateTable(
+        u"Keys", {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeString)});
+    for (const Variant& code : {Variant(u"a"), Variant(), Variant(u"it's")}) {
+      rows_.push_back(RowOf(InsertRow(table_, {{u"Code", code}})));
+    }
+  }
+
+  IRowPtr RowOf(int64_t oid) const {
+    IRowPtr row;
+    EXPECT_EQ(table_->GetRow(oid, &row), S_OK);
+    return row;
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr table_;
+  std::vector<IRowPtr> rows_;
+};
+
+TEST_F(KeyLists, LeaveOutNullKeysAndMembersThatAreNoRows) {
+  std::vector<IUnknownPtr> members(rows_.begin(), rows_.end());
+  members.push_back(MakeStringArray());
+  String list;
+  EXPECT_EQ(KivCoreUtil::ExtractKeyQuery(MakeObject<FailingSet>(members, S_FALSE).Get(), 1, list),
+            S_OK);
+  EXPECT_EQ(list, u"IN ( 'a', 'it''s' )");
+  EXPECT_EQ(KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, S_FALSE).Get(), 1, list),
+            S_OK);
+  EXPECT_EQ(list, u"IN ( 'a', 'it''s' )");
+}
+
+TEST_F(KeyLists, AFailingReadIsNoEndOfTheKeys) {
+  String list = u"old";
+  EXPECT_EQ(
+      KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, E_ACCESSDENIED).Get(), 1, list),
+      E_ACCESSDENIED);
+  EXPECT_EQ(list, u"");
+  std::vector<IUnknownPtr> members(rows_.begin(), rows_.end());
+  EXPECT_EQ(
+      KivCoreUtil::ExtractKeyQuery(MakeObject<FailingSet>(members, E_ACCESSDENIED).Get(), 1, list),
+      E_ACCESSDENIED);
+  EXPECT_EQ(list, u"");
+  EXPECT_TRUE(FAILED(
+      KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, S_FALSE).Get(), 99, list)));
+  EXPECT_EQ(list, u"");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -100,6 +100,7 @@ TEST_F(EnginePool, ClearsTheCachesOfTheEnginesAtHomeOnly) {
 }
 
 TEST(EnginePoolWithoutEngines, LendsNothing) {
+  const MivCore::ServiceRegistration absent(kTamzoEngineFactoryService, nullptr);
   TamzoEnginePool pool(5);
   EXPECT_EQ(static_cast<ITamzoScriptEngine*>(pool.GetEngine()), nullptr);
   TamzoEnginePool none(-1);

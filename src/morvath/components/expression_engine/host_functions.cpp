@@ -1,0 +1,50 @@
+#include "morvath/components/expression_engine/host_functions.h"
+
+#include <array>
+
+#include "duktape.h"
+
+namespace morvath {
+namespace {
+
+constexpr const char* kRunKey = DUK_HIDDEN_SYMBOL("run");
+
+/// Console(value, ...): the values as text, separated by blanks, for the host's console.
+duk_ret_t Console(duk_context* context) {
+  ScriptRun& run = RunOf(context);
+  if (!run.console) return 0;
+  String message;
+  const duk_idx_t count = duk_get_top(context);
+  for (duk_idx_t i = 0; i < count; ++i) {
+    if (i > 0) message += u' ';
+    message += TextAt(context, i);
+  }
+  run.console->OnMessage(message);
+  return 0;
+}
+
+constexpr std::array kHostFunctions = {
+    HostFunction{u"Console", &Console, -1},
+};
+
+}  // namespace
+
+ScriptRun& RunOf(duk_hthread* context) {
+  duk_push_global_stash(context);
+  duk_get_prop_string(context, -1, kRunKey);
+  auto* run = static_cast<ScriptRun*>(duk_get_pointer(context, -1));
+  duk_pop_2(context);
+  if (!run) (void)duk_error(context, DUK_ERR_ERROR, "no script run");
+  return *run;
+}
+
+void SetRunOf(duk_hthread* context, ScriptRun& run) {
+  duk_push_global_stash(context);
+  duk_push_pointer(context, &run);
+  duk_put_prop_string(context, -2, kRunKey);
+  duk_pop(context);
+}
+
+std::span<const HostFunction> HostFunctions() { return kHostFunctions; }
+
+}  // namespace morvath

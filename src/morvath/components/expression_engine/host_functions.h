@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "morvath/components/expression_engine/script_values.h"
+#include "morvath/model/scripting/script_engine.h"
+
+struct duk_hthread;
+
+namespace morvath {
+
+/// What the host functions of one run reach.
+struct ScriptRun {
+  ScriptValues& values;
+  /// Receives the console output, when there is any to receive.
+  ITamzoConsoleCallback* console = nullptr;
+};
+
+/// The run that a host function is called in.
+ScriptRun& RunOf(duk_hthread* context);
+/// Makes `run` the one that the host functions of `context` reach; it must outlive the run.
+void SetRunOf(duk_hthread* context, ScriptRun& run);
+
+/// A function that scripts call by name, without regard to case.
+struct HostFunction {
+  const char16_t* name;
+  int32_t (*function)(duk_hthread* context);
+  /// The number of arguments, or -1 for any number.
+  int32_t arguments;
+};
+
+/// Every host function, the library's reference of which is docs/expressions.md.
+std::span<const HostFunction> HostFunctions();
+
+}  // namespace morvath

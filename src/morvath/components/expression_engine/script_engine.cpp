@@ -1,0 +1,453 @@
+#include "morvath/components/expression_engine/script_engine.h"
+
+#include <cstring>
+
+#include "duktape.h"
+#include "morvath/components/expression_engine/host_functions.h"
+#include "morvath/components/expression_engine/profile_values.h"
+#include "morvath/components/expression_engine/script_values.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/services.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/services/service_locator.h"
+
+namespace morvath {
+namespace {
+
+/// The only options that a run takes.
+constexpr int32_t kRunOptions = 10;
+/// `GetScriptInfo` for the language version that a script needs.
+constexpr int32_t kLanguageVersionInfo = 1;
+/// Every function that the engine offers is in the first version of the language.
+constexpr TextView kLanguageVersion = u"1.0.0";
+
+/// The date of a date-only value, or the time of a time-of-day value, as a script returns them.
+class DatePart final : public Implements<ITamzoDateOnly, ITamzoTimeOnly> {
+ public:
+  DatePart(DATE value, bool isTime) : value_(value), isTime_(isTime) {}
+
+  HRESULT get_DateValue(DATE* date) override { return Answer(date, value_); }
+  HRESULT get_TimeValue(DATE* time) override { return Answer(time, value_); }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (iid == (isTime_ ? ITamzoDateOnly::kId : ITamzoTimeOnly::kId)) return NoInterface(object);
+    return Implements::InternalQueryInterface(iid, object);
+  }
+
+ private:
+  DATE value_;
+  bool isTime_;
+};
+
+/// The local reading of a date value: a date object of the script, or a plain date.
+std::optional<DATE> LocalDateOf(const VARIANT& value) {
+  if (value.vt == VT_DATE) return value.date;
+  const auto timestamp = ObjectOf<ITimestampOffset>(value);
+  double local = 0;
+  if (!timestamp || FAILED(timestamp->get_DateTime(&local))) return std::nullopt;
+  return local;
+}
+
+HRESULT MakeDatePart(const VARIANT& value, bool isTime, VARIANT* converted) {
+  const std::optional<DATE> local = LocalDateOf(value);
+  SYSTEMTIME parts;
+  if (!local || !SplitDate(*local, &parts)) return E_FAIL;
+  if (isTime) {
+    parts.wYear = 1899;
+    parts.wMonth = 12;
+    parts.wDay = 30;
+  } else {
+    parts.wHour = parts.wMinute = parts.wSecond = parts.wMilliseconds = 0;
+  }
+  DATE part = 0;
+  if (!JoinDate(parts, &part)) return E_FAIL;
+  return Answer(converted, Variant(MakeObject<DatePart>(part, isTime)));
+}
+
+bool IsPlainValue(const VARIANT& value) {
+  return value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH && !(value.vt & VT_ARRAY);
+}
+
+HRESULT ConvertPlain(const VARIANT& value, VARTYPE type, VARIANT* converted) {
+  if (!IsPlainValue(value) || IsNullOrEmpty(value)) return E_FAIL;
+  Variant result;
+  RETURN_IF_FAILED(VariantChangeType(&result, value, type));
+  return Answer(converted, std::move(result));
+}
+
+class TamzoEngineFactory final : public Implements<ITamzoEngineFactory> {
+ public:
+  HRESULT CreateEngine(int16_t kind, ITamzoScriptEngine** engine) override {
+    if (!engine) return E_POINTER;
+    *engine = nullptr;
+    if (kind != 0 && kind != -1) return E_INVALIDARG;
+    return Answer(engine, MakeObject<TamzoScriptEngine>(kind));
+  }
+};
+
+/// The engine that the library finds unless the host offers its own under the same id.
+const MivCore::ServiceRegistration kOffered(kTamzoEngineFactoryService,
+                                            MakeObject<TamzoEngineFactory>().Get());
+
+struct ErrorDetails {
+  String message;
+  int32_t line = 0;
+};
+
+duk_ret_t ReadErrorDetails(duk_context* context, void* details) {
+  auto& [message, line] = *static_cast<ErrorDetails*>(details);
+  if (duk_is_object(context, -1)) {
+    duk_get_prop_string(context, -1, "lineNumber");
+    if (duk_is_number(context, -1)) line = duk_get_int(context, -1);
+    duk_pop(context);
+  }
+  message = TextAt(context, -1);
+  return 0;
+}
+
+struct Compilation {
+  const ScriptText& text;
+  const String& source;
+  std::string& code;
+};
+
+duk_ret_t CompileInside(duk_context* context, void* compilation) {
+  const auto& [text, source, code] = *static_cast<Compilation*>(compilation);
+  PushText(context, source);
+  duk_push_string(context, "script");
+  duk_compile(context, text.isFunction ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
+  duk_dump_function(context);
+  duk_size_t size = 0;
+  const auto* bytes = static_cast<const char*>(duk_get_buffer(context, -1, &size));
+  code.assign(bytes, size);
+  return 0;
+}
+
+}  // namespace
+
+// ---- The cache ----------------------------------------------------------------------------------
+
+std::shared_ptr<const CompiledScript> CompiledScripts::Find(const std::u16string& text) {
+  const auto found = byText_.find(text);
+  if (found == byText_.end()) return nullptr;
+  entries_.splice(entries_.begin(), entries_, found->second);
+  return found->second->second;
+}
+
+void CompiledScripts::Add(const std::u16string& text,
+                          std::shared_ptr<const CompiledScript> script) {
+  if (byText_.contains(text)) return;
+  entries_.emplace_front(text, std::move(script));
+  byText_.emplace(text, entries_.begin());
+  if (entries_.size() <= kCapacity) return;
+  byText_.erase(entries_.back().first);
+  entries_.pop_back();
+}
+
+void CompiledScripts::Clear() {
+  byText_.clear();
+  entries_.clear();
+}
+
+// ---- Loading and running ------------------------------------------------------------------------
+
+struct TamzoScriptEngine::Run {
+  Run(duk_context* context, const CompiledScript& script,
+      const std::vector<std::pair<String, IUnknownPtr>>& variables, ITamzoConsoleCallback* console)
+      : script(script),
+        variables(variables),
+        spellings(script.text.spellings),
+        values(context, spellings),
+        host{values, console} {}
+
+  const CompiledScript& script;
+  const std::vector<std::pair<String, IUnknownPtr>>& variables;
+  Spellings spellings;
+  ScriptValues values;
+  ScriptRun host;
+  Variant result;
+  String problem;
+  HRESULT readResult = S_OK;
+};
+
+HRESULT TamzoScriptEngine::EnsureHeap() {
+  if (heap_ && heap_->Context()) return S_OK;
+  heap_ = std::make_unique<ScriptHeap>();
+  return heap_->Context() ? S_OK : Fail(u"The script interpreter could not be started.", 0);
+}
+
+HRESULT TamzoScriptEngine::Fail(TextView message, int32_t line) {
+  lastError_ = message;
+  lastLine_ = line;
+  return FdaCoreUtil::ChainError(E_FAIL, ITamzoScriptEngine::kId, message);
+}
+
+/// The error at `index` of the heap's stack, told as the user should read it.
+HRESULT TamzoScriptEngine::FailFromError(int32_t index) {
+  duk_context* context = heap_->Context();
+  ErrorDetails details;
+  duk_dup(context, index);
+  duk_safe_call(context, &ReadErrorDetails, &details, 1, 0);
+  if (heap_->IsOverTime()) {
+    details.message =
+        Format(u"The script ran longer than %d milliseconds.", GetScriptLimits().milliseconds);
+  } else if (heap_->WasMemoryRefused()) {
+    details.message = u"The script used more memory than it may.";
+  }
+  return Fail(details.message, details.line);
+}
+
+HRESULT TamzoScriptEngine::Compile(const ScriptText& text, std::string& code) {
+  duk_context* context = heap_->Context();
+  heap_->BeginRun();
+  Compilation compilation{text, text.source, code};
+  duk_int_t status = duk_safe_call(context, &CompileInside, &compilation, 0, 1);
+  if (status != DUK_EXEC_SUCCESS && text.source != text.plainSource) {
+    // The return put before the last statement did not fit; the script stands as written.
+    duk_pop(context);
+    Compilation plain{text, text.plainSource, code};
+    status = duk_safe_call(context, &CompileInside, &plain, 0, 1);
+  }
+  const HRESULT result = status == DUK_EXEC_SUCCESS ? S_OK : FailFromError(-1);
+  heap_->EndRun();
+  duk_pop(context);
+  return result;
+}
+
+HRESULT TamzoScriptEngine::LoadScript(TextView script) {
+  variables_.clear();
+  script_.reset();
+  replace_ = replaceWithUnchanged_ = false;
+  lastError_.Empty();
+  lastLine_ = 0;
+  RETURN_IF_FAILED(EnsureHeap());
+
+  const std::u16string text(script);
+  if ((script_ = compiled_.Find(text))) return S_OK;
+  auto compiled = std::make_shared<CompiledScript>();
+  compiled->text = PrepareScript(script);
+  RETURN_IF_FAILED(Compile(compiled->text, compiled->code));
+  compiled_.Add(text, compiled);
+  script_ = std::move(compiled);
+  return S_OK;
+}
+
+int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
+  Run& run = *static_cast<Run*>(state);
+  SetRunOf(context, run.host);
+  duk_push_global_object(context);
+  const duk_idx_t global = duk_get_top_index(context);
+  for (const HostFunction& function : HostFunctions()) {
+    duk_push_c_function(context, function.function,
+                        function.arguments < 0 ? DUK_VARARGS : function.arguments);
+    run.values.PutNamed(global, function.name);
+  }
+  for (const auto& [name, value] : run.variables) {
+    run.values.Push(Variant(value.Get()));
+    run.values.PutNamed(global, name);
+  }
+
+  const std::string& code = run.script.code;
+  void* buffer = duk_push_fixed_buffer(context, code.size());
+  std::memcpy(buffer, code.data(), code.size());
+  duk_load_function(context);
+  duk_call(context, 0);
+  run.readResult = run.values.Read(-1, run.result, run.problem);
+  return 0;
+}
+
+HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
+  if (!result) return E_POINTER;
+  VariantInit(result);
+  if (options != kRunOptions) return E_INVALIDARG;
+  if (!script_) return Fail(u"No script is loaded.", 0);
+  lastError_.Empty();
+  lastLine_ = 0;
+  replace_ = replaceWithUnchanged_ = false;
+
+  duk_context* heap = heap_->Context();
+  duk_push_thread_new_globalenv(heap);
+  duk_context* context = duk_get_context(heap, -1);
+  Run run(context, *script_, variables_, isConsoleOn_ ? console_.Get() : nullptr);
+  heap_->BeginRun();
+  const duk_int_t status = duk_safe_call(context, &RunInside, &run, 0, 1);
+  HRESULT outcome = S_OK;
+  if (status != DUK_EXEC_SUCCESS) {
+    duk_xmove_top(heap, context, 1);
+    outcome = FailFromError(-1);
+    duk_pop(heap);
+  } else if (FAILED(run.readResult)) {
+    outcome = Fail(run.problem, 0);
+  }
+  heap_->EndRun();
+  duk_pop(heap);  // the run's thread, with everything that the run defined
+  duk_gc(heap, 0);
+  if (FAILED(outcome)) return outcome;
+
+  // A script without a result leaves the field as it is.
+  replace_ = replaceWithUnchanged_ = run.result.IsEmpty();
+  *result = run.result.Detach();
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::GetReplaceResult(VARIANT_BOOL* replace) {
+  return Answer(replace, ToVariantBool(replace_));
+}
+
+HRESULT TamzoScriptEngine::GetReplaceWithUnchanged(VARIANT_BOOL* unchanged) {
+  return Answer(unchanged, ToVariantBool(replaceWithUnchanged_));
+}
+
+HRESULT TamzoScriptEngine::GetLastErrorMessage(BSTR* message) {
+  return Answer(message, lastError_);
+}
+
+HRESULT TamzoScriptEngine::GetLastErrorLine(int32_t* line) { return Answer(line, lastLine_); }
+
+HRESULT TamzoScriptEngine::GetScriptInfo(int32_t what, BSTR* info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (what != kLanguageVersionInfo) return E_INVALIDARG;
+  if (!script_) return Fail(u"No script is loaded.", 0);
+  return Answer(info, kLanguageVersion);
+}
+
+// ---- Variables and values -----------------------------------------------------------------------
+
+HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
+  if (name.empty()) return E_INVALIDARG;
+  IUnknownPtr bound(value);
+  if (value && !ImplementationOf<ProfileValue>(value) && !IGeometryPtr(value)) {
+    bound = ProfileValue::Wrap(value);
+    if (!bound) return E_INVALIDARG;
+  }
+  for (auto& [known, held] : variables_) {
+    if (EqualsNoCase(known, name)) {
+      held = std::move(bound);
+      return S_OK;
+    }
+  }
+  variables_.emplace_back(name, std::move(bound));
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::CreateValue(IUnknown* object, IUnknown** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  if (!object) return E_POINTER;
+  const ComPtr<ProfileValue> made = ProfileValue::Wrap(object);
+  if (!made) return E_INVALIDARG;
+  return Answer(value, made->AsUnknown());
+}
+
+HRESULT TamzoScriptEngine::CreateOriginalFeature(const GUID& kind, IRow* row, IUnknown** value) {
+  if (!value) return E_POINTER;
+  *value = nullptr;
+  if (!row) return E_POINTER;
+  if (kind != kOriginalFeatureKind) return E_INVALIDARG;
+  const auto made = MakeObject<ProfileValue>(ProfileKind::kOriginalFeature, IUnknownPtr(row));
+  return Answer(value, made->AsUnknown());
+}
+
+HRESULT TamzoScriptEngine::ConvertValue(TamzoDataType dataType, const VARIANT& value, qeltFieldType,
+                                        VARIANT* converted) {
+  if (!converted) return E_POINTER;
+  VariantInit(converted);
+  switch (dataType) {
+    case TamzoDataType::kDouble:
+      return ConvertPlain(value, VT_R8, converted);
+    case TamzoDataType::kInteger:
+      return ConvertPlain(value, VT_I4, converted);
+    case TamzoDataType::kBigInteger:
+      return ConvertPlain(value, VT_I8, converted);
+    case TamzoDataType::kText:
+      return ConvertPlain(value, VT_BSTR, converted);
+    case TamzoDataType::kBoolean:
+      return ConvertPlain(value, VT_BOOL, converted);
+    case TamzoDataType::kDate:
+    case TamzoDataType::kTimestampOffset:
+      if (value.vt != VT_DATE && !ObjectOf<ITimestampOffset>(value)) return E_FAIL;
+      return Answer(converted, Variant(value));
+    case TamzoDataType::kDateOnly:
+      return MakeDatePart(value, false, converted);
+    case TamzoDataType::kTimeOnly:
+      return MakeDatePart(value, true, converted);
+    case TamzoDataType::kNone:
+      break;
+  }
+  return E_INVALIDARG;
+}
+
+HRESULT TamzoScriptEngine::GetFieldsReadByVariable(ITable* table, TextView variable,
+                                                   IStringArray** fields) {
+  if (!fields) return E_POINTER;
+  *fields = nullptr;
+  if (!script_) return Fail(u"No script is loaded.", 0);
+  const NamesRead read = FindNamesRead(script_->text.plainSource, variable);
+  std::vector<String> names;
+  const auto add = [&](TextView name) {
+    for (const String& known : names) {
+      if (EqualsNoCase(known, name)) return;
+    }
+    names.emplace_back(name);
+  };
+  IFieldsPtr tableFields;
+  if (table) RETURN_IF_FAILED(table->get_Fields(&tableFields));
+  for (const String& name : read.names) {
+    if (!tableFields) {
+      add(name);
+      continue;
+    }
+    int32_t index = -1;
+    IFieldPtr field;
+    BString canonical;
+    if (SUCCEEDED(tableFields->FindField(name, &index)) && index >= 0 &&
+        SUCCEEDED(tableFields->get_Field(index, &field)) &&
+        SUCCEEDED(field->get_Name(&canonical))) {
+      add(canonical.View());
+    }
+  }
+  BString shape;
+  if (const IFeatureClassPtr features(table);
+      read.passesWhole && features && SUCCEEDED(features->get_ShapeFieldName(&shape))) {
+    add(shape.View());
+  }
+  IStringArrayPtr list = MakeStringArray(names);
+  if (!list) return E_FAIL;
+  *fields = list.Detach();
+  return S_OK;
+}
+
+// ---- Settings -----------------------------------------------------------------------------------
+
+HRESULT TamzoScriptEngine::SetCreationOption(int32_t option) {
+  creationOption_ = option;
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::SetConsoleMode(VARIANT_BOOL enabled) {
+  isConsoleOn_ = enabled != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::SetConsoleCallback(ITamzoConsoleCallback* callback) {
+  console_ = callback;
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::ClearCache() {
+  compiled_.Clear();
+  if (heap_ && heap_->Context()) duk_gc(heap_->Context(), 0);
+  return S_OK;
+}
+
+}  // namespace morvath

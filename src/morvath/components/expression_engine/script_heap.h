@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "morvath/components/expression_engine/script_limits.h"
+
+struct duk_hthread;
+
+namespace morvath {
+
+/// One heap of the script interpreter, the only owner of the interpreter's state. Its memory is
+/// counted against a limit, and a run ends with a script error when its time is up.
+class ScriptHeap {
+ public:
+  /// Check `Context` for null: a heap that can't be made has none.
+  ScriptHeap();
+  ScriptHeap(const ScriptHeap&) = delete;
+  ScriptHeap& operator=(const ScriptHeap&) = delete;
+  ~ScriptHeap();
+
+  duk_hthread* Context() const { return context_; }
+
+  /// Takes the current limits and starts the clock. Between runs there is no time limit, so that
+  /// values can be read out of the heap.
+  void BeginRun();
+  void EndRun();
+
+  bool IsOverTime() const;
+  /// Whether an allocation was refused during the run, which tells a memory error from others. It
+  /// is also set when the time was up.
+  bool WasMemoryRefused() const { return refused_; }
+
+  // The interpreter's allocator; `heap` is the ScriptHeap.
+  static void* Allocate(void* heap, size_t size);
+  static void* Reallocate(void* heap, void* block, size_t size);
+  static void Free(void* heap, void* block);
+
+ private:
+  bool Admit(size_t more);
+
+  duk_hthread* context_ = nullptr;
+  size_t used_ = 0;
+  size_t limit_ = 0;
+  int64_t deadline_ = 0;
+  bool isRunning_ = false;
+  bool refused_ = false;
+};
+
+}  // namespace morvath

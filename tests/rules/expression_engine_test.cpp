@@ -1,0 +1,378 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "morvath/components/expression_engine/script_limits.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/services.h"
+#include "morvath/model/scripting/script_engine.h"
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/services/service_locator.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+ITamzoScriptEnginePtr NewEngine() {
+  const auto factory = MivCore::FindService<ITamzoEngineFactory>(kTamzoEngineFactoryService);
+  ITamzoScriptEnginePtr engine;
+  if (factory) factory->CreateEngine(0, &engine);
+  return engine;
+}
+
+String ErrorOf(ITamzoScriptEngine* engine) {
+  BString message;
+  engine->GetLastErrorMessage(&message);
+  return String(message.View());
+}
+
+/// Loads and runs a script; the failure, when there is one, is in the engine's last error.
+HRESULT RunScript(ITamzoScriptEngine* engine, TextView script, Variant& result) {
+  RETURN_IF_FAILED(engine->LoadScript(script));
+  return engine->Execute(10, &result);
+}
+
+class ExpressionEngine : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine_); }
+  void TearDown() override { SetScriptLimits(ScriptLimits{}); }
+
+  /// Runs a script that must fail with a message.
+  void ExpectFailure(TextView script) {
+    Variant result;
+    EXPECT_EQ(RunScript(engine_, script, result), E_FAIL) << ToUtf8(script);
+    EXPECT_FALSE(ErrorOf(engine_).IsEmpty()) << ToUtf8(script);
+  }
+
+  Variant Result(TextView script) {
+    Variant result;
+    const HRESULT hr = RunScript(engine_, script, result);
+    EXPECT_EQ(hr, S_OK) << ToUtf8(script) << ": " << ToUtf8(ErrorOf(engine_));
+    return result;
+  }
+
+  ITamzoScriptEnginePtr engine_ = NewEngine();
+};
+
+class HostEngineFactory final : public Implements<ITamzoEngineFactory> {
+ public:
+  HRESULT CreateEngine(int16_t, ITamzoScriptEngine**) override { return E_NOTIMPL; }
+};
+
+TEST(ExpressionEngineService, IsTheLibrarysUnlessTheHostOffersItsOwn) {
+  const auto ours = MivCore::FindService<ITamzoEngineFactory>(kTamzoEngineFactoryService);
+  ASSERT_TRUE(ours);
+  ITamzoScriptEnginePtr checker;
+  EXPECT_EQ(ours->CreateEngine(-1, &checker), S_OK);
+  ITamzoScriptEnginePtr unknown;
+  EXPECT_EQ(ours->CreateEngine(3, &unknown), E_INVALIDARG);
+  {
+    const auto host = MakeObject<HostEngineFactory>();
+    const MivCore::ServiceRegistration offered(kTamzoEngineFactoryService, host);
+    EXPECT_EQ(MivCore::FindService<ITamzoEngineFactory>(kTamzoEngineFactoryService), host);
+  }
+  EXPECT_EQ(MivCore::FindService<ITamzoEngineFactory>(kTamzoEngineFactoryService), ours);
+}
+
+TEST_F(ExpressionEngine, EndsInReturnOrInABareExpression) {
+  const struct {
+    const char16_t* script;
+    Variant expected;
+  } cases[] = {
+      {u"return 1 + 2;", Variant(int32_t{3})},
+      {u"1 + 2", Variant(int32_t{3})},
+      {u"var a = 2\na * 1.25", Variant(2.5)},
+      {u"var b = 2\nb * 1.5", Variant(int32_t{3})},
+      {u"if (false) return 1;\n'two'", Variant(u"two")},
+      {u"if (true) { return 'one' }\n'two'", Variant(u"one")},
+      {u"var o = {a: 1}\nfor (var k in o) {}\no.a + 1", Variant(int32_t{2})},
+      {u"function twice(x) { return 2 * x }\nreturn twice(4)", Variant(int32_t{8})},
+      {u"var f = function () { return 5 }\nf()", Variant(int32_t{5})},
+      {u"// a comment with return in it\n'return'", Variant(u"return")},
+      {u"return 2 ** 40", Variant(int64_t{1} << 40)},
+      {u"return -0.5", Variant(-0.5)},
+      {u"return null", Variant::Null()},
+      {u"return 1 < 2", Variant(true)},
+      {u"try { missing } catch (e) { return e.lineNumber }", Variant(int32_t{1})},
+  };
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(Result(script), expected) << ToUtf8(script);
+  }
+}
+
+TEST_F(ExpressionEngine, ScriptWithoutResultLeavesTheFieldUnchanged) {
+  EXPECT_TRUE(Result(u"var unused = 1;").IsEmpty());
+  VARIANT_BOOL replace = VARIANT_FALSE;
+  VARIANT_BOOL unchanged = VARIANT_FALSE;
+  ASSERT_EQ(engine_->GetReplaceResult(&replace), S_OK);
+  ASSERT_EQ(engine_->GetReplaceWithUnchanged(&unchanged), S_OK);
+  EXPECT_EQ(replace, VARIANT_TRUE);
+  EXPECT_EQ(unchanged, VARIANT_TRUE);
+
+  Result(u"return 0");
+  ASSERT_EQ(engine_->GetReplaceResult(&replace), S_OK);
+  EXPECT_EQ(replace, VARIANT_FALSE);
+}
+
+TEST_F(ExpressionEngine, ArraysAndDictionariesCrossAsSafeArraysAndPropertySets) {
+  const Variant array = Result(u"return [1, 'a', [true], {k: 2.5}]");
+  ASSERT_EQ(array.vt, VT_ARRAY | VT_VARIANT);
+  const SafeArray elements(array);
+  const auto items = elements.Elements<VARIANT>();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(Variant(items[0]), Variant(int32_t{1}));
+  EXPECT_EQ(Variant(items[1]), Variant(u"a"));
+  EXPECT_EQ(items[2].vt, VT_ARRAY | VT_VARIANT);
+  EXPECT_EQ(PropertyOf(ObjectOf<IPropertySet>(items[3]), u"K"), Variant(2.5));
+
+  const Variant dictionary = Result(u"return {Result: {attributes: {Name: 'x'}}, n: null}");
+  const auto set = ObjectOf<IPropertySet>(dictionary);
+  ASSERT_TRUE(set);
+  const auto inner = ObjectOf<IPropertySet>(PropertyOf(set, u"result"));
+  EXPECT_EQ(PropertyOf(ObjectOf<IPropertySet>(PropertyOf(inner, u"attributes")), u"name"),
+            Variant(u"x"));
+  EXPECT_TRUE(PropertyOf(set, u"n").IsNull());
+}
+
+TEST_F(ExpressionEngine, RefusesWhatCannotCross) {
+  const char16_t* scripts[] = {
+      u"return function () {}",
+      u"var a = []; a[4000000000] = 1; return a",
+      u"var o = {}; o.self = o; return o",
+  };
+  for (const char16_t* script : scripts) ExpectFailure(script);
+}
+
+TEST_F(ExpressionEngine, DatesCrossWithTheirLocalReading) {
+  const Variant date = Result(u"return new Date(2021, 4, 6, 7, 8, 9)");
+  const auto timestamp = ObjectOf<ITimestampOffset>(date);
+  ASSERT_TRUE(timestamp);
+  double local = 0;
+  ASSERT_EQ(timestamp->get_DateTime(&local), S_OK);
+  SYSTEMTIME parts;
+  ASSERT_TRUE(SplitDate(local, &parts));
+  EXPECT_EQ(std::vector<int>(
+                {parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute, parts.wSecond}),
+            std::vector<int>({2021, 5, 6, 7, 8, 9}));
+
+  Variant dateOnly;
+  ASSERT_EQ(engine_->ConvertValue(TamzoDataType::kDateOnly, date, qeltFieldTypeDateOnly, &dateOnly),
+            S_OK);
+  DATE day = 0;
+  ASSERT_EQ(ObjectOf<ITamzoDateOnly>(dateOnly)->get_DateValue(&day), S_OK);
+  EXPECT_EQ(day, std::floor(local));
+  EXPECT_FALSE(ObjectOf<ITamzoTimeOnly>(dateOnly));
+
+  Variant timeOnly;
+  ASSERT_EQ(engine_->ConvertValue(TamzoDataType::kTimeOnly, date, qeltFieldTypeTimeOnly, &timeOnly),
+            S_OK);
+  DATE time = 0;
+  ASSERT_EQ(ObjectOf<ITamzoTimeOnly>(timeOnly)->get_TimeValue(&time), S_OK);
+  EXPECT_NEAR(time, local - std::floor(local), 1e-9);
+
+  // A date read from a property set comes back as the same local reading.
+  const auto parameters = MakePropertySet({{u"when", Variant::Date(local)}});
+  ASSERT_EQ(engine_->LoadScript(u"return $p.when.getHours() * 100 + $p.when.getMinutes()"), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$p", parameters), S_OK);
+  Variant hours;
+  ASSERT_EQ(engine_->Execute(10, &hours), S_OK);
+  EXPECT_EQ(hours, Variant(int32_t{708}));
+}
+
+TEST_F(ExpressionEngine, ConvertsValuesForFields) {
+  const struct {
+    TamzoDataType type;
+    Variant value;
+    HRESULT result;
+    Variant expected;
+  } cases[] = {
+      {TamzoDataType::kInteger, Variant(4.0), S_OK, Variant(int32_t{4})},
+      {TamzoDataType::kBigInteger, Variant(int32_t{4}), S_OK, Variant(int64_t{4})},
+      {TamzoDataType::kDouble, Variant(int32_t{4}), S_OK, Variant(4.0)},
+      {TamzoDataType::kText, Variant(int32_t{4}), S_OK, Variant(u"4")},
+      {TamzoDataType::kBoolean, Variant(true), S_OK, Variant(true)},
+      {TamzoDataType::kBoolean, Variant(), E_FAIL, Variant()},
+      {TamzoDataType::kInteger, Variant(u"many"), DISP_E_TYPEMISMATCH, Variant()},
+      {TamzoDataType::kDate, Variant(int32_t{4}), E_FAIL, Variant()},
+      {TamzoDataType::kNone, Variant(int32_t{4}), E_INVALIDARG, Variant()},
+  };
+  for (const auto& [type, value, result, expected] : cases) {
+    Variant converted;
+    EXPECT_EQ(engine_->ConvertValue(type, value, qeltFieldTypeInteger, &converted), result)
+        << static_cast<int>(type);
+    EXPECT_EQ(converted, expected) << static_cast<int>(type);
+  }
+}
+
+TEST_F(ExpressionEngine, FindsVariablesFunctionsAndKeysWithoutRegardToCase) {
+  const auto parameters = MakePropertySet({{u"MinimumAngle", u"10"}, {u"unit", u"meter"}});
+  ASSERT_EQ(engine_->LoadScript(u"return Number($RuleParameters.minimumangle) * 2 + "
+                                u"$ruleparameters['UNIT'].length + (typeof console)"),
+            S_OK);
+  IUnknownPtr value;
+  ASSERT_EQ(engine_->CreateValue(parameters, &value), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$ruleparameters", value), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u"25function"));
+}
+
+TEST_F(ExpressionEngine, LoadingAScriptClearsTheBindings) {
+  ASSERT_EQ(engine_->LoadScript(u"return typeof $x"), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$x", MakePropertySet()), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK);
+  EXPECT_EQ(result, Variant(u"object"));
+
+  ASSERT_EQ(engine_->LoadScript(u"return typeof $x"), S_OK);
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK);
+  EXPECT_EQ(result, Variant(u"undefined"));
+}
+
+TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
+  Result(u"globalThis.leaked = 1; Array.prototype.extra = 2; Math.max = null; var kept = 3;");
+  EXPECT_EQ(Result(u"typeof leaked + typeof [].extra + typeof Math.max + typeof kept"),
+            Variant(u"undefinedundefinedfunctionundefined"));
+}
+
+TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {
+  const struct {
+    const char16_t* script;
+    const char16_t* words;
+    int32_t line;
+  } cases[] = {
+      {u"var a = 1;\n\nreturn missing + a;", u"missing", 3},
+      {u"var a = 1;\nreturn (a;", u"SyntaxError", 2},
+      {u"\nthrow new Error('refused here')", u"refused here", 2},
+      {u"var closed = 1;\n}", u"SyntaxError", 2},
+  };
+  for (const auto& [script, words, line] : cases) {
+    Variant result;
+    EXPECT_EQ(RunScript(engine_, script, result), E_FAIL) << ToUtf8(script);
+    EXPECT_NE(ErrorOf(engine_).Find(words), -1) << ToUtf8(ErrorOf(engine_));
+    int32_t reported = 0;
+    ASSERT_EQ(engine_->GetLastErrorLine(&reported), S_OK);
+    EXPECT_EQ(reported, line) << ToUtf8(script);
+  }
+}
+
+TEST_F(ExpressionEngine, ScriptsThatRunAwayEndWithinTheLimitsAndTheEngineGoesOn) {
+  SetScriptLimits({.milliseconds = 300, .bytes = size_t{48} << 20});
+  const char16_t* scripts[] = {
+      u"while (true) {}",
+      u"for (;;) { try { while (true) {} } catch (e) {} finally { continue; } }",
+      u"function down(n) { return down(n + 1) + 1 }\nreturn down(0)",
+      u"function deep(n) { return [n].map(deep) }\nreturn deep(0)",
+      u"var all = []; while (true) all.push(new Array(100000).join('x') + all.length)",
+      u"var s = 'x'; while (true) s = s + s",
+      u"return /(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')",
+      u"return JSON.parse('['.repeat(100000) + ']'.repeat(100000))",
+  };
+  for (const char16_t* script : scripts) {
+    ExpectFailure(script);
+    EXPECT_EQ(Result(u"return 6 * 7"), Variant(int32_t{42})) << "after " << ToUtf8(script);
+  }
+}
+
+TEST_F(ExpressionEngine, ReachesNoFileNetworkOrProcess) {
+  EXPECT_EQ(Result(u"return [typeof require, typeof process, typeof print, typeof alert, "
+                   u"typeof fetch, typeof XMLHttpRequest, typeof module, typeof load, "
+                   u"typeof readFile, typeof Duktape === 'undefined' || "
+                   u"typeof Duktape.modSearch].join()"),
+            Variant(u"undefined,undefined,undefined,undefined,undefined,undefined,undefined,"
+                    u"undefined,undefined,undefined"));
+}
+
+class ConsoleLines final : public Implements<ITamzoConsoleCallback> {
+ public:
+  HRESULT OnMessage(TextView message) override {
+    lines.emplace_back(message);
+    return S_OK;
+  }
+  std::vector<String> lines;
+};
+
+TEST_F(ExpressionEngine, WritesConsoleOutputOnlyWhenAsked) {
+  const auto console = MakeObject<ConsoleLines>();
+  ASSERT_EQ(engine_->SetConsoleCallback(console), S_OK);
+  ASSERT_EQ(engine_->SetConsoleMode(VARIANT_TRUE), S_OK);
+  Result(u"console('checked', 3, [1, 2]); return 1");
+  ASSERT_EQ(engine_->SetConsoleMode(VARIANT_FALSE), S_OK);
+  Result(u"Console('not shown'); return 1");
+  EXPECT_EQ(console->lines, std::vector<String>({u"checked 3 1,2"}));
+}
+
+TEST_F(ExpressionEngine, TellsTheLanguageVersionOfTheScript) {
+  BString version;
+  EXPECT_NE(engine_->GetScriptInfo(1, &version), S_OK);  // nothing loaded yet
+  ASSERT_EQ(engine_->LoadScript(u"return 1"), S_OK);
+  ASSERT_EQ(engine_->GetScriptInfo(1, &version), S_OK);
+  EXPECT_EQ(version.View(), u"1.0.0");
+  EXPECT_EQ(engine_->GetScriptInfo(2, &version), E_INVALIDARG);
+}
+
+TEST_F(ExpressionEngine, ExecuteTakesOnlyItsOwnOptions) {
+  ASSERT_EQ(engine_->LoadScript(u"return 1"), S_OK);
+  Variant result;
+  EXPECT_EQ(engine_->Execute(0, &result), E_INVALIDARG);
+  EXPECT_EQ(engine_->Execute(10, nullptr), E_POINTER);
+}
+
+class FeatureBinding : public ExpressionEngine {
+ protected:
+  TempWorkspace workspace_;
+  ITablePtr table_ = workspace_.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                   MakeField(u"Area", qeltFieldTypeDouble)});
+};
+
+TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
+  const int64_t id = InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 12.5}});
+  IRowPtr row;
+  ASSERT_EQ(table_->GetRow(id, &row), S_OK);
+  ASSERT_EQ(PutValueNamed(row, u"Owner", Variant(u"Bob")), S_OK);
+
+  ASSERT_EQ(engine_->LoadScript(u"return $feature.OWNER + '/' + $originalfeature.owner + '/' + "
+                                u"$feature['area'] * 2 + '/' + ($feature.objectid > 0)"),
+            S_OK);
+  IUnknownPtr feature;
+  IUnknownPtr original;
+  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
+  ASSERT_EQ(engine_->CreateOriginalFeature(kOriginalFeatureKind, row, &original), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$originalFeature", original), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u"Bob/Ann/25/true"));
+
+  IUnknownPtr wrong;
+  EXPECT_EQ(engine_->CreateOriginalFeature(GUID{}, row, &wrong), E_INVALIDARG);
+}
+
+TEST_F(FeatureBinding, TellsWhichFieldsTheScriptReads) {
+  ASSERT_EQ(engine_->LoadScript(u"var a = $feature.owner + $feature['AREA'];\n"
+                                u"return $feature.Missing + $originalFeature.Owner + $other.Area"),
+            S_OK);
+  IStringArrayPtr fields;
+  ASSERT_EQ(engine_->GetFieldsReadByVariable(table_, u"$feature", &fields), S_OK);
+  std::vector<String> names;
+  ASSERT_EQ(ReadAll(fields, names), S_OK);
+  EXPECT_EQ(names, std::vector<String>({u"Owner", u"Area"}));
+}
+
+TEST_F(FeatureBinding, TheDataStoreIsMarkedAsOne) {
+  IUnknownPtr store;
+  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  EXPECT_TRUE(ITamzoDataStorePtr(store));
+  EXPECT_TRUE(ITamzoVariableValuePtr(store));
+  IUnknownPtr set;
+  ASSERT_EQ(engine_->CreateValue(table_, &set), S_OK);
+  EXPECT_FALSE(ITamzoDataStorePtr(set));
+}
+
+}  // namespace
+}  // namespace morvath

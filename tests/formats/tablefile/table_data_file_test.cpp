@@ -11,6 +11,7 @@
 #include "formats/tablefile/table_files.h"
 #include "morvath/formats/tablefile/data_file.h"
 #include "morvath/formats/tablefile/index_file_name.h"
+#include "morvath/formats/tablefile/narrow_data_file.h"
 #include "morvath/platform/framework/byte_writer.h"
 #include "morvath/platform/os/file_fault.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -35,7 +36,8 @@ std::string Text(int64_t seed, int32_t length) {
   return text;
 }
 
-std::string Read(VFileNG64& file, int64_t record) {
+template <class Table>
+std::string Read(Table& file, int64_t record) {
   std::string bytes(std::max(file.GetRecordLength(record), 1), '\0');
   int32_t length = 0;
   if (!file.ReadRecord(record, bytes.data(), static_cast<int32_t>(bytes.size()), &length)) {
@@ -500,6 +502,52 @@ TEST(TableDataFile, EveryFailedWriteOfAnInsertIsReported) {
       EXPECT_EQ(file.GetLastError(), kFileDiskFull) << n;
     }
   }
+}
+
+TEST(NarrowTableDataFile, KeepsToThirtyTwoBits) {
+  TempFolder folder;
+  const String path = folder / u"t.ndt";
+  VFileNG file(path);
+  ASSERT_TRUE(file.Create(VFileNG::kWrite, false, 5, false, true));
+  EXPECT_EQ(FileBytes(path), DataHeader(3, 0, 0, 0, 40));
+  int32_t record = 0;
+  ASSERT_TRUE(file.InsertRecord("abc", 3, &record));
+  EXPECT_EQ(record, 1);
+  EXPECT_TRUE(file.IsRecordDeleted(5000));  // its block is absent
+  EXPECT_EQ(file.GetLastError(), kFileOk);
+
+  const int64_t reserved = file.AllocateReservedRecordNumber();
+  EXPECT_FALSE(file.UpdateRecord(reserved, "x", 1));
+  EXPECT_EQ(file.GetLastError(), kFileFailed);
+  EXPECT_TRUE(file.InsertRecordWithId(reserved, "x", 1));
+  EXPECT_FALSE(file.IsReservedRecordNumber(reserved));
+
+  ASSERT_TRUE(file.InsertRecordWithId(INT32_MAX, "top", 3));
+  const std::string before = FileBytes(path);
+  EXPECT_FALSE(file.InsertRecord("more", 4, &record));
+  EXPECT_EQ(FileBytes(path), before);
+  file.Close(false);
+
+  PutFileBytes(path, WithWord(before, 0, uint32_t{4}));
+  EXPECT_FALSE(file.Open(VFileNG::kRead));
+  EXPECT_EQ(file.GetLastError(), kFileFailed);
+}
+
+TEST(NarrowTableDataFile, CompactsAnOddVersionEvenWithoutFreeSpace) {
+  TempFolder folder;
+  const String path = folder / u"t.ndt";
+  {
+    VFileNG file(path);
+    ASSERT_TRUE(file.Create(VFileNG::kWrite, false, 5, false));
+    int32_t record = 0;
+    ASSERT_TRUE(file.InsertRecord("abc", 3, &record));
+  }
+  PutFileBytes(path, WithWord(FileBytes(path), 0, uint32_t{9996}));
+  VFileNG file(path);
+  ASSERT_TRUE(file.Open(VFileNG::kWrite));
+  ASSERT_TRUE(file.CompactFile(false));
+  EXPECT_EQ(file.GetHeader().version, 3u);
+  EXPECT_EQ(Read(file, 1), "abc");
 }
 
 TEST(TableFileNames, IndexAndSideFileFollowTheDataFile) {

@@ -28,8 +28,9 @@ bool VFileNG64::CompactFile(bool renumber) { return CompactFile(nullptr, {}, ren
 
 bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumber) {
   if (!RequireWritable()) return false;
-  const bool recordsFreeSpace = header_.version >= 4 ? header_.word4 != 0 : header_.word16 != 0;
-  if (!hasFreeSpace_ && header_.version >= 3 && !recordsFreeSpace) return true;
+  const bool recordsFreeSpace = IsBig() ? header_.word4 != 0 : header_.word16 != 0;
+  const bool currentVersion = narrow_ ? header_.version == 3 : header_.version >= 3;
+  if (!hasFreeSpace_ && currentVersion && !recordsFreeSpace) return true;
   if (logger) {
     logger->SetRange(0, static_cast<int32_t>(std::min<int64_t>(LiveCount(), INT32_MAX)),
                      kProgressStep);
@@ -39,9 +40,9 @@ bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumb
   const String temporary = WithBaseSuffix(original, u"_compress");
   bool copied = false;
   {
-    VFileNG64 compacted(temporary);
+    VFileNG64 compacted(temporary, narrow_ ? Numbers::kNarrow : Numbers::kWide);
     if (!compacted.Create(kWrite, false, static_cast<int32_t>(header_.offsetWidth), false,
-                          header_.version >= 4)) {
+                          IsBig())) {
       return Fail(kFileCannotMake);
     }
     compacted.SuspendHeaderUpdates(true);
@@ -54,7 +55,7 @@ bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumb
       return Fail(reason);
     }
   }
-  VFileNG64 compacted(temporary);
+  VFileNG64 compacted(temporary, narrow_ ? Numbers::kNarrow : Numbers::kWide);
   if (!SwapWith(compacted, WithBaseSuffix(original, u"tmp"))) return false;
   lastError_ = kFileOk;
   return true;
@@ -83,7 +84,8 @@ bool VFileNG64::CopyRecordsInto(VFileNG64& target, KivLogger* logger, TextView d
        record = index_.GetNextLiveRecordNumber(record)) {
     if (!index_.RecordExists(record)) continue;
     if (logger && ++count % kProgressStep == 0) {
-      logger->LogMessage(Format(u"%s: %lld of %lld rows", displayName, count, total));
+      const TextView pattern = narrow_ ? u"%s: %ld of %ld rows" : u"%s: %lld of %lld rows";
+      logger->LogMessage(Format(pattern, displayName, count, total));
       if (logger->IsCanceled()) return Fail(kFileCancelled);
     }
     int32_t length = 0;

@@ -28,6 +28,11 @@ String WithExtension(TextView path, TextView extension) {
 
 VFileNG64::VFileNG64(TextView path) : name_(path), index_(path) { SetFormat(); }
 
+VFileNG64::VFileNG64(TextView path, Numbers numbers)
+    : narrow_(numbers == Numbers::kNarrow), name_(path), index_(path, narrow_) {
+  SetFormat();
+}
+
 VFileNG64::~VFileNG64() { Close(false); }
 
 bool VFileNG64::Fail(FileError error) {
@@ -52,12 +57,10 @@ void VFileNG64::SetFormat() {
   limit_ = OffsetLimit(width);
 }
 
-int64_t VFileNG64::LiveCount() const {
-  return header_.version >= 4 ? header_.word16 : int64_t{header_.word4};
-}
+int64_t VFileNG64::LiveCount() const { return IsBig() ? header_.word16 : int64_t{header_.word4}; }
 
 void VFileNG64::SetLiveCount(int64_t count) {
-  if (header_.version >= 4) {
+  if (IsBig()) {
     header_.word16 = count;
   } else {
     header_.word4 = static_cast<uint32_t>(count);
@@ -95,7 +98,8 @@ bool VFileNG64::ReadHeader() {
   header.word16 = in.Read<int64_t>();
   header.endOfData = in.Read<int64_t>();
   header.userHeaderPosition = in.Read<int64_t>();
-  if (header.version > 4 && header.version != kOddVersion) return Fail(kFileFailed);
+  const uint32_t newest = narrow_ ? 3 : 4;
+  if (header.version > newest && header.version != kOddVersion) return Fail(kFileFailed);
   if (header.offsetWidth < 1 || header.offsetWidth > 7) return Fail(kFileDamaged);
   int64_t length = 0;
   if (!file_->GetLength(&length)) return FailWithFileError();
@@ -109,7 +113,7 @@ bool VFileNG64::ReadHeader() {
 
   header_ = header;
   SetFormat();
-  hasFreeSpace_ = header_.version >= 4 ? header_.word4 != 0 : header_.word16 != 0;
+  hasFreeSpace_ = IsBig() ? header_.word4 != 0 : header_.word16 > 0;
   return true;
 }
 
@@ -145,9 +149,10 @@ bool VFileNG64::ReadRecordHeader(int64_t position) {
   return true;
 }
 
-bool VFileNG64::WriteRecordHeader(int64_t position, int32_t length) {
+bool VFileNG64::WriteRecordHeader(int64_t position, int32_t length, int64_t recordNumber) {
   std::array<uint8_t, 4 + 7> bytes{};
   std::memcpy(bytes.data(), &length, sizeof length);
+  StampRecordNumber(bytes.data(), recordNumber);
   if (position == cachedHeaderPosition_) cachedHeaderPosition_ = 0;
   if (!WriteAt(*file_, position, bytes.data(), static_cast<uint32_t>(recordHeaderSize_))) {
     return FailWithFileError();
@@ -213,7 +218,7 @@ bool VFileNG64::Create(Mode mode, bool deleteOnClose, int32_t offsetWidth, bool 
   mode_ = mode;
   shareable_ = shareable;
   deleteOnClose_ = deleteOnClose;
-  header_ = FileHeader{.version = bigObjectIds ? 4u : 3u,
+  header_ = FileHeader{.version = bigObjectIds && !narrow_ ? 4u : 3u,
                        .offsetWidth = static_cast<uint32_t>(offsetWidth)};
   hasFreeSpace_ = false;
   cachedHeaderPosition_ = 0;
@@ -308,7 +313,7 @@ int64_t VFileNG64::GetFreeDataBlock(int64_t size) {
   if (total - size > recordHeaderSize_) {
     WriteRecordHeader(position + size, static_cast<int32_t>(-(total - size - recordHeaderSize_)));
   }
-  if (header_.version < 4) header_.word16 -= size;
+  if (!IsBig()) header_.word16 -= size;
   return position;
 }
 
@@ -320,7 +325,7 @@ bool VFileNG64::InternalDeleteRecord(int64_t position, int64_t size) {
   if (header_.version >= 3 && size != recordHeaderSize_ && size <= INT32_MAX) {
     FreeList().AddBlock(static_cast<int32_t>(size), position);
   }
-  if (header_.version < 4) {
+  if (!IsBig()) {
     header_.word16 += size;
   } else {
     header_.word4 = 1;
@@ -337,13 +342,21 @@ void VFileNG64::GiveBack(int64_t position, int64_t size, int64_t endBefore) {
   }
 }
 
+void VFileNG64::StampRecordNumber(uint8_t* header, int64_t recordNumber) const {
+  // The 32-bit tables of version 1 put the record number behind the length.
+  if (!narrow_ || header_.version != 1 || header_.offsetWidth < 4) return;
+  const auto number = static_cast<int32_t>(recordNumber);
+  std::memcpy(header + 4, &number, sizeof number);
+}
+
 bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, int32_t dataLength,
-                           int32_t* writeError) {
+                           int32_t* writeError, int64_t recordNumber) {
   // A small block goes out in one write, header and data together.
   const int64_t total = recordHeaderSize_ + int64_t{length};
   if (total <= kOneWriteLimit) {
     block_.assign(total, 0);
     std::memcpy(block_.data(), &length, sizeof length);
+    StampRecordNumber(block_.data(), recordNumber);
     if (dataLength > 0) std::memcpy(block_.data() + recordHeaderSize_, data, dataLength);
     if (position == cachedHeaderPosition_) cachedHeaderPosition_ = 0;
     if (!WriteAt(*file_, position, block_.data(), static_cast<uint32_t>(total))) {
@@ -356,7 +369,7 @@ bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, i
     return true;
   }
 
-  if (!WriteRecordHeader(position, length)) {
+  if (!WriteRecordHeader(position, length, recordNumber)) {
     *writeError = 2;
     return false;
   }
@@ -389,7 +402,7 @@ bool VFileNG64::InternalWriteRecord(int64_t recordNumber, int64_t* position, con
     *writeError = 1;
     return Fail(kFileSeekError);
   }
-  if (!WriteBlock(*position, length, data, length, writeError)) {
+  if (!WriteBlock(*position, length, data, length, writeError, recordNumber)) {
     if (allocated) GiveBack(*position, recordHeaderSize_ + int64_t{length}, endBefore);
     return false;
   }
@@ -450,7 +463,7 @@ bool VFileNG64::InsertRecord(const void* data, int32_t length, int64_t* recordNu
 bool VFileNG64::InsertRecordWithId(int64_t recordNumber, const void* data, int32_t length) {
   if (!RequireWritable()) return false;
   if (recordNumber < 1) return Fail(kFileSeekError);
-  const int64_t highest = header_.version >= 4 ? kBigObjectIdLimit : INT32_MAX;
+  const int64_t highest = IsBig() ? kBigObjectIdLimit : INT32_MAX;
   if (recordNumber > highest || length < 0 || (!data && length > 0)) return Fail(kFileFailed);
   if (index_.IsValidRecordNumber(recordNumber)) {
     if (index_.IsReservedRecordNumber(recordNumber)) {
@@ -470,6 +483,8 @@ bool VFileNG64::UpdateRecord(int64_t recordNumber, const void* data, int32_t len
   if (!RequireWritable()) return false;
   if (length < 0 || (!data && length > 0)) return Fail(kFileFailed);
   if (!index_.IsLiveRecord(recordNumber)) return Fail(kFileFailed);
+  // A reserved 32-bit number has no entry, so it is no record that could be updated.
+  if (narrow_ && !index_.RecordExists(recordNumber)) return Fail(kFileFailed);
   if (index_.IsReservedRecordNumber(recordNumber)) {
     return InsertRecordWithId(recordNumber, data, length);
   }
@@ -489,7 +504,7 @@ bool VFileNG64::UpdateRecord(int64_t recordNumber, const void* data, int32_t len
     int64_t moved = GetFreeDataBlock(size);
     int32_t writeError = 0;
     if (!IsValidFilePosition(moved, length)) return Fail(kFileSeekError);
-    if (!WriteBlock(moved, length, data, length, &writeError) ||
+    if (!WriteBlock(moved, length, data, length, &writeError, recordNumber) ||
         !(index_.SetFilePosition(recordNumber, moved) || Fail(index_.GetLastError()))) {
       GiveBack(moved, size, endBefore);
       return false;
@@ -591,7 +606,7 @@ bool VFileNG64::WriteUserHeader(const void* data, int32_t length) {
 // Versions and the file set.
 
 bool VFileNG64::UpgradeToBigObjectID() {
-  if (header_.version >= 4) return true;
+  if (IsBig()) return true;
   if (!RequireWritable()) return false;
   const int64_t live = header_.word4;
   header_.word4 = header_.word16 > 0 ? 1 : 0;
@@ -609,7 +624,9 @@ bool VFileNG64::Truncate() {
   if (wasClosed && !Open(kWrite, shareable_)) return false;
   if (!RequireWritable()) return false;
   if (!file_->SetLength(0)) return FailWithFileError();
-  header_ = FileHeader{.version = header_.version, .offsetWidth = header_.offsetWidth};
+  header_ =
+      FileHeader{.version = narrow_ ? 3u : header_.version, .offsetWidth = header_.offsetWidth};
+  SetFormat();
   cachedHeaderPosition_ = 0;
   hasFreeSpace_ = false;
   bool result = WriteHeader();

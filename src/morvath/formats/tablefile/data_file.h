@@ -64,7 +64,7 @@ class VFileNG64 {
   VFileNG64Index& GetOIDIndex() { return index_; }
   int32_t GetMaxRecordLength() const { return static_cast<int32_t>(header_.maxRecordLength); }
   int32_t GetFilePointerLength() const { return static_cast<int32_t>(header_.offsetWidth); }
-  bool HasBigObjectID() const { return header_.version >= 4; }
+  bool HasBigObjectID() const { return IsBig(); }
   const FileHeader& GetHeader() const { return header_; }
   String GetName() const { return name_; }
 
@@ -113,10 +113,16 @@ class VFileNG64 {
   bool CopyFile(TextView targetPath);
 
  protected:
+  /// Which record numbers a table holds: 32-bit ones only, or also the big object ids.
+  enum class Numbers { kWide, kNarrow };
+  VFileNG64(TextView path, Numbers numbers);
+
+  /// Whether the header has the version-4 layout.
+  bool IsBig() const { return !narrow_ && header_.version >= 4; }
   bool ReadHeader();
   bool WriteHeader();
   bool ReadRecordHeader(int64_t position);
-  bool WriteRecordHeader(int64_t position, int32_t length);
+  bool WriteRecordHeader(int64_t position, int32_t length, int64_t recordNumber = 0);
   /// `writeError` tells how far it got: 1 no block, 2 no header, 3 no data, 4 part of the data,
   /// 5 no index entry.
   bool InternalWriteRecord(int64_t recordNumber, int64_t* position, const void* data,
@@ -137,12 +143,14 @@ class VFileNG64 {
   /// not used, a reused one is freed again.
   void GiveBack(int64_t position, int64_t size, int64_t endBefore);
   bool WriteBlock(int64_t position, int32_t length, const void* data, int32_t dataLength,
-                  int32_t* writeError);
+                  int32_t* writeError, int64_t recordNumber = 0);
+  void StampRecordNumber(uint8_t* header, int64_t recordNumber) const;
   bool ConvertVersion2();
   bool CopyRecordsInto(VFileNG64& target, KivLogger* logger, TextView displayName, bool renumber);
   bool SwapWith(VFileNG64& compacted, TextView parkedName);
   bool RenameSet(TextView from, TextView to);
 
+  bool narrow_ = false;
   String name_;
   Mode mode_ = kRead;
   bool shareable_ = true;

@@ -146,7 +146,7 @@ HRESULT VFileNGFreeList::SaveHeader() {
   return S_OK;
 }
 
-HRESULT VFileNGFreeList::ReadPage(int32_t number, Page& page) {
+HRESULT VFileNGFreeList::ReadPage(int32_t number, FreeListPage& page) {
   int32_t pages = 0;
   RETURN_IF_FAILED(PageCount(&pages));
   if (number < 0 || number >= pages) return E_UNEXPECTED;
@@ -174,7 +174,7 @@ HRESULT VFileNGFreeList::ReadPage(int32_t number, Page& page) {
   return S_OK;
 }
 
-HRESULT VFileNGFreeList::WritePage(const Page& page) {
+HRESULT VFileNGFreeList::WritePage(const FreeListPage& page) {
   ByteWriter out;
   out.Write<int32_t>(static_cast<int32_t>(page.entries.size()));
   out.Write<int32_t>(page.next);
@@ -189,14 +189,14 @@ HRESULT VFileNGFreeList::WritePage(const Page& page) {
   return S_OK;
 }
 
-void VFileNGFreeList::Insert(Page& page, const Entry& entry) {
+void VFileNGFreeList::Insert(FreeListPage& page, const FreeListEntry& entry) {
   const auto place =
       std::upper_bound(page.entries.begin(), page.entries.end(), entry.size,
-                       [](int32_t size, const Entry& other) { return size < other.size; });
+                       [](int32_t size, const FreeListEntry& other) { return size < other.size; });
   page.entries.insert(place, entry);
 }
 
-bool VFileNGFreeList::TakeSmallest(Page& page, int32_t size, Entry& taken) {
+bool VFileNGFreeList::TakeSmallest(FreeListPage& page, int32_t size, FreeListEntry& taken) {
   auto best = page.entries.end();
   for (auto it = page.entries.begin(); it != page.entries.end(); ++it) {
     if (it->size >= size && (best == page.entries.end() || it->size < best->size)) best = it;
@@ -207,7 +207,7 @@ bool VFileNGFreeList::TakeSmallest(Page& page, int32_t size, Entry& taken) {
   return true;
 }
 
-void VFileNGFreeList::Recycle(Page& page) {
+void VFileNGFreeList::Recycle(FreeListPage& page) {
   page.next = firstEmptyPage_;
   firstEmptyPage_ = page.number;
 }
@@ -217,14 +217,14 @@ HRESULT VFileNGFreeList::AddBlock(int32_t size, int64_t position) {
   RETURN_IF_FAILED(Load(false));
 
   SizeClass& sizeClass = classes_[SizeClassOf(size)];
-  Page page;
+  FreeListPage page;
   if (sizeClass.firstPage >= 0) RETURN_IF_FAILED(ReadPage(sizeClass.firstPage, page));
   const bool needsPage =
       sizeClass.firstPage < 0 || static_cast<int32_t>(page.entries.size()) >= Capacity();
   if (needsPage) {
-    Page fresh;
+    FreeListPage fresh;
     if (firstEmptyPage_ >= 0) {
-      Page empty;
+      FreeListPage empty;
       fresh.number = firstEmptyPage_;
       firstEmptyPage_ = SUCCEEDED(ReadPage(fresh.number, empty)) ? empty.next : -1;
     } else {
@@ -251,8 +251,8 @@ HRESULT VFileNGFreeList::TakeBlock(int32_t size, int64_t* position) {
 
   const int32_t own = SizeClassOf(size);
   int32_t taker = own;
-  Page a;
-  Entry found;
+  FreeListPage a;
+  FreeListEntry found;
   bool fromA = false;
   if (classes_[own].firstPage >= 0) {
     RETURN_IF_FAILED(ReadPage(classes_[own].firstPage, a));
@@ -266,8 +266,8 @@ HRESULT VFileNGFreeList::TakeBlock(int32_t size, int64_t* position) {
   const bool closeEnough = fromA && found.size <= size + tolerance;
   bool fromB = false;
   if (classes_[own].firstPage >= 0 && a.next >= 0 && !closeEnough) {
-    Page b;
-    Entry fromNext;
+    FreeListPage b;
+    FreeListEntry fromNext;
     RETURN_IF_FAILED(ReadPage(a.next, b));
     if (TakeSmallest(b, size, fromNext) && (!fromA || fromNext.size < found.size)) {
       if (fromA) Insert(b, found);
@@ -282,8 +282,8 @@ HRESULT VFileNGFreeList::TakeBlock(int32_t size, int64_t* position) {
     }
   }
 
-  Page higher;
-  Page* loser = nullptr;
+  FreeListPage higher;
+  FreeListPage* loser = nullptr;
   if (fromA || fromB) {
     loser = &a;
   } else {

@@ -62,14 +62,14 @@ class VFileNGFreeList {
   static String PathFor(TextView dataPath);
 
  private:
-  struct Entry {
+  struct FreeListEntry {
     int32_t size = 0;
     int64_t position = 0;
   };
-  struct Page {
+  struct FreeListPage {
     int32_t number = -1;
     int32_t next = -1;
-    std::vector<Entry> entries;
+    std::vector<FreeListEntry> entries;
   };
   struct SizeClass {
     int32_t firstPage = -1;
@@ -80,17 +80,17 @@ class VFileNGFreeList {
   int32_t Capacity() const { return (kPageSize - 8) / EntrySize(); }
   /// The pages in the file; the header lies behind them.
   HRESULT PageCount(int32_t* count);
-  HRESULT ReadPage(int32_t number, Page& page);
-  HRESULT WritePage(const Page& page);
+  HRESULT ReadPage(int32_t number, FreeListPage& page);
+  HRESULT WritePage(const FreeListPage& page);
   HRESULT ReadHeaderBytes();
   void ClearClasses();
   HRESULT Fail(FileError error);
   /// Moves an emptied page onto the chain of empty pages.
-  void Recycle(Page& page);
+  void Recycle(FreeListPage& page);
 
-  static void Insert(Page& page, const Entry& entry);
+  static void Insert(FreeListPage& page, const FreeListEntry& entry);
   /// Takes out the smallest entry of at least `size` bytes.
-  static bool TakeSmallest(Page& page, int32_t size, Entry& taken);
+  static bool TakeSmallest(FreeListPage& page, int32_t size, FreeListEntry& taken);
 
   std::array<SizeClass, kClassCount> classes_;
   std::unique_ptr<FileIO> file_;

@@ -209,6 +209,10 @@ VFileNG64Index::VFileNG64Index(TextView dataPath)
   SetWidth(5);
 }
 
+VFileNG64Index::VFileNG64Index(TextView dataPath, bool narrow) : VFileNG64Index(dataPath) {
+  narrow_ = narrow;
+}
+
 VFileNG64Index::~VFileNG64Index() { Close(); }
 
 void VFileNG64Index::SetWidth(int32_t width) {
@@ -249,8 +253,8 @@ bool VFileNG64Index::Create(Mode mode, int32_t width, bool shareable, bool bigOb
   Close();
   if (!OpenFile(1, shareable, FileIO::kCreateAlways)) return false;
   mode_ = mode;
-  version_ = bigObjectIds ? 4 : 3;
-  map_ = BlockMap::EmptyFor(version_);
+  version_ = bigObjectIds && !narrow_ ? 4 : 3;
+  map_ = BlockMap::EmptyFor(IsBig() ? 4 : 3);
   blockCount_ = 0;
   maxRecord_ = 0;
   SetWidth(width);
@@ -285,7 +289,7 @@ bool VFileNG64Index::Close(bool deleteFile) {
     }
     file_.reset();
   }
-  map_ = BlockMap::EmptyFor(version_);
+  map_ = BlockMap::EmptyFor(IsBig() ? 4 : 3);
   ClearCaches();
   return true;
 }
@@ -328,14 +332,14 @@ bool VFileNG64Index::ReadHeader() {
   const auto count32 = in.Read<uint32_t>();
   const auto word8 = in.Read<uint32_t>();
   const auto width = in.Read<uint32_t>();
-  if (version < 1 || version > 4) return Fail(kFileFailed);
+  if (!narrow_ && (version < 1 || version > 4)) return Fail(kFileFailed);
   // An entry is read into 8 bytes, and a position limit needs no more than 7.
   if (width < 1 || width > 7) return Fail(kFileDamaged);
 
   version_ = version;
   SetWidth(static_cast<int32_t>(width));
-  blockCount_ = version >= 4 ? int64_t((uint64_t{word8} << 32) | count32) : int64_t{count32};
-  if (version < 4) maxRecord_ = static_cast<int32_t>(word8);
+  blockCount_ = IsBig() ? int64_t((uint64_t{word8} << 32) | count32) : int64_t{count32};
+  if (!IsBig()) maxRecord_ = static_cast<int32_t>(word8);
   if (blockCount_ < 0 || blockCount_ > (INT64_MAX - kHeaderSize) / blockSize_) {
     return Fail(kFileDamaged);
   }
@@ -345,13 +349,13 @@ bool VFileNG64Index::ReadHeader() {
 }
 
 bool VFileNG64Index::ReadTrailer(int64_t fileLength) {
-  const int64_t trailer = TrailerPosition();
+  const int64_t trailer = GetTrailerPosition();
   // The blocks can't be found without their trailer, nor can a trailer lie beyond the file.
   if (trailer > fileLength || (trailer == fileLength && blockCount_ > 0)) {
     return Fail(kFileDamaged);
   }
   if (trailer == fileLength) {
-    map_ = BlockMap::EmptyFor(version_);
+    map_ = BlockMap::EmptyFor(IsBig() ? 4 : 3);
     return true;
   }
   if (fileLength - trailer > UINT32_MAX) return Fail(kFileDamaged);
@@ -362,7 +366,7 @@ bool VFileNG64Index::ReadTrailer(int64_t fileLength) {
   ByteReader in(bytes);
 
   BlockMap map;
-  if (version_ < 4) {
+  if (!IsBig()) {
     const auto words = in.Read<int32_t>();
     auto capacity = in.Read<int32_t>();
     const auto size = in.Read<int32_t>();
@@ -426,7 +430,7 @@ bool VFileNG64Index::WriteTrailer() {
       break;
   }
   const auto bytes = out.Bytes();
-  return WriteAt(*file_, TrailerPosition(), bytes.data(), static_cast<uint32_t>(bytes.size())) ||
+  return WriteAt(*file_, GetTrailerPosition(), bytes.data(), static_cast<uint32_t>(bytes.size())) ||
          FailWithFileError();
 }
 
@@ -435,7 +439,7 @@ bool VFileNG64Index::WriteHeader() {
   if (!file_) return Fail(kFileNotOpen);
   ByteWriter out;
   out.Write<uint32_t>(version_);
-  if (version_ >= 4) {
+  if (IsBig()) {
     out.Write<uint64_t>(static_cast<uint64_t>(blockCount_));
   } else {
     out.Write<uint32_t>(static_cast<uint32_t>(blockCount_));
@@ -476,7 +480,7 @@ bool VFileNG64Index::ReadIndex(int64_t record) {
 bool VFileNG64Index::MoveBlocksUp(int64_t count, int64_t* newPlace) {
   std::array<uint8_t, kLargestBlock> buffer;
   const auto size = static_cast<uint32_t>(blockSize_);
-  int64_t place = TrailerPosition();
+  int64_t place = GetTrailerPosition();
   for (int64_t moved = 0; moved < count; ++moved) {
     place -= blockSize_;
     if (!ReadExactlyAt(*file_, place, buffer.data(), size) ||
@@ -494,7 +498,7 @@ bool VFileNG64Index::AddBlock(int64_t block) {
   if (!map_.MarkPresent(block)) return Fail(kFileSeekError);
   ClearCaches();
 
-  int64_t place = TrailerPosition();
+  int64_t place = GetTrailerPosition();
   if (above > 0 && !MoveBlocksUp(above, &place)) return false;
 
   const std::vector<uint8_t> zeros(blockSize_, 0);
@@ -587,7 +591,7 @@ bool VFileNG64Index::IsValidRecordNumber(int64_t record) const {
 
 int64_t VFileNG64Index::GetNextRecordNumber() const {
   const int64_t highest = InRangeLimit();
-  if (version_ < 4 ? highest >= INT32_MAX : highest >= kBigObjectIdLimit) return -1;
+  if (!IsBig() ? highest >= INT32_MAX : highest >= kBigObjectIdLimit) return -1;
   return highest + 1;
 }
 
@@ -659,7 +663,7 @@ bool VFileNG64Index::SetMaxRecordNumber(int64_t record) {
 }
 
 int64_t VFileNG64Index::InsertReservedRecordNumber() {
-  const int64_t record = GetNextRecordNumber();
+  const int64_t record = narrow_ ? InRangeLimit() + 1 : GetNextRecordNumber();
   if (record < 0) return -1;
   if (!reserved_) reserved_ = MakeObject<FIDSet>();
   if (!reserved_ || FAILED(reserved_->Add(record))) return -1;
@@ -688,13 +692,15 @@ int64_t VFileNG64Index::GetReservedRecordCount() const {
 }
 
 bool VFileNG64Index::UpgradeToBigObjectID() {
-  if (version_ >= 4) return true;
+  if (IsBig()) return true;
+  if (narrow_) return Fail(kFileFailed);
   version_ = 4;
   map_ = map_.ForBigObjectIds();
   return WriteHeader();
 }
 
 bool VFileNG64Index::SuspendHeaderUpdates(bool suspend) {
+  if (narrow_) return true;
   const bool wasSuspended = suspended_;
   suspended_ = suspend;
   return suspend || !wasSuspended || !file_ || mode_ != 1 || WriteHeader();
@@ -705,7 +711,7 @@ bool VFileNG64Index::Truncate() {
   if (!file_->SetLength(0)) return FailWithFileError();
   blockCount_ = 0;
   maxRecord_ = 0;
-  map_ = BlockMap::EmptyFor(version_);
+  map_ = BlockMap::EmptyFor(IsBig() ? 4 : 3);
   ReleaseReservedRecordNumbers();
   ClearCaches();
   return WriteHeader();

@@ -66,6 +66,9 @@ class VFileNG64Index {
   static constexpr int64_t kBigObjectIdLimit = int64_t{1} << 53;
 
   explicit VFileNG64Index(TextView dataPath);
+  /// With `narrow`, the index of 32-bit record numbers: its header is always read in the layout of
+  /// versions 1 to 3, its map is always a bit set, and its header is never suspended.
+  VFileNG64Index(TextView dataPath, bool narrow);
   VFileNG64Index(const VFileNG64Index&) = delete;
   VFileNG64Index& operator=(const VFileNG64Index&) = delete;
   ~VFileNG64Index();
@@ -102,7 +105,7 @@ class VFileNG64Index {
   bool IsReservedRecordNumber(int64_t record) const;
   int64_t GetReservedRecordCount() const;
 
-  bool HasBigObjectID() const { return version_ >= 4; }
+  bool HasBigObjectID() const { return IsBig(); }
   bool UpgradeToBigObjectID();
   /// Clearing the flag writes the header and trailer once.
   bool SuspendHeaderUpdates(bool suspend);
@@ -129,8 +132,9 @@ class VFileNG64Index {
   bool WriteHeader();
 
  private:
+  bool IsBig() const { return !narrow_ && version_ >= 4; }
   int64_t InRangeLimit() const { return std::max(maxRecord_, maxReserved_); }
-  int64_t TrailerPosition() const { return kHeaderSize + blockCount_ * blockSize_; }
+  int64_t GetTrailerPosition() const { return kHeaderSize + blockCount_ * blockSize_; }
   bool AddBlock(int64_t block);
   bool MoveBlocksUp(int64_t count, int64_t* newPlace);
   bool ReadTrailer(int64_t fileLength);
@@ -143,6 +147,7 @@ class VFileNG64Index {
   /// Reads the entry of a record in range; false also for an absent block.
   bool EntryOf(int64_t record, int64_t* value);
 
+  bool narrow_ = false;
   BlockMap map_;
   String name_;
   Mode mode_ = 0;

@@ -4,12 +4,15 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/names.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/names/feature_class_enum.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -176,6 +179,89 @@ TEST_P(NameLookups, ListTheDatasetsOfTheWorkspaceAndOfAFeatureDataset) {
   ASSERT_OK(workspace_.GetDatasetNameByNameAndType({}, u"Hydro", qeltDTFeatureDataset, &hydro));
   ASSERT_OK(workspace_.get_FeatureClassNames(hydro, &names));
   EXPECT_EQ(listed(names), (Found{{u"Rivers", qeltDTFeatureClass}}));
+}
+
+/// Lists the classes at the top of the workspace, leaving out those it is told to.
+class TopLevelClasses final : public FdbFeatureClassEnum {
+ public:
+  TopLevelClasses(IWorkspace* workspace, std::vector<String> filtered)
+      : FdbFeatureClassEnum(workspace, u"Feature Class", true), filtered_(std::move(filtered)) {}
+
+  using FdbFeatureClassEnum::AddFeatureClassName;
+  using FdbFeatureClassEnum::AddQELTFeatureClasses;
+  using FdbFeatureClassEnum::UpdateDatasetNameFileStat;
+
+ private:
+  bool IsFeatureClassNameFiltered(TextView name, bool) override {
+    return std::ranges::count(filtered_, String(name)) > 0;
+  }
+
+  std::vector<String> filtered_;
+};
+
+std::vector<String> NamesOf(IEnumDatasetName* names) {
+  std::vector<String> found;
+  ForEach(names, [&](IDatasetName* name) { found.push_back(NameOf(name)); });
+  return found;
+}
+
+TEST_P(NameLookups, EnumerateTheFeatureClassesOfAFeatureDatasetOrOfTheTop) {
+  IDatasetNamePtr hydro;
+  ASSERT_OK(workspace_.GetDatasetNameByNameAndType({}, u"Hydro", qeltDTFeatureDataset, &hydro));
+  const auto inHydro = MakeObject<FdbFeatureClassEnum>(hydro, u"Feature Class", true);
+  ASSERT_OK(inHydro->Status());
+  IDatasetNamePtr rivers;
+  ASSERT_OK(inHydro->Next(&rivers));
+  EXPECT_EQ(NameOf(rivers), u"Rivers");
+  IDatasetNamePtr parent;
+  ASSERT_OK(IFeatureDatasetMemberNamePtr(rivers)->get_FeatureDatasetName(&parent));
+  EXPECT_EQ(NameOf(parent), u"Hydro");
+  EXPECT_EQ(inHydro->Next(&rivers), S_FALSE);
+
+  const auto top = MakeObject<TopLevelClasses>(temp_, std::vector<String>{});
+  ASSERT_OK(top->AddQELTFeatureClasses(false, false));
+  EXPECT_EQ(NamesOf(top), std::vector<String>{u"Roads"});
+  const auto filtered = MakeObject<TopLevelClasses>(temp_, std::vector<String>{u"Roads"});
+  ASSERT_OK(filtered->AddQELTFeatureClasses(false, false));
+  EXPECT_TRUE(NamesOf(filtered).empty());
+}
+
+TEST(FeatureClassEnum, KeepsTheFirstOfTwoNamesThatDifferInCase) {
+  const TempWorkspace temp;
+  const auto list = MakeObject<TopLevelClasses>(temp, std::vector<String>{});
+  list->UpdateDatasetNameFileStat(1, 2, 3, 4, static_cast<qeltDatasetFileStatAccessMode>(0));
+  EXPECT_TRUE(list->Records().empty());
+  list->AddFeatureClassName(u"Roads", u"Shape", qeltGeometryPolyline, qeltFTSimple, {}, 1, nullptr);
+  list->AddFeatureClassName(u"ROADS", u"Other", qeltGeometryPolyline, qeltFTSimple, {}, 2, nullptr);
+  list->AddFeatureClassName(u"Rivers", u"Shape", qeltGeometryPolyline, qeltFTSimple, {}, 3,
+                            nullptr);
+  list->UpdateDatasetNameFileStat(1, 2, 3, 4, static_cast<qeltDatasetFileStatAccessMode>(0));
+  ASSERT_EQ(list->Records().size(), 2u);
+  EXPECT_EQ(list->Records()[0].id, 1);
+  EXPECT_EQ(list->Records()[0].fileStat[0], 0);
+  EXPECT_EQ(list->Records()[1].fileStat[3], 4);
+}
+
+TEST(FeatureClassEnum, TiesAClassToItsTopology) {
+  const TempWorkspace temp(SchemaForm::kPerKind);
+  temp.PlainSql(
+      "INSERT INTO KIV_FeatureDataset (ID, Name, SRID) VALUES (7, 'Hydro', 1);"
+      "INSERT INTO KIV_ObjectClasses (ID, Name, CLSID, DatasetID) VALUES "
+      "(3, 'Rivers', '{52353152-891A-11D0-BEC6-00805F7C4268}', 7);"
+      "INSERT INTO KIV_FeatureClasses (ObjectClassID, FeatureType, GeometryType, ShapeField) "
+      "VALUES (3, 1, 3, 'Shape');"
+      "INSERT INTO KIV_Topologies (ID, Name, DatasetID) VALUES (4, 'Banks', 7);"
+      "INSERT INTO KIV_TopoClasses (ClassID, TopologyID, Weight, XYRank, ZRank, EventsOnAnalyze) "
+      "VALUES (3, 4, 5, 1, 1, 0);");
+  const auto hydro = CreateObject<IDatasetName>(kFeatureDatasetNameClass);
+  hydro->put_Name(u"Hydro");
+  hydro->putref_WorkspaceName(
+      IWorkspaceNamePtr(ObjectOf(IDatasetPtr(temp.Get()), &IDataset::get_FullName)));
+  const auto list = MakeObject<FdbFeatureClassEnum>(hydro, u"Feature Class", true);
+  ASSERT_OK(list->Status());
+  ASSERT_EQ(list->Records().size(), 1u);
+  ASSERT_TRUE(list->Records()[0].topologyName);
+  EXPECT_EQ(NameOf(list->Records()[0].topologyName), u"Banks");
 }
 
 INSTANTIATE_TEST_SUITE_P(, NameLookups,

@@ -254,12 +254,8 @@ bool SqlQuery::QueryExpressionColumnQualifiers(StringArray& qualifiers) const {
   return true;
 }
 
-bool SqlQuery::QueryColumnTypes(BaseArray<DataType>& types, int32_t index) const {
-  if (typesGiven_) {
-    types.assign(columnTypes_.begin(), columnTypes_.end());
-    return true;
-  }
-  if (types.size() != columns_.size()) types.assign(columns_.size(), eDataUnknown);
+template <class Test>
+bool SqlQuery::WalkComparisons(int32_t index, bool stopAtTrue, const Test& test) const {
   for (;;) {
     const SqlNode* node = ToNode(index);
     if (!node) return false;
@@ -269,23 +265,33 @@ bool SqlQuery::QueryColumnTypes(BaseArray<DataType>& types, int32_t index) const
         index = node->left;
         continue;
       case eBooleanNode:
-        QueryColumnTypes(types, node->left);
+        if (WalkComparisons(node->left, stopAtTrue, test) && stopAtTrue) return true;
         index = node->right;
         continue;
-      case eComparisonNode: {
-        const SqlNode* column = ToNode(node->left);
-        const SqlNode* value = ToNode(node->right);
-        if (!column || column->kind != eColumnNode || !value) return false;
-        const size_t position = static_cast<size_t>(column->position);
-        if (position < types.size() && types[position] == eDataUnknown) {
-          types[position] = value->dataType;
-        }
-        return true;
-      }
+      case eComparisonNode:
+        return test(*node);
       default:
         return false;
     }
   }
+}
+
+bool SqlQuery::QueryColumnTypes(BaseArray<DataType>& types, int32_t index) const {
+  if (typesGiven_) {
+    types.assign(columnTypes_.begin(), columnTypes_.end());
+    return true;
+  }
+  if (types.size() != columns_.size()) types.assign(columns_.size(), eDataUnknown);
+  return WalkComparisons(index, false, [&](const SqlNode& comparison) {
+    const SqlNode* column = ToNode(comparison.left);
+    const SqlNode* value = ToNode(comparison.right);
+    if (!column || column->kind != eColumnNode || !value) return false;
+    const size_t position = static_cast<size_t>(column->position);
+    if (position < types.size() && types[position] == eDataUnknown) {
+      types[position] = value->dataType;
+    }
+    return true;
+  });
 }
 
 bool SqlQuery::IsOrdered(String& column, bool& descending) const {
@@ -303,29 +309,13 @@ bool SqlQuery::ColumnHasNullTest(const char16_t* column) const {
 }
 
 bool SqlQuery::RecursiveColumnHasNullTest(const char16_t* column, int32_t index) const {
-  for (;;) {
-    const SqlNode* node = ToNode(index);
-    if (!node) return false;
-    switch (node->kind) {
-      case eHeaderNode:
-      case eRootNode:
-        index = node->left;
-        continue;
-      case eBooleanNode:
-        if (RecursiveColumnHasNullTest(column, node->left)) return true;
-        index = node->right;
-        continue;
-      case eComparisonNode: {
-        const SqlNode* left = ToNode(node->left);
-        const SqlNode* right = ToNode(node->right);
-        return (node->op == eOpEqual || node->op == eOpNotEqual) && left &&
-               left->kind == eColumnNode && EqualsNoCase(ToString(left->right), column) && right &&
-               right->kind == eNullNode;
-      }
-      default:
-        return false;
-    }
-  }
+  return WalkComparisons(index, true, [&](const SqlNode& comparison) {
+    const SqlNode* left = ToNode(comparison.left);
+    const SqlNode* right = ToNode(comparison.right);
+    return (comparison.op == eOpEqual || comparison.op == eOpNotEqual) && left &&
+           left->kind == eColumnNode && EqualsNoCase(ToString(left->right), column) && right &&
+           right->kind == eNullNode;
+  });
 }
 
 }  // namespace morvath

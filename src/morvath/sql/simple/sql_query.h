@@ -224,6 +224,10 @@ class SqlQuery {
   class Level;
 
   bool TakeColumnTypes(std::vector<DataType> types);
+  /// Answers `test` of the comparisons under the root, AND, OR and NOT: of the last one, or with
+  /// `stopAtTrue` of the first that passes. Any other node answers false.
+  template <class Test>
+  bool WalkComparisons(int32_t index, bool stopAtTrue, const Test& test) const;
   bool EvaluateColumn(std::vector<Variant>& values, SqlNode& node);
   bool EvaluateBoolean(std::vector<Variant>& values, SqlNode& node);
   bool EvaluateComparison(std::vector<Variant>& values, SqlNode& node);

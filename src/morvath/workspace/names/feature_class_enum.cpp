@@ -50,12 +50,24 @@ bool KeepsSchemaInCatalog(IWorkspace* workspace) {
   return release && SUCCEEDED(release->get_CatalogSchemaSupported(&inCatalog)) && inCatalog;
 }
 
-template <class Interface>
-ComPtr<Interface> CacheOf(IWorkspaceSchemaCacheImpl* caches, qeltVornastSystemTable table) {
-  ISchemaCacheImplPtr cache;
-  if (!caches || caches->get_SchemaCache(table, &cache) != S_OK) return nullptr;
-  return ComPtr<Interface>(cache);
-}
+/// The active caches of the tables of classes; null where a cache is not active.
+struct ClassCaches {
+  explicit ClassCaches(IWorkspace* workspace)
+      : caches(workspace),
+        objectClasses(Of<IObjectClassSchemaCacheImpl>(qeltSystemTableObjectClasses)),
+        featureClasses(Of<IFeatureClassSchemaCacheImpl>(qeltSystemTableFeatureClasses)) {}
+
+  template <class Interface>
+  ComPtr<Interface> Of(qeltVornastSystemTable table) const {
+    ISchemaCacheImplPtr cache;
+    if (!caches || caches->get_SchemaCache(table, &cache) != S_OK) return nullptr;
+    return ComPtr<Interface>(cache);
+  }
+
+  const IWorkspaceSchemaCacheImplPtr caches;
+  const IObjectClassSchemaCacheImplPtr objectClasses;
+  const IFeatureClassSchemaCacheImplPtr featureClasses;
+};
 
 /// The database and owner pass only where the row gives them.
 String QualifiedName(ISQLSyntax* syntax, TextView database, TextView owner, TextView table) {
@@ -221,15 +233,11 @@ HRESULT FdbFeatureClassEnum::AddQELTFeatureClasses(bool allClasses, bool second)
   if (!features) return E_FAIL;
   if (KeepsSchemaInCatalog(workspace)) return AddQELTFeatureClassesEx(features, allClasses, second);
 
-  const IWorkspaceSchemaCacheImplPtr caches(workspace);
-  const auto objectClasses =
-      CacheOf<IObjectClassSchemaCacheImpl>(caches, qeltSystemTableObjectClasses);
-  const auto featureClasses =
-      CacheOf<IFeatureClassSchemaCacheImpl>(caches, qeltSystemTableFeatureClasses);
-  const auto featureDatasets =
-      CacheOf<IFeatureDatasetSchemaCacheImpl>(caches, qeltSystemTableFeatureDataset);
-  if (objectClasses && featureClasses && featureDatasets) {
-    return AddFeatureClassesFromCache(objectClasses, featureClasses, featureDatasets,
+  const ClassCaches caches(workspace);
+  if (const auto featureDatasets =
+          caches.Of<IFeatureDatasetSchemaCacheImpl>(qeltSystemTableFeatureDataset);
+      caches.objectClasses && caches.featureClasses && featureDatasets) {
+    return AddFeatureClassesFromCache(caches.objectClasses, caches.featureClasses, featureDatasets,
                                       ISQLSyntaxPtr(workspace));
   }
   RETURN_IF_FAILED(QueryFeatureClasses(workspace, allClasses));
@@ -397,15 +405,11 @@ HRESULT FdbFeatureClassEnum::AddQELTRasterCatalogs(bool rasterDatasets) {
     }
     return S_OK;
   }
-  const IWorkspaceSchemaCacheImplPtr caches(workspace);
-  const auto objectClasses =
-      CacheOf<IObjectClassSchemaCacheImpl>(caches, qeltSystemTableObjectClasses);
-  const auto featureClasses =
-      CacheOf<IFeatureClassSchemaCacheImpl>(caches, qeltSystemTableFeatureClasses);
-  const auto rasterCatalogs =
-      CacheOf<IRasterCatalogsSchemaCacheImpl>(caches, qeltSystemTableRasterCatalogs);
-  if (objectClasses && featureClasses && rasterCatalogs) {
-    return AddRasterCatalogsFromCache(objectClasses, featureClasses, rasterCatalogs,
+  const ClassCaches caches(workspace);
+  if (const auto rasterCatalogs =
+          caches.Of<IRasterCatalogsSchemaCacheImpl>(qeltSystemTableRasterCatalogs);
+      caches.objectClasses && caches.featureClasses && rasterCatalogs) {
+    return AddRasterCatalogsFromCache(caches.objectClasses, caches.featureClasses, rasterCatalogs,
                                       ISQLSyntaxPtr(workspace), rasterDatasets);
   }
   if (!IFeatureWorkspacePtr(workspace)) return E_FAIL;

@@ -440,6 +440,8 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
         }
         ASSERT_TRUE(file.DeleteRecord(3));
         before.erase(3);
+        ASSERT_TRUE(file.InsertRecordWithId(5000, "far", 3));
+        before[5000] = "far";
       }
       // What each operation does if it succeeds.
       std::map<int64_t, std::string> after = before;
@@ -450,8 +452,8 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
         ASSERT_TRUE(file.Open(VFileNG64::kWrite));
         const FileFault fault({.nth = n});
         int64_t record = 0;
-        succeeded[13] = file.InsertRecord(Text(13, 25).data(), 25, &record);
-        after[13] = Text(13, 25);
+        succeeded[5001] = file.InsertRecord(Text(13, 25).data(), 25, &record);
+        after[5001] = Text(13, 25);
         succeeded[2] = file.UpdateRecord(2, Text(99, 200).data(), 200);
         after[2] = Text(99, 200);
         succeeded[5] = file.UpdateRecord(5, Text(98, 10).data(), 10);
@@ -460,6 +462,11 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
         after.erase(7);
         succeeded[14] = file.InsertRecordWithId(14, Text(14, 30).data(), 30);
         after[14] = Text(14, 30);
+        // Block 0 moves the block of record 3000 up.
+        succeeded[3000] = file.InsertRecordWithId(3000, Text(30, 40).data(), 40);
+        after[3000] = Text(30, 40);
+        succeeded[2000] = file.InsertRecordWithId(2000, Text(20, 40).data(), 40);
+        after[2000] = Text(20, 40);
         struck = fault.HasStruck();
       }
       VFileNG64 file(path);

@@ -477,33 +477,55 @@ bool VFileNG64Index::ReadIndex(int64_t record) {
   return true;
 }
 
-bool VFileNG64Index::MoveBlocksUp(int64_t count, int64_t* newPlace) {
+bool VFileNG64Index::CopyBlock(int64_t from, int64_t to) {
   std::array<uint8_t, kLargestBlock> buffer;
   const auto size = static_cast<uint32_t>(blockSize_);
-  int64_t place = GetTrailerPosition();
-  for (int64_t moved = 0; moved < count; ++moved) {
-    place -= blockSize_;
-    if (!ReadExactlyAt(*file_, place, buffer.data(), size) ||
-        !WriteAt(*file_, place + blockSize_, buffer.data(), size)) {
-      return FailWithFileError();
-    }
+  return ReadExactlyAt(*file_, from, buffer.data(), size) &&
+         WriteAt(*file_, to, buffer.data(), size);
+}
+
+bool VFileNG64Index::MoveBlocksUp(int64_t count, int64_t* moved) {
+  const int64_t trailer = GetTrailerPosition();
+  for (*moved = 0; *moved < count; ++*moved) {
+    const int64_t from = trailer - (*moved + 1) * blockSize_;
+    if (!CopyBlock(from, from + blockSize_)) return FailWithFileError();
   }
-  *newPlace = place;
   return true;
+}
+
+/// Puts blocks that were moved up back where they were, the lowest first, so that the file holds
+/// its old layout again. The trailer, which the highest overwrote, is written by the caller.
+void VFileNG64Index::MoveBlocksBack(int64_t moved) {
+  const int64_t trailer = GetTrailerPosition();
+  for (int64_t i = moved; i >= 1; --i) {
+    const int64_t home = trailer - i * blockSize_;
+    if (!CopyBlock(home + blockSize_, home)) return;
+  }
 }
 
 bool VFileNG64Index::AddBlock(int64_t block) {
   // The block is absent, so the blocks below it number PhysicalOf + 1.
   const int64_t above = block < map_.Highest() ? map_.Count() - map_.PhysicalOf(block) - 1 : 0;
+  const BlockMap before = map_;
   if (!map_.MarkPresent(block)) return Fail(kFileSeekError);
   ClearCaches();
 
-  int64_t place = GetTrailerPosition();
-  if (above > 0 && !MoveBlocksUp(above, &place)) return false;
+  // A failure puts the old layout back, so that the file stays whole for the blocks it had.
+  int64_t moved = 0;
+  const auto undo = [&] {
+    const FileError reason = lastError_;
+    MoveBlocksBack(moved);
+    map_ = before;
+    WriteHeader();
+    return Fail(reason);
+  };
+  if (above > 0 && !MoveBlocksUp(above, &moved)) return undo();
 
   const std::vector<uint8_t> zeros(blockSize_, 0);
+  const int64_t place = GetTrailerPosition() - above * blockSize_;
   if (!WriteAt(*file_, place, zeros.data(), static_cast<uint32_t>(zeros.size()))) {
-    return FailWithFileError();
+    FailWithFileError();
+    return undo();
   }
   ++blockCount_;
   return WriteHeader();

@@ -136,7 +136,10 @@ class VFileNG64Index {
   int64_t InRangeLimit() const { return std::max(maxRecord_, maxReserved_); }
   int64_t GetTrailerPosition() const { return kHeaderSize + blockCount_ * blockSize_; }
   bool AddBlock(int64_t block);
-  bool MoveBlocksUp(int64_t count, int64_t* newPlace);
+  bool CopyBlock(int64_t from, int64_t to);
+  /// Moves the `count` highest blocks one block towards the end; `moved` tells how many did.
+  bool MoveBlocksUp(int64_t count, int64_t* moved);
+  void MoveBlocksBack(int64_t moved);
   bool ReadTrailer(int64_t fileLength);
   bool WriteTrailer();
   void SetWidth(int32_t width);

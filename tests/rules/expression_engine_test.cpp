@@ -6,6 +6,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/services.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/values/value_arrays.h"
@@ -372,6 +373,107 @@ TEST_F(FeatureBinding, TheDataStoreIsMarkedAsOne) {
   IUnknownPtr set;
   ASSERT_EQ(engine_->CreateValue(table_, &set), S_OK);
   EXPECT_FALSE(ITamzoDataStorePtr(set));
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+class GeometryFunctions : public ExpressionEngine {};
+
+TEST_F(GeometryFunctions, MeasureRelateAndMakeGeometries) {
+  const char16_t* box =
+      u"var box = Geometry({rings: [[[0, 0], [0, 2], [2, 2], [2, 0], [0, 0]]]});\n";
+  const struct {
+    const char16_t* script;
+    Variant expected;
+  } cases[] = {
+      {u"return Length(Polyline({paths: [[[0, 0], [3, 4]]]}))", Variant(int32_t{5})},
+      {u"return Area(box) + ',' + Length(box)", Variant(u"4,8")},
+      {u"return Area(Polyline({paths: [[[0, 0], [3, 4]]]}))", Variant(int32_t{0})},
+      {u"var far = Geometry({x: 5, y: 5});\n"
+       u"return [Intersects(box, far), Disjoint(box, far), Contains(box, {x: 1, y: 1}),\n"
+       u"        Within({x: 1, y: 1}, box), Touches(box, {x: 2, y: 1}),\n"
+       u"        Relate(box, {x: 1, y: 1}, 'T********'), Intersects(box, null)].join()",
+       Variant(u"false,true,true,true,true,true,false")},
+      {u"return Distance({x: 0, y: 0}, {x: 3, y: 4})", Variant(int32_t{5})},
+      {u"var b = Buffer({x: 0, y: 0}, 10); return Math.abs(Area(b) - Math.PI * 100) < 3",
+       Variant(true)},
+      {u"var e = Extent(Union(box, Geometry({rings: [[[2, 2], [2, 3], [3, 3], [3, 2], [2, "
+       u"2]]]})));\n"
+       u"return [e.xmin, e.ymin, e.xmax, e.ymax].join()",
+       Variant(u"0,0,3,3")},
+      {u"var c = Centroid(box); return c.x + ',' + c.y", Variant(u"1,1")},
+      {u"var corner = Geometry({rings: [[[1, 1], [1, 3], [3, 3], [3, 1], [1, 1]]]});\n"
+       u"return [Area(Intersection(box, corner)), Area(Clip(corner, Extent(box))),\n"
+       u"        Area(Difference(box, corner)), Area(SymmetricDifference(box, corner))].join()",
+       Variant(u"1,1,3,6")},
+      {u"var line = Polyline({hasZ: true, paths: [[[0, 0, 5], [1, 1, 7]]],\n"
+       u"                     spatialReference: {wkid: 3857}});\n"
+       u"var v = line.paths[0][1];\n"
+       u"return [line.type, line.hasZ, v.x, v.z, v.spatialReference.wkid].join()",
+       Variant(u"polyline,true,1,7,3857")},
+  };
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(Result(String(box) + script), expected) << ToUtf8(script);
+  }
+}
+
+TEST_F(GeometryFunctions, MeasureGeodeticallyOnTheEllipsoid) {
+  // A degree of latitude at the equator, as the WGS 84 ellipsoid gives it.
+  const Variant metres = Result(
+      u"return DistanceGeodetic({x: 0, y: 0, spatialReference: {wkid: 4326}},\n"
+      u"                        {x: 0, y: 1, spatialReference: {wkid: 4326}})");
+  EXPECT_NEAR(metres.AsDouble(), 110574.4, 1.0);
+  const Variant length = Result(
+      u"return LengthGeodetic(Polyline({paths: [[[0, 0], [0, 1]]], spatialReference: {wkid: "
+      u"4326}}))");
+  EXPECT_NEAR(length.AsDouble(), 110574.4, 1.0);
+}
+
+TEST_F(GeometryFunctions, AGeometryCrossesAsTheObjectItself) {
+  const Variant result = Result(u"return Geometry({x: 1, y: 2})");
+  const auto point = ObjectOf<IPoint>(result);
+  ASSERT_TRUE(point);
+  double x = 0;
+  double y = 0;
+  ASSERT_EQ(point->QueryCoords(&x, &y), S_OK);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(y, 2);
+}
+
+TEST_F(GeometryFunctions, RefuseWhatIsNoGeometry) {
+  for (const char16_t* script :
+       {u"return Area(7)", u"return Area({rings: [[['a', 1]]]})", u"return Buffer({x: 1}, 2)"}) {
+    ExpectFailure(script);
+  }
+}
+
+TEST_F(FeatureBinding, FeatureSetsAreFilteredThroughTheTablesOwnSearch) {
+  InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 10.0}});
+  InsertRow(table_, {{u"Owner", u"Bob"}, {u"Area", 20.0}});
+  InsertRow(table_, {{u"Owner", u"Cy"}, {u"Area", 30.0}});
+  ASSERT_EQ(
+      engine_->LoadScript(u"var all = FeatureSetByName($datastore, 'Parcels', ['*'], true);\n"
+                          u"var big = Filter(Filter(all, 'Area > 15'), \"Owner <> 'Cy'\");\n"
+                          u"var names = Features(big).map(function (f) { return f.owner });\n"
+                          u"return [Count(all), Count(big), names.join(), Count($featureSet),\n"
+                          u"        Geometry(Features(big)[0])].join()"),
+      S_OK);
+  IUnknownPtr store;
+  IUnknownPtr set;
+  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  ASSERT_EQ(engine_->CreateValue(table_, &set), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$featureSet", set), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u"3,1,Bob,3,"));
+
+  ExpectFailure(u"return Count(FeatureSetByName({}, 'Parcels'))");
+  ExpectFailure(u"return Count(7)");
 }
 
 }  // namespace

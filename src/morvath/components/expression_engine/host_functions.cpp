@@ -1,8 +1,10 @@
 #include "morvath/components/expression_engine/host_functions.h"
 
 #include <array>
+#include <vector>
 
 #include "duktape.h"
+#include "morvath/components/expression_engine/feature_sets.h"
 
 namespace morvath {
 namespace {
@@ -29,6 +31,11 @@ constexpr std::array kHostFunctions = {
 
 }  // namespace
 
+void RaiseFailure(duk_hthread* context, const char* function, HRESULT result) {
+  (void)duk_error(context, DUK_ERR_ERROR, "%s failed (%08X)", function,
+                  static_cast<unsigned>(result));
+}
+
 ScriptRun& RunOf(duk_hthread* context) {
   duk_push_global_stash(context);
   duk_get_prop_string(context, -1, kRunKey);
@@ -45,6 +52,15 @@ void SetRunOf(duk_hthread* context, ScriptRun& run) {
   duk_pop(context);
 }
 
-std::span<const HostFunction> HostFunctions() { return kHostFunctions; }
+std::span<const HostFunction> HostFunctions() {
+  static const std::vector<HostFunction> all = [] {
+    std::vector<HostFunction> functions(kHostFunctions.begin(), kHostFunctions.end());
+    for (const auto part : {GeometryFunctions(), FeatureSetFunctions()}) {
+      functions.insert(functions.end(), part.begin(), part.end());
+    }
+    return functions;
+  }();
+  return all;
+}
 
 }  // namespace morvath

@@ -22,6 +22,10 @@ ScriptRun& RunOf(duk_hthread* context);
 /// Makes `run` the one that the host functions of `context` reach; it must outlive the run.
 void SetRunOf(duk_hthread* context, ScriptRun& run);
 
+/// Ends the calling script with an error that names the function and the failure; it unwinds as
+/// an exception.
+void RaiseFailure(duk_hthread* context, const char* function, HRESULT result);
+
 /// A function that scripts call by name, without regard to case.
 struct HostFunction {
   const char16_t* name;
@@ -32,5 +36,6 @@ struct HostFunction {
 
 /// Every host function, the library's reference of which is docs/expressions.md.
 std::span<const HostFunction> HostFunctions();
+std::span<const HostFunction> GeometryFunctions();
 
 }  // namespace morvath

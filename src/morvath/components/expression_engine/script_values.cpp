@@ -5,6 +5,7 @@
 #include <string>
 
 #include "duktape.h"
+#include "morvath/components/expression_engine/geometry_values.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/geometry/geometry.h"
@@ -330,6 +331,33 @@ void ScriptValues::PushFeature(const ProfileValue& value) {
 void ScriptValues::PushGeometry(IGeometry* geometry) {
   if (!geometry) return duk_push_null(context_);
   PushHostObject(geometry, HostKind::kGeometry);
+  PutGeometryMembers(context_, -1, *geometry);
+}
+
+IGeometryPtr ScriptValues::GeometryAt(int32_t index) {
+  if (duk_is_null_or_undefined(context_, index)) return nullptr;
+  HostKind kind = HostKind::kNone;
+  IUnknown* object = HostObjectAt(index, kind);
+  if (kind == HostKind::kGeometry) return IGeometryPtr(object);
+  if (kind == HostKind::kProfile) {
+    const auto* profile = ImplementationOf<ProfileValue>(object);
+    IGeometryPtr shape;
+    if (profile && profile->Kind() == ProfileKind::kFeature) {
+      if (const IFeaturePtr feature(profile->Object()); feature) feature->get_Shape(&shape);
+      return shape;
+    }
+    if (profile && profile->Kind() == ProfileKind::kOriginalFeature) {
+      if (const IFeatureChangesPtr changes(profile->Object()); changes) {
+        changes->get_OriginalShape(&shape);
+      }
+      return shape;
+    }
+    (void)duk_error(context_, DUK_ERR_TYPE_ERROR, "the value has no geometry");
+  }
+  String problem;
+  IGeometryPtr made = GeometryFromMembers(context_, index, problem);
+  if (!made) (void)duk_error(context_, DUK_ERR_TYPE_ERROR, "%s", ToUtf8(problem).c_str());
+  return made;
 }
 
 HRESULT ScriptValues::Read(int32_t index, Variant& value, String& problem, int32_t depth) {

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "morvath/components/expression_engine/profile_values.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/string.h"
 
 struct duk_hthread;
 
 namespace morvath {
-struct IGeometry;
 struct IPropertySet;
 }  // namespace morvath
 
@@ -35,7 +35,7 @@ void PushText(duk_hthread* context, TextView text);
 String TextAt(duk_hthread* context, int32_t index);
 
 /// What a host object of the interpreter holds.
-enum class HostKind : int32_t { kNone, kProfile, kGeometry };
+enum class HostKind : int32_t { kNone, kProfile, kGeometry, kFeatureSet };
 
 /// Converts between the values of one run and VARIANTs. The objects that the run's values refer to
 /// are kept alive for as long as this lives. Its operations may raise script errors, so they are
@@ -59,6 +59,10 @@ class ScriptValues {
 
   /// The value at `index` as a VARIANT. A value that can't cross gives E_INVALIDARG and says why.
   HRESULT Read(int32_t index, Variant& value, String& problem, int32_t depth = 0);
+
+  /// The geometry that a value stands for: a geometry, the shape of a feature, or one made from
+  /// the members of an object. Null for null and undefined; any other value raises a script error.
+  IGeometryPtr GeometryAt(int32_t index);
 
   /// The object that a host object holds, and what it is; null and kNone for any other value.
   IUnknown* HostObjectAt(int32_t index, HostKind& kind) const;

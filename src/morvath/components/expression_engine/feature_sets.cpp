@@ -1,0 +1,180 @@
+// Feature sets of scripts: the rows of a table, filtered lazily through the table's own search.
+
+#include "morvath/components/expression_engine/feature_sets.h"
+
+#include <array>
+
+#include "duktape.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/workspace/feature_workspace.h"
+
+namespace morvath {
+namespace {
+
+/// A table and the filter that a script has put on it so far.
+class ScriptFeatureSet final : public Implements<ITamzoVariableValue> {
+ public:
+  explicit ScriptFeatureSet(ITablePtr table) : table_(std::move(table)) {}
+
+  /// The set further filtered by an attribute clause.
+  ComPtr<ScriptFeatureSet> Where(TextView clause) const {
+    auto filtered = MakeObject<ScriptFeatureSet>(*this);
+    filtered->where_ =
+        where_.IsEmpty() ? String(clause) : u"(" + where_ + u") AND (" + clause + u")";
+    return filtered;
+  }
+
+  /// The set further filtered by a spatial relation; a set has at most one.
+  ComPtr<ScriptFeatureSet> Related(IGeometry* geometry, qeltSpatialRelEnum relation,
+                                   TextView pattern) const {
+    auto filtered = MakeObject<ScriptFeatureSet>(*this);
+    filtered->geometry_ = geometry;
+    filtered->relation_ = relation;
+    filtered->pattern_ = pattern;
+    return filtered;
+  }
+
+  HRESULT MakeFilter(IQueryFilterPtr& filter) const {
+    if (!geometry_) {
+      filter = MakeQueryFilter(where_);
+      return filter ? S_OK : E_FAIL;
+    }
+    ISpatialFilterPtr spatial = MakeSpatialFilter(geometry_, relation_, where_);
+    if (!spatial) return E_FAIL;
+    BString shapeField;
+    if (const IFeatureClassPtr features(table_); features) {
+      RETURN_IF_FAILED(features->get_ShapeFieldName(&shapeField));
+      RETURN_IF_FAILED(spatial->put_GeometryField(shapeField.View()));
+    }
+    if (relation_ == qeltSpatialRelRelation) {
+      RETURN_IF_FAILED(spatial->put_SpatialRelDescription(pattern_));
+    }
+    filter = spatial;
+    return S_OK;
+  }
+
+  ITable* Table() const { return table_; }
+
+  ScriptFeatureSet(const ScriptFeatureSet& other)
+      : table_(other.table_),
+        where_(other.where_),
+        geometry_(other.geometry_),
+        relation_(other.relation_),
+        pattern_(other.pattern_) {}
+
+ private:
+  ITablePtr table_;
+  String where_;
+  IGeometryPtr geometry_;
+  qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;
+  String pattern_;
+};
+
+/// The set at `index`, which may also be the table of the "$featureSet" variable.
+ComPtr<ScriptFeatureSet> FeatureSetAt(duk_context* context, int32_t index) {
+  HostKind kind = HostKind::kNone;
+  IUnknown* object = RunOf(context).values.HostObjectAt(index, kind);
+  if (kind == HostKind::kFeatureSet)
+    return ComPtr<ScriptFeatureSet>(ImplementationOf<ScriptFeatureSet>(object));
+  if (kind != HostKind::kProfile) return nullptr;
+  const auto* profile = ImplementationOf<ProfileValue>(object);
+  if (!profile || profile->Kind() != ProfileKind::kFeatureSet) return nullptr;
+  return MakeObject<ScriptFeatureSet>(ITablePtr(profile->Object()));
+}
+
+ComPtr<ScriptFeatureSet> RequiredSet(duk_context* context, int32_t index, const char* function) {
+  auto set = FeatureSetAt(context, index);
+  if (!set) (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a feature set", function);
+  return set;
+}
+
+duk_ret_t PushSet(duk_context* context, const ComPtr<ScriptFeatureSet>& set) {
+  RunOf(context).values.PushHostObject(set->AsUnknown(), HostKind::kFeatureSet);
+  return 1;
+}
+
+/// FeatureSetByName($datastore, name, ...): the table or feature class of that name. The fields
+/// and shape are always all read, so the further arguments change nothing.
+duk_ret_t FeatureSetByName(duk_context* context) {
+  HostKind kind = HostKind::kNone;
+  const auto* store = ImplementationOf<ProfileValue>(RunOf(context).values.HostObjectAt(0, kind));
+  if (!store || store->Kind() != ProfileKind::kDataStore) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR, "FeatureSetByName needs $datastore");
+  }
+  const IFeatureWorkspacePtr workspace(store->Object());
+  ITablePtr table;
+  const HRESULT result =
+      workspace ? workspace->OpenTable(TextAt(context, 1), &table) : E_NOINTERFACE;
+  if (FAILED(result)) RaiseFailure(context, "FeatureSetByName", result);
+  return PushSet(context, MakeObject<ScriptFeatureSet>(table));
+}
+
+/// Filter(set, clause): the features that also meet an attribute clause.
+duk_ret_t Filter(duk_context* context) {
+  const auto set = RequiredSet(context, 0, "Filter");
+  return PushSet(context, set->Where(TextAt(context, 1)));
+}
+
+/// Count(set): the number of its features; Count(array) the number of elements.
+duk_ret_t Count(duk_context* context) {
+  if (duk_is_array(context, 0) || duk_is_string(context, 0)) {
+    duk_push_number(context, static_cast<double>(duk_get_length(context, 0)));
+    return 1;
+  }
+  const auto set = RequiredSet(context, 0, "Count");
+  IQueryFilterPtr filter;
+  int64_t count = 0;
+  HRESULT result = set->MakeFilter(filter);
+  if (SUCCEEDED(result)) result = set->Table()->RowCount(filter, &count);
+  if (FAILED(result)) RaiseFailure(context, "Count", result);
+  duk_push_number(context, static_cast<double>(count));
+  return 1;
+}
+
+/// Features(set): its features as an array, read now.
+duk_ret_t Features(duk_context* context) {
+  const auto set = RequiredSet(context, 0, "Features");
+  IQueryFilterPtr filter;
+  ICursorPtr cursor;
+  HRESULT result = set->MakeFilter(filter);
+  if (SUCCEEDED(result)) result = set->Table()->Search(filter, VARIANT_FALSE, &cursor);
+  duk_push_array(context);
+  duk_uarridx_t at = 0;
+  if (SUCCEEDED(result)) {
+    result = ForEachRow(cursor, [&](IRow* row) {
+      const auto feature = MakeObject<ProfileValue>(ProfileKind::kFeature, IUnknownPtr(row));
+      RunOf(context).values.PushProfile(*feature);
+      duk_put_prop_index(context, -2, at++);
+    });
+  }
+  if (FAILED(result)) RaiseFailure(context, "Features", result);
+  return 1;
+}
+
+constexpr std::array kFeatureSetFunctions = {
+    HostFunction{u"FeatureSetByName", &FeatureSetByName, -1},
+    HostFunction{u"Filter", &Filter, 2},
+    HostFunction{u"Count", &Count, 1},
+    HostFunction{u"Features", &Features, 1},
+};
+
+}  // namespace
+
+bool IsFeatureSetAt(duk_hthread* context, int32_t index) {
+  return FeatureSetAt(context, index) != nullptr;
+}
+
+int32_t FilterFeatureSet(duk_hthread* context, qeltSpatialRelEnum relation, TextView pattern) {
+  const auto set = RequiredSet(context, 0, "a relation");
+  const IGeometryPtr geometry = RunOf(context).values.GeometryAt(1);
+  if (!geometry) return duk_error(context, DUK_ERR_TYPE_ERROR, "a relation needs a geometry");
+  return PushSet(context, set->Related(geometry, relation, pattern));
+}
+
+std::span<const HostFunction> FeatureSetFunctions() { return kFeatureSetFunctions; }
+
+}  // namespace morvath

@@ -1,0 +1,336 @@
+// The geometry functions of scripts: making geometries, their relations, measures and overlays.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "duktape.h"
+#include "morvath/components/expression_engine/feature_sets.h"
+#include "morvath/components/expression_engine/host_functions.h"
+#include "morvath/model/geometry/curve.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/point.h"
+
+namespace morvath {
+namespace {
+
+IGeometryPtr Required(duk_context* context, int32_t index, const char* function) {
+  IGeometryPtr geometry = RunOf(context).values.GeometryAt(index);
+  if (!geometry) (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a geometry", function);
+  return geometry;
+}
+
+template <class Interface>
+ComPtr<Interface> Operator(duk_context* context, IGeometry* geometry, const char* function) {
+  ComPtr<Interface> found(geometry);
+  if (!found)
+    (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s does not apply to the geometry", function);
+  return found;
+}
+
+duk_ret_t PushGeometryResult(duk_context* context, const char* function, HRESULT result,
+                             IGeometry* geometry) {
+  if (FAILED(result)) RaiseFailure(context, function, result);
+  RunOf(context).values.PushGeometry(geometry);
+  return 1;
+}
+
+duk_ret_t PushNumberResult(duk_context* context, const char* function, HRESULT result,
+                           double value) {
+  if (FAILED(result)) RaiseFailure(context, function, result);
+  duk_push_number(context, value);
+  return 1;
+}
+
+// ---- Making -------------------------------------------------------------------------------------
+
+/// Geometry(feature or object): the shape of a feature, or a geometry made from its members.
+duk_ret_t GeometryOf(duk_context* context) {
+  RunOf(context).values.PushGeometry(RunOf(context).values.GeometryAt(0));
+  return 1;
+}
+
+duk_ret_t MakeOfType(duk_context* context, qeltGeometryType wanted, const char* function) {
+  const IGeometryPtr geometry = Required(context, 0, function);
+  qeltGeometryType type = qeltGeometryNull;
+  geometry->get_GeometryType(&type);
+  if (type != wanted)
+    (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs its own kind", function);
+  RunOf(context).values.PushGeometry(geometry);
+  return 1;
+}
+
+duk_ret_t Polyline(duk_context* context) {
+  return MakeOfType(context, qeltGeometryPolyline, "Polyline");
+}
+
+duk_ret_t Multipoint(duk_context* context) {
+  return MakeOfType(context, qeltGeometryMultipoint, "Multipoint");
+}
+
+// ---- Relations ----------------------------------------------------------------------------------
+
+using Relation = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
+
+/// A relation of two geometries; with a feature set first, those of its features that stand in it.
+/// `isNegated` turns a relation into its opposite, as "intersects" is "not disjoint".
+template <Relation kRelation, qeltSpatialRelEnum kFilter, bool isNegated = false>
+duk_ret_t Relate2(duk_context* context, const char* function) {
+  if (kFilter != qeltSpatialRelUndefined && IsFeatureSetAt(context, 0)) {
+    return FilterFeatureSet(context, kFilter, {});
+  }
+  const IGeometryPtr a = RunOf(context).values.GeometryAt(0);
+  const IGeometryPtr b = RunOf(context).values.GeometryAt(1);
+  if (!a || !b) {
+    duk_push_false(context);
+    return 1;
+  }
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  const auto relational = Operator<IRelationalOperator>(context, a, function);
+  const HRESULT result = (relational.Get()->*kRelation)(b, &holds);
+  if (FAILED(result)) RaiseFailure(context, function, result);
+  duk_push_boolean(context, (holds != VARIANT_FALSE) != isNegated);
+  return 1;
+}
+
+duk_ret_t Intersects(duk_context* c) {
+  return Relate2<&IRelationalOperator::Disjoint, qeltSpatialRelIntersects, true>(c, "Intersects");
+}
+duk_ret_t Contains(duk_context* c) {
+  return Relate2<&IRelationalOperator::Contains, qeltSpatialRelContains>(c, "Contains");
+}
+duk_ret_t Crosses(duk_context* c) {
+  return Relate2<&IRelationalOperator::Crosses, qeltSpatialRelCrosses>(c, "Crosses");
+}
+duk_ret_t Overlaps(duk_context* c) {
+  return Relate2<&IRelationalOperator::Overlaps, qeltSpatialRelOverlaps>(c, "Overlaps");
+}
+duk_ret_t Touches(duk_context* c) {
+  return Relate2<&IRelationalOperator::Touches, qeltSpatialRelTouches>(c, "Touches");
+}
+duk_ret_t Within(duk_context* c) {
+  return Relate2<&IRelationalOperator::Within, qeltSpatialRelWithin>(c, "Within");
+}
+duk_ret_t Disjoint(duk_context* c) {
+  return Relate2<&IRelationalOperator::Disjoint, qeltSpatialRelUndefined>(c, "Disjoint");
+}
+duk_ret_t Equals(duk_context* c) {
+  return Relate2<&IRelationalOperator::Equals, qeltSpatialRelUndefined>(c, "Equals");
+}
+
+/// Relate(a, b, pattern): whether the two stand in the relation of a DE-9IM pattern; with a
+/// feature set first, those of its features that do.
+duk_ret_t Relate(duk_context* context) {
+  const String pattern = TextAt(context, 2);
+  if (IsFeatureSetAt(context, 0)) return FilterFeatureSet(context, qeltSpatialRelRelation, pattern);
+  const IGeometryPtr a = RunOf(context).values.GeometryAt(0);
+  const IGeometryPtr b = RunOf(context).values.GeometryAt(1);
+  if (!a || !b) {
+    duk_push_false(context);
+    return 1;
+  }
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  const HRESULT result =
+      Operator<IRelationalOperator>(context, a, "Relate")->Relation(b, pattern, &holds);
+  if (FAILED(result)) RaiseFailure(context, "Relate", result);
+  duk_push_boolean(context, holds != VARIANT_FALSE);
+  return 1;
+}
+
+// ---- Measures -----------------------------------------------------------------------------------
+
+bool IsOfDimension(IGeometry* geometry, int32_t atLeast) {
+  int32_t dimension = 0;
+  return SUCCEEDED(geometry->get_Dimension(&dimension)) && dimension >= atLeast;
+}
+
+/// Area(geometry): in square units of its coordinates; 0 for what has no area.
+duk_ret_t Area(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Area");
+  double area = 0;
+  const IAreaPtr measure(geometry);
+  const HRESULT result = measure && IsOfDimension(geometry, 2) ? measure->get_Area(&area) : S_OK;
+  return PushNumberResult(context, "Area", result, area);
+}
+
+/// AreaGeodetic(geometry): in square metres on the ellipsoid.
+duk_ret_t AreaGeodetic(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "AreaGeodetic");
+  double area = 0;
+  const HRESULT result =
+      IsOfDimension(geometry, 2)
+          ? Operator<IGeodesicOperator>(context, geometry, "AreaGeodetic")->get_GeodesicArea(&area)
+          : S_OK;
+  return PushNumberResult(context, "AreaGeodetic", result, area);
+}
+
+/// Length(geometry): of a line, or the perimeter of a polygon, in units of its coordinates.
+duk_ret_t Length(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Length");
+  double length = 0;
+  const ICurvePtr curve(geometry);
+  const HRESULT result = curve && IsOfDimension(geometry, 1) ? curve->get_Length(&length) : S_OK;
+  return PushNumberResult(context, "Length", result, length);
+}
+
+/// LengthGeodetic(geometry): in metres on the ellipsoid.
+duk_ret_t LengthGeodetic(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "LengthGeodetic");
+  double length = 0;
+  const HRESULT result = IsOfDimension(geometry, 1)
+                             ? Operator<IGeodesicOperator>(context, geometry, "LengthGeodetic")
+                                   ->get_GeodesicLength(&length)
+                             : S_OK;
+  return PushNumberResult(context, "LengthGeodetic", result, length);
+}
+
+/// A measure between two geometries, such as a distance.
+template <class Interface, HRESULT (Interface::*kMeasure)(IGeometry*, double*)>
+duk_ret_t MeasureBetween(duk_context* context, const char* function) {
+  const IGeometryPtr a = Required(context, 0, function);
+  const IGeometryPtr b = Required(context, 1, function);
+  double value = 0;
+  const HRESULT result = (Operator<Interface>(context, a, function).Get()->*kMeasure)(b, &value);
+  return PushNumberResult(context, function, result, value);
+}
+
+duk_ret_t Distance(duk_context* c) {
+  return MeasureBetween<IProximityOperator, &IProximityOperator::ReturnDistance>(c, "Distance");
+}
+duk_ret_t DistanceGeodetic(duk_context* c) {
+  return MeasureBetween<IGeodesicOperator, &IGeodesicOperator::GeodesicDistance>(
+      c, "DistanceGeodetic");
+}
+
+// ---- Derived geometries -------------------------------------------------------------------------
+
+/// A geometry made from one geometry and a number, such as a buffer.
+template <class Interface, HRESULT (Interface::*kMake)(double, IGeometry**)>
+duk_ret_t MakeWithNumber(duk_context* context, const char* function) {
+  const IGeometryPtr geometry = Required(context, 0, function);
+  IGeometryPtr made;
+  const HRESULT result = (Operator<Interface>(context, geometry, function).Get()->*kMake)(
+      duk_require_number(context, 1), &made);
+  return PushGeometryResult(context, function, result, made);
+}
+
+duk_ret_t Buffer(duk_context* c) {
+  return MakeWithNumber<ITopologicalOperator, &ITopologicalOperator::Buffer>(c, "Buffer");
+}
+duk_ret_t BufferGeodetic(duk_context* c) {
+  return MakeWithNumber<IGeodesicOperator, &IGeodesicOperator::GeodesicBuffer>(c, "BufferGeodetic");
+}
+
+duk_ret_t Centroid(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Centroid");
+  if (IPointPtr(geometry)) return PushGeometryResult(context, "Centroid", S_OK, geometry);
+  IPointPtr centroid;
+  const HRESULT result = Operator<IArea>(context, geometry, "Centroid")->get_Centroid(&centroid);
+  return PushGeometryResult(context, "Centroid", result, centroid);
+}
+
+duk_ret_t Extent(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Extent");
+  IEnvelopePtr extent;
+  const HRESULT result = geometry->get_Envelope(&extent);
+  return PushGeometryResult(context, "Extent", result, extent);
+}
+
+using Overlay = HRESULT (ITopologicalOperator::*)(IGeometry*, IGeometry**);
+
+template <Overlay kOverlay>
+duk_ret_t Overlay2(duk_context* context, const char* function) {
+  const IGeometryPtr a = Required(context, 0, function);
+  const IGeometryPtr b = Required(context, 1, function);
+  IGeometryPtr made;
+  const HRESULT result =
+      (Operator<ITopologicalOperator>(context, a, function).Get()->*kOverlay)(b, &made);
+  return PushGeometryResult(context, function, result, made);
+}
+
+duk_ret_t Union(duk_context* c) { return Overlay2<&ITopologicalOperator::Union>(c, "Union"); }
+duk_ret_t Difference(duk_context* c) {
+  return Overlay2<&ITopologicalOperator::Difference>(c, "Difference");
+}
+
+HRESULT IntersectionOf(duk_context* context, IGeometry* a, IGeometry* b, IGeometryPtr& made) {
+  int32_t da = 0;
+  int32_t db = 0;
+  a->get_Dimension(&da);
+  b->get_Dimension(&db);
+  constexpr qeltGeometryDimension kByDimension[] = {qeltGeometry0Dimension, qeltGeometry1Dimension,
+                                                    qeltGeometry2Dimension};
+  const qeltGeometryDimension dimension = kByDimension[std::clamp(std::min(da, db), 0, 2)];
+  return Operator<ITopologicalOperator>(context, a, "Intersection")->Intersect(b, dimension, &made);
+}
+
+duk_ret_t Intersection(duk_context* context) {
+  const IGeometryPtr a = Required(context, 0, "Intersection");
+  const IGeometryPtr b = Required(context, 1, "Intersection");
+  IGeometryPtr made;
+  const HRESULT result = IntersectionOf(context, a, b, made);
+  return PushGeometryResult(context, "Intersection", result, made);
+}
+
+/// Clip(geometry, extent): the part of the geometry inside the extent.
+duk_ret_t Clip(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Clip");
+  const IGeometryPtr extent = Required(context, 1, "Clip");
+  IGeometryPtr made;
+  const HRESULT result = IntersectionOf(context, geometry, extent, made);
+  return PushGeometryResult(context, "Clip", result, made);
+}
+
+/// SymmetricDifference(a, b): what lies in one of the two and not in both.
+duk_ret_t SymmetricDifference(duk_context* context) {
+  const IGeometryPtr a = Required(context, 0, "SymmetricDifference");
+  const IGeometryPtr b = Required(context, 1, "SymmetricDifference");
+  const auto topology = Operator<ITopologicalOperator>(context, a, "SymmetricDifference");
+  IGeometryPtr both;
+  IGeometryPtr shared;
+  IGeometryPtr made;
+  HRESULT result = topology->Union(b, &both);
+  if (SUCCEEDED(result)) result = IntersectionOf(context, a, b, shared);
+  if (SUCCEEDED(result)) {
+    result = Operator<ITopologicalOperator>(context, both, "SymmetricDifference")
+                 ->Difference(shared, &made);
+  }
+  return PushGeometryResult(context, "SymmetricDifference", result, made);
+}
+
+constexpr std::array kGeometryFunctions = {
+    HostFunction{u"Geometry", &GeometryOf, 1},
+    HostFunction{u"Polyline", &Polyline, 1},
+    HostFunction{u"Multipoint", &Multipoint, 1},
+    HostFunction{u"Intersects", &Intersects, 2},
+    HostFunction{u"Contains", &Contains, 2},
+    HostFunction{u"Crosses", &Crosses, 2},
+    HostFunction{u"Overlaps", &Overlaps, 2},
+    HostFunction{u"Touches", &Touches, 2},
+    HostFunction{u"Within", &Within, 2},
+    HostFunction{u"Disjoint", &Disjoint, 2},
+    HostFunction{u"Equals", &Equals, 2},
+    HostFunction{u"Relate", &Relate, 3},
+    HostFunction{u"Area", &Area, 1},
+    HostFunction{u"AreaGeodetic", &AreaGeodetic, 1},
+    HostFunction{u"Length", &Length, 1},
+    HostFunction{u"LengthGeodetic", &LengthGeodetic, 1},
+    HostFunction{u"Distance", &Distance, 2},
+    HostFunction{u"DistanceGeodetic", &DistanceGeodetic, 2},
+    HostFunction{u"Buffer", &Buffer, 2},
+    HostFunction{u"BufferGeodetic", &BufferGeodetic, 2},
+    HostFunction{u"Centroid", &Centroid, 1},
+    HostFunction{u"Extent", &Extent, 1},
+    HostFunction{u"Union", &Union, 2},
+    HostFunction{u"Intersection", &Intersection, 2},
+    HostFunction{u"Difference", &Difference, 2},
+    HostFunction{u"SymmetricDifference", &SymmetricDifference, 2},
+    HostFunction{u"Clip", &Clip, 2},
+};
+
+}  // namespace
+
+std::span<const HostFunction> GeometryFunctions() { return kGeometryFunctions; }
+
+}  // namespace morvath

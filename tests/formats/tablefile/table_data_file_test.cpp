@@ -61,7 +61,8 @@ std::string FirstDifference(const std::map<int64_t, std::string>& actual,
 }
 
 /// Every record number that the index calls live, with its bytes.
-std::map<int64_t, std::string> Contents(VFileNG64& file) {
+template <class Table>
+std::map<int64_t, std::string> Contents(Table& file) {
   std::map<int64_t, std::string> records;
   for (int64_t record = file.GetNextLiveRecordNumber(0); record > 0;
        record = file.GetNextLiveRecordNumber(record)) {
@@ -366,10 +367,12 @@ TEST(RowOffsetIndex, DamagedHeadersAndTrailersAreRefused) {
 }
 
 /// Inserts, rewrites and deletes at random, with reopening and compaction, against a std::map.
+template <class Table>
 void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
+  using RecordNumber = std::conditional_t<std::is_same_v<Table, VFileNG>, int32_t, int64_t>;
   TempFolder folder;
   const String path = folder / u"t.ndt";
-  auto file = std::make_unique<VFileNG64>(path);
+  auto file = std::make_unique<Table>(path);
   ASSERT_TRUE(file->Create(VFileNG64::kWrite, false, 5, true, bigObjectIds));
   std::map<int64_t, std::string> expected;
   std::mt19937 random(seed);
@@ -386,7 +389,7 @@ void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
     const int32_t length = pick(8) == 0 ? pick(3000) : pick(120);
     const std::string bytes = Text(step, length);
     if (action < 35 || expected.empty()) {
-      int64_t record = 0;
+      RecordNumber record = 0;
       ASSERT_TRUE(file->InsertRecord(bytes.data(), length, &record)) << step;
       expected[record] = bytes;
     } else if (action < 45) {
@@ -403,7 +406,7 @@ void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
       ASSERT_TRUE(file->DeleteRecord(record)) << step;
       expected.erase(record);
     } else if (action < 98) {
-      file = std::make_unique<VFileNG64>(path);
+      file = std::make_unique<Table>(path);
       ASSERT_TRUE(file->Open(VFileNG64::kWrite)) << step;
       ASSERT_EQ(FirstDifference(Contents(*file), expected), "same") << step;
     } else if (action < 99) {
@@ -416,13 +419,16 @@ void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
   ASSERT_TRUE(file->SuspendHeaderUpdates(false));
   ASSERT_EQ(FirstDifference(Contents(*file), expected), "same");
   file.reset();
-  VFileNG64 reopened(path);
+  Table reopened(path);
   ASSERT_TRUE(reopened.Open(VFileNG64::kRead));
   EXPECT_EQ(FirstDifference(Contents(reopened), expected), "same");
 }
 
-TEST(TableDataFile, LongRandomRunAgreesWithAMap) { RunAgainstMap(false, 11); }
-TEST(TableDataFile, LongRandomRunWithBigObjectIdsAgreesWithAMap) { RunAgainstMap(true, 12); }
+TEST(TableDataFile, LongRandomRunAgreesWithAMap) { RunAgainstMap<VFileNG64>(false, 11); }
+TEST(TableDataFile, LongRandomRunWithBigObjectIdsAgreesWithAMap) {
+  RunAgainstMap<VFileNG64>(true, 12);
+}
+TEST(NarrowTableDataFile, LongRandomRunAgreesWithAMap) { RunAgainstMap<VFileNG>(false, 13); }
 
 TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
   for (const bool bigObjectIds : {false, true}) {

@@ -1,0 +1,219 @@
+#include <array>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/outlines.h"
+#include "morvath/core/geometry/result_options.h"
+#include "morvath/core/persistence/blob_texts.h"
+#include "morvath/core/values/date_texts.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_writer.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/serialize/json/json_names.h"
+#include "morvath/serialize/json/json_serializer.h"
+
+namespace morvath {
+
+namespace {
+
+using Names = JSONVornastNames;
+
+HRESULT WriteIsoText(IJSONWriter* writer, TextView name, const VARIANT& value, qeltFieldType type) {
+  const auto [text, result] = KivCoreUtil::VariantDateOrTimestampOffsetToISO(value, type);
+  if (result != S_OK || text.vt != VT_BSTR) return E_FAIL;
+  return writer->WriteString(name, BstrView(text.bstrVal));
+}
+
+HRESULT WriteReal(IJSONWriter* writer, TextView name, IField* field, const VARIANT& value) {
+  if (value.vt != VT_R8 && value.vt != VT_R4) return writer->WriteVariant(name, value);
+  const double number = value.vt == VT_R8 ? value.dblVal : value.fltVal;
+  const int32_t precision = ValueOf(field, &IField::get_Precision);
+  const int32_t scale = ValueOf(field, &IField::get_Scale);
+  if (precision == 0 && scale == 0) return writer->WriteDouble(name, number);
+  const IJSONDecimalWriterPtr decimals(writer);
+  return decimals ? decimals->WriteDecimal(name, number, scale) : writer->WriteDouble(name, number);
+}
+
+HRESULT WriteGeneral(IJSONWriter* writer, TextView name, const VARIANT& value, bool writeBlobs) {
+  if (value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) return writer->WriteVariant(name, value);
+  if (!writeBlobs) return S_OK;
+  Variant text;
+  RETURN_IF_FAILED(KivCoreUtil::BlobToBase64(value, text));
+  return text.vt == VT_BSTR ? writer->WriteString(name, BstrView(text.bstrVal)) : S_OK;
+}
+
+/// Writes one attribute; a geometry value becomes `shape` instead.
+HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, IField* field,
+                       TextView name, const VARIANT& value, IGeometryPtr& shape,
+                       bool& geometryFound) {
+  const qeltFieldType type = TypeOf(field);
+  const bool null = value.vt == VT_NULL || value.vt == VT_EMPTY;
+  switch (type) {
+    case qeltFieldTypeOID:
+      return params.skipObjectId ? S_OK : WriteGeneral(writer, name, value, params.writeBlobs);
+    case qeltFieldTypeDate:
+      if (null || value.vt != VT_DATE) return writer->WriteVariant(name, value);
+      return writer->WriteDate(name, value.date,
+                               params.numericDates ? VARIANT_FALSE : VARIANT_TRUE);
+    case qeltFieldTypeDateOnly:
+    case qeltFieldTypeTimeOnly:
+    case qeltFieldTypeTimestampOffset:
+      return null ? writer->WriteVariant(name, value) : WriteIsoText(writer, name, value, type);
+    case qeltFieldTypeSingle:
+    case qeltFieldTypeDouble:
+      return WriteReal(writer, name, field, value);
+    case qeltFieldTypeGeometry:
+      if (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) {
+        geometryFound = true;
+        shape = IGeometryPtr(value.punkVal);
+      }
+      return S_OK;
+    default:
+      return WriteGeneral(writer, name, value, params.writeBlobs);
+  }
+}
+
+/// The shape that `options` asks for in place of the row's own: a new object, or the shape itself.
+HRESULT ReshapedGeometry(IGeometry* shape, const geometry_options& options, IGeometryPtr& result) {
+  result = shape;
+  if (options.densify || options.generalize) {
+    RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
+        shape, options.densify, options.densifyParameter1, options.densifyParameter2,
+        options.generalize, options.generalizationOffset));
+  }
+  if (options.returnOutline) {
+    result = nullptr;
+    return KivCoreUtil::ConvertToOutline(shape, &result);
+  }
+  if (options.returnExtent) {
+    result = nullptr;
+    return KivCoreUtil::QueryExtent(shape, &result);
+  }
+  if (options.returnBoundingBox) {
+    result = JSONSerializerKivImpl::CreateBoundingBox(shape);
+    return result ? S_OK : E_FAIL;
+  }
+  return S_OK;
+}
+
+/// Writes the shape with the Z and M values that the options ask for, and puts its awareness back
+/// as it was whatever the converter answers.
+HRESULT WriteShape(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                   const recordset_params& params, IGeometry* shape) {
+  const IZAwarePtr zAware(shape);
+  const IMAwarePtr mAware(shape);
+  const VARIANT_BOOL hadZ = zAware && FlagOf(zAware, &IZAware::get_ZAware);
+  const VARIANT_BOOL hadM = mAware && FlagOf(mAware, &IMAware::get_MAware);
+  if (zAware) zAware->put_ZAware(params.returnZ);
+  if (mAware) mAware->put_MAware(params.returnM);
+  const HRESULT written =
+      converter->WriteGeometry(writer, Names::gGeometryName, shape, params.skipSpatialReference);
+  if (zAware) zAware->put_ZAware(hadZ);
+  if (mAware) mAware->put_MAware(hadM);
+  return written;
+}
+
+HRESULT WriteCentroid(IJSONWriter* writer, IJSONConverterGeometry* converter, IGeometry* shape) {
+  const IAreaPtr area(shape);
+  if (!area) return S_OK;
+  IPointPtr centroid;
+  if (FAILED(area->get_Centroid(&centroid)) || !centroid) return S_OK;
+  return converter->WriteGeometry(writer, Names::gCentroid, centroid, VARIANT_TRUE);
+}
+
+HRESULT WriteFeatureExtent(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                           const recordset_params& params, IRow* row) {
+  const IFeaturePtr feature(row);
+  if (!feature) return S_OK;
+  IEnvelopePtr extent;
+  RETURN_IF_FAILED(feature->get_Extent(&extent));
+  return converter->WriteGeometry(writer, Names::gGeometryName, extent,
+                                  params.skipSpatialReference);
+}
+
+}  // namespace
+
+IGeometryPtr JSONSerializerKivImpl::CreateBoundingBox(IGeometry* geometry) {
+  IEnvelopePtr envelope;
+  if (!geometry || FAILED(geometry->get_Envelope(&envelope)) || !envelope) return nullptr;
+  auto multipatch = CreateObject<IGeometry>(kMultiPatchClass);
+  if (!multipatch) return nullptr;
+  if (FlagOf(envelope, &IEnvelope::get_IsEmpty)) return multipatch;
+
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  if (FAILED(envelope->QueryCoords(&xMin, &yMin, &xMax, &yMax))) return nullptr;
+  const double zMin = ValueOf(envelope, &IEnvelope::get_ZMin);
+  const double zMax = ValueOf(envelope, &IEnvelope::get_ZMax);
+  const auto corner = [&](double u, double v, double w) {
+    return WKSPointZ{xMin + (u + 0.5) * (xMax - xMin), yMin + (v + 0.5) * (yMax - yMin),
+                     zMin + (w + 0.5) * (zMax - zMin)};
+  };
+  constexpr double l = -0.5, h = 0.5;
+  const std::array<WKSPointZ, 8> walls = {corner(l, h, l), corner(l, h, h), corner(l, l, l),
+                                          corner(l, l, h), corner(h, l, l), corner(h, l, h),
+                                          corner(h, h, l), corner(h, h, h)};
+  const std::array<WKSPointZ, 8> floorAndRoof = {corner(l, l, l), corner(h, l, l), corner(l, h, l),
+                                                 corner(h, h, l), corner(l, h, h), corner(h, h, h),
+                                                 corner(l, l, h), corner(h, l, h)};
+
+  const IZAwarePtr zAware(multipatch);
+  const IMAwarePtr mAware(multipatch);
+  const IGeometryCollectionPtr parts(multipatch);
+  if (!zAware || !parts) return nullptr;
+  zAware->put_ZAware(VARIANT_TRUE);
+  if (mAware) mAware->put_MAware(VARIANT_FALSE);
+  for (const auto& strip : {walls, floorAndRoof}) {
+    const auto part = CreateObject<IPointCollection>(kTriangleStripClass);
+    if (!part || FAILED(part->SetWKSPointZs(strip)) ||
+        FAILED(parts->AddGeometry(IGeometryPtr(part))))
+      return nullptr;
+  }
+  return multipatch;
+}
+
+HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
+                                                IJSONConverterGeometry* converter,
+                                                const recordset_params& params, TextView name,
+                                                IRow* row, IFields* fields,
+                                                const std::vector<int32_t>& positions,
+                                                const geometry_options* options) {
+  if (!writer || !converter || !row || !fields) return E_INVALIDARG;
+  int32_t count = 0;
+  RETURN_IF_FAILED(fields->get_FieldCount(&count));
+  RETURN_IF_FAILED(writer->StartObject(name));
+  RETURN_IF_FAILED(writer->StartObject(Names::gAttributesName));
+
+  IGeometryPtr shape;
+  bool geometryFound = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t position = positions.empty() ? i : positions[i];
+    IFieldPtr field;
+    RETURN_IF_FAILED(fields->get_Field(i, &field));
+    BString fieldName;
+    RETURN_IF_FAILED(field->get_Name(&fieldName));
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(position, &value));
+    RETURN_IF_FAILED(WriteAttribute(writer, params, field, fieldName, value, shape, geometryFound));
+  }
+  RETURN_IF_FAILED(writer->EndObject());
+
+  if (params.extentAsGeometry && params.writeGeometry) {
+    RETURN_IF_FAILED(WriteFeatureExtent(writer, converter, params, row));
+  } else if (params.writeGeometry && geometryFound && shape) {
+    IGeometryPtr written = shape;
+    if (options) RETURN_IF_FAILED(ReshapedGeometry(shape, *options, written));
+    RETURN_IF_FAILED(WriteShape(writer, converter, params, written));
+    if (params.writeCentroid) RETURN_IF_FAILED(WriteCentroid(writer, converter, written));
+  }
+  return writer->EndObject();
+}
+
+}  // namespace morvath

@@ -1,0 +1,81 @@
+#include "morvath/storage/sqlite/cursors/shape_index_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "morvath/model/errors/rows.h"
+#include "morvath/storage/sqlite/schema/table_directory.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath::sqlite {
+namespace {
+
+class ShapeIndex : public testing::Test {
+ protected:
+  void SetUp() override {
+    workspace_.CreateTable(u"Wells", {MakeOIDField(u"OBJECTID"),
+                                      MakeField(u"Name", qeltFieldTypeString, {.nullable = false}),
+                                      MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)});
+    workspace_.Close();
+    ASSERT_OK(database_.Open(workspace_.Path()));
+    ASSERT_OK(CreateShapeIndex(database_, u"Wells"));
+    TableDirectory tables(database_);
+    TableSchema schema;
+    ASSERT_OK(tables.Describe(u"Wells", schema));
+    writer_ = std::make_unique<ShapeIndexWriter>(database_, schema, 2);
+  }
+
+  int64_t Insert(const Variant& name, IGeometry* shape) {
+    RowWriter::Values values(3);
+    values[1] = name;
+    values[2] = Variant(shape);
+    int64_t id = -1;
+    last_ = writer_->Insert(values, id);
+    return id;
+  }
+
+  /// Each indexed row as "id:xmin,ymin", in the order of the ids; "NULL" for none.
+  std::string Indexed() const {
+    return workspace_.PlainSql(
+        "SELECT group_concat(id || ':' || minx || ',' || miny, ' ') FROM "
+        "(SELECT * FROM \"Wells$shapes\" ORDER BY id)");
+  }
+
+  TempWorkspace workspace_;
+  Database database_;
+  std::unique_ptr<ShapeIndexWriter> writer_;
+  HRESULT last_ = S_OK;
+};
+
+TEST_F(ShapeIndex, FollowsEveryInsertUpdateAndDelete) {
+  EXPECT_EQ(Insert(u"a", MakePoint(1, 2)), 1);
+  EXPECT_EQ(Insert(u"b", MakePoint(3, 4)), 2);
+  EXPECT_EQ(Insert(u"c", nullptr), 3);
+  EXPECT_EQ(Indexed(), "1:1.0,2.0 2:3.0,4.0");
+
+  RowWriter::Values moved(3);
+  moved[2] = Variant(MakePoint(5, 6));
+  ASSERT_OK(writer_->Update(2, moved));
+  RowWriter::Values renamed(3);
+  renamed[1] = Variant(u"d");  // the shape is not written, and so stays indexed
+  ASSERT_OK(writer_->Update(1, renamed));
+  EXPECT_EQ(Indexed(), "1:1.0,2.0 2:5.0,6.0");
+
+  RowWriter::Values cleared(3);
+  cleared[2] = Variant::Null();
+  ASSERT_OK(writer_->Update(1, cleared));
+  ASSERT_OK(writer_->Delete(2));
+  EXPECT_EQ(Indexed(), "NULL");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "1,3");
+}
+
+TEST_F(ShapeIndex, KeepsNoExtentOfARowThatWasRefused) {
+  Insert(Variant::Null(), MakePoint(1, 2));  // the name may not be null
+  EXPECT_TRUE(FAILED(last_));
+  EXPECT_EQ(Indexed(), "NULL");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells"), "0");
+}
+
+}  // namespace
+}  // namespace morvath::sqlite

@@ -143,6 +143,7 @@ TEST_P(NameLookups, FindNamesOfAnyKindOnlyWhereTheyLie) {
   using Found = std::vector<std::pair<String, int32_t>>;
   EXPECT_EQ(NamesOfAnyType({}, u"Roads"), (Found{{u"Roads", qeltDTFeatureClass}}));
   EXPECT_EQ(NamesOfAnyType(u"Hydro", u"Rivers"), (Found{{u"Rivers", qeltDTFeatureClass}}));
+  EXPECT_EQ(NamesOfAnyType(u"HYDRO", u"rivers").size(), 1u);
   // Roads lies at the top, so it is no child of Hydro.
   EXPECT_EQ(NamesOfAnyType(u"Hydro", u"Roads"), Found{});
   IEnumNamePtr names;

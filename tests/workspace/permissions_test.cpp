@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
@@ -11,6 +12,8 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -98,6 +101,38 @@ TEST(AlteringAStoredClass, ChangesItsRecord) {
   EXPECT_EQ(temp.PlainSql("SELECT EXTCLSID FROM KIV_ObjectClasses"), "NULL");
   ASSERT_OK(workspace.AlterInstanceCLSID(u"Owners", MakeUID(kObjectClass)));
   EXPECT_EQ(temp.PlainSql("SELECT CLSID FROM KIV_ObjectClasses"), ToUtf8(GuidToText(kObjectClass)));
+}
+
+/// A workspace whose datasets may not be deleted, apart from system and delta tables.
+class RestrictedWorkspace final : public Implements<sqlite::SqliteWorkspace> {
+ public:
+  RestrictedWorkspace() { restrictedDeletion_ = true; }
+};
+
+TEST(RestrictedDeletion, AllowsOnlySystemAndDeltaTables) {
+  const TempWorkspace temp;
+  auto workspace = MakeObject<RestrictedWorkspace>();
+  ASSERT_OK(workspace->put_ConnectionProperties(
+      MakePropertySet({{kDatabaseProperty, Variant(temp.Path())}})));
+  ASSERT_OK(workspace->put_PathName(temp.Path()));
+  ASSERT_OK(workspace->Connect());
+  const struct {
+    IDatasetNamePtr name;
+    bool deletable;
+  } cases[] = {
+      {NameOfKind(kTableNameClass, u"kiv_scratch"), true},
+      {NameOfKind(kTinNameClass, u"kiv_surface"), true},
+      {NameOfKind(kTableNameClass, u"Delta_12"), true},
+      {NameOfKind(kTinNameClass, u"DELTA_surface"), false},
+      {NameOfKind(kTableNameClass, u"Owners"), false},
+      {NameOfKind(kTableNameClass, u"KIV"), false},
+  };
+  for (const auto& [name, deletable] : cases) {
+    VARIANT_BOOL can = VARIANT_FALSE;
+    ASSERT_OK(workspace->CanDelete(INamePtr(name), &can));
+    EXPECT_EQ(can != VARIANT_FALSE, deletable) << ToUtf8(NameOf(name));
+  }
+  workspace->Disconnect();
 }
 
 INSTANTIATE_TEST_SUITE_P(, Permissions, testing::ValuesIn(kBothSchemaForms));

@@ -274,9 +274,12 @@ HRESULT FdbWorkspace::AddPerKindNamesOfAnyType(TextView container, TextView name
   if (!container.empty()) {
     // Only what lies in this feature dataset: a kind found elsewhere is not its child.
     const int32_t containerId = FeatureDatasetIdOf(container);
+    // The stored name, found without regard to case, since the id is read by the exact one.
     const auto inContainer = [&](TextView table) {
+      BString stored;
       int32_t datasetId = -1;
-      return KivCoreUtil::GetKivObjectFeatureDatasetID(this, table, name, &datasetId) == S_OK &&
+      return KivCoreUtil::GetKivObjectName(this, table, name, &stored) == S_OK &&
+             KivCoreUtil::GetKivObjectFeatureDatasetID(this, table, stored, &datasetId) == S_OK &&
              containerId >= 0 && datasetId == containerId;
     };
     if (is(qeltDTFeatureClass, &FdbWorkspace::GetTableOrFeatureClassNameExists) &&

@@ -101,6 +101,27 @@ TEST(WhereClauses, APairDropsOnlyWhatRepeatsTheFirst) {
   EXPECT_EQ(combined.View(), u"");
 }
 
+TEST(WhereClauses, ListsOfIdsAndTextsHaveOneFormForAnyLength) {
+  GUID guid = {};
+  guid.Data1 = 0xA;
+  BString clause;
+  ASSERT_EQ(KivCoreUtil::GetInClauseWithGlobalIDs(u"GID", std::vector<GUID>{guid}, &clause), S_OK);
+  EXPECT_EQ(clause.View(), u"GID = '{0000000A-0000-0000-0000-000000000000}'");
+  const std::vector<String> texts = {u"a1", u"it's", u"a1"};
+  ASSERT_EQ(KivCoreUtil::GetInClauseWithGlobalIDs(u"GID", texts, &clause), S_OK);
+  EXPECT_EQ(clause.View(), u"GID IN ( 'a1', 'it''s', 'a1' ) ");
+  ASSERT_EQ(KivCoreUtil::GetInClauseWithStrings(u"NAME", texts, u"N", &clause), S_OK);
+  EXPECT_EQ(clause.View(), u"NAME IN ( N'a1', N'it''s', N'a1' ) ");
+  const std::vector<int64_t> ids = {5, 9};
+  ASSERT_EQ(KivCoreUtil::GetInClauseWithObjectIDs(u"OID", ids, &clause), S_OK);
+  EXPECT_EQ(clause.View(), u"OID IN ( 5, 9 ) ");
+
+  EXPECT_EQ(KivCoreUtil::GetInClauseWithGlobalIDs(u"GID", std::vector<GUID>{}, nullptr), S_FALSE);
+  EXPECT_EQ(KivCoreUtil::GetInClauseWithStrings(u"NAME", {}, u"", nullptr), S_FALSE);
+  EXPECT_EQ(KivCoreUtil::GetInClauseWithObjectIDs(u"OID", ids, nullptr), E_POINTER);
+  EXPECT_EQ(KivCoreUtil::GetInClauseWithStrings(u"NAME", texts, u"", nullptr), E_POINTER);
+}
+
 /// A cursor that hands out its rows and then fails.
 class FailingCursor : public Implements<ICursor> {
  public:

@@ -1,0 +1,821 @@
+#include "morvath/inmemory/class/record_store.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "morvath/formats/shapes/shape_compressor.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/streams/blob_stream.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/datetime_helper.h"
+
+namespace morvath {
+namespace {
+
+constexpr uint32_t kTimestampOffsetBytes = 10;
+
+/// Bytes of the payload that a variant type tag selects; -1 for a text or an object, whose
+/// payload states its length.
+int32_t FixedPayloadSize(uint16_t tag) {
+  switch (tag) {
+    case VT_I2:
+    case VT_BOOL:
+      return 2;
+    case VT_I4:
+    case VT_R4:
+      return 4;
+    case VT_R8:
+    case VT_I8:
+    case VT_DATE:
+      return 8;
+    case VT_UI1:
+      return 1;
+    case VT_BSTR:
+    case VT_UNKNOWN:
+      return -1;
+    default:
+      return 0;
+  }
+}
+
+template <class Number>
+void Append(std::vector<uint8_t>& image, Number value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  image.insert(image.end(), bytes, bytes + sizeof(Number));
+}
+
+void AppendBytes(std::vector<uint8_t>& image, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  image.insert(image.end(), bytes, bytes + size);
+}
+
+template <class Number>
+Number Read(const uint8_t* bytes) {
+  Number value;
+  std::memcpy(&value, bytes, sizeof(Number));
+  return value;
+}
+
+/// Reads an image front to back; every read is checked against its end.
+class ImageReader {
+ public:
+  explicit ImageReader(std::span<const uint8_t> image) : image_(image) {}
+
+  template <class Number>
+  bool Take(Number& value) {
+    if (image_.size() - position_ < sizeof(Number)) return false;
+    value = Read<Number>(image_.data() + position_);
+    position_ += sizeof(Number);
+    return true;
+  }
+  bool Skip(size_t size, std::span<const uint8_t>* bytes = nullptr) {
+    if (image_.size() - position_ < size) return false;
+    if (bytes) *bytes = image_.subspan(position_, size);
+    position_ += size;
+    return true;
+  }
+  size_t Position() const { return position_; }
+
+ private:
+  std::span<const uint8_t> image_;
+  size_t position_ = 0;
+};
+
+/// The payload of a tagged value that starts at the reader: its bytes, after any length word.
+bool TakePayload(ImageReader& reader, uint16_t tag, std::span<const uint8_t>& payload) {
+  int32_t fixed = FixedPayloadSize(tag);
+  if (fixed >= 0) return reader.Skip(fixed, &payload);
+  uint32_t count = 0;
+  if (!reader.Take(count)) return false;
+  return reader.Skip(tag == VT_BSTR ? size_t{count} * 2 : size_t{count}, &payload);
+}
+
+DATE NormaliseToMilliseconds(DATE date) {
+  SYSTEMTIME parts = DatetimeHelper::FromOADate(date);
+  return DatetimeHelper::ToOADate(parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute,
+                                  parts.wSecond, parts.wMilliseconds);
+}
+
+/// A time of day on day 0, rounded to the second; 23:59:59.5 and later is midnight.
+DATE NormaliseTimeOnly(DATE date) {
+  SYSTEMTIME parts = DatetimeHelper::FromOADate(date);
+  int32_t second = parts.wSecond + (parts.wMilliseconds >= 500 ? 1 : 0);
+  return DatetimeHelper::ToOADate(parts.wHour, parts.wMinute, second, 0);
+}
+
+}  // namespace
+
+RecordStore::RecordStore(RecordStoreHost& host) : host_(host) {
+  shapeBuffer_.reserve(1024);
+  exportBuffer_.reserve(1024);
+  imageBuffer_.reserve(10240);
+  oldImage_.reserve(10240);
+}
+
+RecordStore::~RecordStore() { DeleteAllRecords(); }
+
+HRESULT RecordStore::SetLayout(RecordLayout layout) {
+  if (GetRowCount() != 0) return E_FAIL;
+  auto count = static_cast<int32_t>(layout.fieldTypes.size());
+  if (layout.oidIndex < 0 || layout.oidIndex >= count || layout.shapeIndex >= count) {
+    return E_INVALIDARG;
+  }
+  layout_ = std::move(layout);
+  RebuildDatetimeFieldIndexAndTypeMap();
+  return S_OK;
+}
+
+void RecordStore::SetShapeCompression(const ShapeCompressor* compressor, bool on, bool multiPatch) {
+  compressor_ = compressor;
+  compressionOn_ = on;
+  multiPatch_ = multiPatch;
+}
+
+void RecordStore::RebuildDatetimeFieldIndexAndTypeMap() {
+  datetimeFields_.clear();
+  for (size_t index = 0; index < layout_.fieldTypes.size(); ++index) {
+    qeltFieldType type = layout_.fieldTypes[index];
+    if (type == qeltFieldTypeDate || type == qeltFieldTypeDateOnly ||
+        type == qeltFieldTypeTimeOnly) {
+      datetimeFields_.emplace(static_cast<int32_t>(index), type);
+    }
+  }
+}
+
+void RecordStore::FreeRecord(RowRecord_st* record) {
+  if (!record) return;
+  if (record->swapNumber == -1) FreeStorageBuffer(record->buffer);
+  record->buffer = nullptr;
+}
+
+int32_t RecordStore::ValueIndex(std::span<const int32_t> fieldMap, int32_t field) const {
+  if (fieldMap.empty()) return field;
+  return static_cast<size_t>(field) < fieldMap.size() ? fieldMap[field] : -1;
+}
+
+HRESULT RecordStore::CheckOID(int64_t oid) const {
+  if (layout_.oid64) return S_OK;
+  if (oid >= std::numeric_limits<int32_t>::min() && oid <= std::numeric_limits<int32_t>::max()) {
+    return S_OK;
+  }
+  LogOIDConversionError(oid);
+  return kErrorTableObjectIdTooLarge;
+}
+
+HRESULT RecordStore::GetRecordByOID(int64_t oid, RowRecord_st** record) const {
+  if (!record) return E_POINTER;
+  *record = nullptr;
+  auto found = byOid_.find(oid);
+  if (found == byOid_.end()) return kErrorRowNotFound;
+  *record = found->second;
+  return S_OK;
+}
+
+HRESULT RecordStore::GetRowIDs(IFIDSet** ids) const {
+  if (!ids) return E_POINTER;
+  *ids = nullptr;
+  auto set = CreateObject<IFIDSet>(kFIDSetClass);
+  if (!set) return E_OUTOFMEMORY;
+  HRESULT result = S_OK;
+  live_.ForEach([&](RowRecord_st* record) {
+    result = set->Add(record->oid);
+    return SUCCEEDED(result);
+  });
+  RETURN_IF_FAILED(result);
+  *ids = set.Detach();
+  return S_OK;
+}
+
+HRESULT RecordStore::GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids) {
+  if (!ids) return E_POINTER;
+  *ids = nullptr;
+  if (layout_.shapeIndex < 0) return E_FAIL;
+  auto set = CreateObject<IFIDSet>(kFIDSetClass);
+  if (!set) return E_OUTOFMEMORY;
+  if (envelope) {
+    WKSEnvelope area;
+    RETURN_IF_FAILED(envelope->QueryWKSCoords(&area));
+    HRESULT result = S_OK;
+    StorageBuffer_st shape;
+    live_.ForEach([&](RowRecord_st* record) {
+      result = GetShapeBufferFromRowBuffer(record, &shape);
+      if (FAILED(result)) return false;
+      std::span<const uint8_t> stored(shape.data, shape.length);
+      if (stored.empty() || (stored.size() == 2 && stored[0] == 0 && stored[1] == 0)) return true;
+      WKSEnvelope extent;
+      result = host_.StoredShapeEnvelope(stored, extent);
+      if (FAILED(result)) return false;
+      bool disjoint = extent.IsEmpty() || area.IsEmpty() || extent.XMax < area.XMin ||
+                      extent.XMin > area.XMax || extent.YMax < area.YMin || extent.YMin > area.YMax;
+      if (!disjoint) result = set->Add(record->oid);
+      return SUCCEEDED(result);
+    });
+    std::free(shape.data);
+    RETURN_IF_FAILED(result);
+  }
+  *ids = set.Detach();
+  return S_OK;
+}
+
+std::vector<int64_t> RecordStore::IDsInRange(int64_t first, int64_t last) const {
+  std::vector<int64_t> ids;
+  if (first > last) return ids;
+  for (auto it = byOid_.lower_bound(first); it != byOid_.end() && it->first <= last; ++it) {
+    ids.push_back(it->first);
+  }
+  return ids;
+}
+
+HRESULT RecordStore::RecordEnum(RecordEnumState& state, IFIDSet* ids) const {
+  state.ids.clear();
+  state.position = 0;
+  if (!ids) {
+    state.ids.reserve(byOid_.size());
+    for (const auto& [oid, record] : byOid_) state.ids.push_back(oid);
+    return S_OK;
+  }
+  RETURN_IF_FAILED(ids->Reset());
+  int64_t count = 0;
+  RETURN_IF_FAILED(ids->Count(&count));
+  if (count > std::numeric_limits<int32_t>::max()) {
+    LogCountConversionError(count);
+    state.position = -1;
+    return kErrorObjectIdOverflow;
+  }
+  state.ids.reserve(static_cast<size_t>(count));
+  for (;;) {
+    int64_t oid = -1;
+    HRESULT next = ids->Next(&oid);
+    RETURN_IF_FAILED(next);
+    if (next == S_FALSE) break;
+    if (HRESULT range = CheckOID(oid); FAILED(range)) {
+      state.position = -1;
+      return range;
+    }
+    state.ids.push_back(oid);
+  }
+  return S_OK;
+}
+
+HRESULT RecordStore::NextRecordEnum(RecordEnumState& state, int64_t* oid,
+                                    std::span<tagFieldValue> values,
+                                    std::span<const int32_t> fieldMap, IGeometry* geometry,
+                                    IBlobStream* blobStream) {
+  if (!oid) return E_POINTER;
+  while (state.position >= 0 && static_cast<size_t>(state.position) < state.ids.size()) {
+    int64_t candidate = state.ids[static_cast<size_t>(state.position)];
+    HRESULT result = GetValues(candidate, values, fieldMap, geometry, blobStream);
+    if (result == kErrorRowNotFound) {
+      ++state.position;
+      continue;
+    }
+    RETURN_IF_FAILED(result);
+    *oid = candidate;
+    ++state.position;
+    return S_OK;
+  }
+  state.position = -1;
+  return S_FALSE;
+}
+
+HRESULT RecordStore::GetValues(int64_t oid, std::span<tagFieldValue> values,
+                               std::span<const int32_t> fieldMap, IGeometry* geometry,
+                               IBlobStream* blobStream) {
+  RowRecord_st* record = nullptr;
+  RETURN_IF_FAILED(GetRecordByOID(oid, &record));
+  return ReadRecord(record, values, fieldMap, geometry, blobStream);
+}
+
+HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
+                               std::span<const int32_t> fieldMap) {
+  RowRecord_st* record = nullptr;
+  RETURN_IF_FAILED(GetRecordByOID(oid, &record));
+  if (host_.IsEditing()) RETURN_IF_FAILED(host_.LogChange(nullptr, oid, kRecordChangeUpdate));
+  return WriteRecord(values, record, fieldMap);
+}
+
+HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
+                                         std::span<const int32_t> fieldMap, int64_t oid) {
+  RETURN_IF_FAILED(CheckOID(oid));
+  if (byOid_.contains(oid)) return kErrorRowAlreadyExists;
+  int32_t oidEntry = ValueIndex(fieldMap, layout_.oidIndex);
+  if (oidEntry < 0 || static_cast<size_t>(oidEntry) >= values.size()) return E_INVALIDARG;
+
+  RowRecord_st* record = live_.Allocate();
+  if (!record) return E_OUTOFMEMORY;
+  auto discard = [&](HRESULT failure) {
+    FreeRecord(record);
+    live_.Free(record);
+    return failure;
+  };
+
+  VARIANT& idValue = values[oidEntry].value;
+  VariantClear(&idValue);
+  if (layout_.oid64) {
+    idValue.vt = VT_I8;
+    idValue.llVal = oid;
+  } else {
+    idValue.vt = VT_I4;
+    idValue.lVal = static_cast<int32_t>(oid);
+  }
+  if (HRESULT written = WriteRecord(values, record, fieldMap); FAILED(written)) {
+    return discard(written);
+  }
+  if (host_.IsEditing()) {
+    if (HRESULT logged = host_.LogChange(nullptr, oid, kRecordChangeInsert); FAILED(logged)) {
+      return discard(logged);
+    }
+  }
+  try {
+    byOid_.emplace(oid, record);
+  } catch (const std::bad_alloc&) {
+    return discard(E_OUTOFMEMORY);
+  }
+  RaiseHighestOID(oid);
+  return S_OK;
+}
+
+HRESULT RecordStore::InsertRecord(std::span<tagFieldValue> values,
+                                  std::span<const int32_t> fieldMap, int64_t* oid) {
+  if (!oid) return E_POINTER;
+  *oid = -1;
+  int64_t next = highestOid_ + 1;
+  RETURN_IF_FAILED(InsertRecordWithOID(values, fieldMap, next));
+  *oid = next;
+  return S_OK;
+}
+
+RowRecord_st* RecordStore::CopyToUndoPool(const RowRecord_st& record) {
+  RowRecord_st* copy = undo_.Allocate(&record);
+  if (!copy) return nullptr;
+  copy->buffer = nullptr;
+  if (!record.buffer) return copy;
+  StorageBuffer_st* buffer = CreateStorageBuffer();
+  if (!buffer || FAILED(ResizeStorageBuffer(buffer, record.buffer->length))) {
+    FreeStorageBuffer(buffer);
+    undo_.Free(copy);
+    return nullptr;
+  }
+  if (record.buffer->length > 0) {
+    std::memcpy(buffer->data, record.buffer->data, record.buffer->length);
+  }
+  buffer->length = record.buffer->length;
+  copy->buffer = buffer;
+  return copy;
+}
+
+void RecordStore::FreeUndoRecord(RowRecord_st* saved) {
+  if (!saved) return;
+  FreeRecord(saved);
+  undo_.Free(saved);
+}
+
+HRESULT RecordStore::DeleteRecord(int64_t oid) {
+  auto found = byOid_.find(oid);
+  if (found == byOid_.end()) return kErrorRowNotFound;
+  RowRecord_st* record = found->second;
+  if (host_.IsEditing()) {
+    // The undo copy takes the image over, so nothing is copied.
+    RowRecord_st* copy = undo_.Allocate(record);
+    if (!copy) return E_OUTOFMEMORY;
+    if (HRESULT logged = host_.LogChange(copy, -1, kRecordChangeDelete); FAILED(logged)) {
+      copy->buffer = nullptr;
+      undo_.Free(copy);
+      return logged;
+    }
+    record->buffer = nullptr;
+  } else {
+    FreeRecord(record);
+  }
+  byOid_.erase(found);
+  live_.Free(record);
+  return S_OK;
+}
+
+HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {
+  if (!saved) return E_POINTER;
+  if (byOid_.contains(saved->oid)) return kErrorRowAlreadyExists;
+  RowRecord_st* record = live_.Allocate(saved);
+  if (!record) return E_OUTOFMEMORY;
+  try {
+    byOid_.emplace(record->oid, record);
+  } catch (const std::bad_alloc&) {
+    record->buffer = nullptr;
+    live_.Free(record);
+    return E_OUTOFMEMORY;
+  }
+  saved->buffer = nullptr;
+  undo_.Free(saved);
+  RaiseHighestOID(record->oid);
+  return S_OK;
+}
+
+void RecordStore::DeleteAllRecords() {
+  live_.ForEach([](RowRecord_st* record) {
+    FreeRecord(record);
+    return true;
+  });
+  undo_.ForEach([](RowRecord_st* record) {
+    FreeRecord(record);
+    return true;
+  });
+  byOid_.clear();
+  live_.Clear();
+  undo_.Clear();
+}
+
+HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,
+                                                 StorageBuffer_st* buffer) const {
+  if (!record || !buffer) return E_POINTER;
+  if (layout_.shapeIndex < 0) return S_FALSE;
+  if (!record->buffer) return E_FAIL;
+  ImageReader reader({record->buffer->data, static_cast<size_t>(record->buffer->length)});
+  uint32_t length = 0;
+  std::span<const uint8_t> stored;
+  if (!reader.Skip(layout_.oid64 ? 8 : 4) || !reader.Take(length) ||
+      !reader.Skip(length, &stored)) {
+    return E_FAIL;
+  }
+  RETURN_IF_FAILED(ResizeStorageBuffer(buffer, static_cast<int32_t>(length)));
+  if (length > 0) std::memcpy(buffer->data, stored.data(), length);
+  buffer->length = static_cast<int32_t>(length);
+  return S_OK;
+}
+
+// ---- Writing an image -------------------------------------------------------------------------
+
+HRESULT RecordStore::BuildStoredShape(IGeometry* shape) {
+  VARIANT_BOOL empty = VARIANT_FALSE;
+  RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
+  if (empty == VARIANT_TRUE) {
+    shapeBuffer_.assign(2, 0);
+    return S_OK;
+  }
+  IShapeBufferPtr exporter(shape);
+  if (!exporter) return kErrorGeometryTypeNotSupported;
+  bool compress = compressor_ && compressionOn_;
+  int32_t flags = !compress     ? kShapeExportPlain
+                  : multiPatch_ ? kShapeExportMultiPatchToCompress
+                                : kShapeExportToCompress;
+  int32_t size = 0;
+  RETURN_IF_FAILED(exporter->get_ShapeSize(flags, &size));
+  if (size < 0) return E_FAIL;
+  std::vector<uint8_t>& target = compress ? exportBuffer_ : shapeBuffer_;
+  target.resize(static_cast<size_t>(size));
+  int32_t written = 0;
+  RETURN_IF_FAILED(exporter->ExportToShape(flags, size, target.data(), &written));
+  target.resize(static_cast<size_t>(written));
+  // The vector form grows the stream to what the shape needs, however its varints fall.
+  if (compress) RETURN_IF_FAILED(compressor_->Compress(exportBuffer_, shapeBuffer_));
+  if (shapeBuffer_.size() % 2 != 0) shapeBuffer_.push_back(0);
+  return S_OK;
+}
+
+bool RecordStore::SliceImage(std::span<const uint8_t> image,
+                             std::vector<FieldSlice>& slices) const {
+  slices.assign(layout_.fieldTypes.size(), FieldSlice{});
+  ImageReader reader(image);
+  if (!reader.Skip(layout_.oid64 ? 8 : 4)) return false;
+  if (layout_.shapeIndex >= 0) {
+    uint32_t length = 0;
+    if (!reader.Take(length) || !reader.Skip(length)) return false;
+  }
+  for (size_t field = 0; field < slices.size(); ++field) {
+    if (static_cast<int32_t>(field) == layout_.oidIndex ||
+        static_cast<int32_t>(field) == layout_.shapeIndex) {
+      continue;
+    }
+    size_t start = reader.Position();
+    uint16_t tag = 0;
+    std::span<const uint8_t> payload;
+    if (!reader.Take(tag) || !TakePayload(reader, tag, payload)) return false;
+    slices[field] = {start, reader.Position() - start};
+  }
+  return true;
+}
+
+void RecordStore::AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image) {
+  Append<uint16_t>(image, value.vt);
+  switch (value.vt) {
+    case VT_I2:
+    case VT_BOOL:
+      Append(image, value.iVal);
+      return;
+    case VT_I4:
+      Append(image, value.lVal);
+      return;
+    case VT_R4:
+      Append(image, value.fltVal);
+      return;
+    case VT_R8:
+      Append(image, value.dblVal);
+      return;
+    case VT_I8:
+      Append(image, value.llVal);
+      return;
+    case VT_UI1:
+      Append(image, value.bVal);
+      return;
+    case VT_DATE: {
+      DATE date = value.date;
+      auto kind = datetimeFields_.find(field);
+      if (kind != datetimeFields_.end()) {
+        switch (kind->second) {
+          case qeltFieldTypeDateOnly:
+            date = DatetimeHelper::RoundOrTruncate(
+                date, DatetimeHelper::RoundOrTruncateType::kTruncateToDate);
+            break;
+          case qeltFieldTypeTimeOnly:
+            date = NormaliseTimeOnly(date);
+            break;
+          default:
+            date = NormaliseToMilliseconds(date);
+            break;
+        }
+      }
+      Append(image, date);
+      return;
+    }
+    case VT_BSTR: {
+      uint32_t count = SysStringLen(value.bstrVal);
+      Append(image, count);
+      AppendBytes(image, value.bstrVal, size_t{count} * 2);
+      return;
+    }
+    case VT_UNKNOWN:
+      break;
+    default:
+      return;
+  }
+  if (IMemoryBlobStreamPtr memory{value.punkVal}) {
+    uint8_t* bytes = nullptr;
+    uint32_t size = 0;
+    if (FAILED(memory->get_Memory(&bytes, &size)) || !bytes) size = 0;
+    Append(image, size);
+    AppendBytes(image, bytes, size);
+  } else if (ITimestampOffsetPtr timestamp{value.punkVal}) {
+    DATE date = 0;
+    int16_t offset = 0;
+    timestamp->get_DateTime(&date);
+    timestamp->get_Offset(&offset);
+    Append(image, kTimestampOffsetBytes);
+    Append(image, NormaliseToMilliseconds(date));
+    Append(image, offset);
+  } else if (IBlobStreamPtr blob{value.punkVal}) {
+    uint32_t size = 0;
+    if (FAILED(blob->get_Size(&size))) size = 0;
+    size_t lengthAt = image.size();
+    Append(image, size);
+    size_t start = image.size();
+    image.resize(start + size);
+    uint32_t read = 0;
+    blob->Seek(0, STREAM_SEEK_SET, nullptr);
+    if (size > 0 && FAILED(blob->Read(image.data() + start, size, &read))) read = 0;
+    image.resize(start + read);
+    std::memcpy(image.data() + lengthAt, &read, sizeof read);
+  } else {
+    Append<uint32_t>(image, 0);
+  }
+}
+
+HRESULT RecordStore::WriteRecord(std::span<tagFieldValue> values, RowRecord_st* record,
+                                 std::span<const int32_t> fieldMap) {
+  if (!record) return E_POINTER;
+  auto fieldCount = static_cast<int32_t>(layout_.fieldTypes.size());
+
+  bool partial = false;
+  if (!fieldMap.empty() && record->buffer && record->buffer->length > 0) {
+    for (int32_t field = 0; field < fieldCount; ++field) {
+      if (ValueIndex(fieldMap, field) < 0) partial = true;
+    }
+  }
+  if (partial) {
+    oldImage_.assign(record->buffer->data, record->buffer->data + record->buffer->length);
+    if (!SliceImage(oldImage_, oldSlices_)) return E_FAIL;
+  }
+  auto given = [&](int32_t field) -> const VARIANT* {
+    int32_t entry = ValueIndex(fieldMap, field);
+    if (entry < 0) return nullptr;
+    if (static_cast<size_t>(entry) >= values.size()) return nullptr;
+    return &values[entry].value;
+  };
+
+  const VARIANT* idValue = given(layout_.oidIndex);
+  if (!idValue) return E_INVALIDARG;
+  int64_t oid = layout_.oid64 ? idValue->llVal : idValue->lVal;
+  if (idValue->vt == VT_I4) oid = idValue->lVal;
+
+  IGeometryPtr shape;
+  if (layout_.shapeIndex >= 0) {
+    const VARIANT* shapeValue = given(layout_.shapeIndex);
+    if (!shapeValue && !partial) return E_INVALIDARG;
+    if (shapeValue && shapeValue->vt == VT_UNKNOWN) shape = IGeometryPtr(shapeValue->punkVal);
+    if (shape) {
+      RETURN_IF_FAILED(BuildStoredShape(shape.Get()));
+      RETURN_IF_FAILED(host_.ExpandExtent(shape.Get()));
+    }
+  }
+
+  std::vector<uint8_t>& image = imageBuffer_;
+  image.clear();
+  if (layout_.oid64) {
+    Append(image, oid);
+  } else {
+    Append(image, static_cast<int32_t>(oid));
+  }
+  if (layout_.shapeIndex >= 0) {
+    if (!given(layout_.shapeIndex)) {
+      // The old image begins with the id, then the shape's length and bytes.
+      size_t idSize = layout_.oid64 ? 8 : 4;
+      uint32_t length = Read<uint32_t>(oldImage_.data() + idSize);
+      AppendBytes(image, oldImage_.data() + idSize, 4 + size_t{length});
+    } else if (shape) {
+      Append(image, static_cast<uint32_t>(shapeBuffer_.size()));
+      AppendBytes(image, shapeBuffer_.data(), shapeBuffer_.size());
+    } else {
+      Append<uint32_t>(image, 0);
+    }
+  }
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    if (field == layout_.oidIndex || field == layout_.shapeIndex) continue;
+    const VARIANT* value = given(field);
+    if (value) {
+      AppendValue(field, *value, image);
+    } else if (partial) {
+      const FieldSlice& slice = oldSlices_[field];
+      AppendBytes(image, oldImage_.data() + slice.offset, slice.size);
+    } else {
+      return E_INVALIDARG;
+    }
+  }
+  if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return E_OUTOFMEMORY;
+  }
+
+  bool created = false;
+  if (!record->buffer) {
+    record->buffer = CreateStorageBuffer();
+    if (!record->buffer) return E_OUTOFMEMORY;
+    created = true;
+  }
+  if (HRESULT grown = ResizeStorageBuffer(record->buffer, static_cast<int32_t>(image.size()));
+      FAILED(grown)) {
+    if (created) {
+      FreeStorageBuffer(record->buffer);
+      record->buffer = nullptr;
+    }
+    return grown;
+  }
+  if (!image.empty()) std::memcpy(record->buffer->data, image.data(), image.size());
+  record->buffer->length = static_cast<int32_t>(image.size());
+  record->oid = oid;
+  return S_OK;
+}
+
+// ---- Reading an image -------------------------------------------------------------------------
+
+HRESULT RecordStore::ReadShape(RowRecord_st* record, std::span<const uint8_t> stored,
+                               VARIANT& entry, IGeometry* geometry) {
+  VariantClear(&entry);
+  if (stored.empty()) {
+    entry.vt = VT_NULL;
+    return S_OK;
+  }
+  IGeometryPtr shape;
+  HRESULT unpacked = host_.UnpackShape(stored, record->fresh != 0, geometry, &shape);
+  record->fresh = 0;
+  RETURN_IF_FAILED(unpacked);
+  entry.vt = VT_UNKNOWN;
+  entry.punkVal = IUnknownPtr(shape.Get()).Detach();
+  return S_OK;
+}
+
+HRESULT RecordStore::ReadObject(int32_t field, std::span<const uint8_t> payload, VARIANT& entry,
+                                IBlobStream* blobStream) {
+  if (layout_.fieldTypes[field] == qeltFieldTypeTimestampOffset) {
+    if (payload.size() < kTimestampOffsetBytes) return E_FAIL;
+    auto timestamp = CreateObject<ITimestampOffset>(kTimestampOffsetClass);
+    if (!timestamp) return REGDB_E_CLASSNOTREG;
+    RETURN_IF_FAILED(timestamp->put_DateTime(Read<double>(payload.data())));
+    RETURN_IF_FAILED(timestamp->put_Offset(Read<int16_t>(payload.data() + 8)));
+    entry.vt = VT_UNKNOWN;
+    entry.punkVal = IUnknownPtr(timestamp.Get()).Detach();
+    return S_OK;
+  }
+  IBlobStreamPtr blob(blobStream);
+  if (!blob) {
+    auto memory = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+    if (!memory) return REGDB_E_CLASSNOTREG;
+    RETURN_IF_FAILED(memory->ImportFromMemory(payload.data(), payload.size()));
+    blob = IBlobStreamPtr(memory.Get());
+  } else if (IMemoryBlobStreamPtr memory{blob.Get()}) {
+    RETURN_IF_FAILED(memory->ImportFromMemory(payload.data(), payload.size()));
+  } else {
+    RETURN_IF_FAILED(blob->SetSize(0));
+    RETURN_IF_FAILED(blob->Seek(0, STREAM_SEEK_SET, nullptr));
+    uint32_t written = 0;
+    RETURN_IF_FAILED(blob->Write(payload.data(), payload.size(), &written));
+    RETURN_IF_FAILED(blob->Seek(0, STREAM_SEEK_SET, nullptr));
+  }
+  entry.vt = VT_UNKNOWN;
+  entry.punkVal = IUnknownPtr(blob.Get()).Detach();
+  return S_OK;
+}
+
+HRESULT RecordStore::ReadRecord(RowRecord_st* record, std::span<tagFieldValue> values,
+                                std::span<const int32_t> fieldMap, IGeometry* geometry,
+                                IBlobStream* blobStream) {
+  if (!record || !record->buffer) return E_POINTER;
+  auto entryOf = [&](int32_t field) -> VARIANT* {
+    int32_t entry = ValueIndex(fieldMap, field);
+    if (entry < 0 || static_cast<size_t>(entry) >= values.size()) return nullptr;
+    return &values[entry].value;
+  };
+  ImageReader reader({record->buffer->data, static_cast<size_t>(record->buffer->length)});
+
+  int64_t oid = 0;
+  if (layout_.oid64) {
+    if (!reader.Take(oid)) return E_FAIL;
+  } else {
+    int32_t narrow = 0;
+    if (!reader.Take(narrow)) return E_FAIL;
+    oid = narrow;
+  }
+  if (VARIANT* entry = entryOf(layout_.oidIndex)) {
+    VariantClear(entry);
+    if (layout_.oid64) {
+      entry->vt = VT_I8;
+      entry->llVal = oid;
+    } else {
+      entry->vt = VT_I4;
+      entry->lVal = static_cast<int32_t>(oid);
+    }
+  }
+  if (layout_.shapeIndex >= 0) {
+    uint32_t length = 0;
+    std::span<const uint8_t> stored;
+    if (!reader.Take(length) || !reader.Skip(length, &stored)) return E_FAIL;
+    if (VARIANT* entry = entryOf(layout_.shapeIndex)) {
+      RETURN_IF_FAILED(ReadShape(record, stored, *entry, geometry));
+    }
+  }
+  auto fieldCount = static_cast<int32_t>(layout_.fieldTypes.size());
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    if (field == layout_.oidIndex || field == layout_.shapeIndex) continue;
+    uint16_t tag = 0;
+    std::span<const uint8_t> payload;
+    if (!reader.Take(tag) || !TakePayload(reader, tag, payload)) return E_FAIL;
+    VARIANT* entry = entryOf(field);
+    if (!entry) continue;
+    VariantClear(entry);
+    if (tag < VT_I2 || tag > VT_I8 || FixedPayloadSize(tag) == 0) {
+      entry->vt = VT_NULL;
+      continue;
+    }
+    switch (tag) {
+      case VT_I2:
+      case VT_BOOL:
+        entry->iVal = Read<int16_t>(payload.data());
+        break;
+      case VT_I4:
+        entry->lVal = Read<int32_t>(payload.data());
+        break;
+      case VT_R4:
+        entry->fltVal = Read<float>(payload.data());
+        break;
+      case VT_R8:
+      case VT_DATE:
+      case VT_I8:
+        entry->llVal = Read<int64_t>(payload.data());
+        break;
+      case VT_UI1:
+        entry->bVal = payload[0];
+        break;
+      case VT_BSTR: {
+        std::vector<char16_t> text(payload.size() / 2);
+        if (!text.empty()) std::memcpy(text.data(), payload.data(), text.size() * 2);
+        entry->bstrVal = text.empty() ? nullptr : SysAllocStringLen(text.data(), text.size());
+        if (!text.empty() && !entry->bstrVal) return E_OUTOFMEMORY;
+        break;
+      }
+      case VT_UNKNOWN:
+        RETURN_IF_FAILED(ReadObject(field, payload, *entry, blobStream));
+        continue;
+    }
+    entry->vt = tag;
+  }
+  return S_OK;
+}
+
+}  // namespace morvath

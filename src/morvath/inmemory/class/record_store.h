@@ -1,0 +1,177 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "morvath/inmemory/class/record_pool.h"
+#include "morvath/model/enums/field_types.h"
+#include "morvath/model/geometry/wks.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/platform/com/com_ptr.h"
+
+namespace morvath {
+
+class ShapeCompressor;
+struct IBlobStream;
+struct IEnvelope;
+struct IFIDSet;
+struct IGeometry;
+
+/// What a record image holds, by field.
+struct RecordLayout {
+  std::vector<qeltFieldType> fieldTypes;  ///< one for each field of the class, in field order
+  int32_t oidIndex = -1;
+  int32_t shapeIndex = -1;  ///< -1 for a table
+  bool oid64 = false;       ///< object ids take 8 bytes in the image, else 4
+};
+
+/// What the record store asks of the class that holds it.
+class RecordStoreHost {
+ public:
+  virtual ~RecordStoreHost() = default;
+
+  /// Whether changes go to the undo log.
+  virtual bool IsEditing() const = 0;
+  /// Notes a change before the store carries it out: `saved` is a record of the undo pool that the
+  /// log then owns (null for an insertion or an update), `kind` one of the `kRecordChange…`. A
+  /// failure refuses the change.
+  virtual HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) = 0;
+  /// Turns a stored shape into a geometry: into `target` when one is given, else a new one.
+  /// `fresh` is the record's flag, which the store clears afterwards.
+  virtual HRESULT UnpackShape(std::span<const uint8_t> stored, bool fresh, IGeometry* target,
+                              IGeometry** shape) = 0;
+  /// The extent of a stored shape that is not empty.
+  virtual HRESULT StoredShapeEnvelope(std::span<const uint8_t> stored, WKSEnvelope& extent) = 0;
+  /// Grows the class's extent by a shape that was written.
+  virtual HRESULT ExpandExtent(IGeometry* shape) = 0;
+};
+
+inline constexpr int32_t kRecordChangeUpdate = 1;
+inline constexpr int32_t kRecordChangeInsert = 2;
+inline constexpr int32_t kRecordChangeDelete = 3;
+
+/// The rows of an in-memory class as records keyed by object id: each an object id with the byte
+/// image of the other values, in record slots, with an ordered index by id. Values come and go as
+/// arrays of `tagFieldValue`; a field map, when given, holds for each field of the class its entry
+/// in the array, or -1 for a field that is not given. Without a map field i is entry i.
+class RecordStore {
+ public:
+  explicit RecordStore(RecordStoreHost& host);
+  ~RecordStore();
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  /// Sets the fields of the images. Only while the store is empty.
+  HRESULT SetLayout(RecordLayout layout);
+  const RecordLayout& Layout() const { return layout_; }
+  /// Shapes are stored compressed by `compressor` while `on` is true; the compressor stays the
+  /// caller's. `multiPatch` chooses the multipatch export.
+  void SetShapeCompression(const ShapeCompressor* compressor, bool on, bool multiPatch);
+
+  int32_t GetRowCount() const { return live_.UsedCount(); }
+  int64_t HighestOID() const { return highestOid_; }
+  /// Lets `InsertRecord` count from 1 again.
+  void ResetOIDs() { highestOid_ = 0; }
+  void RaiseHighestOID(int64_t oid) { highestOid_ = std::max(highestOid_, oid); }
+
+  HRESULT GetRecordByOID(int64_t oid, RowRecord_st** record) const;
+  /// Every object id, in slot order.
+  HRESULT GetRowIDs(IFIDSet** ids) const;
+  /// The ids of the records whose shape is not empty and whose extent meets `envelope`; an empty
+  /// set for a null envelope. E_FAIL for a table.
+  HRESULT GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids);
+  /// The ids from `first` to `last`, both included, in ascending order.
+  std::vector<int64_t> IDsInRange(int64_t first, int64_t last) const;
+
+  /// Ids to visit, fixed when the enumeration starts.
+  struct RecordEnumState {
+    std::vector<int64_t> ids;
+    int64_t position = -1;  ///< -1 when finished
+  };
+  /// All records in ascending id order, or those of `ids` in its order.
+  HRESULT RecordEnum(RecordEnumState& state, IFIDSet* ids) const;
+  /// S_FALSE at the end. Ids that are gone meanwhile are skipped.
+  HRESULT NextRecordEnum(RecordEnumState& state, int64_t* oid, std::span<tagFieldValue> values,
+                         std::span<const int32_t> fieldMap, IGeometry* geometry,
+                         IBlobStream* blobStream);
+
+  HRESULT GetValues(int64_t oid, std::span<tagFieldValue> values, std::span<const int32_t> fieldMap,
+                    IGeometry* geometry, IBlobStream* blobStream);
+  /// Replaces the values of the fields given; the others keep their stored bytes.
+  HRESULT PutValues(int64_t oid, std::span<tagFieldValue> values,
+                    std::span<const int32_t> fieldMap);
+  /// Every field must be given. The object id is written into the array. An id that is present
+  /// already is kErrorRowAlreadyExists; on any failure nothing is kept.
+  HRESULT InsertRecordWithOID(std::span<tagFieldValue> values, std::span<const int32_t> fieldMap,
+                              int64_t oid);
+  /// Takes the id after the highest seen; `oid` is -1 on failure.
+  HRESULT InsertRecord(std::span<tagFieldValue> values, std::span<const int32_t> fieldMap,
+                       int64_t* oid);
+  /// In an edit session the record's image goes to the undo log.
+  HRESULT DeleteRecord(int64_t oid);
+  /// Frees every record and both pools. Ids go on from the highest seen.
+  void DeleteAllRecords();
+
+  /// Puts a record of the undo pool back as a live record; the store takes it over.
+  HRESULT RestoreRecord(RowRecord_st* saved);
+  /// A record of the undo pool holding a copy of `record`'s image; null when memory is short.
+  RowRecord_st* CopyToUndoPool(const RowRecord_st& record);
+  /// Frees a record of the undo pool with its image.
+  void FreeUndoRecord(RowRecord_st* saved);
+
+  HRESULT ReadRecord(RowRecord_st* record, std::span<tagFieldValue> values,
+                     std::span<const int32_t> fieldMap, IGeometry* geometry,
+                     IBlobStream* blobStream);
+  HRESULT WriteRecord(std::span<tagFieldValue> values, RowRecord_st* record,
+                      std::span<const int32_t> fieldMap);
+  /// S_FALSE for a table. Copies the stored shape of the record into `buffer`.
+  HRESULT GetShapeBufferFromRowBuffer(const RowRecord_st* record, StorageBuffer_st* buffer) const;
+
+  /// The fields of type Date, DateOnly and TimeOnly, by index.
+  const std::unordered_map<int32_t, qeltFieldType>& GetDatetimeFieldIndexAndTypeMap() const {
+    return datetimeFields_;
+  }
+  void RebuildDatetimeFieldIndexAndTypeMap();
+
+  /// Frees the image of a record whose image is in memory.
+  static void FreeRecord(RowRecord_st* record);
+
+ private:
+  struct FieldSlice {
+    size_t offset = 0;
+    size_t size = 0;
+  };
+
+  int32_t ValueIndex(std::span<const int32_t> fieldMap, int32_t field) const;
+  HRESULT CheckOID(int64_t oid) const;
+  HRESULT BuildStoredShape(IGeometry* shape);
+  bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices) const;
+  void AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image);
+  HRESULT ReadShape(RowRecord_st* record, std::span<const uint8_t> stored, VARIANT& entry,
+                    IGeometry* geometry);
+  HRESULT ReadObject(int32_t field, std::span<const uint8_t> payload, VARIANT& entry,
+                     IBlobStream* blobStream);
+
+  RecordStoreHost& host_;
+  RecordLayout layout_;
+  const ShapeCompressor* compressor_ = nullptr;
+  bool compressionOn_ = false;
+  bool multiPatch_ = false;
+
+  RecordPool live_;
+  RecordPool undo_;
+  std::map<int64_t, RowRecord_st*> byOid_;
+  int64_t highestOid_ = 0;
+  std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
+
+  std::vector<uint8_t> shapeBuffer_;   // the stored shape being built
+  std::vector<uint8_t> exportBuffer_;  // the uncompressed export while compressing
+  std::vector<uint8_t> imageBuffer_;   // the image being built
+  std::vector<uint8_t> oldImage_;      // the previous image during a partial update
+  std::vector<FieldSlice> oldSlices_;
+};
+
+}  // namespace morvath

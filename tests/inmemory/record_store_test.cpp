@@ -1,0 +1,477 @@
+#include "morvath/inmemory/class/record_store.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/streams/blob_stream.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/datetime_helper.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+/// A class of points without compression, whose edit log only keeps what it is given.
+class PointHost : public RecordStoreHost {
+ public:
+  bool IsEditing() const override { return editing; }
+  HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
+    if (FAILED(logFailure)) return logFailure;
+    log.push_back({saved, oid, kind});
+    return S_OK;
+  }
+  HRESULT UnpackShape(std::span<const uint8_t> stored, bool, IGeometry* target,
+                      IGeometry** shape) override {
+    IGeometryPtr geometry(target);
+    if (!geometry) RETURN_IF_FAILED(CreateGeometry(qeltGeometryPoint, nullptr, &geometry));
+    // Two zero bytes are an empty shape.
+    if (stored.size() > 2) RETURN_IF_FAILED(ImportShape(stored, geometry.Get()));
+    *shape = geometry.Detach();
+    return S_OK;
+  }
+  HRESULT StoredShapeEnvelope(std::span<const uint8_t> stored, WKSEnvelope& extent) override {
+    IGeometryPtr geometry;
+    RETURN_IF_FAILED(UnpackShape(stored, false, nullptr, &geometry));
+    extent = ExtentOf(geometry.Get());
+    return S_OK;
+  }
+  HRESULT ExpandExtent(IGeometry* shape) override {
+    ++extentCalls;
+    return shape ? S_OK : E_POINTER;
+  }
+
+  struct Entry {
+    RowRecord_st* saved;
+    int64_t oid;
+    int32_t kind;
+  };
+  bool editing = false;
+  HRESULT logFailure = S_OK;
+  std::vector<Entry> log;
+  int32_t extentCalls = 0;
+};
+
+/// An array of values that frees what it holds.
+struct Values {
+  explicit Values(size_t count) : entries(count) {
+    for (auto& entry : entries) VariantInit(&entry.value);
+  }
+  ~Values() {
+    for (auto& entry : entries) VariantClear(&entry.value);
+  }
+  void Set(size_t index, Variant value) {
+    VariantClear(&entries[index].value);
+    entries[index].value = value.Detach();
+  }
+  const VARIANT& operator[](size_t index) const { return entries[index].value; }
+  std::span<tagFieldValue> Span() { return entries; }
+  std::vector<tagFieldValue> entries;
+};
+
+// Fields: 0 object id, 1 shape, 2 integer, 3 text.
+RecordLayout PointLayout(bool oid64 = false) {
+  return {{qeltFieldTypeOID, qeltFieldTypeGeometry, qeltFieldTypeInteger, qeltFieldTypeString},
+          0,
+          1,
+          oid64};
+}
+
+class RecordStoreTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(store.SetLayout(PointLayout()), S_OK); }
+
+  HRESULT Insert(double x, int32_t number, int64_t* oid, const char16_t* text = u"t") {
+    Values values(4);
+    values.Set(1, Variant(MakePoint(x, x)));
+    values.Set(2, Variant(number));
+    values.Set(3, Variant(TextView(text)));
+    return store.InsertRecord(values.Span(), {}, oid);
+  }
+  int32_t NumberOf(int64_t oid) {
+    Values values(4);
+    EXPECT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
+    return values[2].lVal;
+  }
+  std::vector<int64_t> Enumerate(IFIDSet* ids = nullptr) {
+    RecordStore::RecordEnumState state;
+    EXPECT_EQ(store.RecordEnum(state, ids), S_OK);
+    std::vector<int64_t> seen;
+    Values values(4);
+    int64_t oid = 0;
+    HRESULT result;
+    while ((result = store.NextRecordEnum(state, &oid, values.Span(), {}, nullptr, nullptr)) ==
+           S_OK) {
+      seen.push_back(oid);
+    }
+    EXPECT_EQ(result, S_FALSE);
+    return seen;
+  }
+
+  PointHost host;
+  RecordStore store{host};
+};
+
+TEST_F(RecordStoreTest, AssignsIdsAfterTheHighestAndRefusesDuplicates) {
+  EXPECT_EQ(store.GetRowCount(), 0);
+  EXPECT_TRUE(Enumerate().empty());
+
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 10, &oid), S_OK);
+  EXPECT_EQ(oid, 1);
+  ASSERT_EQ(Insert(2, 20, &oid), S_OK);
+  EXPECT_EQ(oid, 2);
+
+  Values values(4);
+  values.Set(1, Variant(MakePoint(3, 3)));
+  values.Set(2, Variant(int32_t{30}));
+  values.Set(3, Variant::Null());
+  ASSERT_EQ(store.InsertRecordWithOID(values.Span(), {}, 1000), S_OK);
+  ASSERT_EQ(Insert(4, 40, &oid), S_OK);
+  EXPECT_EQ(oid, 1001);
+
+  // A duplicate keeps neither a slot nor a row, and the stored row stays as it was.
+  values.Set(2, Variant(int32_t{99}));
+  EXPECT_EQ(store.InsertRecordWithOID(values.Span(), {}, 2), kErrorRowAlreadyExists);
+  EXPECT_EQ(store.GetRowCount(), 4);
+  EXPECT_EQ(NumberOf(2), 20);
+  EXPECT_EQ(Enumerate(), (std::vector<int64_t>{1, 2, 1000, 1001}));
+  EXPECT_EQ(store.IDsInRange(2, 1000), (std::vector<int64_t>{2, 1000}));
+
+  store.ResetOIDs();
+  EXPECT_EQ(Insert(5, 50, &oid), kErrorRowAlreadyExists);
+  EXPECT_EQ(oid, -1);
+  EXPECT_EQ(store.GetRowCount(), 4);
+}
+
+TEST_F(RecordStoreTest, HoldsIdsToTheWidthOfTheClass) {
+  Values values(4);
+  values.Set(1, Variant::Null());
+  values.Set(2, Variant(int32_t{1}));
+  values.Set(3, Variant::Null());
+  const int64_t wide = int64_t{1} << 31;
+  EXPECT_EQ(store.InsertRecordWithOID(values.Span(), {}, wide), kErrorTableObjectIdTooLarge);
+  EXPECT_EQ(store.GetRowCount(), 0);
+
+  RecordStore wideStore(host);
+  ASSERT_EQ(wideStore.SetLayout(PointLayout(true)), S_OK);
+  ASSERT_EQ(wideStore.InsertRecordWithOID(values.Span(), {}, wide), S_OK);
+  RowRecord_st* record = nullptr;
+  ASSERT_EQ(wideStore.GetRecordByOID(wide, &record), S_OK);
+  EXPECT_EQ(record->buffer->length, 8 + 4 + 2 + 4 + 2);  // id, null shape, integer, null text
+  Values back(4);
+  ASSERT_EQ(wideStore.GetValues(wide, back.Span(), {}, nullptr, nullptr), S_OK);
+  EXPECT_EQ(back[0].vt, VT_I8);
+  EXPECT_EQ(back[0].llVal, wide);
+}
+
+TEST_F(RecordStoreTest, StoresNullAndEmptyShapesApart) {
+  IGeometryPtr empty;
+  ASSERT_EQ(CreateGeometry(qeltGeometryPoint, nullptr, &empty), S_OK);
+  const struct {
+    Variant shape;
+    uint32_t storedLength;
+  } cases[] = {{Variant::Null(), 0}, {Variant(empty), 2}, {Variant(MakePoint(1, 2)), 20}};
+  for (const auto& [shape, storedLength] : cases) {
+    Values values(4);
+    values.Set(1, shape);
+    values.Set(2, Variant(int32_t{0}));
+    values.Set(3, Variant::Null());
+    int64_t oid = 0;
+    ASSERT_EQ(store.InsertRecord(values.Span(), {}, &oid), S_OK);
+    RowRecord_st* record = nullptr;
+    ASSERT_EQ(store.GetRecordByOID(oid, &record), S_OK);
+    StorageBuffer_st buffer;
+    ASSERT_EQ(store.GetShapeBufferFromRowBuffer(record, &buffer), S_OK);
+    EXPECT_EQ(buffer.length, static_cast<int32_t>(storedLength));
+    if (storedLength == 2) {
+      EXPECT_EQ(buffer.data[0] | buffer.data[1], 0);
+    }
+    std::free(buffer.data);
+
+    Values back(4);
+    ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+    if (storedLength == 0) {
+      EXPECT_EQ(back[1].vt, VT_NULL);
+    } else {
+      ASSERT_EQ(back[1].vt, VT_UNKNOWN);
+      VARIANT_BOOL isEmpty = VARIANT_FALSE;
+      IGeometryPtr(back[1].punkVal)->get_IsEmpty(&isEmpty);
+      EXPECT_EQ(isEmpty == VARIANT_TRUE, storedLength == 2);
+    }
+    // Only the first read of a stored shape sees the record as fresh.
+    EXPECT_EQ(record->fresh, storedLength == 0 ? 1 : 0);
+  }
+}
+
+TEST_F(RecordStoreTest, FindsIdsByEnvelope) {
+  int64_t oid = 0;
+  for (double x : {1.0, 5.0, 9.0}) ASSERT_EQ(Insert(x, 0, &oid), S_OK);
+  IFIDSetPtr ids;
+  ASSERT_EQ(store.GetRowIDsFromEnvelope(MakeEnvelope({4, 4, 10, 10}).Get(), &ids), S_OK);
+  int64_t count = 0;
+  ids->Count(&count);
+  EXPECT_EQ(count, 2);
+  VARIANT_BOOL found = VARIANT_FALSE;
+  ids->Find(1, &found);
+  EXPECT_EQ(found, VARIANT_FALSE);
+
+  ASSERT_EQ(store.GetRowIDsFromEnvelope(nullptr, &ids), S_OK);
+  ids->Count(&count);
+  EXPECT_EQ(count, 0);
+
+  RecordStore table(host);
+  ASSERT_EQ(table.SetLayout({{qeltFieldTypeOID, qeltFieldTypeInteger}, 0, -1, false}), S_OK);
+  EXPECT_EQ(table.GetRowIDsFromEnvelope(nullptr, &ids), E_FAIL);
+}
+
+/// A table of every kind of value, fields 0 object id, then one field for each case.
+class ValueRoundTrip : public testing::Test {
+ protected:
+  static DATE At(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                 int32_t second, int32_t millisecond) {
+    return DatetimeHelper::ToOADate(year, month, day, hour, minute, second, millisecond);
+  }
+  PointHost host;
+  RecordStore store{host};
+};
+
+TEST_F(ValueRoundTrip, KeepsEachKindAndNormalisesDates) {
+  const DATE day = At(2024, 3, 5, 0, 0, 0, 0);
+  const struct {
+    qeltFieldType type;
+    Variant value;
+    Variant expected;
+  } cases[] = {
+      {qeltFieldTypeSmallInteger, Variant(int16_t{-7}), Variant(int16_t{-7})},
+      {qeltFieldTypeInteger, Variant(int32_t{123456}), Variant(int32_t{123456})},
+      {qeltFieldTypeBigInteger, Variant(int64_t{1} << 40), Variant(int64_t{1} << 40)},
+      {qeltFieldTypeSingle, Variant(1.5f), Variant(1.5f)},
+      {qeltFieldTypeDouble, Variant(-2.25), Variant(-2.25)},
+      {qeltFieldTypeSmallInteger, Variant(true), Variant(true)},
+      {qeltFieldTypeSmallInteger, Variant(uint8_t{200}), Variant(uint8_t{200})},
+      {qeltFieldTypeString, Variant(TextView(u"h\u00e9llo")), Variant(TextView(u"h\u00e9llo"))},
+      {qeltFieldTypeString, Variant::Null(), Variant::Null()},
+      {qeltFieldTypeInteger, Variant(uint32_t{5}), Variant::Null()},  // a tag without payload
+      {qeltFieldTypeDate, Variant::Date(At(2024, 3, 5, 10, 15, 59, 600) + 1e-10),
+       Variant::Date(At(2024, 3, 5, 10, 15, 59, 600))},
+      {qeltFieldTypeDateOnly, Variant::Date(At(2024, 3, 5, 18, 30, 0, 0)), Variant::Date(day)},
+      {qeltFieldTypeTimeOnly, Variant::Date(At(2024, 3, 5, 10, 15, 59, 600)),
+       Variant::Date(DatetimeHelper::ToOADate(10, 16, 0, 0))},
+      {qeltFieldTypeTimeOnly, Variant::Date(DatetimeHelper::ToOADate(23, 59, 59, 700)),
+       Variant::Date(DatetimeHelper::ToOADate(0, 0, 0, 0))},
+      {qeltFieldTypeTimeOnly, Variant::Date(DatetimeHelper::ToOADate(8, 0, 1, 499)),
+       Variant::Date(DatetimeHelper::ToOADate(8, 0, 1, 0))},
+  };
+  RecordLayout layout{{qeltFieldTypeOID}, 0, -1, false};
+  for (const auto& entry : cases) layout.fieldTypes.push_back(entry.type);
+  ASSERT_EQ(store.SetLayout(layout), S_OK);
+
+  Values values(layout.fieldTypes.size());
+  for (size_t index = 0; index < std::size(cases); ++index)
+    values.Set(index + 1, cases[index].value);
+  int64_t oid = 0;
+  ASSERT_EQ(store.InsertRecord(values.Span(), {}, &oid), S_OK);
+  Values back(layout.fieldTypes.size());
+  ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+  EXPECT_EQ(back[0].vt, VT_I4);
+  EXPECT_EQ(back[0].lVal, 1);
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    EXPECT_EQ(back[index + 1].vt, cases[index].expected.vt) << "case " << index;
+    EXPECT_TRUE(back[index + 1] == cases[index].expected)
+        << "case " << index << ": " << back[index + 1];
+  }
+}
+
+TEST_F(ValueRoundTrip, TheEmptyTextComesBackAsANullString) {
+  ASSERT_EQ(store.SetLayout({{qeltFieldTypeOID, qeltFieldTypeString}, 0, -1, false}), S_OK);
+  Values values(2);
+  values.Set(1, Variant(TextView(u"")));
+  int64_t oid = 0;
+  ASSERT_EQ(store.InsertRecord(values.Span(), {}, &oid), S_OK);
+  Values back(2);
+  ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+  EXPECT_EQ(back[1].vt, VT_BSTR);
+  EXPECT_EQ(back[1].bstrVal, nullptr);
+}
+
+TEST_F(ValueRoundTrip, KeepsBlobsAndTimestampsWithOffset) {
+  ASSERT_EQ(store.SetLayout({{qeltFieldTypeOID, qeltFieldTypeBlob, qeltFieldTypeTimestampOffset,
+                              qeltFieldTypeBlob},
+                             0,
+                             -1,
+                             false}),
+            S_OK);
+  auto blob = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+  const uint8_t bytes[] = {1, 2, 3, 0, 255};
+  ASSERT_EQ(blob->ImportFromMemory(bytes, sizeof bytes), S_OK);
+  auto timestamp = CreateObject<ITimestampOffset>(kTimestampOffsetClass);
+  const DATE when = At(2020, 1, 2, 3, 4, 5, 6);
+  timestamp->put_DateTime(when + 1e-10);
+  timestamp->put_Offset(-330);
+
+  Values values(4);
+  values.Set(1, Variant(blob));
+  values.Set(2, Variant(timestamp));
+  values.Set(3, Variant(static_cast<IUnknown*>(nullptr)));
+  int64_t oid = 0;
+  ASSERT_EQ(store.InsertRecord(values.Span(), {}, &oid), S_OK);
+  RowRecord_st* record = nullptr;
+  ASSERT_EQ(store.GetRecordByOID(oid, &record), S_OK);
+  EXPECT_EQ(record->buffer->length, 4 + (2 + 4 + 5) + (2 + 4 + 10) + (2 + 4));
+
+  Values back(4);
+  ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+  IMemoryBlobStreamPtr readBlob(back[1].punkVal);
+  ASSERT_TRUE(readBlob);
+  uint8_t* memory = nullptr;
+  uint32_t size = 0;
+  readBlob->get_Memory(&memory, &size);
+  EXPECT_EQ(std::vector<uint8_t>(memory, memory + size), std::vector<uint8_t>(bytes, bytes + 5));
+  ITimestampOffsetPtr readTimestamp(back[2].punkVal);
+  ASSERT_TRUE(readTimestamp);
+  DATE date = 0;
+  int16_t offset = 0;
+  readTimestamp->get_DateTime(&date);
+  readTimestamp->get_Offset(&offset);
+  EXPECT_EQ(date, when);
+  EXPECT_EQ(offset, -330);
+  IMemoryBlobStreamPtr emptyBlob(back[3].punkVal);
+  ASSERT_TRUE(emptyBlob);
+  emptyBlob->get_Memory(&memory, &size);
+  EXPECT_EQ(size, 0u);
+}
+
+TEST_F(RecordStoreTest, AMappedUpdateKeepsTheBytesOfFieldsNotGiven) {
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 10, &oid, u"kept text"), S_OK);
+  RowRecord_st* record = nullptr;
+  ASSERT_EQ(store.GetRecordByOID(oid, &record), S_OK);
+  std::vector<uint8_t> before(record->buffer->data, record->buffer->data + record->buffer->length);
+
+  Values values(2);
+  values.Set(0, Variant(int32_t(oid)));
+  values.Set(1, Variant(int32_t{-5}));
+  const int32_t map[] = {0, -1, 1, -1};
+  ASSERT_EQ(store.PutValues(oid, values.Span(), map), S_OK);
+
+  std::vector<uint8_t> after(record->buffer->data, record->buffer->data + record->buffer->length);
+  ASSERT_EQ(after.size(), before.size());
+  // Only the four bytes of the integer's payload differ: id, shape, tag, payload, text.
+  const size_t integerAt = 4 + 4 + 20 + 2;
+  for (size_t index = 0; index < after.size(); ++index) {
+    if (index >= integerAt && index < integerAt + 4) continue;
+    EXPECT_EQ(after[index], before[index]) << "byte " << index;
+  }
+  EXPECT_EQ(NumberOf(oid), -5);
+  Values back(4);
+  ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+  EXPECT_EQ(TextOf(back[3]), u"kept text");
+  EXPECT_EQ(VerticesOf(IGeometryPtr(back[1].punkVal).Get()), (Points{{1, 1}}));
+}
+
+TEST_F(RecordStoreTest, DeletesAndEnumeratesIdSets) {
+  int64_t oid = 0;
+  for (int32_t number = 1; number <= 5; ++number) ASSERT_EQ(Insert(number, number, &oid), S_OK);
+  EXPECT_EQ(store.DeleteRecord(9), kErrorRowNotFound);
+  EXPECT_EQ(store.GetRowCount(), 5);
+  ASSERT_EQ(store.DeleteRecord(2), S_OK);
+  EXPECT_EQ(store.GetRowCount(), 4);
+  EXPECT_EQ(store.PutValues(2, {}, {}), kErrorRowNotFound);
+
+  auto ids = CreateObject<IFIDSet>(kFIDSetClass);
+  for (int64_t id : {5, 2, 3, 77}) ids->Add(id);
+  std::vector<int64_t> seen = Enumerate(ids.Get());
+  EXPECT_EQ(std::set<int64_t>(seen.begin(), seen.end()), (std::set<int64_t>{3, 5}));
+  EXPECT_EQ(seen.size(), 2u);
+
+  IFIDSetPtr all;
+  ASSERT_EQ(store.GetRowIDs(&all), S_OK);
+  int64_t count = 0;
+  all->Count(&count);
+  EXPECT_EQ(count, 4);
+
+  auto wide = CreateObject<IFIDSet>(kFIDSetClass);
+  wide->Add(int64_t{1} << 33);
+  RecordStore::RecordEnumState state;
+  EXPECT_EQ(store.RecordEnum(state, wide.Get()), kErrorTableObjectIdTooLarge);
+}
+
+TEST_F(RecordStoreTest, EditsGoToTheLogFirstAndAreRefusedWhenItFails) {
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 10, &oid), S_OK);
+  host.editing = true;
+
+  host.logFailure = E_OUTOFMEMORY;
+  EXPECT_EQ(Insert(2, 20, &oid), E_OUTOFMEMORY);
+  EXPECT_EQ(store.DeleteRecord(1), E_OUTOFMEMORY);
+  EXPECT_EQ(store.GetRowCount(), 1);
+  EXPECT_EQ(NumberOf(1), 10);
+  EXPECT_TRUE(host.log.empty());
+
+  host.logFailure = S_OK;
+  ASSERT_EQ(Insert(2, 20, &oid), S_OK);
+  ASSERT_EQ(store.DeleteRecord(1), S_OK);
+  ASSERT_EQ(host.log.size(), 2u);
+  EXPECT_EQ(host.log[0].kind, kRecordChangeInsert);
+  EXPECT_EQ(host.log[0].oid, 2);
+  EXPECT_EQ(host.log[1].kind, kRecordChangeDelete);
+  ASSERT_NE(host.log[1].saved, nullptr);
+  EXPECT_EQ(host.log[1].saved->oid, 1);
+
+  // Undoing the deletion brings back the row with its values.
+  ASSERT_EQ(store.RestoreRecord(host.log[1].saved), S_OK);
+  EXPECT_EQ(store.GetRowCount(), 2);
+  EXPECT_EQ(NumberOf(1), 10);
+  EXPECT_EQ(Enumerate(), (std::vector<int64_t>{1, 2}));
+}
+
+TEST(RecordPool, ReusesSlotsAcrossPages) {
+  RecordPool pool;
+  std::mt19937 random(7);
+  std::map<RowRecord_st*, int64_t> held;
+  int64_t next = 0;
+  for (int32_t round = 0; round < 3; ++round) {
+    while (held.size() < 40000) {
+      RowRecord_st* record = pool.Allocate();
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->oid, -1);
+      EXPECT_EQ(record->fresh, 1);
+      ASSERT_FALSE(held.contains(record));
+      record->oid = next;
+      held.emplace(record, next++);
+    }
+    for (auto it = held.begin(); it != held.end();) {
+      if (random() % 2) {
+        pool.Free(it->first);
+        it = held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    EXPECT_EQ(pool.UsedCount(), static_cast<int32_t>(held.size()));
+    std::map<RowRecord_st*, int64_t> visited;
+    pool.ForEach([&](RowRecord_st* record) {
+      visited.emplace(record, record->oid);
+      return true;
+    });
+    EXPECT_EQ(visited, held);
+  }
+  pool.Clear();
+  EXPECT_EQ(pool.UsedCount(), 0);
+}
+
+}  // namespace
+}  // namespace morvath

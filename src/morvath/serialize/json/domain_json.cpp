@@ -1,4 +1,4 @@
-#include "morvath/serialize/json/domain_json.h"
+#include "morvath/serialize/json/json_deserializer.h"
 
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/values/date_texts.h"

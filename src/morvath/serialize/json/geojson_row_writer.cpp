@@ -9,6 +9,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/json_serializer.h"
 
@@ -44,6 +45,13 @@ class ShapeWithoutMeasures {
   VARIANT_BOOL hadM_ = VARIANT_FALSE;
 };
 
+/// An XML document is held as its UTF-8 bytes.
+String XmlText(const Variant& value) {
+  if (value.vt != (VT_ARRAY | VT_UI1)) return value.AsString();
+  const auto bytes = BytesOf(value);
+  return FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
 HRESULT AddIsoText(IJSONObject* properties, TextView key, const VARIANT& value,
                    qeltFieldType type) {
   const auto [text, result] = KivCoreUtil::VariantDateOrTimestampOffsetToISO(value, type);
@@ -70,8 +78,9 @@ HRESULT AddProperty(IJSONObject* properties, const recordset_params& params, IFi
     case qeltFieldTypeString:
     case qeltFieldTypeGUID:
     case qeltFieldTypeGlobalID:
-    case qeltFieldTypeXML:
       return properties->AddString(key, value.AsString());
+    case qeltFieldTypeXML:
+      return properties->AddString(key, XmlText(value));
     case qeltFieldTypeDate:
       return properties->AddDate(key, value.AsDate());
     case qeltFieldTypeOID:

@@ -20,7 +20,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/serialize/json/domain_json.h"
+#include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/json_serializer.h"
 

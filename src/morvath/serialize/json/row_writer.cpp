@@ -17,6 +17,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/json_serializer.h"
 
@@ -50,6 +51,14 @@ HRESULT WriteGeneral(IJSONWriter* writer, TextView name, const VARIANT& value, b
   return text.vt == VT_BSTR ? writer->WriteString(name, BstrView(text.bstrVal)) : S_OK;
 }
 
+/// An XML document is held as its UTF-8 bytes, and written as the text that they are.
+HRESULT WriteXml(IJSONWriter* writer, TextView name, const VARIANT& value) {
+  if (value.vt != (VT_ARRAY | VT_UI1)) return writer->WriteVariant(name, value);
+  const auto bytes = BytesOf(value);
+  return writer->WriteString(
+      name, FromUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+}
+
 /// Writes one attribute; a geometry value becomes `shape` instead.
 HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, IField* field,
                        TextView name, const VARIANT& value, IGeometryPtr& shape,
@@ -70,6 +79,8 @@ HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, IFie
     case qeltFieldTypeSingle:
     case qeltFieldTypeDouble:
       return WriteReal(writer, name, field, value);
+    case qeltFieldTypeXML:
+      return WriteXml(writer, name, value);
     case qeltFieldTypeGeometry:
       if (value.vt == VT_UNKNOWN || value.vt == VT_DISPATCH) {
         geometryFound = true;

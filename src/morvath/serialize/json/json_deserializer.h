@@ -1,0 +1,60 @@
+#pragma once
+
+#include "morvath/model/enums/domain_types.h"
+#include "morvath/model/enums/field_types.h"
+#include "morvath/model/enums/geometry_types.h"
+#include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+struct IDomain;
+struct IField;
+struct IFields;
+struct IJSONArray;
+struct IJSONConverterGeometry;
+struct IJSONObject;
+struct IPropertySet;
+struct IRecordSet;
+struct IRowBuffer;
+struct ISpatialReference;
+
+/// Reads the JSON forms of record sets, fields and domains, and writes those of domains.
+class JSONDeserializerKivImpl {
+ public:
+  /// Fills `target` with the domain's "type", "name" (after `prefix`), "description", its range
+  /// or codes, "fieldType" when asked, and its policies. S_FALSE for a null domain.
+  static HRESULT QueryJSONDomain2(IDomain* domain, VARIANT_BOOL writeFieldType, IJSONObject* target,
+                                  TextView prefix);
+  static HRESULT QueryJSONDomain(IDomain* domain, IJSONObject* target, TextView prefix);
+
+  /// E_NOTIMPL, and `text` unchanged, for a policy outside the three known ones.
+  static HRESULT DomainMergePolicyToString(qeltMergePolicyType policy, String& text);
+  static HRESULT DomainSplitPolicyToString(qeltSplitPolicyType policy, String& text);
+
+  /// A field from its JSON object. A missing name, and a missing or unknown type, fail with a
+  /// chained error.
+  static HRESULT ToField(IJSONObject* source, IField** field);
+  static HRESULT ToFields(IJSONArray* source, IFields** fields);
+  /// A domain for a field of `type`; E_FAIL for one that does not suit it.
+  static HRESULT ToDomain(IJSONObject* source, qeltFieldType type, IDomain** domain);
+
+  /// Builds a record set from its JSON object. `inputFields`, `options` and `mapping` may be null;
+  /// `mapping` receives the names of the JSON attributes by output field name. Nothing that the
+  /// caller passes in is changed.
+  static HRESULT ToRecordSet(IJSONConverterGeometry* converter, IJSONObject* source,
+                             IFields* inputFields, IPropertySet* options, IRecordSet** records,
+                             IPropertySet** mapping);
+
+  /// Fills `buffer` from one feature object. A geometry that the converter can't read is a
+  /// failure when the fields hold a geometry field; an absent or null one is no geometry.
+  static HRESULT ReadRow(IJSONConverterGeometry* converter, IJSONObject* feature,
+                         qeltGeometryType type, IFields* fields, bool simplify,
+                         IPropertySet* mapping, IRowBuffer* buffer, bool hasZ, bool hasM,
+                         int32_t defaultObjectId, ISpatialReference* reference, bool useDefaults);
+
+  /// The type that a geometry object's members imply; -1 for none.
+  static qeltGeometryType GetGeometryType(IJSONObject* geometry);
+};
+
+}  // namespace morvath

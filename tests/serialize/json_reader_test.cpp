@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/persistence/blobs.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/date_texts.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_writer.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
+#include "morvath/serialize/json/json_deserializer.h"
+#include "morvath/serialize/json/json_serializer.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+using Rows = std::vector<std::vector<Variant>>;
+
+IJSONObjectPtr Parse(TextView json) {
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  EXPECT_OK(object->ParseString(json));
+  return object;
+}
+
+HRESULT Read(TextView json, IRecordSetPtr& records, IFields* inputFields = nullptr,
+             IPropertySet* options = nullptr) {
+  records = nullptr;
+  return JSONDeserializerKivImpl::ToRecordSet(nullptr, Parse(json), inputFields, options, &records,
+                                              nullptr);
+}
+
+/// The values of every row, an object as something that compares: a geometry as itself, bytes as
+/// bytes and a timestamp as its text.
+Rows RowsOf(IRecordSet* records) {
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  ICursorPtr cursor;
+  EXPECT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+  Rows rows;
+  EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+    rows.emplace_back();
+    for (int32_t i = 0; i < FieldCountOf(fields); ++i) {
+      Variant value;
+      EXPECT_OK(row->get_Value(i, &value));
+      if (const auto timestamp = ObjectOf<ITimestampOffset>(value); timestamp) {
+        std::u16string text;
+        EXPECT_TRUE(KivCoreUtil::ISOStringFromTimestampOffset(timestamp, text));
+        value = Variant(text);
+      } else if (TypeOf(FieldAt(fields, i)) == qeltFieldTypeBlob && value.vt == VT_UNKNOWN) {
+        const auto bytes = BlobBytes(value.punkVal);
+        value = Variant(std::u16string(bytes.begin(), bytes.end()));
+      } else if (value.vt == (VT_ARRAY | VT_UI1)) {
+        const auto bytes = BytesOf(value);
+        value = Variant(std::u16string(bytes.begin(), bytes.end()));
+      }
+      rows.back().push_back(value);
+    }
+  }));
+  return rows;
+}
+
+bool SameGeometry(const Variant& a, const Variant& b) {
+  return AreEqualObjects(ObjectOf<IGeometry>(a), ObjectOf<IGeometry>(b));
+}
+
+IDomainPtr Codes() {
+  const auto domain = CreateObject<ICodedValueDomain>(kCodedValueDomainClass);
+  EXPECT_OK(domain->AddCode(Variant(1), u"one"));
+  EXPECT_OK(domain->AddCode(Variant(2), u"two"));
+  const IDomainPtr result(domain);
+  EXPECT_OK(result->put_Name(u"levels"));
+  EXPECT_OK(result->put_FieldType(qeltFieldTypeInteger));
+  return result;
+}
+
+IDomainPtr Heights() {
+  const auto domain = CreateObject<IRangeDomain>(kRangeDomainClass);
+  EXPECT_OK(domain->put_MinValue(Variant(0.0)));
+  EXPECT_OK(domain->put_MaxValue(Variant(99.5)));
+  const IDomainPtr result(domain);
+  EXPECT_OK(result->put_Name(u"heights"));
+  EXPECT_OK(result->put_FieldType(qeltFieldTypeDouble));
+  return result;
+}
+
+IFieldPtr WithDomain(IFieldEditPtr field, IDomain* domain) {
+  EXPECT_OK(field->putref_Domain(domain));
+  return field;
+}
+
+IRecordSetPtr WriteAndRead(IRecordSet* records) {
+  recordset_params params;
+  JSONSerializerKivImpl::InitWriteRecordSetParams(
+      MakePropertySet({{u"WriteBlob", true}, {u"ShowCodedValueDomain", true}}), params);
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  EXPECT_OK(JSONSerializerKivImpl::WriteRecordSet(writer, nullptr, params, u"", records, nullptr,
+                                                  VARIANT_TRUE, nullptr, nullptr, nullptr, false));
+  BString text;
+  EXPECT_OK(IJSONWriterOutputPtr(writer)->get_Text(&text));
+  IRecordSetPtr back;
+  EXPECT_OK(Read(text, back, nullptr));
+  return back;
+}
+
+TEST(JsonRecordSetReader, ReadsBackWhatWasWritten) {
+  const auto reference = MakeSpatialReference(3857);
+  const auto fields = MakeFields(
+      {MakeOIDField(u"OBJECTID"), MakeField(u"small", qeltFieldTypeSmallInteger),
+       WithDomain(MakeField(u"level", qeltFieldTypeInteger), Codes()),
+       MakeField(u"big", qeltFieldTypeBigInteger), MakeField(u"single", qeltFieldTypeSingle),
+       WithDomain(MakeField(u"height", qeltFieldTypeDouble), Heights()),
+       MakeField(u"name", qeltFieldTypeString, {.length = 30}),
+       MakeField(u"built", qeltFieldTypeDate), MakeField(u"day", qeltFieldTypeDateOnly),
+       MakeField(u"time", qeltFieldTypeTimeOnly), MakeField(u"stamp", qeltFieldTypeTimestampOffset),
+       MakeField(u"photo", qeltFieldTypeBlob), MakeField(u"ref", qeltFieldTypeGUID),
+       MakeField(u"gid", qeltFieldTypeGlobalID), MakeField(u"doc", qeltFieldTypeXML),
+       MakeGeometryField(u"Shape", qeltGeometryPolygon, reference)});
+  const auto stamp = CreateObject<ITimestampOffset>(kTimestampOffsetClass);
+  ASSERT_OK(stamp->put_DateTime(45000.5));
+  ASSERT_OK(stamp->put_Offset(120));
+  const uint8_t bytes[] = {0, 1, 2, 250};
+  static constexpr uint8_t kXml[] = {'<', 'a', '/', '>'};
+  // Two parts, the first with a hole.
+  const auto shape = MakePolygonOfRings({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                                         {{2, 2}, {4, 2}, {4, 4}, {2, 4}},
+                                         {{20, 0}, {20, 5}, {25, 5}, {25, 0}}},
+                                        reference);
+  const Rows written = {
+      {int64_t{1}, int16_t{-3}, 2, int64_t{1} << 40, 1.5f, 12.25, u"a \"quoted\" name",
+       Variant::Date(45000.25), Variant::Date(45001), Variant::Date(0.75), Variant(stamp),
+       NewBlob(bytes), u"{C0A80001-0000-0000-0000-000000000001}",
+       u"{C0A80001-0000-0000-0000-000000000002}", Variant::Bytes(kXml), shape},
+      {int64_t{2}, Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
+       Variant::Null()},
+  };
+  const auto records = CreateObject<IRecordSetInit>(kRecordSetClass);
+  ASSERT_OK(records->CreateTable(fields, nullptr));
+  IRowBufferPtr buffer;
+  ICursorPtr inserter;
+  ASSERT_OK(records->CreateRowBuffer(&buffer));
+  ASSERT_OK(records->Insert(&inserter));
+  for (const auto& row : written) {
+    ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(row[0].AsInt64()));
+    for (int32_t i = 1; i < std::ssize(row); ++i) {
+      if (i == 13) {  // a global id is not editable
+        ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalValue(i, row[i]));
+      } else {
+        ASSERT_OK(buffer->put_Value(i, row[i])) << i;
+      }
+    }
+    ASSERT_OK(inserter->InsertRow(buffer, nullptr));
+  }
+
+  const IRecordSetPtr back = WriteAndRead(IRecordSetPtr(records));
+  ASSERT_TRUE(back);
+  const IFieldsPtr backFields = ObjectOf(back, &IRecordSet::get_Fields);
+  ASSERT_EQ(FieldCountOf(backFields), FieldCountOf(fields));
+  for (int32_t i = 0; i < FieldCountOf(fields); ++i) {
+    const IFieldPtr original = FieldAt(fields, i), read = FieldAt(backFields, i);
+    EXPECT_EQ(NameOf(read), NameOf(original));
+    EXPECT_EQ(TypeOf(read), TypeOf(original)) << ToUtf8(NameOf(original));
+  }
+  const auto level = ICodedValueDomainPtr(ObjectOf(FieldAt(backFields, 2), &IField::get_Domain));
+  ASSERT_TRUE(level);
+  EXPECT_EQ(ValueOf(level, &ICodedValueDomain::get_CodeCount), 2);
+  const auto height = IRangeDomainPtr(ObjectOf(FieldAt(backFields, 5), &IField::get_Domain));
+  ASSERT_TRUE(height);
+  Variant maximum;
+  ASSERT_OK(height->get_MaxValue(&maximum));
+  EXPECT_EQ(maximum.AsDouble(), 99.5);
+  const auto definition = ObjectOf(FieldAt(backFields, 15), &IField::get_GeometryDef);
+  EXPECT_EQ(ValueOf(definition, &IGeometryDef::get_GeometryType), qeltGeometryPolygon);
+  EXPECT_EQ(ValueOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference),
+                    &ISpatialReference::get_FactoryCode),
+            3857);
+
+  const Rows expected = RowsOf(IRecordSetPtr(records));
+  const Rows got = RowsOf(back);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t r = 0; r < got.size(); ++r) {
+    for (size_t i = 0; i + 1 < got[r].size(); ++i) {
+      Variant want = expected[r][i], have = got[r][i];
+      if (i == 4 && !want.IsNull()) want = Variant(want.AsDouble());
+      if (!have.IsNull() && !want.IsNull() && have.vt != want.vt) {
+        EXPECT_EQ(have.AsString(), want.AsString()) << r << " " << i;
+      } else {
+        EXPECT_EQ(have, want) << r << " " << i;
+      }
+    }
+    EXPECT_TRUE(SameGeometry(got[r].back(), expected[r].back())) << r;
+  }
+}
+
+TEST(JsonRecordSetReader, RefusesMalformedInputAndHandsOutNothing) {
+  const struct {
+    const char16_t* json;
+    HRESULT result;
+  } cases[] = {
+      {u"{}", E_FAIL},
+      {uR"({"features": {}})", E_FAIL},
+      {uR"({"geometryType": "", "features": []})", E_FAIL},
+      {uR"({"geometryType": "qeltgeometrypoint", "features": []})", E_FAIL},
+      {uR"({"geometryType": "qeltGeometryEnvelope", "features": []})", E_FAIL},
+      {uR"({"features": [{"geometry": {"xmin": 0}}]})", E_FAIL},
+      {uR"({"features": [1]})", E_FAIL},
+      {uR"({"fields": [{"type": "qeltFieldTypeInteger"}], "features": []})",
+       kErrorFieldInvalidName},
+      {uR"({"fields": [{"name": "a"}], "features": []})", kErrorFieldInvalidType},
+      {uR"({"fields": [{"name": "a", "type": "qeltFieldTypeWhatever"}], "features": []})",
+       kErrorFieldInvalidType},
+      {uR"({"fields": [3], "features": []})", E_POINTER},
+      {uR"({"geometryType": "qeltGeometryPolygon", "features": [{"geometry": {"rings": 5}}]})",
+       E_INVALIDARG},
+      {uR"({"fields": [{"name": "d", "type": "qeltFieldTypeDateOnly"}],
+           "features": [{"attributes": {"d": "not a date"}}]})",
+       E_FAIL},
+  };
+  for (const auto& [json, result] : cases) {
+    IRecordSetPtr records;
+    const HRESULT read = Read(json, records);
+    EXPECT_TRUE(FAILED(read)) << ToUtf8(json);
+    if (result != E_INVALIDARG) {
+      EXPECT_EQ(read, result) << ToUtf8(json);
+    }
+    EXPECT_FALSE(records) << ToUtf8(json);
+  }
+}
+
+TEST(JsonRecordSetReader, TakesMissingValuesAsNullsAndDefaults) {
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"fields": [{"name": "OBJECTID", "type": "qeltFieldTypeOID"},
+                                 {"name": "n", "type": "qeltFieldTypeInteger"},
+                                 {"name": "g", "type": "qeltFieldTypeGUID"}],
+                      "addresses": [{"attributes": {"OBJECTID": -5, "n": 3, "g": ""}},
+                                    {"attributes": {"g": "00000000-0000-0000-0000-00000000000A"}},
+                                    {"geometry": null}]})",
+           records));
+  EXPECT_EQ(RowsOf(records), (Rows{{0, 3, Variant::Null()},
+                                   {1, Variant::Null(), u"{00000000-0000-0000-0000-00000000000A}"},
+                                   {2, Variant::Null(), Variant::Null()}}));
+  ASSERT_OK(Read(uR"({"features": [{}, {}]})", records, nullptr,
+                 MakePropertySet({{u"DefaultOID", u"7"}})));
+  EXPECT_EQ(RowsOf(records), (Rows{{7}, {7}}));
+}
+
+TEST(JsonRecordSetReader, LeavesTheCallersFieldsAsTheyWere) {
+  const auto reference = MakeSpatialReference(3857);
+  const auto shapeField = MakeGeometryField(u"shape", qeltGeometryPolyline, reference);
+  ASSERT_OK(shapeField->put_IsNullable(VARIANT_FALSE));
+  const auto input = MakeFields({MakeOIDField(u"OBJECTID"), shapeField});
+  const auto definition = ObjectOf(shapeField, &IField::get_GeometryDef);
+  IClonePtr before;
+  ASSERT_OK(IClonePtr(reference)->Clone(&before));
+
+  IRecordSetPtr records;
+  ASSERT_OK(
+      Read(uR"({"features": [{"attributes": {"OBJECTID": 4},
+                                    "geometry": {"paths": [[[0, 0], [1, 1]]]}}]})",
+           records, input));
+  EXPECT_FALSE(FlagOf(shapeField, &IField::get_IsNullable));
+  EXPECT_TRUE(IsSameObject(ObjectOf(shapeField, &IField::get_GeometryDef), definition));
+  EXPECT_TRUE(AreEqualObjects(before, reference));
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  EXPECT_TRUE(FlagOf(FieldAt(fields, 1), &IField::get_IsNullable));
+  EXPECT_EQ(RowsOf(records).size(), 1u);
+}
+
+TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
+  IFieldPtr field;
+  ASSERT_OK(
+      JSONDeserializerKivImpl::ToField(Parse(uR"({"name": "kind", "type": "qeltFieldTypeString",
+                 "domain": {"type": "codedValue", "name": "kinds",
+                            "codedValues": [{"name": "A", "code": "a"}]}})"),
+                                       &field));
+  EXPECT_EQ(ValueOf(field, &IField::get_Length), 1024);
+  EXPECT_TRUE(ObjectOf(field, &IField::get_Domain));
+  const struct {
+    const char16_t* json;
+    bool hasDomain;
+  } cases[] = {
+      {uR"({"name": "f", "type": "qeltFieldTypeSingle",
+           "domain": {"type": "range", "name": "r", "range": [0, 1]}})",
+       false},
+      {uR"({"name": "f", "type": "qeltFieldTypeInteger",
+           "domain": {"type": "Range", "name": "r", "range": [0, 1]}})",
+       false},
+      {uR"({"name": "f", "type": "qeltFieldTypeInteger",
+           "domain": {"type": "codedValue", "name": "c", "codedValues": [{"name": "x", "code": "x"}]}})",
+       false},
+      {uR"({"name": "f", "type": "qeltFieldTypeInteger",
+           "domain": {"type": "codedValue", "name": "c", "codedValues": [{"name": "x", "code": "2"}]}})",
+       true},
+  };
+  for (const auto& [json, hasDomain] : cases) {
+    ASSERT_OK(JSONDeserializerKivImpl::ToField(Parse(json), &field)) << ToUtf8(json);
+    EXPECT_EQ(bool(ObjectOf(field, &IField::get_Domain)), hasDomain) << ToUtf8(json);
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -3,6 +3,7 @@
 #include "morvath/components/expression_engine/feature_sets.h"
 
 #include <array>
+#include <utility>
 
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
@@ -169,10 +170,21 @@ bool IsFeatureSetAt(duk_hthread* context, int32_t index) {
 }
 
 int32_t FilterFeatureSet(duk_hthread* context, qeltSpatialRelEnum relation, TextView pattern) {
-  const auto set = RequiredSet(context, 0, "a relation");
-  const IGeometryPtr geometry = RunOf(context).values.GeometryAt(1);
+  const bool isSetFirst = IsFeatureSetAt(context, 0);
+  const auto set = RequiredSet(context, isSetFirst ? 0 : 1, "a relation");
+  const IGeometryPtr geometry = RunOf(context).values.GeometryAt(isSetFirst ? 1 : 0);
   if (!geometry) return duk_error(context, DUK_ERR_TYPE_ERROR, "a relation needs a geometry");
-  return PushSet(context, set->Related(geometry, relation, pattern));
+  if (!isSetFirst) return PushSet(context, set->Related(geometry, relation, pattern));
+  // f relation g is g's converse relation f.
+  String transposed(pattern);
+  if (transposed.size() == 9) {
+    for (const auto& [a, b] : {std::pair(1, 3), {2, 6}, {5, 7}})
+      std::swap(transposed[a], transposed[b]);
+  }
+  const qeltSpatialRelEnum converse = relation == qeltSpatialRelContains ? qeltSpatialRelWithin
+                                      : relation == qeltSpatialRelWithin ? qeltSpatialRelContains
+                                                                         : relation;
+  return PushSet(context, set->Related(geometry, converse, transposed));
 }
 
 std::span<const HostFunction> FeatureSetFunctions() { return kFeatureSetFunctions; }

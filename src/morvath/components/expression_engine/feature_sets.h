@@ -11,8 +11,10 @@ namespace morvath {
 /// asked, and read only when counted or fetched.
 bool IsFeatureSetAt(duk_hthread* context, int32_t index);
 
-/// Pushes the features of the set at argument 0 that stand in `relation` (with `pattern` for a
-/// relation given by one) to the geometry at argument 1. The table's own search does the work.
+/// Pushes the features f of the set at one argument that stand in `relation` with the geometry g at
+/// the other (with `pattern` for a relation given by a DE-9IM pattern): those with g relation f
+/// when the set is the second argument, and with f relation g when it is the first. The table's own
+/// search does the work; its filter relates the filter's geometry to each feature.
 int32_t FilterFeatureSet(duk_hthread* context, qeltSpatialRelEnum relation, TextView pattern);
 
 std::span<const HostFunction> FeatureSetFunctions();

@@ -77,7 +77,8 @@ using Relation = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
 /// `isNegated` turns a relation into its opposite, as "intersects" is "not disjoint".
 template <Relation kRelation, qeltSpatialRelEnum kFilter, bool isNegated = false>
 duk_ret_t Relate2(duk_context* context, const char* function) {
-  if (kFilter != qeltSpatialRelUndefined && IsFeatureSetAt(context, 0)) {
+  if (kFilter != qeltSpatialRelUndefined &&
+      (IsFeatureSetAt(context, 0) || IsFeatureSetAt(context, 1))) {
     return FilterFeatureSet(context, kFilter, {});
   }
   const IGeometryPtr a = RunOf(context).values.GeometryAt(0);
@@ -123,7 +124,9 @@ duk_ret_t Equals(duk_context* c) {
 /// feature set first, those of its features that do.
 duk_ret_t Relate(duk_context* context) {
   const String pattern = TextAt(context, 2);
-  if (IsFeatureSetAt(context, 0)) return FilterFeatureSet(context, qeltSpatialRelRelation, pattern);
+  if (IsFeatureSetAt(context, 0) || IsFeatureSetAt(context, 1)) {
+    return FilterFeatureSet(context, qeltSpatialRelRelation, pattern);
+  }
   const IGeometryPtr a = RunOf(context).values.GeometryAt(0);
   const IGeometryPtr b = RunOf(context).values.GeometryAt(1);
   if (!a || !b) {

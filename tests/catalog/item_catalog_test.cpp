@@ -238,6 +238,20 @@ TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
   ASSERT_OK(Catalog<ICatalogEdit>()->UpdateItem(item));
   workspace_.Reopen();
 
+  // The item is found under its new name and path, and no longer under the old ones.
+  const auto search = Catalog<ICatalogSearch>();
+  ICatalogItemPtr renamed;
+  ASSERT_OK(search->GetItemByPath(kFeatureClassItemType, u"\\WATER\\mains", &renamed));
+  EXPECT_EQ(ValueOf(renamed, &ICatalogItem::get_UUID), pipes);
+  ASSERT_OK(search->GetItemByName(kAbstractTableItemType, u"mains", &renamed));
+  EXPECT_EQ(ValueOf(renamed, &ICatalogItem::get_UUID), pipes);
+  ASSERT_OK(search->GetItemByUUID(pipes, &renamed));
+  EXPECT_EQ(TextOf(renamed, &ICatalogItem::get_Path), u"\\Water\\Mains");
+  for (TextView path : {u"\\Pipes", u"\\Water\\Pipes"}) {
+    EXPECT_EQ(search->GetItemByPath(kFeatureClassItemType, path, &renamed), kErrorItemNotFound);
+  }
+  EXPECT_EQ(search->GetItemByName(kFeatureClassItemType, u"Pipes", &renamed), kErrorItemNotFound);
+
   int32_t id = 0, parentId = 0;
   GUID found{};
   EXPECT_EQ(GetDatasetIDs(workspace_, kAbstractTableItemType, u"mains", &id, &found, &parentId),
@@ -256,6 +270,8 @@ TEST_F(ItemCatalog, ItemsAreFoundEveryWayAfterAMoveAndARename) {
   BString name;
   EXPECT_OK(GetParentFeatureDataset(workspace_, qeltDTFeatureClass, u"Mains", &name));
   EXPECT_EQ(name, u"Water");
+  EXPECT_OK(GetDatasetNameFromID(workspace_, 41, &name));
+  EXPECT_EQ(name, u"Mains");
   EXPECT_OK(GetDatasetNameFromID(workspace_, 42, &name));
   EXPECT_EQ(name, u"Größen");
   EXPECT_OK(GetMaxDatasetID(workspace_, &id));

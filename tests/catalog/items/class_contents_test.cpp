@@ -9,6 +9,8 @@
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 
 namespace morvath {
@@ -109,6 +111,18 @@ TEST_F(ClassContents, KnowWhatAFeatureDatasetHolds) {
                                             &ids, true, true));
   EXPECT_EQ(names, (StringArray{u"Pipes", u"Many"}));
   EXPECT_EQ(ids, std::vector{ValueOf(Item(many), &ICatalogItem::get_DatasetID)});
+
+  // A feature dataset that is gone is reported as such, with where it was looked for.
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(GetDatasetNamesInFeatureDataset(workspace_, kFeatureClassItemType, 999, names, &ids,
+                                            false, false),
+            kErrorItemNotFound);
+  IErrorInfoPtr error;
+  GUID source{};
+  ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
+  error->GetGUID(&source);
+  EXPECT_EQ(source, IDatasetContainer::kId);
+  EXPECT_EQ(names.size(), 2u);
 
   String destination, origin;
   ASSERT_OK(GetOrigAndDestClassNames(workspace_, u"Simple", destination, origin));

@@ -72,7 +72,7 @@ HRESULT GetDatasetNamesInFeatureDataset(IWorkspace* workspace, const GUID& itemT
   ICatalogSearchPtr search;
   RETURN_IF_FAILED(GetCatalog(workspace, &search));
   ICatalogItemPtr featureDataset;
-  RETURN_IF_FAILED(search->GetItemByDatasetID(featureDatasetId, &featureDataset));
+  RETURN_IF_FAILED(FalseIfNotFound(search->GetItemByDatasetID(featureDatasetId, &featureDataset)));
   if (!featureDataset) return FdaCoreUtil::ChainError(kErrorItemNotFound, IDatasetContainer::kId);
 
   const GUID id = ValueOf(featureDataset, &ICatalogItem::get_UUID);

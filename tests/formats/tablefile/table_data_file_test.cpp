@@ -11,7 +11,10 @@
 #include "formats/tablefile/table_files.h"
 #include "morvath/formats/tablefile/data_file.h"
 #include "morvath/formats/tablefile/index_file_name.h"
+#include "morvath/formats/tablefile/inline_data_file.h"
 #include "morvath/formats/tablefile/narrow_data_file.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/byte_writer.h"
 #include "morvath/platform/os/file_fault.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -369,7 +372,7 @@ TEST(RowOffsetIndex, DamagedHeadersAndTrailersAreRefused) {
 /// Inserts, rewrites and deletes at random, with reopening and compaction, against a std::map.
 template <class Table>
 void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
-  using RecordNumber = std::conditional_t<std::is_same_v<Table, VFileNG>, int32_t, int64_t>;
+  using RecordNumber = std::conditional_t<std::is_same_v<Table, VFileNG64>, int64_t, int32_t>;
   TempFolder folder;
   const String path = folder / u"t.ndt";
   auto file = std::make_unique<Table>(path);
@@ -412,11 +415,15 @@ void RunAgainstMap(bool bigObjectIds, uint32_t seed) {
     } else if (action < 99) {
       ASSERT_TRUE(file->CompactFile(false)) << step;
     } else {
-      file->SuspendHeaderUpdates(!file->SuspendHeaderUpdates());
+      if constexpr (requires { file->SuspendHeaderUpdates(); }) {
+        file->SuspendHeaderUpdates(!file->SuspendHeaderUpdates());
+      }
     }
     ASSERT_EQ(file->GetRecordCount(), static_cast<int64_t>(expected.size())) << step;
   }
-  ASSERT_TRUE(file->SuspendHeaderUpdates(false));
+  if constexpr (requires { file->SuspendHeaderUpdates(); }) {
+    ASSERT_TRUE(file->SuspendHeaderUpdates(false));
+  }
   ASSERT_EQ(FirstDifference(Contents(*file), expected), "same");
   file.reset();
   Table reopened(path);
@@ -429,6 +436,82 @@ TEST(TableDataFile, LongRandomRunWithBigObjectIdsAgreesWithAMap) {
   RunAgainstMap<VFileNG64>(true, 12);
 }
 TEST(NarrowTableDataFile, LongRandomRunAgreesWithAMap) { RunAgainstMap<VFileNG>(false, 13); }
+TEST(InlineTableDataFile, LongRandomRunAgreesWithAMap) { RunAgainstMap<VFileNGInline>(false, 14); }
+
+TEST(InlineTableDataFile, HintedSlotsAreEmptyRecords) {
+  TempFolder folder;
+  VFileNGInline file(folder / u"t.ndt");
+  ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, false, 10));
+  EXPECT_EQ(file.GetNextRecordNumber(), 11);
+  EXPECT_TRUE(file.RecordExists(5));
+  EXPECT_FALSE(file.GetOIDIndex().IsLiveRecord(5));
+  int32_t length = -5;
+  char buffer[8];
+  EXPECT_TRUE(file.ReadRecord(5, buffer, sizeof buffer, &length));
+  EXPECT_EQ(length, 0);
+
+  ASSERT_TRUE(file.UpdateRecord(3, "abc", 3));
+  EXPECT_EQ(Read(file, 3), "abc");
+  EXPECT_TRUE(file.DeleteRecord(3));
+  EXPECT_TRUE(file.DeleteRecord(3));
+  EXPECT_FALSE(file.RecordExists(3));
+  const std::string tooLong(VFileNGIndexInline::kLongestRecord + 1, 'x');
+  int32_t record = 0;
+  EXPECT_FALSE(file.InsertRecord(tooLong.data(), static_cast<int32_t>(tooLong.size()), &record));
+  EXPECT_EQ(file.GetNextRecordNumber(), 11);
+}
+
+TEST(InlineTableDataFile, ADeletedRecordStaysDeletedAfterReopening) {
+  TempFolder folder;
+  const String path = folder / u"t.ndt";
+  {
+    VFileNGInline file(path);
+    ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, false, 0));
+    int32_t record = 0;
+    for (const char* text : {"one", "two", "three"}) {
+      ASSERT_TRUE(file.InsertRecord(text, static_cast<int32_t>(std::strlen(text)), &record));
+    }
+    ASSERT_TRUE(file.DeleteRecord(2));
+  }
+  VFileNGInline file(path);
+  ASSERT_TRUE(file.Open(VFileNG64::kWrite));
+  EXPECT_EQ(Contents(file), (std::map<int64_t, std::string>{{1, "one"}, {3, "three"}}));
+  EXPECT_EQ(file.GetRecordCount(), 2);
+  int32_t record = 0;
+  ASSERT_TRUE(file.InsertRecord("four", 4, &record));  // reuses the freed block
+  EXPECT_EQ(Read(file, 2), "<unreadable>");
+  EXPECT_EQ(Read(file, record), "four");
+}
+
+TEST(InlineTableDataFile, TruncatingKeepsTheNumbering) {
+  TempFolder folder;
+  VFileNGInline file(folder / u"t.ndt");
+  ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, false, 0));
+  ASSERT_TRUE(file.InsertRecordWithId(500, "x", 1));
+  file.Close();
+  ASSERT_TRUE(file.Open(VFileNG64::kWrite));
+  ASSERT_TRUE(file.Truncate());
+  EXPECT_EQ(file.GetNextRecordNumber(), 501);
+  EXPECT_EQ(file.GetRecordCount(), 0);
+}
+
+TEST(InlineTableDataFile, AStreamTakesInsertsAndUpdatesButNoDeletes) {
+  const auto stream = CreateObject<IStream>(kMemoryBlobStreamClass);
+  ASSERT_TRUE(stream);
+  VFileNGInline file(stream);
+  ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, false, 0));
+  EXPECT_FALSE(file.IsOpen());
+  int32_t record = 0;
+  ASSERT_TRUE(file.InsertRecord("abc", 3, &record));
+  ASSERT_TRUE(file.UpdateRecord(record, "abcdef", 6));
+  EXPECT_EQ(Read(file, record), "abcdef");
+  EXPECT_FALSE(file.DeleteRecord(record));
+  EXPECT_EQ(file.GetLastError(), kFileNotOpen);
+
+  VFileNGInline again(stream);
+  ASSERT_TRUE(again.Open(VFileNG64::kRead));
+  EXPECT_EQ(Read(again, record), "abcdef");
+}
 
 TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
   for (const bool bigObjectIds : {false, true}) {

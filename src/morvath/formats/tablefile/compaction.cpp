@@ -8,6 +8,7 @@
 
 #include "morvath/core/logging/operation_logger.h"
 #include "morvath/formats/tablefile/data_file.h"
+#include "morvath/formats/tablefile/file_header.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/file_system_path.h"
 
@@ -15,12 +16,6 @@ namespace morvath {
 namespace {
 
 constexpr int64_t kProgressStep = 1000;
-
-String WithBaseSuffix(TextView path, TextView suffix) {
-  FileSystemPath changed(path);
-  changed.SetBaseName(changed.GetBaseName() + String(suffix));
-  return changed.GetPathName();
-}
 
 }  // namespace
 
@@ -37,7 +32,7 @@ bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumb
   }
 
   const String original = name_;
-  const String temporary = WithBaseSuffix(original, u"_compress");
+  const String temporary = WithBaseNameSuffix(original, u"_compress");
   bool copied = false;
   {
     VFileNG64 compacted(temporary, narrow_ ? Numbers::kNarrow : Numbers::kWide);
@@ -56,7 +51,7 @@ bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumb
     }
   }
   VFileNG64 compacted(temporary, narrow_ ? Numbers::kNarrow : Numbers::kWide);
-  if (!SwapWith(compacted, WithBaseSuffix(original, u"tmp"))) return false;
+  if (!SwapWith(compacted, WithBaseNameSuffix(original, u"tmp"))) return false;
   lastError_ = kFileOk;
   return true;
 }

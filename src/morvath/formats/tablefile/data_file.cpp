@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "morvath/formats/tablefile/file_header.h"
 #include "morvath/formats/tablefile/index_file_name.h"
 #include "morvath/formats/tablefile/positioned_io.h"
 #include "morvath/platform/framework/byte_reader.h"
@@ -15,7 +16,6 @@
 namespace morvath {
 namespace {
 
-constexpr uint32_t kOddVersion = 9996;
 constexpr int64_t kBigObjectIdLimit = VFileNG64Index::kBigObjectIdLimit;
 
 String WithExtension(TextView path, TextView extension) {
@@ -88,29 +88,12 @@ bool VFileNG64::ReadHeader() {
   std::array<uint8_t, kHeaderSize> bytes{};
   uint32_t got = 0;
   if (!ReadAt(*file_, 0, bytes.data(), kHeaderSize, &got)) return FailWithFileError();
-  if (got < kHeaderSize) return Fail(kFileDamaged);
-  ByteReader in(bytes.data(), bytes.size());
-  FileHeader header;
-  header.version = in.Read<uint32_t>();
-  header.word4 = in.Read<uint32_t>();
-  header.maxRecordLength = in.Read<uint32_t>();
-  header.offsetWidth = in.Read<uint32_t>();
-  header.word16 = in.Read<int64_t>();
-  header.endOfData = in.Read<int64_t>();
-  header.userHeaderPosition = in.Read<int64_t>();
-  const uint32_t newest = narrow_ ? 3 : 4;
-  if (header.version > newest && header.version != kOddVersion) return Fail(kFileFailed);
-  if (header.offsetWidth < 1 || header.offsetWidth > 7) return Fail(kFileDamaged);
   int64_t length = 0;
   if (!file_->GetLength(&length)) return FailWithFileError();
-  if (header.version < 3) header.endOfData = length;
-  // Data never ends beyond the file, so such an end would only make the next block land far off.
-  if (header.endOfData < kFirstBlock || header.endOfData > length) return Fail(kFileDamaged);
-  if (header.userHeaderPosition != 0 &&
-      (header.userHeaderPosition < kFirstBlock || header.userHeaderPosition >= header.endOfData)) {
-    return Fail(kFileDamaged);
-  }
-
+  FileHeader header;
+  const FileError error =
+      ParseFileHeader(std::span(bytes.data(), got), length, (narrow_ ? 3 : 4), &header);
+  if (error != kFileOk) return Fail(error);
   header_ = header;
   SetFormat();
   hasFreeSpace_ = IsBig() ? header_.word4 != 0 : header_.word16 > 0;
@@ -120,15 +103,8 @@ bool VFileNG64::ReadHeader() {
 bool VFileNG64::WriteHeader() {
   if (suspended_) return true;
   if (!file_) return Fail(kFileNotOpen);
-  ByteWriter out;
-  out.Write<uint32_t>(header_.version);
-  out.Write<uint32_t>(header_.word4);
-  out.Write<uint32_t>(header_.maxRecordLength);
-  out.Write<uint32_t>(header_.offsetWidth);
-  out.Write<int64_t>(header_.word16);
-  out.Write<int64_t>(header_.endOfData);
-  out.Write<int64_t>(header_.userHeaderPosition);
-  headerStale_ = !WriteAt(*file_, 0, out.Bytes().data(), kHeaderSize);
+  const auto bytes = FileHeaderBytes(header_);
+  headerStale_ = !WriteAt(*file_, 0, bytes.data(), kHeaderSize);
   return !headerStale_ || FailWithFileError();
 }
 

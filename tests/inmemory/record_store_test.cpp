@@ -7,6 +7,7 @@
 #include <set>
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/rows.h"
@@ -24,28 +25,13 @@
 namespace morvath {
 namespace {
 
-/// A class of points without compression, whose edit log only keeps what it is given.
+/// A class whose edit log only keeps what it is given.
 class PointHost : public RecordStoreHost {
  public:
   bool IsEditing() const override { return editing; }
   HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
     if (FAILED(logFailure)) return logFailure;
     log.push_back({saved, oid, kind});
-    return S_OK;
-  }
-  HRESULT UnpackShape(std::span<const uint8_t> stored, bool, IGeometry* target,
-                      IGeometry** shape) override {
-    IGeometryPtr geometry(target);
-    if (!geometry) RETURN_IF_FAILED(CreateGeometry(qeltGeometryPoint, nullptr, &geometry));
-    // Two zero bytes are an empty shape.
-    if (stored.size() > 2) RETURN_IF_FAILED(ImportShape(stored, geometry.Get()));
-    *shape = geometry.Detach();
-    return S_OK;
-  }
-  HRESULT StoredShapeEnvelope(std::span<const uint8_t> stored, WKSEnvelope& extent) override {
-    IGeometryPtr geometry;
-    RETURN_IF_FAILED(UnpackShape(stored, false, nullptr, &geometry));
-    extent = ExtentOf(geometry.Get());
     return S_OK;
   }
   HRESULT ExpandExtent(IGeometry* shape) override {
@@ -91,7 +77,10 @@ RecordLayout PointLayout(bool oid64 = false) {
 
 class RecordStoreTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(store.SetLayout(PointLayout()), S_OK); }
+  void SetUp() override {
+    packing.SetGeometryType(qeltGeometryPoint);
+    ASSERT_EQ(store.SetLayout(PointLayout()), S_OK);
+  }
 
   HRESULT Insert(double x, int32_t number, int64_t* oid, const char16_t* text = u"t") {
     Values values(4);
@@ -121,7 +110,8 @@ class RecordStoreTest : public testing::Test {
   }
 
   PointHost host;
-  RecordStore store{host};
+  GeometryPacking packing;
+  RecordStore store{host, packing};
 };
 
 TEST_F(RecordStoreTest, AssignsIdsAfterTheHighestAndRefusesDuplicates) {
@@ -165,7 +155,7 @@ TEST_F(RecordStoreTest, HoldsIdsToTheWidthOfTheClass) {
   EXPECT_EQ(store.InsertRecordWithOID(values.Span(), {}, wide), kErrorTableObjectIdTooLarge);
   EXPECT_EQ(store.GetRowCount(), 0);
 
-  RecordStore wideStore(host);
+  RecordStore wideStore(host, packing);
   ASSERT_EQ(wideStore.SetLayout(PointLayout(true)), S_OK);
   ASSERT_EQ(wideStore.InsertRecordWithOID(values.Span(), {}, wide), S_OK);
   RowRecord_st* record = nullptr;
@@ -232,7 +222,7 @@ TEST_F(RecordStoreTest, FindsIdsByEnvelope) {
   ids->Count(&count);
   EXPECT_EQ(count, 0);
 
-  RecordStore table(host);
+  RecordStore table(host, packing);
   ASSERT_EQ(table.SetLayout({{qeltFieldTypeOID, qeltFieldTypeInteger}, 0, -1, false}), S_OK);
   EXPECT_EQ(table.GetRowIDsFromEnvelope(nullptr, &ids), E_FAIL);
 }
@@ -245,7 +235,8 @@ class ValueRoundTrip : public testing::Test {
     return DatetimeHelper::ToOADate(year, month, day, hour, minute, second, millisecond);
   }
   PointHost host;
-  RecordStore store{host};
+  GeometryPacking packing;
+  RecordStore store{host, packing};
 };
 
 TEST_F(ValueRoundTrip, KeepsEachKindAndNormalisesDates) {

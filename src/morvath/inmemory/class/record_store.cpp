@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "morvath/formats/shapes/shape_compressor.h"
+#include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/rows.h"
@@ -116,9 +116,9 @@ DATE NormaliseTimeOnly(DATE date) {
 
 }  // namespace
 
-RecordStore::RecordStore(RecordStoreHost& host) : host_(host) {
+RecordStore::RecordStore(RecordStoreHost& host, GeometryPacking& packing)
+    : host_(host), packing_(packing) {
   shapeBuffer_.reserve(1024);
-  exportBuffer_.reserve(1024);
   imageBuffer_.reserve(10240);
   oldImage_.reserve(10240);
 }
@@ -134,12 +134,6 @@ HRESULT RecordStore::SetLayout(RecordLayout layout) {
   layout_ = std::move(layout);
   RebuildDatetimeFieldIndexAndTypeMap();
   return S_OK;
-}
-
-void RecordStore::SetShapeCompression(const ShapeCompressor* compressor, bool on, bool multiPatch) {
-  compressor_ = compressor;
-  compressionOn_ = on;
-  multiPatch_ = multiPatch;
 }
 
 void RecordStore::RebuildDatetimeFieldIndexAndTypeMap() {
@@ -214,7 +208,7 @@ HRESULT RecordStore::GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids) {
       std::span<const uint8_t> stored(shape.data, shape.length);
       if (stored.empty() || (stored.size() == 2 && stored[0] == 0 && stored[1] == 0)) return true;
       WKSEnvelope extent;
-      result = host_.StoredShapeEnvelope(stored, extent);
+      result = packing_.QueryWKSEnvelope(stored, &extent);
       if (FAILED(result)) return false;
       bool disjoint = extent.IsEmpty() || area.IsEmpty() || extent.XMax < area.XMin ||
                       extent.XMin > area.XMax || extent.YMax < area.YMin || extent.YMin > area.YMax;
@@ -455,33 +449,6 @@ HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,
 
 // ---- Writing an image -------------------------------------------------------------------------
 
-HRESULT RecordStore::BuildStoredShape(IGeometry* shape) {
-  VARIANT_BOOL empty = VARIANT_FALSE;
-  RETURN_IF_FAILED(shape->get_IsEmpty(&empty));
-  if (empty == VARIANT_TRUE) {
-    shapeBuffer_.assign(2, 0);
-    return S_OK;
-  }
-  IShapeBufferPtr exporter(shape);
-  if (!exporter) return kErrorGeometryTypeNotSupported;
-  bool compress = compressor_ && compressionOn_;
-  int32_t flags = !compress     ? kShapeExportPlain
-                  : multiPatch_ ? kShapeExportMultiPatchToCompress
-                                : kShapeExportToCompress;
-  int32_t size = 0;
-  RETURN_IF_FAILED(exporter->get_ShapeSize(flags, &size));
-  if (size < 0) return E_FAIL;
-  std::vector<uint8_t>& target = compress ? exportBuffer_ : shapeBuffer_;
-  target.resize(static_cast<size_t>(size));
-  int32_t written = 0;
-  RETURN_IF_FAILED(exporter->ExportToShape(flags, size, target.data(), &written));
-  target.resize(static_cast<size_t>(written));
-  // The vector form grows the stream to what the shape needs, however its varints fall.
-  if (compress) RETURN_IF_FAILED(compressor_->Compress(exportBuffer_, shapeBuffer_));
-  if (shapeBuffer_.size() % 2 != 0) shapeBuffer_.push_back(0);
-  return S_OK;
-}
-
 bool RecordStore::SliceImage(std::span<const uint8_t> image,
                              std::vector<FieldSlice>& slices) const {
   slices.assign(layout_.fieldTypes.size(), FieldSlice{});
@@ -622,7 +589,7 @@ HRESULT RecordStore::WriteRecord(std::span<tagFieldValue> values, RowRecord_st* 
     if (!shapeValue && !partial) return E_INVALIDARG;
     if (shapeValue && shapeValue->vt == VT_UNKNOWN) shape = IGeometryPtr(shapeValue->punkVal);
     if (shape) {
-      RETURN_IF_FAILED(BuildStoredShape(shape.Get()));
+      RETURN_IF_FAILED(packing_.PackGeometry(shape.Get(), shapeBuffer_));
       RETURN_IF_FAILED(host_.ExpandExtent(shape.Get()));
     }
   }
@@ -692,8 +659,11 @@ HRESULT RecordStore::ReadShape(RowRecord_st* record, std::span<const uint8_t> st
     entry.vt = VT_NULL;
     return S_OK;
   }
-  IGeometryPtr shape;
-  HRESULT unpacked = host_.UnpackShape(stored, record->fresh != 0, geometry, &shape);
+  IGeometryPtr shape(geometry);
+  const bool fresh = record->fresh != 0;
+  HRESULT unpacked =
+      olderPacking_ ? packing_.UnPack91Geometry(stored, fresh, packing_.SpatialReference(), shape)
+                    : packing_.UnPackGeometry(stored, fresh, shape);
   record->fresh = 0;
   RETURN_IF_FAILED(unpacked);
   entry.vt = VT_UNKNOWN;

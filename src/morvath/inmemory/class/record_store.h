@@ -14,7 +14,7 @@
 
 namespace morvath {
 
-class ShapeCompressor;
+class GeometryPacking;
 struct IBlobStream;
 struct IEnvelope;
 struct IFIDSet;
@@ -39,12 +39,6 @@ class RecordStoreHost {
   /// log then owns (null for an insertion or an update), `kind` one of the `kRecordChange…`. A
   /// failure refuses the change.
   virtual HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) = 0;
-  /// Turns a stored shape into a geometry: into `target` when one is given, else a new one.
-  /// `fresh` is the record's flag, which the store clears afterwards.
-  virtual HRESULT UnpackShape(std::span<const uint8_t> stored, bool fresh, IGeometry* target,
-                              IGeometry** shape) = 0;
-  /// The extent of a stored shape that is not empty.
-  virtual HRESULT StoredShapeEnvelope(std::span<const uint8_t> stored, WKSEnvelope& extent) = 0;
   /// Grows the class's extent by a shape that was written.
   virtual HRESULT ExpandExtent(IGeometry* shape) = 0;
 };
@@ -59,7 +53,8 @@ inline constexpr int32_t kRecordChangeDelete = 3;
 /// in the array, or -1 for a field that is not given. Without a map field i is entry i.
 class RecordStore {
  public:
-  explicit RecordStore(RecordStoreHost& host);
+  /// Shapes are stored in the forms of `packing`; both stay the caller's.
+  RecordStore(RecordStoreHost& host, GeometryPacking& packing);
   ~RecordStore();
   RecordStore(const RecordStore&) = delete;
   RecordStore& operator=(const RecordStore&) = delete;
@@ -67,9 +62,8 @@ class RecordStore {
   /// Sets the fields of the images. Only while the store is empty.
   HRESULT SetLayout(RecordLayout layout);
   const RecordLayout& Layout() const { return layout_; }
-  /// Shapes are stored compressed by `compressor` while `on` is true; the compressor stays the
-  /// caller's. `multiPatch` chooses the multipatch export.
-  void SetShapeCompression(const ShapeCompressor* compressor, bool on, bool multiPatch);
+  /// Shapes are read in the older form, as a stream of the first version left them.
+  void SetOlderPacking(bool older) { olderPacking_ = older; }
 
   int32_t GetRowCount() const { return live_.UsedCount(); }
   int64_t HighestOID() const { return highestOid_; }
@@ -147,7 +141,6 @@ class RecordStore {
 
   int32_t ValueIndex(std::span<const int32_t> fieldMap, int32_t field) const;
   HRESULT CheckOID(int64_t oid) const;
-  HRESULT BuildStoredShape(IGeometry* shape);
   bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices) const;
   void AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image);
   HRESULT ReadShape(RowRecord_st* record, std::span<const uint8_t> stored, VARIANT& entry,
@@ -157,9 +150,8 @@ class RecordStore {
 
   RecordStoreHost& host_;
   RecordLayout layout_;
-  const ShapeCompressor* compressor_ = nullptr;
-  bool compressionOn_ = false;
-  bool multiPatch_ = false;
+  GeometryPacking& packing_;
+  bool olderPacking_ = false;
 
   RecordPool live_;
   RecordPool undo_;
@@ -167,10 +159,9 @@ class RecordStore {
   int64_t highestOid_ = 0;
   std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 
-  std::vector<uint8_t> shapeBuffer_;   // the stored shape being built
-  std::vector<uint8_t> exportBuffer_;  // the uncompressed export while compressing
-  std::vector<uint8_t> imageBuffer_;   // the image being built
-  std::vector<uint8_t> oldImage_;      // the previous image during a partial update
+  std::vector<uint8_t> shapeBuffer_;  // the stored shape being built
+  std::vector<uint8_t> imageBuffer_;  // the image being built
+  std::vector<uint8_t> oldImage_;     // the previous image during a partial update
   std::vector<FieldSlice> oldSlices_;
 };
 

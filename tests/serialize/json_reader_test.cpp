@@ -322,5 +322,115 @@ TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
   }
 }
 
+HRESULT ReadGeoJson(TextView json, IRecordSetPtr& records,
+                    std::initializer_list<NamedValue> options = {}) {
+  std::vector<NamedValue> all(options);
+  all.emplace_back(u"format", Variant(u"GeoJSON"));
+  const auto set = MakePropertySet();
+  for (const auto& [name, value] : all) EXPECT_OK(set->SetProperty(name, value));
+  return Read(json, records, nullptr, set);
+}
+
+std::vector<String> FieldNames(IRecordSet* records) {
+  std::vector<String> names;
+  ForEachField(ObjectOf(records, &IRecordSet::get_Fields),
+               [&](int32_t, IField* field) { names.push_back(NameOf(field)); });
+  return names;
+}
+
+TEST(GeoJsonReader, KeepsShapesNumbersAndTexts) {
+  const auto reference = MakeSpatialReference(4326);
+  const auto fields =
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"count", qeltFieldTypeInteger),
+                  MakeField(u"ratio", qeltFieldTypeDouble),
+                  MakeField(u"label", qeltFieldTypeString, {.length = 40}),
+                  MakeGeometryField(u"Shape", qeltGeometryPolygon, reference)});
+  const auto shape = MakePolygonOfRings({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                                         {{2, 2}, {4, 2}, {4, 4}, {2, 4}},
+                                         {{20, 0}, {20, 5}, {25, 5}, {25, 0}}},
+                                        reference);
+  const auto records = CreateObject<IRecordSetInit>(kRecordSetClass);
+  ASSERT_OK(records->CreateTable(fields, nullptr));
+  IRowBufferPtr buffer;
+  ICursorPtr inserter;
+  ASSERT_OK(records->CreateRowBuffer(&buffer));
+  ASSERT_OK(records->Insert(&inserter));
+  ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(3));
+  ASSERT_OK(buffer->put_Value(1, Variant(-7)));
+  ASSERT_OK(buffer->put_Value(2, Variant(0.1)));
+  ASSERT_OK(buffer->put_Value(3, Variant(u"Zoë \"q\"")));
+  ASSERT_OK(buffer->put_Value(4, Variant(shape)));
+  ASSERT_OK(inserter->InsertRow(buffer, nullptr));
+
+  recordset_params params;
+  params.geoJson = true;
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  ASSERT_OK(JSONSerializerKivImpl::WriteRecordSet(writer, nullptr, params, u"",
+                                                  IRecordSetPtr(records), nullptr, VARIANT_TRUE,
+                                                  nullptr, reference, nullptr, true));
+  BString text;
+  ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Text(&text));
+  IRecordSetPtr back;
+  ASSERT_OK(ReadGeoJson(text, back));
+  // The object id comes back as a property too, so the new object-id field is renamed, and takes
+  // the id from that property.
+  EXPECT_EQ(FieldNames(back), (std::vector<String>{u"OBJECTID", u"count", u"ratio", u"label",
+                                                   u"Shape", u"OBJECTID_1"}));
+  const Rows rows = RowsOf(back);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0], Variant(3));
+  EXPECT_EQ(rows[0][5], Variant(3));
+  EXPECT_EQ(rows[0][1], Variant(-7));
+  EXPECT_EQ(rows[0][2], Variant(0.1));
+  EXPECT_EQ(rows[0][3], Variant(u"Zoë \"q\""));
+  EXPECT_TRUE(SameGeometry(rows[0][4], Variant(shape)));
+}
+
+TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {
+  constexpr char16_t kCollection[] =
+      uR"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "geometry": null, "properties": {"a": 1}},
+      {"type": "Feature", "geometry": {"type": "Point", "coordinates": [1, 2]},
+       "properties": {"n": 5, "x": 1.5, "t": "s", "b": true}},
+      {"type": "Feature", "geometry": {"type": "Polygon",
+       "coordinates": [[[0, 0], [1, 0], [1, 1], [0, 0]]]}, "properties": {"n": 6}},
+      {"type": "Feature", "geometry": {"type": "Point", "coordinates": [3, 4]},
+       "properties": {"n": 7}}]})";
+  IRecordSetPtr records;
+  ASSERT_OK(ReadGeoJson(kCollection, records));
+  EXPECT_EQ(FieldNames(records),
+            (std::vector<String>{u"n", u"x", u"t", u"b", u"Shape", u"OBJECTID"}));
+  const Rows points = RowsOf(records);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_EQ(points[0][5], Variant(1));  // the object id is the feature's position
+  EXPECT_EQ(points[1][0], Variant(7));
+  const auto definition =
+      ObjectOf(FieldAt(ObjectOf(records, &IRecordSet::get_Fields), 4), &IField::get_GeometryDef);
+  EXPECT_EQ(ValueOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference),
+                    &ISpatialReference::get_FactoryCode),
+            4326);
+
+  ASSERT_OK(ReadGeoJson(kCollection, records, {{u"TargetGeometry", u"polygon"}}));
+  EXPECT_EQ(RowsOf(records).size(), 1u);
+  ASSERT_OK(ReadGeoJson(kCollection, records, {{u"TargetGeometry", u"LineString"}}));
+  EXPECT_TRUE(RowsOf(records).empty());
+  EXPECT_EQ(FieldNames(records), (std::vector<String>{u"n", u"Shape", u"OBJECTID"}));
+
+  const struct {
+    const char16_t* json;
+  } failing[] = {
+      {uR"({"features": [{"geometry": null}]})"},
+      {uR"({"features": [{"geometry": {"coordinates": []}}]})"},
+      {uR"({"features": [{"geometry": {"type": "Circle"}}]})"},
+      {uR"({"type": "FeatureCollection"})"},
+      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1]}}]})"},
+      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1, 2]}}, 4]})"},
+  };
+  for (const auto& [json] : failing) {
+    EXPECT_EQ(ReadGeoJson(json, records), E_FAIL) << ToUtf8(json);
+    EXPECT_FALSE(records);
+  }
+}
+
 }  // namespace
 }  // namespace morvath

@@ -53,6 +53,12 @@ class JSONDeserializerKivImpl {
                          IPropertySet* mapping, IRowBuffer* buffer, bool hasZ, bool hasM,
                          int32_t defaultObjectId, ISpatialReference* reference, bool useDefaults);
 
+  /// Builds a record set from a GeoJSON feature collection. The first geometry kind found, or
+  /// the "TargetGeometry" option, decides which features are kept; the others are left out.
+  static HRESULT ToRecordSetImplGJ(IJSONConverterGeometry* converter, IJSONObject* collection,
+                                   IFields* inputFields, IPropertySet* options,
+                                   IRecordSet** records, IPropertySet** mapping);
+
   /// The type that a geometry object's members imply; -1 for none.
   static qeltGeometryType GetGeometryType(IJSONObject* geometry);
 };

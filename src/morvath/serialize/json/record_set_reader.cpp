@@ -30,6 +30,7 @@
 #include "morvath/platform/framework/locale_id.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/platform/os/file_system_util.h"
+#include "morvath/serialize/json/attribute_reading.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
 
@@ -225,7 +226,8 @@ HRESULT ToRecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* so
                               IFields* inputFields, IPropertySet* options, IRecordSet** records,
                               IPropertySet** mapping) {
   if (EqualsNoCase(PropertyOf(options, u"format").AsString(), u"geojson"))
-    return NotBuiltYet(u"GeoJSON feature collections");
+    return JSONDeserializerKivImpl::ToRecordSetImplGJ(converter, source, inputFields, options,
+                                                      records, mapping);
 
   std::optional<int32_t> defaultOid;
   if (const Variant given = PropertyOf(options, u"DefaultOID"); !given.IsEmpty()) {
@@ -295,7 +297,7 @@ HRESULT ToRecordSetFromUrl(IJSONConverterGeometry* converter, TextView url, IFie
 
 /// Stores one attribute value, `value` already null, a default or what the JSON gave.
 HRESULT StoreValue(IRowBuffer* buffer, IField* field, int32_t index, Variant value,
-                   int32_t defaultObjectId) {
+                   int32_t defaultObjectId, bool addGuidBraces) {
   const qeltFieldType type = TypeOf(field);
   if (type == qeltFieldTypeOID) {
     const int64_t id = value.IsNumeric() ? value.AsInt64(-1) : -1;
@@ -304,10 +306,10 @@ HRESULT StoreValue(IRowBuffer* buffer, IField* field, int32_t index, Variant val
     return internal->put_InternalObjectID(id >= 0 ? id : defaultObjectId);
   }
   // Only a text with something in it gets braces; a null or empty value goes as it is.
-  const bool braced = (type == qeltFieldTypeGUID || type == qeltFieldTypeGlobalID) &&
-                      value.vt == VT_BSTR && !BstrView(value.bstrVal).empty();
-  if (braced) value = Variant(KIVReplicationUtil::AddGUIDBraces(BstrView(value.bstrVal)));
-  if (type == qeltFieldTypeGlobalID && braced) {
+  const bool given = value.vt == VT_BSTR && !BstrView(value.bstrVal).empty();
+  if (given && addGuidBraces && (type == qeltFieldTypeGUID || type == qeltFieldTypeGlobalID))
+    value = Variant(KIVReplicationUtil::AddGUIDBraces(BstrView(value.bstrVal)));
+  if (type == qeltFieldTypeGlobalID && given) {
     const IRowBufferImplPtr internal(buffer);
     if (!internal) return E_NOINTERFACE;
     return internal->put_InternalGlobalID(index, BstrView(value.bstrVal));
@@ -420,19 +422,29 @@ HRESULT JSONDeserializerKivImpl::ReadRow(IJSONConverterGeometry* converter, IJSO
   const HRESULT read = ReadGeometry(converter, feature, type, hasZ, hasM, geometry);
   if (FAILED(read) && shapeIndex >= 0) return read;
   if (FAILED(read)) geometry = nullptr;
+  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
+  IJSONObjectPtr attributes;
+  if (feature->TryGetObject(Names::gAttributesName, &attributes) != S_OK) attributes = nullptr;
+  return ReadAttributes(attributes, fields, mapping, buffer, defaultObjectId, useDefaults, true);
+}
+
+HRESULT StoreShape(IGeometry* geometry, ISpatialReference* reference, bool simplify,
+                   IFields* fields, IRowBuffer* buffer) {
   if (geometry && reference) RETURN_IF_FAILED(geometry->putref_SpatialReference(reference));
   if (geometry && simplify) {
     if (const ITopologicalOperatorPtr topology(geometry); topology)
       RETURN_IF_FAILED(topology->Simplify());
   }
-  if (const IFeatureBufferPtr featureBuffer(buffer); featureBuffer) {
-    RETURN_IF_FAILED(featureBuffer->putref_Shape(geometry));
-  } else if (shapeIndex >= 0) {
-    RETURN_IF_FAILED(buffer->put_Value(shapeIndex, geometry ? Variant(geometry) : Variant::Null()));
-  }
+  if (const IFeatureBufferPtr featureBuffer(buffer); featureBuffer)
+    return featureBuffer->putref_Shape(geometry);
+  const int32_t shapeIndex = IndexOfFirstField(fields, qeltFieldTypeGeometry);
+  if (shapeIndex < 0) return S_OK;
+  return buffer->put_Value(shapeIndex, geometry ? Variant(geometry) : Variant::Null());
+}
 
-  IJSONObjectPtr attributes;
-  if (feature->TryGetObject(Names::gAttributesName, &attributes) != S_OK) attributes = nullptr;
+HRESULT ReadAttributes(IJSONObject* attributes, IFields* fields, IPropertySet* mapping,
+                       IRowBuffer* buffer, int32_t defaultObjectId, bool useDefaults,
+                       bool addGuidBraces) {
   return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
     const qeltFieldType fieldType = TypeOf(field);
     if (fieldType == qeltFieldTypeGeometry) return S_OK;
@@ -446,7 +458,7 @@ HRESULT JSONDeserializerKivImpl::ReadRow(IJSONConverterGeometry* converter, IJSO
         value = std::move(fallback);
     }
     if (value.IsNull() && !FlagOf(field, &IField::get_IsNullable)) value.Clear();
-    return StoreValue(buffer, field, index, std::move(value), defaultObjectId);
+    return StoreValue(buffer, field, index, std::move(value), defaultObjectId, addGuidBraces);
   });
 }
 

@@ -1,0 +1,226 @@
+#include <optional>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_reader.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/case_folding.h"
+#include "morvath/serialize/json/attribute_reading.h"
+#include "morvath/serialize/json/json_deserializer.h"
+#include "morvath/serialize/json/json_names.h"
+
+namespace morvath {
+
+namespace {
+
+using Names = JSONVornastNames;
+
+std::optional<qeltGeometryType> GeoJSONTypeToGeometryType(TextView name) {
+  static constexpr struct {
+    const char16_t* text;
+    qeltGeometryType type;
+  } kTypes[] = {{u"Point", qeltGeometryPoint},          {u"MultiPoint", qeltGeometryMultipoint},
+                {u"LineString", qeltGeometryPolyline},  {u"MultiLineString", qeltGeometryPolyline},
+                {u"Polyline", qeltGeometryPolyline},    {u"Polygon", qeltGeometryPolygon},
+                {u"MultiPolygon", qeltGeometryPolygon}, {u"Null", qeltGeometryNull}};
+  for (const auto& known : kTypes) {
+    if (EqualsNoCase(name, known.text)) return known.type;
+  }
+  return std::nullopt;
+}
+
+/// "Null" for a feature without a geometry; empty for a geometry without a type.
+String GetGeoJSONGeometryTypeName(IJSONObject* feature) {
+  IJSONObjectPtr geometry;
+  if (feature->TryGetObject(Names::gGeometryName, &geometry) != S_OK || !geometry) return u"Null";
+  BString type;
+  return geometry->TryGetString(u"type", &type) == S_OK ? String(type) : String();
+}
+
+/// A reader that stands at the start of the member's JSON text.
+HRESULT ReaderOf(IJSONObject* member, IJSONReaderPtr& reader) {
+  BString text;
+  RETURN_IF_FAILED(member->ToJSONString(&text));
+  reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  if (!reader) return E_OUTOFMEMORY;
+  return reader->ReadFromString(text);
+}
+
+HRESULT ToSpatialReferenceGJ(IJSONConverterGeoJSON* converter, IJSONObject* collection,
+                             ISpatialReferencePtr& reference) {
+  IJSONObjectPtr crs;
+  if (collection->TryGetObject(u"crs", &crs) == S_OK && crs) {
+    IJSONReaderPtr reader;
+    if (FAILED(ReaderOf(crs, reader)) || FAILED(converter->ReadGeoJSONCrs(reader, &reference)))
+      return E_FAIL;
+  }
+  if (!reference) reference = MakeSpatialReference(4326);
+  return reference ? S_OK : E_FAIL;
+}
+
+/// The sample feature and the geometry type that the record set takes.
+HRESULT FindGeometryKind(IJSONArray* features, TextView target, IJSONObjectPtr& sample,
+                         qeltGeometryType& type) {
+  String chosen(target);
+  int32_t count = 0;
+  RETURN_IF_FAILED(features->get_Count(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IJSONObjectPtr feature;
+    if (features->TryGetObject(i, &feature) != S_OK || !feature) continue;
+    const String name = GetGeoJSONGeometryTypeName(feature);
+    if (EqualsNoCase(name, u"Null")) continue;
+    sample = feature;
+    if (target.empty()) {
+      chosen = name;
+      break;
+    }
+    if (EqualsNoCase(name, target)) break;
+  }
+  if (chosen.empty() || EqualsNoCase(chosen, u"Null")) return E_FAIL;
+  const auto converted = GeoJSONTypeToGeometryType(chosen);
+  if (!converted || *converted == qeltGeometryNull) return E_FAIL;
+  type = *converted;
+  return S_OK;
+}
+
+HRESULT AddField(IFieldsEdit* fields, TextView name, qeltFieldType type, int32_t length = 0) {
+  const auto field = CreateObject<IFieldEdit>(kFieldClass);
+  if (!field) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(field->put_Name(name));
+  RETURN_IF_FAILED(field->put_Type(type));
+  if (length > 0) RETURN_IF_FAILED(field->put_Length(length));
+  return fields->AddField(field);
+}
+
+HRESULT GetFieldsFromGJ(IJSONObject* sample, qeltGeometryType type, ISpatialReference* reference,
+                        IFields* inputFields, IFieldsPtr& result) {
+  const auto fields = CreateObject<IFieldsEdit>(kFieldsClass);
+  if (!fields) return E_OUTOFMEMORY;
+  IJSONObjectPtr properties;
+  if (sample && sample->TryGetObject(Names::gProperties, &properties) == S_OK && properties) {
+    const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount);
+    for (int32_t i = 0; i < count; ++i) {
+      BString name;
+      Variant value;
+      RETURN_IF_FAILED(properties->GetMemberAt(i, &name, &value));
+      if (value.vt == VT_R8 || value.vt == VT_R4) {
+        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeDouble));
+      } else if (value.vt == VT_I4) {
+        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeInteger));
+      } else {
+        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeString, 1024));
+      }
+    }
+  } else {
+    RETURN_IF_FAILED(ForEachField(inputFields, [&](int32_t, IField* field) -> HRESULT {
+      return TypeOf(field) == qeltFieldTypeGeometry ? S_OK : fields->AddField(field);
+    }));
+  }
+  const auto shape = CreateObject<IFieldEdit>(kFieldClass);
+  const auto definition = CreateObject<IGeometryDefEdit>(kGeometryDefClass);
+  if (!shape || !definition) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(definition->putref_SpatialReference(reference));
+  RETURN_IF_FAILED(definition->put_GeometryType(type));
+  RETURN_IF_FAILED(shape->put_Name(u"Shape"));
+  RETURN_IF_FAILED(shape->put_AliasName(u"Shape"));
+  RETURN_IF_FAILED(shape->put_Type(qeltFieldTypeGeometry));
+  RETURN_IF_FAILED(shape->putref_GeometryDef(definition));
+  RETURN_IF_FAILED(fields->AddField(shape));
+  RETURN_IF_FAILED(AddField(fields, u"OBJECTID", qeltFieldTypeOID));
+  result = IFieldsPtr(fields);
+  return S_OK;
+}
+
+HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
+                      bool simplify, IPropertySet* mapping, IRowBuffer* buffer,
+                      int32_t defaultObjectId, ISpatialReference* reference) {
+  IJSONObjectPtr json;
+  IGeometryPtr geometry;
+  if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
+    IJSONReaderPtr reader;
+    RETURN_IF_FAILED(ReaderOf(json, reader));
+    RETURN_IF_FAILED(converter->ReadGeoJSONGeometry(
+        reader, kGeoJsonReadZ, kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas, &geometry));
+  }
+  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
+  IJSONObjectPtr properties;
+  if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
+  return ReadAttributes(properties, fields, mapping, buffer, defaultObjectId, true, false);
+}
+
+HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
+                           qeltGeometryType type, IRecordSetInit* records, bool simplify,
+                           ISpatialReference* reference, IPropertySet* mapping) {
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
+  ICursorPtr inserter;
+  RETURN_IF_FAILED(records->Insert(&inserter));
+  int32_t count = 0;
+  RETURN_IF_FAILED(features->get_Count(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IJSONObjectPtr feature;
+    if (features->TryGetObject(i, &feature) != S_OK || !feature) return E_FAIL;
+    const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
+    if (!kind || *kind != type) continue;
+    IRowBufferPtr buffer;
+    RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
+    RETURN_IF_FAILED(
+        ReadRowFromGJ(converter, feature, fields, simplify, mapping, buffer, i, reference));
+    RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
+  }
+  return inserter->Flush();
+}
+
+}  // namespace
+
+HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* converter,
+                                                   IJSONObject* collection, IFields* inputFields,
+                                                   IPropertySet* options, IRecordSet** records,
+                                                   IPropertySet** mapping) {
+  if (!collection || !records) return E_INVALIDARG;
+  RETURN_IF_FAILED(ClearOut(records));
+  const IJSONConverterGeoJSONPtr geoJson(converter);
+  if (!geoJson) return E_NOINTERFACE;
+  const auto created = CreateObject<IRecordSetInit>(kRecordSetClass);
+  if (!created) return E_OUTOFMEMORY;
+  if (const String table = PropertyOf(options, u"OutputTableName").AsString(); !table.empty())
+    RETURN_IF_FAILED(created->put_TableName(table));
+
+  ISpatialReferencePtr reference =
+      ObjectOf<ISpatialReference>(PropertyOf(options, u"OutputSpatialReference"));
+  if (!reference) RETURN_IF_FAILED(ToSpatialReferenceGJ(geoJson, collection, reference));
+  IJSONArrayPtr features;
+  if (collection->TryGetArray(Names::gFeaturesName, &features) != S_OK || !features) return E_FAIL;
+
+  IJSONObjectPtr sample;
+  qeltGeometryType type = qeltGeometryNull;
+  const String target = PropertyOf(options, u"TargetGeometry").AsString();
+  RETURN_IF_FAILED(FindGeometryKind(features, target, sample, type));
+  IFieldsPtr fields;
+  if (FAILED(GetFieldsFromGJ(sample, type, reference, inputFields, fields))) return E_FAIL;
+  IPropertySetPtr renamed;
+  if (FAILED(created->CreateTable(fields, &renamed))) return E_FAIL;
+  const bool simplify = PropertyOf(options, u"Simplify").AsBool();
+  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed)))
+    return E_FAIL;
+  if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));
+  return Answer(records, IRecordSetPtr(created));
+}
+
+}  // namespace morvath

@@ -513,16 +513,19 @@ TEST(InlineTableDataFile, AStreamTakesInsertsAndUpdatesButNoDeletes) {
   EXPECT_EQ(Read(again, record), "abcdef");
 }
 
-TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
-  for (const bool bigObjectIds : {false, true}) {
+/// Changes a table while its n-th write fails, for every n, and checks what reopening finds.
+template <class Table>
+void RunWithFailingWrites(bool bigObjectIds) {
+  using RecordNumber = std::conditional_t<std::is_same_v<Table, VFileNG64>, int64_t, int32_t>;
+  {
     for (int64_t n = 1;; ++n) {
       TempFolder folder;
       const String path = folder / u"t.ndt";
       std::map<int64_t, std::string> before;
       {
-        VFileNG64 file(path);
+        Table file(path);
         ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, true, bigObjectIds));
-        int64_t record = 0;
+        RecordNumber record = 0;
         for (int i = 1; i <= 12; ++i) {
           ASSERT_TRUE(file.InsertRecord(Text(i, 10 * i).data(), 10 * i, &record));
           before[record] = Text(i, 10 * i);
@@ -537,10 +540,10 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
       std::map<int64_t, bool> succeeded;
       bool struck = false;
       {
-        VFileNG64 file(path);
+        Table file(path);
         ASSERT_TRUE(file.Open(VFileNG64::kWrite));
         const FileFault fault({.nth = n});
-        int64_t record = 0;
+        RecordNumber record = 0;
         succeeded[5001] = file.InsertRecord(Text(13, 25).data(), 25, &record);
         after[5001] = Text(13, 25);
         succeeded[2] = file.UpdateRecord(2, Text(99, 200).data(), 200);
@@ -558,7 +561,7 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
         after[2000] = Text(20, 40);
         struck = fault.HasStruck();
       }
-      VFileNG64 file(path);
+      Table file(path);
       ASSERT_TRUE(file.Open(VFileNG64::kRead)) << n;
       const auto contents = Contents(file);
       for (const auto& [record, bytes] : before) {
@@ -576,6 +579,14 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
       if (!struck) break;
     }
   }
+}
+
+TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
+  RunWithFailingWrites<VFileNG64>(false);
+  RunWithFailingWrites<VFileNG64>(true);
+}
+TEST(InlineTableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
+  RunWithFailingWrites<VFileNGInline>(false);
 }
 
 TEST(TableDataFile, EveryFailedWriteOfAnInsertIsReported) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,11 +10,14 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/services/service_locator.h"
+#include "support/mock_workspace.h"
 #include "support/stub_class.h"
 
 namespace morvath {
@@ -53,18 +57,26 @@ class CheckScripts : public testing::Test {
     if (!feature) return Variant();
     EXPECT_EQ(feature->putref_Shape(shape), S_OK);
 
+    return RunCheck(type, {{u"$feature", feature}, {u"$ruleparameters", ParametersOf(parameters)}});
+  }
+
+  static IPropertySetPtr ParametersOf(const std::vector<NamedValue>& parameters) {
+    const IPropertySetPtr set = MakePropertySet();
+    for (const auto& [name, value] : parameters) set->SetProperty(name, value);
+    return set;
+  }
+
+  /// Runs the constraint script of `type` with each object bound to its variable.
+  Variant RunCheck(qeltVettorRuleType type,
+                   const std::vector<std::pair<TextView, IUnknownPtr>>& bindings) {
     BString script;
     EXPECT_EQ(GetVettorTamzoScriptExpression(type, qeltARTConstraint, &script), S_OK);
     EXPECT_EQ(engine_->LoadScript(script.View()), S_OK) << ToUtf8(Error());
-    IUnknownPtr featureValue;
-    IUnknownPtr parameterValue;
-    EXPECT_EQ(engine_->CreateValue(feature, &featureValue), S_OK);
-    EXPECT_EQ(engine_->CreateValue(MakePropertySet(), &parameterValue), S_OK);
-    const IPropertySetPtr set = MakePropertySet();
-    for (const auto& [name, value] : parameters) set->SetProperty(name, value);
-    EXPECT_EQ(engine_->CreateValue(set, &parameterValue), S_OK);
-    EXPECT_EQ(engine_->SetVariable(u"$feature", featureValue), S_OK);
-    EXPECT_EQ(engine_->SetVariable(u"$ruleparameters", parameterValue), S_OK);
+    for (const auto& [name, object] : bindings) {
+      IUnknownPtr value;
+      EXPECT_EQ(engine_->CreateValue(object, &value), S_OK) << ToUtf8(name);
+      EXPECT_EQ(engine_->SetVariable(name, value), S_OK);
+    }
     Variant result;
     EXPECT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(Error());
     return result;
@@ -252,6 +264,142 @@ TEST_F(CheckScripts, AnUnknownSpatialRelationPassesEveryFeature) {
   EXPECT_EQ(Check(qeltVettorSpatialRelation, u"{paths: [[[0, 0], [1, 1]]]}",
                   {{u"spatialrelation", u"near"}, {u"featurestocompare", u"Others"}}),
             kPasses);
+}
+
+/// A feature class in memory whose search relates the filter's geometry to each shape by brute
+/// force, for the scripts that read the other features of their class: the storage module does not
+/// keep feature classes yet.
+class SearchedFeatures final : public StubClass {
+ public:
+  using StubClass::StubClass;
+
+  void Add(int64_t oid, IGeometry* shape, TextView kind) {
+    Fetch(oid);
+    stored[oid][1] = Variant(shape);
+    stored[oid][2] = Variant(kind);
+  }
+
+  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL, ICursor** cursor) override {
+    std::vector<IRowPtr> rows;
+    for (const auto& [oid, values] : stored) {
+      if (Matches(filter, values[1])) rows.push_back(Fetch(oid));
+    }
+    return Answer(cursor, ICursorPtr(MakeObject<ListCursor>(std::move(rows))));
+  }
+
+  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override {
+    *count = std::ranges::count_if(stored,
+                                   [&](const auto& row) { return Matches(filter, row.second[1]); });
+    return S_OK;
+  }
+
+ private:
+  static bool Matches(IQueryFilter* filter, const Variant& shape) {
+    const ISpatialFilterPtr spatial(filter);
+    if (!spatial) return true;
+    IGeometryPtr query;
+    qeltSpatialRelEnum relation = qeltSpatialRelUndefined;
+    BString pattern;
+    spatial->get_Geometry(&query);
+    spatial->get_SpatialRel(&relation);
+    spatial->get_SpatialRelDescription(&pattern);
+    const IRelationalOperatorPtr relate(query);
+    const IGeometryPtr other = ObjectOf<IGeometry>(shape);
+    VARIANT_BOOL holds = VARIANT_FALSE;
+    switch (relation) {
+      case qeltSpatialRelIntersects:
+        relate->Disjoint(other, &holds);
+        return holds == VARIANT_FALSE;
+      case qeltSpatialRelTouches:
+        relate->Touches(other, &holds);
+        break;
+      case qeltSpatialRelRelation:
+        relate->Relation(other, pattern.View(), &holds);
+        break;
+      default:
+        ADD_FAILURE() << "relation " << relation;
+    }
+    return holds != VARIANT_FALSE;
+  }
+};
+
+class NeighbourScripts : public CheckScripts {
+ protected:
+  /// Whether the feature of `oid` passes the check of `type` among the features of the class.
+  Variant CheckAmong(qeltVettorRuleType type, int64_t oid) {
+    return RunCheck(type, {{u"$feature", features_->Fetch(oid)},
+                           {u"$featureSet", IUnknownPtr(static_cast<ITable*>(features_.Get()))},
+                           {u"$ruleparameters",
+                            MakePropertySet({{u"ignoreSystemAttributes", u"objectid, shape"}})}});
+  }
+
+  ComPtr<SearchedFeatures> MakeClass(qeltGeometryType type) {
+    return MakeObject<SearchedFeatures>(
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", type, nullptr),
+                    MakeField(u"Kind", qeltFieldTypeString)}));
+  }
+
+  ComPtr<SearchedFeatures> features_;
+};
+
+TEST_F(NeighbourScripts, AdjacentPolygonsWithEqualValuesFail) {
+  features_ = MakeClass(qeltGeometryPolygon);
+  const auto box = [&](int32_t x) {
+    const String left = FromUtf8(std::to_string(x));
+    const String right = FromUtf8(std::to_string(x + 1));
+    return Shape(u"{rings: [[[" + left + u", 0], [" + left + u", 1], [" + right + u", 1], [" +
+                 right + u", 0], [" + left + u", 0]]]}");
+  };
+  features_->Add(1, box(0), u"field");
+  features_->Add(2, box(1), u"field");
+  features_->Add(3, box(2), u"wood");
+  features_->Add(4, box(5), u"wood");
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 1), kFails);   // 2 is a field too
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 3), kPasses);  // 2 is no wood
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 4), kPasses);  // alone
+}
+
+TEST_F(NeighbourScripts, ALineTouchingOneLikeLineFails) {
+  features_ = MakeClass(qeltGeometryPolyline);
+  features_->Add(1, Shape(u"{paths: [[[0, 0], [1, 0]]]}"), u"road");
+  features_->Add(2, Shape(u"{paths: [[[1, 0], [2, 0]]]}"), u"road");
+  features_->Add(3, Shape(u"{paths: [[[2, 0], [3, 0]]]}"), u"path");
+  features_->Add(4, Shape(u"{paths: [[[2, 0], [2, 5]]]}"), u"road");
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 1), kFails);   // touches 2 alone, a road too
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 2), kPasses);  // touches three
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 3), kPasses);  // touches 2 and 4
+}
+
+TEST_F(NeighbourScripts, ASpatialRelationCountsTheFeaturesOfTheOtherClass) {
+  features_ = MakeClass(qeltGeometryPolygon);
+  features_->Add(1, Shape(u"{rings: [[[0, 0], [0, 2], [2, 2], [2, 0], [0, 0]]]}"), u"lot");
+  const auto wells = MakeClass(qeltGeometryPoint);
+  wells->Add(1, Shape(u"{x: 9, y: 9}"), u"well");
+  wells->Add(2, Shape(u"{x: 2.5, y: 1}"), u"well");
+  const auto workspace = MakeObject<testing::NiceMock<MockWorkspace>>();
+  ON_CALL(*workspace, OpenTable(testing::_, testing::_))
+      .WillByDefault([&](TextView name, ITable** table) {
+        return name == u"Wells" ? Answer(table, ITablePtr(static_cast<ITable*>(wells.Get())))
+                                : E_FAIL;
+      });
+
+  const auto check = [&](std::vector<NamedValue> parameters) {
+    parameters.push_back({u"featurestocompare", u"Wells"});
+    return RunCheck(qeltVettorSpatialRelation,
+                    {{u"$feature", features_->Fetch(1)},
+                     {u"$datastore", IUnknownPtr(static_cast<IWorkspace*>(workspace.Get()))},
+                     {u"$ruleparameters", ParametersOf(parameters)}});
+  };
+  // No well lies on the lot; one is half a unit away.
+  EXPECT_EQ(check({{u"spatialrelation", u"intersects"}, {u"tolerance", u"-1"}, {u"unit", u""}}),
+            kPasses);
+  EXPECT_EQ(check({{u"spatialrelation", u"intersects"},
+                   {u"tolerance", u"-1"},
+                   {u"unit", u""},
+                   {u"invertrelation", u"true"}}),
+            kFails);
+  EXPECT_EQ(check({{u"spatialrelation", u"intersects"}, {u"tolerance", u"1"}, {u"unit", u"meter"}}),
+            kFails);
 }
 
 }  // namespace

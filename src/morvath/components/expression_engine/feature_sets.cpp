@@ -7,10 +7,14 @@
 
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/feature_workspace.h"
 
 namespace morvath {
@@ -156,11 +160,47 @@ duk_ret_t Features(duk_context* context) {
   return 1;
 }
 
+/// Schema(feature): {fields: [{name, type}]}, with the type named as qeltFieldType names it.
+duk_ret_t Schema(duk_context* context) {
+  HostKind kind = HostKind::kNone;
+  const auto* feature = ImplementationOf<ProfileValue>(RunOf(context).values.HostObjectAt(0, kind));
+  const IRowPtr row(feature && (feature->Kind() == ProfileKind::kFeature ||
+                                feature->Kind() == ProfileKind::kOriginalFeature)
+                        ? feature->Object()
+                        : nullptr);
+  if (!row) return duk_error(context, DUK_ERR_TYPE_ERROR, "Schema needs a feature");
+  IFieldsPtr fields;
+  int32_t count = 0;
+  HRESULT result = row->get_Fields(&fields);
+  if (SUCCEEDED(result)) result = fields->get_FieldCount(&count);
+  if (FAILED(result)) RaiseFailure(context, "Schema", result);
+  duk_push_object(context);
+  duk_push_array(context);
+  for (int32_t i = 0; i < count; ++i) {
+    IFieldPtr field;
+    BString name;
+    qeltFieldType type = qeltFieldTypeUnknown;
+    result = fields->get_Field(i, &field);
+    if (SUCCEEDED(result)) result = field->get_Name(&name);
+    if (SUCCEEDED(result)) result = field->get_Type(&type);
+    if (FAILED(result)) RaiseFailure(context, "Schema", result);
+    duk_push_object(context);
+    PushText(context, name.View());
+    duk_put_prop_string(context, -2, "name");
+    PushText(context, KivCoreUtil::FieldTypeToString(type).View());
+    duk_put_prop_string(context, -2, "type");
+    duk_put_prop_index(context, -2, static_cast<duk_uarridx_t>(i));
+  }
+  duk_put_prop_string(context, -2, "fields");
+  return 1;
+}
+
 constexpr std::array kFeatureSetFunctions = {
     HostFunction{u"FeatureSetByName", &FeatureSetByName, -1},
     HostFunction{u"Filter", &Filter, 2},
     HostFunction{u"Count", &Count, 1},
     HostFunction{u"Features", &Features, 1},
+    HostFunction{u"Schema", &Schema, 1},
 };
 
 }  // namespace

@@ -26,6 +26,8 @@ constexpr ScriptOfRuleType kScriptOfType[] = {
     {qeltVettorVertexCount, u"vertex_count"},
     {qeltVettorPolylineLength, u"polyline_length"},
     {qeltVettorPolylineClosesOnSelf, u"closes_on_itself"},
+    {qeltVettorUnnecessaryPolygonBoundary, u"unnecessary_polygon_boundary"},
+    {qeltVettorUnnecessaryNode, u"unnecessary_node"},
 };
 
 TextView ScriptOfType(qeltVettorRuleType type) {

@@ -1,0 +1,24 @@
+// The fields whose values are compared: all but GUID and raster fields and those that the
+// parameters "ignoreAttributes" and "ignoreSystemAttributes" list, separated by commas.
+function comparedFields() {
+  var ignored = [];
+  [$ruleparameters.ignoreAttributes, $ruleparameters.ignoreSystemAttributes].forEach(function (list) {
+    if (list == null || list === '') return;
+    String(list).split(',').forEach(function (name) { ignored.push(name.trim().toUpperCase()); });
+  });
+  var names = [];
+  Schema($feature).fields.forEach(function (field) {
+    if (field.type == 'qeltFieldTypeGUID' || field.type == 'qeltFieldTypeRaster') return;
+    if (ignored.indexOf(field.name.toUpperCase()) < 0) names.push(field.name);
+  });
+  return names;
+}
+
+// Whether two features hold the same value in each of the fields.
+function haveSameValues(a, b, names) {
+  return names.every(function (name) {
+    var x = a[name], y = b[name];
+    if (x instanceof Date && y instanceof Date) return x.getTime() == y.getTime();
+    return x === y;
+  });
+}

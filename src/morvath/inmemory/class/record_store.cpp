@@ -295,7 +295,14 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
                                std::span<const int32_t> fieldMap) {
   RowRecord_st* record = nullptr;
   RETURN_IF_FAILED(GetRecordByOID(oid, &record));
-  if (host_.IsEditing()) RETURN_IF_FAILED(host_.LogChange(nullptr, oid, kRecordChangeUpdate));
+  if (host_.IsEditing()) {
+    RowRecord_st* copy = CopyToUndoPool(*record);
+    if (!copy) return E_OUTOFMEMORY;
+    if (HRESULT logged = host_.LogChange(copy, -1, kRecordChangeUpdate); FAILED(logged)) {
+      FreeUndoRecord(copy);
+      return logged;
+    }
+  }
   return WriteRecord(values, record, fieldMap);
 }
 
@@ -376,25 +383,53 @@ void RecordStore::FreeUndoRecord(RowRecord_st* saved) {
 }
 
 HRESULT RecordStore::DeleteRecord(int64_t oid) {
+  if (!host_.IsEditing()) {
+    auto found = byOid_.find(oid);
+    if (found == byOid_.end()) return kErrorRowNotFound;
+    RowRecord_st* record = found->second;
+    FreeRecord(record);
+    byOid_.erase(found);
+    live_.Free(record);
+    return S_OK;
+  }
+  RowRecord_st* saved = nullptr;
+  RETURN_IF_FAILED(MoveToUndoPool(oid, &saved));
+  if (HRESULT logged = host_.LogChange(saved, -1, kRecordChangeDelete); FAILED(logged)) {
+    RETURN_IF_FAILED(RestoreRecord(saved));
+    return logged;
+  }
+  return S_OK;
+}
+
+HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
+  if (!saved) return E_POINTER;
+  *saved = nullptr;
   auto found = byOid_.find(oid);
   if (found == byOid_.end()) return kErrorRowNotFound;
   RowRecord_st* record = found->second;
-  if (host_.IsEditing()) {
-    // The undo copy takes the image over, so nothing is copied.
-    RowRecord_st* copy = undo_.Allocate(record);
-    if (!copy) return E_OUTOFMEMORY;
-    if (HRESULT logged = host_.LogChange(copy, -1, kRecordChangeDelete); FAILED(logged)) {
-      copy->buffer = nullptr;
-      undo_.Free(copy);
-      return logged;
-    }
-    record->buffer = nullptr;
-  } else {
-    FreeRecord(record);
-  }
+  RowRecord_st* copy = undo_.Allocate(record);
+  if (!copy) return E_OUTOFMEMORY;
+  record->buffer = nullptr;
   byOid_.erase(found);
   live_.Free(record);
+  *saved = copy;
   return S_OK;
+}
+
+HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
+  if (!saved) return E_POINTER;
+  auto found = byOid_.find(saved->oid);
+  if (found == byOid_.end()) return kErrorRowNotFound;
+  std::swap(found->second->buffer, saved->buffer);
+  return S_OK;
+}
+
+void RecordStore::ClearUndoPool() {
+  undo_.ForEach([](RowRecord_st* record) {
+    FreeRecord(record);
+    return true;
+  });
+  undo_.Clear();
 }
 
 HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {
@@ -420,13 +455,9 @@ void RecordStore::DeleteAllRecords() {
     FreeRecord(record);
     return true;
   });
-  undo_.ForEach([](RowRecord_st* record) {
-    FreeRecord(record);
-    return true;
-  });
+  ClearUndoPool();
   byOid_.clear();
   live_.Clear();
-  undo_.Clear();
 }
 
 HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,

@@ -35,9 +35,10 @@ class RecordStoreHost {
 
   /// Whether changes go to the undo log.
   virtual bool IsEditing() const = 0;
-  /// Notes a change before the store carries it out: `saved` is a record of the undo pool that the
-  /// log then owns (null for an insertion or an update), `kind` one of the `kRecordChange…`. A
-  /// failure refuses the change.
+  /// Notes a change: `saved` is a record of the undo pool (null for an insertion), `oid` is -1
+  /// when the saved record carries it, `kind` one of the `kRecordChange…`. An update and a
+  /// deletion are noted before they are carried out, an insertion after it. A failure refuses
+  /// the change.
   virtual HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) = 0;
   /// Grows the class's extent by a shape that was written.
   virtual HRESULT ExpandExtent(IGeometry* shape) = 0;
@@ -109,8 +110,15 @@ class RecordStore {
   /// Frees every record and both pools. Ids go on from the highest seen.
   void DeleteAllRecords();
 
-  /// Puts a record of the undo pool back as a live record; the store takes it over.
+  /// Puts a record of the undo pool back as a live record, image and all, and frees its slot.
   HRESULT RestoreRecord(RowRecord_st* saved);
+  /// Takes the live record out of the store into the undo pool, image and all.
+  HRESULT MoveToUndoPool(int64_t oid, RowRecord_st** saved);
+  /// Exchanges the images of a record of the undo pool and the live record with its id, so that
+  /// doing it twice changes nothing.
+  HRESULT SwapImages(RowRecord_st* saved);
+  /// Frees every record of the undo pool with its image.
+  void ClearUndoPool();
   /// A record of the undo pool holding a copy of `record`'s image; null when memory is short.
   RowRecord_st* CopyToUndoPool(const RowRecord_st& record);
   /// Frees a record of the undo pool with its image.

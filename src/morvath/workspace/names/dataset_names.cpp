@@ -1,5 +1,7 @@
 // Name objects and datasets by name and type.
 
+#include <algorithm>
+
 #include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/items/item_types.h"
 #include "morvath/catalog/per_kind/object_names.h"

@@ -1,5 +1,7 @@
 // Whether a dataset of a kind has a name, and which kind a name denotes.
 
+#include <algorithm>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/items/item_types.h"

@@ -1,5 +1,7 @@
 // Whether datasets may be deleted or renamed, and changing the components of a class.
 
+#include <algorithm>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"

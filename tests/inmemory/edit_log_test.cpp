@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/model/errors/rows.h"
@@ -14,7 +15,12 @@ namespace {
 /// A table of one integer field whose changes go to an edit log, unless `suspended`.
 class EditedTable : public RecordStoreHost {
  public:
-  EditedTable() { store.SetLayout({{qeltFieldTypeOID, qeltFieldTypeInteger}, 0, -1, false}); }
+  explicit EditedTable(bool swapped = false) {
+    store.SetLayout({{qeltFieldTypeOID, qeltFieldTypeInteger}, 0, -1, false});
+    if (swapped) {
+      EXPECT_EQ(store.SetUseSwapFile(true), S_OK);
+    }
+  }
 
   bool IsEditing() const override { return !suspended && log.IsEditing(); }
   HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
@@ -192,6 +198,59 @@ TEST(EditLog, RefusesAChangeThatCannotBeLogged) {
   int64_t oid = 0;
   EXPECT_EQ(table.store.InsertRecord(values, {}, &oid), E_OUTOFMEMORY);
   EXPECT_EQ(table.Rows(), (Rows{{1, 10}}));
+}
+
+TEST(EditLog, RandomEditsGiveTheSameRowsWithAndWithoutASwapFile) {
+  EditedTable memory, swapped(true);
+  ASSERT_TRUE(swapped.store.UsesSwapFile());
+  std::mt19937 random(11);
+  for (EditedTable* table : {&memory, &swapped}) {
+    for (int32_t number = 0; number < 20; ++number) table->Insert(number);
+  }
+  for (int32_t session = 0; session < 6; ++session) {
+    for (EditedTable* table : {&memory, &swapped}) ASSERT_EQ(table->log.StartEditing(true), S_OK);
+    for (int32_t step = 0; step < 200; ++step) {
+      const uint32_t action = random() % 8;
+      const int64_t oid = 1 + random() % 30;
+      const auto number = static_cast<int32_t>(random() % 1000);
+      std::vector<HRESULT> results;
+      for (EditedTable* table : {&memory, &swapped}) {
+        switch (action) {
+          case 0:
+            results.push_back(table->log.StartEditOperation());
+            break;
+          case 1:
+            results.push_back(table->log.StopEditOperation());
+            break;
+          case 2:
+            results.push_back(table->log.UndoEditOperation());
+            break;
+          case 3:
+            results.push_back(table->log.RedoEditOperation());
+            break;
+          case 4:
+            results.push_back(table->store.DeleteRecord(oid));
+            break;
+          case 5:
+            table->Insert(number);
+            results.push_back(S_OK);
+            break;
+          default:
+            results.push_back(table->Update(oid, number));
+            break;
+        }
+      }
+      ASSERT_EQ(results[0], results[1]) << "step " << step << " action " << action;
+    }
+    ASSERT_EQ(memory.Rows(), swapped.Rows()) << "session " << session;
+    const bool save = session % 2 == 0;
+    for (EditedTable* table : {&memory, &swapped}) ASSERT_EQ(table->log.StopEditing(save), S_OK);
+    ASSERT_EQ(memory.Rows(), swapped.Rows()) << "session " << session;
+    EXPECT_FALSE(swapped.store.Swap()->HasHoles());
+  }
+  ASSERT_EQ(swapped.store.SetUseSwapFile(false), S_OK);
+  EXPECT_FALSE(swapped.store.UsesSwapFile());
+  EXPECT_EQ(memory.Rows(), swapped.Rows());
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ HRESULT EditLog::StopEditing(bool save) {
   current_ = -1;
   editing_ = false;
   operationOpen_ = false;
+  // Saved images in the main swap file count as holes until this compaction.
+  RETURN_IF_FAILED(store_.CompactSwapFile());
   store_.ClearUndoPool();
   return result;
 }

@@ -31,7 +31,8 @@ class EditLog {
   /// S_OK and no change when a session is open already.
   HRESULT StartEditing(bool withUndoRedo);
   /// Without `save`, every change not undone yet is undone first. The first failure of a step is
-  /// answered after the others were tried; the session ends either way.
+  /// answered after the others were tried; the session ends either way. A swap file with holes is
+  /// compacted; when that fails, kErrorFileIO is answered and the saved images are kept.
   HRESULT StopEditing(bool save);
 
   HRESULT StartEditOperation();

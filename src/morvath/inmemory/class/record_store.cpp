@@ -7,6 +7,7 @@
 #include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
@@ -123,7 +124,10 @@ RecordStore::RecordStore(RecordStoreHost& host, GeometryPacking& packing)
   oldImage_.reserve(10240);
 }
 
-RecordStore::~RecordStore() { DeleteAllRecords(); }
+RecordStore::~RecordStore() {
+  DeleteAllRecords();
+  std::free(swapBuffer_.data);
+}
 
 HRESULT RecordStore::SetLayout(RecordLayout layout) {
   if (GetRowCount() != 0) return E_FAIL;
@@ -167,12 +171,91 @@ HRESULT RecordStore::CheckOID(int64_t oid) const {
   return kErrorTableObjectIdTooLarge;
 }
 
-HRESULT RecordStore::GetRecordByOID(int64_t oid, RowRecord_st** record) const {
+HRESULT RecordStore::GetRecordByOID(int64_t oid, RowRecord_st** record) {
   if (!record) return E_POINTER;
   *record = nullptr;
   auto found = byOid_.find(oid);
   if (found == byOid_.end()) return kErrorRowNotFound;
+  RETURN_IF_FAILED(Load(found->second));
   *record = found->second;
+  return S_OK;
+}
+
+HRESULT RecordStore::Load(RowRecord_st* record) {
+  if (record->swapNumber == -1) return S_OK;
+  const int32_t size = swap_ ? swap_->GetRecordSize(record->swapNumber) : 0;
+  if (size == 0) return kErrorRowNotFound;
+  RETURN_IF_FAILED(ResizeStorageBuffer(&swapBuffer_, size));
+  swapBuffer_.length = 0;
+  if (!swap_->ReadRecord(record->swapNumber, swapBuffer_.data, swapBuffer_.capacity)) {
+    return kErrorFileIO;
+  }
+  swapBuffer_.length = size;
+  record->buffer = &swapBuffer_;
+  return S_OK;
+}
+
+HRESULT RecordStore::Store(RowRecord_st* record) {
+  if (record->swapNumber == -1) return S_OK;
+  const bool stored =
+      swap_->RewriteRecord(record->swapNumber, swapBuffer_.data, swapBuffer_.length);
+  record->buffer = nullptr;
+  return stored ? S_OK : kErrorFileIO;
+}
+
+HRESULT RecordStore::SetUseSwapFile(bool on) {
+  if (host_.IsEditing()) return E_FAIL;
+  if (on == UsesSwapFile()) return S_OK;
+  HRESULT result = S_OK;
+  if (on) {
+    swap_ = SwapFile::CreateTemporary(u"NAX", 1.25);
+    if (!swap_) return kErrorFileIO;
+    live_.ForEach([&](RowRecord_st* record) {
+      int64_t number = swap_->AppendRecord(record->buffer->data, record->buffer->length);
+      if (number == 0) result = kErrorFileIO;
+      if (FAILED(result)) return false;
+      FreeStorageBuffer(record->buffer);
+      record->buffer = nullptr;
+      record->swapNumber = number;
+      return true;
+    });
+    return result;
+  }
+  live_.ForEach([&](RowRecord_st* record) {
+    if (record->swapNumber == -1) return true;
+    result = Load(record);
+    StorageBuffer_st* own = CreateStorageBuffer();
+    if (SUCCEEDED(result) && (!own || FAILED(ResizeStorageBuffer(own, swapBuffer_.length)))) {
+      result = E_OUTOFMEMORY;
+    }
+    if (FAILED(result)) {
+      FreeStorageBuffer(own);
+      record->buffer = nullptr;
+      return false;
+    }
+    std::memcpy(own->data, swapBuffer_.data, swapBuffer_.length);
+    own->length = swapBuffer_.length;
+    record->buffer = own;
+    record->swapNumber = -1;
+    return true;
+  });
+  // Records already back in memory stay there; the others keep the file.
+  if (SUCCEEDED(result)) swap_.reset();
+  return result;
+}
+
+HRESULT RecordStore::CompactSwapFile() {
+  if (!swap_) return S_OK;
+  if (!swap_->Flush()) return kErrorFileIO;
+  if (!swap_->HasHoles()) return S_OK;
+  if (!swap_->Compact()) return kErrorFileIO;
+  // The live entries keep their order, so each record's new number is its rank by the old one.
+  std::vector<RowRecord_st*> records;
+  records.reserve(byOid_.size());
+  for (const auto& [oid, record] : byOid_) records.push_back(record);
+  std::ranges::sort(records, {}, &RowRecord_st::swapNumber);
+  int64_t number = 0;
+  for (RowRecord_st* record : records) record->swapNumber = ++number;
   return S_OK;
 }
 
@@ -203,7 +286,8 @@ HRESULT RecordStore::GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids) {
     HRESULT result = S_OK;
     StorageBuffer_st shape;
     live_.ForEach([&](RowRecord_st* record) {
-      result = GetShapeBufferFromRowBuffer(record, &shape);
+      result = Load(record);
+      if (SUCCEEDED(result)) result = GetShapeBufferFromRowBuffer(record, &shape);
       if (FAILED(result)) return false;
       std::span<const uint8_t> stored(shape.data, shape.length);
       if (stored.empty() || (stored.size() == 2 && stored[0] == 0 && stored[1] == 0)) return true;
@@ -303,7 +387,8 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
       return logged;
     }
   }
-  return WriteRecord(values, record, fieldMap);
+  RETURN_IF_FAILED(WriteRecord(values, record, fieldMap));
+  return Store(record);
 }
 
 HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
@@ -316,10 +401,17 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
   RowRecord_st* record = live_.Allocate();
   if (!record) return E_OUTOFMEMORY;
   auto discard = [&](HRESULT failure) {
+    if (record->swapNumber != -1) swap_->DeleteRecord(record->swapNumber);
+    record->swapNumber = -1;
+    if (record->buffer == &swapBuffer_) record->buffer = nullptr;
     FreeRecord(record);
     live_.Free(record);
     return failure;
   };
+  if (swap_) {
+    swapBuffer_.length = 0;
+    record->buffer = &swapBuffer_;
+  }
 
   VARIANT& idValue = values[oidEntry].value;
   VariantClear(&idValue);
@@ -332,6 +424,12 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
   }
   if (HRESULT written = WriteRecord(values, record, fieldMap); FAILED(written)) {
     return discard(written);
+  }
+  if (swap_) {
+    const int64_t number = swap_->AppendRecord(swapBuffer_.data, swapBuffer_.length);
+    if (number == 0) return discard(kErrorFileIO);
+    record->swapNumber = number;
+    record->buffer = nullptr;
   }
   if (host_.IsEditing()) {
     if (HRESULT logged = host_.LogChange(nullptr, oid, kRecordChangeInsert); FAILED(logged)) {
@@ -361,6 +459,7 @@ RowRecord_st* RecordStore::CopyToUndoPool(const RowRecord_st& record) {
   RowRecord_st* copy = undo_.Allocate(&record);
   if (!copy) return nullptr;
   copy->buffer = nullptr;
+  copy->swapNumber = -1;  // the saved image is kept in memory
   if (!record.buffer) return copy;
   StorageBuffer_st* buffer = CreateStorageBuffer();
   if (!buffer || FAILED(ResizeStorageBuffer(buffer, record.buffer->length))) {
@@ -387,6 +486,7 @@ HRESULT RecordStore::DeleteRecord(int64_t oid) {
     auto found = byOid_.find(oid);
     if (found == byOid_.end()) return kErrorRowNotFound;
     RowRecord_st* record = found->second;
+    if (record->swapNumber != -1 && !swap_->DeleteRecord(record->swapNumber)) return kErrorFileIO;
     FreeRecord(record);
     byOid_.erase(found);
     live_.Free(record);
@@ -407,8 +507,14 @@ HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
   auto found = byOid_.find(oid);
   if (found == byOid_.end()) return kErrorRowNotFound;
   RowRecord_st* record = found->second;
+  // A swapped image stays in the file, marked deleted, for the undo record.
+  if (record->swapNumber != -1 && !swap_->DeleteRecord(record->swapNumber)) return kErrorFileIO;
+  if (record->swapNumber != -1) record->buffer = nullptr;
   RowRecord_st* copy = undo_.Allocate(record);
-  if (!copy) return E_OUTOFMEMORY;
+  if (!copy) {
+    if (record->swapNumber != -1) swap_->UndeleteRecord(record->swapNumber);
+    return E_OUTOFMEMORY;
+  }
   record->buffer = nullptr;
   byOid_.erase(found);
   live_.Free(record);
@@ -420,7 +526,22 @@ HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
   if (!saved) return E_POINTER;
   auto found = byOid_.find(saved->oid);
   if (found == byOid_.end()) return kErrorRowNotFound;
-  std::swap(found->second->buffer, saved->buffer);
+  RowRecord_st* live = found->second;
+  if (live->swapNumber == -1) {
+    std::swap(live->buffer, saved->buffer);
+    return S_OK;
+  }
+  // The saved image is in memory, the live one in the file: exchange them through the buffers.
+  if (!saved->buffer) return kErrorRowNotFound;
+  RETURN_IF_FAILED(Load(live));
+  std::vector<uint8_t> liveImage(swapBuffer_.data, swapBuffer_.data + swapBuffer_.length);
+  RETURN_IF_FAILED(ResizeStorageBuffer(&swapBuffer_, saved->buffer->length));
+  std::memcpy(swapBuffer_.data, saved->buffer->data, saved->buffer->length);
+  swapBuffer_.length = saved->buffer->length;
+  RETURN_IF_FAILED(ResizeStorageBuffer(saved->buffer, static_cast<int32_t>(liveImage.size())));
+  RETURN_IF_FAILED(Store(live));
+  std::memcpy(saved->buffer->data, liveImage.data(), liveImage.size());
+  saved->buffer->length = static_cast<int32_t>(liveImage.size());
   return S_OK;
 }
 
@@ -435,6 +556,9 @@ void RecordStore::ClearUndoPool() {
 HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {
   if (!saved) return E_POINTER;
   if (byOid_.contains(saved->oid)) return kErrorRowAlreadyExists;
+  if (saved->swapNumber != -1 && !(swap_ && swap_->UndeleteRecord(saved->swapNumber))) {
+    return kErrorFileIO;
+  }
   RowRecord_st* record = live_.Allocate(saved);
   if (!record) return E_OUTOFMEMORY;
   try {
@@ -458,6 +582,7 @@ void RecordStore::DeleteAllRecords() {
   ClearUndoPool();
   byOid_.clear();
   live_.Clear();
+  if (swap_) swap_->Truncate();
 }
 
 HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvath/inmemory/class/record_pool.h"
+#include "morvath/inmemory/class/swap_file.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/geometry/wks.h"
 #include "morvath/model/rows/row_internals.h"
@@ -72,7 +73,17 @@ class RecordStore {
   void ResetOIDs() { highestOid_ = 0; }
   void RaiseHighestOID(int64_t oid) { highestOid_ = std::max(highestOid_, oid); }
 
-  HRESULT GetRecordByOID(int64_t oid, RowRecord_st** record) const;
+  /// With a swap file the record's image is loaded into the one swap buffer, which the record then
+  /// points at until the next load.
+  HRESULT GetRecordByOID(int64_t oid, RowRecord_st** record);
+
+  /// Moves every image into a swap file on a new private name, or back into memory. E_FAIL in an
+  /// edit session; kErrorFileIO when the file fails.
+  HRESULT SetUseSwapFile(bool on);
+  bool UsesSwapFile() const { return swap_ != nullptr; }
+  SwapFile* Swap() const { return swap_.get(); }
+  /// At the end of an edit session: compacts a swap file with holes and renumbers the records.
+  HRESULT CompactSwapFile();
   /// Every object id, in slot order.
   HRESULT GetRowIDs(IFIDSet** ids) const;
   /// The ids of the records whose shape is not empty and whose extent meets `envelope`; an empty
@@ -149,6 +160,10 @@ class RecordStore {
 
   int32_t ValueIndex(std::span<const int32_t> fieldMap, int32_t field) const;
   HRESULT CheckOID(int64_t oid) const;
+  /// Points a swapped record at the swap buffer, filled with its image.
+  HRESULT Load(RowRecord_st* record);
+  /// Writes the image in the swap buffer back to the record's entry.
+  HRESULT Store(RowRecord_st* record);
   bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices) const;
   void AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image);
   HRESULT ReadShape(RowRecord_st* record, std::span<const uint8_t> stored, VARIANT& entry,
@@ -167,6 +182,8 @@ class RecordStore {
   int64_t highestOid_ = 0;
   std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 
+  std::unique_ptr<SwapFile> swap_;
+  StorageBuffer_st swapBuffer_;       // the image of the one record loaded from the swap file
   std::vector<uint8_t> shapeBuffer_;  // the stored shape being built
   std::vector<uint8_t> imageBuffer_;  // the image being built
   std::vector<uint8_t> oldImage_;     // the previous image during a partial update

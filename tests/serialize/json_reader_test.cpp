@@ -322,6 +322,46 @@ TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
   }
 }
 
+TEST(JsonFieldReader, ReadsBackAGeometryDefinitionOfEveryTypeItWrites) {
+  for (const auto type : {qeltGeometryPoint, qeltGeometryPolygon, qeltGeometryMultiPatch}) {
+    const auto field = MakeGeometryField(u"Shape", type, MakeSpatialReference(3857), true, false);
+    const auto written = CreateObject<IJSONObject>(kJSONObjectClass);
+    ASSERT_OK(JSONDeserializerKivImpl::QueryJSONGeometryField(field, written));
+    const auto read = MakeField(u"Shape", qeltFieldTypeGeometry);
+    ASSERT_OK(JSONDeserializerKivImpl::toGeometryField(written, read));
+    const auto definition = ObjectOf(read, &IField::get_GeometryDef);
+    EXPECT_EQ(ValueOf(definition, &IGeometryDef::get_GeometryType), type);
+    EXPECT_TRUE(FlagOf(definition, &IGeometryDef::get_HasZ));
+    EXPECT_FALSE(FlagOf(definition, &IGeometryDef::get_HasM));
+    EXPECT_EQ(ValueOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference),
+                      &ISpatialReference::get_FactoryCode),
+              3857);
+  }
+  const auto none = CreateObject<IJSONObject>(kJSONObjectClass);
+  ASSERT_OK(
+      JSONDeserializerKivImpl::QueryJSONGeometryField(MakeField(u"a", qeltFieldTypeInteger), none));
+  EXPECT_EQ(ValueOf(none, &IJSONObject::get_MemberCount), 0);
+}
+
+TEST(JsonFieldReader, ReadsDomainsLeniently) {
+  IDomainPtr domain;
+  ASSERT_OK(JSONDeserializerKivImpl::toDomain(
+      Parse(uR"({"type": "Range", "name": "r", "range": [1, 5]})"), &domain));
+  ASSERT_TRUE(IRangeDomainPtr(domain));
+  EXPECT_EQ(NameOf(domain), u"r");
+  ASSERT_OK(JSONDeserializerKivImpl::toDomain(
+      Parse(uR"({"type": "CODEDVALUE", "codedValues": [{"name": "x", "code": "x"}, 3]})"),
+      &domain));
+  EXPECT_EQ(ValueOf(ICodedValueDomainPtr(domain), &ICodedValueDomain::get_CodeCount), 1);
+  ASSERT_OK(JSONDeserializerKivImpl::toDomain(Parse(uR"({"type": "other"})"), &domain));
+  EXPECT_FALSE(domain);
+
+  String name, value;
+  JSONDeserializerKivImpl::ExtractMemberValue(u"\"a\":\"b\"", name, value);
+  EXPECT_EQ(name, u"a");
+  EXPECT_EQ(value, u"b");
+}
+
 HRESULT ReadGeoJson(TextView json, IRecordSetPtr& records,
                     std::initializer_list<NamedValue> options = {}) {
   std::vector<NamedValue> all(options);

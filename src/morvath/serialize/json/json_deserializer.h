@@ -11,6 +11,7 @@ namespace morvath {
 struct IDomain;
 struct IField;
 struct IFields;
+struct IGeometryDef;
 struct IJSONArray;
 struct IJSONConverterGeometry;
 struct IJSONObject;
@@ -38,6 +39,23 @@ class JSONDeserializerKivImpl {
   static HRESULT ToFields(IJSONArray* source, IFields** fields);
   /// A domain for a field of `type`; E_FAIL for one that does not suit it.
   static HRESULT ToDomain(IJSONObject* source, qeltFieldType type, IDomain** domain);
+
+  /// The lenient reader: any letter case of "range" and "codedValue", values unconverted, no
+  /// field type, and S_OK whatever the object holds. Null for another "type".
+  static HRESULT toDomain(IJSONObject* source, IDomain** domain);
+
+  /// "avgNumPoints", "geometryType", "hasM", "hasZ" and "spatialReference". S_OK whenever the
+  /// arguments are given; what can't be read is left unset.
+  static HRESULT toGeometryDef(IJSONObject* source, IGeometryDef** definition);
+  /// Gives `field` the definition under the object's "geometryDef"; nothing when it has none.
+  static HRESULT toGeometryField(IJSONObject* source, IField* field);
+  static HRESULT QueryJSONGeometryDef(IGeometryDef* definition, IJSONObject* target);
+  /// The field's definition as the member "geometryDef"; nothing for a field without one.
+  static HRESULT QueryJSONGeometryField(IField* field, IJSONObject* target);
+
+  /// Splits the text of one member, a quoted name, a colon and a quoted value, and appends the
+  /// name and the value without their quotes.
+  static void ExtractMemberValue(TextView member, String& name, String& value);
 
   /// Builds a record set from its JSON object. `inputFields`, `options` and `mapping` may be null;
   /// `mapping` receives the names of the JSON attributes by output field name. Nothing that the

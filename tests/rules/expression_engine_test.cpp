@@ -5,14 +5,17 @@
 #include "morvath/components/expression_engine/script_limits.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/ole_date.h"
 #include "morvath/platform/services/service_locator.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -474,6 +477,38 @@ TEST_F(FeatureBinding, FeatureSetsAreFilteredThroughTheTablesOwnSearch) {
 
   ExpectFailure(u"return Count(FeatureSetByName({}, 'Parcels'))");
   ExpectFailure(u"return Count(7)");
+}
+
+// The storage module keeps no domains or subtypes yet, so a class in memory stands in, and only a
+// class without subtypes is shown.
+TEST_F(ExpressionEngine, ReadsTheDomainsOfTheFeaturesClass) {
+  const auto statuses = CreateObject<ICodedValueDomain>(kCodedValueDomainClass);
+  ASSERT_TRUE(statuses);
+  ASSERT_EQ(IDomainPtr(statuses)->put_Name(u"Statuses"), S_OK);
+  ASSERT_EQ(IDomainPtr(statuses)->put_FieldType(qeltFieldTypeString), S_OK);
+  ASSERT_EQ(statuses->AddCode(Variant(u"A"), u"Active"), S_OK);
+  ASSERT_EQ(statuses->AddCode(Variant(u"R"), u"Retired"), S_OK);
+  const IFieldEditPtr status = MakeField(u"Status", qeltFieldTypeString);
+  ASSERT_EQ(status->putref_Domain(IDomainPtr(statuses)), S_OK);
+  const auto parcels = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger), status}));
+  const IRowPtr row = parcels->Fetch(1);
+  ASSERT_EQ(PutValueNamed(row, u"Status", Variant(u"R")), S_OK);
+
+  ASSERT_EQ(engine_->LoadScript(
+                u"var d = Domain($feature, 'status');\n"
+                u"return [SubtypeCode($feature), SubtypeName($feature), Subtypes($feature),\n"
+                u"        d.name, d.type, d.codedValues.length, DomainName($feature, 'Status'),\n"
+                u"        DomainName($feature, 'Status', 'A'), DomainCode($feature, 'Status', "
+                u"'Active'),\n"
+                u"        DomainName($feature, 'Status', 'X'), Domain($feature, 'Kind')].join()"),
+            S_OK);
+  IUnknownPtr feature;
+  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u",,,Statuses,codedValue,2,Retired,Active,A,X,"));
 }
 
 }  // namespace

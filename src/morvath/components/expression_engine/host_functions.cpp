@@ -55,7 +55,7 @@ void SetRunOf(duk_hthread* context, ScriptRun& run) {
 std::span<const HostFunction> HostFunctions() {
   static const std::vector<HostFunction> all = [] {
     std::vector<HostFunction> functions(kHostFunctions.begin(), kHostFunctions.end());
-    for (const auto part : {GeometryFunctions(), FeatureSetFunctions()}) {
+    for (const auto part : {GeometryFunctions(), FeatureSetFunctions(), DomainFunctions()}) {
       functions.insert(functions.end(), part.begin(), part.end());
     }
     return functions;

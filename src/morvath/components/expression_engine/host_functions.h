@@ -37,5 +37,6 @@ struct HostFunction {
 /// Every host function, the library's reference of which is docs/expressions.md.
 std::span<const HostFunction> HostFunctions();
 std::span<const HostFunction> GeometryFunctions();
+std::span<const HostFunction> DomainFunctions();
 
 }  // namespace morvath

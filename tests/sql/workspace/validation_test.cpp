@@ -48,6 +48,7 @@ TEST_F(Validation, TheCheckAcceptsOneClauseOfItsKind) {
       u"AGE > 3;",
       u"AGE > 3 ORDER BY NAME DESC",
       u"GROUP BY NAME HAVING COUNT(*) > 1",
+      u"AGE > 3 GROUP BY NAME, AGE HAVING AGE > 1 ORDER BY NAME DESC",
       u"ORDER BY NAME",
       u"AGE IN (1, 2) AND (NAME = 'x' OR NAME = \"NAME\")",
       u"AGE - -1 > 0",
@@ -71,6 +72,11 @@ TEST_F(Validation, InjectionsAreQuotedOrRefused) {
       u"AGE > 3) OR (1 = 1",
       u"AGE > 3 UNION SELECT NAME FROM People",
       u"1 = 1 ORDER BY NAME; DELETE FROM People",
+      // Each trailing clause once, and in the order a statement reads them.
+      u"AGE > 3 ORDER BY NAME ORDER BY AGE",
+      u"ORDER BY NAME GROUP BY NAME",
+      u"AGE > 3 HAVING COUNT(*) > 1 GROUP BY NAME",
+      u" ; ",
   };
   for (TextView clause : refused) {
     EXPECT_EQ(check->CheckWhereClause(clause), kErrorInvalidSql) << ToUtf8(clause);

@@ -39,9 +39,23 @@ SqlClauseKind PostfixKindAt(const SqlCursor& in) {
   return SqlClauseKind::kWhere;
 }
 
+/// Where a clause stands in a where text: the condition, then GROUP BY, HAVING and ORDER BY.
+int32_t RankOf(SqlClauseKind kind) {
+  switch (kind) {
+    case SqlClauseKind::kGroupBy:
+      return 1;
+    case SqlClauseKind::kHaving:
+      return 2;
+    case SqlClauseKind::kOrderBy:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 /// Reads every token of the text. Fails on what no token can start with (such as an open quote),
 /// on "--" and "/*", and on anything after a semicolon. A where text is also cut where a GROUP BY,
-/// HAVING or ORDER BY begins outside parentheses.
+/// HAVING or ORDER BY begins outside parentheses; each may come once, and in that order.
 HRESULT ScanClause(TextView text, SqlClauseKind kind, std::vector<Segment>& segments) {
   if (text.find(u'\0') != TextView::npos) return kErrorInvalidSql;
   const bool split = kind == SqlClauseKind::kWhere;
@@ -52,9 +66,11 @@ HRESULT ScanClause(TextView text, SqlClauseKind kind, std::vector<Segment>& segm
     const SqlToken& token = in.Peek();
     if (token.kind == SqlTokenKind::kInvalid) return kErrorInvalidSql;
     if (split && depth == 0 && PostfixKindAt(in) != SqlClauseKind::kWhere) {
+      const SqlClauseKind next = PostfixKindAt(in);
+      if (RankOf(next) <= RankOf(kind)) return kErrorInvalidSql;
       const char16_t* here = token.spelling.data();
       segments.push_back({kind, TextView(start, static_cast<size_t>(here - start))});
-      kind = PostfixKindAt(in);
+      kind = next;
       start = here;
     }
     if (token.IsSymbol(u"(")) ++depth;
@@ -70,6 +86,10 @@ HRESULT ScanClause(TextView text, SqlClauseKind kind, std::vector<Segment>& segm
   if (semicolon != TextView::npos) {
     if (!IsBlank(rest.substr(semicolon + 1))) return kErrorInvalidSql;
     rest = rest.substr(0, semicolon);
+    // A semicolon may end a clause; alone it is none.
+    if (IsBlank(text.substr(0, static_cast<size_t>(rest.data() - text.data()) + rest.size()))) {
+      return kErrorInvalidSql;
+    }
   }
   if (!IsBlank(rest)) return kErrorInvalidSql;
   const char16_t* end = rest.data() + rest.size();

@@ -19,6 +19,7 @@
 namespace morvath {
 namespace {
 
+using KivCoreUtil::TranslateSelectList;
 using KivCoreUtil::TranslateWhereClause;
 
 std::vector<String> Names(IStringArray* array) {
@@ -127,7 +128,18 @@ TEST_F(Translation, RefusesSubqueriesAndTheSessionUser) {
       EXPECT_FALSE(columns);
     }
   }
+  // The window of a function is searched too.
+  for (const char16_t* list :
+       {u"OWNER, ROW_NUMBER() OVER (ORDER BY CURRENT_USER)",
+        u"SUM(OBJECTID) OVER (PARTITION BY OWNER ORDER BY CURRENT_USER DESC)"}) {
+    String text;
+    EXPECT_EQ(TranslateSelectList(workspace_, nullptr, list, text, nullptr), kErrorInvalidSql)
+        << ToUtf8(list);
+  }
   String text;
+  EXPECT_EQ(TranslateSelectList(workspace_, nullptr, u"SUM(OBJECTID) OVER (ORDER BY OWNER)", text,
+                                nullptr),
+            S_OK);
   EXPECT_EQ(TranslateWhereClause(nullptr, parcels_, u"", text, nullptr), E_POINTER);
 }
 

@@ -196,6 +196,12 @@ TEST_F(Validation, SessionUsersAreRewrittenWhereverTheyStand) {
   }
 
   String result;
+  ASSERT_EQ(TranslateWhereClauseContainingCurrentUser(
+                false, true, u"ROW_NUMBER() OVER (ORDER BY CURRENT_USER) = 1", u"bob", result),
+            S_OK);
+  EXPECT_EQ(result.find(u"CURRENT_USER"), String::npos) << ToUtf8(result);
+  EXPECT_NE(result.find(u"'bob'"), String::npos) << ToUtf8(result);
+  result.clear();
   EXPECT_EQ(TranslateWhereClauseContainingCurrentUser(false, true, u"NAME = (", u"bob", result),
             kErrorInvalidSql);
   EXPECT_EQ(TranslateWhereClauseContainingCurrentUser(true, true, u"NAME = (", u"bob", result),

@@ -14,6 +14,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/sql/functions/function.h"
+#include "morvath/sql/functions/window.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statements/ordering.h"
 #include "morvath/sql/statements/select_list.h"
@@ -239,8 +240,9 @@ void FindCurrentUserNodes(SqlNodePtr& slot, std::vector<SqlNodePtr*>& nodes) {
   FindCurrentUserNodesBelow(*slot, nodes);
 }
 
-// The parser limits the nesting of what it builds, so this recursion is bounded. Arithmetic and
-// CASE are searched too: a session user left in them would run as the database session's user.
+// The parser limits the nesting of what it builds, so this recursion is bounded. Arithmetic, CASE
+// and the windows of functions are searched too: a session user left in them would run as the
+// database session's user.
 void FindCurrentUserNodesBelow(SqlNode& node, std::vector<SqlNodePtr*>& nodes) {
   switch (node.nodeType) {
     case eNodeWhere:
@@ -249,9 +251,21 @@ void FindCurrentUserNodesBelow(SqlNode& node, std::vector<SqlNodePtr*>& nodes) {
       break;
     case eNodeOrderBy:
       for (auto& item : static_cast<SqlNodeOrderBy&>(node).items) {
-        FindCurrentUserNodes(item->key, nodes);
+        if (item) FindCurrentUserNodesBelow(*item, nodes);
       }
       break;
+    case eNodeSortSpecification:
+      FindCurrentUserNodes(static_cast<SqlNodeSortSpecification&>(node).key, nodes);
+      break;
+    case eNodeColumns:
+      FindInEach(static_cast<SqlNodeColumns&>(node).items, nodes);
+      break;
+    case eNodeOver: {
+      auto& over = static_cast<SqlNodeOver&>(node);
+      if (over.partition) FindCurrentUserNodesBelow(*over.partition, nodes);
+      if (over.orderBy) FindCurrentUserNodesBelow(*over.orderBy, nodes);
+      break;
+    }
     case eNodeSelectList:
       for (auto& item : static_cast<SqlNodeSelectList&>(node).items) {
         FindCurrentUserNodes(item->item, nodes);

@@ -429,6 +429,30 @@ TEST_F(RecordStoreTest, EditsGoToTheLogFirstAndAreRefusedWhenItFails) {
   EXPECT_EQ(Enumerate(), (std::vector<int64_t>{1, 2}));
 }
 
+TEST_F(RecordStoreTest, BuildsANewRecordWithAnotherShapeFromAnOldOne) {
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 10, &oid, u"same"), S_OK);
+  RowRecord_st* old = nullptr;
+  ASSERT_EQ(store.GetRecordByOID(oid, &old), S_OK);
+  std::vector<uint8_t> shape;
+  ASSERT_EQ(packing.PackGeometry(MakePoint(7, 8).Get(), shape), S_OK);
+
+  RowRecord_st* made = nullptr;
+  EXPECT_EQ(store.CreateNewRecordFromOld(nullptr, shape, &made), E_INVALIDARG);
+  EXPECT_EQ(store.CreateNewRecordFromOld(old, shape, nullptr), E_POINTER);
+  ASSERT_EQ(store.CreateNewRecordFromOld(old, shape, &made), S_OK);
+  EXPECT_EQ(made->oid, oid);
+  EXPECT_EQ(made->buffer->length, old->buffer->length);  // a point for a point
+  Values values(4);
+  ASSERT_EQ(store.ReadRecord(made, values.Span(), {}, nullptr, nullptr), S_OK);
+  EXPECT_EQ(values[0].lVal, oid);
+  EXPECT_EQ(VerticesOf(IGeometryPtr(values[1].punkVal).Get()), (Points{{7, 8}}));
+  EXPECT_EQ(values[2].lVal, 10);
+  EXPECT_EQ(TextOf(values[3]), u"same");
+  EXPECT_EQ(NumberOf(oid), 10);  // the old record is still the indexed one
+  RecordStore::FreeRecord(made);
+}
+
 TEST(RecordPool, ReusesSlotsAcrossPages) {
   RecordPool pool;
   std::mt19937 random(7);

@@ -585,6 +585,52 @@ void RecordStore::DeleteAllRecords() {
   if (swap_) swap_->Truncate();
 }
 
+HRESULT RecordStore::CreateNewRecordFromOld(const RowRecord_st* oldRecord,
+                                            std::span<const uint8_t> shape,
+                                            RowRecord_st** newRecord) {
+  if (!newRecord) return E_POINTER;
+  *newRecord = nullptr;
+  if (!oldRecord || !oldRecord->buffer) return E_INVALIDARG;
+  if (layout_.shapeIndex < 0) return E_FAIL;
+  std::span<const uint8_t> old(oldRecord->buffer->data,
+                               static_cast<size_t>(oldRecord->buffer->length));
+  ImageReader reader(old);
+  const size_t idSize = layout_.oid64 ? 8 : 4;
+  uint32_t length = 0;
+  if (!reader.Skip(idSize) || !reader.Take(length) || !reader.Skip(length)) return E_FAIL;
+  std::span<const uint8_t> rest = old.subspan(reader.Position());
+
+  const size_t size = idSize + 4 + shape.size() + rest.size();
+  if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return E_OUTOFMEMORY;
+  const auto shapeLength = static_cast<uint32_t>(shape.size());
+  // The old record may be the one loaded into the swap buffer, so the image is built apart.
+  imageBuffer_.assign(old.begin(), old.begin() + idSize);
+  Append(imageBuffer_, shapeLength);
+  AppendBytes(imageBuffer_, shape.data(), shape.size());
+  AppendBytes(imageBuffer_, rest.data(), rest.size());
+
+  StorageBuffer_st* target = &swapBuffer_;
+  if (!swap_) {
+    target = CreateStorageBuffer();
+    if (!target) return E_OUTOFMEMORY;
+  }
+  if (FAILED(ResizeStorageBuffer(target, static_cast<int32_t>(size)))) {
+    if (target != &swapBuffer_) FreeStorageBuffer(target);
+    return E_OUTOFMEMORY;
+  }
+  RowRecord_st* record = live_.Allocate();
+  if (!record) {
+    if (target != &swapBuffer_) FreeStorageBuffer(target);
+    return E_OUTOFMEMORY;
+  }
+  std::memcpy(target->data, imageBuffer_.data(), size);
+  target->length = static_cast<int32_t>(size);
+  record->oid = oldRecord->oid;
+  record->buffer = target;
+  *newRecord = record;
+  return S_OK;
+}
+
 HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,
                                                  StorageBuffer_st* buffer) const {
   if (!record || !buffer) return E_POINTER;

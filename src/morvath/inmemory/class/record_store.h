@@ -140,6 +140,11 @@ class RecordStore {
                      IBlobStream* blobStream);
   HRESULT WriteRecord(std::span<tagFieldValue> values, RowRecord_st* record,
                       std::span<const int32_t> fieldMap);
+  /// A new live record with the object id and the values of `oldRecord` (whose image must be
+  /// loaded) and `shape` as its stored shape. It is not indexed by id yet; the caller does that
+  /// once it has let go of the old record. With a swap file it points at the swap buffer.
+  HRESULT CreateNewRecordFromOld(const RowRecord_st* oldRecord, std::span<const uint8_t> shape,
+                                 RowRecord_st** newRecord);
   /// S_FALSE for a table. Copies the stored shape of the record into `buffer`.
   HRESULT GetShapeBufferFromRowBuffer(const RowRecord_st* record, StorageBuffer_st* buffer) const;
 

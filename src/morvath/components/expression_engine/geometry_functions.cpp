@@ -73,13 +73,32 @@ duk_ret_t Multipoint(duk_context* context) {
 
 using Relation = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
 
-/// A relation of two geometries; with a feature set first, those of its features that stand in it.
-/// `isNegated` turns a relation into its opposite, as "intersects" is "not disjoint".
-template <Relation kRelation, qeltSpatialRelEnum kFilter, bool isNegated = false>
-duk_ret_t Relate2(duk_context* context, const char* function) {
-  if (kFilter != qeltSpatialRelUndefined &&
+/// A relation of two geometries, such as "intersects" (which is "not disjoint"); a feature set as
+/// either argument gives those of its features that stand in it with the other argument.
+struct RelationOfTwo {
+  const char* name;
+  Relation test;
+  qeltSpatialRelEnum filter;  ///< qeltSpatialRelUndefined when feature sets are not filtered by it
+  bool isNegated;
+};
+
+constexpr RelationOfTwo kRelations[] = {
+    {"Intersects", &IRelationalOperator::Disjoint, qeltSpatialRelIntersects, true},
+    {"Contains", &IRelationalOperator::Contains, qeltSpatialRelContains, false},
+    {"Crosses", &IRelationalOperator::Crosses, qeltSpatialRelCrosses, false},
+    {"Overlaps", &IRelationalOperator::Overlaps, qeltSpatialRelOverlaps, false},
+    {"Touches", &IRelationalOperator::Touches, qeltSpatialRelTouches, false},
+    {"Within", &IRelationalOperator::Within, qeltSpatialRelWithin, false},
+    {"Disjoint", &IRelationalOperator::Disjoint, qeltSpatialRelUndefined, false},
+    {"Equals", &IRelationalOperator::Equals, qeltSpatialRelUndefined, false},
+};
+
+/// The relation of kRelations that the function's magic number gives.
+duk_ret_t RelateTwo(duk_context* context) {
+  const RelationOfTwo& relation = kRelations[duk_get_current_magic(context)];
+  if (relation.filter != qeltSpatialRelUndefined &&
       (IsFeatureSetAt(context, 0) || IsFeatureSetAt(context, 1))) {
-    return FilterFeatureSet(context, kFilter, {});
+    return FilterFeatureSet(context, relation.filter, {});
   }
   const IGeometryPtr a = RunOf(context).values.GeometryAt(0);
   const IGeometryPtr b = RunOf(context).values.GeometryAt(1);
@@ -88,36 +107,11 @@ duk_ret_t Relate2(duk_context* context, const char* function) {
     return 1;
   }
   VARIANT_BOOL holds = VARIANT_FALSE;
-  const auto relational = Operator<IRelationalOperator>(context, a, function);
-  const HRESULT result = (relational.Get()->*kRelation)(b, &holds);
-  if (FAILED(result)) RaiseFailure(context, function, result);
-  duk_push_boolean(context, (holds != VARIANT_FALSE) != isNegated);
+  const auto relational = Operator<IRelationalOperator>(context, a, relation.name);
+  const HRESULT result = (relational.Get()->*relation.test)(b, &holds);
+  if (FAILED(result)) RaiseFailure(context, relation.name, result);
+  duk_push_boolean(context, (holds != VARIANT_FALSE) != relation.isNegated);
   return 1;
-}
-
-duk_ret_t Intersects(duk_context* c) {
-  return Relate2<&IRelationalOperator::Disjoint, qeltSpatialRelIntersects, true>(c, "Intersects");
-}
-duk_ret_t Contains(duk_context* c) {
-  return Relate2<&IRelationalOperator::Contains, qeltSpatialRelContains>(c, "Contains");
-}
-duk_ret_t Crosses(duk_context* c) {
-  return Relate2<&IRelationalOperator::Crosses, qeltSpatialRelCrosses>(c, "Crosses");
-}
-duk_ret_t Overlaps(duk_context* c) {
-  return Relate2<&IRelationalOperator::Overlaps, qeltSpatialRelOverlaps>(c, "Overlaps");
-}
-duk_ret_t Touches(duk_context* c) {
-  return Relate2<&IRelationalOperator::Touches, qeltSpatialRelTouches>(c, "Touches");
-}
-duk_ret_t Within(duk_context* c) {
-  return Relate2<&IRelationalOperator::Within, qeltSpatialRelWithin>(c, "Within");
-}
-duk_ret_t Disjoint(duk_context* c) {
-  return Relate2<&IRelationalOperator::Disjoint, qeltSpatialRelUndefined>(c, "Disjoint");
-}
-duk_ret_t Equals(duk_context* c) {
-  return Relate2<&IRelationalOperator::Equals, qeltSpatialRelUndefined>(c, "Equals");
 }
 
 /// Relate(a, b, pattern): whether the two stand in the relation of a DE-9IM pattern; with a
@@ -306,14 +300,15 @@ constexpr std::array kGeometryFunctions = {
     HostFunction{u"Geometry", &GeometryOf, 1},
     HostFunction{u"Polyline", &Polyline, 1},
     HostFunction{u"Multipoint", &Multipoint, 1},
-    HostFunction{u"Intersects", &Intersects, 2},
-    HostFunction{u"Contains", &Contains, 2},
-    HostFunction{u"Crosses", &Crosses, 2},
-    HostFunction{u"Overlaps", &Overlaps, 2},
-    HostFunction{u"Touches", &Touches, 2},
-    HostFunction{u"Within", &Within, 2},
-    HostFunction{u"Disjoint", &Disjoint, 2},
-    HostFunction{u"Equals", &Equals, 2},
+    // The magic number of a relation is its place in kRelations.
+    HostFunction{u"Intersects", &RelateTwo, 2, 0},
+    HostFunction{u"Contains", &RelateTwo, 2, 1},
+    HostFunction{u"Crosses", &RelateTwo, 2, 2},
+    HostFunction{u"Overlaps", &RelateTwo, 2, 3},
+    HostFunction{u"Touches", &RelateTwo, 2, 4},
+    HostFunction{u"Within", &RelateTwo, 2, 5},
+    HostFunction{u"Disjoint", &RelateTwo, 2, 6},
+    HostFunction{u"Equals", &RelateTwo, 2, 7},
     HostFunction{u"Relate", &Relate, 3},
     HostFunction{u"Area", &Area, 1},
     HostFunction{u"AreaGeodetic", &AreaGeodetic, 1},

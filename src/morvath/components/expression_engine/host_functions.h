@@ -32,6 +32,9 @@ struct HostFunction {
   int32_t (*function)(duk_hthread* context);
   /// The number of arguments, or -1 for any number.
   int32_t arguments;
+  /// A number that the function reads with duk_get_current_magic, so that one function can serve
+  /// a table of similar ones.
+  int32_t magic = 0;
 };
 
 /// Every host function, the library's reference of which is docs/expressions.md.

@@ -249,6 +249,7 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
   for (const HostFunction& function : HostFunctions()) {
     duk_push_c_function(context, function.function,
                         function.arguments < 0 ? DUK_VARARGS : function.arguments);
+    duk_set_magic(context, -1, function.magic);
     run.values.PutNamed(global, function.name);
   }
   for (const auto& [name, value] : run.variables) {

@@ -34,6 +34,7 @@ HRESULT SqliteTable::PutFieldsInPlace() {
     fields.oid.name = schema_.columns[schema_.idColumn].name;
     fields.has64BitIds = schema_.columns[schema_.idColumn].Has64BitIds();
   }
+  RETURN_IF_FAILED(AdaptColumns());
   return MakeFieldsOf(schema_.columns, &fields.all);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "morvath/objectclass/fdb_class.h"
@@ -11,6 +12,14 @@
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
+
+/// Rows by id, as one text, which costs SQLite far less to compile than a long list does.
+template <class Ids>
+std::string IdCondition(const Ids& ids) {
+  std::string list;
+  for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
+  return "_rowid_ IN (SELECT value FROM json_each('[" + list + "]'))";
+}
 
 /// A table or view of the database. It keeps its workspace alive.
 ///
@@ -108,8 +117,10 @@ class SqliteTable : public FdbClass {
   virtual std::unique_ptr<RowWriter> MakeWriter();
 
   /// The steps of opening that come before and after the class's record is read.
-  HRESULT PutFieldsInPlace();
+  virtual HRESULT PutFieldsInPlace();
   HRESULT FinishOpening();
+  /// Gives the columns what the table keeps beside them, whenever they have been read.
+  virtual HRESULT AdaptColumns() { return S_OK; }
 
   Database& Db() const { return workspace_->Db(); }
   bool IsPlain() const { return Identity().objectClassId < 0 && !Parent(); }

@@ -125,6 +125,7 @@ HRESULT SqliteTable::RefreshSchema() {
   TableSchema schema;
   RETURN_IF_FAILED(workspace_->DescribeTable(schema_.name, schema));
   schema_ = std::move(schema);
+  RETURN_IF_FAILED(AdaptColumns());
   Fields().ResetFieldIndexes();
   RETURN_IF_FAILED(Fields().SetupGlobalID());
   RETURN_IF_FAILED(Fields().CacheSubtypeFieldIndex());

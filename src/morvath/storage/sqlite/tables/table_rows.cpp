@@ -22,14 +22,6 @@
 namespace morvath::sqlite {
 namespace {
 
-/// As one text, which costs SQLite far less to compile than a long list does.
-template <class Ids>
-std::string IdCondition(const Ids& ids) {
-  std::string list;
-  for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
-  return "_rowid_ IN (SELECT value FROM json_each('[" + list + "]'))";
-}
-
 HRESULT ReadSelection(IQueryFilter* filter, Selection& selection) {
   RETURN_IF_FAILED(selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause)));
   if (const IQueryFilterDefinitionPtr clauses{filter}) {

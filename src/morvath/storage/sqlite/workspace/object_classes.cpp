@@ -1,5 +1,6 @@
 // Registered tables and feature classes.
 
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
@@ -8,15 +9,25 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_record.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/schema/names.h"
+#include "morvath/storage/sqlite/schema/shape_codec.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/feature_class.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {
@@ -110,7 +121,18 @@ HRESULT SqliteWorkspace::ReadClassRecord(TextView name, IObjectClassRecord** rec
 HRESULT SqliteWorkspace::OpenStoredTable(TextView name, ITable** table) {
   TableSchema schema;
   RETURN_IF_FAILED(DescribeTable(name, schema));
-  const auto opened = MakeObject<SqliteTable>(*this, std::move(schema));
+  ShapeColumn shapes;
+  const HRESULT isFeatureClass = ReadShapeColumn(database_, schema.name, shapes);
+  RETURN_IF_FAILED(isFeatureClass);
+  ComPtr<SqliteTable> opened;
+  if (isFeatureClass == S_OK) {
+    ISpatialReferencePtr spatialReference;
+    RETURN_IF_FAILED(ReadSpatialReference(shapes.spatialReferenceId, &spatialReference));
+    opened = MakeObject<SqliteFeatureClass>(*this, std::move(schema), std::move(shapes),
+                                            spatialReference);
+  } else {
+    opened = MakeObject<SqliteTable>(*this, std::move(schema));
+  }
   IObjectClassRecordPtr record;
   IDataElementPtr definition;
   Variant extensionProperties;
@@ -122,8 +144,16 @@ HRESULT SqliteWorkspace::OpenStoredTable(TextView name, ITable** table) {
   return Answer(table, opened);
 }
 
-HRESULT SqliteWorkspace::OpenFeatureClass(TextView, IFeatureClass**) {
-  return NotBuiltYet(u"feature classes");
+HRESULT SqliteWorkspace::OpenFeatureClass(TextView name, IFeatureClass** featureClass) {
+  RETURN_IF_FAILED(ClearOut(featureClass));
+  ITablePtr table;
+  RETURN_IF_FAILED(OpenTable(name, &table));
+  const IFeatureClassPtr opened(table);
+  if (!opened || TextOf(opened, &IFeatureClass::get_ShapeFieldName).empty()) {
+    return FdaCoreUtil::ChainError(kErrorFeatureClassNotFound, IFeatureWorkspace::kId,
+                                   Format(u"%s is no feature class.", name));
+  }
+  return Answer(featureClass, opened);
 }
 
 HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID* classId,
@@ -152,9 +182,61 @@ HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID*
   return Answer(table, made);
 }
 
-HRESULT SqliteWorkspace::CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType,
-                                            TextView, TextView, IFeatureClass**) {
-  return NotBuiltYet(u"feature classes");
+HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID* classId,
+                                            IUID* extensionClassId, qeltFeatureType featureType,
+                                            TextView shapeFieldName, TextView,
+                                            IFeatureClass** featureClass) {
+  RETURN_IF_FAILED(ClearOut(featureClass));
+  if (name.IsNull() || !fields) return E_POINTER;
+  if (featureType != qeltFTSimple) {
+    return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureWorkspace::kId,
+                                   u"Only simple feature classes can be made here.");
+  }
+  const String oidName = OidFieldName(fields);
+  if (oidName.empty()) {
+    return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId,
+                                   u"A feature class needs an object id field.");
+  }
+  const IFieldPtr shapeField =
+      shapeFieldName.empty() ? FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry))
+                             : FieldNamed(fields, shapeFieldName);
+  const IGeometryDefPtr geometry = ObjectOf(shapeField, &IField::get_GeometryDef);
+  if (!geometry || ValueOf(shapeField, &IField::get_Type) != qeltFieldTypeGeometry) {
+    return FdaCoreUtil::ChainError(kErrorShapeFieldNotFound, IFeatureWorkspace::kId,
+                                   Format(u"No geometry field is named %s.", shapeFieldName));
+  }
+  const ISpatialReferencePtr spatialReference =
+      ObjectOf(geometry, &IGeometryDef::get_SpatialReference);
+  if (!spatialReference) {
+    return FdaCoreUtil::ChainError(kErrorNoSpatialReference, IFeatureWorkspace::kId,
+                                   u"A feature class needs a spatial reference.");
+  }
+  Columns columns;
+  RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+
+  const String bareName = BareName(name);
+  ShapeColumn shapes{bareName, NameOf(shapeField),
+                     ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull),
+                     FlagOf(geometry, &IGeometryDef::get_HasZ),
+                     FlagOf(geometry, &IGeometryDef::get_HasM)};
+  // The codec refuses what it can't store before anything is made.
+  ComPtr<ShapeCodec> codec;
+  RETURN_IF_FAILED(MakeCompressedShapeCodec(shapes.type, spatialReference, codec));
+
+  ComPtr<SqliteFeatureClass> made;
+  RETURN_IF_FAILED(database_.Atomically([&] {
+    RETURN_IF_FAILED(tables_.Create(bareName, columns));
+    RETURN_IF_FAILED(CreateShapeIndex(database_, bareName));
+    RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &shapes.spatialReferenceId));
+    RETURN_IF_FAILED(WriteShapeColumn(database_, shapes));
+    UnregisterTable(bareName);  // an object may have outlived an earlier table of that name
+    TableSchema schema;
+    RETURN_IF_FAILED(DescribeTable(bareName, schema));
+    made = MakeObject<SqliteFeatureClass>(*this, std::move(schema), shapes, spatialReference);
+    return made->OpenNewClass(GuidOf(classId), GuidOf(extensionClassId), oidName);
+  }));
+  BroadcastDatasetCreated(IDatasetPtr(made));
+  return Answer(featureClass, IFeatureClassPtr(made->AsUnknown()));
 }
 
 HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement*, TextView, VARIANT_BOOL, ITable**) {

@@ -1,0 +1,204 @@
+// A table of features: its shape field, its R*Tree, spatial filters and its extent.
+
+#include "morvath/storage/sqlite/tables/feature_class.h"
+
+#include "morvath/core/cursors/cursor_base.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/cursors/shape_index_writer.h"
+#include "morvath/storage/sqlite/schema/shape_codec.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// Tests shapes, in the class's own spatial reference, against a spatial filter.
+class ShapeTest final : public CursorBase {
+ public:
+  HRESULT Setup(ISpatialFilter* filter, IFeatureClass* featureClass) {
+    RETURN_IF_FAILED(SetupSpatialReference(nullptr, featureClass));
+    return SetupSpatialFilter(filter, true);
+  }
+  /// False when every row passes.
+  bool Applies() const { return testShapes_ && queryGeometry_; }
+  /// Whether the candidates can be found in the tree, which they can't for what is disjoint.
+  bool FindsByIndex() const { return CanUseSpatialFilter(spatialFilter_); }
+  const WKSEnvelope& Envelope() const { return queryEnvelope_; }
+  HRESULT Test(IGeometry* shape, bool* passes) const { return TestShape(shape, passes); }
+};
+
+}  // namespace
+
+SqliteFeatureClass::SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema schema,
+                                       ShapeColumn shapes, ISpatialReference* spatialReference)
+    : SqliteTable(workspace, std::move(schema)),
+      shapes_(std::move(shapes)),
+      spatialReference_(spatialReference) {}
+
+// ---- Opening
+
+HRESULT SqliteFeatureClass::AdaptColumns() {
+  const int32_t column = ShapeColumnIndex();
+  if (column < 0) return kErrorShapeFieldNotFound;
+  return MakeCompressedShapeCodec(shapes_.type, spatialReference_, schema_.columns[column].shapes);
+}
+
+HRESULT SqliteFeatureClass::PutFieldsInPlace() {
+  Identity().isFeatureClass = true;
+  RETURN_IF_FAILED(SqliteTable::PutFieldsInPlace());
+  const int32_t column = ShapeColumnIndex();
+  FieldCache& fields = Fields();
+  fields.shape.name = schema_.columns[column].name;
+  const IFieldEditPtr shapeField = MakeGeometryField(fields.shape.name, shapes_.type,
+                                                     spatialReference_, shapes_.hasZ, shapes_.hasM);
+  const IFieldsEditPtr all(fields.all);
+  if (!shapeField || !all) return REGDB_E_CLASSNOTREG;
+  RETURN_IF_FAILED(all->putref_Field(column, shapeField));
+
+  SpatialProperties& spatial = Spatial();
+  spatial.shapeType = shapes_.type;
+  spatial.spatialReference = spatialReference_;
+  spatial.extent = shapes_.extent;
+  return S_OK;
+}
+
+// ---- Rows
+
+std::unique_ptr<RowWriter> SqliteFeatureClass::MakeWriter() {
+  return std::make_unique<ShapeIndexWriter>(Db(), schema_, ShapeColumnIndex());
+}
+
+HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
+  RETURN_IF_FAILED(SqliteTable::Plan(filter, request));
+  ISpatialReferencePtr output;
+  if (filter) filter->get_OutputSpatialReference(Fields().shape.name, &output);
+  if (output && !HaveSameCoordinateSystem(output, spatialReference_)) {
+    return NotBuiltYet(u"shapes read in another spatial reference");
+  }
+  const ISpatialFilterPtr spatial(filter);
+  return spatial ? SelectPassing(spatial, request.selection) : S_OK;
+}
+
+HRESULT SqliteFeatureClass::SelectPassing(ISpatialFilter* filter, Selection& selection) {
+  ShapeTest test;
+  RETURN_IF_FAILED(test.Setup(filter, IFeatureClassPtr(AsUnknown())));
+  if (!test.Applies()) return S_OK;
+
+  const int32_t column = ShapeColumnIndex();
+  std::string candidates = "SELECT _rowid_, " + QuoteName(schema_.columns[column].name) + " FROM " +
+                           QuoteName(schema_.name);
+  const bool byIndex = test.FindsByIndex();
+  if (byIndex) {
+    candidates += " WHERE _rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
+                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
+  }
+  Statement statement;
+  RETURN_IF_FAILED(Db().Prepare(candidates, statement));
+  if (byIndex) {
+    const WKSEnvelope& envelope = test.Envelope();
+    statement.BindReal(1, envelope.XMax);
+    statement.BindReal(2, envelope.XMin);
+    statement.BindReal(3, envelope.YMax);
+    statement.BindReal(4, envelope.YMin);
+  }
+
+  ShapeCodec& codec = *schema_.columns[column].shapes;
+  std::vector<int64_t> passing;
+  RETURN_IF_FAILED(statement.ForEachRow([&] {
+    const StoredValue stored = statement.Column(1);
+    if (stored.IsNull()) return S_OK;
+    IGeometryPtr shape;
+    RETURN_IF_FAILED(codec.DecodeShape(stored.Bytes(), &shape));
+    bool passes = false;
+    RETURN_IF_FAILED(test.Test(shape, &passes));
+    if (passes) passing.push_back(statement.Column(0).Integer());
+    return S_OK;
+  }));
+  selection.AddCondition(IdCondition(passing));
+  return S_OK;
+}
+
+// A deletion by a filter is one statement, which the tree follows in the same transaction.
+HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
+  Request request;
+  RETURN_IF_FAILED(Plan(filter, request));
+  if (!request.selection.KeepsRowsApart()) return SqliteTable::DeleteSearchedRowsBasic(filter);
+  // The shapes were tested once, so the ids are the same for both.
+  const std::string table = QuoteName(schema_.name);
+  const std::string ids = request.selection.Select("_rowid_", table);
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(
+        Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
+    return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");
+  });
+}
+
+// ---- The extent
+
+HRESULT SqliteFeatureClass::UpdateExtent() {
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(SqliteTable::UpdateExtent());
+    return StoreShapeExtent(Db(), schema_.name, Spatial().extent);
+  });
+}
+
+HRESULT SqliteFeatureClass::StoreExtent(IEnvelope* extent) {
+  if (!extent) return E_POINTER;
+  WKSEnvelope bounds;
+  RETURN_IF_FAILED(extent->QueryWKSEnvelope(&bounds));
+  RETURN_IF_FAILED(StoreShapeExtent(Db(), schema_.name, bounds));
+  shapes_.extent = bounds;
+  return S_OK;
+}
+
+// The tree holds each extent rounded outward, so the shapes themselves are measured.
+HRESULT SqliteFeatureClass::ComputeExtent(IEnvelope** extent) {
+  RETURN_IF_FAILED(ClearOut(extent));
+  const int32_t column = ShapeColumnIndex();
+  Statement statement;
+  RETURN_IF_FAILED(Db().Prepare("SELECT " + QuoteName(schema_.columns[column].name) + " FROM " +
+                                    QuoteName(schema_.name) + " WHERE " +
+                                    QuoteName(schema_.columns[column].name) + " IS NOT NULL",
+                                statement));
+  ShapeCodec& codec = *schema_.columns[column].shapes;
+  WKSEnvelope bounds;
+  RETURN_IF_FAILED(statement.ForEachRow([&] {
+    IGeometryPtr shape;
+    RETURN_IF_FAILED(codec.DecodeShape(statement.Column(0).Bytes(), &shape));
+    WKSEnvelope envelope;
+    RETURN_IF_FAILED(shape->QueryWKSEnvelope(&envelope));
+    bounds.Union(envelope);
+    return S_OK;
+  }));
+  const IEnvelopePtr made = MakeEnvelope(bounds, spatialReference_);
+  return made ? Answer(extent, made) : REGDB_E_CLASSNOTREG;
+}
+
+// ---- As a dataset
+
+HRESULT SqliteFeatureClass::DeleteSelf() {
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(SqliteTable::DeleteSelf());
+    RETURN_IF_FAILED(Db().Execute("DROP TABLE IF EXISTS " + ShapeIndexName(schema_.name)));
+    return DeleteShapeColumn(Db(), schema_.name);
+  });
+}
+
+HRESULT SqliteFeatureClass::RenameStoredTable(TextView oldName, TextView newName) {
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(SqliteTable::RenameStoredTable(oldName, newName));
+    RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + ShapeIndexName(oldName) + " RENAME TO " +
+                                  ShapeIndexName(newName)));
+    RETURN_IF_FAILED(RenameShapeColumn(Db(), oldName, newName));
+    shapes_.table = newName;
+    return S_OK;
+  });
+}
+
+}  // namespace morvath::sqlite

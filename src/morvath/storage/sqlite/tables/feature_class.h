@@ -1,0 +1,43 @@
+#pragma once
+
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+namespace morvath::sqlite {
+
+/// A table whose shapes are stored as compressed streams on the grids of its spatial reference,
+/// with an R*Tree of their extents that each write keeps in step in the same transaction.
+///
+/// A spatial filter finds its candidates in the tree. The relation itself is then tested on each
+/// candidate's shape, so that every kind of filter selects the same rows for reading, counting,
+/// updating and deleting.
+class SqliteFeatureClass final : public SqliteTable {
+ public:
+  SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema schema, ShapeColumn shapes,
+                     ISpatialReference* spatialReference);
+
+  HRESULT DeleteSelf() override;
+  HRESULT RenameStoredTable(TextView oldName, TextView newName) override;
+  HRESULT StoreExtent(IEnvelope* extent) override;
+  HRESULT ComputeExtent(IEnvelope** extent) override;
+  /// The base keeps the new extent in the item catalog; the module's record keeps it in any form.
+  HRESULT UpdateExtent() override;
+  HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
+
+ protected:
+  HRESULT PutFieldsInPlace() override;
+  HRESULT AdaptColumns() override;
+  HRESULT Plan(IQueryFilter* filter, Request& request) override;
+  std::unique_ptr<RowWriter> MakeWriter() override;
+
+ private:
+  int32_t ShapeColumnIndex() const { return IndexOfColumn(schema_.columns, shapes_.field); }
+  /// The ids of the rows whose shapes pass the filter.
+  HRESULT SelectPassing(ISpatialFilter* filter, Selection& selection);
+
+  ShapeColumn shapes_;
+  const ISpatialReferencePtr spatialReference_;
+};
+
+}  // namespace morvath::sqlite

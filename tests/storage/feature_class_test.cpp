@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/dataset.h"
+#include "support/child_process.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class FeatureClass : public testing::TestWithParam<SchemaForm> {
+ protected:
+  IFeatureClassPtr Create(TextView name, qeltGeometryType type) {
+    IFeatureClassPtr made;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                    MakeGeometryField(u"Shape", type, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    return made;
+  }
+
+  IFeatureClassPtr Open(TextView name) const {
+    IFeatureClassPtr opened;
+    EXPECT_OK(workspace_.Features()->OpenFeatureClass(name, &opened));
+    return opened;
+  }
+
+  static HRESULT Add(IFeatureClass* featureClass, TextView name, IGeometry* shape) {
+    IFeaturePtr feature;
+    RETURN_IF_FAILED(featureClass->CreateFeature(&feature));
+    RETURN_IF_FAILED(PutValueNamed(feature, u"Name", Variant(name)));
+    RETURN_IF_FAILED(feature->putref_Shape(shape));
+    return feature->Store();
+  }
+
+  /// The names of the features that the filter finds, in the order of their ids.
+  static std::string Found(IFeatureClass* featureClass, IQueryFilter* filter) {
+    std::string names;
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(featureClass)->Search(filter, VARIANT_FALSE, &cursor));
+    for (const auto& row : ReadRows(cursor)) {
+      for (const auto& value : row) {
+        if (value.vt == VT_BSTR) names += (names.empty() ? "" : " ") + ToUtf8(TextOf(value));
+      }
+    }
+    return names;
+  }
+
+  /// How a class of points describes itself and its rows, as a line.
+  std::string Describe(TextView name) const {
+    const IFeatureClassPtr opened = Open(name);
+    if (!opened) return "not opened";
+    std::string text = ToUtf8(TextOf(IObjectClassPtr(opened), &IObjectClass::get_AliasName));
+    text += ValueOf(IObjectClassPtr(opened), &IObjectClass::get_ObjectClassID) > 0 ? " registered"
+                                                                                   : " plain";
+    text += " " + ToUtf8(TextOf(opened, &IFeatureClass::get_ShapeFieldName));
+    text += ValueOf(opened, &IFeatureClass::get_ShapeType) == qeltGeometryPoint ? " points" : " ?";
+    const ISpatialReferencePtr reference =
+        ObjectOf(IGeoDatasetPtr(opened), &IGeoDataset::get_SpatialReference);
+    text += " " + std::to_string(ValueOf(reference, &ISpatialReference::get_FactoryCode));
+    text += " found: " + Found(opened, MakeSpatialFilter(MakeEnvelope({4, 4, 10, 10})));
+    return text;
+  }
+
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  TempWorkspace workspace_{GetParam()};
+};
+
+TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProcess) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_TRUE(wells);
+  ASSERT_OK(Add(wells, u"West", MakePoint(1, 1)));
+  ASSERT_OK(Add(wells, u"Middle", MakePoint(5, 5)));
+  ASSERT_OK(Add(wells, u"East", MakePoint(9, 9.25)));
+  ASSERT_OK(IClassSchemaEditPtr(wells)->AlterAliasName(u"Water wells"));
+  ASSERT_OK(IDatasetPtr(wells)->Rename(u"Bores"));
+
+  const std::string expected = "Water wells registered Shape points 4326 found: Middle East";
+  EXPECT_EQ(Describe(u"Bores"), expected);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Bores$shapes\""), "3");
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Wells%'"), "");
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    EXPECT_EQ(Describe(u"Bores"), expected);
+    const IFeatureClassPtr bores = Open(u"Bores");
+    IFeaturePtr east;
+    ASSERT_OK(bores->GetFeature(3, &east));
+    const IPointPtr shape(ObjectOf(east, &IFeature::get_Shape));
+    ASSERT_TRUE(shape);
+    EXPECT_NEAR(ValueOf(shape, &IPoint::get_Y), 9.25, 1e-6);
+    EXPECT_EQ(ValueOf(ObjectOf(IGeometryPtr(shape), &IGeometry::get_SpatialReference),
+                      &ISpatialReference::get_FactoryCode),
+              4326);
+  }));
+}
+
+TEST_P(FeatureClass, FindsByEachRelationWhatTheShapesThemselvesSay) {
+  const IFeatureClassPtr parcels = Create(u"Parcels", qeltGeometryPolygon);
+  ASSERT_TRUE(parcels);
+  ASSERT_OK(Add(parcels, u"Inside", MakeBox({1, 1, 2, 2})));
+  ASSERT_OK(Add(parcels, u"Across", MakeBox({3, 3, 6, 6})));
+  ASSERT_OK(Add(parcels, u"Beside", MakeBox({4, 0, 5, 1})));
+  ASSERT_OK(Add(parcels, u"Far", MakeBox({8, 8, 9, 9})));
+  ASSERT_OK(Add(parcels, u"Around", MakeBox({-1, -1, 5, 5})));
+
+  struct Case {
+    qeltSpatialRelEnum relation;
+    std::string found;
+  };
+  const Case cases[] = {
+      {qeltSpatialRelIntersects, "Inside Across Beside Around"},
+      {qeltSpatialRelEnvelopeIntersects, "Inside Across Beside Around"},
+      {qeltSpatialRelContains, "Inside"},
+      {qeltSpatialRelWithin, "Around"},
+      {qeltSpatialRelTouches, "Beside"},
+      {qeltSpatialRelOverlaps, "Across"},
+  };
+  for (const Case& test : cases) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox({0, 0, 4, 4}), test.relation);
+    EXPECT_EQ(Found(parcels, filter), test.found) << test.relation;
+    int64_t count = -1;
+    ASSERT_OK(parcels->FeatureCount(filter, &count));
+    EXPECT_EQ(count, std::ranges::count(test.found, ' ') + 1) << test.relation;
+  }
+
+  // What is disjoint can't be found in the tree, so every shape is tested.
+  const ISpatialFilterPtr disjoint =
+      MakeSpatialFilter(MakeBox({0, 0, 4, 4}), qeltSpatialRelRelation);
+  ASSERT_OK(disjoint->put_SpatialRelDescription(u"FF*FF****"));
+  EXPECT_EQ(Found(parcels, disjoint), "Far");
+
+  // Deleting by a filter takes what a search finds.
+  ASSERT_OK(ITablePtr(parcels)->DeleteSearchedRows(
+      MakeSpatialFilter(MakeBox({0, 0, 4, 4}), qeltSpatialRelTouches)));
+  EXPECT_EQ(Found(parcels, nullptr), "Inside Across Far Around");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Parcels$shapes\""), "4");
+}
+
+TEST_P(FeatureClass, TestsAPointAgainstTheShapeAndNotOnlyItsEnvelope) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"Below", MakePoint(1, 0.5)));
+  ASSERT_OK(Add(wells, u"Above", MakePoint(1, 3)));
+  ASSERT_OK(Add(wells, u"Outside", MakePoint(7, 7)));
+  // The triangle's envelope holds both the first two; only the first lies in the triangle.
+  const IGeometryPtr triangle = MakePolygon({{0, 0}, {4, 4}, {4, 0}, {0, 0}}, reference_);
+  EXPECT_EQ(Found(wells, MakeSpatialFilter(triangle)), "Below");
+  EXPECT_EQ(Found(wells, MakeSpatialFilter(triangle, qeltSpatialRelEnvelopeIntersects)),
+            "Below Above");
+  EXPECT_EQ(Found(wells, MakeSpatialFilter(triangle, qeltSpatialRelIntersects, u"Name <> 'Below'")),
+            "");
+}
+
+TEST_P(FeatureClass, RefusesAShapeOfAnotherTypeOrOutsideTheDomainAndKeepsNothingOfIt) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  EXPECT_EQ(Add(wells, u"Line", MakeLine({{0, 0}, {1, 1}}, reference_)),
+            kErrorGeometryTypeNotSupported);
+  EXPECT_EQ(Add(wells, u"Beyond", MakePoint(-1000, 0, reference_)), kErrorInvalidGeometry);
+  EXPECT_EQ(Found(wells, nullptr), "");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Wells$shapes\""), "0");
+}
+
+TEST_P(FeatureClass, KeepsTheTreeInStepWhenAShapeMovesOrGoes) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"Moving", MakePoint(1, 1)));
+  ASSERT_OK(Add(wells, u"Going", MakePoint(2, 2)));
+  IFeaturePtr moving;
+  ASSERT_OK(wells->GetFeature(1, &moving));
+  ASSERT_OK(moving->putref_Shape(MakePoint(8, 8)));
+  ASSERT_OK(moving->Store());
+  IFeaturePtr going;
+  ASSERT_OK(wells->GetFeature(2, &going));
+  ASSERT_OK(going->Delete());
+  EXPECT_EQ(Found(wells, MakeSpatialFilter(MakeEnvelope({0, 0, 3, 3}))), "");
+  EXPECT_EQ(Found(wells, MakeSpatialFilter(MakeEnvelope({7, 7, 9, 9}))), "Moving");
+  EXPECT_EQ(workspace_.PlainSql("SELECT id FROM \"Wells$shapes\""), "1");
+}
+
+/// "xmin ymin xmax ymax" of the class's extent, reopened from the file.
+std::string StoredExtent(TempWorkspace& workspace, TextView name) {
+  workspace.Reopen();
+  IFeatureClassPtr opened;
+  EXPECT_OK(workspace.Features()->OpenFeatureClass(name, &opened));
+  IEnvelopePtr extent;
+  EXPECT_OK(IGeoDatasetPtr(opened)->get_Extent(&extent));
+  WKSEnvelope bounds;
+  if (extent) IGeometryPtr(extent)->QueryWKSEnvelope(&bounds);
+  char text[100];
+  std::snprintf(text, sizeof text, "%g %g %g %g", bounds.XMin, bounds.YMin, bounds.XMax,
+                bounds.YMax);
+  return text;
+}
+
+TEST_P(FeatureClass, StoresTheExtentThatItMeasuresOrIsGiven) {
+  {
+    const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+    ASSERT_OK(Add(wells, u"a", MakePoint(1, 2)));
+    ASSERT_OK(Add(wells, u"b", MakePoint(7.5, 3)));
+    ASSERT_OK(Add(wells, u"none", nullptr));
+    ASSERT_OK(IFeatureClassManagePtr(wells)->UpdateExtent());
+  }
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "1 2 7.5 3");
+  ASSERT_OK(IFeatureClassImpl3Ptr(Open(u"Wells"))
+                ->AlterExtent(MakeEnvelope({-5, -5, 20, 20}, reference_)));
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-5 -5 20 20");
+}
+
+TEST_P(FeatureClass, DeletingItLeavesNoTableTreeOrRecord) {
+  ASSERT_OK(IDatasetPtr(Create(u"Wells", qeltGeometryPoint))->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Wells%'"), "");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ShapeColumns"), "0");
+  IFeatureClassPtr gone;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenFeatureClass(u"Wells", &gone)));
+  EXPECT_TRUE(Create(u"Wells", qeltGeometryPoint));
+}
+
+TEST_P(FeatureClass, OpensOnlyAFeatureClassAsOne) {
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")});
+  IFeatureClassPtr notes;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenFeatureClass(u"Notes", &notes)));
+  IFeatureClassPtr made;
+  EXPECT_TRUE(FAILED(workspace_.Features()->CreateFeatureClass(
+      u"Unplaced",
+      MakeFields(
+          {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Unplaced%'"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, FeatureClass, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

@@ -58,7 +58,9 @@ bool VFileNG64::CompactFile(KivLogger* logger, TextView displayName, bool renumb
 
 bool VFileNG64::CopyRecordsInto(VFileNG64& target, KivLogger* logger, TextView displayName,
                                 bool renumber) {
-  const int64_t largest = std::max<int64_t>(GetUserHeaderLength(), header_.maxRecordLength);
+  // No record is longer than the data, whatever the header claims.
+  const int64_t largest = std::min(
+      std::max<int64_t>(GetUserHeaderLength(), header_.maxRecordLength), header_.endOfData);
   std::vector<uint8_t> buffer;
   try {
     buffer.resize(largest + 1024 - largest % 1024);

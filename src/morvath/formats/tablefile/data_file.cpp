@@ -407,6 +407,7 @@ bool VFileNG64::ReadRecord(int64_t recordNumber, void* buffer, int32_t bufferSiz
   const int64_t size = std::abs(int64_t{cachedLength_});
   if (size > header_.maxRecordLength && size > header_.endOfData) return Fail(kFileDamaged);
   if (cachedLength_ < 0) return Fail(kFileSeekError);
+  if (position > header_.endOfData - recordHeaderSize_ - cachedLength_) return Fail(kFileDamaged);
   if (length) *length = cachedLength_;
   if (!buffer || bufferSize < cachedLength_) return Fail(kFileFailed);
   if (cachedLength_ == 0) return true;

@@ -148,6 +148,7 @@ bool VFileNGInline::Open(Mode mode, bool shareable) {
   mode_ = mode;
   if (!ReadHeader()) return false;
   const int32_t length = GetUserHeaderLength();
+  if (length > header_.endOfData) return Fail(kFileDamaged);
   std::vector<uint8_t> bytes(length);
   if (length > 0 && !ReadUserHeader(bytes.data(), length)) return false;
   if (!index_.Open(bytes)) return Fail(index_.GetLastError());
@@ -310,7 +311,9 @@ bool VFileNGInline::ReadRecord(int32_t recordNumber, void* buffer, int32_t buffe
     return true;
   }
   if (position < 0) return false;
-  if (size > header_.maxRecordLength) return Fail(kFileDamaged);
+  if (size > header_.maxRecordLength || position > header_.endOfData - recordHeaderSize_ - size) {
+    return Fail(kFileDamaged);
+  }
   if (length) *length = static_cast<int32_t>(size);
   if (size == 0) return true;
   if (!buffer || bufferSize < size) return Fail(kFileFailed);
@@ -517,7 +520,8 @@ bool VFileNGInline::CompactFile(bool renumber) {
     // Without a hint: empty slots would bring deleted numbers back as empty records.
     bool copied = compacted.Create(VFileNG64::kWrite, false,
                                    static_cast<int32_t>(header_.offsetWidth), false, 0);
-    std::vector<uint8_t> buffer(header_.maxRecordLength + 1);
+    // No record is longer than the data, whatever the header claims.
+    std::vector<uint8_t> buffer(std::min<int64_t>(header_.maxRecordLength, header_.endOfData) + 1);
     for (int64_t record = 1; copied && record <= index_.GetMaxRecordNumber(false); ++record) {
       int64_t position = 0, length = 0;
       if (!index_.ReadIndex(record, &position, &length) || position < 0) continue;

@@ -113,6 +113,7 @@ TEST_F(Translation, RefusesSubqueriesAndTheSessionUser) {
       u"OBJECTID IN (SELECT OBJECTID FROM Parcels)",
       u"USER = 'x'",
       u"OWNER = 'x' OR system_user = 'x'",
+      u"OWNER = session_user",
       u"OWNER = CURRENT_USER",
       u"UPPER(CURRENT_USER) = OWNER",
       u"OWNER || CURRENT_USER = 'x'",  // inside arithmetic

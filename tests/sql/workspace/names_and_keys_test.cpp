@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/names/ownership.h"
 #include "morvath/core/queries/query_names.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/sql/workspace/key_values.h"
 #include "support/mock_workspace.h"
@@ -56,6 +59,33 @@ TEST(QueryNames, DelimitedNamesCanNotCloseTheirQuotes) {
   EXPECT_EQ(CountRows(table, name + u" = 5"), 1);
 }
 
+TEST(QueryNames, OnlyNamesTheDatabaseWouldMisreadAreDelimited) {
+  TempWorkspace workspace;
+  const ISQLSyntaxPtr syntax(workspace.Get());
+  const struct {
+    const char16_t* name;
+    bool reservedWords;
+    const char16_t* checked;
+  } cases[] = {
+      {u"", true, u""},
+      {u"plain", true, u"plain"},
+      {u"select", true, u"\"select\""},
+      {u"Select", false, u"Select"},
+      {u"a b", false, u"\"a b\""},
+      {u"\"a b\"", true, u"\"a b\""},
+  };
+  for (const auto& [name, reservedWords, checked] : cases) {
+    String text = name;
+    ASSERT_EQ(FdaCoreUtil::CheckQueryFieldName(syntax, text, reservedWords), S_OK);
+    EXPECT_EQ(ToUtf8(text), ToUtf8(checked));
+  }
+  BString query;
+  ASSERT_EQ(FdaCoreUtil::GetQueryTableName(workspace, u"%temp", &query), S_OK);
+  EXPECT_EQ(query.View(), u"%temp");
+  EXPECT_EQ(FdaCoreUtil::GetQueryTableName(nullptr, u"t", &query), E_UNEXPECTED);
+  EXPECT_TRUE(query.empty());
+}
+
 TEST(QueryNames, AFailingSyntaxGivesItsCodeAndNoName) {
   auto workspace = MakeObject<NiceMock<MockWorkspace>>();
   ON_CALL(*workspace, ParseColumnName(_, _, _, _, _)).WillByDefault(Return(E_ACCESSDENIED));
@@ -68,6 +98,33 @@ TEST(QueryNames, AFailingSyntaxGivesItsCodeAndNoName) {
   ON_CALL(*workspace, QualifyColumnName(_, _, _)).WillByDefault(Return(E_OUTOFMEMORY));
   EXPECT_EQ(FdaCoreUtil::GetQueryFieldName(workspace.Get(), u"a.b", &name), E_OUTOFMEMORY);
   EXPECT_TRUE(name.empty());
+}
+
+TEST(QueryNames, TheConnectedUserOwnsWhatItsNameQualifies) {
+  const struct {
+    const char16_t* owner;  ///< as the table's name gives it
+    std::optional<String> user;
+    HRESULT owns;
+  } cases[] = {
+      {u"", std::nullopt, S_OK},       {u"", u"ann", S_FALSE},    {u"", u"", S_FALSE},
+      {u"ANN", u"ann", S_OK},          {u"ann", u"bob", S_FALSE}, {u"ann", u"", S_FALSE},
+      {u"ann", std::nullopt, S_FALSE},
+  };
+  for (const auto& [owner, user, owns] : cases) {
+    auto workspace = MakeObject<NiceMock<MockWorkspace>>();
+    ON_CALL(*workspace, ParseTableName(_, _, _, _))
+        .WillByDefault([owner](TextView, BSTR*, BSTR* parsedOwner, BSTR* table) {
+          Answer(parsedOwner, owner);
+          return Answer(table, u"t");
+        });
+    const IPropertySetPtr connection =
+        user ? MakePropertySet({{u"USER", *user}}) : MakePropertySet();
+    ON_CALL(*workspace, get_ConnectionProperties(_))
+        .WillByDefault([connection](IPropertySet** set) { return Answer(set, connection); });
+    EXPECT_EQ(FdaCoreUtil::UserIsOwner(workspace.Get(), u"t"), owns)
+        << ToUtf8(owner) << " / " << (user ? ToUtf8(*user) : "no user");
+  }
+  EXPECT_EQ(FdaCoreUtil::UserIsOwner(static_cast<IWorkspace*>(nullptr), u"t"), E_POINTER);
 }
 
 TEST(WhereClauses, APairDropsOnlyWhatRepeatsTheFirst) {

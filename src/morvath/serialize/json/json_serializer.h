@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/serialize/json/write_options.h"
 
@@ -21,11 +24,37 @@ struct IPropertySet;
 struct IRecordSet;
 struct IRow;
 struct ISpatialReference;
+struct IStringArray;
 
 /// Writes record sets, rows, fields and errors as JSON or GeoJSON into a JSON writer. The static
 /// forms take the writer, the geometry converter and the options explicitly.
 class JSONSerializerKivImpl {
  public:
+  /// Binds the object to `writer` and reads its options over the current ones. A property set
+  /// with "quantizationParameter" also sets up quantized coordinates.
+  HRESULT Init(IJSONWriter* writer, IPropertySet* properties);
+  /// Null before `Init`.
+  IJSONWriterPtr Writer() const { return writer_; }
+  const recordset_params& Options() const { return params_; }
+
+  HRESULT WriteSpatialReference(TextView name, ISpatialReference* reference);
+  /// Nothing, with S_OK, for a null geometry or when geometries are not written.
+  HRESULT WriteGeometry(TextView name, IGeometry* geometry);
+  HRESULT WriteGeometry(TextView name, IGeometry* geometry, bool skipSpatialReference);
+  HRESULT WriteRow(TextView name, IRow* row, IFields* fields, const std::vector<int32_t>* positions,
+                   IGeometryResultOptions* options);
+  /// Writes and closes one record set. The changes that a record set makes to the options (Z, M,
+  /// object id) hold for it alone.
+  HRESULT WriteRecordSet(TextView name, IRecordSet* records, IGeometryResultOptions* options,
+                         int32_t* rowCount = nullptr, ISpatialReference* outputReference = nullptr,
+                         IJSONObject* transform = nullptr);
+  /// Hands the "transform" object over; the object keeps none.
+  IJSONObjectPtr TakeQuantizationTransform() { return std::move(transform_); }
+  HRESULT WriteErrorObject(TextView name, int32_t code, TextView message, IStringArray* details);
+  /// The error object's text as a byte array; the object's own writer is not written to.
+  HRESULT GetErrorObject(TextView name, int32_t code, TextView message, IStringArray* details,
+                         VARIANT* bytes);
+
   /// Reads the writer's options from `properties` over the values `params` holds; keys that are
   /// absent or don't convert leave them as they are. Nothing changes for null.
   static void InitWriteRecordSetParams(IPropertySet* properties, recordset_params& params);
@@ -75,6 +104,16 @@ class JSONSerializerKivImpl {
                                            const recordset_params& params, TextView name, IRow* row,
                                            IFields* fields, const std::vector<int32_t>& positions,
                                            const geometry_options* options);
+
+ private:
+  /// Builds the "transform" object and the converter's delta transformation from the
+  /// "quantizationParameter" of `properties`, into which it writes the converter's keys.
+  HRESULT SetQuantizationProperties(IPropertySet* properties);
+
+  recordset_params params_;
+  IJSONWriterPtr writer_;
+  IJSONConverterGeometryPtr converter_;
+  IJSONObjectPtr transform_;
 };
 
 }  // namespace morvath

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "morvath/model/json/external_serializer.h"
+
+namespace morvath {
+
+struct IJSONWriter;
+struct IPropertySet;
+
+/// A JSON serializer bound to `writer`, with the options of `properties` (which may be null).
+/// Null, with the failure, when `writer` is null or can't be bound.
+HRESULT MakeJSONSerializer(IJSONWriter* writer, IPropertySet* properties,
+                           IExternalSerializerKiv2** serializer);
+
+}  // namespace morvath

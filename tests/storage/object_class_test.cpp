@@ -3,8 +3,10 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_internals.h"
@@ -16,8 +18,10 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/names/system_tables.h"
 #include "morvath/model/schema/model_info.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
@@ -299,6 +303,86 @@ TEST_P(ObjectClass, ARenameThatCanNotBeStoredLeavesTheNameAsItWas) {
   workspace_.PlainSql("DROP TRIGGER refuse");
   ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
   EXPECT_EQ(Describe(u"Lots"), "Lots registered FDO_OBJECTID");
+}
+
+// A cache read inside a transaction holds its rows; once they are rolled back, it must not.
+TEST_P(ObjectClass, AnAbortedRenameLeavesNoTraceInTheSchemaCaches) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const int32_t id = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const auto caches = workspace_.As<IWorkspaceSchemaCacheImpl>();
+  ASSERT_OK(caches->ActivateAllSchemaCaches());
+  auto& workspace = static_cast<FdbWorkspace&>(*workspace_.Get());
+  const auto exists = [&](TextView name) {
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_OK(workspace.get_NameExists(qeltDTTable, name, &found));
+    return found != VARIANT_FALSE;
+  };
+  // Only the older tables have caches of their own to ask.
+  const bool perKind = GetParam() == SchemaForm::kPerKind;
+  const auto cachedName = [&] {
+    BString name;
+    EXPECT_EQ(caches->GetKivObjectNameFromID(c_tnObjectClasses, id, &name),
+              perKind ? S_OK : S_FALSE);
+    return String(name);
+  };
+  EXPECT_EQ(cachedName(), perKind ? u"Parcels" : u"");
+
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
+  // The open class keeps the name it was given; only what storage answers is looked at here.
+  table = nullptr;
+  EXPECT_TRUE(exists(u"Lots"));
+  EXPECT_EQ(cachedName(), perKind ? u"Lots" : u"");
+  ASSERT_OK(transactions->AbortTransaction());
+
+  EXPECT_EQ(cachedName(), perKind ? u"Parcels" : u"");
+  EXPECT_TRUE(exists(u"Parcels"));
+  EXPECT_FALSE(exists(u"Lots"));
+  VARIANT_BOOL stale = VARIANT_TRUE;
+  ASSERT_OK(caches->IsAnyActiveSchemaCacheStale(&stale));
+  EXPECT_EQ(stale, VARIANT_FALSE);
+  ITablePtr gone;
+  EXPECT_TRUE(Fails(workspace_.Features()->OpenTable(u"Lots", &gone)));
+}
+
+// A cache that the caller holds, outside the workspace's own, learns of the rollback when it asks.
+TEST_P(ObjectClass, AHeldCacheIsStaleOnceWhatItReadIsRolledBack) {
+  if (GetParam() == SchemaForm::kCatalog)
+    GTEST_SKIP() << "no cache of a single table is handed out";
+  ITablePtr table = CreateClass(u"Parcels");
+  const int32_t id = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const auto caches = workspace_.As<IWorkspaceSchemaCacheImpl>();
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableObjectClasses));
+  ISchemaCacheImplPtr held;
+  ASSERT_OK(caches->get_SchemaCache(qeltSystemTableObjectClasses, &held));
+  ASSERT_OK(caches->DeactivateSchemaCache(qeltSystemTableObjectClasses));
+  const IObjectClassSchemaCacheImplPtr classes(held);
+  ASSERT_TRUE(classes);
+  const auto name = [&] {
+    CachedObjectClass record;
+    EXPECT_OK(classes->FindByID(id, &record));
+    return record.name;
+  };
+  const IArrayPtr list = MakeArray(std::vector<IUnknown*>{held.Get()});
+  const auto stale = [&] {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_OK(caches->CheckTimestamps(list, &answer));
+    return answer != VARIANT_FALSE;
+  };
+
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
+  table = nullptr;
+  ASSERT_OK(caches->RefreshTimestamps(list));
+  EXPECT_EQ(name(), u"Lots");
+  EXPECT_FALSE(stale());
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_TRUE(stale());
+  ASSERT_OK(caches->RefreshTimestamps(list));
+  EXPECT_FALSE(stale());
+  EXPECT_EQ(name(), u"Parcels");
 }
 
 /// A workspace that can be told how its user's ownership of the tables is to be judged.

@@ -81,6 +81,7 @@ HRESULT SqliteWorkspace::Create() {
 
 HRESULT SqliteWorkspace::Connect() {
   if (database_.IsOpen()) return S_FALSE;
+  database_.OnRollback([this] { ForgetRolledBackRows(); });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));

@@ -208,9 +208,17 @@ class SqliteWorkspace
   HRESULT CreateCatalogSchema();
   HRESULT CreatePerKindSchema();
 
+  // ---- workspace/cache_staleness.cpp
+
+  HRESULT ReadCacheMark(int64_t& mark);
+  /// Marks every active cache to load again, as a rollback may have taken back what it holds.
+  void ForgetRolledBackRows();
+
   Database database_;
   TableDirectory tables_{database_};
   SchemaLocks locks_;
+  /// How many times this connection has rolled back writes.
+  int64_t rollbacks_ = 0;
 };
 
 /// The path that connection properties give; empty when they give none.

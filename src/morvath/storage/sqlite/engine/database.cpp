@@ -149,6 +149,7 @@ HRESULT Database::FailStep(CompiledStatement& compiled, int code, bool wasInTran
     lostBatches_ += batchOpen_;
     transactionLost_ = !batchOpen_ || openScopes_ > 0;
     batchOpen_ = false;
+    NoteRollback();
   }
   return failure;
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string_view>
@@ -109,6 +110,9 @@ class Database {
   HRESULT Flush();
   /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
   int64_t LostBatches() const { return lostBatches_; }
+  /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
+  /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
+  void OnRollback(std::function<void()> listener) { onRollback_ = std::move(listener); }
 
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
@@ -150,6 +154,7 @@ class Database {
   void DetachReaders(const TableUse* writer);
   HRESULT RunOnce(std::string_view sql);
   HRESULT OpenBatch();
+  void NoteRollback();
   bool EngineInTransaction() const { return connection_ && !sqlite3_get_autocommit(connection_); }
 
   sqlite3* connection_ = nullptr;
@@ -161,6 +166,7 @@ class Database {
   std::vector<OpenReader*> readers_;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
+  std::function<void()> onRollback_;
   SchemaMark compiledFor_;
 
   int openScopes_ = 0;

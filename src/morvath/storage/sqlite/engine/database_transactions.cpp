@@ -26,7 +26,13 @@ HRESULT Database::Commit() {
 HRESULT Database::Rollback() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
   ++localSchemaChanges_;
-  return std::exchange(transactionLost_, false) ? S_OK : RunOnce("ROLLBACK");
+  const HRESULT result = std::exchange(transactionLost_, false) ? S_OK : RunOnce("ROLLBACK");
+  NoteRollback();
+  return result;
+}
+
+void Database::NoteRollback() {
+  if (onRollback_) onRollback_();
 }
 
 HRESULT Database::OpenBatch() {
@@ -72,6 +78,7 @@ Database::Scope::~Scope() {
   } else if (SUCCEEDED(database_.RunOnce("ROLLBACK TO scope"))) {
     database_.RunOnce("RELEASE scope");
   }
+  database_.NoteRollback();
 }
 
 }  // namespace morvath::sqlite

@@ -424,6 +424,29 @@ TEST_F(GeometryFunctions, MeasureRelateAndMakeGeometries) {
   }
 }
 
+TEST_F(GeometryFunctions, SplitIntoSingleParts) {
+  const struct {
+    const char16_t* geometry;
+    const char16_t* measures;
+  } cases[] = {
+      {u"Polyline({paths: [[[0, 0], [3, 0]], [[0, 1], [0, 5]]]})", u"3,4"},
+      // An outer ring with a hole, then another outer ring.
+      {u"Geometry({rings: [[[0, 0], [0, 4], [4, 4], [4, 0], [0, 0]],"
+       u"                  [[1, 1], [2, 1], [2, 2], [1, 2], [1, 1]],"
+       u"                  [[5, 0], [5, 1], [6, 1], [6, 0], [5, 0]]]})",
+       u"15,1"},
+      {u"Multipoint({points: [[0, 0], [1, 1], [2, 2]]})", u"0,0,0"},
+      {u"Geometry({x: 1, y: 1})", u"0"},
+  };
+  for (const auto& [geometry, measures] : cases) {
+    EXPECT_EQ(Result(u"return MultiPartToSinglePart(" + String(geometry) +
+                     u").map(function (g) { return g.type == 'polygon' ? Area(g) : Length(g) "
+                     u"}).join()"),
+              Variant(measures))
+        << ToUtf8(geometry);
+  }
+}
+
 TEST_F(GeometryFunctions, MeasureGeodeticallyOnTheEllipsoid) {
   // A degree of latitude at the equator, as the WGS 84 ellipsoid gives it.
   const Variant metres = Result(

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "duktape.h"
 #include "morvath/components/expression_engine/feature_sets.h"
 #include "morvath/components/expression_engine/host_functions.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/point.h"
 
@@ -296,6 +299,64 @@ duk_ret_t SymmetricDifference(duk_context* context) {
   return PushGeometryResult(context, "SymmetricDifference", result, made);
 }
 
+/// A new geometry of `type` with the reference and awareness of `source`.
+IGeometryPtr EmptyLike(duk_context* context, IGeometry* source, qeltGeometryType type) {
+  ISpatialReferencePtr reference;
+  source->get_SpatialReference(&reference);
+  IGeometryPtr made;
+  HRESULT result = CreateGeometry(type, reference, &made);
+  VARIANT_BOOL aware = VARIANT_FALSE;
+  if (SUCCEEDED(result) && SUCCEEDED(IZAwarePtr(source)->get_ZAware(&aware))) {
+    result = IZAwarePtr(made)->put_ZAware(aware);
+  }
+  if (SUCCEEDED(result) && SUCCEEDED(IMAwarePtr(source)->get_MAware(&aware))) {
+    result = IMAwarePtr(made)->put_MAware(aware);
+  }
+  if (FAILED(result)) RaiseFailure(context, "MultiPartToSinglePart", result);
+  return made;
+}
+
+/// MultiPartToSinglePart(g): an array with a geometry for each part: each point of a multipoint,
+/// each path of a line, and each outer ring of a polygon with the holes that follow it.
+duk_ret_t MultiPartToSinglePart(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "MultiPartToSinglePart");
+  qeltGeometryType type = qeltGeometryNull;
+  geometry->get_GeometryType(&type);
+  std::vector<IGeometryPtr> singles;
+  if (type == qeltGeometryMultipoint) {
+    const IPointCollectionPtr points(geometry);
+    int32_t count = 0;
+    points->get_PointCount(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      IPointPtr point;
+      if (SUCCEEDED(points->get_Point(i, &point))) singles.emplace_back(point);
+    }
+  } else if (type == qeltGeometryPolyline || type == qeltGeometryPolygon) {
+    const IGeometryCollectionPtr parts(geometry);
+    int32_t count = 0;
+    parts->get_GeometryCount(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      IGeometryPtr part;
+      if (FAILED(parts->get_Geometry(i, &part))) continue;
+      VARIANT_BOOL exterior = VARIANT_TRUE;
+      if (const IRingPtr ring(part); ring) ring->get_IsExterior(&exterior);
+      if (singles.empty() || type == qeltGeometryPolyline || exterior != VARIANT_FALSE) {
+        singles.push_back(EmptyLike(context, geometry, type));
+      }
+      const HRESULT result = IGeometryCollectionPtr(singles.back())->AddGeometry(part);
+      if (FAILED(result)) RaiseFailure(context, "MultiPartToSinglePart", result);
+    }
+  } else {
+    singles.push_back(geometry);
+  }
+  duk_push_array(context);
+  for (size_t i = 0; i < singles.size(); ++i) {
+    RunOf(context).values.PushGeometry(singles[i]);
+    duk_put_prop_index(context, -2, static_cast<duk_uarridx_t>(i));
+  }
+  return 1;
+}
+
 constexpr std::array kGeometryFunctions = {
     HostFunction{u"Geometry", &GeometryOf, 1},
     HostFunction{u"Polyline", &Polyline, 1},
@@ -325,6 +386,7 @@ constexpr std::array kGeometryFunctions = {
     HostFunction{u"Difference", &Difference, 2},
     HostFunction{u"SymmetricDifference", &SymmetricDifference, 2},
     HostFunction{u"Clip", &Clip, 2},
+    HostFunction{u"MultiPartToSinglePart", &MultiPartToSinglePart, 1},
 };
 
 }  // namespace

@@ -442,6 +442,48 @@ TEST(JsonRowWriter, BuildsABoundingBoxOfTwoStrips) {
   EXPECT_FALSE(JSONSerializerKivImpl::CreateBoundingBox(nullptr));
 }
 
+std::string WrittenEdit(IRow* row, IFields* fields, const std::vector<int32_t>& positions,
+                        IJSONConverterGeometry* converter, HRESULT expected = S_OK,
+                        bool changedOnly = false) {
+  recordset_params params;
+  params.changedValuesOnly = changedOnly;
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  EXPECT_EQ(JSONSerializerKivImpl::WriteRow(writer, converter, params, u"", row, fields, positions,
+                                            geometry_options()),
+            expected);
+  std::string_view text;
+  EXPECT_OK(IJSONWriterOutputPtr(writer)->get_Utf8(&text));
+  return std::string(text);
+}
+
+TEST(JsonRowWriter, WritesAnEditedRowUnderItsColumnNames) {
+  const auto table = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"owner.parcels.NAME", qeltFieldTypeString),
+                  MakeField(u"CODE", qeltFieldTypeInteger), MakeField(u"AREA", qeltFieldTypeDouble),
+                  MakeGeometryField(u"Shape", qeltGeometryPolygon, nullptr)}));
+  table->stored = {{5, {5, u"a", 7, 1.25, MakeBox({0, 0, 1, 1})}}};
+  const auto row = table->Fetch(5);
+  const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+  const std::string all = WrittenEdit(row, table->Fields().all, {}, converter);
+  EXPECT_EQ(At(all, "attributes/NAME"), Variant(u"a"));
+  EXPECT_EQ(At(all, "attributes/AREA").AsDouble(), 1.25);
+  EXPECT_FALSE(At(all, "geometry/rings").IsEmpty());
+  const std::string masked = WrittenEdit(row, table->Fields().all, {0, 0, -1, 0, 0}, converter);
+  EXPECT_TRUE(At(masked, "attributes/CODE").IsEmpty());
+  EXPECT_EQ(At(masked, "attributes/OBJECTID"), Variant(5));
+
+  // Nothing changed since the fetch: only the object id is left.
+  const std::string changed = WrittenEdit(row, table->Fields().all, {}, converter, S_OK, true);
+  EXPECT_EQ(At(changed, "attributes/OBJECTID"), Variant(5));
+  EXPECT_TRUE(At(changed, "attributes/NAME").IsEmpty());
+
+  const auto failing = MakeObject<FailingConverter>();
+  WrittenEdit(row, table->Fields().all, {}, failing, E_FAIL);
+  Variant shape;
+  ASSERT_OK(row->get_Value(4, &shape));
+  EXPECT_FALSE(FlagOf(IZAwarePtr(shape.punkVal), &IZAware::get_ZAware));
+}
+
 TEST(GeoJsonWriter, WritesAFeatureCollection) {
   const Written written = WriteWith(Parcels(), {{u"format", u"geoJSON"}, {u"layerId", 4}});
   ASSERT_OK(written.result);

@@ -99,6 +99,13 @@ class JSONSerializerKivImpl {
                                   IFields* fields, const std::vector<int32_t>& positions,
                                   const geometry_options* options);
 
+  /// Writes one edited row: `positions`, when not empty, masks the fields (a negative entry
+  /// skips one), and the options may ask for changed values only and unqualified names. A
+  /// failure to write the geometry ends the write, once the shape is as it was.
+  static HRESULT WriteRow(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                          const recordset_params& params, TextView name, IRow* row, IFields* fields,
+                          const std::vector<int32_t>& positions, const geometry_options& options);
+
   /// Writes one row as a GeoJSON feature. The shape's M-awareness is back as it was afterwards.
   static HRESULT WriteRowInternalInGeoJson(IJSONWriter* writer, IJSONConverterGeometry* converter,
                                            const recordset_params& params, TextView name, IRow* row,

@@ -6,6 +6,8 @@
 #include "morvath/core/persistence/blob_texts.h"
 #include "morvath/core/values/date_texts.h"
 #include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_collections.h"
@@ -15,11 +17,13 @@
 #include "morvath/model/json/json_writer.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/json_serializer.h"
+#include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {
 
@@ -150,6 +154,30 @@ HRESULT WriteFeatureExtent(IJSONWriter* writer, IJSONConverterGeometry* converte
                                   params.skipSpatialReference);
 }
 
+/// The positions of the area and length fields of the row's class; -1 for none.
+HRESULT AreaAndLengthPositions(IRow* row, int32_t& area, int32_t& length) {
+  area = length = -1;
+  ITablePtr table;
+  if (const IUnderlyingRowPtr underlying(row); underlying) {
+    RETURN_IF_FAILED(underlying->get_UnderlyingTable(&table));
+  } else {
+    RETURN_IF_FAILED(row->get_Table(&table));
+  }
+  if (const IFeatureClassImplPtr featureClass(table); featureClass) {
+    area = ValueOf(featureClass, &IFeatureClassImpl::get_AreaFieldIndex, -1);
+    length = ValueOf(featureClass, &IFeatureClassImpl::get_LengthFieldIndex, -1);
+  }
+  return S_OK;
+}
+
+/// The column part of a qualified field name.
+String ColumnPart(TextView name) {
+  String database, owner, table, column;
+  return SqlParse::ParseColumnName(name, database, owner, table, column) && !column.empty()
+             ? column
+             : String(name);
+}
+
 }  // namespace
 
 IGeometryPtr JSONSerializerKivImpl::CreateBoundingBox(IGeometry* geometry) {
@@ -223,6 +251,58 @@ HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
     if (options) RETURN_IF_FAILED(ReshapedGeometry(shape, *options, written));
     RETURN_IF_FAILED(WriteShape(writer, converter, params, written));
     if (params.writeCentroid) RETURN_IF_FAILED(WriteCentroid(writer, converter, written));
+  }
+  return writer->EndObject();
+}
+
+HRESULT JSONSerializerKivImpl::WriteRow(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                                        const recordset_params& params, TextView name, IRow* row,
+                                        IFields* fields, const std::vector<int32_t>& positions,
+                                        const geometry_options& options) {
+  if (!writer || !converter || !row || !fields) return E_INVALIDARG;
+  int32_t area = -1, length = -1;
+  if (params.unqualifiedNames) RETURN_IF_FAILED(AreaAndLengthPositions(row, area, length));
+  const IRowChangeStatePtr changes(row);
+  int32_t count = 0;
+  RETURN_IF_FAILED(fields->get_FieldCount(&count));
+  RETURN_IF_FAILED(writer->StartObject(name));
+  RETURN_IF_FAILED(writer->StartObject(Names::gAttributesName));
+
+  IGeometryPtr shape;
+  bool geometryFound = false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!positions.empty() && i < std::ssize(positions) && positions[i] < 0) continue;
+    IFieldPtr field;
+    RETURN_IF_FAILED(fields->get_Field(i, &field));
+    BString fieldName;
+    RETURN_IF_FAILED(field->get_Name(&fieldName));
+    const qeltFieldType type = TypeOf(field);
+    if (params.changedValuesOnly && changes && type != qeltFieldTypeOID &&
+        type != qeltFieldTypeGlobalID && type != qeltFieldTypeGeometry) {
+      int32_t state = kFieldChanged;
+      if (SUCCEEDED(changes->get_FieldChangeState(i, &state)) && state == kFieldUnchanged) continue;
+    }
+    const String key = params.unqualifiedNames && i != area && i != length
+                           ? ColumnPart(fieldName)
+                           : String(TextView(fieldName));
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(i, &value));
+    // An edited real goes as it is stored, not rounded to the field's scale.
+    if (type == qeltFieldTypeSingle || type == qeltFieldTypeDouble) {
+      RETURN_IF_FAILED(writer->WriteVariant(key, value));
+      continue;
+    }
+    RETURN_IF_FAILED(WriteAttribute(writer, params, field, key, value, shape, geometryFound));
+  }
+  RETURN_IF_FAILED(writer->EndObject());
+
+  if (params.writeGeometry && geometryFound && shape) {
+    if (options.densify || options.generalize) {
+      RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
+          shape, options.densify, options.densifyParameter1, options.densifyParameter2,
+          options.generalize, options.generalizationOffset));
+    }
+    RETURN_IF_FAILED(WriteShape(writer, converter, params, shape));
   }
   return writer->EndObject();
 }

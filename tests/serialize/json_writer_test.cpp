@@ -8,6 +8,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/json/json_geometry_converter.h"
@@ -238,6 +239,24 @@ TEST(JsonRecordSetWriter, LeavesFeaturesOutOnlyWhenTheLimitWasExceededAndSoAsked
   EXPECT_TRUE(At(left.text, "features").IsEmpty());
   const Written geoJson = WriteWith(records, {{u"format", u"geoJSON"}});
   EXPECT_EQ(At(geoJson.text, "properties/exceededTransferLimit"), Variant(true));
+}
+
+TEST(JsonRecordSetWriter, DescribesFieldsEnvelopesAndSpatialReferencesAsObjects) {
+  const auto fields = CreateObject<IJSONArray>(kJSONArrayClass);
+  ASSERT_OK(JSONSerializerKivImpl::QueryJSONFields(ParcelFields(), fields));
+  EXPECT_EQ(TextOf(fields, &IJSONArray::ToJSONString).substr(0, 110),
+            uR"([{"name":"OBJECTID","type":"qeltFieldTypeOID","alias":"OBJECTID","editable":false,)"
+            uR"("nullable":false,"length":4})");
+  const auto envelope = MakeEnvelope({1, 2, 3, 4});
+  ASSERT_OK(envelope->putref_SpatialReference(MakeSpatialReference(4326)));
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  ASSERT_OK(JSONSerializerKivImpl::QueryJSONEnvelope(envelope, VARIANT_TRUE, object));
+  EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString),
+            uR"({"xmin":1,"ymin":2,"xmax":3,"ymax":4})");
+  JSONSerializerKivImpl::AddSpatialReference(envelope, object);
+  Variant reference =
+      At(ToUtf8(TextOf(object, &IJSONObject::ToJSONString)), "spatialReference/wkid");
+  EXPECT_EQ(reference.AsInt32(), 4326);
 }
 
 TEST(JsonRecordSetWriter, WritesANullRecordSetAsAnEmptyObject) {

@@ -11,6 +11,7 @@
 
 namespace morvath {
 
+struct IEnvelope;
 struct IFields;
 struct IField;
 struct IGeometry;
@@ -79,6 +80,13 @@ class JSONSerializerKivImpl {
   static HRESULT WriteFieldInfos(IJSONWriter* writer, const recordset_params& params,
                                  IFields* fields, IPropertySet* aliases, bool unused,
                                  bool skipGeometryField, bool anonymous);
+
+  /// Fill `target` through a new geometry converter.
+  static HRESULT QueryJSONSpatialReference(ISpatialReference* reference, IJSONObject* target);
+  static HRESULT QueryJSONEnvelope(IEnvelope* envelope, VARIANT_BOOL skipSpatialReference,
+                                   IJSONObject* target);
+  /// Adds the geometry's spatial reference to `target` as "spatialReference"; nothing for null.
+  static void AddSpatialReference(IGeometry* geometry, IJSONObject* target);
 
   /// "name", "type", "alias", "editable", "nullable" and "length".
   static HRESULT QueryJSONField(IField* field, IJSONObject* target);

@@ -6,6 +6,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_result_options.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -292,6 +293,31 @@ HRESULT JSONSerializerKivImpl::WriteFieldInfos(IJSONWriter* writer, const record
     return writer->EndObject();
   }));
   return writer->EndArray();
+}
+
+HRESULT JSONSerializerKivImpl::QueryJSONSpatialReference(ISpatialReference* reference,
+                                                         IJSONObject* target) {
+  const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+  if (!converter) return E_OUTOFMEMORY;
+  return converter->QueryJSONSpatialReference(reference, target);
+}
+
+HRESULT JSONSerializerKivImpl::QueryJSONEnvelope(IEnvelope* envelope,
+                                                 VARIANT_BOOL skipSpatialReference,
+                                                 IJSONObject* target) {
+  const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+  if (!converter) return E_OUTOFMEMORY;
+  return converter->QueryJSONGeometry(envelope, skipSpatialReference, target);
+}
+
+void JSONSerializerKivImpl::AddSpatialReference(IGeometry* geometry, IJSONObject* target) {
+  if (!geometry || !target) return;
+  const auto reference = CreateObject<IJSONObject>(kJSONObjectClass);
+  if (!reference) return;
+  ISpatialReferencePtr own;
+  geometry->get_SpatialReference(&own);
+  if (SUCCEEDED(QueryJSONSpatialReference(own, reference)))
+    target->AddJSONObject(Names::gSpatialRefName, reference);
 }
 
 HRESULT JSONSerializerKivImpl::QueryJSONField(IField* field, IJSONObject* target) {

@@ -29,15 +29,6 @@ ITablePtr CreateRoads(const TempWorkspace& workspace) {
        MakeField(u"Built", qeltFieldTypeDate)});
 }
 
-/// The settings of the workspace's own connection; the file is in write-ahead mode already.
-void UseOurSettings(BareSqlite& database) {
-  sqlite3_db_config(database.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  database.Execute(
-      "PRAGMA trusted_schema = OFF; PRAGMA synchronous = FULL; PRAGMA case_sensitive_like = ON; "
-      "PRAGMA cache_size = -32768; PRAGMA journal_size_limit = 67108864");
-  Require(database.Query("PRAGMA journal_mode") == "wal", "the yardstick writes ahead too");
-}
-
 uint64_t InsertByCursor(ITable* table) {
   std::vector<Variant> names;
   for (const std::string& name : kNames) names.emplace_back(FromUtf8(name));

@@ -42,6 +42,9 @@ struct IEnumNameEdit;
 struct IEnvelope;
 struct IFeatureClassName;
 struct IVersion;
+struct IDomainsSchemaCacheImpl;
+struct IRangeDomainsSchemaCacheImpl;
+struct ICodedValueDomainsSchemaCacheImpl;
 
 class DomainCache;
 class OpenDatasets;
@@ -561,6 +564,18 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// Opens the item catalog, sharing the schema of `source` when that is not null.
   HRESULT HydrateKIVCatalog(IWorkspace* source);
   HRESULT DehydrateKIVCatalog();
+
+  // ---- Domains
+  /// Reads every stored domain into the domain table. On a failure the table is left empty, so
+  /// that the next call reads again; only a list of codes that cannot be decoded leaves the
+  /// domains read before it.
+  HRESULT InstantiateDomains();
+  /// The reader of the item catalog.
+  HRESULT InstantiateDomainsEx();
+  /// Tells the dataset, and each of its subsets that is a class, to read its rules again.
+  void ResetValidationRules(IDataset* dataset);
+  /// Its path, or else the name of its server.
+  String DescribeForLog();
   /// Shut the extensions down. A storage module calls both before it closes its database.
   HRESULT FreeWorkspaceExtensions();
   HRESULT FreeDatasetExtensions();
@@ -622,6 +637,24 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
 
  private:
   HRESULT InstantiateDataElementMapper();
+  HRESULT InstantiateDomainsFromTables();
+  HRESULT InstantiateRangeDomains();
+  HRESULT InstantiateCodedValueDomains();
+  HRESULT InstantiateRangeDomainsFromCache(IDomainsSchemaCacheImpl* domainCache,
+                                           IRangeDomainsSchemaCacheImpl* rangeCache);
+  HRESULT InstantiateCodedValueDomainsFromCache(IDomainsSchemaCacheImpl* domainCache,
+                                                ICodedValueDomainsSchemaCacheImpl* codedCache);
+  /// Decodes the stored codes into the domain and enters it; a failure is remembered for
+  /// InstantiateDomains.
+  HRESULT EnterDecoded(IDomain* domain, const VARIANT& encoded);
+  /// The domain's records exist, but its list of codes cannot be read.
+  HRESULT DeleteCorruptDomain(TextView name);
+  /// The lock to hold while a domain is renamed; null when the stored one holds it exclusively.
+  HRESULT ChooseDomainLock(IDomain* current, IDomain* domain, TextView newName,
+                           ISchemaLockPtr& lock);
+  /// kErrorItemNotFound when the catalog has no such domain.
+  HRESULT CatalogClassesUsingDomain(TextView domainName, SortedNameSet& users);
+  HRESULT TableClassesUsingDomain(TextView domainName, SortedNameSet& users);
   HRESULT ClassifyRegisteredClass(qeltDatasetType type, int32_t id, VARIANT_BOOL* exists);
   HRESULT ClassifyUnregisteredTable(qeltDatasetType type, TextView name, TextView qualified,
                                     VARIANT_BOOL* exists);
@@ -672,6 +705,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   const std::unique_ptr<WorkspaceCatalog> catalog_;
   const std::unique_ptr<ReplicaRegistry> replicas_;
   const std::unique_ptr<DomainCache> domains_;
+  /// The decoding failure that ended the current read of the domains, if one did.
+  HRESULT domainDecodeFailure_ = S_OK;
 };
 
 }  // namespace morvath

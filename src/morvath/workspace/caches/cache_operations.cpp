@@ -33,16 +33,6 @@ HRESULT OnCatalogCaches(FdbWorkspace& workspace,
   return ((*caches).*operation)(arguments...);
 }
 
-/// The workspace's path, or for one without a path the names of its server, for the log.
-String DescribeForLog(FdbWorkspace& workspace) {
-  String path = TextOf(static_cast<IWorkspace*>(&workspace), &IWorkspace::get_PathName);
-  if (!path.empty()) return path;
-  const IWorkspaceServerInfoPtr server(static_cast<IWorkspace*>(&workspace));
-  if (!server) return {};
-  String name = TextOf(server, &IWorkspaceServerInfo::get_ServerName);
-  return name.empty() ? TextOf(server, &IWorkspaceServerInfo::get_ServiceName) : name;
-}
-
 constexpr EventLogTimer::Step kActivateAllStep = {
     .type = EventLog::kDebug,
     .id = qeltServerMessageSchemaCaching,
@@ -106,7 +96,7 @@ HRESULT FdbWorkspace::ActivateAllSchemaCaches() {
     return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::ActivateAllSchemaCaches);
   }
 
-  const EventLogTimer timer(kActivateAllStep, [this] { return DescribeForLog(*this); });
+  const EventLogTimer timer(kActivateAllStep, [this] { return DescribeForLog(); });
   DeactivateAllSchemaCaches();
   RETURN_IF_FAILED(schemaCaches_->EnsureManager());
 
@@ -198,7 +188,7 @@ HRESULT FdbWorkspace::ActivateAllInactiveSchemaCaches(VARIANT_BOOL* activated) {
 }
 
 HRESULT FdbWorkspace::DisableSchemaCaching() {
-  const EventLogTimer timer(kDisableStep, [this] { return DescribeForLog(*this); });
+  const EventLogTimer timer(kDisableStep, [this] { return DescribeForLog(); });
   if (!catalog_->HoldsSchema()) return kErrorNotSupported;
   return OnCatalogCaches(*this, &ICatalogSchemaCacheImpl::DisableSchemaCaching);
 }

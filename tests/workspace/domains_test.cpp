@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "morvath/catalog/elements/element_builders.h"
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/contents/domain_items.h"
+#include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/domains.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/workspace/fdb_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+IDomainPtr NewRange(TextView name, int32_t minimum, int32_t maximum) {
+  const auto domain = CreateObject<IDomain>(kRangeDomainClass);
+  domain->put_Name(name);
+  domain->put_FieldType(qeltFieldTypeInteger);
+  const IRangeDomainPtr range(domain);
+  range->put_MinValue(Variant(minimum));
+  range->put_MaxValue(Variant(maximum));
+  return domain;
+}
+
+IDomainPtr NewCoded(TextView name, const std::map<int32_t, String>& codes) {
+  const auto domain = CreateObject<IDomain>(kCodedValueDomainClass);
+  domain->put_Name(name);
+  domain->put_FieldType(qeltFieldTypeInteger);
+  const ICodedValueDomainPtr coded(domain);
+  for (const auto& [value, label] : codes) coded->AddCode(Variant(value), label);
+  return domain;
+}
+
+IWorkspacePtr BoundWorkspaceOf(IDomain* domain) {
+  return ObjectOf(IDomainBindingPtr(domain), &IDomainBinding::get_Workspace);
+}
+
+std::vector<String> NamesOf(IEnumDomain* domains) {
+  std::vector<String> names;
+  IDomainPtr domain;
+  while (domains->Next(&domain) == S_OK) names.push_back(NameOf(domain));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class WorkspaceDomains : public testing::TestWithParam<SchemaForm> {
+ protected:
+  IWorkspaceDomainsImplPtr Domains() const { return temp_.As<IWorkspaceDomainsImpl>(); }
+  FdbWorkspace& Workspace() const { return static_cast<FdbWorkspace&>(*temp_.Get()); }
+
+  int32_t Add(IDomain* domain) const {
+    int32_t id = -1;
+    EXPECT_OK(Domains()->AddDomain(domain, &id));
+    return id;
+  }
+
+  /// The domain as a fresh connection reads it, or null.
+  IDomainPtr Stored(TextView name) {
+    temp_.Reopen();
+    IDomainPtr domain;
+    EXPECT_OK(Domains()->get_DomainByName(name, &domain));
+    return domain;
+  }
+
+  /// A class of the item catalog whose field Kind has the domain. Its definition and its link to
+  /// the domain are written here directly, as the class's own schema operations would write them.
+  void CreateUser(TextView table, IDomain* domain) const {
+    const auto kind = MakeField(u"Kind", qeltFieldTypeInteger);
+    kind->putref_Domain(domain);
+    temp_.CreateTable(table, {MakeOIDField(u"OBJECTID"), kind}, kObjectClass);
+    ICatalogSearchPtr search;
+    ASSERT_OK(KivCatalogUtil::GetCatalog(temp_.Get(), &search));
+    ICatalogItemPtr item;
+    ASSERT_OK(search->GetItemByPhysicalName(kTableItemType, table, &item));
+    ASSERT_TRUE(item);
+    // The definition as the class's own schema operations would give it.
+    IDETablePtr definition;
+    ASSERT_OK(KivCoreUtil::DETableFromArgumentList(u"\\", table,
+                                                   MakeFields({MakeOIDField(u"OBJECTID"), kind}),
+                                                   nullptr, nullptr, {}, &definition));
+    ASSERT_OK(KivCatalogUtil::WriteDefinition(temp_.Get(), item, definition));
+    ASSERT_OK(KivCatalogUtil::AssociateObjectClassWithDomains(
+        temp_.Get(), definition, ValueOf(item, &ICatalogItem::get_UUID)));
+  }
+
+  TempWorkspace temp_{GetParam()};
+};
+
+TEST_P(WorkspaceDomains, AddStoresWhatAFreshConnectionReadsBack) {
+  const auto range = NewRange(u"Height", 0, 100);
+  const auto coded = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  Add(range);
+  Add(coded);
+  EXPECT_EQ(IUnknownPtr(BoundWorkspaceOf(range)), IUnknownPtr(temp_.Get()));
+
+  IDomainPtr found;
+  ASSERT_EQ(Domains()->get_DomainByName(u"MATERIAL", &found), S_OK);
+  EXPECT_EQ(found.Get(), coded.Get());
+
+  temp_.Reopen();
+  IEnumDomainPtr all;
+  ASSERT_OK(Domains()->get_Domains(&all));
+  EXPECT_EQ(NamesOf(all), (std::vector<String>{u"Height", u"Material"}));
+  ASSERT_OK(Domains()->get_DomainsByFieldType(qeltFieldTypeString, &all));
+  EXPECT_TRUE(NamesOf(all).empty());
+
+  ASSERT_EQ(Domains()->get_DomainByName(u"height", &found), S_OK);
+  EXPECT_EQ(ValueOf(found, &IDomain::get_Type), qeltDTRange);
+  EXPECT_EQ(IUnknownPtr(BoundWorkspaceOf(found)), IUnknownPtr(temp_.Get()));
+  Variant maximum;
+  ASSERT_OK(IRangeDomainPtr(found)->get_MaxValue(&maximum));
+  EXPECT_EQ(maximum.AsString(), u"100");
+
+  ASSERT_EQ(Domains()->get_DomainByName(u"Material", &found), S_OK);
+  const ICodedValueDomainPtr codes(found);
+  ASSERT_TRUE(codes);
+  EXPECT_EQ(ValueOf(codes, &ICodedValueDomain::get_CodeCount), 2);
+  BString label;
+  ASSERT_OK(codes->get_Name(1, &label));
+  EXPECT_EQ(String(label), u"Wood");
+
+  EXPECT_EQ(Domains()->get_DomainByName(u"Absent", &found), S_FALSE);
+  EXPECT_FALSE(found);
+}
+
+TEST_P(WorkspaceDomains, AddRefusesWhatCannotBeStored) {
+  Add(NewRange(u"Height", 0, 100));
+  int32_t id = 0;
+  const struct {
+    const char16_t* name;
+    HRESULT code;
+  } cases[] = {
+      {u"HEIGHT", kErrorDomainAlreadyExists},   {u"", kErrorDomainInvalidName},
+      {u"   ", kErrorDomainInvalidName},        {u"it's", kErrorDomainInvalidName},
+      {u"back`quote", kErrorDomainInvalidName},
+  };
+  for (const auto& [name, code] : cases) {
+    EXPECT_EQ(Domains()->AddDomain(NewRange(name, 0, 1), &id), code) << ToUtf8(name);
+  }
+  EXPECT_EQ(Domains()->AddDomain(nullptr, &id), E_INVALIDARG);
+  EXPECT_EQ(Domains()->AddDomain(NewRange(u"Other", 0, 1), nullptr), E_POINTER);
+
+  // A domain that another workspace holds is not taken over.
+  TempWorkspace other(GetParam());
+  const auto foreign = NewRange(u"Foreign", 0, 1);
+  ASSERT_OK(other.As<IWorkspaceDomains>()->AddDomain(foreign, &id));
+  EXPECT_EQ(Domains()->AddDomain(foreign, &id), kErrorDomainOwnedByWorkspace);
+  EXPECT_FALSE(Stored(u"Foreign"));
+  EXPECT_TRUE(Stored(u"Height"));
+}
+
+TEST_P(WorkspaceDomains, DeleteRemovesTheStoredDomainAndUnbindsIt) {
+  const auto range = NewRange(u"Height", 0, 100);
+  Add(range);
+  ASSERT_EQ(Domains()->DeleteDomain(u"Height"), S_OK);
+  EXPECT_FALSE(BoundWorkspaceOf(range));
+  IDomainPtr found;
+  EXPECT_EQ(Domains()->get_DomainByName(u"Height", &found), S_FALSE);
+  EXPECT_FALSE(Stored(u"Height"));
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Height")));
+}
+
+TEST_P(WorkspaceDomains, DeleteKnowsOnlyTheDomainsThatTheTableRead) {
+  Add(NewRange(u"Height", 0, 100));
+  // Another connection adds a domain after this one has read its table.
+  const IWorkspacePtr second = temp_.OpenAnother();
+  int32_t id = 0;
+  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(NewRange(u"Width", 0, 9), &id));
+  EXPECT_EQ(Domains()->DeleteDomain(u"Width"), kErrorDomainNotFound);
+
+  ASSERT_OK(Workspace().RefreshDomains());
+  ASSERT_EQ(Domains()->DeleteDomain(u"Width"), S_OK);
+  EXPECT_FALSE(Stored(u"Width"));
+  EXPECT_TRUE(Stored(u"Height"));
+}
+
+TEST_P(WorkspaceDomains, ReplaceTakesTheEnteredDomainAndLetsTheRemovedOneGo) {
+  const auto old = NewRange(u"Height", 0, 100);
+  Add(old);
+  {
+    const auto replacement = NewRange(u"Elevation", 0, 9);
+    ASSERT_EQ(Workspace().ReplaceDomain(u"HEIGHT", replacement), S_OK);
+    EXPECT_EQ(IUnknownPtr(BoundWorkspaceOf(replacement)), IUnknownPtr(temp_.Get()));
+  }
+  EXPECT_FALSE(BoundWorkspaceOf(old));
+  IDomainPtr found;
+  ASSERT_EQ(Domains()->get_DomainByName(u"Elevation", &found), S_OK);
+  EXPECT_EQ(NameOf(found), u"Elevation");  // still alive after the caller let go of it
+  IDomainPtr gone;
+  EXPECT_EQ(Domains()->get_DomainByName(u"Height", &gone), S_FALSE);
+
+  // The same object is only re-keyed.
+  found->put_Name(u"Level");
+  ASSERT_EQ(Workspace().ReplaceDomain(u"Elevation", found), S_OK);
+  IDomainPtr again;
+  ASSERT_EQ(Domains()->get_DomainByName(u"level", &again), S_OK);
+  EXPECT_EQ(again.Get(), found.Get());
+  EXPECT_TRUE(BoundWorkspaceOf(found));
+
+  EXPECT_EQ(Workspace().ReplaceDomain(u"Absent", found), S_FALSE);
+  EXPECT_EQ(Workspace().ReplaceDomain(u"", found), E_INVALIDARG);
+  EXPECT_EQ(Workspace().ReplaceDomain(u"Level", nullptr), E_INVALIDARG);
+}
+
+// In the older tables a rename leaves the records of the classes that use the domain as they are,
+// so this holds for the item catalog only.
+class CatalogDomains : public WorkspaceDomains {};
+
+TEST_P(CatalogDomains, ARenamedDomainInUseKeepsItsNewNameAndCannotBeDeleted) {
+  const auto coded = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  Add(coded);
+  CreateUser(u"Pipes", coded);
+
+  coded->put_Name(u"PipeMaterial");
+  coded->put_Description(u"what a pipe is made of");
+  ASSERT_OK(Domains()->AlterDomainWithName(coded, u"Material"));
+  IDomainPtr found;
+  ASSERT_EQ(Domains()->get_DomainByName(u"PipeMaterial", &found), S_OK);
+  EXPECT_EQ(found.Get(), coded.Get());
+
+  const auto renamed = Stored(u"PipeMaterial");
+  ASSERT_TRUE(renamed);
+  EXPECT_EQ(TextOf(renamed, &IDomain::get_Description), u"what a pipe is made of");
+  EXPECT_EQ(Domains()->get_DomainByName(u"Material", &found), S_FALSE);
+
+  VARIANT_BOOL someUnlisted = VARIANT_TRUE;
+  IEnumDatasetNamePtr users;
+  ASSERT_OK(Workspace().GetDatasetsUsingDomain(u"pipematerial", &someUnlisted, &users));
+  IDatasetNamePtr user;
+  EXPECT_EQ(someUnlisted, VARIANT_FALSE);
+  ASSERT_EQ(users->Next(&user), S_OK);
+  EXPECT_TRUE(EqualsNoCase(NameOf(user), u"Pipes"));
+  EXPECT_EQ(users->Next(&user), S_FALSE);
+
+  EXPECT_EQ(Domains()->DeleteDomain(u"PipeMaterial"), kErrorDomainUsedByField);
+  EXPECT_TRUE(Stored(u"PipeMaterial"));
+}
+
+TEST_P(WorkspaceDomains, AlterRefusesAnUnknownNameAndATakenOne) {
+  Add(NewRange(u"Height", 0, 100));
+  Add(NewRange(u"Width", 0, 100));
+  const auto stranger = NewRange(u"Depth", 0, 1);
+  EXPECT_EQ(Domains()->AlterDomain(stranger), kErrorDomainNotFound);
+
+  IDomainPtr width;
+  ASSERT_EQ(Domains()->get_DomainByName(u"Width", &width), S_OK);
+  width->put_Name(u"HEIGHT");
+  EXPECT_EQ(Domains()->AlterDomainWithName(width, u"Width"), kErrorDomainAlreadyExists);
+  width->put_Name(u"it's");
+  EXPECT_EQ(Domains()->AlterDomainWithName(width, u"Width"), kErrorDomainInvalidName);
+  width->put_Name(u"Width");
+
+  // A definition given as a new object is copied into the workspace's own.
+  const auto wider = NewRange(u"Width", 0, 500);
+  EXPECT_EQ(Domains()->AlterDomain(wider), S_FALSE);  // it was not bound before
+  Variant maximum;
+  ASSERT_OK(IRangeDomainPtr(width)->get_MaxValue(&maximum));
+  EXPECT_EQ(maximum.AsString(), u"500");
+  const auto stored = Stored(u"Width");
+  ASSERT_TRUE(stored);
+  ASSERT_OK(IRangeDomainPtr(stored)->get_MaxValue(&maximum));
+  EXPECT_EQ(maximum.AsString(), u"500");
+}
+
+TEST_P(WorkspaceDomains, RefreshReadsWhatAnotherConnectionAdded) {
+  const auto height = NewRange(u"Height", 0, 100);
+  Add(height);
+  const IWorkspacePtr second = temp_.OpenAnother();
+  int32_t id = 0;
+  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(NewRange(u"Width", 0, 9), &id));
+
+  ASSERT_OK(Workspace().RefreshDomains());
+  EXPECT_FALSE(BoundWorkspaceOf(height));
+  IDomainPtr found;
+  EXPECT_EQ(Domains()->get_DomainByName(u"Width", &found), S_OK);
+  EXPECT_EQ(Domains()->get_DomainByName(u"Height", &found), S_OK);
+  EXPECT_NE(found.Get(), height.Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, WorkspaceDomains, testing::ValuesIn(kBothSchemaForms));
+INSTANTIATE_TEST_SUITE_P(ItemCatalog, CatalogDomains, testing::Values(SchemaForm::kCatalog));
+
+// ---- The older tables, damaged on purpose with plain SQL
+
+class OlderDomainTables : public testing::Test {
+ protected:
+  IWorkspaceDomainsImplPtr Domains() const { return temp_.As<IWorkspaceDomainsImpl>(); }
+
+  void SetUp() override {
+    int32_t id = 0;
+    ASSERT_OK(Domains()->AddDomain(NewRange(u"Height", 0, 100), &id));
+    ASSERT_OK(Domains()->AddDomain(NewCoded(u"Material", {{1, u"Steel"}}), &id));
+  }
+
+  TempWorkspace temp_{SchemaForm::kPerKind};
+};
+
+TEST_F(OlderDomainTables, AFailedReadLeavesNothingThatCountsAsRead) {
+  temp_.Close();
+  temp_.PlainSql("ALTER TABLE KIV_CodedDomains RENAME TO Aside");
+  temp_.Reopen();
+
+  // The range domains were read before the coded-value table failed; they don't stay.
+  IDomainPtr found;
+  EXPECT_TRUE(FAILED(Domains()->get_DomainByName(u"Height", &found)));
+  EXPECT_TRUE(FAILED(Domains()->get_DomainByName(u"Material", &found)));
+
+  temp_.PlainSql("ALTER TABLE Aside RENAME TO KIV_CodedDomains");
+  EXPECT_EQ(Domains()->get_DomainByName(u"Material", &found), S_OK);
+  EXPECT_EQ(Domains()->get_DomainByName(u"Height", &found), S_OK);
+}
+
+TEST_F(OlderDomainTables, AListOfCodesThatDoesNotDecodeKeepsTheDomainsBeforeIt) {
+  temp_.Close();
+  temp_.PlainSql("UPDATE KIV_CodedDomains SET CodedValues = X'0500'");
+  temp_.Reopen();
+
+  IDomainPtr found;
+  EXPECT_TRUE(FAILED(Domains()->get_DomainByName(u"Material", &found)));
+  EXPECT_EQ(Domains()->get_DomainByName(u"Height", &found), S_OK);
+  // The table counts as read, so the damaged domain now seems absent.
+  EXPECT_EQ(Domains()->get_DomainByName(u"Material", &found), S_FALSE);
+}
+
+TEST_F(OlderDomainTables, AClassWhoseFieldHasTheDomainUsesIt) {
+  temp_.CreateTable(u"Pipes", {MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger)},
+                    kObjectClass);
+  temp_.CreateTable(u"Wells", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  // What a class's own schema operations write when a field takes the domain.
+  temp_.PlainSql(
+      "INSERT INTO KIV_FieldInfo (ClassID, FieldName, DefaultDomainName) SELECT ID, 'Kind', "
+      "'Material' FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
+
+  VARIANT_BOOL someUnlisted = VARIANT_TRUE;
+  IEnumDatasetNamePtr users;
+  ASSERT_OK(
+      temp_.As<IWorkspaceSchemaImpl>()->GetDatasetsUsingDomain(u"MATERIAL", &someUnlisted, &users));
+  IDatasetNamePtr user;
+  ASSERT_EQ(users->Next(&user), S_OK);
+  EXPECT_TRUE(EqualsNoCase(NameOf(user), u"Pipes"));
+  EXPECT_EQ(users->Next(&user), S_FALSE);
+  EXPECT_EQ(someUnlisted, VARIANT_FALSE);
+
+  ASSERT_OK(
+      temp_.As<IWorkspaceSchemaImpl>()->GetDatasetsUsingDomain(u"Height", &someUnlisted, &users));
+  EXPECT_EQ(users->Next(&user), S_FALSE);
+  EXPECT_EQ(Domains()->DeleteDomain(u"Material"), kErrorDomainUsedByField);
+  EXPECT_EQ(Domains()->DeleteDomain(u"Height"), S_OK);
+}
+
+}  // namespace
+}  // namespace morvath

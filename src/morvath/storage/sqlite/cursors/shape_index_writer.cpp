@@ -17,9 +17,19 @@ HRESULT CreateShapeIndex(Database& database, TextView table) {
 ShapeIndexWriter::ShapeIndexWriter(Database& database, TableSchema table, int32_t shapeColumn)
     : RowWriter(database, table), shapeColumn_(shapeColumn), index_(ShapeIndexName(table.name)) {}
 
+namespace {
+
+/// The row and its extent together. A row of a batch stays in it, rather than committing it.
+template <class Work>
+HRESULT Together(Database& database, Work work) {
+  return database.InBatch() ? database.AtomicallyDeferred(work) : database.Atomically(work);
+}
+
+}  // namespace
+
 HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {
   const Variant shape = values[shapeColumn_];
-  return database_.Atomically([&] {
+  return Together(database_, [&] {
     RETURN_IF_FAILED(RowWriter::Insert(values, id));
     return Index(id, shape);
   });
@@ -27,14 +37,14 @@ HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {
 
 HRESULT ShapeIndexWriter::Update(int64_t id, Values& values) {
   const Variant shape = values[shapeColumn_];
-  return database_.Atomically([&] {
+  return Together(database_, [&] {
     RETURN_IF_FAILED(RowWriter::Update(id, values));
     return shape.IsEmpty() ? S_OK : Index(id, shape);
   });
 }
 
 HRESULT ShapeIndexWriter::Delete(int64_t id) {
-  return database_.Atomically([&] {
+  return Together(database_, [&] {
     RETURN_IF_FAILED(RowWriter::Delete(id));
     return Unindex(id);
   });

@@ -110,6 +110,8 @@ class Database {
   HRESULT Flush();
   /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
   int64_t LostBatches() const { return lostBatches_; }
+  /// Whether deferred writes are waiting for the next Flush.
+  bool InBatch() const { return batchOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
   /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
   void OnRollback(std::function<void()> listener) { onRollback_ = std::move(listener); }

@@ -245,7 +245,7 @@ HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement*, TextView, VARIANT
 
 HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement*, TextView, VARIANT_BOOL,
                                                        const GUID&, IFeatureClass**) {
-  return NotBuiltYet(u"feature classes");
+  return NotBuiltYet(u"feature classes from data elements");
 }
 
 }  // namespace morvath::sqlite

@@ -38,10 +38,12 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
  protected:
   ITablePtr CreateClass(TextView name) {
     ITablePtr table;
+    const auto height = MakeField(u"Height", qeltFieldTypeDouble);
+    height->put_AliasName(u"Height in metres");
+    height->put_DefaultValue(Variant(2.5));
     EXPECT_OK(workspace_.Features()->CreateTable(
         name,
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
-                    MakeField(u"Height", qeltFieldTypeDouble)}),
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString), height}),
         MakeUID(kObjectClass), nullptr, {}, &table));
     return table;
   }
@@ -83,12 +85,22 @@ TEST_P(ObjectClass, KeepsItsAliasIndexesAndRowsThroughARenameAndInAnotherProcess
 
   const std::string expected = "Land parcels registered FDO_OBJECTID ByName North";
   EXPECT_EQ(Describe(u"Lots"), expected);
+  // What the fields were made with stays with them.
+  const auto heightOf = [&] {
+    const IFieldPtr height =
+        FieldNamed(ObjectOf(workspace_.OpenTable(u"Lots"), &ITable::get_Fields), u"Height");
+    Variant value;
+    height->get_DefaultValue(&value);
+    return ToUtf8(TextOf(height, &IField::get_AliasName)) + " " + ToUtf8(value.AsString());
+  };
+  EXPECT_EQ(heightOf(), "Height in metres 2.5");
   ITablePtr gone;
   EXPECT_TRUE(Fails(workspace_.Features()->OpenTable(u"Parcels", &gone)));
   workspace_.Close();
   EXPECT_TRUE(RunInChildProcess([&] {
     workspace_.Reopen();
     EXPECT_EQ(Describe(u"Lots"), expected);
+    EXPECT_EQ(heightOf(), "Height in metres 2.5");
   }));
 }
 

@@ -3,23 +3,17 @@
 #include <map>
 #include <vector>
 
-#include "morvath/catalog/elements/element_builders.h"
-#include "morvath/catalog/items/catalog_access.h"
-#include "morvath/catalog/items/contents/domain_items.h"
-#include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/model/catalog/catalog_item.h"
-#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
-#include "morvath/model/data_elements/data_element.h"
-#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/errors/domains.h"
-#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/workspace/fdb_workspace.h"
@@ -79,29 +73,51 @@ class WorkspaceDomains : public testing::TestWithParam<SchemaForm> {
     return domain;
   }
 
-  /// A class of the item catalog whose field Kind has the domain. Its definition and its link to
-  /// the domain are written here directly, as the class's own schema operations would write them.
+  /// A class whose field Kind has the domain.
   void CreateUser(TextView table, IDomain* domain) const {
     const auto kind = MakeField(u"Kind", qeltFieldTypeInteger);
     kind->putref_Domain(domain);
     temp_.CreateTable(table, {MakeOIDField(u"OBJECTID"), kind}, kObjectClass);
-    ICatalogSearchPtr search;
-    ASSERT_OK(KivCatalogUtil::GetCatalog(temp_.Get(), &search));
-    ICatalogItemPtr item;
-    ASSERT_OK(search->GetItemByPhysicalName(kTableItemType, table, &item));
-    ASSERT_TRUE(item);
-    // The definition as the class's own schema operations would give it.
-    IDETablePtr definition;
-    ASSERT_OK(KivCoreUtil::DETableFromArgumentList(u"\\", table,
-                                                   MakeFields({MakeOIDField(u"OBJECTID"), kind}),
-                                                   nullptr, nullptr, {}, &definition));
-    ASSERT_OK(KivCatalogUtil::WriteDefinition(temp_.Get(), item, definition));
-    ASSERT_OK(KivCatalogUtil::AssociateObjectClassWithDomains(
-        temp_.Get(), definition, ValueOf(item, &ICatalogItem::get_UUID)));
+  }
+
+  /// The classes that use the domain, in upper case and sorted.
+  std::vector<String> Users(TextView domainName) {
+    VARIANT_BOOL someUnlisted = VARIANT_TRUE;
+    IEnumDatasetNamePtr users;
+    EXPECT_OK(Workspace().GetDatasetsUsingDomain(domainName, &someUnlisted, &users));
+    EXPECT_EQ(someUnlisted, VARIANT_FALSE);
+    std::vector<String> names;
+    IDatasetNamePtr user;
+    while (users && users->Next(&user) == S_OK) names.push_back(ToUpper(NameOf(user)));
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   TempWorkspace temp_{GetParam()};
 };
+
+TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithUntilItGoes) {
+  const auto material = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  Add(material);
+  Add(NewRange(u"Height", 0, 100));
+  CreateUser(u"Pipes", material);
+  CreateUser(u"Valves", material);
+  temp_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+
+  temp_.Reopen();
+  EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"PIPES", u"VALVES"}));
+  EXPECT_TRUE(Users(u"Height").empty());
+  const ITablePtr pipes = temp_.OpenTable(u"Pipes");
+  const IFieldPtr kind = FieldNamed(ObjectOf(pipes, &ITable::get_Fields), u"Kind");
+  EXPECT_EQ(NameOf(ObjectOf(kind, &IField::get_Domain)), u"Material");
+  EXPECT_EQ(Domains()->DeleteDomain(u"Material"), kErrorDomainUsedByField);
+
+  ASSERT_OK(IDatasetPtr(pipes)->Delete());
+  EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"VALVES"}));
+  ASSERT_OK(IDatasetPtr(temp_.OpenTable(u"Valves"))->Delete());
+  EXPECT_TRUE(Users(u"Material").empty());
+  EXPECT_EQ(Domains()->DeleteDomain(u"Material"), S_OK);
+}
 
 TEST_P(WorkspaceDomains, AddStoresWhatAFreshConnectionReadsBack) {
   const auto range = NewRange(u"Height", 0, 100);
@@ -240,14 +256,7 @@ TEST_P(CatalogDomains, ARenamedDomainInUseKeepsItsNewNameAndCannotBeDeleted) {
   EXPECT_EQ(TextOf(renamed, &IDomain::get_Description), u"what a pipe is made of");
   EXPECT_EQ(Domains()->get_DomainByName(u"Material", &found), S_FALSE);
 
-  VARIANT_BOOL someUnlisted = VARIANT_TRUE;
-  IEnumDatasetNamePtr users;
-  ASSERT_OK(Workspace().GetDatasetsUsingDomain(u"pipematerial", &someUnlisted, &users));
-  IDatasetNamePtr user;
-  EXPECT_EQ(someUnlisted, VARIANT_FALSE);
-  ASSERT_EQ(users->Next(&user), S_OK);
-  EXPECT_TRUE(EqualsNoCase(NameOf(user), u"Pipes"));
-  EXPECT_EQ(users->Next(&user), S_FALSE);
+  EXPECT_EQ(Users(u"pipematerial"), (std::vector<String>{u"PIPES"}));
 
   EXPECT_EQ(Domains()->DeleteDomain(u"PipeMaterial"), kErrorDomainUsedByField);
   EXPECT_TRUE(Stored(u"PipeMaterial"));

@@ -23,6 +23,10 @@ struct FieldInfoDefault {
   std::optional<std::variant<String, double>> value;
 };
 
+/// Gives `target` what the schema adds to `source`: its alias, model name, domain, flags, date
+/// precision and default value. A field without a domain or a default keeps the target's.
+void CopyFieldInfo(IFieldImpl& source, IFieldImpl& target);
+
 /// Reads what the workspace's system tables or item catalog say about a class. The fields must be
 /// in place. A storage module that has no class record opens a registered class with
 /// `ReadObjectClassMetadata`, for a feature class `ReadFeatureClassMetadata`, and then

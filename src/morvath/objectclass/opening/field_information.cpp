@@ -46,30 +46,6 @@ void ApplyFlags(const SystemRow& row, IFieldImpl& field) {
   apply(c_fnFieldInfoIsEditable, &IFieldEdit::put_Editable, TypeOf(&field) != qeltFieldTypeOID);
 }
 
-void CopyFieldInfo(IFieldImpl& source, IFieldImpl& target) {
-  const bool hasAlias = FlagOf(&source, &IFieldImpl::get_IsAliasNameSet);
-  target.put_AliasName(hasAlias ? TextOf(&source, &IField::get_AliasName) : String());
-  const IModelInfoPtr targetModel(&target);
-  if (targetModel && FlagOf(&source, &IFieldImpl::get_IsModelNameSet)) {
-    targetModel->put_ModelName(TextOf(IModelInfoPtr(&source), &IModelInfo::get_ModelName));
-  }
-  if (const IDomainPtr domain = ObjectOf(&source, &IField::get_Domain)) {
-    target.putref_Domain(domain);
-  }
-  target.put_DomainFixed(ValueOf(&source, &IField::get_DomainFixed));
-  target.put_Required(ValueOf(&source, &IField::get_Required));
-  target.put_Editable(ValueOf(&source, &IField::get_Editable));
-
-  const qeltFieldType type = TypeOf(&target);
-  if (type == qeltFieldTypeDate) {
-    target.put_HighPrecision(ValueOf(&source, &IFieldImpl::get_HighPrecision));
-  }
-  Variant value;
-  if (FAILED(source.get_DefaultValue(&value)) || IsNullOrEmpty(value)) return;
-  if (type != qeltFieldTypeString && value.vt == VT_I4) value.TryChangeType(VT_R8);
-  target.put_DefaultValue(value);
-}
-
 /// Calls `visit(definition's field, class's field)` for each field that both have.
 template <class Visit>
 HRESULT ForEachDefinedField(FdbClass& table, Visit visit) {
@@ -95,6 +71,31 @@ HRESULT ForEachDefinedField(FdbClass& table, Visit visit) {
 }
 
 }  // namespace
+
+void CopyFieldInfo(IFieldImpl& source, IFieldImpl& target) {
+  const qeltFieldType type = TypeOf(&target);
+  const bool hasAlias = FlagOf(&source, &IFieldImpl::get_IsAliasNameSet);
+  target.put_AliasName(hasAlias ? TextOf(&source, &IField::get_AliasName) : String());
+  const IModelInfoPtr targetModel(&target);
+  if (targetModel && FlagOf(&source, &IFieldImpl::get_IsModelNameSet)) {
+    targetModel->put_ModelName(TextOf(IModelInfoPtr(&source), &IModelInfo::get_ModelName));
+  }
+  if (const IDomainPtr domain = ObjectOf(&source, &IField::get_Domain)) {
+    target.putref_Domain(domain);
+  }
+  target.put_DomainFixed(ValueOf(&source, &IField::get_DomainFixed));
+  target.put_Required(ValueOf(&source, &IField::get_Required));
+  // Object ids are handed out, never edited.
+  target.put_Editable(
+      ToVariantBool(type != qeltFieldTypeOID && FlagOf(&source, &IField::get_Editable)));
+  if (type == qeltFieldTypeDate) {
+    target.put_HighPrecision(ValueOf(&source, &IFieldImpl::get_HighPrecision));
+  }
+  Variant value;
+  if (FAILED(source.get_DefaultValue(&value)) || IsNullOrEmpty(value)) return;
+  if (type != qeltFieldTypeString && value.vt == VT_I4) value.TryChangeType(VT_R8);
+  target.put_DefaultValue(value);
+}
 
 HRESULT ClassMetadata::ReadObjectClassFieldInfo() {
   IWorkspacePtr workspace;

@@ -2,6 +2,7 @@
 // registry of open tables.
 
 #include "morvath/catalog/elements/element_info.h"
+#include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/classes/feature_class_records.h"
@@ -66,7 +67,10 @@ HRESULT RegisterInCatalog(FdbClass& table, IWorkspace* workspace, TextView name)
   ClassIdentity& identity = table.Identity();
   RETURN_IF_FAILED(item->get_UUID(&identity.catalogId));
   RETURN_IF_FAILED(item->get_DatasetID(&identity.objectClassId));
-  return ClassCatalog(table).ReadFullDefinition(*item, &identity.catalogDefinition);
+  RETURN_IF_FAILED(ClassCatalog(table).ReadFullDefinition(*item, &identity.catalogDefinition));
+  // The domains that the new class's fields and subtypes use know it from now on.
+  return KivCatalogUtil::AssociateObjectClassWithDomains(
+      workspace, IDETablePtr(identity.catalogDefinition), identity.catalogId);
 }
 
 HRESULT RegisterInOlderTables(FdbClass& table, IWorkspace* workspace, TextView name) {

@@ -2,6 +2,8 @@
 
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
+#include "morvath/catalog/per_kind/classes/field_records.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
@@ -73,15 +75,23 @@ HRESULT SqliteTable::OpenRegistered(IObjectClassRecord* record, IDataElement* de
   return workspace_->RegisterTable(schema_.name, this);
 }
 
-HRESULT SqliteTable::OpenNewClass(const GUID& classId, const GUID& extensionClassId,
-                                  TextView oidFieldName) {
+HRESULT SqliteTable::OpenNewClass(IFields* fields, const GUID& classId,
+                                  const GUID& extensionClassId, TextView oidFieldName) {
   RETURN_IF_FAILED(PutFieldsInPlace());
+  // The columns know only names, types and sizes; the rest the class's records keep.
+  RETURN_IF_FAILED(ForEachField(fields, [&](int32_t, IField* given) {
+    const IFieldImplPtr source(given), target(FieldNamed(Fields().all, NameOf(given)));
+    if (source && target) CopyFieldInfo(*source, *target);
+  }));
   RETURN_IF_FAILED(SetDefaultClassInfo());
   if (classId != GUID{}) RETURN_IF_FAILED(SetCLSID(classId));
   Extensions().SetClassId(extensionClassId);
   RETURN_IF_FAILED(FinishOpening());
   int32_t id = -1;
   RETURN_IF_FAILED(RegisterAsObjectClass(oidFieldName, {}, &id));
+  if (!UsesItemCatalog()) {
+    RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecords(workspace_, id, Fields().all));
+  }
   RETURN_IF_FAILED(Extensions().LoadExtension());
   return workspace_->RegisterTable(schema_.name, this);
 }

@@ -35,8 +35,10 @@ class SqliteTable : public FdbClass {
   /// definition is null, and the extension's stored properties are given, in the older tables.
   HRESULT OpenRegistered(IObjectClassRecord* record, IDataElement* definition,
                          const VARIANT& extensionProperties);
-  /// Registers a table just made as an object class whose rows are of `classId`, and opens it.
-  HRESULT OpenNewClass(const GUID& classId, const GUID& extensionClassId, TextView oidFieldName);
+  /// Registers a table just made from `fields` as an object class whose rows are of `classId`,
+  /// and opens it. The fields keep the aliases, domains, defaults and flags that they were given.
+  HRESULT OpenNewClass(IFields* fields, const GUID& classId, const GUID& extensionClassId,
+                       TextView oidFieldName);
 
   // ---- As a dataset: sqlite_table.cpp
 

@@ -176,7 +176,7 @@ HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID*
     TableSchema schema;
     RETURN_IF_FAILED(DescribeTable(bareName, schema));
     made = MakeObject<SqliteTable>(*this, std::move(schema));
-    return made->OpenNewClass(GuidOf(classId), GuidOf(extensionClassId), oidName);
+    return made->OpenNewClass(fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(table, made);
@@ -233,7 +233,7 @@ HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID
     TableSchema schema;
     RETURN_IF_FAILED(DescribeTable(bareName, schema));
     made = MakeObject<SqliteFeatureClass>(*this, std::move(schema), shapes, spatialReference);
-    return made->OpenNewClass(GuidOf(classId), GuidOf(extensionClassId), oidName);
+    return made->OpenNewClass(fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(featureClass, IFeatureClassPtr(made->AsUnknown()));

@@ -4,18 +4,26 @@
 #include <cstdio>
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -40,6 +48,10 @@ class FeatureClass : public testing::TestWithParam<SchemaForm> {
     IFeatureClassPtr opened;
     EXPECT_OK(workspace_.Features()->OpenFeatureClass(name, &opened));
     return opened;
+  }
+
+  static IFieldPtr NamedField(IFeatureClass* featureClass, TextView name) {
+    return FieldNamed(ObjectOf(featureClass, &IFeatureClass::get_Fields), name);
   }
 
   static HRESULT Add(IFeatureClass* featureClass, TextView name, IGeometry* shape) {
@@ -75,6 +87,12 @@ class FeatureClass : public testing::TestWithParam<SchemaForm> {
     const ISpatialReferencePtr reference =
         ObjectOf(IGeoDatasetPtr(opened), &IGeoDataset::get_SpatialReference);
     text += " " + std::to_string(ValueOf(reference, &ISpatialReference::get_FactoryCode));
+    const IIndexesPtr indexes = ObjectOf(ITablePtr(opened), &ITable::get_Indexes);
+    for (int32_t i = 0; i < ValueOf(indexes, &IIndexes::get_IndexCount); ++i) {
+      IIndexPtr index;
+      indexes->get_Index(i, &index);
+      text += " " + ToUtf8(NameOf(index));
+    }
     text += " found: " + Found(opened, MakeSpatialFilter(MakeEnvelope({4, 4, 10, 10})));
     return text;
   }
@@ -90,12 +108,17 @@ TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProces
   ASSERT_OK(Add(wells, u"Middle", MakePoint(5, 5)));
   ASSERT_OK(Add(wells, u"East", MakePoint(9, 9.25)));
   ASSERT_OK(IClassSchemaEditPtr(wells)->AlterAliasName(u"Water wells"));
+  ASSERT_OK(ITablePtr(wells)->AddIndex(MakeIndex(u"ByName", {NamedField(wells, u"Name")})));
   ASSERT_OK(IDatasetPtr(wells)->Rename(u"Bores"));
 
-  const std::string expected = "Water wells registered Shape points 4326 found: Middle East";
+  const std::string expected =
+      "Water wells registered Shape points 4326 FDO_OBJECTID ByName found: Middle East";
   EXPECT_EQ(Describe(u"Bores"), expected);
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Bores$shapes\""), "3");
-  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Wells%'"), "");
+  // An index keeps its stored name, which a new index of a new table "Wells" steps around.
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                                "name LIKE 'Wells%'"),
+            "");
   workspace_.Close();
   EXPECT_TRUE(RunInChildProcess([&] {
     workspace_.Reopen();
@@ -222,13 +245,64 @@ TEST_P(FeatureClass, StoresTheExtentThatItMeasuresOrIsGiven) {
   EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-5 -5 20 20");
 }
 
-TEST_P(FeatureClass, DeletingItLeavesNoTableTreeOrRecord) {
-  ASSERT_OK(IDatasetPtr(Create(u"Wells", qeltGeometryPoint))->Delete());
-  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Wells%'"), "");
+TEST_P(FeatureClass, DeletingItLeavesNoTableIndexTreeOrRecord) {
+  {
+    const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+    ASSERT_OK(ITablePtr(wells)->AddIndex(MakeIndex(u"ByName", {NamedField(wells, u"Name")})));
+    ASSERT_OK(IDatasetPtr(wells)->Delete());
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE '%Wells%'"), "");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ShapeColumns"), "0");
+  const char* records = GetParam() == SchemaForm::kCatalog
+                            ? "SELECT count(*) FROM KIV_Items WHERE PhysicalName LIKE '%Wells'"
+                            : "SELECT (SELECT count(*) FROM KIV_ObjectClasses) + "
+                              "(SELECT count(*) FROM KIV_FeatureClasses)";
+  EXPECT_EQ(workspace_.PlainSql(records), "0");
   IFeatureClassPtr gone;
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenFeatureClass(u"Wells", &gone)));
   EXPECT_TRUE(Create(u"Wells", qeltGeometryPoint));
+}
+
+TEST_P(FeatureClass, HeldByOneConnectionCanNotBeLockedExclusivelyByAnother) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  const IWorkspacePtr other = workspace_.OpenAnother(0);
+  IFeatureClassPtr seen;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenFeatureClass(u"Wells", &seen));
+  EXPECT_TRUE(FAILED(ISchemaLockPtr(seen)->ChangeSchemaLock(qeltExclusiveSchemaLock)));
+  EXPECT_TRUE(FAILED(ISchemaLockPtr(wells)->ChangeSchemaLock(qeltExclusiveSchemaLock)));
+  seen = nullptr;
+  EXPECT_OK(ISchemaLockPtr(wells)->ChangeSchemaLock(qeltExclusiveSchemaLock));
+  EXPECT_OK(ISchemaLockPtr(wells)->ChangeSchemaLock(qeltSharedSchemaLock));
+}
+
+TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"Deep well", MakePoint(5, 5)));
+  ASSERT_OK(
+      ITablePtr(wells)->AddField(MakeField(u"Creator", qeltFieldTypeString, {.length = 255})));
+  const HRESULT tracked = IClassSchemaEdit4Ptr(wells)->put_CreatorFieldName(u"Creator");
+  const HRESULT renamed = IClassSchemaEdit4Ptr(wells)->AlterFieldName(u"Name", u"Title");
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(tracked, kErrorRequiresCatalogSchema);
+    EXPECT_EQ(renamed, kErrorRequiresCatalogSchema);
+    EXPECT_TRUE(NamedField(wells, u"Name"));
+    return;
+  }
+  ASSERT_OK(tracked);
+  ASSERT_OK(renamed);
+  ASSERT_OK(IClassSchemaEditImplPtr(wells)->AlterFieldLength(u"Title", 4));
+  // The table was built anew; its shapes and tree came with it.
+  EXPECT_EQ(Describe(u"Wells"), "Wells registered Shape points 4326 FDO_OBJECTID found: Deep");
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    const IFeatureClassPtr stored = Open(u"Wells");
+    const IDEEditorTrackingPtr tracking(
+        ObjectOf(IDatasetImplPtr(stored), &IDatasetImpl::get_CatalogDefinition));
+    EXPECT_EQ(TextOf(tracking, &IDEEditorTracking::get_CreatorFieldName), u"Creator");
+    EXPECT_EQ(ValueOf(NamedField(stored, u"Title"), &IField::get_Length), 4);
+    EXPECT_EQ(Found(stored, MakeSpatialFilter(MakeEnvelope({4, 4, 6, 6}))), "Deep");
+  }));
 }
 
 TEST_P(FeatureClass, OpensOnlyAFeatureClassAsOne) {

@@ -1,5 +1,6 @@
 #include "morvath/inmemory/class/record_store.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>

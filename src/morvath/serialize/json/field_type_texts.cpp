@@ -1,37 +1,34 @@
 #include "morvath/serialize/json/field_type_texts.h"
 
-#include <iterator>
+#include <array>
+
+#include "morvath/serialize/json/json_names.h"
 
 namespace morvath {
 
-namespace {
-
-/// By value; the same texts as the field-type keys of the JSON names.
-constexpr const char16_t* kFieldTypeTexts[] = {
-    u"qeltFieldTypeSmallInteger",
-    u"qeltFieldTypeInteger",
-    u"qeltFieldTypeSingle",
-    u"qeltFieldTypeDouble",
-    u"qeltFieldTypeString",
-    u"qeltFieldTypeDate",
-    u"qeltFieldTypeOID",
-    u"qeltFieldTypeGeometry",
-    u"qeltFieldTypeBlob",
-    u"qeltFieldTypeRaster",
-    u"qeltFieldTypeGUID",
-    u"qeltFieldTypeGlobalID",
-    u"qeltFieldTypeXML",
-    u"qeltFieldTypeBigInteger",
-    u"qeltFieldTypeDateOnly",
-    u"qeltFieldTypeTimeOnly",
-    u"qeltFieldTypeTimestampOffset",
-};
-
-}  // namespace
-
 const char16_t* FieldTypeToJSONString(qeltFieldType type) {
-  const bool known = type >= 0 && type < std::ssize(kFieldTypeTexts);
-  return known ? kFieldTypeTexts[type] : nullptr;
+  using Names = JSONVornastNames;
+  static const std::array<const BString*, 17> texts = {
+      &Names::gQeltFieldTypeSmallInteger,
+      &Names::gQeltFieldTypeInteger,
+      &Names::gQeltFieldTypeSingle,
+      &Names::gQeltFieldTypeDouble,
+      &Names::gQeltFieldTypeString,
+      &Names::gQeltFieldTypeDate,
+      &Names::gQeltFieldTypeOID,
+      &Names::gQeltFieldTypeGeometry,
+      &Names::gQeltFieldTypeBlob,
+      &Names::gQeltFieldTypeRaster,
+      &Names::gQeltFieldTypeGUID,
+      &Names::gQeltFieldTypeGlobalID,
+      &Names::gQeltFieldTypeXML,
+      &Names::gQeltFieldTypeBigInteger,
+      &Names::gQeltFieldTypeDateOnly,
+      &Names::gQeltFieldTypeTimeOnly,
+      &Names::gQeltFieldTypeTimestampOffset,
+  };
+  const bool known = type >= 0 && static_cast<size_t>(type) < texts.size();
+  return known ? texts[type]->Get() : nullptr;
 }
 
 }  // namespace morvath

@@ -16,10 +16,12 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -243,6 +245,89 @@ TEST_P(FeatureClass, StoresTheExtentThatItMeasuresOrIsGiven) {
   ASSERT_OK(IFeatureClassImpl3Ptr(Open(u"Wells"))
                 ->AlterExtent(MakeEnvelope({-5, -5, 20, 20}, reference_)));
   EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-5 -5 20 20");
+}
+
+TEST_P(FeatureClass, WidensItsStoredExtentForEachShapeThatACursorInsertsOutsideIt) {
+  {
+    const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(wells->Insert(VARIANT_TRUE, &cursor));
+    IFeatureBufferPtr buffer;
+    ASSERT_OK(wells->CreateFeatureBuffer(&buffer));
+    for (const auto& [x, y] : {std::pair{3.0, 4.0}, {-2.0, 9.0}, {1.0, 1.0}}) {
+      ASSERT_OK(buffer->putref_Shape(MakePoint(x, y)));
+      Variant id;
+      ASSERT_OK(cursor->InsertFeature(buffer, &id));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-2 1 3 9");
+}
+
+TEST_P(FeatureClass, KeepsTheLengthAndAreaOfEachShapeInFieldsOfItsOwn) {
+  const IFeatureClassPtr parcels = Create(u"Parcels", qeltGeometryPolygon);
+  const IFeatureClassPtr roads = Create(u"Roads", qeltGeometryPolyline);
+  ASSERT_OK(Add(parcels, u"Square", MakeBox({0, 0, 2, 2})));
+  ASSERT_OK(Add(roads, u"Bend", MakeLine({{0, 0}, {3, 0}, {3, 4}})));
+  ASSERT_OK(Add(parcels, u"Nothing", nullptr));
+  EXPECT_FALSE(NamedField(roads, u"Shape_Area"));
+  const IFieldPtr area = ObjectOf(parcels, &IFeatureClass::get_AreaField);
+  EXPECT_EQ(NameOf(area), u"Shape_Area");
+  EXPECT_FALSE(FlagOf(area, &IField::get_Editable));
+  ASSERT_OK(IDatasetPtr(parcels)->Rename(u"Lots"));
+  EXPECT_EQ(ITablePtr(parcels)->DeleteField(area), kErrorFieldRequired);
+
+  // A moved shape is measured again.
+  IFeaturePtr bend;
+  ASSERT_OK(roads->GetFeature(1, &bend));
+  ASSERT_OK(bend->putref_Shape(MakeLine({{0, 0}, {0, 5}})));
+  ASSERT_OK(bend->Store());
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    EXPECT_EQ(workspace_.PlainSql("SELECT Shape_Area, Shape_Length FROM Lots"),
+              "4.0|8.0\nNULL|NULL");
+    EXPECT_EQ(workspace_.PlainSql("SELECT Shape_Length FROM Roads"), "5.0");
+    EXPECT_TRUE(ObjectOf(Open(u"Lots"), &IFeatureClass::get_AreaField));
+  }));
+}
+
+TEST_P(FeatureClass, StoresAndReadsShapesOfAnotherSpatialReferenceInItsOwn) {
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  // About 10 degrees east and 20 north, given on the web map's grid.
+  const IPointPtr given = MakePoint(1113194.9, 2273030.9, mercator);
+  ASSERT_OK(Add(wells, u"North", given));
+  EXPECT_NEAR(ValueOf(given, &IPoint::get_X), 1113194.9, 1e-6);  // the caller's is left alone
+
+  const auto pointOf = [&](ISpatialReference* output) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeEnvelope({9, 19, 11, 21}, reference_));
+    if (output) filter->putref_OutputSpatialReference(u"Shape", output);
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(wells)->Search(filter, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    EXPECT_EQ(cursor->NextRow(&row), S_OK);
+    const IPointPtr shape(ObjectOf(IFeaturePtr(row), &IFeature::get_Shape));
+    return std::pair{ValueOf(shape, &IPoint::get_X), ValueOf(shape, &IPoint::get_Y)};
+  };
+  const auto [longitude, latitude] = pointOf(nullptr);
+  EXPECT_NEAR(longitude, 10, 1e-5);
+  EXPECT_NEAR(latitude, 20, 1e-5);
+  const auto [x, y] = pointOf(mercator);
+  EXPECT_NEAR(x, 1113194.9, 0.5);
+  EXPECT_NEAR(y, 2273030.9, 0.5);
+
+  // Read on the web map's grid and stored again, the shape comes back where it was.
+  const IQueryFilterPtr all = MakeQueryFilter();
+  all->putref_OutputSpatialReference(u"Shape", mercator);
+  ICursorPtr update;
+  ASSERT_OK(ITablePtr(wells)->Update(all, VARIANT_FALSE, &update));
+  IRowPtr row;
+  ASSERT_EQ(update->NextRow(&row), S_OK);
+  ASSERT_OK(update->UpdateRow(row));
+  update = nullptr;
+  const auto [again, _] = pointOf(nullptr);
+  EXPECT_NEAR(again, 10, 1e-5);
 }
 
 TEST_P(FeatureClass, DeletingItLeavesNoTableIndexTreeOrRecord) {

@@ -1,8 +1,11 @@
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {
@@ -14,8 +17,12 @@ HRESULT CreateShapeIndex(Database& database, TextView table) {
                           " USING rtree(id, minx, maxx, miny, maxy)");
 }
 
-ShapeIndexWriter::ShapeIndexWriter(Database& database, TableSchema table, int32_t shapeColumn)
-    : RowWriter(database, table), shapeColumn_(shapeColumn), index_(ShapeIndexName(table.name)) {}
+ShapeIndexWriter::ShapeIndexWriter(Database& database, TableSchema table, int32_t shapeColumn,
+                                   ShapeUpkeep upkeep)
+    : RowWriter(database, table),
+      shapeColumn_(shapeColumn),
+      upkeep_(std::move(upkeep)),
+      index_(ShapeIndexName(table.name)) {}
 
 namespace {
 
@@ -27,19 +34,63 @@ HRESULT Together(Database& database, Work work) {
 
 }  // namespace
 
+HRESULT ShapeIndexWriter::Prepare(Values& values, WKSEnvelope& extent) {
+  extent.SetEmpty();
+  IGeometryPtr shape = ObjectOf<IGeometry>(values[shapeColumn_]);
+  if (!shape || FlagOf(shape, &IGeometry::get_IsEmpty)) {
+    for (const int32_t column : {upkeep_.areaColumn, upkeep_.lengthColumn}) {
+      if (column >= 0) values[column] = Variant::Null();
+    }
+    return S_OK;
+  }
+  if (const ISpatialReferencePtr& own = upkeep_.spatialReference) {
+    const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
+    if (given && !IsSameObject(given, own) && !HaveSameCoordinateSystem(given, own)) {
+      // The caller's shape stays as it was.
+      IGeometryPtr projected;
+      RETURN_IF_FAILED(CloneObject(shape, &projected));
+      RETURN_IF_FAILED(projected->Project(own));
+      shape = std::move(projected);
+      values[shapeColumn_] = Variant(shape);
+    }
+  }
+  if (upkeep_.areaColumn >= 0) {
+    values[upkeep_.areaColumn] = Variant(ValueOf(IAreaPtr(shape), &IArea::get_Area, 0.0));
+  }
+  if (upkeep_.lengthColumn >= 0) {
+    values[upkeep_.lengthColumn] = Variant(ValueOf(ICurvePtr(shape), &ICurve::get_Length, 0.0));
+  }
+  return shape->QueryWKSEnvelope(&extent);
+}
+
+HRESULT ShapeIndexWriter::Widen(const WKSEnvelope& extent) {
+  if (extent.IsEmpty() || !upkeep_.widen) return S_OK;
+  WKSEnvelope wider = upkeep_.extent;
+  wider.Union(extent);
+  if (wider == upkeep_.extent) return S_OK;
+  RETURN_IF_FAILED(upkeep_.widen(wider));
+  upkeep_.extent = wider;
+  return S_OK;
+}
+
 HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {
-  const Variant shape = values[shapeColumn_];
+  WKSEnvelope extent;
+  RETURN_IF_FAILED(Prepare(values, extent));
   return Together(database_, [&] {
     RETURN_IF_FAILED(RowWriter::Insert(values, id));
-    return Index(id, shape);
+    RETURN_IF_FAILED(Index(id, extent));
+    return Widen(extent);
   });
 }
 
 HRESULT ShapeIndexWriter::Update(int64_t id, Values& values) {
-  const Variant shape = values[shapeColumn_];
+  if (values[shapeColumn_].IsEmpty()) return RowWriter::Update(id, values);
+  WKSEnvelope extent;
+  RETURN_IF_FAILED(Prepare(values, extent));
   return Together(database_, [&] {
     RETURN_IF_FAILED(RowWriter::Update(id, values));
-    return shape.IsEmpty() ? S_OK : Index(id, shape);
+    RETURN_IF_FAILED(Index(id, extent));
+    return Widen(extent);
   });
 }
 
@@ -50,24 +101,18 @@ HRESULT ShapeIndexWriter::Delete(int64_t id) {
   });
 }
 
-HRESULT ShapeIndexWriter::Index(int64_t id, const VARIANT& shape) {
-  const IGeometryPtr geometry = ObjectOf<IGeometry>(shape);
-  const IEnvelopePtr extent = geometry && !FlagOf(geometry, &IGeometry::get_IsEmpty)
-                                  ? ObjectOf(geometry, &IGeometry::get_Envelope)
-                                  : nullptr;
-  if (!extent) return Unindex(id);
-  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
-  RETURN_IF_FAILED(extent->QueryCoords(&xMin, &yMin, &xMax, &yMax));
+HRESULT ShapeIndexWriter::Index(int64_t id, const WKSEnvelope& extent) {
+  if (extent.IsEmpty()) return Unindex(id);
   if (!put_) {
     RETURN_IF_FAILED(database_.Prepare(
         "INSERT OR REPLACE INTO " + index_ + " (id, minx, maxx, miny, maxy) VALUES (?, ?, ?, ?, ?)",
         put_));
   }
   put_.BindInteger(1, id);
-  put_.BindReal(2, xMin);
-  put_.BindReal(3, xMax);
-  put_.BindReal(4, yMin);
-  put_.BindReal(5, yMax);
+  put_.BindReal(2, extent.XMin);
+  put_.BindReal(3, extent.XMax);
+  put_.BindReal(4, extent.YMin);
+  put_.BindReal(5, extent.YMax);
   return put_.Run();
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/geometry/wks.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 
 namespace morvath::sqlite {
@@ -10,22 +13,42 @@ namespace morvath::sqlite {
 std::string ShapeIndexName(TextView table);
 HRESULT CreateShapeIndex(Database& database, TextView table);
 
+/// What a feature class keeps in step with the shape of each row that it stores.
+struct ShapeUpkeep {
+  /// A shape in another spatial reference is projected into this one before it is stored. Null
+  /// stores shapes as they come.
+  ISpatialReferencePtr spatialReference;
+  /// The columns that hold the shape's area and length; -1 for none.
+  int32_t areaColumn = -1;
+  int32_t lengthColumn = -1;
+  /// Told the extent of each shape stored that lies outside `extent`, inside the row's transaction.
+  std::function<HRESULT(const WKSEnvelope&)> widen;
+  WKSEnvelope extent;
+};
+
 /// Writes the rows of a table whose shapes an R*Tree indexes, and keeps the tree in step with them
 /// in the same transaction. A row without a shape, or with an empty one, is not in the tree.
 class ShapeIndexWriter final : public RowWriter {
  public:
-  ShapeIndexWriter(Database& database, TableSchema table, int32_t shapeColumn);
+  ShapeIndexWriter(Database& database, TableSchema table, int32_t shapeColumn,
+                   ShapeUpkeep upkeep = {});
 
   HRESULT Insert(Values& values, int64_t& id) override;
   HRESULT Update(int64_t id, Values& values) override;
   HRESULT Delete(int64_t id) override;
 
  private:
+  /// Projects the shape when it must be, and measures it. The extent of a shape that is null or
+  /// empty is empty.
+  HRESULT Prepare(Values& values, WKSEnvelope& extent);
+  /// Tells the class of an extent that the shapes so far did not reach.
+  HRESULT Widen(const WKSEnvelope& extent);
   /// Puts the row's extent in the tree, or takes the row out of it.
-  HRESULT Index(int64_t id, const VARIANT& shape);
+  HRESULT Index(int64_t id, const WKSEnvelope& extent);
   HRESULT Unindex(int64_t id);
 
   const int32_t shapeColumn_;
+  ShapeUpkeep upkeep_;
   const std::string index_;
   Statement put_;
   Statement remove_;

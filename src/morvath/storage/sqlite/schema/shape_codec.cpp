@@ -96,7 +96,32 @@ class CompressedShapeCodec final : public ShapeCodec {
   std::vector<uint8_t> stream_;
 };
 
+class ProjectingShapeCodec final : public ShapeCodec {
+ public:
+  ProjectingShapeCodec(ComPtr<ShapeCodec> stored, ISpatialReference* output)
+      : stored_(std::move(stored)), output_(output) {}
+
+  HRESULT EncodeShape(IGeometry* shape, std::string& stored) override {
+    return stored_->EncodeShape(shape, stored);
+  }
+
+  HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
+    IGeometryPtr decoded;
+    RETURN_IF_FAILED(stored_->DecodeShape(stored, &decoded));
+    RETURN_IF_FAILED(decoded->Project(output_));
+    return Answer(shape, decoded);
+  }
+
+ private:
+  const ComPtr<ShapeCodec> stored_;
+  const ISpatialReferencePtr output_;
+};
+
 }  // namespace
+
+ComPtr<ShapeCodec> MakeProjectingShapeCodec(ComPtr<ShapeCodec> stored, ISpatialReference* output) {
+  return MakeObject<ProjectingShapeCodec>(std::move(stored), output);
+}
 
 ComPtr<ShapeCodec> MakePlainShapeCodec() { return MakeObject<PlainShapeCodec>(); }
 

@@ -25,4 +25,7 @@ ComPtr<ShapeCodec> MakePlainShapeCodec();
 HRESULT MakeCompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
                                  ComPtr<ShapeCodec>& codec);
 
+/// Reads the shapes that `stored` reads, projected into `output`. It writes as `stored` does.
+ComPtr<ShapeCodec> MakeProjectingShapeCodec(ComPtr<ShapeCodec> stored, ISpatialReference* output);
+
 }  // namespace morvath::sqlite

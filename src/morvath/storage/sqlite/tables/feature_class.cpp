@@ -3,7 +3,9 @@
 #include "morvath/storage/sqlite/tables/feature_class.h"
 
 #include "morvath/core/cursors/cursor_base.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/fields/geometry_attributes.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/fields.h"
@@ -11,7 +13,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"
 
@@ -60,6 +62,13 @@ HRESULT SqliteFeatureClass::PutFieldsInPlace() {
   const IFieldsEditPtr all(fields.all);
   if (!shapeField || !all) return REGDB_E_CLASSNOTREG;
   RETURN_IF_FAILED(all->putref_Field(column, shapeField));
+  // The fields that the class was made with for the lengths and areas of its shapes.
+  fields.areaField = KivCoreUtil::HasAreaAttribute(shapes_.type)
+                         ? FieldNamed(all, Format(u"%s_Area", fields.shape.name))
+                         : nullptr;
+  fields.lengthField = KivCoreUtil::HasLengthAttribute(shapes_.type)
+                           ? FieldNamed(all, Format(u"%s_Length", fields.shape.name))
+                           : nullptr;
 
   SpatialProperties& spatial = Spatial();
   spatial.shapeType = shapes_.type;
@@ -71,7 +80,21 @@ HRESULT SqliteFeatureClass::PutFieldsInPlace() {
 // ---- Rows
 
 std::unique_ptr<RowWriter> SqliteFeatureClass::MakeWriter() {
-  return std::make_unique<ShapeIndexWriter>(Db(), schema_, ShapeColumnIndex());
+  ShapeUpkeep upkeep{spatialReference_, Fields().areaIndex, Fields().lengthIndex,
+                     [this](const WKSEnvelope& extent) { return WidenExtent(extent); },
+                     shapes_.extent};
+  return std::make_unique<ShapeIndexWriter>(Db(), schema_, ShapeColumnIndex(), std::move(upkeep));
+}
+
+// Written at once, so that the extent holds every shape in the file, whoever stored it.
+HRESULT SqliteFeatureClass::WidenExtent(const WKSEnvelope& extent) {
+  WKSEnvelope wider = shapes_.extent;
+  wider.Union(extent);
+  if (wider == shapes_.extent) return S_OK;
+  RETURN_IF_FAILED(StoreShapeExtent(Db(), schema_.name, wider));
+  shapes_.extent = wider;
+  Spatial().extent.Union(wider);
+  return S_OK;
 }
 
 HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
@@ -79,7 +102,12 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   ISpatialReferencePtr output;
   if (filter) filter->get_OutputSpatialReference(Fields().shape.name, &output);
   if (output && !HaveSameCoordinateSystem(output, spatialReference_)) {
-    return NotBuiltYet(u"shapes read in another spatial reference");
+    // The writers project what comes back into the class's own.
+    for (ReadCursor::Source& source : request.sources) {
+      if (source.column.shapes) {
+        source.column.shapes = MakeProjectingShapeCodec(source.column.shapes, output);
+      }
+    }
   }
   const ISpatialFilterPtr spatial(filter);
   return spatial ? SelectPassing(spatial, request.selection) : S_OK;
@@ -142,10 +170,12 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
 // ---- The extent
 
 HRESULT SqliteFeatureClass::UpdateExtent() {
-  return Db().Atomically([&] {
+  RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(SqliteTable::UpdateExtent());
     return StoreShapeExtent(Db(), schema_.name, Spatial().extent);
-  });
+  }));
+  shapes_.extent = Spatial().extent;
+  return S_OK;
 }
 
 HRESULT SqliteFeatureClass::StoreExtent(IEnvelope* extent) {

@@ -33,6 +33,8 @@ class SqliteFeatureClass final : public SqliteTable {
 
  private:
   int32_t ShapeColumnIndex() const { return IndexOfColumn(schema_.columns, shapes_.field); }
+  /// Makes the stored extent hold `extent` too.
+  HRESULT WidenExtent(const WKSEnvelope& extent);
   /// The ids of the rows whose shapes pass the filter.
   HRESULT SelectPassing(ISpatialFilter* filter, Selection& selection);
 

@@ -5,6 +5,8 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/geometry_attributes.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/workspaces.h"
@@ -211,8 +213,15 @@ HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID
     return FdaCoreUtil::ChainError(kErrorNoSpatialReference, IFeatureWorkspace::kId,
                                    u"A feature class needs a spatial reference.");
   }
+  // The class keeps its shapes' lengths, and areas, in fields of its own.
+  IFieldsPtr measured;
+  RETURN_IF_FAILED(CloneObject(fields, &measured));
+  RETURN_IF_FAILED(KivCoreUtil::DropGeometryAttributes(measured, NameOf(shapeField)));
+  RETURN_IF_FAILED(KivCoreUtil::AugmentFieldsWithGeometryAttributes(
+      measured, NameOf(shapeField),
+      ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull)));
   Columns columns;
-  RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+  RETURN_IF_FAILED(ColumnsOfFields(measured, columns));
 
   const String bareName = BareName(name);
   ShapeColumn shapes{bareName, NameOf(shapeField),
@@ -233,7 +242,7 @@ HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID
     TableSchema schema;
     RETURN_IF_FAILED(DescribeTable(bareName, schema));
     made = MakeObject<SqliteFeatureClass>(*this, std::move(schema), shapes, spatialReference);
-    return made->OpenNewClass(fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
+    return made->OpenNewClass(measured, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(featureClass, IFeatureClassPtr(made->AsUnknown()));

@@ -397,6 +397,52 @@ TEST_P(ObjectClass, AHeldCacheIsStaleOnceWhatItReadIsRolledBack) {
   EXPECT_EQ(name(), u"Parcels");
 }
 
+// Storage has the old name again after the rollback, and so must the open object and the registry.
+TEST_P(ObjectClass, AnOpenClassTakesBackANameThatWasRolledBack) {
+  for (const bool registered : {true, false}) {
+    SCOPED_TRACE(registered ? "registered" : "plain");
+    const String name = registered ? u"Parcels" : u"Plain";
+    const String renamed = name + u"2";
+    const ITablePtr table =
+        registered ? CreateClass(name) : workspace_.CreateTable(name, {MakeOIDField(u"OBJECTID")});
+    ASSERT_TRUE(table);
+    const auto transactions = workspace_.As<ITransactions>();
+    const auto open = [&](TextView wanted) {
+      ITablePtr found;
+      return SUCCEEDED(workspace_.Features()->OpenTable(wanted, &found)) ? found : nullptr;
+    };
+
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(IDatasetPtr(table)->Rename(renamed));
+    EXPECT_EQ(NameOf(IDatasetPtr(table)), renamed);
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_EQ(NameOf(IDatasetPtr(table)), name);
+    EXPECT_EQ(open(name).Get(), table.Get());
+    EXPECT_FALSE(open(renamed));
+
+    // Once committed, a rename stays, and a later rollback takes back nothing of it.
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(IDatasetPtr(table)->Rename(renamed));
+    ASSERT_OK(transactions->CommitTransaction());
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_EQ(NameOf(IDatasetPtr(table)), renamed);
+    EXPECT_EQ(open(renamed).Get(), table.Get());
+    EXPECT_FALSE(open(name));
+  }
+}
+
+// A class let go of inside the transaction leaves nothing for the rollback to touch.
+TEST_P(ObjectClass, AClassLetGoOfBeforeTheRollbackIsOpenedAgainByItsOldName) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
+  table = nullptr;
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(NameOf(IDatasetPtr(workspace_.OpenTable(u"Parcels"))), u"Parcels");
+}
+
 /// A workspace that can be told how its user's ownership of the tables is to be judged.
 class OwnedWorkspace : public sqlite::SqliteWorkspace {
  public:

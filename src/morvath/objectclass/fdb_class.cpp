@@ -70,6 +70,10 @@ FdbClass::~FdbClass() = default;
 void FdbClass::FinalRelease() {
   extensions_->FreeExtension();
   pending_->FlushChanges();
+  ITransactionRollbackImplPtr rollback;
+  if (SUCCEEDED(GetWorkspaceAs(&rollback)) && rollback) {
+    rollback->ForgetPutBacks(AsUnknown());
+  }
 }
 
 void FdbClass::SetupMembers() {

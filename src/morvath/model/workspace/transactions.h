@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "morvath/platform/com/interface.h"
 
 namespace morvath {
@@ -15,5 +17,19 @@ struct ITransactions : IUnknown {
   virtual HRESULT AbortTransaction() = 0;
 };
 using ITransactionsPtr = ComPtr<ITransactions>;
+
+/// What the objects of a workspace change in memory under a transaction, so that memory agrees
+/// with storage again when the transaction is rolled back.
+struct ITransactionRollbackImpl : IUnknown {
+  static constexpr GUID kId = "{9B27587D-C515-477E-8056-526BDF316C7A}"_guid;
+
+  /// Keeps `putBack` until the transaction ends: it runs when the transaction is rolled back, the
+  /// latest first, and is dropped when it commits. It must run no statement. S_FALSE, keeping
+  /// nothing, when no transaction is open. `owner` is not held: it calls `ForgetPutBacks` before
+  /// it goes away.
+  virtual HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) = 0;
+  virtual HRESULT ForgetPutBacks(IUnknown* owner) = 0;
+};
+using ITransactionRollbackImplPtr = ComPtr<ITransactionRollbackImpl>;
 
 }  // namespace morvath

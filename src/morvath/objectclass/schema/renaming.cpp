@@ -21,6 +21,7 @@
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/source_classes.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/class_metadata.h"
@@ -194,9 +195,38 @@ class Renaming {
     RETURN_IF_FAILED(lockMoved);
     if (!table_.IsVornAst()) RETURN_IF_FAILED(table_.AcquireDBSchemaLock(qeltSharedSchemaLock));
 
+    PutBackOnRollback();
     const IWorkspaceEventsImplPtr events(workspace_);
     if (events) RETURN_IF_FAILED(events->BroadcastDatasetRenamed(&table_, oldName_, newName_));
     return S_OK;
+  }
+
+  /// Inside a caller's transaction the stored names go back with a rollback, and so must the
+  /// object's, in its registry, its lock, its feature dataset, its query and its relationships.
+  void PutBackOnRollback() {
+    const ITransactionRollbackImplPtr rollback(workspace_);
+    if (!rollback) return;
+    const IQueryDefPtr query = ObjectOf(&table_, &FdbClass::get_QueryDef);
+    rollback->PutBackOnRollback(
+        table_.AsUnknown(),
+        [&table = table_, workspace = workspace_, oldName = oldName_, newName = String(newName_),
+         tables = TextOf(query, &IQueryDef::get_Tables)] {
+          const bool lockHeld = table.LockState() == ClassLockState::kHeld;
+          if (const IWorkspaceSchemaLockImplPtr locks{workspace}; locks && lockHeld) {
+            if (table.IsVornAst()) locks->RenameSchemaLock(newName, oldName);
+          }
+          if (!table.IsVornAst()) table.FreeDBSchemaLock();
+          AnnounceRenameToRelationshipClasses(table, newName, oldName);
+          table.SetName(oldName);
+          if (!table.IsVornAst()) table.AcquireDBSchemaLock(qeltSharedSchemaLock);
+          table.ReRegister(newName, oldName);
+          if (const IFeatureDatasetImplPtr parent{table.Parent()}) {
+            parent->RenameFeatureClass(newName, oldName);
+          }
+          if (const IQueryDefPtr current = ObjectOf(&table, &FdbClass::get_QueryDef)) {
+            current->put_Tables(tables);
+          }
+        });
   }
 
   HRESULT RenameLock() const {

@@ -81,7 +81,8 @@ HRESULT SqliteWorkspace::Create() {
 
 HRESULT SqliteWorkspace::Connect() {
   if (database_.IsOpen()) return S_FALSE;
-  database_.OnRollback([this] { ForgetRolledBackRows(); });
+  database_.OnRollback([this](bool wholeTransaction) { NoteRollback(wholeTransaction); });
+  database_.OnCommit([this] { putBacks_.clear(); });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));
     RETURN_IF_FAILED(locks_.Open(Path(), database_.IsReadOnly()));

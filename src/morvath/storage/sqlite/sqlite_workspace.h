@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "morvath/model/classes/class_record.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
@@ -17,7 +21,8 @@ namespace morvath::sqlite {
 /// Each group of operations is defined in the file named above it.
 class SqliteWorkspace
     : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
-                        IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences> {
+                        IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences,
+                        ITransactionRollbackImpl> {
  public:
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
@@ -61,6 +66,8 @@ class SqliteWorkspace
   HRESULT StartTransaction() override;
   HRESULT CommitTransaction() override;
   HRESULT AbortTransaction() override;
+  HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) override;
+  HRESULT ForgetPutBacks(IUnknown* owner) override;
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;
@@ -214,11 +221,21 @@ class SqliteWorkspace
   /// Marks every active cache to load again, as a rollback may have taken back what it holds.
   void ForgetRolledBackRows();
 
+  // ---- workspace/transactions.cpp
+
+  void NoteRollback(bool wholeTransaction);
+
   Database database_;
   TableDirectory tables_{database_};
   SchemaLocks locks_;
   /// How many times this connection has rolled back writes.
   int64_t rollbacks_ = 0;
+  struct PutBack {
+    IUnknown* owner;
+    std::function<void()> action;
+  };
+  /// What the open transaction changed in memory, the earliest first.
+  std::vector<PutBack> putBacks_;
 };
 
 /// The path that connection properties give; empty when they give none.

@@ -149,7 +149,7 @@ HRESULT Database::FailStep(CompiledStatement& compiled, int code, bool wasInTran
     lostBatches_ += batchOpen_;
     transactionLost_ = !batchOpen_ || openScopes_ > 0;
     batchOpen_ = false;
-    NoteRollback();
+    NoteRollback(true);
   }
   return failure;
 }

@@ -37,7 +37,12 @@ class Database {
 
   Database() = default;
   Database(const Database&) = delete;
-  ~Database() { Close(); }
+  /// Its owner may be half gone by now, so no listener hears this last rollback.
+  ~Database() {
+    onRollback_ = nullptr;
+    onCommit_ = nullptr;
+    Close();
+  }
 
   /// Makes a new file, and leaves none behind when that fails.
   HRESULT Create(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
@@ -114,7 +119,12 @@ class Database {
   bool InBatch() const { return batchOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
   /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
-  void OnRollback(std::function<void()> listener) { onRollback_ = std::move(listener); }
+  /// `wholeTransaction` tells whether the transaction ended with it.
+  void OnRollback(std::function<void(bool wholeTransaction)> listener) {
+    onRollback_ = std::move(listener);
+  }
+  /// Called after every commit that ends a transaction, the batch's too.
+  void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
 
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
@@ -156,7 +166,8 @@ class Database {
   void DetachReaders(const TableUse* writer);
   HRESULT RunOnce(std::string_view sql);
   HRESULT OpenBatch();
-  void NoteRollback();
+  void NoteRollback(bool wholeTransaction);
+  HRESULT RunCommit();
   bool EngineInTransaction() const { return connection_ && !sqlite3_get_autocommit(connection_); }
 
   sqlite3* connection_ = nullptr;
@@ -168,7 +179,8 @@ class Database {
   std::vector<OpenReader*> readers_;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
-  std::function<void()> onRollback_;
+  std::function<void(bool)> onRollback_;
+  std::function<void()> onCommit_;
   SchemaMark compiledFor_;
 
   int openScopes_ = 0;

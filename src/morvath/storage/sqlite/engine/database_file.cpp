@@ -140,13 +140,15 @@ void Database::Close() {
        lent = sqlite3_next_stmt(connection_, lent)) {
     sqlite3_reset(lent);
   }
-  if (EngineInTransaction()) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
+  const bool rollsBack = EngineInTransaction();
+  if (rollsBack) sqlite3_exec(connection_, "ROLLBACK", nullptr, nullptr, nullptr);
   idleBySql_.clear();
   idle_.clear();
   sqlite3_close_v2(std::exchange(connection_, nullptr));
   ++localSchemaChanges_;
   lostBatches_ += batchOpen_;
   batchOpen_ = transactionLost_ = false;
+  if (rollsBack) NoteRollback(true);
 }
 
 bool Database::IsReadOnly() const {

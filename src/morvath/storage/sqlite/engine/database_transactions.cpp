@@ -20,19 +20,25 @@ HRESULT Database::Begin() { return InTransaction() ? S_FALSE : Execute(kBegin); 
 
 HRESULT Database::Commit() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
-  return transactionLost_ ? FailLostTransaction() : RunOnce("COMMIT");
+  return transactionLost_ ? FailLostTransaction() : RunCommit();
 }
 
 HRESULT Database::Rollback() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
   ++localSchemaChanges_;
   const HRESULT result = std::exchange(transactionLost_, false) ? S_OK : RunOnce("ROLLBACK");
-  NoteRollback();
+  NoteRollback(true);
   return result;
 }
 
-void Database::NoteRollback() {
-  if (onRollback_) onRollback_();
+void Database::NoteRollback(bool wholeTransaction) {
+  if (onRollback_) onRollback_(wholeTransaction);
+}
+
+HRESULT Database::RunCommit() {
+  RETURN_IF_FAILED(RunOnce("COMMIT"));
+  if (onCommit_) onCommit_();
+  return S_OK;
 }
 
 HRESULT Database::OpenBatch() {
@@ -43,7 +49,7 @@ HRESULT Database::OpenBatch() {
 
 HRESULT Database::Flush() {
   if (!batchOpen_ || openScopes_ > 0 || flushHolds_ > 0) return S_OK;
-  RETURN_IF_FAILED(RunOnce("COMMIT"));
+  RETURN_IF_FAILED(RunCommit());
   batchOpen_ = false;
   return S_OK;
 }
@@ -61,7 +67,7 @@ HRESULT Database::Scope::Begin() {
 
 HRESULT Database::Scope::Keep() {
   if (database_.transactionLost_) return database_.FailLostTransaction();
-  RETURN_IF_FAILED(database_.RunOnce(ownsTransaction_ ? "COMMIT" : "RELEASE scope"));
+  RETURN_IF_FAILED(ownsTransaction_ ? database_.RunCommit() : database_.RunOnce("RELEASE scope"));
   open_ = false;
   --database_.openScopes_;
   return S_OK;
@@ -71,14 +77,16 @@ Database::Scope::~Scope() {
   if (!open_) return;
   --database_.openScopes_;
   ++database_.localSchemaChanges_;
+  bool wholeTransaction = ownsTransaction_;
   if (database_.transactionLost_) {
     database_.transactionLost_ = !ownsTransaction_ && !inBatch_;
+    wholeTransaction = true;
   } else if (ownsTransaction_) {
     database_.RunOnce("ROLLBACK");
   } else if (SUCCEEDED(database_.RunOnce("ROLLBACK TO scope"))) {
     database_.RunOnce("RELEASE scope");
   }
-  database_.NoteRollback();
+  database_.NoteRollback(wholeTransaction);
 }
 
 }  // namespace morvath::sqlite

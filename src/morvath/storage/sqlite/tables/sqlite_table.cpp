@@ -192,6 +192,12 @@ HRESULT SqliteTable::Rename(TextView name) {
   RETURN_IF_FAILED(SetName(newName));
   RETURN_IF_FAILED(ReRegister(oldName, newName));
   RETURN_IF_FAILED(workspace_->RenameSchemaLock(oldName, newName));
+  // Inside a caller's transaction the stored name goes back with a rollback, and so must ours.
+  workspace_->PutBackOnRollback(AsUnknown(), [this, oldName, newName] {
+    SetName(oldName);
+    ReRegister(newName, oldName);
+    workspace_->RenameSchemaLock(newName, oldName);
+  });
   workspace_->BroadcastDatasetRenamed(this, oldName, newName);
   return S_OK;
 }

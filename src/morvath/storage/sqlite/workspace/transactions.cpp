@@ -1,5 +1,7 @@
 // Statements, transactions and schema locks.
 
+#include <utility>
+
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
@@ -15,6 +17,30 @@ HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
 HRESULT SqliteWorkspace::StartTransaction() { return database_.Begin(); }
 HRESULT SqliteWorkspace::CommitTransaction() { return database_.Commit(); }
 HRESULT SqliteWorkspace::AbortTransaction() { return database_.Rollback(); }
+
+HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
+  if (!owner || !putBack) return E_POINTER;
+  if (!database_.InTransaction()) return S_FALSE;
+  putBacks_.push_back({owner, std::move(putBack)});
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
+  const auto forgotten =
+      std::erase_if(putBacks_, [owner](const PutBack& each) { return each.owner == owner; });
+  return forgotten ? S_OK : S_FALSE;
+}
+
+void SqliteWorkspace::NoteRollback(bool wholeTransaction) {
+  ForgetRolledBackRows();
+  if (!wholeTransaction) return;
+  // A put-back may make its owner forget others; so each is taken off the list before it runs.
+  while (!putBacks_.empty()) {
+    const std::function<void()> action = std::move(putBacks_.back().action);
+    putBacks_.pop_back();
+    action();
+  }
+}
 
 HRESULT SqliteWorkspace::AcquireSchemaLock(TextView name, qeltSchemaLock lock) {
   return locks_.Acquire(name, lock);

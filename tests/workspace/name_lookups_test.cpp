@@ -139,6 +139,32 @@ TEST_P(NameLookups, BuildNamesByNameAndType) {
   EXPECT_EQ(workspace_.GetDatasetNameByNameAndType(u"Hydro", {}, qeltDTTable, &none), E_INVALIDARG);
 }
 
+TEST_P(NameLookups, BuildAToolThatKnowsItsToolbox) {
+  const auto controllersOf = [](IDatasetName* name) {
+    std::vector<std::pair<String, int32_t>> found;
+    IEnumDatasetNamePtr names;
+    EXPECT_OK(IDatasetNameControllersPtr(name)->get_ControllerNames(qeltDTAny, &names));
+    ForEach(names, [&](IDatasetName* each) {
+      found.emplace_back(NameOf(each), ValueOf(each, &IDatasetName::get_Type));
+    });
+    return found;
+  };
+  IDatasetNamePtr tool;
+  ASSERT_OK(workspace_.CreateDatasetNameByNameAndType(u"Analysis", u"Clip", qeltDTTool, &tool));
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(ValueOf(tool, &IDatasetName::get_Type), qeltDTTool);
+  EXPECT_TRUE(ObjectOf(tool, &IDatasetName::get_WorkspaceName));
+  EXPECT_EQ(controllersOf(tool),
+            (std::vector<std::pair<String, int32_t>>{{u"Analysis", qeltDTToolbox}}));
+
+  IDatasetNamePtr alone;
+  ASSERT_OK(workspace_.CreateDatasetNameByNameAndType({}, u"Clip", qeltDTTool, &alone));
+  EXPECT_TRUE(controllersOf(alone).empty());
+  // Unless an extension claims them, neither kind is found by name.
+  EXPECT_EQ(TypeFound(u"Analysis", u"Clip", qeltDTTool), 0);
+  EXPECT_EQ(TypeFound({}, u"Analysis", qeltDTToolbox), 0);
+}
+
 TEST_P(NameLookups, FindNamesOfAnyKindOnlyWhereTheyLie) {
   using Found = std::vector<std::pair<String, int32_t>>;
   EXPECT_EQ(NamesOfAnyType({}, u"Roads"), (Found{{u"Roads", qeltDTFeatureClass}}));

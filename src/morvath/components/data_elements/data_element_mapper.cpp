@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "morvath/catalog/items/item_types.h"
 #include "morvath/components/data_elements/dataset_description.h"
 #include "morvath/components/naming/name_kinds.h"
 #include "morvath/core/errors/chain_error.h"
@@ -9,6 +10,7 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -125,6 +127,20 @@ void CopyKindProperties(IDataElement* element, IDatasetName* name) {
   }
 }
 
+/// What an item tells of a class without its definition being read.
+void CopyItemProperties(ICatalogItem& item, IDatasetName* name) {
+  if (const IObjectClassNamePtr objectClass{name}) {
+    objectClass->put_ObjectClassID(ValueOf(&item, &ICatalogItem::get_DatasetID, -1));
+  }
+  if (const IFeatureClassNamePtr features{name}) {
+    features->put_FeatureType(
+        static_cast<qeltFeatureType>(ValueOf(&item, &ICatalogItem::get_DatasetSubtype1)));
+    features->put_ShapeType(
+        static_cast<qeltGeometryType>(ValueOf(&item, &ICatalogItem::get_DatasetSubtype2)));
+    features->put_ShapeFieldName(TextOf(&item, &ICatalogItem::get_DatasetInfo1));
+  }
+}
+
 class DataElementMapper final : public Implements<IDataElementMapper> {
  public:
   HRESULT GetWorkspaceDataElement(IWorkspace* workspace, IDEBrowseOptions* options,
@@ -183,14 +199,44 @@ class DataElementMapper final : public Implements<IDataElementMapper> {
     RETURN_IF_FAILED(MakeName(ValueOf(dataset, &IDEDataset::get_DatasetType), NameOf(element),
                               workspaceName, &made));
     CopyKindProperties(element, made);
-    const GPCatalogPath path(TextOf(element, &IDataElement::get_CatalogPath));
-    const String parent = GPCatalogPath(path.GetPath(false)).GetFile();
-    if (const IFeatureDatasetMemberNamePtr member{made}; member && !parent.empty()) {
-      IDatasetNamePtr featureDataset;
-      RETURN_IF_FAILED(MakeName(qeltDTFeatureDataset, parent, workspaceName, &featureDataset));
-      RETURN_IF_FAILED(member->putref_FeatureDatasetName(featureDataset));
-    }
+    RETURN_IF_FAILED(
+        AttachFeatureDataset(made, TextOf(element, &IDataElement::get_CatalogPath), workspaceName));
     return Answer(name, made);
+  }
+
+  HRESULT GetCatalogItemNameObject(IWorkspace* workspace, ICatalogItem* item,
+                                   IName** name) override {
+    RETURN_IF_FAILED(ClearOut(name));
+    if (!workspace || !item) return E_POINTER;
+    const IWorkspaceNamePtr workspaceName(
+        ObjectOf(IDatasetPtr(workspace), &IDataset::get_FullName));
+    GUID itemType{};
+    RETURN_IF_FAILED(item->get_Type(&itemType));
+    if (itemType == kWorkspaceItemType) return Answer(name, workspaceName);
+    qeltDatasetType type = qeltDTNone;
+    RETURN_IF_FAILED(KivCatalogUtil::DatasetTypeFromCatalogType(itemType, type));
+
+    const String itemName = TextOf(item, &ICatalogItem::get_Name);
+    IDatasetNamePtr made;
+    RETURN_IF_FAILED(MakeName(type, itemName, workspaceName, &made));
+    CopyItemProperties(*item, made);
+    RETURN_IF_FAILED(
+        AttachFeatureDataset(made, TextOf(item, &ICatalogItem::get_Path), workspaceName));
+    return Answer(name, made);
+  }
+
+ private:
+  /// A name inside a feature dataset gets the feature dataset's name, which its catalog path
+  /// gives.
+  static HRESULT AttachFeatureDataset(IDatasetName* made, TextView catalogPath,
+                                      IWorkspaceName* workspaceName) {
+    const GPCatalogPath path(catalogPath);
+    const String parent = GPCatalogPath(path.GetPath(false)).GetFile();
+    const IFeatureDatasetMemberNamePtr member(made);
+    if (!member || parent.empty()) return S_OK;
+    IDatasetNamePtr featureDataset;
+    RETURN_IF_FAILED(MakeName(qeltDTFeatureDataset, parent, workspaceName, &featureDataset));
+    return member->putref_FeatureDatasetName(featureDataset);
   }
 };
 

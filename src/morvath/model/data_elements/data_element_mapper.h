@@ -4,6 +4,7 @@
 
 namespace morvath {
 
+struct ICatalogItem;
 struct IDataElement;
 struct IName;
 struct IWorkspace;
@@ -37,6 +38,9 @@ struct IDataElementMapper : IUnknown {
   virtual HRESULT ProcessDataElement(IWorkspace* workspace, IDataElement* element) = 0;
   /// The name object that opens what the element describes.
   virtual HRESULT GetNameObject(IWorkspace* workspace, IDataElement* element, IName** name) = 0;
+  /// The name object that opens what an item of the workspace's item catalog describes.
+  virtual HRESULT GetCatalogItemNameObject(IWorkspace* workspace, ICatalogItem* item,
+                                           IName** name) = 0;
 };
 using IDataElementMapperPtr = ComPtr<IDataElementMapper>;
 

@@ -11,6 +11,7 @@
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/dataset_extensions.h"
@@ -128,6 +129,13 @@ HRESULT FdbWorkspace::CreateDatasetNameByNameAndType(TextView parent, TextView n
     RETURN_IF_FAILED(CreateDatasetNameByNameAndType({}, parent, qeltDTFeatureDataset, &container));
     if (const IFeatureDatasetMemberNamePtr member{made})
       member->putref_FeatureDatasetName(container);
+  }
+  // A tool knows its toolbox as the dataset that controls it.
+  if (type == qeltDTTool && !parent.empty()) {
+    IDatasetNamePtr toolbox;
+    RETURN_IF_FAILED(CreateDatasetNameByNameAndType({}, parent, qeltDTToolbox, &toolbox));
+    const IDatasetNameControllersPtr controllers(made);
+    if (toolbox && controllers) controllers->AddControllerName(toolbox);
   }
   return Answer(result, made);
 }

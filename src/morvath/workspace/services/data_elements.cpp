@@ -3,7 +3,6 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/data_elements/data_element_mapper.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -23,7 +22,10 @@ HRESULT FdbWorkspace::GetDatasetDataElement(IUnknown* dataset, IDEBrowseOptions*
                                             IDataElement** element) {
   VARIANT_BOOL inCatalog = VARIANT_FALSE;
   get_CatalogSchemaSupported(&inCatalog);
-  if (inCatalog && SUCCEEDED(GetDataElementFromObject(dataset, options, element))) return S_OK;
+  if (inCatalog) {
+    const HRESULT fromCatalog = GetDataElementFromObject(dataset, options, element);
+    if (SUCCEEDED(fromCatalog)) return fromCatalog;
+  }
   RETURN_IF_FAILED(InstantiateDataElementMapper());
   return dataElementMapper_->GetDatasetDataElement(dataset, options, element);
 }
@@ -33,8 +35,10 @@ HRESULT FdbWorkspace::GetNameObject(IDataElement* element, IName** name) {
   return dataElementMapper_->GetNameObject(this, element, name);
 }
 
-HRESULT FdbWorkspace::GetNameObjectEx(ICatalogItem*, IName**) {
-  return NotBuiltYet(u"name objects of catalog items in the data element mapper");
+HRESULT FdbWorkspace::GetNameObjectEx(ICatalogItem* item, IName** name) {
+  RETURN_IF_FAILED(InstantiateDataElementMapper());
+  const IDataElementMapperPtr mapper = dataElementMapper_;  // held for the call
+  return mapper->GetCatalogItemNameObject(this, item, name);
 }
 
 }  // namespace morvath

@@ -90,6 +90,7 @@ void FdbClass::SetupMembers() {
   if (contingentValues_) contingentValues_->values.Reset();
   Renew(*this, fields_, capabilities_, metadata_, extensions_, attachments_, tracking_, editState_,
         pool_, spatialCache_, validation_, validationErrors_, subtypes_);
+  pool_->InitObjectPool();  // without its components a class pools nothing, and says so on use
 }
 
 void FdbClass::ResetMembers() {

@@ -275,6 +275,12 @@ class FdbClass : public FdbClassInterfaces {
   /// Gives a new row buffer the first value of each field.
   HRESULT SetupRowBuffer(IRowBuffer* buffer);
 
+  /// Sends a stored row to the edit session, the pending rows or storage, as the class's state
+  /// says.
+  HRESULT WriteExistingRow(IRow* row);
+  /// Queues a new row whose insert storage leaves to the next flush.
+  HRESULT WriteNewRowNeedsCreation(IRow* row);
+
   // ---- The interfaces ---------------------------------------------------------------------------
 
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;

@@ -9,14 +9,20 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/cursor_internals.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -71,6 +77,53 @@ void CopyRuleMarkers(IRow* row, IRow* stored) {
   to->put_ConstraintRulesDone(ValueOf(from, &IRowInternal::get_ConstraintRulesDone));
 }
 
+/// The next write of the row starts afresh: no field changed and no rule has run.
+void ForgetWrittenChanges(IRow* row) {
+  if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+  if (const IRowInternalPtr markers{row}) {
+    markers->put_CalculationRulesDone(VARIANT_FALSE);
+    markers->put_ConstraintRulesDone(VARIANT_FALSE);
+  }
+}
+
+bool IsSameSpatialReference(ISpatialReference* a, ISpatialReference* b, HRESULT& result) {
+  const IClonePtr first(a), second(b);
+  if (!first || !second) {
+    result = E_NOINTERFACE;
+    return false;
+  }
+  VARIANT_BOOL equal = VARIANT_FALSE;
+  result = first->IsEqual(second, &equal);
+  return SUCCEEDED(result) && equal;
+}
+
+/// Brings each changed shape into the class's spatial reference, or refuses it.
+HRESULT VerifySpatialReferenceForUpdate(FdbClass& table, const std::vector<IRowPtr>& rows) {
+  const int32_t shapeField = table.Fields().shape.index;
+  ISpatialReference* own = table.Spatial().spatialReference;
+  if (shapeField < 0) return S_OK;
+  for (IRow* row : rows) {
+    const IFeaturePtr feature(row);
+    const IRowChangeStatePtr changes(row);
+    int32_t state = kFieldUnchanged;
+    if (feature && changes) changes->get_FieldChangeState(shapeField, &state);
+    if (state != kFieldChanged) continue;
+    IGeometryPtr shape;
+    RETURN_IF_FAILED(feature->get_Shape(&shape));
+    if (!shape) continue;
+    ISpatialReferencePtr reference;
+    RETURN_IF_FAILED(shape->get_SpatialReference(&reference));
+    if (IsSameObject(reference, own)) continue;
+    HRESULT compared = S_OK;
+    if (IsSameSpatialReference(reference, own, compared)) continue;
+    RETURN_IF_FAILED(compared);
+    if (!table.Capabilities().projectsOnStore) return kErrorSpatialReferenceMismatch;
+    const IFeatureProjectPtr projecting(row);
+    RETURN_IF_FAILED(projecting ? projecting->Project(own) : shape->Project(own));
+  }
+  return S_OK;
+}
+
 HRESULT WriteUnwrittenValues(IRow* row, int32_t fieldCount, ICursor& cursor, IRow* stored) {
   const IRowChangeStatePtr changes(row);
   const IRowBufferImplPtr target(stored);
@@ -82,12 +135,8 @@ HRESULT WriteUnwrittenValues(IRow* row, int32_t fieldCount, ICursor& cursor, IRo
   }
   CopyRuleMarkers(row, stored);
   RETURN_IF_FAILED(cursor.UpdateRow(stored));
-
-  if (const IRowInternalPtr markers{row}) {
-    markers->put_CalculationRulesDone(VARIANT_FALSE);
-    markers->put_ConstraintRulesDone(VARIANT_FALSE);
-  }
-  return changes->ClearChangeState();
+  ForgetWrittenChanges(row);
+  return S_OK;
 }
 
 HRESULT OpenOnBatch(FdbClass& table, const std::vector<BatchEntry>& batch, ICursor** cursor) {
@@ -175,10 +224,45 @@ HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   });
 }
 
-HRESULT FdbClass::UpdateArray(std::vector<IRowPtr>&, bool) {
-  return NotBuiltYet(u"pending changes");
+HRESULT FdbClass::UpdateArray(std::vector<IRowPtr>& rows, bool remove) {
+  if (!remove) {
+    const HRESULT verified = VerifySpatialReferenceForUpdate(*this, rows);
+    if (FAILED(verified)) return FdaCoreUtil::ChainError(verified, IFeatureClass::kId);
+  }
+  if (rows.empty()) return S_OK;
+  std::vector<IRow*> plain(rows.begin(), rows.end());
+  return UpdateArray(plain.data(), plain.size(), remove);
 }
 
-HRESULT FdbClass::InsertArray(std::vector<IRowPtr>&) { return NotBuiltYet(u"pending changes"); }
+HRESULT FdbClass::InsertArray(std::vector<IRowPtr>& rows) {
+  if (rows.empty()) return S_OK;
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(InsertBasicWithOID(VARIANT_FALSE, &cursor));
+  const ICursorInternalPtr keepingIds(cursor);
+  const ICursorPreservingInsertPtr keepingIdentity(cursor);
+  if (!keepingIds) return E_NOINTERFACE;
+
+  // The rows that are in storage leave the list, whatever becomes of the others.
+  size_t inserted = 0;
+  const auto takeOff = [&](HRESULT result) {
+    rows.erase(rows.begin(), rows.begin() + static_cast<ptrdiff_t>(inserted));
+    return result;
+  };
+  for (; inserted < rows.size(); ++inserted) {
+    IRow* row = rows[inserted];
+    VARIANT_BOOL preserves = VARIANT_FALSE;
+    if (const IRowInsertModePtr mode{row}) {
+      if (const HRESULT asked = mode->get_PreservesIdentity(&preserves); FAILED(asked)) {
+        return takeOff(asked);
+      }
+    }
+    const HRESULT result = preserves && keepingIdentity
+                               ? keepingIdentity->InsertRowPreservingIdentity(row)
+                               : keepingIds->InsertRowWithOID(row);
+    if (FAILED(result)) return takeOff(result);
+    ForgetWrittenChanges(row);
+  }
+  return takeOff(S_OK);
+}
 
 }  // namespace morvath

@@ -1,29 +1,189 @@
+// The events that storage's cursors raise through the class: six that are passed on to the
+// listeners, and three before each write that stamp the row and run its rules.
+
+#include <optional>
+
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/server/server_environment.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/names/validation_names.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/server/server_environment.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/rules/validation_error_tables.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"cursor events";
+template <class Notify>
+HRESULT RelayCursorEvent(FdbClass& table, Notify notify) {
+  return RelayToSinks<IInternalCursorEvents>(table, notify);
+}
+
+bool RunsInServer() {
+  IServerEnvironmentPtr environment;
+  return SUCCEEDED(KivCoreUtil::GetServerEnvironment(&environment)) && environment;
+}
+
+/// Writes the cached editor and time into the buffer: all four fields for a new row, the editor
+/// and edit time otherwise.
+HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
+  const ClassEditorTracking& tracking = table.Tracking();
+  if (!tracking.RecordEditorTrackingData()) return S_OK;
+  const IRowBufferImplPtr values(buffer);
+  if (!values) return E_POINTER;
+  const bool namesUser = tracking.editorIndex >= 0 || (isNew && tracking.creatorIndex >= 0);
+  const Variant editor(namesUser && !RunsInServer() ? ToUpper(tracking.cachedUser)
+                                                    : tracking.cachedUser);
+  const auto stamp = [&](int32_t index, const VARIANT& value) {
+    if (index >= 0) values->put_InternalValue(index, value);
+  };
+  stamp(tracking.editorIndex, editor);
+  stamp(tracking.editedAtIndex, tracking.cachedTime);
+  if (isNew) {
+    stamp(tracking.creatorIndex, editor);
+    stamp(tracking.createdAtIndex, tracking.cachedTime);
+  }
+  return S_OK;
+}
+
+HRESULT HasEnabledRules(FdbClass& table, qeltAttributeRuleType type, VARIANT_BOOL batch,
+                        VARIANT_BOOL& has) {
+  has = VARIANT_FALSE;
+  return table.get_HasEnabledAttributeRulesByType(type, batch, &has);
+}
+
+/// Marks the row as needing the rules that run later: batch calculations and validations.
+HRESULT MarkRulesRequired(IRowBuffer* buffer) {
+  const IRowPtr row(buffer);
+  if (!row) return E_INVALIDARG;
+  const IRowInternalPtr status(row);
+  const IAttributeRulesImplPtr rules(ObjectOf(row, &IRow::get_Table));
+  if (!rules) return S_OK;
+  VARIANT_BOOL calculation = VARIANT_FALSE;
+  VARIANT_BOOL validation = VARIANT_FALSE;
+  RETURN_IF_FAILED(
+      rules->get_HasEnabledAttributeRulesByType(qeltARTCalculation, VARIANT_TRUE, &calculation));
+  RETURN_IF_FAILED(
+      rules->get_HasEnabledAttributeRulesByType(qeltARTValidation, VARIANT_TRUE, &validation));
+  if ((!calculation && !validation) || !status) return S_OK;
+  RETURN_IF_FAILED(status->put_CalculationRequired(calculation));
+  return status->put_ValidationRequired(validation);
+}
+
+HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
+                           qeltAttributeRuleTriggeringEvent event) {
+  const HRESULT stamped = StampBuffer(table, buffer, event == qeltARTEInsert);
+  if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
+  const IRowPtr row(buffer);
+  RETURN_IF_FAILED(
+      table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTCalculation, VARIANT_FALSE));
+  RETURN_IF_FAILED(
+      table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTConstraint, VARIANT_FALSE));
+  return MarkRulesRequired(buffer);
+}
+
+/// The workspace's table of the errors that the class's rows can have; null when it has none.
+HRESULT ErrorTableOf(FdbClass& table, ITable** errors) {
+  std::optional<qeltValidationErrorType> type = qeltVETObject;
+  if (table.Identity().isFeatureClass) {
+    switch (table.Spatial().shapeType) {
+      case qeltGeometryPoint:
+        type = qeltVETPoint;
+        break;
+      case qeltGeometryPolyline:
+        type = qeltVETLine;
+        break;
+      case qeltGeometryPolygon:
+        type = qeltVETPolygon;
+        break;
+      default:
+        type.reset();
+    }
+  }
+  if (!type) return S_OK;
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
+  BString name;
+  RETURN_IF_FAILED(
+      AttributeRuleUtil::GetValidationErrorTableName(workspace, *type, &name, nullptr));
+  const IFeatureWorkspacePtr tables(workspace);
+  if (!tables || FAILED(tables->OpenTable(name, errors))) *errors = nullptr;
+  return S_OK;
+}
 
 }  // namespace
 
-HRESULT FdbClass::FireOnCursorStart() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorStart() {
+  return RelayCursorEvent(*this, [](IInternalCursorEvents& sink) { return sink.OnCursorStart(); });
+}
 
-HRESULT FdbClass::FireOnCursorEnd() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorEnd() {
+  return RelayCursorEvent(*this, [](IInternalCursorEvents& sink) { return sink.OnCursorEnd(); });
+}
 
-HRESULT FdbClass::FireOnCursorFlush() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorFlush() {
+  return RelayCursorEvent(*this, [](IInternalCursorEvents& sink) { return sink.OnCursorFlush(); });
+}
 
-HRESULT FdbClass::FireOnCursorInsert(IRowBuffer*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorInsert(IRowBuffer* buffer, int64_t oid) {
+  return RelayCursorEvent(
+      *this, [&](IInternalCursorEvents& sink) { return sink.OnCursorInsert(buffer, this, oid); });
+}
 
-HRESULT FdbClass::FireOnCursorDelete(IEnvelope*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorDelete(IEnvelope* envelope, int64_t oid) {
+  return RelayCursorEvent(
+      *this, [&](IInternalCursorEvents& sink) { return sink.OnCursorDelete(envelope, this, oid); });
+}
 
-HRESULT FdbClass::FireOnCursorUpdate(IRowBuffer*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnCursorUpdate(IRowBuffer* buffer, int64_t oid) {
+  return RelayCursorEvent(
+      *this, [&](IInternalCursorEvents& sink) { return sink.OnCursorUpdate(buffer, this, oid); });
+}
 
-HRESULT FdbClass::FireOnPreCursorInsert(IRowBuffer*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnPreCursorInsert(IRowBuffer* buffer, int64_t) {
+  return PrepareCursorWrite(*this, buffer, qeltARTEInsert);
+}
 
-HRESULT FdbClass::FireOnPreCursorDelete(IEnvelope*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnPreCursorUpdate(IRowBuffer* buffer, int64_t) {
+  return PrepareCursorWrite(*this, buffer, qeltARTEUpdate);
+}
 
-HRESULT FdbClass::FireOnPreCursorUpdate(IRowBuffer*, int64_t) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnPreCursorDelete(IEnvelope*, int64_t oid) {
+  if (!attributeRules_->enabled) return S_OK;
+  VARIANT_BOOL calculation = VARIANT_FALSE;
+  VARIANT_BOOL constraint = VARIANT_FALSE;
+  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTCalculation, VARIANT_FALSE, calculation));
+  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTConstraint, VARIANT_FALSE, constraint));
+  if (!calculation && !constraint) return S_OK;
+
+  IRowPtr row;
+  if (FAILED(GetRow(oid, &row)) || !row) return S_OK;
+  RETURN_IF_FAILED(EvaluateAttributeRulesEx(row, qeltARTEDelete, VARIANT_FALSE));
+
+  VARIANT_BOOL batchCalculation = VARIANT_FALSE;
+  VARIANT_BOOL validation = VARIANT_FALSE;
+  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTCalculation, VARIANT_TRUE, batchCalculation));
+  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTValidation, VARIANT_TRUE, validation));
+  if (!batchCalculation && !validation) return S_OK;
+
+  ITablePtr errors;
+  RETURN_IF_FAILED(ErrorTableOf(*this, &errors));
+  if (!errors) return S_OK;
+  const IQueryFilterPtr filter = MakeQueryFilter(
+      Format(u"%s = %d AND %s = %lld", c_fnValidationErrorsFeatureClassID, identity_.objectClassId,
+             c_fnValidationErrorsFeatureObjectID, ValueOf(row, &IRow::get_OID, -1)));
+  if (!filter) return REGDB_E_CLASSNOTREG;
+  return errors->DeleteSearchedRows(filter);
+}
 
 }  // namespace morvath

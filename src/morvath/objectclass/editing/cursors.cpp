@@ -13,13 +13,13 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/feature_forms.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -47,8 +47,15 @@ IQueryFilterPtr ReplacementFor(FdbClass& table, IQueryFilter* filter, VARIANT_BO
 
 HRESULT SearchCacheOrDatabase(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL recycling,
                               ICursor** cursor) {
-  if (table.SpatialCache().active) return NotBuiltYet(u"searching the spatial cache");
-  return table.SearchDatabase(filter, recycling, cursor);
+  VARIANT_BOOL pureSpatial = VARIANT_FALSE;
+  if (!CanSearchSpatialCache(table, filter, &pureSpatial)) {
+    return table.SearchDatabase(filter, recycling, cursor);
+  }
+  RETURN_IF_FAILED(table.Pending().FlushChanges());
+  table.Pool().GarbageCollectObjectPool();
+  IClassFeatureCache* cache = table.SpatialCache().features;
+  if (!cache) return E_UNEXPECTED;
+  return cache->Search(ISpatialFilterPtr(filter), recycling, cursor);
 }
 
 /// For the relations where storage's answer may hold features that do not match the filter.
@@ -65,7 +72,8 @@ HRESULT SearchAndRecheck(FdbClass& table, ISpatialFilter* filter, ICursor** curs
 /// Brings storage and the pool into agreement, as a cursor on storage needs them.
 HRESULT SettleBeforeCursor(FdbClass& table) {
   RETURN_IF_FAILED(table.Pending().FlushChanges());
-  return table.ObjectPoolingEnabled() ? NotBuiltYet(u"collecting the object pool") : S_OK;
+  table.Pool().GarbageCollectObjectPool();
+  return S_OK;
 }
 
 HRESULT WantsGenericCursor(FdbClass& table, bool& wanted) {

@@ -21,6 +21,8 @@ class ClassEditState {
 
   bool beingEdited = false;
   bool beingUpdated = false;
+  /// Set while a new row is inserted blank, to be stored later: its insert runs no rules.
+  bool insertingBlankRow = false;
   HRESULT reasonNotEditable = S_OK;
 
   IClassEditSessionPtr session;  ///< null outside a session, as are its two views

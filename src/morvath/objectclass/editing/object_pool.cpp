@@ -1,21 +1,66 @@
 #include "morvath/objectclass/editing/object_pool.h"
 
+#include <algorithm>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
-namespace {
 
-constexpr TextView kArea = u"object pool";
+HRESULT ObjectPool::InitObjectPool() {
+  IObjectCachePtr own;
+  RETURN_IF_FAILED(CreateObject(kObjectCacheClass, &own));
+  caches_.push_back(std::move(own));
+  RETURN_IF_FAILED(CreateObject(kObjectDictionaryClass, &changeSet_));
+  newRowIds_ = MakeFIDSet();
+  return newRowIds_ ? S_OK : REGDB_E_CLASSNOTREG;
+}
 
-}  // namespace
+void ObjectPool::ReleaseObjectPool() {
+  // Rows that the change set holds die after the caches are gone, and find nothing to leave.
+  std::vector<IObjectCachePtr>().swap(caches_);
+  changeSet_.Reset();
+  newRowIds_.Reset();
+}
 
-HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
-  RETURN_IF_FAILED(ClearOut(row));
-  for (const IObjectCachePtr& cache : caches_) {
-    if (cache && cache != skip && cache->FindRow(oid, row) == S_OK) return S_OK;
-  }
-  return S_FALSE;
+HRESULT ObjectPool::ResetObjectPool() {
+  ReleaseObjectPool();
+  return InitObjectPool();
+}
+
+HRESULT ObjectPool::GarbageCollectObjectPool() {
+  if (!owner_.ObjectPoolingEnabled()) return S_FALSE;
+  std::erase(caches_, nullptr);
+  return S_OK;
+}
+
+HRESULT ObjectPool::CreateObjectSet(IObjectCache** set) {
+  RETURN_IF_FAILED(ClearOut(set));
+  if (!owner_.ObjectPoolingEnabled()) return S_OK;
+  IObjectCachePtr made;
+  CreateObject(kObjectCacheClass, &made);
+  caches_.push_back(made);
+  return made ? Answer(set, made) : S_OK;
+}
+
+HRESULT ObjectPool::MergeObjectSet(IObjectCache* set) {
+  if (!set) return S_OK;
+  if (caches_.empty()) return S_FALSE;
+  const auto entry = std::ranges::find_if(
+      caches_, [&](const IObjectCachePtr& cache) { return IsSameObject(cache, set); });
+  if (entry == caches_.end()) return E_FAIL;
+  if (entry == caches_.begin()) return S_FALSE;
+  if (caches_.front()) caches_.front()->MergeCache(*entry);
+  entry->Reset();
+  return S_OK;
+}
+
+HRESULT ObjectPool::Add(IRow* row) {
+  if (caches_.empty() || !caches_.front()) return E_UNEXPECTED;
+  return caches_.front()->CacheRow(row);
 }
 
 HRESULT ObjectPool::Remove(IRow* row) {
@@ -25,6 +70,27 @@ HRESULT ObjectPool::Remove(IRow* row) {
   return S_FALSE;
 }
 
+HRESULT ObjectPool::Find(int64_t oid, IObjectCache* skip, IRow** row) const {
+  RETURN_IF_FAILED(ClearOut(row));
+  for (const IObjectCachePtr& cache : caches_) {
+    if (!cache || (skip && IsSameObject(cache, skip))) continue;
+    if (cache->FindRow(oid, row) == S_OK) return S_OK;
+  }
+  return S_FALSE;
+}
+
+HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache** set) {
+  return pool_->CreateObjectSet(set);
+}
+
+HRESULT FdbClass::MergeObjectSetIntoObjectPool(IObjectCache* set) {
+  return pool_->MergeObjectSet(set);
+}
+
+HRESULT FdbClass::AddToObjectPool(IRow* row) { return pool_->Add(row); }
+
+HRESULT FdbClass::RemoveFromObjectPool(IRow* row) { return pool_->Remove(row); }
+
 HRESULT FdbClass::FindInObjectPool(int64_t oid, IRow** row) {
   return pool_->Find(oid, nullptr, row);
 }
@@ -32,13 +98,5 @@ HRESULT FdbClass::FindInObjectPool(int64_t oid, IRow** row) {
 HRESULT FdbClass::FindInObjectPoolIgnoringObjectSet(IObjectCache* skip, int64_t oid, IRow** row) {
   return pool_->Find(oid, skip, row);
 }
-
-HRESULT FdbClass::RemoveFromObjectPool(IRow* row) { return pool_->Remove(row); }
-
-HRESULT FdbClass::CreateObjectSetInObjectPool(IObjectCache**) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::MergeObjectSetIntoObjectPool(IObjectCache*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AddToObjectPool(IRow*) { return NotBuiltYet(kArea); }
 
 }  // namespace morvath

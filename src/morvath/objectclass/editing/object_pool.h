@@ -4,19 +4,48 @@
 #include <vector>
 
 #include "morvath/model/editing/object_pool.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/values/id_sets.h"
 
 namespace morvath {
 
-/// The row objects that a class has handed out while it pools them.
+class FdbClass;
+
+/// The row objects that a class has handed out while it pools them, so that each id has one row.
+///
+/// The first cache is the class's own; the others are the object sets of cursors, which are merged
+/// into it. It holds no row: a dying row leaves it.
 class ObjectPool {
  public:
+  explicit ObjectPool(FdbClass& owner) : owner_(owner) {}
+
+  /// Makes the own cache, the change set and the set of the ids to insert.
+  HRESULT InitObjectPool();
+  void ReleaseObjectPool();
+  HRESULT ResetObjectPool();
+  /// Drops the entries of merged sets. S_FALSE while the class does not pool.
+  HRESULT GarbageCollectObjectPool();
+
+  /// A further cache, for the rows of one cursor; null while the class does not pool.
+  HRESULT CreateObjectSet(IObjectCache** set);
+  /// S_FALSE for the own cache or an empty pool, E_FAIL for a set that is not in the pool.
+  HRESULT MergeObjectSet(IObjectCache* set);
+  HRESULT Add(IRow* row);
+  /// S_FALSE when no cache had the row.
+  HRESULT Remove(IRow* row);
   /// S_FALSE and null when no cache other than `skip` has the row.
   HRESULT Find(int64_t oid, IObjectCache* skip, IRow** row) const;
-  /// S_FALSE when no cache has the row.
-  HRESULT Remove(IRow* row);
+
+  /// Rows that were told to their related objects in this session, by id. Holds them.
+  IIndexedObjectSet* ChangeSet() const { return changeSet_; }
+  /// The ids of those rows that are to be inserted rather than updated.
+  IFIDSet* NewRowIds() const { return newRowIds_; }
 
  private:
-  std::vector<IObjectCachePtr> caches_;  // the class's own first; null once merged into that
+  FdbClass& owner_;
+  std::vector<IObjectCachePtr> caches_;
+  IIndexedObjectSetPtr changeSet_;
+  IFIDSetPtr newRowIds_;
 };
 
 }  // namespace morvath

@@ -1,22 +1,265 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/row_events.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"pending changes";
+using Ids = std::unordered_set<int64_t>;
+
+int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
+
+bool IsEditedOrUpdated(const FdbClass& table) {
+  return table.EditState().beingEdited || table.EditState().beingUpdated;
+}
 
 }  // namespace
 
-HRESULT PendingChanges::FlushChanges() {
-  const ClassEditState& state = owner_.EditState();
-  if (!state.beingEdited && !state.beingUpdated) return S_FALSE;
-  return NotBuiltYet(kArea);
+// ---- Queuing
+
+bool PendingChanges::SpatialCacheIsFull() const {
+  const IClassFeatureCachePtr& cache = owner_.SpatialCache().features;
+  return cache && FlagOf(cache, &IClassFeatureCache::get_IsFull);
 }
 
-HRESULT FdbClass::RemoveFromDeletedList(int64_t) { return NotBuiltYet(kArea); }
+HRESULT PendingChanges::FeedSpatialCache(List list, IRow* row) const {
+  const IFeaturePtr feature(row);
+  if (!feature) return S_OK;
+  IClassFeatureCache& cache = *owner_.SpatialCache().features;
+  return list == kDeleted ? cache.DeleteFeature(feature) : cache.UpdateFeature(feature);
+}
+
+void PendingChanges::Append(List list, IRow* row) {
+  Queue& queue = lists_[list];
+  if (list == kDeleted) queue.places.emplace(IdOf(row), queue.rows.size());
+  queue.rows.emplace_back(row);
+  ++queue.live;
+}
+
+HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
+  if (!row) return E_POINTER;
+  Append(list, row);
+  if (cacheIsFull) FeedSpatialCache(list, row);  // the cache only mirrors what is pending
+  return S_OK;
+}
+
+HRESULT PendingChanges::AddInternal(List list, IRow* row) {
+  return AddInternal(list, row, SpatialCacheIsFull());
+}
+
+HRESULT PendingChanges::AutoFlush(List list) {
+  if (Count(list) < kBatchRows) return S_OK;
+  const HRESULT flushed = FlushChanges();
+  owner_.Pool().GarbageCollectObjectPool();
+  return flushed;
+}
+
+HRESULT PendingChanges::Add(List list, IRow* row) {
+  RETURN_IF_FAILED(AddInternal(list, row));
+  return AutoFlush(list);
+}
+
+HRESULT PendingChanges::Add(List list, ISet* rows) {
+  if (!rows) return E_POINTER;
+  const bool cacheIsFull = SpatialCacheIsFull();
+  RETURN_IF_FAILED(
+      ForEachMember<IRow>(rows, [&](IRow* row) { return AddInternal(list, row, cacheIsFull); }));
+  return AutoFlush(list);
+}
+
+HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
+  Queue& queue = lists_[kDeleted];
+  const auto [first, last] = queue.places.equal_range(oid);
+  if (first == last) return S_FALSE;
+  const auto place = std::min_element(
+      first, last, [](const auto& a, const auto& b) { return a.second < b.second; });
+  const IRowPtr row = std::exchange(queue.rows[place->second], nullptr);
+  queue.places.erase(place);
+  --queue.live;
+  if (const IRowBufferStatePtr state{row}) state->put_NeedsStore(VARIANT_TRUE);
+  return S_OK;
+}
+
+PendingChanges::Mark PendingChanges::Now() const {
+  Mark mark{};
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    mark.generation[list] = lists_[list].generation;
+    mark.end[list] = lists_[list].rows.size();
+  }
+  return mark;
+}
+
+void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
+  for (size_t list = 0; list < lists_.size(); ++list) {
+    Queue& queue = lists_[list];
+    if (from.generation[list] != queue.generation || to.generation[list] != queue.generation) {
+      continue;  // written meanwhile, or moved: nothing of it is pending as it was
+    }
+    for (size_t place = from.end[list]; place < to.end[list]; ++place) {
+      IRowPtr row = std::exchange(queue.rows[place], nullptr);
+      if (!row) continue;
+      --queue.live;
+      if (list != kDeleted) continue;
+      const auto [first, last] = queue.places.equal_range(IdOf(row));
+      const auto entry =
+          std::find_if(first, last, [&](const auto& e) { return e.second == place; });
+      if (entry != last) queue.places.erase(entry);
+    }
+  }
+}
+
+// ---- Writing
+
+std::vector<IRowPtr> PendingChanges::Detach(List list) {
+  Queue& queue = lists_[list];
+  std::vector<IRowPtr> rows = std::exchange(queue.rows, {});
+  if (queue.live != rows.size()) std::erase(rows, nullptr);
+  queue.live = 0;
+  queue.places.clear();
+  ++queue.generation;
+  return rows;
+}
+
+void PendingChanges::Rebuild(List list, std::vector<IRowPtr> rows) {
+  Queue& queue = lists_[list];
+  queue.rows = std::move(rows);
+  queue.live = queue.rows.size();
+  queue.places.clear();
+  if (list == kDeleted) {
+    for (size_t place = 0; place < queue.rows.size(); ++place) {
+      queue.places.emplace(IdOf(queue.rows[place]), place);
+    }
+  }
+  ++queue.generation;
+}
+
+void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
+  std::vector<IRowPtr> since = Detach(list);
+  rows.insert(rows.end(), std::make_move_iterator(since.begin()),
+              std::make_move_iterator(since.end()));
+  Rebuild(list, std::move(rows));
+}
+
+void PendingChanges::EliminateDups(List list, std::unordered_map<int64_t, IRow*>& ids) {
+  std::vector<IRowPtr> rows = Detach(list);
+  std::vector<IRowPtr> kept;
+  kept.reserve(rows.size());
+  for (IRowPtr& row : rows) {
+    if (ids.try_emplace(IdOf(row), row.Get()).second) kept.push_back(std::move(row));
+  }
+  Rebuild(list, std::move(kept));
+}
+
+void PendingChanges::DropIds(List list, const std::unordered_map<int64_t, IRow*>& ids) {
+  std::vector<IRowPtr> rows = Detach(list);
+  std::erase_if(rows, [&](const IRowPtr& row) { return ids.contains(IdOf(row)); });
+  Rebuild(list, std::move(rows));
+}
+
+void PendingChanges::ReduceChanges() {
+  std::unordered_map<int64_t, IRow*> deleted, changed, created;
+  EliminateDups(kDeleted, deleted);
+  EliminateDups(kChanged, changed);
+  EliminateDups(kNew, created);
+  if (deleted.empty() && created.empty()) return;
+
+  // A changed row that is deleted is only deleted; one that is new is inserted as it now is.
+  std::unordered_map<int64_t, IRow*> superseded = deleted;
+  superseded.insert(created.begin(), created.end());
+  DropIds(kChanged, superseded);
+  if (deleted.empty() || created.empty()) return;
+
+  // Made and deleted before storage saw it: neither is written.
+  DropIds(kNew, deleted);
+  DropIds(kDeleted, created);
+}
+
+HRESULT PendingChanges::ProcessReentrantChanges() {
+  if (!IsEditedOrUpdated(owner_)) return S_FALSE;
+  IIndexedObjectSet* changeSet = owner_.Pool().ChangeSet();
+  if (!changeSet) return S_OK;
+  IEnumIndexedObjectPtr entries;
+  RETURN_IF_FAILED(changeSet->get_Entries(&entries));
+  IFIDSet* newIds = owner_.Pool().NewRowIds();
+  for (;;) {
+    int64_t oid = -1;
+    IUnknownPtr entry;
+    const HRESULT next = entries->Next(&oid, &entry);
+    if (next != S_OK) return FAILED(next) ? next : S_OK;
+    const IRowPtr row(entry);
+    if (!FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges)) continue;
+    VARIANT_BOOL isNew = VARIANT_FALSE;
+    if (newIds) newIds->Find(oid, &isNew);
+    if (isNew) {
+      RETURN_IF_FAILED(AddToNewListInternal(row));
+      newIds->Delete(oid);
+    } else {
+      RETURN_IF_FAILED(AddToChangedListInternal(row));
+    }
+  }
+}
+
+void PendingChanges::NotifyBeforeAccess() {
+  RelayToSinks<IInternalRowEvents>(owner_, [&](IInternalRowEvents& sink) {
+    sink.OnBeforeAccess(&owner_);
+    return S_OK;
+  });
+}
+
+HRESULT PendingChanges::WriteBatches() {
+  for (const List list : {kChanged, kNew, kDeleted}) {
+    if (Count(list) == 0) continue;
+    std::vector<IRowPtr> batch = Detach(list);
+    // A writer that inserts takes off the batch the rows that it did insert, even when it fails.
+    const HRESULT written =
+        list == kNew ? owner_.InsertArray(batch) : owner_.UpdateArray(batch, list == kDeleted);
+    if (FAILED(written)) {
+      PutBack(list, std::move(batch));
+      return written;
+    }
+    flushed_ = true;
+  }
+  return S_OK;
+}
+
+HRESULT PendingChanges::FlushChanges() {
+  if (!IsEditedOrUpdated(owner_)) return S_FALSE;
+  const bool outermost = !std::exchange(flushing_, true);
+  if (outermost) NotifyBeforeAccess();
+
+  HRESULT result = ProcessReentrantChanges();
+  // What listeners and batch writers queue meanwhile is written before the outermost flush ends.
+  while (SUCCEEDED(result) && !IsEmpty()) {
+    ReduceChanges();
+    result = WriteBatches();
+    if (!outermost) break;
+  }
+  flushing_ = !outermost;
+  return FAILED(result) ? result : S_OK;
+}
+
+HRESULT PendingChanges::DiscardChanges() {
+  for (const List list : {kNew, kChanged, kDeleted}) Detach(list);
+  return S_OK;
+}
+
+// ---- The class's own operations
+
+HRESULT FdbClass::RemoveFromDeletedList(int64_t oid) {
+  return pending_->RemoveFromDeletedList(oid);
+}
 
 }  // namespace morvath

@@ -1,24 +1,113 @@
 #pragma once
 
-#include "morvath/platform/com/interface.h"
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "morvath/model/rows/row.h"
+#include "morvath/model/values/collections.h"
 
 namespace morvath {
 
 class FdbClass;
 
 /// Rows created, changed or deleted in an edit session or in update mode that storage has not
-/// seen yet.
+/// seen yet. Each list holds a reference to each of its rows.
 class PendingChanges {
  public:
-  explicit PendingChanges(FdbClass& owner) : owner_(owner) {}
+  enum List : uint8_t { kNew, kChanged, kDeleted };
+  /// A list that reaches this many rows is written at once.
+  static constexpr size_t kBatchRows = 10'000;
 
-  /// Writes the pending rows. S_FALSE unless the class is being edited or updated.
+  /// Where the lists stood at a moment, so that what was queued after it can be told apart.
+  struct Mark {
+    std::array<uint64_t, 3> generation;
+    std::array<size_t, 3> end;
+  };
+
+  explicit PendingChanges(FdbClass& owner) : owner_(owner) {}
+  PendingChanges(const PendingChanges&) = delete;
+  PendingChanges& operator=(const PendingChanges&) = delete;
+  ~PendingChanges() { DiscardChanges(); }
+
+  /// Queues a row without flushing. A feature goes into a full spatial cache at once.
+  HRESULT AddToNewListInternal(IRow* row) { return AddInternal(kNew, row); }
+  HRESULT AddToChangedListInternal(IRow* row) { return AddInternal(kChanged, row); }
+  HRESULT AddToDeletedListInternal(IRow* row) { return AddInternal(kDeleted, row); }
+  /// The same, and then a flush when the list has reached kBatchRows.
+  HRESULT AddToNewList(IRow* row) { return Add(kNew, row); }
+  HRESULT AddToChangedList(IRow* row) { return Add(kChanged, row); }
+  HRESULT AddToDeletedList(IRow* row) { return Add(kDeleted, row); }
+  /// Queues every row of the set, and then flushes once when the list is long enough.
+  HRESULT AddToChangedList(ISet* rows) { return Add(kChanged, rows); }
+  HRESULT AddToDeletedList(ISet* rows) { return Add(kDeleted, rows); }
+  HRESULT AutoFlushNewList() { return AutoFlush(kNew); }
+  HRESULT AutoFlushChangedList() { return AutoFlush(kChanged); }
+  HRESULT AutoFlushDeletedList() { return AutoFlush(kDeleted); }
+
+  /// Takes the first deleted row of the id back, to be stored. S_FALSE when none is pending.
+  HRESULT RemoveFromDeletedList(int64_t oid);
+
+  /// Writes the changed rows, then the new, then the deleted, and then whatever a listener or a
+  /// batch writer queued meanwhile. Each list is taken off before it is written, so a flush inside
+  /// a flush writes only what was queued since. On failure the rows not yet written stay pending,
+  /// so the call can be repeated. S_FALSE unless the class is being edited or updated.
   HRESULT FlushChanges();
+  /// Drops every pending row unwritten.
+  HRESULT DiscardChanges();
+
+  Mark Now() const;
+  /// Takes off the lists the rows queued between two marks, where no flush came between.
+  void TakeBack(const Mark& from, const Mark& to);
+
+  size_t Count(List list) const { return lists_[list].live; }
+  bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }
   bool IsBeingFlushed() const { return flushing_; }
+  /// Whether a flush has written rows since the flag was last cleared.
+  bool HasFlushed() const { return flushed_; }
+  void ClearFlushed() { flushed_ = false; }
 
  private:
+  /// One list. An entry taken off early is left null, so that the others keep their places.
+  struct Queue {
+    std::vector<IRowPtr> rows;
+    size_t live = 0;
+    /// Changes whenever entries move.
+    uint64_t generation = 0;
+    /// Places by id; kept for the deleted list only, which is searched by id.
+    std::unordered_multimap<int64_t, size_t> places;
+  };
+
+  HRESULT AddInternal(List list, IRow* row, bool cacheIsFull);
+  HRESULT AddInternal(List list, IRow* row);
+  HRESULT Add(List list, IRow* row);
+  HRESULT Add(List list, ISet* rows);
+  HRESULT AutoFlush(List list);
+  void Append(List list, IRow* row);
+  HRESULT FeedSpatialCache(List list, IRow* row) const;
+  bool SpatialCacheIsFull() const;
+
+  void NotifyBeforeAccess();
+  HRESULT ProcessReentrantChanges();
+  /// Removes the rows whose writes are made needless by others of the same id.
+  void ReduceChanges();
+  /// Keeps the first row of each id and fills `ids` with the ids.
+  void EliminateDups(List list, std::unordered_map<int64_t, IRow*>& ids);
+  void DropIds(List list, const std::unordered_map<int64_t, IRow*>& ids);
+  /// Takes the list's rows off it, in their order, leaving it empty.
+  std::vector<IRowPtr> Detach(List list);
+  /// Puts rows that were not written back in front of those queued since.
+  void PutBack(List list, std::vector<IRowPtr> rows);
+  HRESULT WriteBatches();
+  void Rebuild(List list, std::vector<IRowPtr> rows);
+
   FdbClass& owner_;
+  std::array<Queue, 3> lists_;
   bool flushing_ = false;
+  bool flushed_ = false;
 };
 
 }  // namespace morvath

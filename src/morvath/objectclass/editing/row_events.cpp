@@ -5,7 +5,7 @@
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/rules/validation_status.h"
 
 namespace morvath {
 namespace {
@@ -26,7 +26,7 @@ HRESULT PrepareOrCheckWrite(FdbClass& table, qeltDataChangePhaseEnum phase, IRow
   }
   if (phase != qeltDataChangeAfter || !runsRules) return S_OK;
   RETURN_IF_FAILED(RunRules(table, row, event, qeltARTConstraint));
-  return NotBuiltYet(u"validation status of rows");
+  return AttributeRuleUtil::UpdateValidationStatusOfRow(row);
 }
 
 template <class Fire>

@@ -130,7 +130,10 @@ HRESULT FdbClass::CreateRowBasic(IRow** row) {
   ICursorPtr cursor;
   RETURN_IF_FAILED(InsertBasic(VARIANT_FALSE, &cursor));
   Variant id;
-  RETURN_IF_FAILED(cursor->InsertRow(buffer, &id));
+  editState_->insertingBlankRow = true;
+  const HRESULT inserted = cursor->InsertRow(buffer, &id);
+  editState_->insertingBlankRow = false;
+  RETURN_IF_FAILED(inserted);
   if (fields_->oid.Exists()) {
     const IRowBufferImplPtr values(buffer);
     RETURN_IF_FAILED(values ? values->put_InternalObjectID(id.AsInt64()) : E_NOINTERFACE);

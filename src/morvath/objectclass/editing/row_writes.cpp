@@ -4,13 +4,14 @@
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -26,22 +27,33 @@ Route RouteOfWrites(FdbClass& table) {
 /// Sends one row or a set on its way, by the operation that each destination has for it.
 template <class Rows>
 HRESULT Send(FdbClass& table, Rows* rows, HRESULT (ITableWrite::*toSession)(Rows*),
-             HRESULT (ITableImpl::*toStorage)(Rows*)) {
-  const Route route = RouteOfWrites(table);
-  if (route == Route::kSession) return (*table.EditState().sessionWriter.*toSession)(rows);
-  if (route == Route::kPending) return NotBuiltYet(u"pending changes");
+             HRESULT (PendingChanges::*toPending)(Rows*), HRESULT (ITableImpl::*toStorage)(Rows*)) {
+  switch (RouteOfWrites(table)) {
+    case Route::kSession:
+      return (*table.EditState().sessionWriter.*toSession)(rows);
+    case Route::kPending:
+      return (table.Pending().*toPending)(rows);
+    case Route::kStorage:
+      break;
+  }
   return (table.*toStorage)(rows);
 }
 
+/// The refusals, the events and the write between them. When the after event of a store refuses,
+/// the rows that the write queued are taken back, so that no later flush stores them.
 template <class Rows>
 HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
                            HRESULT (*fire)(FdbClass&, qeltDataChangePhaseEnum, Rows*),
-                           HRESULT (FdbClass::*write)(Rows*)) {
+                           HRESULT (FdbClass::*write)(Rows*), bool takesBack) {
   RETURN_IF_FAILED(table.CheckEditState());
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
+  const PendingChanges::Mark before = table.Pending().Now();
   RETURN_IF_FAILED((table.*write)(rows));
-  return fire(table, qeltDataChangeAfter, rows);
+  const PendingChanges::Mark written = table.Pending().Now();
+  const HRESULT after = fire(table, qeltDataChangeAfter, rows);
+  if (FAILED(after) && takesBack) table.Pending().TakeBack(before, written);
+  return after;
 }
 
 HRESULT PrimeEditorTracking(FdbClass& table) {
@@ -67,22 +79,22 @@ HRESULT FdbClass::CheckEditState() {
 
 HRESULT FdbClass::WriteRow(IRow* row) {
   const RowWriteScope write(row);
-  return WriteBetweenEvents(*this, row, FireOnUpdateEvent, &FdbClass::WriteRowEx);
+  return WriteBetweenEvents(*this, row, FireOnUpdateEvent, &FdbClass::WriteRowEx, true);
 }
 
 HRESULT FdbClass::WriteRows(ISet* rows) {
   const RowSetWriteScope write(rows);
-  return WriteBetweenEvents(*this, rows, FireOnUpdateEvents, &FdbClass::WriteRowsEx);
+  return WriteBetweenEvents(*this, rows, FireOnUpdateEvents, &FdbClass::WriteRowsEx, true);
 }
 
 HRESULT FdbClass::RemoveRow(IRow* row) {
   const RowWriteScope write(row);
-  return WriteBetweenEvents(*this, row, FireOnDeleteEvent, &FdbClass::RemoveRowEx);
+  return WriteBetweenEvents(*this, row, FireOnDeleteEvent, &FdbClass::RemoveRowEx, false);
 }
 
 HRESULT FdbClass::RemoveRows(ISet* rows) {
   const RowSetWriteScope write(rows);
-  return WriteBetweenEvents(*this, rows, FireOnDeleteEvents, &FdbClass::RemoveRowsEx);
+  return WriteBetweenEvents(*this, rows, FireOnDeleteEvents, &FdbClass::RemoveRowsEx, false);
 }
 
 HRESULT FdbClass::WriteFeature(IFeature* feature) { return WriteRow(feature); }
@@ -94,10 +106,15 @@ HRESULT FdbClass::RemoveFeature(IFeature* feature) { return RemoveRow(feature); 
 HRESULT FdbClass::RemoveFeatures(ISet* features) { return RemoveRows(features); }
 
 HRESULT FdbClass::WriteRowEx(IRow* row) {
-  if (!row) return E_POINTER;
   RETURN_IF_FAILED(PrimeEditorTracking(*this));
+  return WriteExistingRow(row);
+}
+
+HRESULT FdbClass::WriteExistingRow(IRow* row) {
+  if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  const HRESULT written = Send(*this, row, &ITableWrite::WriteRow, &ITableImpl::WriteRowBasic);
+  const HRESULT written = Send(*this, row, &ITableWrite::WriteRow,
+                               &PendingChanges::AddToChangedList, &ITableImpl::WriteRowBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(row);
   return written;
 }
@@ -106,7 +123,8 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(PrimeEditorTracking(*this));
-  const HRESULT written = Send(*this, rows, &ITableWrite::WriteRows, &ITableImpl::WriteRowsBasic);
+  const HRESULT written = Send(*this, rows, &ITableWrite::WriteRows,
+                               &PendingChanges::AddToChangedList, &ITableImpl::WriteRowsBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(rows);
   return written;
 }
@@ -114,14 +132,30 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
 HRESULT FdbClass::RemoveRowEx(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return Send(*this, row, &ITableWrite::RemoveRow, &ITableImpl::RemoveRowBasic);
+  return Send(*this, row, &ITableWrite::RemoveRow, &PendingChanges::AddToDeletedList,
+              &ITableImpl::RemoveRowBasic);
 }
 
 HRESULT FdbClass::RemoveRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return Send(*this, rows, &ITableWrite::RemoveRows, &ITableImpl::RemoveRowsBasic);
+  return Send(*this, rows, &ITableWrite::RemoveRows, &PendingChanges::AddToDeletedList,
+              &ITableImpl::RemoveRowsBasic);
+}
+
+HRESULT FdbClass::WriteNewRowNeedsCreation(IRow* row) {
+  if (!row) return E_POINTER;
+  RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
+  RETURN_IF_FAILED(pending_->AddToNewListInternal(row));
+  HRESULT flushed = S_OK;
+  if (pending_->Count(PendingChanges::kNew) >= PendingChanges::kBatchRows) {
+    flushed = pending_->FlushChanges();
+    pool_->GarbageCollectObjectPool();
+    if (FAILED(flushed)) return flushed;
+  }
+  spatial_->ExpandExtent(row);
+  return flushed;
 }
 
 HRESULT FdbClass::EmptyErrorLog() { return E_NOTIMPL; }

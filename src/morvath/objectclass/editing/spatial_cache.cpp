@@ -1,34 +1,140 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/opening/class_metadata.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/sql/parser/sql_parse.h"
+#include "morvath/sql/tree/roots.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"spatial cache of a class";
+int32_t FieldNamed(FdbClass& table, TextView name) {
+  int32_t index = -1;
+  if (SUCCEEDED(table.FindField(name, &index)) && index >= 0) return index;
+  index = -1;
+  table.FindFieldIgnoringQualification(name, &index);
+  return index;
+}
 
 }  // namespace
+
+bool IsPureSpatialQuery(IQueryFilter* filter) {
+  const ISpatialFilterPtr spatial(filter);
+  return spatial && ObjectOf(spatial, &ISpatialFilter::get_Geometry) &&
+         TextOf(spatial, &IQueryFilter::get_WhereClause).empty();
+}
+
+bool PermissibleSpatialCacheQuery(FdbClass& table, IQueryFilter* filter) {
+  const ISpatialFilterPtr spatial(filter);
+  if (!spatial || !ObjectOf(spatial, &ISpatialFilter::get_Geometry)) return false;
+  if (IsPureSpatialQuery(filter)) return true;
+
+  std::unique_ptr<SqlNodeWhere> where;
+  if (SqlParse().ParseWhereClause(TextOf(spatial, &IQueryFilter::get_WhereClause), where) !=
+          eSuccess ||
+      !where || !where->symbolTable) {
+    return false;
+  }
+  IFieldsPtr fields;
+  if (FAILED(table.get_Fields(&fields))) return false;
+  SqlSymbolTable& symbols = *where->symbolTable;
+  for (int32_t column = 0; column < symbols.GetColumnCount(); ++column) {
+    const SqlNodeColumn& named = *symbols.ColumnAt(column);
+    const String text =
+        named.qualifier.empty() ? named.name : String(named.qualifier + u"." + named.name);
+    const int32_t index = FieldNamed(table, text);
+    IFieldPtr field;
+    if (index < 0 || !fields || FAILED(fields->get_Field(index, &field)) || !field) return false;
+    symbols.SetColumnType(column, TypeOf(field), ValueOf(field, &IField::get_Length));
+  }
+  return where->SemanticCheck() == eSuccess;
+}
+
+bool CanSearchSpatialCache(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL* pureSpatial) {
+  *pureSpatial = VARIANT_FALSE;
+  const ClassSpatialCache& cache = table.SpatialCache();
+  if (!cache.features || !cache.active || !table.IsVornAst()) return false;
+  if (!PermissibleSpatialCacheQuery(table, filter)) return false;
+  if (!FlagOf(cache.features, &IClassFeatureCache::get_IsFull)) return false;
+  VARIANT_BOOL covered = VARIANT_FALSE;
+  if (FAILED(cache.features->CoversFilter(ISpatialFilterPtr(filter), &covered)) || !covered) {
+    return false;
+  }
+  *pureSpatial = ToVariantBool(IsPureSpatialQuery(filter));
+  return true;
+}
+
+HRESULT FdbClass::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
+  ClassSpatialCache& cache = *spatialCache_;
+  if (!cache.features && identity_.isFeatureClass && !metadata_->isRasterDataset) {
+    const auto made = CreateObject<IClassFeatureCache>(kClassFeatureCacheClass);
+    if (made && SUCCEEDED(made->Initialize(this))) cache.features = made;
+  }
+  if (!cache.features) return S_FALSE;
+  RETURN_IF_FAILED(cache.features->Clear());
+  RETURN_IF_FAILED(cache.features->put_FillExtent(extent));
+  cache.active = true;
+  if (const HRESULT filled = cache.features->Fill(trackCancel); FAILED(filled)) {
+    cache.active = false;
+    return filled;
+  }
+  return S_OK;
+}
+
+HRESULT FdbClass::EmptyCache() {
+  ClassSpatialCache& cache = *spatialCache_;
+  if (!cache.features) return S_FALSE;
+  RETURN_IF_FAILED(cache.features->Clear());
+  pool_->GarbageCollectObjectPool();
+  cache.active = false;
+  return S_OK;
+}
+
+HRESULT FdbClass::SuspendCache() {
+  if (!spatialCache_->features) return S_FALSE;
+  spatialCache_->active = false;
+  return S_OK;
+}
+
+HRESULT FdbClass::ResumeCache() {
+  if (!spatialCache_->features) return S_FALSE;
+  spatialCache_->active = true;
+  return S_OK;
+}
 
 HRESULT FdbClass::get_CacheIsFull(VARIANT_BOOL* full) {
   RETURN_IF_FAILED(ClearOut(full));
   return spatialCache_->features ? spatialCache_->features->get_IsFull(full) : S_OK;
 }
 
-HRESULT FdbClass::FillCache(IEnvelope*, ITrackCancel*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::AddNewRowsToCache(const VARIANT& oids) {
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(GetRows(oids, VARIANT_FALSE, &cursor));
+  return ForEachRow(cursor, [&](IRow* row) { return AddFeature(IFeaturePtr(row)); });
+}
 
-HRESULT FdbClass::EmptyCache() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::AddFeature(IFeature* feature) {
+  return spatialCache_->features ? spatialCache_->features->AddFeature(feature) : S_FALSE;
+}
 
-HRESULT FdbClass::SuspendCache() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::UpdateFeature(IFeature* feature) {
+  return spatialCache_->features ? spatialCache_->features->UpdateFeature(feature) : S_FALSE;
+}
 
-HRESULT FdbClass::ResumeCache() { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AddNewRowsToCache(const VARIANT&) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::AddFeature(IFeature*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::UpdateFeature(IFeature*) { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::DeleteFeature(IFeature*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::DeleteFeature(IFeature* feature) {
+  return spatialCache_->features ? spatialCache_->features->DeleteFeature(feature) : S_FALSE;
+}
 
 }  // namespace morvath

@@ -1,13 +1,24 @@
 #pragma once
 
 #include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/queries/query_filter.h"
 
 namespace morvath {
 
-/// The features of one extent, kept in memory.
+class FdbClass;
+
+/// The features of one extent, kept by an outside cache that the class fills and then asks instead
+/// of storage.
 struct ClassSpatialCache {
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;
 };
+
+/// Whether the class's cache can answer the filter now; `pureSpatial` then tells that the filter
+/// has a geometry and no where clause.
+bool CanSearchSpatialCache(FdbClass& table, IQueryFilter* filter, VARIANT_BOOL* pureSpatial);
+/// Whether the cache could answer the filter with the class's own fields.
+bool PermissibleSpatialCacheQuery(FdbClass& table, IQueryFilter* filter);
+bool IsPureSpatialQuery(IQueryFilter* filter);
 
 }  // namespace morvath

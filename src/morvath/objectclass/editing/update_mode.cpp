@@ -1,22 +1,43 @@
+// Update mode: rows are pooled and their writes kept pending, outside an edit session.
+
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath {
-namespace {
 
-constexpr TextView kArea = u"update mode";
-
-}  // namespace
+HRESULT FdbClass::StartUpdating() {
+  editState_->beingUpdated = true;
+  return pool_->ResetObjectPool();
+}
 
 HRESULT FdbClass::IsBeingUpdated(VARIANT_BOOL* updating) {
   return Answer(updating, editState_->beingUpdated);
 }
 
-HRESULT FdbClass::StartUpdating() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FlushUpdates() {
+  RETURN_IF_FAILED(pending_->FlushChanges());
+  pool_->GarbageCollectObjectPool();
+  return S_OK;
+}
 
-HRESULT FdbClass::FlushUpdates() { return NotBuiltYet(kArea); }
-
-HRESULT FdbClass::StopUpdating() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StopUpdating() {
+  const HRESULT flushed = ITableUpdatePtr(this)->FlushUpdates();
+  if (FAILED(flushed)) {
+    // What could not be written is dropped; the failure says so.
+    if (spatialCache_->features) spatialCache_->features->Clear();
+    spatialCache_->active = false;
+    pool_->ResetObjectPool();
+    pending_->DiscardChanges();
+  } else {
+    SetErrorInfo(0, nullptr);
+    pool_->ResetObjectPool();
+  }
+  editState_->beingUpdated = false;
+  return FAILED(flushed) ? flushed : S_OK;
+}
 
 }  // namespace morvath

@@ -42,6 +42,13 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
 
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
+  RETURN_IF_FAILED(CheckValid());
+  if (Events()) {
+    const int32_t idField = shape_.indexes.oid;
+    Variant given;
+    if (keepIdentity && idField >= 0) buffer->get_Value(idField, &given);
+    RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, given.AsInt64(-1)));
+  }
   RETURN_IF_FAILED(values_.Read(*buffer, [](int32_t) { return true; }));
   if (const int32_t idColumn = writer_->Table().idColumn; idColumn >= 0) {
     Variant& givenId = values_.Values()[idColumn];
@@ -51,7 +58,8 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     }
   }
   if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
-  return Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); });
+  RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
+  return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
 }
 
 HRESULT InsertCursor::InsertRow(IRowBuffer* buffer, VARIANT* id) {

@@ -10,8 +10,7 @@ namespace morvath::sqlite {
 
 /// Inserts rows. With buffering, and outside a transaction, they are committed together by Flush or
 /// when the cursor is released; only Flush can tell that this failed.
-class InsertCursor final
-    : public Implements<SqliteCursor, ICursorInternal, ICursorPreservingInsert> {
+class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInsert> {
  public:
   InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
                std::unique_ptr<RowWriter> writer);
@@ -21,7 +20,6 @@ class InsertCursor final
   HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
   HRESULT InsertRowWithOID(IRowBuffer* buffer) override;
   HRESULT InsertRowPreservingIdentity(IRowBuffer* buffer) override;
-  HRESULT Prepare() override { return S_OK; }
 
  private:
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);

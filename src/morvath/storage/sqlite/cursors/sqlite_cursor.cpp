@@ -3,11 +3,38 @@
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
 namespace morvath::sqlite {
+
+SqliteCursor::SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
+    : shape_(std::move(shape)), workspace_(&workspace) {
+  if (!shape_.owner) return;
+  events_ = shape_.owner;
+  registered_ = SUCCEEDED(shape_.owner->AddCursor(this));
+}
+
+void SqliteCursor::FinalRelease() {
+  Flush();
+  if (registered_) shape_.owner->RemoveCursor(this);
+}
+
+HRESULT SqliteCursor::put_ValidationState(qeltCursorValidationState state) {
+  validity_ = state;
+  return S_OK;
+}
+
+HRESULT SqliteCursor::CheckValid() const {
+  if (validity_ == qeltCursorValid) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId,
+                                 u"The edit operation in which the cursor was opened has ended.");
+}
+
+HRESULT SqliteCursor::InsertRowWithOID(IRowBuffer*) { return RefuseOperation(); }
 
 HRESULT SqliteCursor::RefuseOperation() {
   return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId);
@@ -45,10 +72,25 @@ HRESULT SqliteCursor::Flush() {
 HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   const HRESULT result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
-  if (result == S_OK) return Answer(row, row_);
+  if (result == S_OK) {
+    if (!recycling_ && shape_.whole && shape_.owner && shape_.owner->ObjectPoolingEnabled()) Pool();
+    return Answer(row, row_);
+  }
   state_.Reset();
   row_.Reset();
   return result;
+}
+
+void ReadCursor::Pool() {
+  const int64_t oid = ValueOf(row_, &IRow::get_OID, -1);
+  if (oid < 0) return;
+  IRowPtr pooled;
+  if (shape_.owner->FindInObjectPool(oid, &pooled) == S_OK && pooled) {
+    row_ = std::move(pooled);
+    state_.Reset();
+    return;
+  }
+  shape_.owner->AddToObjectPool(row_);
 }
 
 HRESULT ReadCursor::MakeRow() {

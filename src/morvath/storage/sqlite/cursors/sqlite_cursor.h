@@ -7,10 +7,16 @@
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/notifications.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/storage/sqlite/engine/result_reader.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+
+namespace morvath {
+class FdbClass;
+}
 
 namespace morvath::sqlite {
 
@@ -21,10 +27,17 @@ struct RowShape {
   ITablePtr table;
   IFieldsPtr fields;
   RowFieldIndexes indexes;
+  /// The class behind `table`, which `table` keeps alive; null for a query.
+  FdbClass* owner = nullptr;
+  /// Whether the rows carry every field, as rows that the class's pool holds must.
+  bool whole = false;
 };
 
 /// The base of the module's cursors. It refuses every operation; each kind allows its own.
-class SqliteCursor : public FeatureCursorAdapter {
+///
+/// A cursor on a class registers with it while it lives, and tells it of each write, before and
+/// after, so that the class stamps the row, runs its rules and tells its listeners.
+class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
  public:
   HRESULT get_Fields(IFields** fields) override { return Answer(fields, shape_.fields); }
   HRESULT NextRow(IRow** row) override;
@@ -34,11 +47,15 @@ class SqliteCursor : public FeatureCursorAdapter {
   /// Commits the deferred writes, or tells that they were lost.
   HRESULT Flush() override;
 
- protected:
-  SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
-      : shape_(std::move(shape)), workspace_(&workspace) {}
+  HRESULT InsertRowWithOID(IRowBuffer* buffer) override;
+  HRESULT Prepare() override { return S_OK; }
+  /// Once the edit operation that it wrote in has ended, a cursor writes no more.
+  HRESULT put_ValidationState(qeltCursorValidationState state) override;
 
-  void FinalRelease() override { Flush(); }
+ protected:
+  SqliteCursor(SqliteWorkspace& workspace, RowShape shape);
+
+  void FinalRelease() override;
   bool HasFeatures() const override { return shape_.table && shape_.indexes.shape >= 0; }
 
   Database& Db() const { return workspace_->Db(); }
@@ -55,10 +72,19 @@ class SqliteCursor : public FeatureCursorAdapter {
     return FAILED(result) ? result : flushed;
   }
 
+  /// Refuses a write of a cursor that its class has invalidated.
+  HRESULT CheckValid() const;
+  /// The class's share of the events of a cursor; null for a query's cursor.
+  IInternalCursorEventsManager* Events() const { return events_; }
+
   RowShape shape_;
 
  private:
   HRESULT CheckNothingLost();
+
+  IInternalCursorEventsManager* events_ = nullptr;
+  bool registered_ = false;
+  qeltCursorValidationState validity_ = qeltCursorValid;
 
   const ComPtr<SqliteWorkspace> workspace_;
   /// Set while some of this cursor's writes may not be committed.
@@ -83,6 +109,8 @@ class ReadCursor : public SqliteCursor {
 
   ResultReader& Reader() { return reader_; }
 
+  /// While the class pools its rows, a row that it has handed out already is handed out again,
+  /// and any other goes into the pool.
   HRESULT NextRow(IRow** row) override;
 
  protected:
@@ -96,6 +124,8 @@ class ReadCursor : public SqliteCursor {
 
  private:
   HRESULT MakeRow();
+  /// Swaps the row just read for the one that the pool holds, or pools it.
+  void Pool();
 
   const bool recycling_;
   IRowBufferStatePtr state_;

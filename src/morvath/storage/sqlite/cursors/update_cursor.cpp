@@ -1,8 +1,20 @@
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 
 #include "morvath/core/values/getters.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/feature.h"
 
 namespace morvath::sqlite {
+namespace {
+
+/// The extent of a feature's shape; null for a row without one.
+IEnvelopePtr ExtentOf(IRow* row) {
+  const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+  return shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+}
+
+}  // namespace
 
 HRESULT UpdateCursor::Fill(StoredRow stored) {
   RETURN_IF_FAILED(ReadCursor::Fill(stored));
@@ -30,6 +42,9 @@ bool UpdateCursor::StandsForCurrentRow(IRow* row) const {
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   if (!currentId_) return RefuseOperation();
+  RETURN_IF_FAILED(CheckValid());
+  const int64_t id = *currentId_;
+  if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   const IRowChangeStatePtr changes(StandsForCurrentRow(row) ? row : nullptr);
   RETURN_IF_FAILED(values_.Read(*row, [&](int32_t field) {
@@ -37,14 +52,19 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     if (changes) changes->get_FieldChangeState(field, &state);
     return state != kFieldUnchanged;
   }));
-  return Write(HasMoreRows(), [&] { return writer_->Update(*currentId_, values_.Values()); });
+  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Update(id, values_.Values()); }));
+  return Events() ? Events()->FireOnCursorUpdate(row, id) : S_OK;
 }
 
 HRESULT UpdateCursor::DeleteRow() {
   if (!currentId_) return RefuseOperation();
-  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Delete(*currentId_); }));
+  RETURN_IF_FAILED(CheckValid());
+  const int64_t id = *currentId_;
+  const IEnvelopePtr extent = ExtentOf(row_);
+  if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
+  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Delete(id); }));
   currentId_.reset();
-  return S_OK;
+  return Events() ? Events()->FireOnCursorDelete(extent, id) : S_OK;
 }
 
 }  // namespace morvath::sqlite

@@ -97,7 +97,9 @@ RowShape SqliteTable::WholeRowShape() {
   return {Identity().instanceClassId,
           this,
           fields.all,
-          {fields.oid.index, fields.shape.index, fields.areaIndex, fields.lengthIndex}};
+          {fields.oid.index, fields.shape.index, fields.areaIndex, fields.lengthIndex},
+          this,
+          true};
 }
 
 RowShape SqliteTable::ShapeOf(const Request& request) {
@@ -107,6 +109,7 @@ RowShape SqliteTable::ShapeOf(const Request& request) {
   int32_t record = 0;
   for (const auto& source : request.sources) recordOfField[source.field] = record++;
   shape.fields = MakeFieldsSubset(shape.fields, std::move(recordOfField));
+  shape.whole = false;
   return shape;
 }
 

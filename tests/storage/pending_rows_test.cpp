@@ -1,0 +1,255 @@
+// The object pool and the pending lists of a table in update mode, where rows that are stored or
+// deleted wait in the lists until a flush writes them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/connections.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
+}
+
+/// Hears a class's row events, and does what a test asks of it.
+class RowListener final : public Implements<IInternalRowEvents> {
+ public:
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum, IRow*) override { return S_OK; }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow* row) override {
+    return onUpdate ? onUpdate(phase, row) : S_OK;
+  }
+  HRESULT OnBeforeAccess(ITable*) override {
+    ++accesses;
+    return onAccess ? onAccess() : S_OK;
+  }
+
+  std::function<HRESULT(qeltDataChangePhaseEnum, IRow*)> onUpdate;
+  std::function<HRESULT()> onAccess;
+  int accesses = 0;
+};
+
+/// Hears what storage's cursors write.
+class CursorListener final : public Implements<IInternalCursorEvents> {
+ public:
+  HRESULT OnCursorStart() override { return S_OK; }
+  HRESULT OnCursorEnd() override { return S_OK; }
+  HRESULT OnCursorFlush() override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
+    updates.push_back(oid);
+    return onUpdate ? onUpdate(oid) : S_OK;
+  }
+
+  std::function<HRESULT(int64_t)> onUpdate;
+  std::vector<int64_t> updates;
+};
+
+/// A listener advised for the life of the object.
+template <class Events, class Listener>
+class Advised {
+ public:
+  Advised(IUnknown* source, Listener* listener) {
+    Must(IConnectionPointContainerPtr(source)->FindConnectionPoint(Events::kId, &point_));
+    Must(point_->Advise(listener, &cookie_));
+  }
+  ~Advised() { point_->Unadvise(cookie_); }
+
+ private:
+  IConnectionPointPtr point_;
+  uint32_t cookie_ = 0;
+};
+
+class PendingRows : public testing::Test {
+ protected:
+  void SetUp() override {
+    table_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table_, {{u"Owner", owner}});
+    Must(ITableUpdatePtr(table_)->StartUpdating());
+  }
+
+  FdbClass& Class() const { return *ImplementationOf<FdbClass>(table_.Get()); }
+  PendingChanges& Pending() const { return Class().Pending(); }
+
+  IRowPtr Fetch(int64_t oid) const {
+    IRowPtr row;
+    Must(table_->GetRow(oid, &row));
+    return row;
+  }
+
+  void Rename(IRow* row, const char16_t* owner) const {
+    Must(PutValueNamed(row, u"Owner", Variant(owner)));
+    Must(row->Store());
+  }
+
+  std::string Stored() const {
+    return workspace_.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID");
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr table_;
+};
+
+TEST_F(PendingRows, HandOutOneRowObjectForEachIdWhileUpdating) {
+  const IRowPtr first = Fetch(2);
+  EXPECT_TRUE(IsSameObject(Fetch(2), first));
+
+  ICursorPtr cursor;
+  Must(table_->Search(nullptr, VARIANT_FALSE, &cursor));
+  std::vector<bool> same;
+  Must(ForEachRow(cursor, [&](IRow* row) { same.push_back(IsSameObject(row, first)); }));
+  EXPECT_EQ(same, (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(PendingRows, WriteStoredRowsOnlyWhenFlushed) {
+  const IRowPtr row = Fetch(1);
+  Rename(row, u"Dee");
+  Rename(row, u"Eve");
+  EXPECT_EQ(Pending().Count(PendingChanges::kChanged), 2u);
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_TRUE(Pending().IsEmpty());
+  EXPECT_EQ(Stored(), "1|Eve\n2|Bob\n3|Cem");
+}
+
+TEST_F(PendingRows, DeleteARowThatWasChangedAndThenDeleted) {
+  const IRowPtr row = Fetch(2);
+  Rename(row, u"Dee");
+  Must(row->Delete());
+  IRowPtr again;
+  EXPECT_EQ(table_->GetRow(2, &again), kErrorRowNotFound);
+
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n3|Cem");
+}
+
+TEST_F(PendingRows, FlushOnceAListReachesItsBatch) {
+  std::vector<IRowPtr> rows;
+  ICursorPtr cursor;
+  Must(table_->Search(nullptr, VARIANT_FALSE, &cursor));
+  Must(ForEachRow(cursor, [&](IRow* row) { rows.emplace_back(row); }));
+  const ITableWritePtr writer(table_);
+  for (size_t i = 0; i + 1 < PendingChanges::kBatchRows; ++i) {
+    Must(writer->WriteRow(rows[i % rows.size()]));
+  }
+  Must(PutValueNamed(rows[0], u"Owner", Variant(u"Dee")));
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  Must(writer->WriteRow(rows[0]));
+  EXPECT_TRUE(Pending().IsEmpty());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+}
+
+TEST_F(PendingRows, TakeBackARowWhoseAfterEventRefuses) {
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  };
+  const IRowPtr row = Fetch(3);
+  Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+  EXPECT_EQ(ITableWritePtr(table_)->WriteRow(row), E_ACCESSDENIED);
+  EXPECT_TRUE(Pending().IsEmpty());
+
+  // A set is taken back whole, while what was queued before it stays.
+  listener->onUpdate = nullptr;
+  Must(ITableWritePtr(table_)->WriteRow(Fetch(1)));
+  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  };
+  EXPECT_EQ(ITableWritePtr(table_)->WriteRows(MakeSet(std::vector{row, Fetch(2)})), E_ACCESSDENIED);
+  EXPECT_EQ(Pending().Count(PendingChanges::kChanged), 1u);
+
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {
+  const IRowPtr first = Fetch(1);
+  const IRowPtr second = Fetch(2);
+  const IRowPtr third = Fetch(3);
+  Rename(first, u"Dee");
+  Rename(third, u"Fay");
+  const auto listener = MakeObject<CursorListener>();
+  const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
+  bool stored = false;
+  listener->onUpdate = [&](int64_t oid) {
+    if (oid != 1 || std::exchange(stored, true)) return S_OK;
+    Rename(second, u"Eve");
+    // A flush inside the flush finds only what was queued since the outer one took its batch.
+    return ITableUpdatePtr(table_)->FlushUpdates();
+  };
+
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_TRUE(Pending().IsEmpty());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Eve\n3|Fay");
+  EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST_F(PendingRows, KeepWhatABatchCouldNotWrite) {
+  // Storage refuses the second new row, whose id is taken; the first is inserted all the same.
+  IRowBufferPtr fresh, clashing;
+  Must(table_->CreateRowBuffer(&fresh));
+  Must(table_->CreateRowBuffer(&clashing));
+  Must(IRowBufferImplPtr(fresh)->put_InternalObjectID(7));
+  Must(IRowBufferImplPtr(clashing)->put_InternalObjectID(3));
+  Must(PutValueNamed(fresh, u"Owner", Variant(u"New")));
+  Must(Class().WriteNewRowNeedsCreation(IRowPtr(fresh)));
+  Must(Class().WriteNewRowNeedsCreation(IRowPtr(clashing)));
+  Rename(Fetch(1), u"Dee");
+
+  EXPECT_TRUE(FAILED(ITableUpdatePtr(table_)->FlushUpdates()));
+  EXPECT_EQ(Pending().Count(PendingChanges::kNew), 1u);
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem\n7|New");
+
+  // Once the id is free the flush can be repeated, and inserts the row that was left.
+  workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 3");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|NULL\n7|New");
+}
+
+TEST_F(PendingRows, TakeADeletedRowBackToBeStored) {
+  const IRowPtr row = Fetch(2);
+  Must(row->Delete());
+  EXPECT_EQ(Class().RemoveFromDeletedList(2), S_OK);
+  EXPECT_EQ(Class().RemoveFromDeletedList(2), S_FALSE);
+  EXPECT_FALSE(FlagOf(IRowBufferStatePtr(row), &IRowBufferState::get_IsDeleted));
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+TEST_F(PendingRows, WriteTheRowsOfASetThatHoldsOtherThings) {
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  const IRowPtr first = Fetch(1);
+  const IRowPtr third = Fetch(3);
+  Must(PutValueNamed(first, u"Owner", Variant(u"Dee")));
+  Must(PutValueNamed(third, u"Owner", Variant(u"Eve")));
+  const ISetPtr set = MakeSet(std::vector<IUnknownPtr>{first, MakeSet(), third});
+  Must(ITableWritePtr(table_)->WriteRows(set));
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Eve");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -30,18 +30,6 @@ bool IsEditedOrUpdated(const FdbClass& table) {
 
 // ---- Queuing
 
-bool PendingChanges::SpatialCacheIsFull() const {
-  const IClassFeatureCachePtr& cache = owner_.SpatialCache().features;
-  return cache && FlagOf(cache, &IClassFeatureCache::get_IsFull);
-}
-
-HRESULT PendingChanges::FeedSpatialCache(List list, IRow* row) const {
-  const IFeaturePtr feature(row);
-  if (!feature) return S_OK;
-  IClassFeatureCache& cache = *owner_.SpatialCache().features;
-  return list == kDeleted ? cache.DeleteFeature(feature) : cache.UpdateFeature(feature);
-}
-
 void PendingChanges::Append(List list, IRow* row) {
   Queue& queue = lists_[list];
   if (list == kDeleted) queue.places.emplace(IdOf(row), queue.rows.size());
@@ -52,12 +40,12 @@ void PendingChanges::Append(List list, IRow* row) {
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
   Append(list, row);
-  if (cacheIsFull) FeedSpatialCache(list, row);  // the cache only mirrors what is pending
+  if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted);
   return S_OK;
 }
 
 HRESULT PendingChanges::AddInternal(List list, IRow* row) {
-  return AddInternal(list, row, SpatialCacheIsFull());
+  return AddInternal(list, row, owner_.SpatialCache().IsFull());
 }
 
 HRESULT PendingChanges::AutoFlush(List list) {
@@ -74,7 +62,7 @@ HRESULT PendingChanges::Add(List list, IRow* row) {
 
 HRESULT PendingChanges::Add(List list, ISet* rows) {
   if (!rows) return E_POINTER;
-  const bool cacheIsFull = SpatialCacheIsFull();
+  const bool cacheIsFull = owner_.SpatialCache().IsFull();
   RETURN_IF_FAILED(
       ForEachMember<IRow>(rows, [&](IRow* row) { return AddInternal(list, row, cacheIsFull); }));
   return AutoFlush(list);

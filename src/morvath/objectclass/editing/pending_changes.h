@@ -87,8 +87,6 @@ class PendingChanges {
   HRESULT Add(List list, ISet* rows);
   HRESULT AutoFlush(List list);
   void Append(List list, IRow* row);
-  HRESULT FeedSpatialCache(List list, IRow* row) const;
-  bool SpatialCacheIsFull() const;
 
   void NotifyBeforeAccess();
   HRESULT ProcessReentrantChanges();

@@ -7,6 +7,7 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/row_events.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
@@ -24,9 +25,19 @@ Route RouteOfWrites(FdbClass& table) {
   return state.beingUpdated && table.IsVornAst() ? Route::kPending : Route::kStorage;
 }
 
+void MirrorInSpatialCache(FdbClass& table, IRow* row, bool deleted) {
+  if (table.SpatialCache().IsFull()) table.SpatialCache().Mirror(row, deleted);
+}
+
+void MirrorInSpatialCache(FdbClass& table, ISet* rows, bool deleted) {
+  if (!table.SpatialCache().IsFull()) return;
+  ForEachMember<IRow>(rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted); });
+  rows->Reset();
+}
+
 /// Sends one row or a set on its way, by the operation that each destination has for it.
 template <class Rows>
-HRESULT Send(FdbClass& table, Rows* rows, HRESULT (ITableWrite::*toSession)(Rows*),
+HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*toSession)(Rows*),
              HRESULT (PendingChanges::*toPending)(Rows*), HRESULT (ITableImpl::*toStorage)(Rows*)) {
   switch (RouteOfWrites(table)) {
     case Route::kSession:
@@ -36,7 +47,10 @@ HRESULT Send(FdbClass& table, Rows* rows, HRESULT (ITableWrite::*toSession)(Rows
     case Route::kStorage:
       break;
   }
-  return (table.*toStorage)(rows);
+  RETURN_IF_FAILED((table.*toStorage)(rows));
+  // A full spatial cache answers searches in storage's stead, so it must see every write.
+  MirrorInSpatialCache(table, rows, deletes);
+  return S_OK;
 }
 
 /// The refusals, the events and the write between them. When the after event of a store refuses,
@@ -113,7 +127,7 @@ HRESULT FdbClass::WriteRowEx(IRow* row) {
 HRESULT FdbClass::WriteExistingRow(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  const HRESULT written = Send(*this, row, &ITableWrite::WriteRow,
+  const HRESULT written = Send(*this, row, false, &ITableWrite::WriteRow,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(row);
   return written;
@@ -123,7 +137,7 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(PrimeEditorTracking(*this));
-  const HRESULT written = Send(*this, rows, &ITableWrite::WriteRows,
+  const HRESULT written = Send(*this, rows, false, &ITableWrite::WriteRows,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowsBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(rows);
   return written;
@@ -132,7 +146,7 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
 HRESULT FdbClass::RemoveRowEx(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return Send(*this, row, &ITableWrite::RemoveRow, &PendingChanges::AddToDeletedList,
+  return Send(*this, row, true, &ITableWrite::RemoveRow, &PendingChanges::AddToDeletedList,
               &ITableImpl::RemoveRowBasic);
 }
 
@@ -140,7 +154,7 @@ HRESULT FdbClass::RemoveRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return Send(*this, rows, &ITableWrite::RemoveRows, &PendingChanges::AddToDeletedList,
+  return Send(*this, rows, true, &ITableWrite::RemoveRows, &PendingChanges::AddToDeletedList,
               &ITableImpl::RemoveRowsBasic);
 }
 

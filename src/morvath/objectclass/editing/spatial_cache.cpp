@@ -30,6 +30,17 @@ int32_t FieldNamed(FdbClass& table, TextView name) {
 
 }  // namespace
 
+bool ClassSpatialCache::IsFull() const {
+  return features && FlagOf(features, &IClassFeatureCache::get_IsFull);
+}
+
+void ClassSpatialCache::Mirror(IRow* row, bool deleted) const {
+  const IFeaturePtr feature(row);
+  if (!feature) return;
+  // The cache only mirrors storage: what it fails to take, a search of storage still finds.
+  deleted ? features->DeleteFeature(feature) : features->UpdateFeature(feature);
+}
+
 bool IsPureSpatialQuery(IQueryFilter* filter) {
   const ISpatialFilterPtr spatial(filter);
   return spatial && ObjectOf(spatial, &ISpatialFilter::get_Geometry) &&

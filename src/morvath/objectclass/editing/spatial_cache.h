@@ -2,6 +2,7 @@
 
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/row.h"
 
 namespace morvath {
 
@@ -10,6 +11,11 @@ class FdbClass;
 /// The features of one extent, kept by an outside cache that the class fills and then asks instead
 /// of storage.
 struct ClassSpatialCache {
+  bool IsFull() const;
+  /// Keeps a full cache in step with a row that is written or deleted, pending or not. A row that
+  /// is no feature is passed over.
+  void Mirror(IRow* row, bool deleted) const;
+
   IClassFeatureCachePtr features;  ///< made by the first fill
   bool active = false;
 };

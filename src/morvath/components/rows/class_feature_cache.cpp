@@ -1,0 +1,224 @@
+// The spatial cache of a feature class: the features of one extent, held in memory and searched
+// there instead of in storage.
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "morvath/core/cursors/cursor_base.h"
+#include "morvath/core/cursors/feature_cursor_adapter.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/sql.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/sql/parser/sql_parse.h"
+#include "morvath/sql/tree/roots.h"
+
+namespace morvath {
+namespace {
+
+WKSEnvelope BoundsOf(IGeometry* geometry) {
+  WKSEnvelope bounds;
+  IEnvelopePtr envelope;
+  if (geometry && SUCCEEDED(geometry->get_Envelope(&envelope)) && envelope) {
+    envelope->QueryWKSCoords(&bounds);
+  }
+  return bounds;
+}
+
+bool Overlaps(const WKSEnvelope& a, const WKSEnvelope& b) {
+  return !a.IsEmpty() && !b.IsEmpty() && a.XMin <= b.XMax && b.XMin <= a.XMax && a.YMin <= b.YMax &&
+         b.YMin <= a.YMax;
+}
+
+bool Holds(const WKSEnvelope& outer, const WKSEnvelope& inner) {
+  return !outer.IsEmpty() && !inner.IsEmpty() && outer.XMin <= inner.XMin &&
+         inner.XMax <= outer.XMax && outer.YMin <= inner.YMin && inner.YMax <= outer.YMax;
+}
+
+/// The features of a search, chosen when it was made.
+class CachedFeatureCursor final : public FeatureCursorAdapter {
+ public:
+  CachedFeatureCursor(IFields* fields, std::vector<IRowPtr> rows)
+      : fields_(fields), rows_(std::move(rows)) {}
+
+  HRESULT get_Fields(IFields** fields) override { return Answer(fields, fields_); }
+  HRESULT NextRow(IRow** row) override {
+    RETURN_IF_FAILED(ClearOut(row));
+    if (next_ == rows_.size()) return S_FALSE;
+    return Answer(row, std::exchange(rows_[next_++], nullptr));
+  }
+  HRESULT UpdateRow(IRow*) override { return kErrorCursorInvalidOperation; }
+  HRESULT DeleteRow() override { return kErrorCursorInvalidOperation; }
+  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return kErrorCursorInvalidOperation; }
+  HRESULT Flush() override { return S_OK; }
+
+ private:
+  const IFieldsPtr fields_;
+  std::vector<IRowPtr> rows_;
+  size_t next_ = 0;
+};
+
+/// Tests features against the spatial part of a filter.
+class ShapeTest final : public CursorBase {
+ public:
+  HRESULT Setup(IQueryFilter* filter, IFeatureClass* featureClass) {
+    RETURN_IF_FAILED(SetupSpatialReference(nullptr, featureClass));
+    return SetupSpatialFilter(filter, true);
+  }
+  bool Passes(IFeature* feature) const { return RowPassesFilter(feature); }
+};
+
+/// The where clause of a filter, checked against the class's fields.
+class WhereTest {
+ public:
+  HRESULT Setup(IQueryFilter* filter, IFields* fields) {
+    const String clause = TextOf(filter, &IQueryFilter::get_WhereClause);
+    if (clause.empty()) return S_OK;
+    if (SqlParse().ParseWhereClause(clause, where_) != eSuccess || !where_) return kErrorInvalidSql;
+    SqlSymbolTable& symbols = *where_->symbolTable;
+    for (int32_t column = 0; column < symbols.GetColumnCount(); ++column) {
+      const int32_t field = IndexOfField(fields, symbols.ColumnAt(column)->name);
+      IFieldPtr found;
+      if (field < 0 || FAILED(fields->get_Field(field, &found))) return kErrorInvalidSql;
+      symbols.SetColumnType(column, TypeOf(found), ValueOf(found, &IField::get_Length));
+      fieldOfColumn_.push_back(field);
+    }
+    if (where_->SemanticCheck() != eSuccess) return kErrorInvalidSql;
+    values_.resize(fieldOfColumn_.size());
+    return S_OK;
+  }
+
+  bool Passes(IRow* row) {
+    if (!where_) return true;
+    for (size_t column = 0; column < fieldOfColumn_.size(); ++column) {
+      values_[column].Clear();
+      if (FAILED(row->get_Value(fieldOfColumn_[column], &values_[column]))) return false;
+    }
+    return where_->Evaluate(values_);
+  }
+
+ private:
+  std::unique_ptr<SqlNodeWhere> where_;
+  std::vector<int32_t> fieldOfColumn_;
+  std::vector<Variant> values_;
+};
+
+/// Holds the features it caches, which the class's pool then hands out. The class that made it
+/// holds it, so it does not hold the class; but its features do, until the cache is cleared.
+class ClassFeatureCache final : public Implements<IClassFeatureCache> {
+ public:
+  HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kClassFeatureCacheClass); }
+
+  HRESULT Initialize(IFeatureClass* featureClass) override {
+    if (!featureClass) return E_POINTER;
+    class_ = featureClass;
+    return S_OK;
+  }
+
+  HRESULT get_IsFull(VARIANT_BOOL* full) override { return Answer(full, full_); }
+
+  HRESULT put_FillExtent(IEnvelope* extent) override {
+    if (!extent) return E_POINTER;
+    extent->QueryWKSCoords(&extent_);
+    return S_OK;
+  }
+
+  HRESULT CoversFilter(ISpatialFilter* filter, VARIANT_BOOL* covered) override {
+    RETURN_IF_FAILED(ClearOut(covered));
+    if (!filter || !full_) return S_OK;
+    return Answer(covered,
+                  Holds(extent_, BoundsOf(ObjectOf(filter, &ISpatialFilter::get_Geometry))));
+  }
+
+  HRESULT Clear() override {
+    std::map<int64_t, IFeaturePtr> dropped;
+    dropped.swap(features_);  // released after the cache is consistent: they may come back here
+    full_ = false;
+    return S_OK;
+  }
+
+  HRESULT Fill(ITrackCancel*) override {
+    if (!class_) return E_UNEXPECTED;
+    RETURN_IF_FAILED(Clear());
+    const IEnvelopePtr extent =
+        MakeEnvelope(extent_, ObjectOf(IGeoDatasetPtr(class_), &IGeoDataset::get_SpatialReference));
+    const ISpatialFilterPtr filter = MakeSpatialFilter(extent, qeltSpatialRelEnvelopeIntersects);
+    if (!filter) return REGDB_E_CLASSNOTREG;
+    const ICachedClassImplPtr storage(class_);
+    if (!storage) return E_NOINTERFACE;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(storage->SearchDatabase(filter, VARIANT_FALSE, &cursor));
+    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) {
+      if (const IFeaturePtr feature{row}) features_[ValueOf(row, &IRow::get_OID, -1)] = feature;
+    }));
+    full_ = true;
+    return S_OK;
+  }
+
+  HRESULT AddFeature(IFeature* feature) override { return UpdateFeature(feature); }
+
+  HRESULT UpdateFeature(IFeature* feature) override {
+    if (!feature) return E_POINTER;
+    const int64_t oid = ValueOf(feature, &IRow::get_OID, -1);
+    if (Overlaps(extent_, BoundsOf(ObjectOf(feature, &IFeature::get_Shape)))) {
+      features_[oid] = feature;
+    } else {
+      Drop(oid);
+    }
+    return S_OK;
+  }
+
+  HRESULT DeleteFeature(IFeature* feature) override {
+    if (!feature) return E_POINTER;
+    Drop(ValueOf(feature, &IRow::get_OID, -1));
+    return S_OK;
+  }
+
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL, ICursor** cursor) override {
+    RETURN_IF_FAILED(ClearOut(cursor));
+    if (!class_) return E_UNEXPECTED;
+    IFieldsPtr fields;
+    RETURN_IF_FAILED(class_->get_Fields(&fields));
+    ShapeTest shapes;
+    RETURN_IF_FAILED(shapes.Setup(filter, class_));
+    WhereTest where;
+    RETURN_IF_FAILED(where.Setup(filter, fields));
+
+    std::vector<IRowPtr> found;
+    for (const auto& [oid, feature] : features_) {
+      if (shapes.Passes(feature) && where.Passes(feature)) found.emplace_back(feature);
+    }
+    return Answer(cursor, MakeObject<CachedFeatureCursor>(fields, std::move(found)));
+  }
+
+ private:
+  void Drop(int64_t oid) {
+    const auto held = features_.find(oid);
+    if (held == features_.end()) return;
+    const IFeaturePtr dropped = std::move(held->second);
+    features_.erase(held);
+  }
+
+  IFeatureClass* class_ = nullptr;
+  WKSEnvelope extent_;
+  std::map<int64_t, IFeaturePtr> features_;
+  bool full_ = false;
+};
+
+const auto kRegistered = RegisterClass<ClassFeatureCache>(kClassFeatureCacheClass);
+
+}  // namespace
+}  // namespace morvath

@@ -1,0 +1,176 @@
+// A feature class's spatial cache, its selections of pooled rows, and what its cursors tell.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/safe_array.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class CachedFeatures : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Wells",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells_));
+    for (const auto& [name, x] : {std::pair{u"West", 1.0}, {u"Middle", 5.0}, {u"Far", 20.0}}) {
+      IFeaturePtr feature;
+      ASSERT_OK(wells_->CreateFeature(&feature));
+      ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
+      ASSERT_OK(feature->putref_Shape(MakePoint(x, x, reference_)));
+      ASSERT_OK(feature->Store());
+    }
+  }
+
+  /// The names that a search of the box finds, in the order of their ids.
+  std::string Found(const WKSEnvelope& box, TextView whereClause = {}) const {
+    const ISpatialFilterPtr filter =
+        MakeSpatialFilter(MakeBox(box, reference_), qeltSpatialRelIntersects, whereClause);
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(wells_)->Search(filter, VARIANT_FALSE, &cursor));
+    std::string names;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      names += (names.empty() ? "" : " ") + ToUtf8(TextOf(ValueNamed(row, u"Name")));
+    }));
+    return names;
+  }
+
+  ISpatialCacheManagerImplPtr Cache() const { return ISpatialCacheManagerImplPtr(wells_); }
+
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  TempWorkspace workspace_;
+  IFeatureClassPtr wells_;
+};
+
+TEST_F(CachedFeatures, AnswerSearchesInsideTheFilledExtentFromTheCache) {
+  EXPECT_EQ(Cache()->SuspendCache(), S_FALSE);
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  EXPECT_TRUE(FlagOf(ICachedClassImplPtr(wells_), &ICachedClassImpl::get_CacheIsFull));
+
+  // Storage loses a row behind the class's back; the cache still has it.
+  workspace_.PlainSql("DELETE FROM Wells WHERE Name = 'West'");
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  EXPECT_EQ(Found({0, 0, 6, 6}, u"Name = 'Middle'"), "Middle");
+  // A filter that reaches outside the extent, or names a field the class lacks, goes to storage.
+  EXPECT_EQ(Found({0, 0, 30, 30}), "Middle Far");
+  ICursorPtr cursor;
+  EXPECT_EQ(ITablePtr(wells_)->Search(MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_),
+                                                        qeltSpatialRelIntersects, u"Depth > 3"),
+                                      VARIANT_FALSE, &cursor),
+            kErrorFieldNotFound);
+
+  ASSERT_OK(Cache()->SuspendCache());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+  ASSERT_OK(Cache()->ResumeCache());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle");
+  ASSERT_OK(Cache()->EmptyCache());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+}
+
+TEST_F(CachedFeatures, FollowWhatIsStoredWhileTheCacheIsFull) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  IFeaturePtr moved;
+  ASSERT_OK(wells_->GetFeature(3, &moved));
+  ASSERT_OK(moved->putref_Shape(MakePoint(2, 2, reference_)));
+  ASSERT_OK(moved->Store());
+  IFeaturePtr gone;
+  ASSERT_OK(wells_->GetFeature(1, &gone));
+  ASSERT_OK(gone->Delete());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle Far");
+  ASSERT_OK(Cache()->EmptyCache());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle Far");
+}
+
+TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IRowPtr first, second;
+  ASSERT_OK(ITablePtr(wells_)->GetRow(1, &first));
+  ASSERT_OK(ITablePtr(wells_)->GetRow(2, &second));
+
+  const auto fetch = [&](std::vector<int64_t> ids) {
+    std::vector<IRowPtr> rows;
+    ICursorPtr cursor;
+    EXPECT_OK(ITablePtr(wells_)->GetRows(Variant::Array(ids), VARIANT_FALSE, &cursor));
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) { rows.emplace_back(row); }));
+    return rows;
+  };
+  const std::vector<IRowPtr> pooled = fetch({2, 1});
+  ASSERT_EQ(pooled.size(), 2u);
+  EXPECT_TRUE(IsSameObject(pooled[0], first));
+  EXPECT_TRUE(IsSameObject(pooled[1], second));
+  EXPECT_EQ(fetch({1, 3}).size(), 2u);
+}
+
+/// Counts what storage's cursors write.
+class CursorListener final : public Implements<IInternalCursorEvents> {
+ public:
+  HRESULT OnCursorStart() override { return S_OK; }
+  HRESULT OnCursorEnd() override { return S_OK; }
+  HRESULT OnCursorFlush() override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
+    heard.push_back("insert " + std::to_string(oid));
+    return S_OK;
+  }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t oid) override {
+    heard.push_back("delete " + std::to_string(oid));
+    return refusal;
+  }
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
+    heard.push_back("update " + std::to_string(oid));
+    return S_OK;
+  }
+
+  std::vector<std::string> heard;
+  HRESULT refusal = S_OK;
+};
+
+TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
+  const auto listener = MakeObject<CursorListener>();
+  IConnectionPointPtr point;
+  ASSERT_OK(IConnectionPointContainerPtr(wells_)->FindConnectionPoint(IInternalCursorEvents::kId,
+                                                                      &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(listener, &cookie));
+
+  ICursorPtr cursor;
+  ASSERT_OK(ITablePtr(wells_)->Update(MakeQueryFilter(u"OBJECTID < 3"), VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(cursor->UpdateRow(row));
+  ASSERT_OK(cursor->NextRow(&row));
+  listener->refusal = E_ACCESSDENIED;
+  EXPECT_EQ(cursor->DeleteRow(), E_ACCESSDENIED);
+  cursor = nullptr;
+  ASSERT_OK(ITablePtr(wells_)->Insert(VARIANT_FALSE, &cursor));
+  IRowBufferPtr buffer;
+  ASSERT_OK(ITablePtr(wells_)->CreateRowBuffer(&buffer));
+  Variant id;
+  ASSERT_OK(cursor->InsertRow(buffer, &id));
+
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"update 1", "delete 2", "insert 4"}));
+  ASSERT_OK(point->Unadvise(cookie));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -264,6 +264,30 @@ TEST_P(FeatureClass, WidensItsStoredExtentForEachShapeThatACursorInsertsOutsideI
   EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-2 1 3 9");
 }
 
+TEST_P(FeatureClass, ARowWhoseExtentCanNotBeStoredLeavesTheRestOfItsBatch) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"south-west", MakePoint(1, 1)));
+  ASSERT_OK(Add(wells, u"north-east", MakePoint(9, 9)));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_ShapeColumns BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells->Insert(VARIANT_TRUE, &cursor));
+  IFeatureBufferPtr buffer;
+  ASSERT_OK(wells->CreateFeatureBuffer(&buffer));
+  const auto insert = [&](double x) {
+    buffer->putref_Shape(MakePoint(x, 5));
+    Variant id;
+    return cursor->InsertFeature(buffer, &id);
+  };
+  EXPECT_OK(insert(5));
+  EXPECT_TRUE(FAILED(insert(50)));  // outside the extent, which can't grow
+  EXPECT_OK(insert(4));
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID) FROM Wells"), "1,2,3,5");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(id) FROM \"Wells$shapes\""), "1,2,3,5");
+}
+
 TEST_P(FeatureClass, KeepsTheLengthAndAreaOfEachShapeInFieldsOfItsOwn) {
   const IFeatureClassPtr parcels = Create(u"Parcels", qeltGeometryPolygon);
   const IFeatureClassPtr roads = Create(u"Roads", qeltGeometryPolyline);

@@ -77,5 +77,21 @@ TEST_F(ShapeIndex, KeepsNoExtentOfARowThatWasRefused) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Wells"), "0");
 }
 
+// A row of a batch has no savepoint of its own; a write that can't be taken back alone ends it.
+TEST_F(ShapeIndex, AnAbandonedBatchTakesEveryRowAndExtentOfItAway) {
+  ASSERT_OK(database_.Defer());
+  EXPECT_EQ(Insert(u"a", MakePoint(1, 2)), 1);
+  EXPECT_EQ(Insert(u"b", MakePoint(3, 4)), 2);
+  EXPECT_EQ(Indexed(), "NULL");  // not yet committed
+  ASSERT_OK(database_.AbandonBatch());
+  EXPECT_EQ(database_.LostBatches(), 1);
+  EXPECT_FALSE(database_.InBatch());
+  EXPECT_EQ(database_.AbandonBatch(), S_FALSE);
+  // The ids of rows that were never committed are free again.
+  EXPECT_EQ(Insert(u"c", MakePoint(5, 6)), 1);
+  EXPECT_EQ(Indexed(), "1:5.0,6.0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Name) FROM Wells"), "c");
+}
+
 }  // namespace
 }  // namespace morvath::sqlite

@@ -76,11 +76,23 @@ HRESULT ShapeIndexWriter::Widen(const WKSEnvelope& extent) {
 HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {
   WKSEnvelope extent;
   RETURN_IF_FAILED(Prepare(values, extent));
-  return Together(database_, [&] {
-    RETURN_IF_FAILED(RowWriter::Insert(values, id));
+  const auto indexed = [&] {
     RETURN_IF_FAILED(Index(id, extent));
     return Widen(extent);
-  });
+  };
+  if (!database_.InBatch()) {
+    return database_.Atomically([&] {
+      RETURN_IF_FAILED(RowWriter::Insert(values, id));
+      return indexed();
+    });
+  }
+  // A savepoint for each row of a batch would cost more than the row, so a new row whose extent
+  // can't be kept is taken out again by hand. Each statement is atomic by itself.
+  RETURN_IF_FAILED(RowWriter::Insert(values, id));
+  const HRESULT result = indexed();
+  if (SUCCEEDED(result) || !database_.InBatch()) return result;  // else SQLite undid the batch
+  if (FAILED(Unindex(id)) || FAILED(RowWriter::Delete(id))) database_.AbandonBatch();
+  return result;
 }
 
 HRESULT ShapeIndexWriter::Update(int64_t id, Values& values) {

@@ -113,6 +113,9 @@ class Database {
   HRESULT Defer() { return batchOpen_ || InTransaction() ? S_OK : OpenBatch(); }
   /// Commits the batch, if there is one.
   HRESULT Flush();
+  /// Rolls the batch back, as a failure would, for a write that could not be undone alone. S_FALSE
+  /// when there is no batch, or a scope inside it is open.
+  HRESULT AbandonBatch();
   /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
   int64_t LostBatches() const { return lostBatches_; }
   /// Whether deferred writes are waiting for the next Flush.

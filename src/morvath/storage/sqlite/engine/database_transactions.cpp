@@ -54,6 +54,16 @@ HRESULT Database::Flush() {
   return S_OK;
 }
 
+HRESULT Database::AbandonBatch() {
+  if (!batchOpen_ || openScopes_ > 0) return S_FALSE;
+  ++localSchemaChanges_;
+  const HRESULT result = RunOnce("ROLLBACK");
+  ++lostBatches_;
+  batchOpen_ = false;
+  NoteRollback(true);
+  return result;
+}
+
 HRESULT Database::Scope::Begin() {
   if (database_.transactionLost_) return database_.FailLostTransaction();
   RETURN_IF_FAILED(database_.Flush());

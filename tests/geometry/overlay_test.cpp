@@ -66,6 +66,40 @@ TEST(Overlay, CarriesZAndMAlongCutLines) {
   EXPECT_TRUE(results[1]->equals(expected));
 }
 
+TEST(Overlay, CutsIntoTheSidesOfALine) {
+  const ITopologicalOperatorPtr box(MakeBox({0, 0, 10, 10}, MakeSpatialReference(32633)));
+  IGeometryPtr left;
+  IGeometryPtr right;
+  ASSERT_OK(box->Cut(MakeLine({{3, -5}, {3, 15}}), &left, &right));
+  EXPECT_EQ(AreaOf(left), 30);
+  EXPECT_EQ(AreaOf(right), 70);
+  EXPECT_GT(AreaOf(MakePolygon(VerticesOf(left))), 0) << "outer rings run clockwise";
+  EXPECT_TRUE(ObjectOf(left, &IGeometry::get_SpatialReference));
+  // A cutter that ends inside, or only touches, does not cut.
+  EXPECT_EQ(box->Cut(MakeLine({{3, -5}, {3, 5}}), &left, &right), E_INVALIDARG);
+  EXPECT_EQ(box->Cut(MakeLine({{10, -5}, {10, 15}}), &left, &right), E_INVALIDARG);
+  EXPECT_FALSE(left);
+  EXPECT_EQ(box->Cut(nullptr, &left, &right), E_POINTER);
+  TakeErrorText();
+
+  // A line keeps its Z where it is cut.
+  Frondel::Polyline ramp;
+  ramp.set_description({.has_z = true});
+  ramp.add_segment({{{0, 0}, 100}, {{10, 0}, 200}}, true);
+  const auto sides = Frondel::Operator_cut::local()->execute(
+      ramp, *KernelOf(MakeLine({{4, 1}, {4, -1}})), nullptr);
+  ASSERT_TRUE(sides.left && sides.right);
+  // The cutter runs down, so its left is to the east.
+  Frondel::Polyline east;
+  east.set_description(ramp.get_description());
+  east.add_segment({{{4, 0}, 140}, {{10, 0}, 200}}, true);
+  EXPECT_TRUE(sides.left->equals(east));
+  Frondel::Polyline west;
+  west.set_description(ramp.get_description());
+  west.add_segment({{{0, 0}, 100}, {{4, 0}, 140}}, true);
+  EXPECT_TRUE(sides.right->equals(west));
+}
+
 TEST(Overlay, UnitesABagAndSplitsItsComponents) {
   const auto bag = CreateObject<IGeometryCollection>(kGeometryBagClass);
   // A frame, and an island inside it.

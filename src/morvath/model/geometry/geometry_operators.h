@@ -13,6 +13,7 @@ struct IEnumGeometry;
 struct IGeometry;
 struct IGeometryBag;
 struct IPoint;
+struct IPolyline;
 
 /// The relations of this geometry to another. An empty geometry is disjoint from everything. The
 /// geometry keeps what it prepared for a test until it changes, so ask the one that stays.
@@ -92,6 +93,9 @@ struct ITopologicalOperator : IUnknown {
   virtual HRESULT ConstructUnion(IEnumGeometry* geometries) = 0;
 
   virtual HRESULT get_IsSimple(VARIANT_BOOL* simple) = 0;
+  /// The pieces of this polyline or polygon to the left and to the right of a line that cuts it,
+  /// each side as one geometry of this type. E_INVALIDARG when the line does not cut it.
+  virtual HRESULT Cut(IPolyline* cutter, IGeometry** left, IGeometry** right) = 0;
   /// Drops repeated vertices; closes, orients and untangles rings. A geometry that is simple
   /// already stays as it is.
   virtual HRESULT Simplify() = 0;

@@ -71,6 +71,7 @@ class GeometryObject
   HRESULT Difference(IGeometry* other, IGeometry** result) override;
   HRESULT Buffer(double distance, IGeometry** result) override;
   HRESULT get_Boundary(IGeometry** result) override;
+  HRESULT Cut(IPolyline* cutter, IGeometry** left, IGeometry** right) override;
   HRESULT ConstructUnion(IEnumGeometry* geometries) override;
   HRESULT get_IsSimple(VARIANT_BOOL* simple) override;
   HRESULT Simplify() override;

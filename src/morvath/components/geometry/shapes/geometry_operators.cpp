@@ -7,6 +7,7 @@
 
 #include "morvath/components/geometry/shapes/geometry_object.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/platform/framework/string.h"
 #include "morvath/platform/frondel/algorithms/polygon_utils.h"
@@ -185,6 +186,24 @@ HRESULT GeometryObject::Difference(IGeometry* other, IGeometry** result) {
   return HandOutMade(result, [&] {
     const Operand operand(*this, other);
     return Frondel::Operator_difference::local()->execute(Kernel(), *operand, operand.Reference());
+  });
+}
+
+HRESULT GeometryObject::Cut(IPolyline* cutter, IGeometry** left, IGeometry** right) {
+  RETURN_IF_FAILED(ClearOut(left));
+  RETURN_IF_FAILED(ClearOut(right));
+  return CallKernel([&]() -> HRESULT {
+    const Operand operand(*this, cutter);
+    const auto sides =
+        Frondel::Operator_cut::local()->execute(Kernel(), *operand, operand.Reference());
+    if (!sides.left) return E_INVALIDARG;
+    IGeometryPtr leftSide;
+    IGeometryPtr rightSide;
+    RETURN_IF_FAILED(HandOut(*sides.left, &leftSide));
+    RETURN_IF_FAILED(HandOut(*sides.right, &rightSide));
+    *left = leftSide.Detach();
+    *right = rightSide.Detach();
+    return S_OK;
   });
 }
 

@@ -1,7 +1,9 @@
 #include "morvath/platform/frondel/topology/overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "morvath/platform/frondel/algorithms/polygon_utils.h"
 #include "morvath/platform/frondel/topology/geos_bridge.h"
@@ -202,6 +204,144 @@ Smart_ptr<Geometry> Operator_buffer::execute(const Geometry& geometry, double di
   return Geos::from_shape(
       *Geos::own(GEOSBuffer_r(Geos::context(), shape.get(), distance, kSegmentsPerQuarterCircle)),
       2);
+}
+
+namespace {
+
+/// The vertices of a GEOS line.
+std::vector<Point_2D> vertices_of(const GEOSGeometry& line) {
+  const GEOSCoordSequence* sequence = GEOSGeom_getCoordSeq_r(Geos::context(), &line);
+  unsigned int size = 0;
+  if (!sequence || !GEOSCoordSeq_getSize_r(Geos::context(), sequence, &size)) Geos::fail();
+  std::vector<Point_2D> points(size);
+  for (unsigned int i = 0; i < size; ++i) {
+    if (!GEOSCoordSeq_getXY_r(Geos::context(), sequence, i, &points[i].x, &points[i].y)) {
+      Geos::fail();
+    }
+  }
+  return points;
+}
+
+double turn(const Point_2D& a, const Point_2D& b, const Point_2D& c) {
+  return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+}
+
+/// Whether `point` lies to the left of the cutter, judged at the cutter's nearest place: on a
+/// segment by that segment, at a vertex by both segments that meet there.
+bool is_left_of(const GEOSGeometry& cutter, const Point_2D& point) {
+  double nearest = std::numeric_limits<double>::infinity();
+  bool left = false;
+  const int lines = GEOSGetNumGeometries_r(Geos::context(), &cutter);
+  for (int l = 0; l < lines; ++l) {
+    const std::vector<Point_2D> path =
+        vertices_of(*GEOSGetGeometryN_r(Geos::context(), &cutter, l));
+    for (size_t i = 1; i < path.size(); ++i) {
+      const Point_2D& a = path[i - 1];
+      const Point_2D& b = path[i];
+      const double t = nearest_on_line(a, b, point);
+      const Point_2D there{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)};
+      const double distance = std::hypot(point.x - there.x, point.y - there.y);
+      if (distance >= nearest) continue;
+      nearest = distance;
+      left = turn(a, b, point) > 0;
+      const bool at_next_vertex = t >= 1 && i + 1 < path.size();
+      if (at_next_vertex) {
+        // Left of a left turn is the wedge inside it, left of both segments; left of a right
+        // turn is all but the wedge on its right, left of either.
+        const Point_2D& c = path[i + 1];
+        const bool left_of_next = turn(b, c, point) > 0;
+        left = turn(a, b, c) > 0 ? (left && left_of_next) : (left || left_of_next);
+      }
+    }
+  }
+  return left;
+}
+
+/// A point inside a piece: on the surface of an area, halfway along a line.
+Point_2D inside_of(const GEOSGeometry& piece, int dimension) {
+  const Geos::Shape point =
+      Geos::own(dimension == 2 ? GEOSPointOnSurface_r(Geos::context(), &piece)
+                               : GEOSInterpolateNormalized_r(Geos::context(), &piece, 0.5));
+  Point_2D xy;
+  if (!GEOSGeomGetX_r(Geos::context(), point.get(), &xy.x) ||
+      !GEOSGeomGetY_r(Geos::context(), point.get(), &xy.y)) {
+    Geos::fail();
+  }
+  return xy;
+}
+
+/// The faces or line pieces of the subject, cut wherever the cutter crosses it.
+std::vector<Geos::Shape> pieces_of(const GEOSGeometry& subject, const GEOSGeometry& cutter,
+                                   int dimension, double tolerance) {
+  GEOSContextHandle_t context = Geos::context();
+  std::vector<Geos::Shape> pieces;
+  if (dimension == 2) {
+    const Geos::Shape boundary = Geos::own(GEOSBoundary_r(context, &subject));
+    const Geos::Shape lines = Geos::own(GEOSUnion_r(context, boundary.get(), &cutter));
+    const GEOSGeometry* all[] = {lines.get()};
+    const Geos::Shape faces = Geos::own(GEOSPolygonize_r(context, all, 1));
+    for (int i = 0; i < GEOSGetNumGeometries_r(context, faces.get()); ++i) {
+      const GEOSGeometry* face = GEOSGetGeometryN_r(context, faces.get(), i);
+      const Geos::Shape inside = Geos::own(GEOSPointOnSurface_r(context, face));
+      const char holds = GEOSContains_r(context, &subject, inside.get());
+      if (holds == Geos::kFailed) Geos::fail();
+      if (holds) pieces.push_back(Geos::own(GEOSGeom_clone_r(context, face)));
+    }
+    return pieces;
+  }
+  const Geos::Shape noded = Geos::own(GEOSUnion_r(context, &subject, &cutter));
+  for (int i = 0; i < GEOSGetNumGeometries_r(context, noded.get()); ++i) {
+    const GEOSGeometry* line = GEOSGetGeometryN_r(context, noded.get(), i);
+    const Geos::Shape middle = Geos::own(GEOSInterpolateNormalized_r(context, line, 0.5));
+    double from_subject = 0;
+    double from_cutter = 0;
+    if (!GEOSDistance_r(context, middle.get(), &subject, &from_subject) ||
+        !GEOSDistance_r(context, middle.get(), &cutter, &from_cutter)) {
+      Geos::fail();
+    }
+    if (from_subject <= tolerance && from_cutter > tolerance) {
+      pieces.push_back(Geos::own(GEOSGeom_clone_r(context, line)));
+    }
+  }
+  return pieces;
+}
+
+}  // namespace
+
+Operator_cut::Sides Operator_cut::execute(const Geometry& subject, const Geometry& cutter,
+                                          const Spatial_reference* reference) const {
+  const int dimension = subject.get_dimension();
+  if (cutter.get_dimension() != 1 || subject.is_empty() || cutter.is_empty() ||
+      (dimension != 1 && dimension != 2)) {
+    throw Geometry_exception(Failure::invalid_argument,
+                             "Only a line cuts, and only lines and areas are cut.");
+  }
+  const double tolerance = xy_tolerance_of(reference);
+  const Operand a(subject, tolerance);
+  const Operand b(cutter, tolerance);
+  const Snapped snapped = snap_together(a.linework, a.index, b.linework, tolerance);
+  const Geos::Shape shape = Geos::to_valid_shape(snapped.first.value_or(a.linework));
+  const Geos::Shape blade = Geos::to_shape(snapped.second.value_or(b.linework));
+
+  std::vector<Geos::Shape> pieces = pieces_of(*shape, *blade, dimension, tolerance);
+  if (pieces.size() < 2) return {};
+  std::vector<bool> is_left;
+  for (const Geos::Shape& piece : pieces) {
+    is_left.push_back(is_left_of(*blade, inside_of(*piece, dimension)));
+  }
+  Smart_ptr<Geometry> made[2];
+  for (int side = 0; side < 2; ++side) {
+    std::vector<GEOSGeometry*> members;  // the collection takes them over
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (is_left[i] == (side == 0)) members.push_back(pieces[i].release());
+    }
+    const Geos::Shape collection = Geos::own(GEOSGeom_createCollection_r(
+        Geos::context(), dimension == 2 ? GEOS_MULTIPOLYGON : GEOS_MULTILINESTRING, members.data(),
+        static_cast<unsigned int>(members.size())));
+    const Geos::Shape joined = Geos::own(GEOSUnaryUnion_r(Geos::context(), collection.get()));
+    made[side] = result_of(*joined, dimension, subject.get_description(), {&a, &b}, tolerance);
+  }
+  return {made[0], made[1]};
 }
 
 Smart_ptr<Geometry_cursor> Operator_polygon_overlay::execute(Geometry_cursor& polygons,

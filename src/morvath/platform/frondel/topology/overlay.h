@@ -49,6 +49,20 @@ struct Operator_buffer : Shared_operator<Operator_buffer> {
   Smart_ptr<Geometry> execute(const Geometry& geometry, double distance) const;
 };
 
+struct Operator_cut : Shared_operator<Operator_cut> {
+  struct Sides {
+    Smart_ptr<Geometry> left;   ///< null when the line does not cut
+    Smart_ptr<Geometry> right;  ///< null when the line does not cut
+  };
+
+  /// The pieces of a polyline or polygon that a polyline cuts it into: those to the left of the
+  /// cutter, in its direction, and those to its right, each side one geometry of the subject's
+  /// dimension. Pieces of a line that run along the cutter are on neither side. Throws for a
+  /// cutter that is no line, and for a subject that is neither a line nor an area.
+  Sides execute(const Geometry& subject, const Geometry& cutter,
+                const Spatial_reference* reference) const;
+};
+
 /// Where polygons that should tile an area do not.
 struct Operator_polygon_overlay : Shared_operator<Operator_polygon_overlay> {
   enum Option_flags : int32_t {

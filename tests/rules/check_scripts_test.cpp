@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/services.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -17,8 +20,8 @@
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/services/service_locator.h"
-#include "support/mock_workspace.h"
 #include "support/stub_class.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -266,140 +269,179 @@ TEST_F(CheckScripts, AnUnknownSpatialRelationPassesEveryFeature) {
             kPasses);
 }
 
-/// A feature class in memory whose search relates the filter's geometry to each shape by brute
-/// force, for the scripts that read the other features of their class: the storage module does not
-/// keep feature classes yet.
-class SearchedFeatures final : public StubClass {
- public:
-  using StubClass::StubClass;
-
-  void Add(int64_t oid, IGeometry* shape, TextView kind) {
-    Fetch(oid);
-    stored[oid][1] = Variant(shape);
-    stored[oid][2] = Variant(kind);
-  }
-
-  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL, ICursor** cursor) override {
-    std::vector<IRowPtr> rows;
-    for (const auto& [oid, values] : stored) {
-      if (Matches(filter, values[1])) rows.push_back(Fetch(oid));
-    }
-    return Answer(cursor, ICursorPtr(MakeObject<ListCursor>(std::move(rows))));
-  }
-
-  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override {
-    *count = std::ranges::count_if(stored,
-                                   [&](const auto& row) { return Matches(filter, row.second[1]); });
-    return S_OK;
-  }
-
- private:
-  static bool Matches(IQueryFilter* filter, const Variant& shape) {
-    const ISpatialFilterPtr spatial(filter);
-    if (!spatial) return true;
-    IGeometryPtr query;
-    qeltSpatialRelEnum relation = qeltSpatialRelUndefined;
-    BString pattern;
-    spatial->get_Geometry(&query);
-    spatial->get_SpatialRel(&relation);
-    spatial->get_SpatialRelDescription(&pattern);
-    const IRelationalOperatorPtr relate(query);
-    const IGeometryPtr other = ObjectOf<IGeometry>(shape);
-    VARIANT_BOOL holds = VARIANT_FALSE;
-    switch (relation) {
-      case qeltSpatialRelIntersects:
-        relate->Disjoint(other, &holds);
-        return holds == VARIANT_FALSE;
-      case qeltSpatialRelTouches:
-        relate->Touches(other, &holds);
-        break;
-      case qeltSpatialRelRelation:
-        relate->Relation(other, pattern.View(), &holds);
-        break;
-      default:
-        ADD_FAILURE() << "relation " << relation;
-    }
-    return holds != VARIANT_FALSE;
-  }
-};
-
 class NeighbourScripts : public CheckScripts {
  protected:
-  /// Whether the feature of `oid` passes the check of `type` among the features of the class.
-  Variant CheckAmong(qeltVettorRuleType type, int64_t oid) {
-    return RunCheck(type, {{u"$feature", features_->Fetch(oid)},
-                           {u"$featureSet", IUnknownPtr(static_cast<ITable*>(features_.Get()))},
+  /// A feature class of the workspace, with a text field "Kind".
+  IFeatureClassPtr MakeClass(TextView name, qeltGeometryType type, int32_t wkid = 32633) {
+    IFeatureClassPtr made;
+    EXPECT_EQ(workspace_.Features()->CreateFeatureClass(
+                  name,
+                  MakeFields({MakeOIDField(u"OBJECTID"),
+                              MakeGeometryField(u"Shape", type, MakeSpatialReference(wkid)),
+                              MakeField(u"Kind", qeltFieldTypeString)}),
+                  nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made),
+              S_OK);
+    return made;
+  }
+
+  /// Stores a feature, its shape given as a script writes it; gives its id.
+  int64_t Add(IFeatureClass* features, TextView json, TextView kind) {
+    IFeaturePtr feature;
+    EXPECT_EQ(features->CreateFeature(&feature), S_OK);
+    if (!feature) return -1;
+    EXPECT_EQ(feature->putref_Shape(Shape(json)), S_OK);
+    EXPECT_EQ(PutValueNamed(feature, u"Kind", Variant(kind)), S_OK);
+    EXPECT_EQ(feature->Store(), S_OK);
+    int64_t oid = -1;
+    feature->get_OID(&oid);
+    return oid;
+  }
+
+  IFeaturePtr Fetch(IFeatureClass* features, int64_t oid) {
+    IFeaturePtr feature;
+    EXPECT_EQ(features->GetFeature(oid, &feature), S_OK);
+    return feature;
+  }
+
+  /// Whether the feature of `oid` passes the check of `type` among the features of its class.
+  Variant CheckAmong(qeltVettorRuleType type, IFeatureClass* features, int64_t oid) {
+    return RunCheck(type, {{u"$feature", Fetch(features, oid)},
+                           {u"$featureSet", IUnknownPtr(features)},
                            {u"$ruleparameters",
                             MakePropertySet({{u"ignoreSystemAttributes", u"objectid, shape"}})}});
   }
 
-  ComPtr<SearchedFeatures> MakeClass(qeltGeometryType type) {
-    return MakeObject<SearchedFeatures>(
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", type, nullptr),
-                    MakeField(u"Kind", qeltFieldTypeString)}));
+  /// Whether the feature of `oid` passes the spatial relation check against the class `others`.
+  Variant CheckAgainst(IFeatureClass* features, int64_t oid, std::vector<NamedValue> parameters,
+                       TextView others = u"Wells") {
+    parameters.push_back({u"featurestocompare", others});
+    return RunCheck(qeltVettorSpatialRelation, {{u"$feature", Fetch(features, oid)},
+                                                {u"$datastore", IUnknownPtr(workspace_.Get())},
+                                                {u"$ruleparameters", ParametersOf(parameters)}});
   }
 
-  ComPtr<SearchedFeatures> features_;
+  static String Box(double left, double bottom, double right, double top, int32_t wkid = 32633) {
+    const auto text = [](double value) {
+      std::ostringstream written;
+      written << value;
+      return FromUtf8(written.str());
+    };
+    return u"{rings: [[[" + text(left) + u", " + text(bottom) + u"], [" + text(left) + u", " +
+           text(top) + u"], [" + text(right) + u", " + text(top) + u"], [" + text(right) + u", " +
+           text(bottom) + u"], [" + text(left) + u", " + text(bottom) +
+           u"]]], spatialReference: {wkid: " + text(wkid) + u"}}";
+  }
+
+  TempWorkspace workspace_;
 };
 
 TEST_F(NeighbourScripts, AdjacentPolygonsWithEqualValuesFail) {
-  features_ = MakeClass(qeltGeometryPolygon);
-  const auto box = [&](int32_t x) {
-    const String left = FromUtf8(std::to_string(x));
-    const String right = FromUtf8(std::to_string(x + 1));
-    return Shape(u"{rings: [[[" + left + u", 0], [" + left + u", 1], [" + right + u", 1], [" +
-                 right + u", 0], [" + left + u", 0]]]}");
-  };
-  features_->Add(1, box(0), u"field");
-  features_->Add(2, box(1), u"field");
-  features_->Add(3, box(2), u"wood");
-  features_->Add(4, box(5), u"wood");
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 1), kFails);   // 2 is a field too
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 3), kPasses);  // 2 is no wood
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, 4), kPasses);  // alone
+  const IFeatureClassPtr fields = MakeClass(u"Fields", qeltGeometryPolygon);
+  const int64_t first = Add(fields, Box(0, 0, 1, 1), u"field");
+  Add(fields, Box(1, 0, 2, 1), u"field");
+  const int64_t wood = Add(fields, Box(2, 0, 3, 1), u"wood");
+  const int64_t alone = Add(fields, Box(5, 0, 6, 1), u"wood");
+  // Meeting at a corner only is no shared boundary.
+  const int64_t corner = Add(fields, Box(-1, 1, 0, 2), u"field");
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, fields, first), kFails);
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, fields, wood), kPasses);
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, fields, alone), kPasses);
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryPolygonBoundary, fields, corner), kPasses);
 }
 
 TEST_F(NeighbourScripts, ALineTouchingOneLikeLineFails) {
-  features_ = MakeClass(qeltGeometryPolyline);
-  features_->Add(1, Shape(u"{paths: [[[0, 0], [1, 0]]]}"), u"road");
-  features_->Add(2, Shape(u"{paths: [[[1, 0], [2, 0]]]}"), u"road");
-  features_->Add(3, Shape(u"{paths: [[[2, 0], [3, 0]]]}"), u"path");
-  features_->Add(4, Shape(u"{paths: [[[2, 0], [2, 5]]]}"), u"road");
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 1), kFails);   // touches 2 alone, a road too
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 2), kPasses);  // touches three
-  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, 3), kPasses);  // touches 2 and 4
+  const IFeatureClassPtr roads = MakeClass(u"Roads", qeltGeometryPolyline);
+  const TextView utm = u"spatialReference: {wkid: 32633}";
+  const int64_t first = Add(roads, u"{paths: [[[0, 0], [1, 0]]], " + String(utm) + u"}", u"road");
+  const int64_t second = Add(roads, u"{paths: [[[1, 0], [2, 0]]], " + String(utm) + u"}", u"road");
+  const int64_t path = Add(roads, u"{paths: [[[2, 0], [3, 0]]], " + String(utm) + u"}", u"path");
+  Add(roads, u"{paths: [[[2, 0], [2, 5]]], " + String(utm) + u"}", u"road");
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, roads, first), kFails);    // touches 2 alone
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, roads, second), kPasses);  // touches three
+  EXPECT_EQ(CheckAmong(qeltVettorUnnecessaryNode, roads, path), kPasses);    // touches 2 and 4
+  // A rule without parameters has no "$ruleparameters": nothing is ignored, and the ids differ.
+  EXPECT_EQ(RunCheck(qeltVettorUnnecessaryNode,
+                     {{u"$feature", Fetch(roads, first)}, {u"$featureSet", IUnknownPtr(roads)}}),
+            kPasses);
 }
 
 TEST_F(NeighbourScripts, ASpatialRelationCountsTheFeaturesOfTheOtherClass) {
-  features_ = MakeClass(qeltGeometryPolygon);
-  features_->Add(1, Shape(u"{rings: [[[0, 0], [0, 2], [2, 2], [2, 0], [0, 0]]]}"), u"lot");
-  const auto wells = MakeClass(qeltGeometryPoint);
-  wells->Add(1, Shape(u"{x: 9, y: 9}"), u"well");
-  wells->Add(2, Shape(u"{x: 2.5, y: 1}"), u"well");
-  const auto workspace = MakeObject<testing::NiceMock<MockWorkspace>>();
-  ON_CALL(*workspace, OpenTable(testing::_, testing::_))
-      .WillByDefault([&](TextView name, ITable** table) {
-        return name == u"Wells" ? Answer(table, ITablePtr(static_cast<ITable*>(wells.Get())))
-                                : E_FAIL;
-      });
+  const IFeatureClassPtr lots = MakeClass(u"Lots", qeltGeometryPolygon);
+  const int64_t lot = Add(lots, Box(0, 0, 2, 2), u"lot");
+  const IFeatureClassPtr wells = MakeClass(u"Wells", qeltGeometryPoint);
+  Add(wells, u"{x: 9, y: 9, spatialReference: {wkid: 32633}}", u"well");
+  Add(wells, u"{x: 2.5, y: 1, spatialReference: {wkid: 32633}}", u"well");
 
-  const auto check = [&](std::vector<NamedValue> parameters) {
-    parameters.push_back({u"featurestocompare", u"Wells"});
-    return RunCheck(qeltVettorSpatialRelation,
-                    {{u"$feature", features_->Fetch(1)},
-                     {u"$datastore", IUnknownPtr(static_cast<IWorkspace*>(workspace.Get()))},
-                     {u"$ruleparameters", ParametersOf(parameters)}});
-  };
+  const std::vector<NamedValue> intersects = {
+      {u"spatialrelation", u"intersects"}, {u"tolerance", u"-1"}, {u"unit", u""}};
   // No well lies on the lot; one is half a unit away.
-  EXPECT_EQ(check({{u"spatialrelation", u"intersects"}, {u"tolerance", u"-1"}, {u"unit", u""}}),
+  EXPECT_EQ(CheckAgainst(lots, lot, intersects), kPasses);
+  auto inverted = intersects;
+  inverted.push_back({u"invertrelation", u"true"});
+  EXPECT_EQ(CheckAgainst(lots, lot, inverted), kFails);
+  EXPECT_EQ(CheckAgainst(
+                lots, lot,
+                {{u"spatialrelation", u"intersects"}, {u"tolerance", u"1"}, {u"unit", u"meter"}}),
+            kFails);
+  // US feet are turned into metres: 1 ft does not reach the well, 2 ft do.
+  for (const auto& [feet, outcome] : {std::pair(u"1", kPasses), std::pair(u"2", kFails)}) {
+    EXPECT_EQ(CheckAgainst(
+                  lots, lot,
+                  {{u"spatialrelation", u"intersects"}, {u"tolerance", feet}, {u"unit", u"US ft"}}),
+              outcome)
+        << ToUtf8(feet);
+  }
+  // Contains, and a relation given by its pattern ("the well lies in the lot's interior").
+  EXPECT_EQ(CheckAgainst(lots, lot, {{u"spatialrelation", u"contains"}}), kPasses);
+  const int64_t big = Add(lots, Box(0, 0, 3, 3), u"lot");
+  EXPECT_EQ(CheckAgainst(lots, big, {{u"spatialrelation", u"contains"}}), kFails);
+  EXPECT_EQ(CheckAgainst(lots, big,
+                         {{u"spatialrelation", u"relation"}, {u"customrelation", u"T********"}}),
+            kFails);
+  EXPECT_EQ(CheckAgainst(lots, lot,
+                         {{u"spatialrelation", u"relation"}, {u"customrelation", u"T********"}}),
             kPasses);
-  EXPECT_EQ(check({{u"spatialrelation", u"intersects"},
-                   {u"tolerance", u"-1"},
-                   {u"unit", u""},
-                   {u"invertrelation", u"true"}}),
-            kFails);
-  EXPECT_EQ(check({{u"spatialrelation", u"intersects"}, {u"tolerance", u"1"}, {u"unit", u"meter"}}),
-            kFails);
+}
+
+TEST_F(NeighbourScripts, ABufferInTheGeodeticSetIsMeasuredInMetresOnTheEllipsoid) {
+  // A lot of a thousandth of a degree at the equator, and a well some 111 m east of it.
+  const IFeatureClassPtr lots = MakeClass(u"Lots", qeltGeometryPolygon, 4326);
+  const int64_t lot = Add(lots, Box(0, 0, 0.001, 0.001, 4326), u"lot");
+  const IFeatureClassPtr wells = MakeClass(u"Wells", qeltGeometryPoint, 4326);
+  Add(wells, u"{x: 0.002, y: 0.0005, spatialReference: {wkid: 4326}}", u"well");
+  const auto within = [&](TextView metres) {
+    return CheckAgainst(
+        lots, lot,
+        {{u"spatialrelation", u"intersects"}, {u"tolerance", metres}, {u"unit", u"meter"}});
+  };
+  // A planar buffer of 100 would take in the well by far; in metres it does not.
+  EXPECT_EQ(within(u"100"), kPasses);
+  EXPECT_EQ(within(u"120"), kFails);
+}
+
+TEST_F(NeighbourScripts, APrimaryThatIsItsOwnSecondaryLeavesItselfOut) {
+  // The lots are compared with each other: a lot always intersects itself.
+  const IFeatureClassPtr lots = MakeClass(u"Lots", qeltGeometryPolygon);
+  const int64_t lone = Add(lots, Box(0, 0, 1, 1), u"lot");
+  const int64_t overlapped = Add(lots, Box(5, 5, 7, 7), u"lot");
+  Add(lots, Box(6, 6, 8, 8), u"lot");
+  const auto check = [&](int64_t oid, TextView relation, TextView itself) {
+    std::vector<NamedValue> parameters = {{u"spatialrelation", relation},
+                                          {u"tolerance", u"-1"},
+                                          {u"unit", u""},
+                                          {u"customrelation", u"T********"}};
+    if (!itself.empty()) parameters.push_back({u"primaryissecondary", itself});
+    return CheckAgainst(lots, oid, parameters, u"Lots");
+  };
+  EXPECT_EQ(check(lone, u"intersects", u""), kFails);
+  EXPECT_EQ(check(lone, u"intersects", u"false"), kFails);
+  EXPECT_EQ(check(lone, u"intersects", u"true"), kPasses);
+  EXPECT_EQ(check(overlapped, u"intersects", u"true"), kFails);
+  EXPECT_EQ(check(lone, u"within", u""), kFails);
+  EXPECT_EQ(check(lone, u"within", u"true"), kPasses);
+  EXPECT_EQ(check(lone, u"contains", u"true"), kPasses);
+  // Only those three leave the feature out.
+  EXPECT_EQ(check(lone, u"relation", u"true"), kFails);
 }
 
 }  // namespace

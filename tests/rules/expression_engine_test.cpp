@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "morvath/components/expression_engine/script_limits.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/services.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/sequence.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/ole_date.h"
 #include "morvath/platform/services/service_locator.h"
@@ -502,8 +507,185 @@ TEST_F(FeatureBinding, FeatureSetsAreFilteredThroughTheTablesOwnSearch) {
   ExpectFailure(u"return Count(7)");
 }
 
-// The storage module keeps no domains or subtypes yet, so a class in memory stands in, and only a
-// class without subtypes is shown.
+TEST_F(GeometryFunctions, TellWhereALineOrPolygonMeetsItself) {
+  const struct {
+    const char16_t* geometry;
+    bool meets;
+  } cases[] = {
+      {u"{paths: [[[0, 0], [2, 2], [2, 0], [0, 2]]]}", true},  // crosses
+      {u"{paths: [[[0, 0], [2, 0], [2, 2], [0, 2]]]}", false},
+      {u"{paths: [[[0, 0], [2, 0], [1, 0]]]}", true},           // folds back onto itself
+      {u"{paths: [[[0, 0], [2, 0], [2, 2], [0, 0]]]}", false},  // closed, meeting only at its ends
+      {u"{paths: [[[0, 0], [2, 0], [2, 2], [1, 0]]]}", true},   // ends on itself
+      {u"{paths: [[[0, 0], [1, 0], [1, 0], [2, 0]]]}", false},  // a repeated vertex is no crossing
+      {u"{paths: [[[0, 0], [2, 0]], [[1, -1], [1, 1]]]}", true},
+      {u"{paths: [[[0, 0], [2, 0]], [[0, 1], [2, 1]]]}", false},
+      {u"{rings: [[[0, 0], [0, 2], [2, 0], [2, 2], [0, 0]]]}", true},  // a bow tie
+      {u"{rings: [[[0, 0], [0, 4], [4, 4], [4, 0], [0, 0]], [[1, 1], [2, 1], [2, 2], [1, 2], [1, "
+       u"1]]]}",
+       false},
+      {u"{rings: [[[0, 0], [0, 4], [4, 4], [4, 0], [0, 0]], [[0, 1], [2, 1], [2, 2], [0, 2], [0, "
+       u"1]]]}",
+       true},  // a hole along the outer ring
+      {u"{x: 1, y: 1}", false},
+  };
+  for (const auto& [geometry, meets] : cases) {
+    EXPECT_EQ(Result(u"return IsSelfIntersecting(" + String(geometry) + u")"), Variant(meets))
+        << ToUtf8(geometry);
+  }
+}
+
+TEST_F(GeometryFunctions, CutIntoTheSidesOfTheCutter) {
+  // Each side as its area or length; the cutter runs up x = 1, so its left is where x < 1.
+  const char16_t* measures =
+      u"function measure(g) { return g.type == 'polygon' ? Area(g) : Length(g) }\n"
+      u"function sides(g, cutter) { return Cut(g, cutter).map(measure).join() }\n";
+  const struct {
+    const char16_t* script;
+    const char16_t* sides;
+  } cases[] = {
+      {u"sides({rings: [[[0, 0], [0, 2], [4, 2], [4, 0], [0, 0]]]},"
+       u"      {paths: [[[1, -1], [1, 3]]]})",
+       u"2,6"},
+      // Running down, the cutter has its sides the other way round.
+      {u"sides({rings: [[[0, 0], [0, 2], [4, 2], [4, 0], [0, 0]]]},"
+       u"      {paths: [[[1, 3], [1, -1]]]})",
+       u"6,2"},
+      // A bend: left of the cutter's corner is the inside of its turn.
+      {u"sides({rings: [[[0, 0], [0, 4], [4, 4], [4, 0], [0, 0]]]},"
+       u"      {paths: [[[2, -1], [2, 2], [5, 2]]]})",
+       u"12,4"},
+      // Twice across: both outer pieces are on the left, as one polygon of two rings.
+      {u"(function (c) { return [Area(c[0]), c[0].rings.length, Area(c[1]), c[1].rings.length] })("
+       u"    Cut({rings: [[[0, 0], [0, 2], [6, 2], [6, 0], [0, 0]]]},"
+       u"        {paths: [[[1, -1], [1, 3], [5, 3], [5, -1]]]})).join()",
+       u"4,2,8,1"},
+      {u"sides({paths: [[[0, 0], [4, 0]]]}, {paths: [[[1, -1], [1, 1]]]})", u"1,3"},
+      // A hole stays in the piece that holds it.
+      {u"sides({rings: [[[0, 0], [0, 4], [4, 4], [4, 0], [0, 0]],"
+       u"              [[2.5, 1], [3.5, 1], [3.5, 2], [2.5, 2], [2.5, 1]]]},"
+       u"      {paths: [[[1, -1], [1, 5]]]})",
+       u"4,11"},
+      // What the line does not cut gives nothing.
+      {u"sides({rings: [[[0, 0], [0, 2], [4, 2], [4, 0], [0, 0]]]},"
+       u"      {paths: [[[9, -1], [9, 3]]]})",
+       u""},
+      {u"sides({paths: [[[0, 0], [4, 0]]]}, {paths: [[[4, 0], [4, 3]]]})", u""},
+  };
+  for (const auto& [script, sides] : cases) {
+    EXPECT_EQ(Result(String(measures) + u"return " + script), Variant(sides)) << ToUtf8(script);
+  }
+  ExpectFailure(u"return Cut({x: 1, y: 1}, {paths: [[[0, 0], [2, 2]]]})");
+  ExpectFailure(u"return Cut({paths: [[[0, 0], [2, 2]]]}, {x: 1, y: 1})");
+}
+
+TEST_F(FeatureBinding, SetGeometryChangesTheFeatureInTheScriptAlone) {
+  const int64_t id = InsertRow(table_, {{u"Owner", u"Ann"}});
+  IRowPtr row;
+  ASSERT_EQ(table_->GetRow(id, &row), S_OK);
+  ASSERT_EQ(
+      engine_->LoadScript(u"var before = Geometry($feature);\n"
+                          u"SetGeometry($feature, {x: 3, y: 4});\n"
+                          u"var moved = Geometry($feature);\n"
+                          u"SetGeometry($feature, null);\n"
+                          u"return [before, moved.x, Geometry($feature), $feature.owner].join()"),
+      S_OK);
+  IUnknownPtr feature;
+  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u",3,,Ann"));
+  ExpectFailure(u"SetGeometry({}, {x: 1, y: 1})");
+}
+
+TEST_F(FeatureBinding, DrawsSequenceValuesOfTheWorkspace) {
+  ASSERT_EQ(workspace_.As<IDatabaseSequences>()->CreateSequence(u"ParcelIDs", 100, 5), S_OK);
+  const IRowPtr row = [&] {
+    IRowPtr made;
+    EXPECT_EQ(table_->GetRow(InsertRow(table_, {{u"Owner", u"Ann"}}), &made), S_OK);
+    return made;
+  }();
+  // Through the data store, or else through the feature's workspace.
+  for (IUnknown* bound :
+       {static_cast<IUnknown*>(workspace_.Get()), static_cast<IUnknown*>(row.Get())}) {
+    ASSERT_EQ(engine_->LoadScript(u"return [NextSequenceValue('ParcelIDs'), "
+                                  u"nextsequencevalue('parcelids')].join()"),
+              S_OK);
+    IUnknownPtr value;
+    ASSERT_EQ(engine_->CreateValue(bound, &value), S_OK);
+    ASSERT_EQ(engine_->SetVariable(IRowPtr(bound) ? u"$feature" : u"$datastore", value), S_OK);
+    Variant result;
+    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    EXPECT_EQ(result, Variant(IRowPtr(bound) ? u"110,115" : u"100,105"));
+  }
+  ASSERT_EQ(engine_->LoadScript(u"return NextSequenceValue('Missing')"), S_OK);
+  IUnknownPtr store;
+  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
+  Variant result;
+  EXPECT_EQ(engine_->Execute(10, &result), E_FAIL);
+  EXPECT_NE(ErrorOf(engine_).find(u"NextSequenceValue"), String::npos) << ToUtf8(ErrorOf(engine_));
+  // With nothing bound there is no workspace to draw from.
+  ExpectFailure(u"return NextSequenceValue('ParcelIDs')");
+}
+
+TEST_F(FeatureBinding, FindsAClassByItsIdAndSaysWhatRelatedRowsStillNeed) {
+  InsertRow(table_, {{u"Owner", u"Ann"}});
+  // Only a registered class has an id.
+  IFeatureClassPtr wells;
+  ASSERT_EQ(
+      workspace_.Features()->CreateFeatureClass(
+          u"Wells",
+          MakeFields({MakeOIDField(u"OBJECTID"),
+                      MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(32633))}),
+          nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells),
+      S_OK);
+  InsertRow(ITablePtr(wells), {});
+  InsertRow(ITablePtr(wells), {});
+  int32_t classId = 0;
+  ASSERT_EQ(IObjectClassPtr(wells)->get_ObjectClassID(&classId), S_OK);
+  IRowPtr row;
+  ASSERT_EQ(table_->GetRow(1, &row), S_OK);
+  IUnknownPtr store;
+  IUnknownPtr feature;
+  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
+  const auto run = [&](TextView script, Variant& result) {
+    EXPECT_EQ(engine_->LoadScript(script), S_OK);
+    engine_->SetVariable(u"$datastore", store);
+    engine_->SetVariable(u"$feature", feature);
+    return engine_->Execute(10, &result);
+  };
+  const String id = FromUtf8(std::to_string(classId));
+  Variant result;
+  ASSERT_EQ(run(u"return [Count(FeatureSetByID($datastore, " + id +
+                    u")), Count(FeatureSetByID($datastore, '" + id + u"'))].join()",
+                result),
+            S_OK)
+      << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(u"2,2"));
+  for (const TextView script : {u"return FeatureSetByID($datastore, 9999)",
+                                u"return FeatureSetByID($datastore, 'Parcels')"}) {
+    EXPECT_EQ(run(script, result), E_FAIL) << ToUtf8(script);
+  }
+
+  const struct {
+    const char16_t* script;
+    const char16_t* missing;
+  } related[] = {
+      {u"return FeatureSetByRelationshipClass($feature, 'ParcelOwners')", u"relationship classes"},
+      {u"return FeatureSetByRelationshipName($feature, 'Owners')", u"relationship classes"},
+      {u"return FeatureSetByAssociation($feature, 'connected')", u"utility network associations"},
+  };
+  for (const auto& [script, missing] : related) {
+    EXPECT_EQ(run(script, result), E_FAIL) << ToUtf8(script);
+    EXPECT_NE(ErrorOf(engine_).find(missing), String::npos) << ToUtf8(ErrorOf(engine_));
+  }
+}
+
+// Classes don't keep subtypes yet, so classes in memory stand in: one without subtypes, and one
+// whose subtypes are told by a double.
 TEST_F(ExpressionEngine, ReadsTheDomainsOfTheFeaturesClass) {
   const auto statuses = CreateObject<ICodedValueDomain>(kCodedValueDomainClass);
   ASSERT_TRUE(statuses);
@@ -532,6 +714,96 @@ TEST_F(ExpressionEngine, ReadsTheDomainsOfTheFeaturesClass) {
   Variant result;
   ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
   EXPECT_EQ(result, Variant(u",,,Statuses,codedValue,2,Retired,Active,A,X,"));
+}
+
+/// A class in memory whose "Kind" field tells two subtypes apart, subtype 2 with its own domain of
+/// "Status".
+class ClassWithSubtypes final : public StubClass {
+ public:
+  ClassWithSubtypes(IFields* fields, IDomainPtr retiredOnly)
+      : StubClass(fields), retiredOnly_(std::move(retiredOnly)) {}
+
+  HRESULT get_HasSubtype(VARIANT_BOOL* has) override { return Answer(has, VARIANT_TRUE); }
+  HRESULT get_SubtypeFieldIndex(int32_t* index) override { return Answer(index, 1); }
+  HRESULT get_SubtypeFieldName(BSTR* name) override { return Answer(name, u"Kind"); }
+  HRESULT get_SubtypeName(int32_t code, BSTR* name) override {
+    if (code != 1 && code != 2) return E_INVALIDARG;
+    return Answer(name, code == 1 ? u"Open" : u"Closed");
+  }
+  HRESULT get_Subtypes(IEnumSubtype** subtypes) override {
+    return Answer(subtypes, IEnumSubtypePtr(MakeObject<TwoSubtypes>()));
+  }
+  HRESULT get_Domain(int32_t code, TextView field, IDomain** domain) override {
+    if (!domain) return E_POINTER;
+    *domain = nullptr;
+    if (code == 2 && EqualsNoCase(field, u"Status")) return Answer(domain, retiredOnly_);
+    IFieldsPtr fields;
+    int32_t index = -1;
+    IFieldPtr found;
+    RETURN_IF_FAILED(get_Fields(&fields));
+    RETURN_IF_FAILED(fields->FindField(field, &index));
+    RETURN_IF_FAILED(fields->get_Field(index, &found));
+    return found->get_Domain(domain);
+  }
+
+ private:
+  class TwoSubtypes final : public Implements<IEnumSubtype> {
+   public:
+    HRESULT Next(int32_t* code, BSTR* name) override {
+      if (next_ > 2) return S_FALSE;
+      *code = next_;
+      return Answer(name, next_++ == 1 ? u"Open" : u"Closed");
+    }
+    HRESULT Reset() override {
+      next_ = 1;
+      return S_OK;
+    }
+
+   private:
+    int32_t next_ = 1;
+  };
+
+  IDomainPtr retiredOnly_;
+};
+
+TEST_F(ExpressionEngine, ReadsTheDomainOfTheFeaturesSubtype) {
+  const auto codes = [](TextView name,
+                        std::vector<std::pair<const char16_t*, const char16_t*>> all) {
+    const auto domain = CreateObject<ICodedValueDomain>(kCodedValueDomainClass);
+    IDomainPtr(domain)->put_Name(name);
+    IDomainPtr(domain)->put_FieldType(qeltFieldTypeString);
+    for (const auto& [code, meaning] : all) domain->AddCode(Variant(code), meaning);
+    return IDomainPtr(domain);
+  };
+  const IFieldEditPtr status = MakeField(u"Status", qeltFieldTypeString);
+  ASSERT_EQ(status->putref_Domain(codes(u"Statuses", {{u"A", u"Active"}, {u"R", u"Retired"}})),
+            S_OK);
+  const auto parcels = MakeObject<ClassWithSubtypes>(
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger), status}),
+      codes(u"Closings", {{u"R", u"Closed for good"}}));
+
+  const auto run = [&](int32_t kind) {
+    const IRowPtr row = parcels->Fetch(kind);
+    EXPECT_EQ(PutValueNamed(row, u"Kind", Variant(kind)), S_OK);
+    EXPECT_EQ(PutValueNamed(row, u"Status", Variant(u"R")), S_OK);
+    EXPECT_EQ(
+        engine_->LoadScript(
+            u"var s = Subtypes($feature);\n"
+            u"return [SubtypeCode($feature), SubtypeName($feature), s.subtypeField,\n"
+            u"        s.subtypes.map(function (t) { return t.code + '=' + t.name }).join('/'),\n"
+            u"        Domain($feature, 'Status').name, DomainName($feature, 'status'),\n"
+            u"        DomainCode($feature, 'Status', 'Active')].join()"),
+        S_OK);
+    IUnknownPtr feature;
+    EXPECT_EQ(engine_->CreateValue(row, &feature), S_OK);
+    EXPECT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+    Variant result;
+    EXPECT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    return result;
+  };
+  EXPECT_EQ(run(1), Variant(u"1,Open,Kind,1=Open/2=Closed,Statuses,Retired,A"));
+  // Subtype 2 has a domain of its own, which lacks the code A.
+  EXPECT_EQ(run(2), Variant(u"2,Closed,Kind,1=Open/2=Closed,Closings,Closed for good,"));
 }
 
 }  // namespace

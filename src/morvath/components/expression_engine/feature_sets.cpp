@@ -3,19 +3,26 @@
 #include "morvath/components/expression_engine/feature_sets.h"
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/workspaces/classes_by_id.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -102,20 +109,65 @@ duk_ret_t PushSet(duk_context* context, const ComPtr<ScriptFeatureSet>& set) {
   return 1;
 }
 
-/// FeatureSetByName($datastore, name, ...): the table or feature class of that name. The fields
-/// and shape are always all read, so the further arguments change nothing.
-duk_ret_t FeatureSetByName(duk_context* context) {
+/// The workspace of the data store that the first argument must be.
+IUnknown* DataStoreAt(duk_context* context, const char* function) {
   HostKind kind = HostKind::kNone;
   const auto* store = ImplementationOf<ProfileValue>(RunOf(context).values.HostObjectAt(0, kind));
   if (!store || store->Kind() != ProfileKind::kDataStore) {
-    return duk_error(context, DUK_ERR_TYPE_ERROR, "FeatureSetByName needs $datastore");
+    (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs $datastore", function);
   }
-  const IFeatureWorkspacePtr workspace(store->Object());
+  return store->Object();
+}
+
+duk_ret_t PushTableNamed(duk_context* context, IUnknown* store, TextView name,
+                         const char* function) {
+  const IFeatureWorkspacePtr workspace(store);
   ITablePtr table;
-  const HRESULT result =
-      workspace ? workspace->OpenTable(TextAt(context, 1), &table) : E_NOINTERFACE;
-  if (FAILED(result)) RaiseFailure(context, "FeatureSetByName", result);
+  const HRESULT result = workspace ? workspace->OpenTable(name, &table) : E_NOINTERFACE;
+  if (FAILED(result)) RaiseFailure(context, function, result);
   return PushSet(context, MakeObject<ScriptFeatureSet>(table));
+}
+
+/// FeatureSetByName($datastore, name, ...): the table or feature class of that name. The fields
+/// and shape are always all read, so the further arguments change nothing.
+duk_ret_t FeatureSetByName(duk_context* context) {
+  IUnknown* store = DataStoreAt(context, "FeatureSetByName");
+  return PushTableNamed(context, store, TextAt(context, 1), "FeatureSetByName");
+}
+
+/// FeatureSetByID($datastore, id, ...): the class of that object class id, given as a number or
+/// as the text of one.
+duk_ret_t FeatureSetByID(duk_context* context) {
+  IUnknown* store = DataStoreAt(context, "FeatureSetByID");
+  const double id = duk_is_string(context, 1) ? duk_to_number(context, 1)
+                                              : duk_get_number_default(context, 1, NAN);
+  if (!(id > 0 && id <= INT32_MAX && id == std::floor(id))) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR, "FeatureSetByID needs a class id");
+  }
+  IObjectClassPtr found;
+  const HRESULT result =
+      KivCoreUtil::OpenClassByID(IWorkspacePtr(store), static_cast<int32_t>(id), &found);
+  if (FAILED(result)) RaiseFailure(context, "FeatureSetByID", result);
+  return PushSet(context, MakeObject<ScriptFeatureSet>(ITablePtr(found)));
+}
+
+/// The functions that reach rows through relationship classes or network associations, which the
+/// library does not keep yet: they end the script with an error that says so, rather than answer
+/// an empty set as if nothing were related.
+duk_ret_t RelatedFeatureSet(duk_context* context) {
+  constexpr const char* kFunctions[] = {"FeatureSetByRelationshipClass",
+                                        "FeatureSetByRelationshipName", "FeatureSetByAssociation"};
+  constexpr TextView kMissing[] = {u"relationship classes", u"relationship classes",
+                                   u"utility network associations"};
+  const int32_t which = duk_get_current_magic(context);
+  HostKind kind = HostKind::kNone;
+  const auto* feature = ImplementationOf<ProfileValue>(RunOf(context).values.HostObjectAt(0, kind));
+  if (!feature || (feature->Kind() != ProfileKind::kFeature &&
+                   feature->Kind() != ProfileKind::kOriginalFeature)) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a feature", kFunctions[which]);
+  }
+  RaiseFailure(context, kFunctions[which], NotBuiltYet(kMissing[which]));
+  return 0;
 }
 
 /// Filter(set, clause): the features that also meet an attribute clause.
@@ -197,6 +249,10 @@ duk_ret_t Schema(duk_context* context) {
 
 constexpr std::array kFeatureSetFunctions = {
     HostFunction{u"FeatureSetByName", &FeatureSetByName, -1},
+    HostFunction{u"FeatureSetByID", &FeatureSetByID, -1},
+    HostFunction{u"FeatureSetByRelationshipClass", &RelatedFeatureSet, -1, 0},
+    HostFunction{u"FeatureSetByRelationshipName", &RelatedFeatureSet, -1, 1},
+    HostFunction{u"FeatureSetByAssociation", &RelatedFeatureSet, -1, 2},
     HostFunction{u"Filter", &Filter, 2},
     HostFunction{u"Count", &Count, 1},
     HostFunction{u"Features", &Features, 1},

@@ -72,6 +72,14 @@ duk_ret_t Multipoint(duk_context* context) {
   return MakeOfType(context, qeltGeometryMultipoint, "Multipoint");
 }
 
+/// SetGeometry(feature, geometry or null): the feature has that shape for the rest of the run, in
+/// the script alone; a script changes rows only through what it returns.
+duk_ret_t SetGeometry(duk_context* context) {
+  ScriptValues& values = RunOf(context).values;
+  values.SetShapeOf(0, values.GeometryAt(1));
+  return 0;
+}
+
 // ---- Relations ----------------------------------------------------------------------------------
 
 using Relation = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
@@ -135,6 +143,122 @@ duk_ret_t Relate(duk_context* context) {
       Operator<IRelationalOperator>(context, a, "Relate")->Relation(b, pattern, &holds);
   if (FAILED(result)) RaiseFailure(context, "Relate", result);
   duk_push_boolean(context, holds != VARIANT_FALSE);
+  return 1;
+}
+
+/// A straight piece of a part, for finding where parts cross.
+struct Stretch {
+  WKSPoint from;
+  WKSPoint to;
+  int32_t part;
+  int32_t index;  ///< within the part
+  double Left() const { return std::min(from.X, to.X); }
+  double Right() const { return std::max(from.X, to.X); }
+  double Bottom() const { return std::min(from.Y, to.Y); }
+  double Top() const { return std::max(from.Y, to.Y); }
+};
+
+double Turn(const WKSPoint& a, const WKSPoint& b, const WKSPoint& c) {
+  return (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+}
+
+/// Whether c, which is on the line through a and b, lies between them.
+bool IsBetween(const WKSPoint& a, const WKSPoint& b, const WKSPoint& c) {
+  return std::min(a.X, b.X) <= c.X && c.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= c.Y &&
+         c.Y <= std::max(a.Y, b.Y);
+}
+
+bool Meet(const Stretch& s, const Stretch& t) {
+  const double d1 = Turn(t.from, t.to, s.from);
+  const double d2 = Turn(t.from, t.to, s.to);
+  const double d3 = Turn(s.from, s.to, t.from);
+  const double d4 = Turn(s.from, s.to, t.to);
+  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
+    return true;
+  return (d1 == 0 && IsBetween(t.from, t.to, s.from)) ||
+         (d2 == 0 && IsBetween(t.from, t.to, s.to)) ||
+         (d3 == 0 && IsBetween(s.from, s.to, t.from)) || (d4 == 0 && IsBetween(s.from, s.to, t.to));
+}
+
+/// Whether two stretches that follow each other in a part, meeting at `s.to`, fold back onto each
+/// other.
+bool FoldBack(const Stretch& s, const Stretch& t) {
+  return Turn(s.from, s.to, t.to) == 0 &&
+         (s.from.X - s.to.X) * (t.to.X - s.to.X) + (s.from.Y - s.to.Y) * (t.to.Y - s.to.Y) > 0;
+}
+
+/// The straight pieces of each part of a line or polygon, leaving out those of no length. Curves
+/// are taken by their chords.
+std::vector<Stretch> StretchesOf(duk_context* context, IGeometry* geometry,
+                                 std::vector<int32_t>& partSizes) {
+  std::vector<Stretch> stretches;
+  const IGeometryCollectionPtr parts(geometry);
+  int32_t count = 0;
+  if (parts) parts->get_GeometryCount(&count);
+  for (int32_t p = 0; p < count; ++p) {
+    IGeometryPtr part;
+    int32_t vertices = 0;
+    HRESULT result = parts->get_Geometry(p, &part);
+    const IPointCollectionPtr points(part);
+    if (SUCCEEDED(result)) result = points ? points->get_PointCount(&vertices) : E_NOINTERFACE;
+    std::vector<WKSPoint> path(static_cast<size_t>(std::max(vertices, 0)));
+    if (SUCCEEDED(result) && vertices > 0) result = points->QueryWKSPoints(0, path);
+    if (FAILED(result)) RaiseFailure(context, "IsSelfIntersecting", result);
+    int32_t index = 0;
+    for (size_t i = 1; i < path.size(); ++i) {
+      if (path[i - 1].X == path[i].X && path[i - 1].Y == path[i].Y) continue;
+      stretches.push_back({path[i - 1], path[i], p, index++});
+    }
+    partSizes.push_back(index);
+  }
+  return stretches;
+}
+
+/// IsSelfIntersecting(geometry): whether a line or polygon crosses, touches or runs along itself:
+/// a part itself or two of its parts, apart from the vertex that two pieces of a part share.
+duk_ret_t IsSelfIntersecting(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "IsSelfIntersecting");
+  qeltGeometryType type = qeltGeometryNull;
+  geometry->get_GeometryType(&type);
+  if (type != qeltGeometryPolyline && type != qeltGeometryPolygon) {
+    duk_push_false(context);
+    return 1;
+  }
+  std::vector<int32_t> partSizes;
+  std::vector<Stretch> stretches = StretchesOf(context, geometry, partSizes);
+  std::ranges::sort(stretches, {}, &Stretch::Left);
+  const auto isClosed = [&](const Stretch& s) {
+    if (type == qeltGeometryPolygon) return true;
+    const auto first = std::ranges::find_if(
+        stretches, [&](const Stretch& t) { return t.part == s.part && t.index == 0; });
+    const auto last = std::ranges::find_if(stretches, [&](const Stretch& t) {
+      return t.part == s.part && t.index == partSizes[s.part] - 1;
+    });
+    return first->from.X == last->to.X && first->from.Y == last->to.Y;
+  };
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    const Stretch& s = stretches[i];
+    for (size_t j = i + 1; j < stretches.size() && stretches[j].Left() <= s.Right(); ++j) {
+      const Stretch& t = stretches[j];
+      if (t.Bottom() > s.Top() || t.Top() < s.Bottom()) continue;
+      const int32_t pieces = partSizes[s.part];
+      const bool isNext = s.part == t.part && std::abs(s.index - t.index) == 1;
+      const bool isAround = s.part == t.part && pieces > 2 &&
+                            std::abs(s.index - t.index) == pieces - 1 && isClosed(s);
+      bool meets = false;
+      if (isNext || isAround) {
+        const bool sFirst = isNext ? s.index < t.index : s.index > t.index;
+        meets = sFirst ? FoldBack(s, t) : FoldBack(t, s);
+      } else {
+        meets = Meet(s, t);
+      }
+      if (meets) {
+        duk_push_true(context);
+        return 1;
+      }
+    }
+  }
+  duk_push_false(context);
   return 1;
 }
 
@@ -299,6 +423,32 @@ duk_ret_t SymmetricDifference(duk_context* context) {
   return PushGeometryResult(context, "SymmetricDifference", result, made);
 }
 
+/// Cut(geometry, cutter): [left, right], the pieces of a line or polygon to the left and to the
+/// right of a line that cuts it, each side one geometry; an empty array when the line does not
+/// cut it.
+duk_ret_t Cut(duk_context* context) {
+  const IGeometryPtr geometry = Required(context, 0, "Cut");
+  const IPolylinePtr cutter(Required(context, 1, "Cut"));
+  if (!cutter) return duk_error(context, DUK_ERR_TYPE_ERROR, "Cut needs a line to cut with");
+  qeltGeometryType type = qeltGeometryNull;
+  geometry->get_GeometryType(&type);
+  if (type != qeltGeometryPolyline && type != qeltGeometryPolygon) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR, "Cut cuts only lines and polygons");
+  }
+  IGeometryPtr left;
+  IGeometryPtr right;
+  const HRESULT result =
+      Operator<ITopologicalOperator>(context, geometry, "Cut")->Cut(cutter, &left, &right);
+  duk_push_array(context);
+  if (result == E_INVALIDARG) return 1;
+  if (FAILED(result)) RaiseFailure(context, "Cut", result);
+  RunOf(context).values.PushGeometry(left);
+  duk_put_prop_index(context, -2, 0);
+  RunOf(context).values.PushGeometry(right);
+  duk_put_prop_index(context, -2, 1);
+  return 1;
+}
+
 /// A new geometry of `type` with the reference and awareness of `source`.
 IGeometryPtr EmptyLike(duk_context* context, IGeometry* source, qeltGeometryType type) {
   ISpatialReferencePtr reference;
@@ -361,6 +511,8 @@ constexpr std::array kGeometryFunctions = {
     HostFunction{u"Geometry", &GeometryOf, 1},
     HostFunction{u"Polyline", &Polyline, 1},
     HostFunction{u"Multipoint", &Multipoint, 1},
+    HostFunction{u"SetGeometry", &SetGeometry, 2},
+    HostFunction{u"IsSelfIntersecting", &IsSelfIntersecting, 1},
     // The magic number of a relation is its place in kRelations.
     HostFunction{u"Intersects", &RelateTwo, 2, 0},
     HostFunction{u"Contains", &RelateTwo, 2, 1},
@@ -386,6 +538,7 @@ constexpr std::array kGeometryFunctions = {
     HostFunction{u"Difference", &Difference, 2},
     HostFunction{u"SymmetricDifference", &SymmetricDifference, 2},
     HostFunction{u"Clip", &Clip, 2},
+    HostFunction{u"Cut", &Cut, 2},
     HostFunction{u"MultiPartToSinglePart", &MultiPartToSinglePart, 1},
 };
 

@@ -5,6 +5,8 @@
 
 #include "duktape.h"
 #include "morvath/components/expression_engine/feature_sets.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath {
 namespace {
@@ -32,8 +34,15 @@ constexpr std::array kHostFunctions = {
 }  // namespace
 
 void RaiseFailure(duk_hthread* context, const char* function, HRESULT result) {
-  (void)duk_error(context, DUK_ERR_ERROR, "%s failed (%08X)", function,
-                  static_cast<unsigned>(result));
+  IErrorInfoPtr error;
+  BString description;
+  if (GetErrorInfo(0, &error) == S_OK && error) error->GetDescription(&description);
+  if (description.View().empty()) {
+    (void)duk_error(context, DUK_ERR_ERROR, "%s failed (%08X)", function,
+                    static_cast<unsigned>(result));
+  }
+  (void)duk_error(context, DUK_ERR_ERROR, "%s failed (%08X): %s", function,
+                  static_cast<unsigned>(result), ToUtf8(description.View()).c_str());
 }
 
 ScriptRun& RunOf(duk_hthread* context) {
@@ -55,7 +64,8 @@ void SetRunOf(duk_hthread* context, ScriptRun& run) {
 std::span<const HostFunction> HostFunctions() {
   static const std::vector<HostFunction> all = [] {
     std::vector<HostFunction> functions(kHostFunctions.begin(), kHostFunctions.end());
-    for (const auto part : {GeometryFunctions(), FeatureSetFunctions(), DomainFunctions()}) {
+    for (const auto part :
+         {GeometryFunctions(), FeatureSetFunctions(), DomainFunctions(), SequenceFunctions()}) {
       functions.insert(functions.end(), part.begin(), part.end());
     }
     return functions;

@@ -15,6 +15,9 @@ struct ScriptRun {
   ScriptValues& values;
   /// Receives the console output, when there is any to receive.
   ITamzoConsoleCallback* console = nullptr;
+  /// The workspace of the run's data store, or else of its feature or feature set; null when the
+  /// run has none of them.
+  IUnknown* workspace = nullptr;
 };
 
 /// The run that a host function is called in.
@@ -22,8 +25,8 @@ ScriptRun& RunOf(duk_hthread* context);
 /// Makes `run` the one that the host functions of `context` reach; it must outlive the run.
 void SetRunOf(duk_hthread* context, ScriptRun& run);
 
-/// Ends the calling script with an error that names the function and the failure; it unwinds as
-/// an exception.
+/// Ends the calling script with an error that names the function and the failure, with the
+/// failure's description when it has one; it unwinds as an exception.
 void RaiseFailure(duk_hthread* context, const char* function, HRESULT result);
 
 /// A function that scripts call by name, without regard to case.
@@ -41,5 +44,6 @@ struct HostFunction {
 std::span<const HostFunction> HostFunctions();
 std::span<const HostFunction> GeometryFunctions();
 std::span<const HostFunction> DomainFunctions();
+std::span<const HostFunction> SequenceFunctions();
 
 }  // namespace morvath

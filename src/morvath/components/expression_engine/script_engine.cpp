@@ -16,6 +16,8 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/timestamp_offset.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/ole_date.h"
 #include "morvath/platform/services/service_locator.h"
@@ -55,6 +57,24 @@ std::optional<DATE> LocalDateOf(const VARIANT& value) {
   double local = 0;
   if (!timestamp || FAILED(timestamp->get_DateTime(&local))) return std::nullopt;
   return local;
+}
+
+/// The workspace that the host functions of a run reach: that of the data store, or else that of
+/// the first feature or feature set bound.
+IUnknownPtr WorkspaceOfRun(const std::vector<std::pair<String, IUnknownPtr>>& variables) {
+  IUnknownPtr found;
+  for (const auto& [name, value] : variables) {
+    const auto* profile = ImplementationOf<ProfileValue>(value.Get());
+    if (!profile) continue;
+    if (profile->Kind() == ProfileKind::kDataStore) return IUnknownPtr(profile->Object());
+    if (found) continue;
+    ITablePtr table(profile->Object());
+    if (const IRowPtr row(profile->Object()); row) row->get_Table(&table);
+    IWorkspacePtr workspace;
+    if (const IDatasetPtr dataset(table); dataset && SUCCEEDED(dataset->get_Workspace(&workspace)))
+      found = IUnknownPtr(workspace.Get());
+  }
+  return found;
 }
 
 HRESULT MakeDatePart(const VARIANT& value, bool isTime, VARIANT* converted) {
@@ -167,12 +187,14 @@ struct TamzoScriptEngine::Run {
         variables(variables),
         spellings(script.text.spellings),
         values(context, spellings),
-        host{values, console} {}
+        workspace(WorkspaceOfRun(variables)),
+        host{values, console, workspace.Get()} {}
 
   const CompiledScript& script;
   const std::vector<std::pair<String, IUnknownPtr>>& variables;
   Spellings spellings;
   ScriptValues values;
+  IUnknownPtr workspace;
   ScriptRun host;
   Variant result;
   String problem;

@@ -30,6 +30,12 @@ constexpr double kMaxExactWhole = 9007199254740992.0;
 
 constexpr const char* kHostObjectKey = DUK_HIDDEN_SYMBOL("object");
 constexpr const char* kHostKindKey = DUK_HIDDEN_SYMBOL("kind");
+/// The shape that SetGeometry gave a feature of the script, in place of its row's.
+constexpr const char* kShapeKey = DUK_HIDDEN_SYMBOL("shape");
+
+bool IsFeature(const ProfileValue& value) {
+  return value.Kind() == ProfileKind::kFeature || value.Kind() == ProfileKind::kOriginalFeature;
+}
 
 void AppendCesu8(std::string& out, char16_t unit) {
   if (unit < 0x80) {
@@ -342,6 +348,14 @@ IGeometryPtr ScriptValues::GeometryAt(int32_t index) {
   if (kind == HostKind::kProfile) {
     const auto* profile = ImplementationOf<ProfileValue>(object);
     IGeometryPtr shape;
+    if (profile && IsFeature(*profile)) {
+      HostKind shapeKind = HostKind::kNone;
+      duk_get_prop_string(context_, index, kShapeKey);
+      IUnknown* given = HostObjectAt(-1, shapeKind);
+      const bool isGiven = !duk_is_undefined(context_, -1);
+      duk_pop(context_);
+      if (isGiven) return shapeKind == HostKind::kGeometry ? IGeometryPtr(given) : nullptr;
+    }
     if (profile && profile->Kind() == ProfileKind::kFeature) {
       if (const IFeaturePtr feature(profile->Object()); feature) feature->get_Shape(&shape);
       return shape;
@@ -358,6 +372,21 @@ IGeometryPtr ScriptValues::GeometryAt(int32_t index) {
   IGeometryPtr made = GeometryFromMembers(context_, index, problem);
   if (!made) (void)duk_error(context_, DUK_ERR_TYPE_ERROR, "%s", ToUtf8(problem).c_str());
   return made;
+}
+
+void ScriptValues::SetShapeOf(int32_t feature, IGeometry* geometry) {
+  feature = duk_normalize_index(context_, feature);
+  HostKind kind = HostKind::kNone;
+  const auto* profile = ImplementationOf<ProfileValue>(HostObjectAt(feature, kind));
+  if (kind != HostKind::kProfile || !profile || !IsFeature(*profile)) {
+    return (void)duk_error(context_, DUK_ERR_TYPE_ERROR, "only a feature has a geometry to set");
+  }
+  if (geometry) {
+    PushGeometry(geometry);
+  } else {
+    duk_push_null(context_);
+  }
+  duk_put_prop_string(context_, feature, kShapeKey);
 }
 
 HRESULT ScriptValues::Read(int32_t index, Variant& value, String& problem, int32_t depth) {

@@ -64,6 +64,10 @@ class ScriptValues {
   /// the members of an object. Null for null and undefined; any other value raises a script error.
   IGeometryPtr GeometryAt(int32_t index);
 
+  /// Gives the feature at `feature` another shape, or none, for the rest of the run; its row stays
+  /// as it is. Raises a script error for any other value.
+  void SetShapeOf(int32_t feature, IGeometry* geometry);
+
   /// The object that a host object holds, and what it is; null and kNone for any other value.
   IUnknown* HostObjectAt(int32_t index, HostKind& kind) const;
   /// Pushes an empty host object that holds `object`.

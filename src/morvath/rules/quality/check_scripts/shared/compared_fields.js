@@ -1,8 +1,10 @@
 // The fields whose values are compared: all but GUID and raster fields and those that the
-// parameters "ignoreAttributes" and "ignoreSystemAttributes" list, separated by commas.
+// parameters "ignoreAttributes" and "ignoreSystemAttributes" list, separated by commas. A rule
+// without parameters has no "$ruleparameters", and ignores nothing.
 function comparedFields() {
+  var parameters = typeof $ruleparameters == 'undefined' || $ruleparameters == null ? {} : $ruleparameters;
   var ignored = [];
-  [$ruleparameters.ignoreAttributes, $ruleparameters.ignoreSystemAttributes].forEach(function (list) {
+  [parameters.ignoreAttributes, parameters.ignoreSystemAttributes].forEach(function (list) {
     if (list == null || list === '') return;
     String(list).split(',').forEach(function (name) { ignored.push(name.trim().toUpperCase()); });
   });

@@ -104,6 +104,24 @@ TEST_P(ObjectClass, KeepsItsAliasIndexesAndRowsThroughARenameAndInAnotherProcess
   }));
 }
 
+TEST_P(ObjectClass, IsNamedByItsIdAlsoAfterARename) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  const int32_t id = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const IFeatureWorkspaceManage3Ptr names(workspace_.Get());
+  ASSERT_TRUE(names);
+  const auto nameOf = [&](int32_t classId) {
+    BString name;
+    const HRESULT result = names->GetObjectClassNameByID(classId, &name);
+    return result == S_OK ? ToUtf8(name.View()) : "(" + std::to_string(result) + ")";
+  };
+  EXPECT_EQ(nameOf(id), "Parcels");
+  ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
+  EXPECT_EQ(nameOf(id), "Lots");
+  EXPECT_EQ(nameOf(id + 100), "(1)");  // S_FALSE: no class has the id
+  EXPECT_EQ(names->GetObjectClassNameByID(id, nullptr), E_POINTER);
+  TakeErrorText();
+}
+
 TEST_P(ObjectClass, DeletingItLeavesNoTableIndexOrRecord) {
   {
     const ITablePtr table = CreateClass(u"Parcels");

@@ -275,6 +275,10 @@ class FdbClass : public FdbClassInterfaces {
   /// Gives a new row buffer the first value of each field.
   HRESULT SetupRowBuffer(IRowBuffer* buffer);
 
+  /// Deletes every row that the filter selects through an update cursor: storage's own, or the
+  /// class's, whose deletes its listeners hear.
+  HRESULT DeleteSearchedRowsUpdate(bool basic, IQueryFilter* filter);
+
   /// Sends a stored row to the edit session, the pending rows or storage, as the class's state
   /// says.
   HRESULT WriteExistingRow(IRow* row);

@@ -20,7 +20,8 @@ HRESULT PrepareOrCheckWrite(FdbClass& table, qeltDataChangePhaseEnum phase, IRow
   const bool runsRules = table.AttributeRules().enabled;
   if (phase == qeltDataChangeBefore) {
     if (table.Tracking().RecordEditorTrackingData()) {
-      RETURN_IF_FAILED(table.SetEditorTrackingValues(row, ToVariantBool(event == qeltARTEInsert)));
+      RETURN_IF_FAILED(
+          table.SetCachedEditorTrackingValues(row, ToVariantBool(event == qeltARTEInsert)));
     }
     return runsRules ? RunRules(table, row, event, qeltARTCalculation) : S_OK;
   }

@@ -44,6 +44,9 @@ MTIndexNG::MTIndexNG(TextView path, bool bigObjectIds)
   CalculateMaxKeys();
 }
 
+// The base's destructor would close with its own metadata writer.
+MTIndexNG::~MTIndexNG() { Close(); }
+
 HRESULT MTIndexNG::Create(MTDataType type, int32_t size) {
   SetDataType(type, size);
   return Open(FileIO::kReadWrite, FileIO::kShareReadWrite, FileIO::kCreateAlways);

@@ -13,6 +13,7 @@ namespace morvath {
 class MTIndexNG : public MTIndex {
  public:
   MTIndexNG(TextView path, bool bigObjectIds);
+  ~MTIndexNG() override;
 
   /// Creates the file anew, replacing one that exists.
   HRESULT Create(MTDataType type, int32_t size);

@@ -44,6 +44,8 @@
 
 namespace morvath {
 
+struct IRelationship;
+
 class AttributeRuleSet;
 class ClassCapabilities;
 class ClassContingentValues;
@@ -284,6 +286,55 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT WriteExistingRow(IRow* row);
   /// Queues a new row whose insert storage leaves to the next flush.
   HRESULT WriteNewRowNeedsCreation(IRow* row);
+
+  // ---- Edit sessions: editing/edit_state.cpp
+
+  /// The class's own steps at the start of a session, after its edit-session object started.
+  HRESULT SetupStartEditing();
+  /// Whether a unique index covers more than the id, shape, blob or global id that storage keeps.
+  bool HasUniqUserIndex();
+  /// Opens what the components of the feature dataset need open while one of its classes is edited.
+  HRESULT ProbeDatasetComponentsForDeepOpen();
+  /// After an undo or redo: forgets only the rows that the edit-session object says it touched.
+  HRESULT SyncCachedObjects();
+  /// After an undo or redo that is not described: forgets every row the class holds.
+  HRESULT DiscardCachedObjects();
+
+  // ---- Notifications: editing/notifications.cpp
+
+  /// Each row of the set; members that are not rows are passed over.
+  HRESULT AddToChangeSet(ISet* rows);
+  HRESULT RemoveFromChangeSet(ISet* rows);
+  HRESULT SendDeleteNotifications(IObject* object);
+  /// The rows of an attributed relationship class.
+  HRESULT SendCreateNotifications(IRelationship* relationship);
+  HRESULT SendChangeNotifications(IRelationship* relationship);
+  HRESULT SendDeleteNotifications(IRelationship* relationship);
+  HRESULT SendSetTransformNotifications(ISet* objects, ITransformation* transformation);
+  /// Tells the extension and the listeners that each object of the set changed.
+  HRESULT FireOnChangeEvents(ISet* objects);
+  /// Messages the objects related to `object` through the relationship classes whose messages go
+  /// away from this class, skipping those that the running cascade has reached.
+  HRESULT NotifyObjectsRelatedToObject(IObject* object, bool create, bool move, bool rotate,
+                                       bool transform, ILine* moveVector, IPoint* origin,
+                                       double angle, ITransformation* transformation);
+  /// The same for a set that moved, rotated or was transformed; E_FAIL for any other edit.
+  HRESULT NotifyObjectsRelatedToObjectSet(ISet* objects, bool create, bool move, bool rotate,
+                                          bool transform, ILine* moveVector, IPoint* origin,
+                                          double angle, ITransformation* transformation);
+  HRESULT NotifyObjectsRelatedToChangedObjectSet(ISet* objects);
+  /// A new set of the members that are rows of this class; with `remove`, they leave `rows`.
+  HRESULT ExtractRowsForThisClass(ISet* rows, ISet** ownRows, bool remove);
+  /// Whether the creation message is kept from a related class's extension.
+  bool WithholdsCreationFrom(IUnknown* extension) const;
+
+  // ---- Edits of sets: editing/set_operations.cpp
+
+  /// Deletes the parts of the rows through each composite relationship class, skipping rows that
+  /// the outermost deletion is already taking away.
+  HRESULT DeletePartObjects(ISet* rows);
+  /// `destinationFlag` lets a relationship class leave the foreign keys that the rows hold.
+  HRESULT DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag);
 
   // ---- The interfaces ---------------------------------------------------------------------------
 
@@ -920,6 +971,8 @@ class FdbClass : public FdbClassInterfaces {
 
   ClassIdentity identity_;
   IUnknown* parent_ = nullptr;
+  /// Keeps creation messages from the extensions that are not to hear them. Nothing here sets it.
+  bool withholdCreationMessages_ = false;
   IQueryDefPtr queryDef_;
   ClassLockState lockState_ = ClassLockState::kNotRequested;
 

@@ -6,6 +6,11 @@ namespace morvath {
 
 /// An edit operation must be open.
 inline constexpr HRESULT kErrorNoEditOperation = AsResult(0x80040223);
+/// An edit operation is open, and must be stopped or aborted first.
+inline constexpr HRESULT kErrorEditOperationInProgress = AsResult(0x80040224);
+/// The edit session has no operation to undo, or none to redo.
+inline constexpr HRESULT kErrorNothingToUndo = AsResult(0x80040226);
+inline constexpr HRESULT kErrorNothingToRedo = AsResult(0x80040227);
 /// The dataset does not support editing.
 inline constexpr HRESULT kErrorEditingNotSupported = AsResult(0x80040551);
 /// This is not allowed while editing.

@@ -1,18 +1,78 @@
 #include "morvath/objectclass/editing/edit_state.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/indexes.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
+#include "morvath/rules/scripting/engine_pool.h"
+#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"edit sessions";
+/// Whether a one-field index on a field of this type is the system's own, not the user's.
+bool IsSystemIndexType(qeltFieldType type) {
+  return type == qeltFieldTypeOID || type == qeltFieldTypeGeometry || type == qeltFieldTypeBlob ||
+         type == qeltFieldTypeGlobalID;
+}
+
+void DropSpatialCache(FdbClass& table) {
+  ClassSpatialCache& cache = table.SpatialCache();
+  if (cache.features) cache.features->Clear();
+  cache.active = false;
+}
+
+/// What every operation that takes back edits does to the rows the class holds.
+void DiscardHeldRows(FdbClass& table) {
+  DropSpatialCache(table);
+  table.Pool().ResetObjectPool();
+}
+
+/// The caches of expressions go stale at the end of an operation, and with its abort.
+HRESULT ClearEngineCaches(FdbClass& table) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
+  if (auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
+      base && base->IsTamzoEnginePoolInitialized()) {
+    base->GetTamzoEnginePool()->ClearCache();
+  }
+  return S_OK;
+}
+
+HRESULT CreateEditSessionObject(FdbClass& table, IClassEditSession** session) {
+  IWorkspacePtr workspace;
+  table.get_Workspace(&workspace);
+  VARIANT_BOOL isDirectory = VARIANT_FALSE;
+  if (!workspace || FAILED(workspace->IsDirectory(&isDirectory))) isDirectory = VARIANT_FALSE;
+  const GUID& classId = isDirectory ? kDirectoryEditSessionClass : kDatabaseEditSessionClass;
+  return SUCCEEDED(CreateObject(classId, session)) && *session ? S_OK
+                                                               : kErrorEditSessionUnavailable;
+}
 
 }  // namespace
 
@@ -65,42 +125,302 @@ HRESULT FdbClass::put_ReasonNotEditable(HRESULT reason) {
   return S_OK;
 }
 
-HRESULT FdbClass::StartEditing(VARIANT_BOOL) { return NotBuiltYet(kArea); }
+// ---- Starting and stopping
 
-HRESULT FdbClass::StopEditing(VARIANT_BOOL) { return NotBuiltYet(kArea); }
+bool FdbClass::HasUniqUserIndex() {
+  IIndexesPtr indexes;
+  if (FAILED(get_Indexes(&indexes)) || !indexes) return false;
+  const int32_t count = ValueOf(indexes, &IIndexes::get_IndexCount);
+  for (int32_t i = 0; i < count; ++i) {
+    IIndexPtr index;
+    if (FAILED(indexes->get_Index(i, &index)) || !index) continue;
+    if (!FlagOf(index, &IIndex::get_IsUnique)) continue;
+    const IFieldsPtr indexed = ObjectOf(index, &IIndex::get_Fields);
+    if (FieldCountOf(indexed) != 1) return true;
+    const IFieldPtr field = FieldAt(indexed, 0);
+    const IFieldPtr own = FieldNamed(fields_->all, TextOf(field, &IField::get_Name));
+    if (!IsSystemIndexType(TypeOf(own ? own : field))) return true;
+  }
+  return false;
+}
 
-HRESULT FdbClass::FlushEdits() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::ProbeDatasetComponentsForDeepOpen() {
+  const IFeatureDatasetExtensionContainerPtr components(parent_);
+  if (!components) return S_OK;
+  IFeatureClassNamePtr name;
+  {
+    INamePtr fullName;
+    RETURN_IF_FAILED(get_FullName(&fullName));
+    name = IFeatureClassNamePtr(fullName);
+  }
+  int32_t count = 0;
+  RETURN_IF_FAILED(components->get_ExtensionCount(&count));
+  return ForEachIndex(count, [&](int32_t i) -> HRESULT {
+    IFeatureDatasetExtensionPtr component;
+    RETURN_IF_FAILED(components->get_Extension(i, &component));
+    const IFeatureDatasetExtensionImplPtr served(component);
+    if (!served) return S_OK;
+    VARIANT_BOOL covers = VARIANT_FALSE;
+    RETURN_IF_FAILED(served->get_CoversDataset(qeltDTFeatureClass, identity_.name, &covers));
+    VARIANT_BOOL deep = VARIANT_FALSE;
+    if (covers) RETURN_IF_FAILED(served->get_NeedsDeepOpen(&deep));
+    if (!deep) return S_OK;
+    IDatasetPtr opened;
+    RETURN_IF_FAILED(served->FindDatasetOfClass(qeltDTFeatureClass, name, &opened));
+    const IFeatureClassContainerPtr members(opened);
+    const int32_t memberCount = ValueOf(members, &IFeatureClassContainer::get_ClassCount);
+    return ForEachIndex(memberCount, [&](int32_t member) {
+      IFeatureClassPtr featureClass;
+      return members->get_Class(member, &featureClass);
+    });
+  });
+}
 
-HRESULT FdbClass::StartEditOperation() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::SetupStartEditing() {
+  if (!ObjectPoolingEnabled()) RETURN_IF_FAILED(pool_->ResetObjectPool());
+  RETURN_IF_FAILED(CacheEditorTrackingInfo());
+  editState_->beingEdited = true;
+  return S_OK;
+}
 
-HRESULT FdbClass::StopEditOperation_FlushChanges() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StartEditing(VARIANT_BOOL withUndoRedo) {
+  ClassEditState& state = *editState_;
+  if (state.beingEdited) return S_OK;
+  state.reasonNotEditable = S_OK;
+  const auto refuse = [&](HRESULT reason) {
+    state.reasonNotEditable = reason;
+    return S_FALSE;
+  };
+  VARIANT_BOOL hasOid = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_HasOID(&hasOid));
+  if (!hasOid) return refuse(kErrorTableNoObjectIdField);
+  if (!SupportsEdit()) return S_FALSE;
+  VARIANT_BOOL canEdit = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CanEdit(&canEdit));
+  if (!canEdit) return refuse(kErrorNoPermission);
+  if (IsVornAst() && HasUniqUserIndex()) return refuse(kErrorEditWithUniqueIndex);
 
-HRESULT FdbClass::StopEditOperation() { return NotBuiltYet(kArea); }
+  IClassEditSessionPtr session;
+  RETURN_IF_FAILED(CreateEditSessionObject(*this, &session));
+  // The object's refusal to bind is a reason, as that of the class would be.
+  const HRESULT bound = session->InitEditSession(this);
+  if (bound == kErrorDuplicateKeyField) return refuse(bound);
+  RETURN_IF_FAILED(bound);
+  RETURN_IF_FAILED(session->StartEditing(withUndoRedo));
+  state.session = session;
+  state.sessionTable = ITablePtr(session);
+  if (!IsVornAst()) state.sessionWriter = ITableWritePtr(session);
 
-HRESULT FdbClass::AbortEditOperation() { return NotBuiltYet(kArea); }
+  const HRESULT result = [&] {
+    if (FlagOf(this, &IFeatureClassImpl2::get_EditingSupervisedByDatasetComponent)) {
+      RETURN_IF_FAILED(ProbeDatasetComponentsForDeepOpen());
+    }
+    return SetupStartEditing();
+  }();
+  if (FAILED(result)) {
+    // A class that is not edited must not keep a session that no StopEditing would end.
+    session->StopEditing(VARIANT_FALSE);
+    state.session.Reset();
+    state.sessionTable.Reset();
+    state.sessionWriter.Reset();
+    state.beingEdited = false;
+    return result;
+  }
+  return S_OK;
+}
 
-HRESULT FdbClass::HasUndos(VARIANT_BOOL*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
+  ClassEditState& state = *editState_;
+  if (!state.beingEdited) return S_FALSE;
+  if (saveEdits) {
+    RETURN_IF_FAILED(pending_->FlushChanges());
+    RETURN_IF_FAILED(pool_->GarbageCollectObjectPool());
+  }
+  const HRESULT stopped = state.session ? state.session->StopEditing(saveEdits) : S_OK;
+  RETURN_IF_FAILED(stopped);
+  state.session.Reset();
+  state.sessionTable.Reset();
+  state.sessionWriter.Reset();
+  state.beingEdited = false;
+  pending_->ClearFlushed();
+  if (!saveEdits) {
+    pending_->DiscardChanges();
+    RETURN_IF_FAILED(DiscardCachedObjects());
+  } else if (!ObjectPoolingEnabled()) {
+    RETURN_IF_FAILED(pool_->ResetObjectPool());
+  }
+  return stopped;
+}
 
-HRESULT FdbClass::UndoEditOperation() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FlushEdits() {
+  if (!editState_->beingEdited) return S_FALSE;
+  RETURN_IF_FAILED(pending_->FlushChanges());
+  RETURN_IF_FAILED(pool_->GarbageCollectObjectPool());
+  return S_OK;
+}
 
-HRESULT FdbClass::HasRedos(VARIANT_BOOL*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StopEditOperation_FlushChanges() { return FlushEdits(); }
 
-HRESULT FdbClass::RedoEditOperation() { return NotBuiltYet(kArea); }
+// ---- Operations
 
-HRESULT FdbClass::DisableUndoRedo() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StartEditOperation() {
+  if (!editState_->beingEdited) return S_FALSE;
+  return editState_->session ? editState_->session->StartEditOperation() : S_OK;
+}
 
-HRESULT FdbClass::EnableUndoRedo() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::StopEditOperation() {
+  if (!editState_->beingEdited) return S_FALSE;
+  RETURN_IF_FAILED(ClearEngineCaches(*this));
+  RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
+  return editState_->session ? editState_->session->StopEditOperation() : S_OK;
+}
 
-HRESULT FdbClass::GetUndoRedoInfoActive(VARIANT_BOOL*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::AbortEditOperation() {
+  if (!editState_->beingEdited) return S_FALSE;
+  RETURN_IF_FAILED(ClearEngineCaches(*this));
+  RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
+  if (editState_->session) RETURN_IF_FAILED(editState_->session->AbortEditOperation());
+  DiscardHeldRows(*this);
+  pending_->DiscardChanges();
+  return S_OK;
+}
 
-HRESULT FdbClass::GetDeleteCount(int64_t*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::UndoEditOperation() {
+  if (!editState_->beingEdited) return S_FALSE;
+  if (!editState_->session) {
+    DiscardHeldRows(*this);
+    return S_OK;
+  }
+  RETURN_IF_FAILED(editState_->session->UndoEditOperation());
+  return Supports<ILastUndoRedoInfo>(editState_->session) ? SyncCachedObjects()
+                                                          : DiscardCachedObjects();
+}
 
-HRESULT FdbClass::GetDeleteOIDS(int64_t, int64_t*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::RedoEditOperation() {
+  if (!editState_->beingEdited) return S_FALSE;
+  if (!editState_->session) {
+    DiscardHeldRows(*this);
+    return S_OK;
+  }
+  RETURN_IF_FAILED(editState_->session->RedoEditOperation());
+  return Supports<ILastUndoRedoInfo>(editState_->session) ? SyncCachedObjects()
+                                                          : DiscardCachedObjects();
+}
 
-HRESULT FdbClass::GetUpdateCount(int64_t*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::HasUndos(VARIANT_BOOL* hasUndos) {
+  RETURN_IF_FAILED(ClearOut(hasUndos));
+  if (editState_->session) return editState_->session->HasUndos(hasUndos);
+  return Answer(hasUndos, editState_->beingEdited);
+}
 
-HRESULT FdbClass::GetUpdateOIDS(int64_t, int64_t*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::HasRedos(VARIANT_BOOL* hasRedos) {
+  RETURN_IF_FAILED(ClearOut(hasRedos));
+  if (editState_->session) return editState_->session->HasRedos(hasRedos);
+  return Answer(hasRedos, editState_->beingEdited);
+}
 
-HRESULT FdbClass::DatabaseStateChanged() { return NotBuiltYet(kArea); }
+HRESULT FdbClass::DisableUndoRedo() {
+  if (!editState_->beingEdited) return S_FALSE;
+  return editState_->session ? editState_->session->DisableUndoRedo() : S_OK;
+}
+
+HRESULT FdbClass::EnableUndoRedo() {
+  if (!editState_->beingEdited) return S_FALSE;
+  return editState_->session ? editState_->session->EnableUndoRedo() : S_OK;
+}
+
+// ---- The rows held after an undo or redo
+
+HRESULT FdbClass::DiscardCachedObjects() {
+  DiscardHeldRows(*this);
+  return S_OK;
+}
+
+HRESULT FdbClass::SyncCachedObjects() {
+  ClassSpatialCache& cache = *spatialCache_;
+  if (!cache.features || !FlagOf(cache.features, &IClassFeatureCache::get_IsFull)) {
+    return DiscardCachedObjects();
+  }
+  const ILastUndoRedoInfoPtr info(editState_->session);
+  VARIANT_BOOL active = VARIANT_FALSE;
+  RETURN_IF_FAILED(info->GetUndoRedoInfoActive(&active));
+  if (!active) return S_OK;
+
+  const auto readIds = [&](auto count, auto list, std::vector<int64_t>& ids) -> HRESULT {
+    int64_t size = 0;
+    RETURN_IF_FAILED(((*info).*count)(&size));
+    ids.resize(static_cast<size_t>(std::max<int64_t>(size, 0)));
+    return ids.empty() ? S_OK : ((*info).*list)(size, ids.data());
+  };
+  const auto forget = [&](int64_t oid) -> HRESULT {
+    IRowPtr row;
+    if (pool_->Find(oid, nullptr, &row) != S_OK) return S_OK;
+    if (const IFeaturePtr feature{row}; feature && identity_.isFeatureClass) {
+      RETURN_IF_FAILED(cache.features->DeleteFeature(feature));
+    }
+    return pool_->Remove(row);
+  };
+
+  std::vector<int64_t> deleted;
+  RETURN_IF_FAILED(
+      readIds(&ILastUndoRedoInfo::GetDeleteCount, &ILastUndoRedoInfo::GetDeleteOIDS, deleted));
+  for (const int64_t oid : deleted) RETURN_IF_FAILED(forget(oid));
+  std::vector<int64_t> updated;
+  RETURN_IF_FAILED(
+      readIds(&ILastUndoRedoInfo::GetUpdateCount, &ILastUndoRedoInfo::GetUpdateOIDS, updated));
+  for (const int64_t oid : updated) RETURN_IF_FAILED(forget(oid));
+  if (!identity_.isFeatureClass || updated.empty()) return S_OK;
+
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(GetRows(BorrowedArray(std::span(updated)), VARIANT_FALSE, &cursor));
+  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const IFeaturePtr feature{row};
+    return feature ? cache.features->AddFeature(feature) : S_OK;
+  });
+}
+
+HRESULT FdbClass::DatabaseStateChanged() {
+  DiscardHeldRows(*this);
+  return S_OK;
+}
+
+// ---- What the edit session tells of the last undo or redo
+
+namespace {
+
+/// The object's answer, or none: then the class has none either.
+ILastUndoRedoInfoPtr UndoRedoInfoOf(const ClassEditState& state) {
+  return ILastUndoRedoInfoPtr(state.session);
+}
+
+}  // namespace
+
+HRESULT FdbClass::GetUndoRedoInfoActive(VARIANT_BOOL* active) {
+  RETURN_IF_FAILED(ClearOut(active));
+  const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
+  return info ? info->GetUndoRedoInfoActive(active) : kErrorNotEditing;
+}
+
+HRESULT FdbClass::GetDeleteCount(int64_t* count) {
+  RETURN_IF_FAILED(ClearOut(count));
+  const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
+  return info ? info->GetDeleteCount(count) : kErrorNotEditing;
+}
+
+HRESULT FdbClass::GetDeleteOIDS(int64_t count, int64_t* oids) {
+  const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
+  return info ? info->GetDeleteOIDS(count, oids) : kErrorNotEditing;
+}
+
+HRESULT FdbClass::GetUpdateCount(int64_t* count) {
+  RETURN_IF_FAILED(ClearOut(count));
+  const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
+  return info ? info->GetUpdateCount(count) : kErrorNotEditing;
+}
+
+HRESULT FdbClass::GetUpdateOIDS(int64_t count, int64_t* oids) {
+  const ILastUndoRedoInfoPtr info = UndoRedoInfoOf(*editState_);
+  return info ? info->GetUpdateOIDS(count, oids) : kErrorNotEditing;
+}
 
 }  // namespace morvath

@@ -1,21 +1,38 @@
-// Telling a class's extension, its listeners and the related objects of an edit.
+// Telling a class's extension, its listeners and the related objects of an edit, and the change
+// set through which rows being written stay findable.
 
+#include <algorithm>
+#include <vector>
+
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/row_messages.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/class_extensions.h"
-#include "morvath/objectclass/schema/relationship_lists.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"notifications of related objects";
-
 using ObjectEvent = HRESULT (IObjectClassEvents::*)(IObject*);
 using RowEvent = HRESULT (*)(FdbClass&, qeltDataChangePhaseEnum, IRow*);
 
+/// The extension first, when it listens, then the sinks of the class.
 HRESULT TellListeners(FdbClass& table, ObjectEvent event, IObject* object) {
   if (const IObjectClassEventsPtr extension{table.Extensions().extension}) {
     RETURN_IF_FAILED((*extension.*event)(object));
@@ -24,54 +41,521 @@ HRESULT TellListeners(FdbClass& table, ObjectEvent event, IObject* object) {
       table, [&](IObjectClassEvents& sink) { return (sink.*event)(object); });
 }
 
-HRESULT Announce(FdbClass& table, IObject* object, RowEvent fire, ObjectEvent event) {
+/// One kind of edit, as the related objects are told of it.
+struct Edit {
+  bool create = false;
+  bool move = false;
+  bool rotate = false;
+  bool transform = false;
+  ILine* moveVector = nullptr;
+  IPoint* origin = nullptr;
+  double angle = 0;
+  ITransformation* transformation = nullptr;
+};
+
+/// The set of objects that one cascade of messages has reached, held by the workspace, so that no
+/// object hears of one change twice. The call that began the cascade ends it, on every way out.
+class Cascade {
+ public:
+  Cascade() = default;
+  Cascade(const Cascade&) = delete;
+  ~Cascade() {
+    if (began_) guard_->ClearNotificationContext();
+  }
+
+  /// Begins a cascade with `objects` when none runs; then this call has no set in hand.
+  HRESULT Begin(FdbClass& table, ISet* objects) {
+    RETURN_IF_FAILED(table.GetWorkspaceAs(&guard_));
+    if (!guard_) return S_OK;
+    RETURN_IF_FAILED(guard_->get_NotificationSet(&messaged_));
+    if (messaged_) return S_OK;
+    VARIANT_BOOL began = VARIANT_FALSE;
+    RETURN_IF_FAILED(guard_->CreateNotificationContext(objects, &began));
+    began_ = began != VARIANT_FALSE;
+    return S_OK;
+  }
+
+  /// Whether `object` is still to be messaged; it then counts as messaged.
+  HRESULT Admit(IUnknown* object, bool& admitted) {
+    admitted = true;
+    if (!messaged_) return S_OK;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    RETURN_IF_FAILED(messaged_->Find(object, &found));
+    if (found) {
+      admitted = false;
+      return S_OK;
+    }
+    return messaged_->Add(object);
+  }
+
+  bool HasSet() const { return messaged_ != nullptr; }
+
+ private:
+  IWorkspaceNotificationPtr guard_;
+  ISetPtr messaged_;
+  bool began_ = false;
+};
+
+/// A relationship class along which this class's messages go, with what is at its other end.
+struct Walked {
+  IRelationshipClass* relationshipClass;
+  IObjectClass* other;
+  IUnknown* extension;  ///< of the other class; may be null
+};
+
+/// Visits the relationship classes whose messages go from this class to the other end.
+template <class Visit>
+HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
+  IEnumRelationshipClassPtr any;
+  RETURN_IF_FAILED(table.get_RelationshipClasses(qeltRelRoleAny, &any));
+  IEnumRelationshipClassPtr origins;
+  RETURN_IF_FAILED(table.get_RelationshipClasses(qeltRelRoleOrigin, &origins));
+  std::vector<IRelationshipClassPtr> atOrigin;
+  RETURN_IF_FAILED(ForEach(origins, [&](IRelationshipClass* relationshipClass) {
+    atOrigin.emplace_back(relationshipClass);
+  }));
+
+  return ForEach(any, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+    qeltRelNotification direction = qeltRelNotificationNone;
+    RETURN_IF_FAILED(relationshipClass->get_Notification(&direction));
+    if (direction == qeltRelNotificationNone) return S_OK;
+    const bool fromOrigin = std::ranges::any_of(
+        atOrigin, [&](const IRelationshipClassPtr& known) { return known == relationshipClass; });
+    const bool walks =
+        fromOrigin
+            ? direction == qeltRelNotificationForward || direction == qeltRelNotificationBoth
+            : direction == qeltRelNotificationBackward || direction == qeltRelNotificationBoth;
+    if (!walks) return S_OK;
+    IObjectClassPtr other;
+    RETURN_IF_FAILED(fromOrigin ? relationshipClass->get_DestinationClass(&other)
+                                : relationshipClass->get_OriginClass(&other));
+    // The other class draws what this one invalidates, while it hears of the edit.
+    const IFeatureClassDrawImplPtr drawn(other);
+    if (drawn) RETURN_IF_FAILED(drawn->putref_InvalidArea(table.Spatial().invalidArea));
+    const HRESULT result = [&]() -> HRESULT {
+      IUnknownPtr extension;
+      if (other) RETURN_IF_FAILED(other->get_Extension(&extension));
+      return visit(Walked{relationshipClass, other, extension});
+    }();
+    if (drawn) drawn->putref_InvalidArea(nullptr);
+    return result;
+  });
+}
+
+/// Asks the other class's extension whether the edit of one object is to be told.
+HRESULT ConfirmObject(const Walked& walked, IObject* object, const Edit& edit, bool& send) {
+  send = true;
+  const IRelatedMessageFilterPtr filter(walked.extension);
+  if (!filter) return S_OK;
+  VARIANT_BOOL answer = VARIANT_TRUE;
+  if (edit.move) {
+    RETURN_IF_FAILED(
+        filter->ConfirmMove(walked.relationshipClass, object, edit.moveVector, &answer));
+  } else if (edit.rotate) {
+    RETURN_IF_FAILED(
+        filter->ConfirmRotate(walked.relationshipClass, object, edit.origin, edit.angle, &answer));
+  } else {
+    RETURN_IF_FAILED(filter->ConfirmChange(walked.relationshipClass, object, &answer));
+  }
+  send = answer != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT TellRelatedObject(const Walked& walked, IObject* object, IObject* related,
+                          const Edit& edit) {
+  const IRelatedObjectMessageSinkPtr sink(related);
+  if (!sink) return S_OK;
+  IRelationshipClass* relationshipClass = walked.relationshipClass;
+  if (edit.transform) {
+    const IRelatedObjectTransformSinkPtr transformed(related);
+    return transformed
+               ? transformed->OnRelatedTransformed(relationshipClass, object, edit.transformation)
+               : S_OK;
+  }
+  if (edit.move) {
+    RETURN_IF_FAILED(sink->OnRelatedMoved(relationshipClass, object, edit.moveVector));
+  } else if (edit.rotate) {
+    RETURN_IF_FAILED(sink->OnRelatedRotated(relationshipClass, object, edit.origin, edit.angle));
+  } else {
+    RETURN_IF_FAILED(sink->OnRelatedChanged(relationshipClass, object));
+  }
+  const IRelatedClassMessageSinkPtr classSink(walked.extension);
+  if (!classSink) return S_OK;
+  if (edit.move) {
+    return classSink->OnRelatedMoved(relationshipClass, object, edit.moveVector, related);
+  }
+  if (edit.rotate) {
+    return classSink->OnRelatedRotated(relationshipClass, object, edit.origin, edit.angle, related);
+  }
+  return classSink->OnRelatedChanged(relationshipClass, object, related);
+}
+
+HRESULT NewSet(ISetPtr& set) {
+  return SUCCEEDED(CreateObject(kSetClass, &set)) && set ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT Announce(FdbClass& table, IObject* object, RowEvent fire, ObjectEvent event,
+                 const Edit* related) {
   if (!object) return E_POINTER;
   RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, object));
   RETURN_IF_FAILED(TellListeners(table, event, object));
-  const bool concernsRelated = event != &IObjectClassEvents::OnDelete && table.IsVornAst();
-  if (concernsRelated && !table.Relationships().IsEmpty()) return NotBuiltYet(kArea);
+  if (related) {
+    RETURN_IF_FAILED(table.NotifyObjectsRelatedToObject(
+        object, related->create, related->move, related->rotate, related->transform,
+        related->moveVector, related->origin, related->angle, related->transformation));
+  }
   return fire(table, qeltDataChangeAfter, object);
 }
 
-HRESULT AnnounceRow(FdbClass& table, IRow* row, RowEvent fire, ObjectEvent event) {
-  if (const IObjectPtr object{row}) return Announce(table, object, fire, event);
-  return Supports<IRelationship>(row) ? NotBuiltYet(kArea) : S_OK;
+template <class Event>
+HRESULT RelayToRelationshipSinks(FdbClass& table, Event event, IRelationship* relationship) {
+  if (!relationship) return E_POINTER;
+  return RelayToSinks<IRelationshipEvents>(
+      table, [&](IRelationshipEvents& sink) { return (sink.*event)(relationship); });
+}
+
+/// The set forms: the update events around the class's listeners and the related objects.
+template <class TellRelated>
+HRESULT AnnounceSet(FdbClass& table, ISet* objects, TellRelated tellRelated) {
+  if (!objects) return E_POINTER;
+  RETURN_IF_FAILED(objects->Reset());
+  RETURN_IF_FAILED(FireOnUpdateEvents(table, qeltDataChangeBefore, objects));
+  RETURN_IF_FAILED(table.FireOnChangeEvents(objects));
+  RETURN_IF_FAILED(tellRelated());
+  return FireOnUpdateEvents(table, qeltDataChangeAfter, objects);
 }
 
 }  // namespace
 
+// ---- The change set
+
+HRESULT FdbClass::AddToChangeSet(IRow* row) {
+  if (!row) return E_POINTER;
+  IIndexedObjectSet* changeSet = pool_->ChangeSet();
+  if (!changeSet) return S_OK;  // without a pool no fetch looks for the row
+  int64_t oid = 0;
+  RETURN_IF_FAILED(row->get_OID(&oid));
+  IUnknownPtr held;
+  RETURN_IF_FAILED(changeSet->Find(oid, &held));
+  if (held) return S_FALSE;
+  return changeSet->Add(oid, row);
+}
+
+HRESULT FdbClass::RemoveFromChangeSet(IRow* row) {
+  if (!row) return E_POINTER;
+  IIndexedObjectSet* changeSet = pool_->ChangeSet();
+  if (!changeSet) return S_OK;
+  int64_t oid = 0;
+  RETURN_IF_FAILED(row->get_OID(&oid));
+  return changeSet->Remove(oid);
+}
+
+HRESULT FdbClass::AddToChangeSet(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
+    const HRESULT added = AddToChangeSet(row);
+    return FAILED(added) ? added : S_OK;
+  }));
+  return rows->Reset();
+}
+
+HRESULT FdbClass::RemoveFromChangeSet(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
+    const HRESULT removed = RemoveFromChangeSet(row);
+    return FAILED(removed) ? removed : S_OK;
+  }));
+  return rows->Reset();
+}
+
+// ---- One object
+
 HRESULT FdbClass::SendCreateNotifications(IObject* object) {
-  return Announce(*this, object, FireOnCreateEvent, &IObjectClassEvents::OnCreate);
+  const Edit created{.create = true};
+  return Announce(*this, object, FireOnCreateEvent, &IObjectClassEvents::OnCreate, &created);
 }
 
 HRESULT FdbClass::SendChangeNotifications(IObject* object) {
-  return Announce(*this, object, FireOnUpdateEvent, &IObjectClassEvents::OnChange);
+  const Edit changed;
+  return Announce(*this, object, FireOnUpdateEvent, &IObjectClassEvents::OnChange, &changed);
 }
 
+HRESULT FdbClass::SendMoveNotifications(IObject* object, ILine* moveVector) {
+  const Edit moved{.move = true, .moveVector = moveVector};
+  return Announce(*this, object, FireOnUpdateEvent, &IObjectClassEvents::OnChange, &moved);
+}
+
+HRESULT FdbClass::SendRotateNotifications(IObject* object, IPoint* origin, double angle) {
+  const Edit rotated{.rotate = true, .origin = origin, .angle = angle};
+  return Announce(*this, object, FireOnUpdateEvent, &IObjectClassEvents::OnChange, &rotated);
+}
+
+HRESULT FdbClass::SendDeleteNotifications(IObject* object) {
+  return Announce(*this, object, FireOnDeleteEvent, &IObjectClassEvents::OnDelete, nullptr);
+}
+
+// ---- One row, which is an object or a relationship
+
 HRESULT FdbClass::SendCreateNotifications(IRow* row) {
-  return AnnounceRow(*this, row, FireOnCreateEvent, &IObjectClassEvents::OnCreate);
+  if (const IObjectPtr object{row}) return SendCreateNotifications(object);
+  if (const IRelationshipPtr relationship{row}) return SendCreateNotifications(relationship);
+  return S_OK;
 }
 
 HRESULT FdbClass::SendChangeNotifications(IRow* row) {
-  return AnnounceRow(*this, row, FireOnUpdateEvent, &IObjectClassEvents::OnChange);
+  if (const IObjectPtr object{row}) return SendChangeNotifications(object);
+  if (const IRelationshipPtr relationship{row}) return SendChangeNotifications(relationship);
+  return S_OK;
 }
 
 HRESULT FdbClass::SendDeleteNotifications(IRow* row) {
-  return AnnounceRow(*this, row, FireOnDeleteEvent, &IObjectClassEvents::OnDelete);
+  if (const IObjectPtr object{row}) return SendDeleteNotifications(object);
+  if (const IRelationshipPtr relationship{row}) return SendDeleteNotifications(relationship);
+  return S_OK;
 }
 
-HRESULT FdbClass::SendMoveNotifications(IObject*, ILine*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::SendCreateNotifications(IRelationship* relationship) {
+  return RelayToRelationshipSinks(*this, &IRelationshipEvents::OnRelationshipCreated, relationship);
+}
 
-HRESULT FdbClass::SendRotateNotifications(IObject*, IPoint*, double) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::SendDeleteNotifications(IRelationship* relationship) {
+  return RelayToRelationshipSinks(*this, &IRelationshipEvents::OnRelationshipDeleted, relationship);
+}
 
-HRESULT FdbClass::SendSetChangeNotifications(ISet*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::SendChangeNotifications(IRelationship* relationship) {
+  if (!relationship) return E_POINTER;
+  if (tracking_->RecordEditorTrackingData()) {
+    Variant time;
+    Variant editor;
+    RETURN_IF_FAILED(tracking_->GetEditorTrackingTimeAndEditor(time, editor));
+    const IRowBufferImplPtr buffer(relationship);
+    if (!buffer) return E_POINTER;
+    RETURN_IF_FAILED(tracking_->UpdateEditorTrackingData(buffer, false, editor, time));
+  }
+  return RelayToRelationshipSinks(*this, &IRelationshipEvents::OnRelationshipChanged, relationship);
+}
 
-HRESULT FdbClass::SendSetMoveNotifications(ISet*, ILine*) { return NotBuiltYet(kArea); }
+// ---- Sets
 
-HRESULT FdbClass::SendSetRotateNotifications(ISet*, IPoint*, double) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::FireOnChangeEvents(ISet* objects) {
+  if (!objects) return E_POINTER;
+  RETURN_IF_FAILED(objects->Reset());
+  RETURN_IF_FAILED(ForEachMember<IObject>(objects, [&](IObject* object) {
+    return TellListeners(*this, &IObjectClassEvents::OnChange, object);
+  }));
+  return objects->Reset();
+}
 
-HRESULT FdbClass::AddToChangeSet(IRow*) { return NotBuiltYet(u"change set"); }
+HRESULT FdbClass::SendSetChangeNotifications(ISet* objects) {
+  return AnnounceSet(*this, objects,
+                     [&] { return NotifyObjectsRelatedToChangedObjectSet(objects); });
+}
 
-HRESULT FdbClass::RemoveFromChangeSet(IRow*) { return NotBuiltYet(u"change set"); }
+HRESULT FdbClass::SendSetMoveNotifications(ISet* objects, ILine* moveVector) {
+  return AnnounceSet(*this, objects, [&] {
+    return NotifyObjectsRelatedToObjectSet(objects, false, true, false, false, moveVector, nullptr,
+                                           0, nullptr);
+  });
+}
+
+HRESULT FdbClass::SendSetRotateNotifications(ISet* objects, IPoint* origin, double angle) {
+  return AnnounceSet(*this, objects, [&] {
+    return NotifyObjectsRelatedToObjectSet(objects, false, false, true, false, nullptr, origin,
+                                           angle, nullptr);
+  });
+}
+
+HRESULT FdbClass::SendSetTransformNotifications(ISet* objects, ITransformation* transformation) {
+  return AnnounceSet(*this, objects, [&] {
+    return NotifyObjectsRelatedToObjectSet(objects, false, false, false, true, nullptr, nullptr, 0,
+                                           transformation);
+  });
+}
+
+// ---- Related objects
+
+HRESULT FdbClass::NotifyObjectsRelatedToObject(IObject* object, bool create, bool move, bool rotate,
+                                               bool transform, ILine* moveVector, IPoint* origin,
+                                               double angle, ITransformation* transformation) {
+  if (!object) return E_POINTER;
+  if (!IsVornAst()) return S_OK;
+  const Edit edit{create, move, rotate, transform, moveVector, origin, angle, transformation};
+  ISetPtr start;
+  RETURN_IF_FAILED(NewSet(start));
+  RETURN_IF_FAILED(start->Add(object));
+  Cascade cascade;
+  RETURN_IF_FAILED(cascade.Begin(*this, start));
+
+  return WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
+    if (edit.create) {
+      const IRelatedObjectCreationSinkPtr sink(walked.extension);
+      if (!sink || WithholdsCreationFrom(walked.extension)) return S_OK;
+      return sink->OnRelatedObjectCreated(walked.relationshipClass, object);
+    }
+    bool send = true;
+    RETURN_IF_FAILED(ConfirmObject(walked, object, edit, send));
+    if (!send) return S_OK;
+    ISetPtr related;
+    RETURN_IF_FAILED(walked.relationshipClass->GetObjectsRelatedToObject(object, &related));
+    return ForEach(related, [&](IUnknown* member) -> HRESULT {
+      bool admitted = true;
+      RETURN_IF_FAILED(cascade.Admit(member, admitted));
+      const IObjectPtr relatedObject(member);
+      if (!admitted || !relatedObject) return S_OK;
+      return TellRelatedObject(walked, object, relatedObject, edit);
+    });
+  });
+}
+
+bool FdbClass::WithholdsCreationFrom(IUnknown* extension) const {
+  if (!withholdCreationMessages_) return false;
+  GUID classId{};
+  const IClassIDPtr identified(extension);
+  return identified && SUCCEEDED(identified->GetCLSID(&classId)) &&
+         classId == kUnnotifiedExtensionClass;
+}
+
+HRESULT FdbClass::NotifyObjectsRelatedToObjectSet(ISet* objects, bool create, bool move,
+                                                  bool rotate, bool transform, ILine* moveVector,
+                                                  IPoint* origin, double angle,
+                                                  ITransformation* transformation) {
+  (void)create;
+  if (!move && !rotate && !transform) return E_FAIL;
+  if (!objects) return E_POINTER;
+  RETURN_IF_FAILED(objects->Reset());
+  Cascade cascade;
+  RETURN_IF_FAILED(cascade.Begin(*this, objects));
+
+  return WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
+    IRelationshipClass* relationshipClass = walked.relationshipClass;
+    if (const IRelatedMessageFilterPtr filter{walked.extension}) {
+      VARIANT_BOOL send = VARIANT_TRUE;
+      if (move) {
+        RETURN_IF_FAILED(filter->ConfirmSetMove(relationshipClass, objects, moveVector, &send));
+      } else {
+        // A transformation is confirmed as a rotation about no point.
+        RETURN_IF_FAILED(filter->ConfirmSetRotate(
+            relationshipClass, objects, rotate ? origin : nullptr, rotate ? angle : 0, &send));
+      }
+      if (!send) return S_OK;
+    }
+    ISetPtr related;
+    RETURN_IF_FAILED(relationshipClass->GetObjectsRelatedToObjectSet(objects, &related));
+    ISetPtr admitted;
+    RETURN_IF_FAILED(NewSet(admitted));
+    RETURN_IF_FAILED(ForEachMember<IRow>(related, [&](IRow* row) -> HRESULT {
+      bool isNew = true;
+      RETURN_IF_FAILED(cascade.Admit(row, isNew));
+      return isNew ? admitted->Add(row) : S_OK;
+    }));
+    if (ValueOf(admitted, &ISet::get_Count) == 0) return S_OK;
+
+    RETURN_IF_FAILED(admitted->Reset());
+    IUnknownPtr first;
+    RETURN_IF_FAILED(admitted->Next(&first));
+    RETURN_IF_FAILED(admitted->Reset());
+    // The first related object speaks for the set; one that can't hear it is passed over.
+    const IRelatedObjectMessageSinkPtr receiver(first);
+    const IRelatedClassMessageSinkPtr classSink(walked.extension);
+    if (transform) {
+      const IRelatedObjectTransformSinkPtr transformed(first);
+      return transformed ? transformed->OnRelatedSetTransformed(relationshipClass, admitted,
+                                                                objects, transformation)
+                         : S_OK;
+    }
+    if (move) {
+      if (receiver) {
+        RETURN_IF_FAILED(
+            receiver->OnRelatedSetMoved(relationshipClass, admitted, objects, moveVector));
+      }
+      return classSink
+                 ? classSink->OnRelatedSetMoved(relationshipClass, admitted, objects, moveVector)
+                 : S_OK;
+    }
+    if (receiver) {
+      RETURN_IF_FAILED(
+          receiver->OnRelatedSetRotated(relationshipClass, admitted, objects, origin, angle));
+    }
+    return classSink
+               ? classSink->OnRelatedSetRotated(relationshipClass, admitted, objects, origin, angle)
+               : S_OK;
+  });
+}
+
+HRESULT FdbClass::NotifyObjectsRelatedToChangedObjectSet(ISet* objects) {
+  if (!objects) return E_POINTER;
+  RETURN_IF_FAILED(objects->Reset());
+  Cascade cascade;
+  RETURN_IF_FAILED(cascade.Begin(*this, objects));
+
+  return WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
+    IRelationshipClass* relationshipClass = walked.relationshipClass;
+    IRelClassEnumRowPairsPtr pairs;
+    RETURN_IF_FAILED(relationshipClass->GetObjectsMatchingObjectSet(objects, &pairs));
+    if (!pairs) return S_OK;
+    const auto forEachPair = [&](auto visit) -> HRESULT {
+      RETURN_IF_FAILED(pairs->Reset());
+      for (;;) {
+        IRowPtr changed;
+        IRowPtr related;
+        const HRESULT next = pairs->Next(&changed, &related);
+        if (FAILED(next)) return next;
+        if (next != S_OK) return S_OK;
+        RETURN_IF_FAILED(visit(changed, related));
+      }
+    };
+    bool anyNew = false;
+    RETURN_IF_FAILED(forEachPair([&](IRow*, IRow* related) -> HRESULT {
+      bool admitted = true;
+      if (related) RETURN_IF_FAILED(cascade.Admit(related, admitted));
+      anyNew = anyNew || admitted;
+      return S_OK;
+    }));
+    if (cascade.HasSet() && !anyNew) return S_OK;
+
+    const IRelatedMessageFilterPtr filter(walked.extension);
+    return forEachPair([&](IRow* changed, IRow* related) -> HRESULT {
+      const IObjectPtr changedObject(changed);
+      if (filter) {
+        VARIANT_BOOL send = VARIANT_TRUE;
+        RETURN_IF_FAILED(filter->ConfirmChange(relationshipClass, changedObject, &send));
+        if (!send) return S_OK;
+      }
+      if (const IChangedRowInfoPtr info{changed}) {
+        const IFeaturePtr relatedFeature(related);
+        if (relatedFeature &&
+            ValueOf(relatedFeature, &IFeature::get_FeatureType) == qeltFTAnnotation &&
+            !FlagOf(info, &IChangedRowInfo::get_ChangeFlag)) {
+          return S_OK;
+        }
+      }
+      const IRelatedObjectMessageSinkPtr sink(related);
+      return sink ? sink->OnRelatedChanged(relationshipClass, changedObject) : S_OK;
+    });
+  });
+}
+
+HRESULT FdbClass::ExtractRowsForThisClass(ISet* rows, ISet** ownRows, bool remove) {
+  RETURN_IF_FAILED(ClearOut(ownRows));
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  ISetPtr own;
+  RETURN_IF_FAILED(NewSet(own));
+  std::vector<IRowPtr> taken;
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
+    ITablePtr table;
+    RETURN_IF_FAILED(row->get_Table(&table));
+    if (!table) return E_FAIL;
+    if (!IsSameObject(table, AsUnknown())) return S_OK;
+    RETURN_IF_FAILED(own->Add(row));
+    if (remove) taken.emplace_back(row);
+    return S_OK;
+  }));
+  // Taken out after the walk, which moves the set's own cursor.
+  for (const IRowPtr& row : taken) RETURN_IF_FAILED(rows->Remove(row));
+  return Answer(ownRows, own);
+}
 
 }  // namespace morvath

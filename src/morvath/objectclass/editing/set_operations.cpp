@@ -1,35 +1,126 @@
-// Edits of a whole set of rows.
+// Edits of a whole set of rows: deleting, moving, rotating, transforming, changing and storing.
+
+#include <unordered_set>
+#include <vector>
 
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_messages.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"edits of sets of rows";
+/// The rows that the outermost deletion on this thread is taking away, with the parts it reaches,
+/// so that rows which are parts of each other, or of themselves, are deleted once.
+class RowsBeingDeleted {
+ public:
+  explicit RowsBeingDeleted(ISet* rows) {
+    ++Depth();
+    ForEachMember<IUnknown>(rows, [](IUnknown* row) { Rows().insert(IUnknownPtr(row)); });
+  }
+  RowsBeingDeleted(const RowsBeingDeleted&) = delete;
+  ~RowsBeingDeleted() {
+    if (--Depth() == 0) Rows().clear();
+  }
+
+  static bool Contains(IUnknown* row) { return Rows().contains(IUnknownPtr(row)); }
+
+ private:
+  struct Hash {
+    size_t operator()(const IUnknownPtr& row) const { return std::hash<IUnknown*>()(row.Get()); }
+  };
+  static int& Depth() {
+    thread_local int depth = 0;
+    return depth;
+  }
+  static std::unordered_set<IUnknownPtr, Hash>& Rows() {
+    thread_local std::unordered_set<IUnknownPtr, Hash> rows;
+    return rows;
+  }
+};
+
+HRESULT NewSet(ISetPtr& set) {
+  return SUCCEEDED(CreateObject(kSetClass, &set)) && set ? S_OK : REGDB_E_CLASSNOTREG;
+}
 
 HRESULT SendOnDeleteMessages(FdbClass& table, ISet* rows) {
-  return ForEachMember<IRow>(rows, [&](IRow* row) {
-    if (const IRowMessageSinkPtr sink{row}) RETURN_IF_FAILED(sink->OnRowDeleted());
-    RETURN_IF_FAILED(table.SendDeleteNotifications(row));
+  return ForEach(rows, [&](IUnknown* member) -> HRESULT {
+    if (const IRowMessageSinkPtr sink{member}) RETURN_IF_FAILED(sink->OnRowDeleted());
+    if (const IRowPtr row{member}) RETURN_IF_FAILED(table.SendDeleteNotifications(row));
     if (IInvalidArea* area = table.Spatial().invalidArea) {
-      if (const IFeaturePtr feature{row}) area->Add(ObjectOf(feature, &IFeature::get_Shape));
+      if (const IFeaturePtr feature{member}) area->Add(ObjectOf(feature, &IFeature::get_Shape));
     }
     return S_OK;
   });
 }
 
 HRESULT SendDeleteMessages(ISet* rows) {
-  return ForEachMember<IRowInternal>(rows, [](IRowInternal* row) { return row->NotifyDeleted(); });
+  RETURN_IF_FAILED(
+      ForEachMember<IRowInternal>(rows, [](IRowInternal* row) { return row->NotifyDeleted(); }));
+  return rows->Reset();
+}
+
+HRESULT SendOnChangedMessages(ISet* rows) {
+  return ForEachMember<IRowMessageSink>(rows,
+                                        [](IRowMessageSink* row) { return row->OnRowChanged(); });
+}
+
+HRESULT SendWriteMessages(ISet* rows) {
+  return ForEachMember<IRowInternal>(rows, [](IRowInternal* row) { return row->NotifyWritten(); });
+}
+
+HRESULT SendNetworkMessages(const FdbClass& table, ISet* rows) {
+  const qeltFeatureType type = table.Identity().featureType;
+  const bool inNetwork =
+      type == qeltFTSimpleJunction || type == qeltFTSimpleEdge || type == qeltFTComplexEdge;
+  if (!table.Identity().isFeatureClass || !inNetwork) return S_OK;
+  return ForEachMember<INetworkFeatureInternal>(
+      rows, [](INetworkFeatureInternal* feature) { return feature->NotifyChanged(); });
+}
+
+/// The first member that answers `Interface`; null when none does.
+template <class Interface>
+ComPtr<Interface> FirstMember(ISet* rows) {
+  ComPtr<Interface> found;
+  ForEachMember<Interface>(rows, [&](Interface* member) {
+    found = member;
+    return kStopLoop;
+  });
+  return found;
+}
+
+/// The steps that every write-back of a geometric edit shares around its notification.
+template <class Notify>
+HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, Notify notify) {
+  if (!features) return E_POINTER;
+  RETURN_IF_FAILED(table.EditState().CheckUpdateEnvironment());
+  RETURN_IF_FAILED(features->Reset());
+  RETURN_IF_FAILED(SendNetworkMessages(table, features));
+  RETURN_IF_FAILED(table.AddToChangeSet(features));
+  const HRESULT result = [&]() -> HRESULT {
+    if (FAILED(SendOnChangedMessages(features))) {
+      return table.Refuse(kErrorOnChangedMessageFailed, IFeatureSetEdit::kId);
+    }
+    if (FAILED(notify())) return table.Refuse(notificationFailure, IFeatureSetEdit::kId);
+    RETURN_IF_FAILED(table.WriteRowsEx(features));
+    RETURN_IF_FAILED(SendWriteMessages(features));
+    table.Spatial().invalidArea.Reset();
+    return S_OK;
+  }();
+  table.RemoveFromChangeSet(features);
+  return result;
 }
 
 }  // namespace
@@ -37,10 +128,15 @@ HRESULT SendDeleteMessages(ISet* rows) {
 HRESULT FdbClass::StoreRows(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return ForEachMember<IRow>(rows, [&](IRow* row) {
+  RETURN_IF_FAILED(rows->Reset());
+  // Stored rows leave the set, so what is left after a failure is what was not stored.
+  std::vector<IRowPtr> members;
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) { members.emplace_back(row); }));
+  for (const IRowPtr& row : members) {
     RETURN_IF_FAILED(row->Store());
-    return rows->Remove(row);
-  });
+    RETURN_IF_FAILED(rows->Remove(row));
+  }
+  return S_OK;
 }
 
 HRESULT FdbClass::StoreFeatures(ISet* features) { return StoreRows(features); }
@@ -48,14 +144,16 @@ HRESULT FdbClass::StoreFeatures(ISet* features) { return StoreRows(features); }
 HRESULT FdbClass::DeleteRows(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
-  return ForEachMember<IRow>(rows, [&](IRow* row) {
-    if (const IRowSetDeletePtr deleter{row}) {
-      RETURN_IF_FAILED(deleter->DeleteSet(rows));
-      return kStopLoop;
-    }
+  RETURN_IF_FAILED(rows->Reset());
+  std::vector<IRowPtr> members;
+  RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) { members.emplace_back(row); }));
+  for (const IRowPtr& row : members) {
+    // A row that deletes sets takes the whole set, and its class deletes them all at once.
+    if (const IRowSetDeletePtr deleter{row}) return deleter->DeleteSet(rows);
     RETURN_IF_FAILED(row->Delete());
-    return rows->Remove(row);
-  });
+    RETURN_IF_FAILED(rows->Remove(row));
+  }
+  return S_OK;
 }
 
 HRESULT FdbClass::DeleteFeatures(ISet* features) { return DeleteRows(features); }
@@ -63,28 +161,129 @@ HRESULT FdbClass::DeleteFeatures(ISet* features) { return DeleteRows(features); 
 HRESULT FdbClass::RemoveDeletedRows(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(CheckEditState());
+  RETURN_IF_FAILED(rows->Reset());
   const RowSetWriteScope write(rows);
-  if (FAILED(SendOnDeleteMessages(*this, rows)))
+  const RowsBeingDeleted deleting(rows);
+  if (FAILED(SendOnDeleteMessages(*this, rows))) {
     return Refuse(kErrorOnDeleteMessageFailed, IRowSetDelete::kId);
-  if (!identity_.holdsRelationshipRows && !relationships_->IsEmpty()) {
-    return NotBuiltYet(u"deleting parts and relationships");
+  }
+  if (!identity_.holdsRelationshipRows) {
+    if (FAILED(DeletePartObjects(rows))) {
+      return Refuse(kErrorDeletePartObjectsFailed, IRowSetDelete::kId);
+    }
+    if (FAILED(DeleteRelationships(rows, VARIANT_TRUE))) {
+      return Refuse(kErrorDeleteRelationshipsFailed, IRowSetDelete::kId);
+    }
   }
   RETURN_IF_FAILED(SendDeleteMessages(rows));
   return RemoveRowsEx(rows);
 }
 
-HRESULT FdbClass::WriteChangedRows(ISet*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::DeletePartObjects(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  IEnumRelationshipClassPtr origins;
+  RETURN_IF_FAILED(get_RelationshipClasses(qeltRelRoleOrigin, &origins));
+  return ForEach(origins, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+    if (!FlagOf(relationshipClass, &IRelationshipClass::get_IsComposite)) return S_OK;
+    ISetPtr related;
+    RETURN_IF_FAILED(relationshipClass->GetObjectsRelatedToObjectSet(rows, &related));
+    ISetPtr parts;
+    RETURN_IF_FAILED(NewSet(parts));
+    RETURN_IF_FAILED(ForEach(related, [&](IUnknown* part) {
+      return RowsBeingDeleted::Contains(part) ? S_OK : parts->Add(part);
+    }));
+    if (ValueOf(parts, &ISet::get_Count) == 0) return S_OK;
+    IObjectClassPtr destination;
+    RETURN_IF_FAILED(relationshipClass->get_DestinationClass(&destination));
+    if (const IFeatureClassDrawImplPtr drawn{destination}) {
+      RETURN_IF_FAILED(drawn->putref_InvalidArea(spatial_->invalidArea));
+    }
+    const ITableWritePtr writer(destination);
+    if (!writer) return E_NOINTERFACE;
+    return writer->DeleteRows(parts);
+  });
+}
 
-HRESULT FdbClass::WriteMovedRows(ISet*, ILine*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  IEnumRelationshipClassPtr origins;
+  RETURN_IF_FAILED(get_RelationshipClasses(qeltRelRoleOrigin, &origins));
+  RETURN_IF_FAILED(ForEach(origins, [&](IRelationshipClass* relationshipClass) {
+    return relationshipClass->DeleteRelationshipsForObjectSet(rows);
+  }));
+  IEnumRelationshipClassPtr destinations;
+  RETURN_IF_FAILED(get_RelationshipClasses(qeltRelRoleDestination, &destinations));
+  return ForEach(destinations, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+    qeltRelCardinality cardinality = qeltRelCardinalityOneToOne;
+    RETURN_IF_FAILED(relationshipClass->get_Cardinality(&cardinality));
+    VARIANT_BOOL attributed = VARIANT_FALSE;
+    RETURN_IF_FAILED(relationshipClass->get_IsAttributed(&attributed));
+    // The deleted rows hold their own foreign keys, which need no clearing when they go.
+    const bool keysGoWithRows =
+        cardinality != qeltRelCardinalityManyToMany && !attributed && destinationFlag;
+    const IRelationshipClassImpl2Ptr deleter(relationshipClass);
+    if (!deleter) return E_NOINTERFACE;
+    return deleter->DeleteRelationshipsForObjectSet2(rows, ToVariantBool(keysGoWithRows));
+  });
+}
 
-HRESULT FdbClass::WriteRotatedRows(ISet*, IPoint*, double) { return NotBuiltYet(kArea); }
+// ---- Geometric edits
 
-HRESULT FdbClass::WriteTransformedRows(ISet*, ITransformation*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::MoveSet(ISet* features, ILine* moveVector) {
+  if (!features) return E_POINTER;
+  RETURN_IF_FAILED(features->Reset());
+  const IFeatureSetEditPtr editor = FirstMember<IFeatureSetEdit>(features);
+  return editor ? editor->MoveSet(features, moveVector) : S_OK;
+}
 
-HRESULT FdbClass::MoveSet(ISet*, ILine*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::RotateSet(ISet* features, IPoint* origin, double angle) {
+  if (!features) return E_POINTER;
+  RETURN_IF_FAILED(features->Reset());
+  const IFeatureSetEditPtr editor = FirstMember<IFeatureSetEdit>(features);
+  return editor ? editor->RotateSet(features, origin, angle) : S_OK;
+}
 
-HRESULT FdbClass::RotateSet(ISet*, IPoint*, double) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::TransformSet(ISet* features, ITransformation* transformation) {
+  if (!features) return E_POINTER;
+  RETURN_IF_FAILED(features->Reset());
+  const IFeatureSetTransformPtr editor = FirstMember<IFeatureSetTransform>(features);
+  return editor ? editor->TransformSet(features, transformation) : S_OK;
+}
 
-HRESULT FdbClass::TransformSet(ISet*, ITransformation*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::WriteMovedRows(ISet* features, ILine* moveVector) {
+  return WriteBack(*this, features, kErrorMoveRelatedFailed,
+                   [&] { return SendSetMoveNotifications(features, moveVector); });
+}
+
+HRESULT FdbClass::WriteRotatedRows(ISet* features, IPoint* origin, double angle) {
+  return WriteBack(*this, features, kErrorRotateRelatedFailed,
+                   [&] { return SendSetRotateNotifications(features, origin, angle); });
+}
+
+HRESULT FdbClass::WriteTransformedRows(ISet* features, ITransformation* transformation) {
+  return WriteBack(*this, features, kErrorRotateRelatedFailed,
+                   [&] { return SendSetTransformNotifications(features, transformation); });
+}
+
+HRESULT FdbClass::WriteChangedRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
+  RETURN_IF_FAILED(rows->Reset());
+  const bool ownRows = !identity_.holdsRelationshipRows;
+  if (ownRows) {
+    RETURN_IF_FAILED(SendNetworkMessages(*this, rows));
+    RETURN_IF_FAILED(AddToChangeSet(rows));
+  }
+  const HRESULT result = [&]() -> HRESULT {
+    RETURN_IF_FAILED(SendOnChangedMessages(rows));
+    if (ownRows) RETURN_IF_FAILED(SendSetChangeNotifications(rows));
+    RETURN_IF_FAILED(WriteRowsEx(rows));
+    return SendWriteMessages(rows);
+  }();
+  if (ownRows) RemoveFromChangeSet(rows);
+  return result;
+}
 
 }  // namespace morvath

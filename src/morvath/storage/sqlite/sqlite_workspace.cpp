@@ -99,6 +99,9 @@ HRESULT SqliteWorkspace::Disconnect() {
   FreeDatasetExtensions();
   FreeWorkspaceExtensions();
   DehydrateKIVCatalog();
+  // An edit session that is still open ends unsaved.
+  database_.SetJournal(nullptr);
+  journal_.reset();
   const HRESULT flushed = database_.Flush();
   database_.Close();
   locks_.Close();

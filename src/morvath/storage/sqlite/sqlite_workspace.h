@@ -1,13 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "morvath/model/classes/class_record.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
@@ -22,7 +26,7 @@ namespace morvath::sqlite {
 class SqliteWorkspace
     : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
                         IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences,
-                        ITransactionRollbackImpl> {
+                        ITransactionRollbackImpl, IWorkspaceEdit2> {
  public:
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
@@ -77,6 +81,27 @@ class SqliteWorkspace
   HRESULT OpenSchemaLockSession() override;
   HRESULT CloseSchemaLockSession() override;
   HRESULT IsInSchemaLockSession(VARIANT_BOOL* inSession) override;
+
+  // ---- workspace/edit_sessions.cpp
+
+  HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
+  HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
+  HRESULT StartEditOperation() override;
+  HRESULT StopEditOperation() override;
+  HRESULT AbortEditOperation() override;
+  HRESULT HasUndos(VARIANT_BOOL* hasUndos) override;
+  HRESULT UndoEditOperation() override;
+  HRESULT HasRedos(VARIANT_BOOL* hasRedos) override;
+  HRESULT RedoEditOperation() override;
+  HRESULT EnableUndoRedo() override;
+  HRESULT DisableUndoRedo() override;
+  HRESULT HasEdits(VARIANT_BOOL* hasEdits) override;
+  HRESULT get_IsInEditOperation(VARIANT_BOOL* inOperation) override;
+  /// Starts editing a class opened while a session is open.
+  HRESULT JoinEditSession(IDatasetEditImpl& table);
+  /// Null outside an edit session.
+  EditJournal* Journal() const { return journal_.get(); }
 
   // ---- workspace/dialect.cpp
 
@@ -215,6 +240,15 @@ class SqliteWorkspace
   HRESULT CreateCatalogSchema();
   HRESULT CreatePerKindSchema();
 
+  // ---- workspace/edit_sessions.cpp
+
+  HRESULT ForEachEditedClass(HRESULT (IDatasetEditImpl::*step)());
+  /// Refuses unless a session is open, with an operation open or not as `inOperation` says.
+  HRESULT CheckEditing(bool inOperation) const;
+  /// Tells every class that the session is over, after its transaction was committed when `saved`,
+  /// or is rolled back here.
+  HRESULT EndEditSession(bool saved);
+
   // ---- workspace/cache_staleness.cpp
 
   HRESULT ReadCacheMark(int64_t& mark);
@@ -228,6 +262,8 @@ class SqliteWorkspace
   Database database_;
   TableDirectory tables_{database_};
   SchemaLocks locks_;
+  std::unique_ptr<EditJournal> journal_;
+  VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.
   int64_t rollbacks_ = 0;
   struct PutBack {

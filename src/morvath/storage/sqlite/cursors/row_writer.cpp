@@ -3,6 +3,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
@@ -31,7 +32,8 @@ HRESULT RowWriter::Insert(Values& values, int64_t& id) {
   }
   RETURN_IF_FAILED(insert_.Step());
   id = database_.LastInsertedId();
-  return S_OK;
+  EditJournal* journal = database_.Journal();
+  return journal ? journal->NoteCreated(table_.name, id) : S_OK;
 }
 
 HRESULT RowWriter::PrepareUpdate(const std::vector<int32_t>& columns) {
@@ -60,6 +62,8 @@ HRESULT RowWriter::Update(int64_t id, Values& values) {
         BindValue(table_.columns[column], values[column], update_, parameter++, buffers_[column]));
   }
   update_.BindInteger(parameter, id);
+  if (EditJournal* journal = database_.Journal())
+    RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
   return RunOnRow(update_);
 }
 
@@ -69,6 +73,8 @@ HRESULT RowWriter::Delete(int64_t id) {
         database_.Prepare("DELETE FROM " + QuoteName(table_.name) + " WHERE _rowid_ = ?", delete_));
   }
   delete_.BindInteger(1, id);
+  if (EditJournal* journal = database_.Journal())
+    RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
   return RunOnRow(delete_);
 }
 

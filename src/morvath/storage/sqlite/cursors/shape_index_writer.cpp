@@ -10,7 +10,9 @@
 
 namespace morvath::sqlite {
 
-std::string ShapeIndexName(TextView table) { return QuoteName(table + u"$shapes"); }
+String ShapeIndexTable(TextView table) { return table + u"$shapes"; }
+
+std::string ShapeIndexName(TextView table) { return QuoteName(ShapeIndexTable(table)); }
 
 HRESULT CreateShapeIndex(Database& database, TextView table) {
   return database.Execute("CREATE VIRTUAL TABLE " + ShapeIndexName(table) +

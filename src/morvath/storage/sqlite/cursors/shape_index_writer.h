@@ -9,7 +9,9 @@
 
 namespace morvath::sqlite {
 
-/// The R*Tree that indexes the shapes of a table, by the extent of each, under the row's id.
+/// The R*Tree that indexes the shapes of a table, by the extent of each, under the row's id: its
+/// name, and the same quoted.
+String ShapeIndexTable(TextView table);
 std::string ShapeIndexName(TextView table);
 HRESULT CreateShapeIndex(Database& database, TextView table);
 

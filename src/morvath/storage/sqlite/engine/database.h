@@ -16,6 +16,8 @@
 
 namespace morvath::sqlite {
 
+class EditJournal;
+
 /// A query that is part-way through its rows.
 class OpenReader {
  public:
@@ -129,6 +131,17 @@ class Database {
   /// Called after every commit that ends a transaction, the batch's too.
   void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
 
+  /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
+  /// the rollback listener.
+  HRESULT Savepoint(std::string_view name);
+  HRESULT ReleaseSavepoint(std::string_view name);
+  /// Rolls back to the savepoint and releases it.
+  HRESULT RollbackToSavepoint(std::string_view name);
+
+  /// The journal of the edit session that is open; null when none is. Not owned.
+  EditJournal* Journal() const { return journal_; }
+  void SetJournal(EditJournal* journal) { journal_ = journal; }
+
   /// Chains the error for one of SQLite's result codes.
   HRESULT Fail(int code) const;
 
@@ -184,6 +197,7 @@ class Database {
   int64_t localSchemaChanges_ = 0;
   std::function<void(bool)> onRollback_;
   std::function<void()> onCommit_;
+  EditJournal* journal_ = nullptr;
   SchemaMark compiledFor_;
 
   int openScopes_ = 0;

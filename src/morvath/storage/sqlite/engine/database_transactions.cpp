@@ -1,5 +1,6 @@
 // Transactions, savepoints and the batch of deferred writes.
 
+#include <string>
 #include <utility>
 
 #include "morvath/storage/sqlite/engine/database.h"
@@ -39,6 +40,24 @@ HRESULT Database::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
   if (onCommit_) onCommit_();
   return S_OK;
+}
+
+HRESULT Database::Savepoint(std::string_view name) {
+  if (transactionLost_) return FailLostTransaction();
+  return RunOnce("SAVEPOINT " + std::string(name));
+}
+
+HRESULT Database::ReleaseSavepoint(std::string_view name) {
+  if (transactionLost_) return FailLostTransaction();
+  return RunOnce("RELEASE " + std::string(name));
+}
+
+HRESULT Database::RollbackToSavepoint(std::string_view name) {
+  if (transactionLost_) return FailLostTransaction();
+  ++localSchemaChanges_;
+  RETURN_IF_FAILED(RunOnce("ROLLBACK TO " + std::string(name)));
+  NoteRollback(false);
+  return RunOnce("RELEASE " + std::string(name));
 }
 
 HRESULT Database::OpenBatch() {

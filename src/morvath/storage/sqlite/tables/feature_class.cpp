@@ -15,6 +15,7 @@
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"
 
 namespace morvath::sqlite {
@@ -161,6 +162,9 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   const std::string table = QuoteName(schema_.name);
   const std::string ids = request.selection.Select("_rowid_", table);
   return Db().Atomically([&] {
+    if (EditJournal* journal = Db().Journal()) {
+      RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
+    }
     RETURN_IF_FAILED(
         Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
     return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");

@@ -45,7 +45,8 @@ HRESULT SqliteTable::FinishOpening() {
   RETURN_IF_FAILED(Fields().SetupGlobalID());
   RETURN_IF_FAILED(Fields().CacheSubtypeFieldIndex());
   RETURN_IF_FAILED(PostOpenSetup());
-  return AcquireDBSchemaLock(qeltSharedSchemaLock);
+  RETURN_IF_FAILED(AcquireDBSchemaLock(qeltSharedSchemaLock));
+  return workspace_->JoinEditSession(*this);
 }
 
 HRESULT SqliteTable::OpenPlain() {

@@ -40,6 +40,11 @@ class SqliteTable : public FdbClass {
   HRESULT OpenNewClass(IFields* fields, const GUID& classId, const GUID& extensionClassId,
                        TextView oidFieldName);
 
+  /// The table's name in the database.
+  TextView StoredName() const { return schema_.name; }
+  /// The journal of the workspace's edit session; null outside one.
+  EditJournal* Journal() const { return workspace_->Journal(); }
+
   // ---- As a dataset: sqlite_table.cpp
 
   HRESULT get_Workspace(IWorkspace** workspace) override;

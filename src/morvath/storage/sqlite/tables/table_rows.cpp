@@ -16,6 +16,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/sql_tokens.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
@@ -235,6 +236,9 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   if (!selection.KeepsRowsApart()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
 
   const std::string table = QuoteName(schema_.name);
+  if (EditJournal* journal = Db().Journal()) {
+    RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, selection.Select("_rowid_", table)));
+  }
   return Db().Execute("DELETE FROM " + table +
                       (selection.IsOnlyCondition()
                            ? selection.Where()

@@ -15,8 +15,9 @@ HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
 }
 
 HRESULT SqliteWorkspace::StartTransaction() { return database_.Begin(); }
-HRESULT SqliteWorkspace::CommitTransaction() { return database_.Commit(); }
-HRESULT SqliteWorkspace::AbortTransaction() { return database_.Rollback(); }
+// The transaction of an edit session ends only with the session.
+HRESULT SqliteWorkspace::CommitTransaction() { return journal_ ? S_FALSE : database_.Commit(); }
+HRESULT SqliteWorkspace::AbortTransaction() { return journal_ ? S_FALSE : database_.Rollback(); }
 
 HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
   if (!owner || !putBack) return E_POINTER;

@@ -1,0 +1,314 @@
+#include "morvath/storage/sqlite/editing/class_edit_session.h"
+
+#include <algorithm>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+namespace morvath::sqlite {
+namespace {
+
+const auto kRegistered = RegisterClass<SqliteClassEditSession>(kDatabaseEditSessionClass);
+
+HRESULT CopyIds(const std::vector<int64_t>& ids, int64_t count, int64_t* oids) {
+  if (count < 0) return E_INVALIDARG;
+  if (count > 0 && !oids) return E_POINTER;
+  std::copy_n(ids.begin(), std::min<size_t>(ids.size(), static_cast<size_t>(count)), oids);
+  return S_OK;
+}
+
+HRESULT PutIdSet(IPropertySet& sets, TextView name, const std::vector<int64_t>& ids) {
+  const IFIDSetPtr set = MakeFIDSet(ids);
+  if (!set) return REGDB_E_CLASSNOTREG;
+  return sets.SetProperty(name, Variant(IUnknownPtr(set)));
+}
+
+}  // namespace
+
+HRESULT SqliteClassEditSession::CheckBound() const { return table_ ? S_OK : kErrorNotEditing; }
+
+// ---- IClassEditSession
+
+HRESULT SqliteClassEditSession::InitEditSession(ITable* table) {
+  if (!table) return E_POINTER;
+  auto* sqliteTable = dynamic_cast<SqliteTable*>(table);
+  if (!sqliteTable || table_) return kErrorDuplicateKeyField;
+  table_ = sqliteTable;
+  return S_OK;
+}
+
+HRESULT SqliteClassEditSession::StartEditing(VARIANT_BOOL) {
+  RETURN_IF_FAILED(CheckBound());
+  if (!table_->Journal()) return kErrorNotEditing;
+  started_ = true;
+  return S_OK;
+}
+
+HRESULT SqliteClassEditSession::StopEditing(VARIANT_BOOL) {
+  RETURN_IF_FAILED(CheckBound());
+  started_ = false;
+  table_.Reset();
+  return S_OK;
+}
+
+// The workspace opens, closes and takes back the operations of all its classes at once.
+HRESULT SqliteClassEditSession::StartEditOperation() {
+  infoActive_ = false;
+  return CheckBound();
+}
+
+HRESULT SqliteClassEditSession::StopEditOperation() { return CheckBound(); }
+
+HRESULT SqliteClassEditSession::AbortEditOperation() {
+  infoActive_ = false;
+  return CheckBound();
+}
+
+HRESULT SqliteClassEditSession::HasUndos(VARIANT_BOOL* hasUndos) {
+  RETURN_IF_FAILED(ClearOut(hasUndos));
+  RETURN_IF_FAILED(CheckBound());
+  const EditJournal* journal = table_->Journal();
+  return Answer(hasUndos, journal && !journal->InOperation() && journal->HasUndos());
+}
+
+HRESULT SqliteClassEditSession::HasRedos(VARIANT_BOOL* hasRedos) {
+  RETURN_IF_FAILED(ClearOut(hasRedos));
+  RETURN_IF_FAILED(CheckBound());
+  const EditJournal* journal = table_->Journal();
+  return Answer(hasRedos, journal && !journal->InOperation() && journal->HasRedos());
+}
+
+HRESULT SqliteClassEditSession::NoteLastChanges() {
+  RETURN_IF_FAILED(CheckBound());
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  RETURN_IF_FAILED(journal->LastChanges(table_->StoredName(), removed_, written_));
+  infoActive_ = journal->HasLastChanges();
+  return S_OK;
+}
+
+HRESULT SqliteClassEditSession::UndoEditOperation() { return NoteLastChanges(); }
+
+HRESULT SqliteClassEditSession::RedoEditOperation() { return NoteLastChanges(); }
+
+// Whether undo is kept is a matter of the whole session, which the workspace settles.
+HRESULT SqliteClassEditSession::DisableUndoRedo() { return CheckBound(); }
+
+HRESULT SqliteClassEditSession::EnableUndoRedo() { return CheckBound(); }
+
+// Rows that the session made were not there before it, so they have no original to log.
+HRESULT SqliteClassEditSession::FilterOriginalRows(IFIDSet* ids) {
+  if (!ids) return E_POINTER;
+  RETURN_IF_FAILED(CheckBound());
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  std::vector<int64_t> inserted, updated, deleted;
+  RETURN_IF_FAILED(
+      journal->SessionChanges(table_->StoredName(), false, inserted, updated, deleted));
+  for (const int64_t id : inserted) RETURN_IF_FAILED(ids->Delete(id));
+  return S_OK;
+}
+
+// ---- IClass and ITable
+
+HRESULT SqliteClassEditSession::FindField(TextView name, int32_t* index) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->FindField(name, index);
+}
+
+HRESULT SqliteClassEditSession::get_Fields(IFields** fields) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_Fields(fields);
+}
+
+HRESULT SqliteClassEditSession::get_Indexes(IIndexes** indexes) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_Indexes(indexes);
+}
+
+HRESULT SqliteClassEditSession::AddField(IField* field) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->AddField(field);
+}
+
+HRESULT SqliteClassEditSession::DeleteField(IField* field) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->DeleteField(field);
+}
+
+HRESULT SqliteClassEditSession::AddIndex(IIndex* index) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->AddIndex(index);
+}
+
+HRESULT SqliteClassEditSession::DeleteIndex(IIndex* index) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->DeleteIndex(index);
+}
+
+HRESULT SqliteClassEditSession::get_HasOID(VARIANT_BOOL* hasOid) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_HasOID(hasOid);
+}
+
+HRESULT SqliteClassEditSession::get_OIDFieldName(BSTR* name) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_OIDFieldName(name);
+}
+
+HRESULT SqliteClassEditSession::get_CLSID(IUID** classId) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_CLSID(classId);
+}
+
+HRESULT SqliteClassEditSession::get_EXTCLSID(IUID** classId) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_EXTCLSID(classId);
+}
+
+HRESULT SqliteClassEditSession::get_Extension(IUnknown** extension) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_Extension(extension);
+}
+
+HRESULT SqliteClassEditSession::get_ExtensionProperties(IPropertySet** properties) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->get_ExtensionProperties(properties);
+}
+
+HRESULT SqliteClassEditSession::CreateRow(IRow** row) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->CreateRowBasic(row);
+}
+
+HRESULT SqliteClassEditSession::GetRow(int64_t oid, IRow** row) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->GetRowBasic(oid, row);
+}
+
+HRESULT SqliteClassEditSession::GetRows(const VARIANT& oids, VARIANT_BOOL recycling,
+                                        ICursor** cursor) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->GetRowsFromDatabase(oids, recycling, nullptr, cursor);
+}
+
+HRESULT SqliteClassEditSession::CreateRowBuffer(IRowBuffer** buffer) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->CreateRowBuffer(buffer);
+}
+
+HRESULT SqliteClassEditSession::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->UpdateSearchedRowsBasic(filter, buffer);
+}
+
+HRESULT SqliteClassEditSession::DeleteSearchedRows(IQueryFilter* filter) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->DeleteSearchedRowsBasic(filter);
+}
+
+HRESULT SqliteClassEditSession::RowCount(IQueryFilter* filter, int64_t* count) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->RowCountBasic(filter, count);
+}
+
+HRESULT SqliteClassEditSession::Search(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                       ICursor** cursor) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->SearchBasic(filter, recycling, cursor);
+}
+
+HRESULT SqliteClassEditSession::Update(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                       ICursor** cursor) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->UpdateBasic(filter, recycling, cursor);
+}
+
+HRESULT SqliteClassEditSession::Insert(VARIANT_BOOL useBuffering, ICursor** cursor) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->InsertBasic(useBuffering, cursor);
+}
+
+HRESULT SqliteClassEditSession::Select(IQueryFilter* filter, qeltSelectionType type,
+                                       qeltSelectionOption option, IWorkspace* container,
+                                       ISelectionSet** selection) {
+  RETURN_IF_FAILED(CheckBound());
+  return table_->Select(filter, type, option, container, selection);
+}
+
+// ---- ILastUndoRedoInfo
+
+HRESULT SqliteClassEditSession::GetUndoRedoInfoActive(VARIANT_BOOL* active) {
+  return Answer(active, infoActive_);
+}
+
+HRESULT SqliteClassEditSession::GetDeleteCount(int64_t* count) {
+  return Answer(count, infoActive_ ? std::ssize(removed_) : 0);
+}
+
+HRESULT SqliteClassEditSession::GetDeleteOIDS(int64_t count, int64_t* oids) {
+  return CopyIds(removed_, count, oids);
+}
+
+HRESULT SqliteClassEditSession::GetUpdateCount(int64_t* count) {
+  return Answer(count, infoActive_ ? std::ssize(written_) : 0);
+}
+
+HRESULT SqliteClassEditSession::GetUpdateOIDS(int64_t count, int64_t* oids) {
+  return CopyIds(written_, count, oids);
+}
+
+// ---- IEditSessionChanges
+
+HRESULT SqliteClassEditSession::GetChangedRowsFIDs(qeltEditDataChangesType type,
+                                                   VARIANT_BOOL inserts, VARIANT_BOOL updates,
+                                                   VARIANT_BOOL deletes, IPropertySet** idSets) {
+  RETURN_IF_FAILED(ClearOut(idSets));
+  RETURN_IF_FAILED(CheckBound());
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  std::vector<int64_t> inserted, updated, deleted;
+  RETURN_IF_FAILED(journal->SessionChanges(table_->StoredName(),
+                                           type == qeltEditDataChangesWithinOperation, inserted,
+                                           updated, deleted));
+  const IPropertySetPtr sets = MakePropertySet();
+  if (!sets) return REGDB_E_CLASSNOTREG;
+  if (inserts) RETURN_IF_FAILED(PutIdSet(*sets, u"INSERT", inserted));
+  if (updates) RETURN_IF_FAILED(PutIdSet(*sets, u"UPDATE", updated));
+  if (deletes) RETURN_IF_FAILED(PutIdSet(*sets, u"DELETE", deleted));
+  return Answer(idSets, sets);
+}
+
+HRESULT SqliteClassEditSession::get_HasChanges(qeltEditDataChangesType type,
+                                               VARIANT_BOOL* hasChanges) {
+  RETURN_IF_FAILED(ClearOut(hasChanges));
+  RETURN_IF_FAILED(CheckBound());
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  std::vector<int64_t> inserted, updated, deleted;
+  RETURN_IF_FAILED(journal->SessionChanges(table_->StoredName(),
+                                           type == qeltEditDataChangesWithinOperation, inserted,
+                                           updated, deleted));
+  return Answer(hasChanges, !inserted.empty() || !updated.empty() || !deleted.empty());
+}
+
+HRESULT SqliteClassEditSession::GetReadonlyBaseTableRow(int64_t, ICursor** cursor, IRow** row) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  RETURN_IF_FAILED(ClearOut(row));
+  return NotBuiltYet(u"rows as they were before the edit session");
+}
+
+HRESULT SqliteClassEditSession::SearchBaseTableUnPooled(IQueryFilter*, VARIANT_BOOL,
+                                                        ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  return NotBuiltYet(u"rows as they were before the edit session");
+}
+
+}  // namespace morvath::sqlite

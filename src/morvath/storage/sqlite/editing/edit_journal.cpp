@@ -1,0 +1,307 @@
+#include "morvath/storage/sqlite/editing/edit_journal.h"
+
+#include <algorithm>
+
+#include "morvath/storage/sqlite/cursors/shape_index_writer.h"
+#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+
+namespace morvath::sqlite {
+namespace {
+
+constexpr std::string_view kSavepoint = "\"edit operation\"";
+constexpr std::string_view kKey = "\"undo:operation\", \"undo:side\", \"undo:id\"";
+constexpr int kBefore = 0;
+constexpr int kAfter = 1;
+/// The operation whose copies hold the rows as the session found them.
+constexpr int64_t kSessionStart = 0;
+
+std::string Where(int64_t operation, int side) {
+  return " WHERE \"undo:operation\" = " + std::to_string(operation) +
+         " AND \"undo:side\" = " + std::to_string(side);
+}
+
+}  // namespace
+
+// ---- Tracking the tables that the session writes
+
+HRESULT EditJournal::TrackOf(TextView table, Track*& track) {
+  track = &tracks_[String(table)];
+  return track->ready ? S_OK : Prepare(*track, table);
+}
+
+HRESULT EditJournal::Prepare(Track& track, TextView table) {
+  track.tables.clear();
+  RETURN_IF_FAILED(AddCopied(track, ToUtf8(table), true));
+  const std::string index = ToUtf8(ShapeIndexTable(table));
+  Statement exists;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ?", exists));
+  exists.BindText(1, index);
+  const HRESULT found = exists.Step();
+  exists.Reset();
+  RETURN_IF_FAILED(found);
+  if (found == S_OK) RETURN_IF_FAILED(AddCopied(track, index, false));
+  track.ready = true;
+  return S_OK;
+}
+
+HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withRowId) {
+  Copied copied;
+  copied.name = "main." + QuoteName(FromUtf8(name));
+  const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
+  copied.copies = "temp." + bareCopies;
+  copied.withRowId = withRowId;
+
+  Statement columns;
+  RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
+  columns.BindText(1, name);
+  RETURN_IF_FAILED(columns.ForEachRow([&] {
+    AppendItem(copied.columns, QuoteName(FromUtf8(columns.Column(0).Text())));
+    return S_OK;
+  }));
+  if (copied.columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
+
+  RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareCopies +
+                                     " (\"undo:operation\", \"undo:side\", \"undo:id\", "
+                                     "\"undo:present\", " +
+                                     copied.columns + ")"));
+  RETURN_IF_FAILED(database_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS temp." +
+                                     QuoteName(FromUtf8("undo:" + name + ":key")) + " ON " +
+                                     bareCopies + " (" + std::string(kKey) + ")"));
+  RETURN_IF_FAILED(database_.Prepare(
+      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, ?3, t._rowid_ IS NOT NULL, t.* " +
+          "FROM (SELECT 1) LEFT JOIN " + copied.name + " AS t ON t._rowid_ = ?3",
+      copied.copy));
+  RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies + " (" +
+                                         std::string(kKey) + ", \"undo:present\") " +
+                                         "VALUES (?1, ?2, ?3, 0)",
+                                     copied.created));
+  track.tables.push_back(std::move(copied));
+  return S_OK;
+}
+
+template <class Note>
+HRESULT EditJournal::ForEachKeptOperation(Note note) {
+  RETURN_IF_FAILED(note(kSessionStart));
+  return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
+}
+
+HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  return ForEachKeptOperation([&](int64_t operation) {
+    for (Copied& copied : track->tables) {
+      copied.copy.BindInteger(1, operation);
+      copied.copy.BindInteger(2, kBefore);
+      copied.copy.BindInteger(3, id);
+      RETURN_IF_FAILED(copied.copy.Run());
+    }
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  return ForEachKeptOperation([&](int64_t operation) {
+    for (Copied& copied : track->tables) {
+      copied.created.BindInteger(1, operation);
+      copied.created.BindInteger(2, kBefore);
+      copied.created.BindInteger(3, id);
+      RETURN_IF_FAILED(copied.created.Run());
+    }
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  return ForEachKeptOperation([&](int64_t operation) {
+    for (const Copied& copied : track->tables) {
+      RETURN_IF_FAILED(database_.Execute(
+          "INSERT OR IGNORE INTO " + copied.copies + " SELECT " + std::to_string(operation) + ", " +
+          std::to_string(kBefore) + ", t._rowid_, 1, t.* FROM " + copied.name +
+          " AS t WHERE t._rowid_ IN (" + idQuery + ")"));
+    }
+    return S_OK;
+  });
+}
+
+// ---- Operations
+
+HRESULT EditJournal::RunOnEach(const std::string& sql) {
+  for (auto& [name, track] : tracks_) {
+    if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
+    for (const Copied& copied : track.tables) {
+      std::string statement = sql;
+      for (size_t at; (at = statement.find("{copies}")) != std::string::npos;) {
+        statement.replace(at, 8, copied.copies);
+      }
+      RETURN_IF_FAILED(database_.Execute(statement));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT EditJournal::ForgetOperations(const std::vector<int64_t>& operations) {
+  if (operations.empty()) return S_OK;
+  std::string list;
+  for (const int64_t operation : operations) AppendItem(list, std::to_string(operation));
+  return RunOnEach("DELETE FROM {copies} WHERE \"undo:operation\" IN (" + list + ")");
+}
+
+HRESULT EditJournal::SetUndoRedo(bool enabled) {
+  if (!enabled) {
+    std::vector<int64_t> kept = done_;
+    kept.insert(kept.end(), undone_.begin(), undone_.end());
+    RETURN_IF_FAILED(ForgetOperations(kept));
+    done_.clear();
+    undone_.clear();
+    lastOperation_ = 0;
+  }
+  undoRedo_ = enabled;
+  return S_OK;
+}
+
+HRESULT EditJournal::StartOperation() {
+  RETURN_IF_FAILED(ForgetOperations(undone_));
+  undone_.clear();
+  RETURN_IF_FAILED(database_.Savepoint(kSavepoint));
+  current_ = ++lastIssued_;
+  lastOperation_ = 0;
+  return S_OK;
+}
+
+HRESULT EditJournal::StopOperation() {
+  RETURN_IF_FAILED(database_.ReleaseSavepoint(kSavepoint));
+  if (undoRedo_) done_.push_back(current_);
+  current_ = 0;
+  return S_OK;
+}
+
+HRESULT EditJournal::AbortOperation() {
+  RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
+  current_ = 0;
+  // The temporary tables made within the operation are gone with it.
+  for (auto& [name, track] : tracks_) track.ready = false;
+  return S_OK;
+}
+
+HRESULT EditJournal::Restore(int64_t operation, int side) {
+  return database_.Atomically([&] {
+    for (auto& [name, track] : tracks_) {
+      if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
+      for (const Copied& copied : track.tables) {
+        const std::string ids = "SELECT \"undo:id\" FROM " + copied.copies + Where(operation, side);
+        if (side == kBefore) {
+          RETURN_IF_FAILED(database_.Execute(
+              "INSERT OR REPLACE INTO " + copied.copies + " SELECT " + std::to_string(operation) +
+              ", " + std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, t.* FROM (" +
+              ids + ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\""));
+        }
+        RETURN_IF_FAILED(
+            database_.Execute("DELETE FROM " + copied.name + " WHERE _rowid_ IN (" + ids + ")"));
+        const std::string rowId = copied.withRowId ? "_rowid_, " : "";
+        const std::string storedId = copied.withRowId ? "\"undo:id\", " : "";
+        RETURN_IF_FAILED(database_.Execute("INSERT INTO " + copied.name + " (" + rowId +
+                                           copied.columns + ") SELECT " + storedId +
+                                           copied.columns + " FROM " + copied.copies +
+                                           Where(operation, side) + " AND \"undo:present\""));
+      }
+    }
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::Undo() {
+  if (done_.empty() || current_ > 0) return S_FALSE;
+  const int64_t operation = done_.back();
+  RETURN_IF_FAILED(Restore(operation, kBefore));
+  done_.pop_back();
+  undone_.push_back(operation);
+  lastOperation_ = operation;
+  lastSide_ = kBefore;
+  return S_OK;
+}
+
+HRESULT EditJournal::Redo() {
+  if (undone_.empty() || current_ > 0) return S_FALSE;
+  const int64_t operation = undone_.back();
+  RETURN_IF_FAILED(Restore(operation, kAfter));
+  undone_.pop_back();
+  done_.push_back(operation);
+  lastOperation_ = operation;
+  lastSide_ = kAfter;
+  return S_OK;
+}
+
+// ---- What the session did
+
+HRESULT EditJournal::LastChanges(TextView table, std::vector<int64_t>& removed,
+                                 std::vector<int64_t>& written) {
+  removed.clear();
+  written.clear();
+  const auto found = tracks_.find(String(table));
+  if (lastOperation_ == 0 || found == tracks_.end()) return S_OK;
+  Track& track = found->second;
+  if (!track.ready) RETURN_IF_FAILED(Prepare(track, table));
+  if (track.tables.empty()) return S_OK;
+  Statement rows;
+  RETURN_IF_FAILED(database_.Prepare("SELECT \"undo:id\", \"undo:present\" FROM " +
+                                         track.tables.front().copies +
+                                         Where(lastOperation_, lastSide_),
+                                     rows));
+  return rows.ForEachRow([&] {
+    (rows.Column(1).Integer() ? written : removed).push_back(rows.Column(0).Integer());
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
+                                    std::vector<int64_t>& inserted, std::vector<int64_t>& updated,
+                                    std::vector<int64_t>& deleted) {
+  inserted.clear();
+  updated.clear();
+  deleted.clear();
+  const int64_t since = withinOperation ? current_ : kSessionStart;
+  const auto found = tracks_.find(String(table));
+  if (found == tracks_.end() || (withinOperation && (current_ == 0 || !undoRedo_))) return S_OK;
+  Track& track = found->second;
+  if (!track.ready) RETURN_IF_FAILED(Prepare(track, table));
+  if (track.tables.empty()) return S_OK;
+  const Copied& copied = track.tables.front();
+  Statement rows;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT k.\"undo:id\", k.\"undo:present\", t._rowid_ IS NOT NULL FROM " + copied.copies +
+          " AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"" +
+          Where(since, kBefore) + " ORDER BY k.\"undo:id\"",
+      rows));
+  return rows.ForEachRow([&] {
+    const int64_t id = rows.Column(0).Integer();
+    const bool was = rows.Column(1).Integer() != 0;
+    const bool is = rows.Column(2).Integer() != 0;
+    if (was && is) updated.push_back(id);
+    if (!was && is) inserted.push_back(id);
+    if (was && !is) deleted.push_back(id);
+    return S_OK;
+  });
+}
+
+void EditJournal::Discard() {
+  for (auto& [name, track] : tracks_) {
+    for (Copied& copied : track.tables) {
+      copied.copy = Statement();
+      copied.created = Statement();
+      database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
+    }
+  }
+  tracks_.clear();
+  done_.clear();
+  undone_.clear();
+  current_ = 0;
+  lastOperation_ = 0;
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "morvath/platform/framework/string.h"
+#include "morvath/storage/sqlite/engine/statement.h"
+
+namespace morvath::sqlite {
+
+class Database;
+
+/// What an edit session has done to the rows of a database, kept in the connection's temporary
+/// storage so that its size costs no memory.
+///
+/// For each table that the session writes, a temporary table keeps copies of stored rows, a copy of
+/// the table's spatial index entries beside it. A copy is keyed by its operation, its side and the
+/// row's id, and records whether the row was there at all:
+///
+/// - operation 0 holds each row as it was when the session began, for the changes of the session;
+/// - operation N, side 0, holds each row as it was before operation N, which an undo puts back;
+/// - operation N, side 1, holds each row as an undo of N found it, which a redo puts back.
+///
+/// Operations are savepoints of the session's transaction, so that an abort takes back both the
+/// rows and their copies. The journal never writes through the row writers: it copies stored bytes.
+class EditJournal {
+ public:
+  explicit EditJournal(Database& database) : database_(database) {}
+  EditJournal(const EditJournal&) = delete;
+
+  // ---- Told by the writers, before the stored row changes or goes, and after one is made
+
+  HRESULT NoteBefore(TextView table, int64_t id);
+  HRESULT NoteCreated(TextView table, int64_t id);
+  /// Before a statement removes the rows whose ids `idQuery` selects.
+  HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
+
+  // ---- Operations
+
+  bool InOperation() const { return current_ > 0; }
+  bool HasUndos() const { return !done_.empty(); }
+  bool HasRedos() const { return !undone_.empty(); }
+  /// Whether operations are kept for undo. Turning it off forgets those kept so far.
+  bool UndoRedoEnabled() const { return undoRedo_; }
+  HRESULT SetUndoRedo(bool enabled);
+
+  /// Forgets the operations undone, since a new one takes their place.
+  HRESULT StartOperation();
+  HRESULT StopOperation();
+  HRESULT AbortOperation();
+  /// Put the rows of the last operation back as they were before it, or after it.
+  HRESULT Undo();
+  HRESULT Redo();
+
+  /// The ids of `table` that the last undo or redo took away, and those it wrote; empty when
+  /// neither has run since the last operation.
+  HRESULT LastChanges(TextView table, std::vector<int64_t>& removed, std::vector<int64_t>& written);
+  bool HasLastChanges() const { return lastOperation_ > 0; }
+
+  /// The ids of `table` that the session, or with `withinOperation` the open operation, inserted,
+  /// changed and deleted: rows written since, told apart by whether they were there at its start.
+  HRESULT SessionChanges(TextView table, bool withinOperation, std::vector<int64_t>& inserted,
+                         std::vector<int64_t>& updated, std::vector<int64_t>& deleted);
+  /// Whether the session wrote any row.
+  bool HasChanges() const { return !tracks_.empty(); }
+
+  /// Drops the temporary tables, after the session's transaction has ended.
+  void Discard();
+
+ private:
+  /// A stored table and the temporary table of its copies.
+  struct Copied {
+    std::string name;     ///< quoted, in the main database
+    std::string copies;   ///< quoted, in the temporary one
+    std::string columns;  ///< the stored columns, quoted, in their order
+    bool withRowId = false;
+    Statement copy;     ///< (operation, side, id): copies a row or notes its absence
+    Statement created;  ///< (operation, side, id): notes a row that did not exist
+  };
+  /// The tables that one table of the user's keeps in step with its rows.
+  struct Track {
+    std::vector<Copied> tables;
+    bool ready = false;
+  };
+
+  HRESULT TrackOf(TextView table, Track*& track);
+  HRESULT Prepare(Track& track, TextView table);
+  HRESULT AddCopied(Track& track, const std::string& name, bool withRowId);
+  /// Runs `note` for operation 0, and for the open operation while undo is kept.
+  template <class Note>
+  HRESULT ForEachKeptOperation(Note note);
+  HRESULT Restore(int64_t operation, int side);
+  HRESULT RunOnEach(const std::string& sql);
+  HRESULT ForgetOperations(const std::vector<int64_t>& operations);
+
+  Database& database_;
+  std::map<String, Track> tracks_;
+  int64_t lastIssued_ = 0;
+  int64_t current_ = 0;  ///< the open operation; 0 when none is
+  std::vector<int64_t> done_;
+  std::vector<int64_t> undone_;
+  bool undoRedo_ = true;
+  /// The operation that the last undo or redo restored, and the side it put back.
+  int64_t lastOperation_ = 0;
+  int lastSide_ = 0;
+};
+
+}  // namespace morvath::sqlite

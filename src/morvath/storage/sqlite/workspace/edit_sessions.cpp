@@ -1,0 +1,177 @@
+// Edit sessions: one transaction, with operations that can be aborted, undone and redone.
+
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/workspace/open_datasets.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// Each open class, held, so that a step may open and close others.
+std::vector<IDatasetEditImplPtr> EditedClasses(FdbWorkspace& workspace) {
+  std::vector<IDatasetEditImplPtr> classes;
+  for (const auto& [name, table] : workspace.Registries().tables.All()) {
+    if (IDatasetEditImplPtr edited{table}) classes.push_back(std::move(edited));
+  }
+  return classes;
+}
+
+}  // namespace
+
+HRESULT SqliteWorkspace::ForEachEditedClass(HRESULT (IDatasetEditImpl::*step)()) {
+  for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {
+    RETURN_IF_FAILED((*edited.*step)());
+  }
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::CheckEditing(bool inOperation) const {
+  if (!journal_) return kErrorNotEditing;
+  if (journal_->InOperation() != inOperation) {
+    return inOperation ? kErrorNoEditOperation : kErrorEditOperationInProgress;
+  }
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::JoinEditSession(IDatasetEditImpl& table) {
+  return journal_ ? table.StartEditing(withUndoRedo_) : S_OK;
+}
+
+HRESULT SqliteWorkspace::IsBeingEdited(VARIANT_BOOL* editing) {
+  return Answer(editing, journal_ != nullptr);
+}
+
+HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
+  return Answer(inOperation, journal_ && journal_->InOperation());
+}
+
+HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
+  if (journal_) return kErrorEditSessionInProgress;
+  if (database_.InTransaction()) return kErrorNotAllowedWhileEditing;
+  RETURN_IF_FAILED(database_.Flush());
+  RETURN_IF_FAILED(database_.Begin());
+  journal_ = std::make_unique<EditJournal>(database_);
+  withUndoRedo_ = withUndoRedo;
+  const HRESULT result = [&] {
+    RETURN_IF_FAILED(journal_->SetUndoRedo(withUndoRedo));
+    database_.SetJournal(journal_.get());
+    for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {
+      RETURN_IF_FAILED(edited->StartEditing(withUndoRedo));
+    }
+    return S_OK;
+  }();
+  if (FAILED(result)) {
+    EndEditSession(false);
+    return result;
+  }
+  OnStartEditing(withUndoRedo);
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
+  if (!journal_) return kErrorNotEditing;
+  if (saveEdits) {
+    RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+    if (journal_->InOperation()) RETURN_IF_FAILED(journal_->StopOperation());
+    RETURN_IF_FAILED(database_.Commit());
+  }
+  RETURN_IF_FAILED(EndEditSession(saveEdits));
+  OnStopEditing(saveEdits);
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::EndEditSession(bool saved) {
+  const HRESULT rolledBack = saved ? S_OK : database_.Rollback();
+  database_.SetJournal(nullptr);
+  HRESULT result = S_OK;
+  for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {
+    const HRESULT stopped = edited->StopEditing(saved);
+    if (SUCCEEDED(result) && FAILED(stopped)) result = stopped;
+  }
+  journal_->Discard();
+  journal_.reset();
+  return FAILED(rolledBack) ? rolledBack : result;
+}
+
+HRESULT SqliteWorkspace::StartEditOperation() {
+  RETURN_IF_FAILED(CheckEditing(false));
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(journal_->StartOperation());
+  const HRESULT result = ForEachEditedClass(&IDatasetEditImpl::StartEditOperation);
+  if (FAILED(result)) {
+    journal_->AbortOperation();
+    return result;
+  }
+  OnStartEditOperation();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::StopEditOperation() {
+  RETURN_IF_FAILED(CheckEditing(true));
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation_FlushChanges));
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::StopEditOperation));
+  RETURN_IF_FAILED(journal_->StopOperation());
+  OnStopEditOperation();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::AbortEditOperation() {
+  RETURN_IF_FAILED(CheckEditing(true));
+  // The rows that the classes hold back belong to the operation, so they go unwritten.
+  RETURN_IF_FAILED(journal_->AbortOperation());
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::AbortEditOperation));
+  OnAbortEditOperation();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::HasUndos(VARIANT_BOOL* hasUndos) {
+  return Answer(hasUndos, journal_ && !journal_->InOperation() && journal_->HasUndos());
+}
+
+HRESULT SqliteWorkspace::HasRedos(VARIANT_BOOL* hasRedos) {
+  return Answer(hasRedos, journal_ && !journal_->InOperation() && journal_->HasRedos());
+}
+
+HRESULT SqliteWorkspace::UndoEditOperation() {
+  RETURN_IF_FAILED(CheckEditing(false));
+  if (!journal_->HasUndos()) return kErrorNothingToUndo;
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(journal_->Undo());
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::UndoEditOperation));
+  OnUndoEditOperation();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::RedoEditOperation() {
+  RETURN_IF_FAILED(CheckEditing(false));
+  if (!journal_->HasRedos()) return kErrorNothingToRedo;
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  RETURN_IF_FAILED(journal_->Redo());
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::RedoEditOperation));
+  OnRedoEditOperation();
+  return S_OK;
+}
+
+HRESULT SqliteWorkspace::EnableUndoRedo() {
+  if (!journal_) return kErrorNotEditing;
+  RETURN_IF_FAILED(journal_->SetUndoRedo(true));
+  return ForEachEditedClass(&IDatasetEditImpl::EnableUndoRedo);
+}
+
+HRESULT SqliteWorkspace::DisableUndoRedo() {
+  if (!journal_) return kErrorNotEditing;
+  RETURN_IF_FAILED(journal_->SetUndoRedo(false));
+  return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
+}
+
+HRESULT SqliteWorkspace::HasEdits(VARIANT_BOOL* hasEdits) {
+  RETURN_IF_FAILED(ClearOut(hasEdits));
+  if (!journal_) return S_OK;
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  return Answer(hasEdits, journal_->HasChanges());
+}
+
+}  // namespace morvath::sqlite

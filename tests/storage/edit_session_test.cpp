@@ -1,0 +1,422 @@
+// Edit sessions of a SQLite workspace: one transaction, whose operations can be aborted, undone and
+// redone across several classes, checked against a plain model of the rows.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/edit_session.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/child_process.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
+}
+
+/// The rows of one class as the test expects them: id to value.
+using Model = std::map<int64_t, int32_t>;
+
+class EditSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+        kObjectClass);
+    IFeatureClassPtr wells;
+    Must(workspace_.Features()->CreateFeatureClass(
+        u"Wells",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+    wells_ = ITablePtr(wells);
+    for (int32_t value : {10, 20, 30}) {
+      Create(parcels_, value);
+      Create(wells_, value);
+    }
+    parcelModel_ = wellModel_ = {{1, 10}, {2, 20}, {3, 30}};
+    edit_ = workspace_.As<IWorkspaceEdit2>();
+  }
+
+  /// Where a well of the value stands, inside the domain of the spatial reference.
+  static int32_t XOf(int32_t value) { return value % 180; }
+  static int32_t YOf(int32_t value) { return -(value % 90); }
+  IPointPtr PointOf(int32_t value) const { return MakePoint(XOf(value), YOf(value), reference_); }
+
+  int64_t Create(ITable* table, int32_t value) {
+    IRowPtr row;
+    Must(table->CreateRow(&row));
+    Must(PutValueNamed(row, u"Value", value));
+    if (table == wells_) {
+      Must(IFeaturePtr(row)->putref_Shape(PointOf(value)));
+    }
+    Must(row->Store());
+    return ValueOf(row, &IRow::get_OID);
+  }
+
+  void Change(ITable* table, int64_t oid, int32_t value) {
+    IRowPtr row;
+    Must(table->GetRow(oid, &row));
+    Must(PutValueNamed(row, u"Value", value));
+    if (table == wells_) {
+      Must(IFeaturePtr(row)->putref_Shape(PointOf(value)));
+    }
+    Must(row->Store());
+  }
+
+  void Delete(ITable* table, int64_t oid) {
+    IRowPtr row;
+    Must(table->GetRow(oid, &row));
+    Must(row->Delete());
+  }
+
+  /// The rows as the class reads them, during a session too.
+  static Model Read(ITable* table) {
+    Model rows;
+    for (const auto& row : ReadRows(table, u"OBJECTID,Value")) {
+      rows[row[0].AsInt64()] = row[1].AsInt32();
+    }
+    return rows;
+  }
+
+  /// The rows as another connection sees them, which is what has been committed.
+  std::string Stored(const char* table) const {
+    return workspace_.PlainSql(std::string("SELECT group_concat(OBJECTID || ':' || Value, ' ') "
+                                           "FROM (SELECT * FROM ") +
+                               table + " ORDER BY OBJECTID)");
+  }
+
+  /// The wells that the spatial index holds, and where.
+  std::string Indexed() const {
+    return workspace_.PlainSql(
+        "SELECT group_concat(id || ':' || minx || ',' || maxy, ' ') FROM "
+        "(SELECT * FROM \"Wells$shapes\" ORDER BY id)");
+  }
+
+  static std::string Text(const Model& model) {
+    std::string text;
+    for (const auto& [id, value] : model) {
+      if (!text.empty()) text += ' ';
+      text += std::to_string(id) + ':' + std::to_string(value);
+    }
+    return text.empty() ? "NULL" : text;
+  }
+
+  static std::string IndexText(const Model& model) {
+    std::string text;
+    for (const auto& [id, value] : model) {
+      if (!text.empty()) text += ' ';
+      text += std::to_string(id) + ':' + std::to_string(XOf(value)) + ".0," +
+              std::to_string(YOf(value)) + ".0";
+    }
+    return text.empty() ? "NULL" : text;
+  }
+
+  void ExpectStored() const {
+    EXPECT_EQ(Stored("Parcels"), Text(parcelModel_));
+    EXPECT_EQ(Stored("Wells"), Text(wellModel_));
+    EXPECT_EQ(Indexed(), IndexText(wellModel_));
+  }
+
+  TempWorkspace workspace_;
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  ITablePtr parcels_;
+  ITablePtr wells_;
+  IWorkspaceEdit2Ptr edit_;
+  Model parcelModel_;
+  Model wellModel_;
+};
+
+TEST_F(EditSession, SavesOrDiscardsTheWholeSession) {
+  for (const bool save : {false, true}) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
+    EXPECT_TRUE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
+    Change(parcels_, 1, 11);
+    Delete(wells_, 2);
+    const int64_t made = Create(wells_, 40);
+    EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+    // Nothing is committed while the session is open.
+    ExpectStored();
+
+    ASSERT_OK(edit_->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
+    EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
+    EXPECT_FALSE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
+    if (save) {
+      parcelModel_[1] = 11;
+      wellModel_.erase(2);
+      wellModel_[made] = 40;
+    }
+    ExpectStored();
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    EXPECT_EQ(Read(wells_), wellModel_);
+  }
+}
+
+TEST_F(EditSession, UndoesAndRedoesOperationsAcrossClasses) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit2::get_IsInEditOperation));
+  Change(parcels_, 1, 11);
+  Delete(wells_, 3);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StartEditOperation());
+  const int64_t made = Create(parcels_, 50);
+  Change(wells_, 1, 15);
+  ASSERT_OK(edit_->StopEditOperation());
+
+  const Model afterBoth{{1, 11}, {2, 20}, {3, 30}, {made, 50}};
+  EXPECT_EQ(Read(parcels_), afterBoth);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(Read(wells_), (Model{{1, 10}, {2, 20}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  EXPECT_EQ(Read(wells_), wellModel_);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasUndos));
+  EXPECT_EQ(edit_->UndoEditOperation(), kErrorNothingToUndo);
+
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(parcels_), afterBoth);
+  EXPECT_EQ(Read(wells_), (Model{{1, 15}, {2, 20}}));
+  EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
+
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  parcelModel_ = afterBoth;
+  wellModel_ = {{1, 15}, {2, 20}};
+  ExpectStored();
+}
+
+TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 2, 21);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 2, 22);
+  Delete(wells_, 1);
+  Create(wells_, 70);
+  // The rows still pending belong to the operation, and go with it.
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit2::get_IsInEditOperation));
+  EXPECT_EQ(Read(parcels_), (Model{{1, 10}, {2, 21}, {3, 30}}));
+  EXPECT_EQ(Read(wells_), wellModel_);
+  // The operation before it can still be undone.
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
+TEST_F(EditSession, RefusesStepsOutOfOrder) {
+  EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
+  EXPECT_EQ(edit_->StopEditing(VARIANT_TRUE), kErrorNotEditing);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  EXPECT_EQ(edit_->StartEditing(VARIANT_TRUE), kErrorEditSessionInProgress);
+  EXPECT_EQ(edit_->StopEditOperation(), kErrorNoEditOperation);
+  ASSERT_OK(edit_->StartEditOperation());
+  EXPECT_EQ(edit_->StartEditOperation(), kErrorEditOperationInProgress);
+  EXPECT_EQ(edit_->UndoEditOperation(), kErrorEditOperationInProgress);
+  // The session's transaction is not the caller's to end.
+  EXPECT_EQ(workspace_.As<ITransactions>()->CommitTransaction(), S_FALSE);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+TEST_F(EditSession, ANewOperationForgetsWhatWasUndone) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 11);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 12);
+  ASSERT_OK(edit_->StopEditOperation());
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+TEST_F(EditSession, AClassOpenedDuringTheSessionTakesPart) {
+  parcels_ = nullptr;
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  parcels_ = workspace_.OpenTable(u"Parcels");
+  EXPECT_TRUE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 3, 33);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
+TEST_F(EditSession, TellsWhatTheSessionAndTheLastUndoChanged) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 11);
+  Delete(parcels_, 2);
+  const int64_t made = Create(parcels_, 40);
+  ASSERT_OK(edit_->StopEditOperation());
+
+  const IEditSessionChangesPtr changes(parcels_);
+  IPropertySetPtr idSets;
+  ASSERT_OK(changes->GetChangedRowsFIDs(qeltEditDataChangesWithinSession, VARIANT_TRUE,
+                                        VARIANT_TRUE, VARIANT_TRUE, &idSets));
+  const auto ids = [&](TextView kind) {
+    std::vector<int64_t> list;
+    Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kind))), list));
+    return list;
+  };
+  EXPECT_EQ(ids(u"INSERT"), std::vector<int64_t>{made});
+  EXPECT_EQ(ids(u"UPDATE"), std::vector<int64_t>{1});
+  EXPECT_EQ(ids(u"DELETE"), std::vector<int64_t>{2});
+
+  ASSERT_OK(edit_->UndoEditOperation());
+  const ILastUndoRedoInfoPtr info(parcels_);
+  EXPECT_TRUE(FlagOf(info, &ILastUndoRedoInfo::GetUndoRedoInfoActive));
+  EXPECT_EQ(ValueOf(info, &ILastUndoRedoInfo::GetDeleteCount), 1);
+  int64_t removed = 0;
+  ASSERT_OK(info->GetDeleteOIDS(1, &removed));
+  EXPECT_EQ(removed, made);
+  EXPECT_EQ(ValueOf(info, &ILastUndoRedoInfo::GetUpdateCount), 2);
+  VARIANT_BOOL hasChanges = VARIANT_TRUE;
+  ASSERT_OK(changes->get_HasChanges(qeltEditDataChangesWithinSession, &hasChanges));
+  EXPECT_FALSE(hasChanges == VARIANT_FALSE);  // row 1 and 2 are written back, so still touched
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+
+  // Outside a session the class has no edit-session object to ask.
+  int64_t count = -1;
+  EXPECT_EQ(info->GetDeleteCount(&count), kErrorNotEditing);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(changes->get_HasChanges(qeltEditDataChangesWithinSession, &hasChanges),
+            kErrorNotEditing);
+}
+
+TEST_F(EditSession, AClassWithoutObjectIdsTellsWhyItIsNotEdited) {
+  const ITablePtr notes =
+      workspace_.CreateTable(u"Notes", {MakeField(u"Text", qeltFieldTypeString)});
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  VARIANT_BOOL editing = VARIANT_TRUE;
+  HRESULT reason = S_OK;
+  ASSERT_OK(IDatasetEditExPtr(notes)->IsBeingEdited(&editing, &reason));
+  EXPECT_EQ(editing, VARIANT_FALSE);
+  EXPECT_EQ(reason, kErrorTableNoObjectIdField);
+  // The first reason stays.
+  ASSERT_OK(IDatasetEditExImplPtr(notes)->put_ReasonNotEditable(kErrorNoPermission));
+  ASSERT_OK(IDatasetEditExPtr(notes)->IsBeingEdited(&editing, &reason));
+  EXPECT_EQ(reason, kErrorTableNoObjectIdField);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+/// Creates, changes, deletes, operations, aborts, undos and redos at random over both classes,
+/// enough of them to cross the size at which pending rows are written, compared with a model that
+/// keeps a copy of the rows for each operation.
+TEST_F(EditSession, ARandomRunAgreesWithAModel) {
+  std::mt19937 random(20);
+  struct State {
+    Model parcels, wells;
+  };
+  const auto take = [](int n, std::mt19937& random) {
+    return std::uniform_int_distribution<int>(0, n - 1)(random);
+  };
+  for (const bool save : {true, false}) {
+    const State start{parcelModel_, wellModel_};
+    std::vector<State> undo, redo;
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    bool inOperation = false;
+    State beforeOperation;
+    for (int step = 0; step < 400; ++step) {
+      const int action = take(100, random);
+      if (!inOperation && action < 20) {
+        ASSERT_OK(edit_->StartEditOperation());
+        beforeOperation = {parcelModel_, wellModel_};
+        inOperation = true;
+      } else if (inOperation && action < 25) {
+        ASSERT_OK(edit_->StopEditOperation());
+        undo.push_back(beforeOperation);
+        redo.clear();
+        inOperation = false;
+      } else if (inOperation && action < 28) {
+        ASSERT_OK(edit_->AbortEditOperation());
+        parcelModel_ = beforeOperation.parcels;
+        wellModel_ = beforeOperation.wells;
+        inOperation = false;
+      } else if (!inOperation && action < 30 && !undo.empty()) {
+        ASSERT_OK(edit_->UndoEditOperation());
+        redo.push_back({parcelModel_, wellModel_});
+        parcelModel_ = undo.back().parcels;
+        wellModel_ = undo.back().wells;
+        undo.pop_back();
+      } else if (!inOperation && action < 32 && !redo.empty()) {
+        ASSERT_OK(edit_->RedoEditOperation());
+        undo.push_back({parcelModel_, wellModel_});
+        parcelModel_ = redo.back().parcels;
+        wellModel_ = redo.back().wells;
+        redo.pop_back();
+      } else if (inOperation) {
+        const bool onWells = take(2, random) == 1;
+        ITable* table = onWells ? wells_.Get() : parcels_.Get();
+        Model& model = onWells ? wellModel_ : parcelModel_;
+        const int32_t value = take(1000, random);
+        const int kind = take(3, random);
+        if (kind == 0 || model.empty()) {
+          model[Create(table, value)] = value;
+        } else {
+          auto row = model.begin();
+          std::advance(row, take(static_cast<int>(model.size()), random));
+          if (kind == 1) {
+            Change(table, row->first, value);
+            row->second = value;
+          } else {
+            Delete(table, row->first);
+            model.erase(row);
+          }
+        }
+      }
+      if (step % 50 == 0) {
+        ASSERT_EQ(Read(parcels_), parcelModel_) << "step " << step;
+        ASSERT_EQ(Read(wells_), wellModel_) << "step " << step;
+      }
+    }
+    if (inOperation) {
+      ASSERT_OK(edit_->StopEditOperation());
+    }
+    ASSERT_EQ(Read(parcels_), parcelModel_);
+    ASSERT_EQ(Read(wells_), wellModel_);
+    ASSERT_OK(edit_->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
+    if (!save) {
+      parcelModel_ = start.parcels;
+      wellModel_ = start.wells;
+    }
+    ExpectStored();
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -17,30 +17,12 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "support/domains.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
-
-IDomainPtr NewRange(TextView name, int32_t minimum, int32_t maximum) {
-  const auto domain = CreateObject<IDomain>(kRangeDomainClass);
-  domain->put_Name(name);
-  domain->put_FieldType(qeltFieldTypeInteger);
-  const IRangeDomainPtr range(domain);
-  range->put_MinValue(Variant(minimum));
-  range->put_MaxValue(Variant(maximum));
-  return domain;
-}
-
-IDomainPtr NewCoded(TextView name, const std::map<int32_t, String>& codes) {
-  const auto domain = CreateObject<IDomain>(kCodedValueDomainClass);
-  domain->put_Name(name);
-  domain->put_FieldType(qeltFieldTypeInteger);
-  const ICodedValueDomainPtr coded(domain);
-  for (const auto& [value, label] : codes) coded->AddCode(Variant(value), label);
-  return domain;
-}
 
 IWorkspacePtr BoundWorkspaceOf(IDomain* domain) {
   return ObjectOf(IDomainBindingPtr(domain), &IDomainBinding::get_Workspace);
@@ -97,9 +79,9 @@ class WorkspaceDomains : public testing::TestWithParam<SchemaForm> {
 };
 
 TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithUntilItGoes) {
-  const auto material = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  const auto material = MakeCodedDomain(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
   Add(material);
-  Add(NewRange(u"Height", 0, 100));
+  Add(MakeRangeDomain(u"Height", 0, 100));
   CreateUser(u"Pipes", material);
   CreateUser(u"Valves", material);
   temp_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")}, kObjectClass);
@@ -120,8 +102,8 @@ TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithUntilItG
 }
 
 TEST_P(WorkspaceDomains, AddStoresWhatAFreshConnectionReadsBack) {
-  const auto range = NewRange(u"Height", 0, 100);
-  const auto coded = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  const auto range = MakeRangeDomain(u"Height", 0, 100);
+  const auto coded = MakeCodedDomain(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
   Add(range);
   Add(coded);
   EXPECT_EQ(IUnknownPtr(BoundWorkspaceOf(range)), IUnknownPtr(temp_.Get()));
@@ -157,7 +139,7 @@ TEST_P(WorkspaceDomains, AddStoresWhatAFreshConnectionReadsBack) {
 }
 
 TEST_P(WorkspaceDomains, AddRefusesWhatCannotBeStored) {
-  Add(NewRange(u"Height", 0, 100));
+  Add(MakeRangeDomain(u"Height", 0, 100));
   int32_t id = 0;
   const struct {
     const char16_t* name;
@@ -168,14 +150,14 @@ TEST_P(WorkspaceDomains, AddRefusesWhatCannotBeStored) {
       {u"back`quote", kErrorDomainInvalidName},
   };
   for (const auto& [name, code] : cases) {
-    EXPECT_EQ(Domains()->AddDomain(NewRange(name, 0, 1), &id), code) << ToUtf8(name);
+    EXPECT_EQ(Domains()->AddDomain(MakeRangeDomain(name, 0, 1), &id), code) << ToUtf8(name);
   }
   EXPECT_EQ(Domains()->AddDomain(nullptr, &id), E_INVALIDARG);
-  EXPECT_EQ(Domains()->AddDomain(NewRange(u"Other", 0, 1), nullptr), E_POINTER);
+  EXPECT_EQ(Domains()->AddDomain(MakeRangeDomain(u"Other", 0, 1), nullptr), E_POINTER);
 
   // A domain that another workspace holds is not taken over.
   TempWorkspace other(GetParam());
-  const auto foreign = NewRange(u"Foreign", 0, 1);
+  const auto foreign = MakeRangeDomain(u"Foreign", 0, 1);
   ASSERT_OK(other.As<IWorkspaceDomains>()->AddDomain(foreign, &id));
   EXPECT_EQ(Domains()->AddDomain(foreign, &id), kErrorDomainOwnedByWorkspace);
   EXPECT_FALSE(Stored(u"Foreign"));
@@ -183,7 +165,7 @@ TEST_P(WorkspaceDomains, AddRefusesWhatCannotBeStored) {
 }
 
 TEST_P(WorkspaceDomains, DeleteRemovesTheStoredDomainAndUnbindsIt) {
-  const auto range = NewRange(u"Height", 0, 100);
+  const auto range = MakeRangeDomain(u"Height", 0, 100);
   Add(range);
   ASSERT_EQ(Domains()->DeleteDomain(u"Height"), S_OK);
   EXPECT_FALSE(BoundWorkspaceOf(range));
@@ -194,11 +176,11 @@ TEST_P(WorkspaceDomains, DeleteRemovesTheStoredDomainAndUnbindsIt) {
 }
 
 TEST_P(WorkspaceDomains, DeleteKnowsOnlyTheDomainsThatTheTableRead) {
-  Add(NewRange(u"Height", 0, 100));
+  Add(MakeRangeDomain(u"Height", 0, 100));
   // Another connection adds a domain after this one has read its table.
   const IWorkspacePtr second = temp_.OpenAnother();
   int32_t id = 0;
-  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(NewRange(u"Width", 0, 9), &id));
+  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(MakeRangeDomain(u"Width", 0, 9), &id));
   EXPECT_EQ(Domains()->DeleteDomain(u"Width"), kErrorDomainNotFound);
 
   ASSERT_OK(Workspace().RefreshDomains());
@@ -208,10 +190,10 @@ TEST_P(WorkspaceDomains, DeleteKnowsOnlyTheDomainsThatTheTableRead) {
 }
 
 TEST_P(WorkspaceDomains, ReplaceTakesTheEnteredDomainAndLetsTheRemovedOneGo) {
-  const auto old = NewRange(u"Height", 0, 100);
+  const auto old = MakeRangeDomain(u"Height", 0, 100);
   Add(old);
   {
-    const auto replacement = NewRange(u"Elevation", 0, 9);
+    const auto replacement = MakeRangeDomain(u"Elevation", 0, 9);
     ASSERT_EQ(Workspace().ReplaceDomain(u"HEIGHT", replacement), S_OK);
     EXPECT_EQ(IUnknownPtr(BoundWorkspaceOf(replacement)), IUnknownPtr(temp_.Get()));
   }
@@ -240,7 +222,7 @@ TEST_P(WorkspaceDomains, ReplaceTakesTheEnteredDomainAndLetsTheRemovedOneGo) {
 class CatalogDomains : public WorkspaceDomains {};
 
 TEST_P(CatalogDomains, ARenamedDomainInUseKeepsItsNewNameAndCannotBeDeleted) {
-  const auto coded = NewCoded(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  const auto coded = MakeCodedDomain(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
   Add(coded);
   CreateUser(u"Pipes", coded);
 
@@ -263,9 +245,9 @@ TEST_P(CatalogDomains, ARenamedDomainInUseKeepsItsNewNameAndCannotBeDeleted) {
 }
 
 TEST_P(WorkspaceDomains, AlterRefusesAnUnknownNameAndATakenOne) {
-  Add(NewRange(u"Height", 0, 100));
-  Add(NewRange(u"Width", 0, 100));
-  const auto stranger = NewRange(u"Depth", 0, 1);
+  Add(MakeRangeDomain(u"Height", 0, 100));
+  Add(MakeRangeDomain(u"Width", 0, 100));
+  const auto stranger = MakeRangeDomain(u"Depth", 0, 1);
   EXPECT_EQ(Domains()->AlterDomain(stranger), kErrorDomainNotFound);
 
   IDomainPtr width;
@@ -277,7 +259,7 @@ TEST_P(WorkspaceDomains, AlterRefusesAnUnknownNameAndATakenOne) {
   width->put_Name(u"Width");
 
   // A definition given as a new object is copied into the workspace's own.
-  const auto wider = NewRange(u"Width", 0, 500);
+  const auto wider = MakeRangeDomain(u"Width", 0, 500);
   EXPECT_EQ(Domains()->AlterDomain(wider), S_FALSE);  // it was not bound before
   Variant maximum;
   ASSERT_OK(IRangeDomainPtr(width)->get_MaxValue(&maximum));
@@ -289,11 +271,11 @@ TEST_P(WorkspaceDomains, AlterRefusesAnUnknownNameAndATakenOne) {
 }
 
 TEST_P(WorkspaceDomains, RefreshReadsWhatAnotherConnectionAdded) {
-  const auto height = NewRange(u"Height", 0, 100);
+  const auto height = MakeRangeDomain(u"Height", 0, 100);
   Add(height);
   const IWorkspacePtr second = temp_.OpenAnother();
   int32_t id = 0;
-  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(NewRange(u"Width", 0, 9), &id));
+  ASSERT_OK(IWorkspaceDomainsPtr(second)->AddDomain(MakeRangeDomain(u"Width", 0, 9), &id));
 
   ASSERT_OK(Workspace().RefreshDomains());
   EXPECT_FALSE(BoundWorkspaceOf(height));
@@ -314,8 +296,8 @@ class OlderDomainTables : public testing::Test {
 
   void SetUp() override {
     int32_t id = 0;
-    ASSERT_OK(Domains()->AddDomain(NewRange(u"Height", 0, 100), &id));
-    ASSERT_OK(Domains()->AddDomain(NewCoded(u"Material", {{1, u"Steel"}}), &id));
+    ASSERT_OK(Domains()->AddDomain(MakeRangeDomain(u"Height", 0, 100), &id));
+    ASSERT_OK(Domains()->AddDomain(MakeCodedDomain(u"Material", {{1, u"Steel"}}), &id));
   }
 
   TempWorkspace temp_{SchemaForm::kPerKind};

@@ -1,19 +1,318 @@
+// Adding, deleting and replacing the subtypes of a class, with what each takes along.
+
+#include <vector>
+
+#include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/catalog/per_kind/classes/field_info_records.h"
+#include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/data_elements/field_descriptions.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/networks.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/networks/utility_network.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/topology/topology.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/extensions.h"
+#include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/default_values.h"
+#include "morvath/objectclass/rules/subtypes.h"
+#include "morvath/objectclass/rules/validation.h"
+#include "morvath/objectclass/schema/membership.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
+#include "morvath/objectclass/schema/schema_edit.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"subtypes";
+enum class SubtypeChange { kAdd, kDelete };
+
+/// Asks each dataset extension of the workspace, in order, whether the change may go ahead.
+HRESULT AskExtensions(FdbClass& table, SubtypeChange change) {
+  IWorkspaceExtensionManagerImplPtr manager;
+  RETURN_IF_FAILED(table.GetWorkspaceAs(&manager));
+  if (!manager) return S_OK;
+  int32_t count = 0;
+  RETURN_IF_FAILED(manager->get_ExtensionCountEx(-1, -1, &count));
+  const IFeatureClassPtr asFeatureClass(&table);
+  return ForEachIndex(count, [&](int32_t index) -> HRESULT {
+    IWorkspaceExtensionPtr extension;
+    RETURN_IF_FAILED(manager->get_ExtensionEx(index, -1, -1, &extension));
+    const IWorkspaceDatasetExtensionPtr datasets(extension);
+    if (!datasets) return S_OK;
+    VARIANT_BOOL can = VARIANT_TRUE;
+    if (change == SubtypeChange::kAdd) {
+      RETURN_IF_FAILED(datasets->CanAddSubtype(asFeatureClass, &can));
+      if (!can) return FdaCoreUtil::ChainError(kErrorSubtypeCannotAdd, ISubtypes::kId);
+      return S_OK;
+    }
+    RETURN_IF_FAILED(datasets->CanDeleteSubtype(asFeatureClass, &can));
+    if (can) return S_OK;
+    const bool network = Supports<IUtilityNetworkWorkspaceExtension>(extension);
+    return FdaCoreUtil::ChainError(
+        network ? kErrorAssetGroupCannotDelete : kErrorSubtypeCannotDelete, ISubtypes::kId);
+  });
+}
+
+/// Whether a rule of the class's topology names the subtype; a failing question counts as yes.
+bool AssociatedTopologyRule(FdbClass& table, int32_t code) {
+  const ClassMembership& membership = table.Membership();
+  if (membership.topologyId < 1 || !membership.topology) return false;
+  const ITopologyRuleContainerPtr container(membership.topology);
+  if (!container) return true;
+  IEnumRulePtr rules;
+  if (FAILED(container->get_RulesByClassAndSubtype(table.Identity().objectClassId, code, &rules)) ||
+      !rules) {
+    return true;
+  }
+  IRulePtr first;
+  return FAILED(rules->Next(&first)) || first;
+}
+
+/// Gives the new subtype the class-level domain and default of each field, as the field
+/// information records hold them.
+HRESULT CarryOverFieldSettings(FdbClass& table, IWorkspace* workspace, int32_t code,
+                               VARIANT_BOOL checkCodes) {
+  const IWorkspaceDomainsPtr domains(workspace);
+  return ForEachField(table.Fields().all, [&](int32_t, IField* field) -> HRESULT {
+    const qeltFieldType type = TypeOf(field);
+    if (type == qeltFieldTypeOID || type == qeltFieldTypeGeometry) return S_OK;
+    const String name = NameOf(field);
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    Variant domainName, value;
+    RETURN_IF_FAILED(KivCoreUtil::FieldInfoRecordExists(workspace, table.Identity().objectClassId,
+                                                        name, &exists, &domainName, &value));
+    if (!exists) return S_OK;
+    if (domainName.vt == VT_BSTR && !TextOf(domainName).empty()) {
+      if (!domains) return E_NOINTERFACE;
+      IDomainPtr domain;
+      RETURN_IF_FAILED(domains->get_DomainByName(TextOf(domainName), &domain));
+      RETURN_IF_FAILED(table.SetDomain2(code, name, domain, checkCodes));
+    }
+    if (value.IsNullOrEmpty() || (value.vt == VT_BSTR && TextOf(value).empty())) return S_OK;
+    return table.put_DefaultValue(code, name, value);
+  });
+}
+
+HRESULT AddSubtypeEx(FdbClass& table, int32_t code, TextView name) {
+  RETURN_IF_FAILED(CheckNotOffline(table));
+  qeltDatasetType controller = qeltDTAny;
+  table.get_ControllerDatasetType(&controller);
+  if (controller == qeltDTUtilityNetwork) return NotBuiltYet(u"utility networks");
+  IDEKivTablePtr definition;
+  RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
+
+  const FieldCache& fields = table.Fields();
+  std::vector<IUnknownPtr> entries;
+  std::vector<IAttributeRulePtr> rules;
+  RETURN_IF_FAILED(ForEachField(fields.all, [&](int32_t index, IField* field) -> HRESULT {
+    if (index == fields.oid.index || index == fields.shape.index || index == fields.subtype.index ||
+        index == fields.areaIndex || index == fields.lengthIndex) {
+      return S_OK;
+    }
+    Variant value;
+    RETURN_IF_FAILED(field->get_DefaultValue(&value));
+    const IDomainPtr domain = ObjectOf(field, &IField::get_Domain);
+    if (value.IsNullOrEmpty() && !domain) return S_OK;
+    IGPSubtypeFieldInfoPtr entry;
+    RETURN_IF_FAILED(CreateObject(kGPSubtypeFieldInfoClass, &entry));
+    RETURN_IF_FAILED(entry->put_FieldName(NameOf(field)));
+    if (!value.IsNullOrEmpty()) RETURN_IF_FAILED(entry->put_DefaultValue(value));
+    if (domain) {
+      RETURN_IF_FAILED(entry->put_DomainName(NameOf(domain)));
+      IAttributeRulePtr rule;
+      RETURN_IF_FAILED(CreateObject(kAttributeRuleClass, &rule));
+      RETURN_IF_FAILED(rule->put_DomainName(NameOf(domain)));
+      RETURN_IF_FAILED(rule->put_FieldName(NameOf(field)));
+      RETURN_IF_FAILED(rule->put_SubtypeCode(code));
+      rules.push_back(rule);
+    }
+    entries.emplace_back(entry);
+    return S_OK;
+  }));
+
+  IGPSubtypePtr subtype;
+  RETURN_IF_FAILED(CreateObject(kGPSubtypeClass, &subtype));
+  RETURN_IF_FAILED(subtype->put_SubtypeCode(code));
+  RETURN_IF_FAILED(subtype->put_SubtypeName(name));
+  RETURN_IF_FAILED(subtype->putref_FieldInfos(MakeArray(entries)));
+  IArrayPtr subtypes = ObjectOf(definition, &IDEKivTable::get_Subtypes);
+  if (!subtypes) RETURN_IF_FAILED(CreateObject(kArrayClass, &subtypes));
+
+  SchemaEdit edit(table);
+  RETURN_IF_FAILED(subtypes->Add(subtype));
+  RETURN_IF_FAILED(definition->putref_Subtypes(subtypes));
+  RETURN_IF_FAILED(edit.PersistAndCommit());
+
+  // The validator learns of the new subtype's domains only once the description is stored.
+  for (const IAttributeRulePtr& rule : rules) RETURN_IF_FAILED(table.AddRuleToCache(rule));
+  Subtypes& list = table.SubtypeList();
+  list.list.push_back({String(name), code});
+  list.loaded = true;
+  table.BroadcastModified();
+  return S_OK;
+}
+
+HRESULT DeleteSubtypeEx(FdbClass& table, int32_t code) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
+  IDEKivTablePtr definition;
+  RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
+  const std::set<String> usedBefore = KivCatalogUtil::CollectUsedDomainNames(definition);
+
+  const IArrayPtr subtypes = ObjectOf(definition, &IDEKivTable::get_Subtypes);
+  int32_t found = -1;
+  RETURN_IF_FAILED(ForEachIndex(ValueOf(subtypes, &IArray::get_Count), [&](int32_t index) {
+    IUnknownPtr element;
+    RETURN_IF_FAILED(subtypes->get_Element(index, &element));
+    if (ValueOf(IGPSubtypePtr(element), &IGPSubtype::get_SubtypeCode, -1) != code) return S_OK;
+    found = index;
+    return kStopLoop;
+  }));
+  SchemaEdit edit(table);
+  if (found >= 0) RETURN_IF_FAILED(subtypes->Remove(found));
+  RETURN_IF_FAILED(definition->putref_Subtypes(subtypes));
+  RETURN_IF_FAILED(table.UpdatePersistedCatalogItem());
+
+  const std::set<String> usedAfter = KivCatalogUtil::CollectUsedDomainNames(definition);
+  for (const String& name : usedBefore) {
+    if (usedAfter.contains(name)) continue;
+    RETURN_IF_FAILED(
+        KivCatalogUtil::UnlinkClassFromDomain(workspace, table.Identity().catalogId, name));
+  }
+  return edit.Commit();
+}
+
+HRESULT DeleteRulesFromRelationshipClassBySubtype(IRelationshipClass* relationshipClass,
+                                                  int32_t code, bool origin) {
+  if (!relationshipClass) return E_INVALIDARG;
+  IEnumRulePtr rules;
+  RETURN_IF_FAILED(relationshipClass->get_RelationshipRules(&rules));
+  return ForEach(rules, [&](IRule* rule) -> HRESULT {
+    const IRelationshipRulePtr relationship(rule);
+    if (!relationship) return S_OK;
+    int32_t subtype = 0;
+    RETURN_IF_FAILED(origin ? relationship->get_OriginSubtypeCode(&subtype)
+                            : relationship->get_DestinationSubtypeCode(&subtype));
+    return subtype == code ? relationshipClass->DeleteRelationshipRule(rule) : S_OK;
+  });
+}
+
+/// The relationship rules that name the subtype on this class's side.
+HRESULT DeleteRelationshipRulesBySubtype(FdbClass& table, int32_t code) {
+  for (const qeltRelRole role : {qeltRelRoleOrigin, qeltRelRoleDestination}) {
+    for (const IRelationshipClassPtr& relationshipClass : table.Relationships().InRole(role)) {
+      RETURN_IF_FAILED(DeleteRulesFromRelationshipClassBySubtype(relationshipClass, code,
+                                                                 role == qeltRelRoleOrigin));
+    }
+  }
+  return S_OK;
+}
 
 }  // namespace
 
-HRESULT FdbClass::AddSubtype(int32_t, TextView) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::AddSubtype(int32_t code, TextView name) {
+  const ISubtypesImplPtr self(this);
+  return self->AddSubtype2(code, name, VARIANT_TRUE);
+}
 
-HRESULT FdbClass::AddSubtype2(int32_t, TextView, VARIANT_BOOL) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::AddSubtype2(int32_t code, TextView name, VARIANT_BOOL checkCodes) {
+  RETURN_IF_FAILED(CheckNotOffline(*this));
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  if (!fields_->subtype.Exists()) return Refuse(kErrorNoSubtypeField, ISubtypes::kId);
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  RETURN_IF_FAILED(subtypes_->SubtypeExists(code, &exists));
+  if (exists) return Refuse(kErrorSubtypeAlreadyExists, ISubtypes::kId);
+  RETURN_IF_FAILED(AskExtensions(*this, SubtypeChange::kAdd));
+  RETURN_IF_FAILED(CheckUserIsOwner(*this, IValidation2::kId));
+  if (UsesItemCatalog()) return AddSubtypeEx(*this, code, name);
 
-HRESULT FdbClass::DeleteSubtype(int32_t) { return NotBuiltYet(kArea); }
+  if (!Supports<ISQLSyntax>(workspace) || !Supports<IWorkspaceSchemaImpl>(workspace)) {
+    return E_NOINTERFACE;
+  }
+  const qeltFieldType type = TypeOf(FieldAt(fields_->all, fields_->subtype.index));
+  if (type == qeltFieldTypeSmallInteger && (code < -32768 || code > 32767)) {
+    return Refuse(kErrorSubtypeCodeInvalid, ISubtypes::kId);
+  }
+  SystemTable subtypes(workspace, c_tnSubtypes);
+  RETURN_IF_FAILED(subtypes.Insert({{c_fnSubtypesClassID, Variant(identity_.objectClassId)},
+                                    {c_fnSubtypesSubtypeCode, Variant(code)},
+                                    {c_fnSubtypesSubtypeName, Variant(name)}}));
+  subtypes_->list.push_back({String(name), code});
+  RETURN_IF_FAILED(CarryOverFieldSettings(*this, workspace, code, checkCodes));
+  BroadcastModified();
+  return S_OK;
+}
 
-HRESULT FdbClass::SetSubtypes(IArray*) { return NotBuiltYet(kArea); }
+HRESULT FdbClass::DeleteSubtype(int32_t code) {
+  RETURN_IF_FAILED(CheckNotOffline(*this));
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  if (!fields_->subtype.Exists()) return S_FALSE;
+  RETURN_IF_FAILED(subtypes_->Load());
+  if (AssociatedTopologyRule(*this, code)) {
+    return Refuse(kErrorSubtypeInTopologyRule, IFeatureWorkspace::kId);
+  }
+  RETURN_IF_FAILED(AskExtensions(*this, SubtypeChange::kDelete));
+
+  if (UsesItemCatalog()) {
+    RETURN_IF_FAILED(DeleteSubtypeEx(*this, code));
+  } else {
+    SystemTable subtypes(workspace, c_tnSubtypes);
+    RETURN_IF_FAILED(subtypes.Delete(
+        SqlAnd({SqlEquals(subtypes.Column(c_fnSubtypesSubtypeCode), code),
+                SqlEquals(subtypes.Column(c_fnSubtypesClassID), identity_.objectClassId)})));
+  }
+  if (subtypes_->list.empty()) return BroadcastModified();
+  if (subtypes_->Remove(code) != S_OK) return E_FAIL;
+
+  RETURN_IF_FAILED(defaultValues_->DeleteDefaultValuesBySubtype(code));
+  RETURN_IF_FAILED(DeleteRulesBySubtype(code));
+  RETURN_IF_FAILED(DeleteRelationshipRulesBySubtype(*this, code));
+  return BroadcastModified();
+}
+
+HRESULT FdbClass::SetSubtypes(IArray* descriptions) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  if (!workspace || !UsesItemCatalog()) return E_UNEXPECTED;
+  IDEKivTablePtr definition;
+  RETURN_IF_FAILED(GetDefinitionPart(*this, &definition));
+  const std::set<String> usedBefore = KivCatalogUtil::CollectUsedDomainNames(definition);
+
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(definition->putref_Subtypes(descriptions));
+  RETURN_IF_FAILED(UpdatePersistedCatalogItem());
+  const std::set<String> usedAfter = KivCatalogUtil::CollectUsedDomainNames(definition);
+  for (const String& name : usedBefore) {
+    if (usedAfter.contains(name)) continue;
+    RETURN_IF_FAILED(KivCatalogUtil::UnlinkClassFromDomain(workspace, identity_.catalogId, name));
+  }
+  for (const String& name : usedAfter) {
+    if (usedBefore.contains(name)) continue;
+    RETURN_IF_FAILED(KivCatalogUtil::LinkClassToDomain(workspace, identity_.catalogId, name));
+  }
+  RETURN_IF_FAILED(edit.Commit());
+
+  // What was read of the old subtypes no longer holds.
+  subtypes_->ReleaseSubtypes();
+  defaultValues_->ReleaseDefaultValues();
+  validation_->validator.Reset();
+  return validation_->InitValidator();
+}
 
 }  // namespace morvath

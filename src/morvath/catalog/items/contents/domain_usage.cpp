@@ -165,6 +165,36 @@ HRESULT AssociateObjectClassWithDomains(IWorkspace* workspace, IDETable* definit
   return S_OK;
 }
 
+HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName) {
+  ICatalogEditPtr edit;
+  RETURN_IF_FAILED(GetCatalog(workspace, &edit));
+  GUID domainId{};
+  RETURN_IF_FAILED(GetDomainID(workspace, domainName, &domainId));
+  return Link(*edit, classItemId, domainId);
+}
+
+HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName) {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(GetCatalog(workspace, &search));
+  GUID domainId{};
+  RETURN_IF_FAILED(GetDomainID(workspace, domainName, &domainId));
+  ICatalogItemRelationshipPtr link;
+  const HRESULT found =
+      search->GetRelationship(kDomainInDatasetRelationship, classItemId, domainId, &link);
+  if (found == kErrorItemNotFound || (SUCCEEDED(found) && !link)) return S_FALSE;
+  RETURN_IF_FAILED(found);
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_NOINTERFACE;
+  return edit->DeleteRelationship(ValueOf(link, &ICatalogItemRelationship::get_UUID));
+}
+
+std::set<String> CollectUsedDomainNames(IDETable* definition) {
+  const DomainUses uses(definition);
+  std::set<String> names(uses.byFields.begin(), uses.byFields.end());
+  names.insert(uses.bySubtypes.begin(), uses.bySubtypes.end());
+  return names;
+}
+
 bool DataElementUsesDomain(IDETable* definition, TextView domainName, bool* byField,
                            bool* bySubtype) {
   const DomainUses uses(definition);

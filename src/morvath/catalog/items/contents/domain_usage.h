@@ -2,6 +2,8 @@
 
 // Which classes use a domain. The item of such a class is linked to the domain's item.
 
+#include <set>
+
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/string_hash.h"
 
@@ -25,6 +27,14 @@ HRESULT GetCountOfObjectClassesUsingDomain(IWorkspace* workspace, TextView domai
 /// Links the item of a new class to each domain of its fields and subtypes, once.
 HRESULT AssociateObjectClassWithDomains(IWorkspace* workspace, IDETable* definition,
                                         const GUID& classItemId);
+
+/// Links a class's item to the item of the domain of that name.
+HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
+/// Removes that link; S_FALSE when there was none.
+HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
+
+/// The names of the domains that a definition's fields and subtypes use, each once as written.
+std::set<String> CollectUsedDomainNames(IDETable* definition);
 
 /// The definition may be a full element, an info record or null. Either out pointer may be null.
 bool DataElementUsesDomain(IDETable* definition, TextView domainName, bool* byField,

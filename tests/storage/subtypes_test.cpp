@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/catalog/rule_schema_caches.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/subtypes.h"
+#include "morvath/model/classes/validation.h"
+#include "morvath/model/data_elements/field_descriptions.h"
+#include "morvath/model/errors/domains.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/selection_set.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/schema_cache.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/domains.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+std::set<int64_t> IdsOf(ISelectionSet* selection) {
+  std::set<int64_t> ids;
+  if (!selection) return ids;
+  ForEach(ObjectOf(selection, &ISelectionSet::get_IDs), [&](int64_t id) { ids.insert(id); });
+  return ids;
+}
+
+std::vector<std::pair<int32_t, std::string>> SubtypesOf(ISubtypes* subtypes) {
+  std::vector<std::pair<int32_t, std::string>> list;
+  IEnumSubtypePtr all;
+  if (FAILED(subtypes->get_Subtypes(&all)) || !all) return list;
+  int32_t code = 0;
+  BString name;
+  while (all->Next(&code, &name) == S_OK) list.emplace_back(code, ToUtf8(name));
+  return list;
+}
+
+/// A class of poles whose kind is their subtype: 1 tall, 2 short.
+class Subtypes : public testing::TestWithParam<SchemaForm> {
+ protected:
+  ITablePtr CreatePoles() {
+    ITablePtr table;
+    EXPECT_OK(workspace_.Features()->CreateTable(
+        u"Poles",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeSmallInteger),
+                    MakeField(u"Height", qeltFieldTypeInteger),
+                    MakeField(u"Material", qeltFieldTypeInteger)}),
+        MakeUID(kObjectClass), nullptr, {}, &table));
+    return table;
+  }
+
+  IWorkspaceDomainsPtr Domains() const { return workspace_.As<IWorkspaceDomains>(); }
+
+  void AddDomain(IDomain* domain) {
+    int32_t id = -1;
+    ASSERT_OK(Domains()->AddDomain(domain, &id));
+  }
+
+  /// Subtypes, their defaults and their domains, and a domain of the class's own.
+  void PlantSchema(const ITablePtr& table) {
+    AddDomain(MakeRangeDomain(u"Heights", 0, 100));
+    AddDomain(MakeCodedDomain(u"Materials", {{1, u"Steel"}, {2, u"Wood"}}));
+    AddDomain(MakeCodedDomain(u"Kinds", {{1, u"Tall"}, {2, u"Short"}}, qeltFieldTypeSmallInteger));
+    const ISubtypesPtr subtypes(table);
+    ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+    ASSERT_OK(subtypes->AddSubtype(1, u"Tall"));
+    ASSERT_OK(subtypes->AddSubtype(2, u"Short"));
+    ASSERT_OK(subtypes->put_DefaultSubtypeCode(1));
+    ASSERT_OK(subtypes->put_DefaultValue(1, u"Height", Variant(50)));
+    ASSERT_OK(subtypes->put_DefaultValue(2, u"Height", Variant(5)));
+    ASSERT_OK(subtypes->put_DefaultValue(2, u"Material", Variant(2)));
+    IDomainPtr heights, materials, kinds;
+    ASSERT_OK(Domains()->get_DomainByName(u"Heights", &heights));
+    ASSERT_OK(Domains()->get_DomainByName(u"Materials", &materials));
+    ASSERT_OK(Domains()->get_DomainByName(u"Kinds", &kinds));
+    ASSERT_OK(subtypes->putref_Domain(1, u"Height", heights));
+    ASSERT_OK(subtypes->putref_Domain(2, u"Material", materials));
+    ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Kind", kinds));
+  }
+
+  TempWorkspace workspace_{GetParam()};
+};
+
+TEST_P(Subtypes, KeepTheirDefaultsAndDomainsAndValidateRowsAfterReopening) {
+  PlantSchema(CreatePoles());
+  workspace_.Reopen();
+  const ITablePtr table = workspace_.OpenTable(u"Poles");
+  const ISubtypesPtr subtypes(table);
+  ASSERT_TRUE(subtypes);
+
+  EXPECT_EQ(SubtypesOf(subtypes),
+            (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}, {2, "Short"}}));
+  EXPECT_EQ(ValueOf(subtypes, &ISubtypes::get_DefaultSubtypeCode), 1);
+  Variant value;
+  ASSERT_OK(subtypes->get_DefaultValue(2, u"HEIGHT", &value));
+  EXPECT_EQ(value.vt, VT_I4);
+  EXPECT_EQ(value.AsInt32(), 5);
+  EXPECT_EQ(subtypes->get_DefaultValue(1, u"Material", &value), S_FALSE);
+  EXPECT_EQ(value.vt, VT_NULL);
+  IDomainPtr domain;
+  ASSERT_OK(subtypes->get_Domain(2, u"Material", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+  EXPECT_EQ(subtypes->get_Domain(1, u"Material", &domain), S_FALSE);
+  ASSERT_OK(subtypes->get_Domain(2, u"Kind", &domain));  // the class's own holds for each
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Kinds");
+
+  // New rows take the defaults of their subtype.
+  IRowPtr row;
+  ASSERT_OK(table->CreateRow(&row));
+  const IRowSubtypesPtr typed(row);
+  ASSERT_OK(typed->put_SubtypeCode(2));
+  ASSERT_OK(typed->InitDefaultValues());
+  EXPECT_EQ(ValueNamed(row, u"Height").AsInt32(), 5);
+  EXPECT_EQ(ValueNamed(row, u"Material").AsInt32(), 2);
+  ASSERT_OK(typed->put_SubtypeCode(1));
+  ASSERT_OK(typed->InitDefaultValues());
+  EXPECT_EQ(ValueNamed(row, u"Height").AsInt32(), 50);
+  ASSERT_OK(row->Store());
+
+  const std::set<int64_t> bad = {
+      InsertRow(table, {{u"Kind", 1}, {u"Height", 150}}),  // outside the subtype's range
+      InsertRow(table, {{u"Kind", 2}, {u"Material", 3}}),  // not one of the subtype's codes
+      InsertRow(table, {{u"Kind", 3}, {u"Height", 10}}),   // no such subtype
+  };
+  InsertRow(table, {{u"Kind", 1}, {u"Height", 100}, {u"Material", 7}});  // no domain there
+  InsertRow(table, {{u"Kind", 2}, {u"Height", 500}, {u"Material", 1}});
+  ISelectionSetPtr invalid;
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), bad);
+
+  // A domain in use stays.
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Materials")));
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Kinds")));
+}
+
+TEST_P(Subtypes, ReadersAnswerForAClassWithoutSubtypes) {
+  const ITablePtr table = CreatePoles();
+  const ISubtypesPtr subtypes(table);
+  const ISubtypesImplPtr impl(table);
+  VARIANT_BOOL flag = VARIANT_TRUE;
+  EXPECT_EQ(subtypes->get_HasSubtype(&flag), S_FALSE);
+  int32_t count = 0;
+  EXPECT_EQ(impl->get_SubtypeCount(&count), S_FALSE);
+  EXPECT_EQ(count, 1);
+  BString name;
+  EXPECT_EQ(subtypes->get_SubtypeName(7, &name), S_FALSE);
+  EXPECT_EQ(ToUtf8(name), "Poles");
+  EXPECT_EQ(SubtypesOf(subtypes), (std::vector<std::pair<int32_t, std::string>>{{0, "Poles"}}));
+  EXPECT_OK(impl->IsValidSubtype(0, &flag));
+  EXPECT_FALSE(flag);
+  EXPECT_EQ(subtypes->DeleteSubtype(1), S_FALSE);
+  EXPECT_EQ(subtypes->AddSubtype(1, u"Tall"), kErrorNoSubtypeField);
+
+  // Without subtypes a default is the class's own.
+  ASSERT_OK(subtypes->put_DefaultValue(99, u"Height", Variant(12)));
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  Variant value;
+  ASSERT_OK(reopened->get_DefaultValue(0, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 12);
+}
+
+TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  EXPECT_EQ(subtypes->put_SubtypeFieldName(u"Height"), kErrorSubtypeFieldAlreadySet);
+  EXPECT_EQ(subtypes->AddSubtype(2, u"Again"), kErrorSubtypeAlreadyExists);
+  BString name;
+  EXPECT_EQ(subtypes->get_SubtypeName(9, &name), kErrorSubtypeNotFound);
+  EXPECT_EQ(subtypes->put_DefaultValue(99, u"Height", Variant(1)), E_INVALIDARG);
+  EXPECT_EQ(subtypes->put_DefaultValue(1, u"Height", Variant(101)), kErrorInvalidSubtypeValue);
+  EXPECT_EQ(subtypes->put_DefaultSubtypeCode(40000), kErrorSubtypeCodeInvalid);
+  int32_t highest = 0;
+  VARIANT_BOOL hasZero = VARIANT_TRUE;
+  ASSERT_OK(ISubtypesImplPtr(table)->GetSubtypeInfo(&highest, &hasZero));
+  EXPECT_EQ(highest, 2);
+  EXPECT_FALSE(hasZero);
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(subtypes->AddSubtype(32768, u"Huge"), kErrorSubtypeCodeInvalid);
+    EXPECT_OK(subtypes->AddSubtype(32767, u"Largest"));
+  }
+}
+
+TEST_P(Subtypes, DeletingOneTakesItsDefaultsAndDomains) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  ASSERT_OK(subtypes->DeleteSubtype(2));
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  EXPECT_EQ(SubtypesOf(reopened), (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}}));
+  Variant value;
+  EXPECT_EQ(reopened->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  IDomainPtr domain;
+  EXPECT_EQ(reopened->get_Domain(2, u"Material", &domain), S_FALSE);
+  ASSERT_OK(reopened->get_Domain(1, u"Height", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Heights");
+}
+
+TEST_P(Subtypes, ClearingTheFieldDeletesEverySubtype) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  ASSERT_OK(subtypes->put_SubtypeFieldName({}));
+  EXPECT_EQ(ValueOf(subtypes, &ISubtypes::get_SubtypeFieldIndex, 0), -1);
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  VARIANT_BOOL has = VARIANT_TRUE;
+  EXPECT_EQ(reopened->get_HasSubtype(&has), S_FALSE);
+  EXPECT_OK(reopened->put_SubtypeFieldName(u"Kind"));
+  EXPECT_EQ(ISubtypesImplPtr(reopened)->IsValidSubtype(1, &has), S_OK);
+  EXPECT_FALSE(has);
+}
+
+/// What only the older tables have: rows of their own for rules, subtypes and defaults.
+class SubtypesInOlderTables : public Subtypes {};
+
+TEST_P(SubtypesInOlderTables, AValidatorWhoseRulesDidNotLoadIsNotKept) {
+  PlantSchema(CreatePoles());
+  const int64_t bad = InsertRow(workspace_.OpenTable(u"Poles"), {{u"Kind", 1}, {u"Height", 150}});
+  workspace_.Close();
+  const std::string rules = "KIV_AttrRules";
+  workspace_.PlainSql("ALTER TABLE " + rules + " RENAME TO Hidden");
+  workspace_.Reopen();
+  const IValidationPtr validation(workspace_.OpenTable(u"Poles"));
+  ISelectionSetPtr invalid;
+  // Each call fails again, rather than passing rows against rules that never loaded.
+  EXPECT_TRUE(FAILED(validation->Validate(nullptr, nullptr, &invalid)));
+  EXPECT_TRUE(FAILED(validation->Validate(nullptr, nullptr, &invalid)));
+  EXPECT_FALSE(invalid);
+  workspace_.PlainSql("ALTER TABLE Hidden RENAME TO " + rules);
+  ASSERT_OK(validation->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{bad});
+}
+
+TEST_P(SubtypesInOlderTables, AListThatFailedToLoadIsReadWholeTheNextTime) {
+  PlantSchema(CreatePoles());
+  workspace_.Reopen();
+  const ISubtypesImplPtr subtypes(workspace_.OpenTable(u"Poles"));
+  workspace_.PlainSql("ALTER TABLE KIV_Subtypes RENAME TO Hidden");
+  int32_t count = 0;
+  EXPECT_TRUE(FAILED(subtypes->get_SubtypeCount(&count)));
+  workspace_.PlainSql("ALTER TABLE Hidden RENAME TO KIV_Subtypes");
+  ASSERT_OK(subtypes->get_SubtypeCount(&count));
+  EXPECT_EQ(count, 2);
+}
+
+TEST_P(SubtypesInOlderTables, ADeletedDefaultLeavesTheActiveCache) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const IWorkspaceSchemaCacheImplPtr caches(workspace_.Get());
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableDefaultValues));
+  const int32_t classId = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const auto countRows = [&] {
+    ISchemaCacheImplPtr cache;
+    caches->get_SchemaCache(qeltSystemTableDefaultValues, &cache);
+    ICursorPtr rows;
+    EXPECT_OK(IDefaultValuesSchemaCacheImplPtr(cache)->GetRowsOfClass(classId, &rows));
+    return rows ? ReadRows(rows).size() : 0;
+  };
+  const size_t before = countRows();
+  ASSERT_OK(ISubtypesPtr(table)->put_DefaultValue(2, u"Height", Variant::Null()));
+  EXPECT_EQ(countRows(), before - 1);
+  ASSERT_OK(ISubtypesPtr(table)->DeleteSubtype(2));
+  EXPECT_EQ(countRows(), before - 2);
+}
+
+TEST_P(Subtypes, ReplacingTheListIsWhatTheReadersAnswer) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  IGPSubtypePtr other;
+  ASSERT_OK(CreateObject(kGPSubtypeClass, &other));
+  other->put_SubtypeCode(5);
+  other->put_SubtypeName(u"Other");
+  other->put_DomainName(u"Height", u"Heights");
+  const HRESULT replaced = ISubtypesImplPtr(table)->SetSubtypes(MakeArray(std::vector{other}));
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(replaced, E_UNEXPECTED);
+    return;
+  }
+  ASSERT_OK(replaced);
+  const ISubtypesPtr subtypes(table);
+  EXPECT_EQ(SubtypesOf(subtypes), (std::vector<std::pair<int32_t, std::string>>{{5, "Other"}}));
+  Variant value;
+  EXPECT_EQ(subtypes->get_DefaultValue(2, u"Height", &value), S_FALSE);
+  IDomainPtr domain;
+  ASSERT_OK(subtypes->get_Domain(5, u"Height", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Heights");
+  // Materials is no longer used by the class, Heights still is.
+  EXPECT_OK(Domains()->DeleteDomain(u"Materials"));
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Heights")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, Subtypes, testing::ValuesIn(kBothSchemaForms));
+INSTANTIATE_TEST_SUITE_P(PerKind, SubtypesInOlderTables, testing::Values(SchemaForm::kPerKind));
+
+}  // namespace
+}  // namespace morvath

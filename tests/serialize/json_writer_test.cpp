@@ -363,6 +363,9 @@ class FailingConverter final : public Implements<IJSONConverterGeometry, IJSONCo
   HRESULT ReadGeoJSONGeometry(IJSONReader* r, int32_t o, int32_t d, IGeometry** g) override {
     return IJSONConverterGeoJSONPtr(real_)->ReadGeoJSONGeometry(r, o, d, g);
   }
+  HRESULT ToGeoJSONGeometry(IJSONObject* s, int32_t o, int32_t d, IGeometry** g) override {
+    return IJSONConverterGeoJSONPtr(real_)->ToGeoJSONGeometry(s, o, d, g);
+  }
   HRESULT ReadGeoJSONCrs(IJSONReader* r, ISpatialReference** s) override {
     return IJSONConverterGeoJSONPtr(real_)->ReadGeoJSONCrs(r, s);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -176,6 +177,7 @@ class PositionReader {
       parts_.back().push_back({.end = vertex});
       return S_OK;
     }
+    if (nesting == 1 && ReadPositions(array)) return S_OK;
     if (nesting == 1) parts_.emplace_back();
     if (nesting == 2) polygonStarts_.push_back(parts_.size());
     int32_t count = 0;
@@ -202,6 +204,30 @@ class PositionReader {
   bool HasZ() const { return hasZ_; }
 
  private:
+  /// Reads an array of positions in one piece, as one part. False, with nothing read, when a
+  /// position needs a closer look: it is short, holds something but numbers, or has a null.
+  bool ReadPositions(IJSONArray& array) {
+    const int32_t width = readZ_ ? 3 : 2;
+    int32_t widest = 0;
+    if (array.TryGetVertices(width, &numbers_, &widest) != S_OK) return false;
+    const bool withZ = readZ_ && widest > 2;
+    for (size_t i = 0; i < numbers_.size(); i += width) {
+      const bool missing = std::isnan(numbers_[i]) || std::isnan(numbers_[i + 1]) ||
+                           (withZ && std::isnan(numbers_[i + 2]));
+      if (missing) return false;
+    }
+    Part& part = parts_.emplace_back();
+    part.reserve(numbers_.size() / width);
+    for (size_t i = 0; i < numbers_.size(); i += width) {
+      Vertex vertex{.x = numbers_[i], .y = numbers_[i + 1]};
+      if (withZ) vertex.z = numbers_[i + 2];
+      part.push_back({.end = vertex});
+    }
+    hasZ_ = hasZ_ || withZ;
+    return true;
+  }
+
+  std::vector<double> numbers_;
   bool readZ_;
   bool hasZ_ = false;
   std::vector<Part> parts_;

@@ -27,6 +27,9 @@ class JsonGeometryConverter final
   HRESULT WriteGeometry(IJSONWriter* writer, TextView name, IGeometry* geometry,
                         VARIANT_BOOL skipSpatialReference) override {
     if (!writer || !geometry) return E_POINTER;
+    const HRESULT direct =
+        WriteGeometryJson(*geometry, !skipSpatialReference, form_, name, *writer);
+    if (direct != S_FALSE) return direct;
     return WriteThrough(writer, name, [&](IJSONObject& object) {
       return GeometryToJson(*geometry, !skipSpatialReference, form_, object);
     });
@@ -141,6 +144,12 @@ class JsonGeometryConverter final
     IJSONObjectPtr object;
     RETURN_IF_FAILED(ReadObject(reader, &object));
     return object ? GeometryOfGeoJson(*object, options, dimensions, geometry) : S_FALSE;
+  }
+
+  HRESULT ToGeoJSONGeometry(IJSONObject* source, int32_t options, int32_t dimensions,
+                            IGeometry** geometry) override {
+    RETURN_IF_FAILED(ClearOut(geometry));
+    return source ? GeometryOfGeoJson(*source, options, dimensions, geometry) : E_POINTER;
   }
 
   HRESULT ReadGeoJSONCrs(IJSONReader* reader, ISpatialReference** reference) override {

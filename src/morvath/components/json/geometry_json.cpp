@@ -12,10 +12,12 @@
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
@@ -492,6 +494,121 @@ HRESULT GeometryToJson(IGeometry& geometry, bool withReference, const Coordinate
   IJSONObjectPtr member;
   RETURN_IF_FAILED(target.CreateMemberObject(u"spatialReference", &member));
   return ReferenceToJson(*reference, *member);
+}
+
+namespace {
+
+/// One vertex as a JSON array of numbers, as `VertexWriter` without quantization adds it.
+HRESULT WriteVertex(IJSONWriter& writer, const Vertex& vertex, const CoordinateForm& form,
+                    Layout layout) {
+  double numbers[4] = {RoundedTo(vertex.x, form.decimals), RoundedTo(vertex.y, form.decimals)};
+  size_t count = 2;
+  if (layout.z) numbers[count++] = RoundedTo(vertex.z, form.decimals);
+  if (layout.m) numbers[count++] = RoundedTo(vertex.m, form.decimals);
+  return writer.WriteNumbers(u"", std::span<const double>(numbers, count), -1);
+}
+
+HRESULT WriteAwareness(IJSONWriter& writer, Layout layout) {
+  if (layout.z) RETURN_IF_FAILED(writer.WriteBoolean(u"hasZ", VARIANT_TRUE));
+  if (layout.m) RETURN_IF_FAILED(writer.WriteBoolean(u"hasM", VARIANT_TRUE));
+  return S_OK;
+}
+
+HRESULT WriteVertices(IJSONWriter& writer, TextView name, const Part& part,
+                      const CoordinateForm& form, Layout layout) {
+  RETURN_IF_FAILED(writer.StartArray(name));
+  for (const PathStep& step : part) RETURN_IF_FAILED(WriteVertex(writer, step.end, form, layout));
+  return writer.EndArray();
+}
+
+/// The vertices of a polyline or polygon of one straight part without Z and M, which is what most
+/// shapes are; false for any other geometry.
+bool ReadSimplePart(IGeometry& geometry, std::vector<WKSPoint>& vertices) {
+  const IGeometryCollectionPtr parts(&geometry);
+  const ISegmentCollectionPtr segments(&geometry);
+  const IPointCollectionPtr points(&geometry);
+  if (!parts || !segments || !points) return false;
+  if (ValueOf(parts, &IGeometryCollection::get_GeometryCount) != 1 ||
+      FlagOf(segments, &ISegmentCollection::HasNonLinearSegments))
+    return false;
+  const Awareness awareness = AwarenessOf(geometry);
+  if (awareness.z || awareness.m) return false;
+  vertices.resize(ValueOf(points, &IPointCollection::get_PointCount));
+  return SUCCEEDED(points->QueryWKSPoints(0, vertices));
+}
+
+HRESULT WriteSimplePart(IJSONWriter& writer, std::span<const WKSPoint> vertices,
+                        const CoordinateForm& form) {
+  if (const IJSONVertexWriterPtr inOneCall(&writer); inOneCall) {
+    std::vector<double> numbers;
+    numbers.reserve(vertices.size() * 2);
+    for (const WKSPoint& vertex : vertices) {
+      numbers.push_back(RoundedTo(vertex.X, form.decimals));
+      numbers.push_back(RoundedTo(vertex.Y, form.decimals));
+    }
+    return inOneCall->WriteVertices(u"", numbers, 2, -1);
+  }
+  RETURN_IF_FAILED(writer.StartArray(u""));
+  for (const WKSPoint& vertex : vertices) {
+    const double numbers[2] = {RoundedTo(vertex.X, form.decimals),
+                               RoundedTo(vertex.Y, form.decimals)};
+    RETURN_IF_FAILED(writer.WriteNumbers(u"", numbers, -1));
+  }
+  return writer.EndArray();
+}
+
+}  // namespace
+
+HRESULT WriteGeometryJson(IGeometry& geometry, bool withReference, const CoordinateForm& form,
+                          TextView name, IJSONWriter& writer) {
+  if (form.quantization) return S_FALSE;
+  const auto type = ValueOf(&geometry, &IGeometry::get_GeometryType);
+  if (type != qeltGeometryPoint && type != qeltGeometryMultipoint && type != qeltGeometryPolyline &&
+      type != qeltGeometryPolygon)
+    return S_FALSE;
+  std::vector<WKSPoint> simple;
+  std::vector<Part> parts;
+  const bool isSimple = (type == qeltGeometryPolyline || type == qeltGeometryPolygon) &&
+                        !FlagOf(&geometry, &IGeometry::get_IsEmpty) &&
+                        ReadSimplePart(geometry, simple);
+  if (!isSimple) RETURN_IF_FAILED(PartsOf(geometry, form.writeCurves, parts));
+  const bool curved = std::ranges::any_of(parts, [](const Part& part) {
+    return std::ranges::any_of(part, [](const PathStep& step) { return step.through.has_value(); });
+  });
+  if (curved) return S_FALSE;
+  const Awareness awareness = isSimple ? Awareness() : AwarenessOf(geometry);
+  const Layout layout{awareness.z, awareness.m};
+
+  RETURN_IF_FAILED(writer.StartObject(name));
+  if (isSimple) {
+    RETURN_IF_FAILED(writer.StartArray(type == qeltGeometryPolygon ? u"rings" : u"paths"));
+    RETURN_IF_FAILED(WriteSimplePart(writer, simple, form));
+    RETURN_IF_FAILED(writer.EndArray());
+  } else if (type == qeltGeometryPoint) {
+    const Vertex vertex = parts.empty() || parts[0].empty() ? Vertex() : parts[0][0].end;
+    RETURN_IF_FAILED(writer.WriteDouble(u"x", RoundedTo(vertex.x, form.decimals)));
+    RETURN_IF_FAILED(writer.WriteDouble(u"y", RoundedTo(vertex.y, form.decimals)));
+    if (layout.z) RETURN_IF_FAILED(writer.WriteDouble(u"z", RoundedTo(vertex.z, form.decimals)));
+    if (layout.m) RETURN_IF_FAILED(writer.WriteDouble(u"m", RoundedTo(vertex.m, form.decimals)));
+  } else if (type == qeltGeometryMultipoint) {
+    RETURN_IF_FAILED(WriteAwareness(writer, layout));
+    RETURN_IF_FAILED(
+        WriteVertices(writer, u"points", parts.empty() ? Part() : parts[0], form, layout));
+  } else {
+    RETURN_IF_FAILED(WriteAwareness(writer, layout));
+    RETURN_IF_FAILED(writer.StartArray(type == qeltGeometryPolygon ? u"rings" : u"paths"));
+    for (const Part& part : parts) RETURN_IF_FAILED(WriteVertices(writer, u"", part, form, layout));
+    RETURN_IF_FAILED(writer.EndArray());
+  }
+  const ISpatialReferencePtr reference =
+      withReference ? ObjectOf(&geometry, &IGeometry::get_SpatialReference) : nullptr;
+  if (reference) {
+    const auto member = CreateObject<IJSONObject>(kJSONObjectClass);
+    if (!member) return E_OUTOFMEMORY;
+    RETURN_IF_FAILED(ReferenceToJson(*reference, *member));
+    RETURN_IF_FAILED(member->ToJSON(u"spatialReference", &writer));
+  }
+  return writer.EndObject();
 }
 
 HRESULT GeometryFromJson(IJSONObject& source, qeltGeometryType type, bool hasZ, bool hasM,

@@ -8,6 +8,7 @@
 #include "morvath/model/geometry/transformation.h"
 #include "morvath/model/geometry/units.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_writer.h"
 
 // The JSON objects of geometries and spatial references:
 //
@@ -37,6 +38,12 @@ struct CoordinateForm {
 
 HRESULT GeometryToJson(IGeometry& geometry, bool withReference, const CoordinateForm& form,
                        IJSONObject& target);
+
+/// Writes what `GeometryToJson` would fill an object with, under `name`, straight into `writer`.
+/// S_FALSE, with nothing written, for what only the object form writes: quantized coordinates,
+/// curves, and kinds other than points, multipoints, polylines and polygons.
+HRESULT WriteGeometryJson(IGeometry& geometry, bool withReference, const CoordinateForm& form,
+                          TextView name, IJSONWriter& writer);
 
 /// A `type` of qeltGeometryNull or qeltGeometryAny takes the kind that the members show. Z and M
 /// are read as the object's "hasZ" and "hasM" say, or else as `awareness` says, and the geometry is

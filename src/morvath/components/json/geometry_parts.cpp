@@ -66,6 +66,14 @@ HRESULT AppendSegment(ISegment& segment, bool keepArcs, Part& part) {
 
 HRESULT AppendVertices(IPointCollection& points, Part& part) {
   const int32_t count = ValueOf(&points, &IPointCollection::get_PointCount);
+  // Without Z and M the vertices come in one piece, and a point object for each is not needed.
+  if (!FlagOf(IZAwarePtr(&points), &IZAware::get_ZAware) &&
+      !FlagOf(IMAwarePtr(&points), &IMAware::get_MAware)) {
+    std::vector<WKSPoint> vertices(count);
+    RETURN_IF_FAILED(points.QueryWKSPoints(0, vertices));
+    for (const WKSPoint& vertex : vertices) part.push_back({.end = {vertex.X, vertex.Y}});
+    return S_OK;
+  }
   for (int32_t i = 0; i < count; ++i) {
     RETURN_IF_FAILED(AppendPoint(ItemOf(points, &IPointCollection::get_Point, i), part));
   }
@@ -143,6 +151,12 @@ bool HasArcs(const Part& part) {
 }
 
 HRESULT AddPoints(const Part& part, Awareness awareness, IPointCollection& points) {
+  if (!awareness.z && !awareness.m) {
+    std::vector<WKSPoint> vertices;
+    vertices.reserve(part.size());
+    for (const PathStep& step : part) vertices.push_back({step.end.x, step.end.y});
+    return points.AddWKSPoints(vertices);
+  }
   for (const PathStep& step : part) RETURN_IF_FAILED(points.AddPoint(PointOf(step.end, awareness)));
   return S_OK;
 }
@@ -195,6 +209,10 @@ HRESULT PartsOf(IGeometry& geometry, bool keepArcs, std::vector<Part>& parts) {
   const IGeometryCollectionPtr collection(&geometry);
   if (!collection) return E_NOINTERFACE;
   const int32_t count = ValueOf(collection, &IGeometryCollection::get_GeometryCount);
+  // The vertices of a single part are those of the whole, which need not be copied out first.
+  if (count == 1 && Supports<IPointCollection>(&geometry)) {
+    return PartOf(&geometry, keepArcs, parts.emplace_back());
+  }
   for (int32_t i = 0; i < count; ++i) {
     const IGeometryPtr part = ItemOf(*collection, &IGeometryCollection::get_Geometry, i);
     RETURN_IF_FAILED(PartOf(part, keepArcs, parts.emplace_back()));

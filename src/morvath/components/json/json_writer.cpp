@@ -111,8 +111,8 @@ class TextBuffer {
   size_t capacity_ = 0;
 };
 
-class JsonWriter final
-    : public Implements<IJSONWriter, IJSONWriterOutput, IJSONRawWriter, IJSONDecimalWriter> {
+class JsonWriter final : public Implements<IJSONWriter, IJSONWriterOutput, IJSONRawWriter,
+                                           IJSONDecimalWriter, IJSONVertexWriter> {
  public:
   HRESULT WriteTo(IStream* stream) override {
     Flush();
@@ -178,6 +178,33 @@ class JsonWriter final
       *out++ = ',';
     }
     if (!values.empty()) --out;
+    *out++ = ']';
+    return End(out);
+  }
+
+  HRESULT WriteVertices(TextView name, std::span<const double> numbers, int32_t width,
+                        int32_t decimals) override {
+    if (width < 1 || numbers.size() % width) return E_INVALIDARG;
+    const size_t vertices = numbers.size() / width;
+    if (formatted_) {
+      // Each vertex on a line of its own, as the calls one by one put it.
+      RETURN_IF_FAILED(StartArray(name));
+      for (size_t i = 0; i < vertices; ++i)
+        RETURN_IF_FAILED(WriteNumbers(u"", numbers.subspan(i * width, width), decimals));
+      return EndArray();
+    }
+    char* out = Begin(name, numbers.size() * (kNumberRoom + 1) + vertices * 3 + 2);
+    *out++ = '[';
+    for (size_t i = 0; i < vertices; ++i) {
+      *out++ = '[';
+      for (const double value : numbers.subspan(i * width, width)) {
+        out = decimals < 0 ? PutReal(out, value) : PutRounded(out, value, decimals);
+        *out++ = ',';
+      }
+      out[-1] = ']';
+      *out++ = ',';
+    }
+    if (vertices > 0) --out;
     *out++ = ']';
     return End(out);
   }

@@ -95,6 +95,9 @@ struct IJSONConverterGeoJSON : IUnknown {
   /// Reads the geometry object at which the reader stands.
   virtual HRESULT ReadGeoJSONGeometry(IJSONReader* reader, int32_t options, int32_t dimensions,
                                       IGeometry** geometry) = 0;
+  /// The same from a geometry object already parsed.
+  virtual HRESULT ToGeoJSONGeometry(IJSONObject* source, int32_t options, int32_t dimensions,
+                                    IGeometry** geometry) = 0;
   /// Reads the "crs" object at which the reader stands; null, with S_FALSE, when it names none.
   virtual HRESULT ReadGeoJSONCrs(IJSONReader* reader, ISpatialReference** reference) = 0;
 };

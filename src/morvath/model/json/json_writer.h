@@ -70,4 +70,15 @@ struct IJSONDecimalWriter : IUnknown {
 };
 using IJSONDecimalWriterPtr = ComPtr<IJSONDecimalWriter>;
 
+/// Writes the vertices of a part in one call: what `StartArray`, a `WriteNumbers` for each vertex
+/// and `EndArray` write.
+struct IJSONVertexWriter : IUnknown {
+  static constexpr GUID kId = "{68E3DEB4-46C4-4CEC-96D2-60EC22CCC6D9}"_guid;
+
+  /// `numbers` holds `width` numbers for each vertex; E_INVALIDARG when its size is no multiple.
+  virtual HRESULT WriteVertices(TextView name, std::span<const double> numbers, int32_t width,
+                                int32_t decimals) = 0;
+};
+using IJSONVertexWriterPtr = ComPtr<IJSONVertexWriter>;
+
 }  // namespace morvath

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "morvath/model/enums/field_types.h"
+#include "morvath/model/schema/field.h"
 #include "morvath/platform/com/interface.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/string.h"
 
 namespace morvath {
 
@@ -12,6 +17,27 @@ struct IJSONObject;
 struct IPropertySet;
 struct IRowBuffer;
 struct ISpatialReference;
+
+/// The fields whose values `ReadAttributes` stores, with their keys, types and defaults, resolved
+/// once for all the rows of a record set.
+struct AttributeFields {
+  struct Entry {
+    int32_t index;
+    qeltFieldType type;
+    String key;  ///< the member that holds the value
+    IFieldPtr field;
+    Variant fallback;  ///< the field's default, or empty
+    bool nullable;
+  };
+
+  /// Every field but the geometry fields, by the names that `mapping` (which may be null) gives.
+  static HRESULT Resolve(IFields* fields, IPropertySet* mapping, AttributeFields& resolved);
+
+  std::vector<Entry> entries;
+};
+
+HRESULT ReadAttributes(IJSONObject* attributes, const AttributeFields& fields, IRowBuffer* buffer,
+                       int32_t defaultObjectId, bool useDefaults, bool addGuidBraces);
 
 /// Stores the members of a feature's attributes or properties in `buffer`, by the field names
 /// that `mapping` (which may be null) gives. `attributes` may be null: every value is then

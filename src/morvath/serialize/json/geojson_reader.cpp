@@ -82,7 +82,7 @@ HRESULT FindGeometryKind(IJSONArray* features, TextView target, IJSONObjectPtr& 
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
     IJSONObjectPtr feature;
-    if (features->TryGetObject(i, &feature) != S_OK || !feature) continue;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) continue;
     const String name = GetGeoJSONGeometryTypeName(feature);
     if (EqualsNoCase(name, u"Null")) continue;
     sample = feature;
@@ -148,20 +148,18 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, qeltGeometryType type, ISpatialRefe
 }
 
 HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, IPropertySet* mapping, IRowBuffer* buffer,
+                      bool simplify, const AttributeFields& attributes, IRowBuffer* buffer,
                       int32_t defaultObjectId, ISpatialReference* reference) {
   IJSONObjectPtr json;
   IGeometryPtr geometry;
   if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
-    IJSONReaderPtr reader;
-    RETURN_IF_FAILED(ReaderOf(json, reader));
-    RETURN_IF_FAILED(converter->ReadGeoJSONGeometry(
-        reader, kGeoJsonReadZ, kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas, &geometry));
+    RETURN_IF_FAILED(converter->ToGeoJSONGeometry(
+        json, kGeoJsonReadZ, kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas, &geometry));
   }
   RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   IJSONObjectPtr properties;
   if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
-  return ReadAttributes(properties, fields, mapping, buffer, defaultObjectId, true, false);
+  return ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
 }
 
 HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
@@ -171,17 +169,19 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
   RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
   ICursorPtr inserter;
   RETURN_IF_FAILED(records->Insert(&inserter));
+  AttributeFields attributes;
+  RETURN_IF_FAILED(AttributeFields::Resolve(fields, mapping, attributes));
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
     IJSONObjectPtr feature;
-    if (features->TryGetObject(i, &feature) != S_OK || !feature) return E_FAIL;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) return E_FAIL;
     const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
     RETURN_IF_FAILED(
-        ReadRowFromGJ(converter, feature, fields, simplify, mapping, buffer, i, reference));
+        ReadRowFromGJ(converter, feature, fields, simplify, attributes, buffer, i, reference));
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
   return inserter->Flush();

@@ -6,6 +6,8 @@
 #include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_writer.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/serialize/json/write_options.h"
 
@@ -105,6 +107,24 @@ class JSONSerializerKivImpl {
   static HRESULT WriteRowInternal(IJSONWriter* writer, IJSONConverterGeometry* converter,
                                   const recordset_params& params, TextView name, IRow* row,
                                   IFields* fields, const std::vector<int32_t>& positions,
+                                  const geometry_options* options);
+
+  /// What the row writers need of each field, looked at once for all the rows of a record set.
+  struct RowFields {
+    struct Column {
+      IFieldPtr field;
+      qeltFieldType type = qeltFieldTypeSmallInteger;
+      BString name;
+      int32_t precision = 0;
+      int32_t scale = 0;
+    };
+    static HRESULT Resolve(IFields* fields, RowFields& resolved);
+    std::vector<Column> columns;
+  };
+  /// `WriteRowInternal` with the fields resolved.
+  static HRESULT WriteRowInternal(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                                  const recordset_params& params, TextView name, IRow* row,
+                                  const RowFields& fields, const std::vector<int32_t>& positions,
                                   const geometry_options* options);
 
   /// Writes one edited row: `positions`, when not empty, masks the fields (a negative entry

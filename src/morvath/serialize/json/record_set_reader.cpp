@@ -38,6 +38,12 @@ namespace morvath {
 
 namespace {
 
+/// `JSONDeserializerKivImpl::ReadRow` with the attribute fields resolved.
+HRESULT ReadRowWith(IJSONConverterGeometry* converter, IJSONObject* feature, qeltGeometryType type,
+                    IFields* fields, bool simplify, const AttributeFields& attributeFields,
+                    IRowBuffer* buffer, bool hasZ, bool hasM, int32_t defaultObjectId,
+                    ISpatialReference* reference, bool useDefaults);
+
 using Names = JSONVornastNames;
 
 constexpr qeltGeometryType kUnknownGeometryType = static_cast<qeltGeometryType>(-1);
@@ -265,16 +271,17 @@ HRESULT ToRecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* so
   RETURN_IF_FAILED(IRecordSetPtr(created)->get_Fields(&fields));
   ICursorPtr inserter;
   RETURN_IF_FAILED(created->Insert(&inserter));
+  AttributeFields attributes;
+  RETURN_IF_FAILED(AttributeFields::Resolve(fields, renamed, attributes));
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
     IJSONObjectPtr feature;
-    if (features->TryGetObject(i, &feature) != S_OK || !feature) return E_FAIL;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) return E_FAIL;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(created->CreateRowBuffer(&buffer));
-    RETURN_IF_FAILED(JSONDeserializerKivImpl::ReadRow(converter, feature, info.type, fields,
-                                                      simplify, renamed, buffer, hasZ, hasM,
-                                                      defaultOid.value_or(i), nullptr, true));
+    RETURN_IF_FAILED(ReadRowWith(converter, feature, info.type, fields, simplify, attributes,
+                                 buffer, hasZ, hasM, defaultOid.value_or(i), nullptr, true));
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
   RETURN_IF_FAILED(inserter->Flush());
@@ -296,9 +303,8 @@ HRESULT ToRecordSetFromUrl(IJSONConverterGeometry* converter, TextView url, IFie
 }
 
 /// Stores one attribute value, `value` already null, a default or what the JSON gave.
-HRESULT StoreValue(IRowBuffer* buffer, IField* field, int32_t index, Variant value,
+HRESULT StoreValue(IRowBuffer* buffer, qeltFieldType type, int32_t index, Variant value,
                    int32_t defaultObjectId, bool addGuidBraces) {
-  const qeltFieldType type = TypeOf(field);
   if (type == qeltFieldTypeOID) {
     const int64_t id = value.IsNumeric() ? value.AsInt64(-1) : -1;
     const IRowBufferImplPtr internal(buffer);
@@ -379,6 +385,21 @@ HRESULT ReadGeometry(IJSONConverterGeometry* converter, IJSONObject* feature, qe
   return converter->ToGeometry(json, type, hasZ, hasM, &geometry);
 }
 
+HRESULT ReadRowWith(IJSONConverterGeometry* converter, IJSONObject* feature, qeltGeometryType type,
+                    IFields* fields, bool simplify, const AttributeFields& attributeFields,
+                    IRowBuffer* buffer, bool hasZ, bool hasM, int32_t defaultObjectId,
+                    ISpatialReference* reference, bool useDefaults) {
+  const bool hasShapeField = IndexOfFirstField(fields, qeltFieldTypeGeometry) >= 0;
+  IGeometryPtr geometry;
+  const HRESULT read = ReadGeometry(converter, feature, type, hasZ, hasM, geometry);
+  if (FAILED(read) && hasShapeField) return read;
+  if (FAILED(read)) geometry = nullptr;
+  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
+  IJSONObjectPtr attributes;
+  if (feature->TryGetObject(Names::gAttributesName, &attributes) != S_OK) attributes = nullptr;
+  return ReadAttributes(attributes, attributeFields, buffer, defaultObjectId, useDefaults, true);
+}
+
 }  // namespace
 
 qeltGeometryType JSONDeserializerKivImpl::GetGeometryType(IJSONObject* geometry) {
@@ -417,15 +438,10 @@ HRESULT JSONDeserializerKivImpl::ReadRow(IJSONConverterGeometry* converter, IJSO
                                          bool hasM, int32_t defaultObjectId,
                                          ISpatialReference* reference, bool useDefaults) {
   if (!converter || !feature || !fields || !buffer) return E_INVALIDARG;
-  const int32_t shapeIndex = IndexOfFirstField(fields, qeltFieldTypeGeometry);
-  IGeometryPtr geometry;
-  const HRESULT read = ReadGeometry(converter, feature, type, hasZ, hasM, geometry);
-  if (FAILED(read) && shapeIndex >= 0) return read;
-  if (FAILED(read)) geometry = nullptr;
-  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
-  IJSONObjectPtr attributes;
-  if (feature->TryGetObject(Names::gAttributesName, &attributes) != S_OK) attributes = nullptr;
-  return ReadAttributes(attributes, fields, mapping, buffer, defaultObjectId, useDefaults, true);
+  AttributeFields attributes;
+  RETURN_IF_FAILED(AttributeFields::Resolve(fields, mapping, attributes));
+  return ReadRowWith(converter, feature, type, fields, simplify, attributes, buffer, hasZ, hasM,
+                     defaultObjectId, reference, useDefaults);
 }
 
 HRESULT StoreShape(IGeometry* geometry, ISpatialReference* reference, bool simplify,
@@ -442,24 +458,41 @@ HRESULT StoreShape(IGeometry* geometry, ISpatialReference* reference, bool simpl
   return buffer->put_Value(shapeIndex, geometry ? Variant(geometry) : Variant::Null());
 }
 
+HRESULT AttributeFields::Resolve(IFields* fields, IPropertySet* mapping,
+                                 AttributeFields& resolved) {
+  resolved.entries.clear();
+  return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+    const qeltFieldType type = TypeOf(field);
+    if (type == qeltFieldTypeGeometry) return S_OK;
+    String key = NameOf(field);
+    if (const String mapped = PropertyOf(mapping, key).AsString(); !mapped.empty()) key = mapped;
+    Variant fallback;
+    if (FAILED(field->get_DefaultValue(&fallback)) || fallback.IsNullOrEmpty()) fallback.Clear();
+    resolved.entries.push_back({index, type, std::move(key), field, std::move(fallback),
+                                FlagOf(field, &IField::get_IsNullable)});
+    return S_OK;
+  });
+}
+
+HRESULT ReadAttributes(IJSONObject* attributes, const AttributeFields& fields, IRowBuffer* buffer,
+                       int32_t defaultObjectId, bool useDefaults, bool addGuidBraces) {
+  for (const AttributeFields::Entry& entry : fields.entries) {
+    Variant value;
+    RETURN_IF_FAILED(AttributeValue(attributes, entry.key, entry.type, value));
+    if (value.IsNull() && useDefaults && !entry.fallback.IsEmpty()) value = entry.fallback;
+    if (value.IsNull() && !entry.nullable) value.Clear();
+    RETURN_IF_FAILED(StoreValue(buffer, entry.type, entry.index, std::move(value), defaultObjectId,
+                                addGuidBraces));
+  }
+  return S_OK;
+}
+
 HRESULT ReadAttributes(IJSONObject* attributes, IFields* fields, IPropertySet* mapping,
                        IRowBuffer* buffer, int32_t defaultObjectId, bool useDefaults,
                        bool addGuidBraces) {
-  return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
-    const qeltFieldType fieldType = TypeOf(field);
-    if (fieldType == qeltFieldTypeGeometry) return S_OK;
-    String key = NameOf(field);
-    if (const String mapped = PropertyOf(mapping, key).AsString(); !mapped.empty()) key = mapped;
-    Variant value;
-    RETURN_IF_FAILED(AttributeValue(attributes, key, fieldType, value));
-    if (value.IsNull() && useDefaults) {
-      Variant fallback;
-      if (SUCCEEDED(field->get_DefaultValue(&fallback)) && !fallback.IsNullOrEmpty())
-        value = std::move(fallback);
-    }
-    if (value.IsNull() && !FlagOf(field, &IField::get_IsNullable)) value.Clear();
-    return StoreValue(buffer, field, index, std::move(value), defaultObjectId, addGuidBraces);
-  });
+  AttributeFields resolved;
+  RETURN_IF_FAILED(AttributeFields::Resolve(fields, mapping, resolved));
+  return ReadAttributes(attributes, resolved, buffer, defaultObjectId, useDefaults, addGuidBraces);
 }
 
 }  // namespace morvath

@@ -123,6 +123,8 @@ HRESULT WriteFeatures(IJSONWriter* features, IJSONConverterGeometry* converter,
                       const recordset_params& params, ICursor* cursor, IFields* fields,
                       const std::vector<int32_t>& positions, const geometry_options* options,
                       ISpatialReference* outputReference, int32_t& count) {
+  JSONSerializerKivImpl::RowFields columns;
+  if (!params.geoJson) RETURN_IF_FAILED(JSONSerializerKivImpl::RowFields::Resolve(fields, columns));
   for (;;) {
     IRowPtr row;
     const HRESULT next = cursor->NextRow(&row);
@@ -135,7 +137,7 @@ HRESULT WriteFeatures(IJSONWriter* features, IJSONConverterGeometry* converter,
                                                                  row, fields, positions, options);
     } else {
       written = JSONSerializerKivImpl::WriteRowInternal(features, converter, params, u"", row,
-                                                        fields, positions, options);
+                                                        columns, positions, options);
     }
     if (written != S_OK) return FAILED(written) ? written : E_FAIL;
     ++count;

@@ -37,11 +37,13 @@ HRESULT WriteIsoText(IJSONWriter* writer, TextView name, const VARIANT& value, q
   return writer->WriteString(name, BstrView(text.bstrVal));
 }
 
-HRESULT WriteReal(IJSONWriter* writer, TextView name, IField* field, const VARIANT& value) {
+using Column = JSONSerializerKivImpl::RowFields::Column;
+
+HRESULT WriteReal(IJSONWriter* writer, TextView name, const Column& column, const VARIANT& value) {
   if (value.vt != VT_R8 && value.vt != VT_R4) return writer->WriteVariant(name, value);
   const double number = value.vt == VT_R8 ? value.dblVal : value.fltVal;
-  const int32_t precision = ValueOf(field, &IField::get_Precision);
-  const int32_t scale = ValueOf(field, &IField::get_Scale);
+  const int32_t precision = column.precision;
+  const int32_t scale = column.scale;
   if (precision == 0 && scale == 0) return writer->WriteDouble(name, number);
   const IJSONDecimalWriterPtr decimals(writer);
   return decimals ? decimals->WriteDecimal(name, number, scale) : writer->WriteDouble(name, number);
@@ -64,10 +66,10 @@ HRESULT WriteXml(IJSONWriter* writer, TextView name, const VARIANT& value) {
 }
 
 /// Writes one attribute; a geometry value becomes `shape` instead.
-HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, IField* field,
+HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, const Column& column,
                        TextView name, const VARIANT& value, IGeometryPtr& shape,
                        bool& geometryFound) {
-  const qeltFieldType type = TypeOf(field);
+  const qeltFieldType type = column.type;
   const bool null = value.vt == VT_NULL || value.vt == VT_EMPTY;
   switch (type) {
     case qeltFieldTypeOID:
@@ -82,7 +84,7 @@ HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, IFie
       return null ? writer->WriteVariant(name, value) : WriteIsoText(writer, name, value, type);
     case qeltFieldTypeSingle:
     case qeltFieldTypeDouble:
-      return WriteReal(writer, name, field, value);
+      return WriteReal(writer, name, column, value);
     case qeltFieldTypeXML:
       return WriteXml(writer, name, value);
     case qeltFieldTypeGeometry:
@@ -218,6 +220,18 @@ IGeometryPtr JSONSerializerKivImpl::CreateBoundingBox(IGeometry* geometry) {
   return multipatch;
 }
 
+HRESULT JSONSerializerKivImpl::RowFields::Resolve(IFields* fields, RowFields& resolved) {
+  resolved.columns.clear();
+  return ForEachField(fields, [&](int32_t, IField* field) -> HRESULT {
+    Column column{.field = field, .type = TypeOf(field)};
+    RETURN_IF_FAILED(field->get_Name(&column.name));
+    column.precision = ValueOf(field, &IField::get_Precision);
+    column.scale = ValueOf(field, &IField::get_Scale);
+    resolved.columns.push_back(std::move(column));
+    return S_OK;
+  });
+}
+
 HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
                                                 IJSONConverterGeometry* converter,
                                                 const recordset_params& params, TextView name,
@@ -225,8 +239,20 @@ HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
                                                 const std::vector<int32_t>& positions,
                                                 const geometry_options* options) {
   if (!writer || !converter || !row || !fields) return E_INVALIDARG;
-  int32_t count = 0;
-  RETURN_IF_FAILED(fields->get_FieldCount(&count));
+  RowFields resolved;
+  RETURN_IF_FAILED(RowFields::Resolve(fields, resolved));
+  return WriteRowInternal(writer, converter, params, name, row, resolved, positions, options);
+}
+
+HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
+                                                IJSONConverterGeometry* converter,
+                                                const recordset_params& params, TextView name,
+                                                IRow* row, const RowFields& fields,
+                                                const std::vector<int32_t>& positions,
+                                                const geometry_options* options) {
+  if (!writer || !converter || !row) return E_INVALIDARG;
+  const auto count = static_cast<int32_t>(fields.columns.size());
+  if (!positions.empty() && std::ssize(positions) < count) return E_INVALIDARG;
   RETURN_IF_FAILED(writer->StartObject(name));
   RETURN_IF_FAILED(writer->StartObject(Names::gAttributesName));
 
@@ -234,13 +260,11 @@ HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
   bool geometryFound = false;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t position = positions.empty() ? i : positions[i];
-    IFieldPtr field;
-    RETURN_IF_FAILED(fields->get_Field(i, &field));
-    BString fieldName;
-    RETURN_IF_FAILED(field->get_Name(&fieldName));
+    const Column& column = fields.columns[i];
     Variant value;
     RETURN_IF_FAILED(row->get_Value(position, &value));
-    RETURN_IF_FAILED(WriteAttribute(writer, params, field, fieldName, value, shape, geometryFound));
+    RETURN_IF_FAILED(
+        WriteAttribute(writer, params, column, column.name, value, shape, geometryFound));
   }
   RETURN_IF_FAILED(writer->EndObject());
 
@@ -292,7 +316,8 @@ HRESULT JSONSerializerKivImpl::WriteRow(IJSONWriter* writer, IJSONConverterGeome
       RETURN_IF_FAILED(writer->WriteVariant(key, value));
       continue;
     }
-    RETURN_IF_FAILED(WriteAttribute(writer, params, field, key, value, shape, geometryFound));
+    const Column column{.field = field, .type = type};
+    RETURN_IF_FAILED(WriteAttribute(writer, params, column, key, value, shape, geometryFound));
   }
   RETURN_IF_FAILED(writer->EndObject());
 

@@ -210,6 +210,8 @@ HRESULT SqliteTable::CreateRowBuffer(IRowBuffer** buffer) {
 HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(CheckWritable());
+  // The cursor stamps its rows with the editor and the time of its opening.
+  RETURN_IF_FAILED(CacheEditorTrackingInfo());
   return Answer(cursor,
                 MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter()));
 }
@@ -217,6 +219,7 @@ HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
 HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(CheckWritable());
+  RETURN_IF_FAILED(CacheEditorTrackingInfo());
   Request request;
   RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {

@@ -13,6 +13,7 @@
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/networks.h"
@@ -24,6 +25,7 @@
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/controller_names.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/networks/network_elements.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/schema/model_info.h"
@@ -35,7 +37,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -534,7 +535,8 @@ HRESULT FdbFeatureClassEnum::AssociateTopologyName(IEnumDatasetName* topologies,
 
 /// The classes that the extension's controllers of the type use as sources.
 HRESULT FdbFeatureClassEnum::AddExtensionControllers(IFeatureWorkspace* workspace,
-                                                     qeltDatasetType type, HRESULT none) {
+                                                     qeltDatasetType type, HRESULT none,
+                                                     Associate associate) {
   if (!featureDatasetName_) return S_OK;
   const IWorkspaceExtensionManagerImplPtr manager(workspace);
   if (!manager) return S_OK;
@@ -546,22 +548,74 @@ HRESULT FdbFeatureClassEnum::AddExtensionControllers(IFeatureWorkspace* workspac
   const HRESULT listed = datasets->get_DatasetNamesIn(type, featureDatasetName_, &controllers);
   if (listed == none) return S_OK;
   RETURN_IF_FAILED(listed);
-  IDatasetNamePtr first;
-  if (!controllers || controllers->Next(&first) != S_OK || !first) return S_OK;
-  return NotBuiltYet(u"sources of network controllers");
+  return ForEach(controllers, [&](IDatasetName* controller) {
+    IArrayPtr sources;
+    RETURN_IF_FAILED(SourcesOf(controller, type, &sources));
+    return ForEachElement<INetworkSource>(sources, [&](INetworkSource* source) {
+      int32_t classId = -1;
+      RETURN_IF_FAILED(source->get_ObjectClassID(&classId));
+      return (this->*associate)(controller, classId);
+    });
+  });
+}
+
+/// A network dataset's definition lists its sources itself; that of a utility or trace network
+/// through its base-network form. A name that carries no definition adds nothing.
+HRESULT FdbFeatureClassEnum::SourcesOf(IDatasetName* controller, qeltDatasetType type,
+                                       IArray** sources) {
+  const IDatasetNameDefinitionPtr named(controller);
+  if (!named) return E_NOINTERFACE;
+  IDataElementPtr definition;
+  RETURN_IF_FAILED(named->get_DataElement(&definition));
+  if (!definition) return S_OK;
+  if (type == qeltDTNetworkDataset) {
+    const IDENetworkDatasetPtr network(definition);
+    return network ? network->get_Sources(sources) : E_NOINTERFACE;
+  }
+  const IDEBaseNetworkPtr network(definition);
+  return network ? network->get_Sources(sources) : E_NOINTERFACE;
 }
 
 HRESULT FdbFeatureClassEnum::AddNetworkDatasetNames(IFeatureWorkspace* workspace) {
   return AddExtensionControllers(workspace, qeltDTNetworkDataset,
-                                 kErrorNetworkDatasetNamesUnavailable);
+                                 kErrorNetworkDatasetNamesUnavailable,
+                                 &FdbFeatureClassEnum::AssociateNetworkDatasetName);
 }
 
 HRESULT FdbFeatureClassEnum::AddUtilityNetworkNames(IFeatureWorkspace* workspace) {
-  return AddExtensionControllers(workspace, qeltDTUtilityNetwork, kErrorDatasetNamesUnavailable);
+  return AddExtensionControllers(workspace, qeltDTUtilityNetwork, kErrorDatasetNamesUnavailable,
+                                 &FdbFeatureClassEnum::AssociateUtilityNetworkName);
 }
 
 HRESULT FdbFeatureClassEnum::AddTraceNetworkNames(IFeatureWorkspace* workspace) {
-  return AddExtensionControllers(workspace, qeltDTTraceNetwork, kErrorDatasetNamesUnavailable);
+  return AddExtensionControllers(workspace, qeltDTTraceNetwork, kErrorDatasetNamesUnavailable,
+                                 &FdbFeatureClassEnum::AssociateTraceNetworkName);
+}
+
+HRESULT FdbFeatureClassEnum::AssociateNetworkDatasetName(IDatasetName* name, int32_t classId) {
+  return AddToRecord(&FeatureClassNameRecord::networkDatasetNames, name, classId);
+}
+
+HRESULT FdbFeatureClassEnum::AssociateUtilityNetworkName(IDatasetName* name, int32_t classId) {
+  return AddToRecord(&FeatureClassNameRecord::utilityNetworkNames, name, classId);
+}
+
+HRESULT FdbFeatureClassEnum::AssociateTraceNetworkName(IDatasetName* name, int32_t classId) {
+  return AddToRecord(&FeatureClassNameRecord::traceNetworkNames, name, classId);
+}
+
+/// A class that is not in the list is no error: the controller may use classes from elsewhere.
+HRESULT FdbFeatureClassEnum::AddToRecord(ISetPtr FeatureClassNameRecord::*kind, IDatasetName* name,
+                                         int32_t classId) {
+  FeatureClassNameRecord* record = FindById(classId);
+  if (!record) return S_OK;
+  ISetPtr& names = record->*kind;
+  if (!names) {
+    ISetPtr made;
+    RETURN_IF_FAILED(CreateObject(kSetClass, &made));
+    names = made;
+  }
+  return names->Add(name);
 }
 
 // ---- Handing out

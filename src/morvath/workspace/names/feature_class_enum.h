@@ -89,12 +89,21 @@ class FdbFeatureClassEnum : public Implements<IEnumDatasetName, IEnumDataset> {
   HRESULT AddNetworkDatasetNames(IFeatureWorkspace* workspace);
   HRESULT AddUtilityNetworkNames(IFeatureWorkspace* workspace);
   HRESULT AddTraceNetworkNames(IFeatureWorkspace* workspace);
+  // Each adds the controller's name to the record of the class, when the list has it.
+  HRESULT AssociateNetworkDatasetName(IDatasetName* name, int32_t classId);
+  HRESULT AssociateUtilityNetworkName(IDatasetName* name, int32_t classId);
+  HRESULT AssociateTraceNetworkName(IDatasetName* name, int32_t classId);
   HRESULT AddTopologyNamesEx(IFeatureWorkspace*, IEnumDatasetName*) { return S_OK; }
 
  private:
   HRESULT OpenWorkspace(IWorkspace** workspace) const;
   HRESULT AddControllerNames(IFeatureWorkspace* workspace);
-  HRESULT AddExtensionControllers(IFeatureWorkspace* workspace, qeltDatasetType type, HRESULT none);
+  using Associate = HRESULT (FdbFeatureClassEnum::*)(IDatasetName* name, int32_t classId);
+  /// `none` is the extension's answer for a feature dataset without such controllers.
+  HRESULT AddExtensionControllers(IFeatureWorkspace* workspace, qeltDatasetType type, HRESULT none,
+                                  Associate associate);
+  static HRESULT SourcesOf(IDatasetName* controller, qeltDatasetType type, IArray** sources);
+  HRESULT AddToRecord(ISetPtr FeatureClassNameRecord::*kind, IDatasetName* name, int32_t classId);
   HRESULT QueryFeatureClasses(IWorkspace* workspace, bool allClasses);
   HRESULT QueryRasterCatalogs(IWorkspace* workspace, bool rasterDatasets);
   FeatureClassNameRecord* FindById(int32_t id);

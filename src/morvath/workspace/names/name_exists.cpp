@@ -14,6 +14,7 @@
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/queries/query_filter.h"
@@ -32,6 +33,10 @@ using FdaCoreUtil::ChainError;
 /// The interface under which the readers of the per-kind tables report what they cannot read.
 constexpr GUID kTableReaderSource = IWorkspace2::kId;
 constexpr GUID kRelationshipReaderSource = IWorkspaceNameImpl::kId;
+
+/// What a query of a per-kind table answers when the database refuses it: the class is then taken
+/// to have no record there. A failure to read its rows is no such answer.
+constexpr HRESULT kQueryRefused = kErrorTableNotFound;
 
 bool IsRefused(qeltDatasetType type) {
   static constexpr int32_t kRefused[] = {1, 2, 3, 6, 9, 13, 14, 15, 18, 41};
@@ -127,13 +132,19 @@ HRESULT FdbWorkspace::ClassifyRegisteredClass(qeltDatasetType type, int32_t id,
   bool isFeatureClass = false;
   if (const IFeatureClassSchemaCacheImplPtr cache{
           schemaCaches_->Active(qeltSystemTableFeatureClasses)}) {
-    isFeatureClass = cache->FindByID(id, nullptr, nullptr, nullptr, nullptr, nullptr) == S_OK;
+    // Only a plain "no record" makes it no feature class; a failing cache is not taken as one.
+    const HRESULT found = cache->FindByID(id, nullptr, nullptr, nullptr, nullptr, nullptr);
+    isFeatureClass = type == qeltDTTable ? found == S_OK : found != S_FALSE;
   } else {
     SystemTable featureClasses(this, c_tnFeatureClasses);
     SystemRow row;
-    const HRESULT found = featureClasses.SelectFirst(
-        {{c_fnFeatureClassesFeatureType}, SqlEquals(c_fnFeatureClassesObjectClassID, id)}, row);
-    if (FAILED(found)) return S_FALSE;
+    const HRESULT found =
+        featureClasses.SelectFirst({.columns = {c_fnFeatureClassesFeatureType},
+                                    .where = SqlEquals(c_fnFeatureClassesObjectClassID, id),
+                                    .ifRefused = kQueryRefused},
+                                   row);
+    if (found == kQueryRefused) return S_FALSE;
+    RETURN_IF_FAILED(found);
     isFeatureClass = found == S_OK;
   }
   if (type == qeltDTTable) {
@@ -210,8 +221,13 @@ HRESULT FdbWorkspace::GetRasterDatasetNameExists(qeltDatasetType type, TextView 
   } else {
     SystemTable catalogs(this, c_tnRasterCatalogs);
     SystemRow row;
-    const HRESULT read = catalogs.SelectFirst(
-        {{c_fnRasterCatalogsIsRasterDataset}, SqlEquals(c_fnRasterCatalogsObjectClassID, id)}, row);
+    const HRESULT read =
+        catalogs.SelectFirst({.columns = {c_fnRasterCatalogsIsRasterDataset},
+                              .where = SqlEquals(c_fnRasterCatalogsObjectClassID, id),
+                              .ifRefused = kQueryRefused},
+                             row);
+    if (read == kQueryRefused) return S_FALSE;
+    RETURN_IF_FAILED(read);
     if (read != S_OK) return S_FALSE;
     isRasterDataset = row.Int(c_fnRasterCatalogsIsRasterDataset) > 0;
   }

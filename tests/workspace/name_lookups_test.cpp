@@ -245,6 +245,16 @@ TEST_P(NameLookups, EnumerateTheFeatureClassesOfAFeatureDatasetOrOfTheTop) {
   EXPECT_EQ(NameOf(parent), u"Hydro");
   EXPECT_EQ(inHydro->Next(&rivers), S_FALSE);
 
+  // A feature dataset that is not there has no classes, whichever source is asked.
+  IDatasetNamePtr nowhere;
+  ASSERT_OK(
+      workspace_.CreateDatasetNameByNameAndType({}, u"Nowhere", qeltDTFeatureDataset, &nowhere));
+  const auto inNowhere = MakeObject<FdbFeatureClassEnum>(nowhere, u"Feature Class", true);
+  if (GetParam().form == SchemaForm::kPerKind) {
+    ASSERT_OK(inNowhere->Status());
+  }
+  EXPECT_TRUE(inNowhere->Records().empty());
+
   const auto top = MakeObject<TopLevelClasses>(temp_, std::vector<String>{});
   ASSERT_OK(top->AddQELTFeatureClasses(false, false));
   EXPECT_EQ(NamesOf(top), std::vector<String>{u"Roads"});
@@ -289,6 +299,59 @@ TEST(FeatureClassEnum, TiesAClassToItsTopology) {
   ASSERT_EQ(list->Records().size(), 1u);
   ASSERT_TRUE(list->Records()[0].topologyName);
   EXPECT_EQ(NameOf(list->Records()[0].topologyName), u"Banks");
+}
+
+/// The classes of a feature dataset, listed again from the caches that a test hands in.
+class CachedClassesOf final : public FdbFeatureClassEnum {
+ public:
+  explicit CachedClassesOf(IDatasetName* featureDataset)
+      : FdbFeatureClassEnum(featureDataset, u"Feature Class", true) {}
+
+  HRESULT ListFrom(IWorkspace* workspace) {
+    while (!Records().empty()) RemoveFeatureClassName(0);
+    const IWorkspaceSchemaCacheImplPtr caches(workspace);
+    const auto cache = [&](qeltVornastSystemTable table) {
+      ISchemaCacheImplPtr found;
+      EXPECT_EQ(caches->get_SchemaCache(table, &found), S_OK);
+      return found;
+    };
+    return AddFeatureClassesFromCache(
+        IObjectClassSchemaCacheImplPtr(cache(qeltSystemTableObjectClasses)),
+        IFeatureClassSchemaCacheImplPtr(cache(qeltSystemTableFeatureClasses)),
+        IFeatureDatasetSchemaCacheImplPtr(cache(qeltSystemTableFeatureDataset)),
+        ISQLSyntaxPtr(workspace));
+  }
+};
+
+TEST(FeatureClassEnum, ListsFromTheCachesWhatTheTablesList) {
+  const TempWorkspace temp(SchemaForm::kPerKind);
+  temp.PlainSql(
+      "INSERT INTO KIV_FeatureDataset (ID, Name, SRID) VALUES (7, 'Hydro', 1);"
+      "INSERT INTO KIV_ObjectClasses (ID, Name, CLSID, DatasetID) VALUES "
+      "(1, 'Roads', '{52353152-891A-11D0-BEC6-00805F7C4268}', NULL),"
+      "(3, 'Rivers', '{52353152-891A-11D0-BEC6-00805F7C4268}', 7);"
+      "INSERT INTO KIV_FeatureClasses (ObjectClassID, FeatureType, GeometryType, ShapeField) "
+      "VALUES (1, 1, 3, 'Shape'), (3, 1, 3, 'Shape');");
+  ASSERT_OK(temp.As<IWorkspaceSchemaCacheImpl>()->ActivateAllSchemaCaches());
+  const auto named = [&](TextView name) {
+    const auto made = CreateObject<IDatasetName>(kFeatureDatasetNameClass);
+    made->put_Name(name);
+    made->putref_WorkspaceName(
+        IWorkspaceNamePtr(ObjectOf(IDatasetPtr(temp.Get()), &IDataset::get_FullName)));
+    return made;
+  };
+  for (const auto& [dataset, expected] : std::vector<std::pair<String, std::vector<String>>>{
+           {u"Hydro", {u"Rivers"}}, {u"Nowhere", {}}}) {
+    const auto list = MakeObject<CachedClassesOf>(named(dataset));
+    ASSERT_OK(list->Status());
+    std::vector<String> fromTables;
+    for (const auto& record : list->Records()) fromTables.push_back(record.name);
+    EXPECT_EQ(fromTables, expected) << ToUtf8(dataset);
+    ASSERT_OK(list->ListFrom(temp));
+    std::vector<String> fromCaches;
+    for (const auto& record : list->Records()) fromCaches.push_back(record.name);
+    EXPECT_EQ(fromCaches, expected) << ToUtf8(dataset);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, NameLookups,

@@ -305,7 +305,10 @@ HRESULT FdbFeatureClassEnum::AddFeatureClassesFromCache(
   if (featureDatasetName_) {
     const String name = NameOf(featureDatasetName_);
     if (name.empty()) return E_FAIL;
-    RETURN_IF_FAILED(featureDatasets->FindByName(name, &datasetId, nullptr));
+    const HRESULT found = featureDatasets->FindByName(name, &datasetId, nullptr);
+    RETURN_IF_FAILED(found);
+    // Else -1 would list the classes outside every feature dataset as its own.
+    if (found != S_OK) return S_OK;
   }
   ICursorPtr rows;
   RETURN_IF_FAILED(objectClasses->GetRowsOfDataset(datasetId, &rows));

@@ -17,10 +17,9 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/workspace/dataset.h"
-#include "morvath/model/workspace/dataset_extensions.h"
-#include "morvath/model/workspace/extensions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/workspace/names/feature_class_enum.h"
+#include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -75,90 +74,18 @@ class NetworkDefinition final : public Implements<IDataElement, IDENetworkDatase
 std::map<std::u16string, std::vector<int32_t>> networks;
 HRESULT refusal = S_OK;
 
-/// The extension that serves network datasets.
-class NetworkExtension final
-    : public Implements<IWorkspaceExtension, IDatasetTypeExtension, IExtensionDatasetContainer,
-                        IWorkspaceDatasetExtension> {
- public:
-  HRESULT get_Name(BSTR* name) override { return Answer(name, u"networks"); }
-  HRESULT get_GUID(IUID** classId) override { return ClearOut(classId); }
-  HRESULT get_PrivateDatasetNames(qeltDatasetType, IEnumBSTR** names) override {
-    return ClearOut(names);
+HRESULT NetworksIn(qeltDatasetType type, IDatasetName* featureDataset, IEnumDatasetName** names) {
+  if (FAILED(refusal)) return refusal;
+  if (type != qeltDTNetworkDataset || NameOf(featureDataset) != u"Hydro") return S_OK;
+  std::vector<IDatasetNamePtr> found;
+  for (const auto& [name, classIds] : networks) {
+    const auto made = CreateObject<IDatasetName>(kNetworkDatasetNameClass);
+    made->put_Name(name);
+    IDatasetNameDefinitionPtr(made)->putref_DataElement(
+        IDataElementPtr(MakeObject<NetworkDefinition>(classIds)));
+    found.push_back(made);
   }
-  HRESULT get_DataDictionaryTableNames(IEnumBSTR** names) override { return ClearOut(names); }
-
-  HRESULT CreateDataElement(qeltDatasetType, IDataElement**) override { return E_NOTIMPL; }
-  HRESULT FillDataElement(IDataset*, IDataElement*) override { return E_NOTIMPL; }
-  HRESULT get_ServesDatasetType(qeltDatasetType type, VARIANT_BOOL* serves) override {
-    return Answer(serves, type == qeltDTNetworkDataset);
-  }
-  HRESULT DeleteDataset(TextView, qeltDatasetType) override { return E_NOTIMPL; }
-  HRESULT GetDatasetName(IDataElement*, IDatasetName**) override { return E_NOTIMPL; }
-
-  HRESULT CreateDataset(IDEDataset*, IDataset**) override { return E_NOTIMPL; }
-  HRESULT get_Datasets(qeltDatasetType, IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_DatasetByName(qeltDatasetType, TextView, IDataset**) override { return E_NOTIMPL; }
-  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
-  HRESULT get_DatasetTypes(IEnumDatasetType** types) override;
-
-  HRESULT get_SuppliesFeatureDatasetExtension(VARIANT_BOOL* supplies) override {
-    return ClearOut(supplies);
-  }
-  HRESULT CreateFeatureDatasetExtension(IFeatureDatasetExtension**) override { return E_NOTIMPL; }
-  HRESULT CanDeleteFeatureDataset(IFeatureDataset*, BSTR*, VARIANT_BOOL*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT CanDeleteDatasetByID(qeltDatasetType, int32_t, BSTR*, VARIANT_BOOL*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT CanDeleteDataset(IName*, BSTR*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CanRenameDataset(IName*, BSTR*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CanAddSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CanDeleteSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT OnTableOpened(ITable*) override { return S_OK; }
-  HRESULT OnDeleteFeatureDataset(IFeatureDataset*) override { return S_OK; }
-  HRESULT get_DatasetNamesIn(qeltDatasetType type, IDatasetName* featureDataset,
-                             IEnumDatasetName** names) override {
-    RETURN_IF_FAILED(ClearOut(names));
-    if (FAILED(refusal)) return refusal;
-    if (type != qeltDTNetworkDataset || NameOf(featureDataset) != u"Hydro") return S_OK;
-    std::vector<IDatasetNamePtr> found;
-    for (const auto& [name, classIds] : networks) {
-      const auto made = CreateObject<IDatasetName>(kNetworkDatasetNameClass);
-      made->put_Name(name);
-      IDatasetNameDefinitionPtr(made)->putref_DataElement(
-          IDataElementPtr(MakeObject<NetworkDefinition>(classIds)));
-      found.push_back(made);
-    }
-    return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(found));
-  }
-  HRESULT get_HasDataset(TextView, VARIANT_BOOL* exists) override { return ClearOut(exists); }
-  HRESULT GetPrivateFeatureClassNames(IEnumDatasetName** classes,
-                                      IEnumDatasetName** owners) override {
-    RETURN_IF_FAILED(ClearOut(classes));
-    return ClearOut(owners);
-  }
-};
-
-class OneType final : public Implements<IEnumDatasetType> {
- public:
-  HRESULT Next(qeltDatasetType* type) override {
-    if (done_) return S_FALSE;
-    done_ = true;
-    *type = qeltDTNetworkDataset;
-    return S_OK;
-  }
-  HRESULT Reset() override {
-    done_ = false;
-    return S_OK;
-  }
-
- private:
-  bool done_ = false;
-};
-
-HRESULT NetworkExtension::get_DatasetTypes(IEnumDatasetType** types) {
-  return Answer(types, MakeObject<OneType>());
+  return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(found));
 }
 
 /// Hydro holds Rivers (3) and Banks (4); Roads (1) lies at the top. Network datasets are present.
@@ -199,7 +126,9 @@ class FeatureClassControllers : public testing::Test {
   }
 
   const ClassRegistration extension_ =
-      RegisterClass<NetworkExtension>(kNetworkDatasetExtensionClass);
+      RegisterDatasetExtension(kNetworkDatasetExtensionClass,
+                               std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+                                   .type = qeltDTNetworkDataset, .namesIn = NetworksIn}));
   const TempWorkspace temp_{SchemaForm::kPerKind};
 };
 

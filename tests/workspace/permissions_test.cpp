@@ -3,9 +3,11 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/name.h"
@@ -15,6 +17,7 @@
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -101,6 +104,59 @@ TEST(AlteringAStoredClass, ChangesItsRecord) {
   EXPECT_EQ(temp.PlainSql("SELECT EXTCLSID FROM KIV_ObjectClasses"), "NULL");
   ASSERT_OK(workspace.AlterInstanceCLSID(u"Owners", MakeUID(kObjectClass)));
   EXPECT_EQ(temp.PlainSql("SELECT CLSID FROM KIV_ObjectClasses"), ToUtf8(GuidToText(kObjectClass)));
+}
+
+/// The dataset extension of cadastral fabrics, present in the workspace, answers for the datasets
+/// that the kind of dataset leaves to the extensions.
+TEST(ExtensionVote, DecidesForTheDatasetsThatItsKindLeavesOpen) {
+  const TempWorkspace temp(SchemaForm::kPerKind);
+  temp.PlainSql(
+      "INSERT INTO KIV_ExtensionDatasets (DatasetType, Name, DatasetID) VALUES (22, 'Parcels', 5)");
+  HRESULT answer = S_OK;
+  VARIANT_BOOL vote = VARIANT_FALSE;
+  std::vector<String> asked;
+  const auto decide = [&](IName* name, VARIANT_BOOL* can) {
+    asked.push_back(NameOf(IDatasetNamePtr(name)));
+    *can = vote;
+    return answer;
+  };
+  const ClassRegistration fabric = RegisterDatasetExtension(
+      kCadastralFabricExtensionClass,
+      std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+          .type = qeltDTCadastralFabric, .canDelete = decide, .canRename = decide}));
+  auto& workspace = static_cast<FdbWorkspace&>(*temp.Get());
+  const auto ask = [&](auto question, IDatasetName* name) {
+    VARIANT_BOOL can = VARIANT_TRUE;
+    const HRESULT result = (workspace.*question)(INamePtr(name), &can);
+    return std::pair(result, can != VARIANT_FALSE);
+  };
+  const auto deletion =
+      static_cast<HRESULT (FdbWorkspace::*)(IName*, VARIANT_BOOL*)>(&FdbWorkspace::CanDelete);
+  const auto renaming =
+      static_cast<HRESULT (FdbWorkspace::*)(IName*, VARIANT_BOOL*)>(&FdbWorkspace::CanRename);
+  const IDatasetNamePtr table = NameOfKind(kTableNameClass, u"Owners");
+  const IDatasetNamePtr roads = FeatureClassName(u"Roads", qeltFTSimple);
+  const IDatasetNamePtr images = NameOfKind(kRasterCatalogNameClass, u"Images");
+
+  EXPECT_EQ(ask(deletion, table), std::pair(S_OK, false));
+  EXPECT_EQ(ask(deletion, roads), std::pair(S_OK, false));
+  // Whose kind decides is not asked; a table is renamed without asking.
+  EXPECT_EQ(ask(deletion, images), std::pair(S_OK, true));
+  EXPECT_EQ(ask(renaming, table), std::pair(S_OK, true));
+  EXPECT_EQ(asked, (std::vector<String>{u"Owners", u"Roads"}));
+  vote = VARIANT_TRUE;
+  EXPECT_EQ(ask(deletion, table), std::pair(S_OK, true));
+
+  // A feature dataset is renamed only as the vote says; its refusal is the answer.
+  const IDatasetNamePtr hydro = NameOfKind(kFeatureDatasetNameClass, u"Hydro");
+  EXPECT_EQ(ask(renaming, hydro), std::pair(S_OK, true));
+  answer = E_ACCESSDENIED;
+  EXPECT_EQ(ask(renaming, hydro).first, E_ACCESSDENIED);
+  EXPECT_EQ(ask(deletion, table).first, E_ACCESSDENIED);
+  // Of a feature class only the codes of the extensions that own classes pass.
+  EXPECT_EQ(ask(deletion, roads), std::pair(S_OK, false));
+  answer = kErrorClassInGeometricNetwork;
+  EXPECT_EQ(ask(deletion, roads).first, kErrorClassInGeometricNetwork);
 }
 
 /// A workspace whose datasets may not be deleted, apart from system and delta tables.

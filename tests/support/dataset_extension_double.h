@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/extensions.h"
+#include "morvath/platform/com/class_registry.h"
+
+namespace morvath {
+
+/// What a dataset extension of one kind does, where this library has none. An empty function
+/// answers as an extension without such datasets or objections would.
+struct DatasetExtensionScript {
+  qeltDatasetType type = qeltDTAny;
+  /// Its datasets of a type inside a feature dataset.
+  std::function<HRESULT(qeltDatasetType type, IDatasetName* featureDataset,
+                        IEnumDatasetName** names)>
+      namesIn;
+  std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canDelete;
+  std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canRename;
+};
+
+/// Registers, for as long as it lives, a dataset extension that serves `script->type` as the
+/// class `classId`, which should be the class of that kind's extension.
+ClassRegistration RegisterDatasetExtension(const GUID& classId,
+                                           std::shared_ptr<const DatasetExtensionScript> script);
+
+}  // namespace morvath

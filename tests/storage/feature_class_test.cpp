@@ -191,6 +191,27 @@ TEST_P(FeatureClass, TestsAPointAgainstTheShapeAndNotOnlyItsEnvelope) {
             "Below Above");
   EXPECT_EQ(Found(wells, MakeSpatialFilter(triangle, qeltSpatialRelIntersects, u"Name <> 'Below'")),
             "");
+
+  // A cursor that reads the shapes tests them as it goes; the others learn the passing ids first.
+  // Either way the same rows are chosen.
+  const ISpatialFilterPtr inside = MakeSpatialFilter(triangle);
+  ICursorPtr update;
+  ASSERT_OK(ITablePtr(wells)->Update(inside, VARIANT_FALSE, &update));
+  IRowPtr row;
+  IRowPtr last;
+  int rows = 0;
+  while (update->NextRow(&row) == S_OK) ++rows, last = row;
+  EXPECT_EQ(rows, 1);
+  Variant name;
+  ASSERT_OK(last->get_Value(1, &name));
+  EXPECT_EQ(name.AsString(), u"Below");
+  // After the last row none is current, not even one that was passed over.
+  EXPECT_TRUE(FAILED(update->UpdateRow(last)));
+  int64_t count = 0;
+  ASSERT_OK(ITablePtr(wells)->RowCount(inside, &count));
+  EXPECT_EQ(count, 1);
+  ASSERT_OK(inside->put_SubFields(u"Name"));
+  EXPECT_EQ(Found(wells, inside), "Below");
 }
 
 TEST_P(FeatureClass, RefusesAShapeOfAnotherTypeOrOutsideTheDomainAndKeepsNothingOfIt) {

@@ -71,7 +71,10 @@ HRESULT SqliteCursor::Flush() {
 
 HRESULT ReadCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
-  const HRESULT result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
+  HRESULT result = S_OK;
+  do {
+    result = reader_.Next([this](StoredRow stored) { return Fill(stored); });
+  } while (result == S_OK && !taken_);
   if (result == S_OK) {
     if (!recycling_ && shape_.whole && shape_.owner && shape_.owner->ObjectPoolingEnabled()) Pool();
     return Answer(row, row_);
@@ -105,13 +108,32 @@ HRESULT ReadCursor::MakeRow() {
   return S_OK;
 }
 
+HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) const {
+  const StoredValue& value = stored[filterSource_];
+  if (value.IsNull()) return S_OK;
+  IGeometryPtr decoded;
+  RETURN_IF_FAILED(sources_[filterSource_].column.shapes->DecodeShape(value.Bytes(), &decoded));
+  bool passes = false;
+  RETURN_IF_FAILED(filter_->TestShape(decoded, passes));
+  if (passes) shape = std::move(decoded);
+  return S_OK;
+}
+
 HRESULT ReadCursor::Fill(StoredRow stored) {
+  IGeometryPtr shape;
+  if (filter_) {
+    RETURN_IF_FAILED(TestShape(stored, shape));
+    taken_ = shape != nullptr;
+    if (!taken_) return S_OK;
+  }
   RETURN_IF_FAILED(recycling_ && state_ ? state_->Recycle() : MakeRow());
   for (size_t i = 0; i < sources_.size(); ++i) {
     const auto& [column, field] = sources_[i];
     VARIANT& value = records_[i].value;
     const Variant replaced = Variant::Adopt(std::exchange(value, Variant::Null().Detach()));
-    if (column.shapes && !stored[i].IsNull()) {
+    if (shape && i == filterSource_) {
+      value = Variant(shape).Detach();
+    } else if (column.shapes && !stored[i].IsNull()) {
       RETURN_IF_FAILED(state_->DeferShape(field, column.shapes, stored[i].Bytes()));
     } else {
       RETURN_IF_FAILED(ReadValue(column, stored[i], value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/notifications.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/storage/sqlite/engine/result_reader.h"
@@ -91,6 +93,13 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   std::optional<int64_t> lostBatchesBefore_;
 };
 
+/// Tests the shapes of the rows that a query found, which the query itself can only narrow down.
+class ShapeFilter {
+ public:
+  virtual ~ShapeFilter() = default;
+  virtual HRESULT TestShape(IGeometry* shape, bool& passes) const = 0;
+};
+
 /// A cursor that hands out the rows of a query.
 class ReadCursor : public SqliteCursor {
  public:
@@ -108,6 +117,12 @@ class ReadCursor : public SqliteCursor {
         recycling_(recycling) {}
 
   ResultReader& Reader() { return reader_; }
+  /// Passes over the rows whose shape, the value of `sources[source]`, is null or fails `filter`.
+  /// The shape is decoded once, for the test and for the row.
+  void FilterShapes(std::shared_ptr<const ShapeFilter> filter, size_t source) {
+    filter_ = std::move(filter);
+    filterSource_ = source;
+  }
 
   /// While the class pools its rows, a row that it has handed out already is handed out again,
   /// and any other goes into the pool.
@@ -121,15 +136,21 @@ class ReadCursor : public SqliteCursor {
   std::vector<Source> sources_;
   /// The row that was handed out last.
   IRowPtr row_;
+  /// Whether the row that `Fill` was given last passed the filter, and so fills `row_`.
+  bool taken_ = true;
 
  private:
   HRESULT MakeRow();
   /// Swaps the row just read for the one that the pool holds, or pools it.
   void Pool();
+  /// The decoded shape of a row that passes the filter; null for one that does not.
+  HRESULT TestShape(StoredRow stored, IGeometryPtr& shape) const;
 
   const bool recycling_;
   IRowBufferStatePtr state_;
   std::span<tagFieldValue> records_;
+  std::shared_ptr<const ShapeFilter> filter_;
+  size_t filterSource_ = 0;
 };
 
 }  // namespace morvath::sqlite

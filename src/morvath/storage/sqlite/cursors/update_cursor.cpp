@@ -18,7 +18,7 @@ IEnvelopePtr ExtentOf(IRow* row) {
 
 HRESULT UpdateCursor::Fill(StoredRow stored) {
   RETURN_IF_FAILED(ReadCursor::Fill(stored));
-  currentId_ = stored.back().Integer();
+  if (taken_) currentId_ = stored.back().Integer();
   return S_OK;
 }
 

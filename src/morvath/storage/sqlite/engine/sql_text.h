@@ -50,6 +50,8 @@ class Selection {
 
   /// Whether each row of the result is one row of the table: nothing is grouped or made distinct.
   bool KeepsRowsApart() const;
+  /// Whether only some of the rows are asked for, by an offset or a count.
+  bool IsPaged() const { return !page_.empty(); }
   /// Whether the condition is all there is.
   bool IsOnlyCondition() const { return prefix_.empty() && tail_.empty() && page_.empty(); }
   /// " WHERE ...", or nothing.

@@ -2,6 +2,9 @@
 
 #include "morvath/storage/sqlite/tables/feature_class.h"
 
+#include <algorithm>
+#include <memory>
+
 #include "morvath/core/cursors/cursor_base.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -19,10 +22,9 @@
 #include "morvath/storage/sqlite/schema/shape_codec.h"
 
 namespace morvath::sqlite {
-namespace {
 
 /// Tests shapes, in the class's own spatial reference, against a spatial filter.
-class ShapeTest final : public CursorBase {
+class ShapeTest final : public CursorBase, public ShapeFilter {
  public:
   HRESULT Setup(ISpatialFilter* filter, IFeatureClass* featureClass) {
     RETURN_IF_FAILED(SetupSpatialReference(nullptr, featureClass));
@@ -33,10 +35,10 @@ class ShapeTest final : public CursorBase {
   /// Whether the candidates can be found in the tree, which they can't for what is disjoint.
   bool FindsByIndex() const { return CanUseSpatialFilter(spatialFilter_); }
   const WKSEnvelope& Envelope() const { return queryEnvelope_; }
-  HRESULT Test(IGeometry* shape, bool* passes) const { return TestShape(shape, passes); }
+  HRESULT TestShape(IGeometry* shape, bool& passes) const override {
+    return CursorBase::TestShape(shape, &passes);
+  }
 };
-
-}  // namespace
 
 SqliteFeatureClass::SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema schema,
                                        ShapeColumn shapes, ISpatialReference* spatialReference)
@@ -102,7 +104,8 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   RETURN_IF_FAILED(SqliteTable::Plan(filter, request));
   ISpatialReferencePtr output;
   if (filter) filter->get_OutputSpatialReference(Fields().shape.name, &output);
-  if (output && !HaveSameCoordinateSystem(output, spatialReference_)) {
+  const bool projects = output && !HaveSameCoordinateSystem(output, spatialReference_);
+  if (projects) {
     // The writers project what comes back into the class's own.
     for (ReadCursor::Source& source : request.sources) {
       if (source.column.shapes) {
@@ -111,22 +114,40 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
     }
   }
   const ISpatialFilterPtr spatial(filter);
-  return spatial ? SelectPassing(spatial, request.selection) : S_OK;
+  if (!spatial) return S_OK;
+  auto test = std::make_shared<ShapeTest>();
+  RETURN_IF_FAILED(test->Setup(spatial, IFeatureClassPtr(AsUnknown())));
+  if (!test->Applies()) return S_OK;
+
+  // A cursor that reads the shapes anyway tests them as it goes, each decoded once. The others
+  // learn first which rows pass.
+  const auto shapeSource =
+      std::ranges::find(request.sources, ShapeColumnIndex(), &ReadCursor::Source::field);
+  const bool testsAsRead = request.readsRows && !projects && request.expressions.empty() &&
+                           shapeSource != request.sources.end() &&
+                           request.selection.KeepsRowsApart() && !request.selection.IsPaged();
+  if (!testsAsRead) return SelectPassing(*test, request.selection);
+  if (test->FindsByIndex()) {
+    request.selection.AddCondition(CandidatesByIndex());
+    const WKSEnvelope& envelope = test->Envelope();
+    request.parameters = {envelope.XMax, envelope.XMin, envelope.YMax, envelope.YMin};
+  }
+  request.shapeSource = static_cast<size_t>(shapeSource - request.sources.begin());
+  request.shapeFilter = std::move(test);
+  return S_OK;
 }
 
-HRESULT SqliteFeatureClass::SelectPassing(ISpatialFilter* filter, Selection& selection) {
-  ShapeTest test;
-  RETURN_IF_FAILED(test.Setup(filter, IFeatureClassPtr(AsUnknown())));
-  if (!test.Applies()) return S_OK;
+std::string SqliteFeatureClass::CandidatesByIndex() const {
+  return "_rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
+         " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
+}
 
+HRESULT SqliteFeatureClass::SelectPassing(const ShapeTest& test, Selection& selection) {
   const int32_t column = ShapeColumnIndex();
   std::string candidates = "SELECT _rowid_, " + QuoteName(schema_.columns[column].name) + " FROM " +
                            QuoteName(schema_.name);
   const bool byIndex = test.FindsByIndex();
-  if (byIndex) {
-    candidates += " WHERE _rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
-                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
-  }
+  if (byIndex) candidates += " WHERE " + CandidatesByIndex();
   Statement statement;
   RETURN_IF_FAILED(Db().Prepare(candidates, statement));
   if (byIndex) {
@@ -145,7 +166,7 @@ HRESULT SqliteFeatureClass::SelectPassing(ISpatialFilter* filter, Selection& sel
     IGeometryPtr shape;
     RETURN_IF_FAILED(codec.DecodeShape(stored.Bytes(), &shape));
     bool passes = false;
-    RETURN_IF_FAILED(test.Test(shape, &passes));
+    RETURN_IF_FAILED(test.TestShape(shape, passes));
     if (passes) passing.push_back(statement.Column(0).Integer());
     return S_OK;
   }));

@@ -6,6 +6,8 @@
 
 namespace morvath::sqlite {
 
+class ShapeTest;
+
 /// A table whose shapes are stored as compressed streams on the grids of its spatial reference,
 /// with an R*Tree of their extents that each write keeps in step in the same transaction.
 ///
@@ -35,8 +37,11 @@ class SqliteFeatureClass final : public SqliteTable {
   int32_t ShapeColumnIndex() const { return IndexOfColumn(schema_.columns, shapes_.field); }
   /// Makes the stored extent hold `extent` too.
   HRESULT WidenExtent(const WKSEnvelope& extent);
-  /// The ids of the rows whose shapes pass the filter.
-  HRESULT SelectPassing(ISpatialFilter* filter, Selection& selection);
+  /// The condition that a row's extent in the tree meets a box given as four parameters: the
+  /// largest x, the smallest x, the largest y and the smallest y.
+  std::string CandidatesByIndex() const;
+  /// The ids of the rows whose shapes pass the test.
+  HRESULT SelectPassing(const ShapeTest& test, Selection& selection);
 
   ShapeColumn shapes_;
   const ISpatialReferencePtr spatialReference_;

@@ -115,6 +115,13 @@ class SqliteTable : public FdbClass {
     std::vector<ReadCursor::Source> sources;
     /// The select list, when it holds more than the table's columns. Such rows can only be read.
     std::string expressions;
+    /// Given: the rows are read one by one through a ReadCursor, which can test them itself.
+    bool readsRows = false;
+    /// What such a cursor is to test, on the shapes of the source at `shapeSource`.
+    std::shared_ptr<const ShapeFilter> shapeFilter;
+    size_t shapeSource = 0;
+    /// Bound in order to the parameters of the selection.
+    std::vector<double> parameters;
   };
 
   void FinalRelease() override;

@@ -130,6 +130,9 @@ HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
   const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
   Statement query;
   RETURN_IF_FAILED(Db().Prepare(request.selection.Select(columns, QuoteName(schema_.name)), query));
+  for (size_t i = 0; i < request.parameters.size(); ++i) {
+    query.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
+  }
   return reader.Open(std::move(query), byId ? FetchById(request) : "");
 }
 
@@ -137,7 +140,7 @@ HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
 
 HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
-  Request request;
+  Request request{.readsRows = true};
   RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty()) {
     return OpenQueryCursor(*workspace_,
@@ -146,6 +149,7 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   }
   const auto opened =
       MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
+  if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
   return Answer(cursor, opened);
 }
@@ -220,13 +224,14 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(CheckWritable());
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  Request request;
+  Request request{.readsRows = true};
   RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {
     return Refuse(kErrorCursorInvalidOperation, ITable::kId);
   }
   const auto opened = MakeObject<UpdateCursor>(*workspace_, ShapeOf(request), request.sources,
                                                recycling, MakeWriter());
+  if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
   return Answer(cursor, opened);
 }

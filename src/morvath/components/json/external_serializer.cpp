@@ -1,6 +1,7 @@
 #include "morvath/components/json/external_serializer.h"
 
 #include "morvath/platform/com/implements.h"
+#include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_serializer.h"
 
 namespace morvath {
@@ -65,6 +66,24 @@ class JSONSerializer final : public Implements<IExternalSerializerKiv, IExternal
   JSONSerializerKivImpl impl_;
 };
 
+/// The deserializer interface over the library's JSON deserializer.
+class JSONDeserializer final : public Implements<IExternalDeserializerKiv> {
+ public:
+  HRESULT Init(IJSONReader* reader, IPropertySet* properties) {
+    return impl_.Init(reader, properties);
+  }
+
+  HRESULT ReadSpatialReference(ISpatialReference** reference) override {
+    return impl_.ReadSpatialReference(reference);
+  }
+  HRESULT ReadGeometry(qeltGeometryType type, IGeometry** geometry) override {
+    return impl_.ReadGeometry(type, geometry);
+  }
+
+ private:
+  JSONDeserializerKivImpl impl_;
+};
+
 }  // namespace
 
 HRESULT MakeJSONSerializer(IJSONWriter* writer, IPropertySet* properties,
@@ -74,6 +93,16 @@ HRESULT MakeJSONSerializer(IJSONWriter* writer, IPropertySet* properties,
   const auto created = MakeObject<JSONSerializer>();
   RETURN_IF_FAILED(created->Init(writer, properties));
   *serializer = IExternalSerializerKiv2Ptr(created).Detach();
+  return S_OK;
+}
+
+HRESULT MakeJSONDeserializer(IJSONReader* reader, IPropertySet* properties,
+                             IExternalDeserializerKiv** deserializer) {
+  if (!deserializer) return E_POINTER;
+  *deserializer = nullptr;
+  const auto created = MakeObject<JSONDeserializer>();
+  RETURN_IF_FAILED(created->Init(reader, properties));
+  *deserializer = IExternalDeserializerKivPtr(created).Detach();
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 namespace morvath {
 
+struct IJSONReader;
 struct IJSONWriter;
 struct IPropertySet;
 
@@ -11,5 +12,9 @@ struct IPropertySet;
 /// Null, with the failure, when `writer` is null or can't be bound.
 HRESULT MakeJSONSerializer(IJSONWriter* writer, IPropertySet* properties,
                            IExternalSerializerKiv2** serializer);
+
+/// A JSON deserializer bound to `reader`. Null, with E_POINTER, when `reader` is null.
+HRESULT MakeJSONDeserializer(IJSONReader* reader, IPropertySet* properties,
+                             IExternalDeserializerKiv** deserializer);
 
 }  // namespace morvath

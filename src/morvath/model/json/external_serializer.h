@@ -7,6 +7,7 @@
 
 namespace morvath {
 
+enum qeltGeometryType : int32_t;
 struct IFields;
 struct IGeometry;
 struct IGeometryResultOptions;
@@ -59,5 +60,16 @@ struct IExternalSerializerKiv2 : IUnknown {
                                     int32_t* rowCount) = 0;
 };
 using IExternalSerializerKiv2Ptr = ComPtr<IExternalSerializerKiv2>;
+
+/// Reads values of the object model from the reader that the deserializer was given.
+struct IExternalDeserializerKiv : IUnknown {
+  static constexpr GUID kId = "{E76F30CA-DF65-47E8-8197-1C95D0CEEFB6}"_guid;
+
+  /// The spatial reference at which the reader stands.
+  virtual HRESULT ReadSpatialReference(ISpatialReference** reference) = 0;
+  /// The geometry of `type` at which the reader stands.
+  virtual HRESULT ReadGeometry(qeltGeometryType type, IGeometry** geometry) = 0;
+};
+using IExternalDeserializerKivPtr = ComPtr<IExternalDeserializerKiv>;
 
 }  // namespace morvath

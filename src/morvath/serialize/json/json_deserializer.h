@@ -3,12 +3,20 @@
 #include "morvath/model/enums/domain_types.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/enums/geometry_types.h"
+#include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_reader.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
 
 struct IDomain;
+struct IEnvelope;
+struct IGeometry;
+struct IMultipoint;
+struct IPoint;
+struct IPolygon;
+struct IPolyline;
 struct IField;
 struct IFields;
 struct IGeometryDef;
@@ -20,9 +28,44 @@ struct IRecordSet;
 struct IRowBuffer;
 struct ISpatialReference;
 
-/// Reads the JSON forms of record sets, fields and domains, and writes those of domains.
+/// Reads the JSON forms of record sets, fields and domains, and writes those of domains. An object
+/// binds one JSON reader and a geometry converter of its own; the static forms take the converter
+/// explicitly.
 class JSONDeserializerKivImpl {
  public:
+  JSONDeserializerKivImpl();
+
+  /// Takes `reader` in place of the one held. `options` are not read: the converter reads every
+  /// value from the reader it is handed.
+  HRESULT Init(IJSONReader* reader, IPropertySet* options);
+  /// Null before `Init`.
+  IJSONReaderPtr get_Reader() const { return reader_; }
+
+  // The value at which the reader stands; Z and M are read as the JSON says.
+  HRESULT ReadSpatialReference(ISpatialReference** reference);
+  HRESULT ReadGeometry(qeltGeometryType type, IGeometry** geometry);
+  HRESULT ReadEnvelope(IEnvelope** envelope);
+  HRESULT ReadMultipoint(IMultipoint** multipoint);
+  HRESULT ReadPolyline(IPolyline** polyline);
+  HRESULT ReadPolygon(IPolygon** polygon);
+
+  // The value of a parsed object.
+  HRESULT ToSpatialReference(IJSONObject* source, ISpatialReference** reference);
+  HRESULT ToGeometry(IJSONObject* source, qeltGeometryType type, IGeometry** geometry);
+  HRESULT ToEnvelope(IJSONObject* source, IEnvelope** envelope);
+  HRESULT ToPoint(IJSONObject* source, IPoint** point);
+  HRESULT ToMultipoint(IJSONObject* source, IMultipoint** multipoint);
+  HRESULT ToPolyline(IJSONObject* source, IPolyline** polyline);
+  HRESULT ToPolygon(IJSONObject* source, IPolygon** polygon);
+  /// The static `ToRecordSet` with this object's converter.
+  HRESULT ToRecordSet(IJSONObject* source, IFields* inputFields, IPropertySet* options,
+                      IRecordSet** records, IPropertySet** mapping);
+
+  /// Reads one record set from the reader's text: an object, or one whose first member "url"
+  /// names where it is.
+  static HRESULT ReadRecordSet(IJSONConverterGeometry* converter, IJSONReader* reader,
+                               IFields* inputFields, IPropertySet* options, IRecordSet** records,
+                               IPropertySet** mapping);
   /// Fills `target` with the domain's "type", "name" (after `prefix`), "description", its range
   /// or codes, "fieldType" when asked, and its policies. S_FALSE for a null domain.
   static HRESULT QueryJSONDomain2(IDomain* domain, VARIANT_BOOL writeFieldType, IJSONObject* target,
@@ -79,6 +122,24 @@ class JSONDeserializerKivImpl {
 
   /// The type that a geometry object's members imply; -1 for none.
   static qeltGeometryType GetGeometryType(IJSONObject* geometry);
+
+ protected:
+  /// From the object itself, or the GeoJSON reader for the "format" "geojson".
+  static HRESULT ToRecordSetImpl(IJSONConverterGeometry* converter, IJSONObject* source,
+                                 IFields* inputFields, IPropertySet* options, IRecordSet** records,
+                                 IPropertySet** mapping);
+  /// From the file at `location`, or, for a place that is no file here, from what the host's
+  /// downloader copies into a temporary file, which is deleted once read.
+  static HRESULT ToRecordSetImpl(IJSONConverterGeometry* converter, TextView location,
+                                 IFields* inputFields, IPropertySet* options, IRecordSet** records,
+                                 IPropertySet** mapping);
+  static HRESULT ReadRecordSetImpl(IJSONConverterGeometry* converter, IJSONReader* reader,
+                                   IFields* inputFields, IPropertySet* options,
+                                   IRecordSet** records, IPropertySet** mapping);
+
+ private:
+  IJSONReaderPtr reader_;
+  IJSONConverterGeometryPtr converter_;
 };
 
 }  // namespace morvath

@@ -35,6 +35,9 @@ class JSONHandlerHelpersKIV {
 
   static HRESULT ConstructFIDSet(TextView ids, IFIDSet** set);
   static HRESULT ConstructStringArrayFromCSString(TextView text, IStringArray** array);
+  /// The path of a new temporary file, "rs" and 32 hexadecimal digits in the user's private
+  /// temporary folder. Nothing is created.
+  static HRESULT GenerateTempFileName(BSTR* path);
   /// Sets `message` as the thread's error information, and returns `result`.
   static HRESULT HandleError(HRESULT result, TextView message);
 

@@ -28,8 +28,6 @@
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/datetime_format.h"
 #include "morvath/platform/framework/locale_id.h"
-#include "morvath/platform/framework/not_built_yet.h"
-#include "morvath/platform/os/file_system_util.h"
 #include "morvath/serialize/json/attribute_reading.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
@@ -228,9 +226,9 @@ bool FlagMember(IJSONObject* source, TextView key) {
   return source->TryGetBoolean(key, &flag) == S_OK && flag;
 }
 
-HRESULT ToRecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* source,
-                              IFields* inputFields, IPropertySet* options, IRecordSet** records,
-                              IPropertySet** mapping) {
+HRESULT RecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* source,
+                            IFields* inputFields, IPropertySet* options, IRecordSet** records,
+                            IPropertySet** mapping) {
   if (EqualsNoCase(PropertyOf(options, u"format").AsString(), u"geojson"))
     return JSONDeserializerKivImpl::ToRecordSetImplGJ(converter, source, inputFields, options,
                                                       records, mapping);
@@ -287,19 +285,6 @@ HRESULT ToRecordSetFromObject(IJSONConverterGeometry* converter, IJSONObject* so
   RETURN_IF_FAILED(inserter->Flush());
   if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));
   return Answer(records, IRecordSetPtr(created));
-}
-
-/// Reads the record set that a "url" member names: a local file, or through a component that the
-/// host registers for other places.
-HRESULT ToRecordSetFromUrl(IJSONConverterGeometry* converter, TextView url, IFields* inputFields,
-                           IPropertySet* options, IRecordSet** records, IPropertySet** mapping) {
-  if (!FileSystemUtil::FileExists(url)) return NotBuiltYet(u"downloads");
-  std::string bytes;
-  if (!FileSystemUtil::ReadWholeFile(url, &bytes)) return E_FAIL;
-  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
-  if (!object) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(object->ParseString(FromUtf8(bytes)));
-  return ToRecordSetFromObject(converter, object, inputFields, options, records, mapping);
 }
 
 /// Stores one attribute value, `value` already null, a default or what the JSON gave.
@@ -428,8 +413,16 @@ HRESULT JSONDeserializerKivImpl::ToRecordSet(IJSONConverterGeometry* converter, 
   if (!own) return E_OUTOFMEMORY;
   BString url;
   if (source->TryGetString(u"url", &url) == S_OK)
-    return ToRecordSetFromUrl(own, url, inputFields, options, records, mapping);
-  return ToRecordSetFromObject(own, source, inputFields, options, records, mapping);
+    return ToRecordSetImpl(own, TextView(url), inputFields, options, records, mapping);
+  return ToRecordSetImpl(own, source, inputFields, options, records, mapping);
+}
+
+HRESULT JSONDeserializerKivImpl::ToRecordSetImpl(IJSONConverterGeometry* converter,
+                                                 IJSONObject* source, IFields* inputFields,
+                                                 IPropertySet* options, IRecordSet** records,
+                                                 IPropertySet** mapping) {
+  if (!source || !records) return E_INVALIDARG;
+  return RecordSetFromObject(converter, source, inputFields, options, records, mapping);
 }
 
 HRESULT JSONDeserializerKivImpl::ReadRow(IJSONConverterGeometry* converter, IJSONObject* feature,

@@ -116,6 +116,15 @@ TEST(AttributeIndexFile, KeysAreStoredAsTheirTypeSays) {
     EXPECT_EQ(AllEntries(index).at(0).first.GetDate(), date);
   }
   {
+    MTIndex index(folder / u"n.atx", kMTDayNumber, 8, 1252);
+    ASSERT_EQ(index.Open(FileIO::kReadWrite, FileIO::kShareRead, FileIO::kCreateAlways), S_OK);
+    MTKey key;
+    key.SetDate(45296.75);
+    ASSERT_EQ(index.Insert(key, 1), S_OK);
+    ASSERT_EQ(index.Close(), S_OK);
+    EXPECT_EQ(FileBytes(folder / u"n.atx").substr(4 * 339 + 16, 8), "   45296");
+  }
+  {
     // Code-page text is cut to its slot and padded with blanks; the next slot stays as it was.
     MTIndexNG index(folder / u"t.atx", false);
     index.SetCodePage(1252);

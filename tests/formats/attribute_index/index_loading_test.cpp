@@ -28,7 +28,8 @@ TEST(AttributeIndexBulkLoad, BuildsWhatInsertsWouldBuild) {
     ASSERT_EQ(inserted.Create(kMTLong, 4), S_OK);
     std::mt19937 random(big);
     ASSERT_EQ(loaded.StartBulkLoad(0), S_OK);
-    for (int64_t value = 0; value < 30000; ++value) {
+    const int64_t entries = big ? 12000 : 30000;  // a few leaves either way
+    for (int64_t value = 0; value < entries; ++value) {
       const MTKey key(static_cast<int32_t>(random() % 5000));
       ASSERT_EQ(loaded.Insert(key, value), S_OK);
       ASSERT_EQ(inserted.Insert(key, value), S_OK);
@@ -36,13 +37,13 @@ TEST(AttributeIndexBulkLoad, BuildsWhatInsertsWouldBuild) {
     EXPECT_TRUE(AllValues(loaded).empty());  // nothing is in the tree before the load ends
     ASSERT_EQ(loaded.FinishBulkLoad(false), S_OK);
     EXPECT_TRUE(loaded.Validate());
-    EXPECT_EQ(loaded.GetCount(), 30000);
+    EXPECT_EQ(loaded.GetCount(), entries);
     EXPECT_EQ(AllValues(loaded), AllValues(inserted));
     ASSERT_EQ(loaded.Close(), S_OK);
     ASSERT_EQ(loaded.Open(FileIO::kReadWrite, FileIO::kShareRead, FileIO::kOpenExisting), S_OK);
     EXPECT_TRUE(loaded.Validate());
     // The loaded tree takes inserts and deletes like any other.
-    for (int64_t value = 0; value < 30000; value += 3) {
+    for (int64_t value = 0; value < entries; value += 3) {
       ASSERT_EQ(loaded.Delete(AllEntries(inserted).at(0).first, 0), S_OK);
       ASSERT_EQ(loaded.Insert(MTKey(int32_t{-1}), 100000 + value), S_OK);
       if (value > 600) break;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "morvath/core/values/numeric_order.h"
@@ -12,6 +11,7 @@
 #include "morvath/platform/framework/byte_reader.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/service_locator.h"
 #include "morvath/sql/parser/sql_parse.h"
 
@@ -49,6 +49,11 @@ bool BlanksOnly(TextView text, size_t from, size_t limit) {
     if (text[i] != u' ') return false;
   }
   return true;
+}
+
+/// The eight characters of a date stored as text.
+void StoreDigits(uint8_t* slot, TextView text) {
+  for (size_t i = 0; i < 8; ++i) slot[i] = static_cast<uint8_t>(i < text.size() ? text[i] : u' ');
 }
 
 /// A number read from characters that may be blank-padded; 0 when there is none.
@@ -525,20 +530,13 @@ void MTIndex::EncodeKey(uint8_t* slot, const MTKey& key) const {
     case kMTDouble:
     case kMTDate:
       return store(key.GetDouble());
-    case kMTDayNumber: {
-      char text[32];
-      std::snprintf(text, sizeof text, "%8lld",
-                    static_cast<long long>(std::clamp(key.GetDouble(), -1e15, 1e15)));
-      std::memcpy(slot, text, 8);
-      return;
-    }
+    case kMTDayNumber:
+      return StoreDigits(slot, Format(u"%8ld", static_cast<int64_t>(std::clamp(
+                                                   key.GetDouble(), -9999999.0, 99999999.0))));
     case kMTCalendarDate: {
       SYSTEMTIME fields{};
       if (!SplitDate(key.GetDouble(), &fields)) return;
-      char text[32];
-      std::snprintf(text, sizeof text, "%4d%2d%2d", fields.wYear, fields.wMonth, fields.wDay);
-      std::memcpy(slot, text, 8);
-      return;
+      return StoreDigits(slot, Format(u"%4d%2d%2d", fields.wYear, fields.wMonth, fields.wDay));
     }
     default:
       MivCore::FailFast(u"Unknown type in MTIndex compare.");

@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/values/variant_text.h"
@@ -14,19 +12,13 @@
 #include "morvath/platform/framework/locale_id.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
+#include "morvath/serialize/json/query_parameters.h"
 
 namespace morvath {
 
 namespace {
 
 using Names = JSONVornastNames;
-
-/// The field type that a JSON text names exactly; none for any other text.
-std::optional<qeltFieldType> JSONTextToFieldType(TextView text) {
-  const qeltFieldType type = KivCoreUtil::StringToFieldType(text);
-  if (TextView(KivCoreUtil::FieldTypeToString(type)) != text) return std::nullopt;
-  return type;
-}
 
 VARTYPE CodeTypeOf(qeltFieldType type) {
   switch (type) {
@@ -124,16 +116,17 @@ HRESULT JSONDeserializerKivImpl::ToField(IJSONObject* source, IField** field) {
 
   // An unknown type fails like a missing one, so that no field comes back with a wrong type.
   BString typeText;
-  const auto type = source->TryGetString(Names::gFieldType, &typeText) == S_OK
-                        ? JSONTextToFieldType(typeText)
-                        : std::nullopt;
-  if (!type) return FdaCoreUtil::ChainError(kErrorFieldInvalidType, kJsonFieldErrorSource);
-  RETURN_IF_FAILED(created->put_Type(*type));
+  const qeltFieldType type = source->TryGetString(Names::gFieldType, &typeText) == S_OK
+                                 ? JSONTextToFieldType(typeText.Get())
+                                 : static_cast<qeltFieldType>(E_FAIL);
+  if (type == static_cast<qeltFieldType>(E_FAIL))
+    return FdaCoreUtil::ChainError(kErrorFieldInvalidType, kJsonFieldErrorSource);
+  RETURN_IF_FAILED(created->put_Type(type));
 
   int32_t length = 0;
   if (source->TryGetInteger(Names::gFieldLength, &length) == S_OK) {
     RETURN_IF_FAILED(created->put_Length(length));
-  } else if (*type == qeltFieldTypeString) {
+  } else if (type == qeltFieldTypeString) {
     RETURN_IF_FAILED(created->put_Length(1024));
   }
   VARIANT_BOOL flag = VARIANT_FALSE;
@@ -145,7 +138,7 @@ HRESULT JSONDeserializerKivImpl::ToField(IJSONObject* source, IField** field) {
   IJSONObjectPtr domainObject;
   if (source->TryGetObject(Names::gDomain, &domainObject) == S_OK && domainObject) {
     IDomainPtr domain;
-    if (SUCCEEDED(ToDomain(domainObject, *type, &domain)) && domain) created->putref_Domain(domain);
+    if (SUCCEEDED(ToDomain(domainObject, type, &domain)) && domain) created->putref_Domain(domain);
   }
   return Answer(field, IFieldPtr(created));
 }

@@ -120,6 +120,9 @@ class JSONDeserializerKivImpl {
                                    IFields* inputFields, IPropertySet* options,
                                    IRecordSet** records, IPropertySet** mapping);
 
+  /// The geometry type of any of twenty texts, case aside: 0 for a null or empty text, -1 for a
+  /// text of none.
+  static qeltGeometryType ToGeometryType(const char16_t* text);
   /// The type that a geometry object's members imply; -1 for none.
   static qeltGeometryType GetGeometryType(IJSONObject* geometry);
 

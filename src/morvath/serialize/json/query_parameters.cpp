@@ -29,44 +29,6 @@ namespace morvath {
 
 namespace {
 
-template <class Enum>
-struct NamedValue {
-  const char16_t* text;
-  Enum value;
-};
-
-constexpr NamedValue<qeltGeometryType> kGeometryTypes[] = {
-    {u"qeltGeometryPoint", qeltGeometryPoint},
-    {u"qeltGeometryMultipoint", qeltGeometryMultipoint},
-    {u"qeltGeometryPolyline", qeltGeometryPolyline},
-    {u"qeltGeometryPolygon", qeltGeometryPolygon},
-    {u"qeltGeometryEnvelope", qeltGeometryEnvelope}};
-constexpr NamedValue<qeltSpatialRelEnum> kSpatialRelations[] = {
-    {u"qeltSpatialRelIntersects", qeltSpatialRelIntersects},
-    {u"qeltSpatialRelContains", qeltSpatialRelContains},
-    {u"qeltSpatialRelCrosses", qeltSpatialRelCrosses},
-    {u"qeltSpatialRelEnvelopeIntersects", qeltSpatialRelEnvelopeIntersects},
-    {u"qeltSpatialRelIndexIntersects", qeltSpatialRelIndexIntersects},
-    {u"qeltSpatialRelOverlaps", qeltSpatialRelOverlaps},
-    {u"qeltSpatialRelTouches", qeltSpatialRelTouches},
-    {u"qeltSpatialRelWithin", qeltSpatialRelWithin},
-    {u"qeltSpatialRelRelation", qeltSpatialRelRelation}};
-constexpr NamedValue<qeltSearchOrder> kSearchOrders[] = {
-    {u"qeltSearchOrderSpatial", qeltSearchOrderSpatial},
-    {u"qeltSearchOrderAttribute", qeltSearchOrderAttribute}};
-
-template <class Enum, size_t N>
-HRESULT Lookup(const NamedValue<Enum> (&table)[N], TextView text, Enum* value) {
-  if (!value) return E_POINTER;
-  for (const auto& entry : table) {
-    if (EqualsNoCase(text, entry.text)) {
-      *value = entry.value;
-      return S_OK;
-    }
-  }
-  return E_INVALIDARG;
-}
-
 /// The pieces between commas, trimmed, without the empty ones.
 std::vector<std::string> Pieces(TextView text) {
   std::vector<std::string> pieces;
@@ -225,18 +187,6 @@ HRESULT JSONHandlerHelpersKIV::HandleError(HRESULT result, TextView message) {
     SetErrorInfo(0, IErrorInfoPtr(error));
   }
   return result;
-}
-
-HRESULT JSONHandlerHelpersKIV::ParseGeometryType(TextView text, qeltGeometryType* type) {
-  return Lookup(kGeometryTypes, text, type);
-}
-
-HRESULT JSONHandlerHelpersKIV::ParseSpatialRel(TextView text, qeltSpatialRelEnum* relation) {
-  return Lookup(kSpatialRelations, text, relation);
-}
-
-HRESULT JSONHandlerHelpersKIV::ParseSearchOrder(TextView text, qeltSearchOrder* order) {
-  return Lookup(kSearchOrders, text, order);
 }
 
 HRESULT JSONHandlerHelpersKIV::ConstructFIDSet(TextView ids, IFIDSet** set) {

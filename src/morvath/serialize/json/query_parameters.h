@@ -1,7 +1,13 @@
 #pragma once
 
+#include "morvath/model/enums/domain_types.h"
+#include "morvath/model/enums/field_types.h"
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/enums/query_types.h"
+#include "morvath/model/enums/relationship_types.h"
+#include "morvath/model/enums/rule_types.h"
+#include "morvath/model/enums/server_types.h"
+#include "morvath/model/enums/version_types.h"
 #include "morvath/platform/com/interface.h"
 
 namespace morvath {
@@ -41,10 +47,42 @@ class JSONHandlerHelpersKIV {
   /// Sets `message` as the thread's error information, and returns `result`.
   static HRESULT HandleError(HRESULT result, TextView message);
 
-  // Case doesn't matter. E_INVALIDARG, and the out value unchanged, for an unknown text.
+  // The text tables of the JSON forms. Texts are read whatever their case; E_INVALIDARG, and the
+  // out value unchanged, for one of no value. A value of no text gives E_INVALIDARG, and no text.
+
+  /// The field type's text; the empty text for a value without one.
+  static const char16_t* FieldsTypeToString(qeltFieldType type);
+  /// 0x80004005 in place of the type for a text that names none.
+  static qeltFieldType StringToFieldsType(const char16_t* text);
+  /// Point, multipoint, polyline, polygon and envelope only.
+  static HRESULT GeometryTypeToString(qeltGeometryType type, BSTR* text);
   static HRESULT ParseGeometryType(TextView text, qeltGeometryType* type);
+  static HRESULT SpatialRelationToString(qeltSpatialRelEnum relation, BSTR* text);
+  /// The undefined relation is refused.
   static HRESULT ParseSpatialRel(TextView text, qeltSpatialRelEnum* relation);
+  static HRESULT SearchOrderToString(qeltSearchOrder order, BSTR* text);
   static HRESULT ParseSearchOrder(TextView text, qeltSearchOrder* order);
+  static HRESULT ParseCardinalityType(TextView text, qeltRelCardinality* cardinality);
+  static HRESULT ParseRelationshipRole(TextView text, qeltRelRole* role);
+  static HRESULT StringToDomainSplitPolicy(TextView text, qeltSplitPolicyType* policy);
+  static HRESULT StringToDomainMergePolicy(TextView text, qeltMergePolicyType* policy);
+  static HRESULT StringToCapability(TextView text, qeltServerCapability* capability);
+
+  // E_POINTER for a null out value and E_INVALIDARG for a null or empty text; a text of no value
+  // sets -1 and gives 0x80043066.
+  static HRESULT GetRuleTypeFromJSONString(const char16_t* text, qeltValidationRuleType* type);
+  static HRESULT GetErrorTypeFromJSONString(const char16_t* text, qeltValidationErrorType* type);
+  static HRESULT GetEvaluationTypeFromJSONString(const char16_t* text, qeltEvaluationType* type);
+  static HRESULT GetDifferencesResultTypeFromJSONString(const char16_t* text,
+                                                        qeltDifferencesResultType* type);
+  static HRESULT GetJSONStringFromRuleType(qeltValidationRuleType type, BSTR* text);
+  static HRESULT GetJSONStringFromErrorType(qeltValidationErrorType type, BSTR* text);
+  static HRESULT GetJSONStringFromEvaluationType(qeltEvaluationType type, BSTR* text);
+  static HRESULT GetJSONStringFromDifferencesResultType(qeltDifferencesResultType type, BSTR* text);
 };
+
+/// The field type that the text names exactly, case and all; 0x80004005 in place of the type for
+/// any other text.
+qeltFieldType JSONTextToFieldType(const char16_t* text);
 
 }  // namespace morvath

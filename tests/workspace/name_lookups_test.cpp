@@ -3,6 +3,8 @@
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -11,6 +13,8 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/names/feature_class_enum.h"
 #include "support/errors.h"
@@ -352,6 +356,50 @@ TEST(FeatureClassEnum, ListsFromTheCachesWhatTheTablesList) {
     for (const auto& record : list->Records()) fromCaches.push_back(record.name);
     EXPECT_EQ(fromCaches, expected) << ToUtf8(dataset);
   }
+}
+
+/// A workspace whose configurable parameters ask for the system tables to be listed too.
+class ListingSystemTables final : public Implements<sqlite::SqliteWorkspace> {
+ public:
+  HRESULT get_ConfigurableParameter(TextView name, VARIANT* value) override {
+    if (!EqualsNoCase(name, u"EnumSystemTables")) return E_FAIL;
+    return Answer(value, Variant(int32_t{1}));
+  }
+};
+
+TEST(PrivateNames, AreLeftOutUnlessTheSystemTablesAreAskedFor) {
+  const TempWorkspace temp(SchemaForm::kPerKind);
+  temp.CreateTable(u"Owners", {MakeOIDField(u"OBJECTID")});
+  auto& workspace = static_cast<FdbWorkspace&>(*temp.Get());
+  // Two private names in a row, one in other letter case, and one private only in its table part.
+  const IStringArrayPtr names = MakeStringArray(std::vector<TextView>{
+      u"KIV_ObjectClasses", u"kiv_featureclasses", u"Owners", u"someone.KIV_Domains", u"Parcels"});
+  ASSERT_OK(workspace.FilterMetaDataTables(names));
+  std::vector<String> kept;
+  ForEachIndex(ValueOf(names, &IStringArray::get_Count), [&](int32_t index) {
+    BString name;
+    names->get_Element(index, &name);
+    kept.emplace_back(name);
+  });
+  EXPECT_EQ(kept, (std::vector<String>{u"Owners", u"Parcels"}));
+
+  const auto tableNames = [](FdbWorkspace& source) {
+    IEnumDatasetNamePtr listed;
+    EXPECT_OK(source.get_DatabaseTableNames(VARIANT_FALSE, &listed));
+    std::vector<String> found;
+    ForEach(listed, [&](IDatasetName* name) { found.push_back(NameOf(name)); });
+    return found;
+  };
+  EXPECT_EQ(tableNames(workspace), std::vector<String>{u"Owners"});
+  const auto listing = MakeObject<ListingSystemTables>();
+  ASSERT_OK(listing->put_ConnectionProperties(
+      MakePropertySet({{kDatabaseProperty, Variant(temp.Path())}})));
+  ASSERT_OK(listing->put_PathName(temp.Path()));
+  ASSERT_OK(listing->Connect());
+  const std::vector<String> all = tableNames(*listing);
+  EXPECT_NE(std::ranges::find(all, String(u"Owners")), all.end());
+  EXPECT_NE(std::ranges::find(all, String(u"KIV_ObjectClasses")), all.end());
+  listing->Disconnect();
 }
 
 INSTANTIATE_TEST_SUITE_P(, NameLookups,

@@ -7,8 +7,10 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_writer.h"
 #include "morvath/model/rows/cursor.h"
@@ -18,6 +20,8 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
+#include "morvath/serialize/json/json_serializer.h"
+#include "morvath/serialize/json/transform_zs_scope.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 
@@ -136,6 +140,51 @@ TEST(JsonSerializerObject, GivesTheErrorObjectAsBytesAndLeavesItsWriterAlone) {
   ASSERT_OK(errors->WriteErrorObject(u"", 400, u"bad", details));
   EXPECT_EQ(TextOfWriter(writer),
             R"({"error":{"code":400,"message":"bad","details":["one","two"]}})");
+}
+
+/// Reaches the protected member that writes the kept transform.
+class TransformWriter : public JSONSerializerKivImpl {
+ public:
+  using JSONSerializerKivImpl::WriteCoordinateQuantizationTransformObjectJO;
+};
+
+TEST(JsonSerializerObject, WritesItsTransformOnlyWhenItHasOneAndAWriter) {
+  TransformWriter none;
+  EXPECT_OK(none.WriteCoordinateQuantizationTransformObjectJO());  // no writer yet
+
+  const auto json = CreateObject<IJSONObject>(kJSONObjectClass);
+  ASSERT_OK(json->ParseString(
+      uR"({"mode": "view", "extent": {"xmin": 0, "ymin": 0, "xmax": 10, "ymax": 10}})"));
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  TransformWriter quantized;
+  ASSERT_OK(quantized.Init(writer, MakePropertySet({{u"quantizationParameter", Variant(json)}})));
+  ASSERT_OK(writer->StartObject(u""));
+  ASSERT_OK(quantized.WriteCoordinateQuantizationTransformObjectJO());
+  quantized.TakeQuantizationTransform();
+  ASSERT_OK(quantized.WriteCoordinateQuantizationTransformObjectJO());  // kept no longer
+  ASSERT_OK(writer->EndObject());
+  EXPECT_EQ(
+      TextOfWriter(writer),
+      R"({"transform":{"originPosition":"upperLeft","scale":[0.001,0.001],"translate":[0,10]}})");
+}
+
+TEST(TransformZsScope, PutsTheSettingBackAfterEveryCopy) {
+  const auto environment = CreateObject<IGeometryEnvironment>(kGeometryEnvironmentClass);
+  const auto setting = [&] {
+    return FlagOf(environment, &IGeometryEnvironment::get_TransformZsInProject);
+  };
+  ASSERT_FALSE(setting());
+  {
+    AutoSetTransformZsInProjectForThisScope scope(VARIANT_TRUE);
+    EXPECT_TRUE(setting());
+    {
+      const AutoSetTransformZsInProjectForThisScope copy(scope);
+      AutoSetTransformZsInProjectForThisScope inner(VARIANT_FALSE);
+      EXPECT_FALSE(setting());
+    }
+    EXPECT_FALSE(setting());  // the copy put back what the first found
+  }
+  EXPECT_FALSE(setting());
 }
 
 }  // namespace

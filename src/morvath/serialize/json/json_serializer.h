@@ -140,6 +140,10 @@ class JSONSerializerKivImpl {
                                            IFields* fields, const std::vector<int32_t>& positions,
                                            const geometry_options* options);
 
+ protected:
+  /// Writes the kept "transform" object into the writer; nothing, with S_OK, without either.
+  HRESULT WriteCoordinateQuantizationTransformObjectJO();
+
  private:
   /// Builds the "transform" object and the converter's delta transformation from the
   /// "quantizationParameter" of `properties`, into which it writes the converter's keys.

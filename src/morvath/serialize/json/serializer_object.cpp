@@ -149,6 +149,12 @@ HRESULT JSONSerializerKivImpl::Init(IJSONWriter* writer, IPropertySet* propertie
   return S_OK;
 }
 
+HRESULT JSONSerializerKivImpl::WriteCoordinateQuantizationTransformObjectJO() {
+  if (!writer_ || !transform_) return S_OK;
+  const HRESULT written = transform_->ToJSON(u"transform", writer_);
+  return FAILED(written) ? written : S_OK;
+}
+
 HRESULT JSONSerializerKivImpl::WriteSpatialReference(TextView name, ISpatialReference* reference) {
   if (!writer_ || !converter_) return E_UNEXPECTED;
   return converter_->WriteSpatialReference(writer_, name, reference);

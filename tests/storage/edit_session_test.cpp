@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
 
 #include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
@@ -17,12 +19,16 @@
 #include "morvath/model/editing/edit_session.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -332,6 +338,83 @@ TEST_F(EditSession, AClassWithoutObjectIdsTellsWhyItIsNotEdited) {
   ASSERT_OK(IDatasetEditExPtr(notes)->IsBeingEdited(&editing, &reason));
   EXPECT_EQ(reason, kErrorTableNoObjectIdField);
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+TEST_F(EditSession, ReadsTheRowsAsTheSessionFoundThem) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 1, 11);
+  Delete(parcels_, 2);
+  const int64_t made = Create(parcels_, 40);
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 12);
+  ASSERT_OK(edit_->StopEditOperation());
+
+  const IEditSessionChangesPtr changes(parcels_);
+  for (const auto& [oid, value] : parcelModel_) {
+    ICursorPtr cursor;
+    IRowPtr row;
+    ASSERT_OK(changes->GetReadonlyBaseTableRow(oid, &cursor, &row));
+    EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), value) << oid;
+  }
+  ICursorPtr cursor;
+  IRowPtr row;
+  EXPECT_EQ(changes->GetReadonlyBaseTableRow(made, &cursor, &row), kErrorRowNotFound);
+  EXPECT_FALSE(row);
+
+  ICursorPtr originals;
+  ASSERT_OK(
+      changes->SearchBaseTableUnPooled(MakeQueryFilter(u"Value >= 20"), VARIANT_FALSE, &originals));
+  EXPECT_EQ(ReadRows(originals).size(), 2u);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+TEST_F(EditSession, CopiesTheOriginalsOfRowsThatTheTargetLacks) {
+  for (int32_t value = 4; value <= 250; ++value)
+    parcelModel_[Create(parcels_, value * 10)] = value * 10;
+  const ITablePtr target = workspace_.CreateTable(
+      u"Originals", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  {
+    ICursorPtr insert;
+    ASSERT_OK(ITableImplPtr(target)->InsertBasicWithOID(VARIANT_TRUE, &insert));
+    IRowBufferPtr buffer;
+    ASSERT_OK(target->CreateRowBuffer(&buffer));
+    for (int64_t oid = 1; oid <= 20; ++oid) {
+      ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(oid));
+      ASSERT_OK(PutValueNamed(buffer, u"Value", -1));
+      ASSERT_OK(ICursorInternalPtr(insert)->InsertRowWithOID(buffer));
+    }
+    ASSERT_OK(insert->Flush());
+  }
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  for (int64_t oid = 1; oid <= 250; ++oid) Change(parcels_, oid, 0);
+
+  std::vector<int32_t> map = {0, 1};
+  std::vector<int64_t> all(250);
+  std::iota(all.begin(), all.end(), 1);
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  ASSERT_OK(
+      parcels.CopyOriginalRows(target, IEditSessionChangesPtr(parcels_), map, MakeFIDSet(all)));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  Model expected = parcelModel_;
+  for (int64_t oid = 1; oid <= 20; ++oid) expected[oid] = -1;
+  EXPECT_EQ(Read(target), expected);
+}
+
+TEST_F(EditSession, GivesEveryRowANewGlobalIdOnce) {
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  BString name;
+  ASSERT_OK(parcels.GetGlobalIDFieldName({}, &name));
+  EXPECT_EQ(String(name), u"GlobalID");
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"GlobalID", qeltFieldTypeGUID)));
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"GlobalID_1", qeltFieldTypeGUID)));
+  ASSERT_OK(parcels.GetGlobalIDFieldName({}, &name));
+  EXPECT_EQ(String(name), u"GlobalID_2");
+
+  ASSERT_OK(parcels.UpdateSetGlobalIDs(u"GlobalID_1"));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(DISTINCT GlobalID_1) FROM Parcels"), "3");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE GlobalID IS NULL"), "3");
+  EXPECT_TRUE(FAILED(parcels.UpdateSetGlobalIDs(u"Missing")));
 }
 
 /// Creates, changes, deletes, operations, aborts, undos and redos at random over both classes,

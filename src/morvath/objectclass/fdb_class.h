@@ -300,6 +300,24 @@ class FdbClass : public FdbClassInterfaces {
   /// After an undo or redo that is not described: forgets every row the class holds.
   HRESULT DiscardCachedObjects();
 
+  // ---- Changes of a session and copies of rows: editing/session_changes.cpp
+
+  /// Gives every row a new global id in the field.
+  HRESULT UpdateSetGlobalIDs(TextView fieldName);
+  /// The base, "GlobalID" when it is empty, or the first of it with "_1", "_2" ... that the
+  /// class's fields do not have.
+  HRESULT GetGlobalIDFieldName(TextView baseName, BSTR* name);
+  /// Whether the field is a key of a relationship class of the class, by its column name.
+  HRESULT IsRelationshipKeyField(TextView fieldName, VARIANT_BOOL* isKey);
+  /// Inserts into `target`, with their ids, the rows of `ids` as they were before the session,
+  /// passing over those that `target` has already.
+  HRESULT CopyOriginalRows(ITable* target, IEditSessionChanges* changes,
+                           const std::vector<int32_t>& fieldMap, IFIDSet* ids);
+  /// Inserts a copy of each row of `source` with its id.
+  static HRESULT CopyRows(ICursor* insertCursor, ICursor* source, IRow* buffer,
+                          const std::vector<int32_t>& fieldMap, int32_t oidIndex,
+                          int32_t globalIdIndex);
+
   // ---- Notifications: editing/notifications.cpp
 
   /// Each row of the set; members that are not rows are passed over.

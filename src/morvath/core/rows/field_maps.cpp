@@ -1,10 +1,14 @@
 #include "morvath/core/rows/field_maps.h"
 
+#include <limits>
 #include <numeric>
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
 
 namespace morvath::FdaCoreUtil {
@@ -65,3 +69,36 @@ HRESULT CopyRowBuffer(IRowBuffer* source, IRowBuffer* target, std::span<const in
 }
 
 }  // namespace morvath::FdaCoreUtil
+
+namespace morvath::KivCopyUtil {
+
+HRESULT CopyRow(IRow* target, IRow* source, const std::vector<int32_t>& map, int32_t oidIndex,
+                int32_t globalIdIndex, bool internal) {
+  if (!target || !source) return E_POINTER;
+  if (map.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    return kErrorObjectIdOverflow;
+  }
+  const IRowBufferImplPtr setter(target);
+  for (int32_t index = 0; index < std::ssize(map); ++index) {
+    if (map[index] == -1) continue;
+    Variant value;
+    RETURN_IF_FAILED(source->get_Value(map[index], &value));
+    HRESULT written = S_OK;
+    if (index == oidIndex || index == globalIdIndex || internal) {
+      if (!setter) return E_NOINTERFACE;
+      written = index == oidIndex        ? setter->put_InternalObjectID(value.AsInt64(-1))
+                : index == globalIdIndex ? setter->put_InternalGlobalID(index, TextOf(value))
+                                         : setter->put_InternalValue(index, value);
+    } else {
+      written = target->put_Value(index, value);
+    }
+    if (written == kErrorFieldNotEditable) {
+      SetErrorInfo(0, nullptr);
+      continue;
+    }
+    RETURN_IF_FAILED(written);
+  }
+  return S_OK;
+}
+
+}  // namespace morvath::KivCopyUtil

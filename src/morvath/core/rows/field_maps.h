@@ -24,4 +24,15 @@ HRESULT SetupFieldMap(IFields* source, ISQLSyntax* sourceSyntax, IFields* target
 HRESULT CopyRowBuffer(IRowBuffer* source, IRowBuffer* target, std::span<const int32_t> map);
 
 }  // namespace FdaCoreUtil
+
+namespace KivCopyUtil {
+
+/// Copies the mapped values of `source` into `target`: the object id and the global id at their
+/// indexes through the target's own setters, the other fields through `put_Value`, or through the
+/// setter that writes any field when `internal` is true. A field that refuses to be written is
+/// passed over; any other failure ends the copy.
+HRESULT CopyRow(IRow* target, IRow* source, const std::vector<int32_t>& map, int32_t oidIndex,
+                int32_t globalIdIndex, bool internal);
+
+}  // namespace KivCopyUtil
 }  // namespace morvath

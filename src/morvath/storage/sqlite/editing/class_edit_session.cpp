@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
@@ -299,16 +302,33 @@ HRESULT SqliteClassEditSession::get_HasChanges(qeltEditDataChangesType type,
   return Answer(hasChanges, !inserted.empty() || !updated.empty() || !deleted.empty());
 }
 
-HRESULT SqliteClassEditSession::GetReadonlyBaseTableRow(int64_t, ICursor** cursor, IRow** row) {
+HRESULT SqliteClassEditSession::GetReadonlyBaseTableRow(int64_t oid, ICursor** cursor, IRow** row) {
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(ClearOut(row));
-  return NotBuiltYet(u"rows as they were before the edit session");
+  if (!cursor || !row) return E_POINTER;
+  RETURN_IF_FAILED(CheckBound());
+  BString oidName;
+  RETURN_IF_FAILED(table_->get_OIDFieldName(&oidName));
+  const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", oidName, oid));
+  if (!filter) return REGDB_E_CLASSNOTREG;
+  ICursorPtr found;
+  RETURN_IF_FAILED(SearchBaseTableUnPooled(filter, VARIANT_FALSE, &found));
+  IRowPtr original;
+  RETURN_IF_FAILED(found->NextRow(&original));
+  if (!original) return kErrorRowNotFound;
+  RETURN_IF_FAILED(Answer(cursor, found));
+  return Answer(row, original);
 }
 
-HRESULT SqliteClassEditSession::SearchBaseTableUnPooled(IQueryFilter*, VARIANT_BOOL,
-                                                        ICursor** cursor) {
+HRESULT SqliteClassEditSession::SearchBaseTableUnPooled(IQueryFilter* filter,
+                                                        VARIANT_BOOL recycling, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
-  return NotBuiltYet(u"rows as they were before the edit session");
+  RETURN_IF_FAILED(CheckBound());
+  EditJournal* journal = table_->Journal();
+  if (!journal) return kErrorNotEditing;
+  std::string view;
+  RETURN_IF_FAILED(journal->SessionStartView(table_->StoredName(), view));
+  return table_->SearchSource(filter, recycling, view, cursor);
 }
 
 }  // namespace morvath::sqlite

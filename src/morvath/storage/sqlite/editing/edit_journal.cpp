@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "morvath/model/errors/tables.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -289,8 +290,23 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
   });
 }
 
+HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  if (track->tables.empty()) return kErrorTableNotFound;
+  const Copied& copied = track->tables.front();
+  const std::string bare = QuoteName(u"undo:" + table + u":start");
+  view = "temp." + bare;
+  const std::string kept = " FROM " + copied.copies + Where(kSessionStart, kBefore);
+  return database_.Execute("CREATE TEMP VIEW IF NOT EXISTS " + bare + " AS SELECT t._rowid_ AS " +
+                           "_rowid_, t.* FROM " + copied.name + " AS t WHERE t._rowid_ NOT IN " +
+                           "(SELECT \"undo:id\"" + kept + ") UNION ALL SELECT \"undo:id\", " +
+                           copied.columns + kept + " AND \"undo:present\"");
+}
+
 void EditJournal::Discard() {
   for (auto& [name, track] : tracks_) {
+    database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + name + u":start"));
     for (Copied& copied : track.tables) {
       copied.copy = Statement();
       copied.created = Statement();

@@ -63,6 +63,9 @@ class EditJournal {
   /// changed and deleted: rows written since, told apart by whether they were there at its start.
   HRESULT SessionChanges(TextView table, bool withinOperation, std::vector<int64_t>& inserted,
                          std::vector<int64_t>& updated, std::vector<int64_t>& deleted);
+  /// A temporary view of the table's rows as the session found them, quoted, with their ids as
+  /// `_rowid_`.
+  HRESULT SessionStartView(TextView table, std::string& view);
   /// Whether the session wrote any row.
   bool HasChanges() const { return !tracks_.empty(); }
 

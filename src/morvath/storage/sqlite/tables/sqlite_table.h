@@ -40,6 +40,11 @@ class SqliteTable : public FdbClass {
   HRESULT OpenNewClass(IFields* fields, const GUID& classId, const GUID& extensionClassId,
                        TextView oidFieldName);
 
+  /// The rows that `source`, a view with the table's columns and their ids as `_rowid_`, gives,
+  /// as the filter's attributes select them.
+  HRESULT SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling, const std::string& source,
+                       ICursor** cursor);
+
   /// The table's name in the database.
   TextView StoredName() const { return schema_.name; }
   /// The journal of the workspace's edit session; null outside one.
@@ -122,6 +127,8 @@ class SqliteTable : public FdbClass {
     size_t shapeSource = 0;
     /// Bound in order to the parameters of the selection.
     std::vector<double> parameters;
+    /// Where the rows come from, quoted; the table itself when empty.
+    std::string from;
   };
 
   void FinalRelease() override;
@@ -151,6 +158,7 @@ class SqliteTable : public FdbClass {
   RowShape ShapeOf(const Request& request);
   std::string SelectList(const Request& request) const;
   std::string FetchById(const Request& request) const;
+  std::string From(const Request& request) const;
   HRESULT RunQuery(const Request& request, ResultReader& reader);
 
   // table_alteration.cpp

@@ -120,16 +120,19 @@ std::string SqliteTable::SelectList(const Request& request) const {
   return list;
 }
 
+std::string SqliteTable::From(const Request& request) const {
+  return request.from.empty() ? QuoteName(schema_.name) : request.from;
+}
+
 std::string SqliteTable::FetchById(const Request& request) const {
-  return "SELECT " + SelectList(request) + ", _rowid_ FROM " + QuoteName(schema_.name) +
-         " WHERE _rowid_ = ?";
+  return "SELECT " + SelectList(request) + ", _rowid_ FROM " + From(request) + " WHERE _rowid_ = ?";
 }
 
 HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
   const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
   const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
   Statement query;
-  RETURN_IF_FAILED(Db().Prepare(request.selection.Select(columns, QuoteName(schema_.name)), query));
+  RETURN_IF_FAILED(Db().Prepare(request.selection.Select(columns, From(request)), query));
   for (size_t i = 0; i < request.parameters.size(); ++i) {
     query.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
   }
@@ -150,6 +153,20 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   const auto opened =
       MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
+  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  return Answer(cursor, opened);
+}
+
+// Only the attributes select: the spatial index knows the shapes as they are now.
+HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                  const std::string& source, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  Request request;
+  RETURN_IF_FAILED(SqliteTable::Plan(filter, request));
+  if (!request.expressions.empty()) return Refuse(kErrorCursorInvalidOperation, ITable::kId);
+  request.from = source;
+  const auto opened =
+      MakeObject<ReadCursor>(*workspace_, ShapeOf(request), request.sources, recycling);
   RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
   return Answer(cursor, opened);
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "morvath/catalog/elements/element_builders.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
@@ -26,6 +28,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/guid_text.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -432,6 +435,59 @@ TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
     EXPECT_EQ(TextOf(tracking, &IDEEditorTracking::get_CreatorFieldName), u"Creator");
     EXPECT_EQ(ValueOf(NamedField(stored, u"Title"), &IField::get_Length), 4);
     EXPECT_EQ(Found(stored, MakeSpatialFilter(MakeEnvelope({4, 4, 6, 6}))), "Deep");
+  }));
+}
+
+TEST_P(FeatureClass, MadeFromADataElementKeepsWhatTheElementSays) {
+  const auto fields = [&](qeltGeometryType type) {
+    return MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                       MakeGeometryField(u"Shape", type, reference_)});
+  };
+  IDEFeatureClassPtr parcels;
+  ASSERT_OK(KivCoreUtil::DEFeatureClassFromArgumentList(
+      u"\\", u"Parcels", fields(qeltGeometryPolygon), nullptr, nullptr, qeltFTSimple, u"Shape", {},
+      &parcels));
+  ASSERT_OK(IDEKivTablePtr(parcels)->put_AliasName(u"Land parcels"));
+  IDETablePtr notes;
+  ASSERT_OK(KivCoreUtil::DETableFromArgumentList(
+      u"\\", u"Notes",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}), nullptr,
+      nullptr, {}, &notes));
+  const ICatalogWorkspaceImplPtr catalog(workspace_.Get());
+  ASSERT_TRUE(catalog);
+  IFeatureClassPtr made;
+  const HRESULT madeClass = catalog->CreateFeatureClassFromElement(
+      IDataElementPtr(parcels), u"Lots", VARIANT_TRUE, {}, &made);
+  ITablePtr table;
+  const HRESULT madeTable =
+      catalog->CreateTableFromElement(IDataElementPtr(notes), u"Remarks", VARIANT_TRUE, &table);
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(madeClass, kErrorRequiresCatalogSchema);
+    EXPECT_EQ(madeTable, kErrorRequiresCatalogSchema);
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Lots', "
+                                  "'Remarks')"),
+              "0");
+    return;
+  }
+  ASSERT_OK(madeClass);
+  ASSERT_OK(madeTable);
+  ASSERT_OK(Add(made, u"Square", MakeBox({0, 0, 2, 2}, reference_)));
+  EXPECT_EQ(InsertRow(table, {{u"Text", u"seen"}}), 1);
+  IFeatureClassPtr elsewhere;
+  EXPECT_EQ(catalog->CreateFeatureClassFromElement(IDataElementPtr(parcels), u"Inside",
+                                                   VARIANT_TRUE, NewGuid(), &elsewhere),
+            E_NOTIMPL);  // feature datasets are not built
+  workspace_.Close();
+  EXPECT_TRUE(RunInChildProcess([&] {
+    workspace_.Reopen();
+    const IFeatureClassPtr lots = Open(u"Lots");
+    EXPECT_EQ(TextOf(IObjectClassPtr(lots), &IObjectClass::get_AliasName), u"Land parcels");
+    EXPECT_EQ(Found(lots, MakeSpatialFilter(MakeEnvelope({1, 1, 3, 3}))), "Square");
+    EXPECT_EQ(workspace_.PlainSql("SELECT Shape_Area FROM Lots"), "4.0");
+    EXPECT_GT(ValueOf(IObjectClassPtr(workspace_.OpenTable(u"Remarks")),
+                      &IObjectClass::get_ObjectClassID),
+              0);
+    EXPECT_EQ(ReadRows(workspace_.OpenTable(u"Remarks"), u"Text"), (ValueRows{{u"seen"}}));
   }));
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "morvath/model/classes/class_record.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/sequence.h"
@@ -14,6 +15,7 @@
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 #include "morvath/workspace/fdb_workspace.h"
 
@@ -172,6 +174,14 @@ class SqliteWorkspace
   HRESULT CreateFeatureClassFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
                                         const GUID& parentId,
                                         IFeatureClass** featureClass) override;
+  /// Makes a feature class's tree and record of its shapes, and gives it the id of its spatial
+  /// reference. Must run inside a transaction.
+  HRESULT CreateShapeTables(ShapeColumn& shapes, ISpatialReference* spatialReference);
+  /// Makes the table that `element` describes, and its catalog item, and opens it. The table's
+  /// own record and the element's fields must have been checked.
+  HRESULT CreateClassFromElement(IDEKivTable& element, TextView name, const Columns& columns,
+                                 VARIANT_BOOL visible, ShapeColumn* shapes,
+                                 ISpatialReference* spatialReference, ITable** table);
 
   // ---- workspace/spatial_references.cpp
 

@@ -2,10 +2,14 @@
 
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/geometry_attributes.h"
+#include "morvath/core/names/catalog_path.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
@@ -98,6 +102,60 @@ String OidFieldName(IFields* fields) {
   return index < 0 ? String() : NameOf(FieldAt(fields, index));
 }
 
+/// Refuses fields that make no object class.
+HRESULT CheckHasOidField(IFields* fields, String& oidName) {
+  oidName = OidFieldName(fields);
+  if (!oidName.empty()) return S_OK;
+  return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId,
+                                 u"An object class needs an object id field.");
+}
+
+HRESULT CheckSimple(qeltFeatureType featureType) {
+  if (featureType == qeltFTSimple) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureWorkspace::kId,
+                                 u"Only simple feature classes can be made here.");
+}
+
+/// What makes a table a feature class: its shapes, of which `fields` must say enough, and the
+/// fields, with those of the shapes' lengths and areas, that its columns hold.
+struct FeatureClassPlan {
+  ShapeColumn shapes;
+  ISpatialReferencePtr spatialReference;
+  IFieldsPtr fields;
+  Columns columns;
+};
+
+HRESULT PlanFeatureClass(TextView table, IFields* fields, TextView shapeFieldName,
+                         FeatureClassPlan& plan) {
+  const IFieldPtr shapeField =
+      shapeFieldName.empty() ? FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry))
+                             : FieldNamed(fields, shapeFieldName);
+  const IGeometryDefPtr geometry = ObjectOf(shapeField, &IField::get_GeometryDef);
+  if (!geometry || ValueOf(shapeField, &IField::get_Type) != qeltFieldTypeGeometry) {
+    return FdaCoreUtil::ChainError(kErrorShapeFieldNotFound, IFeatureWorkspace::kId,
+                                   Format(u"No geometry field is named %s.", shapeFieldName));
+  }
+  plan.spatialReference = ObjectOf(geometry, &IGeometryDef::get_SpatialReference);
+  if (!plan.spatialReference) {
+    return FdaCoreUtil::ChainError(kErrorNoSpatialReference, IFeatureWorkspace::kId,
+                                   u"A feature class needs a spatial reference.");
+  }
+  const String shapeName = NameOf(shapeField);
+  const qeltGeometryType type =
+      ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull);
+  plan.shapes = {String(table), shapeName, type, FlagOf(geometry, &IGeometryDef::get_HasZ),
+                 FlagOf(geometry, &IGeometryDef::get_HasM)};
+  // The codec refuses what it can't store before anything is made.
+  ComPtr<ShapeCodec> codec;
+  RETURN_IF_FAILED(MakeCompressedShapeCodec(type, plan.spatialReference, codec));
+
+  // The class keeps its shapes' lengths, and areas, in fields of its own.
+  RETURN_IF_FAILED(CloneObject(fields, &plan.fields));
+  RETURN_IF_FAILED(KivCoreUtil::DropGeometryAttributes(plan.fields, shapeName));
+  RETURN_IF_FAILED(KivCoreUtil::AugmentFieldsWithGeometryAttributes(plan.fields, shapeName, type));
+  return ColumnsOfFields(plan.fields, plan.columns);
+}
+
 }  // namespace
 
 HRESULT SqliteWorkspace::ReadClassRecord(TextView name, IObjectClassRecord** record,
@@ -162,11 +220,8 @@ HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID*
                                            IUID* extensionClassId, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
   if (name.IsNull() || !fields) return E_POINTER;
-  const String oidName = OidFieldName(fields);
-  if (oidName.empty()) {
-    return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId,
-                                   u"An object class needs an object id field.");
-  }
+  String oidName;
+  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
   Columns columns;
   RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
 
@@ -184,77 +239,118 @@ HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID*
   return Answer(table, made);
 }
 
+HRESULT SqliteWorkspace::CreateShapeTables(ShapeColumn& shapes,
+                                           ISpatialReference* spatialReference) {
+  RETURN_IF_FAILED(CreateShapeIndex(database_, shapes.table));
+  RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &shapes.spatialReferenceId));
+  return WriteShapeColumn(database_, shapes);
+}
+
 HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID* classId,
                                             IUID* extensionClassId, qeltFeatureType featureType,
                                             TextView shapeFieldName, TextView,
                                             IFeatureClass** featureClass) {
   RETURN_IF_FAILED(ClearOut(featureClass));
   if (name.IsNull() || !fields) return E_POINTER;
-  if (featureType != qeltFTSimple) {
-    return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureWorkspace::kId,
-                                   u"Only simple feature classes can be made here.");
-  }
-  const String oidName = OidFieldName(fields);
-  if (oidName.empty()) {
-    return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId,
-                                   u"A feature class needs an object id field.");
-  }
-  const IFieldPtr shapeField =
-      shapeFieldName.empty() ? FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry))
-                             : FieldNamed(fields, shapeFieldName);
-  const IGeometryDefPtr geometry = ObjectOf(shapeField, &IField::get_GeometryDef);
-  if (!geometry || ValueOf(shapeField, &IField::get_Type) != qeltFieldTypeGeometry) {
-    return FdaCoreUtil::ChainError(kErrorShapeFieldNotFound, IFeatureWorkspace::kId,
-                                   Format(u"No geometry field is named %s.", shapeFieldName));
-  }
-  const ISpatialReferencePtr spatialReference =
-      ObjectOf(geometry, &IGeometryDef::get_SpatialReference);
-  if (!spatialReference) {
-    return FdaCoreUtil::ChainError(kErrorNoSpatialReference, IFeatureWorkspace::kId,
-                                   u"A feature class needs a spatial reference.");
-  }
-  // The class keeps its shapes' lengths, and areas, in fields of its own.
-  IFieldsPtr measured;
-  RETURN_IF_FAILED(CloneObject(fields, &measured));
-  RETURN_IF_FAILED(KivCoreUtil::DropGeometryAttributes(measured, NameOf(shapeField)));
-  RETURN_IF_FAILED(KivCoreUtil::AugmentFieldsWithGeometryAttributes(
-      measured, NameOf(shapeField),
-      ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull)));
-  Columns columns;
-  RETURN_IF_FAILED(ColumnsOfFields(measured, columns));
-
+  RETURN_IF_FAILED(CheckSimple(featureType));
+  String oidName;
+  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
   const String bareName = BareName(name);
-  ShapeColumn shapes{bareName, NameOf(shapeField),
-                     ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull),
-                     FlagOf(geometry, &IGeometryDef::get_HasZ),
-                     FlagOf(geometry, &IGeometryDef::get_HasM)};
-  // The codec refuses what it can't store before anything is made.
-  ComPtr<ShapeCodec> codec;
-  RETURN_IF_FAILED(MakeCompressedShapeCodec(shapes.type, spatialReference, codec));
+  FeatureClassPlan plan;
+  RETURN_IF_FAILED(PlanFeatureClass(bareName, fields, shapeFieldName, plan));
 
   ComPtr<SqliteFeatureClass> made;
   RETURN_IF_FAILED(database_.Atomically([&] {
-    RETURN_IF_FAILED(tables_.Create(bareName, columns));
-    RETURN_IF_FAILED(CreateShapeIndex(database_, bareName));
-    RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &shapes.spatialReferenceId));
-    RETURN_IF_FAILED(WriteShapeColumn(database_, shapes));
+    RETURN_IF_FAILED(tables_.Create(bareName, plan.columns));
+    RETURN_IF_FAILED(CreateShapeTables(plan.shapes, plan.spatialReference));
     UnregisterTable(bareName);  // an object may have outlived an earlier table of that name
     TableSchema schema;
     RETURN_IF_FAILED(DescribeTable(bareName, schema));
-    made = MakeObject<SqliteFeatureClass>(*this, std::move(schema), shapes, spatialReference);
-    return made->OpenNewClass(measured, GuidOf(classId), GuidOf(extensionClassId), oidName);
+    made = MakeObject<SqliteFeatureClass>(*this, std::move(schema), plan.shapes,
+                                          plan.spatialReference);
+    return made->OpenNewClass(plan.fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(featureClass, IFeatureClassPtr(made->AsUnknown()));
 }
 
-HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement*, TextView, VARIANT_BOOL, ITable**) {
-  return NotBuiltYet(u"object classes from data elements");
+// ---- From data elements
+
+HRESULT SqliteWorkspace::CreateClassFromElement(IDEKivTable& element, TextView name,
+                                                const Columns& columns, VARIANT_BOOL visible,
+                                                ShapeColumn* shapes,
+                                                ISpatialReference* spatialReference,
+                                                ITable** table) {
+  const IDataElementPtr described(&element);
+  BString rootPath;
+  RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(this, &rootPath));
+  RETURN_IF_FAILED(described->put_Name(name));
+  RETURN_IF_FAILED(described->put_CatalogPath(KivCoreUtil::MakePath(rootPath, name)));
+
+  ITablePtr opened;
+  RETURN_IF_FAILED(database_.Atomically([&] {
+    RETURN_IF_FAILED(tables_.Create(name, columns));
+    if (shapes) RETURN_IF_FAILED(CreateShapeTables(*shapes, spatialReference));
+    ICatalogItemPtr item;
+    RETURN_IF_FAILED(
+        KivCatalogUtil::AddDataElementToCatalog(this, described, name, -1, visible, GUID{}, &item));
+    if (!item) return E_UNEXPECTED;
+    IUnknownPtr stored;
+    RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &stored));
+    RETURN_IF_FAILED(KivCatalogUtil::AssociateObjectClassWithDomains(
+        this, IDETablePtr(stored), ValueOf(item, &ICatalogItem::get_UUID)));
+    UnregisterTable(name);  // an object may have outlived an earlier table of that name
+    return OpenStoredTable(name, &opened);
+  }));
+  BroadcastDatasetCreated(IDatasetPtr(opened));
+  return Answer(table, opened);
 }
 
-HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement*, TextView, VARIANT_BOOL,
-                                                       const GUID&, IFeatureClass**) {
-  return NotBuiltYet(u"feature classes from data elements");
+HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement* element, TextView name,
+                                                VARIANT_BOOL visible, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (!element || name.IsNull()) return E_POINTER;
+  if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
+    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
+  }
+  IDEKivTablePtr copy;
+  RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
+  if (!copy) return E_INVALIDARG;
+  const IFieldsPtr fields = ObjectOf(copy, &IDETable::get_Fields);
+  String oidName;
+  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
+  Columns columns;
+  RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+  return CreateClassFromElement(*copy, BareName(name), columns, visible, nullptr, nullptr, table);
+}
+
+HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement* element, TextView name,
+                                                       VARIANT_BOOL visible, const GUID& parentId,
+                                                       IFeatureClass** featureClass) {
+  RETURN_IF_FAILED(ClearOut(featureClass));
+  if (!element || name.IsNull()) return E_POINTER;
+  if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
+    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
+  }
+  if (parentId != GUID{}) return NotBuiltYet(u"feature datasets");
+  IDEKivTablePtr copy;
+  RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
+  const IDEFeatureClassPtr features(copy);
+  if (!features) return E_INVALIDARG;
+  RETURN_IF_FAILED(CheckSimple(ValueOf(features, &IDEFeatureClass::get_FeatureType, qeltFTSimple)));
+  const IFieldsPtr fields = ObjectOf(copy, &IDETable::get_Fields);
+  String oidName;
+  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
+  const String bareName = BareName(name);
+  FeatureClassPlan plan;
+  RETURN_IF_FAILED(PlanFeatureClass(bareName, fields,
+                                    TextOf(features, &IDEFeatureClass::get_ShapeFieldName), plan));
+  RETURN_IF_FAILED(copy->putref_Fields(plan.fields));
+  RETURN_IF_FAILED(features->put_ShapeFieldName(plan.shapes.field));
+  ITablePtr made;
+  RETURN_IF_FAILED(CreateClassFromElement(*copy, bareName, plan.columns, visible, &plan.shapes,
+                                          plan.spatialReference, &made));
+  return Answer(featureClass, IFeatureClassPtr(made));
 }
 
 }  // namespace morvath::sqlite

@@ -394,7 +394,8 @@ TextView MTIndex::DecodeText(const uint8_t* bytes, int32_t size) const {
   CodePageConverter* converter = Converter();
   decoded_ = converter ? converter->Decode({reinterpret_cast<const char*>(bytes), size_t(size)})
                        : String();
-  if (decoded_.size() > kMaxDecodedUnits) decoded_.resize(kMaxDecodedUnits);
+  const size_t limit = std::max<size_t>(kMaxDecodedUnits, keySize_);
+  if (decoded_.size() > limit) decoded_.resize(limit);
   return decoded_;
 }
 

@@ -32,7 +32,7 @@ class MTIndex {
   static constexpr int32_t kNodeSize = 4096;
   static constexpr int32_t kBigNodeSize = 65536;
   /// Text keys are cut to this many bytes, and `keysTruncated` is set.
-  static constexpr int32_t kMaxKeySize = MTSlotKey::kMaxSize;
+  static constexpr int32_t kMaxKeySize = 160;
 
   MTIndex(TextView path, MTDataType type, int32_t size, uint32_t codePage);
   MTIndex(TextView path, IField* field, MTTypeMap map, uint32_t codePage);
@@ -125,7 +125,7 @@ class MTIndex {
   virtual int64_t GetStartBlockForBulkLoad() const { return 1; }
   virtual HRESULT PostBulkLoad();
 
-  int32_t GetNodeSize() const { return is64Bit_ ? kBigNodeSize : kNodeSize; }
+  int32_t GetNodeSize() const { return is64Bit_ ? kBigNodeSize : nodeSize_; }
   int32_t GetValueSize() const { return is64Bit_ ? 8 : 4; }
   int32_t GetCountOffset() const { return GetValueSize(); }
   int32_t GetLeftIndexOffset() const { return is64Bit_ ? 12 : 8; }
@@ -212,6 +212,7 @@ class MTIndex {
   HRESULT ReplayLine(TextView line);
 
   FileIO file_;
+  int32_t nodeSize_ = kNodeSize;  ///< outside the 64-bit form
   bool noCase_ = false;
   MTDataType dataType_ = kMTNone;
   int32_t keySize_ = 0;

@@ -39,7 +39,7 @@ HRESULT MTIndex::BulkInsert(const MTKey& key, int64_t value) {
   const bool isText = dataType_ == kMTString || dataType_ == kMTWideString;
   if (isText && !key.GetString()) return E_INVALIDARG;
   ++bulkLoad_->count;
-  uint8_t record[sizeof(int64_t) + kMaxKeySize] = {};
+  uint8_t record[sizeof(int64_t) + MTSlotKey::kMaxSize] = {};
   std::memcpy(record, &value, sizeof value);
   // The key goes into the sort as the index will store it, so that the order is the tree's.
   const MTSlotKey slot = SlotKeyOf(key);
@@ -58,7 +58,7 @@ HRESULT MTIndex::AddExistingToBulkLoad() {
   int32_t level = 0;
   RETURN_IF_FAILED(DoSearchFirst(level));
   MTNode& leaf = Level(level);
-  uint8_t record[sizeof(int64_t) + kMaxKeySize] = {};
+  uint8_t record[sizeof(int64_t) + MTSlotKey::kMaxSize] = {};
   for (;;) {
     for (int32_t i = 0; i < leaf.Count(); ++i) {
       const int64_t value = leaf.Value(i);

@@ -36,7 +36,7 @@ int32_t CompareIndexText(TextView stored, TextView key, size_t count, bool noCas
 
 /// The bytes of one key as they lie in a node's slot.
 struct MTSlotKey {
-  static constexpr int32_t kMaxSize = 160;
+  static constexpr int32_t kMaxSize = 256;
   std::array<uint8_t, kMaxSize> bytes{};
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -125,9 +126,9 @@ TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
 /// Counts what storage's cursors write.
 class CursorListener final : public Implements<IInternalCursorEvents> {
  public:
-  HRESULT OnCursorStart() override { return S_OK; }
-  HRESULT OnCursorEnd() override { return S_OK; }
-  HRESULT OnCursorFlush() override { return S_OK; }
+  HRESULT OnCursorStart() override { return Hear("start"); }
+  HRESULT OnCursorEnd() override { return Hear("end"); }
+  HRESULT OnCursorFlush() override { return Hear("flush"); }
   HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
     heard.push_back("insert " + std::to_string(oid));
     return S_OK;
@@ -143,6 +144,12 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
 
   std::vector<std::string> heard;
   HRESULT refusal = S_OK;
+
+ private:
+  HRESULT Hear(std::string what) {
+    heard.push_back(std::move(what));
+    return S_OK;
+  }
 };
 
 TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
@@ -167,8 +174,11 @@ TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
   ASSERT_OK(ITablePtr(wells_)->CreateRowBuffer(&buffer));
   Variant id;
   ASSERT_OK(cursor->InsertRow(buffer, &id));
+  ASSERT_OK(cursor->Flush());
+  cursor = nullptr;
 
-  EXPECT_EQ(listener->heard, (std::vector<std::string>{"update 1", "delete 2", "insert 4"}));
+  EXPECT_EQ(listener->heard, (std::vector<std::string>{"start", "update 1", "delete 2", "end",
+                                                       "start", "insert 4", "flush", "end"}));
   ASSERT_OK(point->Unadvise(cookie));
 }
 

@@ -162,9 +162,15 @@ TEST_F(PendingRows, FlushOnceAListReachesItsBatch) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
 }
 
-TEST_F(PendingRows, TakeBackARowWhoseAfterEventRefuses) {
+TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeBefore ? E_ABORT : S_OK;
+  };
+  EXPECT_EQ(ITableWritePtr(table_)->WriteRow(Fetch(2)), E_ABORT);
+  EXPECT_TRUE(Pending().IsEmpty());
+
   listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
     return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
   };
@@ -195,16 +201,19 @@ TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {
   const auto listener = MakeObject<CursorListener>();
   const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
   bool stored = false;
+  ValueRows seen;
   listener->onUpdate = [&](int64_t oid) {
     if (oid != 1 || std::exchange(stored, true)) return S_OK;
     Rename(second, u"Eve");
-    // A flush inside the flush finds only what was queued since the outer one took its batch.
+    // A search flushes first, but only what was queued since the outer flush took its batch.
+    seen = ReadRows(table_, u"Owner", u"OBJECTID = 2");
     return ITableUpdatePtr(table_)->FlushUpdates();
   };
 
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   EXPECT_TRUE(Pending().IsEmpty());
   EXPECT_EQ(Stored(), "1|Dee\n2|Eve\n3|Fay");
+  EXPECT_EQ(seen, (ValueRows{{Variant(u"Eve")}}));
   EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 2, 3}));
 }
 

@@ -19,8 +19,15 @@ SqliteCursor::SqliteCursor(SqliteWorkspace& workspace, RowShape shape)
 }
 
 void SqliteCursor::FinalRelease() {
-  Flush();
+  Commit();
+  if (started_) events_->FireOnCursorEnd();
   if (registered_) shape_.owner->RemoveCursor(this);
+}
+
+HRESULT SqliteCursor::Start() {
+  if (!events_) return S_OK;
+  started_ = true;
+  return events_->FireOnCursorStart();
 }
 
 HRESULT SqliteCursor::put_ValidationState(qeltCursorValidationState state) {
@@ -62,6 +69,11 @@ HRESULT SqliteCursor::CheckNothingLost() {
 }
 
 HRESULT SqliteCursor::Flush() {
+  RETURN_IF_FAILED(Commit());
+  return started_ ? events_->FireOnCursorFlush() : S_OK;
+}
+
+HRESULT SqliteCursor::Commit() {
   if (!lostBatchesBefore_) return S_OK;
   RETURN_IF_FAILED(CheckNothingLost());
   RETURN_IF_FAILED(Db().Flush());

@@ -46,8 +46,10 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   HRESULT UpdateRow(IRow* row) override;
   HRESULT DeleteRow() override;
   HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
-  /// Commits the deferred writes, or tells that they were lost.
+  /// Commits the deferred writes, or tells that they were lost, and then tells the class.
   HRESULT Flush() override;
+  /// Tells the class that a cursor that writes is open; it hears of its end when it is released.
+  HRESULT Start();
 
   HRESULT InsertRowWithOID(IRowBuffer* buffer) override;
   HRESULT Prepare() override { return S_OK; }
@@ -70,10 +72,12 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
     if (deferred) RETURN_IF_FAILED(Db().Defer());
     lostBatchesBefore_ = Db().LostBatches();
     const HRESULT result = work();
-    const HRESULT flushed = deferred ? S_OK : Flush();
+    const HRESULT flushed = deferred ? S_OK : Commit();
     return FAILED(result) ? result : flushed;
   }
 
+  /// Commits the deferred writes, or tells that they were lost.
+  HRESULT Commit();
   /// Refuses a write of a cursor that its class has invalidated.
   HRESULT CheckValid() const;
   /// The class's share of the events of a cursor; null for a query's cursor.
@@ -86,6 +90,7 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
   IInternalCursorEventsManager* events_ = nullptr;
   bool registered_ = false;
+  bool started_ = false;
   qeltCursorValidationState validity_ = qeltCursorValid;
 
   const ComPtr<SqliteWorkspace> workspace_;

@@ -25,7 +25,7 @@ HRESULT UpdateCursor::Fill(StoredRow stored) {
 HRESULT UpdateCursor::NextRow(IRow** row) {
   currentId_.reset();
   const HRESULT result = ReadCursor::NextRow(row);
-  if (result == S_FALSE) RETURN_IF_FAILED(Flush());
+  if (result == S_FALSE) RETURN_IF_FAILED(Commit());
   return result;
 }
 

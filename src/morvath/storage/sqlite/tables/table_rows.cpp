@@ -233,8 +233,10 @@ HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
   RETURN_IF_FAILED(CheckWritable());
   // The cursor stamps its rows with the editor and the time of its opening.
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  return Answer(cursor,
-                MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter()));
+  const auto opened =
+      MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter());
+  RETURN_IF_FAILED(opened->Start());
+  return Answer(cursor, opened);
 }
 
 HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
@@ -250,6 +252,7 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
                                                recycling, MakeWriter());
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }
 

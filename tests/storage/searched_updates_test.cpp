@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -52,6 +55,35 @@ TEST_F(SearchedUpdates, DeleteEachSelectedRowThroughACursor) {
   ASSERT_OK(table.DeleteSearchedRowsUpdate(false, MakeQueryFilter(u"Area > 3")));
   ASSERT_OK(table.DeleteSearchedRowsUpdate(true, MakeQueryFilter(u"Owner = 'Ann'")));
   EXPECT_EQ(Stored(), "2|Bob|2.5");
+}
+
+TEST(OriginalRows, KeepWhatTheRowsThatASessionChangedWereBeforeIt) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : {u"Ann", u"Bob", u"Cem"}) InsertRow(table, {{u"Owner", owner}});
+  const ITableWriteImplPtr log(table);
+  EXPECT_EQ(log->LogOriginalUpdatedRows(), S_FALSE);
+
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_EQ(log->LogOriginalUpdatedRows(), S_FALSE);
+  ASSERT_OK(edit->StartEditOperation());
+  IRowPtr row;
+  ASSERT_OK(table->GetRow(1, &row));
+  ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(table->GetRow(3, &row));
+  ASSERT_OK(row->Delete());
+  ASSERT_OK(edit->StopEditOperation());
+
+  ASSERT_OK(log->LogOriginalUpdatedRows());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels ORDER BY OBJECTID"),
+            "1|Ann\n3|Cem");
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID"),
+            "1|Dee\n2|Bob");
 }
 
 }  // namespace

@@ -23,7 +23,6 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -209,7 +208,7 @@ HRESULT FdbClass::LogOriginalUpdatedRows() {
     fieldMap.push_back(IndexOfField(fields_->all, NameOf(field)));
     return S_OK;
   }));
-  return NotBuiltYet(u"copying the original rows of an edit session");
+  return CopyOriginalRows(originals, changes, fieldMap, copy);
 }
 
 }  // namespace morvath

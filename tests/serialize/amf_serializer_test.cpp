@@ -29,6 +29,7 @@
 #include "morvath/serialize/amf/amf_serializer.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/record_sets.h"
 
 namespace morvath {
 namespace {
@@ -310,26 +311,9 @@ TEST(AmfSerializer, RefersBackToTheLastSpatialReferenceThatDiffered) {
   EXPECT_EQ(&(*read.back())["spatialReference"], shared);
 }
 
-using Rows = std::vector<std::vector<Variant>>;
-
-/// A record set of these rows; the first field is the object id, and each row's id is its value
-/// there.
-IRecordSetPtr MakeRecords(IFields* fields, const Rows& rows, bool exceeded = false) {
-  const auto records = CreateObject<IRecordSetInit>(kRecordSetClass);
-  EXPECT_OK(records->CreateTable(fields, nullptr));
-  EXPECT_OK(records->put_DisplayFieldName(u"name"));
-  EXPECT_OK(records->putref_FieldAliases(MakePropertySet({{u"name", u"Name"}})));
-  IRowBufferPtr buffer;
-  ICursorPtr inserter;
-  EXPECT_OK(records->CreateRowBuffer(&buffer));
-  EXPECT_OK(records->Insert(&inserter));
-  for (const auto& row : rows) {
-    EXPECT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(row[0].AsInt64()));
-    for (size_t i = 1; i < row.size(); ++i) EXPECT_OK(buffer->put_Value(int32_t(i), row[i]));
-    EXPECT_OK(inserter->InsertRow(buffer, nullptr));
-  }
-  EXPECT_OK(records->put_ExceededTransferLimit(exceeded));
-  return IRecordSetPtr(records);
+/// A record set with an alias table, which a feature set needs.
+IRecordSetPtr Records(IFields* fields, const Rows& rows, bool exceeded = false) {
+  return MakeRecords(fields, rows, exceeded, MakePropertySet({{u"name", u"Name"}}));
 }
 
 IRecordSetPtr Parcels(bool hasZ = false, bool exceeded = false) {
@@ -339,8 +323,8 @@ IRecordSetPtr Parcels(bool hasZ = false, bool exceeded = false) {
        MakeGeometryField(u"shape", qeltGeometryPolygon, MakeSpatialReference(4326), hasZ)});
   const auto shape = MakeBox({0, 0, 2, 1}, MakeSpatialReference(4326));
   IZAwarePtr(shape)->put_ZAware(hasZ);
-  return MakeRecords(
-      fields, {{1, u"a", u"", 3, shape}, {2, Variant::Null(), u"x", 4, Variant::Null()}}, exceeded);
+  return Records(fields, {{1, u"a", u"", 3, shape}, {2, Variant::Null(), u"x", 4, Variant::Null()}},
+                 exceeded);
 }
 
 TEST(AmfSerializer, WritesARecordSetAsAFeatureSet) {
@@ -411,7 +395,7 @@ TEST(AmfSerializer, LeavesOutSkippedIdsAndObjectValues) {
   const auto fields = MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"blob", qeltFieldTypeBlob),
                                   MakeField(u"n", qeltFieldTypeInteger)});
   const auto blob = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
-  const auto records = MakeRecords(fields, {{1, Variant(blob), 5}});
+  const auto records = Records(fields, {{1, Variant(blob), 5}});
   IRowPtr row;
   ICursorPtr cursor;
   ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
@@ -429,9 +413,9 @@ TEST(AmfSerializer, WritesAnEmptyFeatureSetAndKeepsLaterReferencesInPlace) {
   int32_t rows = -1;
   const auto fields =
       MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"n", qeltFieldTypeInteger)});
-  ASSERT_OK(amf.serializer.WriteRecordSetEx(u"", MakeRecords(fields, {}), nullptr, &rows));
+  ASSERT_OK(amf.serializer.WriteRecordSetEx(u"", Records(fields, {}), nullptr, &rows));
   EXPECT_EQ(rows, 0);
-  ASSERT_OK(amf.serializer.WriteRecordSetEx(u"", MakeRecords(fields, {{1, 2}}), nullptr, &rows));
+  ASSERT_OK(amf.serializer.WriteRecordSetEx(u"", Records(fields, {{1, 2}}), nullptr, &rows));
   // The objects of the feature sets are in the table before these.
   ASSERT_OK(amf.serializer.WriteGeometry(u"", MakePoint(1, 2, MakeSpatialReference(4326))));
   ASSERT_OK(amf.serializer.WriteGeometry(u"", MakePoint(3, 4, MakeSpatialReference(4326))));

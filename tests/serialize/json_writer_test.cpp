@@ -25,31 +25,11 @@
 #include "morvath/serialize/json/json_serializer.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/record_sets.h"
 #include "support/stub_class.h"
 
 namespace morvath {
 namespace {
-
-using Rows = std::vector<std::vector<Variant>>;
-
-/// A record set of these rows; the first field is the object id, and each row's id is its value
-/// there.
-IRecordSetPtr MakeRecords(IFields* fields, const Rows& rows, bool exceeded = false) {
-  const auto records = CreateObject<IRecordSetInit>(kRecordSetClass);
-  EXPECT_OK(records->CreateTable(fields, nullptr));
-  EXPECT_OK(records->put_DisplayFieldName(u"name"));
-  IRowBufferPtr buffer;
-  ICursorPtr inserter;
-  EXPECT_OK(records->CreateRowBuffer(&buffer));
-  EXPECT_OK(records->Insert(&inserter));
-  for (const auto& row : rows) {
-    EXPECT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(row[0].AsInt64()));
-    for (size_t i = 1; i < row.size(); ++i) EXPECT_OK(buffer->put_Value(int32_t(i), row[i]));
-    EXPECT_OK(inserter->InsertRow(buffer, nullptr));
-  }
-  EXPECT_OK(records->put_ExceededTransferLimit(exceeded));
-  return IRecordSetPtr(records);
-}
 
 struct Written {
   HRESULT result = E_UNEXPECTED;

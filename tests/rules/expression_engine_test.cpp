@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -258,6 +259,9 @@ TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {
       {u"var a = 1;\nreturn (a;", u"SyntaxError", 2},
       {u"\nthrow new Error('refused here')", u"refused here", 2},
       {u"var closed = 1;\n}", u"SyntaxError", 2},
+      // An error that a host function raises is at the line of its call.
+      {u"var a = 1;\n\nreturn Geometry(5)", u"no geometry", 3},
+      {u"function f() {\n  return Buffer({x: 0, y: 0}, NaN)\n}\nf()", u"Buffer failed", 2},
   };
   for (const auto& [script, words, line] : cases) {
     Variant result;
@@ -280,18 +284,45 @@ TEST_F(ExpressionEngine, ScriptsThatRunAwayEndWithinTheLimitsAndTheEngineGoesOn)
       u"var s = 'x'; while (true) s = s + s",
       u"return /(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')",
       u"return JSON.parse('['.repeat(100000) + ']'.repeat(100000))",
+      // Geometry operations run in native code: a sweep that compares every piece with every
+      // other, and a buffer whose pieces all overlap, end with the run's time.
+      u"var p = []; for (var i = 0; i < 20000; ++i) p.push([i % 2 ? 0 : 1000, i / 1000]);\n"
+      u"return IsSelfIntersecting(Polyline({paths: [p]}))",
+      u"var p = []; for (var i = 0; i < 400; ++i) p.push([[0, i], [1000, i]]);\n"
+      u"return Area(Buffer(Polyline({paths: p}), 1000))",
+      // Lines of a few hundred vertices that cross each other or themselves hundreds of thousands
+      // of times would make the kernel node them all, in memory that the limit does not count.
+      u"var a = [], b = []; for (var i = 0; i < 700; ++i) {\n"
+      u"  a.push([i % 2 ? 0 : 1000, i]); b.push([i, i % 2 ? 0 : 1000]) }\n"
+      u"return Union(Polyline({paths: [a]}), Polyline({paths: [b]}))",
+      u"var a = []; for (var i = 0; i < 400; ++i) { a.push([i % 2 ? 0 : 1000, i]); "
+      u"a.push([i, i % 2 ? 0 : 1000]) }\n"
+      u"return Buffer(Polyline({paths: [a]}), 0.01)",
   };
   for (const char16_t* script : scripts) {
+    const auto start = std::chrono::steady_clock::now();
     ExpectFailure(script);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2500))
+        << ToUtf8(script);
     EXPECT_EQ(Result(u"return 6 * 7"), Variant(int32_t{42})) << "after " << ToUtf8(script);
   }
+}
+
+TEST_F(ExpressionEngine, GeometriesThatMeetInFewPlacesAreNotRefused) {
+  SetScriptLimits({.milliseconds = 5000, .bytes = size_t{48} << 20});
+  // Two thousand segments that a line crosses once each, and a buffer of a long line.
+  EXPECT_EQ(Result(u"var a = []; for (var i = 0; i < 2000; ++i) a.push([[i, -1], [i, 1]]);\n"
+                   u"var x = Union(Polyline({paths: a}), "
+                   u"Polyline({paths: [[[-1, 0], [2000, 0]]]}));\n"
+                   u"var p = []; for (var j = 0; j < 5000; ++j) p.push([j, j % 2]);\n"
+                   u"return [Length(x), Area(Buffer(Polyline({paths: [p]}), 1)) > 0].join()"),
+            Variant(u"6001,true"));
 }
 
 TEST_F(ExpressionEngine, ReachesNoFileNetworkOrProcess) {
   EXPECT_EQ(Result(u"return [typeof require, typeof process, typeof print, typeof alert, "
                    u"typeof fetch, typeof XMLHttpRequest, typeof module, typeof load, "
-                   u"typeof readFile, typeof Duktape === 'undefined' || "
-                   u"typeof Duktape.modSearch].join()"),
+                   u"typeof readFile, typeof Duktape].join()"),
             Variant(u"undefined,undefined,undefined,undefined,undefined,undefined,undefined,"
                     u"undefined,undefined,undefined"));
 }

@@ -8,12 +8,14 @@
 #include "duktape.h"
 #include "morvath/components/expression_engine/feature_sets.h"
 #include "morvath/components/expression_engine/host_functions.h"
+#include "morvath/components/expression_engine/script_limits.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/platform/frondel/interruption.h"
 
 namespace morvath {
 namespace {
@@ -189,12 +191,14 @@ bool FoldBack(const Stretch& s, const Stretch& t) {
 
 /// The straight pieces of each part of a line or polygon, leaving out those of no length. Curves
 /// are taken by their chords.
-std::vector<Stretch> StretchesOf(duk_context* context, IGeometry* geometry,
-                                 std::vector<int32_t>& partSizes) {
-  std::vector<Stretch> stretches;
+/// The parts are numbered on from those already in `partSizes`, so that the stretches of several
+/// geometries can be told apart.
+void AddStretchesOf(duk_context* context, const char* function, IGeometry* geometry,
+                    std::vector<int32_t>& partSizes, std::vector<Stretch>& stretches) {
   const IGeometryCollectionPtr parts(geometry);
   int32_t count = 0;
   if (parts) parts->get_GeometryCount(&count);
+  const auto firstPart = static_cast<int32_t>(partSizes.size());
   for (int32_t p = 0; p < count; ++p) {
     IGeometryPtr part;
     int32_t vertices = 0;
@@ -203,15 +207,60 @@ std::vector<Stretch> StretchesOf(duk_context* context, IGeometry* geometry,
     if (SUCCEEDED(result)) result = points ? points->get_PointCount(&vertices) : E_NOINTERFACE;
     std::vector<WKSPoint> path(static_cast<size_t>(std::max(vertices, 0)));
     if (SUCCEEDED(result) && vertices > 0) result = points->QueryWKSPoints(0, path);
-    if (FAILED(result)) RaiseFailure(context, "IsSelfIntersecting", result);
+    if (FAILED(result)) RaiseFailure(context, function, result);
     int32_t index = 0;
     for (size_t i = 1; i < path.size(); ++i) {
       if (path[i - 1].X == path[i].X && path[i - 1].Y == path[i].Y) continue;
-      stretches.push_back({path[i - 1], path[i], p, index++});
+      stretches.push_back({path[i - 1], path[i], firstPart + p, index++});
     }
     partSizes.push_back(index);
   }
-  return stretches;
+}
+
+/// Stretches that all overlap in x are each compared with all others, so a sweep over them stops
+/// when the run's time is up.
+void StopWhenOverTime(duk_context* context, size_t step, const char* function) {
+  if (step % 256 == 0 && Frondel::Stop_check_scope::should_stop()) {
+    (void)duk_error(context, DUK_ERR_RANGE_ERROR, "%s was stopped", function);
+  }
+}
+
+/// An overlay or a buffer nodes its operands wherever they meet, and the kernel's memory, which the
+/// script's limit does not count, grows with the number of those places: a few thousand vertices
+/// can meet in millions. The operation is refused when its operands (`b` may be null) meet,
+/// themselves or each other, in more places than a share of the script's memory limit allows.
+void RefuseDenseMeetings(duk_context* context, const char* function, IGeometry* a,
+                         IGeometry* b = nullptr) {
+  constexpr size_t kBytesPerMeeting = 512;
+  const size_t most = GetScriptLimits().bytes / kBytesPerMeeting;
+  std::vector<int32_t> partSizes;
+  std::vector<Stretch> stretches;
+  for (IGeometry* geometry : {a, b}) {
+    qeltGeometryType type = qeltGeometryNull;
+    if (geometry) geometry->get_GeometryType(&type);
+    if (type == qeltGeometryPolyline || type == qeltGeometryPolygon) {
+      AddStretchesOf(context, function, geometry, partSizes, stretches);
+    }
+  }
+  std::ranges::sort(stretches, {}, &Stretch::Left);
+  size_t meetings = 0;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    StopWhenOverTime(context, i, function);
+    const Stretch& s = stretches[i];
+    for (size_t j = i + 1; j < stretches.size() && stretches[j].Left() <= s.Right(); ++j) {
+      const Stretch& t = stretches[j];
+      if (t.Bottom() > s.Top() || t.Top() < s.Bottom()) continue;
+      // Pieces of a part that follow each other meet at their shared vertex, which is no node.
+      const int32_t pieces = partSizes[s.part];
+      const int32_t apart = std::abs(s.index - t.index);
+      if (s.part == t.part && (apart == 1 || apart == pieces - 1)) continue;
+      if (Meet(s, t) && ++meetings > most) {
+        (void)duk_error(context, DUK_ERR_RANGE_ERROR,
+                        "%s was refused: its geometries meet in more than %d places", function,
+                        static_cast<int>(most));
+      }
+    }
+  }
 }
 
 /// IsSelfIntersecting(geometry): whether a line or polygon crosses, touches or runs along itself:
@@ -225,7 +274,8 @@ duk_ret_t IsSelfIntersecting(duk_context* context) {
     return 1;
   }
   std::vector<int32_t> partSizes;
-  std::vector<Stretch> stretches = StretchesOf(context, geometry, partSizes);
+  std::vector<Stretch> stretches;
+  AddStretchesOf(context, "IsSelfIntersecting", geometry, partSizes, stretches);
   std::ranges::sort(stretches, {}, &Stretch::Left);
   const auto isClosed = [&](const Stretch& s) {
     if (type == qeltGeometryPolygon) return true;
@@ -237,6 +287,7 @@ duk_ret_t IsSelfIntersecting(duk_context* context) {
     return first->from.X == last->to.X && first->from.Y == last->to.Y;
   };
   for (size_t i = 0; i < stretches.size(); ++i) {
+    StopWhenOverTime(context, i, "IsSelfIntersecting");
     const Stretch& s = stretches[i];
     for (size_t j = i + 1; j < stretches.size() && stretches[j].Left() <= s.Right(); ++j) {
       const Stretch& t = stretches[j];
@@ -333,6 +384,7 @@ duk_ret_t DistanceGeodetic(duk_context* c) {
 template <class Interface, HRESULT (Interface::*kMake)(double, IGeometry**)>
 duk_ret_t MakeWithNumber(duk_context* context, const char* function) {
   const IGeometryPtr geometry = Required(context, 0, function);
+  RefuseDenseMeetings(context, function, geometry);
   IGeometryPtr made;
   const HRESULT result = (Operator<Interface>(context, geometry, function).Get()->*kMake)(
       duk_require_number(context, 1), &made);
@@ -367,6 +419,7 @@ template <Overlay kOverlay>
 duk_ret_t Overlay2(duk_context* context, const char* function) {
   const IGeometryPtr a = Required(context, 0, function);
   const IGeometryPtr b = Required(context, 1, function);
+  RefuseDenseMeetings(context, function, a, b);
   IGeometryPtr made;
   const HRESULT result =
       (Operator<ITopologicalOperator>(context, a, function).Get()->*kOverlay)(b, &made);
@@ -392,6 +445,7 @@ HRESULT IntersectionOf(duk_context* context, IGeometry* a, IGeometry* b, IGeomet
 duk_ret_t Intersection(duk_context* context) {
   const IGeometryPtr a = Required(context, 0, "Intersection");
   const IGeometryPtr b = Required(context, 1, "Intersection");
+  RefuseDenseMeetings(context, "Intersection", a, b);
   IGeometryPtr made;
   const HRESULT result = IntersectionOf(context, a, b, made);
   return PushGeometryResult(context, "Intersection", result, made);
@@ -401,6 +455,7 @@ duk_ret_t Intersection(duk_context* context) {
 duk_ret_t Clip(duk_context* context) {
   const IGeometryPtr geometry = Required(context, 0, "Clip");
   const IGeometryPtr extent = Required(context, 1, "Clip");
+  RefuseDenseMeetings(context, "Clip", geometry, extent);
   IGeometryPtr made;
   const HRESULT result = IntersectionOf(context, geometry, extent, made);
   return PushGeometryResult(context, "Clip", result, made);
@@ -410,6 +465,7 @@ duk_ret_t Clip(duk_context* context) {
 duk_ret_t SymmetricDifference(duk_context* context) {
   const IGeometryPtr a = Required(context, 0, "SymmetricDifference");
   const IGeometryPtr b = Required(context, 1, "SymmetricDifference");
+  RefuseDenseMeetings(context, "SymmetricDifference", a, b);
   const auto topology = Operator<ITopologicalOperator>(context, a, "SymmetricDifference");
   IGeometryPtr both;
   IGeometryPtr shared;
@@ -435,6 +491,7 @@ duk_ret_t Cut(duk_context* context) {
   if (type != qeltGeometryPolyline && type != qeltGeometryPolygon) {
     return duk_error(context, DUK_ERR_TYPE_ERROR, "Cut cuts only lines and polygons");
   }
+  RefuseDenseMeetings(context, "Cut", geometry, IGeometryPtr(cutter));
   IGeometryPtr left;
   IGeometryPtr right;
   const HRESULT result =

@@ -1,6 +1,10 @@
 #include "morvath/components/expression_engine/script_engine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "duktape.h"
 #include "morvath/components/expression_engine/host_functions.h"
@@ -20,6 +24,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/frondel/interruption.h"
 #include "morvath/platform/services/service_locator.h"
 
 namespace morvath {
@@ -77,6 +82,10 @@ IUnknownPtr WorkspaceOfRun(const std::vector<std::pair<String, IUnknownPtr>>& va
   return found;
 }
 
+bool IsRunOverTime(const void* heap) noexcept {
+  return static_cast<const ScriptHeap*>(heap)->IsOverTime();
+}
+
 HRESULT MakeDatePart(const VARIANT& value, bool isTime, VARIANT* converted) {
   const std::optional<DATE> local = LocalDateOf(value);
   SYSTEMTIME parts;
@@ -123,11 +132,38 @@ struct ErrorDetails {
   int32_t line = 0;
 };
 
+/// The name under which scripts are compiled, which their errors and call stacks show.
+constexpr const char* kScriptFileName = "script";
+
+/// The script line of the innermost call of the script in a call stack, which lists the innermost
+/// first, each call as "(file:line)"; 0 when the script is in none.
+int32_t ScriptLineInStack(std::string_view stack) {
+  const std::string frame = std::string("(") + kScriptFileName + ":";
+  const size_t at = stack.find(frame);
+  if (at == std::string_view::npos) return 0;
+  int32_t line = 0;
+  for (size_t i = at + frame.size(); i < stack.size() && std::isdigit(stack[i]); ++i) {
+    line = std::min(line * 10 + (stack[i] - '0'), 1 << 30);
+  }
+  return line;
+}
+
 duk_ret_t ReadErrorDetails(duk_context* context, void* details) {
   auto& [message, line] = *static_cast<ErrorDetails*>(details);
   if (duk_is_object(context, -1)) {
-    duk_get_prop_string(context, -1, "lineNumber");
-    if (duk_is_number(context, -1)) line = duk_get_int(context, -1);
+    // An error that a host function raises is made in native code, whose own place it names; the
+    // script's line is then the innermost call of the script.
+    duk_get_prop_string(context, -1, "fileName");
+    const bool isScripts = duk_is_string(context, -1) &&
+                           std::strcmp(duk_get_string(context, -1), kScriptFileName) == 0;
+    duk_pop(context);
+    if (isScripts) {
+      duk_get_prop_string(context, -1, "lineNumber");
+      if (duk_is_number(context, -1)) line = duk_get_int(context, -1);
+    } else {
+      duk_get_prop_string(context, -1, "stack");
+      if (duk_is_string(context, -1)) line = ScriptLineInStack(duk_get_string(context, -1));
+    }
     duk_pop(context);
   }
   message = TextAt(context, -1);
@@ -143,7 +179,7 @@ struct Compilation {
 duk_ret_t CompileInside(duk_context* context, void* compilation) {
   const auto& [text, source, code] = *static_cast<Compilation*>(compilation);
   PushText(context, source);
-  duk_push_string(context, "script");
+  duk_push_string(context, kScriptFileName);
   duk_compile(context, text.isFunction ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
   duk_dump_function(context);
   duk_size_t size = 0;
@@ -268,6 +304,9 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
   SetRunOf(context, run.host);
   duk_push_global_object(context);
   const duk_idx_t global = duk_get_top_index(context);
+  // The interpreter's own object would let a script set finalizers, which run whenever the heap
+  // collects, also after the run and outside its limits, and start threads of its own.
+  duk_del_prop_string(context, global, "Duktape");
   for (const HostFunction& function : HostFunctions()) {
     duk_push_c_function(context, function.function,
                         function.arguments < 0 ? DUK_VARARGS : function.arguments);
@@ -302,6 +341,8 @@ HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
   duk_context* context = duk_get_context(heap, -1);
   Run run(context, *script_, variables_, isConsoleOn_ ? console_.Get() : nullptr);
   heap_->BeginRun();
+  // Long geometry operations that the script starts end with it when its time is up.
+  const Frondel::Stop_check_scope stopWhenOverTime(&IsRunOverTime, heap_.get());
   const duk_int_t status = duk_safe_call(context, &RunInside, &run, 0, 1);
   HRESULT outcome = S_OK;
   if (status != DUK_EXEC_SUCCESS) {
@@ -311,9 +352,9 @@ HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
   } else if (FAILED(run.readResult)) {
     outcome = Fail(run.problem, 0);
   }
-  heap_->EndRun();
   duk_pop(heap);  // the run's thread, with everything that the run defined
   duk_gc(heap, 0);
+  heap_->EndRun();
   if (FAILED(outcome)) return outcome;
 
   // A script without a result leaves the field as it is.

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <numeric>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -26,6 +28,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -415,6 +418,93 @@ TEST_F(EditSession, GivesEveryRowANewGlobalIdOnce) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(DISTINCT GlobalID_1) FROM Parcels"), "3");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE GlobalID IS NULL"), "3");
   EXPECT_TRUE(FAILED(parcels.UpdateSetGlobalIDs(u"Missing")));
+}
+
+// More rows than one batch: the first batch is written during the operation, and goes with it.
+TEST_F(EditSession, AnOperationLargerThanABatchIsTakenBackWhole) {
+  const int64_t count = 10'500;
+  {
+    ICursorPtr insert;
+    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
+    IRowBufferPtr buffer;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    for (int64_t i = 4; i <= count; ++i) {
+      ASSERT_OK(PutValueNamed(buffer, u"Value", 0));
+      Variant id;
+      ASSERT_OK(insert->InsertRow(buffer, &id));
+    }
+    ASSERT_OK(insert->Flush());
+  }
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  for (const bool abort : {true, false}) {
+    ASSERT_OK(edit_->StartEditOperation());
+    for (int64_t oid = 1; oid <= count; ++oid) Change(parcels_, oid, 7);
+    ASSERT_OK(abort ? edit_->AbortEditOperation() : edit_->StopEditOperation());
+    EXPECT_EQ(CountRows(parcels_, u"Value = 7"), abort ? 0 : count);
+  }
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(CountRows(parcels_, u"Value = 7"), 0);
+  ASSERT_OK(edit_->RedoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE Value = 7"),
+            std::to_string(count));
+}
+
+// Each saved session sets every row to its number and adds one more row of it.
+TEST_F(EditSession, AKilledProcessLeavesTheLastSavedSessionWhole) {
+  workspace_.Close();
+  parcels_ = wells_ = nullptr;
+  edit_ = nullptr;
+  std::mt19937 random(7);
+  for (int kill = 0; kill < 5; ++kill) {
+    ChildProcess editor([&](ChildProcess::Parent& parent) {
+      const IWorkspacePtr workspace = workspace_.OpenAnother();
+      ITablePtr parcels;
+      Must(IFeatureWorkspacePtr(workspace)->OpenTable(u"Parcels", &parcels));
+      const IWorkspaceEditPtr edit(workspace);
+      parent.Pause();
+      for (int32_t session = 1000 * (kill + 1);; ++session) {
+        Must(edit->StartEditing(VARIANT_TRUE));
+        for (const auto& [oid, value] : Read(parcels)) Change(parcels, oid, session);
+        Create(parcels, session);
+        Must(edit->StopEditing(VARIANT_TRUE));
+      }
+    });
+    ASSERT_TRUE(editor.WaitUntilPaused());
+    editor.Resume();
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(std::uniform_int_distribution<int>(50, 400)(random)));
+    editor.Kill();
+
+    EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok");
+    // Either no session was saved yet, or every row holds the number of the last saved one, the
+    // rows that it added among them.
+    const std::string values = workspace_.PlainSql(
+        "SELECT count(DISTINCT Value) = 1 OR group_concat(Value) = '10,20,30' FROM Parcels");
+    EXPECT_EQ(values, "1") << workspace_.PlainSql("SELECT group_concat(Value) FROM Parcels");
+  }
+}
+
+TEST_F(EditSession, AFullDiskOnSavingIsReported) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  for (int i = 0; i < 3; ++i) InsertRow(notes, {{u"Text", u"short"}});
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  const std::string pages = workspace_.PlainSql("PRAGMA page_count");
+  ASSERT_OK(workspace_->ExecuteSQL(FromUtf8("PRAGMA max_page_count = " + pages)));
+  const String long_(20'000, u'x');
+  for (int64_t oid = 1; oid <= 3; ++oid) {
+    IRowPtr row;
+    ASSERT_OK(notes->GetRow(oid, &row));
+    ASSERT_OK(PutValueNamed(row, u"Text", long_));
+    ASSERT_OK(row->Store());
+  }
+  // The pending rows can't be written, so the session can't be saved; it can still be ended.
+  EXPECT_TRUE(FAILED(edit_->StopEditing(VARIANT_TRUE)));
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Text) FROM Notes"), "short,short,short");
+  ExpectStored();
 }
 
 /// Creates, changes, deletes, operations, aborts, undos and redos at random over both classes,

@@ -10,11 +10,13 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/extensions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -223,6 +225,30 @@ TEST_P(ExtensionEvents, EditEventsReachTheWorkspaceExtensionsAloneWhateverTheyAn
   EXPECT_OK(workspace_->OnStopEditing(VARIANT_TRUE));
   EXPECT_EQ(Heard(), (Lines{"early start editing", "late start editing", "early stop editing",
                             "late stop editing"}));
+}
+
+TEST_P(ExtensionEvents, AnEditSessionTellsEachStepOnceInItsOrder) {
+  const IWorkspaceEdit2Ptr edit(workspace_.Get());
+  journal.failing = {"early stop operation"};
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(edit->AbortEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+  const Lines steps = {"start editing", "start operation", "stop operation",  "undo",
+                       "redo",          "start operation", "abort operation", "stop editing"};
+  Lines expected;
+  for (const std::string& step : steps) {
+    expected.push_back("early " + step);
+    expected.push_back("late " + step);
+  }
+  EXPECT_EQ(Heard(), expected);
+  // A step that fails tells nobody.
+  EXPECT_EQ(edit->StopEditOperation(), kErrorNotEditing);
+  EXPECT_EQ(Heard(), Lines{});
 }
 
 TEST_P(ExtensionEvents, AVersionEventReachesTheDatasetExtensionsTooAndStopsAtAFailure) {

@@ -78,7 +78,7 @@ class WorkspaceDomains : public testing::TestWithParam<SchemaForm> {
   TempWorkspace temp_{GetParam()};
 };
 
-TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithUntilItGoes) {
+TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithOrGainsUntilTheyGo) {
   const auto material = MakeCodedDomain(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
   Add(material);
   Add(MakeRangeDomain(u"Height", 0, 100));
@@ -89,12 +89,27 @@ TEST_P(WorkspaceDomains, AClassUsesTheDomainsOfTheFieldsThatItIsMadeWithUntilItG
   temp_.Reopen();
   EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"PIPES", u"VALVES"}));
   EXPECT_TRUE(Users(u"Height").empty());
-  const ITablePtr pipes = temp_.OpenTable(u"Pipes");
-  const IFieldPtr kind = FieldNamed(ObjectOf(pipes, &ITable::get_Fields), u"Kind");
+  const IFieldPtr kind =
+      FieldNamed(ObjectOf(temp_.OpenTable(u"Pipes"), &ITable::get_Fields), u"Kind");
   EXPECT_EQ(NameOf(ObjectOf(kind, &IField::get_Domain)), u"Material");
   EXPECT_EQ(Domains()->DeleteDomain(u"Material"), kErrorDomainUsedByField);
 
-  ASSERT_OK(IDatasetPtr(pipes)->Delete());
+  // A field added with the domain links the class too, until the last such field goes.
+  for (const TextView name : {u"Body", u"Seat"}) {
+    const auto field = MakeField(name, qeltFieldTypeInteger);
+    field->putref_Domain(material);
+    ASSERT_OK(temp_.OpenTable(u"Plain")->AddField(field));
+  }
+  temp_.Reopen();
+  EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"PIPES", u"PLAIN", u"VALVES"}));
+  const ITablePtr plain = temp_.OpenTable(u"Plain");
+  for (const TextView name : {u"Body", u"Seat"}) {
+    EXPECT_EQ(Users(u"Material").size(), 3u);
+    ASSERT_OK(plain->DeleteField(FieldNamed(ObjectOf(plain, &ITable::get_Fields), name)));
+  }
+  EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"PIPES", u"VALVES"}));
+
+  ASSERT_OK(IDatasetPtr(temp_.OpenTable(u"Pipes"))->Delete());
   EXPECT_EQ(Users(u"Material"), (std::vector<String>{u"VALVES"}));
   ASSERT_OK(IDatasetPtr(temp_.OpenTable(u"Valves"))->Delete());
   EXPECT_TRUE(Users(u"Material").empty());

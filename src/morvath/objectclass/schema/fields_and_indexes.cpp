@@ -21,7 +21,6 @@
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/geometry/spatial_reference.h"
-#include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/geometry_def.h"
@@ -33,7 +32,6 @@
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/validation.h"
-#include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/field_checks.h"
 #include "morvath/objectclass/schema/membership.h"
@@ -108,37 +106,21 @@ HRESULT SetFieldOfRole(IDEKivTable& definition, qeltFieldType type, TextView nam
   return type == qeltFieldTypeGeometry && features ? features->put_ShapeFieldName(name) : S_OK;
 }
 
-HRESULT GetDomainItemId(FdbClass& table, TextView domainName, GUID* id) {
+HRESULT TieToDomain(FdbClass& table, TextView domainName) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(table.get_Workspace(&workspace));
-  return KivCatalogUtil::GetDomainID(workspace, domainName, id);
+  return KivCatalogUtil::LinkClassToDomain(workspace, table.Identity().catalogId, domainName);
 }
 
-HRESULT TieToDomain(FdbClass& table, TextView domainName) {
-  ClassCatalog catalog(table);
-  RETURN_IF_FAILED(catalog.Open());
-  GUID domainId{};
-  RETURN_IF_FAILED(GetDomainItemId(table, domainName, &domainId));
-  ICatalogItemRelationshipPtr tie;
-  RETURN_IF_FAILED(CreateObject(kCatalogItemRelationshipClass, &tie));
-  tie->put_Type(kDomainInDatasetRelationship);
-  tie->put_OriginID(table.Identity().catalogId);
-  tie->put_DestinationID(domainId);
-  return catalog.edit->AddRelationship(tie, nullptr);
-}
-
+/// A domain that has gone, or a link that is not there, leaves nothing to do.
 HRESULT UntieFromDomain(FdbClass& table, TextView domainName) {
-  ClassCatalog catalog(table);
-  RETURN_IF_FAILED(catalog.Open());
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
   GUID domainId{};
-  ICatalogItemRelationshipPtr tie;
-  HRESULT found = GetDomainItemId(table, domainName, &domainId);
-  if (found == S_OK) {
-    found = catalog.search->GetRelationship(kDomainInDatasetRelationship,
-                                            table.Identity().catalogId, domainId, &tie);
-  }
-  if (found != S_OK || !tie) return S_OK;
-  return catalog.edit->DeleteRelationship(ValueOf(tie, &ICatalogItemRelationship::get_UUID));
+  if (KivCatalogUtil::GetDomainID(workspace, domainName, &domainId) != S_OK) return S_OK;
+  const HRESULT unlinked =
+      KivCatalogUtil::UnlinkClassFromDomain(workspace, table.Identity().catalogId, domainName);
+  return FAILED(unlinked) ? unlinked : S_OK;
 }
 
 HRESULT DeleteIndexesOfField(IDETable& definition, TextView name) {

@@ -98,6 +98,8 @@ class PendingRows : public testing::Test {
     return row;
   }
 
+  void RequireDeleted(int64_t oid) const { Must(Fetch(oid)->Delete()); }
+
   void Rename(IRow* row, const char16_t* owner) const {
     Must(PutValueNamed(row, u"Owner", Variant(owner)));
     Must(row->Store());
@@ -237,6 +239,24 @@ TEST_F(PendingRows, KeepWhatABatchCouldNotWrite) {
   workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 3");
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|NULL\n7|New");
+}
+
+TEST_F(PendingRows, KeepAFailedBatchWholeForTheNextFlush) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Parcels WHEN new.OBJECTID = 2 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  Rename(Fetch(1), u"Dee");
+  Rename(Fetch(2), u"Eve");
+  RequireDeleted(3);
+
+  EXPECT_TRUE(FAILED(ITableUpdatePtr(table_)->FlushUpdates()));
+  EXPECT_EQ(Pending().Count(PendingChanges::kChanged), 2u);
+  EXPECT_EQ(Pending().Count(PendingChanges::kDeleted), 1u);
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Eve");
 }
 
 TEST_F(PendingRows, TakeADeletedRowBackToBeStored) {

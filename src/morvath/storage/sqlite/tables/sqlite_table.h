@@ -90,6 +90,10 @@ class SqliteTable : public FdbClass {
   HRESULT DeleteSearchedRowsInBatch(IQueryFilter* filter) override;
   HRESULT Truncate() override;
   HRESULT WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+  /// Writes the rows of a batch by their ids, all or none, telling the class of each as a cursor
+  /// would: the rows are at hand, so storage need not read them again.
+  HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;
+  using FdbClass::UpdateArray;
   HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
 
   // ---- Changing its fields: table_alteration.cpp

@@ -1,6 +1,9 @@
 // Reading and writing the rows of a table.
 
 #include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/idsets/id_lists.h"
@@ -10,6 +13,10 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -294,6 +301,64 @@ HRESULT SqliteTable::Truncate() {
   RETURN_IF_FAILED(CheckCanBeChanged());
   RETURN_IF_FAILED(Pending().FlushChanges());
   return DeleteSearchedRowsBasic(nullptr);
+}
+
+HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
+  if (count == 0) return S_OK;
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(CheckWritable());
+  if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, IObjectClass::kId);
+
+  std::vector<std::pair<int64_t, IRow*>> batch;
+  batch.reserve(count);
+  for (IRow* row : std::span(rows, count))
+    batch.emplace_back(ValueOf(row, &IRow::get_OID, -1), row);
+  std::ranges::sort(batch, {}, &std::pair<int64_t, IRow*>::first);
+
+  const std::unique_ptr<RowWriter> writer = MakeWriter();
+  RowValues values(schema_.columns);
+  const auto update = [&](int64_t id, IRow* row) -> HRESULT {
+    RETURN_IF_FAILED(FireOnPreCursorUpdate(row, id));
+    const IRowChangeStatePtr changes(row);
+    RETURN_IF_FAILED(values.Read(*row, [&](int32_t field) {
+      int32_t state = kFieldChanged;
+      if (changes) changes->get_FieldChangeState(field, &state);
+      return state == kFieldChanged;
+    }));
+    const HRESULT stored = writer->Update(id, values.Values());
+    if (stored == kErrorRowNotFound) return S_OK;  // gone from storage: a cursor would not find it
+    RETURN_IF_FAILED(stored);
+    return FireOnCursorUpdate(row, id);
+  };
+  const auto erase = [&](int64_t id, IRow* row) -> HRESULT {
+    const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+    const IEnvelopePtr extent = shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+    RETURN_IF_FAILED(FireOnPreCursorDelete(extent, id));
+    const HRESULT stored = writer->Delete(id);
+    if (stored == kErrorRowNotFound) return S_OK;
+    RETURN_IF_FAILED(stored);
+    return FireOnCursorDelete(extent, id);
+  };
+
+  RETURN_IF_FAILED(CacheEditorTrackingInfo());
+  RETURN_IF_FAILED(FireOnCursorStart());
+  const HRESULT written = Db().Atomically([&] {
+    for (const auto& [id, row] : batch) RETURN_IF_FAILED(remove ? erase(id, row) : update(id, row));
+    return S_OK;
+  });
+  const HRESULT ended = FireOnCursorEnd();
+  RETURN_IF_FAILED(written);
+  // Only now, so that a batch that failed keeps every change for the flush that repeats it.
+  if (!remove) {
+    for (const auto& [id, row] : batch) {
+      if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+      if (const IRowInternalPtr markers{row}) {
+        markers->put_CalculationRulesDone(VARIANT_FALSE);
+        markers->put_ConstraintRulesDone(VARIANT_FALSE);
+      }
+    }
+  }
+  return ended;
 }
 
 // The module keeps no log of failed rows: all of them are written, or none.

@@ -245,6 +245,41 @@ TEST_F(CheckScripts, PolylineLength) {
       kPasses);
 }
 
+TEST_F(CheckScripts, MeasureInTheUnitOfTheRule) {
+  // Two vertices a metre apart in a system of metres are some 3.28 feet apart.
+  const auto vertices = [&](TextView tolerance) {
+    return Check(qeltVettorDuplicateVertex,
+                 u"{paths: [[[0, 0], [1, 0]]], spatialReference: {wkid: 32633}}",
+                 {{u"tolerance", tolerance}, {u"unit", u"feet"}});
+  };
+  EXPECT_EQ(vertices(u"3"), kPasses);
+  EXPECT_EQ(vertices(u"4"), kFails);
+
+  // A line of 3000 US feet, in a system of US feet, is 914.4 m long.
+  const TextView line = u"{paths: [[[0, 0], [3000, 0]]], spatialReference: {wkid: 2263}}";
+  const auto longer = [](TextView limit, TextView unit) {
+    return Goal(u"polylineevaluation", u"is greater than", limit,
+                {{u"polylineevaluationgeometry", u"polyline"}, {u"unit", unit}});
+  };
+  EXPECT_EQ(Check(qeltVettorPolylineLength, line, longer(u"0.9", u"kilometers")), kFails);
+  EXPECT_EQ(Check(qeltVettorPolylineLength, line, longer(u"1", u"kilometers")), kPasses);
+  EXPECT_EQ(Check(qeltVettorPolylineLength, line, longer(u"2999", u"us foot")), kFails);
+  EXPECT_EQ(Check(qeltVettorPolylineLength, line, longer(u"3001", u"us foot")), kPasses);
+
+  // A square of 200 m is 4 hectares.
+  const TextView square =
+      u"{rings: [[[0, 0], [0, 200], [200, 200], [200, 0], [0, 0]]], spatialReference: {wkid: "
+      u"32633}}";
+  const auto larger = [](TextView limit) {
+    return Goal(u"polygonevaluation", u"is greater than", limit,
+                {{u"polygonevaluationtype", u"evaluatearea"},
+                 {u"polygonevaluationgeometry", u"polygon"},
+                 {u"areaunit", u"hectares"}});
+  };
+  EXPECT_EQ(Check(qeltVettorPolygonPerimeterArea, square, larger(u"3")), kFails);
+  EXPECT_EQ(Check(qeltVettorPolygonPerimeterArea, square, larger(u"5")), kPasses);
+}
+
 TEST_F(CheckScripts, Monotonicity) {
   const auto check = [&](TextView zs, std::vector<NamedValue> more) {
     more.push_back({u"monotonicityevaluationtype", u"evaluatez"});

@@ -153,6 +153,8 @@ TEST_F(ExpressionEngine, RefusesWhatCannotCross) {
       u"return function () {}",
       u"var a = []; a[4000000000] = 1; return a",
       u"var o = {}; o.self = o; return o",
+      u"return Symbol('x')",
+      u"return {tag: Symbol()}",
   };
   for (const char16_t* script : scripts) ExpectFailure(script);
 }
@@ -458,6 +460,44 @@ TEST_F(GeometryFunctions, MeasureRelateAndMakeGeometries) {
   for (const auto& [script, expected] : cases) {
     EXPECT_EQ(Result(String(box) + script), expected) << ToUtf8(script);
   }
+}
+
+TEST_F(GeometryFunctions, MeasureInAUnitOfTheirArgument) {
+  const char16_t* feet =  // a system of US feet
+      u"var l = Polyline({paths: [[[0, 0], [3000, 4000]]], spatialReference: {wkid: 2263}});\n";
+  const char16_t* metres =
+      u"var g = Geometry({rings: [[[0, 0], [0, 100], [100, 100], [100, 0], [0, 0]]], "
+      u"spatialReference: {wkid: 32633}});\n";
+  const struct {
+    String script;
+    double expected;
+    double within = 1e-6;
+  } cases[] = {
+      {String(feet) + u"return Length(l)", 5000},
+      {String(feet) + u"return Length(l, 'Meters')", 1524.0030480060962},
+      {String(feet) + u"return Length(l, 'us-feet')", 5000},
+      {String(feet) + u"return Distance(l, {x: 0, y: 0, spatialReference: {wkid: 2263}}, 'm')", 0},
+      // A buffer of a metre in feet: near a circle of 3.28 feet.
+      {u"return Area(Buffer(Geometry({x: 0, y: 0, spatialReference: {wkid: 2263}}), 1, 'meter'))",
+       33.8, 0.01},
+      {String(metres) + u"return Area(g, 'hectares')", 1},
+      {String(metres) + u"return Area(g, 'square-kilometer')", 0.01},
+      {String(metres) + u"return Area(g, 'Acres')", 2.4710538146716532},
+      {String(metres) + u"return Length(g, 'km')", 0.4},
+      {u"return LengthGeodetic(Polyline({paths: [[[0, 0], [1, 0]]], spatialReference: "
+       u"{wkid: 4326}}), 'kilometers')",
+       111.31949079327357},
+      // In the plane a degree is an arc of the earth's mean sphere.
+      {u"return Length(Polyline({paths: [[[0, 0], [1, 0]]], spatialReference: {wkid: 4269}}), "
+       u"'meter')",
+       111194.87222222223},
+  };
+  for (const auto& [script, expected, within] : cases) {
+    Variant number;
+    ASSERT_EQ(VariantChangeType(&number, Result(script), VT_R8), S_OK) << ToUtf8(script);
+    EXPECT_NEAR(number.dblVal, expected, within * std::max(1.0, expected)) << ToUtf8(script);
+  }
+  ExpectFailure(u"return Length(Polyline({paths: [[[0, 0], [1, 0]]]}), 'parsec')");
 }
 
 TEST_F(GeometryFunctions, SplitIntoSingleParts) {

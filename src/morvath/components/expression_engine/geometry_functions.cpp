@@ -8,6 +8,7 @@
 #include "duktape.h"
 #include "morvath/components/expression_engine/feature_sets.h"
 #include "morvath/components/expression_engine/host_functions.h"
+#include "morvath/components/expression_engine/measure_units.h"
 #include "morvath/components/expression_engine/script_limits.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/curve.h"
@@ -320,82 +321,119 @@ bool IsOfDimension(IGeometry* geometry, int32_t atLeast) {
   return SUCCEEDED(geometry->get_Dimension(&dimension)) && dimension >= atLeast;
 }
 
-/// Area(geometry): in square units of its coordinates; 0 for what has no area.
+// A measure may name its unit: a planar measure is then converted from the unit of the
+// coordinates, a geodetic one from metres. Without a unit it stays in those.
+
+/// The unit named at `index`, as metres (or square metres) in one of it; 1 when none is named.
+double UnitAt(duk_context* context, int32_t index, const char* function, bool isArea) {
+  if (duk_is_null_or_undefined(context, index)) return 1;
+  const String name = TextAt(context, index);
+  if (name.IsEmpty()) return 1;
+  const std::optional<double> size = isArea ? SquareMetresPerUnit(name) : MetresPerUnit(name);
+  if (!size) {
+    (void)duk_error(context, DUK_ERR_RANGE_ERROR, "%s does not know the unit '%s'", function,
+                    ToUtf8(name).c_str());
+  }
+  return *size;
+}
+
+/// Metres in one coordinate unit, when the measure at `unitIndex` names a unit.
+double CoordinateScale(duk_context* context, int32_t unitIndex, IGeometry& geometry) {
+  if (duk_is_null_or_undefined(context, unitIndex)) return 1;
+  return MetresPerCoordinateUnit(geometry);
+}
+
+/// Area(geometry[, unit]): in square units of its coordinates or in the unit; 0 for what has none.
 duk_ret_t Area(duk_context* context) {
   const IGeometryPtr geometry = Required(context, 0, "Area");
+  const double unit = UnitAt(context, 1, "Area", true);
+  const double scale = CoordinateScale(context, 1, *geometry);
   double area = 0;
   const IAreaPtr measure(geometry);
   const HRESULT result = measure && IsOfDimension(geometry, 2) ? measure->get_Area(&area) : S_OK;
-  return PushNumberResult(context, "Area", result, area);
+  return PushNumberResult(context, "Area", result, area * scale * scale / unit);
 }
 
-/// AreaGeodetic(geometry): in square metres on the ellipsoid.
+/// AreaGeodetic(geometry[, unit]): in square metres on the ellipsoid, or in the unit.
 duk_ret_t AreaGeodetic(duk_context* context) {
   const IGeometryPtr geometry = Required(context, 0, "AreaGeodetic");
+  const double unit = UnitAt(context, 1, "AreaGeodetic", true);
   double area = 0;
   const HRESULT result =
       IsOfDimension(geometry, 2)
           ? Operator<IGeodesicOperator>(context, geometry, "AreaGeodetic")->get_GeodesicArea(&area)
           : S_OK;
-  return PushNumberResult(context, "AreaGeodetic", result, area);
+  return PushNumberResult(context, "AreaGeodetic", result, area / unit);
 }
 
-/// Length(geometry): of a line, or the perimeter of a polygon, in units of its coordinates.
+/// Length(geometry[, unit]): of a line, or the perimeter of a polygon, in units of its coordinates
+/// or in the unit.
 duk_ret_t Length(duk_context* context) {
   const IGeometryPtr geometry = Required(context, 0, "Length");
+  const double unit = UnitAt(context, 1, "Length", false);
+  const double scale = CoordinateScale(context, 1, *geometry);
   double length = 0;
   const ICurvePtr curve(geometry);
   const HRESULT result = curve && IsOfDimension(geometry, 1) ? curve->get_Length(&length) : S_OK;
-  return PushNumberResult(context, "Length", result, length);
+  return PushNumberResult(context, "Length", result, length * scale / unit);
 }
 
-/// LengthGeodetic(geometry): in metres on the ellipsoid.
+/// LengthGeodetic(geometry[, unit]): in metres on the ellipsoid, or in the unit.
 duk_ret_t LengthGeodetic(duk_context* context) {
   const IGeometryPtr geometry = Required(context, 0, "LengthGeodetic");
+  const double unit = UnitAt(context, 1, "LengthGeodetic", false);
   double length = 0;
   const HRESULT result = IsOfDimension(geometry, 1)
                              ? Operator<IGeodesicOperator>(context, geometry, "LengthGeodetic")
                                    ->get_GeodesicLength(&length)
                              : S_OK;
-  return PushNumberResult(context, "LengthGeodetic", result, length);
+  return PushNumberResult(context, "LengthGeodetic", result, length / unit);
 }
 
-/// A measure between two geometries, such as a distance.
-template <class Interface, HRESULT (Interface::*kMeasure)(IGeometry*, double*)>
+/// A measure between two geometries, such as a distance, with an optional unit third.
+template <class Interface, HRESULT (Interface::*kMeasure)(IGeometry*, double*), bool kIsPlanar>
 duk_ret_t MeasureBetween(duk_context* context, const char* function) {
   const IGeometryPtr a = Required(context, 0, function);
   const IGeometryPtr b = Required(context, 1, function);
+  const double unit = UnitAt(context, 2, function, false);
+  const double scale = kIsPlanar ? CoordinateScale(context, 2, *a) : 1;
   double value = 0;
   const HRESULT result = (Operator<Interface>(context, a, function).Get()->*kMeasure)(b, &value);
-  return PushNumberResult(context, function, result, value);
+  return PushNumberResult(context, function, result, value * scale / unit);
 }
 
 duk_ret_t Distance(duk_context* c) {
-  return MeasureBetween<IProximityOperator, &IProximityOperator::ReturnDistance>(c, "Distance");
+  return MeasureBetween<IProximityOperator, &IProximityOperator::ReturnDistance, true>(c,
+                                                                                       "Distance");
 }
 duk_ret_t DistanceGeodetic(duk_context* c) {
-  return MeasureBetween<IGeodesicOperator, &IGeodesicOperator::GeodesicDistance>(
+  return MeasureBetween<IGeodesicOperator, &IGeodesicOperator::GeodesicDistance, false>(
       c, "DistanceGeodetic");
 }
 
 // ---- Derived geometries -------------------------------------------------------------------------
 
-/// A geometry made from one geometry and a number, such as a buffer.
-template <class Interface, HRESULT (Interface::*kMake)(double, IGeometry**)>
-duk_ret_t MakeWithNumber(duk_context* context, const char* function) {
+/// A geometry made from one geometry and a distance, such as a buffer, with an optional unit of
+/// the distance third.
+template <class Interface, HRESULT (Interface::*kMake)(double, IGeometry**), bool kIsPlanar>
+duk_ret_t MakeWithDistance(duk_context* context, const char* function) {
   const IGeometryPtr geometry = Required(context, 0, function);
+  const double distance = duk_require_number(context, 1);
+  const double unit = UnitAt(context, 2, function, false);
+  const double scale = kIsPlanar ? CoordinateScale(context, 2, *geometry) : 1;
   RefuseDenseMeetings(context, function, geometry);
   IGeometryPtr made;
   const HRESULT result = (Operator<Interface>(context, geometry, function).Get()->*kMake)(
-      duk_require_number(context, 1), &made);
+      distance * unit / scale, &made);
   return PushGeometryResult(context, function, result, made);
 }
 
 duk_ret_t Buffer(duk_context* c) {
-  return MakeWithNumber<ITopologicalOperator, &ITopologicalOperator::Buffer>(c, "Buffer");
+  return MakeWithDistance<ITopologicalOperator, &ITopologicalOperator::Buffer, true>(c, "Buffer");
 }
 duk_ret_t BufferGeodetic(duk_context* c) {
-  return MakeWithNumber<IGeodesicOperator, &IGeodesicOperator::GeodesicBuffer>(c, "BufferGeodetic");
+  return MakeWithDistance<IGeodesicOperator, &IGeodesicOperator::GeodesicBuffer, false>(
+      c, "BufferGeodetic");
 }
 
 duk_ret_t Centroid(duk_context* context) {
@@ -580,14 +618,14 @@ constexpr std::array kGeometryFunctions = {
     HostFunction{u"Disjoint", &RelateTwo, 2, 6},
     HostFunction{u"Equals", &RelateTwo, 2, 7},
     HostFunction{u"Relate", &Relate, 3},
-    HostFunction{u"Area", &Area, 1},
-    HostFunction{u"AreaGeodetic", &AreaGeodetic, 1},
-    HostFunction{u"Length", &Length, 1},
-    HostFunction{u"LengthGeodetic", &LengthGeodetic, 1},
-    HostFunction{u"Distance", &Distance, 2},
-    HostFunction{u"DistanceGeodetic", &DistanceGeodetic, 2},
-    HostFunction{u"Buffer", &Buffer, 2},
-    HostFunction{u"BufferGeodetic", &BufferGeodetic, 2},
+    HostFunction{u"Area", &Area, 2},
+    HostFunction{u"AreaGeodetic", &AreaGeodetic, 2},
+    HostFunction{u"Length", &Length, 2},
+    HostFunction{u"LengthGeodetic", &LengthGeodetic, 2},
+    HostFunction{u"Distance", &Distance, 3},
+    HostFunction{u"DistanceGeodetic", &DistanceGeodetic, 3},
+    HostFunction{u"Buffer", &Buffer, 3},
+    HostFunction{u"BufferGeodetic", &BufferGeodetic, 3},
     HostFunction{u"Centroid", &Centroid, 1},
     HostFunction{u"Extent", &Extent, 1},
     HostFunction{u"Union", &Union, 2},

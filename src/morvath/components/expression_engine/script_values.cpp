@@ -409,6 +409,12 @@ HRESULT ScriptValues::Read(int32_t index, Variant& value, String& problem, int32
       value = NumberVariant(duk_get_number(context_, index));
       return S_OK;
     case DUK_TYPE_STRING:
+      // The interpreter keeps a symbol as a text with a marker of its own, which means nothing
+      // outside it.
+      if (duk_is_symbol(context_, index)) {
+        problem = u"A symbol can't be a result.";
+        return E_INVALIDARG;
+      }
       value = Variant(TextAt(context_, index));
       return S_OK;
     case DUK_TYPE_OBJECT:

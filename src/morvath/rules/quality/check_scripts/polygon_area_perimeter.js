@@ -13,10 +13,15 @@ var limits = [Number(parameters.polygonevaluationvaluelimit), Number(parameters.
 function scaleLimits(factor) {
   for (var i = 0; i < limits.length; ++i) if (limits[i] != -1) limits[i] *= factor;
 }
-var unit = parameters.unit == null ? '' : String(parameters.unit).toLowerCase();
-if (usFeet.indexOf(unit) >= 0) scaleLimits(0.3048006096);
-if (String(parameters.areaunit).toLowerCase() == 'square-foot-us' && evaluation == 'evaluatearea') {
+var unit = parameters.unit == null ? '' : String(parameters.unit);
+var areaUnit = parameters.areaunit == null ? '' : String(parameters.areaunit);
+if (usFeet.indexOf(unit.toLowerCase()) >= 0) {
+  scaleLimits(0.3048006096);
+  unit = 'meter';
+}
+if (areaUnit.toLowerCase() == 'square-foot-us' && evaluation == 'evaluatearea') {
   scaleLimits(0.0929034116125316);
+  areaUnit = 'square-meter';
 }
 function fails(value) { return goalHolds(parameters.evaluationgoal, value, limits[0], limits[1], limits[2]); }
 
@@ -24,8 +29,8 @@ var shape = Geometry($feature);
 if (shape == null || shape.type != 'polygon') return true;
 var wkid = shape.spatialReference.wkid;
 var geodetic = wkid == 3857 || wkid == 4326 || wkid == 102100;
-function area(g) { return geodetic ? AreaGeodetic(g) : Area(g); }
-function perimeter(g) { return geodetic ? LengthGeodetic(g) : Length(g); }
+function area(g) { return geodetic ? AreaGeodetic(g, areaUnit) : Area(g, areaUnit); }
+function perimeter(g) { return geodetic ? LengthGeodetic(g, unit) : Length(g, unit); }
 function ring(vertices) { return Geometry({rings: [vertices], spatialReference: shape.spatialReference}); }
 function segment(a, b) { return Polyline({paths: [[a, b]], spatialReference: shape.spatialReference}); }
 

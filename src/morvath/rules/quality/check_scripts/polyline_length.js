@@ -7,9 +7,10 @@ var usFeet = ['us foot', 'us ft', 'us feet', 'us-foot', 'us-feet', 'foot_us'];
 var measured = parameters.polylineevaluationgeometry;
 var limits = [Number(parameters.polylineevaluationvaluelimit), Number(parameters.polylineevaluationlowerlimit),
               Number(parameters.polylineevaluationupperlimit)];
-var unit = parameters.unit == null ? '' : String(parameters.unit).toLowerCase();
-if (usFeet.indexOf(unit) >= 0) {
+var unit = parameters.unit == null ? '' : String(parameters.unit);
+if (usFeet.indexOf(unit.toLowerCase()) >= 0) {
   for (var l = 0; l < limits.length; ++l) if (limits[l] != -1) limits[l] *= 0.3048006096;
+  unit = 'meter';
 }
 function fails(value) { return goalHolds(parameters.evaluationgoal, value, limits[0], limits[1], limits[2]); }
 
@@ -17,7 +18,7 @@ var shape = Geometry($feature);
 if (shape == null || shape.type != 'polyline') return true;
 var wkid = shape.spatialReference.wkid;
 var geodetic = wkid == 3857 || wkid == 4326 || wkid == 102100;
-function length(g) { return geodetic ? LengthGeodetic(g) : Length(g); }
+function length(g) { return geodetic ? LengthGeodetic(g, unit) : Length(g, unit); }
 function line(vertices) {
   return Polyline({hasZ: shape.hasZ, hasM: shape.hasM, paths: [vertices], spatialReference: shape.spatialReference});
 }

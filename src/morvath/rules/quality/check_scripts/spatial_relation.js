@@ -21,8 +21,11 @@ if (primaryIsSecondary && (relation == 'intersects' || relation == 'contains' ||
 var wkid = shape.spatialReference.wkid;
 var geodetic = wkid == 3857 || wkid == 4326 || wkid == 102100;
 if (relation == 'intersects' && tolerance != -1 && unit != '') {
-  if (usFeet.indexOf(unit.toLowerCase()) >= 0) tolerance *= 0.3048006096;
-  var buffered = geodetic ? BufferGeodetic(shape, tolerance) : Buffer(shape, tolerance);
+  if (usFeet.indexOf(unit.toLowerCase()) >= 0) {
+    tolerance *= 0.3048006096;
+    unit = 'meter';
+  }
+  var buffered = geodetic ? BufferGeodetic(shape, tolerance, unit) : Buffer(shape, tolerance, unit);
   if (buffered != null && buffered.rings.length > 0) shape = buffered;
 }
 

@@ -60,6 +60,10 @@ struct IEnumContingentValue : IUnknown {
 };
 using IEnumContingentValuePtr = ComPtr<IEnumContingentValue>;
 
+/// The `format` of a set's collection operations under which `collection` points to a
+/// `std::vector<IContingentValuePtr>`.
+inline constexpr int32_t kContingentValueVectorCollection = 0;
+
 /// All contingent values of one class.
 struct IContingentValueSet : IUnknown {
   static constexpr GUID kId = "{2E065812-B6A0-421A-9C27-42ADFF55D655}"_guid;

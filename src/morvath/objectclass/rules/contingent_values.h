@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "morvath/model/classes/contingent_values.h"
 #include "morvath/model/classes/field_groups.h"
 
@@ -7,14 +9,29 @@ namespace morvath {
 
 class FdbClass;
 
+/// What an edit of the groups and values may have to put back: the set that was held, its values
+/// and the groups.
+struct ContingentValuesSnapshot {
+  IContingentValueSetPtr values;
+  std::vector<IContingentValuePtr> list;
+  std::vector<IFieldGroupPtr> groups;
+};
+
 /// The field groups of a class and the combinations of values that they allow.
 class ClassContingentValues {
  public:
   explicit ClassContingentValues(FdbClass& owner);
 
-  /// Reads `values`, unless they are held.
+  /// Whether the workspace keeps contingent values; no when it can't say.
+  HRESULT SupportsContingentValues(VARIANT_BOOL* supported);
+  /// Reads `values`, unless they are held. On failure none are held, so that nothing half read is
+  /// ever written back.
   HRESULT ReadContingentValues();
+  /// Stores the whole set under the class's name.
   HRESULT WriteContingentValues();
+
+  ContingentValuesSnapshot Snapshot() const;
+  void Restore(ContingentValuesSnapshot& snapshot);
 
   IFieldGroupListPtr groups;      ///< null when its class is not available
   IContingentValueSetPtr values;  ///< read on first need

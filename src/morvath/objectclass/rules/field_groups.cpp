@@ -38,8 +38,10 @@ HRESULT EditGroups(FdbClass& table, Change change) {
   if (!contingent.groups) return E_UNEXPECTED;
   RETURN_IF_FAILED(contingent.ReadContingentValues());
 
+  ContingentValuesSnapshot before = contingent.Snapshot();
   SchemaEdit edit(table);
-  edit.OnFailure([&contingent] { contingent.values.Reset(); });  // to be read again
+  // What could not be stored must not reach storage with the next edit.
+  edit.OnFailure([&contingent, &before] { contingent.Restore(before); });
   RETURN_IF_FAILED(change(*contingent.groups, *contingent.values));
   RETURN_IF_FAILED(StoreFieldGroupsInDefinition(table));
   const HRESULT started = edit.StartTransaction();
@@ -154,6 +156,7 @@ HRESULT FdbClass::AddFieldGroup(IFieldGroup* group) {
   RETURN_IF_FAILED(CloneObject(group, &copy));
   RETURN_IF_FAILED(contingentValues_->groups->Add(copy));
   SchemaEdit edit(*this);
+  edit.OnFailure([this, name] { contingentValues_->groups->Remove(name); });
   RETURN_IF_FAILED(StoreFieldGroupsInDefinition(*this));
   return edit.PersistAndCommit();
 }

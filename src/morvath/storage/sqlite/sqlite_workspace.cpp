@@ -7,6 +7,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
@@ -155,6 +156,10 @@ HRESULT SqliteWorkspace::get_ConnectionDBMS(int32_t* code) { return Answer(code,
 
 HRESULT SqliteWorkspace::ConnectedAsDBA(VARIANT_BOOL* isAdministrator) {
   return Answer(isAdministrator, true);
+}
+
+HRESULT SqliteWorkspace::SupportsContingentValues(VARIANT_BOOL* supported) {
+  return Answer(supported, KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this)));
 }
 
 HRESULT SqliteWorkspace::get_UseGenericCursors(VARIANT_BOOL* use) { return Answer(use, true); }

@@ -56,6 +56,8 @@ class SqliteWorkspace
   HRESULT get_ConnectedUser(BSTR* user) override;
   HRESULT get_ConnectionDBMS(int32_t* code) override;
   HRESULT ConnectedAsDBA(VARIANT_BOOL* isAdministrator) override;
+  /// In the item catalog, which keeps them with each class.
+  HRESULT SupportsContingentValues(VARIANT_BOOL* supported) override;
   HRESULT get_UseGenericCursors(VARIANT_BOOL* use) override;
   HRESULT get_Property(qeltWorkspacePropertyGroupType group, int32_t type,
                        IWorkspaceProperty** property) override;

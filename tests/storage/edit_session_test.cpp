@@ -17,6 +17,8 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/edit_session.h"
 #include "morvath/model/errors/editing.h"
@@ -31,7 +33,9 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/connections.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -504,6 +508,81 @@ TEST_F(EditSession, AFullDiskOnSavingIsReported) {
   EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Text) FROM Notes"), "short,short,short");
+  ExpectStored();
+}
+
+/// Notes each row event of a class as "<phase> <id>", and refuses the before phase of one row.
+class RowEventLog final : public Implements<IInternalRowEvents> {
+ public:
+  HRESULT OnRowCreate(qeltDataChangePhaseEnum phase, IRow* row) override {
+    return Note(phase, row);
+  }
+  HRESULT OnRowDelete(qeltDataChangePhaseEnum phase, IRow* row) override {
+    return Note(phase, row);
+  }
+  HRESULT OnRowUpdate(qeltDataChangePhaseEnum phase, IRow* row) override {
+    return Note(phase, row);
+  }
+  HRESULT OnBeforeAccess(ITable*) override { return S_OK; }
+
+  std::vector<std::string> heard;
+  int64_t refused = 0;
+
+ private:
+  HRESULT Note(qeltDataChangePhaseEnum phase, IRow* row) {
+    const int64_t oid = ValueOf(row, &IRow::get_OID);
+    heard.push_back((phase == qeltDataChangeBefore ? "before " : "after ") + std::to_string(oid));
+    return phase == qeltDataChangeBefore && oid == refused ? E_ACCESSDENIED : S_OK;
+  }
+};
+
+TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
+  const auto log = MakeObject<RowEventLog>();
+  log->refused = 2;
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(log, &cookie));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 11);
+  IRowPtr refused;
+  ASSERT_OK(parcels_->GetRow(2, &refused));
+  ASSERT_OK(PutValueNamed(refused, u"Value", 21));
+  EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(point->Unadvise(cookie));
+  EXPECT_EQ(log->heard, (std::vector<std::string>{"before 1", "after 1", "before 2"}));
+  parcelModel_[1] = 11;
+  ExpectStored();
+}
+
+/// Feature dataset components that can't be listed.
+class UnlistedComponents final : public Implements<IFeatureDatasetExtensionContainer> {
+ public:
+  HRESULT get_ExtensionCount(int32_t*) override { return E_ACCESSDENIED; }
+  HRESULT get_Extension(int32_t, IFeatureDatasetExtension**) override { return E_NOTIMPL; }
+  HRESULT FindExtension(qeltDatasetType, IFeatureDatasetExtension**) override { return E_NOTIMPL; }
+};
+
+// A class that fails to start editing keeps no edit-session object that no stop would end.
+TEST_F(EditSession, AClassThatFailsToStartKeepsNoSession) {
+  FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
+  const auto components = MakeObject<UnlistedComponents>();
+  ASSERT_OK(wells.put_EditingSupervisedByDatasetComponent(VARIANT_TRUE));
+  ASSERT_OK(wells.putref_Parent(components));
+  EXPECT_EQ(edit_->StartEditing(VARIANT_TRUE), E_ACCESSDENIED);
+  EXPECT_FALSE(wells.EditState().beingEdited);
+  EXPECT_FALSE(wells.EditState().session);
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
+  ASSERT_OK(wells.putref_Parent(nullptr));
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(wells_, 1, 11);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  wellModel_[1] = 11;
   ExpectStored();
 }
 

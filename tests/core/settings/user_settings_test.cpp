@@ -20,6 +20,12 @@ TEST(UserSettings, FallBackToTheirDefaults) {
   EXPECT_EQ(settings.size(), 16u);
   EXPECT_EQ(settings[u"inquerybatchsize"], Variant(-1));
   EXPECT_EQ(settings[u"CreateBigOID"], Variant(7));
+
+  // Released, the map is empty and can be read into again.
+  ReleaseVornastRegistry(settings);
+  EXPECT_TRUE(settings.empty());
+  ASSERT_OK(ReadVornastRegistry(settings));
+  EXPECT_EQ(settings[u"CreateBigOID"], Variant(0));
 }
 
 TEST(UserSettings, WritingTheDefaultsKeepsWhatIsStored) {

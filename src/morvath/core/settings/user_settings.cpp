@@ -62,6 +62,8 @@ HRESULT ReadVornastRegistry(NameMap<Variant>& settings) {
   return S_OK;
 }
 
+void ReleaseVornastRegistry(NameMap<Variant>& settings) { settings.clear(); }
+
 HRESULT WriteDefaultVornastRegistry() {
   CRegKey key;
   if (!key.Create(kVornastSettingsKey)) return E_FAIL;

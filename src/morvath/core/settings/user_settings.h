@@ -16,6 +16,9 @@ HRESULT QueryVornastRegistry(TextView name, VARIANT& value);
 /// Adds the known settings that the map lacks, each with its stored value or else its default.
 HRESULT ReadVornastRegistry(NameMap<Variant>& settings);
 
+/// Empties what ReadVornastRegistry filled; the map stays usable.
+void ReleaseVornastRegistry(NameMap<Variant>& settings);
+
 /// Stores the default of each known setting that has no number yet.
 HRESULT WriteDefaultVornastRegistry();
 

@@ -255,7 +255,10 @@ HRESULT FdbClass::Rename(TextView name) {
   RETURN_IF_FAILED(CheckNotOffline(*this));
 
   const EventLogTimer timer(
-      {.category = u"Vornast.Table.RenameDataset", .label = u"DatasetRenamed"}, identity_.name);
+      {.category = u"Vornast.Table.RenameDataset", .label = u"DatasetRenamed"},
+      [this, newName = String(name)] {
+        return TextOf(this, &IDataset::get_Name) + u" -> " + newName;
+      });
   return Renaming(*this, workspace).Run(name);
 }
 

@@ -15,8 +15,12 @@
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/safe_array.h"
@@ -121,6 +125,34 @@ TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   EXPECT_TRUE(IsSameObject(pooled[0], first));
   EXPECT_TRUE(IsSameObject(pooled[1], second));
   EXPECT_EQ(fetch({1, 3}).size(), 2u);
+}
+
+TEST_F(CachedFeatures, ProjectAPendingShapeIntoTheClassesReference) {
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IFeaturePtr feature;
+  ASSERT_OK(wells_->GetFeature(1, &feature));
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  ASSERT_OK(feature->putref_Shape(MakePoint(333'958.47, 222'684.21, mercator)));
+  ASSERT_OK(feature->Store());
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
+
+  IFeaturePtr stored;
+  ASSERT_OK(wells_->GetFeature(1, &stored));
+  ASSERT_FALSE(IsSameObject(stored, feature));
+  const WKSEnvelope bounds = ExtentOf(ObjectOf(stored, &IFeature::get_Shape));
+  EXPECT_NEAR(bounds.XMin, 3.0, 1e-6);
+  EXPECT_NEAR(bounds.YMin, 2.0, 1e-6);
+
+  // A class that may not project refuses the shape, and keeps it pending.
+  FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
+  wells.Capabilities().projectsOnStore = false;
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  ASSERT_OK(stored->putref_Shape(MakePoint(111'319.49, 0, mercator)));
+  ASSERT_OK(stored->Store());
+  EXPECT_EQ(ITableUpdatePtr(wells_)->FlushUpdates(), kErrorSpatialReferenceMismatch);
+  EXPECT_EQ(wells.Pending().Count(PendingChanges::kChanged), 1u);
+  wells.Capabilities().projectsOnStore = true;
+  ASSERT_OK(ITableUpdatePtr(wells_)->StopUpdating());
 }
 
 /// Counts what storage's cursors write.

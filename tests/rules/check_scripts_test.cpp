@@ -400,6 +400,42 @@ TEST_F(NeighbourScripts, ALineTouchingOneLikeLineFails) {
             kPasses);
 }
 
+TEST_F(NeighbourScripts, AFeatureSetKeepsEveryFilterPutOnIt) {
+  const IFeatureClassPtr wells = MakeClass(u"Wells", qeltGeometryPoint);
+  for (int x = 0; x < 10; ++x) {
+    Add(wells, u"{x: " + FromUtf8(std::to_string(x)) + u", y: 0, spatialReference: {wkid: 32633}}",
+        x % 2 ? u"odd" : u"even");
+  }
+  const auto run = [&](TextView script, Variant& result) {
+    IUnknownPtr set;
+    EXPECT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(Error());
+    EXPECT_EQ(engine_->CreateValue(wells, &set), S_OK);
+    EXPECT_EQ(engine_->SetVariable(u"$featureSet", set), S_OK);
+    return engine_->Execute(10, &result);
+  };
+  // The wells from 0 to 5 that also lie within 3 to 9, and of those the odd ones.
+  Variant result;
+  ASSERT_EQ(run(u"function box(a, b) { return Geometry({rings: [[[a, -1], [a, 1], [b, 1], [b, -1], "
+                u"[a, -1]]], spatialReference: {wkid: 32633}}) }\n"
+                u"var both = Within(Intersects($featureSet, box(-0.5, 5.5)), box(2.5, 9.5));\n"
+                u"var odd = Filter(both, \"Kind = 'odd'\");\n"
+                u"return [Count(both), Count(odd), Features(odd).map(function (f) {\n"
+                u"  return Geometry(f).x }).join(' ')].join()",
+                result),
+            S_OK)
+      << ToUtf8(Error());
+  EXPECT_EQ(result, Variant(u"3,2,3 5"));
+  // A clause that would close the parenthesis of the one before it is refused.
+  EXPECT_EQ(run(u"return Count(Filter(Filter($featureSet, \"Kind = 'odd'\"), '1 = 1) OR (1 = 1'))",
+                result),
+            E_FAIL);
+  EXPECT_EQ(run(u"return Count(Filter($featureSet, \"Kind = 'odd' -- )\"))", result), E_FAIL);
+  ASSERT_EQ(run(u"return Count(Filter($featureSet, \"Kind = ')(' OR Kind = 'odd'\"))", result),
+            S_OK)
+      << ToUtf8(Error());
+  EXPECT_EQ(result, Variant(int32_t{5}));
+}
+
 TEST_F(NeighbourScripts, ASpatialRelationCountsTheFeaturesOfTheOtherClass) {
   const IFeatureClassPtr lots = MakeClass(u"Lots", qeltGeometryPolygon);
   const int64_t lot = Add(lots, Box(0, 0, 2, 2), u"lot");

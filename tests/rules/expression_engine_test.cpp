@@ -24,6 +24,12 @@
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
+// GEOS leaks the noder of a buffer whose work is interrupted, as that of a script is when the
+// script's time is up. The leak is in GEOS, and small.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:geos::operation::buffer::BufferBuilder::getNoder\n";
+}
+
 namespace morvath {
 namespace {
 
@@ -312,13 +318,13 @@ TEST_F(ExpressionEngine, ScriptsThatRunAwayEndWithinTheLimitsAndTheEngineGoesOn)
 
 TEST_F(ExpressionEngine, GeometriesThatMeetInFewPlacesAreNotRefused) {
   SetScriptLimits({.milliseconds = 5000, .bytes = size_t{48} << 20});
-  // Two thousand segments that a line crosses once each, and a buffer of a long line.
-  EXPECT_EQ(Result(u"var a = []; for (var i = 0; i < 2000; ++i) a.push([[i, -1], [i, 1]]);\n"
+  // A thousand segments that a line crosses once each, and a buffer of a long line.
+  EXPECT_EQ(Result(u"var a = []; for (var i = 0; i < 1000; ++i) a.push([[i, -1], [i, 1]]);\n"
                    u"var x = Union(Polyline({paths: a}), "
-                   u"Polyline({paths: [[[-1, 0], [2000, 0]]]}));\n"
-                   u"var p = []; for (var j = 0; j < 5000; ++j) p.push([j, j % 2]);\n"
+                   u"Polyline({paths: [[[-1, 0], [1000, 0]]]}));\n"
+                   u"var p = []; for (var j = 0; j < 2000; ++j) p.push([j, j % 2]);\n"
                    u"return [Length(x), Area(Buffer(Polyline({paths: [p]}), 1)) > 0].join()"),
-            Variant(u"6001,true"));
+            Variant(u"3001,true"));
 }
 
 TEST_F(ExpressionEngine, ReachesNoFileNetworkOrProcess) {

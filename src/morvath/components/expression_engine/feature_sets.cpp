@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
@@ -15,7 +16,9 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
@@ -27,12 +30,81 @@
 namespace morvath {
 namespace {
 
+/// A spatial relation in which the features of a set stand with a geometry: the geometry stands in
+/// the relation with each feature.
+struct SpatialCondition {
+  IGeometryPtr geometry;
+  qeltSpatialRelEnum relation = qeltSpatialRelUndefined;
+  String pattern;  ///< for qeltSpatialRelRelation
+
+  /// Whether the shape of a feature meets the condition; a feature without one does not.
+  HRESULT IsMetBy(IRow* row, bool& meets) const {
+    meets = false;
+    const IFeaturePtr feature(row);
+    IGeometryPtr shape;
+    if (feature) RETURN_IF_FAILED(feature->get_Shape(&shape));
+    VARIANT_BOOL empty = VARIANT_TRUE;
+    if (!shape || FAILED(shape->get_IsEmpty(&empty)) || empty != VARIANT_FALSE) return S_OK;
+    const IRelationalOperatorPtr test(geometry);
+    if (!test) return E_NOINTERFACE;
+    VARIANT_BOOL holds = VARIANT_FALSE;
+    switch (relation) {
+      case qeltSpatialRelIntersects:
+        RETURN_IF_FAILED(test->Disjoint(shape, &holds));
+        holds = holds != VARIANT_FALSE ? VARIANT_FALSE : VARIANT_TRUE;
+        break;
+      case qeltSpatialRelContains:
+        RETURN_IF_FAILED(test->Contains(shape, &holds));
+        break;
+      case qeltSpatialRelWithin:
+        RETURN_IF_FAILED(test->Within(shape, &holds));
+        break;
+      case qeltSpatialRelCrosses:
+        RETURN_IF_FAILED(test->Crosses(shape, &holds));
+        break;
+      case qeltSpatialRelOverlaps:
+        RETURN_IF_FAILED(test->Overlaps(shape, &holds));
+        break;
+      case qeltSpatialRelTouches:
+        RETURN_IF_FAILED(test->Touches(shape, &holds));
+        break;
+      case qeltSpatialRelRelation:
+        RETURN_IF_FAILED(test->Relation(shape, pattern, &holds));
+        break;
+      default:
+        return E_INVALIDARG;
+    }
+    meets = holds != VARIANT_FALSE;
+    return S_OK;
+  }
+};
+
+/// Whether an attribute clause stands alone: outside its quoted texts and names, its parentheses
+/// close in order and it holds no comment, so that it can be joined to another with AND.
+bool IsOneClause(TextView clause) {
+  int32_t depth = 0;
+  char16_t quote = 0;
+  for (size_t i = 0; i < clause.size(); ++i) {
+    const char16_t c = clause[i];
+    const char16_t next = i + 1 < clause.size() ? clause[i + 1] : 0;
+    if (quote) {
+      if (c == quote) quote = 0;  // a doubled quote closes and opens again
+      continue;
+    }
+    if (c == u'\'' || c == u'"') quote = c;
+    if (c == u'(') ++depth;
+    if (c == u')' && --depth < 0) return false;
+    if ((c == u'-' && next == u'-') || (c == u'/' && next == u'*')) return false;
+  }
+  return depth == 0 && !quote;
+}
+
 /// A table and the filter that a script has put on it so far.
 class ScriptFeatureSet final : public Implements<ITamzoVariableValue> {
  public:
   explicit ScriptFeatureSet(ITablePtr table) : table_(std::move(table)) {}
 
-  /// The set further filtered by an attribute clause.
+  /// The set further filtered by an attribute clause, which must stand alone.
   ComPtr<ScriptFeatureSet> Where(TextView clause) const {
     auto filtered = MakeObject<ScriptFeatureSet>(*this);
     filtered->where_ =
@@ -40,50 +112,66 @@ class ScriptFeatureSet final : public Implements<ITamzoVariableValue> {
     return filtered;
   }
 
-  /// The set further filtered by a spatial relation; a set has at most one.
+  /// The set further filtered by a spatial relation. The table's search takes the first; the
+  /// others are tested on each feature that it finds.
   ComPtr<ScriptFeatureSet> Related(IGeometry* geometry, qeltSpatialRelEnum relation,
                                    TextView pattern) const {
     auto filtered = MakeObject<ScriptFeatureSet>(*this);
-    filtered->geometry_ = geometry;
-    filtered->relation_ = relation;
-    filtered->pattern_ = pattern;
+    filtered->conditions_.push_back({IGeometryPtr(geometry), relation, String(pattern)});
     return filtered;
   }
 
+  /// Whether the table's own count gives the number of features.
+  bool IsCountedByTheTable() const { return conditions_.size() <= 1; }
+
   HRESULT MakeFilter(IQueryFilterPtr& filter) const {
-    if (!geometry_) {
+    if (conditions_.empty()) {
       filter = MakeQueryFilter(where_);
       return filter ? S_OK : E_FAIL;
     }
-    ISpatialFilterPtr spatial = MakeSpatialFilter(geometry_, relation_, where_);
+    const SpatialCondition& first = conditions_.front();
+    ISpatialFilterPtr spatial = MakeSpatialFilter(first.geometry, first.relation, where_);
     if (!spatial) return E_FAIL;
     BString shapeField;
     if (const IFeatureClassPtr features(table_); features) {
       RETURN_IF_FAILED(features->get_ShapeFieldName(&shapeField));
       RETURN_IF_FAILED(spatial->put_GeometryField(shapeField.View()));
     }
-    if (relation_ == qeltSpatialRelRelation) {
-      RETURN_IF_FAILED(spatial->put_SpatialRelDescription(pattern_));
+    if (first.relation == qeltSpatialRelRelation) {
+      RETURN_IF_FAILED(spatial->put_SpatialRelDescription(first.pattern));
     }
     filter = spatial;
     return S_OK;
   }
 
+  /// Calls `visit` with each feature of the set, in the order of the table's search.
+  template <class Visit>
+  HRESULT ForEachFeature(Visit visit) const {
+    IQueryFilterPtr filter;
+    RETURN_IF_FAILED(MakeFilter(filter));
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(table_->Search(filter, VARIANT_FALSE, &cursor));
+    HRESULT failure = S_OK;
+    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) {
+      for (size_t i = 1; i < conditions_.size() && SUCCEEDED(failure); ++i) {
+        bool meets = false;
+        failure = conditions_[i].IsMetBy(row, meets);
+        if (!meets) return;
+      }
+      if (SUCCEEDED(failure)) visit(row);
+    }));
+    return failure;
+  }
+
   ITable* Table() const { return table_; }
 
   ScriptFeatureSet(const ScriptFeatureSet& other)
-      : table_(other.table_),
-        where_(other.where_),
-        geometry_(other.geometry_),
-        relation_(other.relation_),
-        pattern_(other.pattern_) {}
+      : table_(other.table_), where_(other.where_), conditions_(other.conditions_) {}
 
  private:
   ITablePtr table_;
   String where_;
-  IGeometryPtr geometry_;
-  qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;
-  String pattern_;
+  std::vector<SpatialCondition> conditions_;
 };
 
 /// The set at `index`, which may also be the table of the "$featureSet" variable.
@@ -173,7 +261,11 @@ duk_ret_t RelatedFeatureSet(duk_context* context) {
 /// Filter(set, clause): the features that also meet an attribute clause.
 duk_ret_t Filter(duk_context* context) {
   const auto set = RequiredSet(context, 0, "Filter");
-  return PushSet(context, set->Where(TextAt(context, 1)));
+  const String clause = TextAt(context, 1);
+  if (!IsOneClause(clause)) {
+    return duk_error(context, DUK_ERR_SYNTAX_ERROR, "Filter needs one complete clause");
+  }
+  return PushSet(context, set->Where(clause));
 }
 
 /// Count(set): the number of its features; Count(array) the number of elements.
@@ -183,10 +275,15 @@ duk_ret_t Count(duk_context* context) {
     return 1;
   }
   const auto set = RequiredSet(context, 0, "Count");
-  IQueryFilterPtr filter;
   int64_t count = 0;
-  HRESULT result = set->MakeFilter(filter);
-  if (SUCCEEDED(result)) result = set->Table()->RowCount(filter, &count);
+  HRESULT result = S_OK;
+  if (set->IsCountedByTheTable()) {
+    IQueryFilterPtr filter;
+    result = set->MakeFilter(filter);
+    if (SUCCEEDED(result)) result = set->Table()->RowCount(filter, &count);
+  } else {
+    result = set->ForEachFeature([&](IRow*) { ++count; });
+  }
   if (FAILED(result)) RaiseFailure(context, "Count", result);
   duk_push_number(context, static_cast<double>(count));
   return 1;
@@ -195,19 +292,13 @@ duk_ret_t Count(duk_context* context) {
 /// Features(set): its features as an array, read now.
 duk_ret_t Features(duk_context* context) {
   const auto set = RequiredSet(context, 0, "Features");
-  IQueryFilterPtr filter;
-  ICursorPtr cursor;
-  HRESULT result = set->MakeFilter(filter);
-  if (SUCCEEDED(result)) result = set->Table()->Search(filter, VARIANT_FALSE, &cursor);
   duk_push_array(context);
   duk_uarridx_t at = 0;
-  if (SUCCEEDED(result)) {
-    result = ForEachRow(cursor, [&](IRow* row) {
-      const auto feature = MakeObject<ProfileValue>(ProfileKind::kFeature, IUnknownPtr(row));
-      RunOf(context).values.PushProfile(*feature);
-      duk_put_prop_index(context, -2, at++);
-    });
-  }
+  const HRESULT result = set->ForEachFeature([&](IRow* row) {
+    const auto feature = MakeObject<ProfileValue>(ProfileKind::kFeature, IUnknownPtr(row));
+    RunOf(context).values.PushProfile(*feature);
+    duk_put_prop_index(context, -2, at++);
+  });
   if (FAILED(result)) RaiseFailure(context, "Features", result);
   return 1;
 }

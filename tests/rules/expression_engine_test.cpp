@@ -490,6 +490,9 @@ TEST_F(GeometryFunctions, MeasureInAUnitOfTheirArgument) {
       {String(metres) + u"return Area(g, 'square-kilometer')", 0.01},
       {String(metres) + u"return Area(g, 'Acres')", 2.4710538146716532},
       {String(metres) + u"return Length(g, 'km')", 0.4},
+      {String(metres) + u"return Length(g, 'Yards')", 400 / 0.9144},
+      {String(metres) + u"return Length(g, 'milimeter')", 400000},
+      {String(metres) + u"return Area(g, 'square yard')", 10000 / (0.9144 * 0.9144)},
       {u"return LengthGeodetic(Polyline({paths: [[[0, 0], [1, 0]]], spatialReference: "
        u"{wkid: 4326}}), 'kilometers')",
        111.31949079327357},

@@ -19,16 +19,19 @@ constexpr double kUsFoot = 1200.0 / 3937.0;
 /// A degree of a great circle on the sphere of the earth's mean radius.
 constexpr double kMetresPerDegree = 111194.87222222223;
 
+/// "inche" is "inches" without its plural; "milimeter" is spelt as the check parameters of
+/// data-quality rules spell it.
 constexpr NamedUnit kLengths[] = {
-    {u"meter", 1},          {u"metre", 1},          {u"m", 1},
-    {u"kilometer", 1000},   {u"kilometre", 1000},   {u"km", 1000},
-    {u"centimeter", 0.01},  {u"centimetre", 0.01},  {u"cm", 0.01},
-    {u"millimeter", 0.001}, {u"millimetre", 0.001}, {u"mm", 0.001},
-    {u"decimeter", 0.1},    {u"decimetre", 0.1},    {u"foot", 0.3048},
-    {u"feet", 0.3048},      {u"ft", 0.3048},        {u"usfoot", kUsFoot},
-    {u"usfeet", kUsFoot},   {u"usft", kUsFoot},     {u"footus", kUsFoot},
-    {u"inch", 0.0254},      {u"inche", 0.0254},  // "inches" less its plural     {u"yard", 0.9144},
-    {u"mile", 1609.344},    {u"mi", 1609.344},      {u"nauticalmile", 1852},
+    {u"meter", 1},           {u"metre", 1},           {u"m", 1},
+    {u"kilometer", 1000},    {u"kilometre", 1000},    {u"km", 1000},
+    {u"decimeter", 0.1},     {u"decimetre", 0.1},     {u"centimeter", 0.01},
+    {u"centimetre", 0.01},   {u"cm", 0.01},           {u"millimeter", 0.001},
+    {u"millimetre", 0.001},  {u"milimeter", 0.001},   {u"mm", 0.001},
+    {u"foot", 0.3048},       {u"feet", 0.3048},       {u"ft", 0.3048},
+    {u"usfoot", kUsFoot},    {u"usfeet", kUsFoot},    {u"usft", kUsFoot},
+    {u"footus", kUsFoot},    {u"inch", 0.0254},       {u"inche", 0.0254},
+    {u"yard", 0.9144},       {u"mile", 1609.344},     {u"mi", 1609.344},
+    {u"nauticalmile", 1852}, {u"point", 0.0254 / 72}, {u"degree", kMetresPerDegree},
 };
 
 constexpr NamedUnit kAreas[] = {

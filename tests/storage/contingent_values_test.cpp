@@ -298,6 +298,25 @@ TEST_F(ContingentValues, WithoutDuplicatesAGroupOfOtherFieldsComesWhole) {
   EXPECT_EQ(MessagesOf(messages), std::vector<std::string>{});
 }
 
+TEST_F(ContingentValues, AReplaceThatCanNotBeStoredLeavesTheOldGroupsAndValues) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  Plant(pipes);
+  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
+  const std::vector<std::string> values = ValuesOf(IContingentValuesPtr(pipes));
+  Write(u"groups.csv", "NAME,IS_RESTRICTIVE,FIELD1\r\nShade,true,Colour\r\n");
+  Write(u"values.csv", "IS_RETIRED,FIELD_GROUP,CV_TYPE1,CV_VALUE1\r\nfalse,Shade,3,blue\r\n");
+  workspace_.PlainSql(
+      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_TRUE(FAILED(Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting)));
+  EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
+  EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
+  workspace_.PlainSql("DROP TRIGGER Refuse");
+  workspace_.Reopen();
+  const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
+  EXPECT_EQ(GroupsOf(reopened), groups);
+  EXPECT_EQ(ValuesOf(reopened), values);
+}
+
 TEST(ContingentValuesInOlderTables, AnEditThatCanNotBeStoredIsNotKept) {
   TempWorkspace workspace(SchemaForm::kPerKind);
   ITablePtr table;

@@ -284,6 +284,21 @@ TEST_P(SubtypesInOlderTables, ADeletedDefaultLeavesTheActiveCache) {
   EXPECT_EQ(countRows(), before - 2);
 }
 
+TEST_P(SubtypesInOlderTables, ASubtypeFieldThatCanNotBeStoredIsNotKept) {
+  const ITablePtr table = CreatePoles();
+  workspace_.PlainSql(
+      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_ObjectClasses BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  const ISubtypesPtr subtypes(table);
+  EXPECT_TRUE(FAILED(subtypes->put_SubtypeFieldName(u"Kind")));
+  int32_t index = 0;
+  EXPECT_EQ(subtypes->get_SubtypeFieldIndex(&index), S_FALSE);
+  EXPECT_EQ(index, -1);
+  workspace_.PlainSql("DROP TRIGGER Refuse");
+  ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(subtypes->AddSubtype(1, u"Tall"));
+}
+
 TEST_P(Subtypes, ReplacingTheListIsWhatTheReadersAnswer) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

@@ -480,24 +480,19 @@ HRESULT IntersectionOf(duk_context* context, IGeometry* a, IGeometry* b, IGeomet
   return Operator<ITopologicalOperator>(context, a, "Intersection")->Intersect(b, dimension, &made);
 }
 
-duk_ret_t Intersection(duk_context* context) {
-  const IGeometryPtr a = Required(context, 0, "Intersection");
-  const IGeometryPtr b = Required(context, 1, "Intersection");
-  RefuseDenseMeetings(context, "Intersection", a, b);
+duk_ret_t IntersectionNamed(duk_context* context, const char* function) {
+  const IGeometryPtr a = Required(context, 0, function);
+  const IGeometryPtr b = Required(context, 1, function);
+  RefuseDenseMeetings(context, function, a, b);
   IGeometryPtr made;
   const HRESULT result = IntersectionOf(context, a, b, made);
-  return PushGeometryResult(context, "Intersection", result, made);
+  return PushGeometryResult(context, function, result, made);
 }
 
+duk_ret_t Intersection(duk_context* c) { return IntersectionNamed(c, "Intersection"); }
+
 /// Clip(geometry, extent): the part of the geometry inside the extent.
-duk_ret_t Clip(duk_context* context) {
-  const IGeometryPtr geometry = Required(context, 0, "Clip");
-  const IGeometryPtr extent = Required(context, 1, "Clip");
-  RefuseDenseMeetings(context, "Clip", geometry, extent);
-  IGeometryPtr made;
-  const HRESULT result = IntersectionOf(context, geometry, extent, made);
-  return PushGeometryResult(context, "Clip", result, made);
-}
+duk_ret_t Clip(duk_context* c) { return IntersectionNamed(c, "Clip"); }
 
 /// SymmetricDifference(a, b): what lies in one of the two and not in both.
 duk_ret_t SymmetricDifference(duk_context* context) {

@@ -317,6 +317,21 @@ TEST_F(ContingentValues, AReplaceThatCanNotBeStoredLeavesTheOldGroupsAndValues) 
   EXPECT_EQ(ValuesOf(reopened), values);
 }
 
+TEST_F(ContingentValues, FollowTheirGroupWhenItIsAltered) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  Plant(pipes);
+  const IContingentValuesEditPtr edit(pipes);
+  ASSERT_OK(edit->FieldGroupAltered(u"Build", NewGroup(u"Make", {u"Diameter", u"Material"})));
+  ASSERT_OK(edit->AddFieldToFieldGroup(u"Look", u"Material", -1));
+  workspace_.Reopen();
+  const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
+  EXPECT_EQ(GroupsOf(reopened), (std::vector<std::string>{"Look Colour Material",
+                                                          "Make restrictive Diameter Material"}));
+  EXPECT_EQ(ValuesOf(reopened),
+            (std::vector<std::string>{"Look red *", "Make * 2", "Make 100.000000#300.000000 1"}));
+  EXPECT_EQ(edit->FieldGroupAltered(u"Nope", NewGroup(u"Other", {u"Colour"})), E_INVALIDARG);
+}
+
 TEST(ContingentValuesInOlderTables, AnEditThatCanNotBeStoredIsNotKept) {
   TempWorkspace workspace(SchemaForm::kPerKind);
   ITablePtr table;

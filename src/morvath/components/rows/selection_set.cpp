@@ -199,7 +199,9 @@ class IdSelection final
     if (!limit) return made ? E_NOINTERFACE : REGDB_E_CLASSNOTREG;
     IFIDSetPtr ids;
     if (const IFIDSetPtr earlier = ObjectOf(limit, &IQueryFilterIDSet::get_FIDSet)) {
-      RETURN_IF_FAILED(IFIDSetOperatorPtr(ids_)->Intersect(earlier, &ids));
+      const IFIDSetOperatorPtr operations(ids_);
+      if (!operations) return E_NOINTERFACE;
+      RETURN_IF_FAILED(operations->Intersect(earlier, &ids));
     } else {
       RETURN_IF_FAILED(CloneObject(ids_, &ids));
     }

@@ -57,7 +57,7 @@ HRESULT SqliteClassEditSession::StartEditing(VARIANT_BOOL) {
 HRESULT SqliteClassEditSession::StopEditing(VARIANT_BOOL) {
   RETURN_IF_FAILED(CheckBound());
   started_ = false;
-  table_.Reset();
+  table_ = nullptr;
   return S_OK;
 }
 

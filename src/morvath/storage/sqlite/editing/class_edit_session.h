@@ -15,7 +15,8 @@ class SqliteTable;
 /// its journal; this object answers for the class: what the last undo or redo did to its rows, what
 /// the session changed, and the class's rows as storage has them, for the cursors of the session.
 ///
-/// It holds its class from `InitEditSession` until `StopEditing`.
+/// It is bound to its class from `InitEditSession` until `StopEditing`. The class holds the object
+/// for as long as it is bound, so the object does not hold the class.
 class SqliteClassEditSession final
     : public Implements<IClassEditSession, ITable, ILastUndoRedoInfo, IEditSessionChanges> {
  public:
@@ -84,7 +85,7 @@ class SqliteClassEditSession final
   /// Takes up what the workspace's last undo or redo did to the class's rows.
   HRESULT NoteLastChanges();
 
-  ComPtr<SqliteTable> table_;
+  SqliteTable* table_ = nullptr;
   bool started_ = false;
   bool infoActive_ = false;
   std::vector<int64_t> removed_;

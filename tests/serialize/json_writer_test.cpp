@@ -474,10 +474,16 @@ TEST(JsonRowWriter, WritesAnEditedRowUnderItsColumnNames) {
   EXPECT_TRUE(At(masked, "attributes/CODE").IsEmpty());
   EXPECT_EQ(At(masked, "attributes/OBJECTID"), Variant(5));
 
-  // Nothing changed since the fetch: only the object id is left.
+  // Nothing changed since the fetch: only the object id is left, and no shape.
   const std::string changed = WrittenEdit(row, table->Fields().all, {}, converter, S_OK, true);
   EXPECT_EQ(At(changed, "attributes/OBJECTID"), Variant(5));
   EXPECT_TRUE(At(changed, "attributes/NAME").IsEmpty());
+  EXPECT_TRUE(At(changed, "geometry").IsEmpty());
+  // A changed shape is written.
+  ASSERT_OK(row->put_Value(4, Variant(MakeBox({0, 0, 2, 2}))));
+  const std::string moved = WrittenEdit(row, table->Fields().all, {}, converter, S_OK, true);
+  EXPECT_FALSE(At(moved, "geometry/rings").IsEmpty());
+  EXPECT_TRUE(At(moved, "attributes/NAME").IsEmpty());
 
   const auto failing = MakeObject<FailingConverter>();
   WrittenEdit(row, table->Fields().all, {}, failing, E_FAIL);

@@ -311,6 +311,13 @@ TEST(GeoJsonConverter, WritesAndReadsEachKind) {
       {MakePolygonOfRings({{{0, 0}, {0, 1}, {1, 1}, {1, 0}}, {{5, 5}, {5, 6}, {6, 6}, {6, 5}}}), 0,
        uR"({"type":"MultiPolygon","coordinates":[[[[0,0],[1,0],[1,1],[0,1],[0,0]]],)"
        uR"([[[5,5],[6,5],[6,6],[5,6],[5,5]]]]})"},
+      // The hole of the first polygon comes last, and still goes with the polygon that holds it.
+      {MakePolygonOfRings({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                           {{20, 0}, {20, 1}, {21, 1}, {21, 0}},
+                           {{2, 2}, {4, 2}, {4, 4}, {2, 4}}}),
+       0,
+       uR"({"type":"MultiPolygon","coordinates":[[[[0,0],[10,0],[10,10],[0,10],[0,0]],)"
+       uR"([[2,2],[2,4],[4,4],[4,2],[2,2]]],[[[20,0],[21,0],[21,1],[20,1],[20,0]]]]})"},
   };
   for (const auto& [geometry, options, json] : cases) {
     EXPECT_EQ(GeoJsonText(geometry, options), String(json));

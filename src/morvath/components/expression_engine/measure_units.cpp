@@ -1,6 +1,7 @@
 #include "morvath/components/expression_engine/measure_units.h"
 
 #include <numbers>
+#include <span>
 #include <string>
 
 #include "morvath/model/geometry/spatial_reference.h"

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "morvath/components/json/geometry_json.h"
@@ -71,13 +72,45 @@ class CoordinateWriter {
   int32_t decimals_;
 };
 
-/// Each exterior ring with the interior rings that follow it.
+/// Whether the point lies inside the ring (even-odd rule over the ring's vertices).
+bool Encloses(const Part& ring, const Vertex& point) {
+  bool inside = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const Vertex& a = ring[i].end;
+    const Vertex& b = ring[j].end;
+    if ((a.y > point.y) != (b.y > point.y) &&
+        point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
+      inside = !inside;
+  }
+  return inside;
+}
+
+/// Each exterior ring with its interior rings. An interior ring goes with the smallest exterior
+/// ring that holds it, wherever it stands among the rings; one that no exterior ring holds stays
+/// with the exterior ring before it.
 std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings) {
   std::vector<std::vector<const Part*>> polygons;
+  std::vector<double> areas;
+  std::vector<std::pair<const Part*, size_t>> holes;
   for (const Part& ring : rings) {
-    if (polygons.empty() || ClockwiseArea(ring) > 0) polygons.emplace_back();
-    polygons.back().push_back(&ring);
+    const double area = ClockwiseArea(ring);
+    if (polygons.empty() || area > 0) {
+      polygons.push_back({&ring});
+      areas.push_back(std::abs(area));
+    } else {
+      holes.emplace_back(&ring, polygons.size() - 1);
+    }
   }
+  for (auto& [hole, owner] : holes) {
+    if (hole->empty()) continue;
+    std::optional<size_t> smallest;
+    for (size_t i = 0; i < polygons.size(); ++i) {
+      if ((!smallest || areas[i] < areas[*smallest]) && Encloses(*polygons[i][0], (*hole)[0].end))
+        smallest = i;
+    }
+    if (smallest) owner = *smallest;
+  }
+  for (const auto& [hole, owner] : holes) polygons[owner].push_back(hole);
   return polygons;
 }
 

@@ -261,8 +261,14 @@ HRESULT JSONHandlerHelpersKIV::ParseGeometry(IJSONConverterGeometry* converter,
     VARIANT_BOOL exists = VARIANT_FALSE;
     request->MemberExists(u"geometry", &exists);
     if (exists) return E_INVALIDARG;
-  } else if (request->TryGetString(u"geometry", &text) == S_OK && !TextView(text).empty()) {
-    RETURN_IF_FAILED(GeometryFromText(text, type, result));
+  } else if (request->TryGetString(u"geometry", &text) == S_OK) {
+    if (!TextView(text).empty()) RETURN_IF_FAILED(GeometryFromText(text, type, result));
+  } else {
+    // A number, a boolean or an array names no geometry, and the query must not run without the
+    // spatial filter that it was given.
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    request->MemberExists(u"geometry", &exists);
+    if (exists) return E_INVALIDARG;
   }
   return result ? Answer(geometry, result) : S_OK;
 }

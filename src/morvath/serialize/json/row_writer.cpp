@@ -301,8 +301,9 @@ HRESULT JSONSerializerKivImpl::WriteRow(IJSONWriter* writer, IJSONConverterGeome
     BString fieldName;
     RETURN_IF_FAILED(field->get_Name(&fieldName));
     const qeltFieldType type = TypeOf(field);
+    // An unchanged shape is left out like any other unchanged value.
     if (params.changedValuesOnly && changes && type != qeltFieldTypeOID &&
-        type != qeltFieldTypeGlobalID && type != qeltFieldTypeGeometry) {
+        type != qeltFieldTypeGlobalID) {
       int32_t state = kFieldChanged;
       if (SUCCEEDED(changes->get_FieldChangeState(i, &state)) && state == kFieldUnchanged) continue;
     }

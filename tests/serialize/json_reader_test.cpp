@@ -238,6 +238,12 @@ TEST(JsonRecordSetReader, RefusesMalformedInputAndHandsOutNothing) {
       {uR"({"fields": [{"name": "d", "type": "qeltFieldTypeDateOnly"}],
            "features": [{"attributes": {"d": "not a date"}}]})",
        E_FAIL},
+      {uR"({"fields": [{"name": "b", "type": "qeltFieldTypeBlob"}],
+           "features": [{"attributes": {"b": "@@not base64@@"}}]})",
+       E_INVALIDARG},
+      {uR"({"fields": [{"name": "t", "type": "qeltFieldTypeTimestampOffset"}],
+           "features": [{"attributes": {"t": "yesterday"}}]})",
+       E_FAIL},
   };
   for (const auto& [json, result] : cases) {
     IRecordSetPtr records;

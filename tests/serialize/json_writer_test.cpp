@@ -146,6 +146,62 @@ TEST(JsonRecordSetWriter, EachOptionChangesWhatIsWritten) {
   }
 }
 
+TEST(JsonRecordSetWriter, WritesZMAliasesAndIndentsOnlyWhenAsked) {
+  const auto name = MakeField(u"name", qeltFieldTypeString, {.length = 20});
+  ASSERT_OK(name->put_AliasName(u"Parcel name"));
+  const auto point = MakePoint(1, 2);
+  IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
+  IMAwarePtr(point)->put_MAware(VARIANT_TRUE);
+  ASSERT_OK(point->put_Z(3));
+  ASSERT_OK(point->put_M(4));
+  const auto records = [&] {
+    return MakeRecords(
+        MakeFields({MakeOIDField(u"OBJECTID"), name,
+                    MakeGeometryField(u"shape", qeltGeometryPoint, nullptr, true, true)}),
+        {{1, u"a", point}});
+  };
+  const struct {
+    std::initializer_list<NamedValue> options;
+    const char* path;
+    Variant expected;  // empty: no such member
+  } cases[] = {
+      {{}, "hasZ", Variant()},
+      {{}, "features/0/geometry/z", Variant()},
+      {{{u"returnGeometryZ", true}}, "hasZ", Variant(true)},
+      {{{u"returnGeometryZ", true}}, "features/0/geometry/z", Variant(3)},
+      {{{u"returnGeometryZ", true}}, "features/0/geometry/m", Variant()},
+      {{{u"returnGeometryM", true}}, "hasM", Variant(true)},
+      {{{u"returnGeometryM", true}}, "features/0/geometry/m", Variant(4)},
+      {{{u"format", u"geoJSON"}}, "features/0/properties/name", Variant(u"a")},
+      {{{u"format", u"geoJSON"}, {u"UseFieldAliasAsFieldName", true}},
+       "features/0/properties/Parcel name", Variant(u"a")},
+      {{{u"format", u"geoJSON"}, {u"UseFieldAliasAsFieldName", true}},
+       "features/0/properties/name", Variant()},
+  };
+  for (const auto& [options, path, expected] : cases) {
+    const Written written = WriteWith(records(), options);
+    EXPECT_OK(written.result);
+    const Variant found = At(written.text, path);
+    if (expected.IsEmpty()) {
+      EXPECT_TRUE(found.IsEmpty()) << path << " " << written.text;
+    } else if (expected.vt == VT_BSTR || expected.vt == VT_BOOL) {
+      EXPECT_EQ(found, expected) << path << " " << written.text;
+    } else {
+      EXPECT_EQ(found.AsDouble(), expected.AsDouble()) << path << " " << written.text;
+    }
+  }
+
+  // Formatting and indentation are the writer's, set when the serializer is given it.
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  JSONSerializerKivImpl serializer;
+  ASSERT_OK(serializer.Init(writer, MakePropertySet({{u"WriteFormatted", true},
+                                                     {u"IndentLevel", 4}})));
+  ASSERT_OK(serializer.WriteRecordSet(u"", records(), nullptr, nullptr, nullptr, nullptr));
+  std::string_view text;
+  ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Utf8(&text));
+  EXPECT_NE(text.find("{\n    \"displayFieldName\""), std::string_view::npos) << text;
+}
+
 TEST(JsonRecordSetWriter, ReadsOnlyConvertibleAndInRangeOptions) {
   recordset_params params;
   JSONSerializerKivImpl::InitWriteRecordSetParams(
@@ -404,6 +460,25 @@ TEST(JsonRecordSetWriter, PutsTheRowsOwnShapeBackAsItWas) {
       EXPECT_EQ(written.result, failing ? E_FAIL : S_OK);
       EXPECT_TRUE(FlagOf(IMAwarePtr(value.punkVal), &IMAware::get_MAware)) << failing << geoJson;
     }
+  }
+}
+
+TEST(JsonRowWriter, RefusesAPositionArrayShorterThanTheFields) {
+  const auto table = MakeObject<StubClass>(ParcelFields());
+  table->stored = {{1, {1, u"a", 2.5, MakeBox({0, 0, 2, 1})}}};
+  const auto row = table->Fetch(1);
+  const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+  const std::vector<int32_t> shortPositions = {0, 1};
+  for (const bool geoJson : {false, true}) {
+    recordset_params params;
+    params.geoJson = geoJson;
+    const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+    const HRESULT written =
+        geoJson ? JSONSerializerKivImpl::WriteRowInternalInGeoJson(
+                      writer, converter, params, u"", row, table->Fields().all, shortPositions, nullptr)
+                : JSONSerializerKivImpl::WriteRowInternal(writer, converter, params, u"", row,
+                                                          table->Fields().all, shortPositions, nullptr);
+    EXPECT_EQ(written, E_INVALIDARG) << geoJson;
   }
 }
 

@@ -18,6 +18,7 @@ namespace morvath {
 namespace {
 
 using Names = JSONVornastNames;
+using Column = JSONSerializerKivImpl::RowFields::Column;
 
 /// The row's shape with M-awareness switched off while the feature is written; the geometry is
 /// the row's own, so its awareness is put back on every way out.
@@ -60,10 +61,9 @@ HRESULT AddIsoText(IJSONObject* properties, TextView key, const VARIANT& value,
 }
 
 /// Adds one property; a geometry value becomes the shape instead, and the object id is kept.
-HRESULT AddProperty(IJSONObject* properties, const recordset_params& params, IField* field,
+HRESULT AddProperty(IJSONObject* properties, const recordset_params& params, qeltFieldType type,
                     TextView key, const Variant& value, ShapeWithoutMeasures& shape,
                     bool& geometryFound, int64_t& objectId) {
-  const qeltFieldType type = TypeOf(field);
   if (type == qeltFieldTypeGeometry) geometryFound = true;
   if (value.vt == VT_NULL || value.vt == VT_EMPTY) return properties->AddNull(key);
   switch (type) {
@@ -111,8 +111,22 @@ HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(IJSONWriter* writer,
                                                          const std::vector<int32_t>& positions,
                                                          const geometry_options* options) {
   if (!writer || !converter || !row || !fields) return E_INVALIDARG;
-  int32_t count = 0;
-  RETURN_IF_FAILED(fields->get_FieldCount(&count));
+  RowFields resolved;
+  RETURN_IF_FAILED(RowFields::Resolve(fields, resolved));
+  return WriteRowInternalInGeoJson(writer, converter, params, name, row, resolved, positions,
+                                   options);
+}
+
+HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(IJSONWriter* writer,
+                                                         IJSONConverterGeometry* converter,
+                                                         const recordset_params& params,
+                                                         TextView name, IRow* row,
+                                                         const RowFields& fields,
+                                                         const std::vector<int32_t>& positions,
+                                                         const geometry_options* options) {
+  if (!writer || !converter || !row) return E_INVALIDARG;
+  const auto count = static_cast<int32_t>(fields.columns.size());
+  if (!positions.empty() && std::ssize(positions) < count) return E_INVALIDARG;
   const auto properties = CreateObject<IJSONObject>(kJSONObjectClass);
   if (!properties) return E_OUTOFMEMORY;
 
@@ -123,15 +137,11 @@ HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(IJSONWriter* writer,
     const int32_t position = positions.empty() ? i : positions[i];
     Variant value;
     RETURN_IF_FAILED(row->get_Value(position, &value));
-    IFieldPtr field;
-    RETURN_IF_FAILED(fields->get_Field(i, &field));
-    String key = NameOf(field);
-    if (params.fieldAliasAsName) {
-      const String alias = TextOf(field, &IField::get_AliasName);
-      if (!alias.empty()) key = alias;
-    }
+    const Column& column = fields.columns[i];
+    const bool byAlias = params.fieldAliasAsName && !TextView(column.alias).empty();
+    const TextView key = byAlias ? TextView(column.alias) : TextView(column.name);
     RETURN_IF_FAILED(
-        AddProperty(properties, params, field, key, value, shape, geometryFound, objectId));
+        AddProperty(properties, params, column.type, key, value, shape, geometryFound, objectId));
   }
 
   RETURN_IF_FAILED(writer->StartObject(name));

@@ -115,6 +115,7 @@ class JSONSerializerKivImpl {
       IFieldPtr field;
       qeltFieldType type = qeltFieldTypeSmallInteger;
       BString name;
+      BString alias;
       int32_t precision = 0;
       int32_t scale = 0;
     };
@@ -138,6 +139,12 @@ class JSONSerializerKivImpl {
   static HRESULT WriteRowInternalInGeoJson(IJSONWriter* writer, IJSONConverterGeometry* converter,
                                            const recordset_params& params, TextView name, IRow* row,
                                            IFields* fields, const std::vector<int32_t>& positions,
+                                           const geometry_options* options);
+  /// `WriteRowInternalInGeoJson` with the fields resolved.
+  static HRESULT WriteRowInternalInGeoJson(IJSONWriter* writer, IJSONConverterGeometry* converter,
+                                           const recordset_params& params, TextView name, IRow* row,
+                                           const RowFields& fields,
+                                           const std::vector<int32_t>& positions,
                                            const geometry_options* options);
 
  protected:

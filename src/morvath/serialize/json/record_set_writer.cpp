@@ -124,7 +124,7 @@ HRESULT WriteFeatures(IJSONWriter* features, IJSONConverterGeometry* converter,
                       const std::vector<int32_t>& positions, const geometry_options* options,
                       ISpatialReference* outputReference, int32_t& count) {
   JSONSerializerKivImpl::RowFields columns;
-  if (!params.geoJson) RETURN_IF_FAILED(JSONSerializerKivImpl::RowFields::Resolve(fields, columns));
+  RETURN_IF_FAILED(JSONSerializerKivImpl::RowFields::Resolve(fields, columns));
   for (;;) {
     IRowPtr row;
     const HRESULT next = cursor->NextRow(&row);
@@ -134,7 +134,7 @@ HRESULT WriteFeatures(IJSONWriter* features, IJSONConverterGeometry* converter,
     if (params.geoJson) {
       if (outputReference) RETURN_IF_FAILED(ProjectRow(row, outputReference));
       written = JSONSerializerKivImpl::WriteRowInternalInGeoJson(features, converter, params, u"",
-                                                                 row, fields, positions, options);
+                                                                 row, columns, positions, options);
     } else {
       written = JSONSerializerKivImpl::WriteRowInternal(features, converter, params, u"", row,
                                                         columns, positions, options);

@@ -225,6 +225,7 @@ HRESULT JSONSerializerKivImpl::RowFields::Resolve(IFields* fields, RowFields& re
   return ForEachField(fields, [&](int32_t, IField* field) -> HRESULT {
     Column column{.field = field, .type = TypeOf(field)};
     RETURN_IF_FAILED(field->get_Name(&column.name));
+    column.alias = TextOf(field, &IField::get_AliasName);
     column.precision = ValueOf(field, &IField::get_Precision);
     column.scale = ValueOf(field, &IField::get_Scale);
     resolved.columns.push_back(std::move(column));

@@ -174,9 +174,11 @@ TEST(JsonRecordSetWriter, WritesZMAliasesAndIndentsOnlyWhenAsked) {
       {{{u"returnGeometryM", true}}, "features/0/geometry/m", Variant(4)},
       {{{u"format", u"geoJSON"}}, "features/0/properties/name", Variant(u"a")},
       {{{u"format", u"geoJSON"}, {u"UseFieldAliasAsFieldName", true}},
-       "features/0/properties/Parcel name", Variant(u"a")},
+       "features/0/properties/Parcel name",
+       Variant(u"a")},
       {{{u"format", u"geoJSON"}, {u"UseFieldAliasAsFieldName", true}},
-       "features/0/properties/name", Variant()},
+       "features/0/properties/name",
+       Variant()},
   };
   for (const auto& [options, path, expected] : cases) {
     const Written written = WriteWith(records(), options);
@@ -194,8 +196,8 @@ TEST(JsonRecordSetWriter, WritesZMAliasesAndIndentsOnlyWhenAsked) {
   // Formatting and indentation are the writer's, set when the serializer is given it.
   const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
   JSONSerializerKivImpl serializer;
-  ASSERT_OK(serializer.Init(writer, MakePropertySet({{u"WriteFormatted", true},
-                                                     {u"IndentLevel", 4}})));
+  ASSERT_OK(
+      serializer.Init(writer, MakePropertySet({{u"WriteFormatted", true}, {u"IndentLevel", 4}})));
   ASSERT_OK(serializer.WriteRecordSet(u"", records(), nullptr, nullptr, nullptr, nullptr));
   std::string_view text;
   ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Utf8(&text));
@@ -474,10 +476,11 @@ TEST(JsonRowWriter, RefusesAPositionArrayShorterThanTheFields) {
     params.geoJson = geoJson;
     const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
     const HRESULT written =
-        geoJson ? JSONSerializerKivImpl::WriteRowInternalInGeoJson(
-                      writer, converter, params, u"", row, table->Fields().all, shortPositions, nullptr)
-                : JSONSerializerKivImpl::WriteRowInternal(writer, converter, params, u"", row,
-                                                          table->Fields().all, shortPositions, nullptr);
+        geoJson
+            ? JSONSerializerKivImpl::WriteRowInternalInGeoJson(
+                  writer, converter, params, u"", row, table->Fields().all, shortPositions, nullptr)
+            : JSONSerializerKivImpl::WriteRowInternal(writer, converter, params, u"", row,
+                                                      table->Fields().all, shortPositions, nullptr);
     EXPECT_EQ(written, E_INVALIDARG) << geoJson;
   }
 }

@@ -117,13 +117,10 @@ HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(IJSONWriter* writer,
                                    options);
 }
 
-HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(IJSONWriter* writer,
-                                                         IJSONConverterGeometry* converter,
-                                                         const recordset_params& params,
-                                                         TextView name, IRow* row,
-                                                         const RowFields& fields,
-                                                         const std::vector<int32_t>& positions,
-                                                         const geometry_options* options) {
+HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(
+    IJSONWriter* writer, IJSONConverterGeometry* converter, const recordset_params& params,
+    TextView name, IRow* row, const RowFields& fields, const std::vector<int32_t>& positions,
+    const geometry_options* options) {
   if (!writer || !converter || !row) return E_INVALIDARG;
   const auto count = static_cast<int32_t>(fields.columns.size());
   if (!positions.empty() && std::ssize(positions) < count) return E_INVALIDARG;

@@ -231,6 +231,27 @@ TEST_P(Subtypes, ClearingTheFieldDeletesEverySubtype) {
   EXPECT_FALSE(has);
 }
 
+TEST_P(Subtypes, KeepTheirDomainsWhenTheDomainsAreRenamed) {
+  PlantSchema(CreatePoles());
+  const IWorkspaceDomains3Ptr domains(workspace_.Get());
+  for (const auto& [from, to] :
+       {std::pair{u"Materials", u"Stuff"}, std::pair{u"Kinds", u"Sorts"}}) {
+    IDomainPtr domain;
+    ASSERT_OK(domains->get_DomainByName(from, &domain));
+    ASSERT_OK(domain->put_Name(to));
+    ASSERT_OK(domains->AlterDomainWithName(domain, from));
+  }
+  workspace_.Reopen();
+  const ISubtypesPtr subtypes(workspace_.OpenTable(u"Poles"));
+  IDomainPtr domain;
+  ASSERT_OK(subtypes->get_Domain(2, u"Material", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Stuff");
+  ASSERT_OK(subtypes->get_Domain(1, u"Kind", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Sorts");
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Stuff")));
+  EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Sorts")));
+}
+
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.
 class SubtypesInOlderTables : public Subtypes {};
 

@@ -49,13 +49,31 @@ HRESULT Read(IWorkspace* workspace, StoredDomain& stored) {
                            &stored.fieldType, &mergePolicy, &splitPolicy);
 }
 
+/// Gives the fields and the subtypes that use the domain its new name.
+HRESULT RenameUses(IWorkspace* workspace, TextView oldName, TextView newName) {
+  if (newName == oldName) return S_OK;
+  const std::pair<TextView, TextView> uses[] = {{c_tnFieldInfo, c_fnFieldInfoDefaultDomainName},
+                                                {c_tnAttributeRules, c_fnAttributeRulesDomainName}};
+  for (const auto& [table, column] : uses) {
+    SystemTable users(workspace, table);
+    RETURN_IF_FAILED(
+        users.Update({{column, Variant(newName)}}, users.EqualsFolded(column, oldName)));
+  }
+  return S_OK;
+}
+
 HRESULT Rewrite(IWorkspace* workspace, IDomain* domain, const StoredDomain& stored) {
   if (stored.inCatalog) {
     return KivCatalogUtil::AlterDomainRecord(workspace, domain, stored.name);
   }
-  if (stored.type == qeltDTRange) return Alter9XRangeDomainRecord(workspace, domain, stored.id);
-  if (stored.type != qeltDTCodedValue) return kErrorDomainTypeNotSupported;
-  return Alter9XCodedValueDomainRecord(workspace, domain, stored.id);
+  if (stored.type == qeltDTRange) {
+    RETURN_IF_FAILED(Alter9XRangeDomainRecord(workspace, domain, stored.id));
+  } else if (stored.type == qeltDTCodedValue) {
+    RETURN_IF_FAILED(Alter9XCodedValueDomainRecord(workspace, domain, stored.id));
+  } else {
+    return kErrorDomainTypeNotSupported;
+  }
+  return RenameUses(workspace, stored.name, NameOf(domain));
 }
 
 HRESULT RewriteInTransaction(IWorkspace* workspace, IDomain* domain, const StoredDomain& stored) {
@@ -65,7 +83,8 @@ HRESULT RewriteInTransaction(IWorkspace* workspace, IDomain* domain, const Store
   if (SUCCEEDED(result)) result = transaction.Commit();
   if (FAILED(result) && transaction.Abort() == S_OK && !stored.inCatalog) {
     // The caches followed each write, and those are undone now.
-    for (const TextView table : {c_tnDomains, c_tnRangeDomains, c_tnCodedValueDomains}) {
+    for (const TextView table : {c_tnDomains, c_tnRangeDomains, c_tnCodedValueDomains,
+                                 c_tnFieldInfo, c_tnAttributeRules}) {
       SystemTable(workspace, table).RefreshCache();
     }
   }

@@ -8,42 +8,16 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/roads.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
 
-constexpr int32_t kKmField = 3;
-const std::string kNames[] = {"High Street", "Station Road", "Rue de l'Église", "Mill Lane"};
-
-void CreateRoads(const TempWorkspace& workspace) {
-  workspace.CreateTable(
-      u"Roads",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger),
-       MakeField(u"Lanes", qeltFieldTypeSmallInteger), MakeField(u"Km", qeltFieldTypeDouble),
-       MakeField(u"Name", qeltFieldTypeString, {.length = 40})},
-      kObjectClass);
-}
-
-void FillRoads(BareSqlite& database, int32_t rows) {
-  const auto statement = database.Prepare("INSERT INTO Roads VALUES (NULL, ?, ?, ?, ?)");
-  sqlite3_stmt* insert = statement.get();
-  database.Execute("BEGIN");
-  for (int32_t i = 0; i < rows; ++i) {
-    const std::string& name = kNames[i % std::size(kNames)];
-    sqlite3_bind_int(insert, 1, i);
-    sqlite3_bind_int(insert, 2, i % 7);
-    sqlite3_bind_double(insert, 3, i * 0.25);
-    sqlite3_bind_text(insert, 4, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-    database.Run(insert);
-  }
-  database.Execute("COMMIT");
-}
-
 /// A workspace with the roads in a class of objects, open.
 struct Roads {
   explicit Roads(int32_t rows) {
-    CreateRoads(workspace);
+    CreateRoads(workspace, kObjectClass);
     workspace.Close();
     {
       BareSqlite filling(ToUtf8(workspace.Path()));
@@ -67,8 +41,8 @@ uint64_t EditInSession(IWorkspace* workspace, ITable* table, int32_t rows) {
     IRowPtr row;
     RequireOk(table->GetRow(oid, &row));
     Variant km;
-    RequireOk(row->get_Value(kKmField, &km));
-    RequireOk(row->put_Value(kKmField, Variant(km.dblVal * 2)));
+    RequireOk(row->get_Value(kRoadLengthField, &km));
+    RequireOk(row->put_Value(kRoadLengthField, Variant(km.dblVal * 2)));
     RequireOk(row->Store());
     idSum += oid;
   }
@@ -103,7 +77,7 @@ constexpr int32_t kMillion = 1'000'000;
 const bool kSessionEdit = RegisterComparison("session-edit", 8.0, [](Comparison& run) {
   Roads ours(kMillion);
   TempWorkspace theirs;
-  CreateRoads(theirs);
+  CreateRoads(theirs, kObjectClass);
   theirs.Close();
   BareSqlite database(ToUtf8(theirs.Path()));
   UseOurSettings(database);

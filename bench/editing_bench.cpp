@@ -6,6 +6,7 @@
 #include "morvath/core/values/getters.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/roads.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -13,31 +14,6 @@ namespace {
 
 constexpr int32_t kRows = 1'000'000;
 constexpr int kRounds = 2;
-constexpr int32_t kKmField = 3;
-const std::string kNames[] = {"High Street", "Station Road", "Rue de l'Église", "Mill Lane"};
-
-void CreateRoads(const TempWorkspace& workspace) {
-  workspace.CreateTable(
-      u"Roads",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeInteger),
-       MakeField(u"Lanes", qeltFieldTypeSmallInteger), MakeField(u"Km", qeltFieldTypeDouble),
-       MakeField(u"Name", qeltFieldTypeString, {.length = 40})});
-}
-
-void FillRoads(BareSqlite& database) {
-  const auto statement = database.Prepare("INSERT INTO Roads VALUES (NULL, ?, ?, ?, ?)");
-  sqlite3_stmt* insert = statement.get();
-  database.Execute("BEGIN");
-  for (int32_t i = 0; i < kRows; ++i) {
-    const std::string& name = kNames[i % std::size(kNames)];
-    sqlite3_bind_int(insert, 1, i);
-    sqlite3_bind_int(insert, 2, i % 7);
-    sqlite3_bind_double(insert, 3, i * 0.25);
-    sqlite3_bind_text(insert, 4, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
-    database.Run(insert);
-  }
-  database.Execute("COMMIT");
-}
 
 /// Doubles each road's length, and answers the sum of the ids it wrote.
 uint64_t UpdateByCursor(ITable* table) {
@@ -46,8 +22,8 @@ uint64_t UpdateByCursor(ITable* table) {
   uint64_t idSum = 0;
   RequireOk(ForEachRow(cursor, [&](IRow* row) {
     Variant km;
-    RequireOk(row->get_Value(kKmField, &km));
-    RequireOk(row->put_Value(kKmField, Variant(km.dblVal * 2)));
+    RequireOk(row->get_Value(kRoadLengthField, &km));
+    RequireOk(row->put_Value(kRoadLengthField, Variant(km.dblVal * 2)));
     RequireOk(cursor->UpdateRow(row));
     idSum += ValueOf(row, &IRow::get_OID, 0);
   }));
@@ -81,14 +57,14 @@ const bool kCursorUpdate = RegisterComparison("cursor-update", 3.0, [](Compariso
   const ITablePtr table = ours.OpenTable(u"Roads");
   {
     BareSqlite filling(ToUtf8(ours.Path()));
-    FillRoads(filling);
+    FillRoads(filling, kRows);
   }
   TempWorkspace theirs;
   CreateRoads(theirs);
   theirs.Close();
   BareSqlite database(ToUtf8(theirs.Path()));
   UseOurSettings(database);
-  FillRoads(database);
+  FillRoads(database, kRows);
 
   for (int round = 0; round < kRounds; ++round) {
     run.Ours([&] { return UpdateByCursor(table); });

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_environment.h"
+#include "morvath/model/geometry/segment.h"
 #include "morvath/model/geometry/units.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_serialize.h"
@@ -110,6 +113,23 @@ TEST(PropertySetObjects, GeometryOptionsSetPrecisionAndAreRestored) {
                                        MakeLine({{0.123456, 0}, {0.623456, 0.25}})));
   // A larger side of 0.5 asks for three decimals.
   EXPECT_EQ(TextOfJson(densified), u"{\"g\":{\"paths\":[[[0.123,0],[0.623,0.25]]]}}");
+
+  // An arc is written densified, and the property set's own arc stays one.
+  const auto arc = CreateObject<IConstructCircularArc>(kCircularArcClass);
+  ASSERT_OK(arc->ConstructThreePoints(MakePoint(0, 0), MakePoint(1, 1), MakePoint(2, 0)));
+  IGeometryPtr curved;
+  ASSERT_OK(CreateGeometry(qeltGeometryPolyline, nullptr, &curved));
+  ASSERT_OK(ISegmentCollectionPtr(curved)->AddSegment(ISegmentPtr(arc)));
+  const auto arcs = NewObject();
+  ASSERT_OK(CoreJSONSerializeAddObject(options, arcs, u"g", curved));
+  IJSONObjectPtr member;
+  IJSONArrayPtr paths, path;
+  ASSERT_EQ(arcs->TryGetObject(u"g", &member), S_OK);
+  ASSERT_EQ(member->TryGetArray(u"paths", &paths), S_OK);
+  ASSERT_EQ(paths->TryGetArray(0, &path), S_OK);
+  EXPECT_GT(ValueOf(path, &IJSONArray::get_Count), 2);
+  EXPECT_EQ(ValueOf(ISegmentCollectionPtr(curved), &ISegmentCollection::get_SegmentCount), 1);
+  EXPECT_TRUE(FlagOf(ISegmentCollectionPtr(curved), &ISegmentCollection::HasNonLinearSegments));
 
   const auto plain = MakePropertySet(
       {{u"minimizeMarkerGeometryDecimals", Variant(true)}, {u"SkipSpatialRef", Variant(true)}});

@@ -74,16 +74,24 @@ int32_t DecimalsFor(double side, int32_t limit) {
   return decimals;
 }
 
-HRESULT WriteGeometry(IPropertySet* options, IJSONObject& target, IGeometry& geometry) {
+HRESULT WriteGeometry(IPropertySet* options, IJSONObject& target, IGeometry& given) {
   const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
   if (!converter) return REGDB_E_CLASSNOTREG;
   const IJSONConverterPrecisionPtr precision(converter);
 
+  IGeometryPtr written(&given);
   if (OptionIsTrue(options, kDensifyCurves)) {
-    const double side = LargerSide(geometry);
+    const double side = LargerSide(given);
     if (side > 0) {
       if (precision) RETURN_IF_FAILED(precision->put_Precision(DecimalsFor(side, INT32_MAX)));
-      if (const IPolycurvePtr curve{&geometry}) RETURN_IF_FAILED(curve->Densify(-1.0, side / 300));
+      // The copy is densified: the property set keeps its true curves.
+      if (const IPolycurvePtr curve{&given}) {
+        IClonePtr copy;
+        RETURN_IF_FAILED(IClonePtr(curve)->Clone(&copy));
+        written = IGeometryPtr(copy);
+        if (!written) return E_FAIL;
+        RETURN_IF_FAILED(IPolycurvePtr(written)->Densify(-1.0, side / 300));
+      }
     }
   } else {
     const IPropertySetPtr settings = options ? IPropertySetPtr(options) : MakePropertySet();
@@ -93,14 +101,14 @@ HRESULT WriteGeometry(IPropertySet* options, IJSONObject& target, IGeometry& geo
     if (const IJSONConverterOptionsPtr converterOptions{converter})
       converterOptions->InitSerializer(nullptr, settings);
     if (OptionIsTrue(options, kMinimizeMarkerDecimals)) {
-      const double side = LargerSide(geometry);
+      const double side = LargerSide(given);
       if (side != 0 && precision) precision->put_Precision(DecimalsFor(side, 15));
     }
     RETURN_IF_FAILED(settings->SetProperty(kWriteCurves, writeCurves));
   }
 
   const bool skipReference = OptionIsTrue(options, kSkipSpatialReference);
-  return converter->QueryJSONGeometry(&geometry, ToVariantBool(skipReference), &target);
+  return converter->QueryJSONGeometry(written, ToVariantBool(skipReference), &target);
 }
 
 HRESULT WriteUnit(IPropertySet* options, IJSONObject* target, IUnit& unit) {

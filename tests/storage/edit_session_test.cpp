@@ -244,6 +244,23 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   ExpectStored();
 }
 
+// A field added during the session is not in the journal, and the operations go on working.
+TEST_F(EditSession, AFieldAddedDuringTheSessionLeavesUndoWorking) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 11);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 2, 22);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
   EXPECT_EQ(edit_->StopEditing(VARIANT_TRUE), kErrorNotEditing);

@@ -58,7 +58,9 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, 'main')", columns));
   columns.BindText(1, name);
   RETURN_IF_FAILED(columns.ForEachRow([&] {
-    AppendItem(copied.columns, QuoteName(FromUtf8(columns.Column(0).Text())));
+    const std::string column = QuoteName(FromUtf8(columns.Column(0).Text()));
+    AppendItem(copied.columns, column);
+    AppendItem(copied.ofRow, "t." + column);
     return S_OK;
   }));
   if (copied.columns.empty()) return S_OK;  // the table is gone; nothing of it can be restored
@@ -71,8 +73,8 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
                                      QuoteName(FromUtf8("undo:" + name + ":key")) + " ON " +
                                      bareCopies + " (" + std::string(kKey) + ")"));
   RETURN_IF_FAILED(database_.Prepare(
-      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, ?3, t._rowid_ IS NOT NULL, t.* " +
-          "FROM (SELECT 1) LEFT JOIN " + copied.name + " AS t ON t._rowid_ = ?3",
+      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, ?3, t._rowid_ IS NOT NULL, " +
+          copied.ofRow + " FROM (SELECT 1) LEFT JOIN " + copied.name + " AS t ON t._rowid_ = ?3",
       copied.copy));
   RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies + " (" +
                                          std::string(kKey) + ", \"undo:present\") " +
@@ -123,7 +125,7 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
     for (const Copied& copied : track->tables) {
       RETURN_IF_FAILED(database_.Execute(
           "INSERT OR IGNORE INTO " + copied.copies + " SELECT " + std::to_string(operation) + ", " +
-          std::to_string(kBefore) + ", t._rowid_, 1, t.* FROM " + copied.name +
+          std::to_string(kBefore) + ", t._rowid_, 1, " + copied.ofRow + " FROM " + copied.name +
           " AS t WHERE t._rowid_ IN (" + idQuery + ")"));
     }
     return S_OK;
@@ -199,8 +201,9 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
         if (side == kBefore) {
           RETURN_IF_FAILED(database_.Execute(
               "INSERT OR REPLACE INTO " + copied.copies + " SELECT " + std::to_string(operation) +
-              ", " + std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, t.* FROM (" +
-              ids + ") AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\""));
+              ", " + std::to_string(kAfter) + ", k.\"undo:id\", t._rowid_ IS NOT NULL, " +
+              copied.ofRow + " FROM (" + ids + ") AS k LEFT JOIN " + copied.name +
+              " AS t ON t._rowid_ = k.\"undo:id\""));
         }
         RETURN_IF_FAILED(
             database_.Execute("DELETE FROM " + copied.name + " WHERE _rowid_ IN (" + ids + ")"));
@@ -299,9 +302,10 @@ HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
   view = "temp." + bare;
   const std::string kept = " FROM " + copied.copies + Where(kSessionStart, kBefore);
   return database_.Execute("CREATE TEMP VIEW IF NOT EXISTS " + bare + " AS SELECT t._rowid_ AS " +
-                           "_rowid_, t.* FROM " + copied.name + " AS t WHERE t._rowid_ NOT IN " +
-                           "(SELECT \"undo:id\"" + kept + ") UNION ALL SELECT \"undo:id\", " +
-                           copied.columns + kept + " AND \"undo:present\"");
+                           "_rowid_, " + copied.ofRow + " FROM " + copied.name +
+                           " AS t WHERE t._rowid_ NOT IN " + "(SELECT \"undo:id\"" + kept +
+                           ") UNION ALL SELECT \"undo:id\", " + copied.columns + kept +
+                           " AND \"undo:present\"");
 }
 
 void EditJournal::Discard() {

@@ -78,6 +78,7 @@ class EditJournal {
     std::string name;     ///< quoted, in the main database
     std::string copies;   ///< quoted, in the temporary one
     std::string columns;  ///< the stored columns, quoted, in their order
+    std::string ofRow;    ///< the same, each of the row "t"
     bool withRowId = false;
     Statement copy;     ///< (operation, side, id): copies a row or notes its absence
     Statement created;  ///< (operation, side, id): notes a row that did not exist

@@ -1,12 +1,15 @@
-// How a class counts and finds rows through the cursors that its storage gives.
+// How a class pools its rows, and counts and finds them through the cursors that its storage gives.
 
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/objectclass/editing/cursor_registry.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
 
@@ -69,6 +72,35 @@ TEST(CursorRegistry, InvalidatesEachRegisteredCursorOnce) {
   EXPECT_EQ(third->states.size(), 1u);
   table->RemoveCursor(first);
   table->RemoveCursor(third);
+}
+
+TEST(ObjectPool, MergesTheObjectSetsOfCursorsIntoTheClassesOwn) {
+  const auto table = MakeObject<FailingStorage>();
+  IObjectCachePtr set;
+  EXPECT_OK(table->CreateObjectSetInObjectPool(&set));
+  EXPECT_FALSE(set);  // nothing is pooled outside editing and updating
+
+  ASSERT_OK(table->StartUpdating());
+  ASSERT_OK(table->CreateObjectSetInObjectPool(&set));
+  ASSERT_TRUE(set);
+  const IRowPtr row = table->Fetch(5);
+  ASSERT_OK(set->CacheRow(row));
+  IRowPtr found;
+  EXPECT_EQ(table->FindInObjectPoolIgnoringObjectSet(set, 5, &found), S_FALSE);
+  EXPECT_EQ(table->FindInObjectPool(5, &found), S_OK);
+  EXPECT_TRUE(IsSameObject(found, row));
+
+  const auto stranger = CreateObject<IObjectCache>(kObjectCacheClass);
+  EXPECT_EQ(table->MergeObjectSetIntoObjectPool(stranger), E_FAIL);
+  EXPECT_EQ(table->MergeObjectSetIntoObjectPool(nullptr), S_OK);
+  EXPECT_EQ(table->MergeObjectSetIntoObjectPool(set), S_OK);
+  EXPECT_EQ(table->FindInObjectPoolIgnoringObjectSet(set, 5, &found), S_OK);
+  EXPECT_OK(table->Pool().GarbageCollectObjectPool());
+  EXPECT_EQ(table->MergeObjectSetIntoObjectPool(set), E_FAIL);  // gone with the garbage
+
+  EXPECT_EQ(table->RemoveFromObjectPool(row), S_OK);
+  EXPECT_EQ(table->RemoveFromObjectPool(row), S_FALSE);
+  ASSERT_OK(table->StopUpdating());
 }
 
 }  // namespace

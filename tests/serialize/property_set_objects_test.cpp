@@ -11,6 +11,7 @@
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/geometry/units.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_serialize.h"
@@ -146,6 +147,15 @@ TEST(PropertySetObjects, GeometryOptionsSetPrecisionAndAreRestored) {
   EXPECT_EQ(ExtentOf(IGeometryPtr(read)).XMin, 0.123456789);
   ASSERT_OK(CoreJSONSerializeGetObject(nullptr, point, u"p", u"", IPolygon::kId, &read));
   EXPECT_FALSE(read) << "a point is not a polygon";
+}
+
+TEST(PropertySetObjects, AffineTransformationsAreWrittenAsTheirMatrix) {
+  const auto affine = CreateObject<IAffineTransformation2D>(kAffineTransformation2DClass);
+  ASSERT_OK(affine->Move(10, 20));
+  ASSERT_OK(affine->Scale(2, 3));
+  const auto target = NewObject();
+  ASSERT_OK(CoreJSONSerializeAddObject(nullptr, target, u"t", affine));
+  EXPECT_EQ(TextOfJson(target), u"{\"t\":{\"matrix\":[[2,0,20],[0,3,60]]}}");
 }
 
 TEST(PropertySetObjects, FieldCollectionsRoundTrip) {

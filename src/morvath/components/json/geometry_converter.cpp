@@ -1,8 +1,12 @@
+#include <array>
+
 #include "morvath/components/json/geojson_forms.h"
 #include "morvath/components/json/geometry_json.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/json/json_geometry_converter.h"
+#include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_reader.h"
 #include "morvath/model/json/json_writer.h"
 #include "morvath/model/values/property_set.h"
@@ -20,7 +24,7 @@ constexpr char16_t kDeltaTransformation[] = u"deltaTransformation2D";
 /// Writes and reads through JSON objects, so the text is the one that the objects write.
 class JsonGeometryConverter final
     : public Implements<IJSONConverterGeometry, IJSONConverterOptions, IJSONConverterPrecision,
-                        IJSONConverterUnits, IJSONConverterGeoJSON> {
+                        IJSONConverterUnits, IJSONConverterGeoJSON, IJSONConverterTransformations> {
  public:
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kJSONConverterGeometryClass); }
 
@@ -107,6 +111,26 @@ class JsonGeometryConverter final
 
   HRESULT put_Precision(int32_t decimals) override {
     form_.decimals = decimals;
+    return S_OK;
+  }
+
+  HRESULT QueryJSONAffineTransformation(IAffineTransformation2D* transformation,
+                                        IJSONObject* target) override {
+    if (!transformation || !target) return E_POINTER;
+    // The coefficients are where the origin and the two unit points go.
+    std::array<WKSPoint, 3> points = {{{0, 0}, {1, 0}, {0, 1}}};
+    RETURN_IF_FAILED(transformation->TransformPoints(qeltTransformForward, points));
+    const auto [origin, xUnit, yUnit] = points;
+    const std::array<std::array<double, 3>, 2> rows = {
+        {{xUnit.X - origin.X, yUnit.X - origin.X, origin.X},
+         {xUnit.Y - origin.Y, yUnit.Y - origin.Y, origin.Y}}};
+    IJSONArrayPtr matrix;
+    RETURN_IF_FAILED(target->CreateMemberArray(u"matrix", &matrix));
+    for (const auto& row : rows) {
+      IJSONArrayPtr numbers;
+      RETURN_IF_FAILED(matrix->CreateMemberArray(&numbers));
+      for (const double number : row) RETURN_IF_FAILED(numbers->AddDouble(number));
+    }
     return S_OK;
   }
 

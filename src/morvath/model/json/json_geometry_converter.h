@@ -5,6 +5,7 @@
 namespace morvath {
 
 enum qeltGeometryType : int32_t;
+struct IAffineTransformation2D;
 struct IGeometry;
 struct IGeoTransformation;
 struct IJSONObject;
@@ -71,6 +72,16 @@ struct IJSONConverterUnits : IUnknown {
   virtual HRESULT ToUnit(IJSONObject* source, IUnit** unit) = 0;
 };
 using IJSONConverterUnitsPtr = ComPtr<IJSONConverterUnits>;
+
+/// Affine transformations of the plane as JSON objects, {"matrix": [[a, b, c], [d, e, f]]}, which
+/// take (x, y) to (a x + b y + c, d x + e y + f).
+struct IJSONConverterTransformations : IUnknown {
+  static constexpr GUID kId = "{C91BFD2A-B60C-4AC9-A98E-549CC00D9DF8}"_guid;
+
+  virtual HRESULT QueryJSONAffineTransformation(IAffineTransformation2D* transformation,
+                                                IJSONObject* target) = 0;
+};
+using IJSONConverterTransformationsPtr = ComPtr<IJSONConverterTransformations>;
 
 // The options of the GeoJSON geometry writer, which may be combined.
 inline constexpr int32_t kGeoJsonWithoutZ = 2;

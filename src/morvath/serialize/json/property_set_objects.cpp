@@ -22,7 +22,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/serialize/json/field_type_texts.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
@@ -327,7 +326,10 @@ HRESULT CoreJSONSerializeAddObject(IPropertySet* options, IJSONObjectEx* target,
                      : REGDB_E_CLASSNOTREG;
   }
   if (const IAffineTransformation2DPtr affine{object}) {
-    return NotBuiltYet(u"JSON form of affine transformations");
+    if (!destination) return E_FAIL;
+    const IJSONConverterTransformationsPtr converter(MakeConverter(options));
+    return converter ? converter->QueryJSONAffineTransformation(affine, destination)
+                     : REGDB_E_CLASSNOTREG;
   }
   if (const IUnitPtr unit{object}) return WriteUnit(options, destination, *unit);
   return E_FAIL;

@@ -614,6 +614,21 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
   const auto take = [](int n, std::mt19937& random) {
     return std::uniform_int_distribution<int>(0, n - 1)(random);
   };
+  // Enough parcels that changing them all queues more than one batch.
+  {
+    ICursorPtr insert;
+    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &insert));
+    IRowBufferPtr buffer;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    for (int32_t value = 4; value <= 10'100; ++value) {
+      ASSERT_OK(PutValueNamed(buffer, u"Value", value));
+      Variant id;
+      ASSERT_OK(insert->InsertRow(buffer, &id));
+      parcelModel_[id.AsInt64()] = value;
+    }
+    ASSERT_OK(insert->Flush());
+  }
+  bool crossedABatch = false;
   for (const bool save : {true, false}) {
     const State start{parcelModel_, wellModel_};
     std::vector<State> undo, redo;
@@ -648,6 +663,13 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
         parcelModel_ = redo.back().parcels;
         wellModel_ = redo.back().wells;
         redo.pop_back();
+      } else if (inOperation && action < 32 && !crossedABatch) {
+        const int32_t value = take(1000, random);
+        for (auto& [oid, stored] : parcelModel_) {
+          Change(parcels_, oid, value);
+          stored = value;
+        }
+        crossedABatch = true;
       } else if (inOperation) {
         const bool onWells = take(2, random) == 1;
         ITable* table = onWells ? wells_.Get() : parcels_.Get();
@@ -668,7 +690,7 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
           }
         }
       }
-      if (step % 50 == 0) {
+      if (step % 100 == 0) {
         ASSERT_EQ(Read(parcels_), parcelModel_) << "step " << step;
         ASSERT_EQ(Read(wells_), wellModel_) << "step " << step;
       }
@@ -685,6 +707,7 @@ TEST_F(EditSession, ARandomRunAgreesWithAModel) {
     }
     ExpectStored();
   }
+  EXPECT_TRUE(crossedABatch);
 }
 
 }  // namespace

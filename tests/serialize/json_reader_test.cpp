@@ -68,7 +68,9 @@ Rows RowsOf(IRecordSet* records) {
         std::u16string text;
         EXPECT_TRUE(KivCoreUtil::ISOStringFromTimestampOffset(timestamp, text));
         value = Variant(text);
-      } else if (TypeOf(FieldAt(fields, i)) == qeltFieldTypeBlob && value.vt == VT_UNKNOWN) {
+      } else if (const qeltFieldType type = TypeOf(FieldAt(fields, i));
+                 (type == qeltFieldTypeBlob || type == qeltFieldTypeRaster) &&
+                 value.vt == VT_UNKNOWN) {
         const auto bytes = BlobBytes(value.punkVal);
         value = Variant(std::u16string(bytes.begin(), bytes.end()));
       } else if (value.vt == (VT_ARRAY | VT_UI1)) {
@@ -136,6 +138,7 @@ TEST(JsonRecordSetReader, ReadsBackWhatWasWritten) {
        MakeField(u"time", qeltFieldTypeTimeOnly), MakeField(u"stamp", qeltFieldTypeTimestampOffset),
        MakeField(u"photo", qeltFieldTypeBlob), MakeField(u"ref", qeltFieldTypeGUID),
        MakeField(u"gid", qeltFieldTypeGlobalID), MakeField(u"doc", qeltFieldTypeXML),
+       MakeField(u"scan", qeltFieldTypeRaster),
        MakeGeometryField(u"Shape", qeltGeometryPolygon, reference)});
   const auto stamp = CreateObject<ITimestampOffset>(kTimestampOffsetClass);
   ASSERT_OK(stamp->put_DateTime(45000.5));
@@ -151,11 +154,11 @@ TEST(JsonRecordSetReader, ReadsBackWhatWasWritten) {
       {int64_t{1}, int16_t{-3}, 2, int64_t{1} << 40, 1.5f, 12.25, u"a \"quoted\" name",
        Variant::Date(45000.25), Variant::Date(45001), Variant::Date(0.75), Variant(stamp),
        NewBlob(bytes), u"{C0A80001-0000-0000-0000-000000000001}",
-       u"{C0A80001-0000-0000-0000-000000000002}", Variant::Bytes(kXml), shape},
+       u"{C0A80001-0000-0000-0000-000000000002}", Variant::Bytes(kXml), NewBlob(bytes), shape},
       {int64_t{2}, Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
        Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
        Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(), Variant::Null(),
-       Variant::Null()},
+       Variant::Null(), Variant::Null()},
   };
   const auto records = CreateObject<IRecordSetInit>(kRecordSetClass);
   ASSERT_OK(records->CreateTable(fields, nullptr));
@@ -192,7 +195,7 @@ TEST(JsonRecordSetReader, ReadsBackWhatWasWritten) {
   Variant maximum;
   ASSERT_OK(height->get_MaxValue(&maximum));
   EXPECT_EQ(maximum.AsDouble(), 99.5);
-  const auto definition = ObjectOf(FieldAt(backFields, 15), &IField::get_GeometryDef);
+  const auto definition = ObjectOf(FieldAt(backFields, 16), &IField::get_GeometryDef);
   EXPECT_EQ(ValueOf(definition, &IGeometryDef::get_GeometryType), qeltGeometryPolygon);
   EXPECT_EQ(ValueOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference),
                     &ISpatialReference::get_FactoryCode),

@@ -349,7 +349,9 @@ HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type
       value = Variant::Bytes(std::span(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()));
       return S_OK;
     }
-    case qeltFieldTypeBlob: {
+    // A raster value is written as a blob's is, as the Base64 text of its bytes.
+    case qeltFieldTypeBlob:
+    case qeltFieldTypeRaster: {
       if (value.vt != VT_BSTR) return S_OK;
       Variant blob;
       RETURN_IF_FAILED(KivCoreUtil::Base64ToBlob(value, blob));

@@ -85,6 +85,14 @@ TEST_F(CachedFeatures, AnswerSearchesInsideTheFilledExtentFromTheCache) {
                                       VARIANT_FALSE, &cursor),
             kErrorFieldNotFound);
 
+  // Shapes wanted in another spatial reference come from storage.
+  const ISpatialFilterPtr projected =
+      MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_), qeltSpatialRelIntersects);
+  ASSERT_OK(projected->putref_OutputSpatialReference(u"Shape", MakeSpatialReference(3857)));
+  ICursorPtr reprojected;
+  ASSERT_OK(ITablePtr(wells_)->Search(projected, VARIANT_FALSE, &reprojected));
+  EXPECT_EQ(ReadRows(reprojected).size(), 1u);
+
   ASSERT_OK(Cache()->SuspendCache());
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
   ASSERT_OK(Cache()->ResumeCache());

@@ -136,9 +136,11 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     return S_OK;
   }
 
+  /// Shapes come out as the class keeps them, so a filter that wants them in another spatial
+  /// reference is left to storage.
   HRESULT CoversFilter(ISpatialFilter* filter, VARIANT_BOOL* covered) override {
     RETURN_IF_FAILED(ClearOut(covered));
-    if (!filter || !full_) return S_OK;
+    if (!filter || !full_ || WantsOtherOutput(filter)) return S_OK;
     return Answer(covered,
                   Holds(extent_, BoundsOf(ObjectOf(filter, &ISpatialFilter::get_Geometry))));
   }
@@ -205,6 +207,15 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   }
 
  private:
+  bool WantsOtherOutput(ISpatialFilter* filter) const {
+    ISpatialReferencePtr wanted;
+    filter->get_OutputSpatialReference(TextOf(class_, &IFeatureClass::get_ShapeFieldName), &wanted);
+    if (!wanted) return false;
+    const IClonePtr own(ObjectOf(IGeoDatasetPtr(class_), &IGeoDataset::get_SpatialReference));
+    VARIANT_BOOL same = VARIANT_FALSE;
+    return !own || FAILED(own->IsEqual(IClonePtr(wanted), &same)) || !same;
+  }
+
   void Drop(int64_t oid) {
     const auto held = features_.find(oid);
     if (held == features_.end()) return;

@@ -122,128 +122,107 @@ HRESULT SqliteClassEditSession::FilterOriginalRows(IFIDSet* ids) {
 // ---- IClass and ITable
 
 HRESULT SqliteClassEditSession::FindField(TextView name, int32_t* index) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->FindField(name, index);
+  return Forward([&](SqliteTable& table) { return table.FindField(name, index); });
 }
 
 HRESULT SqliteClassEditSession::get_Fields(IFields** fields) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_Fields(fields);
+  return Forward([&](SqliteTable& table) { return table.get_Fields(fields); });
 }
 
 HRESULT SqliteClassEditSession::get_Indexes(IIndexes** indexes) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_Indexes(indexes);
+  return Forward([&](SqliteTable& table) { return table.get_Indexes(indexes); });
 }
 
 HRESULT SqliteClassEditSession::AddField(IField* field) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->AddField(field);
+  return Forward([&](SqliteTable& table) { return table.AddField(field); });
 }
 
 HRESULT SqliteClassEditSession::DeleteField(IField* field) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->DeleteField(field);
+  return Forward([&](SqliteTable& table) { return table.DeleteField(field); });
 }
 
 HRESULT SqliteClassEditSession::AddIndex(IIndex* index) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->AddIndex(index);
+  return Forward([&](SqliteTable& table) { return table.AddIndex(index); });
 }
 
 HRESULT SqliteClassEditSession::DeleteIndex(IIndex* index) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->DeleteIndex(index);
+  return Forward([&](SqliteTable& table) { return table.DeleteIndex(index); });
 }
 
 HRESULT SqliteClassEditSession::get_HasOID(VARIANT_BOOL* hasOid) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_HasOID(hasOid);
+  return Forward([&](SqliteTable& table) { return table.get_HasOID(hasOid); });
 }
 
 HRESULT SqliteClassEditSession::get_OIDFieldName(BSTR* name) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_OIDFieldName(name);
+  return Forward([&](SqliteTable& table) { return table.get_OIDFieldName(name); });
 }
 
 HRESULT SqliteClassEditSession::get_CLSID(IUID** classId) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_CLSID(classId);
+  return Forward([&](SqliteTable& table) { return table.get_CLSID(classId); });
 }
 
 HRESULT SqliteClassEditSession::get_EXTCLSID(IUID** classId) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_EXTCLSID(classId);
+  return Forward([&](SqliteTable& table) { return table.get_EXTCLSID(classId); });
 }
 
 HRESULT SqliteClassEditSession::get_Extension(IUnknown** extension) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_Extension(extension);
+  return Forward([&](SqliteTable& table) { return table.get_Extension(extension); });
 }
 
 HRESULT SqliteClassEditSession::get_ExtensionProperties(IPropertySet** properties) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->get_ExtensionProperties(properties);
+  return Forward([&](SqliteTable& table) { return table.get_ExtensionProperties(properties); });
 }
 
 HRESULT SqliteClassEditSession::CreateRow(IRow** row) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->CreateRowBasic(row);
+  return Forward([&](SqliteTable& table) { return table.CreateRowBasic(row); });
 }
 
 HRESULT SqliteClassEditSession::GetRow(int64_t oid, IRow** row) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->GetRowBasic(oid, row);
+  return Forward([&](SqliteTable& table) { return table.GetRowBasic(oid, row); });
 }
 
 HRESULT SqliteClassEditSession::GetRows(const VARIANT& oids, VARIANT_BOOL recycling,
                                         ICursor** cursor) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->GetRowsFromDatabase(oids, recycling, nullptr, cursor);
+  return Forward([&](SqliteTable& table) {
+    return table.GetRowsFromDatabase(oids, recycling, nullptr, cursor);
+  });
 }
 
 HRESULT SqliteClassEditSession::CreateRowBuffer(IRowBuffer** buffer) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->CreateRowBuffer(buffer);
+  return Forward([&](SqliteTable& table) { return table.CreateRowBuffer(buffer); });
 }
 
 HRESULT SqliteClassEditSession::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->UpdateSearchedRowsBasic(filter, buffer);
+  return Forward([&](SqliteTable& table) { return table.UpdateSearchedRowsBasic(filter, buffer); });
 }
 
 HRESULT SqliteClassEditSession::DeleteSearchedRows(IQueryFilter* filter) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->DeleteSearchedRowsBasic(filter);
+  return Forward([&](SqliteTable& table) { return table.DeleteSearchedRowsBasic(filter); });
 }
 
 HRESULT SqliteClassEditSession::RowCount(IQueryFilter* filter, int64_t* count) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->RowCountBasic(filter, count);
+  return Forward([&](SqliteTable& table) { return table.RowCountBasic(filter, count); });
 }
 
 HRESULT SqliteClassEditSession::Search(IQueryFilter* filter, VARIANT_BOOL recycling,
                                        ICursor** cursor) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->SearchBasic(filter, recycling, cursor);
+  return Forward([&](SqliteTable& table) { return table.SearchBasic(filter, recycling, cursor); });
 }
 
 HRESULT SqliteClassEditSession::Update(IQueryFilter* filter, VARIANT_BOOL recycling,
                                        ICursor** cursor) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->UpdateBasic(filter, recycling, cursor);
+  return Forward([&](SqliteTable& table) { return table.UpdateBasic(filter, recycling, cursor); });
 }
 
 HRESULT SqliteClassEditSession::Insert(VARIANT_BOOL useBuffering, ICursor** cursor) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->InsertBasic(useBuffering, cursor);
+  return Forward([&](SqliteTable& table) { return table.InsertBasic(useBuffering, cursor); });
 }
 
 HRESULT SqliteClassEditSession::Select(IQueryFilter* filter, qeltSelectionType type,
                                        qeltSelectionOption option, IWorkspace* container,
                                        ISelectionSet** selection) {
-  RETURN_IF_FAILED(CheckBound());
-  return table_->Select(filter, type, option, container, selection);
+  return Forward(
+      [&](SqliteTable& table) { return table.Select(filter, type, option, container, selection); });
 }
 
 // ---- ILastUndoRedoInfo

@@ -82,6 +82,12 @@ class SqliteClassEditSession final
 
  private:
   HRESULT CheckBound() const;
+  /// Calls `call(SqliteTable&)` on the class it is bound to.
+  template <class Call>
+  HRESULT Forward(Call call) {
+    RETURN_IF_FAILED(CheckBound());
+    return call(*table_);
+  }
   /// Takes up what the workspace's last undo or redo did to the class's rows.
   HRESULT NoteLastChanges();
 

@@ -23,6 +23,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -380,7 +381,8 @@ HRESULT FdbClass::NotifyObjectsRelatedToObject(IObject* object, bool create, boo
                                                bool transform, ILine* moveVector, IPoint* origin,
                                                double angle, ITransformation* transformation) {
   if (!object) return E_POINTER;
-  if (!IsVornAst()) return S_OK;
+  // Without relationship classes there is no one to message, and a cascade would change nothing.
+  if (!IsVornAst() || relationships_->IsEmpty()) return S_OK;
   const Edit edit{create, move, rotate, transform, moveVector, origin, angle, transformation};
   ISetPtr start;
   RETURN_IF_FAILED(NewSet(start));
@@ -425,6 +427,7 @@ HRESULT FdbClass::NotifyObjectsRelatedToObjectSet(ISet* objects, bool create, bo
   if (!move && !rotate && !transform) return E_FAIL;
   if (!objects) return E_POINTER;
   RETURN_IF_FAILED(objects->Reset());
+  if (relationships_->IsEmpty()) return S_OK;
   Cascade cascade;
   RETURN_IF_FAILED(cascade.Begin(*this, objects));
 
@@ -487,6 +490,7 @@ HRESULT FdbClass::NotifyObjectsRelatedToObjectSet(ISet* objects, bool create, bo
 HRESULT FdbClass::NotifyObjectsRelatedToChangedObjectSet(ISet* objects) {
   if (!objects) return E_POINTER;
   RETURN_IF_FAILED(objects->Reset());
+  if (relationships_->IsEmpty()) return S_OK;
   Cascade cascade;
   RETURN_IF_FAILED(cascade.Begin(*this, objects));
 

@@ -259,6 +259,19 @@ TEST(AttributeIndexSearch, CutKeysGiveASupersetOfTheMatches) {
       EXPECT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
           << predicate;
     }
+    // A prefix longer than the kept characters still finds the rows that begin with it.
+    const String& row = rows[random() % rows.size()];
+    const String pattern = row.substr(0, 79 + random() % 3) + u"%";
+    HRESULT result = E_FAIL;
+    const auto found = Find(index, {Variant(pattern)}, qeltSQL_LIKE, &result);
+    EXPECT_EQ(result, S_FALSE);
+    std::vector<int64_t> expected;
+    for (size_t id = 0; id < rows.size(); ++id) {
+      if (SqlParse::PatternMatch(rows[id], pattern, true, 0)) expected.push_back(int64_t(id));
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(std::includes(found.begin(), found.end(), expected.begin(), expected.end()))
+        << ToUtf8(pattern);
   }
 }
 

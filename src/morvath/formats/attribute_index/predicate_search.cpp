@@ -154,9 +154,12 @@ HRESULT MTIndex::SearchLike(const MTKey& pattern, IFIDSet64* result) {
   while (cursor.IsValid()) {
     RETURN_IF_FAILED(cursor.Next(key, value));
     const TextView stored(key.GetString());
-    // The entries that begin with the prefix in the index's own order.
-    if (stored.size() < prefix.size() ||
-        CompareIndexText(stored.substr(0, prefix.size()), prefix, prefix.size(), noCase_) != 0) {
+    // The entries that begin with the prefix in the index's own order. A cut key shorter than the
+    // prefix may be the start of a value that begins with it.
+    if (stored.size() < prefix.size() && !keysTruncated_) break;
+    const size_t compared = std::min(stored.size(), prefix.size());
+    if (CompareIndexText(stored.substr(0, compared), prefix.substr(0, compared), compared,
+                         noCase_) != 0) {
       break;
     }
     if (keysTruncated_ || SqlParse::PatternMatch(stored, whole, true, 0)) {

@@ -517,7 +517,8 @@ TEST(InlineTableDataFile, AStreamTakesInsertsAndUpdatesButNoDeletes) {
 template <class Table>
 void RunWithFailingWrites(bool bigObjectIds) {
   using RecordNumber = std::conditional_t<std::is_same_v<Table, VFileNG64>, int64_t, int32_t>;
-  {
+  // A torn write gets half of its bytes into the file.
+  for (const bool torn : {false, true}) {
     for (int64_t n = 1;; ++n) {
       TempFolder folder;
       const String path = folder / u"t.ndt";
@@ -542,8 +543,11 @@ void RunWithFailingWrites(bool bigObjectIds) {
       {
         Table file(path);
         ASSERT_TRUE(file.Open(VFileNG64::kWrite));
-        const FileFault fault({.nth = n});
+        const FileFault fault({.nth = n, .torn = torn});
         RecordNumber record = 0;
+        // Record 5000 is the last block, so it grows in place.
+        succeeded[5000] = file.UpdateRecord(5000, Text(50, 70).data(), 70);
+        after[5000] = Text(50, 70);
         succeeded[5001] = file.InsertRecord(Text(13, 25).data(), 25, &record);
         after[5001] = Text(13, 25);
         succeeded[2] = file.UpdateRecord(2, Text(99, 200).data(), 200);
@@ -559,10 +563,17 @@ void RunWithFailingWrites(bool bigObjectIds) {
         after[3000] = Text(30, 40);
         succeeded[2000] = file.InsertRecordWithId(2000, Text(20, 40).data(), 40);
         after[2000] = Text(20, 40);
+        // Freeing record 5000 frees no more than its block, however its growth ended.
+        succeeded[5000] = file.DeleteRecord(5000) && succeeded[5000];
+        after.erase(5000);
+        if (file.InsertRecord(Text(52, 60).data(), 60, &record)) {
+          succeeded[record] = true;
+          after[record] = Text(52, 60);
+        }
         struck = fault.HasStruck();
       }
       Table file(path);
-      ASSERT_TRUE(file.Open(VFileNG64::kRead)) << n;
+      ASSERT_TRUE(file.Open(VFileNG64::kRead)) << n << " " << torn;
       const auto contents = Contents(file);
       for (const auto& [record, bytes] : before) {
         if (succeeded.contains(record)) continue;
@@ -570,7 +581,14 @@ void RunWithFailingWrites(bool bigObjectIds) {
         EXPECT_EQ(contents.at(record), bytes) << n << " changed " << record;
       }
       for (const auto& [record, ok] : succeeded) {
-        if (!ok) continue;
+        if (!ok) {
+          // A new number that failed holds nothing or its record, never another one's bytes.
+          if (!before.contains(record) && after.contains(record) && contents.contains(record)) {
+            EXPECT_EQ(contents.at(record), after.at(record))
+                << n << " " << torn << " failed " << record;
+          }
+          continue;
+        }
         EXPECT_EQ(contents.contains(record), after.contains(record)) << n << " record " << record;
         if (after.contains(record) && contents.contains(record)) {
           EXPECT_EQ(contents.at(record), after.at(record)) << n << " record " << record;
@@ -587,6 +605,55 @@ TEST(TableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
 }
 TEST(InlineTableDataFile, AFailingWriteLosesNoRecordThatItDidNotTouch) {
   RunWithFailingWrites<VFileNGInline>(false);
+}
+
+// Compaction and user-header writes, with the n-th write, flush or rename failing: the table still
+// holds every record and its user header, whether the call succeeded or not.
+TEST(TableDataFile, AFailingCompactionOrUserHeaderWriteKeepsTheTable) {
+  for (int64_t n = 1;; ++n) {
+    TempFolder folder;
+    const String path = folder / u"t.ndt";
+    std::map<int64_t, std::string> expected;
+    {
+      VFileNG64 file(path);
+      ASSERT_TRUE(file.Create(VFileNG64::kWrite, false));
+      int64_t record = 0;
+      for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(file.InsertRecord(Text(i, 7 * i).data(), 7 * i, &record));
+        if (i % 3 == 0) {
+          ASSERT_TRUE(file.DeleteRecord(record));
+        } else {
+          expected[record] = Text(i, 7 * i);
+        }
+      }
+      ASSERT_TRUE(file.WriteUserHeader("header", 6));
+    }
+    bool struck = false;
+    bool wroteHeader = false;
+    {
+      VFileNG64 file(path);
+      ASSERT_TRUE(file.Open(VFileNG64::kWrite));
+      const FileFault fault(
+          {.nth = n, .operations = FileFault::kWrite | FileFault::kFlush | FileFault::kRename});
+      const bool compacted = file.CompactFile(false);
+      wroteHeader = file.WriteUserHeader("a longer header", 15);
+      struck = fault.HasStruck();
+      if (!struck) {
+        EXPECT_TRUE(compacted && wroteHeader);
+      }
+    }
+    VFileNG64 file(path);
+    ASSERT_TRUE(file.Open(VFileNG64::kRead)) << n;
+    EXPECT_EQ(FirstDifference(Contents(file), expected), "same") << n;
+    std::string header(file.GetUserHeaderLength(), '\0');
+    ASSERT_TRUE(file.ReadUserHeader(header.data(), static_cast<int32_t>(header.size()))) << n;
+    if (wroteHeader) {
+      EXPECT_EQ(header, "a longer header") << n;
+    } else {
+      EXPECT_TRUE(header == "header" || header == "a longer header") << n << " " << header;
+    }
+    if (!struck) break;
+  }
 }
 
 TEST(TableDataFile, EveryFailedWriteOfAnInsertIsReported) {

@@ -327,9 +327,12 @@ void VFileNG64::StampRecordNumber(uint8_t* header, int64_t recordNumber) const {
 
 bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, int32_t dataLength,
                            int32_t* writeError, int64_t recordNumber) {
-  // A small block goes out in one write, header and data together.
+  // A small block goes out in one write, header and data together. A block that grows past the
+  // end of data gets its data first and its header last, so that its header never claims bytes
+  // beyond the end of data, which are handed out again.
   const int64_t total = recordHeaderSize_ + int64_t{length};
-  if (total <= kOneWriteLimit) {
+  const bool grows = position < header_.endOfData && position + total > header_.endOfData;
+  if (total <= kOneWriteLimit && !grows) {
     block_.assign(total, 0);
     std::memcpy(block_.data(), &length, sizeof length);
     StampRecordNumber(block_.data(), recordNumber);
@@ -345,11 +348,13 @@ bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, i
     return true;
   }
 
-  if (!WriteRecordHeader(position, length, recordNumber)) {
-    *writeError = 2;
-    return false;
+  if (!grows) {
+    if (!WriteRecordHeader(position, length, recordNumber)) {
+      *writeError = 2;
+      return false;
+    }
+    header_.endOfData = std::max(header_.endOfData, position + recordHeaderSize_);
   }
-  header_.endOfData = std::max(header_.endOfData, position + recordHeaderSize_);
   uint32_t written = 0;
   const bool wrote = dataLength == 0 || (file_->Seek(position + recordHeaderSize_) &&
                                          file_->Write(data, dataLength, &written));
@@ -363,6 +368,12 @@ bool VFileNG64::WriteBlock(int64_t position, int32_t length, const void* data, i
       *writeError = 4;
       return FailWithFileError();
     }
+  }
+  if (grows && !WriteRecordHeader(position, length, recordNumber)) {
+    // The header may have landed all the same: nothing may be appended where it could reach.
+    header_.endOfData = std::max(header_.endOfData, position + total);
+    *writeError = 2;
+    return false;
   }
   header_.endOfData = std::max(header_.endOfData, position + total);
   return true;
@@ -385,7 +396,12 @@ bool VFileNG64::InternalWriteRecord(int64_t recordNumber, int64_t* position, con
   if (recordNumber > 0 && !index_.SetFilePosition(recordNumber, *position)) {
     *writeError = 5;
     lastError_ = index_.GetLastError();
-    if (allocated) GiveBack(*position, recordHeaderSize_ + int64_t{length}, endBefore);
+    if (allocated) {
+      // The entry may have reached the file before the index header failed: a new record must
+      // not be left pointing at the block that is given back.
+      index_.DeleteRecord(recordNumber);
+      GiveBack(*position, recordHeaderSize_ + int64_t{length}, endBefore);
+    }
     return false;
   }
   header_.maxRecordLength = std::max<uint32_t>(header_.maxRecordLength, length);
@@ -481,8 +497,14 @@ bool VFileNG64::UpdateRecord(int64_t recordNumber, const void* data, int32_t len
     int64_t moved = GetFreeDataBlock(size);
     int32_t writeError = 0;
     if (!IsValidFilePosition(moved, length)) return Fail(kFileSeekError);
-    if (!WriteBlock(moved, length, data, length, &writeError, recordNumber) ||
-        !(index_.SetFilePosition(recordNumber, moved) || Fail(index_.GetLastError()))) {
+    if (!WriteBlock(moved, length, data, length, &writeError, recordNumber)) {
+      GiveBack(moved, size, endBefore);
+      return false;
+    }
+    if (!index_.SetFilePosition(recordNumber, moved)) {
+      Fail(index_.GetLastError());
+      // The record is still whole in its old block, where its entry may have to point again.
+      index_.SetFilePosition(recordNumber, position);
       GiveBack(moved, size, endBefore);
       return false;
     }
@@ -494,7 +516,8 @@ bool VFileNG64::UpdateRecord(int64_t recordNumber, const void* data, int32_t len
   int32_t writeError = 0;
   if (!InternalWriteRecord(recordNumber, &position, data, length, &writeError)) {
     if (writeError == 4) {
-      InternalDeleteRecord(position, recordHeaderSize_ + int64_t{std::max(oldLength, length)});
+      // The header was left as it was, so the block is as long as before.
+      InternalDeleteRecord(position, recordHeaderSize_ + int64_t{oldLength});
       index_.DeleteRecord(recordNumber);
       SetLiveCount(LiveCount() - 1);
       WriteHeader();

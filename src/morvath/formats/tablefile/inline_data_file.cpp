@@ -262,7 +262,22 @@ bool VFileNGInline::WriteBlock(int64_t position, int32_t length, const void* dat
     std::memcpy(block_.data() + 4, &number, sizeof number);
   }
   if (dataLength > 0) std::memcpy(block_.data() + recordHeaderSize_, data, dataLength);
-  if (!WriteAt(position, block_.data(), static_cast<uint32_t>(total))) return false;
+  // A block that grows past the end of data gets its data first and its header last, so that its
+  // header never claims bytes beyond the end of data, which are handed out again.
+  if (position < header_.endOfData && position + total > header_.endOfData) {
+    const auto header = static_cast<uint32_t>(recordHeaderSize_);
+    if (!WriteAt(position + header, block_.data() + header,
+                 static_cast<uint32_t>(total) - header)) {
+      return false;
+    }
+    if (!WriteAt(position, block_.data(), header)) {
+      // The header may have landed all the same: nothing may be appended where it could reach.
+      header_.endOfData = std::max(header_.endOfData, position + total);
+      return false;
+    }
+  } else if (!WriteAt(position, block_.data(), static_cast<uint32_t>(total))) {
+    return false;
+  }
   header_.endOfData = std::max(header_.endOfData, position + total);
   return true;
 }
@@ -289,9 +304,13 @@ bool VFileNGInline::InternalWriteRecord(int64_t recordNumber, int64_t* position,
   }
   header_.maxRecordLength = std::max<uint32_t>(header_.maxRecordLength, length);
   if (recordNumber <= 0) return true;
+  // An index that could not be stored is put back as the file has it, so that no later write
+  // stores an entry for a block that is given back.
+  const VFileNGIndexInline stored = index_;
   if (!index_.SetFilePosition(recordNumber, *position, length) || !WriteIndex()) {
     *writeError = 5;
     if (lastError_ == kFileOk) lastError_ = index_.GetLastError();
+    index_ = stored;
     if (allocated) GiveBack(*position, recordHeaderSize_ + int64_t{length}, endBefore);
     return false;
   }
@@ -393,7 +412,10 @@ bool VFileNGInline::UpdateRecord(int32_t recordNumber, const void* data, int32_t
     if (file_) InternalDeleteRecord(position, recordHeaderSize_ + oldLength);
     return WriteHeader();
   }
-  if (!InternalWriteRecord(recordNumber, &position, data, length, &writeError) && writeError != 5) {
+  // An entry that could not be stored still holds the record's position, but its length only
+  // when that stays.
+  if (!InternalWriteRecord(recordNumber, &position, data, length, &writeError) &&
+      (writeError != 5 || length != oldLength)) {
     return false;
   }
   if (length < oldLength && file_) {
@@ -412,9 +434,13 @@ bool VFileNGInline::DeleteRecord(int32_t recordNumber) {
   int64_t position = 0, length = 0;
   if (!index_.ReadIndex(recordNumber, &position, &length) || position < kFirstBlock) return true;
   if (position > header_.endOfData - recordHeaderSize_ - length) return Fail(kFileDamaged);
+  const VFileNGIndexInline stored = index_;
   index_.DeleteRecord(recordNumber);
   // The index lives in the file: without this, the record would be back after reopening.
-  if (!WriteIndex()) return false;
+  if (!WriteIndex()) {
+    index_ = stored;
+    return false;
+  }
   if (!InternalDeleteRecord(position, recordHeaderSize_ + length)) return false;
   --header_.word4;
   return WriteHeader();

@@ -21,6 +21,7 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/edit_session.h"
+#include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
@@ -259,6 +260,34 @@ TEST_F(EditSession, AFieldAddedDuringTheSessionLeavesUndoWorking) {
   EXPECT_EQ(Read(parcels_), parcelModel_);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ExpectStored();
+}
+
+// With a full spatial cache the class forgets only the rows that the undo touched; without one,
+// all.
+TEST_F(EditSession, AnUndoForgetsOnlyTheRowsItTouchedWhenTheCacheIsFull) {
+  for (const bool cached : {true, false}) {
+    if (cached) {
+      ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->FillCache(
+          MakeEnvelope({-180, -90, 180, 90}, reference_), nullptr));
+    }
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    IRowPtr untouched;
+    ASSERT_OK(wells_->GetRow(2, &untouched));
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(wells_, 1, 11);
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    IRowPtr again;
+    ASSERT_OK(wells_->GetRow(2, &again));
+    EXPECT_EQ(again == untouched, cached);
+    IRowPtr undone;
+    ASSERT_OK(wells_->GetRow(1, &undone));
+    EXPECT_EQ(ValueNamed(undone, u"Value").AsInt32(), 10);
+    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    if (cached) {
+      ASSERT_OK(ISpatialCacheManagerImplPtr(wells_)->EmptyCache());
+    }
+  }
 }
 
 TEST_F(EditSession, RefusesStepsOutOfOrder) {

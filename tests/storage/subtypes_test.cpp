@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -21,6 +22,7 @@
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/schema/domain.h"
@@ -28,6 +30,8 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/domains.h"
 #include "support/errors.h"
@@ -52,6 +56,53 @@ std::vector<std::pair<int32_t, std::string>> SubtypesOf(ISubtypes* subtypes) {
   while (all->Next(&code, &name) == S_OK) list.emplace_back(code, ToUtf8(name));
   return list;
 }
+
+/// Relates poles to poles as its map says, and has relationship rules; it can do nothing else.
+class RelatedByHand : public Implements<IRelationshipClass> {
+ public:
+  HRESULT get_RelationshipRules(IEnumRule** answer) override {
+    return Answer(answer, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(rules));
+  }
+  HRESULT GetObjectsRelatedToObject(IObject* object, ISet** answer) override {
+    std::vector<IRowPtr> found;
+    for (const int64_t id : related[ValueOf(object, &IRow::get_OID)]) {
+      IRowPtr row;
+      RETURN_IF_FAILED(table->GetRow(id, &row));
+      found.push_back(row);
+    }
+    return Answer(answer, MakeSet(found));
+  }
+  HRESULT get_OriginClass(IObjectClass** answer) override { return Answer(answer, table); }
+  HRESULT get_DestinationClass(IObjectClass** answer) override { return Answer(answer, table); }
+
+  HRESULT get_OriginPrimaryKey(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_OriginForeignKey(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_DestinationPrimaryKey(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
+  HRESULT get_ForwardPathLabel(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_BackwardPathLabel(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Cardinality(qeltRelCardinality*) override { return E_NOTIMPL; }
+  HRESULT get_Notification(qeltRelNotification*) override { return E_NOTIMPL; }
+  HRESULT get_IsAttributed(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_IsComposite(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
+  HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
+  HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
+  HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
+  HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
+  HRESULT GetObjectsRelatedToObjectSet(ISet*, ISet**) override { return E_NOTIMPL; }
+  HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
+  HRESULT GetObjectsMatchingObjectSet(ISet*, IRelClassEnumRowPairs**) override { return E_NOTIMPL; }
+  HRESULT DeleteRelationshipsForObjectSet(ISet*) override { return E_NOTIMPL; }
+  HRESULT AddRelationshipRule(IRule*) override { return E_NOTIMPL; }
+  HRESULT DeleteRelationshipRule(IRule*) override { return E_NOTIMPL; }
+
+  ITable* table = nullptr;  ///< the class holds this object, so it must not hold the class
+  std::vector<IRulePtr> rules;
+  std::map<int64_t, std::vector<int64_t>> related;
+};
 
 /// A class of poles whose kind is their subtype: 1 tall, 2 short.
 class Subtypes : public testing::TestWithParam<SchemaForm> {
@@ -250,6 +301,47 @@ TEST_P(Subtypes, KeepTheirDomainsWhenTheDomainsAreRenamed) {
   EXPECT_EQ(ToUtf8(NameOf(domain)), "Sorts");
   EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Stuff")));
   EXPECT_TRUE(FAILED(Domains()->DeleteDomain(u"Sorts")));
+}
+
+TEST_P(Subtypes, ValidateCountsRelatedObjectsAgainstRelationshipRules) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const auto relationships = MakeObject<RelatedByHand>();
+  relationships->table = table;
+  const int32_t classId = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  rule->put_OriginClassID(classId);
+  rule->put_OriginSubtypeCode(1);
+  rule->put_DestinationClassID(classId);
+  rule->put_DestinationSubtypeCode(2);
+  rule->put_DestinationMinimumCardinality(1);  // a tall pole holds one or two short ones
+  rule->put_DestinationMaximumCardinality(2);
+  relationships->rules.emplace_back(rule);
+  FdbClass* poles = dynamic_cast<FdbClass*>(table.Get());
+  ASSERT_TRUE(poles);
+  poles->Relationships().Append(qeltRelRoleOrigin, relationships);
+
+  const int64_t shortOne = InsertRow(table, {{u"Kind", 2}});
+  const int64_t shortTwo = InsertRow(table, {{u"Kind", 2}});
+  const int64_t shortThree = InsertRow(table, {{u"Kind", 2}});
+  const int64_t holdsOne = InsertRow(table, {{u"Kind", 1}});
+  const int64_t holdsNone = InsertRow(table, {{u"Kind", 1}});
+  const int64_t holdsThree = InsertRow(table, {{u"Kind", 1}});
+  const int64_t holdsTallOnes = InsertRow(table, {{u"Kind", 1}});
+  relationships->related = {{holdsOne, {shortOne}},
+                            {holdsThree, {shortOne, shortTwo, shortThree}},
+                            {holdsTallOnes, {holdsOne, holdsNone}}};
+  ISelectionSetPtr invalid;
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), (std::set<int64_t>{holdsNone, holdsThree, holdsTallOnes}));
+
+  IRowPtr row;
+  ASSERT_OK(table->GetRow(holdsThree, &row));
+  IEnumRulePtr broken;
+  ASSERT_OK(IValidationImplPtr(table)->GetInvalidRulesForRow(row, &broken));
+  IRulePtr first;
+  ASSERT_EQ(broken->Next(&first), S_OK);
+  EXPECT_TRUE(IsSameObject(first, rule));
 }
 
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -50,6 +51,7 @@ namespace morvath {
 namespace {
 
 using RuleList = std::vector<IAttributeRulePtr>;
+using BrokenRules = std::vector<IRulePtr>;
 
 struct RuleKey {
   int32_t subtype = 0;
@@ -144,17 +146,17 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
 
   HRESULT GetInvalidRulesForRow(IRow* row, IEnumRule** rules) override {
     RETURN_IF_FAILED(ClearOut(rules));
-    RuleList broken;
+    BrokenRules broken;
     RETURN_IF_FAILED(Check(row, {}, broken, nullptr));
-    return AnswerRules(broken, rules);
+    return Answer(rules, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(std::move(broken)));
   }
 
   HRESULT GetInvalidRulesForRowByField(IRow* row, TextView fieldName, IEnumRule** rules) override {
     RETURN_IF_FAILED(ClearOut(rules));
     if (fieldName.empty()) return E_INVALIDARG;
-    RuleList broken;
+    BrokenRules broken;
     RETURN_IF_FAILED(Check(row, fieldName, broken, nullptr));
-    return AnswerRules(broken, rules);
+    return Answer(rules, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(std::move(broken)));
   }
 
   HRESULT ValidateRow(IRow* row, BSTR* message, VARIANT_BOOL* valid) override {
@@ -554,9 +556,10 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
 
   // ---- Checking rows
 
-  /// Appends to `broken` the rules that the row breaks, in field order; `message` receives the
-  /// first complaint. An empty `onlyField` checks every field.
-  HRESULT Check(IRow* row, TextView onlyField, RuleList& broken, String* message) {
+  /// Appends to `broken` the rules that the row breaks, those of its fields in field order and then
+  /// its relationship rules; `message` receives the first complaint. A given `onlyField` checks
+  /// that field alone.
+  HRESULT Check(IRow* row, TextView onlyField, BrokenRules& broken, String* message) {
     if (!row) return E_INVALIDARG;
     RETURN_IF_FAILED(Load());
     const ISubtypesPtr subtypes(table_);
@@ -570,7 +573,7 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
       }
     }
     const IFieldsPtr fields = ObjectOf(row, &IRow::get_Fields);
-    return ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
+    RETURN_IF_FAILED(ForEachField(fields, [&](int32_t index, IField* field) -> HRESULT {
       const String name = NameOf(field);
       if (!onlyField.empty() && !EqualsNoCase(name, onlyField)) return S_OK;
       const IAttributeRulePtr rule = RuleFor(code, name);
@@ -583,11 +586,90 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
       VARIANT_BOOL member = VARIANT_TRUE;
       if (domain) RETURN_IF_FAILED(domain->MemberOf(value, &member));
       if (member) return S_OK;
-      broken.push_back(rule);
+      broken.emplace_back(rule);
       if (message && message->empty()) {
         *message = Format(u"The value of the field %s is not in the domain %s.", name,
                           TextOf(rule, &IAttributeRule::get_DomainName));
       }
+      return S_OK;
+    }));
+    return onlyField.empty() ? CheckRelationships(row, code, broken, message) : S_OK;
+  }
+
+  /// Counts the row's related objects of each subtype that a rule of its subtype names, against
+  /// the rule's cardinality; -1 sets no limit.
+  HRESULT CheckRelationships(IRow* row, int32_t code, BrokenRules& broken, String* message) {
+    const IObjectPtr object(row);
+    const IObjectClassPtr objectClass(table_);
+    if (!object || !objectClass || classId_ < 0) return S_OK;
+    IEnumRelationshipClassPtr classes;
+    RETURN_IF_FAILED(objectClass->get_RelationshipClasses(qeltRelRoleAny, &classes));
+    return ForEach(classes, [&](IRelationshipClass* relationshipClass) -> HRESULT {
+      IEnumRulePtr rules;
+      RETURN_IF_FAILED(relationshipClass->get_RelationshipRules(&rules));
+      std::optional<std::vector<int32_t>> relatedSubtypes;  // fetched when a rule needs them
+      return ForEach(rules, [&](IRule* rule) -> HRESULT {
+        const IRelationshipRulePtr relationship(rule);
+        if (!relationship) return S_OK;
+        RelationshipRuleSide side;
+        RETURN_IF_FAILED(SideOf(*relationship, code, side));
+        if (!side.applies) return S_OK;
+        if (!relatedSubtypes) {
+          relatedSubtypes.emplace();
+          RETURN_IF_FAILED(RelatedSubtypes(*relationshipClass, object, *relatedSubtypes));
+        }
+        const auto count = std::ranges::count(*relatedSubtypes, side.otherSubtype);
+        const bool tooFew = side.minimum >= 0 && count < side.minimum;
+        const bool tooMany = side.maximum >= 0 && count > side.maximum;
+        if (!tooFew && !tooMany) return S_OK;
+        broken.emplace_back(rule);
+        if (message && message->empty()) {
+          *message = Format(
+              u"The row has %d related objects of subtype %d, which a relationship "
+              u"rule does not allow.",
+              static_cast<int32_t>(count), side.otherSubtype);
+        }
+        return S_OK;
+      });
+    });
+  }
+
+  struct RelationshipRuleSide {
+    bool applies = false;
+    int32_t otherSubtype = 0;
+    int32_t minimum = -1;
+    int32_t maximum = -1;
+  };
+
+  /// Which limits the rule sets on objects of this class and subtype.
+  HRESULT SideOf(IRelationshipRule& rule, int32_t code, RelationshipRuleSide& side) const {
+    int32_t originClass = -1, originSubtype = 0, destinationClass = -1, destinationSubtype = 0;
+    RETURN_IF_FAILED(rule.get_OriginClassID(&originClass));
+    RETURN_IF_FAILED(rule.get_OriginSubtypeCode(&originSubtype));
+    RETURN_IF_FAILED(rule.get_DestinationClassID(&destinationClass));
+    RETURN_IF_FAILED(rule.get_DestinationSubtypeCode(&destinationSubtype));
+    if (originClass == classId_ && originSubtype == code) {
+      side = {.applies = true, .otherSubtype = destinationSubtype};
+      RETURN_IF_FAILED(rule.get_DestinationMinimumCardinality(&side.minimum));
+      return rule.get_DestinationMaximumCardinality(&side.maximum);
+    }
+    if (destinationClass == classId_ && destinationSubtype == code) {
+      side = {.applies = true, .otherSubtype = originSubtype};
+      RETURN_IF_FAILED(rule.get_OriginMinimumCardinality(&side.minimum));
+      return rule.get_OriginMaximumCardinality(&side.maximum);
+    }
+    side = {};
+    return S_OK;
+  }
+
+  static HRESULT RelatedSubtypes(IRelationshipClass& relationshipClass, IObject* object,
+                                 std::vector<int32_t>& subtypes) {
+    ISetPtr related;
+    RETURN_IF_FAILED(relationshipClass.GetObjectsRelatedToObject(object, &related));
+    return ForEachMember<IRowSubtypes>(related, [&](IRowSubtypes* other) -> HRESULT {
+      int32_t subtype = 0;
+      RETURN_IF_FAILED(other->get_SubtypeCode(&subtype));
+      subtypes.push_back(subtype);
       return S_OK;
     });
   }
@@ -621,7 +703,7 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
     if (!valid) return E_POINTER;
     *valid = VARIANT_FALSE;
     if (message) *message = nullptr;
-    RuleList broken;
+    BrokenRules broken;
     String complaint;
     RETURN_IF_FAILED(Check(row, onlyField, broken, &complaint));
     *valid = ToVariantBool(complaint.empty());

@@ -60,6 +60,8 @@ class ClassMetadata {
 
   /// Refuses a class with ids or fields that the compressed form can't hold.
   HRESULT CheckCanCompressTable() const;
+  /// Frees the default records of the fields, so that a read starts from none.
+  void ReleaseFieldInfoDefaults() { std::vector<FieldInfoDefault>().swap(fieldInfoDefaults); }
 
   bool readingFailed = false;
   bool isRasterDataset = false;

@@ -109,7 +109,7 @@ HRESULT ClassMetadata::ReadObjectClassFieldInfo() {
   RETURN_IF_FAILED(cache ? cache->GetRowsOfClass(owner_.Identity().objectClassId, &rows)
                          : QueryOwnRows(c_tnFieldInfo, c_fnFieldInfoClassID, {u"*"}, &rows));
 
-  fieldInfoDefaults.clear();
+  ReleaseFieldInfoDefaults();
   const IFieldsPtr& fields = owner_.Fields().all;
   std::vector<bool> seen(FieldCountOf(fields));
   RETURN_IF_FAILED(ForEachSystemRow(rows, FieldInfoColumns(), [&](const SystemRow& row) {

@@ -226,9 +226,15 @@ TEST_F(EditSession, UndoesAndRedoesOperationsAcrossClasses) {
 
 TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  const auto hasEdits = [&] { return FlagOf(edit_, &IWorkspaceEdit::HasEdits); };
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 3, 31);
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_FALSE(hasEdits());
   ASSERT_OK(edit_->StartEditOperation());
   Change(parcels_, 2, 21);
   ASSERT_OK(edit_->StopEditOperation());
+  EXPECT_TRUE(hasEdits());
   ASSERT_OK(edit_->StartEditOperation());
   Change(parcels_, 2, 22);
   Delete(wells_, 1);

@@ -308,6 +308,24 @@ HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
                            " AND \"undo:present\"");
 }
 
+HRESULT EditJournal::HasChanges(bool& changed) {
+  changed = false;
+  for (auto& [name, track] : tracks_) {
+    if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
+    if (track.tables.empty()) continue;
+    int64_t copies = 0;
+    RETURN_IF_FAILED(database_.QueryInteger("SELECT count(*) FROM (SELECT 1 FROM " +
+                                                track.tables.front().copies +
+                                                Where(kSessionStart, kBefore) + " LIMIT 1)",
+                                            copies));
+    if (copies > 0) {
+      changed = true;
+      return S_OK;
+    }
+  }
+  return S_OK;
+}
+
 void EditJournal::Discard() {
   for (auto& [name, track] : tracks_) {
     database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + name + u":start"));

@@ -66,8 +66,8 @@ class EditJournal {
   /// A temporary view of the table's rows as the session found them, quoted, with their ids as
   /// `_rowid_`.
   HRESULT SessionStartView(TextView table, std::string& view);
-  /// Whether the session wrote any row.
-  bool HasChanges() const { return !tracks_.empty(); }
+  /// Whether the session has written any row that is still written.
+  HRESULT HasChanges(bool& changed);
 
   /// Drops the temporary tables, after the session's transaction has ended.
   void Discard();

@@ -171,7 +171,9 @@ HRESULT SqliteWorkspace::HasEdits(VARIANT_BOOL* hasEdits) {
   RETURN_IF_FAILED(ClearOut(hasEdits));
   if (!journal_) return S_OK;
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
-  return Answer(hasEdits, journal_->HasChanges());
+  bool changed = false;
+  RETURN_IF_FAILED(journal_->HasChanges(changed));
+  return Answer(hasEdits, changed);
 }
 
 }  // namespace morvath::sqlite

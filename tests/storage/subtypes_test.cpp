@@ -344,6 +344,16 @@ TEST_P(Subtypes, ValidateCountsRelatedObjectsAgainstRelationshipRules) {
   EXPECT_TRUE(IsSameObject(first, rule));
 }
 
+TEST_P(Subtypes, AClassWithSubtypesButNoDefaultSubtypeStillOpens) {
+  const ITablePtr table = CreatePoles();
+  ASSERT_OK(ISubtypesPtr(table)->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(ISubtypesPtr(table)->AddSubtype(1, u"Tall"));
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(SubtypesOf(reopened), (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}}));
+}
+
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.
 class SubtypesInOlderTables : public Subtypes {};
 

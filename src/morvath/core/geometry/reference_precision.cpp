@@ -245,4 +245,26 @@ HRESULT GetHorizon(ISpatialReference* reference, const WKSEnvelope& extent, WKSE
   return reference->GetDomain(&horizon.XMin, &horizon.XMax, &horizon.YMin, &horizon.YMax);
 }
 
+HRESULT SetCoordRefPrecision(ISpatialReference& altered, ISpatialReference* current) {
+  const IPrecisionControlPtr from(current), to(&altered);
+  if (from && to) {
+    RETURN_IF_FAILED(
+        to->put_IsHighPrecision(ValueOf(from, &IPrecisionControl::get_IsHighPrecision)));
+  }
+  double origin = 0, yOrigin = 0, units = 0;
+  if (FlagOf(current, &ISpatialReference::HasXYPrecision)) {
+    RETURN_IF_FAILED(current->GetFalseOriginAndUnits(&origin, &yOrigin, &units));
+    RETURN_IF_FAILED(altered.SetFalseOriginAndUnits(origin, yOrigin, units));
+  }
+  if (FlagOf(current, &ISpatialReference::HasZPrecision)) {
+    RETURN_IF_FAILED(current->GetZFalseOriginAndUnits(&origin, &units));
+    RETURN_IF_FAILED(altered.SetZFalseOriginAndUnits(origin, units));
+  }
+  if (FlagOf(current, &ISpatialReference::HasMPrecision)) {
+    RETURN_IF_FAILED(current->GetMFalseOriginAndUnits(&origin, &units));
+    RETURN_IF_FAILED(altered.SetMFalseOriginAndUnits(origin, units));
+  }
+  return S_OK;
+}
+
 }  // namespace morvath::KivCoreUtil

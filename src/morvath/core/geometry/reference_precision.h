@@ -51,6 +51,10 @@ HRESULT ConstructHighPrecisionSpatialReference(ISpatialReference* lowPrecision, 
 /// resolution. E_INVALIDARG when they are smaller already, or when either number is not positive.
 HRESULT CalculatePrecisionDoubler(double scale, double resolution, int32_t* doubler);
 
+/// Gives `altered` the XY, Z and M grids of `current`, and its precision, and keeps its domains.
+/// The grids are copied as origins and units, which is exact: stored coordinates count their cells.
+HRESULT SetCoordRefPrecision(ISpatialReference& altered, ISpatialReference* current);
+
 /// What the reference lacks of Z and M is NaN; what it lacks of XY is left as it was.
 HRESULT GetCoordRefPrecision(ISpatialReference* reference, CoordRef& record);
 

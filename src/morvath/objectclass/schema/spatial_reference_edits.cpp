@@ -27,30 +27,6 @@ HRESULT CheckCanAlter(FdbClass& table) {
   return canAlter ? S_OK : RefuseAlteration();
 }
 
-/// Keeps the domains. The grids are copied as origins and units, which is exact: stored coordinates
-/// count their cells.
-HRESULT SetCoordRefPrecision(ISpatialReference& altered, ISpatialReference* current) {
-  const IPrecisionControlPtr from(current), to(&altered);
-  if (from && to) {
-    RETURN_IF_FAILED(
-        to->put_IsHighPrecision(ValueOf(from, &IPrecisionControl::get_IsHighPrecision)));
-  }
-  double origin = 0, yOrigin = 0, units = 0;
-  if (FlagOf(current, &ISpatialReference::HasXYPrecision)) {
-    RETURN_IF_FAILED(current->GetFalseOriginAndUnits(&origin, &yOrigin, &units));
-    RETURN_IF_FAILED(altered.SetFalseOriginAndUnits(origin, yOrigin, units));
-  }
-  if (FlagOf(current, &ISpatialReference::HasZPrecision)) {
-    RETURN_IF_FAILED(current->GetZFalseOriginAndUnits(&origin, &units));
-    RETURN_IF_FAILED(altered.SetZFalseOriginAndUnits(origin, units));
-  }
-  if (FlagOf(current, &ISpatialReference::HasMPrecision)) {
-    RETURN_IF_FAILED(current->GetMFalseOriginAndUnits(&origin, &units));
-    RETURN_IF_FAILED(altered.SetMFalseOriginAndUnits(origin, units));
-  }
-  return S_OK;
-}
-
 /// S_FALSE for a field that holds neither shapes nor rasters.
 HRESULT SetFieldReference(IField* field, ISpatialReference* reference) {
   if (TypeOf(field) == qeltFieldTypeGeometry) {
@@ -84,7 +60,7 @@ HRESULT AlterReference(FdbClass& table, ISpatialReference* reference, bool check
   if (check) RETURN_IF_FAILED(CheckCanAlter(table));
   ISpatialReferencePtr altered;
   RETURN_IF_FAILED(CloneObject(reference, &altered));
-  RETURN_IF_FAILED(SetCoordRefPrecision(*altered, table.Spatial().spatialReference));
+  RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, table.Spatial().spatialReference));
 
   SchemaEdit edit(table);
   RETURN_IF_FAILED(edit.StartTransaction());

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/networks/geometric_network.h"
+#include "morvath/model/topology/topology.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+/// What the dataset remembers of a member class besides its name and id. The object is null until
+/// the class is opened; the two caches are -1 until they are known, then 0 or 1.
+struct MemberClass {
+  IObjectClassPtr object;
+  int32_t isPrivateExtensionClass = -1;
+  int32_t inDatasetComponent = -1;
+};
+
+struct MemberNetwork {
+  IGeometricNetworkPtr object;  ///< null until the network is opened
+};
+
+struct MemberTopology {
+  ITopologyPtr object;  ///< null until the topology is opened
+};
+
+/// The member classes, networks, topologies and extensions of a feature dataset.
+///
+/// The names and ids stay when the objects are let go (`ReleaseMembers`), so that the members can
+/// be opened again; the operations count members by the object lists. A member is added to, and
+/// removed from, all lists of its kind at once.
+class DatasetMembers {
+ public:
+  /// The class's position, or none. Names are compared without regard to case, the last first.
+  std::optional<size_t> FindClass(TextView name) const;
+  /// None for an id that no member has; a member without an id has none.
+  std::optional<size_t> FindClassById(int32_t id) const;
+  void AddClass(TextView name, std::optional<int32_t> id, IObjectClassPtr object = {});
+  void RemoveClass(size_t index);
+
+  /// Detaches the classes, networks and topologies from the dataset and lets them go.
+  void ReleaseMembers();
+  /// The same for the extensions; also forgets the names of the private extension classes.
+  void ReleaseExtensions();
+
+  std::vector<MemberClass> classes;
+  std::vector<String> classNames;
+  std::vector<std::optional<int32_t>> classIds;  ///< none for a class opened over a table or query
+
+  std::vector<MemberNetwork> networks;
+  std::vector<int32_t> networkIds;
+  std::vector<GUID> networkCatalogIds;
+  std::vector<String> networkNames;
+
+  std::vector<MemberTopology> topologies;
+  std::vector<String> topologyNames;
+  bool topologiesInstantiated = false;
+  bool openingTopology = false;
+
+  std::vector<IUnknownPtr> extensions;  ///< in the order they were loaded
+  bool extensionsLoaded = false;
+
+  std::vector<String> privateExtensionClassNames;
+  bool privateNamesCached = false;
+};
+
+}  // namespace morvath

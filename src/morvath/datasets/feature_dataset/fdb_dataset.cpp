@@ -1,0 +1,266 @@
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/names/ownership.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/not_built_yet.h"
+
+namespace morvath {
+
+FdbDataset::FdbDataset() : members_(std::make_unique<DatasetMembers>()) {}
+
+FdbDataset::~FdbDataset() = default;
+
+bool FdbDataset::HasOwnerPrivileges() const {
+  const IWorkspacePtr workspace(identity_.workspace);
+  return workspace && FdaCoreUtil::UserIsOwner(workspace, identity_.name) == S_OK;
+}
+
+HRESULT FdbDataset::OpenClassAt(size_t index, IObjectClass** objectClass) {
+  RETURN_IF_FAILED(ClearOut(objectClass));
+  if (index >= members_->classes.size()) return S_FALSE;
+  MemberClass& member = members_->classes[index];
+  if (!member.object) {
+    RETURN_IF_FAILED(CreateClassByName(members_->classNames[index], VARIANT_TRUE, &member.object));
+  }
+  return Answer(objectClass, member.object);
+}
+
+HRESULT FdbDataset::ReleaseChildren() {
+  if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
+    for (size_t index = members_->classNames.size(); index-- > 0;) {
+      locks->FreeSchemaLock(members_->classNames[index]);
+    }
+  }
+  members_->ReleaseMembers();
+  ReleaseStorageChildren();
+  members_->ReleaseExtensions();
+  return S_OK;
+}
+
+// ---- Transactions -------------------------------------------------------------------------------
+
+HRESULT FdbDataset::StartTransaction(bool* started) {
+  if (!started) return E_POINTER;
+  *started = false;
+  const ITransactionsPtr transactions(identity_.workspace);
+  if (!transactions) return S_FALSE;
+  const HRESULT result = transactions->StartTransaction();
+  *started = result == S_OK;
+  return result;
+}
+
+HRESULT FdbDataset::CommitTransaction(bool started) {
+  if (!started) return S_FALSE;
+  const ITransactionsPtr transactions(identity_.workspace);
+  return transactions ? transactions->CommitTransaction() : E_UNEXPECTED;
+}
+
+HRESULT FdbDataset::AbortTransaction(bool started) {
+  if (!started) return S_FALSE;
+  const ITransactionsPtr transactions(identity_.workspace);
+  return transactions ? transactions->AbortTransaction() : E_UNEXPECTED;
+}
+
+// ---- Identity -----------------------------------------------------------------------------------
+
+HRESULT FdbDataset::get_Name(BSTR* name) { return Answer(name, identity_.name); }
+
+HRESULT FdbDataset::get_Type(qeltDatasetType* type) { return Answer(type, qeltDTFeatureDataset); }
+
+HRESULT FdbDataset::get_Workspace(IWorkspace** workspace) {
+  return Answer(workspace, identity_.workspace);
+}
+
+HRESULT FdbDataset::get_PropertySet(IPropertySet** properties) {
+  RETURN_IF_FAILED(ClearOut(properties));
+  return E_FAIL;
+}
+
+HRESULT FdbDataset::get_IsDeleted(VARIANT_BOOL* deleted) {
+  return Answer(deleted, !identity_.exists);
+}
+
+HRESULT FdbDataset::get_ID(int32_t* id) { return Answer(id, identity_.id); }
+
+HRESULT FdbDataset::get_CatalogID(GUID* id) { return Answer(id, identity_.catalogId); }
+
+HRESULT FdbDataset::put_CatalogID(const GUID& id) {
+  identity_.catalogId = id;
+  return S_OK;
+}
+
+HRESULT FdbDataset::get_CatalogDefinition(IDataElement** definition) {
+  RETURN_IF_FAILED(ClearOut(definition));
+  Answer(definition, identity_.catalogDefinition);
+  return S_OK;
+}
+
+HRESULT FdbDataset::put_CatalogDefinition(IDataElement* definition) {
+  if (!definition) return S_OK;
+  identity_.catalogDefinition = definition;
+  BString path, standard;
+  RETURN_IF_FAILED(definition->get_CatalogPath(&path));
+  KivCatalogUtil::MakeStandardPath(path, &standard);
+  return definition->put_CatalogPath(standard);
+}
+
+HRESULT FdbDataset::DeleteInMemoryInstance() { return E_NOTIMPL; }
+
+// ---- Spatial reference and extent ---------------------------------------------------------------
+
+HRESULT FdbDataset::get_SpatialReference(ISpatialReference** spatialReference) {
+  RETURN_IF_FAILED(ClearOut(spatialReference));
+  if (identity_.spatialReference) return Answer(spatialReference, identity_.spatialReference);
+  for (size_t index = 0; index < members_->classes.size(); ++index) {
+    IObjectClassPtr member;
+    if (FAILED(OpenClassAt(index, &member))) continue;
+    if (const IGeoDatasetPtr geoDataset{member}) {
+      return geoDataset->get_SpatialReference(spatialReference);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::get_Extent(IEnvelope** extent) {
+  RETURN_IF_FAILED(ClearOut(extent));
+  IEnvelopePtr computed;
+  RETURN_IF_FAILED(ComputeExtent(&computed));
+  if (computed) computed->putref_SpatialReference(identity_.spatialReference);
+  return Answer(extent, computed);
+}
+
+HRESULT FdbDataset::get_CanAlterGeodataXform(VARIANT_BOOL* canAlter) {
+  return Answer(canAlter, false);
+}
+
+HRESULT FdbDataset::AlterGeodataXform(IUnknown*) { return E_NOTIMPL; }
+
+HRESULT FdbDataset::ConstructResolutions(ISpatialReference* spatialReference, int32_t count,
+                                         int32_t* actualCount, IDoubleArray** xyResolutions,
+                                         IDoubleArray** zResolutions, IDoubleArray** mResolutions) {
+  return KivCoreUtil::ConstructResolutions(spatialReference, count, actualCount, xyResolutions,
+                                           zResolutions, mResolutions);
+}
+
+// ---- Spatial cache ------------------------------------------------------------------------------
+
+namespace {
+
+/// Calls `operation` on every open member class that is not deleted and keeps a spatial cache.
+template <class Operation>
+HRESULT ForEachCachingClass(DatasetMembers& members, Operation operation) {
+  for (const MemberClass& member : members.classes) {
+    const ISpatialCacheManagerImplPtr cache(member.object);
+    if (!cache) continue;
+    VARIANT_BOOL deleted = VARIANT_FALSE;
+    if (const IDatasetImplPtr dataset{member.object}) dataset->get_IsDeleted(&deleted);
+    if (!deleted) RETURN_IF_FAILED(operation(*cache));
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT FdbDataset::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
+  if (spatialCache_.active) {
+    IEnvelopePtr copy;
+    RETURN_IF_FAILED(CloneObject(extent, &copy));
+    spatialCache_.extent = copy;
+  }
+  return ForEachCachingClass(*members_, [&](ISpatialCacheManagerImpl& cache) {
+    return cache.FillCache(extent, trackCancel);
+  });
+}
+
+HRESULT FdbDataset::EmptyCache() {
+  spatialCache_.active = false;
+  return ForEachCachingClass(*members_,
+                             [](ISpatialCacheManagerImpl& cache) { return cache.EmptyCache(); });
+}
+
+HRESULT FdbDataset::SuspendCache() { return E_NOTIMPL; }
+
+HRESULT FdbDataset::ResumeCache() { return E_NOTIMPL; }
+
+// ---- Not built yet ------------------------------------------------------------------------------
+
+HRESULT FdbDataset::DeleteMetadata() { return NotBuiltYet(u"deleting feature datasets"); }
+HRESULT FdbDataset::DeleteSelf() { return NotBuiltYet(u"deleting feature datasets"); }
+HRESULT FdbDataset::Delete() { return NotBuiltYet(u"deleting feature datasets"); }
+HRESULT FdbDataset::Rename(TextView) { return NotBuiltYet(u"renaming feature datasets"); }
+HRESULT FdbDataset::DatabaseStateChanged() { return NotBuiltYet(u"feature dataset editing"); }
+HRESULT FdbDataset::UpdateVersionedStatus() { return NotBuiltYet(u"feature dataset editing"); }
+
+HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
+
+HRESULT FdbDataset::get_HasOID64(VARIANT_BOOL*) {
+  return NotBuiltYet(u"relationship classes of feature datasets");
+}
+
+HRESULT FdbDataset::get_HasOID32(VARIANT_BOOL*) {
+  return NotBuiltYet(u"relationship classes of feature datasets");
+}
+
+HRESULT FdbDataset::CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView,
+                                       TextView, IFeatureClass**) {
+  return NotBuiltYet(u"feature class creation in feature datasets");
+}
+
+HRESULT FdbDataset::CreateFeatureClassEx(TextView, IFields*, IUID*, IUID*, qeltFeatureType,
+                                         TextView, TextView, VARIANT_BOOL, IFeatureClass**) {
+  return NotBuiltYet(u"feature class creation in feature datasets");
+}
+
+HRESULT FdbDataset::ValidateSpatialReference(BSTR*, int32_t*) {
+  return NotBuiltYet(u"feature class creation in feature datasets");
+}
+
+HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT_BOOL, TextView,
+                                              int32_t, VARIANT_BOOL, double, double,
+                                              IGeometricNetwork**) {
+  return NotBuiltYet(u"geometric network creation");
+}
+
+HRESULT FdbDataset::get_ClassByNameRefreshSchema(TextView, VARIANT_BOOL, IFeatureClass**) {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::get_ClassByNameRefreshSchemaEx(TextView, VARIANT_BOOL, IObjectClass**) {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::get_PrivateExtensionObjectClasses(IEnumBSTR**) {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::get_IsPrivateExtensionObjectClass(IEnumBSTR*, TextView, VARIANT_BOOL*) {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::InvalidatePrivateExtensionObjectClassCache() {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::get_CatalogPath(BSTR*) {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::ReacquireSchemaLocks() {
+  return NotBuiltYet(u"feature dataset class container");
+}
+
+HRESULT FdbDataset::ContainsDataset(TextView, qeltDatasetType, VARIANT_BOOL*) {
+  return NotBuiltYet(u"feature dataset containment queries");
+}
+
+HRESULT FdbDataset::get_IsSimpleFeatureDataset(VARIANT_BOOL*) {
+  return NotBuiltYet(u"feature dataset containment queries");
+}
+
+}  // namespace morvath

@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "morvath/datasets/feature_dataset/dataset_identity.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/editing/spatial_cache.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/metadata.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/implements.h"
+
+namespace morvath {
+
+class DatasetMembers;
+
+/// Whether the dataset's spatial cache is in use, and the extent it was last filled for.
+struct DatasetSpatialCache {
+  bool active = false;  ///< set by the storage module, cleared by EmptyCache
+  IEnvelopePtr extent;  ///< kept when the cache is emptied
+};
+
+using FdbDatasetInterfaces =
+    Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IFeatureDataset, ISchemaLock,
+               ISpatialCacheManagerImpl, IFeatureDatasetImpl, INativeTypeInfo>;
+
+/// The base of every feature dataset of a storage module: a named container of feature classes,
+/// relationship classes, geometric networks and topologies that share one spatial reference.
+///
+/// The class keeps the dataset's identity and the hooks for storage. Its members are a concern of
+/// their own, `DatasetMembers`; the operations on them are defined beside it. The storage module
+/// sets `Identity().workspace`, and `registered` when it registers the dataset, and calls
+/// `ReleaseChildren` before the object goes away.
+class FdbDataset : public FdbDatasetInterfaces {
+ public:
+  FdbDataset();
+  ~FdbDataset() override;
+
+  // ---- What a storage module supplies -----------------------------------------------------------
+
+  HRESULT get_FullName(IName** name) override = 0;
+  HRESULT get_BrowseName(BSTR* name) override = 0;
+  HRESULT put_BrowseName(TextView name) override = 0;
+  HRESULT get_Category(BSTR* category) override = 0;
+  HRESULT CanCopy(VARIANT_BOOL* can) override = 0;
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override = 0;
+  HRESULT CanDelete(VARIANT_BOOL* can) override = 0;
+  HRESULT CanRename(VARIANT_BOOL* can) override = 0;
+
+  /// Stores the dataset's new spatial reference, inside the caller's transaction, and gives the id
+  /// under which the workspace now keeps it.
+  virtual HRESULT StoreSpatialReference(ISpatialReference* spatialReference, int32_t* newSrid) = 0;
+  /// The same for a change to a high-precision reference of finer resolution.
+  virtual HRESULT StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) = 0;
+  /// A new envelope around the data of the dataset.
+  virtual HRESULT ComputeExtent(IEnvelope** extent) = 0;
+  /// Makes the object of the named member class, which must count on this dataset as its parent.
+  /// `registered` is false only for the table of a dataset opened over one table.
+  virtual HRESULT CreateClassByName(TextView name, VARIANT_BOOL registered,
+                                    IObjectClass** objectClass) = 0;
+  /// Lets go of what the storage module keeps for the members.
+  virtual HRESULT ReleaseStorageChildren() = 0;
+
+  virtual bool IsVornAst() const { return true; }
+  virtual bool SupportsEdit() const { return true; }
+  /// Whether the connected user owns the dataset.
+  virtual bool HasOwnerPrivileges() const;
+
+  // ---- The dataset ------------------------------------------------------------------------------
+
+  DatasetIdentity& Identity() { return identity_; }
+  const DatasetIdentity& Identity() const { return identity_; }
+  DatasetMembers& Members() { return *members_; }
+
+  /// The object of the member class at `index`, which is opened when it is not yet. Null, with
+  /// S_FALSE, for a position past the end.
+  HRESULT OpenClassAt(size_t index, IObjectClass** objectClass);
+
+  /// Lets go of the members and the extensions; the member names stay. It can be called again.
+  HRESULT ReleaseChildren();
+
+  /// `started` tells whether this call began the transaction, and so whether to end it.
+  HRESULT StartTransaction(bool* started);
+  HRESULT CommitTransaction(bool started);
+  HRESULT AbortTransaction(bool started);
+
+  /// Takes (`change` false) or changes the schema locks of the member classes. S_FALSE for a
+  /// dataset opened over one table, which takes none.
+  HRESULT LockSelf(qeltSchemaLock lock, bool change);
+  /// Keeps the registry of open datasets in step with a new name.
+  HRESULT ReRegister(TextView oldName, TextView newName);
+  /// S_FALSE when the dataset is not registered, or another object is registered under the name.
+  HRESULT UnRegister(TextView name);
+
+  // ---- IGeoDataset ------------------------------------------------------------------------------
+
+  HRESULT get_SpatialReference(ISpatialReference** spatialReference) override;
+  HRESULT get_Extent(IEnvelope** extent) override;
+
+  // ---- IGeoDatasetSchemaEdit2 -------------------------------------------------------------------
+
+  HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) override;
+  HRESULT AlterSpatialReference(ISpatialReference* spatialReference) override;
+  HRESULT get_CanAlterGeodataXform(VARIANT_BOOL* canAlter) override;
+  HRESULT AlterGeodataXform(IUnknown* transform) override;
+  HRESULT AlterResolution(double xyResolution, double zResolution, double mResolution) override;
+  HRESULT ConstructResolutions(ISpatialReference* spatialReference, int32_t count,
+                               int32_t* actualCount, IDoubleArray** xyResolutions,
+                               IDoubleArray** zResolutions, IDoubleArray** mResolutions) override;
+
+  // ---- IDatasetImpl -----------------------------------------------------------------------------
+
+  HRESULT DeleteMetadata() override;
+  HRESULT DeleteSelf() override;
+  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
+  HRESULT DatabaseStateChanged() override;
+  HRESULT get_ID(int32_t* id) override;
+  HRESULT DeleteInMemoryInstance() override;
+  HRESULT get_CatalogID(GUID* id) override;
+  HRESULT put_CatalogID(const GUID& id) override;
+  HRESULT get_CatalogDefinition(IDataElement** definition) override;
+  HRESULT put_CatalogDefinition(IDataElement* definition) override;
+  HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override;
+
+  // ---- IFeatureDataset --------------------------------------------------------------------------
+
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_Type(qeltDatasetType* type) override;
+  HRESULT get_Subsets(IEnumDataset** datasets) override;
+  HRESULT get_Workspace(IWorkspace** workspace) override;
+  HRESULT get_PropertySet(IPropertySet** properties) override;
+  HRESULT Delete() override;
+  HRESULT Rename(TextView name) override;
+  HRESULT CreateFeatureClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                             qeltFeatureType featureType, TextView shapeFieldName,
+                             TextView configKeyword, IFeatureClass** created) override;
+
+  // ---- ISchemaLock ------------------------------------------------------------------------------
+
+  HRESULT ChangeSchemaLock(qeltSchemaLock lock) override;
+  HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) override;
+
+  // ---- ISpatialCacheManagerImpl -----------------------------------------------------------------
+
+  HRESULT FillCache(IEnvelope* extent, ITrackCancel* trackCancel) override;
+  HRESULT EmptyCache() override;
+  HRESULT SuspendCache() override;
+  HRESULT ResumeCache() override;
+
+  DatasetSpatialCache& SpatialCache() { return spatialCache_; }
+
+  // ---- IFeatureDatasetImpl ----------------------------------------------------------------------
+
+  HRESULT RenameFeatureClass(TextView oldName, TextView newName) override;
+  HRESULT ValidateSpatialReference(BSTR* classNames, int32_t* count) override;
+  HRESULT get_ClassByNameRefreshSchema(TextView name, VARIANT_BOOL hidePrivate,
+                                       IFeatureClass** featureClass) override;
+  HRESULT get_ClassByNameRefreshSchemaEx(TextView name, VARIANT_BOOL hidePrivate,
+                                         IObjectClass** objectClass) override;
+  HRESULT get_PrivateExtensionObjectClasses(IEnumBSTR** names) override;
+  HRESULT get_IsPrivateExtensionObjectClass(IEnumBSTR* privateNames, TextView name,
+                                            VARIANT_BOOL* isPrivate) override;
+  HRESULT InvalidatePrivateExtensionObjectClassCache() override;
+  HRESULT CreateGeometricNetworkEx2(TextView name, qeltNetworkType type,
+                                    VARIANT_BOOL buildNormalizedTables, TextView configKeyword,
+                                    int32_t options, VARIANT_BOOL snapping, double xyTolerance,
+                                    double zTolerance, IGeometricNetwork** created) override;
+  HRESULT get_CatalogPath(BSTR* path) override;
+  HRESULT CreateFeatureClassEx(TextView name, IFields* fields, IUID* classId,
+                               IUID* extensionClassId, qeltFeatureType featureType,
+                               TextView shapeFieldName, TextView configKeyword,
+                               VARIANT_BOOL addToCatalog, IFeatureClass** created) override;
+  HRESULT UpdateVersionedStatus() override;
+  HRESULT ContainsDataset(TextView name, qeltDatasetType type, VARIANT_BOOL* contains) override;
+  HRESULT get_IsSimpleFeatureDataset(VARIANT_BOOL* value) override;
+  HRESULT ReacquireSchemaLocks() override;
+  HRESULT get_HasOID32(VARIANT_BOOL* value) override;
+
+  // ---- INativeTypeInfo --------------------------------------------------------------------------
+
+  HRESULT get_NativeType(INativeType** type) override;
+
+ private:
+  /// Tells the networks, topologies and extensions of a new spatial reference.
+  HRESULT SpreadSpatialReference(ISpatialReference* spatialReference);
+  HRESULT BroadcastModified();
+  /// Records a new spatial-reference id in the system tables, or the reference in the catalog item.
+  HRESULT StoreSridOrDefinition(int32_t newSrid, ISpatialReference* spatialReference);
+  /// Writes the catalog definition back to the dataset's item.
+  HRESULT UpdatePersistedCatalogItem();
+
+  DatasetIdentity identity_;
+  std::unique_ptr<DatasetMembers> members_;
+  DatasetSpatialCache spatialCache_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,94 @@
+// The schema locks that a feature dataset holds on its member classes, its entry in the registry of
+// open datasets, and the names it keeps for its members.
+
+#include <vector>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/formats/locks/schema_lock_info.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/framework/case_folding.h"
+
+namespace morvath {
+
+HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
+  if (IsVornAst() && identity_.singleTableDataset) return S_FALSE;
+  const IWorkspaceSchemaLockImplPtr locks(identity_.workspace);
+  if (!locks) return E_NOINTERFACE;
+
+  const std::vector<String> names = members_->classNames;
+  for (size_t index = 0; index < names.size(); ++index) {
+    const HRESULT locked = change ? locks->ChangeSchemaLock(names[index], lock)
+                                  : locks->AcquireSchemaLock(names[index], lock);
+    if (SUCCEEDED(locked)) continue;
+    // A name whose class cannot be opened does not stand in the way of the others.
+    IObjectClassPtr member;
+    if (FAILED(OpenClassAt(index, &member)) || !member) continue;
+    if (lock == qeltExclusiveSchemaLock) {
+      for (size_t earlier = index; earlier-- > 0;) {
+        locks->ChangeSchemaLock(names[earlier], qeltSharedSchemaLock);
+      }
+    }
+    return locked;
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::ChangeSchemaLock(qeltSchemaLock lock) { return LockSelf(lock, true); }
+
+HRESULT FdbDataset::GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) {
+  RETURN_IF_FAILED(ClearOut(locks));
+  const auto all = MakeObject<SchemaLockInfoEnum>();
+  for (size_t index = members_->classes.size(); index-- > 0;) {
+    IObjectClassPtr member;
+    RETURN_IF_FAILED(OpenClassAt(index, &member));
+    const ISchemaLockPtr memberLocks(member);
+    if (!memberLocks) return FdaCoreUtil::ChainError(kErrorNotSupported, ISchemaLock::kId);
+    IEnumSchemaLockInfoPtr held;
+    const HRESULT listed = memberLocks->GetCurrentSchemaLocks(&held);
+    RETURN_IF_FAILED(listed);
+    if (listed == S_OK) RETURN_IF_FAILED(all->AddEnum(held));
+  }
+  return Answer(locks, all);
+}
+
+HRESULT FdbDataset::ReRegister(TextView oldName, TextView newName) {
+  if (!identity_.registered) return S_OK;
+  const IFeatureWorkspaceImplPtr registry(identity_.workspace);
+  if (!registry) return E_NOINTERFACE;
+  registry->UnregisterFeatureDataset(oldName);
+  return registry->RegisterFeatureDataset(newName, this);
+}
+
+HRESULT FdbDataset::UnRegister(TextView name) {
+  if (!identity_.registered) return S_FALSE;
+  const IFeatureWorkspaceImplPtr registry(identity_.workspace);
+  if (!registry) return E_NOINTERFACE;
+  // The uncounted lookup hands out the registered object without a reference of its own.
+  IFeatureDataset* registered = nullptr;
+  RETURN_IF_FAILED(
+      registry->FindFeatureDataset(kUncountedLookupPrefix + String(name), &registered));
+  if (registered && registered != static_cast<IFeatureDataset*>(this)) return S_FALSE;
+  return registry->UnregisterFeatureDataset(name);
+}
+
+HRESULT FdbDataset::RenameFeatureClass(TextView oldName, TextView newName) {
+  const std::optional<size_t> index = members_->FindClass(oldName);
+  if (!index) return S_FALSE;
+  members_->classNames[*index] = newName;
+  return S_OK;
+}
+
+HRESULT FdbDataset::get_NativeType(INativeType** type) {
+  RETURN_IF_FAILED(ClearOut(type));
+  IWorkspacePtr workspace;
+  if (FAILED(get_Workspace(&workspace))) return E_FAIL;
+  const IWorkspaceNativeTypeInfoImplPtr types(workspace);
+  if (!types) return S_OK;
+  return types->get_NativeType(qeltDTFeatureDataset, identity_.name, type);
+}
+
+}  // namespace morvath

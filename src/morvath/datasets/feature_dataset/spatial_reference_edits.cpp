@@ -1,0 +1,193 @@
+// Giving a feature dataset and all its members another spatial reference, or a finer grid.
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/names/server_names.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/sources.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/precision.h"
+#include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/workspace.h"
+
+namespace morvath {
+namespace {
+
+HRESULT Refuse(const GUID& source) {
+  return FdaCoreUtil::ChainError(kErrorCannotAlterSpatialReference, source);
+}
+
+/// A resolution is positive, or -1 for "the coarsest".
+bool IsResolution(double value) { return value > 0 || value == -1.0; }
+
+/// The feature class at each position that opens and is not deleted.
+template <class Visit>
+HRESULT ForEachFeatureClass(FdbDataset& dataset, Visit visit) {
+  for (size_t index = 0; index < dataset.Members().classes.size(); ++index) {
+    IObjectClassPtr member;
+    RETURN_IF_FAILED(dataset.OpenClassAt(index, &member));
+    const IFeatureClassPtr featureClass(member);
+    if (!featureClass) continue;
+    if (FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted)) continue;
+    RETURN_IF_FAILED(visit(*featureClass));
+  }
+  return S_OK;
+}
+
+/// Runs `store` in a transaction of its own, unless one is open already.
+template <class Store>
+HRESULT InTransaction(FdbDataset& dataset, Store store) {
+  bool started = false;
+  RETURN_IF_FAILED(dataset.StartTransaction(&started));
+  const HRESULT stored = store();
+  if (FAILED(stored)) {
+    dataset.AbortTransaction(started);
+    return stored;
+  }
+  const HRESULT committed = dataset.CommitTransaction(started);
+  if (FAILED(committed)) dataset.AbortTransaction(started);
+  return FAILED(committed) ? committed : S_OK;
+}
+
+template <class Notify>
+HRESULT ForEachExtension(DatasetMembers& members, Notify notify) {
+  for (const IUnknownPtr& extension : members.extensions) {
+    if (const IFeatureDatasetExtensionImplPtr impl{extension}) RETURN_IF_FAILED(notify(*impl));
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT FdbDataset::get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) {
+  return Answer(canAlter, HasOwnerPrivileges());
+}
+
+HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
+  if (!spatialReference) return E_INVALIDARG;
+  VARIANT_BOOL canAlter = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CanAlterSpatialReference(&canAlter));
+  if (!canAlter) return Refuse(IGeoDatasetSchemaEdit2::kId);
+
+  ISpatialReferencePtr altered;
+  RETURN_IF_FAILED(CloneObject(spatialReference, &altered));
+  RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, identity_.spatialReference));
+  int32_t newSrid = -1;
+  RETURN_IF_FAILED(InTransaction(*this, [&] { return StoreSpatialReference(altered, &newSrid); }));
+
+  RETURN_IF_FAILED(ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
+    const IFeatureClassImplPtr impl(&featureClass);
+    if (!impl) return S_OK;
+    ISpatialReferencePtr own;
+    RETURN_IF_FAILED(CloneObject(altered, &own));
+    RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(
+        *own, ObjectOf(IGeoDatasetPtr(&featureClass), &IGeoDataset::get_SpatialReference)));
+    return impl->AlterSpatialReferenceVars(own);
+  }));
+  identity_.srid = newSrid;
+  identity_.spatialReference = altered;
+
+  RETURN_IF_FAILED(SpreadSpatialReference(altered));
+  RETURN_IF_FAILED(ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
+    return extension.SpatialReferenceChanged(altered, VARIANT_FALSE);
+  }));
+  return BroadcastModified();
+}
+
+HRESULT FdbDataset::AlterResolution(double xyResolution, double zResolution, double mResolution) {
+  if (!IsResolution(xyResolution) || !IsResolution(zResolution) || !IsResolution(mResolution)) {
+    return FdaCoreUtil::ChainError(kErrorInvalidResolution, kResolutionErrorSource);
+  }
+  VARIANT_BOOL canAlter = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CanAlterSpatialReference(&canAlter));
+  if (!canAlter) return Refuse(IGeoDatasetSchemaEdit2::kId);
+  ISpatialReferencePtr current;
+  RETURN_IF_FAILED(get_SpatialReference(&current));
+  if (FlagOf(IPrecisionControlPtr(current), &IPrecisionControl::get_IsHighPrecision)) {
+    return Refuse(kResolutionErrorSource);
+  }
+
+  ISpatialReferencePtr fine;
+  RETURN_IF_FAILED(KivCoreUtil::ConstructHighPrecisionSpatialReference(
+      current, xyResolution, zResolution, mResolution, &fine));
+  int32_t newSrid = -1;
+  RETURN_IF_FAILED(InTransaction(*this, [&] { return StoreResolution(fine, &newSrid); }));
+
+  RETURN_IF_FAILED(ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
+    const IFeatureClassImplPtr impl(&featureClass);
+    if (!impl) return S_OK;
+    const HRESULT changed = impl->ChangePrecision(fine, VARIANT_TRUE);
+    if (FAILED(changed) && changed != kErrorSpatialReferenceUnchanged) {
+      return FdaCoreUtil::ChainError(kErrorCannotAlterSpatialReference, kResolutionErrorSource,
+                                     KivCoreUtil::GetUnQualifiedNameForServer(
+                                         TextOf(IDatasetPtr(&featureClass), &IDataset::get_Name)));
+    }
+    return impl->AlterSpatialReferenceVars(fine);
+  }));
+  RETURN_IF_FAILED(ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
+    return extension.SpatialReferenceChanged(fine, VARIANT_TRUE);
+  }));
+  RETURN_IF_FAILED(StoreSridOrDefinition(newSrid, fine));
+
+  identity_.srid = newSrid;
+  identity_.spatialReference = fine;
+  return BroadcastModified();
+}
+
+HRESULT FdbDataset::StoreSridOrDefinition(int32_t newSrid, ISpatialReference* spatialReference) {
+  const IWorkspacePtr workspace(identity_.workspace);
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCoreUtil::AlterFeatureDatasetSRID(workspace, identity_.id, newSrid);
+  }
+  if (const IDEGeoDatasetPtr definition{identity_.catalogDefinition}) {
+    RETURN_IF_FAILED(definition->putref_SpatialReference(spatialReference));
+  }
+  return UpdatePersistedCatalogItem();
+}
+
+HRESULT FdbDataset::UpdatePersistedCatalogItem() {
+  const IWorkspacePtr workspace(identity_.workspace);
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_UNEXPECTED;
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByUUID(identity_.catalogId, &item));
+  if (!item) return E_UNEXPECTED;
+  RETURN_IF_FAILED(item->putref_Definition(identity_.catalogDefinition));
+  return edit->UpdateItem(item);
+}
+
+HRESULT FdbDataset::SpreadSpatialReference(ISpatialReference* spatialReference) {
+  for (const MemberNetwork& network : members_->networks) {
+    if (const IGeometricNetworkImplPtr impl{network.object}) {
+      RETURN_IF_FAILED(impl->SpatialReferenceChanged(spatialReference));
+    }
+  }
+  for (const MemberTopology& topology : members_->topologies) {
+    if (const ITopologySpatialReferenceEditPtr edit{topology.object}) {
+      RETURN_IF_FAILED(edit->SpatialReferenceChanged(spatialReference));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::BroadcastModified() {
+  if (const IWorkspaceEventsImplPtr events{identity_.workspace}) {
+    events->BroadcastDatasetModified(this);
+  }
+  return S_OK;
+}
+
+}  // namespace morvath

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/model/classes/object_class.h"
+
+namespace morvath {
+
+/// A feature dataset of a storage module that keeps nothing: its member classes are the objects
+/// that a test lists under their names, and its storage hooks do what the test says.
+class DatasetDouble : public FdbDataset {
+ public:
+  /// Adds a member; a null object stands for a class that cannot be opened.
+  void AddMember(TextView name, IObjectClass* object, int32_t id = -1) {
+    Members().AddClass(name, id, nullptr);
+    objects[String(name)] = object;
+  }
+
+  HRESULT CreateClassByName(TextView name, VARIANT_BOOL, IObjectClass** objectClass) override {
+    ++opened;
+    const auto found = objects.find(String(name));
+    if (found == objects.end() || !found->second) return E_FAIL;
+    return Answer(objectClass, found->second);
+  }
+
+  HRESULT StoreSpatialReference(ISpatialReference* reference, int32_t* newSrid) override {
+    stored.push_back(reference);
+    return storeResult == S_OK ? Answer(newSrid, nextSrid) : storeResult;
+  }
+
+  HRESULT StoreResolution(ISpatialReference* reference, int32_t* newSrid) override {
+    return StoreSpatialReference(reference, newSrid);
+  }
+
+  HRESULT ComputeExtent(IEnvelope** extent) override { return Answer(extent, extentToGive); }
+  HRESULT ReleaseStorageChildren() override {
+    ++storageReleases;
+    return S_OK;
+  }
+  bool HasOwnerPrivileges() const override { return owner; }
+
+  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  std::map<String, IObjectClassPtr> objects;
+  std::vector<ISpatialReferencePtr> stored;
+  HRESULT storeResult = S_OK;
+  int32_t nextSrid = 7;
+  IEnvelopePtr extentToGive;
+  bool owner = true;
+  int opened = 0;
+  int storageReleases = 0;
+};
+
+}  // namespace morvath

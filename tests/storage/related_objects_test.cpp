@@ -41,6 +41,9 @@ class MappedRelationshipClass final
   bool composite = true;
   qeltRelCardinality cardinality = qeltRelCardinalityOneToMany;
   bool attributed = false;
+  String originPrimaryKey = u"OBJECTID";
+  String originForeignKey;
+  String destinationPrimaryKey;
   int deletedForSets = 0;
   std::vector<VARIANT_BOOL> keysGoWithRows;
 
@@ -80,9 +83,11 @@ class MappedRelationshipClass final
   }
 
   // Not asked for by the class.
-  HRESULT get_OriginPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DestinationPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_OriginForeignKey(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_OriginPrimaryKey(BSTR* key) override { return Answer(key, originPrimaryKey); }
+  HRESULT get_DestinationPrimaryKey(BSTR* key) override {
+    return Answer(key, destinationPrimaryKey);
+  }
+  HRESULT get_OriginForeignKey(BSTR* key) override { return Answer(key, originForeignKey); }
   HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
   HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
   HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
@@ -203,6 +208,36 @@ TEST_F(RelatedObjects, LeavesTheForeignKeysOfDeletedRowsOnlyWhereTheyHoldThem) {
   Delete(owners, 1);
   EXPECT_EQ(plain->deletedForSets, 1);
   EXPECT_EQ(CountRows(parcels), 3);
+}
+
+TEST_F(RelatedObjects, TellsTheKeysOfItsRelationshipClassesByTheirColumnNames) {
+  const ITablePtr owners = Create(u"Owners");
+  const ITablePtr parcels = Create(u"Parcels");
+  const auto plain = Relate(owners, parcels);
+  plain->originPrimaryKey = u"Value";
+  plain->originForeignKey = u"OwnerValue";
+  const auto attributed = Relate(owners, parcels);
+  attributed->attributed = true;
+  attributed->originForeignKey = u"Ignored";
+  attributed->destinationPrimaryKey = u"Parcels.Value";
+  const struct {
+    ITable* table;
+    const char16_t* field;
+    bool isKey;
+  } cases[] = {
+      {owners, u"Value", true},         // the origin's primary key
+      {owners, u"Owners.VALUE", true},  // only the column part counts, in any case
+      {owners, u"OwnerValue", false},   // a key of the other end
+      {parcels, u"OwnerValue", true},   // the destination's foreign key
+      {parcels, u"Value", true},        // the primary key of an attributed one
+      {parcels, u"Ignored", false},     // an attributed one's foreign key is in its own table
+      {parcels, u"", false},
+  };
+  for (const auto& [table, field, isKey] : cases) {
+    VARIANT_BOOL answer = VARIANT_TRUE;
+    ASSERT_OK(ImplementationOf<FdbClass>(table)->IsRelationshipKeyField(field, &answer));
+    EXPECT_EQ(answer != VARIANT_FALSE, isKey) << ToUtf8(field);
+  }
 }
 
 TEST_F(RelatedObjects, TakesOutTheRowsOfOneClass) {

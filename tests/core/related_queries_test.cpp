@@ -6,6 +6,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "support/errors.h"
+#include "support/relationship_class_double.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
@@ -15,7 +16,7 @@ namespace {
 using namespace KivCoreUtil;
 
 /// Relates "Code" of one table to "Parent" of another, and can do nothing else.
-class KeysOnly : public Implements<IRelationshipClass> {
+class KeysOnly : public RelationshipClassDouble {
  public:
   HRESULT get_OriginPrimaryKey(BSTR* key) override { return Answer(key, u"Code"); }
   HRESULT get_OriginForeignKey(BSTR* key) override { return Answer(key, u"Parent"); }
@@ -23,30 +24,6 @@ class KeysOnly : public Implements<IRelationshipClass> {
   HRESULT get_DestinationClass(IObjectClass** answer) override {
     return Answer(answer, destination);
   }
-
-  HRESULT get_DestinationPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
-  HRESULT get_ForwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_BackwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Cardinality(qeltRelCardinality*) override { return E_NOTIMPL; }
-  HRESULT get_Notification(qeltRelNotification*) override { return E_NOTIMPL; }
-  HRESULT get_IsAttributed(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_IsComposite(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObject(IObject*, ISet**) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObjectSet(ISet*, ISet**) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetObjectsMatchingObjectSet(ISet*, IRelClassEnumRowPairs**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObjectSet(ISet*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipRules(IEnumRule**) override { return E_NOTIMPL; }
-  HRESULT AddRelationshipRule(IRule*) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipRule(IRule*) override { return E_NOTIMPL; }
 
   ITablePtr origin, destination;
 };

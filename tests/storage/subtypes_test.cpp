@@ -35,6 +35,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/domains.h"
 #include "support/errors.h"
+#include "support/relationship_class_double.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -58,7 +59,7 @@ std::vector<std::pair<int32_t, std::string>> SubtypesOf(ISubtypes* subtypes) {
 }
 
 /// Relates poles to poles as its map says, and has relationship rules; it can do nothing else.
-class RelatedByHand : public Implements<IRelationshipClass> {
+class RelatedByHand : public RelationshipClassDouble {
  public:
   HRESULT get_RelationshipRules(IEnumRule** answer) override {
     return Answer(answer, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(rules));
@@ -74,30 +75,6 @@ class RelatedByHand : public Implements<IRelationshipClass> {
   }
   HRESULT get_OriginClass(IObjectClass** answer) override { return Answer(answer, table); }
   HRESULT get_DestinationClass(IObjectClass** answer) override { return Answer(answer, table); }
-
-  HRESULT get_OriginPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_OriginForeignKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DestinationPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
-  HRESULT get_ForwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_BackwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Cardinality(qeltRelCardinality*) override { return E_NOTIMPL; }
-  HRESULT get_Notification(qeltRelNotification*) override { return E_NOTIMPL; }
-  HRESULT get_IsAttributed(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_IsComposite(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObjectSet(ISet*, ISet**) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetObjectsMatchingObjectSet(ISet*, IRelClassEnumRowPairs**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObjectSet(ISet*) override { return E_NOTIMPL; }
-  HRESULT AddRelationshipRule(IRule*) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipRule(IRule*) override { return E_NOTIMPL; }
 
   ITable* table = nullptr;  ///< the class holds this object, so it must not hold the class
   std::vector<IRulePtr> rules;

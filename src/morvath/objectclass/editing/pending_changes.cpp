@@ -1,7 +1,6 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -17,8 +16,6 @@
 
 namespace morvath {
 namespace {
-
-using Ids = std::unordered_set<int64_t>;
 
 int64_t IdOf(IRow* row) { return ValueOf(row, &IRow::get_OID, -1); }
 
@@ -141,31 +138,31 @@ void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
   Rebuild(list, std::move(rows));
 }
 
-void PendingChanges::EliminateDups(List list, std::unordered_map<int64_t, IRow*>& ids) {
+void PendingChanges::EliminateDups(List list, Ids& ids) {
   std::vector<IRowPtr> rows = Detach(list);
   std::vector<IRowPtr> kept;
   kept.reserve(rows.size());
   for (IRowPtr& row : rows) {
-    if (ids.try_emplace(IdOf(row), row.Get()).second) kept.push_back(std::move(row));
+    if (ids.insert(IdOf(row)).second) kept.push_back(std::move(row));
   }
   Rebuild(list, std::move(kept));
 }
 
-void PendingChanges::DropIds(List list, const std::unordered_map<int64_t, IRow*>& ids) {
+void PendingChanges::DropIds(List list, const Ids& ids) {
   std::vector<IRowPtr> rows = Detach(list);
   std::erase_if(rows, [&](const IRowPtr& row) { return ids.contains(IdOf(row)); });
   Rebuild(list, std::move(rows));
 }
 
 void PendingChanges::ReduceChanges() {
-  std::unordered_map<int64_t, IRow*> deleted, changed, created;
+  Ids deleted, changed, created;
   EliminateDups(kDeleted, deleted);
   EliminateDups(kChanged, changed);
   EliminateDups(kNew, created);
   if (deleted.empty() && created.empty()) return;
 
   // A changed row that is deleted is only deleted; one that is new is inserted as it now is.
-  std::unordered_map<int64_t, IRow*> superseded = deleted;
+  Ids superseded = deleted;
   superseded.insert(created.begin(), created.end());
   DropIds(kChanged, superseded);
   if (deleted.empty() || created.empty()) return;

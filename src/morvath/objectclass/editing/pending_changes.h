@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "morvath/model/rows/row.h"
@@ -92,9 +93,11 @@ class PendingChanges {
   HRESULT ProcessReentrantChanges();
   /// Removes the rows whose writes are made needless by others of the same id.
   void ReduceChanges();
+  using Ids = std::unordered_set<int64_t>;
+
   /// Keeps the first row of each id and fills `ids` with the ids.
-  void EliminateDups(List list, std::unordered_map<int64_t, IRow*>& ids);
-  void DropIds(List list, const std::unordered_map<int64_t, IRow*>& ids);
+  void EliminateDups(List list, Ids& ids);
+  void DropIds(List list, const Ids& ids);
   /// Takes the list's rows off it, in their order, leaving it empty.
   std::vector<IRowPtr> Detach(List list);
   /// Puts rows that were not written back in front of those queued since.

@@ -47,10 +47,10 @@ HRESULT Send(FdbClass& table, Rows* rows, bool deletes, HRESULT (ITableWrite::*t
     case Route::kStorage:
       break;
   }
-  RETURN_IF_FAILED((table.*toStorage)(rows));
+  const HRESULT written = (table.*toStorage)(rows);
   // A full spatial cache answers searches in storage's stead, so it must see every write.
-  MirrorInSpatialCache(table, rows, deletes);
-  return S_OK;
+  if (SUCCEEDED(written)) MirrorInSpatialCache(table, rows, deletes);
+  return written;
 }
 
 /// The refusals, the events and the write between them. When the after event of a store refuses,

@@ -44,6 +44,8 @@ class MappedRelationshipClass final
   String originPrimaryKey = u"OBJECTID";
   String originForeignKey;
   String destinationPrimaryKey;
+  qeltRelNotification notification = qeltRelNotificationNone;
+  int asked = 0;  ///< how often the class asked for the objects related to one
   int deletedForSets = 0;
   std::vector<VARIANT_BOOL> keysGoWithRows;
 
@@ -55,7 +57,7 @@ class MappedRelationshipClass final
   }
   HRESULT get_Cardinality(qeltRelCardinality* value) override { return Answer(value, cardinality); }
   HRESULT get_Notification(qeltRelNotification* value) override {
-    return Answer(value, qeltRelNotificationNone);
+    return Answer(value, notification);
   }
   HRESULT get_IsAttributed(VARIANT_BOOL* value) override { return Answer(value, attributed); }
   HRESULT get_IsComposite(VARIANT_BOOL* value) override { return Answer(value, composite); }
@@ -96,7 +98,12 @@ class MappedRelationshipClass final
   HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
   HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
   HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObject(IObject*, ISet**) override { return E_NOTIMPL; }
+  HRESULT GetObjectsRelatedToObject(IObject*, ISet** out) override {
+    ++asked;
+    ISetPtr set;
+    RETURN_IF_FAILED(CreateObject(kSetClass, &set));
+    return Answer(out, set);
+  }
   HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
   HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
   HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
@@ -208,6 +215,38 @@ TEST_F(RelatedObjects, LeavesTheForeignKeysOfDeletedRowsOnlyWhereTheyHoldThem) {
   Delete(owners, 1);
   EXPECT_EQ(plain->deletedForSets, 1);
   EXPECT_EQ(CountRows(parcels), 3);
+}
+
+TEST_F(RelatedObjects, AChangeIsToldAlongTheRelationshipClassesThatMessageAwayFromTheClass) {
+  const ITablePtr owners = Create(u"Owners");
+  const ITablePtr parcels = Create(u"Parcels");
+  const auto relationshipClass = Relate(owners, parcels);
+  relationshipClass->composite = false;
+  const struct {
+    qeltRelNotification direction;
+    int fromOrigin;
+    int fromDestination;
+  } cases[] = {
+      {qeltRelNotificationNone, 0, 0},
+      {qeltRelNotificationForward, 1, 0},
+      {qeltRelNotificationBackward, 0, 1},
+      {qeltRelNotificationBoth, 1, 1},
+  };
+  const auto store = [&](ITable* table) {
+    const int before = relationshipClass->asked;
+    IRowPtr row;
+    Must(table->GetRow(1, &row));
+    Must(row->Store());
+    return relationshipClass->asked - before;
+  };
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  for (const auto& [direction, fromOrigin, fromDestination] : cases) {
+    relationshipClass->notification = direction;
+    EXPECT_EQ(store(owners), fromOrigin) << direction;
+    EXPECT_EQ(store(parcels), fromDestination) << direction;
+  }
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
 TEST_F(RelatedObjects, TellsTheKeysOfItsRelationshipClassesByTheirColumnNames) {

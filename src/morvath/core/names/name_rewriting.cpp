@@ -41,6 +41,8 @@ size_t ClosingQuote(TextView text, size_t open) {
   }
 }
 
+}  // namespace
+
 String ReplaceIdentifier(TextView expression, TextView name, TextView replacement) {
   String result;
   for (size_t at = 0; at < expression.size();) {
@@ -62,6 +64,8 @@ String ReplaceIdentifier(TextView expression, TextView name, TextView replacemen
   }
   return result;
 }
+
+namespace {
 
 void ReplaceSpecialField(String& expression, TextView field, TextView placeholder,
                          bool toPlaceholder) {

@@ -16,6 +16,10 @@ namespace KivCoreUtil {
 inline constexpr char16_t SAFEAREAFIELD[] = u"$Shape_Area$";
 inline constexpr char16_t SAFELENGTHFIELD[] = u"$Shape_Length$";
 
+/// Replaces each whole identifier that equals `name` in any ASCII case, outside string literals; a
+/// delimited identifier counts as one when its content is the name.
+String ReplaceIdentifier(TextView expression, TextView name, TextView replacement);
+
 /// Puts the placeholders in place of the two field names, or the other way round. A field name is
 /// replaced only as a whole identifier outside string literals; an empty one is passed over.
 void ReplaceSpecialFields(String& expression, TextView areaField, TextView lengthField,

@@ -58,6 +58,7 @@ struct IWorkspaceConnection : IUnknown {
 };
 using IWorkspaceConnectionPtr = ComPtr<IWorkspaceConnection>;
 
+inline constexpr int32_t kDbmsCodeOracle = 1;
 inline constexpr int32_t kDbmsCodeSqlite = 8;
 
 /// The database and user of a connection, for workspaces whose names carry them.

@@ -28,7 +28,7 @@ namespace morvath::sqlite {
 class SqliteWorkspace
     : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
                         IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences,
-                        ITransactionRollbackImpl, IWorkspaceEdit2> {
+                        ITransactionRollbackImpl, IWorkspaceEdit2, IQueryClassWorkspace> {
  public:
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
@@ -232,6 +232,16 @@ class SqliteWorkspace
   HRESULT GetSequence(TextView name, ISequence** sequence) override;
   HRESULT get_Sequences(IEnumSequence** sequences) override;
   HRESULT NextSequenceValue(TextView name, int32_t* value) override;
+
+  // ---- workspace/query_classes.cpp
+  // A table computes its statistics itself, so the statistics need no query class.
+
+  HRESULT GetQueryDescription(TextView statement, IUnknown** description) override;
+  HRESULT CheckDatasetName(TextView name, IUnknown* description, BSTR* validName) override;
+  HRESULT OpenQueryClass(TextView name, IUnknown* description, ITable** table) override;
+  HRESULT GetColumns(TextView tableName, IStringArray** names, IStringArray** typeNames,
+                     IVariantArray** nullable, ILongArray** sizes, ILongArray** precisions,
+                     ILongArray** scales) override;
 
   // ---- workspace/cache_staleness.cpp
 

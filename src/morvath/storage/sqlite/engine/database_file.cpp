@@ -14,6 +14,7 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_error.h"
+#include "morvath/storage/sqlite/engine/aggregates.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/functions.h"
 
@@ -96,6 +97,7 @@ HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) 
     if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
   }
   if (code == SQLITE_OK) code = RegisterFunctions(connection_);
+  if (code == SQLITE_OK) code = RegisterAggregates(connection_);
   if (code != SQLITE_OK) return Fail(code);
   sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout.count()));
   sqlite3_set_authorizer(connection_, NoteTableUse, this);

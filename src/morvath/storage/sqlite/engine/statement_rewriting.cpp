@@ -84,11 +84,49 @@ void RewriteExtract(const Tokens& tokens, size_t first, Edits& edits) {
   edits.At(part + 1).text = ",";
 }
 
+/// The parenthesis that closes the one at `open`; the end of the tokens when none does.
+size_t ClosingParenthesis(const Tokens& tokens, size_t open) {
+  int32_t depth = 0;
+  for (size_t i = open; i < tokens.size(); ++i) {
+    if (tokens[i].Is('(')) ++depth;
+    if (tokens[i].Is(')') && --depth == 0) return i;
+  }
+  return tokens.size();
+}
+
+/// Turns `f(args) WITHIN GROUP (ORDER BY value [ASC|DESC])`, whose WITHIN is at `within`, into
+/// `f(args, value, descending)`. An ordering by more than one value is left for SQLite to refuse.
+void RewriteWithinGroup(const Tokens& tokens, size_t within, Edits& edits) {
+  const size_t open = within + 2;
+  if (open + 2 >= tokens.size() || !tokens[within - 1].Is(')') || !tokens[within + 1].Is("GROUP") ||
+      !tokens[open].Is('(') || !tokens[open + 1].Is("ORDER") || !tokens[open + 2].Is("BY")) {
+    return;
+  }
+  const size_t close = ClosingParenthesis(tokens, open);
+  if (close == tokens.size()) return;
+  size_t last = close - 1;
+  const bool descending = tokens[last].Is("DESC");
+  if (descending || tokens[last].Is("ASC")) --last;
+  if (last <= open + 2) return;
+  int32_t depth = 0;
+  for (size_t i = open + 3; i <= last; ++i) {
+    if (tokens[i].Is('(')) ++depth;
+    if (tokens[i].Is(')')) --depth;
+    if (tokens[i].Is(',') && depth == 0) return;
+  }
+  edits.At(within - 1).text = ",";
+  for (size_t i = within; i <= open + 2; ++i) edits.At(i).text = "";
+  if (last + 1 < close) edits.At(last + 1).text = "";
+  edits.At(close).text = descending ? ", 1)" : ", 0)";
+}
+
 void RewriteFunctionsAndLiterals(const Tokens& tokens, Edits& edits) {
   const bool onSystemTable = std::ranges::any_of(tokens, NamesSystemTable);
   for (size_t i = 1; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
-    if (token.IsAnyOf({"CURRENT_DATE", "CURRENT_TIMESTAMP"})) {
+    if (token.Is("WITHIN")) {
+      RewriteWithinGroup(tokens, i, edits);
+    } else if (token.IsAnyOf({"CURRENT_DATE", "CURRENT_TIMESTAMP"})) {
       edits.At(i).text = "julianday(" + std::string(token.text) + ")";
     } else if (i + 1 == tokens.size()) {
       break;

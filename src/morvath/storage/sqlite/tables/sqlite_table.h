@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/model/queries/statistics_query.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -25,7 +26,7 @@ std::string IdCondition(const Ids& ids) {
 ///
 /// Its fields are the table's columns, in their order. A class that stores more than its rows
 /// derives from it, and overrides `Plan` and `MakeWriter`.
-class SqliteTable : public FdbClass {
+class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery> {
  public:
   SqliteTable(SqliteWorkspace& workspace, TableSchema schema);
 
@@ -80,6 +81,13 @@ class SqliteTable : public FdbClass {
   HRESULT CreateRowBuffer(IRowBuffer** buffer) override;
   HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override;
   HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+
+  // ---- statistics_queries.cpp
+
+  HRESULT QueryStatistics(IQueryFilter* filter, ICursor** cursor) override;
+  HRESULT QueryNested(IQueryFilter* inner, IQueryFilter* outer, TextView whereText,
+                      ICursor** cursor) override;
+  HRESULT QueryStatement(TextView statement, IQueryFilter* filter, ICursor** cursor) override;
   HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) override;
   HRESULT GetRowBasic(int64_t oid, IRow** row) override;
@@ -136,6 +144,9 @@ class SqliteTable : public FdbClass {
   };
 
   void FinalRelease() override;
+
+  /// The SELECT of the rows and columns that a filter asks for, with the filter's own postfix.
+  HRESULT SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select);
 
   /// Turns a filter, which may be null, into SQL. A plain table ignores a spatial condition.
   virtual HRESULT Plan(IQueryFilter* filter, Request& request);

@@ -1,0 +1,104 @@
+#include "morvath/sql/statistics/statistics_session.h"
+
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/values/uid.h"
+#include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_factory.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/out_params.h"
+#include "morvath/sql/statistics/clause_sanitizer.h"
+#include "morvath/sql/statistics/query_helpers.h"
+
+namespace morvath {
+namespace {
+
+GUID FactoryClassOf(IWorkspace* workspace) {
+  IWorkspaceFactoryPtr factory;
+  if (workspace) workspace->get_WorkspaceFactory(&factory);
+  IUIDPtr classId;
+  if (factory) factory->GetClassID(&classId);
+  return classId ? GuidOf(classId) : GUID{};
+}
+
+StatisticsSupportLevel SupportOfJoin(IRelQueryTable* join, StatisticsQueryType type) {
+  const IWorkspacePtr workspace = WorkspaceOf(join);
+  if (IEnterpriseWorkspaceImplPtr(workspace) && !IQueryClassWorkspacePtr(workspace)) {
+    // Such a database can join only inner joins itself.
+    const IRelQueryTableInfoPtr info(join);
+    VARIANT_BOOL inner = VARIANT_FALSE;
+    if (!info || FAILED(info->get_IsInnerJoin(&inner)) || !inner) return StatisticsSupportNone;
+  }
+  ITablePtr source, destination;
+  join->get_SourceTable(&source);
+  join->get_DestinationTable(&destination);
+  if (!source || IRelQueryTablePtr(source)) return StatisticsSupportNone;
+  return std::min(StatisticsSession::GetStatisticsSupport(source, type),
+                  StatisticsSession::GetStatisticsSupport(destination, type));
+}
+
+}  // namespace
+
+bool StatisticsSession::StringLess::operator()(const String& a, const String& b) const {
+  return CompareNoCase(a, b) < 0;
+}
+
+StatisticsSession::StatisticsSession(bool validate, bool countRows)
+    : checker_(CreateObject<ISQLCheck>(kSQLCheckClass)),
+      nameChecker_(CreateObject<IFieldChecker2>(kFieldCheckerClass)),
+      validate_(validate),
+      countRows_(countRows) {}
+
+StatisticsSupportLevel StatisticsSession::GetStatisticsSupport(ITable* table,
+                                                               StatisticsQueryType type) {
+  if (!table) return StatisticsSupportNone;
+  if (IBranchTablePtr(table)) return StatisticsSupportQueryDef;
+  if (const IRelQueryTablePtr join(table); join) return SupportOfJoin(join, type);
+
+  const IWorkspacePtr workspace = WorkspaceOf(table);
+  if (IQueryClassWorkspacePtr(workspace)) return StatisticsSupportQueryClass;
+  const GUID factory = FactoryClassOf(workspace);
+  const bool runsQueryDefs =
+      factory == kFileKIVWorkspaceFactoryClass || factory == kEnterpriseWorkspaceFactoryClass;
+  return runsQueryDefs ? StatisticsSupportQueryDef : StatisticsSupportNone;
+}
+
+void StatisticsSession::GetTablesAndName(ITable* table, StatisticsSupportLevel level,
+                                         ITable** source, ITable** self, BSTR* name) {
+  if (!table) return;
+  ITablePtr found(table);
+  if (const IRelQueryTablePtr join(table); join) {
+    found = nullptr;
+    join->get_SourceTable(&found);
+  }
+  BString datasetName;
+  if (const IDatasetPtr dataset(found); dataset) dataset->get_Name(&datasetName);
+  String text(datasetName.View());
+  if (level == StatisticsSupportQueryClass) text = ViewNameOr(found, text);
+  if (source) *source = ITablePtr(found).Detach();
+  if (self) *self = ITablePtr(table).Detach();
+  if (name) Answer(name, text);
+}
+
+String StatisticsSession::SanitizeOrderByClause(const String& clause, IWorkspace* workspace,
+                                                bool validate, const StatisticsValidator& validator,
+                                                const std::vector<StatisticsRequestPart>* parts,
+                                                KivCoreUtil::StringMap* referenced, ITable* table) {
+  return SanitizeClause(StatisticsClause::kOrderBy, clause, workspace, table, validate, validator,
+                        OutputNamesOf(parts), referenced);
+}
+
+String StatisticsSession::SanitizeSelectList(const String& list, IWorkspace* workspace,
+                                             bool validate, const StatisticsValidator& validator,
+                                             const std::vector<AnalyticRequestPart>* parts,
+                                             KivCoreUtil::StringMap* referenced, ITable* table) {
+  return SanitizeClause(StatisticsClause::kSelect, list, workspace, table, validate, validator,
+                        OutputNamesOf(parts), referenced);
+}
+
+}  // namespace morvath

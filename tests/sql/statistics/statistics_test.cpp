@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <optional>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/sql/statistics/clause_sanitizer.h"
+#include "morvath/sql/statistics/statistics_session.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct Parcel {
+  String zone;
+  std::optional<int32_t> pop;
+  double value;
+  double x;
+  double y;
+};
+
+// Rows 3 and 6 have no population; rows 1 and 5 are in the box (0, 0) to (4, 4).
+const std::vector<Parcel> kParcels = {
+    {u"A", 10, 1.5, 1, 1}, {u"B", 20, 2.5, 6, 6}, {u"A", std::nullopt, 4.0, 7, 1},
+    {u"C", 40, 8.0, 9, 9}, {u"B", 20, 3.5, 2, 3}, {u"A", std::nullopt, 7.0, 8, 8},
+    {u"B", 70, 9.5, 5, 9}, {u"C", 5, 0.5, 9, 5},
+};
+
+const StatisticsValidator kAnyColumn = [](const char16_t*) { return true; };
+
+double AsDouble(const Variant& value) { return ToDouble(value).value_or(NAN); }
+
+class Statistics : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+                    MakeField(u"Pop", qeltFieldTypeInteger), MakeField(u"Val", qeltFieldTypeDouble),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
+    for (const Parcel& parcel : kParcels) {
+      IFeaturePtr feature;
+      ASSERT_OK(parcels_->CreateFeature(&feature));
+      ASSERT_OK(PutValueNamed(feature, u"Zone", Variant(parcel.zone)));
+      ASSERT_OK(PutValueNamed(feature, u"Pop", parcel.pop ? Variant(*parcel.pop) : Variant()));
+      ASSERT_OK(PutValueNamed(feature, u"Val", Variant(parcel.value)));
+      ASSERT_OK(feature->putref_Shape(MakePoint(parcel.x, parcel.y, reference_)));
+      ASSERT_OK(feature->Store());
+    }
+  }
+
+  ITablePtr Table() const { return ITablePtr(parcels_); }
+
+  static ValueRows Rows(IRecordSet* records) {
+    ICursorPtr cursor;
+    EXPECT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+    return ReadRows(cursor);
+  }
+
+  static std::vector<String> FieldNames(IRecordSet* records) {
+    IFieldsPtr fields;
+    EXPECT_OK(records->get_Fields(&fields));
+    std::vector<String> names;
+    int32_t count = 0;
+    fields->get_FieldCount(&count);
+    for (int32_t i = 0; i < count; ++i) {
+      IFieldPtr field;
+      fields->get_Field(i, &field);
+      names.push_back(TextOf(field, &IField::get_Name));
+    }
+    return names;
+  }
+
+  HRESULT Query(const StatisticsRequest& request, IQueryFilter* filter, ValueRows& rows,
+                StatisticsSession session = StatisticsSession()) const {
+    IRecordSetPtr records;
+    RETURN_IF_FAILED(session.QueryStatistics(Table(), request, filter, kAnyColumn, &records));
+    rows = Rows(records);
+    return S_OK;
+  }
+
+  ValueRows Query(const StatisticsRequest& request, IQueryFilter* filter = nullptr) const {
+    ValueRows rows;
+    EXPECT_OK(Query(request, filter, rows));
+    return rows;
+  }
+
+  TempWorkspace workspace_;
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  IFeatureClassPtr parcels_;
+};
+
+std::vector<double> Pops() {
+  std::vector<double> pops;
+  for (const Parcel& parcel : kParcels) {
+    if (parcel.pop) pops.push_back(*parcel.pop);
+  }
+  return pops;
+}
+
+double Mean(const std::vector<double>& values) {
+  return std::accumulate(values.begin(), values.end(), 0.0) / values.size();
+}
+
+double SampleVariance(const std::vector<double>& values) {
+  const double mean = Mean(values);
+  double squares = 0;
+  for (const double value : values) squares += (value - mean) * (value - mean);
+  return squares / (values.size() - 1);
+}
+
+TEST_F(Statistics, EachStatisticEqualsTheOneComputedFromTheRows) {
+  std::vector<double> pops = Pops();
+  std::ranges::sort(pops);
+  const double median = (pops[2] + pops[3]) / 2;  // six values
+  const struct {
+    int32_t type;
+    double percentile;
+    const char16_t* order;
+    double expected;
+  } cases[] = {
+      {kStatisticSum, 0, u"", std::accumulate(pops.begin(), pops.end(), 0.0)},
+      {kStatisticMin, 0, u"", pops.front()},
+      {kStatisticMax, 0, u"", pops.back()},
+      {kStatisticAvg, 0, u"", Mean(pops)},
+      {kStatisticStdDev, 0, u"", std::sqrt(SampleVariance(pops))},
+      {kStatisticVar, 0, u"", SampleVariance(pops)},
+      {kStatisticPercentileCont, 0.5, u"ASC", median},
+      {kStatisticPercentileCont, 0.25, u" desc ", 35},  // between 40 and 20, from the top
+      {kStatisticPercentileDisc, 0.3, u"", 10},
+      {kStatisticPercentileDisc, 0.3, u"DESC", 40},
+  };
+  for (const auto& test : cases) {
+    StatisticsRequest request;
+    request.parts = {{u"Pop", test.type, u"answer", test.percentile, test.order}};
+    const ValueRows rows = Query(request);
+    ASSERT_EQ(rows.size(), 1u) << test.type;
+    EXPECT_NEAR(AsDouble(rows[0][0]), test.expected, 1e-9)
+        << test.type << " " << ToUtf8(test.order);
+  }
+}
+
+TEST_F(Statistics, CountsRowsValuesOrDistinctValues) {
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticCount}};
+  EXPECT_EQ(Query(request), (ValueRows{{int32_t{8}}}));
+
+  ValueRows values;
+  ASSERT_OK(Query(request, nullptr, values, StatisticsSession(true, false)));
+  EXPECT_EQ(AsDouble(values[0][0]), 6);
+
+  // Rows of 10, 20, 40, 20, 70 and 5: five distinct populations, even with the row-count flag.
+  request.distinctValues = true;
+  EXPECT_EQ(AsDouble(Query(request)[0][0]), 5);
+}
+
+TEST_F(Statistics, GroupsFiltersAndOrdersTheGroups) {
+  std::map<String, std::pair<int32_t, double>> zones;  // rows and sum of values
+  for (const Parcel& parcel : kParcels) {
+    zones[parcel.zone].first++;
+    zones[parcel.zone].second += parcel.value;
+  }
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}, {u"Zone", kStatisticCount, u"parcels"}};
+  request.groupByFields = u"Zone";
+  request.havingClause = u"COUNT(*) > 2";
+  request.orderBy = u"total DESC";
+  ValueRows expected;
+  for (const auto& [zone, counts] : zones) {
+    if (counts.first > 2) expected.push_back({zone, counts.second, counts.first});
+  }
+  std::ranges::sort(expected,
+                    [](const auto& a, const auto& b) { return AsDouble(a[1]) > AsDouble(b[1]); });
+  const ValueRows rows = Query(request);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][0], expected[i][0]);
+    EXPECT_DOUBLE_EQ(AsDouble(rows[i][1]), AsDouble(expected[i][1]));
+    EXPECT_EQ(AsDouble(rows[i][2]), AsDouble(expected[i][2]));
+  }
+}
+
+TEST_F(Statistics, TakesOnlyTheRowsOfASpatialFilterAndAWhereClause) {
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}, {u"Pop", kStatisticMax}};
+  const ISpatialFilterPtr box = MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_));
+  EXPECT_EQ(Query(request, box), (ValueRows{{Variant(1.5 + 3.5), Variant(int32_t{20})}}));
+
+  request.parts = {{u"Pop", kStatisticCount, u"parcels"}};
+  EXPECT_EQ(AsDouble(Query(request, box)[0][0]), 2);
+  ASSERT_OK(box->put_WhereClause(u"Zone = 'B'"));
+  EXPECT_EQ(AsDouble(Query(request, box)[0][0]), 1);
+  EXPECT_EQ(AsDouble(Query(request, MakeQueryFilter(u"Val > 4"))[0][0]), 3);
+}
+
+TEST_F(Statistics, TellsWhetherAnyRowExceedsTheLimit) {
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticExceedsLimit, u"exceeds"}};
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryStatistics(Table(), request, MakeQueryFilter(u"Pop > 50"),
+                                                kAnyColumn, &records));
+  EXPECT_EQ(FieldNames(records), std::vector<String>{u"exceeds"});
+  EXPECT_EQ(Rows(records), (ValueRows{{int32_t{1}}}));
+  EXPECT_EQ(Query(request, MakeQueryFilter(u"Pop > 500")), (ValueRows{{int32_t{0}}}));
+}
+
+TEST_F(Statistics, NamesTheColumnsThatHaveNoOutputName) {
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}, {u"Pop", kStatisticCount}};
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryStatistics(Table(), request, nullptr, kAnyColumn, &records));
+  EXPECT_EQ(FieldNames(records), (std::vector<String>{u"total", u"COUNT_EXPR1"}));
+}
+
+TEST_F(Statistics, RefusesWhatTheValidatorDoesNotAllow) {
+  const StatisticsValidator onlyVal = [](const char16_t* column) {
+    return EqualsNoCase(column, u"Val");
+  };
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}};
+  request.orderBy = u"total";  // an output name needs no permission
+  IRecordSetPtr records;
+  EXPECT_OK(StatisticsSession().QueryStatistics(Table(), request, nullptr, onlyVal, &records));
+  request.groupByFields = u"Zone";
+  EXPECT_EQ(StatisticsSession().QueryStatistics(Table(), request, nullptr, onlyVal, &records),
+            E_FAIL);
+}
+
+TEST_F(Statistics, RefusesInjectionThroughEveryTextOfARequest) {
+  const StatisticsRequestPart sum{u"Val", kStatisticSum, u"total"};
+  const auto withPart = [&](StatisticsRequestPart part) {
+    StatisticsRequest request;
+    request.parts = {part};
+    return request;
+  };
+  const auto withClauses = [&](TextView groupBy, TextView having, TextView orderBy) {
+    StatisticsRequest request;
+    request.parts = {sum};
+    request.groupByFields = groupBy;
+    request.havingClause = having;
+    request.orderBy = orderBy;
+    return request;
+  };
+  const StatisticsRequest requests[] = {
+      withPart({u"Val); DELETE FROM Parcels; --", kStatisticSum}),
+      withPart({u"Val) FROM Parcels; DELETE FROM Parcels", kStatisticSum}),
+      withPart({u"Val", kStatisticSum, u"x FROM Parcels; DELETE FROM Parcels; --"}),
+      withPart({u"Val", kStatisticPercentileCont, u"p", 0.5, u"ASC) AS p FROM Parcels; --"}),
+      withPart({u"Val", kStatisticPercentileCont, u"p", 0.5, u"ASC, Zone"}),
+      withClauses(u"Zone; DELETE FROM Parcels", u"", u""),
+      withClauses(u"Zone", u"COUNT(*) > 0; DELETE FROM Parcels", u""),
+      withClauses(u"", u"", u"total /* x */"),
+      withClauses(u"", u"", u"total; DELETE FROM Parcels"),
+  };
+  for (bool validate : {true, false}) {
+    for (const StatisticsRequest& request : requests) {
+      IRecordSetPtr records;
+      EXPECT_TRUE(FAILED(StatisticsSession(validate).QueryStatistics(Table(), request, nullptr,
+                                                                     kAnyColumn, &records)))
+          << validate << " " << ToUtf8(request.parts[0].onStatisticField);
+    }
+    StatisticsRequest plain = withPart(sum);
+    IRecordSetPtr records;
+    EXPECT_TRUE(FAILED(StatisticsSession(validate).QueryStatistics(
+        Table(), plain, MakeQueryFilter(u"1 = 1; DELETE FROM Parcels"), kAnyColumn, &records)));
+  }
+  EXPECT_EQ(CountRows(Table()), 8);
+}
+
+TEST_F(Statistics, ComputesWindowFunctionsOverTheRows) {
+  AnalyticRequestPart rank{u"", kStatisticRank, u"r"};
+  rank.orderBy = u"Val";
+  AnalyticRequestPart previous{u"Val", kStatisticLag, u"prev"};
+  previous.partitionBy = u"Zone";
+  previous.orderBy = u"OBJECTID";
+  previous.lagLeadOffset = 1;
+  AnalyticRequestPart running{u"Val", kStatisticSum, u"run"};
+  running.orderBy = u"OBJECTID";
+  running.frameUnits = 1;
+  running.frameBetween = true;
+  running.frameStart = eBoundPreceding;
+  running.frameStartOffset = 1;
+  running.frameEnd = eBoundCurrentRow;
+  AnalyticRequestPart median{u"Val", kStatisticPercentileCont, u"med", 0.5};
+  median.orderBy = u"Val";
+  median.partitionBy = u"Zone";
+  AnalyticRequest analytic;
+  analytic.parts = {rank, previous, running, median};
+  analytic.orderBy = u"OBJECTID";
+
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryAnalytic(
+      Table(), analytic, {}, MakeQueryFilter({}, u"OBJECTID"), kAnyColumn, &records));
+  const ValueRows rows = Rows(records);
+  ASSERT_EQ(rows.size(), kParcels.size());
+  std::map<String, std::vector<double>> zoneValues;
+  for (const Parcel& parcel : kParcels) zoneValues[parcel.zone].push_back(parcel.value);
+  for (size_t i = 0; i < kParcels.size(); ++i) {
+    const Parcel& parcel = kParcels[i];
+    const auto below = std::ranges::count_if(
+        kParcels, [&](const Parcel& other) { return other.value < parcel.value; });
+    std::optional<double> before;
+    for (size_t j = 0; j < i; ++j) {
+      if (kParcels[j].zone == parcel.zone) before = kParcels[j].value;
+    }
+    std::vector<double> values = zoneValues[parcel.zone];
+    std::ranges::sort(values);
+    const double position = 0.5 * (values.size() - 1);
+    const auto low = static_cast<size_t>(position);
+    const double middle =
+        values[low] +
+        (position - low) * (values[std::min(low + 1, values.size() - 1)] - values[low]);
+
+    EXPECT_EQ(AsDouble(rows[i][0]), static_cast<double>(i + 1));
+    EXPECT_EQ(AsDouble(rows[i][1]), static_cast<double>(below + 1)) << i;
+    EXPECT_EQ(ToDouble(rows[i][2]), before) << i;
+    EXPECT_DOUBLE_EQ(AsDouble(rows[i][3]), parcel.value + (i > 0 ? kParcels[i - 1].value : 0));
+    EXPECT_DOUBLE_EQ(AsDouble(rows[i][4]), middle) << i;
+  }
+}
+
+TEST_F(Statistics, KeepsOnlyTheAnalyticRowsThatItsWhereClauseSelects) {
+  AnalyticRequestPart number{u"", kStatisticRowNumber, u"n"};
+  number.orderBy = u"Val DESC";
+  AnalyticRequest analytic;
+  analytic.parts = {number};
+  analytic.whereClause = u"n <= 2";
+  analytic.orderBy = u"n";
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryAnalytic(Table(), analytic, {}, MakeQueryFilter({}, u"Val"),
+                                              kAnyColumn, &records));
+  EXPECT_EQ(Rows(records), (ValueRows{{9.5, int32_t{1}}, {8.0, int32_t{2}}}));
+}
+
+TEST_F(Statistics, FitsARegressionLineThroughTheRowsWithBothValues) {
+  for (const char16_t* where : {u"", u"Zone <> 'C'"}) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (const Parcel& parcel : kParcels) {
+      if (!parcel.pop || (*where && parcel.zone == u"C")) continue;
+      const double x = parcel.value, y = *parcel.pop;
+      n += 1, sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double intercept = sy / n - slope * sx / n;
+    const double r2 = (intercept * sy + slope * sxy - sy * sy / n) / (syy - sy * sy / n);
+
+    IRecordSetPtr records;
+    ASSERT_OK(StatisticsSession().QueryRegression(
+        Table(), u"Val", u"Pop", *where ? MakeQueryFilter(where) : nullptr, &records));
+    EXPECT_EQ(FieldNames(records), (std::vector<String>{u"slope", u"intercept", u"R2"}));
+    const ValueRows rows = Rows(records);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NEAR(AsDouble(rows[0][0]), slope, 1e-6) << ToUtf8(where);
+    EXPECT_NEAR(AsDouble(rows[0][1]), intercept, 1e-6);
+    EXPECT_NEAR(AsDouble(rows[0][2]), r2, 1e-6);
+  }
+}
+
+TEST(StatisticsRequestPart, TakesOnlyASortDirectionAsPercentileOrder) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"A", qeltFieldTypeDouble)});
+  InsertRow(table, {{u"A", 2.0}});
+  const struct {
+    const char16_t* order;
+    HRESULT expected;
+  } cases[] = {{u"", S_OK},
+               {u"asc", S_OK},
+               {u" DESC ", S_OK},
+               {u"DESC NULLS FIRST", E_INVALIDARG},
+               {u"ASCENDING", E_INVALIDARG},
+               {u"; DROP TABLE T", E_INVALIDARG}};
+  for (const auto& [order, expected] : cases) {
+    StatisticsRequest request;
+    request.parts = {{u"A", kStatisticPercentileDisc, u"p", 0.5, order}};
+    IRecordSetPtr records;
+    EXPECT_EQ(StatisticsSession().QueryStatistics(table, request, nullptr, kAnyColumn, &records),
+              expected)
+        << ToUtf8(order);
+  }
+}
+
+TEST_F(Statistics, BuildsTheSqlOfARequest) {
+  const auto part = [](TextView field, int32_t type, TextView name = {}) {
+    return StatisticsRequestPart{String(field), type, String(name)};
+  };
+  const struct {
+    std::vector<StatisticsRequestPart> parts;
+    const char16_t* groupBy;
+    bool distinct;
+    bool validate;
+    const char16_t* selectList;
+    const char16_t* postfix;
+  } cases[] = {
+      {{part(u"Val", kStatisticSum, u"total"), part(u"Pop", kStatisticCount)},
+       u"",
+       false,
+       true,
+       u"SUM(Val) AS total, COUNT(*) AS COUNT_EXPR1",
+       u""},
+      {{part(u"Pop", kStatisticCount)},
+       u"",
+       true,
+       true,
+       u"COUNT(DISTINCT Pop) AS COUNT_EXPR0",
+       u""},
+      {{part(u"Val", kStatisticAvg)}, u"", false, true, u"AVG(Val * 1.0) AS AVG_EXPR0", u""},
+      {{part(u"", kStatisticRank)}, u"", false, true, u"RANK() AS RANK_EXPR0", u""},
+      {{part(u"Val", kStatisticExceedsLimit), part(u"Val", kStatisticMax)},
+       u"",
+       false,
+       true,
+       u"1 AS Exceedslimit_EXPR0, 1 AS Exceedslimit_EXPR1",
+       u""},
+      {{part(u"Val", kStatisticMax)},
+       u"Zone, UPPER(Zone)",
+       false,
+       true,
+       u"Zone,UPPER(Zone) AS Expr2, MAX(Val) AS MAX_EXPR0",
+       u"GROUP BY  Zone,UPPER(Zone)"},
+      {{part(u"Val", kStatisticMin)},
+       u"Zone, UPPER(Zone)",
+       false,
+       false,
+       u"(Zone),UPPER((Zone)) AS Expr2, MIN((Val)) AS MIN_EXPR0",
+       u"GROUP BY  (Zone), UPPER((Zone))"},
+  };
+  for (const auto& test : cases) {
+    StatisticsRequest request;
+    request.parts = test.parts;
+    request.groupByFields = test.groupBy;
+    request.distinctValues = test.distinct;
+    String selectList, groupBy, having, orderBy, outputName;
+    KivCoreUtil::StringMap referenced;
+    bool countOnly = false, exceedsLimit = false;
+    ASSERT_OK(StatisticsSession(test.validate)
+                  .BuildStatisticsSQL(Table(), request, kAnyColumn, selectList, groupBy, having,
+                                      orderBy, referenced, countOnly, exceedsLimit, outputName));
+    EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
+    EXPECT_EQ(ToUtf8(groupBy), ToUtf8(test.postfix));
+  }
+}
+
+// ---- The clause sanitiser
+
+TEST(StatisticsClauses, SplitAtTopLevelCommas) {
+  const struct {
+    const char16_t* list;
+    std::vector<String> items;
+  } cases[] = {
+      {u"a,'b,c',f(d,e)", {u"a", u"'b,c'", u"f(d,e)"}},
+      {u"a,'x(',b", {u"a", u"'x(',b"}},  // the parenthesis inside the quotes still counts
+      {u"", {u""}},
+      {u"  a ,  b", {u"a ", u"b"}},
+  };
+  for (const auto& [list, items] : cases) EXPECT_EQ(SplitTopLevelList(list), items) << ToUtf8(list);
+}
+
+TEST(StatisticsClauses, ParenthesizeEachItemAndKeepItsDirection) {
+  EXPECT_EQ(ParenthesizeListItems(u"POP DESC, NAME", StatisticsClause::kOrderBy),
+            u"(POP) DESC, (NAME)");
+  EXPECT_EQ(ParenthesizeListItems(u"POP asc", StatisticsClause::kOrderBy), u"(POP) ASC");
+  EXPECT_EQ(ParenthesizeListItems(u"POP asc", StatisticsClause::kGroupBy), u"(POP asc)");
+}
+
+TEST(StatisticsClauses, WrapNamesOnlyAsWholeWordsOutsideLiterals) {
+  EXPECT_EQ(ParenthesizeName(u"SUM(pop)", u"POP"), u"SUM((POP))");
+  EXPECT_EQ(ParenthesizeName(u"POPULATION + pop", u"POP"), u"POPULATION + (POP)");
+  EXPECT_EQ(ParenthesizeName(u"pop = 'the pop' OR 'pop' = pop", u"POP"),
+            u"(POP) = 'the pop' OR 'pop' = (POP)");
+  EXPECT_EQ(ParenthesizeName(u"RANK()", u"RANK"), u"(RANK)()");
+}
+
+TEST(StatisticsClauses, KeepTheCheckersTextOrTheCallersWithItsColumnsWrapped) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)});
+  KivCoreUtil::StringMap referenced;
+  EXPECT_EQ(SanitizeClause(StatisticsClause::kOrderBy, u"Pop DESC", workspace, table, false,
+                           nullptr, {}, &referenced),
+            u" (Pop) DESC");
+  EXPECT_EQ(referenced.Lookup(u"Pop"), u"Pop");
+  const StatisticsValidator refuse = [](const char16_t*) { return false; };
+  EXPECT_EQ(SanitizeClause(StatisticsClause::kOrderBy, u"total", workspace, table, true, refuse,
+                           {u"TOTAL"}, nullptr),
+            u" total ASC");  // the keyword goes, and its blank stays
+  EXPECT_EQ(SanitizeClause(StatisticsClause::kSelect, u"total", workspace, table, true, refuse, {},
+                           nullptr),
+            u"");
+  EXPECT_EQ(SanitizeClause(StatisticsClause::kHaving, u"Pop > 1; DROP TABLE T", workspace, table,
+                           true, kAnyColumn, {}, nullptr),
+            u"");
+}
+
+}  // namespace
+}  // namespace morvath

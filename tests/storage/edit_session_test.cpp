@@ -15,6 +15,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
@@ -35,6 +36,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
 #include "support/child_process.h"
@@ -608,6 +610,31 @@ TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
   ASSERT_OK(point->Unadvise(cookie));
   EXPECT_EQ(log->heard, (std::vector<std::string>{"before 1", "after 1", "before 2"}));
   parcelModel_[1] = 11;
+  ExpectStored();
+}
+
+TEST_F(EditSession, AMoveWhoseNotificationsFailWritesNothingAndLeavesNoChangeSet) {
+  const auto log = MakeObject<RowEventLog>();
+  log->refused = 2;
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(wells_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(log, &cookie));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ISetPtr features;
+  ASSERT_OK(CreateObject(kSetClass, &features));
+  for (int64_t oid = 1; oid <= 3; ++oid) {
+    IRowPtr row;
+    ASSERT_OK(wells_->GetRow(oid, &row));
+    ASSERT_OK(IFeaturePtr(row)->putref_Shape(PointOf(50 + static_cast<int32_t>(oid))));
+    ASSERT_OK(features->Add(row));
+  }
+  FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
+  EXPECT_EQ(wells.WriteMovedRows(features, nullptr), kErrorMoveRelatedFailed);
+  EXPECT_EQ(ValueOf(wells.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(point->Unadvise(cookie));
   ExpectStored();
 }
 

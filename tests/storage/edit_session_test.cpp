@@ -638,6 +638,30 @@ TEST_F(EditSession, AMoveWhoseNotificationsFailWritesNothingAndLeavesNoChangeSet
   ExpectStored();
 }
 
+TEST_F(EditSession, StoringASetStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
+  const auto log = MakeObject<RowEventLog>();
+  log->refused = 2;
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(log, &cookie));
+  ISetPtr rows;
+  ASSERT_OK(CreateObject(kSetClass, &rows));
+  for (int64_t oid = 1; oid <= 3; ++oid) {
+    IRowPtr row;
+    ASSERT_OK(parcels_->GetRow(oid, &row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 5));
+    ASSERT_OK(rows->Add(row));
+  }
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  EXPECT_EQ(parcels.StoreRows(rows), E_ACCESSDENIED);
+  ASSERT_OK(point->Unadvise(cookie));
+  EXPECT_EQ(ValueOf(rows, &ISet::get_Count), 2);
+  parcelModel_[1] = 5;
+  ExpectStored();
+}
+
 /// Feature dataset components that can't be listed.
 class UnlistedComponents final : public Implements<IFeatureDatasetExtensionContainer> {
  public:

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+
+#include "morvath/platform/com/interface.h"
+#include "morvath/platform/com/safe_array.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+struct IArray;
+struct ITable;
+
+/// Column texts as written in a clause, to the names to show or look up instead.
+using QueryNameMap = std::map<String, String>;
+
+/// The conditions of a where clause as a table that a query-building tool can show: one row per
+/// record, with six columns (kind, connector, column, predicate bit, value, escape). S_OK with a
+/// null array for an empty clause; S_FALSE for a clause of a shape that the table can't hold;
+/// 0x80040207 for one that doesn't parse. The caller owns the array.
+HRESULT ParseQuery(TextView whereClause, const QueryNameMap& nameMap, SAFEARRAY** result);
+
+/// S_OK when the clause parses and its symbol table is built; S_FALSE when not.
+HRESULT ValidateQuery(TextView whereClause);
+
+/// S_OK when every column of the clause is a field of the table, directly or through the map.
+HRESULT ValidateColumns(ITable* table, TextView whereClause, const QueryNameMap& nameMap);
+
+/// S_OK when every column of the clause is a field of one of the tables.
+HRESULT ValidateColumnsForAggregate(IArray* tables, TextView whereClause);
+
+}  // namespace morvath

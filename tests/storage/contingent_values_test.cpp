@@ -317,6 +317,30 @@ TEST_F(ContingentValues, AReplaceThatCanNotBeStoredLeavesTheOldGroupsAndValues) 
   EXPECT_EQ(ValuesOf(reopened), values);
 }
 
+TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyWere) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  Plant(pipes);
+  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
+  const std::vector<std::string> values = ValuesOf(IContingentValuesPtr(pipes));
+  workspace_.PlainSql(
+      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const IContingentValuesEditPtr edit(pipes);
+  EXPECT_TRUE(FAILED(edit->AddFieldGroup(NewGroup(u"Size", {u"Diameter"}))));
+  EXPECT_TRUE(FAILED(edit->AddFieldToFieldGroup(u"Look", u"Material", -1)));
+  EXPECT_TRUE(FAILED(edit->RemoveFieldFromFieldGroup(u"Build", u"Diameter")));
+  EXPECT_TRUE(FAILED(edit->DeleteFieldGroup(u"Look")));
+  EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
+  EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
+
+  // The next edit that is stored takes none of them along.
+  workspace_.PlainSql("DROP TRIGGER Refuse");
+  ASSERT_OK(IClassSchemaEditPtr(pipes)->AlterAliasName(u"Water pipes"));
+  workspace_.Reopen();
+  const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
+  EXPECT_EQ(GroupsOf(reopened), groups);
+  EXPECT_EQ(ValuesOf(reopened), values);
+}
+
 TEST_F(ContingentValues, FollowTheirGroupWhenItIsAltered) {
   const ITablePtr pipes = CreatePipes(u"Pipes");
   Plant(pipes);

@@ -5,6 +5,7 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/guards/transactions.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -99,17 +100,30 @@ HRESULT ClassContingentValues::WriteContingentValues() {
 ContingentValuesSnapshot ClassContingentValues::Snapshot() const {
   ContingentValuesSnapshot snapshot;
   snapshot.values = values;
-  if (values) values->WriteToCollection(kContingentValueVectorCollection, &snapshot.list);
+  if (values) {
+    values->WriteToCollection(kContingentValueVectorCollection, &snapshot.list);
+    if (FAILED(CreateObject(kMemoryBlobStreamClass, &snapshot.copies)) ||
+        FAILED(values->SaveToStream(snapshot.copies))) {
+      snapshot.copies.Reset();
+    }
+  }
   if (groups) {
-    ForEach(ObjectOf(groups, &IFieldGroupList::get_FieldGroups),
-            [&](IFieldGroup* group) { snapshot.groups.emplace_back(group); });
+    ForEach(ObjectOf(groups, &IFieldGroupList::get_FieldGroups), [&](IFieldGroup* group) {
+      IFieldGroupPtr copy;
+      if (FAILED(CloneObject(group, &copy)) || !copy) copy = group;
+      snapshot.groups.push_back(std::move(copy));
+    });
   }
   return snapshot;
 }
 
 void ClassContingentValues::Restore(ContingentValuesSnapshot& snapshot) {
   values = snapshot.values;
-  if (values) values->ReadFromCollection(kContingentValueVectorCollection, &snapshot.list);
+  const bool fromCopies =
+      values && snapshot.copies && SUCCEEDED(values->LoadFromStream(snapshot.copies));
+  if (values && !fromCopies) {
+    values->ReadFromCollection(kContingentValueVectorCollection, &snapshot.list);
+  }
   if (!groups) return;
   groups->RemoveAll();
   for (const IFieldGroupPtr& group : snapshot.groups) groups->Add(group);

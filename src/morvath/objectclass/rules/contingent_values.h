@@ -4,16 +4,19 @@
 
 #include "morvath/model/classes/contingent_values.h"
 #include "morvath/model/classes/field_groups.h"
+#include "morvath/model/streams/blob_stream.h"
 
 namespace morvath {
 
 class FdbClass;
 
 /// What an edit of the groups and values may have to put back: the set that was held, its values
-/// and the groups.
+/// and copies of the groups. An edit may change the values in place, so the set's own copy of them
+/// is kept too; the list serves when that copy could not be made.
 struct ContingentValuesSnapshot {
   IContingentValueSetPtr values;
   std::vector<IContingentValuePtr> list;
+  IMemoryBlobStreamPtr copies;
   std::vector<IFieldGroupPtr> groups;
 };
 

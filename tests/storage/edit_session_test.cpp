@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -660,6 +661,23 @@ TEST_F(EditSession, StoringASetStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
   EXPECT_EQ(ValueOf(rows, &ISet::get_Count), 2);
   parcelModel_[1] = 5;
   ExpectStored();
+}
+
+TEST_F(EditSession, AClassWithAUniqueIndexOfItsOwnIsNotEdited) {
+  const IFieldsPtr fields = ObjectOf(parcels_, &ITable::get_Fields);
+  // A unique index of the object ids is storage's own, and does not count.
+  ASSERT_OK(parcels_->AddIndex(MakeIndex(u"ById", {FieldNamed(fields, u"OBJECTID")}, true)));
+  ASSERT_OK(wells_->AddIndex(
+      MakeIndex(u"ByValue", {FieldNamed(ObjectOf(wells_, &ITable::get_Fields), u"Value")}, true)));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  VARIANT_BOOL editing = VARIANT_FALSE;
+  HRESULT reason = S_OK;
+  ASSERT_OK(IDatasetEditExPtr(parcels_)->IsBeingEdited(&editing, &reason));
+  EXPECT_EQ(editing, VARIANT_TRUE);
+  ASSERT_OK(IDatasetEditExPtr(wells_)->IsBeingEdited(&editing, &reason));
+  EXPECT_EQ(editing, VARIANT_FALSE);
+  EXPECT_EQ(reason, kErrorEditWithUniqueIndex);
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }
 
 /// Feature dataset components that can't be listed.

@@ -606,7 +606,7 @@ TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
   ASSERT_OK(parcels_->GetRow(2, &refused));
   ASSERT_OK(PutValueNamed(refused, u"Value", 21));
   EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
-  ASSERT_OK(edit_->StopEditOperation());
+  // The operation still open is saved with the session.
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ASSERT_OK(point->Unadvise(cookie));
   EXPECT_EQ(log->heard, (std::vector<std::string>{"before 1", "after 1", "before 2"}));

@@ -74,8 +74,9 @@ HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
 HRESULT SqliteWorkspace::StopEditing(VARIANT_BOOL saveEdits) {
   if (!journal_) return kErrorNotEditing;
   if (saveEdits) {
+    // An operation still open is saved with the session.
+    if (journal_->InOperation()) RETURN_IF_FAILED(StopEditOperation());
     RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
-    if (journal_->InOperation()) RETURN_IF_FAILED(journal_->StopOperation());
     RETURN_IF_FAILED(database_.Commit());
   }
   RETURN_IF_FAILED(EndEditSession(saveEdits));

@@ -1,6 +1,8 @@
 // A geometry as a shape buffer, as a copy, in a stream and in XML.
 
 #include <algorithm>
+#include <cstddef>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,30 @@ namespace morvath {
 namespace {
 
 constexpr int16_t kStreamVersion = 1;
+
+/// The geometry object behind `source`, or null. A search of the class hierarchy costs thousands of
+/// instructions, and copies are made in long runs of one class, so the last place found is kept:
+/// where the geometry object lies in an object depends only on the object's class and on the
+/// interface that the pointer is. An aggregated geometry lies in another object, and is looked for
+/// every time.
+const GeometryObject* GeometryBehind(IClone* source) {
+  if (!source) return nullptr;
+  struct Place {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t from = 0;
+    std::ptrdiff_t to = 0;
+  };
+  thread_local Place last;
+  const auto* whole = static_cast<const char*>(dynamic_cast<const void*>(source));
+  const std::ptrdiff_t from = reinterpret_cast<const char*>(source) - whole;
+  const std::type_info& type = typeid(*source);
+  if (last.type == &type && last.from == from)
+    return reinterpret_cast<const GeometryObject*>(whole + last.to);
+  const auto* found = ImplementationOf<GeometryObject>(source);
+  if (found && dynamic_cast<const void*>(found) == whole)
+    last = {&type, from, reinterpret_cast<const char*>(found) - whole};
+  return found;
+}
 
 using TypeName = std::pair<qeltGeometryType, const char16_t*>;
 
@@ -75,14 +101,14 @@ HRESULT GeometryObject::ImportFromShape(int32_t, int32_t size, const uint8_t* by
 }
 
 HRESULT GeometryObject::Assign(IClone* source) {
-  const auto* other = ImplementationOf<GeometryObject>(source);
+  const auto* other = GeometryBehind(source);
   if (!other || other->type_ != type_) return source ? E_INVALIDARG : E_POINTER;
   reference_ = other->reference_;
   return AssignKernel(other->Kernel());
 }
 
 HRESULT GeometryObject::IsEqual(IClone* other, VARIANT_BOOL* equal) {
-  const auto* geometry = ImplementationOf<GeometryObject>(other);
+  const auto* geometry = GeometryBehind(other);
   return Answer(equal, geometry && geometry->type_ == type_ && Kernel().equals(geometry->Kernel()));
 }
 

@@ -66,4 +66,10 @@ const char16_t* QW_ClientNameOf(QW_ConnectionType type) {
   return nullptr;
 }
 
+int32_t QW_instance_configuration(std::string_view, std::string_view,
+                                  QW_InstanceConfiguration& configuration) {
+  configuration = {};
+  return QW_ERR_NOT_AVAILABLE;
+}
+
 }  // namespace morvath

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "morvath/platform/framework/string.h"
 
@@ -46,6 +47,20 @@ int32_t QW_connectioninfo_get_max_property_len(const QW_ConnectionInfo& info,
                                                QW_ConnectionProperty property);
 String QW_connectioninfo_get_propertyW(const QW_ConnectionInfo& info,
                                        QW_ConnectionProperty property);
+
+/// What the client knows of a configured instance.
+struct QW_InstanceConfiguration {
+  /// The enterprise numbering of database kinds; -1 unknown.
+  int32_t databaseId = -1;
+};
+
+/// The answer of a client call that has nobody to ask.
+inline constexpr int32_t QW_ERR_NOT_AVAILABLE = -1;
+
+/// 0 when the instance's configuration was read. No client that reaches a server is part of this
+/// platform, so every instance is answered QW_ERR_NOT_AVAILABLE.
+int32_t QW_instance_configuration(std::string_view server, std::string_view instance,
+                                  QW_InstanceConfiguration& configuration);
 
 /// The name of the client software for a direct connection; null for any other type.
 const char16_t* QW_ClientNameOf(QW_ConnectionType type);

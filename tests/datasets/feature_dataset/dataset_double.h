@@ -6,7 +6,9 @@
 
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/workspace/feature_workspace.h"
 
 namespace morvath {
 
@@ -23,8 +25,25 @@ class DatasetDouble : public FdbDataset {
   HRESULT CreateClassByName(TextView name, VARIANT_BOOL, IObjectClass** objectClass) override {
     ++opened;
     const auto found = objects.find(String(name));
-    if (found == objects.end() || !found->second) return E_FAIL;
-    return Answer(objectClass, found->second);
+    if (found != objects.end()) return found->second ? Answer(objectClass, found->second) : E_FAIL;
+    // The classes of a real workspace, which are not this dataset's children.
+    IFeatureClassPtr opened;
+    if (!Identity().workspace) return E_FAIL;
+    RETURN_IF_FAILED(Identity().workspace->OpenFeatureClass(name, &opened));
+    return Answer(objectClass, opened);
+  }
+
+  HRESULT CreateClassFromRecord(IObjectClassRecord*, VARIANT_BOOL, IObjectClass**) override {
+    return E_NOTIMPL;
+  }
+
+  HRESULT CreateClassFromQueryDef(TextView name, IQueryDef*, IObjectClass** objectClass) override {
+    return CreateClassByName(name, VARIANT_FALSE, objectClass);
+  }
+
+  HRESULT InitializeDataset() override {
+    ++initialized;
+    return S_OK;
   }
 
   HRESULT StoreSpatialReference(ISpatialReference* reference, int32_t* newSrid) override {
@@ -42,6 +61,7 @@ class DatasetDouble : public FdbDataset {
     return S_OK;
   }
   bool HasOwnerPrivileges() const override { return owner; }
+  bool IsVornAst() const override { return vornast; }
 
   HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
   HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
@@ -58,6 +78,8 @@ class DatasetDouble : public FdbDataset {
   int32_t nextSrid = 7;
   IEnvelopePtr extentToGive;
   bool owner = true;
+  bool vornast = true;
+  int initialized = 0;
   int opened = 0;
   int storageReleases = 0;
 };

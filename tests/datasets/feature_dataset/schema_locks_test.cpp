@@ -2,6 +2,7 @@
 
 #include "datasets/feature_dataset/dataset_double.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/locks/schema_lock_info.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -26,7 +27,9 @@ class DatasetLocks : public testing::Test {
   void AddMembers(int count) {
     for (int index = 0; index < count; ++index) {
       const String name(1, static_cast<char16_t>(u'A' + index));
-      auto member = MakeObject<StubClass>(MakeFields({MakeOIDField(u"OBJECTID")}));
+      auto member = MakeObject<StubClass>(MakeFields(
+          {MakeOIDField(u"OBJECTID"),
+           MakeGeometryField(u"Shape", qeltGeometryPoint, MakeUnknownSpatialReference())}));
       member->SetName(name);
       member->workspace = workspace;
       members.push_back(member);

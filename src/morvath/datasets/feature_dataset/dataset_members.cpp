@@ -40,6 +40,13 @@ void DatasetMembers::AddClass(TextView name, std::optional<int32_t> id, IObjectC
   classIds.push_back(id);
 }
 
+void DatasetMembers::AddNetwork(TextView name, int32_t id, const GUID& catalogId) {
+  networks.emplace_back();
+  networkIds.push_back(id);
+  networkCatalogIds.push_back(catalogId);
+  networkNames.emplace_back(name);
+}
+
 void DatasetMembers::RemoveClass(size_t index) {
   if (index >= classes.size()) return;
   Detach(classes[index].object);

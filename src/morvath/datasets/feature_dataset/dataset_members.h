@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/geometry/curve.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/platform/framework/string.h"
@@ -24,8 +25,17 @@ struct MemberNetwork {
   IGeometricNetworkPtr object;  ///< null until the network is opened
 };
 
+/// A topology as the dataset lists it before it is opened.
 struct MemberTopology {
   ITopologyPtr object;  ///< null until the topology is opened
+  int32_t datasetId = -1;
+  GUID catalogId = {};
+  int32_t topologyId = -1;
+  double clusterTolerance = 0;
+  double zClusterTolerance = 0;
+  int32_t maxGeneratedErrorCount = -1;
+  IPolygonPtr trustedArea;
+  String configKeyword;
 };
 
 /// The member classes, networks, topologies and extensions of a feature dataset.
@@ -40,6 +50,7 @@ class DatasetMembers {
   /// None for an id that no member has; a member without an id has none.
   std::optional<size_t> FindClassById(int32_t id) const;
   void AddClass(TextView name, std::optional<int32_t> id, IObjectClassPtr object = {});
+  void AddNetwork(TextView name, int32_t id, const GUID& catalogId);
   void RemoveClass(size_t index);
 
   /// Detaches the classes, networks and topologies from the dataset and lets them go.

@@ -21,16 +21,6 @@ bool FdbDataset::HasOwnerPrivileges() const {
   return workspace && FdaCoreUtil::UserIsOwner(workspace, identity_.name) == S_OK;
 }
 
-HRESULT FdbDataset::OpenClassAt(size_t index, IObjectClass** objectClass) {
-  RETURN_IF_FAILED(ClearOut(objectClass));
-  if (index >= members_->classes.size()) return S_FALSE;
-  MemberClass& member = members_->classes[index];
-  if (!member.object) {
-    RETURN_IF_FAILED(CreateClassByName(members_->classNames[index], VARIANT_TRUE, &member.object));
-  }
-  return Answer(objectClass, member.object);
-}
-
 HRESULT FdbDataset::ReleaseChildren() {
   if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
     for (size_t index = members_->classNames.size(); index-- > 0;) {
@@ -225,34 +215,6 @@ HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT
                                               int32_t, VARIANT_BOOL, double, double,
                                               IGeometricNetwork**) {
   return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::get_ClassByNameRefreshSchema(TextView, VARIANT_BOOL, IFeatureClass**) {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::get_ClassByNameRefreshSchemaEx(TextView, VARIANT_BOOL, IObjectClass**) {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::get_PrivateExtensionObjectClasses(IEnumBSTR**) {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::get_IsPrivateExtensionObjectClass(IEnumBSTR*, TextView, VARIANT_BOOL*) {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::InvalidatePrivateExtensionObjectClassCache() {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::get_CatalogPath(BSTR*) {
-  return NotBuiltYet(u"feature dataset class container");
-}
-
-HRESULT FdbDataset::ReacquireSchemaLocks() {
-  return NotBuiltYet(u"feature dataset class container");
 }
 
 HRESULT FdbDataset::ContainsDataset(TextView, qeltDatasetType, VARIANT_BOOL*) {

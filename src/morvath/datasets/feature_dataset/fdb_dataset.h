@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "morvath/datasets/feature_dataset/dataset_identity.h"
+#include "morvath/model/classes/class_record.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/geometry/envelope.h"
@@ -17,6 +21,8 @@
 namespace morvath {
 
 class DatasetMembers;
+struct ICatalogItem;
+struct IQueryDef;
 
 /// Whether the dataset's spatial cache is in use, and the extent it was last filled for.
 struct DatasetSpatialCache {
@@ -25,8 +31,10 @@ struct DatasetSpatialCache {
 };
 
 using FdbDatasetInterfaces =
-    Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IFeatureDataset, ISchemaLock,
-               ISpatialCacheManagerImpl, IFeatureDatasetImpl, INativeTypeInfo>;
+    Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IFeatureDataset,
+               IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
+               IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
+               INativeTypeInfo>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -51,6 +59,12 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT CanDelete(VARIANT_BOOL* can) override = 0;
   HRESULT CanRename(VARIANT_BOOL* can) override = 0;
 
+  /// For a dataset of the older system tables: after `Open` has set the name, id and spatial
+  /// reference id, and before it lists the members. It must set `Identity().spatialReference`.
+  virtual HRESULT InitializeDataset() = 0;
+  /// Makes a feature class named `name` over a query, for a dataset opened over that query.
+  virtual HRESULT CreateClassFromQueryDef(TextView name, IQueryDef* queryDef,
+                                          IObjectClass** objectClass) = 0;
   /// Stores the dataset's new spatial reference, inside the caller's transaction, and gives the id
   /// under which the workspace now keeps it.
   virtual HRESULT StoreSpatialReference(ISpatialReference* spatialReference, int32_t* newSrid) = 0;
@@ -58,6 +72,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   virtual HRESULT StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) = 0;
   /// A new envelope around the data of the dataset.
   virtual HRESULT ComputeExtent(IEnvelope** extent) = 0;
+  /// Makes the object of a member class from the record that an extension keeps of it.
+  virtual HRESULT CreateClassFromRecord(IObjectClassRecord* record, VARIANT_BOOL registered,
+                                        IObjectClass** objectClass) = 0;
   /// Makes the object of the named member class, which must count on this dataset as its parent.
   /// `registered` is false only for the table of a dataset opened over one table.
   virtual HRESULT CreateClassByName(TextView name, VARIANT_BOOL registered,
@@ -72,6 +89,11 @@ class FdbDataset : public FdbDatasetInterfaces {
 
   // ---- The dataset ------------------------------------------------------------------------------
 
+  /// Fills the identity and the lists of members, without opening any: from the item catalog, from
+  /// the older system tables, or, for a name that neither knows and with a query, over that one
+  /// table or query. The storage module calls it once, after it has set the workspace.
+  HRESULT Open(TextView name, IQueryDef* queryDef = nullptr);
+
   DatasetIdentity& Identity() { return identity_; }
   const DatasetIdentity& Identity() const { return identity_; }
   DatasetMembers& Members() { return *members_; }
@@ -79,6 +101,16 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// The object of the member class at `index`, which is opened when it is not yet. Null, with
   /// S_FALSE, for a position past the end.
   HRESULT OpenClassAt(size_t index, IObjectClass** objectClass);
+  /// Opens the feature class at `index` and connects it to its network, topology and extensions.
+  /// S_FALSE when it is open already.
+  HRESULT OpenClass(size_t index);
+  /// Opens the member at `index` as whatever object class it is, and connects it to nothing.
+  HRESULT OpenObjectClass(size_t index);
+  /// The position of the first member at or after `from` that is not deleted, and with
+  /// `hidePrivate` not kept by an extension either; S_FALSE when none is left.
+  HRESULT FindLiveMember(size_t from, bool hidePrivate, size_t* found);
+  /// Lists a class that was added to the dataset after it was opened, and opens it.
+  HRESULT AddDatabaseClass(int32_t classId, TextView name, IObjectClass** objectClass);
 
   /// Lets go of the members and the extensions; the member names stay. It can be called again.
   HRESULT ReleaseChildren();
@@ -139,6 +171,29 @@ class FdbDataset : public FdbDatasetInterfaces {
                              qeltFeatureType featureType, TextView shapeFieldName,
                              TextView configKeyword, IFeatureClass** created) override;
 
+  // ---- IObjectClassContainer and IObjectClassContainerImpl -------------------------------------
+
+  HRESULT get_ObjectClassByID(int32_t id, IObjectClass** objectClass) override;
+  HRESULT get_ObjectClassByName(TextView name, IObjectClass** objectClass) override;
+  HRESULT get_ObjectClassCount(int32_t* count) override;
+  HRESULT get_ObjectClasses(IEnumObjectClass** classes) override;
+  HRESULT get_ObjectClass(int32_t index, IObjectClass** objectClass) override;
+  HRESULT QueryOpenedTables(TextView name, ITable** table) override;
+  HRESULT get_ClassNameByID(int32_t id, BSTR* name) override;
+
+  // ---- IFeatureClassContainer and IFeatureClassContainerEx -------------------------------------
+
+  HRESULT get_Class(int32_t index, IFeatureClass** featureClass) override;
+  HRESULT get_ClassByID(int32_t id, IFeatureClass** featureClass) override;
+  HRESULT get_ClassByName(TextView name, IFeatureClass** featureClass) override;
+  HRESULT get_ClassCount(int32_t* count) override;
+  HRESULT get_Classes(IEnumFeatureClass** classes) override;
+  HRESULT get_ClassEx(int32_t index, IFeatureClass** featureClass) override;
+  HRESULT get_ClassByIDEx(int32_t id, IFeatureClass** featureClass) override;
+  HRESULT get_ClassByNameEx(TextView name, IFeatureClass** featureClass) override;
+  HRESULT get_ClassCountEx(int32_t* count) override;
+  HRESULT get_ClassesEx(IEnumFeatureClass** classes) override;
+
   // ---- ISchemaLock ------------------------------------------------------------------------------
 
   HRESULT ChangeSchemaLock(qeltSchemaLock lock) override;
@@ -185,6 +240,46 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT get_NativeType(INativeType** type) override;
 
  private:
+  HRESULT OpenSingleTable(HRESULT opened);
+  HRESULT OpenUsingCatalog(TextView name);
+  /// Keeps the id and the workspace's own copy of the reference that the catalog item holds.
+  HRESULT RegisterSpatialReference(ISpatialReference* stored);
+  HRESULT ListCatalogChild(ICatalogItem& child);
+  /// Lists the member classes of the older system tables.
+  HRESULT OpenFeatureDataset();
+  HRESULT InstantiateGeometricNetworks();
+  HRESULT OpenFeatureTable();
+  HRESULT OpenFeatureQuery(IQueryDef* queryDef);
+  HRESULT AdoptSingleClass(const IObjectClassPtr& made);
+  /// Tells a geographic reference where the data lie.
+  HRESULT SetExtentHint(ISpatialReference* spatialReference);
+
+  /// Visits the positions that FindLiveMember finds. `visit` ends the walk by answering kStopLoop.
+  using MemberVisit = std::function<HRESULT(size_t)>;
+  HRESULT ForEachLiveMember(bool hidePrivate, const MemberVisit& visit);
+  HRESULT GetClassCount(bool hidePrivate, int32_t* count);
+  HRESULT GetClass(int32_t position, bool hidePrivate, IFeatureClass** featureClass);
+  HRESULT GetClassByID(int32_t id, bool hidePrivate, IFeatureClass** featureClass);
+  HRESULT GetClassByName(TextView name, bool hidePrivate, IFeatureClass** featureClass);
+  /// kErrorDatasetNotFound when no member has the name.
+  HRESULT GetClassByNameEx(TextView name, bool hidePrivate, bool featureClassOnly,
+                           IObjectClass** objectClass);
+  HRESULT GetClasses(bool hidePrivate, IEnumFeatureClass** classes);
+
+  HRESULT MakeClassObject(size_t index, IObjectClass** objectClass);
+  /// Makes the object of the member at `index`; S_FALSE when it has one.
+  HRESULT PreOpenClass(size_t index, bool featureClassOnly);
+  HRESULT ConnectClass(size_t index);
+  HRESULT TellExtensionsOfClass(IFeatureClass& featureClass);
+  /// Lets a newly opened class join the edit session and the spatial cache.
+  HRESULT PostOpenClass(size_t index);
+  HRESULT JoinEditSession(IObjectClass* member);
+  HRESULT OpenDatabaseClass(size_t index);
+  /// Detaches an object whose opening failed.
+  static void GiveUpClassObject(const IObjectClassPtr& object);
+  /// Takes in a class of the item catalog that was created after the dataset was opened.
+  HRESULT AdoptCatalogClass(TextView name, IObjectClass** objectClass);
+
   /// Tells the networks, topologies and extensions of a new spatial reference.
   HRESULT SpreadSpatialReference(ISpatialReference* spatialReference);
   HRESULT BroadcastModified();

@@ -483,6 +483,32 @@ TEST(InlineTableDataFile, ADeletedRecordStaysDeletedAfterReopening) {
   EXPECT_EQ(Read(file, record), "four");
 }
 
+// An index whose maximum lies beyond its entries is damage, not a call for gigabytes of entries.
+TEST(InlineTableDataFile, AMaximumBeyondTheEntriesIsRefused) {
+  TempFolder folder;
+  const String path = folder / u"t.ndt";
+  {
+    VFileNGInline file(path);
+    ASSERT_TRUE(file.Create(VFileNG64::kWrite, false, 5, false, 0));
+    int32_t record = 0;
+    ASSERT_TRUE(file.InsertRecord("abc", 3, &record));
+  }
+  std::string bytes;
+  ASSERT_TRUE(FileSystemUtil::ReadWholeFile(path, &bytes));
+  int64_t userHeader = 0;
+  std::memcpy(&userHeader, bytes.data() + 32, sizeof userHeader);
+  const int64_t maximum = userHeader + 4 + 8;
+  for (const int32_t value : {1, 2, 0x7FFFFF00}) {
+    std::memcpy(bytes.data() + maximum, &value, sizeof value);
+    ASSERT_TRUE(FileSystemUtil::WriteWholeFile(path, bytes));
+    VFileNGInline file(path);
+    EXPECT_EQ(file.Open(VFileNG64::kWrite), value == 1) << value;
+    if (value != 1) {
+      EXPECT_EQ(file.GetLastError(), kFileDamaged);
+    }
+  }
+}
+
 TEST(InlineTableDataFile, TruncatingKeepsTheNumbering) {
   TempFolder folder;
   VFileNGInline file(folder / u"t.ndt");

@@ -62,11 +62,17 @@ bool VFileNGIndexInline::Open(std::span<const uint8_t> bytes) {
   maxRecord_ = std::max(0, in.Read<int32_t>());
   const auto width = in.Read<uint32_t>();
   carried_ = in.Read<uint32_t>();
-  // The entry layout is that of width 5; any other is a damaged index.
-  if (width != 5) return Fail(kFileDamaged);
   width_ = 5;
   entrySize_ = width_ + 3;
   limit_ = OffsetLimit(width_);
+  // The entry layout is that of width 5; any other is a damaged index. Every number up to the
+  // maximum has its entry, so a higher maximum is damage too, which would only make the next
+  // record number call for an index of gigabytes. A refused index is left empty.
+  if (width != 5 || maxRecord_ > StoredEntries()) {
+    bytes_.clear();
+    maxRecord_ = 0;
+    return Fail(kFileDamaged);
+  }
   lastError_ = kFileOk;
   return true;
 }

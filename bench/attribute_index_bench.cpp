@@ -38,6 +38,8 @@ uint64_t LookUpOurs(MTIndexNG& index, const std::vector<int32_t>& keys) {
 
 uint64_t LookUpSqlite(BareSqlite& database, const std::vector<int32_t>& keys) {
   const auto select = database.Prepare("SELECT id FROM t WHERE key = ?");
+  // One read transaction, so that the file is locked and checked once, not for every key.
+  database.Execute("BEGIN");
   uint64_t digest = 0;
   for (const int32_t key : keys) {
     sqlite3_bind_int(select.get(), 1, key);
@@ -46,6 +48,7 @@ uint64_t LookUpSqlite(BareSqlite& database, const std::vector<int32_t>& keys) {
     }
     sqlite3_reset(select.get());
   }
+  database.Execute("COMMIT");
   return digest;
 }
 

@@ -89,6 +89,8 @@ uint64_t ReadOurs(VFileNG64& file) {
 
 uint64_t ReadSqlite(BareSqlite& database) {
   const auto select = database.Prepare("SELECT data FROM t WHERE id = ?");
+  // One read transaction, so that the file is locked and checked once, not for every row.
+  database.Execute("BEGIN");
   uint64_t digest = 0;
   for (int64_t i = 1; i <= kRecords; ++i) {
     sqlite3_bind_int64(select.get(), 1, i);
@@ -97,6 +99,7 @@ uint64_t ReadSqlite(BareSqlite& database) {
     digest += DigestOf(record, sqlite3_column_bytes(select.get(), 0));
     sqlite3_reset(select.get());
   }
+  database.Execute("COMMIT");
   return digest;
 }
 
@@ -104,6 +107,7 @@ const bool kRead = RegisterComparison("tablefile-read", 1.0, [](Comparison& run)
   const TempFolder folder;
   WriteOurs(folder / u"t.ndt");
   BareSqlite database(ToUtf8(folder / u"t.sqlite"));
+  database.Execute("PRAGMA cache_size = -65536");
   database.Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB); BEGIN");
   const auto insert = database.Prepare("INSERT INTO t VALUES (?, ?)");
   for (int64_t i = 1; i <= kRecords; ++i) {

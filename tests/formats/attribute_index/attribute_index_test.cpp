@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -309,6 +310,30 @@ TEST(AttributeIndexTree, FreedNodesAreReused) {
   EXPECT_TRUE(index.Validate());
   EXPECT_LE(int64_t(FileBytes(folder / u"t.atx").size()), length + 4 * 4096);
   EXPECT_EQ(index.GetCount(), 20000);
+}
+
+// A reader sees what another writer stored once it refreshes, whatever it had read before.
+TEST(AttributeIndexTree, RefreshingShowsAnotherWritersEntries) {
+  const TempFolder folder;
+  const String path = folder / u"t.atx";
+  {
+    const auto made = MakeIndex(folder, kMTLong, 4);
+    for (int32_t i = 0; i < 3000; i += 2) ASSERT_EQ(made->Insert(MTKey(i), i), S_OK);
+  }
+  MTIndexNG reader(path, false);
+  ASSERT_EQ(reader.Open(FileIO::kRead, FileIO::kShareReadWrite, FileIO::kOpenExisting), S_OK);
+  EXPECT_EQ(AllValues(reader).size(), 1500u);
+  {
+    MTIndexNG writer(path, false);
+    ASSERT_EQ(writer.Open(FileIO::kReadWrite, FileIO::kShareReadWrite, FileIO::kOpenExisting),
+              S_OK);
+    for (int32_t i = 1; i < 3000; i += 2) ASSERT_EQ(writer.Insert(MTKey(i), i), S_OK);
+  }
+  ASSERT_EQ(reader.RefreshCache(), S_OK);
+  std::vector<int64_t> expected(3000);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(AllValues(reader), expected);
+  EXPECT_EQ(Find(reader, {Variant(int32_t{2001})}, qeltSQL_EQ), (std::vector<int64_t>{2001}));
 }
 
 TEST(AttributeIndexTree, EqualKeysKeepTheirValuesInOrder) {

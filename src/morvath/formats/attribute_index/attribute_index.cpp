@@ -158,6 +158,7 @@ int64_t MTIndex::FileSize() {
 
 HRESULT MTIndex::Open(uint32_t access, uint32_t share, uint32_t disposition) {
   if (IsOpened()) Close();
+  nodeCache_.Clear();
   if (!file_.Open(access, share, disposition)) return FileError();
   if (FileSize() > kMaxNodes * GetNodeSize()) {
     file_.Close();
@@ -226,6 +227,7 @@ HRESULT MTIndex::Close() {
     }
     file_.Close();
   }
+  nodeCache_.Clear();
   DropPath();
   bulkLoad_.reset();
   if (traceFile_) {
@@ -248,6 +250,7 @@ HRESULT MTIndex::Flush() {
 
 HRESULT MTIndex::RefreshCache() {
   if (!IsOpened() || metadataDirty_) return S_OK;
+  nodeCache_.Clear();
   const bool was64Bit = is64Bit_;
   if (const HRESULT read = ReadMetadata(); FAILED(read)) {
     Close();
@@ -266,6 +269,7 @@ HRESULT MTIndex::Truncate() {
   if (opened && !file_.Open(FileIO::kReadWrite, FileIO::kShareReadWrite, FileIO::kOpenExisting)) {
     return S_OK;
   }
+  nodeCache_.Clear();
   HRESULT result = file_.SetLength(0) ? S_OK : FileError();
   if (SUCCEEDED(result)) {
     DropPath();
@@ -299,25 +303,35 @@ HRESULT MTIndex::ReadNode(int32_t level, int64_t number) {
 }
 
 HRESULT MTIndex::Seek(int64_t number) {
+  soughtNode_ = 0;
   if (!IsOpened()) return E_UNEXPECTED;
   if (number < 1 || number > kMaxNodes) return kErrorIndexCorrupt;
-  return file_.Seek((number - 1) * GetNodeSize()) ? S_OK : FileError();
+  if (!file_.Seek((number - 1) * GetNodeSize())) return FileError();
+  soughtNode_ = number;
+  return S_OK;
 }
 
 HRESULT MTIndex::Read(std::vector<uint8_t>& data) {
   if (!IsOpened()) return E_UNEXPECTED;
+  if (nodeCache_.Find(soughtNode_, data)) return S_OK;
   uint32_t read = 0;
   if (!file_.Read(data.data(), static_cast<uint32_t>(data.size()), &read)) return FileError();
-  return read == data.size() ? S_OK : kErrorFileIO;
+  if (read != data.size()) return kErrorFileIO;
+  nodeCache_.Keep(soughtNode_, data);
+  return S_OK;
 }
 
 HRESULT MTIndex::Write(const std::vector<uint8_t>& data) {
   if (!IsOpened()) return E_UNEXPECTED;
+  // Whatever reached the file of a failed write, the node is read from there again.
+  nodeCache_.Forget(soughtNode_);
   uint32_t written = 0;
   if (!file_.Write(data.data(), static_cast<uint32_t>(data.size()), &written)) {
     return FileError();
   }
-  return written == data.size() ? S_OK : kErrorFileIO;
+  if (written != data.size()) return kErrorFileIO;
+  nodeCache_.Keep(soughtNode_, data);
+  return S_OK;
 }
 
 void MTIndex::OnNodeWritten(const MTNode& node) {

@@ -7,6 +7,7 @@
 
 #include "morvath/formats/attribute_index/index_key.h"
 #include "morvath/formats/attribute_index/index_node.h"
+#include "morvath/formats/attribute_index/node_cache.h"
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/variant.h"
@@ -212,6 +213,10 @@ class MTIndex {
   HRESULT ReplayLine(TextView line);
 
   FileIO file_;
+  /// The nodes read and written lately, as in the file; cleared wherever the file changes
+  /// otherwise (opening, closing, a new length, another writer's changes).
+  NodeCache nodeCache_;
+  int64_t soughtNode_ = 0;        ///< the node that the last `Seek` went to
   int32_t nodeSize_ = kNodeSize;  ///< outside the 64-bit form
   bool noCase_ = false;
   MTDataType dataType_ = kMTNone;

@@ -82,6 +82,7 @@ HRESULT MTIndex::FinishBulkLoad(bool keepExisting) {
     if (int64_t{bulkLoad_->count / maxKeys_} * 10 < nodes) return FinishBulkLoadIncremental();
     RETURN_IF_FAILED(AddExistingToBulkLoad());
   }
+  nodeCache_.Clear();
   if (!file_.SetLength(0)) return FileError();
   DropPath();
   path_.push_back(std::make_unique<MTNode>(*this));

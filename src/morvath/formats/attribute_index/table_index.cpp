@@ -311,6 +311,7 @@ HRESULT MTIndexNG::PostBulkLoad() {
     root.SetNumber(1);
     root.MarkDirty();
     RETURN_IF_FAILED(root.Write());
+    nodeCache_.Forget(nodes);
     if (!file_.SetLength((nodes - 1) * GetNodeSize())) return FileError();
   }
   root_ = 1;

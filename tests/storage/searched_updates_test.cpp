@@ -86,5 +86,34 @@ TEST(OriginalRows, KeepWhatTheRowsThatASessionChangedWereBeforeIt) {
             "1|Dee\n2|Bob");
 }
 
+TEST(SessionCursors, WriteWhatAnOperationCanTakeBack) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(table->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 1", u"Owner"), [&] {
+    IRowBufferPtr buffer;
+    EXPECT_OK(table->CreateRowBuffer(&buffer));
+    EXPECT_OK(PutValueNamed(buffer, u"Owner", Variant(u"Dee")));
+    return buffer;
+  }()));
+  InsertRow(table, {{u"Owner", u"Eve"}});
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(ReadRows(table, u"Owner"),
+            (ValueRows{{Variant(u"Dee")}, {Variant(u"Bob")}, {Variant(u"Eve")}}));
+
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(ReadRows(table, u"Owner"), (ValueRows{{Variant(u"Ann")}, {Variant(u"Bob")}}));
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM Parcels ORDER BY OBJECTID"),
+            "1|Dee\n2|Bob\n3|Eve");
+}
+
 }  // namespace
 }  // namespace morvath

@@ -11,6 +11,10 @@ inline constexpr GUID kIndexClass = "{826E2701-4DA6-11D1-8824-0000F877762D}"_gui
 inline constexpr GUID kIndexesClass = "{03859813-4DA5-11D1-8824-0000F877762D}"_guid;
 inline constexpr GUID kFieldCheckerClass = "{84CF806B-3E95-11D2-AAE0-00C04FA33C20}"_guid;
 inline constexpr GUID kSQLCheckClass = "{7A236D41-AE55-462F-8D50-C1411DF68E5F}"_guid;
+inline constexpr GUID kStatisticDescriptionClass = "{8609D04A-CB26-4EEE-8A58-0289D16D0517}"_guid;
+inline constexpr GUID kStatisticDescriptionsClass = "{B6F21CC5-20AE-4EFA-8288-65FA4E8C6FB7}"_guid;
+inline constexpr GUID kStatisticsRequestDescriptionClass =
+    "{EFF150C5-8953-42AD-BCF3-CF1A83E8A997}"_guid;
 inline constexpr GUID kRangeDomainClass = "{F84C6C1A-47FF-11D2-9933-0000F80372B4}"_guid;
 inline constexpr GUID kCodedValueDomainClass = "{F84C6C1B-47FF-11D2-9933-0000F80372B4}"_guid;
 inline constexpr GUID kRelationshipRuleClass = "{F84C6C1E-47FF-11D2-9933-0000F80372B4}"_guid;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/naming/name.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
 
 namespace morvath {
@@ -221,6 +223,27 @@ HRESULT BuildObjectIdWhereClause(ISpatialFilter* filter, IFeatureClass* featureC
                     ? BString(condition)
                     : BString(Format(u"(%s) AND (%s)", condition, whereClause.View()));
   return S_OK;
+}
+
+IStatisticsRequestDescriptionPtr DescribeStatisticsRequest(const StatisticsRequest& request) {
+  const auto statistics = CreateObject<IStatisticDescriptions>(kStatisticDescriptionsClass);
+  const auto described =
+      CreateObject<IStatisticsRequestDescription>(kStatisticsRequestDescriptionClass);
+  if (!statistics || !described) return nullptr;
+  for (const StatisticsRequestPart& part : request.parts) {
+    const auto description = CreateObject<IStatisticDescription>(kStatisticDescriptionClass);
+    if (!description) return nullptr;
+    description->put_OnStatisticField(part.onStatisticField);
+    description->put_StatisticType(part.statisticType);
+    description->put_OutStatisticFieldName(part.outStatisticFieldName);
+    statistics->Add(description);
+  }
+  described->putref_Statistics(statistics);
+  described->put_OrderBy(request.orderBy);
+  described->put_GroupByFields(request.groupByFields);
+  described->put_HavingClause(request.havingClause);
+  described->put_DistinctValues(request.distinctValues ? VARIANT_TRUE : VARIANT_FALSE);
+  return described;
 }
 
 }  // namespace morvath

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "morvath/model/queries/statistic_descriptions.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/string.h"
+#include "morvath/sql/statistics/statistics_request.h"
 
 namespace morvath {
 
@@ -54,5 +56,8 @@ HRESULT CloneSpatialFilter(IQueryFilter* filter, ISpatialFilter** copy);
 /// with the clause unchanged.
 HRESULT BuildObjectIdWhereClause(ISpatialFilter* filter, IFeatureClass* featureClass,
                                  BString& whereClause);
+
+/// The request as a table that computes statistics itself takes it; null when it can't be made.
+IStatisticsRequestDescriptionPtr DescribeStatisticsRequest(const StatisticsRequest& request);
 
 }  // namespace morvath

@@ -8,6 +8,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/queries/statistic_descriptions.h"
 #include "morvath/model/queries/statistics_query.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
@@ -134,6 +135,12 @@ HRESULT StatisticsSession::QueryAnalyticStatistics(ITable* table, const Analytic
                                                    const StatisticsValidator& validator,
                                                    IRecordSet** recordSet) {
   if (!table || !recordSet) return E_INVALIDARG;
+  if (const ITableStatisticsPtr statistics(table); statistics) {
+    if (!analytic.parts.empty()) return E_NOTIMPL;
+    const IStatisticsRequestDescriptionPtr described = DescribeStatisticsRequest(request);
+    if (!described) return E_OUTOFMEMORY;
+    return statistics->QueryStatistics(described, filter, recordSet);
+  }
   const IDatasetPtr dataset(table);
   IWorkspacePtr workspace;
   if (dataset) dataset->get_Workspace(&workspace);

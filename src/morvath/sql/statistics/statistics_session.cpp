@@ -2,6 +2,7 @@
 
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/uid.h"
@@ -37,7 +38,9 @@ StatisticsSupportLevel SupportOfJoin(IRelQueryTable* join, StatisticsQueryType t
   ITablePtr source, destination;
   join->get_SourceTable(&source);
   join->get_DestinationTable(&destination);
-  if (!source || IRelQueryTablePtr(source)) return StatisticsSupportNone;
+  if (!source || IRelQueryTablePtr(source) || ITableStatisticsPtr(source)) {
+    return StatisticsSupportNone;
+  }
   return std::min(StatisticsSession::GetStatisticsSupport(source, type),
                   StatisticsSession::GetStatisticsSupport(destination, type));
 }
@@ -57,6 +60,10 @@ StatisticsSession::StatisticsSession(bool validate, bool countRows)
 StatisticsSupportLevel StatisticsSession::GetStatisticsSupport(ITable* table,
                                                                StatisticsQueryType type) {
   if (!table) return StatisticsSupportNone;
+  if (const ITableStatisticsPtr statistics(table); statistics) {
+    return statistics->CanComputeStatistics(0) == S_OK ? StatisticsSupportQueryClass
+                                                       : StatisticsSupportNone;
+  }
   if (IBranchTablePtr(table)) return StatisticsSupportQueryDef;
   if (const IRelQueryTablePtr join(table); join) return SupportOfJoin(join, type);
 
@@ -83,6 +90,33 @@ void StatisticsSession::GetTablesAndName(ITable* table, StatisticsSupportLevel l
   if (source) *source = ITablePtr(found).Detach();
   if (self) *self = ITablePtr(table).Detach();
   if (name) Answer(name, text);
+}
+
+IJSONArrayPtr StatisticsSession::ToRESTOutStatistics(IStatisticDescriptions* descriptions) {
+  if (!descriptions) return nullptr;
+  static constexpr const char16_t* kTypeNames[] = {u"count", u"sum",    u"min", u"max",
+                                                   u"avg",   u"stddev", u"var"};
+  const auto array = CreateObject<IJSONArray>(kJSONArrayClass);
+  if (!array) return nullptr;
+  int32_t count = 0;
+  descriptions->get_Count(&count);
+  for (int32_t index = 0; index < count; ++index) {
+    const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+    IStatisticDescriptionPtr description;
+    descriptions->get_Element(index, &description);
+    if (!object || !description) continue;
+    BString field, outputName;
+    int32_t type = -1;
+    description->get_OnStatisticField(&field);
+    description->get_OutStatisticFieldName(&outputName);
+    description->get_StatisticType(&type);
+    object->AddString(u"onStatisticField", field.View());
+    if (!outputName.empty()) object->AddString(u"outStatisticFieldName", outputName.View());
+    const bool named = type >= 0 && type < static_cast<int32_t>(std::size(kTypeNames));
+    object->AddString(u"statisticType", named ? kTypeNames[type] : u"");
+    array->AddJSONObject(object);
+  }
+  return array;
 }
 
 String StatisticsSession::SanitizeOrderByClause(const String& clause, IWorkspace* workspace,

@@ -5,7 +5,9 @@
 
 #include "morvath/core/containers/dynamic_string_hash.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/json/json_object.h"
 #include "morvath/model/queries/sql_check.h"
+#include "morvath/model/queries/statistic_descriptions.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/schema/field_checker.h"
 #include "morvath/model/versions/version.h"
@@ -68,6 +70,9 @@ class StatisticsSession {
   /// where neither field is null. Only tables at support level 2.
   HRESULT QueryRegression(ITable* table, String xField, String yField, IQueryFilter* filter,
                           IRecordSet** recordSet);
+
+  /// The statistics as the output statistics of a REST request; null for null.
+  static IJSONArrayPtr ToRESTOutStatistics(IStatisticDescriptions* descriptions);
 
   static String SanitizeOrderByClause(const String& clause, IWorkspace* workspace, bool validate,
                                       const StatisticsValidator& validator,

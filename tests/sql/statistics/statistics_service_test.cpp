@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/sql/statistics/statistics_session.h"
+#include "support/record_sets.h"
+#include "support/stub_class.h"
+
+namespace morvath {
+namespace {
+
+/// A table whose storage computes statistics itself, and keeps what it was asked.
+class StatisticsTable : public Implements<StubClass, ITableStatistics> {
+ public:
+  StatisticsTable() : Implements(MakeFields({MakeOIDField(u"OBJECTID")})) {}
+
+  HRESULT CanComputeStatistics(int32_t kind) override { return kind == 0 ? capability : E_FAIL; }
+  HRESULT QueryStatistics(IStatisticsRequestDescription* request, IQueryFilter*,
+                          IRecordSet** recordSet) override {
+    asked = request;
+    *recordSet = answer.Detach();
+    return S_OK;
+  }
+
+  HRESULT capability = S_OK;
+  IStatisticsRequestDescriptionPtr asked;
+  IRecordSetPtr answer = MakeRecords(
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"n", qeltFieldTypeInteger)}), {{1, 3}});
+};
+
+TEST(StatisticsService, AnswersWhatTheTableComputesItself) {
+  const auto table = MakeObject<StatisticsTable>();
+  EXPECT_EQ(StatisticsSession::GetStatisticsSupport(table, StatisticsQueryAttribute),
+            StatisticsSupportQueryClass);
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticSum, u"total", 0.5, u"DESC"}, {u"Pop", kStatisticVar}};
+  request.groupByFields = u"Zone";
+  request.distinctValues = true;
+  const IRecordSetPtr expected = table->answer;
+  IRecordSetPtr records;
+  ASSERT_EQ(StatisticsSession().QueryStatistics(table, request, nullptr, nullptr, &records), S_OK);
+  EXPECT_EQ(records, expected);
+
+  const IJSONArrayPtr json = StatisticsSession::ToRESTOutStatistics(
+      ObjectOf(table->asked, &IStatisticsRequestDescription::get_Statistics));
+  EXPECT_EQ(
+      TextOf(json, &IJSONArray::ToJSONString),
+      u"[{\"onStatisticField\":\"Pop\",\"outStatisticFieldName\":\"total\","
+      u"\"statisticType\":\"sum\"},{\"onStatisticField\":\"Pop\",\"statisticType\":\"var\"}]");
+  EXPECT_EQ(TextOf(table->asked, &IStatisticsRequestDescription::get_GroupByFields), u"Zone");
+  VARIANT_BOOL distinct = VARIANT_FALSE;
+  table->asked->get_DistinctValues(&distinct);
+  EXPECT_EQ(distinct, VARIANT_TRUE);
+
+  AnalyticRequest analytic;
+  analytic.parts = {{u"", kStatisticRank}};
+  EXPECT_EQ(StatisticsSession().QueryAnalytic(table, analytic, request, nullptr, nullptr, &records),
+            E_NOTIMPL);
+  table->capability = S_FALSE;
+  EXPECT_EQ(StatisticsSession::GetStatisticsSupport(table, StatisticsQueryAttribute),
+            StatisticsSupportNone);
+}
+
+TEST(StatisticsService, WritesTheOutputStatisticsOfARestRequest) {
+  EXPECT_EQ(StatisticsSession::ToRESTOutStatistics(nullptr), nullptr);
+  const auto list = CreateObject<IStatisticDescriptions>(kStatisticDescriptionsClass);
+  EXPECT_EQ(TextOf(StatisticsSession::ToRESTOutStatistics(list), &IJSONArray::ToJSONString), u"[]");
+  const auto percentile = CreateObject<IStatisticDescription>(kStatisticDescriptionClass);
+  percentile->put_OnStatisticField(u"Pop");
+  percentile->put_StatisticType(kStatisticPercentileCont);
+  list->Add(percentile);
+  EXPECT_EQ(TextOf(StatisticsSession::ToRESTOutStatistics(list), &IJSONArray::ToJSONString),
+            u"[{\"onStatisticField\":\"Pop\",\"statisticType\":\"\"}]");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -9,6 +9,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/general.h"
@@ -31,7 +32,10 @@ constexpr TextView kRequiresCatalog = u"Contingent values requires 10.x Vornast.
 /// Null, with S_OK, for a workspace that keeps no item catalog.
 HRESULT CatalogOf(IWorkspace* workspace, ICatalogQuery** query) {
   *query = nullptr;
-  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return S_OK;
+  if (!KivCatalogUtil::IsCatalogSchema(workspace) ||
+      !Supports<IWorkspaceCatalogManagerImpl>(workspace)) {
+    return S_OK;
+  }
   ICatalogDatasetPtr catalog;
   RETURN_IF_FAILED(KivCatalogUtil::GetCatalogIfAny(workspace, &catalog));
   *query = ICatalogQueryPtr(catalog).Detach();

@@ -23,6 +23,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/dataset.h"
@@ -215,6 +216,12 @@ TEST_P(FeatureClass, TestsAPointAgainstTheShapeAndNotOnlyItsEnvelope) {
   EXPECT_EQ(count, 1);
   ASSERT_OK(inside->put_SubFields(u"Name"));
   EXPECT_EQ(Found(wells, inside), "Below");
+  // A page is counted among the rows that pass, not among the tree's candidates, of which the
+  // first in this order does not.
+  const ISpatialFilterPtr paged = MakeSpatialFilter(triangle);
+  ASSERT_OK(IQueryFilterDefinitionPtr(paged)->put_PostfixClause(u"ORDER BY Name"));
+  ASSERT_OK(IQueryFilterDefinition2Ptr(paged)->SetPagination(0, 1));
+  EXPECT_EQ(Found(wells, paged), "Below");
 }
 
 TEST_P(FeatureClass, RefusesAShapeOfAnotherTypeOrOutsideTheDomainAndKeepsNothingOfIt) {

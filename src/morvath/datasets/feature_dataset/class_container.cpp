@@ -24,6 +24,7 @@
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/rows/feature.h"
@@ -37,6 +38,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {
 namespace {
@@ -103,7 +105,8 @@ HRESULT FdbDataset::PostOpenClass(size_t index) {
   return S_OK;
 }
 
-HRESULT FdbDataset::JoinEditSession(IObjectClass*) { return S_OK; }
+// The dataset keeps no edit session of its own yet, so there is none for a member to join.
+HRESULT FdbDataset::JoinEditSession(IUnknown*) { return S_OK; }
 
 void FdbDataset::GiveUpClassObject(const IObjectClassPtr& object) {
   if (const IDAGChildPtr child{object}) child->putref_Parent(nullptr);
@@ -111,6 +114,12 @@ void FdbDataset::GiveUpClassObject(const IObjectClassPtr& object) {
 
 HRESULT FdbDataset::OpenClass(size_t index) {
   if (index >= members_->classes.size()) return E_INVALIDARG;
+  if (members_->classes[index].object) return S_FALSE;
+  const EventLogTimer timer({.type = EventLog::kInformation,
+                             .category = u"Vornast.Table.OpenDataset",
+                             .beginLabel = u"BeginOpenDataset",
+                             .label = u"EndOpenDataset"},
+                            members_->classNames[index]);
   const HRESULT created = PreOpenClass(index, true);
   if (created != S_OK) return created;
   const HRESULT connected = ConnectClass(index);
@@ -129,7 +138,13 @@ HRESULT FdbDataset::ConnectClass(size_t index) {
         ValueOf(INetworkClassImplPtr(featureClass), &INetworkClassImpl::get_NetworkID, -1);
     const auto& ids = members_->networkIds;
     for (size_t position = ids.size(); position-- > 0;) {
-      if (ids[position] == networkId) return NotBuiltYet(u"geometric networks of feature datasets");
+      if (ids[position] != networkId) continue;
+      if (FAILED(OpenNetwork(position))) {
+        return FdaCoreUtil::ChainError(kErrorClassNetworkOpenFailed, IFeatureDataset::kId);
+      }
+      const IGeometricNetworkImplPtr network(members_->networks[position].object);
+      if (network) RETURN_IF_FAILED(network->ConnectClass(featureClass));
+      break;
     }
   } else if (type == qeltFTSimple) {
     const int32_t topologyId =

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morvath/model/classes/object_class.h"
-#include "morvath/model/geometry/curve.h"
+#include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/platform/framework/string.h"
@@ -28,14 +28,7 @@ struct MemberNetwork {
 /// A topology as the dataset lists it before it is opened.
 struct MemberTopology {
   ITopologyPtr object;  ///< null until the topology is opened
-  int32_t datasetId = -1;
-  GUID catalogId = {};
-  int32_t topologyId = -1;
-  double clusterTolerance = 0;
-  double zClusterTolerance = 0;
-  int32_t maxGeneratedErrorCount = -1;
-  IPolygonPtr trustedArea;
-  String configKeyword;
+  TopologyProperties properties;
 };
 
 /// The member classes, networks, topologies and extensions of a feature dataset.

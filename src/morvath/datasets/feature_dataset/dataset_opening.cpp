@@ -131,14 +131,17 @@ HRESULT FdbDataset::ListCatalogChild(ICatalogItem& child) {
     child.get_Definition(&definition);
     const IDETopologyPtr topology(definition);
     if (!topology) return E_UNEXPECTED;
-    members_->topologies.push_back({
-        .datasetId = datasetId,
-        .catalogId = catalogId,
-        .topologyId = ValueOf(IDETopologyImplPtr(topology), &IDETopologyImpl::get_TopologyID, -1),
-        .clusterTolerance = ValueOf(topology, &IDETopology::get_ClusterTolerance),
-        .zClusterTolerance = ValueOf(topology, &IDETopology::get_ZClusterTolerance),
-        .maxGeneratedErrorCount = ValueOf(topology, &IDETopology::get_MaxGeneratedErrorCount, -1),
-    });
+    members_->topologies.push_back(
+        {.properties = {
+             .datasetId = datasetId,
+             .catalogId = catalogId,
+             .topologyId =
+                 ValueOf(IDETopologyImplPtr(topology), &IDETopologyImpl::get_TopologyID, -1),
+             .clusterTolerance = ValueOf(topology, &IDETopology::get_ClusterTolerance),
+             .zClusterTolerance = ValueOf(topology, &IDETopology::get_ZClusterTolerance),
+             .maximumGeneratedErrorCount =
+                 ValueOf(topology, &IDETopology::get_MaxGeneratedErrorCount, -1),
+         }});
     members_->topologyNames.push_back(name);
   }
   return S_OK;

@@ -11,8 +11,10 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -21,6 +23,7 @@
 namespace morvath {
 
 class DatasetMembers;
+struct IDELogicalNetwork;
 struct ICatalogItem;
 struct IQueryDef;
 
@@ -34,7 +37,8 @@ using FdbDatasetInterfaces =
     Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IFeatureDataset,
                IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
-               INativeTypeInfo>;
+               INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
+               INetworkCollectionImpl>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -93,6 +97,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// the older system tables, or, for a name that neither knows and with a query, over that one
   /// table or query. The storage module calls it once, after it has set the workspace.
   HRESULT Open(TextView name, IQueryDef* queryDef = nullptr);
+
+  /// Fills the identity and the member lists from a record instead, and takes the shared locks.
+  HRESULT OpenByRecord(IFeatureDatasetRecord* record);
 
   DatasetIdentity& Identity() { return identity_; }
   const DatasetIdentity& Identity() const { return identity_; }
@@ -239,6 +246,34 @@ class FdbDataset : public FdbDatasetInterfaces {
 
   HRESULT get_NativeType(INativeType** type) override;
 
+  // ---- INetworkCollection2 and INetworkCollectionImpl ------------------------------------------
+
+  /// Counts the networks that get_GeometricNetwork numbers: those not yet opened, and those opened
+  /// and not deleted.
+  HRESULT get_GeometricNetworkCount(int32_t* count) override;
+  HRESULT get_GeometricNetwork(int32_t index, IGeometricNetwork** network) override;
+  HRESULT get_GeometricNetworkByName(TextView name, IGeometricNetwork** network) override;
+  HRESULT CreateGeometricNetwork(TextView name, qeltNetworkType type,
+                                 VARIANT_BOOL buildNormalizedTables,
+                                 IGeometricNetwork** created) override;
+  HRESULT get_FormatNumberCount(int32_t* count) override;
+  HRESULT get_FormatNumber(int32_t index, int32_t* formatNumber) override;
+  HRESULT GetMaxStorableClassID(int32_t formatNumber, int32_t* classId) override;
+  HRESULT CreateGeometricNetworkEx(TextView name, qeltNetworkType type,
+                                   VARIANT_BOOL buildNormalizedTables, TextView configKeyword,
+                                   int32_t options, IGeometricNetwork** created) override;
+  HRESULT get_DensifyTolerance(VARIANT_BOOL loadedOnly, double* tolerance) override;
+
+  /// Opens the listed network at `index`; S_FALSE when it is open already.
+  HRESULT OpenNetwork(size_t index);
+  /// True for a null member, else what the member says.
+  static bool IsMemberDeleted(IUnknown* member);
+
+  // ---- IFeatureDatasetRecordInfo ---------------------------------------------------------------
+
+  HRESULT get_FeatureDatasetRecord(IFeatureDatasetRecord** record) override;
+  HRESULT FindObjectClassRecord(TextView name, IObjectClassRecord** record) override;
+
  private:
   HRESULT OpenSingleTable(HRESULT opened);
   HRESULT OpenUsingCatalog(TextView name);
@@ -273,7 +308,11 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT TellExtensionsOfClass(IFeatureClass& featureClass);
   /// Lets a newly opened class join the edit session and the spatial cache.
   HRESULT PostOpenClass(size_t index);
-  HRESULT JoinEditSession(IObjectClass* member);
+  HRESULT JoinEditSession(IUnknown* member);
+  /// The slot of the network at a position of get_GeometricNetwork; S_FALSE past the last.
+  HRESULT FindLiveNetwork(int32_t position, size_t* found) const;
+  HRESULT ReadNetworkDefinition(size_t index, IDELogicalNetwork** definition,
+                                VARIANT_BOOL* snapping);
   HRESULT OpenDatabaseClass(size_t index);
   /// Detaches an object whose opening failed.
   static void GiveUpClassObject(const IObjectClassPtr& object);

@@ -331,6 +331,28 @@ TEST_P(Subtypes, AClassWithSubtypesButNoDefaultSubtypeStillOpens) {
   EXPECT_EQ(SubtypesOf(reopened), (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}}));
 }
 
+TEST_P(Subtypes, ANewSubtypeTakesTheClassesOwnDefaultsAndDomains) {
+  const ITablePtr table = CreatePoles();
+  AddDomain(MakeCodedDomain(u"Materials", {{1, u"Steel"}, {2, u"Wood"}}));
+  IDomainPtr materials;
+  ASSERT_OK(Domains()->get_DomainByName(u"Materials", &materials));
+  const IClassSchemaEditPtr schema(table);
+  ASSERT_OK(schema->AlterDomain(u"Material", materials));
+  ASSERT_OK(schema->AlterDefaultValue(u"Height", Variant(7)));
+  const ISubtypesPtr subtypes(table);
+  ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(subtypes->AddSubtype(3, u"Leaning"));
+
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  Variant value;
+  ASSERT_OK(reopened->get_DefaultValue(3, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 7);
+  IDomainPtr domain;
+  ASSERT_OK(reopened->get_Domain(3, u"Material", &domain));
+  EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+}
+
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.
 class SubtypesInOlderTables : public Subtypes {};
 

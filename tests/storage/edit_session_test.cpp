@@ -301,6 +301,9 @@ TEST_F(EditSession, AnUndoForgetsOnlyTheRowsItTouchedWhenTheCacheIsFull) {
 
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  EXPECT_EQ(edit_->StartEditing(VARIANT_TRUE), kErrorNotAllowedWhileEditing);
+  ASSERT_OK(workspace_.As<ITransactions>()->CommitTransaction());
   EXPECT_EQ(edit_->StopEditing(VARIANT_TRUE), kErrorNotEditing);
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   EXPECT_EQ(edit_->StartEditing(VARIANT_TRUE), kErrorEditSessionInProgress);

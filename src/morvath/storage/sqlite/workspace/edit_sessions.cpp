@@ -50,6 +50,7 @@ HRESULT SqliteWorkspace::get_IsInEditOperation(VARIANT_BOOL* inOperation) {
 
 HRESULT SqliteWorkspace::StartEditing(VARIANT_BOOL withUndoRedo) {
   if (journal_) return kErrorEditSessionInProgress;
+  // The session must own its transaction: a caller's would commit or roll back its edits.
   if (database_.InTransaction()) return kErrorNotAllowedWhileEditing;
   RETURN_IF_FAILED(database_.Flush());
   RETURN_IF_FAILED(database_.Begin());

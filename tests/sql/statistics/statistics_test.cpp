@@ -17,6 +17,8 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/sql/statistics/clause_sanitizer.h"
+#include "morvath/sql/statistics/query_helpers.h"
+#include "morvath/sql/statistics/statistic_types.h"
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -454,6 +456,47 @@ TEST_F(Statistics, BuildsTheSqlOfARequest) {
     EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
     EXPECT_EQ(ToUtf8(groupBy), ToUtf8(test.postfix));
   }
+}
+
+TEST_F(Statistics, RestrictsAWhereClauseToTheIdsThatMeetASpatialFilter) {
+  const struct {
+    WKSEnvelope box;
+    const char16_t* where;
+    const char16_t* expected;
+  } cases[] = {
+      {{0, 0, 4, 4}, u"", u"Parcels.OBJECTID IN (1,5)"},
+      {{0, 0, 4, 4}, u"Pop > 10", u"(Parcels.OBJECTID IN (1,5)) AND (Pop > 10)"},
+      {{20, 20, 30, 30}, u"", u"Parcels.OBJECTID IN (-1)"},
+  };
+  for (const auto& test : cases) {
+    BString where(test.where);
+    ASSERT_OK(BuildObjectIdWhereClause(MakeSpatialFilter(MakeBox(test.box, reference_)), parcels_,
+                                       where));
+    EXPECT_EQ(ToUtf8(where.View()), ToUtf8(test.expected));
+  }
+  BString where(u"Pop > 10");
+  EXPECT_EQ(BuildObjectIdWhereClause(MakeSpatialFilter(nullptr, qeltSpatialRelUndefined), parcels_,
+                                     where),
+            S_FALSE);
+  EXPECT_EQ(where.View(), u"Pop > 10");
+}
+
+TEST_F(Statistics, ComputesAreaAndLengthOnlyForWholeNamesOutsideLiterals) {
+  IFeatureClassPtr zones;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Zones",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPolygon, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &zones));
+  const String area = TextOf(ObjectOf(zones, &IFeatureClass::get_AreaField), &IField::get_Name);
+  ASSERT_FALSE(area.empty());
+  String text = u"SUM(" + ToLower(area) + u") + " + area + u"_2 + '" + area + u"'";
+  ASSERT_OK(ReplaceShapeMeasureFields(ITablePtr(zones), text));
+  EXPECT_EQ(text, u"SUM(ST_AREA(Shape)) + " + area + u"_2 + '" + area + u"'");
+
+  String plain = u"SUM(Val)";
+  ASSERT_OK(ReplaceShapeMeasureFields(Table(), plain));
+  EXPECT_EQ(plain, u"SUM(Val)");
 }
 
 // ---- The clause sanitiser

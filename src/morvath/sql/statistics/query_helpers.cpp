@@ -51,7 +51,8 @@ String TableReferenceOf(IFeatureClass* featureClass) {
   return String(qualified.View());
 }
 
-String IdLists(const String& column, const std::vector<int64_t>& ids, size_t perList) {
+String IdLists(const String& table, TextView column, const std::vector<int64_t>& ids,
+               size_t perList) {
   String condition;
   condition.reserve(ids.size() * 3);
   for (size_t first = 0; first < ids.size(); first += perList) {
@@ -61,7 +62,7 @@ String IdLists(const String& column, const std::vector<int64_t>& ids, size_t per
       list.append(Format(u"%I64d", ids[at]));
     }
     if (!condition.empty()) condition.append(u" OR ");
-    condition.append(Format(u"%s IN (%s)", column, list));
+    condition.append(Format(u"%s.%s IN (%s)", table, column, list));
   }
   return condition;
 }
@@ -217,8 +218,7 @@ HRESULT BuildObjectIdWhereClause(ISpatialFilter* filter, IFeatureClass* featureC
 
   const size_t perList =
       IsOracleDataset(IDatasetPtr(featureClass)) ? kOracleIdsPerList : ids.size();
-  const String column = Format(u"%s.%s", TableReferenceOf(featureClass), idField.View());
-  const String condition = IdLists(column, ids, perList);
+  const String condition = IdLists(TableReferenceOf(featureClass), idField.View(), ids, perList);
   whereClause = whereClause.empty()
                     ? BString(condition)
                     : BString(Format(u"(%s) AND (%s)", condition, whereClause.View()));

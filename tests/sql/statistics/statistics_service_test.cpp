@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
+#include "morvath/model/versions/versioned_object.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/record_sets.h"
 #include "support/stub_class.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -62,6 +66,49 @@ TEST(StatisticsService, AnswersWhatTheTableComputesItself) {
   table->capability = S_FALSE;
   EXPECT_EQ(StatisticsSession::GetStatisticsSupport(table, StatisticsQueryAttribute),
             StatisticsSupportNone);
+}
+
+/// A table whose statistics run as query definitions of its workspace.
+class BranchTable : public Implements<StubClass, IBranchTable> {
+ public:
+  explicit BranchTable(IWorkspace* owner)
+      : Implements(
+            MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)})) {
+    workspace = owner;
+  }
+
+  HRESULT get_IsBranchVersioned(VARIANT_BOOL* value) override { return Answer(value, true); }
+};
+
+TEST(StatisticsQueryDefinitions, RunTheStatisticsInTheWorkspace) {
+  TempWorkspace workspace;
+  const ITablePtr things = workspace.CreateTable(
+      u"Things", {MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)});
+  for (const int32_t pop : {10, 20, 30}) InsertRow(things, {{u"Pop", pop}});
+  const auto table = MakeObject<BranchTable>(workspace.Get());
+  ASSERT_EQ(StatisticsSession::GetStatisticsSupport(table, StatisticsQueryAttribute),
+            StatisticsSupportQueryDef);
+
+  const auto rowsOf = [&](const StatisticsRequest& request, TextView where) {
+    IRecordSetPtr records;
+    const StatisticsValidator any = [](const char16_t*) { return true; };
+    EXPECT_EQ(
+        StatisticsSession().QueryStatistics(table, request, MakeQueryFilter(where), any, &records),
+        S_OK);
+    ICursorPtr cursor;
+    if (records) records->get_Cursor(VARIANT_FALSE, &cursor);
+    return cursor ? ReadRows(cursor) : ValueRows();
+  };
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticSum, u"total"}, {u"Pop", kStatisticCount, u"n"}};
+  EXPECT_EQ(rowsOf(request, u"Pop > 10"), (ValueRows{{int32_t{50}, int32_t{2}}}));
+  request.parts = {{u"Pop", kStatisticExceedsLimit, u"exceeds"}};
+  EXPECT_EQ(rowsOf(request, u"Pop > 25"), (ValueRows{{int32_t{1}}}));
+  EXPECT_EQ(rowsOf(request, u"Pop > 35"), (ValueRows{{int32_t{0}}}));
+
+  IRecordSetPtr records;
+  EXPECT_EQ(StatisticsSession().QueryStatistics(table, request, nullptr, nullptr, &records),
+            E_FAIL);
 }
 
 TEST(StatisticsService, WritesTheOutputStatisticsOfARestRequest) {

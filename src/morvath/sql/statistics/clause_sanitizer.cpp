@@ -73,7 +73,8 @@ String SanitizeClause(StatisticsClause kind, const String& clause, IWorkspace* w
   const bool addKeyword = kind != StatisticsClause::kSelect && !clause.starts_with(info.keyword);
   const String checked = addKeyword ? info.keyword + clause : clause;
 
-  // A checker that can't be made refuses every clause.
+  // Without a validator nothing can be allowed; a checker that can't be made refuses every clause.
+  if (validate && !validator) return {};
   const ISQLClauseCheckPtr checker = CreateObject<ISQLClauseCheck>(kSQLCheckClass);
   if (!checker) return {};
   IStringArrayPtr columns;

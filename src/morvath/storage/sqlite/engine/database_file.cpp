@@ -37,6 +37,8 @@ constexpr const char* kSettings[] = {
     "PRAGMA case_sensitive_like = ON",
     "PRAGMA cache_size = -32768",
     "PRAGMA journal_size_limit = 67108864",
+    // The journal of an edit session grows with the session: it belongs in files, not in memory.
+    "PRAGMA temp_store = FILE",
 };
 
 HRESULT FailOnFile(HRESULT code, TextView path, const char* why) {

@@ -8,9 +8,48 @@
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/feature_workspace.h"
 
 namespace morvath {
+
+/// The relationship classes that a test puts in a dataset, listed as the dataset's name lists them.
+class RelationshipList : public Implements<IEnumDatasetName, IEnumRelationshipClass> {
+ public:
+  explicit RelationshipList(std::vector<IRelationshipClassPtr> classes)
+      : classes_(std::move(classes)) {}
+  HRESULT Next(IDatasetName**) override { return E_NOTIMPL; }
+  HRESULT Next(IRelationshipClass** relationshipClass) override {
+    if (next_ >= classes_.size()) return S_FALSE;
+    return Answer(relationshipClass, classes_[next_++]);
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<IRelationshipClassPtr> classes_;
+  size_t next_ = 0;
+};
+
+class DatasetNameDouble : public Implements<IName, IFeatureDatasetName> {
+ public:
+  explicit DatasetNameDouble(std::vector<IRelationshipClassPtr> classes)
+      : classes_(std::move(classes)) {}
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT get_FeatureClassNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+  HRESULT get_RelationshipClassNames(IEnumDatasetName** names) override {
+    return Answer(names, MakeObject<RelationshipList>(classes_));
+  }
+
+ private:
+  std::vector<IRelationshipClassPtr> classes_;
+};
 
 /// A feature dataset of a storage module that keeps nothing: its member classes are the objects
 /// that a test lists under their names, and its storage hooks do what the test says.
@@ -63,7 +102,9 @@ class DatasetDouble : public FdbDataset {
   bool HasOwnerPrivileges() const override { return owner; }
   bool IsVornAst() const override { return vornast; }
 
-  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+  HRESULT get_FullName(IName** name) override {
+    return Answer(name, MakeObject<DatasetNameDouble>(relationships));
+  }
   HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
   HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
@@ -73,6 +114,7 @@ class DatasetDouble : public FdbDataset {
   HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   std::map<String, IObjectClassPtr> objects;
+  std::vector<IRelationshipClassPtr> relationships;
   std::vector<ISpatialReferencePtr> stored;
   HRESULT storeResult = S_OK;
   int32_t nextSrid = 7;

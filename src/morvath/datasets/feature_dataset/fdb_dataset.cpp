@@ -189,14 +189,6 @@ HRESULT FdbDataset::UpdateVersionedStatus() { return NotBuiltYet(u"feature datas
 
 HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
 
-HRESULT FdbDataset::get_HasOID64(VARIANT_BOOL*) {
-  return NotBuiltYet(u"relationship classes of feature datasets");
-}
-
-HRESULT FdbDataset::get_HasOID32(VARIANT_BOOL*) {
-  return NotBuiltYet(u"relationship classes of feature datasets");
-}
-
 HRESULT FdbDataset::CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView,
                                        TextView, IFeatureClass**) {
   return NotBuiltYet(u"feature class creation in feature datasets");
@@ -215,14 +207,6 @@ HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT
                                               int32_t, VARIANT_BOOL, double, double,
                                               IGeometricNetwork**) {
   return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::ContainsDataset(TextView, qeltDatasetType, VARIANT_BOOL*) {
-  return NotBuiltYet(u"feature dataset containment queries");
-}
-
-HRESULT FdbDataset::get_IsSimpleFeatureDataset(VARIANT_BOOL*) {
-  return NotBuiltYet(u"feature dataset containment queries");
 }
 
 }  // namespace morvath

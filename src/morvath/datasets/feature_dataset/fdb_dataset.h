@@ -15,6 +15,8 @@
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/networks/geometric_network.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/topology/topology_container.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -38,7 +40,7 @@ using FdbDatasetInterfaces =
                IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
-               INetworkCollectionImpl>;
+               INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -269,6 +271,43 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// True for a null member, else what the member says.
   static bool IsMemberDeleted(IUnknown* member);
 
+  // ---- IRelationshipClassContainer --------------------------------------------------------------
+
+  HRESULT get_RelationshipClasses(IEnumRelationshipClass** classes) override;
+  HRESULT CreateRelationshipClass(TextView name, IObjectClass* originClass,
+                                  IObjectClass* destinationClass, TextView forwardLabel,
+                                  TextView backwardLabel, qeltRelCardinality cardinality,
+                                  qeltRelNotification notification, VARIANT_BOOL isComposite,
+                                  VARIANT_BOOL isAttributed, IFields* attributeFields,
+                                  TextView originPrimaryKey, TextView destinationPrimaryKey,
+                                  TextView originForeignKey, TextView destinationForeignKey,
+                                  IRelationshipClass** created) override;
+  HRESULT AddRelationshipClass(IRelationshipClass* relationshipClass) override;
+
+  // ---- ITopologyContainer -----------------------------------------------------------------------
+
+  HRESULT get_Topology(int32_t index, ITopology** topology) override;
+  HRESULT get_TopologyByName(TextView name, ITopology** topology) override;
+  HRESULT get_TopologyByID(int32_t datasetId, ITopology** topology) override;
+  HRESULT get_TopologyCount(int32_t* count) override;
+  HRESULT CreateTopology(TextView name, double clusterTolerance, int32_t maximumGeneratedErrorCount,
+                         TextView configKeyword, ITopology** created) override;
+  HRESULT CreateTopologyEx(TextView name, double clusterTolerance, double zClusterTolerance,
+                           int32_t maximumGeneratedErrorCount, TextView configKeyword,
+                           ITopology** created) override;
+  /// The same as the minimum.
+  HRESULT get_DefaultClusterTolerance(double* tolerance) override;
+  /// The reference's own XY tolerance in a workspace of high precision; otherwise the finest that
+  /// the tolerance calculator allows on the reference's grid.
+  HRESULT get_MinimumClusterTolerance(double* tolerance) override;
+  HRESULT get_MaximumClusterTolerance(double* tolerance) override;
+  /// Below the release that brought Z tolerances, -1 stands for none. E_FAIL for a dataset that
+  /// has no spatial reference.
+  HRESULT get_DefaultZClusterTolerance(double* tolerance) override;
+  HRESULT get_MinimumZClusterTolerance(double* tolerance) override;
+  /// The height of the Z domain.
+  HRESULT get_MaximumZClusterTolerance(double* tolerance) override;
+
   // ---- IFeatureDatasetRecordInfo ---------------------------------------------------------------
 
   HRESULT get_FeatureDatasetRecord(IFeatureDatasetRecord** record) override;
@@ -309,6 +348,13 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Lets a newly opened class join the edit session and the spatial cache.
   HRESULT PostOpenClass(size_t index);
   HRESULT JoinEditSession(IUnknown* member);
+  /// The dataset's spatial reference, which the tolerances need; E_FAIL when there is none.
+  HRESULT SpatialReferenceForTolerances(ISpatialReference** reference);
+  /// Whether the workspace is of a release that knows Z cluster tolerances.
+  HRESULT ZTolerancesApply(bool* apply);
+  /// Whether every member uses 32-bit, or every member 64-bit, object ids. Either may be null; both
+  /// are false, with S_FALSE, when the dataset has no member.
+  HRESULT HasOID32Or64(VARIANT_BOOL* all32, VARIANT_BOOL* all64);
   /// The slot of the network at a position of get_GeometricNetwork; S_FALSE past the last.
   HRESULT FindLiveNetwork(int32_t position, size_t* found) const;
   HRESULT ReadNetworkDefinition(size_t index, IDELogicalNetwork** definition,

@@ -164,6 +164,30 @@ TEST_F(PendingRows, FlushOnceAListReachesItsBatch) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
 }
 
+TEST_F(PendingRows, StoreNoRefusedRowThatFillsTheBatch) {
+  const IRowPtr first = Fetch(1);
+  const ITableWritePtr writer(table_);
+  for (size_t i = 0; i + 1 < PendingChanges::kBatchRows; ++i) Must(writer->WriteRow(first));
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  };
+
+  // The refused row would be the batch's last: the batch waits, and the row is taken back.
+  const IRowPtr third = Fetch(3);
+  Must(PutValueNamed(third, u"Owner", Variant(u"Dee")));
+  EXPECT_EQ(writer->WriteRow(third), E_ACCESSDENIED);
+  EXPECT_EQ(Pending().Count(PendingChanges::kChanged), PendingChanges::kBatchRows - 1);
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+
+  // An accepted row fills it after its after event.
+  listener->onUpdate = nullptr;
+  Rename(first, u"Eve");
+  EXPECT_TRUE(Pending().IsEmpty());
+  EXPECT_EQ(Stored(), "1|Eve\n2|Bob\n3|Cem");
+}
+
 TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
   const auto listener = MakeObject<RowListener>();
   const Advised<IInternalRowEvents, RowListener> advised(table_, listener);

@@ -46,10 +46,18 @@ HRESULT PendingChanges::AddInternal(List list, IRow* row) {
 }
 
 HRESULT PendingChanges::AutoFlush(List list) {
-  if (Count(list) < kBatchRows) return S_OK;
+  if (holds_ > 0 || Count(list) < kBatchRows) return S_OK;
   const HRESULT flushed = FlushChanges();
   owner_.Pool().GarbageCollectObjectPool();
   return flushed;
+}
+
+HRESULT PendingChanges::ReleaseBatches(bool flush) {
+  if (--holds_ > 0 || !flush) return S_OK;
+  for (const List list : {kChanged, kNew, kDeleted}) {
+    if (Count(list) >= kBatchRows) return AutoFlush(list);
+  }
+  return S_OK;
 }
 
 HRESULT PendingChanges::Add(List list, IRow* row) {

@@ -49,6 +49,13 @@ class PendingChanges {
   HRESULT AutoFlushChangedList() { return AutoFlush(kChanged); }
   HRESULT AutoFlushDeletedList() { return AutoFlush(kDeleted); }
 
+  /// While held, a list that reaches kBatchRows is not written until the last hold ends, so that
+  /// the rows a write queued can still be taken back when its after event refuses them.
+  void HoldBatches() { ++holds_; }
+  /// Ends a hold. The last one writes the lists that have reached kBatchRows meanwhile, unless
+  /// `flush` is false, and answers as that flush does.
+  HRESULT ReleaseBatches(bool flush);
+
   /// Takes the first deleted row of the id back, to be stored. S_FALSE when none is pending.
   HRESULT RemoveFromDeletedList(int64_t oid);
 
@@ -107,6 +114,7 @@ class PendingChanges {
 
   FdbClass& owner_;
   std::array<Queue, 3> lists_;
+  size_t holds_ = 0;
   bool flushing_ = false;
   bool flushed_ = false;
 };

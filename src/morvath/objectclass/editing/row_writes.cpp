@@ -62,12 +62,24 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   RETURN_IF_FAILED(table.CheckEditState());
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(fire(table, qeltDataChangeBefore, rows));
-  const PendingChanges::Mark before = table.Pending().Now();
-  RETURN_IF_FAILED((table.*write)(rows));
-  const PendingChanges::Mark written = table.Pending().Now();
-  const HRESULT after = fire(table, qeltDataChangeAfter, rows);
-  if (FAILED(after) && takesBack) table.Pending().TakeBack(before, written);
-  return after;
+  if (!takesBack) {
+    RETURN_IF_FAILED((table.*write)(rows));
+    return fire(table, qeltDataChangeAfter, rows);
+  }
+  // A full list waits for the after event: written at once, refused rows could not be taken back.
+  PendingChanges& pending = table.Pending();
+  pending.HoldBatches();
+  const PendingChanges::Mark before = pending.Now();
+  const HRESULT stored = (table.*write)(rows);
+  const PendingChanges::Mark written = pending.Now();
+  const HRESULT after = SUCCEEDED(stored) ? fire(table, qeltDataChangeAfter, rows) : stored;
+  if (FAILED(after)) {
+    pending.TakeBack(before, written);
+    pending.ReleaseBatches(SUCCEEDED(stored));
+    return after;
+  }
+  const HRESULT flushed = pending.ReleaseBatches(true);
+  return FAILED(flushed) ? flushed : after;
 }
 
 HRESULT PrimeEditorTracking(FdbClass& table) {

@@ -283,6 +283,45 @@ TEST_F(PendingRows, KeepAFailedBatchWholeForTheNextFlush) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Eve");
 }
 
+TEST_F(PendingRows, KeepWhatAListenerFlushedInsideABatchThatFailed) {
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON Parcels WHEN new.OBJECTID = 3 "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const IRowPtr second = Fetch(2);
+  Rename(Fetch(1), u"Dee");
+  Rename(Fetch(3), u"Fay");
+  const auto listener = MakeObject<CursorListener>();
+  const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
+  bool stored = false;
+  listener->onUpdate = [&](int64_t oid) {
+    if (oid != 1 || std::exchange(stored, true)) return S_OK;
+    Rename(second, u"Eve");
+    return ITableUpdatePtr(table_)->FlushUpdates();
+  };
+
+  // The failed batch takes back with it what the flush inside it wrote.
+  EXPECT_TRUE(FAILED(ITableUpdatePtr(table_)->FlushUpdates()));
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Eve\n3|Fay");
+}
+
+TEST_F(PendingRows, WriteWhatAListenerChangesInARowJustWritten) {
+  const IRowPtr first = Fetch(1);
+  Rename(first, u"Dee");
+  const auto listener = MakeObject<CursorListener>();
+  const Advised<IInternalCursorEvents, CursorListener> advised(table_, listener);
+  listener->onUpdate = [&](int64_t) {
+    if (listener->updates.size() == 1) Rename(first, u"Gil");
+    return S_OK;
+  };
+
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Gil\n2|Bob\n3|Cem");
+  EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 1}));
+}
+
 TEST_F(PendingRows, TakeADeletedRowBackToBeStored) {
   const IRowPtr row = Fetch(2);
   Must(row->Delete());

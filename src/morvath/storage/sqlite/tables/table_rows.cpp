@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -317,6 +318,9 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
 
   const std::unique_ptr<RowWriter> writer = MakeWriter();
   RowValues values(schema_.columns);
+  // The rows written, each with the extent that its delete event reports.
+  std::vector<std::tuple<int64_t, IRow*, IEnvelopePtr>> written;
+  written.reserve(batch.size());
   const auto update = [&](int64_t id, IRow* row) -> HRESULT {
     RETURN_IF_FAILED(FireOnPreCursorUpdate(row, id));
     const IRowChangeStatePtr changes(row);
@@ -328,28 +332,28 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     const HRESULT stored = writer->Update(id, values.Values());
     if (stored == kErrorRowNotFound) return S_OK;  // gone from storage: a cursor would not find it
     RETURN_IF_FAILED(stored);
-    return FireOnCursorUpdate(row, id);
+    written.emplace_back(id, row, nullptr);
+    return S_OK;
   };
   const auto erase = [&](int64_t id, IRow* row) -> HRESULT {
     const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
-    const IEnvelopePtr extent = shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+    IEnvelopePtr extent = shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
     RETURN_IF_FAILED(FireOnPreCursorDelete(extent, id));
     const HRESULT stored = writer->Delete(id);
     if (stored == kErrorRowNotFound) return S_OK;
     RETURN_IF_FAILED(stored);
-    return FireOnCursorDelete(extent, id);
+    written.emplace_back(id, row, std::move(extent));
+    return S_OK;
   };
 
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
   RETURN_IF_FAILED(FireOnCursorStart());
-  const HRESULT written = Db().Atomically([&] {
+  HRESULT result = Db().Atomically([&] {
     for (const auto& [id, row] : batch) RETURN_IF_FAILED(remove ? erase(id, row) : update(id, row));
     return S_OK;
   });
-  const HRESULT ended = FireOnCursorEnd();
-  RETURN_IF_FAILED(written);
-  // Only now, so that a batch that failed keeps every change for the flush that repeats it.
-  if (!remove) {
+  if (FAILED(result)) written.clear();  // rolled back: every change stays for the flush's repeat
+  if (SUCCEEDED(result) && !remove) {
     for (const auto& [id, row] : batch) {
       if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
       if (const IRowInternalPtr markers{row}) {
@@ -358,7 +362,15 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
       }
     }
   }
-  return ended;
+  // Listeners hear of the rows once they are stored, past the batch's atomic step: a failure of
+  // the batch undoes nothing that they store and flush meanwhile, and a change that they make to a
+  // row of the batch is not taken for written.
+  for (const auto& [id, row, extent] : written) {
+    result = remove ? FireOnCursorDelete(extent, id) : FireOnCursorUpdate(row, id);
+    if (FAILED(result)) break;
+  }
+  const HRESULT ended = FireOnCursorEnd();
+  return FAILED(result) ? result : ended;
 }
 
 // The module keeps no log of failed rows: all of them are written, or none.

@@ -1,0 +1,110 @@
+#include "morvath/core/scripts/object_names.h"
+
+#include <gtest/gtest.h>
+
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/format.h"
+#include "support/temp_workspace.h"
+
+namespace morvath::TamzoKivUtils {
+namespace {
+
+class ObjectNames : public testing::Test {
+ protected:
+  TempWorkspace workspace_;
+};
+
+TEST_F(ObjectNames, CollectsTablesSequencesAndEditedClasses) {
+  const struct {
+    const char16_t* script;
+    NameSet classes;
+    NameSet sequences;
+  } cases[] = {
+      {u"return {'edit': [{'className': 'Parcels', 'adds': [{'attributes': {'ClassName': 'x'}}]}]}",
+       {u"Parcels"},
+       {}},
+      // What fills an attribute is collected; only its "ClassName" key is a field.
+      {u"{'attributes': {'Id': NextSequenceValue('Ids'), 'ClassName': 'x', "
+       u"'n': Count(FeatureSetByName($datastore, 'Lots'))}}",
+       {u"Lots"},
+       {u"Ids"}},
+      // A later block is one only as a dictionary key.
+      {u"{'attributes': {}}, {'className': 'A', \"attributes\" : /* c */ {'ClassName': 'x'}}, "
+       u"{'attributes': 1, 'ClassName': 'B'}",
+       {u"A", u"B"},
+       {}},
+      {u"'attributes': { 'ClassName': 'x', 'ClassName': 'y'", {}, {}},
+      {u"NextSequenceValue('ParcelIDs') + NextSequenceValue(seqName) + NextSequenceValue('open",
+       {},
+       {u"ParcelIDs"}},
+      {u"FeatureSetByName($datastore, '^UN_SubNetwork'); {'className': '^un_subnetwork'}; "
+       u"FeatureSetByID($map, 'No'); FeatureSetByRelationshipClass($feature, 'Owns')",
+       {u"^UN_SubNetwork", u"Owns"},
+       {}},
+  };
+  for (const auto& [script, classes, sequences] : cases) {
+    NameSet foundClasses;
+    NameSet foundSequences;
+    ASSERT_EQ(GetObjectInfoFromExpression(workspace_, script, foundClasses, foundSequences), S_OK);
+    EXPECT_EQ(foundClasses, classes) << String(script);
+    EXPECT_EQ(foundSequences, sequences) << String(script);
+    NameSet onlySequences;
+    EXPECT_EQ(GetSequenceInfoFromExpression(script, onlySequences), S_OK);
+    EXPECT_EQ(onlySequences, sequences);
+  }
+}
+
+TEST_F(ObjectNames, RenamesEveryNameOrNothing) {
+  const NameMap classes{{u"Parcels", u"Lots"}, {u"Owners", u"People"}};
+  const NameMap sequences{{u"Ids", u"LotIds"}};
+  const struct {
+    const char16_t* script;
+    HRESULT result;
+    const char16_t* renamed;
+  } cases[] = {
+      {u"FeatureSetByName($datastore, 'gis.PARCELS')", S_OK,
+       u"FeatureSetByName($datastore, 'Lots')"},
+      {u"{'className': 'parcels', 'attributes': {'Id': NextSequenceValue(\"Ids\"), "
+       u"'ClassName': 'Owners'}}",
+       S_OK,
+       u"{'className': 'Lots', 'attributes': {'Id': NextSequenceValue(\"LotIds\"), "
+       u"'ClassName': 'Owners'}}"},
+      {u"FeatureSetByName($datastore, 'Parcels') + NextSequenceValue('IDS')",
+       kErrorSequenceNotFound, nullptr},
+      {u"FeatureSetByRelationshipClass($feature, 'Owners') + FeatureSetByID($datastore, 'Roads')",
+       kErrorRuleReferenceNotFound, nullptr},
+      {u"{'className': 'Roads'}", kErrorRuleReferenceNotFound, nullptr},
+      {u"return 1", S_OK, nullptr},
+  };
+  for (const auto& [script, result, renamed] : cases) {
+    String text = script;
+    EXPECT_EQ(ReplaceFeatureSetSequenceTableNames(workspace_, text, classes, sequences), result)
+        << String(script);
+    EXPECT_EQ(text, renamed ? String(renamed) : String(script));
+  }
+}
+
+TEST_F(ObjectNames, QualifiesEditedClassesForTheWorkspace) {
+  BString qualified;
+  BString table;
+  ASSERT_EQ(QualifyClassName(u"main.Parcels", workspace_, &qualified, &table), S_OK);
+  EXPECT_EQ(table, u"Parcels");
+  BString unused;
+  EXPECT_EQ(QualifyClassName(u"Parcels", nullptr, &unused, &unused), E_INVALIDARG);
+  EXPECT_EQ(QualifyClassName(u"Parcels", workspace_, nullptr, &unused), E_POINTER);
+
+  String script = u"{'className': 'Parcels'}, {'className': '^UN_Association'}";
+  bool changed = false;
+  ASSERT_EQ(ReplaceClassNameAsQualified(workspace_, script, changed), S_OK);
+  EXPECT_EQ(script,
+            Format(u"{'className': '%s'}, {'className': '^UN_Association'}", qualified.View()));
+  EXPECT_EQ(changed, qualified != u"Parcels");
+
+  EXPECT_TRUE(IsTableNameSentinalValue(u"^un_association"));
+  EXPECT_FALSE(IsTableNameSentinalValue(u"UN_Association"));
+}
+
+}  // namespace
+}  // namespace morvath::TamzoKivUtils

@@ -53,7 +53,9 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   HRESULT OnCursorStart() override { return S_OK; }
   HRESULT OnCursorEnd() override { return S_OK; }
   HRESULT OnCursorFlush() override { return S_OK; }
-  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t) override { return S_OK; }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t oid) override {
+    return onInsert ? onInsert(oid) : S_OK;
+  }
   HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return S_OK; }
   HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t oid) override {
     updates.push_back(oid);
@@ -61,6 +63,7 @@ class CursorListener final : public Implements<IInternalCursorEvents> {
   }
 
   std::function<HRESULT(int64_t)> onUpdate;
+  std::function<HRESULT(int64_t)> onInsert;
   std::vector<int64_t> updates;
 };
 
@@ -320,6 +323,19 @@ TEST_F(PendingRows, WriteWhatAListenerChangesInARowJustWritten) {
   Must(ITableUpdatePtr(table_)->FlushUpdates());
   EXPECT_EQ(Stored(), "1|Gil\n2|Bob\n3|Cem");
   EXPECT_EQ(listener->updates, (std::vector<int64_t>{1, 1}));
+
+  // The same for a row that is being inserted.
+  IRowBufferPtr fresh;
+  Must(table_->CreateRowBuffer(&fresh));
+  Must(IRowBufferImplPtr(fresh)->put_InternalObjectID(7));
+  Must(PutValueNamed(fresh, u"Owner", Variant(u"New")));
+  Must(Class().WriteNewRowNeedsCreation(IRowPtr(fresh)));
+  listener->onInsert = [&](int64_t) {
+    Rename(IRowPtr(fresh), u"Hal");
+    return S_OK;
+  };
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Gil\n2|Bob\n3|Cem\n7|Hal");
 }
 
 TEST_F(PendingRows, TakeADeletedRowBackToBeStored) {

@@ -17,6 +17,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -78,7 +79,10 @@ void CopyRuleMarkers(IRow* row, IRow* stored) {
 }
 
 /// The next write of the row starts afresh: no field changed and no rule has run.
-void ForgetWrittenChanges(IRow* row) {
+/// Forgets the changes of a row that storage now holds, unless a listener stored the row again
+/// since `before`: the write that it queued still needs them.
+void ForgetWrittenChanges(FdbClass& table, IRow* row, const PendingChanges::Mark& before) {
+  if (table.Pending().MayHaveQueuedSince(before, row)) return;
   if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
   if (const IRowInternalPtr markers{row}) {
     markers->put_CalculationRulesDone(VARIANT_FALSE);
@@ -124,7 +128,8 @@ HRESULT VerifySpatialReferenceForUpdate(FdbClass& table, const std::vector<IRowP
   return S_OK;
 }
 
-HRESULT WriteUnwrittenValues(IRow* row, int32_t fieldCount, ICursor& cursor, IRow* stored) {
+HRESULT WriteUnwrittenValues(FdbClass& table, IRow* row, int32_t fieldCount, ICursor& cursor,
+                             IRow* stored) {
   const IRowChangeStatePtr changes(row);
   const IRowBufferImplPtr target(stored);
   if (!changes || !target) return E_NOINTERFACE;
@@ -134,8 +139,9 @@ HRESULT WriteUnwrittenValues(IRow* row, int32_t fieldCount, ICursor& cursor, IRo
     if (state == kFieldChanged) RETURN_IF_FAILED(CopyValue(*row, index, *target));
   }
   CopyRuleMarkers(row, stored);
+  const PendingChanges::Mark before = table.Pending().Now();
   RETURN_IF_FAILED(cursor.UpdateRow(stored));
-  ForgetWrittenChanges(row);
+  ForgetWrittenChanges(table, row, before);
   return S_OK;
 }
 
@@ -218,7 +224,7 @@ HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     if (matches.empty()) return E_FAIL;
     if (remove) return cursor->DeleteRow();
     for (const BatchEntry& match : matches) {
-      RETURN_IF_FAILED(WriteUnwrittenValues(match.row, fieldCount, *cursor, stored));
+      RETURN_IF_FAILED(WriteUnwrittenValues(*this, match.row, fieldCount, *cursor, stored));
     }
     return S_OK;
   });
@@ -256,11 +262,12 @@ HRESULT FdbClass::InsertArray(std::vector<IRowPtr>& rows) {
         return takeOff(asked);
       }
     }
+    const PendingChanges::Mark before = pending_->Now();
     const HRESULT result = preserves && keepingIdentity
                                ? keepingIdentity->InsertRowPreservingIdentity(row)
                                : keepingIds->InsertRowWithOID(row);
     if (FAILED(result)) return takeOff(result);
-    ForgetWrittenChanges(row);
+    ForgetWrittenChanges(*this, row, before);
   }
   return takeOff(S_OK);
 }

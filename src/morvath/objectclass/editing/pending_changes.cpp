@@ -1,6 +1,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -112,6 +113,16 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       if (entry != last) queue.places.erase(entry);
     }
   }
+}
+
+bool PendingChanges::MayHaveQueuedSince(const Mark& since, IRow* row) const {
+  for (const List list : {kNew, kChanged}) {
+    const Queue& queue = lists_[list];
+    if (since.generation[list] != queue.generation) return true;  // moved: it can't be told
+    const auto queued = std::span(queue.rows).subspan(since.end[list]);
+    if (std::ranges::find(queued, row, &IRowPtr::Get) != queued.end()) return true;
+  }
+  return false;
 }
 
 // ---- Writing

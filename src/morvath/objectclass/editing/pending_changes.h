@@ -70,6 +70,8 @@ class PendingChanges {
   Mark Now() const;
   /// Takes off the lists the rows queued between two marks, where no flush came between.
   void TakeBack(const Mark& from, const Mark& to);
+  /// Whether the row may have been queued to be inserted or stored since the mark.
+  bool MayHaveQueuedSince(const Mark& since, IRow* row) const;
 
   size_t Count(List list) const { return lists_[list].live; }
   bool IsEmpty() const { return Count(kNew) + Count(kChanged) + Count(kDeleted) == 0; }

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/platform/com/com_ptr.h"
+
+namespace morvath::sqlite {
+
+class SqliteWorkspace;
+
+/// A feature dataset of a SQLite workspace. Its record is a row of the older system tables, or an
+/// item of the catalog; its member classes are the workspace's own tables.
+class SqliteFeatureDataset final : public FdbDataset {
+ public:
+  explicit SqliteFeatureDataset(SqliteWorkspace& workspace);
+
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override;
+  HRESULT put_BrowseName(TextView name) override;
+  HRESULT get_Category(BSTR* category) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override;
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+
+  HRESULT InitializeDataset() override;
+  HRESULT CreateClassFromQueryDef(TextView name, IQueryDef* queryDef,
+                                  IObjectClass** objectClass) override;
+  HRESULT CreateClassFromRecord(IObjectClassRecord* record, VARIANT_BOOL registered,
+                                IObjectClass** objectClass) override;
+  HRESULT CreateClassByName(TextView name, VARIANT_BOOL registered,
+                            IObjectClass** objectClass) override;
+  HRESULT StoreSpatialReference(ISpatialReference* spatialReference, int32_t* newSrid) override;
+  HRESULT StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) override;
+  HRESULT ComputeExtent(IEnvelope** extent) override;
+  HRESULT ReleaseStorageChildren() override;
+
+  const char16_t* GetClassNameW() const override { return u"SqliteFeatureDataset"; }
+
+ protected:
+  void FinalRelease() override;
+
+ private:
+  const ComPtr<SqliteWorkspace> workspace_;
+  String browseName_;
+};
+
+}  // namespace morvath::sqlite

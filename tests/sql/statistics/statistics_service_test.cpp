@@ -11,7 +11,9 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statistics/statistics_session.h"
+#include "support/mock_workspace.h"
 #include "support/record_sets.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
@@ -172,6 +174,72 @@ TEST(StatisticsHooks, KeepTheTableThatTheyWereBuiltFor) {
     EXPECT_FALSE(destroyed);
   }
   EXPECT_TRUE(destroyed);
+}
+
+/// An Oracle database, whose functions have the parser's names.
+class OracleWorkspace : public Implements<MockWorkspace, IDatabaseConnectionInfo> {
+ public:
+  explicit OracleWorkspace(bool percentilesNeedOver) {
+    ON_CALL(*this, GetFunctionName).WillByDefault([](qeltSQLFunctionName function, BSTR* name) {
+      String text;
+      SqlParse::GetFunctionName(function, text);
+      return Answer(name, text);
+    });
+    ON_CALL(*this, GetSQLInfo)
+        .WillByDefault([percentilesNeedOver](qeltSQLInfo info, VARIANT* answer) {
+          const bool yes = info == qeltSQLInfoNeedsOverForPercentile && percentilesNeedOver;
+          answer->vt = VT_BOOL;
+          answer->boolVal = yes ? VARIANT_TRUE : VARIANT_FALSE;
+          return S_OK;
+        });
+  }
+
+  HRESULT get_ConnectedDatabase(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_ConnectedUser(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_ConnectionDBMS(int32_t* code) override { return Answer(code, kDbmsCodeOracle); }
+};
+
+TEST(StatisticsSql, IsWrittenForAnOracleDatabase) {
+  const auto part = [](TextView field, int32_t type) {
+    return StatisticsRequestPart{String(field), type, {}, 0.5, u"ASC"};
+  };
+  const struct {
+    bool percentilesNeedOver;
+    std::vector<StatisticsRequestPart> parts;
+    const char16_t* groupBy;
+    const char16_t* selectList;
+    const char16_t* groupByClause;
+  } cases[] = {
+      {false,
+       {part(u"Pop", kStatisticCount)},
+       u"",
+       u"CAST(COUNT(*) AS INTEGER) AS COUNT_EXPR0",
+       u""},
+      {false,
+       {part(u"Pop", kStatisticSum)},
+       u"Zone",
+       u"(Zone), SUM((Pop)) AS SUM_EXPR0",
+       u"GROUP BY  (Zone)"},
+      {true, {part(u"Pop", kStatisticMin)}, u"", u"MIN((Pop)) AS MIN_EXPR0", u""},
+  };
+  for (const auto& test : cases) {
+    const auto table = MakeObject<StubClass>(
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+                    MakeField(u"Pop", qeltFieldTypeInteger)}));
+    table->workspace = MakeObject<testing::NiceMock<OracleWorkspace>>(test.percentilesNeedOver);
+    StatisticsRequest request;
+    request.parts = test.parts;
+    request.groupByFields = test.groupBy;
+    String selectList, groupBy, having, orderBy, outputName;
+    KivCoreUtil::StringMap referenced;
+    bool countOnly = false, exceedsLimit = false;
+    ASSERT_EQ(StatisticsSession(false).BuildStatisticsSQL(table, request, nullptr, selectList,
+                                                          groupBy, having, orderBy, referenced,
+                                                          countOnly, exceedsLimit, outputName),
+              S_OK);
+    EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
+    EXPECT_EQ(ToUtf8(groupBy), ToUtf8(test.groupByClause));
+  }
 }
 
 TEST(StatisticsService, WritesTheOutputStatisticsOfARestRequest) {

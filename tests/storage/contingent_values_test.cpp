@@ -230,6 +230,20 @@ TEST_F(ContingentValues, ImportIntoAnotherClassByReplaceOrUnion) {
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(again)), values);
 }
 
+TEST_F(ContingentValues, CodesThatLookLikeNumbersKeepTheirText) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  Write(u"groups.csv", "NAME,IS_RESTRICTIVE,FIELD1\r\nLook,false,Colour\r\n");
+  Write(u"values.csv",
+        "IS_RETIRED,FIELD_GROUP,CV_TYPE1,CV_VALUE1\r\n"
+        "false,Look,3,01\r\n"
+        "false,Look,3,+2\r\n"
+        "false,Look,3,1.50\r\n");
+  ASSERT_OK(Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting));
+  workspace_.Reopen();
+  EXPECT_EQ(ValuesOf(IContingentValuesPtr(workspace_.OpenTable(u"Pipes"))),
+            (std::vector<std::string>{"Look +2", "Look 01", "Look 1.50"}));
+}
+
 TEST_F(ContingentValues, DropABadRowWithItsMessage) {
   const ITablePtr pipes = CreatePipes(u"Pipes");
   Write(u"groups.csv", "NAME,IS_RESTRICTIVE,FIELD1\r\nLook,,Colour\r\n,true,Colour\r\n");

@@ -74,6 +74,13 @@ String CellText(const VARIANT& value) {
   }
 }
 
+/// Whether the text is the number's own form, so that reading it as a number keeps every cell's
+/// text: "01", "+5", " 5" or "1.50" are codes or labels that a number would change.
+template <class Number>
+bool IsNumberText(const String& text, const std::optional<Number>& number) {
+  return number && NumberToText(*number) == text;
+}
+
 /// What a column's cells hold, judged by all of them.
 qeltFieldType TypeOfColumn(const std::vector<Csv::Record>& records, size_t column) {
   bool integers = true, numbers = true, any = false;
@@ -81,8 +88,8 @@ qeltFieldType TypeOfColumn(const std::vector<Csv::Record>& records, size_t colum
     if (column >= records[row].size() || !records[row][column]) continue;
     any = true;
     const String& text = *records[row][column];
-    integers = integers && ParseInt32(text).has_value();
-    numbers = numbers && ParseDouble(text).has_value();
+    integers = integers && IsNumberText(text, ParseInt32(text));
+    numbers = numbers && IsNumberText(text, ParseDouble(text));
   }
   if (!any) return qeltFieldTypeString;
   return integers ? qeltFieldTypeInteger : numbers ? qeltFieldTypeDouble : qeltFieldTypeString;

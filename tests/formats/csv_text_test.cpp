@@ -40,6 +40,15 @@ TEST(CsvText, RefusesAQuoteThatIsNotClosedOrIsFollowedByMore) {
 }
 
 TEST(CsvText, WritesWhatItReadsBack) {
+  {
+    // A mark that belongs to the first cell is not the file's.
+    std::string text;
+    Csv::AppendRecord({u"\uFEFFa", u"b"}, text);
+    std::vector<Record> again;
+    ASSERT_TRUE(Csv::Parse(text, again));
+    EXPECT_EQ(again, (std::vector<Record>{{u"\uFEFFa", u"b"}}));
+  }
+
   const std::vector<Record> records = {
       {u"NAME", u"FIELD1", u"FIELD2"},
       {u"plain", Cell(), u"a,b"},

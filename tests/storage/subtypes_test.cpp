@@ -421,6 +421,30 @@ TEST_P(SubtypesInOlderTables, ASubtypeFieldThatCanNotBeStoredIsNotKept) {
   ASSERT_OK(subtypes->AddSubtype(1, u"Tall"));
 }
 
+TEST_P(SubtypesInOlderTables, ClearingTheFieldThatCanNotBeStoredKeepsEverySubtype) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  // Everything is read before the failure, so that only a kept copy could answer wrongly.
+  Variant value;
+  ASSERT_OK(subtypes->get_DefaultValue(2, u"Height", &value));
+  const int64_t bad = InsertRow(table, {{u"Kind", 1}, {u"Height", 150}});
+  ISelectionSetPtr invalid;
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  workspace_.PlainSql(
+      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_ObjectClasses BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  EXPECT_TRUE(FAILED(subtypes->put_SubtypeFieldName(u"")));
+  workspace_.PlainSql("DROP TRIGGER Refuse");
+
+  EXPECT_EQ(SubtypesOf(subtypes),
+            (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}, {2, "Short"}}));
+  ASSERT_OK(subtypes->get_DefaultValue(2, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 5);
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{bad});
+}
+
 TEST_P(Subtypes, ReplacingTheListIsWhatTheReadersAnswer) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

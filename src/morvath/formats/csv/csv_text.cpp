@@ -46,7 +46,11 @@ bool ReadField(std::string_view text, size_t& position, std::string& field, bool
   return true;
 }
 
-bool NeedsQuotes(std::string_view field) { return field.find_first_of(",\"\r\n") != field.npos; }
+/// A field that begins with a byte-order mark is quoted too, since at the start of a file the
+/// reader would pass over the mark as the file's own.
+bool NeedsQuotes(std::string_view field) {
+  return field.find_first_of(",\"\r\n") != field.npos || field.starts_with(kByteOrderMark);
+}
 
 }  // namespace
 

@@ -189,6 +189,13 @@ HRESULT FdbClass::put_SubtypeFieldName(TextView name) {
 
   int32_t index = -1;
   if (name.empty()) {
+    // The deletions below change what the class holds of its subtypes, their defaults and their
+    // rules; when the edit fails, storage gets them back and so must the readers.
+    edit.OnFailure([this] {
+      subtypes_->ReleaseSubtypes();
+      defaultValues_->ReleaseDefaultValues();
+      ResetValidationRules();
+    });
     RETURN_IF_FAILED(subtypes_->Load());
     std::vector<int32_t> codes;
     for (const SubtypeRecord& subtype : subtypes_->list) codes.push_back(subtype.code);

@@ -206,6 +206,56 @@ TEST_P(Subtypes, ReadersAnswerForAClassWithoutSubtypes) {
   EXPECT_EQ(value.AsInt32(), 12);
 }
 
+TEST_P(Subtypes, ADefaultThatCanNotBeStoredIsNotKept) {
+  // The store refuses the write, in the catalog its item, in the older tables the default's row
+  // and the field's record.
+  const std::vector<std::string> refusals =
+      GetParam() == SchemaForm::kCatalog
+          ? std::vector<std::string>{"UPDATE ON KIV_Items"}
+          : std::vector<std::string>{"INSERT ON KIV_DefaultValues", "INSERT ON KIV_FieldInfo",
+                                     "UPDATE ON KIV_FieldInfo"};
+  const auto refuse = [&](bool on) {
+    for (size_t i = 0; i < refusals.size(); ++i) {
+      const std::string name = "Refuse" + std::to_string(i);
+      workspace_.PlainSql(on ? "CREATE TRIGGER " + name + " BEFORE " + refusals[i] +
+                                   " BEGIN SELECT RAISE(ABORT, 'no'); END"
+                             : "DROP TRIGGER " + name);
+    }
+  };
+  const ISubtypesPtr poles(CreatePoles());
+  PlantSchema(ITablePtr(poles));
+  ITablePtr plain;
+  ASSERT_OK(workspace_.Features()->CreateTable(
+      u"Plain",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Height", qeltFieldTypeInteger),
+                  MakeField(u"Width", qeltFieldTypeInteger)}),
+      MakeUID(kObjectClass), nullptr, {}, &plain));
+  const ISubtypesPtr plainSubtypes(plain);
+
+  refuse(true);
+  EXPECT_TRUE(FAILED(poles->put_DefaultValue(1, u"Height", Variant(60))));
+  EXPECT_TRUE(FAILED(plainSubtypes->put_DefaultValue(0, u"Height", Variant(7))));
+  refuse(false);
+  Variant value;
+  ASSERT_OK(poles->get_DefaultValue(1, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 50);
+  EXPECT_EQ(plainSubtypes->get_DefaultValue(0, u"Height", &value), S_FALSE);
+
+  // The next edits that are stored take nothing of the refused ones along.
+  ASSERT_OK(poles->put_DefaultValue(2, u"Height", Variant(6)));
+  ASSERT_OK(plainSubtypes->put_DefaultValue(0, u"Width", Variant(3)));
+  workspace_.Reopen();
+  const ISubtypesPtr reopenedPoles(workspace_.OpenTable(u"Poles"));
+  ASSERT_OK(reopenedPoles->get_DefaultValue(1, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 50);
+  ASSERT_OK(reopenedPoles->get_DefaultValue(2, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 6);
+  const ISubtypesPtr reopenedPlain(workspace_.OpenTable(u"Plain"));
+  EXPECT_EQ(reopenedPlain->get_DefaultValue(0, u"Height", &value), S_FALSE);
+  ASSERT_OK(reopenedPlain->get_DefaultValue(0, u"Width", &value));
+  EXPECT_EQ(value.AsInt32(), 3);
+}
+
 TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

@@ -256,6 +256,9 @@ HRESULT ClassDefaultValues::WriteDefaultValue(int32_t code, TextView fieldName, 
     if (converted.IsNullOrEmpty() && !nullable) {
       return owner_.Refuse(kErrorNullValueNotAllowed, IValidation2::kId);
     }
+    // The old row goes only with the new one, so that a refused write keeps the old default.
+    SchemaEdit edit(owner_);
+    RETURN_IF_FAILED(edit.StartTransaction());
     const int32_t classId = owner_.Identity().objectClassId;
     RETURN_IF_FAILED(KivCoreUtil::DeleteDefaultValue(workspace, classId, fieldName, code));
     if (!converted.IsNullOrEmpty()) {
@@ -269,15 +272,9 @@ HRESULT ClassDefaultValues::WriteDefaultValue(int32_t code, TextView fieldName, 
                                         {c_fnDefaultValuesDefaultString, text},
                                         {c_fnDefaultValuesDefaultNumber, number}}));
     }
-  }
-
-  DeleteFromDefaultValueCache(code, fieldName);
-  Store(code, fieldName, converted);
-  if (hasSubtypes) return S_OK;
-
-  // The class's own default lives with the field.
-  loaded = true;
-  if (catalog) {
+    RETURN_IF_FAILED(edit.Commit());
+  } else if (catalog) {
+    // The class's own default lives with the field: stored first, then cached.
     RETURN_IF_FAILED(WriteDefaultValueEx(code, fieldName, converted));
   } else {
     IFieldPtr copy;
@@ -286,14 +283,26 @@ HRESULT ClassDefaultValues::WriteDefaultValue(int32_t code, TextView fieldName, 
     RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecord(
         workspace, &owner_, owner_.Identity().objectClassId, field, copy, false));
   }
+
+  DeleteFromDefaultValueCache(code, fieldName);
+  Store(code, fieldName, converted);
+  if (hasSubtypes) return S_OK;
+  loaded = true;
   return IFieldEditPtr(field)->put_DefaultValue(converted);
 }
 
 HRESULT ClassDefaultValues::WriteDefaultValueEx(int32_t code, TextView fieldName,
                                                 const VARIANT& value) {
-  DeleteFromDefaultValueCache(code, fieldName);
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(owner_, &definition));
+  // A write that is refused leaves the definition as it was, or the next edit would store it; the
+  // cache keeps its entry, which storage still holds.
+  SchemaEdit edit(owner_);
+  const auto persist = [&]() -> HRESULT {
+    RETURN_IF_FAILED(edit.PersistAndCommit());
+    DeleteFromDefaultValueCache(code, fieldName);
+    return S_OK;
+  };
 
   if (!owner_.Fields().subtype.Exists()) {
     const IFieldsPtr fields = ObjectOf(definition, &IDETable::get_Fields);
@@ -301,7 +310,7 @@ HRESULT ClassDefaultValues::WriteDefaultValueEx(int32_t code, TextView fieldName
     if (!defined) return owner_.Refuse(kErrorFieldNotFound, ISubtypes::kId);
     RETURN_IF_FAILED(defined->put_DefaultValue(value));
     RETURN_IF_FAILED(KivCatalogUtil::UpdateFieldInIndexDefinitions(definition, defined));
-    return owner_.UpdatePersistedCatalogItem();
+    return persist();
   }
 
   IArrayPtr subtypes = ObjectOf(definition, &IDEKivTable::get_Subtypes);
@@ -345,7 +354,7 @@ HRESULT ClassDefaultValues::WriteDefaultValueEx(int32_t code, TextView fieldName
     }
   }
   RETURN_IF_FAILED(definition->putref_Subtypes(subtypes));
-  return owner_.UpdatePersistedCatalogItem();
+  return persist();
 }
 
 HRESULT ClassDefaultValues::DeleteDefaultValuesBySubtype(int32_t code) {

@@ -3,6 +3,9 @@
 #include <array>
 #include <vector>
 
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/values/uid.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/sql/statistics/database_information.h"
 #include "support/mock_workspace.h"
@@ -93,6 +96,43 @@ TEST(DatabaseInformation, GivesTheLiteralsOfEachDatabase) {
                                         found[5], found[6], found[7], found[8]};
     EXPECT_EQ(pieces, texts) << code;
   }
+}
+
+/// A local database or a folder made by a factory of the given class.
+class FactoryWorkspace : public MockWorkspace {
+ public:
+  FactoryWorkspace(qeltWorkspaceType type, const GUID& factoryClass) {
+    const auto factory = MakeObject<testing::NiceMock<MockWorkspaceFactory>>();
+    ON_CALL(*factory, GetClassID).WillByDefault([factoryClass](IUID** classId) {
+      return Answer(classId, MakeUID(factoryClass));
+    });
+    ON_CALL(*this, get_WorkspaceFactory).WillByDefault([factory](IWorkspaceFactory** answer) {
+      return Answer(answer, factory);
+    });
+    ON_CALL(*this, get_Type).WillByDefault(DoAll(SetArgPointee<0>(type), Return(S_OK)));
+  }
+};
+
+TEST(DatabaseInformation, GivesTheLiteralsOfEachFactory) {
+  const auto hashes = MakeObject<testing::NiceMock<FactoryWorkspace>>(qeltLocalDatabaseWorkspace,
+                                                                      kJetWorkspaceFactoryClass);
+  GUID factory{};
+  qeltWorkspaceType type = qeltFileSystemWorkspace;
+  int32_t id = 0;
+  GetDbInformation(hashes, factory, type, id);
+  EXPECT_EQ(factory, kJetWorkspaceFactoryClass);
+  EXPECT_EQ(type, qeltLocalDatabaseWorkspace);
+  const std::vector<String> letters = Formats(hashes, true);
+  for (const size_t output : {0, 2, 3, 4, 5, 7, 8, 9}) EXPECT_EQ(letters[output], u"#") << output;
+  EXPECT_EQ(letters[12], u"MM-dd-yy");
+  EXPECT_EQ(Formats(hashes, false)[12], u"%m-%d-%Y");
+
+  const auto text = MakeObject<testing::NiceMock<FactoryWorkspace>>(qeltFileSystemWorkspace,
+                                                                    kTextFileWorkspaceFactoryClass);
+  EXPECT_EQ(Formats(text, true)[13], u"HH:mm:ss");
+  const auto folder = MakeObject<testing::NiceMock<FactoryWorkspace>>(
+      qeltFileSystemWorkspace, kShapefileWorkspaceFactoryClass);
+  EXPECT_EQ(Formats(folder, true)[13], u"");
 }
 
 TEST(DatabaseInformation, WritesSqliteDatesAsJulianDaysWithMilliseconds) {

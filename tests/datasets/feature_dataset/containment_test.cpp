@@ -74,6 +74,24 @@ TEST(FeatureDatasetContents, FindsOnlyListedMembersThatStillExist) {
   EXPECT_EQ(dataset->ContainsDataset(u"", qeltDTFeatureClass, &contains), E_POINTER);
 }
 
+TEST(FeatureDatasetContents, NamesTheClassesOnAnotherSpatialReference) {
+  auto dataset = MakeObject<DatasetDouble>();
+  dataset->Identity().spatialReference = MakeSpatialReference(3857);
+  for (const auto& [name, code] :
+       {std::pair{u"Roads", 3857}, {u"Rivers", 4326}, {u"Lakes", 3857}}) {
+    auto member = MakeObject<StubClass>(
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPolyline,
+                                                                 MakeSpatialReference(code))}));
+    member->SetName(name);
+    dataset->AddMember(name, member);
+  }
+  BString names;
+  int32_t count = -1;
+  ASSERT_OK(dataset->ValidateSpatialReference(&names, &count));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(names, u"Rivers");
+}
+
 TEST(ClusterTolerances, ComeFromTheSpatialReference) {
   TempWorkspace workspace(SchemaForm::kPerKind);
   auto dataset = MakeObject<DatasetDouble>();

@@ -199,10 +199,6 @@ HRESULT FdbDataset::CreateFeatureClassEx(TextView, IFields*, IUID*, IUID*, qeltF
   return NotBuiltYet(u"feature class creation in feature datasets");
 }
 
-HRESULT FdbDataset::ValidateSpatialReference(BSTR*, int32_t*) {
-  return NotBuiltYet(u"feature class creation in feature datasets");
-}
-
 HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT_BOOL, TextView,
                                               int32_t, VARIANT_BOOL, double, double,
                                               IGeometricNetwork**) {

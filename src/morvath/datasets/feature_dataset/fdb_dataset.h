@@ -220,6 +220,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   // ---- IFeatureDatasetImpl ----------------------------------------------------------------------
 
   HRESULT RenameFeatureClass(TextView oldName, TextView newName) override;
+  /// Names the member classes whose spatial reference differs from the dataset's, joined by ", ".
   HRESULT ValidateSpatialReference(BSTR* classNames, int32_t* count) override;
   HRESULT get_ClassByNameRefreshSchema(TextView name, VARIANT_BOOL hidePrivate,
                                        IFeatureClass** featureClass) override;
@@ -265,6 +266,11 @@ class FdbDataset : public FdbDatasetInterfaces {
                                    VARIANT_BOOL buildNormalizedTables, TextView configKeyword,
                                    int32_t options, IGeometricNetwork** created) override;
   HRESULT get_DensifyTolerance(VARIANT_BOOL loadedOnly, double* tolerance) override;
+
+  /// Whether the class's shapes use the dataset's spatial reference, leaving aside the Z and M
+  /// grids of a class that has no Z or M values.
+  static bool HasEqualSpatialReference(IFeatureClass& featureClass,
+                                       ISpatialReference* datasetReference);
 
   /// Opens the listed network at `index`; S_FALSE when it is open already.
   HRESULT OpenNetwork(size_t index);

@@ -31,5 +31,30 @@ TEST(TableNameScanner, RewritesQuotedNamesAndStopsOnlyWhenStrict) {
   EXPECT_EQ(ReplaceTableNames(u"F(x + 1, 'A')", u"F", {}, convert).second, Replaced);
 }
 
+TEST(TableNameScanner, ResolvesRuleParametersOfEveryDataAccessCall) {
+  const NameConversion convert = [](const String& name) {
+    return name == u"Parcels" ? u"'Lots'" : u"";
+  };
+  const struct {
+    const char16_t* script;
+    ReplacedNames resolved;
+  } cases[] = {
+      {u"FeatureSetByName($datastore, $ruleparameters.Parcels, ['*'], false)",
+       {u"FeatureSetByName($datastore, 'Lots', ['*'], false)", Replaced}},
+      {u"FeatureSetByID($datastore, $RuleParameters.Parcels ) + "
+       u"FeatureSetByRelationshipClass($feature, $ruleparameters.Parcels)",
+       {u"FeatureSetByID($datastore, 'Lots') + FeatureSetByRelationshipClass($feature, 'Lots')",
+        Replaced}},
+      {u"FeatureSetByName($datastore, 'Lots')", {u"", NotRuleParameter}},
+      {u"FeatureSetByName($map, $ruleparameters.Parcels)", {u"", UnexpectedFirstArgument}},
+      {u"FeatureSetByName($datastore, $ruleparameters.Roads)", {u"Roads", NameNotConverted}},
+      {u"FeatureSetByRelationshipClass(x) + FeatureSetByName",
+       {u"FeatureSetByRelationshipClass(x) + FeatureSetByName", NothingReplaced}},
+  };
+  for (const auto& [script, resolved] : cases) {
+    EXPECT_EQ(ReplaceRuleParametersWithTableNames(script, convert), resolved) << String(script);
+  }
+}
+
 }  // namespace
 }  // namespace morvath::TamzoKivUtils

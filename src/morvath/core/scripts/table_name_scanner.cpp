@@ -82,4 +82,39 @@ ReplacedNames ReplaceTableNamesImpl(TextView expression, TextView function, Text
   return {text, result};
 }
 
+ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConversion convert) {
+  String text = expression;
+  TableReplaceResult result = NothingReplaced;
+  const struct {
+    TextView function;
+    TextView firstArgument;
+  } calls[] = {
+      {kFeatureSetByID, kDatastore},
+      {kFeatureSetByName, kDatastore},
+      {kFeatureSetByRelationshipClass, {}},
+  };
+  for (const auto& [function, firstArgument] : calls) {
+    for (int32_t at = 0; (at = FindNoCase(text, function, at)) >= 0;) {
+      at += static_cast<int32_t>(function.size());
+      const CallArguments call = FindSecondArgument(text, at, firstArgument);
+      if (call.firstIsUnexpected) return {{}, UnexpectedFirstArgument};
+      if (call.second < 0) continue;
+      if (!StartsWithNoCase(TextView(text).substr(call.second), kRuleParameters)) {
+        return {{}, NotRuleParameter};
+      }
+      // A parameter that is the call's last argument ends at its ")".
+      const size_t nameStart = call.second + TextView(kRuleParameters).size();
+      const size_t nameEnd = std::min(text.find_first_of(u",)", nameStart), text.size());
+      String name = text.substr(nameStart, nameEnd - nameStart);
+      name.TrimRight();
+      const String argument = convert(name);
+      if (argument.empty()) return {name, NameNotConverted};
+      text.replace(call.second, nameEnd - call.second, argument);
+      at = call.second + argument.GetLength();
+      result = Replaced;
+    }
+  }
+  return {text, result};
+}
+
 }  // namespace morvath::TamzoKivUtils

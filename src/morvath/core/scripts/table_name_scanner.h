@@ -14,6 +14,7 @@ inline constexpr char16_t kFeatureSetByID[] = u"FeatureSetByID";
 inline constexpr char16_t kFeatureSetByName[] = u"FeatureSetByName";
 inline constexpr char16_t kFeatureSetByRelationshipClass[] = u"FeatureSetByRelationshipClass";
 inline constexpr char16_t kDatastore[] = u"$datastore";
+inline constexpr char16_t kRuleParameters[] = u"$ruleparameters.";
 
 /// How a scan ended, and so what the text beside it is.
 enum TableReplaceResult : int32_t {
@@ -52,6 +53,11 @@ inline ReplacedNames ReplaceTableNames(TextView expression, TextView function,
                                        TextView firstArgument, const NameConversion& convert) {
   return ReplaceTableNamesImpl(expression, function, firstArgument, false, convert);
 }
+
+/// Resolves the rule parameters that stand as the table arguments of the data-access calls, as in
+/// `FeatureSetByName($datastore, $ruleparameters.Parcels)`. The conversion gets a parameter's name
+/// and gives the whole argument that takes its place. Any other table argument ends the scan.
+ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConversion convert);
 
 /// What follows the name of a function, up to its second argument.
 struct CallArguments {

@@ -19,6 +19,7 @@
 #include "morvath/model/topology/topology_container.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/metadata.h"
+#include "morvath/model/workspace/metadata_synchronization.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/implements.h"
 
@@ -40,7 +41,8 @@ using FdbDatasetInterfaces =
                IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
-               INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer>;
+               INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer, IMetadata,
+               IMetadataEdit>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -245,6 +247,16 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReacquireSchemaLocks() override;
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
 
+  // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
+
+  /// E_FAIL when the dataset has no workspace.
+  HRESULT get_Metadata(IPropertySet** metadata) override;
+  HRESULT put_Metadata(IPropertySet* metadata) override;
+  /// Writes the dataset's spatial section, its classes in order and then its relationship classes
+  /// with the ordinals that follow, and its own section.
+  HRESULT Synchronize(qeltMetadataSyncAction action, int32_t interval) override;
+  HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
+
   // ---- INativeTypeInfo --------------------------------------------------------------------------
 
   HRESULT get_NativeType(INativeType** type) override;
@@ -370,6 +382,8 @@ class FdbDataset : public FdbDatasetInterfaces {
   static void GiveUpClassObject(const IObjectClassPtr& object);
   /// Takes in a class of the item catalog that was created after the dataset was opened.
   HRESULT AdoptCatalogClass(TextView name, IObjectClass** objectClass);
+
+  HRESULT WriteMetadataSections(ISynchronizationHelper& writer, IPropertySet* document);
 
   /// Tells the networks, topologies and extensions of a new spatial reference.
   HRESULT SpreadSpatialReference(ISpatialReference* spatialReference);

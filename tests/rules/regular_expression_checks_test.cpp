@@ -1,0 +1,48 @@
+#include "morvath/rules/quality/regular_expression_checks.h"
+
+#include <gtest/gtest.h>
+
+#include "morvath/core/scripts/regular_expressions.h"
+
+namespace morvath::AttributeRuleUtil {
+namespace {
+
+TEST(RegularExpressionChecks, TellValidPatterns) {
+  EXPECT_FALSE(IsRegexValid(nullptr));
+  EXPECT_FALSE(IsRegexValid(u"(ab"));
+  EXPECT_TRUE(IsRegexValid(u"^[A-Z]{3}$"));
+
+  using namespace VettorLocationReferencing::StringUtils;
+  const auto [bad, message] = GenerateRegex(u"(ab");
+  EXPECT_FALSE(message.empty());
+  EXPECT_FALSE(MatchesRegex(bad, u"(ab"));
+  EXPECT_FALSE(MatchesRegex(bad, u""));
+  const auto [digit, none] = GenerateRegex(u"\\d");
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(MatchesRegex(digit, u"7"));
+  EXPECT_FALSE(MatchesRegex(digit, u"12"));
+  EXPECT_TRUE(MatchesRegex(GenerateRegex(u"ä.").first, u"ä😀"));
+}
+
+TEST(RegularExpressionChecks, EscapeTheSearchGoalInPlace) {
+  const struct {
+    const char16_t* parameters;
+    const char16_t* escaped;  ///< null when left as it is
+  } cases[] = {
+      {u"[\"VettorRuleType\",\"9\",\"searchgoal\",\"\\d+\",\"field\",\"Name\"]",
+       u"[\"VettorRuleType\",\"9\",\"searchgoal\",\"\\\\d+\",\"field\",\"Name\"]"},
+      {u"[\"VettorRuleType\",\"9\",\"searchgoal\",\"\\d+\"]", nullptr},
+      {u"[\"searchgoal\",\"abc\",\"field\",\"Name\"]", nullptr},
+      {u"[\"searchgoal\",\"\",\"field\",\"Name\"]", nullptr},
+      {u"[\"VettorRuleType\",\"9\"]", nullptr},
+      {u"\"searchgoal\",", nullptr},
+  };
+  for (const auto& [parameters, escaped] : cases) {
+    String text = parameters;
+    EXPECT_EQ(EscapeRegularExpressionSearchGoal(text), escaped != nullptr) << String(parameters);
+    EXPECT_EQ(text, escaped ? String(escaped) : String(parameters));
+  }
+}
+
+}  // namespace
+}  // namespace morvath::AttributeRuleUtil

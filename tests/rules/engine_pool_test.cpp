@@ -1,10 +1,14 @@
 #include "morvath/rules/scripting/engine_pool.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "morvath/model/class_ids/services.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/platform/services/service_locator.h"
+#include "morvath/rules/scripting/script_engines.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/temp_workspace.h"
 
@@ -119,6 +123,35 @@ TEST_F(EnginePool, BelongsToItsWorkspaceAndToWhoeverHoldsIt) {
   temp.reset();
   EXPECT_EQ(pool.use_count(), 1);
   EXPECT_NE(static_cast<ITamzoScriptEngine*>(pool->GetEngine()), nullptr);
+}
+
+TEST_F(EnginePool, SingleEnginesAreMadeOutsideThePool) {
+  ITamzoScriptEnginePtr engine;
+  ASSERT_EQ(AttributeRuleUtil::CreateTamzoScriptEngine(0, &engine), S_OK);
+  EXPECT_EQ(factory_->made.back()->creationOption, 1);
+  EXPECT_EQ(AttributeRuleUtil::CreateTamzoScriptEngine(3, &engine), E_FAIL);
+  EXPECT_EQ(engine, nullptr);
+  EXPECT_EQ(AttributeRuleUtil::CreateTamzoScriptEngine(0, nullptr), E_POINTER);
+  EXPECT_EQ(factory_->made.size(), 1u) << "a null out pointer looks for no factory";
+
+  ASSERT_EQ(TamzoKivUtils::CreateTamzoScriptEngine(&engine), S_OK);
+  EXPECT_EQ(factory_->made.back()->creationOption, -1) << "as the service makes it";
+
+  const MivCore::ServiceRegistration absent(kTamzoEngineFactoryService, nullptr);
+  EXPECT_EQ(TamzoKivUtils::CreateTamzoScriptEngine(&engine), E_FAIL);
+  EXPECT_EQ(AttributeRuleUtil::CreateTamzoScriptEngine(0, &engine), E_FAIL);
+}
+
+TEST(ConsoleCallback, WritesWhatScriptsPrintToTheLog) {
+  std::u16string logged;
+  const EventLog::Listener listener(EventLog::kDebug, [&](const EventLog::Event& event) {
+    if (event.category == u"Vornast.AttributeRule" && event.operation == u"TamzoConsole") {
+      logged = event.message;
+    }
+  });
+  const auto callback = MakeObject<AttributeRuleUtil::AttributeRuleTamzoConsoleCallback>();
+  EXPECT_EQ(callback->OnMessage(u"area 12.5"), S_OK);
+  EXPECT_EQ(logged, u"area 12.5");
 }
 
 }  // namespace

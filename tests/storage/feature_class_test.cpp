@@ -21,6 +21,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/queries/query_filter.h"
@@ -430,9 +431,12 @@ TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
   }
   ASSERT_OK(tracked);
   ASSERT_OK(renamed);
-  ASSERT_OK(IClassSchemaEditImplPtr(wells)->AlterFieldLength(u"Title", 4));
+  // A text of any length can't be given a length while rows hold text that it would cut.
+  EXPECT_EQ(IClassSchemaEditImplPtr(wells)->AlterFieldLength(u"Title", 4), kErrorTableNotEmpty);
+  ASSERT_OK(ITablePtr(wells)->AddField(MakeField(u"Remark", qeltFieldTypeString, {.length = 20})));
+  ASSERT_OK(IClassSchemaEditImplPtr(wells)->AlterFieldLength(u"Remark", 40));
   // The table was built anew; its shapes and tree came with it.
-  EXPECT_EQ(Describe(u"Wells"), "Wells registered Shape points 4326 FDO_OBJECTID found: Deep");
+  EXPECT_EQ(Describe(u"Wells"), "Wells registered Shape points 4326 FDO_OBJECTID found: Deep well");
   workspace_.Close();
   EXPECT_TRUE(RunInChildProcess([&] {
     workspace_.Reopen();
@@ -440,8 +444,8 @@ TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
     const IDEEditorTrackingPtr tracking(
         ObjectOf(IDatasetImplPtr(stored), &IDatasetImpl::get_CatalogDefinition));
     EXPECT_EQ(TextOf(tracking, &IDEEditorTracking::get_CreatorFieldName), u"Creator");
-    EXPECT_EQ(ValueOf(NamedField(stored, u"Title"), &IField::get_Length), 4);
-    EXPECT_EQ(Found(stored, MakeSpatialFilter(MakeEnvelope({4, 4, 6, 6}))), "Deep");
+    EXPECT_EQ(ValueOf(NamedField(stored, u"Remark"), &IField::get_Length), 40);
+    EXPECT_EQ(Found(stored, MakeSpatialFilter(MakeEnvelope({4, 4, 6, 6}))), "Deep well");
   }));
 }
 

@@ -220,18 +220,21 @@ TEST_P(ObjectClass, AltersAFieldOnlyInTheCatalogForm) {
     return;
   }
   ASSERT_OK(renamed);
-  ASSERT_OK(alter->AlterFieldLength(u"Title", 8));
-  // Refused while there are rows, and so left as it was.
+  // Refused while there are rows, and so left as it was: a text of any length would be cut.
+  EXPECT_EQ(alter->AlterFieldLength(u"Title", 8), kErrorTableNotEmpty);
   EXPECT_EQ(alter->AlterFieldNullable(u"Title", VARIANT_FALSE), kErrorTableNotEmpty);
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Title FROM Parcels"), "1|Northern meadow");
 
   // The rebuilt table keeps its index, and hands out no id twice, even when it was empty.
-  EXPECT_EQ(InsertRow(table, {{u"Title", u"East"}}), 3);
-  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Title FROM Parcels ORDER BY OBJECTID"),
-            "1|Northern\n3|East");
   ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
   ASSERT_OK(alter->AlterFieldLength(u"Title", 9));
+  ASSERT_OK(alter->AlterFieldLength(u"Title", 7));
+  EXPECT_EQ(InsertRow(table, {{u"Title", u"West"}}), 3);
+  // Made longer, it is rebuilt with its row.
   ASSERT_OK(alter->AlterFieldLength(u"Title", 8));
-  EXPECT_EQ(InsertRow(table, {{u"Title", u"West"}}), 4);
+  EXPECT_EQ(InsertRow(table, {{u"Title", u"East"}}), 4);
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID, Title FROM Parcels ORDER BY OBJECTID"),
+            "3|West\n4|East");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_index_list('Parcels') "
                                 "WHERE name LIKE '%ByName'"),
             "1");

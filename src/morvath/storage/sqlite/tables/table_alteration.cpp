@@ -11,10 +11,12 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/table_probes.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/field_alteration.h"
@@ -300,6 +302,13 @@ HRESULT SqliteTable::AlterColumnProperty(TextView fieldName, const VARIANT& valu
 }
 
 HRESULT SqliteTable::AlterFieldLength(TextView fieldName, int32_t length) {
+  // A text column without a length holds text of any length, so any length shortens it, and
+  // would cut the text of the rows there are.
+  const int32_t place = IndexOfColumn(schema_.columns, fieldName);
+  if (length >= 1 && place >= 0 && schema_.columns[place].type == qeltFieldTypeString &&
+      schema_.columns[place].length <= 0 && KivCoreUtil::IsEmptyTable(this) != S_OK) {
+    return FdaCoreUtil::ChainError(kErrorTableNotEmpty, IClassSchemaEdit4::kId);
+  }
   return AlterColumnProperty(
       fieldName, Variant(length),
       [&](bool& locked, IField** field) {

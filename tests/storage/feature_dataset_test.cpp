@@ -3,6 +3,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/datasets.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -38,6 +39,12 @@ TEST_P(FeatureDataset, IsCreatedOnceAndOpensAgainFromItsRecord) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(IWorkspacePtr(ObjectOf(water, &IDataset::get_Workspace)),
             IWorkspacePtr(workspace_.Get()));
+  const IFeatureDatasetExtensionContainerPtr extensions(water);
+  ASSERT_OK(extensions->get_ExtensionCount(&count));
+  EXPECT_EQ(count, 0) << "no extension of the workspace supplies one";
+  IFeatureDatasetExtensionPtr extension;
+  EXPECT_EQ(extensions->FindExtension(qeltDTNetworkDataset, &extension),
+            kErrorDatasetExtensionNotFound);
 
   IFeatureDatasetPtr missing;
   EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Roads", &missing)));

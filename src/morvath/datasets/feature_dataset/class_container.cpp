@@ -59,15 +59,6 @@ bool ServesNetworks(qeltDatasetType type) {
   return type == qeltDTNetworkDataset || type == qeltDTUtilityNetwork || type == qeltDTTraceNetwork;
 }
 
-/// The first type of dataset that an extension serves; qeltDTAny when it tells none.
-qeltDatasetType DatasetTypeOf(IUnknown* extension) {
-  const IExtensionDatasetContainerPtr container(extension);
-  IEnumDatasetTypePtr types;
-  qeltDatasetType type = qeltDTAny;
-  if (container && SUCCEEDED(container->get_DatasetTypes(&types)) && types) types->Next(&type);
-  return type;
-}
-
 }  // namespace
 
 // ---- Opening ------------------------------------------------------------------------------------
@@ -156,9 +147,10 @@ HRESULT FdbDataset::ConnectClass(size_t index) {
 }
 
 HRESULT FdbDataset::TellExtensionsOfClass(IFeatureClass& featureClass) {
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
   IFeatureClassNamePtr fullName;
   for (const IUnknownPtr& extension : members_->extensions) {
-    const qeltDatasetType type = DatasetTypeOf(extension);
+    const qeltDatasetType type = ExtensionTypeOf(extension);
     if (!ServesNetworks(type)) continue;
     const IFeatureDatasetExtensionImplPtr impl(extension);
     if (!impl) continue;
@@ -421,6 +413,7 @@ HRESULT FdbDataset::get_ClassNameByID(int32_t id, BSTR* name) {
 HRESULT FdbDataset::get_PrivateExtensionObjectClasses(IEnumBSTR** names) {
   RETURN_IF_FAILED(ClearOut(names));
   if (!members_->privateNamesCached) {
+    RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
     std::vector<String> found;
     const auto collect = [&](IEnumBSTR* declared) {
       return ForEach(declared, [&](const BString& text) { found.emplace_back(text); });

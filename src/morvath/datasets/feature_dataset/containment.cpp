@@ -69,20 +69,19 @@ HRESULT FdbDataset::ContainsDataset(TextView name, qeltDatasetType type, VARIANT
     default:
       break;
   }
-  for (const IUnknownPtr& extension : members_->extensions) {
-    const IExtensionDatasetContainerPtr datasets(extension);
-    if (!datasets) continue;
-    IEnumDatasetNamePtr names;
-    if (FAILED(datasets->get_DatasetNames(type, &names)) || !names) continue;
-    bool found = false;
-    RETURN_IF_FAILED(ForEach(names, [&](IDatasetName* listed) {
-      if (!EqualsNoCase(TextOf(listed, &IDatasetName::get_Name), name)) return S_OK;
-      found = true;
-      return kStopLoop;
-    }));
-    return Answer(contains, found);
-  }
-  return kErrorNotSupported;
+  IFeatureDatasetExtensionPtr extension;
+  if (FAILED(FindExtension(type, &extension))) return kErrorNotSupported;
+  const IExtensionDatasetContainerPtr datasets(extension);
+  if (!datasets) return kErrorNotSupported;
+  IEnumDatasetNamePtr names;
+  RETURN_IF_FAILED(datasets->get_DatasetNames(type, &names));
+  bool found = false;
+  RETURN_IF_FAILED(ForEach(names, [&](IDatasetName* listed) {
+    if (!EqualsNoCase(TextOf(listed, &IDatasetName::get_Name), name)) return S_OK;
+    found = true;
+    return kStopLoop;
+  }));
+  return Answer(contains, found);
 }
 
 HRESULT FdbDataset::get_IsSimpleFeatureDataset(VARIANT_BOOL* value) {

@@ -11,6 +11,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/geometry/envelope.h"
@@ -42,7 +43,7 @@ using FdbDatasetInterfaces =
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
                INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer, IMetadata,
-               IMetadataEdit>;
+               IMetadataEdit, IFeatureDatasetExtensionContainer>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -256,6 +257,22 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// with the ordinals that follow, and its own section.
   HRESULT Synchronize(qeltMetadataSyncAction action, int32_t interval) override;
   HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
+
+  // ---- IFeatureDatasetExtensionContainer
+  // ---------------------------------------------------------
+
+  /// Each loads the extensions first.
+  HRESULT get_ExtensionCount(int32_t* count) override;
+  HRESULT get_Extension(int32_t index, IFeatureDatasetExtension** extension) override;
+  HRESULT FindExtension(qeltDatasetType type, IFeatureDatasetExtension** extension) override;
+
+  /// Adds the extensions that the workspace's extensions supply, one per type of dataset. With
+  /// `onlyPresent`, only those of the extensions present, and the list is complete only once each
+  /// kind of dataset that the workspace holds has its extension.
+  HRESULT LoadFeatureDatasetExtensions(bool onlyPresent);
+  HRESULT GetExtensionEx(int32_t index, bool onlyPresent, IFeatureDatasetExtension** extension);
+  /// The first type of dataset that an extension serves; qeltDTAny when it tells none.
+  static qeltDatasetType ExtensionTypeOf(IUnknown* extension);
 
   // ---- INativeTypeInfo --------------------------------------------------------------------------
 

@@ -99,6 +99,7 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
   identity_.spatialReference = altered;
 
   RETURN_IF_FAILED(SpreadSpatialReference(altered));
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
   RETURN_IF_FAILED(ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
     return extension.SpatialReferenceChanged(altered, VARIANT_FALSE);
   }));
@@ -135,6 +136,7 @@ HRESULT FdbDataset::AlterResolution(double xyResolution, double zResolution, dou
     }
     return impl->AlterSpatialReferenceVars(fine);
   }));
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
   RETURN_IF_FAILED(ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
     return extension.SpatialReferenceChanged(fine, VARIANT_TRUE);
   }));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/scripts/table_name_scanner.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/platform/com/bstring.h"
@@ -104,6 +105,39 @@ TEST_F(ObjectNames, QualifiesEditedClassesForTheWorkspace) {
 
   EXPECT_TRUE(IsTableNameSentinalValue(u"^un_association"));
   EXPECT_FALSE(IsTableNameSentinalValue(u"UN_Association"));
+}
+
+/// Scripts of the longest length allowed, built so that a scan that looks past each occurrence
+/// again would take quadratic time.
+TEST_F(ObjectNames, ScansTheLongestScriptsInLinearTime) {
+  const auto repeated = [](TextView piece, TextView last) {
+    String script;
+    while (script.size() + piece.size() + last.size() <= 500000) script += piece;
+    return script + last;
+  };
+  NameSet sequences;
+  GetSequenceInfoFromExpression(repeated(u"NextSequenceValue/*", u"*/('Ids')"), sequences);
+  EXPECT_EQ(sequences, NameSet{u"Ids"});
+  GetSequenceInfoFromExpression(repeated(u"NextSequenceValue //", u"\nNextSequenceValue('Seq')"),
+                                sequences);
+  EXPECT_EQ(sequences, (NameSet{u"Ids", u"Seq"}));
+
+  NameSet classes;
+  ASSERT_EQ(GetObjectInfoFromExpression(workspace_,
+                                        repeated(u"FeatureSetByRelationshipClass(", u"x, 'Owns')"),
+                                        classes, sequences),
+            S_OK);
+  EXPECT_EQ(classes, NameSet{u"Owns"});
+  ASSERT_EQ(
+      GetObjectInfoFromExpression(
+          workspace_, repeated(u"'attributes': {'ClassName': 'x'}, \"", u"'ClassName': 'Lots'"),
+          classes, sequences),
+      S_OK);
+  EXPECT_EQ(classes, (NameSet{u"Lots", u"Owns"}));
+  EXPECT_EQ(ReplaceTableNames(repeated(u"FeatureSetByName($datastore/*", u""), kFeatureSetByName,
+                              kDatastore, true, [](const String&) { return String(); })
+                .second,
+            NothingReplaced);
 }
 
 }  // namespace

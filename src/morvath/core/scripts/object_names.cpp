@@ -47,37 +47,32 @@ TextView WordOf(Keyword keyword) {
 bool IsQuote(char16_t unit) { return unit == u'\'' || unit == u'"'; }
 
 /// The position behind `expected`, when that comes next; else -1.
-int32_t Pass(TextView text, int32_t start, char16_t expected) {
-  if (start < 0) return -1;
-  const int32_t next = SkipBlanksAndComments(text, start);
-  return next >= 0 && text[next] == expected ? next + 1 : -1;
+int32_t Pass(const BlankSkipper& text, int32_t start, char16_t expected) {
+  const int32_t next = text.Skip(start);
+  return next >= 0 && text.Text()[next] == expected ? next + 1 : -1;
 }
 
 /// The opening quote of a quoted value that comes next; else -1.
-int32_t QuoteAt(TextView text, int32_t start) {
-  if (start < 0) return -1;
-  const int32_t next = SkipBlanksAndComments(text, start);
-  return next >= 0 && IsQuote(text[next]) ? next : -1;
+int32_t QuoteAt(const BlankSkipper& text, int32_t start) {
+  const int32_t next = text.Skip(start);
+  return next >= 0 && IsQuote(text.Text()[next]) ? next : -1;
 }
 
 /// Behind a dictionary key whose closing quote comes next: where its value starts, past the ":".
-int32_t KeyValueStart(TextView text, int32_t behindKey) {
+int32_t KeyValueStart(const BlankSkipper& text, int32_t behindKey) {
   const int32_t closing = QuoteAt(text, behindKey);
   return closing < 0 ? -1 : Pass(text, closing + 1, u':');
 }
 
 /// The opening quote of the name that the keyword ending at `behind` introduces; else -1.
-int32_t NameQuote(TextView text, int32_t behind, Keyword keyword) {
+int32_t NameQuote(const BlankSkipper& text, int32_t behind, Keyword keyword) {
+  const auto quoted = [&](int32_t at) { return at >= 0 && IsQuote(text.Text()[at]) ? at : -1; };
   switch (keyword) {
     case Keyword::kTableById:
-    case Keyword::kTableByName: {
-      const int32_t second = FindSecondArgument(text, behind, kDatastore).second;
-      return second >= 0 && IsQuote(text[second]) ? second : -1;
-    }
-    case Keyword::kTableByRelationship: {
-      const int32_t second = FindSecondArgument(text, behind, {}).second;
-      return second >= 0 && IsQuote(text[second]) ? second : -1;
-    }
+    case Keyword::kTableByName:
+      return quoted(FindSecondArgument(text, behind, kDatastore).second);
+    case Keyword::kTableByRelationship:
+      return quoted(FindSecondArgument(text, behind, {}).second);
     case Keyword::kSequence:
       return QuoteAt(text, Pass(text, behind, u'('));
     case Keyword::kClassName:
@@ -94,7 +89,8 @@ struct Block {
 
 /// The first "attributes" opens a block wherever it stands; a later one only as the key of a
 /// dictionary.
-std::vector<Block> AttributeBlocks(TextView text) {
+std::vector<Block> AttributeBlocks(const BlankSkipper& skipper) {
+  const TextView text = skipper.Text();
   std::vector<Block> blocks;
   size_t open = text.find(kAttributes);
   if (open == text.npos) return blocks;
@@ -102,8 +98,8 @@ std::vector<Block> AttributeBlocks(TextView text) {
   while (blocks.back().close != text.npos) {
     for (open = text.find(kAttributes, blocks.back().close + 1); open != text.npos;
          open = text.find(kAttributes, open + 1)) {
-      const int32_t value = KeyValueStart(text, static_cast<int32_t>(open + kAttributes.size()));
-      const int32_t brace = value < 0 ? -1 : SkipBlanksAndComments(text, value);
+      const int32_t value = KeyValueStart(skipper, static_cast<int32_t>(open + kAttributes.size()));
+      const int32_t brace = skipper.Skip(value);
       if (brace >= 0 && text[brace] == u'{') {
         blocks.push_back({open, text.find(u'}', brace)});
         break;
@@ -124,7 +120,8 @@ struct Span {
 std::vector<Span> FindNames(TextView text, Keyword keyword) {
   const TextView word = WordOf(keyword);
   const bool isClass = keyword == Keyword::kClassName;
-  const std::vector<Block> blocks = isClass ? AttributeBlocks(text) : std::vector<Block>{};
+  const BlankSkipper skipper(text);
+  const std::vector<Block> blocks = isClass ? AttributeBlocks(skipper) : std::vector<Block>{};
   size_t block = 0;
   std::vector<Span> names;
   for (int32_t at = 0; (at = FindNoCase(text, word, at)) >= 0;) {
@@ -136,9 +133,10 @@ std::vector<Span> FindNames(TextView text, Keyword keyword) {
       continue;
     }
     at = behind;
-    const int32_t quote = NameQuote(text, behind, keyword);
+    const int32_t quote = NameQuote(skipper, behind, keyword);
     if (quote < 0) continue;
-    const size_t closing = text.find(text[quote], quote + 1);
+    const int32_t closingQuote = skipper.Find(text[quote], quote + 1);
+    const size_t closing = closingQuote < 0 ? text.npos : closingQuote;
     const bool isTable = !isClass && keyword != Keyword::kSequence;
     if (closing == text.npos && !isTable) break;
     const Span name{quote + 1, static_cast<int32_t>(std::min(closing, text.size())) - quote - 1};

@@ -8,10 +8,30 @@ namespace morvath::TamzoKivUtils {
 namespace {
 
 /// The position behind `expected`, when that comes next; else -1.
-int32_t Pass(TextView text, int32_t start, char16_t expected) {
-  const int32_t next = SkipBlanksAndComments(text, start);
-  return next >= 0 && text[next] == expected ? next + 1 : -1;
+int32_t Pass(const BlankSkipper& skipper, int32_t start, char16_t expected) {
+  const int32_t next = skipper.Skip(start);
+  return next >= 0 && skipper.Text()[next] == expected ? next + 1 : -1;
 }
+
+/// Applies replacements of spans, which come in the order of the text and don't overlap.
+class Rewriter {
+ public:
+  explicit Rewriter(TextView text) : text_(text) {}
+
+  void Replace(size_t start, size_t length, TextView replacement) {
+    result_.append(text_.substr(copied_, start - copied_)).append(replacement);
+    copied_ = start + length;
+  }
+  String Finish() && {
+    result_.append(text_.substr(copied_));
+    return std::move(result_);
+  }
+
+ private:
+  TextView text_;
+  String result_;
+  size_t copied_ = 0;
+};
 
 }  // namespace
 
@@ -38,28 +58,71 @@ int32_t SkipBlanksAndComments(TextView text, int32_t start) {
   return -1;
 }
 
-CallArguments FindSecondArgument(TextView text, int32_t behindName, TextView firstArgument) {
-  const int32_t first = SkipBlanksAndComments(text, Pass(text, behindName, u'('));
+BlankSkipper::BlankSkipper(TextView text) : text_(text), stops_(text.size() + 1, -1) {
+  // From the end backwards: where each start stops, from the stops behind it.
+  const int32_t size = static_cast<int32_t>(text.size());
+  std::vector<int32_t> commentEnds(text.size() + 2, -1);
+  int32_t lineEnd = -1;
+  for (int32_t at = size - 1; at >= 0; --at) {
+    if (text[at] == u'\n') lineEnd = at;
+    commentEnds[at] = text.substr(at).starts_with(u"*/") ? at : commentEnds[at + 1];
+    const TextView rest = text.substr(at);
+    int32_t next = at + 1;
+    if (rest.starts_with(u"//")) {
+      next = lineEnd < 0 ? size : lineEnd + 1;
+    } else if (rest.starts_with(u"/*")) {
+      const int32_t end = at + 2 <= size ? commentEnds[at + 2] : -1;
+      next = end < 0 ? size : end + 2;
+    } else if (!IsWhiteSpace(text[at])) {
+      stops_[at] = at;
+      continue;
+    }
+    stops_[at] = next >= size ? -1 : stops_[next];
+  }
+}
+
+int32_t BlankSkipper::Skip(int32_t start) const {
+  return start < 0 || static_cast<size_t>(start) >= text_.size() ? -1 : stops_[start];
+}
+
+int32_t BlankSkipper::Find(char16_t unit, int32_t start) const {
+  if (start < 0) return -1;
+  const bool answered = unit == lastUnit_ && lastStart_ >= 0 && start >= lastStart_ &&
+                        (lastFound_ < 0 || start <= lastFound_);
+  if (!answered) {
+    const size_t found = text_.find(unit, start);
+    lastFound_ = found == text_.npos ? -1 : static_cast<int32_t>(found);
+    lastUnit_ = unit;
+  }
+  lastStart_ = start;
+  return lastFound_;
+}
+
+CallArguments FindSecondArgument(const BlankSkipper& skipper, int32_t behindName,
+                                 TextView firstArgument) {
+  const TextView text = skipper.Text();
+  const int32_t first = skipper.Skip(Pass(skipper, behindName, u'('));
   if (first < 0) return {};
   if (firstArgument.empty()) {
-    const size_t comma = text.find(u',', first);
-    if (comma == text.npos) return {};
-    return {.second = SkipBlanksAndComments(text, static_cast<int32_t>(comma) + 1)};
+    const int32_t comma = skipper.Find(u',', first);
+    return {.second = comma < 0 ? -1 : skipper.Skip(comma + 1)};
   }
   if (!StartsWithNoCase(text.substr(first), firstArgument)) return {.firstIsUnexpected = true};
   const int32_t behindFirst = first + static_cast<int32_t>(firstArgument.size());
-  return {.second = SkipBlanksAndComments(text, Pass(text, behindFirst, u','))};
+  return {.second = skipper.Skip(Pass(skipper, behindFirst, u','))};
 }
 
 ReplacedNames ReplaceTableNamesImpl(TextView expression, TextView function, TextView firstArgument,
                                     bool strict, const NameConversion& convert) {
-  String text = expression;
+  // The scan reads only ahead of what it replaced, which is as it was.
+  const TextView text = expression;
+  if (function.empty()) return {String(text), NothingReplaced};
+  const BlankSkipper skipper(text);
+  Rewriter rewriter(text);
   TableReplaceResult result = NothingReplaced;
-  if (function.empty()) return {text, result};
-
   for (int32_t at = 0; (at = FindNoCase(text, function, at)) >= 0;) {
     at += static_cast<int32_t>(function.size());
-    const CallArguments call = FindSecondArgument(text, at, firstArgument);
+    const CallArguments call = FindSecondArgument(skipper, at, firstArgument);
     if (call.firstIsUnexpected && strict) return {{}, UnexpectedFirstArgument};
     if (call.second < 0) continue;
 
@@ -69,17 +132,18 @@ ReplacedNames ReplaceTableNamesImpl(TextView expression, TextView function, Text
       continue;
     }
     const int32_t nameStart = call.second + 1;
-    const String name = text.substr(nameStart, text.find(quote, nameStart) - nameStart);
+    const int32_t nameEnd = skipper.Find(quote, nameStart);
+    const String name(text.substr(nameStart, nameEnd < 0 ? text.npos : nameEnd - nameStart));
     const String converted = convert(name);
     if (converted.empty()) {
       if (strict) return {name, NameNotConverted};
       continue;
     }
-    text.replace(nameStart, name.size(), converted);
-    at = nameStart + converted.GetLength();
+    rewriter.Replace(nameStart, name.size(), converted);
+    at = nameStart + name.GetLength();
     result = Replaced;
   }
-  return {text, result};
+  return {std::move(rewriter).Finish(), result};
 }
 
 ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConversion convert) {
@@ -94,9 +158,11 @@ ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConve
       {kFeatureSetByRelationshipClass, {}},
   };
   for (const auto& [function, firstArgument] : calls) {
+    const BlankSkipper skipper(text);
+    Rewriter rewriter(text);
     for (int32_t at = 0; (at = FindNoCase(text, function, at)) >= 0;) {
       at += static_cast<int32_t>(function.size());
-      const CallArguments call = FindSecondArgument(text, at, firstArgument);
+      const CallArguments call = FindSecondArgument(skipper, at, firstArgument);
       if (call.firstIsUnexpected) return {{}, UnexpectedFirstArgument};
       if (call.second < 0) continue;
       if (!StartsWithNoCase(TextView(text).substr(call.second), kRuleParameters)) {
@@ -109,10 +175,11 @@ ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConve
       name.TrimRight();
       const String argument = convert(name);
       if (argument.empty()) return {name, NameNotConverted};
-      text.replace(call.second, nameEnd - call.second, argument);
-      at = call.second + argument.GetLength();
+      rewriter.Replace(call.second, nameEnd - call.second, argument);
+      at = static_cast<int32_t>(nameEnd);
       result = Replaced;
     }
+    text = std::move(rewriter).Finish();
   }
   return {text, result};
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "morvath/platform/framework/string.h"
 
@@ -59,6 +60,27 @@ inline ReplacedNames ReplaceTableNames(TextView expression, TextView function,
 /// and gives the whole argument that takes its place. Any other table argument ends the scan.
 ReplacedNames ReplaceRuleParametersWithTableNames(TextView expression, NameConversion convert);
 
+/// SkipBlanksAndComments for every start in one text, answered in constant time, so that a scan
+/// stays linear however its calls and comments nest. The text must outlive it, unchanged.
+class BlankSkipper {
+ public:
+  explicit BlankSkipper(TextView text);
+
+  TextView Text() const { return text_; }
+  /// As SkipBlanksAndComments; a negative start gives -1.
+  int32_t Skip(int32_t start) const;
+  /// The first `unit` at or after `start`, or -1. Asked with starts that never decrease, the
+  /// searches take linear time together.
+  int32_t Find(char16_t unit, int32_t start) const;
+
+ private:
+  TextView text_;
+  std::vector<int32_t> stops_;
+  mutable char16_t lastUnit_ = 0;
+  mutable int32_t lastStart_ = -1;
+  mutable int32_t lastFound_ = -1;
+};
+
 /// What follows the name of a function, up to its second argument.
 struct CallArguments {
   bool firstIsUnexpected = false;
@@ -66,6 +88,7 @@ struct CallArguments {
   int32_t second = -1;
 };
 
-CallArguments FindSecondArgument(TextView text, int32_t behindName, TextView firstArgument);
+CallArguments FindSecondArgument(const BlankSkipper& text, int32_t behindName,
+                                 TextView firstArgument);
 
 }  // namespace morvath::TamzoKivUtils

@@ -338,6 +338,22 @@ TEST_F(PendingRows, WriteWhatAListenerChangesInARowJustWritten) {
   EXPECT_EQ(Stored(), "1|Gil\n2|Bob\n3|Cem\n7|Hal");
 }
 
+TEST_F(PendingRows, QueueEachRowOfARecyclingCursor) {
+  // Were its one row object to stand for each row in turn, the flush would find it queued three
+  // times under the last id.
+  Rename(Fetch(3), u"Dee");
+  ICursorPtr cursor;
+  Must(table_->Search(nullptr, VARIANT_TRUE, &cursor));
+  Must(ForEachRow(cursor, [&](IRow* row) {
+    if (ValueOf(row, &IRow::get_OID, int64_t{0}) == 2) return row->Delete();
+    Must(PutValueNamed(row, u"Owner", Variant(u"Zed")));
+    return row->Store();
+  }));
+  EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Dee");
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(Stored(), "1|Zed\n3|Zed");
+}
+
 TEST_F(PendingRows, TakeADeletedRowBackToBeStored) {
   const IRowPtr row = Fetch(2);
   Must(row->Delete());

@@ -138,7 +138,10 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
     taken_ = shape != nullptr;
     if (!taken_) return S_OK;
   }
-  RETURN_IF_FAILED(recycling_ && state_ ? state_->Recycle() : MakeRow());
+  // While the class pools its rows, one handed out may wait on a pending list to be written: it
+  // must not turn into the next row meanwhile.
+  const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
+  RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
   for (size_t i = 0; i < sources_.size(); ++i) {
     const auto& [column, field] = sources_[i];
     VARIANT& value = records_[i].value;

@@ -336,6 +336,24 @@ TEST(AttributeIndexTree, RefreshingShowsAnotherWritersEntries) {
   EXPECT_EQ(Find(reader, {Variant(int32_t{2001})}, qeltSQL_EQ), (std::vector<int64_t>{2001}));
 }
 
+// A load that rebuilds the file leaves the old free list's head pointing into the new tree, where
+// the next split must find a node in use, not the freed node that was there before.
+TEST(AttributeIndexTree, ALoadThatRebuildsTheFileReusesNoNodeInUse) {
+  const TempFolder folder;
+  const auto made = MakeIndex(folder, kMTLong, 4);
+  MTIndexNG& index = *made;
+  for (int32_t i = 0; i < 20000; ++i) ASSERT_EQ(index.Insert(MTKey(i), i), S_OK);
+  for (int32_t i = 0; i < 15000; ++i) ASSERT_EQ(index.Delete(MTKey(i), i), S_OK);
+  ASSERT_EQ(index.StartBulkLoad(0), S_OK);
+  for (int32_t i = 0; i < 20000; ++i) ASSERT_EQ(index.Insert(MTKey(i), i), S_OK);
+  ASSERT_EQ(index.FinishBulkLoad(false), S_OK);
+  for (int32_t i = 20000; i < 30000; ++i) ASSERT_EQ(index.Insert(MTKey(i), i), S_OK);
+  EXPECT_TRUE(index.Validate());
+  std::vector<int64_t> expected(30000);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(AllValues(index), expected);
+}
+
 TEST(AttributeIndexTree, EqualKeysKeepTheirValuesInOrder) {
   const TempFolder folder;
   const auto made = MakeIndex(folder, kMTLong, 4);

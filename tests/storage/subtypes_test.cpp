@@ -256,6 +256,29 @@ TEST_P(Subtypes, ADefaultThatCanNotBeStoredIsNotKept) {
   EXPECT_EQ(value.AsInt32(), 3);
 }
 
+TEST_P(Subtypes, AClassDomainSetAfterTheSubtypesHoldsAtOnce) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const int64_t row = InsertRow(table, {{u"Kind", 1}, {u"Material", 7}});
+  ISelectionSetPtr invalid;
+  ASSERT_OK(IValidationPtr(table)->Validate(nullptr, nullptr, &invalid));
+  EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{});
+
+  IDomainPtr materials;
+  ASSERT_OK(Domains()->get_DomainByName(u"Materials", &materials));
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Material", materials));
+  // What the class answers now is what it answers after reopening.
+  for (const bool reopen : {false, true}) {
+    if (reopen) workspace_.Reopen();
+    const ITablePtr current = reopen ? workspace_.OpenTable(u"Poles") : table;
+    IDomainPtr domain;
+    ASSERT_OK(ISubtypesPtr(current)->get_Domain(1, u"Material", &domain)) << reopen;
+    EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+    ASSERT_OK(IValidationPtr(current)->Validate(nullptr, nullptr, &invalid));
+    EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{row}) << reopen;
+  }
+}
+
 TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

@@ -189,7 +189,9 @@ HRESULT FdbClass::AlterDomain(TextView fieldName, IDomain* domain) {
   }
   RETURN_IF_FAILED(StoreFieldDomain(*this, field, domain, true));
 
-  if (!fields_->subtype.Exists()) {
+  // The field's own domain holds for each subtype that has none of its own, so a validator that a
+  // class with subtypes already holds learns of it too, as one loaded afresh would.
+  if (!fields_->subtype.Exists() || validation_->validator) {
     if (domain) {
       IAttributeRulePtr rule;
       RETURN_IF_FAILED(MakePhantomAttributeRule(NameOf(domain), NameOf(field), 0, &rule));

@@ -710,6 +710,78 @@ TEST_F(EditSession, AClassThatFailsToStartKeepsNoSession) {
   ExpectStored();
 }
 
+/// Passes every step to the class's own edit-session object, but fails to take back or redo an
+/// operation when told to.
+class FailingEditSession final : public Implements<IClassEditSession> {
+ public:
+  explicit FailingEditSession(IClassEditSessionPtr inner) : inner_(std::move(inner)) {}
+
+  HRESULT InitEditSession(ITable* table) override { return inner_->InitEditSession(table); }
+  HRESULT StartEditing(VARIANT_BOOL undo) override { return inner_->StartEditing(undo); }
+  HRESULT StopEditing(VARIANT_BOOL save) override { return inner_->StopEditing(save); }
+  HRESULT StartEditOperation() override { return inner_->StartEditOperation(); }
+  HRESULT StopEditOperation() override { return inner_->StopEditOperation(); }
+  HRESULT AbortEditOperation() override { return Fail(inner_->AbortEditOperation()); }
+  HRESULT HasUndos(VARIANT_BOOL* has) override { return inner_->HasUndos(has); }
+  HRESULT UndoEditOperation() override { return Fail(inner_->UndoEditOperation()); }
+  HRESULT HasRedos(VARIANT_BOOL* has) override { return inner_->HasRedos(has); }
+  HRESULT RedoEditOperation() override { return Fail(inner_->RedoEditOperation()); }
+  HRESULT DisableUndoRedo() override { return inner_->DisableUndoRedo(); }
+  HRESULT EnableUndoRedo() override { return inner_->EnableUndoRedo(); }
+  HRESULT FilterOriginalRows(IFIDSet* ids) override { return inner_->FilterOriginalRows(ids); }
+
+ private:
+  static HRESULT Fail(HRESULT) { return E_UNEXPECTED; }
+  IClassEditSessionPtr inner_;
+};
+
+// Whichever class fails to follow an abort, undo or redo, no class keeps rows that disagree with
+// the file, and no row of an aborted operation is saved.
+TEST_F(EditSession, AClassThatFailsToFollowAStepLeavesNoStaleRows) {
+  int32_t changed = 22;
+  for (ITable* failing : {parcels_.Get(), wells_.Get()}) {
+    SCOPED_TRACE(failing == parcels_ ? "parcels fail" : "wells fail");
+    ClassEditState& state = ImplementationOf<FdbClass>(failing)->EditState();
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    state.session = MakeObject<FailingEditSession>(state.session);
+
+    // Rows still pending when the operation is aborted.
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 11);
+    Change(wells_, 1, 11);
+    EXPECT_EQ(edit_->AbortEditOperation(), E_UNEXPECTED);
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    EXPECT_EQ(Read(wells_), wellModel_);
+
+    // Rows held, fetched again after the undo and the redo.
+    ASSERT_OK(edit_->StartEditOperation());
+    ++changed;
+    Change(parcels_, 2, changed);
+    Change(wells_, 2, changed);
+    ASSERT_OK(edit_->StopEditOperation());
+    IRowPtr parcel, well;
+    ASSERT_OK(parcels_->GetRow(2, &parcel));
+    ASSERT_OK(wells_->GetRow(2, &well));
+    EXPECT_EQ(edit_->UndoEditOperation(), E_UNEXPECTED);
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    EXPECT_EQ(Read(wells_), wellModel_);
+    for (ITable* table : {parcels_.Get(), wells_.Get()}) {
+      IRowPtr row;
+      ASSERT_OK(table->GetRow(2, &row));
+      EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), parcelModel_[2]);
+    }
+    EXPECT_EQ(edit_->RedoEditOperation(), E_UNEXPECTED);
+    for (ITable* table : {parcels_.Get(), wells_.Get()}) {
+      IRowPtr row;
+      ASSERT_OK(table->GetRow(2, &row));
+      EXPECT_EQ(ValueNamed(row, u"Value").AsInt32(), changed);
+    }
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    parcelModel_[2] = wellModel_[2] = changed;
+    ExpectStored();
+  }
+}
+
 /// Creates, changes, deletes, operations, aborts, undos and redos at random over both classes,
 /// enough of them to cross the size at which pending rows are written, compared with a model that
 /// keeps a copy of the rows for each operation.

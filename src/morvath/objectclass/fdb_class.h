@@ -299,6 +299,9 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT SyncCachedObjects();
   /// After an undo or redo that is not described: forgets every row the class holds.
   HRESULT DiscardCachedObjects();
+  /// After the edit-session object's undo or redo answered `undone`: the held rows agree with the
+  /// file again, whether it succeeded or not.
+  HRESULT BringCachedObjectsUpToDate(HRESULT undone);
 
   // ---- Changes of a session and copies of rows: editing/session_changes.cpp
 

@@ -277,12 +277,17 @@ HRESULT FdbClass::StopEditOperation() {
 
 HRESULT FdbClass::AbortEditOperation() {
   if (!editState_->beingEdited) return S_FALSE;
-  RETURN_IF_FAILED(ClearEngineCaches(*this));
-  RETURN_IF_FAILED(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
-  if (editState_->session) RETURN_IF_FAILED(editState_->session->AbortEditOperation());
+  // The rows held and pending belong to the operation taken back: whatever fails here, none of
+  // them may reach a later flush.
+  HRESULT result = ClearEngineCaches(*this);
+  const auto keepFirstFailure = [&](HRESULT next) {
+    if (SUCCEEDED(result) && FAILED(next)) result = next;
+  };
+  keepFirstFailure(InvalidateCursors(qeltCursorInvalidatedByEditOperation));
+  if (editState_->session) keepFirstFailure(editState_->session->AbortEditOperation());
   DiscardHeldRows(*this);
   pending_->DiscardChanges();
-  return S_OK;
+  return FAILED(result) ? result : S_OK;
 }
 
 HRESULT FdbClass::UndoEditOperation() {
@@ -291,9 +296,7 @@ HRESULT FdbClass::UndoEditOperation() {
     DiscardHeldRows(*this);
     return S_OK;
   }
-  RETURN_IF_FAILED(editState_->session->UndoEditOperation());
-  return Supports<ILastUndoRedoInfo>(editState_->session) ? SyncCachedObjects()
-                                                          : DiscardCachedObjects();
+  return BringCachedObjectsUpToDate(editState_->session->UndoEditOperation());
 }
 
 HRESULT FdbClass::RedoEditOperation() {
@@ -302,9 +305,20 @@ HRESULT FdbClass::RedoEditOperation() {
     DiscardHeldRows(*this);
     return S_OK;
   }
-  RETURN_IF_FAILED(editState_->session->RedoEditOperation());
-  return Supports<ILastUndoRedoInfo>(editState_->session) ? SyncCachedObjects()
-                                                          : DiscardCachedObjects();
+  return BringCachedObjectsUpToDate(editState_->session->RedoEditOperation());
+}
+
+HRESULT FdbClass::BringCachedObjectsUpToDate(HRESULT undone) {
+  // Rows held as they were before the step would disagree with the file: when the object can't
+  // tell which rows changed, or they can't be brought up to date, all of them go.
+  if (FAILED(undone)) {
+    DiscardHeldRows(*this);
+    return undone;
+  }
+  if (!Supports<ILastUndoRedoInfo>(editState_->session)) return DiscardCachedObjects();
+  const HRESULT synced = SyncCachedObjects();
+  if (FAILED(synced)) DiscardHeldRows(*this);
+  return synced;
 }
 
 HRESULT FdbClass::HasUndos(VARIANT_BOOL* hasUndos) {

@@ -265,6 +265,9 @@ class SqliteWorkspace
   // ---- workspace/edit_sessions.cpp
 
   HRESULT ForEachEditedClass(HRESULT (IDatasetEditImpl::*step)());
+  /// Passes a step that has already changed the file to every class, whatever one answers; the
+  /// first failure is returned.
+  HRESULT TellEachEditedClass(HRESULT (IDatasetEditImpl::*step)());
   /// Refuses unless a session is open, with an operation open or not as `inOperation` says.
   HRESULT CheckEditing(bool inOperation) const;
   /// Tells every class that the session is over, after its transaction was committed when `saved`,

@@ -28,6 +28,16 @@ HRESULT SqliteWorkspace::ForEachEditedClass(HRESULT (IDatasetEditImpl::*step)())
   return S_OK;
 }
 
+HRESULT SqliteWorkspace::TellEachEditedClass(HRESULT (IDatasetEditImpl::*step)()) {
+  // The file has already changed: a class that fails must not keep the others from following.
+  HRESULT result = S_OK;
+  for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {
+    const HRESULT told = (*edited.*step)();
+    if (SUCCEEDED(result) && FAILED(told)) result = told;
+  }
+  return result;
+}
+
 HRESULT SqliteWorkspace::CheckEditing(bool inOperation) const {
   if (!journal_) return kErrorNotEditing;
   if (journal_->InOperation() != inOperation) {
@@ -124,9 +134,9 @@ HRESULT SqliteWorkspace::AbortEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
   // The rows that the classes hold back belong to the operation, so they go unwritten.
   RETURN_IF_FAILED(journal_->AbortOperation());
-  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::AbortEditOperation));
+  const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::AbortEditOperation);
   OnAbortEditOperation();
-  return S_OK;
+  return told;
 }
 
 HRESULT SqliteWorkspace::HasUndos(VARIANT_BOOL* hasUndos) {
@@ -142,9 +152,9 @@ HRESULT SqliteWorkspace::UndoEditOperation() {
   if (!journal_->HasUndos()) return kErrorNothingToUndo;
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
   RETURN_IF_FAILED(journal_->Undo());
-  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::UndoEditOperation));
+  const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::UndoEditOperation);
   OnUndoEditOperation();
-  return S_OK;
+  return told;
 }
 
 HRESULT SqliteWorkspace::RedoEditOperation() {
@@ -152,9 +162,9 @@ HRESULT SqliteWorkspace::RedoEditOperation() {
   if (!journal_->HasRedos()) return kErrorNothingToRedo;
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
   RETURN_IF_FAILED(journal_->Redo());
-  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::RedoEditOperation));
+  const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::RedoEditOperation);
   OnRedoEditOperation();
-  return S_OK;
+  return told;
 }
 
 HRESULT SqliteWorkspace::EnableUndoRedo() {

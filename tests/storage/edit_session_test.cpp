@@ -40,6 +40,8 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/open_datasets.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -780,6 +782,32 @@ TEST_F(EditSession, AClassThatFailsToFollowAStepLeavesNoStaleRows) {
     parcelModel_[2] = wellModel_[2] = changed;
     ExpectStored();
   }
+}
+
+// A class let go of with its changes still pending takes part in the session to its end: they
+// are saved or discarded with the rest, and the class goes when the session does.
+TEST_F(EditSession, AClassLetGoWithPendingRowsIsSavedOrDiscardedWithTheSession) {
+  FdbWorkspace& workspace = *ImplementationOf<FdbWorkspace>(workspace_.Get());
+  const IFeatureWorkspacePtr features = workspace_.As<IFeatureWorkspace>();
+  wells_.Reset();
+  for (const bool save : {false, true}) {
+    SCOPED_TRACE(save ? "saved" : "discarded");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    {
+      ITablePtr wells;
+      ASSERT_OK(features->OpenTable(u"Wells", &wells));
+      IRowPtr row;
+      ASSERT_OK(wells->GetRow(2, &row));
+      ASSERT_OK(PutValueNamed(row, u"Value", 77));
+      ASSERT_OK(IFeaturePtr(row)->putref_Shape(PointOf(77)));
+      ASSERT_OK(row->Store());
+    }
+    EXPECT_NE(workspace.Registries().tables.Peek(u"wells"), nullptr);
+    ASSERT_OK(edit_->StopEditing(save ? VARIANT_TRUE : VARIANT_FALSE));
+    EXPECT_EQ(workspace.Registries().tables.Peek(u"wells"), nullptr);
+  }
+  wellModel_[2] = 77;
+  ExpectStored();
 }
 
 /// Creates, changes, deletes, operations, aborts, undos and redos at random over both classes,

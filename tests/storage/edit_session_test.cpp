@@ -335,6 +335,32 @@ TEST_F(EditSession, ANewOperationForgetsWhatWasUndone) {
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }
 
+// A redo would overwrite a change made outside any operation after the undo, so it goes too.
+TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
+  for (const bool askFirst : {true, false}) {
+    SCOPED_TRACE(askFirst ? "asked whether there are redos" : "redone at once");
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 11);
+    Change(wells_, 1, 11);
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    Change(wells_, 1, 12);
+    if (askFirst) {
+      EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+    }
+    EXPECT_EQ(edit_->RedoEditOperation(), kErrorNothingToRedo);
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    EXPECT_EQ(Read(wells_), (Model{{1, 12}, {2, 20}, {3, 30}}));
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    wellModel_[1] = 12;
+    ExpectStored();
+    Change(wells_, 1, 10);
+    wellModel_[1] = 10;
+  }
+}
+
 TEST_F(EditSession, AClassOpenedDuringTheSessionTakesPart) {
   parcels_ = nullptr;
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));

@@ -86,6 +86,11 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
 
 template <class Note>
 HRESULT EditJournal::ForEachKeptOperation(Note note) {
+  // A change made outside any operation after an undo would be overwritten by a redo.
+  if (current_ == 0 && !undone_.empty()) {
+    RETURN_IF_FAILED(ForgetOperations(undone_));
+    undone_.clear();
+  }
   RETURN_IF_FAILED(note(kSessionStart));
   return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
 }

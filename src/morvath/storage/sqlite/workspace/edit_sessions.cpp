@@ -144,13 +144,18 @@ HRESULT SqliteWorkspace::HasUndos(VARIANT_BOOL* hasUndos) {
 }
 
 HRESULT SqliteWorkspace::HasRedos(VARIANT_BOOL* hasRedos) {
-  return Answer(hasRedos, journal_ && !journal_->InOperation() && journal_->HasRedos());
+  RETURN_IF_FAILED(ClearOut(hasRedos));
+  if (!journal_ || journal_->InOperation()) return S_OK;
+  // A change still pending outside any operation takes the redos away once it is written.
+  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  return Answer(hasRedos, journal_->HasRedos());
 }
 
 HRESULT SqliteWorkspace::UndoEditOperation() {
   RETURN_IF_FAILED(CheckEditing(false));
-  if (!journal_->HasUndos()) return kErrorNothingToUndo;
+  // Rows written only now may be changes that leave nothing to redo.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  if (!journal_->HasUndos()) return kErrorNothingToUndo;
   RETURN_IF_FAILED(journal_->Undo());
   const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::UndoEditOperation);
   OnUndoEditOperation();
@@ -159,8 +164,9 @@ HRESULT SqliteWorkspace::UndoEditOperation() {
 
 HRESULT SqliteWorkspace::RedoEditOperation() {
   RETURN_IF_FAILED(CheckEditing(false));
-  if (!journal_->HasRedos()) return kErrorNothingToRedo;
+  // Rows written only now may be changes that leave nothing to redo.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
+  if (!journal_->HasRedos()) return kErrorNothingToRedo;
   RETURN_IF_FAILED(journal_->Redo());
   const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::RedoEditOperation);
   OnRedoEditOperation();

@@ -38,6 +38,7 @@ TEST(RuleParameters, RefuseWhatCantBeResolvedAndLeaveTheRule) {
   const auto parameters = MakePropertySet({{u"Count", 3}});
   const char16_t* script = u"FeatureSetByName($datastore, $ruleparameters.Count)";
   const auto rule = RuleWith(script, parameters);
+  TakeErrorText();  // what an earlier test left behind
   EXPECT_EQ(ReplaceMonikerRuleParametersInScript(rule), kErrorTableNotFound);
   EXPECT_EQ(TakeErrorText(), "Count\n");
   EXPECT_EQ(TextOf(rule, &IGPAttributeRule::get_ScriptExpression), script);

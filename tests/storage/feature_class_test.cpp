@@ -234,6 +234,32 @@ TEST_P(FeatureClass, RefusesAShapeOfAnotherTypeOrOutsideTheDomainAndKeepsNothing
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Wells$shapes\""), "0");
 }
 
+// A stored shape damaged outside the library is refused when it is read, and never read past.
+TEST_P(FeatureClass, RefusesAStoredShapeThatIsCutShortOrForged) {
+  const IFeatureClassPtr parcels = Create(u"Parcels", qeltGeometryPolygon);
+  ASSERT_OK(Add(parcels, u"Damaged", MakeBox({1, 1, 2, 2})));
+  ASSERT_OK(Add(parcels, u"Sound", MakeBox({1, 1, 3, 3})));
+  const std::string stored =
+      workspace_.PlainSql("SELECT hex(Shape) FROM Parcels WHERE OBJECTID = 1");
+  ASSERT_GT(stored.size(), 40U);
+  for (const std::string& damaged :
+       {std::string("FFFFFFFF"), stored.substr(0, 4), stored.substr(0, 10),
+        stored.substr(0, stored.size() / 4 * 2), std::string("03FFFFFF7F")}) {
+    workspace_.PlainSql("UPDATE Parcels SET Shape = x'" + damaged + "' WHERE OBJECTID = 1");
+    IFeaturePtr feature;
+    ASSERT_OK(parcels->GetFeature(1, &feature));
+    IGeometryPtr shape;
+    EXPECT_EQ(feature->get_Shape(&shape), kErrorInvalidGeometry) << damaged;
+    ICursorPtr cursor;
+    ASSERT_OK(ITablePtr(parcels)->Search(MakeSpatialFilter(MakeBox({0, 0, 4, 4})), VARIANT_FALSE,
+                                         &cursor));
+    IRowPtr row;
+    EXPECT_EQ(cursor->NextRow(&row), kErrorInvalidGeometry) << damaged;
+  }
+  workspace_.PlainSql("UPDATE Parcels SET Shape = x'" + stored + "' WHERE OBJECTID = 1");
+  EXPECT_EQ(Found(parcels, MakeSpatialFilter(MakeBox({0, 0, 4, 4}))), "Damaged Sound");
+}
+
 TEST_P(FeatureClass, KeepsTheTreeInStepWhenAShapeMovesOrGoes) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
   ASSERT_OK(Add(wells, u"Moving", MakePoint(1, 1)));

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/scripts/table_name_scanner.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/format.h"
+#include "support/mock_workspace.h"
 #include "support/temp_workspace.h"
 
 namespace morvath::TamzoKivUtils {
@@ -105,6 +108,55 @@ TEST_F(ObjectNames, QualifiesEditedClassesForTheWorkspace) {
 
   EXPECT_TRUE(IsTableNameSentinalValue(u"^un_association"));
   EXPECT_FALSE(IsTableNameSentinalValue(u"UN_Association"));
+}
+
+/// A workspace of another storage module, whose names have an owner part before a dot.
+class OwnedNamesWorkspace : public testing::NiceMock<MockWorkspace> {
+ public:
+  explicit OwnedNamesWorkspace(const GUID& factoryClass) {
+    const auto factory = MakeObject<testing::NiceMock<MockWorkspaceFactory>>();
+    ON_CALL(*factory, GetClassID).WillByDefault([factoryClass](IUID** classId) {
+      return Answer(classId, MakeUID(factoryClass));
+    });
+    ON_CALL(*this, get_WorkspaceFactory).WillByDefault([factory](IWorkspaceFactory** answer) {
+      return Answer(answer, factory);
+    });
+    ON_CALL(*this, ParseTableName)
+        .WillByDefault([](TextView name, BSTR* database, BSTR* owner, BSTR* table) {
+          const size_t dot = name.find(u'.');
+          if (database) *database = nullptr;
+          if (owner) *owner = dot == name.npos ? nullptr : BString(name.substr(0, dot)).Detach();
+          return Answer(table, dot == name.npos ? name : name.substr(dot + 1));
+        });
+  }
+};
+
+TEST(ObjectNamesElsewhere, QualifyByTheKindOfWorkspace) {
+  const auto file = MakeObject<OwnedNamesWorkspace>(kFileKIVWorkspaceFactoryClass);
+  BString qualified;
+  BString table;
+  ASSERT_EQ(QualifyClassName(u"owner.Parcels", file, &qualified, &table), S_OK);
+  EXPECT_EQ(qualified, u"Parcels");
+  EXPECT_EQ(table, u"Parcels");
+  String script = u"{'className': 'owner.Parcels'}, {'className': 'Roads'}";
+  bool changed = false;
+  ASSERT_EQ(ReplaceClassNameAsQualified(file, script, changed), S_OK);
+  EXPECT_EQ(script, u"{'className': 'Parcels'}, {'className': 'Roads'}");
+  EXPECT_TRUE(changed);
+
+  const auto enterprise = MakeObject<OwnedNamesWorkspace>(kEnterpriseWorkspaceFactoryClass);
+  ASSERT_EQ(QualifyClassName(u"gis.Parcels", enterprise, &qualified, &table), S_OK);
+  EXPECT_EQ(qualified, u"gis.Parcels");
+  EXPECT_EQ(table, u"Parcels");
+  script = u"{'className': 'gis.Parcels'}";
+  changed = false;
+  ASSERT_EQ(ReplaceClassNameAsQualified(enterprise, script, changed), S_OK);
+  EXPECT_EQ(script, u"{'className': 'gis.Parcels'}");
+  EXPECT_FALSE(changed);
+  // This workspace can't qualify a name, so the script stays as it was.
+  script = u"{'className': 'gis.Parcels'}, {'className': 'Roads'}";
+  EXPECT_EQ(ReplaceClassNameAsQualified(enterprise, script, changed), E_NOINTERFACE);
+  EXPECT_EQ(script, u"{'className': 'gis.Parcels'}, {'className': 'Roads'}");
 }
 
 /// Scripts of the longest length allowed, built so that a scan that looks past each occurrence

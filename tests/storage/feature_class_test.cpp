@@ -475,6 +475,27 @@ TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
   }));
 }
 
+TEST_P(FeatureClass, StoresItsSplitModelOnlyInTheCatalogForm) {
+  const IFeatureClassImpl3Ptr pipes(Create(u"Pipes", qeltGeometryPolyline));
+  const auto model = [](IFeatureClassImpl3* featureClass) {
+    qeltSplitModel value{};
+    EXPECT_OK(featureClass->get_SplitModel(&value));
+    return value;
+  };
+  const qeltSplitModel before = model(pipes);
+  const qeltSplitModel other =
+      before == qeltSMDeleteInsert ? qeltSMUpdateInsert : qeltSMDeleteInsert;
+  const HRESULT put = pipes->put_SplitModel(other);
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(put, kErrorRequiresCatalogSchema);
+    EXPECT_EQ(model(pipes), before);
+    return;
+  }
+  ASSERT_OK(put);
+  workspace_.Reopen();
+  EXPECT_EQ(model(IFeatureClassImpl3Ptr(Open(u"Pipes"))), other);
+}
+
 TEST_P(FeatureClass, MadeFromADataElementKeepsWhatTheElementSays) {
   const auto fields = [&](qeltGeometryType type) {
     return MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),

@@ -131,6 +131,8 @@ TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProces
     workspace_.Reopen();
     EXPECT_EQ(Describe(u"Bores"), expected);
     const IFeatureClassPtr bores = Open(u"Bores");
+    EXPECT_EQ(static_cast<int>(ValueOf(bores, &IFeatureClass::get_FeatureType)),
+              static_cast<int>(qeltFTSimple));
     IFeaturePtr east;
     ASSERT_OK(bores->GetFeature(3, &east));
     const IPointPtr shape(ObjectOf(east, &IFeature::get_Shape));

@@ -162,9 +162,10 @@ class SqliteWorkspace
   HRESULT OpenStoredTable(TextView name, ITable** table);
   /// The record of the object class that a table is registered as, from the item catalog or the
   /// older system tables; S_FALSE when it is not registered. The catalog definition comes only
-  /// from the catalog, the stored properties of the extension only from the older tables.
-  HRESULT ReadClassRecord(TextView name, IObjectClassRecord** record, IDataElement** definition,
-                          VARIANT* extensionProperties);
+  /// from the catalog, the stored properties of the extension only from the older tables. The
+  /// record of a feature class carries its kind of features.
+  HRESULT ReadClassRecord(TextView name, bool isFeatureClass, IObjectClassRecord** record,
+                          IDataElement** definition, VARIANT* extensionProperties);
   HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override;
   HRESULT CreateObjectClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
                             ITable** table);

@@ -6,6 +6,8 @@
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
+#include "morvath/catalog/per_kind/system_row.h"
+#include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/geometry_attributes.h"
@@ -96,6 +98,26 @@ HRESULT ReadOlderRecord(IWorkspace* workspace, TextView name, IObjectClassRecord
   return S_OK;
 }
 
+/// The kind of features of a feature class: from its definition in the item catalog, or from its
+/// row in KIV_FeatureClasses. A class without either keeps the record's simple features.
+HRESULT ReadFeatureType(IWorkspace* workspace, IDataElement* definition, int32_t objectClassId,
+                        IFeatureClassRecordEdit* record) {
+  if (!record) return E_NOINTERFACE;
+  if (definition) {
+    const IDEFeatureClassPtr features(definition);
+    return features ? record->put_FeatureType(
+                          ValueOf(features, &IDEFeatureClass::get_FeatureType, qeltFTSimple))
+                    : S_OK;
+  }
+  SystemTable featureClasses(workspace, c_tnFeatureClasses);
+  SystemRow row;
+  const HRESULT found = featureClasses.SelectFirst(
+      {{c_fnFeatureClassesFeatureType}, SqlEquals(c_fnFeatureClassesObjectClassID, objectClassId)},
+      row);
+  if (found != S_OK) return FAILED(found) ? found : S_OK;
+  return record->put_FeatureType(row.As<qeltFeatureType>(c_fnFeatureClassesFeatureType));
+}
+
 /// The name of the object-id field, or an empty one.
 String OidFieldName(IFields* fields) {
   const int32_t index = IndexOfFirstField(fields, qeltFieldTypeOID);
@@ -158,8 +180,9 @@ HRESULT PlanFeatureClass(TextView table, IFields* fields, TextView shapeFieldNam
 
 }  // namespace
 
-HRESULT SqliteWorkspace::ReadClassRecord(TextView name, IObjectClassRecord** record,
-                                         IDataElement** definition, VARIANT* extensionProperties) {
+HRESULT SqliteWorkspace::ReadClassRecord(TextView name, bool isFeatureClass,
+                                         IObjectClassRecord** record, IDataElement** definition,
+                                         VARIANT* extensionProperties) {
   RETURN_IF_FAILED(ClearOut(record));
   RETURN_IF_FAILED(ClearOut(definition));
   RETURN_IF_FAILED(ClearOut(extensionProperties));
@@ -168,12 +191,20 @@ HRESULT SqliteWorkspace::ReadClassRecord(TextView name, IObjectClassRecord** rec
   if (!hasCatalog) RETURN_IF_FAILED(tables_.Contains(c_tnObjectClasses, hasOlderTables));
   if (!hasCatalog && !hasOlderTables) return S_FALSE;  // a workspace without system tables
 
+  // A feature class's record has a feature part, from which opening takes the kind of features.
   IObjectClassRecordEditPtr made;
-  RETURN_IF_FAILED(CreateObject(kObjectClassRecordClass, &made));
+  RETURN_IF_FAILED(
+      CreateObject(isFeatureClass ? kFeatureClassRecordClass : kObjectClassRecordClass, &made));
   Variant properties;
   const HRESULT read = hasCatalog ? ReadCatalogRecord(this, name, *made, definition)
                                   : ReadOlderRecord(this, name, *made, properties);
   if (read != S_OK) return read;
+  if (isFeatureClass) {
+    RETURN_IF_FAILED(ReadFeatureType(
+        this, hasCatalog ? *definition : nullptr,
+        ValueOf(IObjectClassRecordPtr(made), &IObjectClassRecord::get_ObjectClassID),
+        IFeatureClassRecordEditPtr(made)));
+  }
   *extensionProperties = properties.Detach();
   return Answer(record, made);
 }
@@ -196,7 +227,8 @@ HRESULT SqliteWorkspace::OpenStoredTable(TextView name, ITable** table) {
   IObjectClassRecordPtr record;
   IDataElementPtr definition;
   Variant extensionProperties;
-  const HRESULT registered = ReadClassRecord(name, &record, &definition, &extensionProperties);
+  const HRESULT registered =
+      ReadClassRecord(name, isFeatureClass == S_OK, &record, &definition, &extensionProperties);
   RETURN_IF_FAILED(registered);
   RETURN_IF_FAILED(registered == S_FALSE
                        ? opened->OpenPlain()

@@ -2,6 +2,9 @@
 // dataset that they serve.
 
 #include "morvath/model/workspace/dataset_extensions.h"
+
+#include <algorithm>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"

@@ -1,0 +1,305 @@
+// What the relationship class base does not do yet.
+
+#include "morvath/datasets/relationships/fdb_relationship_class.h"
+#include "morvath/platform/framework/not_built_yet.h"
+
+namespace morvath {
+
+TextView RelatedOperationLabel(qeltRelatedOperation) { return {}; }
+
+HRESULT FdbRelationshipClass::ReadRelationshipClassMetadataEx(TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::ReadRelationshipClassMetadataFromItem(ICatalogItem*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetDestPKey(String&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::UpdatePersistedCatalogItem() {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::Delete() { return NotBuiltYet(u"relationship class base"); }
+
+HRESULT FdbRelationshipClass::Rename(TextView) { return NotBuiltYet(u"relationship class base"); }
+
+HRESULT FdbRelationshipClass::DeleteMetadata() { return NotBuiltYet(u"relationship class base"); }
+
+HRESULT FdbRelationshipClass::ReRegister(TextView, TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::UnRegister(TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::StartTransaction(bool*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AbortTransaction(bool) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::CommitTransaction(bool) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipRules() {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InitResolveProcess(VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InitObjectDifferenceAugmentation() {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::EndObjectDifferenceAugmentation() {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::EndResolveProcess() {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::MapFieldTypeForKeyset(qeltFieldType, KeysetType*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::ComputeKeyColumnInfo(qeltFieldType, qeltFieldType, ITable*, int32_t*,
+                                                   int32_t*, KeysetType*, BSTR*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::PopulateKeysetTableRow(IRowBuffer*, ICursor*, const Variant&, int32_t,
+                                                     const VARIANT&, int32_t, KeysetType) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InsertKeysInKeysetTable(ITable*, int32_t, IUnknown*, int32_t,
+                                                      qeltFieldType, qeltFieldType, BSTR*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InsertKeysFromStringArray(ITable*, int32_t, qeltFieldType,
+                                                        const StringArray&, BSTR*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InsertKeysFromMap(ITable*, int32_t, const StringHash<Variant>&,
+                                                qeltFieldType, qeltFieldType, BSTR*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::InsertKeysFromDynamicStringHash(ITable*, int32_t,
+                                                              const StringHash<const Variant*>&,
+                                                              qeltFieldType, qeltFieldType, BSTR*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetFieldInfo(ITable*, TextView, int32_t*, qeltFieldType*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetOriginPKeyFieldInfo(qeltFieldType*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetKeysForObjectIDs(IFIDSet*, ITable*, TextView, ICursor**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::RelatedOperationUsingInOrJoinQuery(qeltRelatedOperation,
+                                                                 const RelatedOperationInput&,
+                                                                 RelatedOperationOutput&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRelatedObjectIDs(int32_t, const std::vector<int64_t>&,
+                                                  std::vector<int64_t>&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicEx(int32_t, const std::vector<int64_t>&,
+                                                         std::vector<int64_t>&, VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicExUsingIn(int32_t,
+                                                                const std::vector<int64_t>&,
+                                                                std::vector<int64_t>&,
+                                                                VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicExUsingJoin(ITable*, int32_t, int32_t,
+                                                                  const std::vector<int64_t>&,
+                                                                  std::vector<int64_t>&,
+                                                                  VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::PropagateChangesToRelatedObjects(int32_t, int32_t, const int32_t*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::PropagateChangesToRelatedObjects64(int32_t, int64_t, const int64_t*,
+                                                                 VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::SelectObjectsRelatedToSelection(ISelectionSet*, ISelectionSet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectSet(ISet*, ISet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRelationshipsForObjectSet(ISet*, ICursor**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet(ISet*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet2(ISet*, VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet*, qeltRelRole, TextView,
+                                                           VARIANT_BOOL, ICursor**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetFIDSetFromPrimaryKeys(ITable*, TextView, const StringArray&,
+                                                       IFIDSet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetFIDSetFromPrimaryKeysUsingIn(ITable*, TextView, const StringArray&,
+                                                              IFIDSet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetFIDSetFromPrimaryKeysUsingJoin(ITable*, int32_t, ITable*, TextView,
+                                                                const StringArray&, IFIDSet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeys(ITable*, TextView, const StringArray&,
+                                                          KeyFIDMap&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeysUsingIn(ITable*, TextView,
+                                                                 const StringArray&, KeyFIDMap&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeysUsingJoin(ITable*, int32_t, ITable*,
+                                                                   TextView, const StringArray&,
+                                                                   KeyFIDMap&) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::GetRows(ITable*, const std::vector<int64_t>&, IQueryFilter*,
+                                      ICursor**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AlterKeys(TextView, TextView, TextView, TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AlterForwardPathLabel(TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AlterBackwardPathLabel(TextView) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::put_SplitPolicy(qeltRelationshipSplitPolicy) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::SupportsSplitPolicy(qeltRelationshipSplitPolicy) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::HasCustomSplitPolicy(IObjectClass*, VARIANT_BOOL*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+bool FdbRelationshipClass::IsSplittable(IObjectClass*) { return false; }
+
+HRESULT FdbRelationshipClass::get_Metadata(IPropertySet**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::put_Metadata(IPropertySet*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::Synchronize(qeltMetadataSyncAction, int32_t) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::get_CanEditMetadata(VARIANT_BOOL*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::ValidateWorkspace(IWorkspace*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::put_FeatureDataset(TextView, int32_t) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::get_RelationshipRules(IEnumRule**) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AddRelationshipRule(IRule*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipRule(IRule*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::ValidateRelationshipRule(IRule*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipRuleEx(int32_t) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::DeleteRelationshipRuleEntry(int32_t) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AddRelationshipRecord(IRule*, ITable*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+HRESULT FdbRelationshipClass::AddSystemRecord(IRule*, VARIANT*) {
+  return NotBuiltYet(u"relationship class base");
+}
+
+}  // namespace morvath

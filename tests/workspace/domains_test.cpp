@@ -7,6 +7,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -369,6 +370,37 @@ TEST_F(OlderDomainTables, AClassWhoseFieldHasTheDomainUsesIt) {
   EXPECT_EQ(users->Next(&user), S_FALSE);
   EXPECT_EQ(Domains()->DeleteDomain(u"Material"), kErrorDomainUsedByField);
   EXPECT_EQ(Domains()->DeleteDomain(u"Height"), S_OK);
+}
+
+TEST_F(OlderDomainTables, AClassWhoseSubtypeHasTheDomainUsesIt) {
+  // Wells' subtype rows come first, so their own ids are the codes that Pipes uses.
+  const ITablePtr wells = temp_.CreateTable(
+      u"Wells", {MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger)},
+      kObjectClass);
+  const ITablePtr pipes =
+      temp_.CreateTable(u"Pipes",
+                        {MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger),
+                         MakeField(u"Stuff", qeltFieldTypeInteger)},
+                        kObjectClass);
+  for (const auto& [table, codes] :
+       {std::pair{wells, std::vector{7, 8}}, std::pair{pipes, std::vector{1}}}) {
+    const ISubtypesPtr subtypes(table);
+    ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+    for (const int32_t code : codes) ASSERT_OK(subtypes->AddSubtype(code, u"Some"));
+  }
+  IDomainPtr material;
+  ASSERT_OK(Domains()->get_DomainByName(u"Material", &material));
+  ASSERT_OK(ISubtypesPtr(pipes)->putref_Domain(1, u"Stuff", material));
+
+  VARIANT_BOOL someUnlisted = VARIANT_TRUE;
+  IEnumDatasetNamePtr users;
+  ASSERT_OK(
+      temp_.As<IWorkspaceSchemaImpl>()->GetDatasetsUsingDomain(u"Material", &someUnlisted, &users));
+  std::vector<String> names;
+  IDatasetNamePtr user;
+  while (users->Next(&user) == S_OK) names.push_back(NameOf(user));
+  EXPECT_EQ(names, std::vector<String>{u"Pipes"});
+  EXPECT_EQ(someUnlisted, VARIANT_FALSE);
 }
 
 }  // namespace

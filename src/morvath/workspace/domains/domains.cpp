@@ -463,16 +463,19 @@ HRESULT FdbWorkspace::TableClassesUsingDomain(TextView domainName, SortedNameSet
   auto* workspace = static_cast<IWorkspace*>(this);
   SystemTable classes(workspace, c_tnObjectClasses);
   SystemTable fieldInfo(workspace, c_tnFieldInfo);
-  SystemTable subtypes(workspace, c_tnSubtypes);
+  SystemTable validRules(workspace, c_tnValidationRules);
   SystemTable rules(workspace, c_tnAttributeRules);
   const String literal = StringLiteral(domainName);
+  // A subtype's domain is an attribute rule, whose class is that of its validation rule: the
+  // rule's Subtype column holds a subtype code, which says nothing of the class by itself.
   const String where = Format(
       u"%s IN (SELECT %s FROM %s WHERE UPPER(%s) = UPPER(%s)) OR %s IN (SELECT %s FROM %s WHERE "
       u"%s IN (SELECT %s FROM %s WHERE UPPER(%s) = UPPER(%s)))",
       c_fnObjectClassesID, c_fnFieldInfoClassID, fieldInfo.Name(), c_fnFieldInfoDefaultDomainName,
-      literal, c_fnObjectClassesID, c_fnSubtypesClassID, subtypes.Name(), c_fnSubtypesID,
-      c_fnAttributeRulesSubtype, rules.Name(), c_fnAttributeRulesDomainName, literal);
-  for (const SystemTable* table : {&fieldInfo, &subtypes, &rules}) {
+      literal, c_fnObjectClassesID, c_fnValidationRulesClassID, validRules.Name(),
+      c_fnValidationRulesID, c_fnAttributeRulesRuleID, rules.Name(), c_fnAttributeRulesDomainName,
+      literal);
+  for (const SystemTable* table : {&fieldInfo, &validRules, &rules}) {
     RETURN_IF_FAILED(table->Status());
   }
   return classes.Select(

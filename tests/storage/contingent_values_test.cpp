@@ -343,6 +343,10 @@ TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyW
   EXPECT_TRUE(FAILED(edit->AddFieldToFieldGroup(u"Look", u"Material", -1)));
   EXPECT_TRUE(FAILED(edit->RemoveFieldFromFieldGroup(u"Build", u"Diameter")));
   EXPECT_TRUE(FAILED(edit->DeleteFieldGroup(u"Look")));
+  EXPECT_TRUE(
+      FAILED(edit->FieldGroupAltered(u"Build", NewGroup(u"Make", {u"Diameter", u"Material"}))));
+  EXPECT_TRUE(FAILED(edit->AlterContingentValues(
+      MakeSet(std::vector{NewValue(NewGroup(u"Look", {u"Colour"}, false), {"blue"})}), nullptr)));
   EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
 

@@ -175,7 +175,9 @@ TEST_P(WorkspaceDomains, AddRefusesWhatCannotBeStored) {
   TempWorkspace other(GetParam());
   const auto foreign = MakeRangeDomain(u"Foreign", 0, 1);
   ASSERT_OK(other.As<IWorkspaceDomains>()->AddDomain(foreign, &id));
+  ASSERT_OK(foreign->put_Owner(u"Alice"));
   EXPECT_EQ(Domains()->AddDomain(foreign, &id), kErrorDomainOwnedByWorkspace);
+  EXPECT_EQ(TextOf(foreign, &IDomain::get_Owner), u"Alice");  // nor given this one's user
   EXPECT_FALSE(Stored(u"Foreign"));
   EXPECT_TRUE(Stored(u"Height"));
 }

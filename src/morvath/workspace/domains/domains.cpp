@@ -157,13 +157,14 @@ HRESULT FdbWorkspace::AddDomain(IDomain* domain, int32_t* id) {
   if (domains_->Find(name)) return ChainError(kErrorDomainAlreadyExists, IWorkspaceDomains::kId);
   if (!IsValidDomainName(name)) return ChainError(kErrorDomainInvalidName, IWorkspaceDomains::kId);
 
+  // A domain that another workspace holds is refused before anything of it changes.
+  if (BoundWorkspaceOf(domain)) {
+    return ChainError(kErrorDomainOwnedByWorkspace, IWorkspaceDomains::kId);
+  }
   auto* workspace = static_cast<IWorkspace*>(this);
   String owner;
   RETURN_IF_FAILED(ConnectedUserOf(workspace, owner));
   domain->put_Owner(owner);
-  if (BoundWorkspaceOf(domain)) {
-    return ChainError(kErrorDomainOwnedByWorkspace, IWorkspaceDomains::kId);
-  }
 
   bool started = false;
   RETURN_IF_FAILED(KivCoreUtil::StartTransaction(workspace, started));

@@ -9,6 +9,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/class_ids/data_elements.h"
@@ -20,6 +21,7 @@
 #include "morvath/model/classes/validation.h"
 #include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/errors/domains.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -33,6 +35,8 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/domains.h"
 #include "support/errors.h"
 #include "support/relationship_class_double.h"
@@ -75,11 +79,26 @@ class RelatedByHand : public RelationshipClassDouble {
   }
   HRESULT get_OriginClass(IObjectClass** answer) override { return Answer(answer, table); }
   HRESULT get_DestinationClass(IObjectClass** answer) override { return Answer(answer, table); }
+  HRESULT DeleteRelationshipRule(IRule* rule) override {
+    if (FAILED(refusal)) return refusal;
+    return std::erase(rules, IRulePtr(rule)) == 1 ? S_OK : E_INVALIDARG;
+  }
 
   ITable* table = nullptr;  ///< the class holds this object, so it must not hold the class
   std::vector<IRulePtr> rules;
+  HRESULT refusal = S_OK;  ///< what deleting a rule answers, when it fails
   std::map<int64_t, std::vector<int64_t>> related;
 };
+
+/// A rule that relates the subtypes of poles.
+IRulePtr RelatePoles(int32_t classId, int32_t originSubtype, int32_t destinationSubtype) {
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  rule->put_OriginClassID(classId);
+  rule->put_OriginSubtypeCode(originSubtype);
+  rule->put_DestinationClassID(classId);
+  rule->put_DestinationSubtypeCode(destinationSubtype);
+  return IRulePtr(rule);
+}
 
 /// A class of poles whose kind is their subtype: 1 tall, 2 short.
 class Subtypes : public testing::TestWithParam<SchemaForm> {
@@ -394,6 +413,31 @@ TEST_P(Subtypes, ValidateCountsRelatedObjectsAgainstRelationshipRules) {
   EXPECT_TRUE(IsSameObject(first, rule));
 }
 
+TEST_P(Subtypes, DeletingOneTakesTheRelationshipRulesThatNameItOnTheClassSide) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const int32_t classId = ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  const auto asOrigin = MakeObject<RelatedByHand>();
+  const auto asDestination = MakeObject<RelatedByHand>();
+  const IRulePtr fromShort = RelatePoles(classId, 2, 1), toShort = RelatePoles(classId, 1, 2),
+                 tallOnly = RelatePoles(classId, 1, 1);
+  asOrigin->rules = {fromShort, toShort, tallOnly};
+  asDestination->rules = {toShort, fromShort};
+  FdbClass* poles = dynamic_cast<FdbClass*>(table.Get());
+  ASSERT_TRUE(poles);
+  poles->Relationships().Append(qeltRelRoleOrigin, asOrigin);
+  poles->Relationships().Append(qeltRelRoleDestination, asDestination);
+
+  ASSERT_OK(ISubtypesPtr(table)->DeleteSubtype(2));
+  // Each class keeps the rules that name the subtype only on the other side.
+  EXPECT_EQ(asOrigin->rules, (std::vector<IRulePtr>{toShort, tallOnly}));
+  EXPECT_EQ(asDestination->rules, std::vector<IRulePtr>{fromShort});
+
+  asDestination->refusal = E_ACCESSDENIED;
+  EXPECT_EQ(ISubtypesPtr(table)->DeleteSubtype(1), E_ACCESSDENIED);
+  EXPECT_EQ(asOrigin->rules, std::vector<IRulePtr>{});  // deleted before the failure
+}
+
 TEST_P(Subtypes, AClassWithSubtypesButNoDefaultSubtypeStillOpens) {
   const ITablePtr table = CreatePoles();
   ASSERT_OK(ISubtypesPtr(table)->put_SubtypeFieldName(u"Kind"));
@@ -424,6 +468,49 @@ TEST_P(Subtypes, ANewSubtypeTakesTheClassesOwnDefaultsAndDomains) {
   IDomainPtr domain;
   ASSERT_OK(reopened->get_Domain(3, u"Material", &domain));
   EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+}
+
+/// A connection whose user owns nothing, or whose test of ownership fails.
+class GuardedWorkspace : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT IsConnectedUser(TextView, VARIANT_BOOL* isUser) override {
+    return FAILED(result) ? result : Answer(isUser, false);
+  }
+
+  HRESULT result = S_OK;
+};
+
+TEST_P(Subtypes, OnlyTheOwnerAddsSubtypesAndRules) {
+  const ITablePtr created = CreatePoles();
+  ASSERT_OK(ISubtypesPtr(created)->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(ISubtypesPtr(created)->AddSubtype(1, u"Tall"));
+  AddDomain(MakeRangeDomain(u"Heights", 0, 100));
+  workspace_.Close();
+
+  const auto guarded = MakeObject<GuardedWorkspace>();
+  ASSERT_OK(guarded->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  guarded->put_PathName(workspace_.Path());
+  ASSERT_OK(guarded->Connect());
+  ITablePtr table;
+  ASSERT_OK(IFeatureWorkspacePtr(guarded)->OpenTable(u"Poles", &table));
+  const auto rule = CreateObject<IAttributeRule>(kAttributeRuleClass);
+  rule->put_FieldName(u"Height");
+  rule->put_SubtypeCode(1);
+  rule->put_DomainName(u"Heights");
+  for (const auto& [answer, refusal] :
+       {std::pair{S_OK, kErrorMustBeOwner}, std::pair{E_ACCESSDENIED, E_ACCESSDENIED}}) {
+    guarded->result = answer;
+    EXPECT_EQ(ISubtypesPtr(table)->AddSubtype(2, u"Short"), refusal);
+    EXPECT_EQ(IValidationPtr(table)->AddRule(rule), refusal);
+  }
+  IDomainPtr domain;
+  EXPECT_EQ(ISubtypesPtr(table)->get_Domain(1, u"Height", &domain), S_FALSE);
+
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  EXPECT_EQ(SubtypesOf(reopened), (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}}));
+  EXPECT_EQ(reopened->get_Domain(1, u"Height", &domain), S_FALSE);
 }
 
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.

@@ -11,6 +11,8 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
@@ -19,6 +21,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -151,6 +154,19 @@ class RelatedObjects : public testing::Test {
     return table;
   }
 
+  /// A feature class of points, with four features without shapes.
+  ITablePtr CreateFeatures(TextView name) {
+    IFeatureClassPtr features;
+    Must(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(4326))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
+    const ITablePtr table(features);
+    for (int32_t value = 1; value <= 4; ++value) InsertRow(table, {{u"Value", value}});
+    return table;
+  }
+
   /// Relates `origin` to `destination`, and tells both classes.
   ComPtr<MappedRelationshipClass> Relate(ITable* origin, ITable* destination) {
     auto relationshipClass = MakeObject<MappedRelationshipClass>(origin, destination);
@@ -247,6 +263,44 @@ TEST_F(RelatedObjects, AChangeIsToldAlongTheRelationshipClassesThatMessageAwayFr
     EXPECT_EQ(store(parcels), fromDestination) << direction;
   }
   ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+}
+
+/// An area that a drawing host lends a class, to learn what its edits invalidate.
+class LentArea final : public Implements<IInvalidArea> {
+ public:
+  HRESULT Add(IGeometry*) override { return S_OK; }
+};
+
+// A related class hears of the edit with this class's area, and has its own back afterwards; a
+// class related to itself keeps its area throughout.
+TEST_F(RelatedObjects, ARelatedClassHasItsOwnInvalidAreaBackAfterTheMessages) {
+  const ITablePtr owners = CreateFeatures(u"Owners");
+  const ITablePtr parcels = CreateFeatures(u"Parcels");
+  const auto toParcels = Relate(owners, parcels);
+  const auto toOwners = Relate(owners, owners);
+  for (const auto& relationshipClass : {toParcels, toOwners}) {
+    relationshipClass->composite = false;
+    relationshipClass->notification = qeltRelNotificationBoth;
+  }
+  const auto ownersArea = MakeObject<LentArea>();
+  const auto parcelsArea = MakeObject<LentArea>();
+  ASSERT_OK(IFeatureClassDrawImplPtr(owners)->putref_InvalidArea(ownersArea));
+  ASSERT_OK(IFeatureClassDrawImplPtr(parcels)->putref_InvalidArea(parcelsArea));
+
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  IRowPtr row;
+  ASSERT_OK(owners->GetRow(1, &row));
+  ASSERT_OK(row->Store());
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(toParcels->asked, 1);
+  EXPECT_EQ(toOwners->asked, 1);
+  for (const auto& [table, area] :
+       {std::pair{owners, ownersArea}, std::pair{parcels, parcelsArea}}) {
+    IInvalidAreaPtr held;
+    EXPECT_OK(IFeatureClassDrawImplPtr(table)->get_InvalidArea(&held));
+    EXPECT_TRUE(IsSameObject(held, area)) << ToUtf8(NameOf(IDatasetPtr(table)));
+  }
 }
 
 TEST_F(RelatedObjects, TellsTheKeysOfItsRelationshipClassesByTheirColumnNames) {

@@ -130,15 +130,22 @@ HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
     IObjectClassPtr other;
     RETURN_IF_FAILED(fromOrigin ? relationshipClass->get_DestinationClass(&other)
                                 : relationshipClass->get_OriginClass(&other));
-    // The other class draws what this one invalidates, while it hears of the edit.
-    const IFeatureClassDrawImplPtr drawn(other);
-    if (drawn) RETURN_IF_FAILED(drawn->putref_InvalidArea(table.Spatial().invalidArea));
+    // The other class draws what this one invalidates, while it hears of the edit. Its own area,
+    // which a caller may have lent it, is given back afterwards; a class related to itself keeps
+    // its area throughout.
+    IFeatureClassDrawImplPtr drawn(other);
+    if (IsSameObject(drawn, table.AsUnknown())) drawn = nullptr;
+    IInvalidAreaPtr held;
+    if (drawn) {
+      drawn->get_InvalidArea(&held);  // fails when the class has none
+      RETURN_IF_FAILED(drawn->putref_InvalidArea(table.Spatial().invalidArea));
+    }
     const HRESULT result = [&]() -> HRESULT {
       IUnknownPtr extension;
       if (other) RETURN_IF_FAILED(other->get_Extension(&extension));
       return visit(Walked{relationshipClass, other, extension});
     }();
-    if (drawn) drawn->putref_InvalidArea(nullptr);
+    if (drawn) drawn->putref_InvalidArea(held);
     return result;
   });
 }

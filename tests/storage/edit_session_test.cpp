@@ -44,6 +44,7 @@
 #include "morvath/workspace/open_datasets.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -494,6 +495,31 @@ TEST_F(EditSession, CopiesTheOriginalsOfRowsThatTheTargetLacks) {
   EXPECT_EQ(Read(target), expected);
 }
 
+// The copies are buffered, and reach the target only when the copy ends; a failure there is told.
+TEST_F(EditSession, ACopyOfOriginalsThatCanNotBeStoredFails) {
+  FillingDisk disk;
+  TempWorkspace elsewhere;
+  const ITablePtr target = elsewhere.CreateTable(
+      u"Originals", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 2, 0);
+  std::vector<int32_t> map = {0, 1};
+  const std::vector<int64_t> ids = {1, 2, 3};
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+  EXPECT_TRUE(FAILED(
+      parcels.CopyOriginalRows(target, IEditSessionChangesPtr(parcels_), map, MakeFIDSet(ids))));
+  EXPECT_GT(disk.FailedWrites(), 0);
+  disk.Empty();
+  EXPECT_EQ(elsewhere.PlainSql("SELECT count(*) FROM Originals"), "0");
+
+  ASSERT_OK(
+      parcels.CopyOriginalRows(target, IEditSessionChangesPtr(parcels_), map, MakeFIDSet(ids)));
+  EXPECT_EQ(Read(target), (Model{{1, 10}, {2, 20}, {3, 30}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
 TEST_F(EditSession, GivesEveryRowANewGlobalIdOnce) {
   FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
   BString name;
@@ -597,6 +623,66 @@ TEST_F(EditSession, AFullDiskOnSavingIsReported) {
   ExpectStored();
 }
 
+// Wherever a disk fills up, the session being edited is saved whole or not at all, and what was
+// saved before is kept: the failure is told, and the next session works.
+TEST_F(EditSession, AFullDiskLeavesTheSessionWholeOrNothing) {
+  FillingDisk disk;
+  workspace_.Reopen();  // on the filling disk
+  parcels_ = workspace_.OpenTable(u"Parcels");
+  wells_ = workspace_.OpenTable(u"Wells");
+  edit_ = workspace_.As<IWorkspaceEdit2>();
+  for (int32_t value = 100; value < 400; ++value) parcelModel_[Create(parcels_, value)] = value;
+
+  const struct {
+    const char* when;
+    uint32_t full;
+    bool operationEnded;  ///< before the disk fills up
+    HRESULT (*step)(IWorkspaceEdit2& edit);
+  } cases[] = {
+      {"writing an operation's journal", FillingDisk::kTemporary, false,
+       [](IWorkspaceEdit2& edit) { return edit.StopEditOperation(); }},
+      {"undoing", FillingDisk::kTemporary, true,
+       [](IWorkspaceEdit2& edit) { return edit.UndoEditOperation(); }},
+      {"committing", FillingDisk::kLog | FillingDisk::kDatabase, true,
+       [](IWorkspaceEdit2& edit) { return edit.StopEditing(VARIANT_TRUE); }},
+  };
+  for (const auto& [when, full, operationEnded, step] : cases) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    // A cache of two pages, so that the journal is written to its file at once.
+    ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA temp.cache_size = 2"));
+    Model parcels = parcelModel_, wells = wellModel_;
+    ASSERT_OK(edit_->StartEditOperation());
+    for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -1);
+    Change(wells_, 2, wells[2] = 77);
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->StartEditOperation());
+    for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -2);
+    if (operationEnded) {
+      ASSERT_OK(edit_->StopEditOperation());
+    }
+
+    const int failedBefore = disk.FailedWrites();
+    disk.Fill(full);
+    const HRESULT failed = step(*edit_);
+    disk.Empty();
+    EXPECT_TRUE(FAILED(failed)) << when;
+    EXPECT_GT(disk.FailedWrites(), failedBefore) << when;
+    EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited)) << when;
+    if (SUCCEEDED(edit_->StopEditing(VARIANT_TRUE))) {
+      parcelModel_ = parcels;
+      wellModel_ = wells;
+    } else {
+      ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    }
+    EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok") << when;
+    ExpectStored();
+  }
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 1, parcelModel_[1] = 5);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
 /// Notes each row event of a class as "<phase> <id>", and refuses the before phase of one row.
 class RowEventLog final : public Implements<IInternalRowEvents> {
  public:
@@ -667,6 +753,47 @@ TEST_F(EditSession, AMoveWhoseNotificationsFailWritesNothingAndLeavesNoChangeSet
   EXPECT_EQ(ValueOf(wells.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ASSERT_OK(point->Unadvise(cookie));
+  ExpectStored();
+}
+
+/// A member of a set that fails to tell its id, and answers the set edits with S_FALSE.
+class NamelessRow final : public Implements<IRow, IFeatureSetEdit> {
+ public:
+  HRESULT get_Value(int32_t, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_Value(int32_t, const VARIANT&) override { return E_NOTIMPL; }
+  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+  HRESULT get_HasOID(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_OID(int64_t*) override { return E_UNEXPECTED; }
+  HRESULT get_Table(ITable**) override { return E_NOTIMPL; }
+  HRESULT Store() override { return E_NOTIMPL; }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT MoveSet(ISet*, ILine*) override { return S_FALSE; }
+  HRESULT RotateSet(ISet*, IPoint*, double) override { return S_FALSE; }
+};
+
+// The rows of a set sit in the change set only while it is written, even when adding them fails.
+TEST_F(EditSession, ASetThatCanNotJoinTheChangeSetLeavesNoneOfItThere) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ISetPtr features;
+  ASSERT_OK(CreateObject(kSetClass, &features));
+  for (int64_t oid = 1; oid <= 2; ++oid) {
+    IRowPtr row;
+    ASSERT_OK(wells_->GetRow(oid, &row));
+    ASSERT_OK(features->Add(row));
+  }
+  ASSERT_OK(features->Add(IRowPtr(MakeObject<NamelessRow>())));
+  FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
+  EXPECT_EQ(wells.WriteMovedRows(features, nullptr), E_UNEXPECTED);
+  EXPECT_EQ(ValueOf(wells.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
+  EXPECT_EQ(wells.WriteChangedRows(features), E_UNEXPECTED);
+  EXPECT_EQ(ValueOf(wells.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
+  // The first member that edits sets is handed the whole set; its own success is S_OK here.
+  ISetPtr alone;
+  ASSERT_OK(CreateObject(kSetClass, &alone));
+  ASSERT_OK(alone->Add(IRowPtr(MakeObject<NamelessRow>())));
+  EXPECT_EQ(wells.MoveSet(alone, nullptr), S_OK);
+  EXPECT_EQ(wells.RotateSet(alone, nullptr, 1.0), S_OK);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ExpectStored();
 }
 

@@ -195,8 +195,10 @@ HRESULT FdbClass::CopyOriginalRows(ITable* target, IEditSessionChanges* changes,
   const IFIDSetPtr had = MakeFIDSet(presentIds);
   if (!had) return REGDB_E_CLASSNOTREG;
 
+  const ITableImplPtr targetImpl(target);
+  if (!targetImpl) return E_NOINTERFACE;
   ICursorPtr insertCursor;
-  RETURN_IF_FAILED(ITableImplPtr(target)->InsertBasicWithOID(VARIANT_TRUE, &insertCursor));
+  RETURN_IF_FAILED(targetImpl->InsertBasicWithOID(VARIANT_TRUE, &insertCursor));
   IRowBufferPtr buffer;
   RETURN_IF_FAILED(target->CreateRowBuffer(&buffer));
   const IRowPtr bufferRow(buffer);
@@ -227,7 +229,9 @@ HRESULT FdbClass::CopyOriginalRows(ITable* target, IEditSessionChanges* changes,
     clause += Format(u"%lld", oid);
     return ++listed == kIdsPerSearch ? runClause() : S_OK;
   }));
-  return runClause();
+  RETURN_IF_FAILED(runClause());
+  // The cursor buffers its rows: only its flush tells whether they reached the target.
+  return insertCursor->Flush();
 }
 
 }  // namespace morvath

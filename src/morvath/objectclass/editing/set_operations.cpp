@@ -90,15 +90,19 @@ HRESULT SendNetworkMessages(const FdbClass& table, ISet* rows) {
       rows, [](INetworkFeatureInternal* feature) { return feature->NotifyChanged(); });
 }
 
-/// The first member that answers `Interface`; null when none does.
-template <class Interface>
-ComPtr<Interface> FirstMember(ISet* rows) {
-  ComPtr<Interface> found;
-  ForEachMember<Interface>(rows, [&](Interface* member) {
-    found = member;
+/// Hands the whole set to its first member that answers `Interface`, which edits it through `edit`.
+/// S_OK and nothing done when no member answers; a failure of the set or the member is returned.
+template <class Interface, class Edit>
+HRESULT EditThroughFirstMember(ISet* rows, Edit edit) {
+  if (!rows) return E_POINTER;
+  ComPtr<Interface> editor;
+  RETURN_IF_FAILED(ForEachMember<Interface>(rows, [&](Interface* member) {
+    editor = member;
     return kStopLoop;
-  });
-  return found;
+  }));
+  if (!editor) return S_OK;
+  RETURN_IF_FAILED(edit(*editor));
+  return S_OK;
 }
 
 /// The steps that every write-back of a geometric edit shares around its notification.
@@ -108,7 +112,10 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
   RETURN_IF_FAILED(table.EditState().CheckUpdateEnvironment());
   RETURN_IF_FAILED(features->Reset());
   RETURN_IF_FAILED(SendNetworkMessages(table, features));
-  RETURN_IF_FAILED(table.AddToChangeSet(features));
+  if (const HRESULT added = table.AddToChangeSet(features); FAILED(added)) {
+    table.RemoveFromChangeSet(features);  // the rows that it did add
+    return added;
+  }
   const HRESULT result = [&]() -> HRESULT {
     if (FAILED(SendOnChangedMessages(features))) {
       return table.Refuse(kErrorOnChangedMessageFailed, IFeatureSetEdit::kId);
@@ -232,24 +239,19 @@ HRESULT FdbClass::DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag) 
 // ---- Geometric edits
 
 HRESULT FdbClass::MoveSet(ISet* features, ILine* moveVector) {
-  if (!features) return E_POINTER;
-  RETURN_IF_FAILED(features->Reset());
-  const IFeatureSetEditPtr editor = FirstMember<IFeatureSetEdit>(features);
-  return editor ? editor->MoveSet(features, moveVector) : S_OK;
+  return EditThroughFirstMember<IFeatureSetEdit>(
+      features, [&](IFeatureSetEdit& editor) { return editor.MoveSet(features, moveVector); });
 }
 
 HRESULT FdbClass::RotateSet(ISet* features, IPoint* origin, double angle) {
-  if (!features) return E_POINTER;
-  RETURN_IF_FAILED(features->Reset());
-  const IFeatureSetEditPtr editor = FirstMember<IFeatureSetEdit>(features);
-  return editor ? editor->RotateSet(features, origin, angle) : S_OK;
+  return EditThroughFirstMember<IFeatureSetEdit>(
+      features, [&](IFeatureSetEdit& editor) { return editor.RotateSet(features, origin, angle); });
 }
 
 HRESULT FdbClass::TransformSet(ISet* features, ITransformation* transformation) {
-  if (!features) return E_POINTER;
-  RETURN_IF_FAILED(features->Reset());
-  const IFeatureSetTransformPtr editor = FirstMember<IFeatureSetTransform>(features);
-  return editor ? editor->TransformSet(features, transformation) : S_OK;
+  return EditThroughFirstMember<IFeatureSetTransform>(features, [&](IFeatureSetTransform& editor) {
+    return editor.TransformSet(features, transformation);
+  });
 }
 
 HRESULT FdbClass::WriteMovedRows(ISet* features, ILine* moveVector) {
@@ -274,7 +276,10 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
   const bool ownRows = !identity_.holdsRelationshipRows;
   if (ownRows) {
     RETURN_IF_FAILED(SendNetworkMessages(*this, rows));
-    RETURN_IF_FAILED(AddToChangeSet(rows));
+    if (const HRESULT added = AddToChangeSet(rows); FAILED(added)) {
+      RemoveFromChangeSet(rows);  // the rows that it did add
+      return added;
+    }
   }
   const HRESULT result = [&]() -> HRESULT {
     RETURN_IF_FAILED(SendOnChangedMessages(rows));

@@ -1,0 +1,168 @@
+#include "support/filling_disk.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace morvath {
+namespace {
+
+// The shim stays registered once it was first used, since a connection opened on it may outlive the
+// disk; without a disk it lets every write through.
+FillingDisk* disk = nullptr;
+sqlite3_vfs* real = nullptr;
+
+/// A file of the shim: its own header, followed by the real file's.
+struct ShimFile {
+  sqlite3_file base;
+  uint32_t kind;
+  sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
+
+uint32_t KindOf(int flags) {
+  if (flags & SQLITE_OPEN_MAIN_DB) return FillingDisk::kDatabase;
+  if (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_WAL)) return FillingDisk::kLog;
+  return FillingDisk::kTemporary;
+}
+
+int Close(sqlite3_file* file) {
+  sqlite3_file* inner = Real(file);
+  return inner->pMethods ? inner->pMethods->xClose(inner) : SQLITE_OK;
+}
+int Read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
+  return Real(file)->pMethods->xRead(Real(file), data, amount, offset);
+}
+int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+  if (disk && disk->Refuses(reinterpret_cast<ShimFile*>(file)->kind)) return SQLITE_FULL;
+  return Real(file)->pMethods->xWrite(Real(file), data, amount, offset);
+}
+int Truncate(sqlite3_file* file, sqlite3_int64 size) {
+  return Real(file)->pMethods->xTruncate(Real(file), size);
+}
+int Sync(sqlite3_file* file, int flags) { return Real(file)->pMethods->xSync(Real(file), flags); }
+int FileSize(sqlite3_file* file, sqlite3_int64* size) {
+  return Real(file)->pMethods->xFileSize(Real(file), size);
+}
+int Lock(sqlite3_file* file, int level) { return Real(file)->pMethods->xLock(Real(file), level); }
+int Unlock(sqlite3_file* file, int level) {
+  return Real(file)->pMethods->xUnlock(Real(file), level);
+}
+int CheckReservedLock(sqlite3_file* file, int* held) {
+  return Real(file)->pMethods->xCheckReservedLock(Real(file), held);
+}
+int FileControl(sqlite3_file* file, int operation, void* argument) {
+  return Real(file)->pMethods->xFileControl(Real(file), operation, argument);
+}
+int SectorSize(sqlite3_file* file) { return Real(file)->pMethods->xSectorSize(Real(file)); }
+int DeviceCharacteristics(sqlite3_file* file) {
+  return Real(file)->pMethods->xDeviceCharacteristics(Real(file));
+}
+int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** mapped) {
+  return Real(file)->pMethods->xShmMap(Real(file), region, size, extend, mapped);
+}
+int ShmLock(sqlite3_file* file, int offset, int count, int flags) {
+  return Real(file)->pMethods->xShmLock(Real(file), offset, count, flags);
+}
+void ShmBarrier(sqlite3_file* file) { Real(file)->pMethods->xShmBarrier(Real(file)); }
+int ShmUnmap(sqlite3_file* file, int deleting) {
+  return Real(file)->pMethods->xShmUnmap(Real(file), deleting);
+}
+// Memory mapping is declined, so that every page is read through Read.
+int Fetch(sqlite3_file*, sqlite3_int64, int, void** page) {
+  *page = nullptr;
+  return SQLITE_OK;
+}
+int Unfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
+
+const sqlite3_io_methods kMethods = {
+    3,
+    Close,
+    Read,
+    Write,
+    Truncate,
+    Sync,
+    FileSize,
+    Lock,
+    Unlock,
+    CheckReservedLock,
+    FileControl,
+    SectorSize,
+    DeviceCharacteristics,
+    ShmMap,
+    ShmLock,
+    ShmBarrier,
+    ShmUnmap,
+    Fetch,
+    Unfetch,
+};
+
+int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* shim = reinterpret_cast<ShimFile*>(file);
+  shim->base.pMethods = nullptr;
+  shim->kind = KindOf(flags);
+  shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
+  shim->real->pMethods = nullptr;
+  const int code = real->xOpen(real, name, shim->real, flags, outFlags);
+  if (shim->real->pMethods) shim->base.pMethods = &kMethods;
+  return code;
+}
+
+int Delete(sqlite3_vfs*, const char* name, int syncDirectory) {
+  return real->xDelete(real, name, syncDirectory);
+}
+int Access(sqlite3_vfs*, const char* name, int flags, int* result) {
+  return real->xAccess(real, name, flags, result);
+}
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
+  return real->xFullPathname(real, name, size, out);
+}
+int Randomness(sqlite3_vfs*, int size, char* out) { return real->xRandomness(real, size, out); }
+int Sleep(sqlite3_vfs*, int microseconds) { return real->xSleep(real, microseconds); }
+int CurrentTime(sqlite3_vfs*, double* now) { return real->xCurrentTime(real, now); }
+int GetLastError(sqlite3_vfs*, int size, char* text) {
+  return real->xGetLastError ? real->xGetLastError(real, size, text) : 0;
+}
+int CurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* now) {
+  return real->xCurrentTimeInt64(real, now);
+}
+
+sqlite3_vfs& Shim() {
+  static sqlite3_vfs shim = [] {
+    real = sqlite3_vfs_find(nullptr);
+    if (!real || real->iVersion < 2) throw std::runtime_error("no usable SQLite file system");
+    sqlite3_vfs vfs{};
+    vfs.iVersion = 2;
+    vfs.szOsFile = static_cast<int>(sizeof(ShimFile)) + real->szOsFile;
+    vfs.mxPathname = real->mxPathname;
+    vfs.zName = "filling-disk";
+    vfs.xOpen = Open;
+    vfs.xDelete = Delete;
+    vfs.xAccess = Access;
+    vfs.xFullPathname = FullPathname;
+    vfs.xRandomness = Randomness;
+    vfs.xSleep = Sleep;
+    vfs.xCurrentTime = CurrentTime;
+    vfs.xGetLastError = GetLastError;
+    vfs.xCurrentTimeInt64 = CurrentTimeInt64;
+    return vfs;
+  }();
+  return shim;
+}
+
+}  // namespace
+
+FillingDisk::FillingDisk() {
+  if (disk) throw std::logic_error("one filling disk at a time");
+  sqlite3_vfs& shim = Shim();
+  if (sqlite3_vfs_register(&shim, 1) != SQLITE_OK) throw std::runtime_error("no filling disk");
+  disk = this;
+}
+
+FillingDisk::~FillingDisk() {
+  disk = nullptr;
+  sqlite3_vfs_register(real, 1);
+}
+
+}  // namespace morvath

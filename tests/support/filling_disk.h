@@ -1,0 +1,50 @@
+#pragma once
+
+// A disk that fills up when a test says so:
+//
+//     FillingDisk disk;              // before the workspace is opened
+//     TempWorkspace workspace;
+//     disk.Fill(FillingDisk::kLog);  // the next write to the write-ahead log fails
+//
+// While one lives, every SQLite connection opened is opened on it. Writes to the kinds of file that
+// it was told to fill fail as on a full disk; everything else passes to the real files.
+
+#include <atomic>
+#include <cstdint>
+
+namespace morvath {
+
+class FillingDisk {
+ public:
+  /// Kinds of file, to be combined.
+  enum Files : uint32_t {
+    kDatabase = 1,   ///< the database file itself
+    kLog = 2,        ///< its write-ahead log and rollback journal
+    kTemporary = 4,  ///< temporary tables and indexes, statement journals and sorting files
+  };
+
+  FillingDisk();
+  FillingDisk(const FillingDisk&) = delete;
+  FillingDisk& operator=(const FillingDisk&) = delete;
+  ~FillingDisk();
+
+  /// From now on, writes to these kinds of file fail.
+  void Fill(uint32_t files) { full_ = files; }
+  /// Lets every write through again.
+  void Empty() { full_ = 0; }
+  /// How many writes failed so far.
+  int FailedWrites() const { return failed_; }
+
+  /// Whether a write to a file of this kind fails, and counts it if so.
+  bool Refuses(uint32_t kind) {
+    if (!(full_ & kind)) return false;
+    ++failed_;
+    return true;
+  }
+
+ private:
+  std::atomic<uint32_t> full_ = 0;
+  std::atomic<int> failed_ = 0;
+};
+
+}  // namespace morvath

@@ -5,6 +5,7 @@
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/subtypes.h"
@@ -15,8 +16,11 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/domains.h"
 #include "support/errors.h"
@@ -205,6 +209,45 @@ TEST_P(WorkspaceDomains, DeleteKnowsOnlyTheDomainsThatTheTableRead) {
   ASSERT_EQ(Domains()->DeleteDomain(u"Width"), S_OK);
   EXPECT_FALSE(Stored(u"Width"));
   EXPECT_TRUE(Stored(u"Height"));
+}
+
+/// A connection whose commits can be made to fail after every write has succeeded.
+class RefusingCommits : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT CommitTransaction() override {
+    return refuse ? E_ACCESSDENIED : SqliteWorkspace::CommitTransaction();
+  }
+
+  bool refuse = false;
+};
+
+TEST_P(WorkspaceDomains, AFailedCommitLeavesTheTableAsStorageHasIt) {
+  const auto refusing = MakeObject<RefusingCommits>();
+  ASSERT_OK(refusing->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, temp_.Path()}})));
+  refusing->put_PathName(temp_.Path());
+  ASSERT_OK(refusing->Connect());
+  const IWorkspaceDomainsPtr domains(refusing);
+  const auto height = MakeRangeDomain(u"Height", 0, 100);
+  int32_t id = 0;
+  ASSERT_OK(domains->AddDomain(height, &id));
+
+  refusing->refuse = true;
+  const auto width = MakeRangeDomain(u"Width", 0, 9);
+  EXPECT_EQ(domains->AddDomain(width, &id), E_ACCESSDENIED);
+  EXPECT_EQ(domains->DeleteDomain(u"Height"), E_ACCESSDENIED);
+  EXPECT_FALSE(FlagOf(ITransactionsPtr(refusing), &ITransactions::get_InTransaction));
+  IDomainPtr found;
+  EXPECT_EQ(domains->get_DomainByName(u"Width", &found), S_FALSE);
+  EXPECT_FALSE(BoundWorkspaceOf(width));
+  ASSERT_EQ(domains->get_DomainByName(u"Height", &found), S_OK);
+  EXPECT_EQ(found.Get(), height.Get());
+  EXPECT_TRUE(BoundWorkspaceOf(height));
+
+  refusing->refuse = false;
+  EXPECT_FALSE(Stored(u"Width"));
+  EXPECT_TRUE(Stored(u"Height"));
+  EXPECT_OK(domains->AddDomain(width, &id));  // free to be added once more
 }
 
 TEST_P(WorkspaceDomains, ReplaceTakesTheEnteredDomainAndLetsTheRemovedOneGo) {

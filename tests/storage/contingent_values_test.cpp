@@ -216,9 +216,11 @@ TEST_F(ContingentValues, ImportIntoAnotherClassByReplaceOrUnion) {
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(other)), std::vector<std::string>{});
 
   ASSERT_OK(Run(other, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting));
+  ASSERT_OK(
+      Run(CreatePipes(u"Unions"), &IContingentValuesImpl::ImportContingentValuesAndUnionExisting));
   ASSERT_OK(Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndUnionExisting));
   workspace_.Reopen();
-  for (TextView name : {u"Others", u"Pipes"}) {
+  for (TextView name : {u"Others", u"Unions", u"Pipes"}) {
     const IContingentValuesPtr reopened(workspace_.OpenTable(name));
     EXPECT_EQ(GroupsOf(reopened), groups) << ToUtf8(name);
     EXPECT_EQ(ValuesOf(reopened), values) << ToUtf8(name);
@@ -227,6 +229,7 @@ TEST_F(ContingentValues, ImportIntoAnotherClassByReplaceOrUnion) {
   // A second union adds nothing.
   const ITablePtr again = workspace_.OpenTable(u"Others");
   ASSERT_OK(Run(again, &IContingentValuesImpl::ImportContingentValuesAndUnionExisting));
+  EXPECT_EQ(GroupsOf(IContingentValuesPtr(again)), groups);
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(again)), values);
 }
 

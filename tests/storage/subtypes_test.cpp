@@ -254,10 +254,12 @@ TEST_P(Subtypes, ADefaultThatCanNotBeStoredIsNotKept) {
   refuse(true);
   EXPECT_TRUE(FAILED(poles->put_DefaultValue(1, u"Height", Variant(60))));
   EXPECT_TRUE(FAILED(plainSubtypes->put_DefaultValue(0, u"Height", Variant(7))));
+  EXPECT_TRUE(FAILED(poles->put_DefaultSubtypeCode(2)));
   refuse(false);
   Variant value;
   ASSERT_OK(poles->get_DefaultValue(1, u"Height", &value));
   EXPECT_EQ(value.AsInt32(), 50);
+  EXPECT_EQ(ValueOf(poles, &ISubtypes::get_DefaultSubtypeCode), 1);
   EXPECT_EQ(plainSubtypes->get_DefaultValue(0, u"Height", &value), S_FALSE);
 
   // The next edits that are stored take nothing of the refused ones along.
@@ -269,6 +271,7 @@ TEST_P(Subtypes, ADefaultThatCanNotBeStoredIsNotKept) {
   EXPECT_EQ(value.AsInt32(), 50);
   ASSERT_OK(reopenedPoles->get_DefaultValue(2, u"Height", &value));
   EXPECT_EQ(value.AsInt32(), 6);
+  EXPECT_EQ(ValueOf(reopenedPoles, &ISubtypes::get_DefaultSubtypeCode), 1);
   const ISubtypesPtr reopenedPlain(workspace_.OpenTable(u"Plain"));
   EXPECT_EQ(reopenedPlain->get_DefaultValue(0, u"Height", &value), S_FALSE);
   ASSERT_OK(reopenedPlain->get_DefaultValue(0, u"Width", &value));

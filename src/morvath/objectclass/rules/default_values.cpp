@@ -405,6 +405,8 @@ HRESULT ClassDefaultValues::GetDefaultSubtypeCodeEx(TextView, VARIANT* value) {
 HRESULT ClassDefaultValues::PutDefaultSubtypeCodeEx(int32_t code, TextView fieldName) {
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(owner_, &definition));
+  // A code that storage refuses must not stay in the definition for the next edit to store.
+  SchemaEdit edit(owner_);
   RETURN_IF_FAILED(definition->put_DefaultSubtypeCode(code));
   const IFieldsPtr fields = ObjectOf(definition, &IDETable::get_Fields);
   const int32_t position = IndexOfField(fields, fieldName);
@@ -413,7 +415,7 @@ HRESULT ClassDefaultValues::PutDefaultSubtypeCodeEx(int32_t code, TextView field
   RETURN_IF_FAILED(defined->put_DefaultValue(Variant(static_cast<double>(code))));
   RETURN_IF_FAILED(definition->putref_Fields(fields));
   RETURN_IF_FAILED(KivCatalogUtil::UpdateFieldInIndexDefinitions(definition, defined));
-  return owner_.UpdatePersistedCatalogItem();
+  return edit.PersistAndCommit();
 }
 
 // ---- ISubtypes and IClassSchemaEdit

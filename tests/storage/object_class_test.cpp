@@ -12,6 +12,7 @@
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -24,10 +25,12 @@
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/child_process.h"
+#include "support/domains.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -176,6 +179,46 @@ TEST_P(ObjectClass, AddsAndDeletesFieldsKeepingItsRowsAndIndexes) {
     EXPECT_EQ(ReadRows(workspace_.OpenTable(u"Parcels"), u"Name,Owner,Count"),
               (ValueRows{{u"North", Variant::Null(), 1}, {u"South", u"Ann", 3}}));
   }));
+}
+
+TEST_P(ObjectClass, ItsCatalogDefinitionListsTheIndexesThatItHas) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  const auto field = [&](TextView name) {
+    return FieldNamed(ObjectOf(table, &ITable::get_Fields), name);
+  };
+  ASSERT_OK(table->AddIndex(MakeIndex(u"ByName", {field(u"Name")})));
+  ASSERT_OK(table->AddIndex(MakeIndex(u"ByHeight", {field(u"Height")})));
+  EXPECT_TRUE(Fails(table->AddIndex(MakeIndex(u"ByName", {field(u"Height")}))));
+  ASSERT_OK(table->DeleteIndex(MakeIndex(u"ByHeight", {field(u"Height")})));
+  const auto defined = [&](ITable* opened) {
+    const IDETablePtr definition(
+        ObjectOf(IDatasetImplPtr(opened), &IDatasetImpl::get_CatalogDefinition));
+    if (!definition) return std::string("none");
+    std::string names;
+    const IIndexesPtr indexes = ObjectOf(definition, &IDETable::get_Indexes);
+    for (int32_t i = 0; i < ValueOf(indexes, &IIndexes::get_IndexCount); ++i) {
+      IIndexPtr index;
+      indexes->get_Index(i, &index);
+      names += (names.empty() ? "" : " ") + ToUtf8(NameOf(index));
+    }
+    return names;
+  };
+  const std::string expected = GetParam() == SchemaForm::kCatalog ? "FDO_OBJECTID ByName" : "none";
+  EXPECT_EQ(defined(table), expected);
+
+  // An index whose definition can't be stored is not made.
+  if (GetParam() == SchemaForm::kCatalog) {
+    workspace_.PlainSql(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+    EXPECT_TRUE(Fails(table->AddIndex(MakeIndex(u"ByHeight", {field(u"Height")}))));
+    EXPECT_TRUE(Fails(table->DeleteIndex(MakeIndex(u"ByName", {field(u"Name")}))));
+    workspace_.PlainSql("DROP TRIGGER refuse");
+    EXPECT_EQ(defined(table), expected);
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(name) FROM pragma_index_list('Parcels')"),
+              "Parcels$ByName");
+  }
+  workspace_.Reopen();
+  EXPECT_EQ(defined(workspace_.OpenTable(u"Parcels")), expected);
 }
 
 TEST_P(ObjectClass, AFieldThatTheRowsCanNotFillIsNotAdded) {
@@ -551,6 +594,44 @@ TEST_P(ObjectClass, AnAddedFieldKeepsItsAliasAndADeletedOneLeavesNothingBehind) 
   }));
   workspace_.Reopen();
   EXPECT_EQ(aliasOfOwner(workspace_.OpenTable(u"Parcels")), u"Owner");
+}
+
+TEST_P(ObjectClass, KnowsTheDomainOfEachFieldThatItHasAndOfNoOther) {
+  IWorkspaceDomainsImplPtr domains = workspace_.As<IWorkspaceDomainsImpl>();
+  int32_t id = -1;
+  const IDomainPtr material = MakeCodedDomain(u"Material", {{1, u"Steel"}, {2, u"Wood"}});
+  ASSERT_OK(domains->AddDomain(material, &id));
+  ASSERT_OK(domains->AddDomain(MakeRangeDomain(u"Height", 0, 100), &id));
+  const auto kind = [](IDomain* domain, bool nullable = true) {
+    const auto field = MakeField(u"Kind", qeltFieldTypeInteger, {.nullable = nullable});
+    field->putref_Domain(domain);
+    return field;
+  };
+  const ITablePtr table = workspace_.CreateTable(
+      u"Pipes",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString), kind(material)},
+      kObjectClass);
+  InsertRow(table, {{u"Name", u"North"}});
+  const auto domainOfKind = [&] {
+    IDomainPtr domain;
+    EXPECT_TRUE(SUCCEEDED(ISubtypesPtr(table)->get_Domain(0, u"Kind", &domain)));
+    return ToUtf8(NameOf(domain));
+  };
+  ASSERT_EQ(domainOfKind(), "Material");
+
+  // Refused, a field of the same name does not bring its domain.
+  IDomainPtr height;
+  ASSERT_OK(domains->get_DomainByName(u"Height", &height));
+  EXPECT_EQ(table->AddField(kind(height)), kErrorFieldAlreadyExists);
+  EXPECT_EQ(domainOfKind(), "Material");
+
+  // Nor does one that is deleted leave its domain to the next of its name.
+  ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Kind")));
+  EXPECT_EQ(domainOfKind(), "");
+  EXPECT_EQ(table->AddField(kind(height, false)), kErrorFieldNotNullable);
+  EXPECT_EQ(domainOfKind(), "");
+  ASSERT_OK(table->AddField(kind(nullptr)));
+  EXPECT_EQ(domainOfKind(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

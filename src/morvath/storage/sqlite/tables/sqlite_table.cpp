@@ -15,6 +15,8 @@
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
+#include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -211,9 +213,17 @@ HRESULT SqliteTable::get_Indexes(IIndexes** indexes) {
   return ReadIndexes(Db(), schema_, Fields().all, indexes);
 }
 
+// The catalog definition lists the indexes too, and is stored with them in one transaction.
+
 HRESULT SqliteTable::AddIndex(IIndex* index) {
   RETURN_IF_FAILED(CheckExists());
-  return CreateIndex(Db(), schema_, index);
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(CreateIndex(Db(), schema_, index));
+  RETURN_IF_FAILED(AddIndexToDefinition(*this, index));
+  // The definition keeps the others unstored until its next change; here there is no other.
+  return Identity().catalogDefinition && UsesItemCatalog() ? edit.PersistAndCommit()
+                                                           : edit.Commit();
 }
 
 HRESULT SqliteTable::DeleteIndex(IIndex* index) {
@@ -221,7 +231,11 @@ HRESULT SqliteTable::DeleteIndex(IIndex* index) {
   RETURN_IF_FAILED(CheckExists());
   BString name;
   RETURN_IF_FAILED(index->get_Name(&name));
-  return DropIndex(Db(), schema_, name);
+  SchemaEdit edit(*this);
+  RETURN_IF_FAILED(edit.StartTransaction());
+  RETURN_IF_FAILED(DropIndex(Db(), schema_, name));
+  RETURN_IF_FAILED(RemoveIndexFromDefinition(*this, index));
+  return edit.Commit();
 }
 
 // ---- System tables

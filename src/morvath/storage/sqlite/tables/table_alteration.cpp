@@ -159,7 +159,11 @@ HRESULT SqliteTable::RefuseField(HRESULT code, TextView name) const {
 HRESULT SqliteTable::AddField(IField* field) {
   RETURN_IF_FAILED(CheckExists());
   RETURN_IF_FAILED(FdbClass::AddField(field));
-  return AddFieldFilled(field, nullptr);
+  const HRESULT added = AddFieldFilled(field, nullptr);
+  // The validator heard of the field's domain before the table changed; it reads the domains of the
+  // fields again rather than keep one that a field which is not there was to bring.
+  if (FAILED(added)) ResetValidationRules();
+  return added;
 }
 
 HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()>& fill) {
@@ -231,6 +235,8 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     return DeleteFieldEx(*this, live);
   }));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->DeleteField(live));
+  // Else the field's domain would still hold for a later field of its name.
+  ResetValidationRules();
   RETURN_IF_FAILED(RefreshSchema());
   return PostDeleteField(*this, live);
 }

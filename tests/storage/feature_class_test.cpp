@@ -307,6 +307,43 @@ TEST_P(FeatureClass, StoresTheExtentThatItMeasuresOrIsGiven) {
   EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-5 -5 20 20");
 }
 
+TEST_P(FeatureClass, AnExtentThatCanNotBeStoredLeavesTheOneThatItHad) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"south-west", MakePoint(1, 1)));
+  ASSERT_OK(Add(wells, u"north-east", MakePoint(9, 9)));
+  IFeaturePtr going;
+  ASSERT_OK(wells->GetFeature(2, &going));
+  ASSERT_OK(going->Delete());
+  const auto extent = [&] {
+    IEnvelopePtr envelope;
+    EXPECT_OK(IGeoDatasetPtr(wells)->get_Extent(&envelope));
+    WKSEnvelope bounds;
+    IGeometryPtr(envelope)->QueryWKSEnvelope(&bounds);
+    char text[100];
+    std::snprintf(text, sizeof text, "%g %g %g %g", bounds.XMin, bounds.YMin, bounds.XMax,
+                  bounds.YMax);
+    return std::string(text);
+  };
+  const auto refuse = [&](const char* table) {
+    workspace_.PlainSql(std::string("CREATE TRIGGER refuse BEFORE UPDATE ON ") + table +
+                        " BEGIN SELECT RAISE(ABORT, 'no'); END");
+  };
+
+  refuse("KIV_ShapeColumns");
+  EXPECT_TRUE(FAILED(IFeatureClassManagePtr(wells)->UpdateExtent()));
+  EXPECT_EQ(extent(), "1 1 9 9");
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  if (GetParam() == SchemaForm::kCatalog) {
+    refuse("KIV_Items");
+    EXPECT_TRUE(FAILED(IFeatureClassImpl3Ptr(wells)->AlterExtent(MakeEnvelope({4, 4, 5, 5}))));
+    EXPECT_EQ(extent(), "1 1 9 9");
+    workspace_.PlainSql("DROP TRIGGER refuse");
+  }
+  // The extent in the file grows from the one that it had.
+  ASSERT_OK(Add(wells, u"east", MakePoint(50, 5)));
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "1 1 50 9");
+}
+
 TEST_P(FeatureClass, WidensItsStoredExtentForEachShapeThatACursorInsertsOutsideIt) {
   {
     const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);

@@ -15,6 +15,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
@@ -195,12 +196,26 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
 // ---- The extent
 
 HRESULT SqliteFeatureClass::UpdateExtent() {
+  SchemaEdit edit(*this);
+  SpatialProperties& spatial = Spatial();
+  edit.Remember(spatial.extent);
+  edit.Remember(spatial.zRange);
+  edit.Remember(spatial.mRange);
   RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(SqliteTable::UpdateExtent());
-    return StoreShapeExtent(Db(), schema_.name, Spatial().extent);
+    return StoreShapeExtent(Db(), schema_.name, spatial.extent);
   }));
-  shapes_.extent = Spatial().extent;
+  RETURN_IF_FAILED(edit.Commit());
+  shapes_.extent = spatial.extent;
   return S_OK;
+}
+
+// The record is written first, so the extent that the writers widen follows it only on success.
+HRESULT SqliteFeatureClass::AlterExtent(IEnvelope* extent) {
+  const WKSEnvelope stored = shapes_.extent;
+  const HRESULT altered = SqliteTable::AlterExtent(extent);
+  if (FAILED(altered)) shapes_.extent = stored;
+  return altered;
 }
 
 HRESULT SqliteFeatureClass::StoreExtent(IEnvelope* extent) {

@@ -24,7 +24,9 @@ class SqliteFeatureClass final : public SqliteTable {
   HRESULT StoreExtent(IEnvelope* extent) override;
   HRESULT ComputeExtent(IEnvelope** extent) override;
   /// The base keeps the new extent in the item catalog; the module's record keeps it in any form.
+  /// Either way, an extent that can't be stored leaves the class with the one that it had.
   HRESULT UpdateExtent() override;
+  HRESULT AlterExtent(IEnvelope* extent) override;
   HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
 
  protected:

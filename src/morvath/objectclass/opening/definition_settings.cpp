@@ -51,10 +51,9 @@ HRESULT ClassMetadata::ReadEditorTrackingMetadata() {
 
   const IDEEditorTrackingPtr settings(owner_.Identity().catalogDefinition);
   if (!settings) return S_OK;
-  // The zone is read even with tracking off, so that choosing it again is seen as a change.
-  tracking.timeInUtc = FlagOf(settings, &IDEEditorTracking::get_IsTimeInUTC);
   tracking.enabled = FlagOf(settings, &IDEEditorTracking::get_EditorTrackingEnabled);
   if (!tracking.enabled) return S_OK;
+  tracking.timeInUtc = FlagOf(settings, &IDEEditorTracking::get_IsTimeInUTC);
 
   for (const TrackedField& tracked : kTrackedFields) {
     const String name = TextOf(settings, tracked.getName);
@@ -70,6 +69,8 @@ HRESULT ClassMetadata::ReadEditorTrackingMetadata() {
 }
 
 HRESULT ClassMetadata::ReadFieldFilteringMetadata() {
+  fieldFilteringEnabled = false;
+  if (!owner_.Fields().all) return E_UNEXPECTED;
   const IDEFieldFilteringPtr settings(owner_.Identity().catalogDefinition);
   fieldFilteringEnabled = FlagOf(settings, &IDEFieldFiltering::get_FieldFilteringEnabled);
   if (!fieldFilteringEnabled) return S_OK;

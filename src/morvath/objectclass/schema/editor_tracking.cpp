@@ -66,7 +66,8 @@ HRESULT SetTrackedField(FdbClass& table, SchemaEdit& edit, IDEEditorTracking& se
   return settings.put_EditorTrackingEnabled(ToVariantBool(tracking.enabled));
 }
 
-/// S_FALSE when that is the zone already.
+/// S_FALSE when that is the zone stored already. The stored zone decides, not the class's own flag,
+/// which stays true while tracking is off, so that no choice is taken for one that needs no store.
 HRESULT SetTimeZone(ClassEditorTracking& tracking, IDEEditorTracking& settings,
                     const VARIANT& value) {
   const std::optional<bool> inUtc = ToBool(value);

@@ -1,0 +1,144 @@
+// Choosing the fields and the time zone of a class's editor tracking, in the catalog form of the
+// system tables, which keeps them in the class's definition.
+
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/editing/editor_tracking.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/workspace/dataset.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class EditorTracking : public testing::Test {
+ protected:
+  EditorTracking() { Create(); }
+
+  void Create() {
+    ITablePtr table;
+    ASSERT_OK(workspace_.Features()->CreateTable(
+        u"Parcels",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                    MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeField(u"Edited", qeltFieldTypeDate)}),
+        MakeUID(kObjectClass), nullptr, {}, &table));
+  }
+
+  ITablePtr Open() const { return workspace_.OpenTable(u"Parcels"); }
+  static IClassSchemaEdit4Ptr Edit(ITable* table) { return IClassSchemaEdit4Ptr(table); }
+
+  static IDEEditorTrackingPtr Stored(ITable* table) {
+    return IDEEditorTrackingPtr(
+        ObjectOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogDefinition));
+  }
+
+  /// The field's editable flag in the class and in its stored definition, as "live/stored".
+  static std::string Editable(ITable* table, TextView name) {
+    const IFieldPtr live = FieldNamed(ObjectOf(table, &ITable::get_Fields), name);
+    const IFieldPtr stored =
+        FieldNamed(ObjectOf(IDETablePtr(Stored(table)), &IDETable::get_Fields), name);
+    const auto flag = [](IField* field) {
+      return FlagOf(field, &IField::get_Editable) ? std::string("yes") : std::string("no");
+    };
+    return flag(live) + "/" + flag(stored);
+  }
+
+  /// Makes every later store of a catalog item fail.
+  void RefuseStores() const {
+    workspace_.PlainSql(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+};
+
+TEST_F(EditorTracking, RefusesAFieldThatCanNotHoldItsValueAndChangesNothing) {
+  const ITablePtr table = Open();
+  ASSERT_OK(Edit(table)->put_CreatorFieldName(u"Creator"));
+
+  const struct {
+    HRESULT (IClassSchemaEdit4::*put)(TextView);
+    const char16_t* name;
+    HRESULT refusal;
+  } cases[] = {
+      {&IClassSchemaEdit4::put_EditorFieldName, u"Missing", kErrorFieldNotFound},
+      {&IClassSchemaEdit4::put_EditorFieldName, u"Edited", kErrorFieldInvalidType},
+      {&IClassSchemaEdit4::put_EditedAtFieldName, u"Editor", kErrorFieldInvalidType},
+      {&IClassSchemaEdit4::put_EditorFieldName, u"CREATOR", kErrorFieldInvalid},
+  };
+  for (const auto& [put, name, refusal] : cases) {
+    EXPECT_EQ((*Edit(table).*put)(name), refusal) << ToUtf8(name);
+  }
+  EXPECT_EQ(TextOf(Stored(table), &IDEEditorTracking::get_EditorFieldName), u"");
+  EXPECT_EQ(TextOf(Stored(table), &IDEEditorTracking::get_EditedAtFieldName), u"");
+  EXPECT_EQ(Editable(table, u"Editor"), "yes/yes");
+  EXPECT_EQ(Editable(table, u"Edited"), "yes/yes");
+}
+
+TEST_F(EditorTracking, ClearingTheLastFieldTurnsItOffAndFreesTheField) {
+  ITablePtr table = Open();
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u"Editor"));
+  EXPECT_EQ(Editable(table, u"Editor"), "no/no");
+  EXPECT_TRUE(
+      FlagOf(IEditorTrackingImplPtr(table), &IEditorTrackingImpl::get_IsEditorTrackingEnabled));
+
+  // Moved to another field, the first is freed and the second taken.
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u"Creator"));
+  EXPECT_EQ(Editable(table, u"Editor"), "yes/yes");
+  EXPECT_EQ(Editable(table, u"Creator"), "no/no");
+
+  ASSERT_OK(Edit(table)->put_EditorFieldName(nullptr));
+  table = nullptr;
+  workspace_.Reopen();
+  table = Open();
+  EXPECT_EQ(Editable(table, u"Creator"), "yes/yes");
+  EXPECT_FALSE(FlagOf(Stored(table), &IDEEditorTracking::get_EditorTrackingEnabled));
+  EXPECT_FALSE(
+      FlagOf(IEditorTrackingImplPtr(table), &IEditorTrackingImpl::get_IsEditorTrackingEnabled));
+}
+
+TEST_F(EditorTracking, ChoosingWhatIsChosenAlreadyStoresNothing) {
+  const ITablePtr table = Open();
+  ASSERT_OK(Edit(table)->put_EditorFieldName(u"Editor"));
+  ASSERT_OK(Edit(table)->put_IsTimeInUTC(VARIANT_TRUE));
+  RefuseStores();
+  EXPECT_OK(Edit(table)->put_EditorFieldName(u"EDITOR"));
+  EXPECT_OK(Edit(table)->put_IsTimeInUTC(VARIANT_TRUE));
+  EXPECT_OK(Edit(table)->put_CreatorFieldName(u""));
+
+  // A real change must be stored, and so fails here, leaving the class as it was.
+  EXPECT_TRUE(FAILED(Edit(table)->put_CreatorFieldName(u"Creator")));
+  EXPECT_EQ(TextOf(Stored(table), &IDEEditorTracking::get_CreatorFieldName), u"");
+  EXPECT_EQ(Editable(table, u"Creator"), "yes/yes");
+}
+
+// With tracking off the class takes its times to be in UTC, whatever its definition says; a choice
+// must still be stored where it differs from the definition.
+TEST_F(EditorTracking, StoresTheTimeZoneWhileTrackingIsOff) {
+  ITablePtr table = Open();
+  ASSERT_OK(Edit(table)->put_IsTimeInUTC(VARIANT_FALSE));
+  table = nullptr;
+  workspace_.Reopen();
+  table = Open();
+  EXPECT_FALSE(FlagOf(Stored(table), &IDEEditorTracking::get_IsTimeInUTC));
+
+  ASSERT_OK(Edit(table)->put_IsTimeInUTC(VARIANT_TRUE));
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_TRUE(FlagOf(Stored(Open()), &IDEEditorTracking::get_IsTimeInUTC));
+}
+
+}  // namespace
+}  // namespace morvath

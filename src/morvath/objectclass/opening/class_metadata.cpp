@@ -46,8 +46,11 @@ HRESULT ParseClassId(TextView text, GUID* classId) {
 /// The class's topology or network is the container in such a relationship.
 HRESULT ReadController(const ClassCatalog& catalog, const GUID& id, ClassMembership& membership) {
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(catalog.search->GetItemByUUID(id, &item));
-  if (!item) return FdaCoreUtil::ChainError(kErrorItemNotFound, IDataset::kId);
+  const HRESULT found = catalog.search->GetItemByUUID(id, &item);
+  if (found == kErrorItemNotFound || (SUCCEEDED(found) && !item)) {
+    return FdaCoreUtil::ChainError(kErrorItemNotFound, IDataset::kId);
+  }
+  RETURN_IF_FAILED(found);
   RETURN_IF_FAILED(KivCatalogUtil::DatasetTypeFromCatalogType(
       ValueOf(item, &ICatalogItem::get_Type), membership.controllerType));
 
@@ -291,6 +294,7 @@ HRESULT ClassMetadata::ReadRasterMetadata() {
   } else {
     IWorkspacePtr workspace;
     RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
+    fields.raster.name.clear();
     BString name;
     RETURN_IF_FAILED(KivCoreUtil::ReadRasterCatalogsRecord(
         workspace, owner_.Identity().objectClassId, &name, &isRasterDataset));

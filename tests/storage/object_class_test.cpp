@@ -18,6 +18,7 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/schema/model_info.h"
@@ -27,6 +28,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/child_process.h"
@@ -632,6 +634,39 @@ TEST_P(ObjectClass, KnowsTheDomainOfEachFieldThatItHasAndOfNoOther) {
   EXPECT_EQ(domainOfKind(), "");
   ASSERT_OK(table->AddField(kind(nullptr)));
   EXPECT_EQ(domainOfKind(), "");
+}
+
+constexpr GUID kPlainExtension = "{3B0F6E21-8C4D-4A57-B9E2-71D5A04C6F38}"_guid;
+constexpr GUID kUninstalledExtension = "{9D42C7A0-15E8-4F3B-A6C1-E08B37D2F954}"_guid;
+
+class PlainExtension final : public Implements<IClassExtension> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+};
+
+// Stored, an extension that can't be made would keep the class from being opened again.
+TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
+  const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
+  ITablePtr table = CreateClass(u"Parcels");
+  const IClassSchemaEditPtr edit(table);
+  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
+                                           MakePropertySet({{u"Colour", u"red"}})));
+  const auto describe = [](ITable* described) {
+    const IClassPtr owner(described);
+    const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);
+    const Variant colour = PropertyOf(properties, u"Colour");
+    return std::tuple(GuidOf(ObjectOf(owner, &IClass::get_EXTCLSID)),
+                      ObjectOf(owner, &IClass::get_Extension) != nullptr, String(TextOf(colour)));
+  };
+  const auto before = std::tuple(kPlainExtension, true, String(u"red"));
+
+  EXPECT_EQ(edit->AlterClassExtensionCLSID(MakeUID(kUninstalledExtension), nullptr),
+            kErrorClassExtensionCreateFailed);
+  EXPECT_EQ(describe(table), before);
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

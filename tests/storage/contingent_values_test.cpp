@@ -14,6 +14,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/contingent_values.h"
 #include "morvath/model/classes/field_groups.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/values/collections.h"
@@ -264,6 +265,29 @@ TEST_F(ContingentValues, DropABadRowWithItsMessage) {
   EXPECT_TRUE(messages[2].starts_with("3: ") && messages[2].ends_with("\"5\"")) << messages[2];
   EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)),
             std::vector<std::string>{"Look restrictive Colour"});
+  EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), std::vector<std::string>{"Look red"});
+}
+
+TEST_F(ContingentValues, ASubtypeCellThatIsNoNumberDropsOnlyItsRow) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  ASSERT_OK(ISubtypesPtr(pipes)->put_SubtypeFieldName(u"Material"));
+  ASSERT_OK(ISubtypesPtr(pipes)->AddSubtype(1, u"Steel"));
+  Write(u"groups.csv", "NAME,IS_RESTRICTIVE,FIELD1\r\nLook,false,Colour\r\n");
+  // One cell of text makes the whole column text, which must not cost the other rows.
+  Write(u"values.csv",
+        "IS_RETIRED,FIELD_GROUP,SUBTYPE,CV_TYPE1,CV_VALUE1\r\n"
+        "false,Look,1,3,red\r\n"
+        "false,Look,one,3,blue\r\n"
+        "false,Look,,3,green\r\n");
+  std::vector<std::string> messages;
+  ASSERT_OK(
+      Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting, &messages));
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[0].starts_with("2: ") && messages[0].ends_with("\"SUBTYPE\""))
+      << messages[0];
+  EXPECT_TRUE(messages[1].starts_with("3: ") && messages[1].ends_with("\"SUBTYPE\""))
+      << messages[1];
+  EXPECT_NE(messages[0], messages[1]);  // not numeric, then no value
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), std::vector<std::string>{"Look red"});
 }
 

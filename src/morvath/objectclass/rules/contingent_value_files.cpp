@@ -44,6 +44,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/number_text.h"
 
 namespace morvath {
 namespace {
@@ -546,8 +547,10 @@ class ContingentValueImport {
     if (hasSubtypes_) {
       if (!file.Has(u"SUBTYPE")) return Fatal(kNoId, u"SUBTYPE");
       if (!ReadCell(row, file.IndexOf(u"SUBTYPE"), number, u"SUBTYPE", cell, false)) return S_OK;
-      const std::optional<int32_t> code = ToInt32(cell);
-      if (cell.IsNullOrEmpty() || !code || cell.vt == VT_BSTR) {
+      // A column that holds one text holds only texts, so a text is numeric when it is a number.
+      const std::optional<int32_t> code =
+          cell.vt == VT_BSTR ? ParseInt32(TextOf(cell)) : ToInt32(cell);
+      if (cell.IsNullOrEmpty() || !code) {
         messages_.Add(number,
                       cell.IsNullOrEmpty() ? kErrorSubtypeCodeMissing : kErrorSubtypeCodeInvalid,
                       u"SUBTYPE");

@@ -374,12 +374,16 @@ TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyW
       FAILED(edit->FieldGroupAltered(u"Build", NewGroup(u"Make", {u"Diameter", u"Material"}))));
   EXPECT_TRUE(FAILED(edit->AlterContingentValues(
       MakeSet(std::vector{NewValue(NewGroup(u"Look", {u"Colour"}, false), {"blue"})}), nullptr)));
+  const auto other = CreateObject<IContingentValueSet>(kContingentValueSetClass);
+  ASSERT_OK(other->Add(NewValue(NewGroup(u"Look", {u"Colour"}, false), {"green"})));
+  EXPECT_TRUE(FAILED(IContingentValuesImplPtr(pipes)->SetContingentValueSet(other)));
   EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
   EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
 
-  // The next edit that is stored takes none of them along.
+  // The next edits that are stored take none of them along.
   workspace_.PlainSql("DROP TRIGGER Refuse");
   ASSERT_OK(IClassSchemaEditPtr(pipes)->AlterAliasName(u"Water pipes"));
+  ASSERT_OK(edit->AlterContingentValues(nullptr, nullptr));
   workspace_.Reopen();
   const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
   EXPECT_EQ(GroupsOf(reopened), groups);

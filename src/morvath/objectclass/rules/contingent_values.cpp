@@ -241,8 +241,13 @@ HRESULT FdbClass::GetContingentValueSet(IContingentValueSet** values) {
 
 HRESULT FdbClass::SetContingentValueSet(IContingentValueSet* values) {
   if (!values) return E_INVALIDARG;
-  if (contingentValues_->values != values) contingentValues_->values = values;
-  return contingentValues_->WriteContingentValues();
+  IContingentValueSetPtr& held = contingentValues_->values;
+  const IContingentValueSetPtr before = held;
+  if (held != values) held = values;
+  const HRESULT written = contingentValues_->WriteContingentValues();
+  // A set that could not be stored must not reach storage with the next edit.
+  if (FAILED(written)) held = before;
+  return written;
 }
 
 }  // namespace morvath

@@ -18,6 +18,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/editing/class_events.h"
@@ -257,7 +258,7 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   ExpectStored();
 }
 
-// A field added during the session is not in the journal, and the operations go on working.
+// An operation from before a field was added is undone after it, with the rest.
 TEST_F(EditSession, AFieldAddedDuringTheSessionLeavesUndoWorking) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit_->StartEditOperation());
@@ -272,6 +273,73 @@ TEST_F(EditSession, AFieldAddedDuringTheSessionLeavesUndoWorking) {
   EXPECT_EQ(Read(parcels_), parcelModel_);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   ExpectStored();
+}
+
+// What is written in a field added during the session is undone and redone like the rest.
+TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  Change(parcels_, 1, 11);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+  const auto note = [&](int64_t oid, const char16_t* text) {
+    IRowPtr row;
+    Must(parcels_->GetRow(oid, &row));
+    Must(PutValueNamed(row, u"Note", text));
+    Must(row->Store());
+  };
+  const auto notes = [&] { return ReadRows(parcels_, u"Note"); };
+  ASSERT_OK(edit_->StartEditOperation());
+  note(1, u"first");
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StartEditOperation());
+  note(1, u"second");
+  Change(parcels_, 2, 22);
+  ASSERT_OK(edit_->StopEditOperation());
+  const ValueRows second = {{u"second"}, {Variant::Null()}, {Variant::Null()}};
+  const ValueRows first = {{u"first"}, {Variant::Null()}, {Variant::Null()}};
+  EXPECT_EQ(notes(), second);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(notes(), first);
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(notes(), second);
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(notes(), (ValueRows{{Variant::Null()}, {Variant::Null()}, {Variant::Null()}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), parcelModel_);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
+// Undo and redo go on writing the fields that are left after one is renamed or deleted.
+TEST_F(EditSession, AFieldRenamedOrDeletedDuringTheSessionLeavesTheOthersUndone) {
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
+  for (const bool rename : {true, false}) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 11);
+    ASSERT_OK(edit_->StopEditOperation());
+    if (rename) {
+      ASSERT_OK(IClassSchemaEdit4Ptr(parcels_)->AlterFieldName(u"Note", u"Remark"));
+    } else {
+      const IFieldsPtr fields = ObjectOf(parcels_, &ITable::get_Fields);
+      ASSERT_OK(IClassPtr(parcels_)->DeleteField(FieldNamed(fields, u"Remark")));
+    }
+    ASSERT_OK(edit_->StartEditOperation());
+    Change(parcels_, 1, 12);
+    Change(parcels_, 2, 22);
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}})) << rename;
+    ASSERT_OK(edit_->RedoEditOperation());
+    EXPECT_EQ(Read(parcels_), (Model{{1, 12}, {2, 22}, {3, 30}})) << rename;
+    ASSERT_OK(edit_->UndoEditOperation());
+    ASSERT_OK(edit_->UndoEditOperation());
+    EXPECT_EQ(Read(parcels_), parcelModel_) << rename;
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    ExpectStored();
+  }
 }
 
 // With a full spatial cache the class forgets only the rows that the undo touched; without one,

@@ -1,6 +1,7 @@
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "morvath/model/errors/tables.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
@@ -135,6 +136,62 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
     }
     return S_OK;
   });
+}
+
+HRESULT EditJournal::FollowColumns(TextView table) {
+  const auto found = tracks_.find(String(table));
+  if (found == tracks_.end()) return S_OK;
+  const std::string name = ToUtf8(table);
+  const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
+  const auto columnsOf = [&](const char* schema, const std::string& of,
+                             std::vector<std::string>& names) {
+    Statement columns;
+    RETURN_IF_FAILED(database_.Prepare("SELECT name FROM pragma_table_info(?, ?)", columns));
+    columns.BindText(1, of);
+    columns.BindText(2, schema);
+    return columns.ForEachRow([&] {
+      names.emplace_back(columns.Column(0).Text());
+      return S_OK;
+    });
+  };
+  std::vector<std::string> copied;
+  RETURN_IF_FAILED(columnsOf("temp", "undo:" + name, copied));
+  if (copied.size() < 4) return S_OK;  // nothing of the table was copied yet
+  copied.erase(copied.begin(), copied.begin() + 4);
+  std::vector<std::string> stored;
+  RETURN_IF_FAILED(columnsOf("main", name, stored));
+
+  const auto lacks = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::ranges::find(names, name) == names.end();
+  };
+  std::vector<std::string> dropped;
+  std::vector<std::string> added;
+  std::ranges::copy_if(copied, std::back_inserter(dropped),
+                       [&](const std::string& column) { return lacks(stored, column); });
+  std::ranges::copy_if(stored, std::back_inserter(added),
+                       [&](const std::string& column) { return lacks(copied, column); });
+  if (dropped.empty() && added.empty()) return S_OK;
+
+  // The view of the rows as the session found them names the columns too.
+  RETURN_IF_FAILED(database_.Execute("DROP VIEW IF EXISTS temp." +
+                                     QuoteName(FromUtf8("undo:" + name + ":start"))));
+  found->second.ready = false;
+  const std::string alter = "ALTER TABLE temp." + bareCopies;
+  if (dropped.size() == 1 && added.size() == 1) {
+    return database_.Execute(alter + " RENAME COLUMN " + QuoteName(FromUtf8(dropped.front())) +
+                             " TO " + QuoteName(FromUtf8(added.front())));
+  }
+  for (const std::string& column : dropped) {
+    RETURN_IF_FAILED(database_.Execute(alter + " DROP COLUMN " + QuoteName(FromUtf8(column))));
+  }
+  for (const std::string& column : added) {
+    const std::string quoted = QuoteName(FromUtf8(column));
+    RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
+    RETURN_IF_FAILED(database_.Execute(
+        "UPDATE temp." + bareCopies + " SET " + quoted + " = (SELECT t." + quoted + " FROM main." +
+        QuoteName(FromUtf8(name)) + " AS t WHERE t._rowid_ = \"undo:id\")"));
+  }
+  return S_OK;
 }
 
 // ---- Operations

@@ -36,6 +36,9 @@ class EditJournal {
   HRESULT NoteCreated(TextView table, int64_t id);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
+  /// After a column of the table was added, dropped or renamed: the copies get the same columns,
+  /// an added one holding the value that each row was given with it.
+  HRESULT FollowColumns(TextView table);
 
   // ---- Operations
 

@@ -180,6 +180,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Reads the columns again after they changed, and finds the fields with a role again.
   HRESULT RefreshSchema();
   /// Refuses to delete the object-id, shape, subtype or a required field.
+  /// Keeps the undo journal of an edit session in step with a change to the table's columns.
+  HRESULT FollowInJournal();
   HRESULT CheckFieldCanGo(IField* field, int32_t& index);
   HRESULT RefuseField(HRESULT code, TextView name) const;
   /// A registered class outside the item catalog describes its fields in the older system tables.

@@ -23,6 +23,8 @@
 #include "morvath/objectclass/schema/fields_and_indexes.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/storage/sqlite/editing/edit_journal.h"
+#include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
@@ -134,6 +136,11 @@ HRESULT SqliteTable::RefreshSchema() {
   return Fields().RebuildDatetimeFieldIndexAndRTMap();
 }
 
+HRESULT SqliteTable::FollowInJournal() {
+  EditJournal* journal = Db().Journal();
+  return journal ? journal->FollowColumns(schema_.name) : S_OK;
+}
+
 HRESULT SqliteTable::CheckFieldCanGo(IField* field, int32_t& index) {
   const String name = NameOf(field);
   index = IndexOfField(Fields().all, name);
@@ -192,6 +199,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
       RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
     }
     if (fill) RETURN_IF_FAILED(fill());
+    RETURN_IF_FAILED(FollowInJournal());
     if (KeepsFieldInfoRecords()) {
       RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecord(workspace_, this, Identity().objectClassId,
                                                          nullptr, kept, true));
@@ -228,6 +236,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     }
     RETURN_IF_FAILED(
         Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " DROP COLUMN " + QuoteName(name)));
+    RETURN_IF_FAILED(FollowInJournal());
     // Else a later field of that name would be given this one's alias, domain and default.
     if (KeepsFieldInfoRecords()) {
       RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, Identity().objectClassId, name));
@@ -250,6 +259,7 @@ HRESULT SqliteTable::AlterFieldName(TextView oldName, TextView newName) {
   RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " RENAME COLUMN " +
                                   QuoteName(NameOf(field)) + " TO " + QuoteName(newName)));
+    RETURN_IF_FAILED(FollowInJournal());
     return AlterFieldEx(*this, oldName, Variant(String(newName)), nullptr);
   }));
   RETURN_IF_FAILED(IFieldEditPtr(field)->put_Name(newName));

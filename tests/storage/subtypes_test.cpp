@@ -216,11 +216,14 @@ TEST_P(Subtypes, ReadersAnswerForAClassWithoutSubtypes) {
   EXPECT_EQ(subtypes->DeleteSubtype(1), S_FALSE);
   EXPECT_EQ(subtypes->AddSubtype(1, u"Tall"), kErrorNoSubtypeField);
 
-  // Without subtypes a default is the class's own.
+  // Without subtypes a default is the class's own, whatever the code it is given with.
+  ASSERT_OK(subtypes->put_DefaultValue(0, u"Height", Variant(8)));
   ASSERT_OK(subtypes->put_DefaultValue(99, u"Height", Variant(12)));
+  Variant value;
+  ASSERT_OK(subtypes->get_DefaultValue(0, u"Height", &value));
+  EXPECT_EQ(value.AsInt32(), 12);
   workspace_.Reopen();
   const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
-  Variant value;
   ASSERT_OK(reopened->get_DefaultValue(0, u"Height", &value));
   EXPECT_EQ(value.AsInt32(), 12);
 }

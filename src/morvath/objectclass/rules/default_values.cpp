@@ -284,8 +284,10 @@ HRESULT ClassDefaultValues::WriteDefaultValue(int32_t code, TextView fieldName, 
         workspace, &owner_, owner_.Identity().objectClassId, field, copy, false));
   }
 
-  DeleteFromDefaultValueCache(code, fieldName);
-  Store(code, fieldName, converted);
+  // Without subtypes the class's own default is read under code 0, whatever code it came with.
+  const int32_t cachedUnder = hasSubtypes ? code : 0;
+  DeleteFromDefaultValueCache(cachedUnder, fieldName);
+  Store(cachedUnder, fieldName, converted);
   if (hasSubtypes) return S_OK;
   loaded = true;
   return IFieldEditPtr(field)->put_DefaultValue(converted);

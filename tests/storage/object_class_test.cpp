@@ -27,6 +27,8 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/connection_properties.h"
@@ -634,6 +636,27 @@ TEST_P(ObjectClass, KnowsTheDomainOfEachFieldThatItHasAndOfNoOther) {
   EXPECT_EQ(domainOfKind(), "");
   ASSERT_OK(table->AddField(kind(nullptr)));
   EXPECT_EQ(domainOfKind(), "");
+}
+
+// Read again, the definition's activation extensions replace those that the class had.
+TEST_P(ObjectClass, ReadsItsActivationExtensionsAgainFromItsDefinition) {
+  if (GetParam() == SchemaForm::kPerKind) GTEST_SKIP() << "only a definition has them";
+  const ITablePtr table = CreateClass(u"Parcels");
+  ITablePtr other;
+  ASSERT_OK(IFeatureWorkspacePtr(workspace_.OpenAnother())->OpenTable(u"Parcels", &other));
+  const auto has = [](ITable* asked) {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_OK(IActivationExtensionsPtr(asked)->HasActivationExtension(kObjectClass, &answer));
+    return answer != VARIANT_FALSE;
+  };
+  ClassMetadata& metadata = ImplementationOf<FdbClass>(table.Get())->Metadata();
+
+  ASSERT_OK(IActivationExtensionsPtr(other)->AddActivationExtension(kObjectClass));
+  ASSERT_OK(metadata.ReadObjectClassMetadata(true));
+  EXPECT_TRUE(has(table));
+  ASSERT_OK(IActivationExtensionsPtr(other)->RemoveActivationExtension(kObjectClass));
+  ASSERT_OK(metadata.ReadObjectClassMetadata(true));
+  EXPECT_FALSE(has(table));
 }
 
 constexpr GUID kPlainExtension = "{3B0F6E21-8C4D-4A57-B9E2-71D5A04C6F38}"_guid;

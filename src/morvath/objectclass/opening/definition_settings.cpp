@@ -1,5 +1,7 @@
 // The settings that a class takes over from its catalog definition.
 
+#include <set>
+
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -28,9 +30,10 @@ HRESULT ClassMetadata::CachePropertiesFromDataElement() {
   RETURN_IF_FAILED(ReadAll(ObjectOf(IDEActivationExtensionsPtr(definition),
                                     &IDEActivationExtensions::get_ActivationExtensions),
                            classIds));
-  for (const String& text : classIds) {
-    owner_.Extensions().activationExtensions.insert(ParseGuid(text).value_or(GUID{}));
-  }
+  // The set is the definition's, which may have been read again.
+  std::set<GUID>& active = owner_.Extensions().activationExtensions;
+  active.clear();
+  for (const String& text : classIds) active.insert(ParseGuid(text).value_or(GUID{}));
   return S_OK;
 }
 

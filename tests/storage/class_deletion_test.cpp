@@ -1,0 +1,97 @@
+// When a class may be deleted or renamed, and what a deletion that fails half-way leaves.
+
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class ClassDeletion : public testing::TestWithParam<SchemaForm> {
+ protected:
+  ITablePtr Create(TextView name) const {
+    ITablePtr table;
+    EXPECT_OK(workspace_.Features()->CreateTable(
+        name, MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}),
+        MakeUID(kObjectClass), nullptr, {}, &table));
+    return table;
+  }
+
+  static bool IsDeleted(ITable* table) {
+    return FlagOf(IDatasetImplPtr(table), &IDatasetImpl::get_IsDeleted);
+  }
+
+  /// The class's table and its records, as "table records".
+  std::string Stored(const std::string& name) const {
+    const char* records = GetParam() == SchemaForm::kCatalog
+                              ? "SELECT count(*) FROM KIV_Items WHERE Name = '"
+                              : "SELECT count(*) FROM KIV_ObjectClasses WHERE Name = '";
+    return workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" +
+                               name + "'") +
+           " " + workspace_.PlainSql(records + name + "'");
+  }
+
+  TempWorkspace workspace_{GetParam()};
+};
+
+TEST_P(ClassDeletion, IsKnownAndFinal) {
+  const ITablePtr table = Create(u"Parcels");
+  InsertRow(table, {{u"Name", u"North"}});
+  ASSERT_OK(IDatasetPtr(table)->Delete());
+  EXPECT_TRUE(IsDeleted(table));
+  EXPECT_EQ(IDatasetPtr(table)->Delete(), kErrorObjectIsDeleted);
+  EXPECT_EQ(Stored("Parcels"), "0 0");
+}
+
+// An edit session drops the tables of its own changes, which begin with "DELTA_", while it edits.
+TEST_P(ClassDeletion, IsRefusedWhileTheClassIsEditedUnlessItHoldsChanges) {
+  const ITablePtr parcels = Create(u"Parcels");
+  const ITablePtr changes = Create(u"delta_Parcels");
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_EQ(IDatasetPtr(parcels)->Delete(), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(IDatasetPtr(parcels)->Rename(u"Lots"), kErrorDatasetRenameWhileEditing);
+  EXPECT_OK(IDatasetPtr(changes)->Delete());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+  EXPECT_FALSE(IsDeleted(parcels));
+  EXPECT_EQ(Stored("Parcels"), "1 1");
+  EXPECT_EQ(Stored("delta_Parcels"), "0 0");
+}
+
+TEST_P(ClassDeletion, ThatCanNotBeStoredLeavesTheClassWhole) {
+  const ITablePtr table = Create(u"Parcels");
+  InsertRow(table, {{u"Name", u"North"}});
+  const std::string records =
+      GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";
+  workspace_.PlainSql("CREATE TRIGGER refuse BEFORE DELETE ON " + records +
+                      " BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+  EXPECT_TRUE(FAILED(IDatasetPtr(table)->Delete()));
+  EXPECT_FALSE(IsDeleted(table));
+  EXPECT_EQ(Stored("Parcels"), "1 1");
+  EXPECT_EQ(CountRows(table), 1);
+  // Its lock is shared again, so another connection can open it.
+  ITablePtr other;
+  EXPECT_OK(IFeatureWorkspacePtr(workspace_.OpenAnother(0))->OpenTable(u"Parcels", &other));
+  other = nullptr;
+
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  ASSERT_OK(IDatasetPtr(table)->Delete());
+  EXPECT_EQ(Stored("Parcels"), "0 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, ClassDeletion, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

@@ -36,8 +36,9 @@ class ClassDeletion : public testing::TestWithParam<SchemaForm> {
     const char* records = GetParam() == SchemaForm::kCatalog
                               ? "SELECT count(*) FROM KIV_Items WHERE Name = '"
                               : "SELECT count(*) FROM KIV_ObjectClasses WHERE Name = '";
-    return workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" +
-                               name + "'") +
+    return workspace_.PlainSql(
+               "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = '" + name +
+               "'") +
            " " + workspace_.PlainSql(records + name + "'");
   }
 

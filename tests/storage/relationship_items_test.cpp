@@ -38,7 +38,9 @@ class RelationshipItems : public testing::Test {
   void Create(TextView name) const {
     ITablePtr table;
     ASSERT_OK(workspace_.Features()->CreateTable(
-        name, MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}),
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                    MakeField(u"REL_OBJECTID", qeltFieldTypeInteger)}),
         MakeUID(kObjectClass), nullptr, {}, &table));
   }
 

@@ -1,0 +1,385 @@
+// Creating, finding and deleting the relationships of a simple class: writing and clearing the
+// foreign keys of destination rows.
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/relationships.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/cursor_internals.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/sql/workspace/key_values.h"
+
+namespace morvath {
+namespace {
+
+/// Destination rows written per call when many relationships are cleared at once.
+constexpr int32_t kRowsPerWrite = 1000;
+/// Objects whose relationships are asked for in one IN query.
+constexpr int32_t kObjectsPerQuery = 100;
+
+HRESULT ChainRelationshipError(HRESULT code) {
+  return FdaCoreUtil::ChainError(code, IRelationshipClass::kId);
+}
+
+}  // namespace
+
+// ---- Keys and end objects -----------------------------------------------------------------------
+
+HRESULT FdbSimpleRelationshipClass::get_RelationshipKeys(IRow* row, BSTR* originKey,
+                                                         BSTR* destinationKey) {
+  if (!originKey || !destinationKey) return E_POINTER;
+  String key;
+  const HRESULT origin = KivCoreUtil::ExtractKeyValue(row, originForeignKeyIndex_, true, key);
+  if (FAILED(origin)) return E_FAIL;
+  RETURN_IF_FAILED(Answer(originKey, origin == S_OK ? BString(key) : BString()));
+  const HRESULT destination =
+      KivCoreUtil::ExtractKeyValue(row, destinationPrimaryKeyIndex_, true, key);
+  if (FAILED(destination)) return E_FAIL;
+  return Answer(destinationKey, destination == S_OK ? BString(key) : BString());
+}
+
+HRESULT FdbSimpleRelationshipClass::get_OriginObject(IRelationship* relationship, TextView key,
+                                                     IObject** origin) {
+  if (!relationship || !origin) return E_POINTER;
+  ICursorPtr rows;
+  const String condition = key.empty() ? String() : Format(u"= %s", key);
+  if (FAILED(GetOriginObjects(key.empty(), condition, VARIANT_FALSE, &rows))) return E_FAIL;
+  IRowPtr row;
+  if (rows->NextRow(&row) == S_OK && row) RETURN_IF_FAILED(Answer(origin, IObjectPtr(row)));
+  return S_OK;
+}
+
+HRESULT FdbSimpleRelationshipClass::get_DestinationObject(IRelationship* relationship, TextView key,
+                                                          IObject** destination) {
+  if (!relationship || !destination) return E_POINTER;
+  ICursorPtr rows;
+  const String condition = key.empty() ? String() : Format(u"= %s", key);
+  if (FAILED(GetDestinationObjects(key.empty(), condition, &rows))) return E_FAIL;
+  IRowPtr row;
+  if (rows->NextRow(&row) == S_OK && row) {
+    RETURN_IF_FAILED(Answer(destination, IObjectPtr(row)));
+  }
+  return S_OK;
+}
+
+// ---- One relationship ---------------------------------------------------------------------------
+
+/// The steps that creating, finding and deleting share. The base's orienting refuses a pair of
+/// which either object belongs to neither class, before anything is read or written.
+HRESULT FdbSimpleRelationshipClass::OrientAndReadOriginKey(IObject* first, IObject* second,
+                                                           IObjectPtr& origin,
+                                                           IObjectPtr& destination,
+                                                           String& originKey) {
+  RETURN_IF_FAILED(OrientObjects(first, second, &origin, &destination));
+  RETURN_IF_FAILED(BindRelationshipClass());
+  const HRESULT read =
+      KivCoreUtil::ExtractKeyValue(origin.Get(), originPrimaryKeyIndex_, false, originKey);
+  return read == S_OK ? S_OK : ChainRelationshipError(kErrorOriginPrimaryKeyUnreadable);
+}
+
+HRESULT FdbSimpleRelationshipClass::MakeRelationship(IObject* destination,
+                                                     IRelationship** relationship) {
+  auto init = CreateObject<ISimpleRelationshipInit>(kSimpleRelationshipClass);
+  if (!init) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(init->Init(this, destination));
+  return Answer(relationship, IRelationshipPtr(init));
+}
+
+HRESULT FdbSimpleRelationshipClass::MakeChangeRecord(IObject* origin, IObject* destination,
+                                                     const VARIANT& previousKey,
+                                                     IRelationship** record) {
+  auto init = CreateObject<IRelationshipChangeInit>(kRelationshipChangeClass);
+  const IRelationshipChangeKeyPtr key(init);
+  if (!init || !key) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(init->Init(this, origin, destination));
+  RETURN_IF_FAILED(key->put_PreviousForeignKey(previousKey));
+  return Answer(record, IRelationshipPtr(init));
+}
+
+/// The destination's foreign key changed: its rules run again as for an update, and the row is
+/// stored once more with what they wrote.
+HRESULT FdbSimpleRelationshipClass::EvaluateDestinationRules(IObject* destination) {
+  IObjectClassPtr destinationClass;
+  RETURN_IF_FAILED(destination->get_Class(&destinationClass));
+  const IAttributeRulesImplPtr rules(destinationClass);
+  if (!rules) return S_OK;
+  // Without rules there is nothing to evaluate, nor anything new to store.
+  IEnumRulePtr ordered;
+  IRulePtr first;
+  if (SUCCEEDED(rules->get_AttributeRulesByEvaluationOrder(&ordered)) && ordered &&
+      ordered->Next(&first) == S_FALSE) {
+    return S_OK;
+  }
+  const IRowInternalPtr internal(destination);
+  if (!internal) return E_NOINTERFACE;
+  RETURN_IF_FAILED(internal->put_CalculationRulesDone(VARIANT_FALSE));
+  RETURN_IF_FAILED(internal->put_ConstraintRulesDone(VARIANT_FALSE));
+  RETURN_IF_FAILED(rules->EvaluateAttributeRulesEx(destination, qeltARTEUpdate, VARIANT_FALSE));
+  return internal->StoreInternal(VARIANT_FALSE);
+}
+
+HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* second,
+                                                       IRelationship** relationship) {
+  IRelationshipPtr previous;
+  return CreateRelationship(first, second, relationship, &previous);
+}
+
+HRESULT FdbSimpleRelationshipClass::CreateRelationship(IObject* first, IObject* second,
+                                                       IRelationship** relationship,
+                                                       IRelationship** previous) {
+  if (!first || !second) return E_INVALIDARG;
+  if (!relationship) return E_POINTER;
+  *relationship = nullptr;
+
+  IObjectPtr origin, destination;
+  String originKey;
+  RETURN_IF_FAILED(OrientAndReadOriginKey(first, second, origin, destination, originKey));
+
+  Variant previousKey;
+  if (FAILED(destination->get_Value(originForeignKeyIndex_, &previousKey))) {
+    return ChainRelationshipError(kErrorForeignKeyNotSet);
+  }
+  // The key goes in as text, which the row turns into the field's type. A date's text is a literal
+  // of SQL, not a date, so a date goes in as the origin's own value.
+  Variant newKey(originKey);
+  Variant originValue;
+  RETURN_IF_FAILED(origin->get_Value(originPrimaryKeyIndex_, &originValue));
+  if (originValue.vt == VT_DATE) newKey = originValue;
+
+  const IRowBufferImplPtr buffer(destination);
+  const IRowInternalPtr internal(destination);
+  if (!buffer || !internal) return E_NOINTERFACE;
+  RETURN_IF_FAILED(buffer->put_InternalValue(originForeignKeyIndex_, newKey));
+  RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
+
+  RETURN_IF_FAILED(MakeRelationship(destination.Get(), relationship));
+  if (previous) {
+    RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
+  }
+  return EvaluateDestinationRules(destination.Get());
+}
+
+HRESULT FdbSimpleRelationshipClass::GetRelationship(IObject* first, IObject* second,
+                                                    IRelationship** relationship) {
+  if (!first || !second) return E_INVALIDARG;
+  if (!relationship) return E_POINTER;
+  *relationship = nullptr;
+
+  IObjectPtr origin, destination;
+  RETURN_IF_FAILED(OrientObjects(first, second, &origin, &destination));
+  if (FAILED(BindRelationshipClass())) return E_FAIL;
+  String originKey;
+  if (KivCoreUtil::ExtractKeyValue(origin.Get(), originPrimaryKeyIndex_, false, originKey) !=
+      S_OK) {
+    return ChainRelationshipError(kErrorOriginPrimaryKeyUnreadable);
+  }
+
+  String foreignKey;
+  const HRESULT read =
+      KivCoreUtil::ExtractKeyValue(destination.Get(), originForeignKeyIndex_, false, foreignKey);
+  if (FAILED(read)) return ChainRelationshipError(kErrorForeignKeyNotSet);
+  if (read == S_FALSE || foreignKey != originKey) return S_FALSE;
+  return MakeRelationship(destination.Get(), relationship);
+}
+
+HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* second) {
+  if (!first || !second) return E_INVALIDARG;
+  IRelationshipPtr previous;
+  return DeleteRelationship(first, second, &previous);
+}
+
+HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* second,
+                                                       IRelationship** previous) {
+  if (!first || !second) return E_INVALIDARG;
+  if (FAILED(BindRelationshipClass())) return E_FAIL;
+  IObjectPtr origin, destination;
+  String originKey;
+  RETURN_IF_FAILED(OrientAndReadOriginKey(first, second, origin, destination, originKey));
+
+  Variant previousKey;
+  if (FAILED(destination->get_Value(originForeignKeyIndex_, &previousKey))) {
+    return ChainRelationshipError(kErrorForeignKeyNotSet);
+  }
+  String foreignKey;
+  const HRESULT read =
+      KivCoreUtil::ExtractKeyValue(destination.Get(), originForeignKeyIndex_, false, foreignKey);
+  if (FAILED(read)) return ChainRelationshipError(kErrorForeignKeyNotSet);
+  if (read == S_FALSE || foreignKey != originKey) return S_FALSE;
+
+  const IRowBufferImplPtr buffer(destination);
+  const IRowInternalPtr internal(destination);
+  if (!buffer || !internal) return E_NOINTERFACE;
+  if (FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) return E_FAIL;
+  RETURN_IF_FAILED(internal->StoreInternal(VARIANT_FALSE));
+
+  if (previous) {
+    RETURN_IF_FAILED(MakeChangeRecord(origin.Get(), destination.Get(), previousKey, previous));
+  }
+  return EvaluateDestinationRules(destination.Get());
+}
+
+HRESULT FdbSimpleRelationshipClass::OnDelete(IRelationship*) { return S_OK; }
+
+// ---- Relationships of one object ----------------------------------------------------------------
+
+HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObject(IObject* object, ICursor** rows) {
+  if (!object) return E_INVALIDARG;
+  if (!rows) return E_POINTER;
+  *rows = nullptr;
+  if (FAILED(BindRelationshipClass())) return E_FAIL;
+
+  IObjectClassPtr objectClass;
+  RETURN_IF_FAILED(object->get_Class(&objectClass));
+  if (!objectClass) return kErrorNotInRelationshipClass;
+  // Origin first, so that a class related to itself treats every object as an origin.
+  const bool isOrigin = IsOrigin(objectClass.Get());
+  if (!isOrigin && !IsDestination(objectClass.Get())) return kErrorNotInRelationshipClass;
+
+  String condition;
+  const int32_t keyIndex = isOrigin ? originPrimaryKeyIndex_ : destinationPrimaryKeyIndex_;
+  const HRESULT key = KivCoreUtil::ExtractKeyQuery(object, keyIndex, condition);
+  if (FAILED(key)) return E_FAIL;
+  return isOrigin ? GetRelCursorByOrigKey(key == S_FALSE, condition, rows)
+                  : GetRelCursorByDestKey(key == S_FALSE, condition, rows);
+}
+
+HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObject(IObject* object,
+                                                              IEnumRelationship** relationships) {
+  if (!object) return E_FAIL;
+  if (!relationships) return E_POINTER;
+  *relationships = nullptr;
+  auto builder = CreateObject<IRelationshipEnumeratorBuilder>(kRelationshipEnumeratorClass);
+  if (!builder) return E_OUTOFMEMORY;
+  return builder->ForObject(this, object, relationships);
+}
+
+HRESULT FdbSimpleRelationshipClass::GetRelCursorByOrigKey(bool nullKey, TextView condition,
+                                                          ICursor** rows) {
+  if (!rows) return E_POINTER;
+  *rows = nullptr;
+  IObjectClassPtr destinationClass;
+  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  return SearchByKeyCondition(destinationClass.Get(), originForeignKey_, nullKey, condition,
+                              VARIANT_FALSE, rows);
+}
+
+HRESULT FdbSimpleRelationshipClass::GetRelCursorByDestKey(bool nullKey, TextView condition,
+                                                          ICursor** rows) {
+  if (!rows) return E_POINTER;
+  *rows = nullptr;
+  IObjectClassPtr destinationClass;
+  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  String key;
+  RETURN_IF_FAILED(DestinationPrimaryKey(key));
+  return SearchByKeyCondition(destinationClass.Get(), key, nullKey, condition, VARIANT_FALSE, rows);
+}
+
+// ---- Deleting relationships ---------------------------------------------------------------------
+
+HRESULT FdbSimpleRelationshipClass::OnDelete(IRow* destinationRow) {
+  const IObjectPtr destination(destinationRow);
+  if (!destination) return E_NOINTERFACE;
+  IRelationshipPtr relationship;
+  RETURN_IF_FAILED(MakeRelationship(destination.Get(), &relationship));
+  return OnDelete(relationship.Get());
+}
+
+/// Only clears foreign keys, and deletes no row: a relationship of a simple class ends when the
+/// destination's key becomes null. The rows go to storage in batches of a thousand; a failure
+/// leaves the earlier batches written.
+HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
+                                                        VARIANT_BOOL notifyOnly) {
+  IObjectClassPtr destinationClass;
+  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  const ITableWritePtr writer(destinationClass);
+  const ITableImplPtr tracking(destinationClass);
+  const auto batch = MakeSet();
+  if (!batch || (!writer && !notifyOnly)) return E_FAIL;
+
+  int32_t pending = 0;
+  const auto writeBatch = [&]() -> HRESULT {
+    if (pending == 0) return S_OK;
+    if (FAILED(writer->WriteRows(batch.Get()))) return E_FAIL;
+    pending = 0;
+    return batch->RemoveAll();
+  };
+
+  const HRESULT walked = ForEachRow(relationships, [&](IRow* row) -> HRESULT {
+    RETURN_IF_FAILED(OnDelete(row));
+    if (notifyOnly) return S_OK;
+    const IRowBufferImplPtr buffer(row);
+    if (!buffer || FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) {
+      return E_FAIL;
+    }
+    if (tracking) (void)tracking->SetEditorTrackingValues(row, VARIANT_FALSE);
+    RETURN_IF_FAILED(batch->Add(row));
+    return ++pending == kRowsPerWrite ? writeBatch() : S_OK;
+  });
+  RETURN_IF_FAILED(writeBatch());
+  return FAILED(walked) ? walked : S_OK;
+}
+
+HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObject(IObject* object) {
+  if (!object) return E_INVALIDARG;
+  ICursorPtr rows;
+  const HRESULT found = GetRelationshipsForObject(object, &rows);
+  if (FAILED(found)) return E_FAIL;
+  if (found == S_FALSE) return S_FALSE;
+  return FAILED(DeleteRelationships(rows.Get(), VARIANT_FALSE)) ? E_FAIL : S_OK;
+}
+
+HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(ISet* objects,
+                                                                           VARIANT_BOOL keepKeys) {
+  if (!objects) return E_INVALIDARG;
+  RETURN_IF_FAILED(objects->Reset());
+  int32_t count = 0;
+  RETURN_IF_FAILED(objects->get_Count(&count));
+  const auto batch = MakeSet();
+  if (!batch) return E_OUTOFMEMORY;
+
+  for (int32_t done = 0; done < count;) {
+    RETURN_IF_FAILED(batch->RemoveAll());
+    const int32_t size = std::min(kObjectsPerQuery, count - done);
+    for (int32_t i = 0; i < size; ++i) {
+      IUnknownPtr member;
+      const HRESULT next = objects->Next(&member);
+      if (FAILED(next)) return next;
+      if (next == S_OK && member) RETURN_IF_FAILED(batch->Add(member.Get()));
+    }
+    done += size;
+
+    ICursorPtr rows;
+    const HRESULT found = GetRelationshipsForObjectSetUsingIn(batch.Get(), &rows);
+    if (FAILED(found)) return E_FAIL;
+    if (found == S_FALSE) return S_FALSE;
+    if (FAILED(DeleteRelationships(rows.Get(), keepKeys))) return E_FAIL;
+  }
+  return S_OK;
+}
+
+HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObjectSetUsingJoin(
+    ITable* keysetTable, int32_t keysetId, ISet* objects, VARIANT_BOOL keepKeys) {
+  ICursorPtr rows;
+  const HRESULT found =
+      GetRelationshipsForObjectSetUsingJoin(keysetTable, keysetId, objects, &rows);
+  if (FAILED(found)) return E_FAIL;
+  if (found == S_FALSE) return S_FALSE;
+  return FAILED(DeleteRelationships(rows.Get(), keepKeys)) ? E_FAIL : S_OK;
+}
+
+}  // namespace morvath

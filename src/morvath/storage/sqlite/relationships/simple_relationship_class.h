@@ -1,0 +1,21 @@
+#pragma once
+
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct ICatalogItem;
+
+namespace sqlite {
+
+class SqliteWorkspace;
+
+/// Opens a simple relationship class of the workspace: from its catalog item when one is given,
+/// else from the workspace's system tables by `name`. The class holds shared schema locks on both
+/// related classes while it lives.
+HRESULT MakeSimpleRelationshipClass(SqliteWorkspace& workspace, TextView name, ICatalogItem* item,
+                                    IRelationshipClass** relationshipClass);
+
+}  // namespace sqlite
+}  // namespace morvath

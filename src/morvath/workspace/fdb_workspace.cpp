@@ -2,6 +2,7 @@
 
 #include "morvath/workspace/fdb_workspace.h"
 
+#include "morvath/core/settings/user_settings.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element_mapper.h"
@@ -64,6 +65,8 @@ HRESULT FdbWorkspace::ValidateGUID(TextView guid, VARIANT_BOOL* valid) {
 HRESULT FdbWorkspace::get_ConfigurableParameter(TextView name, VARIANT* value) {
   if (name.IsNull()) return E_POINTER;
   RETURN_IF_FAILED(ClearOut(value));
+  // The per-user settings, read once, with the default of each that is not set.
+  if (configurableParameters_.empty()) KivCoreUtil::ReadVornastRegistry(configurableParameters_);
   const auto found = configurableParameters_.find(name);
   return found == configurableParameters_.end() ? E_FAIL : Answer(value, found->second);
 }

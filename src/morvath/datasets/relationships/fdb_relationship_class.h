@@ -385,6 +385,13 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   HRESULT RelatedOperationUsingInOrJoinQuery(qeltRelatedOperation operation,
                                              const RelatedOperationInput& input,
                                              RelatedOperationOutput& output);
+  /// The count that the chooser compares with its threshold; -1 when it cannot be read.
+  static int64_t RelatedInputCount(qeltRelatedOperation operation,
+                                   const RelatedOperationInput& input);
+  HRESULT RunUsingIn(qeltRelatedOperation operation, const RelatedOperationInput& input,
+                     RelatedOperationOutput& output);
+  HRESULT RunUsingJoin(qeltRelatedOperation operation, ITable* keysetTable, int32_t keysetId,
+                       const RelatedOperationInput& input, RelatedOperationOutput& output);
 
   // ---- Object ids from primary keys -------------------------------------------------------------
 

@@ -5,8 +5,6 @@
 
 namespace morvath {
 
-TextView RelatedOperationLabel(qeltRelatedOperation) { return {}; }
-
 HRESULT FdbRelationshipClass::ReadRelationshipClassMetadataEx(TextView) {
   return NotBuiltYet(u"relationship class base");
 }
@@ -53,10 +51,6 @@ HRESULT FdbRelationshipClass::DeleteRelationshipRules() {
   return NotBuiltYet(u"relationship class base");
 }
 
-HRESULT FdbRelationshipClass::InitResolveProcess(VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
 HRESULT FdbRelationshipClass::InitObjectDifferenceAugmentation() {
   return NotBuiltYet(u"relationship class base");
 }
@@ -66,117 +60,6 @@ HRESULT FdbRelationshipClass::EndObjectDifferenceAugmentation() {
 }
 
 HRESULT FdbRelationshipClass::EndResolveProcess() {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::MapFieldTypeForKeyset(qeltFieldType, KeysetType*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::ComputeKeyColumnInfo(qeltFieldType, qeltFieldType, ITable*, int32_t*,
-                                                   int32_t*, KeysetType*, BSTR*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::PopulateKeysetTableRow(IRowBuffer*, ICursor*, const Variant&, int32_t,
-                                                     const VARIANT&, int32_t, KeysetType) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::InsertKeysInKeysetTable(ITable*, int32_t, IUnknown*, int32_t,
-                                                      qeltFieldType, qeltFieldType, BSTR*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::InsertKeysFromStringArray(ITable*, int32_t, qeltFieldType,
-                                                        const StringArray&, BSTR*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::InsertKeysFromMap(ITable*, int32_t, const StringHash<Variant>&,
-                                                qeltFieldType, qeltFieldType, BSTR*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::InsertKeysFromDynamicStringHash(ITable*, int32_t,
-                                                              const StringHash<const Variant*>&,
-                                                              qeltFieldType, qeltFieldType, BSTR*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetFieldInfo(ITable*, TextView, int32_t*, qeltFieldType*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetOriginPKeyFieldInfo(qeltFieldType*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetKeysForObjectIDs(IFIDSet*, ITable*, TextView, ICursor**) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::RelatedOperationUsingInOrJoinQuery(qeltRelatedOperation,
-                                                                 const RelatedOperationInput&,
-                                                                 RelatedOperationOutput&) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetRelatedObjectIDs(int32_t, const std::vector<int64_t>&,
-                                                  std::vector<int64_t>&) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicEx(int32_t, const std::vector<int64_t>&,
-                                                         std::vector<int64_t>&, VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicExUsingIn(int32_t,
-                                                                const std::vector<int64_t>&,
-                                                                std::vector<int64_t>&,
-                                                                VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetRelatedObjectIDsBasicExUsingJoin(ITable*, int32_t, int32_t,
-                                                                  const std::vector<int64_t>&,
-                                                                  std::vector<int64_t>&,
-                                                                  VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::PropagateChangesToRelatedObjects(int32_t, int32_t, const int32_t*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::PropagateChangesToRelatedObjects64(int32_t, int64_t, const int64_t*,
-                                                                 VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::SelectObjectsRelatedToSelection(ISelectionSet*, ISelectionSet**) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectSet(ISet*, ISet**) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetRelationshipsForObjectSet(ISet*, ICursor**) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet(ISet*) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::DeleteRelationshipsForObjectSet2(ISet*, VARIANT_BOOL) {
-  return NotBuiltYet(u"relationship class base");
-}
-
-HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet*, qeltRelRole, TextView,
-                                                           VARIANT_BOOL, ICursor**) {
   return NotBuiltYet(u"relationship class base");
 }
 

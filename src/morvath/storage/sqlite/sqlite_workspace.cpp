@@ -106,6 +106,7 @@ HRESULT SqliteWorkspace::Disconnect() {
   const HRESULT flushed = database_.Flush();
   database_.Close();
   locks_.Close();
+  keysets_ = {};  // the keyset table went with the connection
   return flushed;
 }
 

@@ -8,12 +8,14 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/relationships/keyset_table.h"
 #include "morvath/storage/sqlite/schema/schema_locks.h"
 #include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
@@ -28,7 +30,8 @@ namespace morvath::sqlite {
 class SqliteWorkspace
     : public Implements<FdbWorkspace, IWorkspaceStorageKind, IDatabaseConnectionInfo,
                         IWorkspaceDescription, IWorkspaceEditContext, IDatabaseSequences,
-                        ITransactionRollbackImpl, IWorkspaceEdit2, IQueryClassWorkspace> {
+                        ITransactionRollbackImpl, IWorkspaceEdit2, IQueryClassWorkspace,
+                        IKeysetProvider> {
  public:
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
@@ -211,6 +214,12 @@ class SqliteWorkspace
                                 IQueryFilter* filter, ISelectionSet* selection,
                                 TextView targetColumns, ITable** table) override;
 
+  // ---- relationships/keyset_provider.cpp
+
+  HRESULT NewKeysetID(int32_t* keysetId) override;
+  HRESULT get_KeysetTable(ITable** table) override;
+  KeysetGroups& Keysets() { return keysets_; }
+
   // ---- workspace/dataset_lists.cpp
 
   HRESULT get_Datasets(qeltDatasetType type, IEnumDataset** datasets) override;
@@ -289,6 +298,7 @@ class SqliteWorkspace
   TableDirectory tables_{database_};
   SchemaLocks locks_;
   std::unique_ptr<EditJournal> journal_;
+  KeysetGroups keysets_;
   VARIANT_BOOL withUndoRedo_ = VARIANT_TRUE;
   /// How many times this connection has rolled back writes.
   int64_t rollbacks_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvath/model/queries/statistics_query.h"
+#include "morvath/model/relationships/related_queries.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -26,7 +27,8 @@ std::string IdCondition(const Ids& ids) {
 ///
 /// Its fields are the table's columns, in their order. A class that stores more than its rows
 /// derives from it, and overrides `Plan` and `MakeWriter`.
-class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery> {
+class SqliteTable
+    : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery, IKeysetSearch> {
  public:
   SqliteTable(SqliteWorkspace& workspace, TableSchema schema);
 
@@ -103,6 +105,14 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;
   using FdbClass::UpdateArray;
   HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+
+  // ---- Joining with a keyset: relationships/keyset_search.cpp
+
+  /// The rows whose join field holds a key of the keyset: a semi-join, so no row comes twice.
+  HRESULT SearchByKeyset(IKeysetJoin* join, TextView subFields, VARIANT_BOOL recycling,
+                         ICursor** cursor) override;
+  HRESULT SearchByKeysetAndFilter(IKeysetJoin* join, IQueryFilter* filter, VARIANT_BOOL recycling,
+                                  ICursor** cursor) override;
 
   // ---- Changing its fields: table_alteration.cpp
 

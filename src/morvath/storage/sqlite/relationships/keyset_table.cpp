@@ -1,0 +1,265 @@
+#include "morvath/storage/sqlite/relationships/keyset_table.h"
+
+#include <array>
+#include <optional>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/case_folding.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/storage/sqlite/engine/stored_dates.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+
+namespace morvath::sqlite {
+namespace {
+
+/// The columns, in their order, with the type of their values.
+struct KeysetColumn {
+  const char16_t* name;
+  qeltFieldType type;
+  VARTYPE valueType;
+};
+constexpr std::array<KeysetColumn, 5> kColumns{{
+    {u"KEYSET_ID", qeltFieldTypeInteger, VT_I4},
+    {u"LONG_VAL", qeltFieldTypeBigInteger, VT_I8},
+    {u"DBL_VAL", qeltFieldTypeDouble, VT_R8},
+    {u"STR_VAL", qeltFieldTypeString, VT_BSTR},
+    {u"DATE_VAL", qeltFieldTypeDate, VT_DATE},
+}};
+
+/// How many of the latest groups keep their rows when a new one starts; see NewKeysetID.
+constexpr int32_t kKeptGroups = 16;
+
+int32_t ColumnIndex(TextView name) {
+  for (size_t i = 0; i < kColumns.size(); ++i) {
+    if (EqualsNoCase(name, kColumns[i].name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+IFieldsPtr KeysetFields() {
+  std::vector<IFieldPtr> fields;
+  for (const KeysetColumn& column : kColumns) {
+    fields.push_back(IFieldPtr(MakeField(column.name, column.type, {.length = 255})));
+  }
+  return IFieldsPtr(MakeFields(fields));
+}
+
+class KeysetRowBuffer final : public Implements<IRowBuffer> {
+ public:
+  HRESULT get_Value(int32_t index, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    if (index < 0 || index >= std::ssize(values_)) return E_INVALIDARG;
+    return Answer(value, values_[index]);
+  }
+
+  HRESULT put_Value(int32_t index, const VARIANT& value) override {
+    if (index < 0 || index >= std::ssize(values_)) return E_INVALIDARG;
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+      values_[index].Clear();
+      return S_OK;
+    }
+    Variant converted(value);
+    RETURN_IF_FAILED(converted.TryChangeType(kColumns[index].valueType));
+    values_[index] = std::move(converted);
+    return S_OK;
+  }
+
+  HRESULT get_Fields(IFields** fields) override { return Answer(fields, KeysetFields()); }
+
+  const Variant& Value(size_t index) const { return values_[index]; }
+
+ private:
+  std::array<Variant, kColumns.size()> values_;
+};
+
+/// Writes each row at once, inside one savepoint that Flush releases, so that a large group costs
+/// one commit of the temporary database.
+class KeysetInsertCursor final : public Implements<ICursor> {
+ public:
+  explicit KeysetInsertCursor(SqliteWorkspace& workspace) : workspace_(&workspace) {}
+
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return Answer(index, ColumnIndex(name));
+  }
+  HRESULT get_Fields(IFields** fields) override { return Answer(fields, KeysetFields()); }
+  HRESULT NextRow(IRow** row) override {
+    RETURN_IF_FAILED(ClearOut(row));
+    return kErrorCursorInvalidOperation;
+  }
+  HRESULT UpdateRow(IRow*) override { return kErrorCursorInvalidOperation; }
+  HRESULT DeleteRow() override { return kErrorCursorInvalidOperation; }
+
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override {
+    if (id) VariantInit(id);
+    const auto* values = ImplementationOf<KeysetRowBuffer>(buffer);
+    if (!values) return E_INVALIDARG;
+    Database& database = workspace_->Db();
+    if (!insert_) {
+      RETURN_IF_FAILED(database.Prepare(
+          std::string("INSERT INTO ") + std::string(kKeysetTableSql) + " VALUES (?, ?, ?, ?, ?)",
+          insert_));
+    }
+    if (!inSavepoint_) {
+      RETURN_IF_FAILED(database.Savepoint(kSavepoint));
+      inSavepoint_ = true;
+    }
+    std::string text;
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+      const Variant& value = values->Value(i);
+      const int parameter = static_cast<int>(i) + 1;
+      switch (value.vt) {
+        case VT_I4:
+          insert_.BindInteger(parameter, value.lVal);
+          break;
+        case VT_I8:
+          insert_.BindInteger(parameter, value.llVal);
+          break;
+        case VT_R8:
+          insert_.BindReal(parameter, value.dblVal);
+          break;
+        case VT_DATE:
+          insert_.BindReal(parameter, ToJulianDay(value.date));
+          break;
+        case VT_BSTR:
+          text = ToUtf8(TextOf(value));
+          insert_.BindText(parameter, text);
+          break;
+        default:
+          insert_.BindNull(parameter);
+      }
+    }
+    return insert_.Run();
+  }
+
+  HRESULT Flush() override {
+    if (!inSavepoint_) return S_OK;
+    inSavepoint_ = false;
+    return workspace_->Db().ReleaseSavepoint(kSavepoint);
+  }
+
+ protected:
+  // Rows written before a failure stay, as they would have without the savepoint.
+  void FinalRelease() override { Flush(); }
+
+ private:
+  static constexpr std::string_view kSavepoint = "\"keyset_rows\"";
+
+  ComPtr<SqliteWorkspace> workspace_;
+  Statement insert_;
+  bool inSavepoint_ = false;
+};
+
+class KeysetTable final : public Implements<ITable> {
+ public:
+  explicit KeysetTable(SqliteWorkspace& workspace) : workspace_(&workspace) {}
+
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return Answer(index, ColumnIndex(name));
+  }
+  HRESULT get_Fields(IFields** fields) override { return Answer(fields, KeysetFields()); }
+  HRESULT get_Indexes(IIndexes** indexes) override { return Refused(indexes); }
+  HRESULT AddField(IField*) override { return kErrorNotSupported; }
+  HRESULT DeleteField(IField*) override { return kErrorNotSupported; }
+  HRESULT AddIndex(IIndex*) override { return kErrorNotSupported; }
+  HRESULT DeleteIndex(IIndex*) override { return kErrorNotSupported; }
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return Answer(hasOid, false); }
+  HRESULT get_OIDFieldName(BSTR* name) override { return Answer(name, TextView()); }
+  HRESULT get_CLSID(IUID** classId) override { return ClearOut(classId); }
+  HRESULT get_EXTCLSID(IUID** classId) override { return ClearOut(classId); }
+  HRESULT get_Extension(IUnknown** extension) override { return ClearOut(extension); }
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
+    return ClearOut(properties);
+  }
+
+  HRESULT CreateRow(IRow** row) override { return Refused(row); }
+  HRESULT GetRow(int64_t, IRow** row) override { return Refused(row); }
+  HRESULT GetRows(const VARIANT&, VARIANT_BOOL, ICursor** cursor) override {
+    return Refused(cursor);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override {
+    return Answer(buffer, MakeObject<KeysetRowBuffer>());
+  }
+  HRESULT UpdateSearchedRows(IQueryFilter*, IRowBuffer*) override { return kErrorNotSupported; }
+  HRESULT DeleteSearchedRows(IQueryFilter*) override { return kErrorNotSupported; }
+
+  HRESULT RowCount(IQueryFilter* filter, int64_t* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    std::string where;
+    if (filter) {
+      BString clause;
+      RETURN_IF_FAILED(filter->get_WhereClause(&clause));
+      RETURN_IF_FAILED(AcceptClause(clause, where));
+    }
+    Database& database = workspace_->Db();
+    KeysetGroups& groups = workspace_->Keysets();
+    RETURN_IF_FAILED(groups.EnsureTable(database));
+    return database.QueryInteger("SELECT count(*) FROM " + std::string(kKeysetTableSql) +
+                                     (where.empty() ? "" : " WHERE " + where),
+                                 *count);
+  }
+
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override { return Refused(cursor); }
+  HRESULT Update(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override { return Refused(cursor); }
+  HRESULT Insert(VARIANT_BOOL, ICursor** cursor) override {
+    RETURN_IF_FAILED(ClearOut(cursor));
+    RETURN_IF_FAILED(workspace_->Keysets().EnsureTable(workspace_->Db()));
+    return Answer(cursor, MakeObject<KeysetInsertCursor>(*workspace_));
+  }
+  HRESULT Select(IQueryFilter*, qeltSelectionType, qeltSelectionOption, IWorkspace*,
+                 ISelectionSet** selection) override {
+    return Refused(selection);
+  }
+
+ private:
+  template <class Out>
+  static HRESULT Refused(Out** out) {
+    RETURN_IF_FAILED(ClearOut(out));
+    return kErrorNotSupported;
+  }
+
+  ComPtr<SqliteWorkspace> workspace_;
+};
+
+}  // namespace
+
+bool IsKeysetValueColumn(TextView column) { return ColumnIndex(column) > 0; }
+
+HRESULT KeysetGroups::EnsureTable(Database& database) {
+  if (created_) return S_OK;
+  RETURN_IF_FAILED(database.Execute(
+      "CREATE TEMP TABLE IF NOT EXISTS \"KIV_Keyset\" (\"KEYSET_ID\" INTEGER NOT NULL, "
+      "\"LONG_VAL\" INTEGER, \"DBL_VAL\" REAL, \"STR_VAL\" TEXT, \"DATE_VAL\" REAL)"));
+  RETURN_IF_FAILED(database.Execute(
+      "CREATE INDEX IF NOT EXISTS temp.\"KIV_Keyset_ID\" ON \"KIV_Keyset\" (\"KEYSET_ID\")"));
+  created_ = true;
+  return S_OK;
+}
+
+HRESULT KeysetGroups::NewKeysetID(Database& database, int32_t& id) {
+  RETURN_IF_FAILED(EnsureTable(database));
+  if (lastId_ == INT32_MAX) {
+    RETURN_IF_FAILED(database.Execute("DELETE FROM " + std::string(kKeysetTableSql)));
+    lastId_ = 0;
+  }
+  id = ++lastId_;
+  if (id <= kKeptGroups) return S_OK;
+  return database.Execute("DELETE FROM " + std::string(kKeysetTableSql) +
+                          " WHERE \"KEYSET_ID\" <= " + std::to_string(id - kKeptGroups));
+}
+
+HRESULT MakeKeysetTable(SqliteWorkspace& workspace, ITable** table) {
+  return Answer(table, MakeObject<KeysetTable>(workspace));
+}
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,44 @@
+#pragma once
+
+// The workspace's keyset table: groups of keys, each under its own keyset id, that a search can
+// join with in place of long IN lists. It is a temporary table of the connection, so it never
+// reaches the file, and the workspace clears it of old groups itself.
+
+#include <cstdint>
+#include <string>
+
+#include "morvath/platform/framework/string.h"
+#include "morvath/storage/sqlite/engine/database.h"
+
+namespace morvath {
+struct ITable;
+}
+
+namespace morvath::sqlite {
+
+class SqliteWorkspace;
+
+/// The table as SQL names it.
+inline constexpr std::string_view kKeysetTableSql = "temp.\"KIV_Keyset\"";
+
+/// Whether `column` is one of the table's value columns, which a join may compare with.
+bool IsKeysetValueColumn(TextView column);
+
+/// Makes the table when it is not there, and hands out the ids of new groups.
+class KeysetGroups {
+ public:
+  /// A fresh id. The rows of all but the most recent groups go: a group is needed only until the
+  /// search that joins with it has started, and SQLite reads the whole group then.
+  HRESULT NewKeysetID(Database& database, int32_t& id);
+  HRESULT EnsureTable(Database& database);
+
+ private:
+  bool created_ = false;
+  int32_t lastId_ = 0;
+};
+
+/// The keyset table as an ITable: its fields, row buffers and a buffered insert cursor. Other
+/// operations are refused.
+HRESULT MakeKeysetTable(SqliteWorkspace& workspace, ITable** table);
+
+}  // namespace morvath::sqlite

@@ -1,0 +1,229 @@
+// The keyset table of a SQLite workspace, the join of a table with one of its keysets, and the
+// cursor over the rows of a list of keys.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/number_text.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class KeysetJoin : public testing::Test {
+ protected:
+  KeysetJoin() {
+    parcels_ = workspace_.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeString),
+         MakeField(u"Num", qeltFieldTypeInteger), MakeField(u"Big", qeltFieldTypeBigInteger)});
+    for (const auto& [code, num, big] : kRows) {
+      InsertRow(
+          parcels_,
+          {{u"Code", Variant(TextView(code))}, {u"Num", Variant(num)}, {u"Big", Variant(big)}});
+    }
+    provider_ = workspace_.As<IKeysetProvider>();
+  }
+
+  struct Row {
+    const char16_t* code;
+    int32_t num;
+    int64_t big;
+  };
+  static constexpr Row kRows[] = {
+      {u"A-1", 1, 5'000'000'000}, {u"O'Hara", 2, 7}, {u"B-2", 2, -5'000'000'000}, {u"C-3", 3, 9}};
+
+  /// Writes the keys into a new keyset, in the column given, and gives its id.
+  int32_t WriteKeyset(TextView column, const std::vector<Variant>& keys) {
+    int32_t id = -1;
+    EXPECT_OK(provider_->NewKeysetID(&id));
+    ITablePtr table;
+    EXPECT_OK(provider_->get_KeysetTable(&table));
+    IRowBufferPtr buffer;
+    EXPECT_OK(table->CreateRowBuffer(&buffer));
+    ICursorPtr insert;
+    EXPECT_OK(table->Insert(VARIANT_TRUE, &insert));
+    int32_t idIndex = -1;
+    int32_t valueIndex = -1;
+    table->FindField(u"KEYSET_ID", &idIndex);
+    table->FindField(column, &valueIndex);
+    for (const Variant& key : keys) {
+      EXPECT_OK(buffer->put_Value(idIndex, Variant(id)));
+      EXPECT_OK(buffer->put_Value(valueIndex, key));
+      Variant rowId;
+      EXPECT_OK(insert->InsertRow(buffer, &rowId));
+    }
+    EXPECT_OK(insert->Flush());
+    return id;
+  }
+
+  IKeysetJoinPtr Join(IKeysetProvider* provider, int32_t id, TextView column, TextView field) {
+    const auto reference = CreateObject<IKeysetReference>(kKeysetReferenceClass);
+    const auto join = CreateObject<IKeysetJoin>(kKeysetJoinClass);
+    EXPECT_OK(reference->Init(id, provider));
+    EXPECT_OK(join->Init(reference, column, u"Parcels", field));
+    return join;
+  }
+
+  ValueRows Search(IKeysetJoin* join) {
+    ICursorPtr cursor;
+    EXPECT_OK(IKeysetSearchPtr(parcels_)->SearchByKeyset(join, u"Code", 0, &cursor));
+    return Codes(cursor);
+  }
+
+  /// The codes of the cursor's rows.
+  static ValueRows Codes(ICursor* cursor) {
+    ValueRows codes;
+    if (!cursor) return codes;
+    int32_t index = -1;
+    EXPECT_OK(cursor->FindField(u"Code", &index));
+    for (const auto& row : ReadRows(cursor)) codes.push_back({row.at(index)});
+    return codes;
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr parcels_;
+  IKeysetProviderPtr provider_;
+};
+
+TEST_F(KeysetJoin, FindsEachRowOnceWhateverTheKeysRepeat) {
+  const int32_t texts = WriteKeyset(
+      u"STR_VAL", {Variant(u"O'Hara"), Variant(u"C-3"), Variant(u"O'Hara"), Variant(u"none")});
+  EXPECT_EQ(Search(Join(provider_, texts, u"STR_VAL", u"Code")),
+            (ValueRows{{Variant(u"O'Hara")}, {Variant(u"C-3")}}));
+
+  // Two rows share the number 2, and the key comes three times: each row comes once.
+  const int32_t numbers = WriteKeyset(u"LONG_VAL", {Variant(2), Variant(2), Variant(2)});
+  EXPECT_EQ(Search(Join(provider_, numbers, u"LONG_VAL", u"Num")),
+            (ValueRows{{Variant(u"O'Hara")}, {Variant(u"B-2")}}));
+
+  // Keys wider than 32 bits keep every bit.
+  const int32_t wide = WriteKeyset(u"LONG_VAL", {Variant(int64_t{-5'000'000'000})});
+  EXPECT_EQ(Search(Join(provider_, wide, u"LONG_VAL", u"Big")), (ValueRows{{Variant(u"B-2")}}));
+}
+
+TEST_F(KeysetJoin, KeepsOnlyTheLatestGroups) {
+  const int32_t first = WriteKeyset(u"LONG_VAL", {Variant(1), Variant(3)});
+  ITablePtr table;
+  ASSERT_OK(provider_->get_KeysetTable(&table));
+  const auto rowsOf = [&](int32_t id) {
+    int64_t count = -1;
+    const auto filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+    filter->put_WhereClause(TextView(u"KEYSET_ID = " + NumberToText(id)));
+    EXPECT_OK(table->RowCount(filter, &count));
+    return count;
+  };
+  EXPECT_EQ(rowsOf(first), 2);
+  int32_t latest = first;
+  for (int i = 0; i < 15; ++i) latest = WriteKeyset(u"LONG_VAL", {Variant(i)});
+  EXPECT_EQ(rowsOf(first), 2) << "sixteen groups are kept";
+  latest = WriteKeyset(u"LONG_VAL", {Variant(99)});
+  EXPECT_EQ(rowsOf(first), 0);
+  EXPECT_EQ(rowsOf(latest), 1);
+  // The table is the connection's own: the file never holds it.
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name LIKE 'KIV_Keyset%'"),
+            "0");
+}
+
+TEST_F(KeysetJoin, RefusesAJoinThatNamesWhatIsNotThere) {
+  const int32_t id = WriteKeyset(u"LONG_VAL", {Variant(1)});
+  TempWorkspace other;
+  const IKeysetProviderPtr otherProvider = other.As<IKeysetProvider>();
+  const struct {
+    IKeysetProvider* provider;
+    const char16_t* column;
+    const char16_t* field;
+  } cases[] = {
+      {otherProvider, u"LONG_VAL", u"Num"},   // another workspace's keys
+      {provider_, u"KEYSET_ID", u"Num"},      // not a value column
+      {provider_, u"LONG_VAL); --", u"Num"},  // no column at all
+      {provider_, u"LONG_VAL", u"Missing"},   // not a field of the table
+  };
+  for (const auto& [provider, column, field] : cases) {
+    ICursorPtr cursor;
+    EXPECT_EQ(IKeysetSearchPtr(parcels_)->SearchByKeyset(Join(provider, id, column, field), u"*", 0,
+                                                         &cursor),
+              E_INVALIDARG)
+        << ToUtf8(column) << " " << ToUtf8(field);
+  }
+}
+
+// ---- The cursor over a list of keys -------------------------------------------------------------
+
+class KeyListCursor : public KeysetJoin {
+ protected:
+  ValueRows FromTexts(const std::vector<String>& keys, TextView field, bool quote) {
+    const auto texts = CreateObject<IStringArray>(kStringArrayClass);
+    for (const String& key : keys) texts->Add(key);
+    const auto cursor = CreateObject<IKeyListCursorInit>(kKeyListCursorClass);
+    EXPECT_OK(cursor->InitFromTexts(parcels_, texts, field, quote, 0, u"Code", {}));
+    return Codes(ICursorPtr(cursor));
+  }
+
+  ValueRows FromValues(const std::vector<Variant>& keys, TextView field) {
+    const auto values = CreateObject<IVariantArray>(kVariantArrayClass);
+    for (const Variant& key : keys) values->Add(key);
+    const auto cursor = CreateObject<IKeyListCursorInit>(kKeyListCursorClass);
+    const auto filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+    filter->put_SubFields(u"Code");
+    EXPECT_OK(cursor->InitFromValues(parcels_, values, field, 0, 0, filter));
+    return Codes(ICursorPtr(cursor));
+  }
+};
+
+TEST_F(KeyListCursor, QuotesTextAndSearchesInBatchesWithoutRepeats) {
+  // 250 keys, every real one twice and in different batches of 100.
+  std::vector<String> keys;
+  for (int i = 0; i < 246; ++i) keys.push_back(u"missing " + NumberToText(i));
+  keys.insert(keys.begin() + 10, u"O'Hara");
+  keys.insert(keys.begin() + 150, u"O'Hara");
+  keys.insert(keys.begin() + 20, u"C-3");
+  keys.push_back(u"C-3");
+  EXPECT_EQ(FromTexts(keys, u"Code", true), (ValueRows{{Variant(u"O'Hara")}, {Variant(u"C-3")}}));
+}
+
+TEST_F(KeyListCursor, WritesOnlyKeysThatTheFieldCanHold) {
+  const struct {
+    std::vector<String> keys;
+    const char16_t* field;
+    ValueRows rows;
+  } literals[] = {
+      {{u"1", u"3"}, u"Num", {{Variant(u"A-1")}, {Variant(u"C-3")}}},
+      {{u"1) OR (1=1", u"3 OR 1=1"}, u"Num", {}},  // no numbers
+      {{u"5000000000"}, u"Big", {{Variant(u"A-1")}}},
+      {{u"'C-3'", u"", u"'x') OR ('1'='1"}, u"Code", {{Variant(u"C-3")}}},  // literals only
+      {{}, u"Code", {}},
+  };
+  for (const auto& [keys, field, rows] : literals) {
+    EXPECT_EQ(FromTexts(keys, field, false), rows) << ToUtf8(field);
+  }
+
+  const struct {
+    std::vector<Variant> keys;
+    const char16_t* field;
+    ValueRows rows;
+  } values[] = {
+      {{Variant(3), Variant(), Variant(u"1"), Variant(u"2 OR 1=1")},
+       u"Num",
+       {{Variant(u"A-1")}, {Variant(u"C-3")}}},
+      {{Variant(int64_t{-5'000'000'000})}, u"Big", {{Variant(u"B-2")}}},
+      {{Variant(u"O'Hara"), Variant(u"x' OR 'a'='a")}, u"Code", {{Variant(u"O'Hara")}}},
+  };
+  for (const auto& [keys, field, rows] : values) {
+    EXPECT_EQ(FromValues(keys, field), rows) << ToUtf8(field);
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -15,7 +15,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -77,11 +76,29 @@ class RelationshipEnumerator final
     return Answer(relationships, static_cast<IEnumRelationship*>(this));
   }
 
-  HRESULT ForAttributedObject(IRelationshipClass*, IObject*, IEnumRelationship**) override {
-    return NotBuiltYet(u"relationships of attributed classes");
+  /// The rows of the intermediate table are the relationships themselves.
+  HRESULT ForAttributedObject(IRelationshipClass* attributedClass, IObject* object,
+                              IEnumRelationship** relationships) override {
+    RETURN_IF_FAILED(ClearOut(relationships));
+    if (!attributedClass || !object) return E_INVALIDARG;
+    IRelationshipClassImplPtr impl(attributedClass);
+    if (!impl) return E_NOINTERFACE;
+    ICursorPtr rows;
+    RETURN_IF_FAILED(impl->GetRelationshipsForObject(object, &rows));
+    RETURN_IF_FAILED(AddRelationshipRows(rows));
+    return Answer(relationships, static_cast<IEnumRelationship*>(this));
   }
-  HRESULT ForAttributedObjectSet(IRelationshipClass*, ISet*, IEnumRelationship**) override {
-    return NotBuiltYet(u"relationships of attributed classes");
+
+  HRESULT ForAttributedObjectSet(IRelationshipClass* attributedClass, ISet* objects,
+                                 IEnumRelationship** relationships) override {
+    RETURN_IF_FAILED(ClearOut(relationships));
+    if (!attributedClass || !objects) return E_INVALIDARG;
+    IRelationshipClassImplPtr impl(attributedClass);
+    if (!impl) return E_NOINTERFACE;
+    ICursorPtr rows;
+    RETURN_IF_FAILED(impl->GetRelationshipsForObjectSet(objects, &rows));
+    RETURN_IF_FAILED(AddRelationshipRows(rows));
+    return Answer(relationships, static_cast<IEnumRelationship*>(this));
   }
 
   HRESULT Next(IRelationship** relationship) override {
@@ -103,6 +120,15 @@ class RelationshipEnumerator final
     RETURN_IF_FAILED(MakeSimpleRelationship(simpleClass, destination, relationship));
     items_.push_back(std::move(relationship));
     return S_OK;
+  }
+
+  HRESULT AddRelationshipRows(ICursor* rows) {
+    return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      IRelationshipPtr relationship(row);
+      if (!relationship) return E_NOINTERFACE;
+      items_.push_back(std::move(relationship));
+      return S_OK;
+    });
   }
 
   static HRESULT FetchDestinationRows(IRelationshipClass* simpleClass,

@@ -1,0 +1,168 @@
+#include "morvath/datasets/relationships/attributed/key_lists.h"
+
+#include <algorithm>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/platform/com/out_params.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/sql/workspace/key_values.h"
+
+namespace morvath {
+namespace {
+
+/// -1 when the row's fields lack the field.
+HRESULT FieldIndexOf(IRowBuffer* row, TextView field, int32_t& index) {
+  index = -1;
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(row->get_Fields(&fields));
+  return fields ? fields->FindField(field, &index) : E_FAIL;
+}
+
+HRESULT CursorFieldIndex(ICursor* cursor, TextView field, int32_t& index) {
+  index = -1;
+  RETURN_IF_FAILED(cursor->FindField(field, &index));
+  return index < 0 ? E_FAIL : S_OK;
+}
+
+/// Calls `search(clause)` for each list of at most kKeysPerList keys.
+template <class Search>
+HRESULT ForEachKeyList(TextView field, const KeyTexts& keys, Search search) {
+  for (size_t first = 0; first < keys.size(); first += kKeysPerList) {
+    const size_t count = std::min(kKeysPerList, keys.size() - first);
+    RETURN_IF_FAILED(search(KeyListClause(field, keys.data() + first, count)));
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+String KeyListClause(TextView field, const String* keys, size_t count) {
+  if (count == 1) return Format(u"%s = %s", field, keys[0]);
+  String list;
+  list.reserve(16 * count);
+  for (size_t i = 0; i < count; ++i) list.append(i ? u"," : u"").append(keys[i]);
+  return Format(u"%s in (%s)", field, list);
+}
+
+HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text) {
+  text.clear();
+  Variant value;
+  RETURN_IF_FAILED(row->get_Value(index, &value));
+  if (value.IsNullOrEmpty()) return S_FALSE;
+  // The writer reads the value again, as a row: it must know the row's database for a date.
+  const IRowPtr asRow{row};
+  if (!asRow || KivCoreUtil::ExtractKeyValue(asRow, index, true, text) != S_OK) {
+    text.clear();
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT AddObjectKey(IObject* object, TextView keyField, KeyTexts& keys) {
+  if (!object) return E_POINTER;
+  int32_t index = -1;
+  RETURN_IF_FAILED(FieldIndexOf(object, keyField, index));
+  if (index < 0) return S_OK;
+  String key;
+  RETURN_IF_FAILED(KeyTextAt(object, index, key));
+  if (!key.empty()) keys.push_back(std::move(key));
+  return S_OK;
+}
+
+HRESULT AddObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {
+  if (!objects) return E_POINTER;
+  RETURN_IF_FAILED(objects->Reset());
+  IUnknownPtr first;
+  RETURN_IF_FAILED(objects->Next(&first));
+  const IObjectPtr firstObject{first};
+  if (!firstObject) return E_INVALIDARG;
+  int32_t index = -1;
+  RETURN_IF_FAILED(FieldIndexOf(firstObject, keyField, index));
+  if (index < 0) return S_OK;
+
+  return ForEachMember<IObject>(objects, [&](IObject* object) -> HRESULT {
+    String key;
+    RETURN_IF_FAILED(KeyTextAt(object, index, key));
+    if (key.empty()) return S_OK;
+    if (byKey) byKey->Insert(key, IObjectPtr(object));
+    keys.push_back(std::move(key));
+    return S_OK;
+  });
+}
+
+HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
+                       const KeyTexts& sourceKeys, KeyTexts& targetKeys, KeyPairs* pairs) {
+  if (!intermediate) return E_POINTER;
+  if (sourceKeys.empty()) return S_OK;
+
+  // Across all lists: the IN form must answer each related object once, as the join does.
+  qeltSystem::DynamicStringHash<bool> found(sourceKeys.size() * 10);
+  const String subFields =
+      pairs ? Format(u"%s,%s", targetForeignKey, sourceForeignKey) : String(targetForeignKey);
+  return ForEachKeyList(sourceForeignKey, sourceKeys, [&](const String& clause) -> HRESULT {
+    const IQueryFilterPtr filter = MakeQueryFilter(clause, subFields);
+    if (!filter) return E_FAIL;
+    ICursorPtr rows;
+    RETURN_IF_FAILED(intermediate->Search(filter, VARIANT_TRUE, &rows));
+    int32_t targetIndex = -1;
+    int32_t sourceIndex = -1;
+    RETURN_IF_FAILED(CursorFieldIndex(rows, targetForeignKey, targetIndex));
+    if (pairs) RETURN_IF_FAILED(CursorFieldIndex(rows, sourceForeignKey, sourceIndex));
+
+    return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      String target;
+      RETURN_IF_FAILED(KeyTextAt(row, targetIndex, target));
+      if (target.empty()) return S_OK;
+      if (pairs) {
+        String source;
+        RETURN_IF_FAILED(KeyTextAt(row, sourceIndex, source));
+        if (!source.empty()) {
+          pairs->sources.push_back(std::move(source));
+          pairs->targets.push_back(target);
+        }
+      }
+      if (!found.Find(target)) {
+        found.Insert(target);
+        targetKeys.push_back(std::move(target));
+      }
+      return S_OK;
+    });
+  });
+}
+
+HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey,
+                               const KeyTexts& keys, ISet** objects, KeyObjectMap* byKey) {
+  RETURN_IF_FAILED(ClearOut(objects));
+  const ITablePtr table{objectClass};
+  if (!table) return E_POINTER;
+  const ISetPtr result = MakeSet();
+  if (!result) return E_FAIL;
+
+  RETURN_IF_FAILED(ForEachKeyList(primaryKey, keys, [&](const String& clause) -> HRESULT {
+    const IQueryFilterPtr filter = MakeQueryFilter(clause);
+    if (!filter) return E_FAIL;
+    ICursorPtr rows;
+    RETURN_IF_FAILED(table->Search(filter, VARIANT_FALSE, &rows));
+    int32_t keyIndex = -1;
+    if (byKey) RETURN_IF_FAILED(CursorFieldIndex(rows, primaryKey, keyIndex));
+    return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+      RETURN_IF_FAILED(result->Add(row));
+      if (!byKey) return S_OK;
+      String key;
+      RETURN_IF_FAILED(KeyTextAt(row, keyIndex, key));
+      if (!key.empty()) byKey->Insert(key, IObjectPtr(row));
+      return S_OK;
+    });
+  }));
+  RETURN_IF_FAILED(result->Reset());
+  return Answer(objects, result);
+}
+
+}  // namespace morvath

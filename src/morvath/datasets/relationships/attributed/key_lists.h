@@ -1,0 +1,61 @@
+#pragma once
+
+// The key work of an attributed relationship class: from objects to their key texts, through the
+// intermediate table to the keys of related objects, and from keys back to objects. Key texts are
+// SQL literals as KivCoreUtil::ExtractKeyValue writes them, so they compare exactly, and a key that
+// is null, never set or not writable has none.
+
+#include <cstdint>
+#include <vector>
+
+#include "morvath/core/containers/dynamic_string_hash.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/string_array.h"
+
+namespace morvath {
+
+struct IObjectClass;
+struct ISet;
+struct ITable;
+
+using KeyTexts = StringArray;
+/// Objects by their key text.
+using KeyObjectMap = qeltSystem::DynamicStringHash<IObjectPtr>;
+
+/// The two ends of each relationship row that was walked, in the order of the rows.
+struct KeyPairs {
+  KeyTexts sources;
+  KeyTexts targets;
+};
+
+/// How many keys one IN list holds.
+inline constexpr size_t kKeysPerList = 100;
+
+/// The key text of the value at `index`: S_FALSE, and empty, when the value has none.
+HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text);
+
+/// Adds the object's key, when it has one. A class without the field adds nothing.
+HRESULT AddObjectKey(IObject* object, TextView keyField, KeyTexts& keys);
+
+/// Adds the key of every object of the set, one entry per object, and enters each in `objects` when
+/// given, where a later object with the same key replaces the earlier. The first member decides
+/// where the field is; E_INVALIDARG when it is no object.
+HRESULT AddObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey);
+
+/// Walks the intermediate table from the source keys to the target keys, in lists of at most
+/// kKeysPerList. Each target key is added once, however many rows and lists find it; `pairs`, when
+/// given, gets one entry for each row whose both keys have a text.
+HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
+                       const KeyTexts& sourceKeys, KeyTexts& targetKeys, KeyPairs* pairs);
+
+/// A new set of the rows of `objectClass` whose primary key is one of the keys, also when there are
+/// none, and each entered in `byKey` when given.
+HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey,
+                               const KeyTexts& keys, ISet** objects, KeyObjectMap* byKey);
+
+/// The where clause of the rows whose `field` holds one of the keys: "=" for one key, else an IN
+/// list. The keys must be SQL literals.
+String KeyListClause(TextView field, const String* keys, size_t count);
+
+}  // namespace morvath

@@ -1,0 +1,188 @@
+// An attributed relationship class of the SQLite module: owners and the parcels they own, related
+// through the rows of a table of their own that also carries each owner's share.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "morvath/catalog/per_kind/relationships/relationship_records.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/workspaces/object_class_lookups.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/relationships.h"
+#include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class AttributedRelationships : public testing::Test {
+ protected:
+  AttributedRelationships() {
+    owners_ = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+        kObjectClass);
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
+        kObjectClass);
+    roads_ = workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+    workspace_.CreateTable(u"Ownership", {MakeOIDField(u"RID"),
+                                          MakeField(u"OwnerKey", qeltFieldTypeString),
+                                          MakeField(u"ParcelNo", qeltFieldTypeInteger),
+                                          MakeField(u"Share", qeltFieldTypeDouble)});
+    int32_t owners = -1, parcels = -1, id = -1;
+    EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Owners", &owners));
+    EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Parcels", &parcels));
+    EXPECT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
+        workspace_, u"Ownership", owners, parcels, u"owns", u"is owned by",
+        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+        u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo", -1, &id));
+    auto* storage = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get());
+    EXPECT_OK(sqlite::MakeAttributedRelationshipClass(*storage, u"Ownership", nullptr, &class_));
+  }
+
+  IObjectPtr Owner(TextView key) { return Add(owners_, {{u"OwnerKey", Variant(key)}}); }
+  IObjectPtr Parcel(int32_t number) { return Add(parcels_, {{u"ParcelNo", Variant(number)}}); }
+
+  IObjectPtr Add(ITable* table, const std::vector<NamedValue>& values) {
+    IRowPtr row;
+    EXPECT_OK(table->GetRow(InsertRow(table, values), &row));
+    return IObjectPtr(row);
+  }
+
+  /// Owner key and parcel number of every relationship row.
+  std::set<std::pair<std::string, int32_t>> Rows() {
+    std::set<std::pair<std::string, int32_t>> rows;
+    for (const auto& row : ReadRows(ITablePtr(class_), u"OwnerKey,ParcelNo")) {
+      rows.emplace(ToUtf8(TextOf(row[0])), row[1].AsInt32());
+    }
+    return rows;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kPerKind};
+  ITablePtr owners_;
+  ITablePtr parcels_;
+  ITablePtr roads_;
+  IRelationshipClassPtr class_;
+};
+
+TEST_F(AttributedRelationships, IsARelationshipClassAndItsTable) {
+  ASSERT_TRUE(class_);
+  EXPECT_TRUE(FlagOf(class_, &IRelationshipClass::get_IsAttributed));
+  EXPECT_EQ(ValueOf(class_, &IRelationshipClass::get_Cardinality), qeltRelCardinalityManyToMany);
+  EXPECT_EQ(ValueOf(IDatasetPtr(class_), &IDataset::get_Type), qeltDTRelationshipClass);
+  EXPECT_EQ(TextOf(IDatasetPtr(class_), &IDataset::get_Name), u"Ownership");
+  EXPECT_EQ(TextOf(ITablePtr(class_), &IClass::get_OIDFieldName), u"RID");
+  EXPECT_TRUE(IDatasetImplPtr(class_));
+}
+
+TEST_F(AttributedRelationships, CreatesTheSameRowWhicheverObjectComesFirst) {
+  const IObjectPtr owner = Owner(u"O'Brien"), parcel = Parcel(12);
+  IRelationshipPtr first, second;
+  ASSERT_OK(class_->CreateRelationship(owner, parcel, &first));
+  ASSERT_OK(class_->CreateRelationship(parcel, owner, &second));
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::string, int32_t>>{{"O'Brien", 12}}));
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 2);
+
+  // A row is the relationship, and finds its two objects by their keys.
+  IObjectPtr origin, destination;
+  ASSERT_OK(second->get_OriginObject(&origin));
+  ASSERT_OK(second->get_DestinationObject(&destination));
+  EXPECT_EQ(ValueOf(origin, &IRow::get_OID), ValueOf(owner, &IRow::get_OID));
+  EXPECT_EQ(ValueOf(destination, &IRow::get_OID), ValueOf(parcel, &IRow::get_OID));
+  EXPECT_EQ(ObjectOf(second, &IRelationship::get_RelationshipClass), class_);
+}
+
+TEST_F(AttributedRelationships, RefusesObjectsOfNoEndBeforeWritingAnything) {
+  const IObjectPtr owner = Owner(u"Ames"), road = Add(roads_, {});
+  IRelationshipPtr relationship;
+  EXPECT_EQ(class_->CreateRelationship(owner, road, &relationship), kErrorNotInRelationshipClass);
+  EXPECT_EQ(class_->CreateRelationship(road, owner, &relationship), kErrorNotInRelationshipClass);
+  EXPECT_EQ(class_->CreateRelationship(owner, owner, &relationship), kErrorNotInRelationshipClass);
+  EXPECT_EQ(class_->GetRelationship(owner, road, &relationship), kErrorNotInRelationshipClass);
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
+
+  EXPECT_EQ(class_->CreateRelationship(owner, nullptr, &relationship), E_FAIL);
+  EXPECT_EQ(class_->GetRelationship(owner, nullptr, &relationship), E_INVALIDARG);
+  EXPECT_EQ(class_->DeleteRelationship(nullptr, owner), E_INVALIDARG);
+}
+
+TEST_F(AttributedRelationships, FindsAndDeletesTheRelationshipOfTwoObjects) {
+  const IObjectPtr owner = Owner(u"it's"), parcel = Parcel(3), other = Parcel(4);
+  IRelationshipPtr made, found;
+  ASSERT_OK(class_->CreateRelationship(owner, parcel, &made));
+  ASSERT_OK(class_->GetRelationship(parcel, owner, &found));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(ValueOf(IRowPtr(found), &IRow::get_OID), ValueOf(IRowPtr(made), &IRow::get_OID));
+
+  ASSERT_OK(class_->GetRelationship(owner, other, &found));
+  EXPECT_FALSE(found);
+  EXPECT_OK(class_->DeleteRelationship(owner, other));  // not related: nothing to delete
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 1);
+  ASSERT_OK(class_->DeleteRelationship(owner, parcel));
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
+}
+
+TEST_F(AttributedRelationships, GivesTheRowsOfOneObject) {
+  const IObjectPtr owner = Owner(u"Ames"), nobody = Owner(u"Nobody");
+  const IObjectPtr keyless = Add(owners_, {{u"OwnerKey", Variant::Null()}});
+  IRelationshipPtr relationship;
+  for (int32_t number : {1, 2, 3}) {
+    ASSERT_OK(class_->CreateRelationship(owner, Parcel(number), &relationship));
+  }
+  const IRelationshipClassImplPtr rows(class_);
+  const auto count = [&](IObject* object) {
+    ICursorPtr cursor;
+    EXPECT_OK(rows->GetRelationshipsForObject(object, &cursor));
+    return cursor ? ReadRows(cursor).size() : size_t{99};
+  };
+  EXPECT_EQ(count(owner), 3u);
+  EXPECT_EQ(count(nobody), 0u);
+  EXPECT_EQ(count(keyless), 0u);  // a null key relates nothing, and is no error
+
+  IEnumRelationshipPtr relationships;
+  ASSERT_OK(class_->GetRelationshipsForObject(owner, &relationships));
+  int found = 0;
+  while (relationships->Next(&relationship) == S_OK) ++found;
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(class_->GetRelationshipsForObject(nullptr, &relationships), E_FAIL);
+
+  ASSERT_OK(class_->DeleteRelationshipsForObject(owner));
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
+}
+
+TEST_F(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  const ITablePtr table = ObjectOf(IRowPtr(relationship), &IRow::get_Table);
+  const IRelationshipClassPtr ofTable(table);
+  ASSERT_TRUE(ofTable);
+  EXPECT_EQ(TextOf(ofTable, &IRelationshipClass::get_DestinationForeignKey), u"ParcelNo");
+}
+
+TEST_F(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {
+  const ISchemaLockPtr locks(class_);
+  ASSERT_OK(locks->ChangeSchemaLock(qeltExclusiveSchemaLock));
+  for (ITable* table : {owners_.Get(), parcels_.Get()}) {
+    IEnumSchemaLockInfoPtr current;
+    ASSERT_OK(ISchemaLockPtr(table)->GetCurrentSchemaLocks(&current));
+    ISchemaLockInfoPtr lock;
+    ASSERT_EQ(current->Next(&lock), S_OK);
+    EXPECT_EQ(ValueOf(lock, &ISchemaLockInfo::get_SchemaLockType), qeltSharedSchemaLock);
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -38,10 +38,10 @@ class AttributedRelationships : public testing::Test {
         u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
         kObjectClass);
     roads_ = workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
-    workspace_.CreateTable(u"Ownership", {MakeOIDField(u"RID"),
-                                          MakeField(u"OwnerKey", qeltFieldTypeString),
-                                          MakeField(u"ParcelNo", qeltFieldTypeInteger),
-                                          MakeField(u"Share", qeltFieldTypeDouble)});
+    workspace_.CreateTable(
+        u"Ownership",
+        {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
+         MakeField(u"ParcelNo", qeltFieldTypeInteger), MakeField(u"Share", qeltFieldTypeDouble)});
     int32_t owners = -1, parcels = -1, id = -1;
     EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Owners", &owners));
     EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Parcels", &parcels));

@@ -29,9 +29,9 @@ class AttributedKeys : public testing::Test {
     parcels_ = workspace_.CreateTable(
         u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
         kObjectClass);
-    links_ = workspace_.CreateTable(u"Links", {MakeOIDField(u"RID"),
-                                                MakeField(u"OwnerKey", qeltFieldTypeString),
-                                                MakeField(u"ParcelNo", qeltFieldTypeInteger)});
+    links_ = workspace_.CreateTable(
+        u"Links", {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
+                   MakeField(u"ParcelNo", qeltFieldTypeInteger)});
   }
 
   void Link(TextView owner, int32_t parcel) {
@@ -65,9 +65,9 @@ TEST_F(AttributedKeys, WritesEachObjectsKeyAsALiteralAndSkipsNullKeys) {
   EXPECT_TRUE(byKey.Find(u"'O''Brien'"));
 
   KeyTexts none;
-  EXPECT_EQ(AddObjectsKeys(MakeSet(std::vector<IUnknown*>{MakeSet().Get()}), u"OwnerKey", none,
-                           nullptr),
-            E_INVALIDARG);
+  EXPECT_EQ(
+      AddObjectsKeys(MakeSet(std::vector<IUnknown*>{MakeSet().Get()}), u"OwnerKey", none, nullptr),
+      E_INVALIDARG);
 }
 
 TEST_F(AttributedKeys, FindsEachRelatedKeyOnceAcrossTheLists) {

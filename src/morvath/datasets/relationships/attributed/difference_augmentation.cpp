@@ -122,7 +122,8 @@ HRESULT FdbAttributedRelationshipClass::AugmentObjectDifferences1() {
     input.idsFlag = VARIANT_TRUE;
     RelatedOperationOutput output;
     output.relatedIds = &gained;
-    RETURN_IF_FAILED(RelatedOperationUsingInOrJoinQuery(qeltDetectNewRelationshipsEx, input, output));
+    RETURN_IF_FAILED(
+        RelatedOperationUsingInOrJoinQuery(qeltDetectNewRelationshipsEx, input, output));
 
     RETURN_IF_FAILED(ChangeSetOf(editTable, ChangeSet::kDeleteUpdate, deleteUpdated));
     RETURN_IF_FAILED(deleted->Reset());
@@ -146,10 +147,9 @@ HRESULT FdbAttributedRelationshipClass::AugmentObjectDifferences2() {
   RETURN_IF_FAILED(AppendIds(updateDeleted, rowIds));
   if (rowIds.empty()) return S_OK;
 
-  RETURN_IF_FAILED(TrackRelationshipChanges(rowIds, changeTables_[kFirstVersion],
-                                            resolveTables_[kFirstOrigin],
-                                            resolveTables_[kFirstDestination], originIds,
-                                            destinationIds));
+  RETURN_IF_FAILED(
+      TrackRelationshipChanges(rowIds, changeTables_[kFirstVersion], resolveTables_[kFirstOrigin],
+                               resolveTables_[kFirstDestination], originIds, destinationIds));
   RETURN_IF_FAILED(AugmentObjectDifferences2(resolveTables_[kEditOrigin],
                                              resolveTables_[kFirstOrigin],
                                              resolveTables_[kSecondOrigin], originIds));
@@ -246,14 +246,14 @@ HRESULT FdbAttributedRelationshipClass::GetExistingRows(ITable* table, IFIDSet* 
   RETURN_IF_FAILED(ForEach(ids, [&](int64_t id) -> HRESULT {
     buffer.push_back(id);
     if (buffer.size() < kIdsPerRead) return S_OK;
-    RETURN_IF_FAILED(GetExistingRows(table, static_cast<int32_t>(buffer.size()), buffer.data(),
-                                     existing));
+    RETURN_IF_FAILED(
+        GetExistingRows(table, static_cast<int32_t>(buffer.size()), buffer.data(), existing));
     buffer.clear();
     return S_OK;
   }));
   if (!buffer.empty()) {
-    RETURN_IF_FAILED(GetExistingRows(table, static_cast<int32_t>(buffer.size()), buffer.data(),
-                                     existing));
+    RETURN_IF_FAILED(
+        GetExistingRows(table, static_cast<int32_t>(buffer.size()), buffer.data(), existing));
   }
   return existing->Reset();
 }

@@ -109,7 +109,8 @@ HRESULT FdbAttributedRelationshipClass::GetFullDefinition(ICatalogItem* item,
   return item->GetFullDefinition(Intermediate(), definition);
 }
 
-// ---- What the class does not offer ----------------------------------------------------------------
+// ---- What the class does not offer
+// ----------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::get_RelationshipKeys(IRow*, BSTR*, BSTR*) { return E_FAIL; }
 
@@ -149,15 +150,14 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToGlobalIdsUsingJoin(
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeysUsingIn(IVariantArray*, qeltRelRole,
-                                                                       IQueryFilter*,
-                                                                       VARIANT_BOOL, ICursor**) {
+                                                                       IQueryFilter*, VARIANT_BOOL,
+                                                                       ICursor**) {
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeysUsingJoin(ITable*, int32_t,
                                                                          IVariantArray*,
-                                                                         qeltRelRole,
-                                                                         IQueryFilter*,
+                                                                         qeltRelRole, IQueryFilter*,
                                                                          VARIANT_BOOL, ICursor**) {
   return E_NOTIMPL;
 }

@@ -92,16 +92,14 @@ class FdbAttributedRelationshipClass
 
   HRESULT GetObjectsRelatedToObjectIdsUsingIn(IFIDSet* ids, qeltRelRole role, TextView subFields,
                                               VARIANT_BOOL recycling, ICursor** related) override;
-  HRESULT GetObjectsRelatedToObjectIdsUsingJoin(ITable* keysetTable, int32_t keysetId,
-                                                IFIDSet* ids, qeltRelRole role, TextView subFields,
-                                                VARIANT_BOOL recycling,
-                                                ICursor** related) override;
+  HRESULT GetObjectsRelatedToObjectIdsUsingJoin(ITable* keysetTable, int32_t keysetId, IFIDSet* ids,
+                                                qeltRelRole role, TextView subFields,
+                                                VARIANT_BOOL recycling, ICursor** related) override;
   HRESULT GetObjectsRelatedToGlobalIdsUsingIn(IStringArray* globalIds, qeltRelRole role,
                                               VARIANT_BOOL recycling, ICursor** related) override;
   HRESULT GetObjectsRelatedToGlobalIdsUsingJoin(ITable* keysetTable, int32_t keysetId,
                                                 IStringArray* globalIds, qeltRelRole role,
-                                                VARIANT_BOOL recycling,
-                                                ICursor** related) override;
+                                                VARIANT_BOOL recycling, ICursor** related) override;
   HRESULT GetObjectsRelatedToObjectSetUsingIn(ISet* objects, ISet** related) override;
   HRESULT GetObjectsRelatedToObjectSetUsingJoin(ITable* keysetTable, int32_t keysetId,
                                                 ISet* objects, ISet** related) override;
@@ -116,8 +114,7 @@ class FdbAttributedRelationshipClass
   // ---- Relationship rows: relationship_rows.cpp -------------------------------------------------
 
   HRESULT GetRelationshipsForObject(IObject* object, IEnumRelationship** relationships) override;
-  HRESULT GetRelationshipsForObjectSet(ISet* objects,
-                                       IEnumRelationship** relationships) override;
+  HRESULT GetRelationshipsForObjectSet(ISet* objects, IEnumRelationship** relationships) override;
   /// The rows of the intermediate table that relate the object.
   HRESULT GetRelationshipsForObject(IObject* object, ICursor** rows) override;
   using FdbRelationshipClass::GetRelationshipsForObjectSet;
@@ -126,9 +123,9 @@ class FdbAttributedRelationshipClass
                                        ICursor** rows) override;
   HRESULT GetRelationshipsForObjectIdsUsingIn(IFIDSet* ids, qeltRelRole role,
                                               VARIANT_BOOL recycling, ICursor** rows) override;
-  HRESULT GetRelationshipsForObjectIdsUsingJoin(ITable* keysetTable, int32_t keysetId,
-                                                IFIDSet* ids, qeltRelRole role,
-                                                VARIANT_BOOL recycling, ICursor** rows) override;
+  HRESULT GetRelationshipsForObjectIdsUsingJoin(ITable* keysetTable, int32_t keysetId, IFIDSet* ids,
+                                                qeltRelRole role, VARIANT_BOOL recycling,
+                                                ICursor** rows) override;
   HRESULT GetRelationshipsForObjectSetUsingIn(ISet* objects, ICursor** rows) override;
   HRESULT GetRelationshipsForObjectSetUsingJoin(ITable* keysetTable, int32_t keysetId,
                                                 ISet* objects, ICursor** rows) override;
@@ -144,14 +141,13 @@ class FdbAttributedRelationshipClass
                                    std::vector<int64_t>& related, VARIANT_BOOL flag) override;
   HRESULT GetRelatedObjectIDsUsingJoin(ITable* keysetTable, int32_t keysetId, int32_t classId,
                                        const std::vector<int64_t>& ids,
-                                       std::vector<int64_t>& related,
-                                       VARIANT_BOOL flag) override;
+                                       std::vector<int64_t>& related, VARIANT_BOOL flag) override;
   HRESULT DetectNewRelationshipsExUsingIn(int32_t classId, const std::vector<int64_t>& ids,
                                           std::vector<int64_t>& related,
                                           VARIANT_BOOL flag) override;
   /// Fails when the selected version cannot be joined, so that the chooser runs the IN form.
-  HRESULT DetectNewRelationshipsExUsingJoin(ITable* keysetTable, int32_t keysetId,
-                                            int32_t classId, const std::vector<int64_t>& ids,
+  HRESULT DetectNewRelationshipsExUsingJoin(ITable* keysetTable, int32_t keysetId, int32_t classId,
+                                            const std::vector<int64_t>& ids,
                                             std::vector<int64_t>& related,
                                             VARIANT_BOOL flag) override;
 
@@ -208,11 +204,11 @@ class FdbAttributedRelationshipClass
   HRESULT GetRelatedTargetObjects(ITable* keysetTable, int32_t keysetId, IUnknown* keySource,
                                   qeltRelRole role, TextView subFields, ICursor** related,
                                   String& targetKey);
-  HRESULT CreateUniqueObjectSetFromCursor(int32_t expectedCount, ICursor* cursor,
-                                          TextView keyField, ISet** objects);
+  HRESULT CreateUniqueObjectSetFromCursor(int32_t expectedCount, ICursor* cursor, TextView keyField,
+                                          ISet** objects);
   HRESULT MatchObjectChunk(ISet* chunk, IAttributedRelClassEnumRowPairsImpl* pairs);
-  HRESULT GetTargetObject(IRelationship* relationship, int32_t foreignKeyIndex,
-                          TextView primaryKey, IObjectClass* objectClass, IObject** object);
+  HRESULT GetTargetObject(IRelationship* relationship, int32_t foreignKeyIndex, TextView primaryKey,
+                          IObjectClass* objectClass, IObject** object);
   /// The keyset join of the keys under `keysetId` with `table` on `field`.
   HRESULT MakeKeysetJoin(int32_t keysetId, TextView keyColumn, TextView tableName, TextView field,
                          IKeysetJoinPtr& join);

@@ -137,8 +137,8 @@ HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView
   });
 }
 
-HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey,
-                               const KeyTexts& keys, ISet** objects, KeyObjectMap* byKey) {
+HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, const KeyTexts& keys,
+                               ISet** objects, KeyObjectMap* byKey) {
   RETURN_IF_FAILED(ClearOut(objects));
   const ITablePtr table{objectClass};
   if (!table) return E_POINTER;

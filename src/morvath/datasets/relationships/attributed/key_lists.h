@@ -51,8 +51,8 @@ HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView
 
 /// A new set of the rows of `objectClass` whose primary key is one of the keys, also when there are
 /// none, and each entered in `byKey` when given.
-HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey,
-                               const KeyTexts& keys, ISet** objects, KeyObjectMap* byKey);
+HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, const KeyTexts& keys,
+                               ISet** objects, KeyObjectMap* byKey);
 
 /// The where clause of the rows whose `field` holds one of the keys: "=" for one key, else an IN
 /// list. The keys must be SQL literals.

@@ -12,8 +12,8 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/variant_text.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
-#include "morvath/model/values/id_sets.h"
 #include "morvath/model/errors/relationships.h"
+#include "morvath/model/values/id_sets.h"
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -75,8 +75,8 @@ HRESULT ValueIdAt(IRow* row, int32_t index, int64_t& id) {
 
 /// The change sets of the edit version that hold relationship rows already accounted for.
 struct RecordedRows {
-  IFIDSetPtr deleted;   // change set 3
-  IFIDSetPtr updated;   // change set 8
+  IFIDSetPtr deleted;  // change set 3
+  IFIDSetPtr updated;  // change set 8
 
   bool Holds(int64_t id) const {
     VARIANT_BOOL found = VARIANT_FALSE;
@@ -149,8 +149,8 @@ HRESULT FdbAttributedRelationshipClass::SourceKeyList(const ResolveSides& sides,
     list = IdList(ids);
     return S_OK;
   }
-  const IQueryFilterPtr filter = MakeQueryFilter(
-      u"", Format(u"%s , %s", sides.sourceObjectId, sides.sourcePrimaryKey));
+  const IQueryFilterPtr filter =
+      MakeQueryFilter(u"", Format(u"%s , %s", sides.sourceObjectId, sides.sourcePrimaryKey));
   const ISetPtr rows = MakeSet();
   if (!filter || !rows) return E_FAIL;
   ICursorPtr cursor;
@@ -168,15 +168,16 @@ HRESULT FdbAttributedRelationshipClass::SourceKeyList(const ResolveSides& sides,
   return KivCoreUtil::ExtractKeyQuery(rows, sides.sourcePrimaryKeyIndex, list);
 }
 
-// ---- New relationships ----------------------------------------------------------------------------
+// ---- New relationships
+// ----------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingIn(
     int32_t classId, const std::vector<int64_t>& ids, std::vector<int64_t>& related,
     VARIANT_BOOL flag) {
   for (size_t first = 0; first < ids.size(); first += kIdsPerBatch) {
     const auto begin = ids.begin() + static_cast<ptrdiff_t>(first);
-    const std::vector<int64_t> batch(begin, begin + static_cast<ptrdiff_t>(std::min(
-                                                        kIdsPerBatch, ids.size() - first)));
+    const std::vector<int64_t> batch(
+        begin, begin + static_cast<ptrdiff_t>(std::min(kIdsPerBatch, ids.size() - first)));
     RETURN_IF_FAILED(DetectNewRelationships(classId, batch, related, flag));
   }
   return S_OK;
@@ -199,9 +200,8 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationships(int32_t classId,
   const HRESULT listed = SourceKeyList(sides, ids, keyIsObjectId, list, idsByKey);
   RETURN_IF_FAILED(listed);
 
-  const String clause = listed == S_FALSE
-                            ? Format(u"%s < 0", sides.intermediateObjectId)
-                            : Format(u"%s %s", sides.sourceForeignKey, list);
+  const String clause = listed == S_FALSE ? Format(u"%s < 0", sides.intermediateObjectId)
+                                          : Format(u"%s %s", sides.sourceForeignKey, list);
   const IQueryFilterPtr filter = MakeQueryFilter(
       clause, Format(u"%s , %s", sides.intermediateObjectId, sides.sourceForeignKey));
   if (!filter) return E_FAIL;
@@ -264,7 +264,8 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
   int32_t index = -1;
   qeltFieldType keyType{}, foreignKeyType{};
   RETURN_IF_FAILED(GetFieldInfo(sides.source, sides.sourcePrimaryKey, &index, &keyType));
-  RETURN_IF_FAILED(GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
+  RETURN_IF_FAILED(
+      GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
   BString valueColumn;
   const HRESULT inserted = InsertKeysInKeysetTable(keysetTable, keysetId, keys, keyIndex, keyType,
                                                    foreignKeyType, &valueColumn);
@@ -322,7 +323,8 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
   });
 }
 
-// ---- Related ids ----------------------------------------------------------------------------------
+// ---- Related ids
+// ----------------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId,
                                                                  const std::vector<int64_t>& ids,
@@ -335,12 +337,11 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsBasic(int32_t classId
 
   String list;
   KeyFIDMap idsByKey;
-  const HRESULT listed = SourceKeyList(
-      sides, ids, sides.sourcePrimaryKey == sides.sourceObjectId, list, idsByKey);
+  const HRESULT listed =
+      SourceKeyList(sides, ids, sides.sourcePrimaryKey == sides.sourceObjectId, list, idsByKey);
   RETURN_IF_FAILED(listed);
-  const String clause = listed == S_FALSE
-                            ? Format(u"%s < 0", sides.intermediateObjectId)
-                            : Format(u"%s %s", sides.sourceForeignKey, list);
+  const String clause = listed == S_FALSE ? Format(u"%s < 0", sides.intermediateObjectId)
+                                          : Format(u"%s %s", sides.sourceForeignKey, list);
   const IQueryFilterPtr filter = MakeQueryFilter(clause, sides.targetForeignKey);
   if (!filter) return E_FAIL;
   ICursorPtr rows;
@@ -400,7 +401,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
   int32_t index = -1;
   qeltFieldType keyType{}, foreignKeyType{};
   RETURN_IF_FAILED(GetFieldInfo(sides.source, sides.sourcePrimaryKey, &index, &keyType));
-  RETURN_IF_FAILED(GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
+  RETURN_IF_FAILED(
+      GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
   BString keyColumn;
   RETURN_IF_FAILED(InsertKeysInKeysetTable(keysetTable, keysetId, keys, keyIndex, keyType,
                                            foreignKeyType, &keyColumn));
@@ -456,14 +458,13 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
   StringHash<const Variant*> values;
   for (const auto& [text, value] : targetKeys) values.emplace(text, &value);
   BString targetColumn;
-  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(keysetTable, targetKeysetId, values,
-                                                   targetForeignKeyType, targetKeyType,
-                                                   &targetColumn));
+  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(
+      keysetTable, targetKeysetId, values, targetForeignKeyType, targetKeyType, &targetColumn));
   String targetName;
   RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.target)), targetName));
   IKeysetJoinPtr targetJoin;
-  RETURN_IF_FAILED(MakeKeysetJoin(targetKeysetId, targetColumn, targetName,
-                                  sides.targetPrimaryKey, targetJoin));
+  RETURN_IF_FAILED(
+      MakeKeysetJoin(targetKeysetId, targetColumn, targetName, sides.targetPrimaryKey, targetJoin));
   const IKeysetSearchPtr targetSearch{sides.target};
   if (!targetSearch) return E_NOINTERFACE;
   ICursorPtr targetRows;

@@ -14,7 +14,6 @@
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/values/id_sets.h"
-#include "morvath/sql/workspace/key_values.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -22,9 +21,10 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/locale_id.h"
+#include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {
 namespace {
@@ -77,10 +77,10 @@ bool IsObjectIdOf(IObjectClass* objectClass, TextView key) {
 
 }  // namespace
 
-// ---- The operations of IRelationshipClass ---------------------------------------------------------
+// ---- The operations of IRelationshipClass
+// ---------------------------------------------------------
 
-HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObject(IObject* object,
-                                                                  ISet** related) {
+HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObject(IObject* object, ISet** related) {
   if (!object) return E_INVALIDARG;
   if (!related) return E_POINTER;
   const ISetPtr objects = MakeSet(std::vector<IUnknown*>{object});
@@ -88,8 +88,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObject(IObject* objec
   return static_cast<IRelationshipClass4*>(this)->GetObjectsRelatedToObjectSet(objects, related);
 }
 
-HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids,
-                                                                     qeltRelRole role,
+HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
                                                                      VARIANT_BOOL recycling,
                                                                      ICursor** related) {
   if (!ids) return E_INVALIDARG;
@@ -106,7 +105,8 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* id
   return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToObjectIds, input, output);
 }
 
-// ---- IN forms -------------------------------------------------------------------------------------
+// ---- IN forms
+// -------------------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingIn(ISet* objects,
                                                                             ISet** related) {
@@ -117,8 +117,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingIn(ISet
   RETURN_IF_FAILED(AddObjectsKeys(objects, sides.sourcePrimaryKey, sourceKeys, nullptr));
   RETURN_IF_FAILED(AddRelatedKeys(Intermediate(), sides.sourceForeignKey, sides.targetForeignKey,
                                   sourceKeys, targetKeys, nullptr));
-  return PrimaryKeysToObjectSet(sides.target, sides.targetPrimaryKey, targetKeys, related,
-                                nullptr);
+  return PrimaryKeysToObjectSet(sides.target, sides.targetPrimaryKey, targetKeys, related, nullptr);
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSet(ISet* objects,
@@ -129,8 +128,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSet(ISet* objec
   RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
   if (sides.sourcePrimaryKeyIndex < 0) return E_FAIL;
   String inClause;
-  const HRESULT keys =
-      KivCoreUtil::ExtractKeyQuery(objects, sides.sourcePrimaryKeyIndex, inClause);
+  const HRESULT keys = KivCoreUtil::ExtractKeyQuery(objects, sides.sourcePrimaryKeyIndex, inClause);
   RETURN_IF_FAILED(keys);
   if (keys == S_FALSE) return S_OK;
   return RelatedObjectsByIDList(sides, inClause, VARIANT_FALSE, related);
@@ -148,8 +146,8 @@ HRESULT FdbAttributedRelationshipClass::RelatedObjectsByIDList(const Relationshi
   RETURN_IF_FAILED(Intermediate()->Search(filter, VARIANT_TRUE, &rows));
   KeyTexts targetKeys;
   RETURN_IF_FAILED(DistinctKeysOf(rows, sides.targetForeignKey, targetKeys));
-  return KeyListCursor(ITablePtr(sides.target), targetKeys, sides.targetPrimaryKey, recycling,
-                       u"*", related);
+  return KeyListCursor(ITablePtr(sides.target), targetKeys, sides.targetPrimaryKey, recycling, u"*",
+                       related);
 }
 
 HRESULT FdbAttributedRelationshipClass::RelatedObjectsByKeyArray(const RelationshipSides& sides,
@@ -180,7 +178,8 @@ HRESULT FdbAttributedRelationshipClass::KeysOfObjectIds(const RelationshipSides&
     return Answer(keys, values);
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
+  RETURN_IF_FAILED(
+      GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
   int32_t index = -1;
   RETURN_IF_FAILED(rows->FindField(sides.sourcePrimaryKey, &index));
   if (index < 0) return E_FAIL;
@@ -194,8 +193,7 @@ HRESULT FdbAttributedRelationshipClass::KeysOfObjectIds(const RelationshipSides&
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIdsUsingIn(
-    IFIDSet* ids, qeltRelRole role, TextView subFields, VARIANT_BOOL recycling,
-    ICursor** related) {
+    IFIDSet* ids, qeltRelRole role, TextView subFields, VARIANT_BOOL recycling, ICursor** related) {
   RETURN_IF_FAILED(ClearOut(related));
   RelationshipSides sides;
   RETURN_IF_FAILED(SidesByRole(Self(), role, sides));
@@ -204,7 +202,8 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIdsUsingIn(
   return RelatedObjectsByKeyArray(sides, keys, subFields, recycling, related);
 }
 
-// ---- Join forms -----------------------------------------------------------------------------------
+// ---- Join forms
+// -----------------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingJoin(ITable* keysetTable,
                                                                               int32_t keysetId,
@@ -221,14 +220,14 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingJoin(IT
 }
 
 HRESULT FdbAttributedRelationshipClass::KeySourceOfObjectIds(const RelationshipSides& sides,
-                                                             IFIDSet* ids,
-                                                             IUnknownPtr& keySource) {
+                                                             IFIDSet* ids, IUnknownPtr& keySource) {
   if (IsObjectIdOf(sides.source, sides.sourcePrimaryKey)) {
     keySource = ids;
     return S_OK;
   }
   ICursorPtr rows;
-  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
+  RETURN_IF_FAILED(
+      GetKeysForObjectIDs(ids, ITablePtr(sides.source), sides.sourcePrimaryKey, &rows));
   keySource = rows;
   return S_OK;
 }
@@ -272,13 +271,9 @@ HRESULT FdbAttributedRelationshipClass::MakeKeysetJoin(int32_t keysetId, TextVie
   return join->Init(keyset, keyColumn, tableName, field);
 }
 
-HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(ITable* keysetTable,
-                                                                int32_t keysetId,
-                                                                IUnknown* keySource,
-                                                                qeltRelRole role,
-                                                                TextView subFields,
-                                                                ICursor** related,
-                                                                String& targetKey) {
+HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
+    ITable* keysetTable, int32_t keysetId, IUnknown* keySource, qeltRelRole role,
+    TextView subFields, ICursor** related, String& targetKey) {
   RETURN_IF_FAILED(ClearOut(related));
   if (!keysetTable || !keySource) return E_INVALIDARG;
   const ICursorPtr sourceRows{keySource};
@@ -295,7 +290,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(ITable* keysetTa
 
   int32_t keyIndex = -1;
   qeltFieldType keyType{}, foreignKeyType{};
-  RETURN_IF_FAILED(GetFieldInfo(ITablePtr(sides.source), sides.sourcePrimaryKey, &keyIndex, &keyType));
+  RETURN_IF_FAILED(
+      GetFieldInfo(ITablePtr(sides.source), sides.sourcePrimaryKey, &keyIndex, &keyType));
   int32_t foreignKeyIndex = -1;
   RETURN_IF_FAILED(
       GetFieldInfo(Intermediate(), sides.sourceForeignKey, &foreignKeyIndex, &foreignKeyType));
@@ -320,8 +316,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(ITable* keysetTa
   RETURN_IF_FAILED(
       MakeKeysetJoin(keysetId, keyColumn, intermediateName, sides.sourceForeignKey, join));
   ICursorPtr rows;
-  RETURN_IF_FAILED(
-      SearchRelationshipsByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
+  RETURN_IF_FAILED(SearchRelationshipsByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
   int32_t targetIndex = -1;
   RETURN_IF_FAILED(rows->FindField(sides.targetForeignKey, &targetIndex));
   if (targetIndex < 0) return E_FAIL;
@@ -352,12 +347,11 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(ITable* keysetTa
   StringHash<const Variant*> values;
   for (const auto& [text, value] : targetKeys) values.emplace(text, &value);
   BString targetColumn;
-  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(keysetTable, targetKeysetId, values,
-                                                   targetForeignKeyType, targetKeyType,
-                                                   &targetColumn));
+  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(
+      keysetTable, targetKeysetId, values, targetForeignKeyType, targetKeyType, &targetColumn));
   IKeysetJoinPtr targetJoin;
-  RETURN_IF_FAILED(MakeKeysetJoin(targetKeysetId, targetColumn, targetName,
-                                  sides.targetPrimaryKey, targetJoin));
+  RETURN_IF_FAILED(
+      MakeKeysetJoin(targetKeysetId, targetColumn, targetName, sides.targetPrimaryKey, targetJoin));
   ITablePtr opened;
   RETURN_IF_FAILED(features->OpenTable(targetName, &opened));
   const IKeysetSearchPtr search{opened};
@@ -391,7 +385,8 @@ HRESULT FdbAttributedRelationshipClass::CreateUniqueObjectSetFromCursor(int32_t 
   return Answer(objects, unique);
 }
 
-// ---- Pairs of related objects ---------------------------------------------------------------------
+// ---- Pairs of related objects
+// ---------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSet(ISet* objects,
                                                                     IRelClassEnumRowPairs** pairs) {
@@ -447,7 +442,8 @@ HRESULT FdbAttributedRelationshipClass::MatchObjectChunk(
   return S_OK;
 }
 
-// ---- The two ends of one relationship -------------------------------------------------------------
+// ---- The two ends of one relationship
+// -------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::get_OriginObject(IRelationship* relationship, TextView,
                                                          IObject** origin) {
@@ -457,8 +453,8 @@ HRESULT FdbAttributedRelationshipClass::get_OriginObject(IRelationship* relation
                          origin);
 }
 
-HRESULT FdbAttributedRelationshipClass::get_DestinationObject(IRelationship* relationship,
-                                                              TextView, IObject** destination) {
+HRESULT FdbAttributedRelationshipClass::get_DestinationObject(IRelationship* relationship, TextView,
+                                                              IObject** destination) {
   IObjectClassPtr destinationClass;
   RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
   BString primaryKey;

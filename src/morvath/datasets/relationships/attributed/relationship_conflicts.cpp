@@ -6,8 +6,8 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
-#include "morvath/model/values/id_sets.h"
 #include "morvath/model/class_ids/collections.h"
+#include "morvath/model/values/id_sets.h"
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -67,10 +67,10 @@ HRESULT FdbAttributedRelationshipClass::CopyRelationshipChanges() {
 HRESULT FdbAttributedRelationshipClass::FilterRelationshipChangesForPush() {
   const IConflictClassImplPtr conflicts{changeTables_[kEditVersion]};
   if (!conflicts) return E_NOINTERFACE;
-  for (const HeldBack& held :
-       {HeldBack{ChangeSet::kInsertNoChange, ChangeSet::kHeldPushedInsert, ChangeSet::kUpdateDelete},
-        HeldBack{ChangeSet::kUpdateNoChange, ChangeSet::kHeldPushedUpdate,
-                 ChangeSet::kUpdateUpdate}}) {
+  for (const HeldBack& held : {HeldBack{ChangeSet::kInsertNoChange, ChangeSet::kHeldPushedInsert,
+                                        ChangeSet::kUpdateDelete},
+                               HeldBack{ChangeSet::kUpdateNoChange, ChangeSet::kHeldPushedUpdate,
+                                        ChangeSet::kUpdateUpdate}}) {
     IFIDSetPtr changed;
     RETURN_IF_FAILED(ChangeSetOf(conflicts, held.from, changed));
     int64_t count = 0;
@@ -95,11 +95,10 @@ HRESULT FdbAttributedRelationshipClass::FilterRelationshipChangesForPush() {
 HRESULT FdbAttributedRelationshipClass::FilterRelationshipChangesForPull() {
   const IConflictClassImplPtr conflicts{changeTables_[kEditVersion]};
   if (!conflicts) return E_NOINTERFACE;
-  for (const HeldBack& held :
-       {HeldBack{ChangeSet::kNoChangeInsert, ChangeSet::kHeldPulledInsert,
-                 ChangeSet::kNoChangeInsert},
-        HeldBack{ChangeSet::kNoChangeUpdate, ChangeSet::kHeldPulledUpdate,
-                 ChangeSet::kNoChangeUpdate}}) {
+  for (const HeldBack& held : {HeldBack{ChangeSet::kNoChangeInsert, ChangeSet::kHeldPulledInsert,
+                                        ChangeSet::kNoChangeInsert},
+                               HeldBack{ChangeSet::kNoChangeUpdate, ChangeSet::kHeldPulledUpdate,
+                                        ChangeSet::kNoChangeUpdate}}) {
     IFIDSetPtr changed;
     RETURN_IF_FAILED(ChangeSetOf(conflicts, held.from, changed));
     std::vector<int64_t> rowIds, inConflict;
@@ -122,8 +121,8 @@ HRESULT FdbAttributedRelationshipClass::FindConflicts(qeltMergeState state, ITab
                                                       std::vector<int64_t>& conflicts) {
   IIndexedObjectSetPtr rows;
   KeyFIDMap originIds, destinationIds;
-  RETURN_IF_FAILED(GetRelRowsAndKeyMaps(intermediate, origin, destination, rowIds, &rows,
-                                        originIds, destinationIds));
+  RETURN_IF_FAILED(GetRelRowsAndKeyMaps(intermediate, origin, destination, rowIds, &rows, originIds,
+                                        destinationIds));
   for (const int64_t rowId : rowIds) {
     IUnknownPtr found;
     RETURN_IF_FAILED(rows->Find(rowId, &found));
@@ -131,7 +130,8 @@ HRESULT FdbAttributedRelationshipClass::FindConflicts(qeltMergeState state, ITab
     if (!row) continue;  // no longer in the compared version
     int64_t originId = -1, destinationId = -1;
     RETURN_IF_FAILED(ObjectIdOfKey(row, originForeignKeyIndex_, originIds, originId));
-    RETURN_IF_FAILED(ObjectIdOfKey(row, destinationForeignKeyIndex_, destinationIds, destinationId));
+    RETURN_IF_FAILED(
+        ObjectIdOfKey(row, destinationForeignKeyIndex_, destinationIds, destinationId));
 
     IObjectClassPtr originClass;
     RETURN_IF_FAILED(get_OriginClass(&originClass));

@@ -5,8 +5,8 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
-#include "morvath/model/values/id_sets.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/format.h"
@@ -129,8 +129,8 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(I
     }
     if (CountOf(chunk) == 0) continue;
     ICursorPtr rows;
-    const HRESULT found = static_cast<IRelationshipClassImpl*>(this)->GetRelationshipsForObjectSet(
-        chunk, &rows);
+    const HRESULT found =
+        static_cast<IRelationshipClassImpl*>(this)->GetRelationshipsForObjectSet(chunk, &rows);
     if (FAILED(found)) return E_FAIL;
     if (found == S_FALSE) return S_FALSE;
     if (FAILED(RemoveRowsOf(rows, INT32_MAX))) return E_FAIL;
@@ -141,7 +141,8 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(I
 HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingJoin(
     ITable* keysetTable, int32_t keysetId, ISet* objects, VARIANT_BOOL) {
   ICursorPtr rows;
-  const HRESULT found = GetRelationshipsForObjectSetUsingJoin(keysetTable, keysetId, objects, &rows);
+  const HRESULT found =
+      GetRelationshipsForObjectSetUsingJoin(keysetTable, keysetId, objects, &rows);
   if (FAILED(found)) return E_FAIL;
   if (found == S_FALSE) return S_FALSE;
   return FAILED(RemoveRowsOf(rows, kRowsPerRemoval)) ? E_FAIL : S_OK;

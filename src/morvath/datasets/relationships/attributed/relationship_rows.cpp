@@ -6,10 +6,10 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
-#include "morvath/model/values/id_sets.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/rows/cursor_internals.h"
+#include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -29,18 +29,16 @@ HRESULT FdbAttributedRelationshipClass::AnalyzeRelationship(IObject* object,
   return KivCoreUtil::ExtractKeyQuery(object, sides.sourcePrimaryKeyIndex, condition);
 }
 
-HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObject(IObject* object,
-                                                                  ICursor** rows) {
+HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObject(IObject* object, ICursor** rows) {
   if (!object) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(rows));
   RelationshipSides sides;
   String condition;
   const HRESULT analysed = AnalyzeRelationship(object, sides, condition);
   RETURN_IF_FAILED(analysed);
-  const String clause =
-      analysed == S_FALSE
-          ? Format(u"%s < 0", TextOf(Intermediate(), &IClass::get_OIDFieldName))
-          : Format(u"%s%s", sides.sourceForeignKey, condition);
+  const String clause = analysed == S_FALSE
+                            ? Format(u"%s < 0", TextOf(Intermediate(), &IClass::get_OIDFieldName))
+                            : Format(u"%s%s", sides.sourceForeignKey, condition);
   const IQueryFilterPtr filter = MakeQueryFilter(clause);
   if (!filter) return E_FAIL;
   return Intermediate()->Search(filter, VARIANT_FALSE, rows);
@@ -50,8 +48,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObject(
     IObject* object, IEnumRelationship** relationships) {
   if (!object) return E_FAIL;
   RETURN_IF_FAILED(ClearOut(relationships));
-  const auto builder =
-      CreateObject<IRelationshipEnumeratorBuilder>(kRelationshipEnumeratorClass);
+  const auto builder = CreateObject<IRelationshipEnumeratorBuilder>(kRelationshipEnumeratorClass);
   if (!builder) return E_FAIL;
   RETURN_IF_FAILED(builder->ForAttributedObject(Self(), object, relationships));
   return S_OK;
@@ -61,15 +58,13 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSet(
     ISet* objects, IEnumRelationship** relationships) {
   if (!objects) return E_FAIL;
   RETURN_IF_FAILED(ClearOut(relationships));
-  const auto builder =
-      CreateObject<IRelationshipEnumeratorBuilder>(kRelationshipEnumeratorClass);
+  const auto builder = CreateObject<IRelationshipEnumeratorBuilder>(kRelationshipEnumeratorClass);
   if (!builder) return E_FAIL;
   RETURN_IF_FAILED(builder->ForAttributedObjectSet(Self(), objects, relationships));
   return S_OK;
 }
 
-HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids,
-                                                                     qeltRelRole role,
+HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids, qeltRelRole role,
                                                                      VARIANT_BOOL recycling,
                                                                      ICursor** rows) {
   if (!ids) return E_INVALIDARG;
@@ -93,7 +88,8 @@ HRESULT FdbAttributedRelationshipClass::EmptyRelationshipCursor(ICursor** rows) 
   return Answer(rows, ICursorPtr(empty));
 }
 
-// ---- IN forms -------------------------------------------------------------------------------------
+// ---- IN forms
+// -------------------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingIn(ISet* objects,
                                                                             ICursor** rows) {
@@ -132,12 +128,13 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIdsUsingIn(IFID
   const IQueryFilterPtr filter = MakeQueryFilter();
   const auto init = CreateObject<IKeyListCursorInit>(kKeyListCursorClass);
   if (!filter || !init) return E_FAIL;
-  RETURN_IF_FAILED(init->InitFromValues(Intermediate(), keys, sides.sourceForeignKey,
-                                        VARIANT_FALSE, recycling, filter));
+  RETURN_IF_FAILED(init->InitFromValues(Intermediate(), keys, sides.sourceForeignKey, VARIANT_FALSE,
+                                        recycling, filter));
   return Answer(rows, ICursorPtr(init));
 }
 
-// ---- Join forms -----------------------------------------------------------------------------------
+// ---- Join forms
+// -----------------------------------------------------------------------------------
 
 HRESULT FdbAttributedRelationshipClass::RelationshipsByKeysetJoin(
     ITable* keysetTable, int32_t keysetId, IUnknown* keySource, const RelationshipSides& sides,
@@ -171,7 +168,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingJoin(IT
   RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
   int32_t keyIndex = -1;
   qeltFieldType keyType{};
-  RETURN_IF_FAILED(GetFieldInfo(ITablePtr(sides.source), sides.sourcePrimaryKey, &keyIndex, &keyType));
+  RETURN_IF_FAILED(
+      GetFieldInfo(ITablePtr(sides.source), sides.sourcePrimaryKey, &keyIndex, &keyType));
   return RelationshipsByKeysetJoin(keysetTable, keysetId, objects, sides, keyIndex, rows);
 }
 

@@ -43,10 +43,9 @@ HRESULT FdbAttributedRelationshipClass::AcquireSchemaLock(qeltSchemaLock) {
 }
 
 HRESULT FdbAttributedRelationshipClass::FreeSchemaLock() {
-  return ForRelatedClasses(*this, originClassName_, destinationClassName_, false,
-                           [](IWorkspaceSchemaLockImpl* locks, TextView name) {
-                             return locks->FreeSchemaLock(name);
-                           });
+  return ForRelatedClasses(
+      *this, originClassName_, destinationClassName_, false,
+      [](IWorkspaceSchemaLockImpl* locks, TextView name) { return locks->FreeSchemaLock(name); });
 }
 
 }  // namespace morvath

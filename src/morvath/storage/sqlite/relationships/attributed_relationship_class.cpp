@@ -68,7 +68,9 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT get_Category(BSTR* category) override {
     return Answer(category, u"SQLite Relationship Class");
   }
-  HRESULT get_Workspace(IWorkspace** workspace) override { return table_->get_Workspace(workspace); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return table_->get_Workspace(workspace);
+  }
   HRESULT DeleteSelf() override { return table_->DeleteSelf(); }
   HRESULT DatabaseStateChanged() override { return table_->DatabaseStateChanged(); }
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override { return table_->get_HasOID64(hasOid64); }
@@ -86,8 +88,8 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
 
   // ---- IDBRelatedImpl
 
-  HRESULT SearchRelationshipsByKeyset(IKeysetJoin* join, TextView subFields,
-                                      VARIANT_BOOL recycling, ICursor** cursor) override {
+  HRESULT SearchRelationshipsByKeyset(IKeysetJoin* join, TextView subFields, VARIANT_BOOL recycling,
+                                      ICursor** cursor) override {
     const IKeysetSearchPtr search{static_cast<ITable*>(table_.Get())};
     return search ? search->SearchByKeyset(join, subFields, recycling, cursor) : E_NOINTERFACE;
   }
@@ -107,9 +109,7 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT get_OIDFieldName(BSTR* name) override { return table_->get_OIDFieldName(name); }
   HRESULT get_CLSID(IUID** classId) override { return table_->get_CLSID(classId); }
   HRESULT get_EXTCLSID(IUID** classId) override { return table_->get_EXTCLSID(classId); }
-  HRESULT get_Extension(IUnknown** extension) override {
-    return table_->get_Extension(extension);
-  }
+  HRESULT get_Extension(IUnknown** extension) override { return table_->get_Extension(extension); }
   HRESULT get_ExtensionProperties(IPropertySet** properties) override {
     return table_->get_ExtensionProperties(properties);
   }
@@ -118,9 +118,7 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override {
     return table_->GetRows(oids, recycling, cursor);
   }
-  HRESULT CreateRowBuffer(IRowBuffer** buffer) override {
-    return table_->CreateRowBuffer(buffer);
-  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
   HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
     return table_->UpdateSearchedRows(filter, buffer);
   }

@@ -16,8 +16,7 @@ class SqliteWorkspace;
 /// workspace's system tables by `name`. The class holds shared schema locks on both related
 /// classes while it lives.
 HRESULT MakeAttributedRelationshipClass(SqliteWorkspace& workspace, TextView name,
-                                        ICatalogItem* item,
-                                        IRelationshipClass** relationshipClass);
+                                        ICatalogItem* item, IRelationshipClass** relationshipClass);
 
 }  // namespace sqlite
 }  // namespace morvath

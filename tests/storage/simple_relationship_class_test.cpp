@@ -37,11 +37,11 @@ namespace {
 class SimpleRelationships : public testing::Test {
  protected:
   void SetUp() override {
-    parcels_ =
-        workspace_.CreateTable(u"Parcels",
-                               {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString),
-                                MakeField(u"Surveyed", qeltFieldTypeDate)},
-                               kObjectClass);
+    parcels_ = workspace_.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID", 8), MakeField(u"PIN", qeltFieldTypeString),
+         MakeField(u"Surveyed", qeltFieldTypeDate)},
+        kObjectClass);
     owners_ = workspace_.CreateTable(
         u"Owners",
         {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL_PIN", qeltFieldTypeString),
@@ -282,7 +282,7 @@ TEST_F(SimpleRelationships, PairsObjectsWithTheirRelatedObjects) {
 
 TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
   const auto holders = workspace_.CreateTable(
-      u"Holders", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
+      u"Holders", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeBigInteger)},
       kObjectClass);
   const auto byId =
       Open(u"ById", u"OBJECTID", u"PARCEL", qeltRelCardinalityOneToMany, false, holders.Get());
@@ -293,6 +293,11 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
   const int64_t h2 = InsertRow(holders, {{u"PARCEL", Variant(int32_t(p2))}});
   const int64_t h3 = InsertRow(holders, {{u"PARCEL", Variant(int32_t(p1))}});
   InsertRow(holders, {});
+  // Ids past 32 bits are carried whole.
+  const int64_t big = 3'000'000'000;
+  Sql("INSERT INTO Parcels (OBJECTID) VALUES (3000000000)");
+  Sql("INSERT INTO Holders (PARCEL) VALUES (3000000000)");
+  const int64_t bigHolder = std::stoll(Sql("SELECT OBJECTID FROM Holders WHERE PARCEL > 5"));
 
   auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(byId.Get());
   const int32_t parcelClass = ClassId(parcels_);
@@ -303,6 +308,7 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
       {parcelClass, {p1}, {h1, h3}},
       {parcelClass, {p2, p1}, {h1, h2, h3}},
       {parcelClass, {}, {}},  // no id relates to nothing, rather than writing "IN (  )"
+      {parcelClass, {big, p2}, {h2, bigHolder}},
   };
   for (const auto& [classId, ids, expected] : cases) {
     std::vector<int64_t> related;
@@ -313,6 +319,46 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
   std::vector<int64_t> related;
   EXPECT_EQ(simple->GetRelatedObjectIDsBasic(ClassId(streets_), {p1}, related, VARIANT_FALSE),
             kErrorNotInRelationshipClass);
+}
+
+/// Ids that can be counted but not read past the first.
+class UnreadableIds final : public Implements<IFIDSet> {
+ public:
+  static constexpr HRESULT kFailure = E_UNEXPECTED;
+
+  HRESULT Add(int64_t) override { return E_NOTIMPL; }
+  HRESULT AddSafeArray(const VARIANT&) override { return E_NOTIMPL; }
+  HRESULT Delete(int64_t) override { return E_NOTIMPL; }
+  HRESULT Find(int64_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Next(int64_t* id) override {
+    *id = 1;
+    return read_++ == 0 ? S_OK : kFailure;
+  }
+  HRESULT Reset() override {
+    read_ = 0;
+    return S_OK;
+  }
+  HRESULT Count(int64_t* count) override { return Answer(count, int64_t{3}); }
+  HRESULT SetEmpty() override { return E_NOTIMPL; }
+  HRESULT get_IDs(IEnumIDs**) override { return E_NOTIMPL; }
+
+ private:
+  int read_ = 0;
+};
+
+TEST_F(SimpleRelationships, AnIdThatCantBeReadEndsTheQueryWithItsFailure) {
+  const auto byId = Open(u"ById", u"OBJECTID", u"SURVEY");
+  ASSERT_TRUE(byId);
+  auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(byId.Get());
+  const auto ids = MakeObject<UnreadableIds>();
+  ICursorPtr rows;
+  EXPECT_EQ(simple->GetObjectsRelatedToObjectIdsUsingIn(ids.Get(), qeltRelRoleOrigin, u"",
+                                                        VARIANT_FALSE, &rows),
+            UnreadableIds::kFailure);
+  EXPECT_EQ(simple->GetRelationshipsForObjectIdsUsingIn(ids.Get(), qeltRelRoleDestination,
+                                                        VARIANT_FALSE, &rows),
+            UnreadableIds::kFailure);
+  EXPECT_FALSE(rows);
 }
 
 TEST_F(SimpleRelationships, AManyToManyRecordIsNoSimpleClass) {

@@ -15,6 +15,7 @@
 #include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -479,6 +480,30 @@ TEST_P(FeatureClass, HeldByOneConnectionCanNotBeLockedExclusivelyByAnother) {
   seen = nullptr;
   EXPECT_OK(ISchemaLockPtr(wells)->ChangeSchemaLock(qeltExclusiveSchemaLock));
   EXPECT_OK(ISchemaLockPtr(wells)->ChangeSchemaLock(qeltSharedSchemaLock));
+}
+
+TEST_P(FeatureClass, KeepsTheFieldsThatItCanNotDoWithout) {
+  const IFeatureClassPtr pipes = Create(u"Pipes", qeltGeometryPolyline);
+  const ITablePtr table(pipes);
+  ASSERT_OK(table->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
+  ASSERT_OK(ISubtypesPtr(pipes)->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(Add(pipes, u"Main", MakeLine({{0, 0}, {3, 4}})));
+  const struct {
+    const char16_t* name;
+    HRESULT refusal;
+  } cases[] = {
+      {u"OBJECTID", kErrorFieldNotEditable},
+      {u"Shape", kErrorFieldNotEditable},
+      {u"Kind", kErrorFieldIsSubtypeField},
+      {u"Shape_Length", kErrorFieldRequired},  // kept up by the class itself
+  };
+  const std::string columns = workspace_.PlainSql("SELECT name FROM pragma_table_info('Pipes')");
+  for (const auto& [name, refusal] : cases) {
+    EXPECT_EQ(table->DeleteField(NamedField(pipes, name)), refusal) << ToUtf8(name);
+  }
+  EXPECT_EQ(FieldCountOf(ObjectOf(pipes, &IFeatureClass::get_Fields)), 5);
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM pragma_table_info('Pipes')"), columns);
+  EXPECT_EQ(Found(pipes, MakeSpatialFilter(MakeEnvelope({0, 0, 5, 5}))), "Main");
 }
 
 TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {

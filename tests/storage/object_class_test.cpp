@@ -369,6 +369,56 @@ TEST_P(ObjectClass, TracksItsEditorsOnlyInTheCatalogForm) {
   }));
 }
 
+TEST_P(ObjectClass, StopsTrackingItsEditorsInAFieldThatIsDeleted) {
+  if (GetParam() == SchemaForm::kPerKind) GTEST_SKIP() << "only the catalog tracks editors";
+  ITablePtr table = CreateClass(u"Parcels");
+  for (const TextView name : {u"Creator", u"Editor"}) {
+    ASSERT_OK(table->AddField(MakeField(name, qeltFieldTypeString, {.length = 255})));
+  }
+  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_CreatorFieldName(u"Creator"));
+  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+  const auto tracking = [&] {
+    const IDEEditorTrackingPtr settings(
+        ObjectOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogDefinition));
+    return ToUtf8(TextOf(settings, &IDEEditorTracking::get_CreatorFieldName)) + "|" +
+           ToUtf8(TextOf(settings, &IDEEditorTracking::get_EditorFieldName)) +
+           (FlagOf(settings, &IDEEditorTracking::get_EditorTrackingEnabled) ? " on" : " off");
+  };
+  ASSERT_EQ(tracking(), "Creator|Editor on");
+
+  ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Creator")));
+  EXPECT_EQ(tracking(), "|Editor on");
+  InsertRow(table, {{u"Name", u"North"}});
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name, Editor IS NOT NULL FROM Parcels"), "North|1");
+
+  // A deletion that can't be stored leaves the fields and the tracking as they were.
+  const auto fieldNames = [&] {
+    std::string names;
+    ForEachField(ObjectOf(table, &ITable::get_Fields),
+                 [&](int32_t, IField* field) { names += ToUtf8(NameOf(field)) + " "; });
+    return names;
+  };
+  const std::string namesBefore = fieldNames();
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  EXPECT_TRUE(
+      Fails(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Editor"))));
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  EXPECT_EQ(fieldNames(), namesBefore);
+  EXPECT_EQ(tracking(), "|Editor on");
+  InsertRow(table, {{u"Name", u"South"}});
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(Editor) FROM Parcels"), "2");
+
+  ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Editor")));
+  EXPECT_EQ(tracking(), "| off");
+  table = workspace_.OpenTable(u"Parcels");
+  EXPECT_EQ(tracking(), "| off");
+  workspace_.Reopen();
+  table = workspace_.OpenTable(u"Parcels");
+  ASSERT_TRUE(table);
+  EXPECT_EQ(tracking(), "| off");
+}
+
 TEST_P(ObjectClass, ARenameThatCanNotBeStoredLeavesTheNameAsItWas) {
   const ITablePtr table = CreateClass(u"Parcels");
   const char* records = GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";

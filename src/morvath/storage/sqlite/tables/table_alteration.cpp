@@ -219,10 +219,14 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   const IFieldPtr live = FieldAt(Fields().all, index);
   const String name = NameOf(live);
 
+  const IFieldsEditPtr liveFields(Fields().all);
+  std::vector<IFieldPtr> fieldsBefore;
+  ForEachField(liveFields, [&](int32_t, IField* each) { fieldsBefore.emplace_back(each); });
+
   LockRelease lock(*this);
   RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
   lock.locked = true;
-  RETURN_IF_FAILED(Db().Atomically([&] {
+  const HRESULT deleted = Db().Atomically([&] {
     // SQLite drops no column that an index holds.
     IIndexesPtr indexes;
     RETURN_IF_FAILED(ReadIndexes(Db(), schema_, Fields().all, &indexes));
@@ -241,9 +245,16 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     if (KeepsFieldInfoRecords()) {
       RETURN_IF_FAILED(KivCoreUtil::DeleteFieldInfo(workspace_, Identity().objectClassId, name));
     }
+    // The definition follows the fields that the class keeps: editor tracking, for one, lets go
+    // of a field that is no longer among them.
+    RETURN_IF_FAILED(liveFields->DeleteField(live));
     return DeleteFieldEx(*this, live);
-  }));
-  RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->DeleteField(live));
+  });
+  if (FAILED(deleted)) {
+    liveFields->DeleteAllFields();
+    for (const IFieldPtr& kept : fieldsBefore) liveFields->AddField(kept);
+    return deleted;
+  }
   // Else the field's domain would still hold for a later field of its name.
   ResetValidationRules();
   RETURN_IF_FAILED(RefreshSchema());

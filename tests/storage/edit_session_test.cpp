@@ -751,6 +751,26 @@ TEST_F(EditSession, AFullDiskLeavesTheSessionWholeOrNothing) {
   ExpectStored();
 }
 
+// While one connection edits, another is refused a session of its own, and left as it was; it gets
+// one once the first has ended.
+TEST_F(EditSession, ASessionWaitsForTheOneThatAnotherConnectionHolds) {
+  const IWorkspacePtr other = workspace_.OpenAnother(100);
+  const IWorkspaceEdit2Ptr otherEdit(other);
+  ITablePtr otherParcels;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenTable(u"Parcels", &otherParcels));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 1, parcelModel_[1] = 11);
+  EXPECT_TRUE(FAILED(otherEdit->StartEditing(VARIANT_TRUE)));
+  EXPECT_FALSE(FlagOf(otherEdit, &IWorkspaceEdit::IsBeingEdited));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+
+  ASSERT_OK(otherEdit->StartEditing(VARIANT_TRUE));
+  Change(otherParcels, 2, parcelModel_[2] = 22);
+  ASSERT_OK(otherEdit->StopEditing(VARIANT_TRUE));
+  ExpectStored();
+}
+
 /// Notes each row event of a class as "<phase> <id>", and refuses the before phase of one row.
 class RowEventLog final : public Implements<IInternalRowEvents> {
  public:

@@ -113,11 +113,12 @@ TEST_P(ClassNames, AnAliasChangedInsideTheCallersTransactionIsTheCallersToKeep) 
   EXPECT_EQ(Edit(table)->AlterAliasName(u"Lots"), S_FALSE);
   EXPECT_EQ(TextOf(IObjectClassPtr(table), &IObjectClass::get_AliasName), u"Lots");
   ASSERT_OK(transactions->CommitTransaction());
-  EXPECT_EQ(Edit(table)->AlterAliasName(u"Land lots"), S_OK);
+  EXPECT_EQ(Edit(table)->AlterAliasName(u"Owner's lots"), S_OK);
 
   table = nullptr;
   Reopen();
-  EXPECT_EQ(TextOf(IObjectClassPtr(Open(u"Parcels")), &IObjectClass::get_AliasName), u"Land lots");
+  EXPECT_EQ(TextOf(IObjectClassPtr(Open(u"Parcels")), &IObjectClass::get_AliasName),
+            u"Owner's lots");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ClassNames, testing::ValuesIn(kBothSchemaForms));

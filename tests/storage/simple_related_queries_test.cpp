@@ -1,0 +1,302 @@
+// The related rows of a simple relationship class by IN lists and by keyset joins, for keys of
+// each kind, against what plain SQL finds by joining the two tables.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "morvath/catalog/per_kind/relationships/relationship_records.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/storage/sqlite/relationships/simple_relationship_class.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::vector<int64_t>;
+
+enum class KeyKind { kInteger, kGuid, kText };
+
+std::ostream& operator<<(std::ostream& stream, KeyKind kind) {
+  constexpr const char* kNames[] = {"integer", "GUID", "text"};
+  return stream << kNames[static_cast<int>(kind)];
+}
+
+constexpr int32_t kOrigins = 150;  // more than one batch of an IN list
+constexpr int32_t kDestinations = 320;
+
+/// Origins keyed by a field of one kind, not their object id, and destinations that hold the keys
+/// of some of them, of none, or of no origin at all.
+class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
+ protected:
+  void SetUp() override {
+    const qeltFieldType type = GetParam() == KeyKind::kInteger ? qeltFieldTypeInteger
+                               : GetParam() == KeyKind::kGuid  ? qeltFieldTypeGUID
+                                                               : qeltFieldTypeString;
+    origins_ = workspace_.CreateTable(
+        u"Origins", {MakeOIDField(u"OBJECTID"), MakeField(u"KEY", type)}, kObjectClass);
+    destinations_ = workspace_.CreateTable(
+        u"Destinations", {MakeOIDField(u"OBJECTID"), MakeField(u"FK", type)}, kObjectClass);
+    for (int32_t i = 0; i < kOrigins; ++i) InsertRow(origins_, {{u"KEY", KeyOf(i)}});
+    for (int32_t i = 0; i < kDestinations; ++i) {
+      const bool unrelated = i % 7 == 0, homeless = i % 11 == 0;
+      InsertRow(destinations_, {{u"FK", homeless    ? Variant::Null()
+                                        : unrelated ? KeyOf(kOrigins + i)
+                                                    : KeyOf(i % kOrigins)}});
+    }
+
+    int32_t id = -1;
+    ASSERT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
+        workspace_, u"Links", ClassId(origins_), ClassId(destinations_), u"to", u"from",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, u"KEY",
+        u"OBJECTID", u"FK", {}, -1, &id));
+    IRelationshipClassPtr opened;
+    ASSERT_OK(sqlite::MakeSimpleRelationshipClass(
+        *ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get()), u"Links", nullptr, &opened));
+    class_ = opened;
+    simple_ = ImplementationOf<FdbSimpleRelationshipClass>(opened.Get());
+    const IKeysetProviderPtr provider(workspace_.Get());
+    ASSERT_TRUE(provider);
+    ASSERT_OK(provider->get_KeysetTable(&keysetTable_));
+  }
+
+  Variant KeyOf(int32_t i) const {
+    switch (GetParam()) {
+      case KeyKind::kInteger:
+        return Variant(1000 + i);
+      case KeyKind::kGuid:
+        return Variant(Format(u"{%08d-0000-4000-8000-000000000000}", i));
+      case KeyKind::kText:
+        return Variant(Format(u"it's %d", i));
+    }
+    return {};
+  }
+
+  static int32_t ClassId(ITable* table) {
+    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  }
+
+  int32_t NewKeyset() {
+    int32_t id = -1;
+    EXPECT_OK(IKeysetProviderPtr(workspace_.Get())->NewKeysetID(&id));
+    return id;
+  }
+
+  /// The ids that plain SQL finds on the other side of the given ones.
+  Ids Expected(const Ids& ids, bool fromOrigins) {
+    std::ostringstream list;
+    for (size_t i = 0; i < ids.size(); ++i) list << (i ? "," : "") << ids[i];
+    const std::string sql =
+        fromOrigins ? "SELECT DISTINCT d.OBJECTID FROM Destinations d JOIN Origins o ON d.FK = "
+                      "o.KEY WHERE o.OBJECTID IN (" +
+                          list.str() + ") ORDER BY 1"
+                    : "SELECT DISTINCT o.OBJECTID FROM Origins o JOIN Destinations d ON d.FK = "
+                      "o.KEY WHERE d.OBJECTID IN (" +
+                          list.str() + ") ORDER BY 1";
+    Ids found;
+    std::istringstream lines(workspace_.PlainSql(sql));
+    for (std::string line; std::getline(lines, line);) found.push_back(std::stoll(line));
+    return found;
+  }
+
+  ISetPtr RowsOf(ITable* table, const Ids& ids) {
+    const auto rows = MakeSet();
+    for (const int64_t id : ids) {
+      IRowPtr row;
+      EXPECT_OK(table->GetRow(id, &row));
+      rows->Add(row);
+    }
+    return rows;
+  }
+
+  static Ids Sorted(Ids ids) {
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  static Ids IdsOf(ICursor* rows) {
+    Ids ids;
+    EXPECT_OK(
+        ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
+    return Sorted(ids);
+  }
+
+  static Ids IdsOf(ISet* rows) {
+    Ids ids;
+    EXPECT_OK(ForEachMember<IRow>(
+        rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
+    return Sorted(ids);
+  }
+
+  /// Every third origin, and every second destination.
+  static Ids SomeOrigins() {
+    Ids ids;
+    for (int64_t id = 1; id <= kOrigins; id += 3) ids.push_back(id);
+    return ids;
+  }
+  static Ids SomeDestinations() {
+    Ids ids;
+    for (int64_t id = 1; id <= kDestinations; id += 2) ids.push_back(id);
+    return ids;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kPerKind};
+  ITablePtr origins_, destinations_, keysetTable_;
+  IRelationshipClassPtr class_;
+  FdbSimpleRelationshipClass* simple_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, SimpleRelatedQueries,
+                         testing::Values(KeyKind::kInteger, KeyKind::kGuid, KeyKind::kText));
+
+TEST_P(SimpleRelatedQueries, ObjectSetsGiveWhatTheTablesJoinTo) {
+  const Ids origins = SomeOrigins(), destinations = SomeDestinations();
+  ASSERT_FALSE(Expected(origins, true).empty());
+  for (const bool fromOrigins : {true, false}) {
+    const Ids& ids = fromOrigins ? origins : destinations;
+    const auto rows = RowsOf(fromOrigins ? origins_ : destinations_, ids);
+    ISetPtr byIn, byJoin, chosen;
+    ASSERT_OK(simple_->GetObjectsRelatedToObjectSetUsingIn(rows, &byIn));
+    ASSERT_OK(
+        simple_->GetObjectsRelatedToObjectSetUsingJoin(keysetTable_, NewKeyset(), rows, &byJoin));
+    ASSERT_OK(class_->GetObjectsRelatedToObjectSet(rows, &chosen));
+    const Ids expected = Expected(ids, fromOrigins);
+    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
+    EXPECT_EQ(IdsOf(chosen), expected) << fromOrigins;
+    // The join adds each row that its cursor gives; each row joins once with distinct keys.
+    Ids joined = IdsOf(byJoin);
+    joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+    EXPECT_EQ(joined, expected) << fromOrigins;
+  }
+}
+
+TEST_P(SimpleRelatedQueries, ObjectIdsGiveWhatTheTablesJoinTo) {
+  const Ids origins = SomeOrigins(), destinations = SomeDestinations();
+  for (const bool fromOrigins : {true, false}) {
+    const Ids& ids = fromOrigins ? origins : destinations;
+    const auto idSet = MakeFIDSet(ids);
+    const qeltRelRole role = fromOrigins ? qeltRelRoleOrigin : qeltRelRoleDestination;
+    ICursorPtr byIn, byJoin, chosen;
+    ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingIn(idSet, role, u"", VARIANT_FALSE, &byIn));
+    ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingJoin(keysetTable_, NewKeyset(), idSet, role,
+                                                             u"", VARIANT_FALSE, &byJoin));
+    ASSERT_OK(IRelationshipClassImpl2Ptr(class_)->GetObjectsRelatedToObjectIds(
+        idSet, role, VARIANT_FALSE, &chosen));
+    const Ids expected = Expected(ids, fromOrigins);
+    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
+    EXPECT_EQ(IdsOf(byJoin), expected) << fromOrigins;
+    EXPECT_EQ(IdsOf(chosen), expected) << fromOrigins;
+
+    std::vector<int64_t> related;
+    ASSERT_OK(simple_->GetRelatedObjectIDsUsingJoin(keysetTable_, NewKeyset(),
+                                                    ClassId(fromOrigins ? origins_ : destinations_),
+                                                    ids, related, VARIANT_FALSE));
+    EXPECT_EQ(Sorted(related), expected) << fromOrigins;
+  }
+
+  // No ids: an empty cursor, without a query.
+  ICursorPtr none;
+  ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingIn(MakeFIDSet(), qeltRelRoleOrigin, u"",
+                                                         VARIANT_FALSE, &none));
+  EXPECT_EQ(IdsOf(none), Ids{});
+  std::vector<int64_t> related;
+  EXPECT_EQ(simple_->GetRelatedObjectIDsUsingJoin(keysetTable_, NewKeyset(), ClassId(origins_), {},
+                                                  related, VARIANT_FALSE),
+            E_FAIL);
+}
+
+TEST_P(SimpleRelatedQueries, TheRelationshipsAreTheDestinationRows) {
+  const Ids origins = SomeOrigins(), destinations = SomeDestinations();
+  const Ids fromOrigins = Expected(origins, true);
+  // Destinations stand for their own relationships, related or not.
+  for (const auto& [role, ids, expected] :
+       {std::tuple{qeltRelRoleOrigin, origins, fromOrigins},
+        std::tuple{qeltRelRoleDestination, destinations, destinations}}) {
+    const auto idSet = MakeFIDSet(ids);
+    ICursorPtr byIn, byJoin;
+    ASSERT_OK(simple_->GetRelationshipsForObjectIdsUsingIn(idSet, role, VARIANT_FALSE, &byIn));
+    ASSERT_OK(simple_->GetRelationshipsForObjectIdsUsingJoin(keysetTable_, NewKeyset(), idSet, role,
+                                                             VARIANT_FALSE, &byJoin));
+    EXPECT_EQ(IdsOf(byIn), expected) << role;
+    EXPECT_EQ(IdsOf(byJoin), expected) << role;
+  }
+
+  const auto originRows = RowsOf(origins_, origins);
+  ICursorPtr byIn, byJoin;
+  ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingIn(originRows, &byIn));
+  ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingJoin(keysetTable_, NewKeyset(), originRows,
+                                                           &byJoin));
+  EXPECT_EQ(IdsOf(byIn), fromOrigins);
+  EXPECT_EQ(IdsOf(byJoin), fromOrigins);
+}
+
+TEST_P(SimpleRelatedQueries, KeyValuesGiveTheirRelatedRows) {
+  const auto keys = MakeVariantArray(std::vector<Variant>{KeyOf(3), KeyOf(4), KeyOf(kOrigins + 7)});
+  // A key needs no origin: destination 8 holds the third one.
+  Ids expected = Expected({4, 5}, true);
+  expected.push_back(8);
+  expected = Sorted(expected);
+  ICursorPtr byIn, byJoin;
+  ASSERT_OK(simple_->GetObjectsRelatedToKeysUsingIn(keys, qeltRelRoleOrigin, MakeQueryFilter(),
+                                                    VARIANT_FALSE, &byIn));
+  ASSERT_OK(simple_->GetObjectsRelatedToKeysUsingJoin(keysetTable_, NewKeyset(), keys,
+                                                      qeltRelRoleOrigin, MakeQueryFilter(),
+                                                      VARIANT_FALSE, &byJoin));
+  EXPECT_EQ(IdsOf(byIn), expected);
+  EXPECT_EQ(IdsOf(byJoin), expected);
+}
+
+TEST(SimpleRelatedKeys, ATextThatIsNoNumberIsRefusedForANumericKey) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  const auto origins = workspace.CreateTable(
+      u"Origins", {MakeOIDField(u"OBJECTID"), MakeField(u"KEY", qeltFieldTypeInteger)},
+      kObjectClass);
+  const auto destinations = workspace.CreateTable(
+      u"Destinations", {MakeOIDField(u"OBJECTID"), MakeField(u"FK", qeltFieldTypeInteger)},
+      kObjectClass);
+  InsertRow(origins, {{u"KEY", Variant(5)}});
+  const int64_t related = InsertRow(destinations, {{u"FK", Variant(5)}});
+  InsertRow(destinations, {{u"FK", Variant(6)}});
+  int32_t id = -1;
+  const auto classId = [](ITable* table) {
+    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  };
+  ASSERT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
+      workspace, u"Links", classId(origins), classId(destinations), u"to", u"from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, u"KEY",
+      u"OBJECTID", u"FK", {}, -1, &id));
+  IRelationshipClassPtr links;
+  ASSERT_OK(sqlite::MakeSimpleRelationshipClass(
+      *ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get()), u"Links", nullptr, &links));
+  auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(links.Get());
+
+  const auto relatedTo = [&](std::vector<Variant> values, ICursor** rows) {
+    return simple->GetObjectsRelatedToKeysUsingIn(MakeVariantArray(values), qeltRelRoleOrigin,
+                                                  MakeQueryFilter(), VARIANT_FALSE, rows);
+  };
+  ICursorPtr rows;
+  // A number given as text is a number; a piece of SQL is refused before any query.
+  ASSERT_OK(relatedTo({Variant(u"5")}, &rows));
+  EXPECT_EQ(ValueOf(ObjectOf(rows, &ICursor::NextRow), &IRow::get_OID), related);
+  EXPECT_EQ(relatedTo({Variant(u"5"), Variant(u"0 OR 1 = 1")}, &rows), E_INVALIDARG);
+  EXPECT_FALSE(rows);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -258,24 +258,8 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   ExpectStored();
 }
 
-// An operation from before a field was added is undone after it, with the rest.
-TEST_F(EditSession, AFieldAddedDuringTheSessionLeavesUndoWorking) {
-  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 1, 11);
-  ASSERT_OK(edit_->StopEditOperation());
-  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 2, 22);
-  ASSERT_OK(edit_->StopEditOperation());
-  ASSERT_OK(edit_->UndoEditOperation());
-  ASSERT_OK(edit_->UndoEditOperation());
-  EXPECT_EQ(Read(parcels_), parcelModel_);
-  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  ExpectStored();
-}
-
-// What is written in a field added during the session is undone and redone like the rest.
+// What is written in a field added during the session is undone and redone like the rest, and the
+// operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit_->StartEditOperation());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "morvath/datasets/relationships/related_operation.h"
@@ -429,6 +430,14 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
 
   /// Whether the workspace keeps its schema in the item catalog.
   bool IsCatalogWorkspace();
+
+  /// What a schema edit undoes, last first, when it fails after changing things.
+  using PutBackList = std::vector<std::function<void()>>;
+  HRESULT CheckNameIsFree(IWorkspace* workspace, bool inCatalog, TextView current,
+                          TextView qualified);
+  HRESULT CheckTableName(IWorkspace* workspace, TextView qualified);
+  HRESULT RenameInCatalog(IWorkspace* workspace, TextView current, TextView qualified,
+                          PutBackList& putBacks);
   /// The class's interface id for refusals.
   HRESULT Refuse(HRESULT code, TextView description = {});
 

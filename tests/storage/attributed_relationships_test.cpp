@@ -7,10 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
-#include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/relationships.h"
@@ -19,9 +17,7 @@
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
-#include "morvath/platform/com/implements.h"
-#include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
-#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -38,19 +34,10 @@ class AttributedRelationships : public testing::Test {
         u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
         kObjectClass);
     roads_ = workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
-    workspace_.CreateTable(
-        u"Ownership",
-        {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
-         MakeField(u"ParcelNo", qeltFieldTypeInteger), MakeField(u"Share", qeltFieldTypeDouble)});
-    int32_t owners = -1, parcels = -1, id = -1;
-    EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Owners", &owners));
-    EXPECT_OK(FdaCoreUtil::GetObjectClassID(workspace_, u"Parcels", &parcels));
-    EXPECT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
-        workspace_, u"Ownership", owners, parcels, u"owns", u"is owned by",
-        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
-        u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo", -1, &id));
-    auto* storage = ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get());
-    EXPECT_OK(sqlite::MakeAttributedRelationshipClass(*storage, u"Ownership", nullptr, &class_));
+    class_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
+                                 qeltRelCardinalityManyToMany,
+                                 {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
+                                 qeltFieldTypeString, qeltFieldTypeInteger);
   }
 
   IObjectPtr Owner(TextView key) { return Add(owners_, {{u"OwnerKey", Variant(key)}}); }

@@ -183,11 +183,11 @@ HRESULT FdbAttributedRelationshipClass::KeysOfObjectIds(const RelationshipSides&
   int32_t index = -1;
   RETURN_IF_FAILED(rows->FindField(sides.sourcePrimaryKey, &index));
   if (index < 0) return E_FAIL;
-  // The cursor takes the keys as SQL literals.
+  // The values themselves: the cursor writes each as what the foreign key holds, or leaves it out.
   RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    String key;
-    RETURN_IF_FAILED(KeyTextAt(row, index, key));
-    return key.empty() ? S_OK : values->Add(Variant(key));
+    Variant key;
+    RETURN_IF_FAILED(row->get_Value(index, &key));
+    return key.IsNullOrEmpty() ? S_OK : values->Add(key);
   }));
   return Answer(keys, values);
 }

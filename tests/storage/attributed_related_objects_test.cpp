@@ -1,0 +1,277 @@
+// The objects and relationship rows related to sets of objects and ids through an attributed
+// relationship class, by IN lists and by joins of the keyset table, checked against plain SQL.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/settings/user_settings.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/relationships.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/platform/os/settings_key.h"
+#include "support/attributed_relationships.h"
+#include "support/errors.h"
+#include "support/temp_folder.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::set<int64_t>;
+
+enum class Form { kIn, kJoin };
+
+std::ostream& operator<<(std::ostream& stream, Form form) {
+  return stream << (form == Form::kIn ? "InLists" : "KeysetJoin");
+}
+
+/// Turns the keyset join off, or has it tried from one key on.
+struct FormSettings {
+  explicit FormSettings(Form form) {
+    CRegKey key;
+    const bool set = key.Create(KivCoreUtil::kVornastSettingsKey) &&
+                     (form == Form::kIn ? key.SetDWORDValue(u"KeysetTableBasedSelection", 0)
+                                        : key.SetDWORDValue(u"InQueryBatchSize", 1));
+    EXPECT_TRUE(set);
+  }
+  FreshSettings fresh;
+};
+
+/// Owners, with text keys that hold quotes, own parcels, with integer keys, in shares; inspectors
+/// inspect parcels, both keyed by their object ids.
+class AttributedRelatedObjects : public testing::TestWithParam<Form> {
+ protected:
+  AttributedRelatedObjects() : settings_(GetParam()) {
+    owners_ = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+        kObjectClass);
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
+        kObjectClass);
+    inspectors_ = workspace_.CreateTable(u"Inspectors", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+    ownership_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
+                                     qeltRelCardinalityManyToMany,
+                                     {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
+                                     qeltFieldTypeString, qeltFieldTypeInteger);
+    inspections_ = MakeAttributedClass(workspace_, u"Inspections", u"Inspectors", u"Parcels",
+                                       qeltRelCardinalityManyToMany,
+                                       {u"OBJECTID", u"OBJECTID", u"InspectorID", u"ParcelID"},
+                                       qeltFieldTypeInteger, qeltFieldTypeInteger);
+
+    // Owner i owns parcels i and i + 1; every owner also owns parcel 0.
+    for (int32_t i = 0; i < 12; ++i) {
+      InsertRow(owners_, {{u"OwnerKey", Variant(Format(u"O'%d", i))}});
+      InsertRow(parcels_, {{u"ParcelNo", Variant(i)}});
+      InsertRow(inspectors_, {});
+    }
+    InsertRow(owners_, {{u"OwnerKey", Variant::Null()}});
+    const ITablePtr links(ownership_);
+    for (int32_t i = 0; i < 12; ++i) {
+      for (int32_t parcel : {i, i + 1, 0}) {
+        if (parcel == 0 && i <= 1) continue;
+        InsertRow(links, {{u"OwnerKey", Variant(Format(u"O'%d", i))},
+                          {u"ParcelNo", Variant(parcel)},
+                          {u"Share", Variant(0.5)}});
+      }
+      InsertRow(ITablePtr(inspections_), {{u"InspectorID", Variant(int32_t{i + 1})},
+                                          {u"ParcelID", Variant(int32_t{12 - i})}});
+    }
+  }
+
+  /// The object ids that `sql` selects, by SQLite alone.
+  Ids PlainIds(const std::string& sql) const {
+    Ids ids;
+    std::string lines = workspace_.PlainSql(sql);
+    for (size_t start = 0; start < lines.size();) {
+      const size_t end = lines.find('\n', start);
+      ids.insert(std::stoll(lines.substr(start, end - start)));
+      start = end == std::string::npos ? lines.size() : end + 1;
+    }
+    return ids;
+  }
+
+  ISetPtr Objects(ITable* table, TextView where) const {
+    ISetPtr objects = MakeSet();
+    const IQueryFilterPtr filter = MakeQueryFilter(where);
+    ICursorPtr rows;
+    EXPECT_OK(table->Search(filter, VARIANT_FALSE, &rows));
+    IRowPtr row;
+    while (rows->NextRow(&row) == S_OK) objects->Add(row);
+    return objects;
+  }
+
+  static Ids IdsOf(ISet* objects) {
+    Ids ids;
+    EXPECT_OK(
+        ForEachMember<IRow>(objects, [&](IRow* row) { ids.insert(ValueOf(row, &IRow::get_OID)); }));
+    return ids;
+  }
+
+  /// The ids of the rows, each once; fails the test when a row comes twice.
+  static Ids IdsOf(ICursor* rows) {
+    Ids ids;
+    IRowPtr row;
+    while (rows && rows->NextRow(&row) == S_OK) {
+      EXPECT_TRUE(ids.insert(ValueOf(row, &IRow::get_OID)).second) << "a row came twice";
+    }
+    return ids;
+  }
+
+  /// The parcels of the workspace's last keyset, which the second join of a query leaves behind;
+  /// none when no keyset was made.
+  Ids ParcelsOfLastKeyset() const {
+    const auto provider = workspace_.As<IKeysetProvider>();
+    int32_t next = -1;
+    EXPECT_OK(provider->NewKeysetID(&next));
+    const auto keyset = CreateObject<IKeysetReference>(kKeysetReferenceClass);
+    const auto join = CreateObject<IKeysetJoin>(kKeysetJoinClass);
+    EXPECT_OK(keyset->Init(next - 1, provider));
+    EXPECT_OK(join->Init(keyset, u"LONG_VAL", u"Parcels", u"ParcelNo"));
+    ICursorPtr rows;
+    EXPECT_OK(IKeysetSearchPtr(parcels_)->SearchByKeyset(join, u"*", VARIANT_FALSE, &rows));
+    return IdsOf(rows);
+  }
+
+  FormSettings settings_;
+  TempWorkspace workspace_{SchemaForm::kPerKind};
+  ITablePtr owners_;
+  ITablePtr parcels_;
+  ITablePtr inspectors_;
+  IRelationshipClassPtr ownership_;
+  IRelationshipClassPtr inspections_;
+};
+
+TEST_P(AttributedRelatedObjects, GiveTheObjectsThatPlainSqlRelates) {
+  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (3, 4, 13)");  // 13 has no key
+  ISetPtr parcels;
+  ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(owners, &parcels));
+  // The second join finds the parcels by a keyset of their numbers; the IN lists make none.
+  const Ids viaKeyset = ParcelsOfLastKeyset();
+  EXPECT_EQ(IdsOf(parcels),
+            PlainIds("SELECT DISTINCT p.OBJECTID FROM Parcels p JOIN Ownership o ON o.ParcelNo = "
+                     "p.ParcelNo JOIN Owners w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN "
+                     "(3, 4, 13)"));
+  EXPECT_EQ(CountOf(parcels), 4);  // parcel 0 once, though two owners own it
+  EXPECT_EQ(viaKeyset, GetParam() == Form::kJoin ? IdsOf(parcels) : Ids{});
+
+  const ISetPtr some = Objects(parcels_, u"ParcelNo IN (0, 5)");
+  ISetPtr owning;
+  ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(some, &owning));
+  EXPECT_EQ(IdsOf(owning),
+            PlainIds("SELECT DISTINCT w.OBJECTID FROM Owners w JOIN Ownership o ON o.OwnerKey = "
+                     "w.OwnerKey JOIN Parcels p ON p.ParcelNo = o.ParcelNo WHERE p.ParcelNo IN (0, "
+                     "5)"));
+}
+
+TEST_P(AttributedRelatedObjects, GiveTheObjectsRelatedToIds) {
+  const IFIDSetPtr owners = MakeFIDSet({1, 2, 3});
+  ICursorPtr parcels;
+  ASSERT_OK(IRelationshipClassImpl2Ptr(ownership_)
+                ->GetObjectsRelatedToObjectIds(owners, qeltRelRoleOrigin, VARIANT_FALSE, &parcels));
+  EXPECT_EQ(IdsOf(parcels),
+            PlainIds("SELECT DISTINCT p.OBJECTID FROM Parcels p JOIN Ownership o ON o.ParcelNo = "
+                     "p.ParcelNo JOIN Owners w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN "
+                     "(1, 2, 3)"));
+
+  // Keyed by object ids, the ids are the keys.
+  ICursorPtr inspected;
+  ASSERT_OK(IRelationshipClassImpl2Ptr(inspections_)
+                ->GetObjectsRelatedToObjectIds(MakeFIDSet({2, 5, 40}), qeltRelRoleOrigin,
+                                               VARIANT_FALSE, &inspected));
+  EXPECT_EQ(IdsOf(inspected), (Ids{11, 8}));
+
+  EXPECT_EQ(IRelationshipClassImpl2Ptr(ownership_)
+                ->GetObjectsRelatedToObjectIds(owners, qeltRelRoleAny, VARIANT_FALSE, &parcels),
+            E_POINTER);
+}
+
+TEST_P(AttributedRelatedObjects, GiveTheRelationshipRowsOfSetsAndIds) {
+  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (5, 6)");
+  ICursorPtr rows;
+  ASSERT_OK(IRelationshipClassImplPtr(ownership_)->GetRelationshipsForObjectSet(owners, &rows));
+  const Ids expected = PlainIds(
+      "SELECT o.RID FROM Ownership o JOIN Owners w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN "
+      "(5, 6)");
+  EXPECT_EQ(IdsOf(rows), expected);
+
+  ASSERT_OK(IRelationshipClassImpl2Ptr(ownership_)
+                ->GetRelationshipsForObjectIds(MakeFIDSet({5, 6}), qeltRelRoleOrigin, VARIANT_FALSE,
+                                               &rows));
+  EXPECT_EQ(IdsOf(rows), expected);
+
+  IEnumRelationshipPtr relationships;
+  ASSERT_OK(ownership_->GetRelationshipsForObjectSet(owners, &relationships));
+  Ids enumerated;
+  IRelationshipPtr relationship;
+  while (relationships->Next(&relationship) == S_OK) {
+    enumerated.insert(ValueOf(IRowPtr(relationship), &IRow::get_OID));
+  }
+  EXPECT_EQ(enumerated, expected);
+
+  // Keys that are all null relate no rows.
+  ASSERT_OK(IRelationshipClassImplPtr(ownership_)
+                ->GetRelationshipsForObjectSet(Objects(owners_, u"OBJECTID = 13"), &rows));
+  EXPECT_TRUE(IdsOf(rows).empty());
+}
+
+TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
+  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(Objects(owners_, u"OBJECTID IN (1, 2)")));
+  EXPECT_EQ(CountRows(ITablePtr(ownership_), u"OwnerKey IN ('O''0', 'O''1')"), 0);
+  EXPECT_EQ(CountRows(ITablePtr(ownership_)), 30);
+
+  ASSERT_OK(IRelationshipClassImpl2Ptr(ownership_)
+                ->DeleteRelationshipsForObjectIds(MakeFIDSet({1}), qeltRelRoleDestination));
+  EXPECT_EQ(CountRows(ITablePtr(ownership_), u"ParcelNo = 0"), 0);
+  EXPECT_EQ(CountRows(ITablePtr(ownership_)), 20);
+  EXPECT_EQ(CountRows(owners_), 13);  // the objects stay
+}
+
+TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
+  IRelClassEnumRowPairsPtr pairs;
+  ASSERT_OK(
+      ownership_->GetObjectsMatchingObjectSet(Objects(owners_, u"OBJECTID IN (3, 4)"), &pairs));
+  std::set<std::pair<std::string, int32_t>> found;
+  IRowPtr owner, parcel;
+  while (pairs->Next(&owner, &parcel) == S_OK) {
+    found.emplace(ToUtf8(TextOf(ValueNamed(owner, u"OwnerKey"))),
+                  ValueNamed(parcel, u"ParcelNo").AsInt32());
+  }
+  EXPECT_EQ(found, (std::set<std::pair<std::string, int32_t>>{
+                       {"O'2", 0}, {"O'2", 2}, {"O'2", 3}, {"O'3", 0}, {"O'3", 3}, {"O'3", 4}}));
+}
+
+TEST_P(AttributedRelatedObjects, AnswerTheSameAfterReopening) {
+  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (9, 10)");
+  ISetPtr before;
+  ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(owners, &before));
+  ownership_ = nullptr;
+  inspections_ = nullptr;
+  owners_ = parcels_ = inspectors_ = nullptr;
+  workspace_.Reopen();
+  owners_ = workspace_.OpenTable(u"Owners");
+  ownership_ = OpenAttributedClass(workspace_, u"Ownership");
+  ISetPtr after;
+  ASSERT_OK(
+      ownership_->GetObjectsRelatedToObjectSet(Objects(owners_, u"OBJECTID IN (9, 10)"), &after));
+  EXPECT_EQ(IdsOf(after), IdsOf(before));
+  EXPECT_EQ(IdsOf(after).size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, AttributedRelatedObjects,
+                         testing::Values(Form::kIn, Form::kJoin));
+
+}  // namespace
+}  // namespace morvath

@@ -253,6 +253,45 @@ TEST_F(SimpleRelationships, DeletingTheRelationshipsOfAnOriginClearsTheirKeysOnl
   EXPECT_EQ(Sql("SELECT COUNT(*), COUNT(PARCEL_PIN) FROM Owners"), "2501|1");
 }
 
+TEST_F(SimpleRelationships, DeletingForIdsOrSetsClearsKeysUnlessTheClassIsComposite) {
+  const auto composite =
+      Open(u"Parts", u"PIN", u"PARCEL_PIN", qeltRelCardinalityOneToMany, /*composite=*/true);
+  ASSERT_TRUE(composite);
+  const int64_t a = InsertRow(parcels_, {{u"PIN", u"A"}});
+  const int64_t b = InsertRow(parcels_, {{u"PIN", u"B"}});
+  for (const char16_t* pin : {u"A", u"A", u"B", u"B", u"C"}) {
+    InsertRow(owners_, {{u"PARCEL_PIN", pin}, {u"Name", u"n"}});
+  }
+  const auto keys = [&] {
+    return Sql("SELECT group_concat(IFNULL(PARCEL_PIN, '-'), '') FROM Owners");
+  };
+
+  // The parts of a composite class are only told: they go with their origin.
+  ASSERT_OK(IRelationshipClassImpl2Ptr(composite)->DeleteRelationshipsForObjectIds(
+      MakeFIDSet(std::vector<int64_t>{a}), qeltRelRoleOrigin));
+  EXPECT_EQ(keys(), "AABBC");
+  ASSERT_OK(IRelationshipClassImpl2Ptr(relationships_)
+                ->DeleteRelationshipsForObjectIds(MakeFIDSet(std::vector<int64_t>{a}),
+                                                  qeltRelRoleOrigin));
+  EXPECT_EQ(keys(), "--BBC");
+
+  // The relationships of a set come whole, each with its origin.
+  IEnumRelationshipPtr relationships;
+  const auto set = MakeSet(std::vector<IUnknown*>{Row(parcels_, b)});
+  ASSERT_OK(relationships_->GetRelationshipsForObjectSet(set, &relationships));
+  int found = 0;
+  ASSERT_OK(ForEach(relationships, [&](IRelationship* relationship) {
+    ++found;
+    EXPECT_EQ(ValueNamed(ObjectOf(relationship, &IRelationship::get_DestinationObject), u"Name"),
+              Variant(u"n"));
+    EXPECT_EQ(ValueOf(ObjectOf(relationship, &IRelationship::get_OriginObject), &IRow::get_OID), b);
+  }));
+  EXPECT_EQ(found, 2);
+
+  ASSERT_OK(relationships_->DeleteRelationshipsForObjectSet(set));
+  EXPECT_EQ(keys(), "----C");
+}
+
 TEST_F(SimpleRelationships, PairsObjectsWithTheirRelatedObjects) {
   ASSERT_TRUE(relationships_);
   const int64_t a = InsertRow(parcels_, {{u"PIN", u"A"}});

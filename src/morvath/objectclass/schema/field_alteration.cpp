@@ -20,6 +20,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/default_values.h"
 #include "morvath/objectclass/rules/field_groups.h"
 #include "morvath/objectclass/rules/validation.h"
 #include "morvath/objectclass/schema/field_checks.h"
@@ -329,7 +330,11 @@ HRESULT AlterFieldEx(FdbClass& table, TextView name, const VARIANT& value, IFiel
     RETURN_IF_FAILED(UpdateRoleName(*definition, altered, newName, isReplaced));
     RETURN_IF_FAILED(RenameFieldInFieldGroups(table, name, newName));
   }
-  return edit.PersistAndCommit();
+  RETURN_IF_FAILED(edit.PersistAndCommit());
+  // The cached defaults know the field by its old name or value; they are read again from the
+  // definition when next needed, by which time storage has the field as it is now.
+  if (isReplaced || value.vt == VT_BSTR) table.DefaultValues().ReleaseDefaultValues();
+  return S_OK;
 }
 
 HRESULT FdbClass::AlterFieldEditable(TextView fieldName, VARIANT_BOOL editable) {

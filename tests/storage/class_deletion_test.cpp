@@ -9,6 +9,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
@@ -90,6 +91,24 @@ TEST_P(ClassDeletion, ThatCanNotBeStoredLeavesTheClassWhole) {
   workspace_.PlainSql("DROP TRIGGER refuse");
   ASSERT_OK(IDatasetPtr(table)->Delete());
   EXPECT_EQ(Stored("Parcels"), "0 0");
+}
+
+TEST_P(ClassDeletion, ARenameToANameInUseOrToItsOwnChangesNothing) {
+  const ITablePtr parcels = Create(u"Parcels");
+  Create(u"Roads");
+  const IDatasetPtr dataset(parcels);
+  const HRESULT taken = dataset->Rename(u"ROADS");
+  EXPECT_TRUE(FAILED(taken));
+  if (GetParam() == SchemaForm::kCatalog) {
+    EXPECT_EQ(taken, kErrorTableAlreadyExists);
+  }
+  EXPECT_OK(dataset->Rename(u"PARCELS"));
+  EXPECT_EQ(dataset->Rename(TextView()), E_INVALIDARG);
+
+  EXPECT_EQ(NameOf(dataset), u"Parcels");
+  EXPECT_EQ(Stored("Parcels"), "1 1");
+  EXPECT_EQ(Stored("Roads"), "1 1");
+  EXPECT_EQ(Stored("PARCELS"), "0 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ClassDeletion, testing::ValuesIn(kBothSchemaForms));

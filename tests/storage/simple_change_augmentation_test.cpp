@@ -1,0 +1,242 @@
+// What a simple relationship class adds to the change sets of a reconcile. The versions are a
+// script: three real workspaces stand for the two versions compared and the edit version, and their
+// tables carry the change sets that a versioning engine would have filled.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/versions/conflict_class.h"
+#include "morvath/model/versions/version.h"
+#include "support/errors.h"
+#include "support/mock_workspace.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::vector<int64_t>;
+
+/// A real table that also carries the change sets of a reconcile.
+class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
+ public:
+  explicit TableWithChanges(ITable* table) : table_(table) {}
+
+  std::map<ChangeSet, IFIDSetPtr> sets;
+
+  Ids Of(ChangeSet set) {
+    Ids ids;
+    EXPECT_OK(ReadAll(Set(set), ids));
+    return ids;
+  }
+  IFIDSet* Set(ChangeSet set) {
+    auto& ids = sets[set];
+    if (!ids) ids = MakeFIDSet();
+    return ids.Get();
+  }
+
+  HRESULT get_ChangeSet(ChangeSet set, IFIDSet** ids) override { return Answer(ids, Set(set)); }
+  HRESULT BeginDifferenceAugmentation() override { return S_OK; }
+  HRESULT EndDifferenceAugmentation() override { return S_OK; }
+  HRESULT MarkRelatedObject(int64_t) override { return E_NOTIMPL; }
+  HRESULT IsDifference(int64_t, qeltMergeState, qeltDifferenceType, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT IsConflict(int64_t, qeltMergeState, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  // The rest is the table's.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return own == E_NOINTERFACE ? table_->QueryInterface(iid, object) : own;
+  }
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return table_->FindField(name, index);
+  }
+  HRESULT get_Fields(IFields** fields) override { return table_->get_Fields(fields); }
+  HRESULT get_Indexes(IIndexes** indexes) override { return table_->get_Indexes(indexes); }
+  HRESULT AddField(IField* field) override { return table_->AddField(field); }
+  HRESULT DeleteField(IField* field) override { return table_->DeleteField(field); }
+  HRESULT AddIndex(IIndex* index) override { return table_->AddIndex(index); }
+  HRESULT DeleteIndex(IIndex* index) override { return table_->DeleteIndex(index); }
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return table_->get_HasOID(hasOid); }
+  HRESULT get_OIDFieldName(BSTR* name) override { return table_->get_OIDFieldName(name); }
+  HRESULT get_CLSID(IUID** classId) override { return table_->get_CLSID(classId); }
+  HRESULT get_EXTCLSID(IUID** classId) override { return table_->get_EXTCLSID(classId); }
+  HRESULT get_Extension(IUnknown** extension) override { return table_->get_Extension(extension); }
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
+    return table_->get_ExtensionProperties(properties);
+  }
+  HRESULT CreateRow(IRow** row) override { return table_->CreateRow(row); }
+  HRESULT GetRow(int64_t oid, IRow** row) override { return table_->GetRow(oid, row); }
+  HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->GetRows(oids, recycling, cursor);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
+  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
+    return table_->UpdateSearchedRows(filter, buffer);
+  }
+  HRESULT DeleteSearchedRows(IQueryFilter* filter) override {
+    return table_->DeleteSearchedRows(filter);
+  }
+  HRESULT RowCount(IQueryFilter* filter, int64_t* count) override {
+    return table_->RowCount(filter, count);
+  }
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->Search(filter, recycling, cursor);
+  }
+  HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return table_->Update(filter, recycling, cursor);
+  }
+  HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override {
+    return table_->Insert(useBuffering, cursor);
+  }
+  HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
+                 IWorkspace* container, ISelectionSet** selection) override {
+    return table_->Select(filter, type, option, container, selection);
+  }
+
+ private:
+  const ITablePtr table_;
+};
+
+/// One version: a workspace of its own, whose tables carry change sets.
+class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
+ public:
+  Version() {
+    const auto parcels = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString)},
+        kObjectClass);
+    const auto owners = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL_PIN", qeltFieldTypeString)},
+        kObjectClass);
+    parcels_ = MakeObject<TableWithChanges>(parcels);
+    owners_ = MakeObject<TableWithChanges>(owners);
+    ON_CALL(*this, OpenTable).WillByDefault([this](TextView name, ITable** table) {
+      return Answer(table, name == u"Parcels" ? parcels_.Get() : owners_.Get());
+    });
+  }
+
+  /// Rows with these ids and keys; an empty key is null.
+  void Fill(const std::map<int64_t, const char16_t*>& parcels,
+            const std::map<int64_t, const char16_t*>& owners) {
+    for (const auto& [table, rows] : {std::pair{u"Parcels", &parcels}, {u"Owners", &owners}}) {
+      for (const auto& [id, key] : *rows) {
+        const std::string sql = std::string("INSERT INTO ") + ToUtf8(table) + " VALUES (" +
+                                std::to_string(id) + ", " +
+                                (*key ? "'" + ToUtf8(key) + "'" : std::string("NULL")) + ")";
+        workspace_.PlainSql(sql);
+      }
+    }
+  }
+
+  TableWithChanges& Parcels() { return *parcels_; }
+  TableWithChanges& Owners() { return *owners_; }
+
+  HRESULT get_VersionName(BSTR* name) override { return Answer(name, u"version"); }
+  HRESULT RefreshVersion() override { return S_OK; }
+  HRESULT DeleteVersion() override { return E_NOTIMPL; }
+
+ private:
+  TempWorkspace workspace_{SchemaForm::kPerKind};
+  ComPtr<TableWithChanges> parcels_, owners_;
+};
+
+/// The edit version, which knows the two that the reconcile compares.
+class EditVersion final : public Implements<Version, IVersionEdit, IReconcileOptions> {
+ public:
+  ComPtr<Version> pulled = MakeObject<Version>();      // version A
+  ComPtr<Version> beforehand = MakeObject<Version>();  // version B
+  bool pulledChangesConflictWithDeletes = false;
+
+  HRESULT get_PreReconcileVersion(IVersion** version) override {
+    return Answer(version, beforehand);
+  }
+  HRESULT get_ReconcileVersion(IVersion** version) override { return Answer(version, pulled); }
+  HRESULT get_PulledChangesConflictWithDeletes(VARIANT_BOOL* value) override {
+    return Answer(value, pulledChangesConflictWithDeletes);
+  }
+};
+
+/// Parcels keyed by PIN, owners naming them.
+class Ownership final : public FdbSimpleRelationshipClass {
+ public:
+  explicit Ownership(IWorkspace* workspace)
+      : FdbSimpleRelationshipClass(workspace, u"Ownership", u"relationship class") {
+    originClassName_ = u"Parcels";
+    destinationClassName_ = u"Owners";
+    originPrimaryKey_ = u"PIN";
+    destinationPrimaryKey_ = u"OBJECTID";
+    originForeignKey_ = u"PARCEL_PIN";
+    registered_ = false;
+  }
+};
+
+class SimpleChangeAugmentation : public testing::TestWithParam<bool> {
+ protected:
+  // Parcel 1 is new in version A; parcel 2 changed in the edit version; parcel 5 is held already.
+  // Owner 1 was deleted on the pushed side; owner 3 has a key only in B; owner 4 moved from parcel
+  // 3 in A to parcel 2 in B.
+  void SetUp() override {
+    edit_->pulledChangesConflictWithDeletes = GetParam();
+    edit_->pulled->Fill({{1, u"P1"}, {2, u"P2"}, {3, u"P3"}, {5, u"P5"}},
+                        {{1, u"P1"}, {2, u"P2"}, {3, u""}, {4, u"P3"}, {5, u"P5"}});
+    edit_->beforehand->Fill({{2, u"P2"}, {3, u"P3"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
+    edit_->Fill({{2, u"P2"}, {3, u"P3"}, {5, u"P5"}}, {{2, u"P2"}, {3, u"P2"}, {4, u"P2"}});
+
+    auto& parcels = edit_->Parcels();
+    auto& owners = edit_->Owners();
+    parcels.Set(ChangeSet::kNoChangeUpdate)->Add(2);
+    parcels.Set(ChangeSet::kHeldPulledInsert)->Add(5);
+    owners.Set(ChangeSet::kDeleteNoChange)->Add(1);
+    for (const int64_t id : {3, 4}) owners.Set(ChangeSet::kNoChangeInsert)->Add(id);
+    owners.Set(ChangeSet::kNoChangeDelete)->Add(2);
+    owners.Set(ChangeSet::kHeldPulledUpdate)->Add(5);
+  }
+
+  ComPtr<EditVersion> edit_ = MakeObject<EditVersion>();
+};
+
+INSTANTIATE_TEST_SUITE_P(PulledChangesConflictWithDeletes, SimpleChangeAugmentation,
+                         testing::Bool());
+
+TEST_P(SimpleChangeAugmentation, FilesTheOriginsAndDestinationsOfChangedKeys) {
+  const auto ownership = MakeObject<Ownership>(edit_.Get());
+  ASSERT_OK(ownership->AugumentObjectDifferences());
+
+  auto& parcels = edit_->Parcels();
+  auto& owners = edit_->Owners();
+  // Parcel 2 changed while owner 2, related to it in B, did not: the parcel and its owners are
+  // held.
+  EXPECT_EQ(parcels.Of(ChangeSet::kNoChangeUpdate), Ids{});
+  EXPECT_EQ(parcels.Of(ChangeSet::kHeldPulledInsert), (Ids{2, 5}));
+  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeInsert), Ids{});
+  // Owner 2 moves from the deleted set only when pulled changes conflict with deletes.
+  EXPECT_EQ(owners.Of(ChangeSet::kHeldPulledUpdate),
+            GetParam() ? (Ids{2, 3, 4, 5}) : (Ids{3, 4, 5}));
+  EXPECT_EQ(owners.Of(ChangeSet::kNoChangeDelete), GetParam() ? Ids{} : Ids{2});
+  // Of the origins that changed keys name in A, parcel 1 alone is missing from B and filed nowhere.
+  EXPECT_EQ(parcels.Of(ChangeSet::kUpdateUpdate), Ids{1});
+}
+
+TEST_P(SimpleChangeAugmentation, WithNoChangesNothingMoves) {
+  for (Version* version :
+       {static_cast<Version*>(edit_.Get()), edit_->pulled.Get(), edit_->beforehand.Get()}) {
+    for (TableWithChanges* table : {&version->Parcels(), &version->Owners()}) table->sets.clear();
+  }
+  const auto ownership = MakeObject<Ownership>(edit_.Get());
+  ASSERT_OK(ownership->AugumentObjectDifferences());
+  for (TableWithChanges* table : {&edit_->Parcels(), &edit_->Owners()}) {
+    for (const auto& [set, ids] : table->sets) {
+      EXPECT_EQ(table->Of(set), Ids{}) << static_cast<int>(set);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace morvath

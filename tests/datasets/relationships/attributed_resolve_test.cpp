@@ -1,0 +1,510 @@
+// A reconcile through an attributed relationship class. Versions belong to the storage modules, so
+// a scripted double stands in for one: three real workspaces hold the rows of the edit version and
+// of the two versions compared with it, and the test sets the change sets and the conflicts.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/versions/conflict_class.h"
+#include "morvath/model/versions/version.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/framework/format.h"
+#include "support/errors.h"
+#include "support/relationship_class_double.h"
+#include "support/stub_class.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::set<int64_t>;
+
+/// The operations of IClass and ITable, handed to the table that `Inner` gives.
+template <class Base>
+class ForwardsTable : public Base {
+ public:
+  using Base::Base;
+
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return Inner()->FindField(name, index);
+  }
+  HRESULT get_Fields(IFields** fields) override { return Inner()->get_Fields(fields); }
+  HRESULT get_Indexes(IIndexes** indexes) override { return Inner()->get_Indexes(indexes); }
+  HRESULT AddField(IField*) override { return E_NOTIMPL; }
+  HRESULT DeleteField(IField*) override { return E_NOTIMPL; }
+  HRESULT AddIndex(IIndex*) override { return E_NOTIMPL; }
+  HRESULT DeleteIndex(IIndex*) override { return E_NOTIMPL; }
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return Inner()->get_HasOID(hasOid); }
+  HRESULT get_OIDFieldName(BSTR* name) override { return Inner()->get_OIDFieldName(name); }
+  HRESULT get_CLSID(IUID** classId) override { return Inner()->get_CLSID(classId); }
+  HRESULT get_EXTCLSID(IUID** classId) override { return Inner()->get_EXTCLSID(classId); }
+  HRESULT get_Extension(IUnknown** extension) override { return Inner()->get_Extension(extension); }
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
+    return Inner()->get_ExtensionProperties(properties);
+  }
+  HRESULT CreateRow(IRow** row) override { return Inner()->CreateRow(row); }
+  HRESULT GetRow(int64_t oid, IRow** row) override { return Inner()->GetRow(oid, row); }
+  HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override {
+    ++getRowsCalls;
+    return Inner()->GetRows(oids, recycling, cursor);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return Inner()->CreateRowBuffer(buffer); }
+  HRESULT UpdateSearchedRows(IQueryFilter*, IRowBuffer*) override { return E_NOTIMPL; }
+  HRESULT DeleteSearchedRows(IQueryFilter*) override { return E_NOTIMPL; }
+  HRESULT RowCount(IQueryFilter* filter, int64_t* count) override {
+    return Inner()->RowCount(filter, count);
+  }
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return Inner()->Search(filter, recycling, cursor);
+  }
+  HRESULT Update(IQueryFilter*, VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT Insert(VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
+                 IWorkspace* container, ISelectionSet** selection) override {
+    return Inner()->Select(filter, type, option, container, selection);
+  }
+
+  int getRowsCalls = 0;
+
+ protected:
+  virtual ITable* Inner() = 0;
+};
+
+/// A table as one version shows it, with the change sets and conflicts of the reconcile.
+class VersionTable final
+    : public ForwardsTable<Implements<ITable, IObjectClass, IConflictClassImpl>> {
+ public:
+  explicit VersionTable(ITablePtr inner) : inner_(std::move(inner)) {}
+
+  IFIDSet* Set(ChangeSet which) {
+    IFIDSetPtr& set = sets_[which];
+    if (!set) set = MakeFIDSet();
+    return set;
+  }
+  Ids IdsOf(ChangeSet which) {
+    std::vector<int64_t> ids;
+    ReadAll(Set(which), ids);
+    return {ids.begin(), ids.end()};
+  }
+
+  /// The objects marked as related to changed ones.
+  Ids marked;
+  /// The objects in conflict, and the questions asked about them.
+  Ids inConflict;
+  std::vector<int64_t> askedForConflict;
+
+  HRESULT get_ObjectClassID(int32_t* id) override {
+    return IObjectClassPtr(inner_)->get_ObjectClassID(id);
+  }
+  HRESULT get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_AliasName(BSTR* alias) override {
+    return IObjectClassPtr(inner_)->get_AliasName(alias);
+  }
+
+  HRESULT get_ChangeSet(ChangeSet which, IFIDSet** ids) override { return Answer(ids, Set(which)); }
+  HRESULT BeginDifferenceAugmentation() override { return S_OK; }
+  HRESULT EndDifferenceAugmentation() override { return S_OK; }
+  HRESULT MarkRelatedObject(int64_t id) override {
+    marked.insert(id);
+    return S_OK;
+  }
+  HRESULT IsDifference(int64_t, qeltMergeState, qeltDifferenceType, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT IsConflict(int64_t id, qeltMergeState, VARIANT_BOOL* conflict) override {
+    askedForConflict.push_back(id);
+    return Answer(conflict, inConflict.contains(id));
+  }
+
+ protected:
+  ITable* Inner() override { return inner_; }
+
+ private:
+  ITablePtr inner_;
+  std::map<ChangeSet, IFIDSetPtr> sets_;
+};
+
+/// How a version hands out its intermediate table: as a relationship class that is that table.
+class IntermediateOf final : public RelationshipClassDouble {
+ public:
+  explicit IntermediateOf(ComPtr<VersionTable> table) : table_(std::move(table)) {}
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (iid == ITable::kId || iid == IClass::kId || iid == IConflictClassImpl::kId) {
+      return table_->QueryInterface(iid, object);
+    }
+    return RelationshipClassDouble::InternalQueryInterface(iid, object);
+  }
+
+ private:
+  ComPtr<VersionTable> table_;
+};
+
+/// The tables of one version, over a real workspace.
+class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersion> {
+ public:
+  explicit VersionDouble(const TempWorkspace& rows) {
+    for (const char16_t* name : {u"Owners", u"Parcels", u"Ownership"}) {
+      tables[name] = MakeObject<VersionTable>(rows.OpenTable(name));
+    }
+  }
+
+  std::map<String, ComPtr<VersionTable>, std::less<>> tables;
+
+  HRESULT OpenTable(TextView name, ITable** table) override {
+    const auto found = tables.find(name);
+    return found == tables.end() ? E_FAIL : Answer(table, static_cast<ITable*>(found->second));
+  }
+  HRESULT OpenRelationshipClass(TextView name, IRelationshipClass** relationshipClass) override {
+    const auto found = tables.find(name);
+    if (found == tables.end()) return E_FAIL;
+    return Answer(relationshipClass, MakeObject<IntermediateOf>(found->second));
+  }
+  HRESULT CreateTable(TextView, IFields*, IUID*, IUID*, TextView, ITable**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT OpenFeatureClass(TextView, IFeatureClass**) override { return E_NOTIMPL; }
+  HRESULT CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView, TextView,
+                             IFeatureClass**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT OpenFeatureDataset(TextView, IFeatureDataset**) override { return E_NOTIMPL; }
+  HRESULT CreateFeatureDataset(TextView, ISpatialReference*, IFeatureDataset**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT CreateQueryDef(IQueryDef**) override { return E_NOTIMPL; }
+  HRESULT OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) override { return E_NOTIMPL; }
+  HRESULT CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*, TextView, TextView,
+                                  qeltRelCardinality, qeltRelNotification, VARIANT_BOOL,
+                                  VARIANT_BOOL, IFields*, TextView, TextView, TextView, TextView,
+                                  IRelationshipClass**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*, ISelectionSet*,
+                                TextView, ITable**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT OpenExtensionDataset(qeltDatasetType, TextView, IDataset**) override { return E_NOTIMPL; }
+
+  HRESULT get_VersionName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT RefreshVersion() override { return E_NOTIMPL; }
+  HRESULT DeleteVersion() override { return E_NOTIMPL; }
+};
+
+/// The edit version, which names the two versions that a reconcile compares it with.
+class EditVersionDouble final : public Implements<VersionDouble, IVersionEdit, IKeysetProvider> {
+ public:
+  EditVersionDouble(const TempWorkspace& rows, IVersion* first, IVersion* second)
+      : Implements(rows), first_(first), second_(second), keysets_(rows.As<IKeysetProvider>()) {}
+
+  /// The keyset table of the edit version's own database.
+  HRESULT NewKeysetID(int32_t* id) override { return keysets_->NewKeysetID(id); }
+  HRESULT get_KeysetTable(ITable** table) override { return keysets_->get_KeysetTable(table); }
+
+  HRESULT get_PreReconcileVersion(IVersion** version) override { return Answer(version, second_); }
+  HRESULT get_ReconcileVersion(IVersion** version) override { return Answer(version, first_); }
+
+ private:
+  IVersionPtr first_;
+  IVersionPtr second_;
+  IKeysetProviderPtr keysets_;
+};
+
+/// What a storage module supplies of an attributed class, over the edit version's tables.
+class ScriptedAttributedClass final : public ForwardsTable<FdbAttributedRelationshipClass> {
+ public:
+  explicit ScriptedAttributedClass(EditVersionDouble* workspace) : workspace_(workspace) {
+    originClassName_ = u"Owners";
+    destinationClassName_ = u"Parcels";
+    originPrimaryKey_ = originForeignKey_ = u"OwnerKey";
+    destinationPrimaryKey_ = destinationForeignKey_ = u"ParcelNo";
+    cardinality_ = qeltRelCardinalityManyToMany;
+    isAttributed_ = VARIANT_TRUE;
+    FindField(originForeignKey_, &originForeignKeyIndex_);
+    FindField(destinationForeignKey_, &destinationForeignKeyIndex_);
+  }
+
+  std::vector<int32_t> copied;  ///< the pull flag of each copy that storage was asked for
+
+  HRESULT get_Name(BSTR* name) override { return Answer(name, u"Ownership"); }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return Answer(workspace, static_cast<IWorkspace*>(workspace_));
+  }
+  HRESULT DeleteSelf() override { return E_NOTIMPL; }
+  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
+  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT RenameSelf(TextView, TextView) override { return E_NOTIMPL; }
+  HRESULT SetName(TextView) override { return E_NOTIMPL; }
+  HRESULT SetRowClassID(const GUID&) override { return S_OK; }
+  HRESULT PrepareDifferenceAugmentation() override { return S_OK; }
+  HRESULT CopyFilteredRelationshipChanges(int32_t pull) override {
+    copied.push_back(pull);
+    return S_OK;
+  }
+  HRESULT SearchRelationshipsByKeyset(IKeysetJoin*, TextView, VARIANT_BOOL, ICursor**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WriteRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT WriteRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT RemoveRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT RemoveRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT UpdateRows(IQueryFilter*, VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT InsertRows(VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT DeleteRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT RemoveDeletedRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT WriteMovedRows(ISet*, ILine*) override { return E_NOTIMPL; }
+  HRESULT WriteRotatedRows(ISet*, IPoint*, double) override { return E_NOTIMPL; }
+  HRESULT WriteChangedRows(ISet*) override { return E_NOTIMPL; }
+  HRESULT Truncate() override { return E_NOTIMPL; }
+
+  void SetCopyPushedUnfiltered() { copyPushedUnfiltered_ = VARIANT_TRUE; }
+
+ protected:
+  ITable* Inner() override { return workspace_->tables.at(u"Ownership"); }
+
+ private:
+  ComPtr<EditVersionDouble> workspace_;
+};
+
+/// Owners own parcels in three versions: the edit version and the two it is compared with.
+class AttributedResolve : public testing::Test {
+ protected:
+  AttributedResolve() {
+    for (TempWorkspace* rows : {&edit_, &first_, &second_}) {
+      rows->CreateTable(u"Owners",
+                        {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+                        kObjectClass);
+      rows->CreateTable(u"Parcels",
+                        {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
+                        kObjectClass);
+      rows->CreateTable(u"Ownership",
+                        {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
+                         MakeField(u"ParcelNo", qeltFieldTypeInteger)});
+    }
+  }
+
+  /// Owners "O1" to "O<owners>" and parcels 1 to `parcels`, each with its number as its id.
+  static void AddObjects(const TempWorkspace& rows, int32_t owners, int32_t parcels) {
+    InsertNumbered(rows.OpenTable(u"Owners"), owners, [](IRowBuffer* buffer, int32_t i) {
+      return PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i)));
+    });
+    InsertNumbered(rows.OpenTable(u"Parcels"), parcels, [](IRowBuffer* buffer, int32_t i) {
+      return PutValueNamed(buffer, u"ParcelNo", Variant(i));
+    });
+  }
+
+  /// Rows 1 to `count` in one buffered insert, so that ids follow the numbers.
+  template <class Fill>
+  static void InsertNumbered(ITable* table, int32_t count, Fill fill) {
+    IRowBufferPtr buffer;
+    ICursorPtr insert;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &insert));
+    for (int32_t i = 1; i <= count; ++i) {
+      ASSERT_OK(fill(buffer, i));
+      ASSERT_OK(insert->InsertRow(buffer, nullptr));
+    }
+    ASSERT_OK(insert->Flush());
+  }
+  /// The id of the new relationship row.
+  static int64_t Relate(const TempWorkspace& rows, int32_t owner, int32_t parcel) {
+    return InsertRow(rows.OpenTable(u"Ownership"), {{u"OwnerKey", Variant(Format(u"O%d", owner))},
+                                                    {u"ParcelNo", Variant(parcel)}});
+  }
+
+  /// Opens the versions over the rows as they are now, and the class in the edit version.
+  void Open() {
+    firstVersion_ = MakeObject<VersionDouble>(first_);
+    secondVersion_ = MakeObject<VersionDouble>(second_);
+    editVersion_ = MakeObject<EditVersionDouble>(edit_, firstVersion_, secondVersion_);
+    class_ = MakeObject<ScriptedAttributedClass>(editVersion_);
+  }
+
+  VersionTable& Edit(TextView table) { return *editVersion_->tables.at(table); }
+
+  HRESULT Augment(VARIANT_BOOL pull = VARIANT_FALSE) {
+    RETURN_IF_FAILED(class_->InitResolveProcess(pull));
+    RETURN_IF_FAILED(class_->InitObjectDifferenceAugmentation());
+    RETURN_IF_FAILED(class_->AugumentObjectDifferences());
+    return class_->EndObjectDifferenceAugmentation();
+  }
+
+  TempWorkspace edit_{SchemaForm::kPerKind};
+  TempWorkspace first_{SchemaForm::kPerKind};
+  TempWorkspace second_{SchemaForm::kPerKind};
+  ComPtr<VersionDouble> firstVersion_;
+  ComPtr<VersionDouble> secondVersion_;
+  ComPtr<EditVersionDouble> editVersion_;
+  ComPtr<ScriptedAttributedClass> class_;
+};
+
+TEST_F(AttributedResolve, MovesDeletedObjectsThatGainedRelationshipsToDeleteUpdate) {
+  AddObjects(edit_, 3, 6);
+  AddObjects(second_, 3, 6);
+  Relate(second_, 1, 5);                           // new in the second version
+  const int64_t recorded = Relate(second_, 2, 6);  // known already, as deleted
+  Open();
+  Edit(u"Owners").Set(ChangeSet::kDeleteNoChange)->Add(1);
+  Edit(u"Owners").Set(ChangeSet::kDeleteNoChange)->Add(2);
+  Edit(u"Ownership").Set(ChangeSet::kDeleteNoChange)->Add(recorded);
+  Edit(u"Parcels").Set(ChangeSet::kDeleteNoChange)->Add(6);
+
+  ASSERT_OK(Augment());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kDeleteNoChange), (Ids{2}));
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kDeleteUpdate), (Ids{1}));
+  EXPECT_EQ(Edit(u"Parcels").IdsOf(ChangeSet::kDeleteNoChange), (Ids{6}));
+  EXPECT_TRUE(Edit(u"Parcels").IdsOf(ChangeSet::kDeleteUpdate).empty());
+}
+
+TEST_F(AttributedResolve, DetectsNewRelationshipsInTheComparedVersionFromAHundredIdsOn) {
+  // From 100 ids on the keyset join is tried; it must look at the second version, or give way.
+  AddObjects(edit_, 150, 1);
+  AddObjects(second_, 150, 1);
+  InsertNumbered(second_.OpenTable(u"Ownership"), 150, [](IRowBuffer* buffer, int32_t i) {
+    RETURN_IF_FAILED(PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i))));
+    return PutValueNamed(buffer, u"ParcelNo", Variant(1));
+  });
+  Open();
+  for (int64_t owner = 1; owner <= 150; ++owner) {
+    Edit(u"Owners").Set(ChangeSet::kDeleteNoChange)->Add(owner);
+  }
+  ASSERT_OK(Augment());
+  EXPECT_TRUE(Edit(u"Owners").IdsOf(ChangeSet::kDeleteNoChange).empty());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kDeleteUpdate).size(), 150u);
+}
+
+TEST_F(AttributedResolve, MarksTheObjectsRelatedToChangedOnesInTheFirstVersion) {
+  AddObjects(first_, 3, 4);
+  Relate(first_, 1, 2);
+  Relate(first_, 1, 3);
+  Relate(first_, 2, 4);
+  Open();
+  ASSERT_OK(Augment());
+  const int32_t owners =
+      ValueOf(IObjectClassPtr(&Edit(u"Owners")), &IObjectClass::get_ObjectClassID);
+  const int32_t changed[] = {1, 3};
+  ASSERT_OK(class_->PropagateChangesToRelatedObjects(owners, 2, changed));
+  EXPECT_EQ(Edit(u"Parcels").marked, (Ids{2, 3}));
+  EXPECT_TRUE(Edit(u"Owners").marked.empty());
+}
+
+TEST_F(AttributedResolve, MovesObjectsThatChangedRowsNameAndTheSecondVersionLacks) {
+  AddObjects(first_, 4, 7);
+  AddObjects(second_, 4, 7);
+  second_.PlainSql("DELETE FROM Owners WHERE OBJECTID IN (3, 4)");
+  const int64_t inserted = Relate(first_, 3, 7);
+  const int64_t updated = Relate(first_, 4, 7);
+  Open();
+  Edit(u"Ownership").Set(ChangeSet::kInsertNoChange)->Add(inserted);
+  Edit(u"Ownership").Set(ChangeSet::kUpdateDelete)->Add(updated);
+  Edit(u"Owners").Set(ChangeSet::kNoChangeDelete)->Add(3);
+  Edit(u"Owners").Set(ChangeSet::kInsertNoChange)->Add(4);  // recorded already
+
+  ASSERT_OK(Augment());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kUpdateDelete), (Ids{3}));
+  EXPECT_TRUE(Edit(u"Owners").IdsOf(ChangeSet::kNoChangeDelete).empty());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kInsertNoChange), (Ids{4}));
+  EXPECT_TRUE(Edit(u"Parcels").IdsOf(ChangeSet::kUpdateDelete).empty());  // still there
+}
+
+TEST_F(AttributedResolve, LeavesTheChangeSetsAloneWithoutChangedRows) {
+  AddObjects(first_, 3, 7);
+  Relate(first_, 3, 7);
+  Open();
+  Edit(u"Owners").Set(ChangeSet::kNoChangeDelete)->Add(3);
+  ASSERT_OK(Augment());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kNoChangeDelete), (Ids{3}));
+  EXPECT_TRUE(Edit(u"Owners").IdsOf(ChangeSet::kUpdateDelete).empty());
+}
+
+TEST_F(AttributedResolve, TestsTheExistenceOfRowsInGroupsOf1000) {
+  AddObjects(first_, 2500, 7);
+  InsertNumbered(first_.OpenTable(u"Ownership"), 2500, [](IRowBuffer* buffer, int32_t i) {
+    RETURN_IF_FAILED(PutValueNamed(buffer, u"OwnerKey", Variant(Format(u"O%d", i))));
+    return PutValueNamed(buffer, u"ParcelNo", Variant(7));
+  });
+  Open();
+  for (int64_t row = 1; row <= 2500; ++row) {
+    Edit(u"Ownership").Set(ChangeSet::kInsertNoChange)->Add(row);
+  }
+
+  ASSERT_OK(Augment());
+  EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kUpdateDelete).size(), 2500u);
+  EXPECT_EQ(secondVersion_->tables.at(u"Owners")->getRowsCalls, 3);
+  EXPECT_EQ(firstVersion_->tables.at(u"Owners")->getRowsCalls, 3);
+}
+
+TEST_F(AttributedResolve, HoldsBackPushedRowsWhoseObjectsAreInConflict) {
+  AddObjects(edit_, 6, 9);
+  AddObjects(first_, 6, 9);
+  const int64_t ofConflict = Relate(first_, 5, 8);
+  const int64_t clear = Relate(first_, 6, 9);
+  const int64_t updated = Relate(first_, 6, 8);
+  Open();
+  VersionTable& rows = Edit(u"Ownership");
+  for (int64_t row : {ofConflict, clear, int64_t{40}}) {
+    rows.Set(ChangeSet::kInsertNoChange)->Add(row);
+  }
+  rows.Set(ChangeSet::kUpdateNoChange)->Add(updated);
+  Edit(u"Owners").inConflict = {5};
+  Edit(u"Parcels").inConflict = {8};
+
+  ASSERT_OK(Augment());
+  ASSERT_OK(class_->CopyRelationshipChanges());
+  EXPECT_EQ(rows.IdsOf(ChangeSet::kInsertNoChange), (Ids{clear, 40}));  // 40 is no row there
+  EXPECT_EQ(rows.IdsOf(ChangeSet::kHeldPushedInsert), (Ids{ofConflict}));
+  EXPECT_EQ(rows.IdsOf(ChangeSet::kUpdateDelete), (Ids{ofConflict}));
+  EXPECT_TRUE(rows.IdsOf(ChangeSet::kUpdateNoChange).empty());
+  EXPECT_EQ(rows.IdsOf(ChangeSet::kHeldPushedUpdate), (Ids{updated}));
+  EXPECT_EQ(rows.IdsOf(ChangeSet::kUpdateUpdate), (Ids{updated}));
+  // An origin in conflict spares the question about the destination.
+  EXPECT_EQ(Edit(u"Parcels").askedForConflict, (std::vector<int64_t>{9, 8}));
+  EXPECT_EQ(class_->copied, (std::vector<int32_t>{0}));
+  ASSERT_OK(class_->EndResolveProcess());
+}
+
+TEST_F(AttributedResolve, HoldsBackPulledRowsWhoseObjectsAreInConflict) {
+  AddObjects(second_, 5, 9);
+  const int64_t ofConflict = Relate(second_, 5, 9);
+  const int64_t clear = Relate(second_, 5, 8);
+  Open();
+  Edit(u"Ownership").Set(ChangeSet::kNoChangeUpdate)->Add(ofConflict);
+  Edit(u"Ownership").Set(ChangeSet::kNoChangeUpdate)->Add(clear);
+  Edit(u"Parcels").inConflict = {9};
+
+  ASSERT_OK(Augment(VARIANT_TRUE));
+  ASSERT_OK(class_->CopyRelationshipChanges());
+  EXPECT_EQ(Edit(u"Ownership").IdsOf(ChangeSet::kNoChangeUpdate), (Ids{clear}));
+  EXPECT_EQ(Edit(u"Ownership").IdsOf(ChangeSet::kHeldPulledUpdate), (Ids{ofConflict}));
+  EXPECT_TRUE(Edit(u"Ownership").IdsOf(ChangeSet::kHeldPushedUpdate).empty());
+  EXPECT_EQ(class_->copied, (std::vector<int32_t>{-1}));
+}
+
+TEST_F(AttributedResolve, CopiesPushedChangesUnfilteredWhenAsked) {
+  AddObjects(first_, 5, 8);
+  const int64_t row = Relate(first_, 5, 8);
+  Open();
+  Edit(u"Ownership").Set(ChangeSet::kInsertNoChange)->Add(row);
+  Edit(u"Owners").inConflict = {5};
+  class_->SetCopyPushedUnfiltered();
+  ASSERT_OK(Augment());
+  ASSERT_OK(class_->CopyRelationshipChanges());
+  EXPECT_EQ(Edit(u"Ownership").IdsOf(ChangeSet::kInsertNoChange), (Ids{row}));
+  EXPECT_TRUE(Edit(u"Owners").askedForConflict.empty());
+}
+
+}  // namespace
+}  // namespace morvath

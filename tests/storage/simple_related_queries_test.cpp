@@ -31,6 +31,45 @@ namespace {
 
 using Ids = std::vector<int64_t>;
 
+int32_t ClassId(ITable* table) {
+  return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+}
+
+/// A simple class from `origins` to `destinations`, recorded in the older system tables.
+IRelationshipClassPtr OpenSimpleClass(const TempWorkspace& workspace, ITable* origins,
+                                      ITable* destinations, TextView originKey, TextView foreignKey,
+                                      TextView name = u"Links") {
+  int32_t id = -1;
+  EXPECT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
+      workspace, name, ClassId(origins), ClassId(destinations), u"to", u"from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, originKey,
+      u"OBJECTID", foreignKey, {}, -1, &id));
+  IRelationshipClassPtr opened;
+  EXPECT_OK(sqlite::MakeSimpleRelationshipClass(
+      *ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get()), name, nullptr, &opened));
+  return opened;
+}
+
+int32_t NewKeyset(IWorkspace* workspace) {
+  int32_t id = -1;
+  EXPECT_OK(IKeysetProviderPtr(workspace)->NewKeysetID(&id));
+  return id;
+}
+
+ITablePtr KeysetTable(IWorkspace* workspace) {
+  ITablePtr table;
+  EXPECT_OK(IKeysetProviderPtr(workspace)->get_KeysetTable(&table));
+  return table;
+}
+
+Ids IdsOf(ICursor* rows) {
+  Ids ids;
+  EXPECT_OK(
+      ForEachRow(rows, [&](IRow* row) { ids.push_back(ValueOf(IRowPtr(row), &IRow::get_OID)); }));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 enum class KeyKind { kInteger, kGuid, kText };
 
 std::ostream& operator<<(std::ostream& stream, KeyKind kind) {
@@ -61,16 +100,9 @@ class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
                                                     : KeyOf(i % kOrigins)}});
     }
 
-    int32_t id = -1;
-    ASSERT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
-        workspace_, u"Links", ClassId(origins_), ClassId(destinations_), u"to", u"from",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, u"KEY",
-        u"OBJECTID", u"FK", {}, -1, &id));
-    IRelationshipClassPtr opened;
-    ASSERT_OK(sqlite::MakeSimpleRelationshipClass(
-        *ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get()), u"Links", nullptr, &opened));
-    class_ = opened;
-    simple_ = ImplementationOf<FdbSimpleRelationshipClass>(opened.Get());
+    class_ = OpenSimpleClass(workspace_, origins_, destinations_, u"KEY", u"FK");
+    ASSERT_TRUE(class_);
+    simple_ = ImplementationOf<FdbSimpleRelationshipClass>(class_.Get());
     const IKeysetProviderPtr provider(workspace_.Get());
     ASSERT_TRUE(provider);
     ASSERT_OK(provider->get_KeysetTable(&keysetTable_));
@@ -88,15 +120,7 @@ class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
     return {};
   }
 
-  static int32_t ClassId(ITable* table) {
-    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
-  }
-
-  int32_t NewKeyset() {
-    int32_t id = -1;
-    EXPECT_OK(IKeysetProviderPtr(workspace_.Get())->NewKeysetID(&id));
-    return id;
-  }
+  int32_t NewKeyset() { return morvath::NewKeyset(workspace_.Get()); }
 
   /// The ids that plain SQL finds on the other side of the given ones.
   Ids Expected(const Ids& ids, bool fromOrigins) {
@@ -208,6 +232,10 @@ TEST_P(SimpleRelatedQueries, ObjectIdsGiveWhatTheTablesJoinTo) {
                                                     ClassId(fromOrigins ? origins_ : destinations_),
                                                     ids, related, VARIANT_FALSE));
     EXPECT_EQ(Sorted(related), expected) << fromOrigins;
+    related.clear();
+    ASSERT_OK(simple_->GetRelatedObjectIDsBasic(ClassId(fromOrigins ? origins_ : destinations_),
+                                                ids, related, VARIANT_FALSE));
+    EXPECT_EQ(Sorted(related), expected) << fromOrigins;
   }
 
   // No ids: an empty cursor, without a query.
@@ -273,17 +301,8 @@ TEST(SimpleRelatedKeys, ATextThatIsNoNumberIsRefusedForANumericKey) {
   InsertRow(origins, {{u"KEY", Variant(5)}});
   const int64_t related = InsertRow(destinations, {{u"FK", Variant(5)}});
   InsertRow(destinations, {{u"FK", Variant(6)}});
-  int32_t id = -1;
-  const auto classId = [](ITable* table) {
-    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
-  };
-  ASSERT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
-      workspace, u"Links", classId(origins), classId(destinations), u"to", u"from",
-      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, u"KEY",
-      u"OBJECTID", u"FK", {}, -1, &id));
-  IRelationshipClassPtr links;
-  ASSERT_OK(sqlite::MakeSimpleRelationshipClass(
-      *ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get()), u"Links", nullptr, &links));
+  const auto links = OpenSimpleClass(workspace, origins, destinations, u"KEY", u"FK");
+  ASSERT_TRUE(links);
   auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(links.Get());
 
   const auto relatedTo = [&](std::vector<Variant> values, ICursor** rows) {
@@ -296,6 +315,61 @@ TEST(SimpleRelatedKeys, ATextThatIsNoNumberIsRefusedForANumericKey) {
   EXPECT_EQ(ValueOf(ObjectOf(rows, &ICursor::NextRow), &IRow::get_OID), related);
   EXPECT_EQ(relatedTo({Variant(u"5"), Variant(u"0 OR 1 = 1")}, &rows), E_INVALIDARG);
   EXPECT_FALSE(rows);
+}
+
+TEST(SimpleRelatedGlobalIds, FindTheRowsRelatedToTheOriginsOfThoseIds) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  const auto origins = workspace.CreateTable(
+      u"Origins",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"CODE", qeltFieldTypeString)},
+      kObjectClass);
+  const auto destinations =
+      workspace.CreateTable(u"Destinations",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"PARENT", qeltFieldTypeGUID),
+                             MakeField(u"PARENT_CODE", qeltFieldTypeString)},
+                            kObjectClass);
+  const String g1 = u"{11111111-0000-4000-8000-000000000001}";
+  const String g2 = u"{11111111-0000-4000-8000-000000000002}";
+  const String g3 = u"{11111111-0000-4000-8000-000000000003}";
+  for (const auto& [global, code] : {std::pair{g1, u"a"}, {g2, u"b"}, {g3, u"c"}}) {
+    InsertRow(origins, {{u"GlobalID", Variant(global)}, {u"CODE", code}});
+  }
+  const int64_t first = InsertRow(destinations, {{u"PARENT", Variant(g1)}, {u"PARENT_CODE", u"a"}});
+  const int64_t second =
+      InsertRow(destinations, {{u"PARENT", Variant(g1)}, {u"PARENT_CODE", u"a"}});
+  InsertRow(destinations, {{u"PARENT", Variant(g2)}, {u"PARENT_CODE", u"b"}});
+  InsertRow(destinations, {});
+
+  const auto globalIds = MakeStringArray(std::vector<TextView>{g1, g3});
+  const auto byGlobalId = OpenSimpleClass(workspace, origins, destinations, u"GlobalID", u"PARENT");
+  ASSERT_TRUE(byGlobalId);
+  auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(byGlobalId.Get());
+  ICursorPtr byIn, byJoin, chosen;
+  ASSERT_OK(simple->GetObjectsRelatedToGlobalIdsUsingIn(globalIds, qeltRelRoleOrigin, VARIANT_FALSE,
+                                                        &byIn));
+  ASSERT_OK(simple->GetObjectsRelatedToGlobalIdsUsingJoin(
+      KeysetTable(workspace), NewKeyset(workspace), globalIds, qeltRelRoleOrigin, VARIANT_FALSE,
+      &byJoin));
+  ASSERT_OK(
+      IRelationshipClassImpl2Ptr(byGlobalId)
+          ->GetObjectsRelatedToGlobalIds(globalIds, qeltRelRoleOrigin, VARIANT_FALSE, &chosen));
+  EXPECT_EQ(IdsOf(byIn), (Ids{first, second}));
+  EXPECT_EQ(IdsOf(byJoin), (Ids{first, second}));
+  EXPECT_EQ(IdsOf(chosen), (Ids{first, second}));
+
+  // Global ids are no keys of a class keyed on another field: they find nothing.
+  const auto byCode =
+      OpenSimpleClass(workspace, origins, destinations, u"CODE", u"PARENT_CODE", u"ByCode");
+  ASSERT_TRUE(byCode);
+  simple = ImplementationOf<FdbSimpleRelationshipClass>(byCode.Get());
+  ASSERT_OK(simple->GetObjectsRelatedToGlobalIdsUsingIn(globalIds, qeltRelRoleOrigin, VARIANT_FALSE,
+                                                        &byIn));
+  ASSERT_OK(simple->GetObjectsRelatedToGlobalIdsUsingJoin(
+      KeysetTable(workspace), NewKeyset(workspace), globalIds, qeltRelRoleOrigin, VARIANT_FALSE,
+      &byJoin));
+  EXPECT_EQ(IdsOf(byIn), Ids{});
+  EXPECT_EQ(IdsOf(byJoin), Ids{});
 }
 
 }  // namespace

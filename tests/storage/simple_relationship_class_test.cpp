@@ -331,7 +331,7 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
   const int64_t h1 = InsertRow(holders, {{u"PARCEL", Variant(int32_t(p1))}});
   const int64_t h2 = InsertRow(holders, {{u"PARCEL", Variant(int32_t(p2))}});
   const int64_t h3 = InsertRow(holders, {{u"PARCEL", Variant(int32_t(p1))}});
-  InsertRow(holders, {});
+  const int64_t h4 = InsertRow(holders, {});
   // Ids past 32 bits are carried whole.
   const int64_t big = 3'000'000'000;
   Sql("INSERT INTO Parcels (OBJECTID) VALUES (3000000000)");
@@ -339,7 +339,7 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
   const int64_t bigHolder = std::stoll(Sql("SELECT OBJECTID FROM Holders WHERE PARCEL > 5"));
 
   auto* simple = ImplementationOf<FdbSimpleRelationshipClass>(byId.Get());
-  const int32_t parcelClass = ClassId(parcels_);
+  const int32_t parcelClass = ClassId(parcels_), holderClass = ClassId(holders);
   const struct {
     int32_t classId;
     std::vector<int64_t> ids, related;
@@ -348,6 +348,9 @@ TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {
       {parcelClass, {p2, p1}, {h1, h2, h3}},
       {parcelClass, {}, {}},  // no id relates to nothing, rather than writing "IN (  )"
       {parcelClass, {big, p2}, {h2, bigHolder}},
+      // The foreign keys are the origins' ids, in the rows' order, which is the ids'; a null names
+      // none.
+      {holderClass, {h1, h3, h4, h2, bigHolder}, {p1, p2, p1, big}},
   };
   for (const auto& [classId, ids, expected] : cases) {
     std::vector<int64_t> related;
@@ -398,6 +401,28 @@ TEST_F(SimpleRelationships, AnIdThatCantBeReadEndsTheQueryWithItsFailure) {
                                                         VARIANT_FALSE, &rows),
             UnreadableIds::kFailure);
   EXPECT_FALSE(rows);
+}
+
+TEST_F(SimpleRelationships, AnswersForItsOwnIdentity) {
+  ASSERT_TRUE(relationships_);
+  const IDatasetPtr dataset(relationships_);
+  EXPECT_EQ(NameOf(dataset), u"ParcelOwners");
+  EXPECT_EQ(TextOf(dataset, &IDataset::get_Category), u"SQLite Relationship Class");
+  EXPECT_EQ(ObjectOf(dataset, &IDataset::get_Workspace).Get(), workspace_.Get());
+  // The origin's ids are 64 bits wide.
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(relationships_), &IDatasetImpl::get_HasOID64));
+  EXPECT_EQ(ValueOf(relationships_, &IRelationshipClass::get_Cardinality),
+            qeltRelCardinalityOneToMany);
+}
+
+TEST_F(SimpleRelationships, AClassIsNotMadeWhileAnotherConnectionLocksAnEnd) {
+  owners_ = nullptr;
+  relationships_ = nullptr;
+  const auto other = workspace_.OpenAnother();
+  ASSERT_OK(
+      IWorkspaceSchemaLockImplPtr(other)->AcquireSchemaLock(u"Owners", qeltExclusiveSchemaLock));
+  EXPECT_FALSE(Open(u"Locked", u"PIN", u"PARCEL_PIN"));
+  EXPECT_TRUE(FAILED(last_));
 }
 
 TEST_F(SimpleRelationships, AManyToManyRecordIsNoSimpleClass) {

@@ -619,6 +619,10 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
                                           IFields* attributes, TextView originPrimaryKey,
                                           TextView destinationPrimaryKey, TextView originForeignKey,
                                           TextView destinationForeignKey, IFields** fields);
+  /// A nullable copy of the key field under the foreign key's name: an object-id key gives an
+  /// integer of the id's width, a global id a GUID.
+  HRESULT CreateRelForeignKeyField(IObjectClass* keyClass, TextView keyField,
+                                   TextView foreignKeyName, IField** field);
   HRESULT CreateDatasetBasic(IDataElement* element, TextView configKeyword, VARIANT_BOOL visible,
                              GUID* catalogId);
   HRESULT UpdateDatasetInCatalog(IDataset* dataset);

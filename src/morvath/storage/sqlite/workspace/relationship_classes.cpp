@@ -1,22 +1,194 @@
-// Relationship classes.
+// Relationship classes: opening each as its kind, and creating them from their data elements.
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/object_names.h"
+#include "morvath/catalog/per_kind/relationships/relationship_records.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/server_names.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/relationship_class_element.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
+#include "morvath/storage/sqlite/relationships/simple_relationship_class.h"
+#include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
+namespace {
 
-HRESULT SqliteWorkspace::OpenRelationshipClass(TextView, IRelationshipClass**) {
-  return NotBuiltYet(u"relationship classes");
+HRESULT NotFound(TextView name) {
+  return FdaCoreUtil::ChainError(kErrorDatasetNotFound, IFeatureWorkspace::kId,
+                                 KivCoreUtil::GetUnQualifiedNameForServer(name));
 }
 
-HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(IDataElement*, TextView, VARIANT_BOOL,
-                                                            const GUID&, IRelationshipClass**) {
-  return NotBuiltYet(u"relationship classes");
+/// Whether the relationships are rows of a table of their own.
+bool KeepsRowsInTable(VARIANT_BOOL isAttributed, qeltRelCardinality cardinality) {
+  return isAttributed || cardinality == qeltRelCardinalityManyToMany;
+}
+
+HRESULT FirstName(IStringArray* names, BString& name) {
+  int32_t count = 0;
+  if (!names || FAILED(names->get_Count(&count)) || count < 1) return E_INVALIDARG;
+  return names->get_Element(0, &name);
+}
+
+HRESULT RequireField(IObjectClass* objectClass, TextView field) {
+  int32_t index = -1;
+  RETURN_IF_FAILED(objectClass->FindField(field, &index));
+  if (index >= 0) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorFieldNotFound, IFeatureWorkspace::kId,
+                                 KivCoreUtil::GetUnQualifiedNameForServer(field));
+}
+
+}  // namespace
+
+HRESULT SqliteWorkspace::OpenRelationshipClass(TextView name,
+                                               IRelationshipClass** relationshipClass) {
+  RETURN_IF_FAILED(ClearOut(relationshipClass));
+  if (name.empty()) return E_INVALIDARG;
+  const String bareName = BareName(name);
+  IRelationshipClassPtr open;
+  if (FindRelationshipClass(bareName, &open) == S_OK && open) {
+    return Answer(relationshipClass, open);
+  }
+
+  ICatalogItemPtr item;
+  String storedName;
+  VARIANT_BOOL isAttributed = VARIANT_FALSE;
+  qeltRelCardinality cardinality = qeltRelCardinalityOneToMany;
+  if (FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
+    ICatalogSearchPtr search;
+    RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &search));
+    const HRESULT found = search->GetItemByName(kRelationshipClassItemType, bareName, &item);
+    if (found == kErrorItemNotFound || (SUCCEEDED(found) && !item)) return NotFound(bareName);
+    RETURN_IF_FAILED(found);
+    IDERelationshipClassPtr definition;
+    RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+    RETURN_IF_FAILED(definition->get_IsAttributed(&isAttributed));
+    RETURN_IF_FAILED(definition->get_Cardinality(&cardinality));
+    storedName = TextOf(item, &ICatalogItem::get_Name);
+  } else {
+    BString stored;
+    const HRESULT found =
+        KivCoreUtil::GetKivObjectName(this, c_tnRelationshipClasses, bareName, &stored);
+    RETURN_IF_FAILED(found);
+    if (found == S_FALSE) return NotFound(bareName);
+    storedName = String(stored);
+    RETURN_IF_FAILED(
+        KivCoreUtil::ReadRelationshipClassesRecord(this, storedName, &cardinality, &isAttributed));
+  }
+
+  IRelationshipClassPtr made;
+  RETURN_IF_FAILED(KeepsRowsInTable(isAttributed, cardinality)
+                       ? MakeAttributedRelationshipClass(*this, storedName, item, &made)
+                       : MakeSimpleRelationshipClass(*this, storedName, item, &made));
+  RETURN_IF_FAILED(RegisterRelationshipClass(storedName, made));
+  return Answer(relationshipClass, made);
+}
+
+HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
+    IDataElement* element, TextView name, VARIANT_BOOL visible, const GUID& parentId,
+    IRelationshipClass** relationshipClass) {
+  RETURN_IF_FAILED(ClearOut(relationshipClass));
+  const IDERelationshipClassExPtr definition(element);
+  if (!definition || name.empty()) return E_INVALIDARG;
+  if (parentId != GUID{}) return NotBuiltYet(u"relationship classes in feature datasets");
+  const String bareName = BareName(name);
+
+  BString originName, destinationName;
+  IStringArrayPtr names;
+  RETURN_IF_FAILED(definition->get_OriginClassNames(&names));
+  RETURN_IF_FAILED(FirstName(names, originName));
+  names = nullptr;
+  RETURN_IF_FAILED(definition->get_DestinationClassNames(&names));
+  RETURN_IF_FAILED(FirstName(names, destinationName));
+  ITablePtr originTable, destinationTable;
+  RETURN_IF_FAILED(OpenTable(originName, &originTable));
+  RETURN_IF_FAILED(OpenTable(destinationName, &destinationTable));
+  const IObjectClassPtr origin(originTable);
+  const IObjectClassPtr destination(destinationTable);
+  if (!origin || !destination) return E_INVALIDARG;
+
+  VARIANT_BOOL isAttributed = VARIANT_FALSE, isComposite = VARIANT_FALSE;
+  qeltRelCardinality cardinality = qeltRelCardinalityOneToMany;
+  qeltRelNotification notification = qeltRelNotificationNone;
+  RETURN_IF_FAILED(definition->get_IsAttributed(&isAttributed));
+  RETURN_IF_FAILED(definition->get_IsComposite(&isComposite));
+  RETURN_IF_FAILED(definition->get_Cardinality(&cardinality));
+  RETURN_IF_FAILED(definition->get_Notification(&notification));
+  const bool hasTable = KeepsRowsInTable(isAttributed, cardinality);
+  if (cardinality == qeltRelCardinalityManyToMany && isComposite) return E_INVALIDARG;
+
+  String keys[4];  // origin primary, destination primary, origin foreign, destination foreign
+  IArrayPtr originKeys, destinationKeys;
+  RETURN_IF_FAILED(definition->get_OriginClassKeys(&originKeys));
+  RETURN_IF_FAILED(definition->get_DestinationClassKeys(&destinationKeys));
+  for (IArray* list : {originKeys.Get(), destinationKeys.Get()}) {
+    RETURN_IF_FAILED(ForEachElement<IRelationshipClassKey>(list, [&](IRelationshipClassKey* key) {
+      RelationshipKeyRole role{};
+      RETURN_IF_FAILED(key->get_KeyRole(&role));
+      const int slot = static_cast<int>(role);
+      if (slot >= 0 && slot < 4)
+        keys[slot] = TextOf(key, &IRelationshipClassKey::get_ObjectKeyName);
+      return S_OK;
+    }));
+  }
+  RETURN_IF_FAILED(RequireField(origin, keys[0]));
+  if (hasTable) RETURN_IF_FAILED(RequireField(destination, keys[1]));
+  if (!hasTable) RETURN_IF_FAILED(RequireField(destination, keys[2]));
+
+  const bool inCatalog = FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported);
+  if (!inCatalog) {
+    BString stored;
+    const HRESULT taken =
+        KivCoreUtil::GetKivObjectName(this, c_tnRelationshipClasses, bareName, &stored);
+    RETURN_IF_FAILED(taken);
+    if (taken == S_OK) {
+      return FdaCoreUtil::ChainError(kErrorDatasetAlreadyExists, IFeatureWorkspace::kId);
+    }
+  }
+
+  RETURN_IF_FAILED(database_.Atomically([&]() -> HRESULT {
+    if (hasTable) {
+      IFieldsPtr fields;
+      RETURN_IF_FAILED(CreateRelationshipTableFieldSet(
+          origin, destination, ObjectOf(IDETablePtr(definition), &IDETable::get_Fields), keys[0],
+          keys[1], keys[2], keys[3], &fields));
+      Columns columns;
+      RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
+      RETURN_IF_FAILED(tables_.Create(bareName, columns));
+    }
+    if (inCatalog) return WriteRelationshipInCatalog(definition, bareName, visible, parentId);
+    int32_t originId = -1, destinationId = -1, id = -1;
+    RETURN_IF_FAILED(origin->get_ObjectClassID(&originId));
+    RETURN_IF_FAILED(destination->get_ObjectClassID(&destinationId));
+    return KivCoreUtil::WriteRelationshipClassesRecord(
+        this, bareName, originId, destinationId,
+        TextOf(definition, &IDERelationshipClass::get_ForwardPathLabel),
+        TextOf(definition, &IDERelationshipClass::get_BackwardPathLabel), cardinality, notification,
+        isComposite, isAttributed, keys[0], keys[1], keys[2], keys[3], -1, &id);
+  }));
+  RETURN_IF_FAILED(OpenRelationshipClass(bareName, relationshipClass));
+  BroadcastDatasetCreated(IDatasetPtr(*relationshipClass));
+  return S_OK;
 }
 
 HRESULT SqliteWorkspace::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*,
                                                ISelectionSet*, TextView, ITable**) {
-  return NotBuiltYet(u"relationship classes");
+  return NotBuiltYet(u"tables joined through relationship classes");
 }
 
 }  // namespace morvath::sqlite

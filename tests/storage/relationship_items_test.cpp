@@ -132,15 +132,19 @@ TEST_F(RelationshipItems, AClassKnowsWhetherItHasAttachmentsOrIsTheirTable) {
   EXPECT_EQ(ITableAttachmentsImplPtr(roads)->UpgradeAttachments(), E_FAIL);
 }
 
-// Adding them makes a table and a relationship class; without the second, the first must go.
+// Adding them makes a table and a relationship class; without the second, the first must go. A
+// relationship class of the name that the attachments' would take makes the second fail.
 TEST_F(RelationshipItems, AttachmentsThatCanNotBeAddedWholeLeaveNothingBehind) {
   Create(u"Roads");
+  Create(u"Parcels");
+  Relate(u"Roads_HasAttachments", u"Roads", u"Parcels", false);
   const ITableAttachmentsPtr roads = Open(u"Roads");
   EXPECT_TRUE(FAILED(roads->AddAttachments()));
   EXPECT_FALSE(HasAttachments(roads));
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_schema WHERE name GLOB '*Attach*'"),
             "0");
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE Name GLOB '*Attach*'"), "0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE Name GLOB '*Attach*'"), "1")
+      << "only the relationship class that was there before";
 }
 
 TEST_F(RelationshipItems, ARenameReachesBothEndsOfARelationshipToItself) {

@@ -685,20 +685,28 @@ TEST_F(EditSession, AFullDiskLeavesTheSessionWholeOrNothing) {
   edit_ = workspace_.As<IWorkspaceEdit2>();
   for (int32_t value = 100; value < 400; ++value) parcelModel_[Create(parcels_, value)] = value;
 
+  using Step = HRESULT (*)(IWorkspaceEdit2 & edit);
+  const Step nothing = [](IWorkspaceEdit2&) { return S_OK; };
+  const Step stopOperation = [](IWorkspaceEdit2& edit) { return edit.StopEditOperation(); };
+  const Step undo = [](IWorkspaceEdit2& edit) { return edit.UndoEditOperation(); };
+  const Step flush = [](IWorkspaceEdit2& edit) {
+    VARIANT_BOOL edits = VARIANT_FALSE;
+    return edit.HasEdits(&edits);
+  };
   const struct {
     const char* when;
     uint32_t full;
-    bool operationEnded;  ///< before the disk fills up
-    HRESULT (*step)(IWorkspaceEdit2& edit);
+    Step before;  ///< while the disk has room
+    Step step;    ///< once it is full
   } cases[] = {
-      {"writing an operation's journal", FillingDisk::kTemporary, false,
-       [](IWorkspaceEdit2& edit) { return edit.StopEditOperation(); }},
-      {"undoing", FillingDisk::kTemporary, true,
-       [](IWorkspaceEdit2& edit) { return edit.UndoEditOperation(); }},
-      {"committing", FillingDisk::kLog | FillingDisk::kDatabase, true,
+      {"writing an operation's journal", FillingDisk::kTemporary, nothing, stopOperation},
+      {"undoing", FillingDisk::kTemporary, stopOperation, undo},
+      {"aborting", FillingDisk::kTemporary, flush,
+       [](IWorkspaceEdit2& edit) { return edit.AbortEditOperation(); }},
+      {"committing", FillingDisk::kLog | FillingDisk::kDatabase, stopOperation,
        [](IWorkspaceEdit2& edit) { return edit.StopEditing(VARIANT_TRUE); }},
   };
-  for (const auto& [when, full, operationEnded, step] : cases) {
+  for (const auto& [when, full, before, step] : cases) {
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
     // A cache of two pages, so that the journal is written to its file at once.
     ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA temp.cache_size = 2"));
@@ -709,9 +717,7 @@ TEST_F(EditSession, AFullDiskLeavesTheSessionWholeOrNothing) {
     ASSERT_OK(edit_->StopEditOperation());
     ASSERT_OK(edit_->StartEditOperation());
     for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -2);
-    if (operationEnded) {
-      ASSERT_OK(edit_->StopEditOperation());
-    }
+    ASSERT_OK(before(*edit_)) << when;
 
     const int failedBefore = disk.FailedWrites();
     disk.Fill(full);

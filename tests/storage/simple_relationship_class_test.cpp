@@ -292,6 +292,41 @@ TEST_F(SimpleRelationships, DeletingForIdsOrSetsClearsKeysUnlessTheClassIsCompos
   EXPECT_EQ(keys(), "----C");
 }
 
+/// Counts the relationships that a deletion meets, and refuses one when told to.
+class HookedOwnership final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+
+  int told = 0;
+  int refuseAt = -1;
+
+  HRESULT OnDelete(IRelationship* relationship) override {
+    EXPECT_TRUE(ObjectOf(relationship, &IRelationship::get_DestinationObject));
+    return ++told == refuseAt ? E_ACCESSDENIED : S_OK;
+  }
+};
+
+TEST_F(SimpleRelationships, EveryRelationshipMetIsToldFirstAndARefusalStopsTheDeletion) {
+  Open(u"Hooked", u"PIN", u"PARCEL_PIN", qeltRelCardinalityOneToMany, /*composite=*/true);
+  const int64_t parcel = InsertRow(parcels_, {{u"PIN", u"A"}});
+  for (int i = 0; i < 3; ++i) InsertRow(owners_, {{u"PARCEL_PIN", u"A"}});
+  const auto hooked = MakeObject<HookedOwnership>(workspace_.Get(), u"Hooked", u"test");
+  ASSERT_OK(hooked->SecondStageInit(nullptr));
+
+  // A composite class only tells.
+  ASSERT_OK(hooked->DeleteRelationshipsForObjectIds(MakeFIDSet(std::vector<int64_t>{parcel}),
+                                                    qeltRelRoleOrigin));
+  EXPECT_EQ(hooked->told, 3);
+  EXPECT_EQ(Sql("SELECT COUNT(PARCEL_PIN) FROM Owners"), "3");
+
+  // Refused at the second: nothing is written.
+  hooked->told = 0;
+  hooked->refuseAt = 2;
+  EXPECT_EQ(hooked->DeleteRelationshipsForObject(Row(parcels_, parcel)), E_FAIL);
+  EXPECT_EQ(hooked->told, 2);
+  EXPECT_EQ(Sql("SELECT COUNT(PARCEL_PIN) FROM Owners"), "3");
+}
+
 TEST_F(SimpleRelationships, PairsObjectsWithTheirRelatedObjects) {
   ASSERT_TRUE(relationships_);
   const int64_t a = InsertRow(parcels_, {{u"PIN", u"A"}});

@@ -240,10 +240,15 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsUsingJoin(ITable* keysetT
   return ForEachRow(rows.Get(), [&](IRow* row) -> HRESULT {
     Variant value;
     RETURN_IF_FAILED(row->get_Value(oidIndex, &value));
-    const auto id = value.IsNumeric() ? ToInt64(value) : std::nullopt;
-    if (!id) return E_FAIL;
-    related.push_back(*id);
-    return S_OK;
+    switch (value.vt) {
+      case VT_I2:
+      case VT_I4:
+      case VT_I8:
+        related.push_back(value.AsInt64());
+        return S_OK;
+      default:
+        return E_FAIL;  // an object id is an integer
+    }
   });
 }
 

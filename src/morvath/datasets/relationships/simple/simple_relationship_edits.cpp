@@ -319,8 +319,10 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
     return batch->RemoveAll();
   };
 
+  HRESULT told = S_OK;
   const HRESULT walked = ForEachRow(relationships, [&](IRow* row) -> HRESULT {
-    RETURN_IF_FAILED(OnDelete(row));
+    told = OnDelete(row);
+    RETURN_IF_FAILED(told);
     if (notifyOnly) return S_OK;
     const IRowBufferImplPtr buffer(row);
     if (!buffer || FAILED(buffer->put_InternalValue(originForeignKeyIndex_, Variant::Null()))) {
@@ -330,6 +332,9 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationships(ICursor* relationships,
     RETURN_IF_FAILED(batch->Add(row));
     return ++pending == kRowsPerWrite ? writeBatch() : S_OK;
   });
+  // A refusal of the hook ends the deletion there; an end of the rows, or a failing read of them,
+  // first writes what was cleared.
+  if (FAILED(told)) return told;
   RETURN_IF_FAILED(writeBatch());
   return FAILED(walked) ? walked : S_OK;
 }

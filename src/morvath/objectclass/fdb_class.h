@@ -44,6 +44,7 @@
 
 namespace morvath {
 
+struct IFeatureWorkspace;
 struct IRelationship;
 
 class AttributeRuleSet;
@@ -320,6 +321,26 @@ class FdbClass : public FdbClassInterfaces {
   static HRESULT CopyRows(ICursor* insertCursor, ICursor* source, IRow* buffer,
                           const std::vector<int32_t>& fieldMap, int32_t oidIndex,
                           int32_t globalIdIndex);
+
+  // ---- Attribute rules: rules/attribute_rule_set.cpp, attribute_rule_edits.cpp,
+  // rule_evaluation.cpp
+
+  /// Rule order: type, immediate before batch, evaluation order, name without regard to case, id.
+  static bool CompareAttributeRules(IGPAttributeRule* a, IGPAttributeRule* b);
+  HRESULT InstantiateAttributeRules(IFeatureWorkspace* workspace);
+  HRESULT DeleteAttributeRuleEx(TextView name);
+  /// `rule` is a separate object that carries the name of the held rule it replaces.
+  HRESULT AlterAttributeRuleEx(IGPAttributeRule* rule);
+  HRESULT ReorderAttributeRuleEx(TextView name, int32_t evaluationOrder);
+  HRESULT EnableDisableAttributeRuleEx(TextView name, VARIANT_BOOL enable);
+  /// The calculation rules, then the constraint rules. `skipExcluded` passes over the rules that
+  /// are excluded from evaluation by clients.
+  HRESULT EvaluateAttributeRules(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                 bool skipExcluded);
+  /// The immediate rules of one type that the event triggers, each at most once for a row that
+  /// keeps markers. A failure refuses the edit.
+  HRESULT EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                       qeltAttributeRuleType type, bool skipExcluded);
 
   // ---- Notifications: editing/notifications.cpp
 

@@ -34,4 +34,15 @@ HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorTy
   return aliasName ? Answer(aliasName, TextView(table.alias)) : S_OK;
 }
 
+bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName) {
+  for (const auto type : {qeltVETObject, qeltVETPoint, qeltVETLine, qeltVETPolygon}) {
+    BString name;
+    if (SUCCEEDED(GetValidationErrorTableName(workspace, type, &name, nullptr)) &&
+        CompareNoCase(name.View(), tableName) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace morvath::AttributeRuleUtil

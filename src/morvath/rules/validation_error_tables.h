@@ -16,5 +16,8 @@ namespace AttributeRuleUtil {
 HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorType type,
                                     BSTR* tableName, BSTR* aliasName);
 
+/// Whether the table of that name is one of the four, compared without regard to case.
+bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName);
+
 }  // namespace AttributeRuleUtil
 }  // namespace morvath

@@ -1,29 +1,154 @@
+// The immediate attribute rules of a class, run on a row that is being inserted, updated or
+// deleted: first the calculation rules, then the constraint rules.
+
+#include "morvath/rules/evaluation/rule_evaluation.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/property_set.h"
 #include "morvath/objectclass/fdb_class.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/rules/evaluation/edit_context.h"
+#include "morvath/rules/scripting/data_store.h"
+#include "morvath/rules/scripting/engine_pool.h"
+#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
 
-constexpr TextView kArea = u"evaluation of attribute rules";
+/// Whether the rule runs for the event among the rules of `type`.
+bool RunsFor(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEvent event,
+             qeltAttributeRuleType type, bool skipExcluded) {
+  VARIANT_BOOL triggers = VARIANT_FALSE;
+  if (FAILED(rule->get_TriggeringEvent(event, &triggers)) || !triggers) return false;
+  if (!FlagOf(rule, &IGPAttributeRule::get_IsEnabled)) return false;
+  if (skipExcluded && FlagOf(rule, &IGPAttributeRule::get_ExcludeFromClientEvaluation)) {
+    return false;
+  }
+  const auto ruleType = ValueOf(rule, &IGPAttributeRule::get_Type);
+  return ruleType != qeltARTValidation && ruleType == type;
+}
+
+/// Marks the row as evaluated for the type; S_FALSE when it already was.
+HRESULT MarkRulesDone(IRowInternal& markers, qeltAttributeRuleType type) {
+  VARIANT_BOOL done = VARIANT_FALSE;
+  switch (type) {
+    case qeltARTCalculation:
+      RETURN_IF_FAILED(markers.get_CalculationRulesDone(&done));
+      return done ? S_FALSE : markers.put_CalculationRulesDone(VARIANT_TRUE);
+    case qeltARTConstraint:
+      RETURN_IF_FAILED(markers.get_ConstraintRulesDone(&done));
+      return done ? S_FALSE : markers.put_ConstraintRulesDone(VARIANT_TRUE);
+    default:
+      return kErrorRuleTypeNotAllowed;
+  }
+}
+
+void ClearRulesDone(IRowInternal& markers, qeltAttributeRuleType type) {
+  if (type == qeltARTCalculation) markers.put_CalculationRulesDone(VARIANT_FALSE);
+  if (type == qeltARTConstraint) markers.put_ConstraintRulesDone(VARIANT_FALSE);
+}
+
+/// Binds what a rule's script reads of the row and its edit.
+HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
+                qeltAttributeRuleTriggeringEvent event) {
+  IUnknownPtr value;
+  RETURN_IF_FAILED(engine.CreateValue(row, &value));
+  RETURN_IF_FAILED(engine.SetVariable(u"$feature", value));
+  ITablePtr table;
+  RETURN_IF_FAILED(row->get_Table(&table));
+  RETURN_IF_FAILED(engine.CreateValue(table, &value));
+  RETURN_IF_FAILED(engine.SetVariable(u"$featureSet", value));
+  RETURN_IF_FAILED(engine.CreateOriginalFeature(kOriginalFeatureKind, row, &value));
+  RETURN_IF_FAILED(engine.SetVariable(u"$originalFeature", value));
+  ITamzoDataStorePtr store;
+  RETURN_IF_FAILED(TamzoKivUtils::CreateTamzoDataStoreFromRow(row, &engine, &store));
+  RETURN_IF_FAILED(engine.SetVariable(u"$datastore", ITamzoVariableValuePtr(store)));
+  IPropertySetPtr context;
+  RETURN_IF_FAILED(AttributeRuleUtil::GenerateEditContextPropertySet(event, &context));
+  RETURN_IF_FAILED(engine.CreateValue(context, &value));
+  RETURN_IF_FAILED(engine.SetVariable(u"$editContext", value));
+  const IPropertySetPtr parameters = ObjectOf(rule, &IGPAttributeRule::get_CheckParameters);
+  if (ValueOf(parameters, &IPropertySet::get_Count) > 0) {
+    RETURN_IF_FAILED(engine.CreateValue(parameters, &value));
+    RETURN_IF_FAILED(engine.SetVariable(u"$ruleparameters", value));
+  }
+  return S_OK;
+}
 
 }  // namespace
 
-HRESULT FdbClass::EvaluateAttributeRules(IRow*, qeltAttributeRuleTriggeringEvent) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::EvaluateAttributeRules(IRow* row, qeltAttributeRuleTriggeringEvent event) {
+  return EvaluateAttributeRules(row, event, true);
 }
 
-HRESULT FdbClass::EvaluateAttributeRulesByType(IRow*, qeltAttributeRuleTriggeringEvent,
-                                               qeltAttributeRuleType) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::EvaluateAttributeRulesEx(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                           VARIANT_BOOL skipExcluded) {
+  return EvaluateAttributeRules(row, event, skipExcluded != VARIANT_FALSE);
 }
 
-HRESULT FdbClass::EvaluateAttributeRulesEx(IRow*, qeltAttributeRuleTriggeringEvent, VARIANT_BOOL) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                               qeltAttributeRuleType type) {
+  return EvaluateAttributeRulesByType(row, event, type, true);
 }
 
-HRESULT FdbClass::EvaluateAttributeRulesByTypeEx(IRow*, qeltAttributeRuleTriggeringEvent,
-                                                 qeltAttributeRuleType, VARIANT_BOOL) {
-  return NotBuiltYet(kArea);
+HRESULT FdbClass::EvaluateAttributeRulesByTypeEx(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                                 qeltAttributeRuleType type,
+                                                 VARIANT_BOOL skipExcluded) {
+  return EvaluateAttributeRulesByType(row, event, type, skipExcluded != VARIANT_FALSE);
+}
+
+HRESULT FdbClass::EvaluateAttributeRules(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                         bool skipExcluded) {
+  RETURN_IF_FAILED(EvaluateAttributeRulesByType(row, event, qeltARTCalculation, skipExcluded));
+  RETURN_IF_FAILED(EvaluateAttributeRulesByType(row, event, qeltARTConstraint, skipExcluded));
+  return S_OK;
+}
+
+HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTriggeringEvent event,
+                                               qeltAttributeRuleType type, bool skipExcluded) {
+  if (!row) return E_POINTER;
+  VARIANT_BOOL hasRules = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_HasEnabledAttributeRulesByType(type, VARIANT_FALSE, &hasRules));
+  if (!hasRules) return S_OK;
+
+  const IRowInternalPtr markers(row);
+  if (markers) {
+    const HRESULT marked = MarkRulesDone(*markers, type);
+    if (marked != S_OK) return FAILED(marked) ? marked : S_OK;
+  }
+  IWorkspacePtr workspace;
+  HRESULT result = get_Workspace(&workspace);
+  auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
+  if (SUCCEEDED(result) && !base) result = kErrorRuleRecursionTooDeep;
+  if (SUCCEEDED(result)) {
+    // The pool is shared with the rules that the scripts' own edits run; each holds its own lease.
+    const auto pool = base->GetTamzoEnginePool();
+    const auto engine = pool->GetEngine();
+    result = engine ? S_OK : kErrorRuleRecursionTooDeep;
+    const IClassPtr self(AsUnknown());
+    // A copy: a script's edits may store rows of this class, which reloads nothing but may read
+    // the set.
+    const AttributeRuleSet::Rules rules = attributeRules_->All();
+    for (const auto& rule : rules) {
+      if (FAILED(result)) break;
+      if (!RunsFor(rule, event, type, skipExcluded)) continue;
+      result = engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression));
+      if (SUCCEEDED(result)) result = BindRow(*engine, row, rule, event);
+      if (FAILED(result)) break;
+      if (type == qeltARTConstraint) {
+        result = AttributeRuleUtil::EvaluateAttributeConstraintRule(self, rule, event, row, engine);
+      } else {
+        StatusUpdates statusUpdates;
+        result = AttributeRuleUtil::EvaluateAttributeCalculationRule(self, rule, event, row, engine,
+                                                                     statusUpdates);
+      }
+    }
+  }
+  // A row that was refused is evaluated afresh when it is stored again.
+  if (FAILED(result) && markers) ClearRulesDone(*markers, type);
+  return FAILED(result) ? result : S_OK;
 }
 
 }  // namespace morvath

@@ -92,6 +92,8 @@ HRESULT SqliteTable::OpenNewClass(IFields* fields, const GUID& classId,
   RETURN_IF_FAILED(FinishOpening());
   int32_t id = -1;
   RETURN_IF_FAILED(RegisterAsObjectClass(oidFieldName, {}, &id));
+  // A class of the item catalog evaluates its attribute rules on edits, as when it is reopened.
+  if (UsesItemCatalog()) RETURN_IF_FAILED(EnableAttributeRules());
   if (!UsesItemCatalog()) {
     RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecords(workspace_, id, Fields().all));
   }

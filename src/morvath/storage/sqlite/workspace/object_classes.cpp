@@ -72,6 +72,9 @@ HRESULT ReadCatalogRecord(IWorkspace* workspace, TextView name, IObjectClassReco
   record.putref_EXTCLSID(UidOfText(TextOf(table, &IDEKivTable::get_EXTCLSID)));
   record.putref_ExtensionProperties(ObjectOf(table, &IDEKivTable::get_ExtensionProperties));
   record.SetSubtypeField(-1, TextOf(table, &IDEKivTable::get_SubtypeFieldName));
+  // A class of the item catalog evaluates its attribute rules on edits.
+  if (const IAttributeRulesRecordEditPtr rules{&record})
+    rules->put_AttributeRulesEnabled(VARIANT_TRUE);
   return S_OK;
 }
 

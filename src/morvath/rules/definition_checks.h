@@ -1,0 +1,29 @@
+#pragma once
+
+// Whether an attribute rule's definition fits the class that is to hold it, and the data-model
+// release that it needs there.
+
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+struct IClass;
+struct IDataElement;
+struct IGPAttributeRule;
+
+namespace AttributeRuleUtil {
+
+/// S_OK when the class can hold the rule, otherwise the code of the first check that fails.
+/// `checkName` (when adding) also asks for a name that no rule of the class has. The class names in
+/// the script come back qualified.
+HRESULT ValidateAttributeRuleDefinition(IClass* table, IGPAttributeRule* rule, bool checkName);
+
+/// Raises the rule's required release to the one that first had its field's type.
+HRESULT UpgradeRequiredKivVersionForFieldTypes(IGPAttributeRule* rule, IDataElement* definition);
+
+/// Makes a definition copied from elsewhere acceptable: a severity only on validation rules, and a
+/// rule that draws from sequences kept from clients.
+HRESULT FixInvalidAttributeRuleDefinition(IGPAttributeRule* rule);
+
+}  // namespace AttributeRuleUtil
+}  // namespace morvath

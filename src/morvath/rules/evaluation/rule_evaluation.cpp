@@ -1,0 +1,226 @@
+#include "morvath/rules/evaluation/rule_evaluation.h"
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/logging/server_log.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/subtypes.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/rules/evaluation/return_values.h"
+#include "morvath/rules/evaluation/rule_messages.h"
+#include "morvath/rules/evaluation/script_dictionaries.h"
+#include "morvath/rules/scripting/date_values.h"
+#include "morvath/rules/scripting/script_engines.h"
+
+namespace morvath::AttributeRuleUtil {
+namespace {
+
+/// What `Execute` is asked for when a rule runs.
+constexpr int32_t kRuleExecution = 10;
+
+/// Chains `code` with the description of the rule, the event, the class and the row.
+class RuleFailure {
+ public:
+  RuleFailure(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEvent event, IClass* table,
+              IRow* row)
+      : rule_(rule), event_(event), table_(table), row_(row) {}
+
+  HRESULT operator()(HRESULT code, ITamzoScriptEngine* engine, TextView scriptError = {}) const {
+    return FdaCoreUtil::ChainError(
+        code, IAttributeRules::kId,
+        BuildErrorMessage(rule_, event_, table_, row_, engine, scriptError, true));
+  }
+
+ private:
+  IGPAttributeRule* rule_;
+  qeltAttributeRuleTriggeringEvent event_;
+  IClass* table_;
+  IRow* row_;
+};
+
+/// The row's subtype code; none when the class has no subtypes or the value is null.
+struct SubtypeValue {
+  bool classHasSubtypes = false;
+  Variant value;
+};
+
+SubtypeValue SubtypeOf(IClass* table, IRow* row) {
+  SubtypeValue subtype;
+  const ISubtypesPtr subtypes(table);
+  subtype.classHasSubtypes = FlagOf(subtypes, &ISubtypes::get_HasSubtype);
+  if (!subtype.classHasSubtypes) return subtype;
+  const int32_t index = ValueOf(subtypes, &ISubtypes::get_SubtypeFieldIndex, -1);
+  if (index >= 0) row->get_Value(index, &subtype.value);
+  return subtype;
+}
+
+/// Lets the engine write to the console only while the diagnostic log is on.
+void SetUpConsole(ITamzoScriptEngine& engine) {
+  if (KivCoreUtil::IsDiagnosticLoggingEnabled()) {
+    engine.SetConsoleCallback(MakeObject<AttributeRuleTamzoConsoleCallback>());
+    engine.SetConsoleMode(VARIANT_TRUE);
+  } else {
+    engine.SetConsoleCallback(nullptr);
+    engine.SetConsoleMode(VARIANT_FALSE);
+  }
+}
+
+HRESULT Execute(ITamzoScriptEngine& engine, Variant& result) {
+  SetUpConsole(engine);
+  const HRESULT executed = engine.Execute(kRuleExecution, &result);
+  if (SUCCEEDED(executed)) return S_OK;
+  return executed == kErrorRuleRecursionTooDeep ? kErrorRuleRecursionTooDeep
+                                                : kErrorRuleEvaluationFailed;
+}
+
+/// A geometry in the reference of the class that it is written to.
+HRESULT CheckSpatialReference(IClass* table, const VARIANT& value, HRESULT& mismatch) {
+  mismatch = S_OK;
+  const auto clonable = ObjectOf<IClone>(value);
+  if (!clonable) return S_OK;
+  IClonePtr copy;
+  RETURN_IF_FAILED(clonable->Clone(&copy));
+  const IGeometryPtr geometry(copy);
+  if (!geometry) {
+    mismatch = kErrorRuleResultTypeMismatch;
+    return S_OK;
+  }
+  const ISpatialReferencePtr own =
+      ObjectOf(IGeoDatasetPtr(table), &IGeoDataset::get_SpatialReference);
+  const ISpatialReferencePtr given = ObjectOf(geometry, &IGeometry::get_SpatialReference);
+  const ICoordinateSystemComparePtr compare(given);
+  VARIANT_BOOL same = VARIANT_FALSE;
+  if (!own || !compare || FAILED(compare->IsSameCoordinateSystemEx(own, VARIANT_FALSE, &same)) ||
+      !same) {
+    mismatch = kErrorSpatialReferenceMismatch;
+  }
+  return S_OK;
+}
+
+/// What a rule's script gave, interpreted for the rule's field.
+struct Interpreted {
+  Variant value;
+  String scriptError;
+  bool hasValue = false;
+};
+
+/// Runs the loaded script and interprets its result; failures come chained.
+HRESULT RunAndInterpret(const RuleFailure& fail, IWorkspace* workspace, IRow* row,
+                        ITamzoScriptEngine& engine, qeltAttributeRuleType type,
+                        IGPAttributeRule* rule, qeltFieldType fieldType, int32_t fieldIndex,
+                        StatusUpdates& statusUpdates, Interpreted& interpreted) {
+  Variant returned;
+  if (const HRESULT executed = Execute(engine, returned); FAILED(executed)) {
+    return fail(executed, &engine);
+  }
+  const VARIANT_BOOL excluded = ValueOf(rule, &IGPAttributeRule::get_ExcludeFromClientEvaluation);
+  const HRESULT processed = ProcessReturnValue(
+      workspace, row, &engine, type, excluded, fieldType, fieldIndex, returned, &interpreted.value,
+      &interpreted.scriptError, NameOf(rule), statusUpdates, &interpreted.hasValue, true);
+  return FAILED(processed) ? fail(processed, &engine, interpreted.scriptError) : S_OK;
+}
+
+/// The status changes that a rule's script asked for are written by the validation status, which
+/// is not built yet; a script that asks for none needs nothing of it.
+HRESULT ApplyStatusUpdates(const StatusUpdates& statusUpdates) {
+  return statusUpdates.empty() ? S_OK : NotBuiltYet(u"validation status of rows");
+}
+
+}  // namespace
+
+HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
+                                         qeltAttributeRuleTriggeringEvent event, IRow* row,
+                                         ITamzoScriptEngine* engine, StatusUpdates& statusUpdates) {
+  if (!table || !rule || !row || !engine) return E_POINTER;
+  const RuleFailure fail(rule, event, table, row);
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(row->get_Fields(&fields));
+  const String fieldName = TextOf(rule, &IGPAttributeRule::get_FieldName);
+  int32_t fieldIndex = -1;
+  if (!fieldName.empty() && FAILED(fields->FindField(fieldName, &fieldIndex))) fieldIndex = -1;
+  qeltFieldType fieldType = static_cast<qeltFieldType>(-1);
+  if (fieldIndex >= 0) {
+    IFieldPtr field;
+    RETURN_IF_FAILED(fields->get_Field(fieldIndex, &field));
+    fieldType = ValueOf(field, &IField::get_Type);
+  }
+
+  const int32_t subtypeCode = ValueOf(rule, &IGPAttributeRule::get_SubtypeCode, -1);
+  if (subtypeCode != -1) {
+    const SubtypeValue subtype = SubtypeOf(table, row);
+    if (subtype.classHasSubtypes &&
+        (subtype.value.IsNullOrEmpty() || ToInt32(subtype.value) != subtypeCode)) {
+      return S_OK;
+    }
+  }
+
+  Interpreted interpreted;
+  RETURN_IF_FAILED(RunAndInterpret(fail, workspace, row, *engine, qeltARTCalculation, rule,
+                                   fieldType, fieldIndex, statusUpdates, interpreted));
+  Variant& value = interpreted.value;
+  const String& scriptError = interpreted.scriptError;
+  const bool hasValue = interpreted.hasValue;
+
+  // A "result" dictionary that set the row itself comes back whole, and is no value for a field.
+  if (hasValue && fieldType == qeltFieldTypeGeometry && value.vt == VT_UNKNOWN) {
+    HRESULT mismatch = S_OK;
+    RETURN_IF_FAILED(CheckSpatialReference(table, value, mismatch));
+    if (FAILED(mismatch)) return fail(mismatch, engine, scriptError);
+  }
+  if (hasValue && !value.IsEmpty()) {
+    if (fieldIndex == -1) return fail(kErrorRuleFieldNotFound, engine, scriptError);
+    if (IsDateField(fieldType) &&
+        FAILED(TamzoKivUtils::ConvertDateValueToFieldValue(fieldType, false, value))) {
+      return fail(kErrorRuleResultTypeMismatch, engine, scriptError);
+    }
+    const IRowBufferImplPtr writer(row);
+    if (!writer) return E_NOINTERFACE;
+    RETURN_IF_FAILED(writer->put_InternalValue(fieldIndex, value));
+  }
+  return ApplyStatusUpdates(statusUpdates);
+}
+
+HRESULT EvaluateAttributeConstraintRule(IClass* table, IGPAttributeRule* rule,
+                                        qeltAttributeRuleTriggeringEvent event, IRow* row,
+                                        ITamzoScriptEngine* engine) {
+  if (!table || !rule || !row || !engine) return E_POINTER;
+  const RuleFailure fail(rule, event, table, row);
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
+
+  const int32_t subtypeCode = ValueOf(rule, &IGPAttributeRule::get_SubtypeCode, -1);
+  if (subtypeCode != -1) {
+    const SubtypeValue subtype = SubtypeOf(table, row);
+    const std::optional<int32_t> code = IsNullOrEmpty(subtype.value) || subtype.value.vt == VT_BSTR
+                                            ? std::nullopt
+                                            : ToInt32(subtype.value);
+    if (subtype.classHasSubtypes && code && *code != subtypeCode) return S_OK;
+  }
+
+  Interpreted interpreted;
+  StatusUpdates unused;
+  RETURN_IF_FAILED(RunAndInterpret(fail, workspace, row, *engine, qeltARTConstraint, rule,
+                                   static_cast<qeltFieldType>(-1), -1, unused, interpreted));
+  if (!ToBool(interpreted.value).value_or(false)) return fail(kErrorConstraintViolated, nullptr);
+  return S_OK;
+}
+
+}  // namespace morvath::AttributeRuleUtil

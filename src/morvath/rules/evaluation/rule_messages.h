@@ -1,0 +1,32 @@
+#pragma once
+
+// The descriptions with which a rule's failures are chained.
+
+#include "morvath/model/enums/rule_types.h"
+#include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+struct IClass;
+struct IGPAttributeRule;
+struct IRow;
+struct ITamzoScriptEngine;
+
+namespace AttributeRuleUtil {
+
+/// Stands for no triggering edit.
+inline constexpr auto kNoTriggeringEvent = static_cast<qeltAttributeRuleTriggeringEvent>(-1);
+
+/// "Insert", "Update" or "Delete"; any other event leaves `name` as it is.
+HRESULT get_TriggeringEventName(qeltAttributeRuleTriggeringEvent event, String* name);
+
+/// Names the rule, and, as far as they are given, the event, the class, the row's global id, the
+/// rule's error number and message, the engine's last error and `scriptError`. Empty without a
+/// rule. A multi-line text starts with a line break and has one after each comma.
+String BuildErrorMessage(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEvent event,
+                         IClass* table, IRow* row, ITamzoScriptEngine* engine, TextView scriptError,
+                         bool multiLine);
+
+}  // namespace AttributeRuleUtil
+}  // namespace morvath

@@ -1,0 +1,39 @@
+#include "morvath/rules/scripting/data_store.h"
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/scripting/script_engine.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+
+namespace morvath::TamzoKivUtils {
+
+HRESULT CreateTamzoDataStoreFromRow(IRow* row, ITamzoScriptEngine* engine,
+                                    ITamzoDataStore** dataStore) {
+  if (!row || !engine || !dataStore) return E_POINTER;
+  *dataStore = nullptr;
+  const IUnderlyingRowPtr underlying(row);
+  ITablePtr table = underlying ? ObjectOf(underlying, &IUnderlyingRow::get_UnderlyingTable)
+                               : ObjectOf(row, &IRow::get_Table);
+  // Views nest only a few deep; a bound keeps a view that names itself from holding the call.
+  constexpr int32_t kMaxViewDepth = 64;
+  for (int32_t depth = 0; depth < kMaxViewDepth; ++depth) {
+    const IRelQueryTablePtr view(table);
+    if (!view) break;
+    table = ObjectOf(view, &IRelQueryTable::get_SourceTable);
+  }
+  if (IRelQueryTablePtr(table)) return E_FAIL;
+  if (!table) return E_FAIL;
+
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
+  IUnknownPtr value;
+  RETURN_IF_FAILED(engine->CreateValue(workspace, &value));
+  if (!value) return E_FAIL;
+  return value->QueryInterface(ITamzoDataStore::kId, reinterpret_cast<void**>(dataStore));
+}
+
+}  // namespace morvath::TamzoKivUtils

@@ -1,0 +1,422 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/scripts/class_monikers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/errors/workspace.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/sequence.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct RuleSpec {
+  TextView name;
+  qeltAttributeRuleType type = qeltARTCalculation;
+  TextView script;
+  TextView field;
+  bool excluded = false;
+};
+
+IGPAttributeRulePtr MakeRule(const RuleSpec& spec) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(spec.name);
+  rule->put_Type(spec.type);
+  rule->put_ScriptExpression(spec.script);
+  rule->put_FieldName(spec.field);
+  rule->put_ExcludeFromClientEvaluation(spec.excluded ? VARIANT_TRUE : VARIANT_FALSE);
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+  rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
+  if (spec.type != qeltARTCalculation) {
+    rule->put_ErrorNumber(42);
+    rule->put_ErrorMessage(u"Height must stay below 10");
+  }
+  return rule;
+}
+
+std::vector<IFieldPtr> PlotFields() {
+  return {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+          MakeField(u"Height", qeltFieldTypeDouble), MakeField(u"Label", qeltFieldTypeString)};
+}
+
+class AttributeRulesOnEdits : public testing::Test {
+ protected:
+  IAttributeRulesPtr Rules(ITable* table) const { return IAttributeRulesPtr(table); }
+
+  int32_t Add(ITable* table, const RuleSpec& spec) {
+    int32_t id = -1;
+    EXPECT_EQ(Rules(table)->AddAttributeRule(MakeRule(spec), &id), S_OK) << ToUtf8(spec.name);
+    return id;
+  }
+
+  /// The names of the rules and their evaluation orders, in rule order.
+  std::vector<std::pair<std::string, int32_t>> Listed(ITable* table) {
+    IEnumRulePtr rules;
+    EXPECT_EQ(Rules(table)->get_AttributeRulesByEvaluationOrder(&rules), S_OK);
+    std::vector<std::pair<std::string, int32_t>> listed;
+    IRulePtr rule;
+    while (rules && rules->Next(&rule) == S_OK && rule) {
+      const IGPAttributeRulePtr attributeRule(rule);
+      listed.emplace_back(ToUtf8(NameOf(attributeRule)),
+                          ValueOf(attributeRule, &IGPAttributeRule::get_EvaluationOrder));
+    }
+    return listed;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ITablePtr plots_ = workspace_.CreateTable(u"Plots", PlotFields(), kObjectClass);
+};
+
+TEST_F(AttributeRulesOnEdits, KeepsOrderAndIdsAndSurvivesReopening) {
+  EXPECT_EQ(Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"}),
+            1);
+  EXPECT_EQ(Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 10"}), 2);
+  EXPECT_EQ(Add(plots_, {u"Label", qeltARTCalculation, u"return 'plot'", u"Label"}), 3);
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"Double", 1}, {"Label", 2}, {"Tall", 1}};
+  EXPECT_EQ(Listed(plots_), expected);
+
+  IGPAttributeRulePtr found;
+  EXPECT_EQ(Rules(plots_)->get_AttributeRuleByName(u"tALL", &found), S_OK);
+  EXPECT_EQ(Rules(plots_)->get_AttributeRuleByName(u"None", &found), kErrorAttributeRuleNotFound);
+  int32_t count = 0;
+  EXPECT_EQ(Rules(plots_)->get_AttributeRuleCountByType(qeltARTCalculation, VARIANT_FALSE, &count),
+            S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(Rules(plots_)->DisableAttributeRule(u"Label"), S_OK);
+
+  plots_ = nullptr;
+  workspace_.Reopen();
+  plots_ = workspace_.OpenTable(u"Plots");
+  EXPECT_EQ(Listed(plots_), expected);
+  EXPECT_EQ(Rules(plots_)->get_AttributeRuleByName(u"Label", &found), S_OK);
+  EXPECT_FALSE(FlagOf(found, &IGPAttributeRule::get_IsEnabled));
+  EXPECT_EQ(Add(plots_, {u"Next", qeltARTConstraint, u"return true"}), 4);
+}
+
+TEST_F(AttributeRulesOnEdits, CalculationFillsTheFieldThroughStoreAndCursors) {
+  Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"});
+
+  InsertRow(plots_, {{u"Height", Variant(1.5)}});
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(4.0)));
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(3.0)}, {Variant(8.0)}}));
+
+  // An update runs the rule again.
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(5.0)));
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(ReadRows(plots_, u"Height", u"OBJECTID = 2"), (ValueRows{{Variant(10.0)}}));
+}
+
+TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 10"});
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(20.0)));
+  EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+  EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+  std::string described;
+  for (const auto& text : TakeErrorDescriptions()) described += text;
+  EXPECT_NE(described.find("Error number: 42"), std::string::npos) << described;
+  EXPECT_EQ(CountRows(plots_, u"Height = 20"), 0);
+
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
+  EXPECT_EQ(row->Store(), S_OK);
+  EXPECT_EQ(CountRows(plots_, u"Height = 2"), 1);
+}
+
+TEST_F(AttributeRulesOnEdits, EditDictionaryAddsChangesAndDeletesRowsElsewhere) {
+  const ITablePtr log = workspace_.CreateTable(
+      u"Log",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Note", qeltFieldTypeString)},
+      kObjectClass);
+  InsertRow(log, {{u"Note", Variant(u"old")}});
+  InsertRow(log, {{u"Note", Variant(u"gone")}});
+  Add(plots_, {u"Journal", qeltARTCalculation,
+               u"return {'result': 7, 'edit': [{'className': 'Log',"
+               u" 'deletes': [{'objectID': 2}],"
+               u" 'updates': [{'objectID': 1, 'attributes': {'Note': 'changed'}}],"
+               u" 'adds': [{'attributes': {'Note': 'added'}}]}]}",
+               u"Height", true});
+  InsertRow(plots_, {{u"Height", Variant(1.0)}});
+  EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(7.0)}}));
+  EXPECT_EQ(ReadRows(log, u"Note"), (ValueRows{{Variant(u"changed")}, {Variant(u"added")}}));
+}
+
+TEST_F(AttributeRulesOnEdits, EditDictionaryRefusesMalformedPayloads) {
+  const struct {
+    const char16_t* script;
+    HRESULT expected;
+  } cases[] = {
+      {u"return {'edit': [{'className': 'Plots', 'attributes': {}}]}", kErrorRuleKeywordUnknown},
+      {u"return {'edit': [{'adds': []}]}", kErrorRuleKeywordMissing},
+      {u"return {'edit': [{'className': 'Plots'}]}", kErrorRuleKeywordMissing},
+      {u"return {'edit': [{'className': 'Plots', 'updates': [{'objectID': -1}]}]}",
+       kErrorRuleKeywordMissing},
+      {u"return {'edit': 5}", kErrorRuleResultFormat},
+      {u"return {'edit': [3]}", kErrorRuleEvaluationFailed},
+      {u"return {'results': 1}", kErrorRuleKeywordUnknown},
+      {u"return {'result': 1, 'errorMessage': 'no'}", kErrorRuleErrorMessageNotAlone},
+      {u"return {'errorMessage': 'no'}", kErrorRuleReturnedError},
+      {u"return {'errorMessage': 3}", kErrorRuleErrorMessageNotText},
+      {u"return {'calculationRequired': [{'className': 'Plots', 'objectIDs': ['x']}]}",
+       kErrorRuleEvaluationFailed},
+  };
+  for (const auto& [script, expected] : cases) {
+    const TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(u"Plots", PlotFields(), kObjectClass);
+    Add(table, {u"Rule", qeltARTCalculation, script, u"Height", true});
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    EXPECT_EQ(row->Store(), expected) << ToUtf8(script);
+  }
+}
+
+TEST_F(AttributeRulesOnEdits, RefusesBadDefinitionsAndLeavesTheClassAsItWas) {
+  const struct {
+    RuleSpec spec;
+    HRESULT expected;
+  } cases[] = {
+      {{u"Field", qeltARTCalculation, u"return 1", u"Missing"}, kErrorRuleReferenceNotFound},
+      {{u"Empty", qeltARTCalculation, u"", u"Height"}, kErrorRuleScriptEmpty},
+      {{u"Sequence", qeltARTCalculation, u"return NextSequenceValue(\"seq\")", u"Height"},
+       kErrorRuleMustBeExcludedFromClient},
+      {{u"Unknown", qeltARTCalculation, u"return NextSequenceValue(\"nope\")", u"Height", true},
+       kErrorSequenceNotFound},
+      {{u"Unclosed", qeltARTCalculation, u"return 1 // NextSequenceValue(\"nope", u"Height", true},
+       S_OK},
+      {{u"Field", qeltARTConstraint, u"return true", u"Height"}, kErrorRuleFieldNotAllowed},
+      {{u"Keywords", qeltARTConstraint, u"return {'calculationRequired': []}"},
+       kErrorRuleKeywordNotAllowed},
+      {{u"Plain", qeltARTCalculation, u"return {'validationRequired': []}", u"Height"},
+       kErrorRuleKeywordNeedsExclusion},
+      {{u"A name longer than sixty-four characters, which no rule may carry at all",
+        qeltARTConstraint, u"return true"},
+       kErrorRuleNameTooLong},
+      {{u"  ", qeltARTConstraint, u"return true"}, kErrorInvalidName},
+      {{u"Kind", static_cast<qeltAttributeRuleType>(7), u"return true"}, kErrorRuleTypeUnknown},
+  };
+  for (const auto& [spec, expected] : cases) {
+    int32_t id = -1;
+    EXPECT_EQ(Rules(plots_)->AddAttributeRule(MakeRule(spec), &id), expected) << ToUtf8(spec.name);
+    if (expected == S_OK) {
+      ASSERT_OK(Rules(plots_)->DeleteAttributeRule(spec.name));
+    }
+  }
+  EXPECT_TRUE(Listed(plots_).empty());
+
+  Add(plots_, {u"Once", qeltARTConstraint, u"return true"});
+  int32_t id = -1;
+  EXPECT_EQ(
+      Rules(plots_)->AddAttributeRule(MakeRule({u"ONCE", qeltARTConstraint, u"return 1"}), &id),
+      kErrorAttributeRuleAlreadyExists);
+}
+
+TEST_F(AttributeRulesOnEdits, DeletesReordersAndKeepsGroupsDense) {
+  for (const auto* name : {u"A", u"B", u"C", u"D"}) {
+    Add(plots_, {name, qeltARTCalculation, u"return 1", u"Height"});
+  }
+  EXPECT_EQ(Rules(plots_)->ReorderAttributeRule(u"A", 3), S_OK);
+  EXPECT_EQ(Listed(plots_),
+            (std::vector<std::pair<std::string, int32_t>>{{"B", 1}, {"C", 2}, {"A", 3}, {"D", 4}}));
+  EXPECT_EQ(Rules(plots_)->ReorderAttributeRule(u"D", 99), S_OK);
+  EXPECT_EQ(Rules(plots_)->ReorderAttributeRule(u"D", 0), kErrorRuleOrderInvalid);
+  EXPECT_EQ(Rules(plots_)->DeleteAttributeRule(u"c"), S_OK);
+  EXPECT_EQ(Rules(plots_)->DeleteAttributeRule(u"c"), kErrorAttributeRuleNotFound);
+  const std::vector<std::pair<std::string, int32_t>> expected = {{"B", 1}, {"A", 2}, {"D", 3}};
+  EXPECT_EQ(Listed(plots_), expected);
+
+  plots_ = nullptr;
+  workspace_.Reopen();
+  plots_ = workspace_.OpenTable(u"Plots");
+  EXPECT_EQ(Listed(plots_), expected);
+}
+
+TEST_F(AttributeRulesOnEdits, AltersOnlyWhatMayChange) {
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Label != 'x'"});
+  IGPAttributeRulePtr held;
+  ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Tall", &held));
+  EXPECT_EQ(Rules(plots_)->AlterAttributeRule(held), E_INVALIDARG);
+
+  const auto changed = MakeRule({u"Tall", qeltARTConstraint, u"return $feature.Label != 'X'"});
+  changed->put_EvaluationOrder(1);
+  changed->put_ID(ValueOf(held, &IGPAttributeRule::get_ID));
+  EXPECT_EQ(Rules(plots_)->AlterAttributeRule(changed), S_OK);
+  // Only the case of a text literal changed, and that is a change of meaning.
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Label", Variant(u"X")));
+  EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+
+  const auto moved = MakeRule({u"Tall", qeltARTConstraint, u"return true"});
+  moved->put_EvaluationOrder(5);
+  EXPECT_EQ(Rules(plots_)->AlterAttributeRule(moved), kErrorRulePropertyNotAlterable);
+}
+
+TEST_F(AttributeRulesOnEdits, RefusedEnablingLeavesTheRuleDisabled) {
+  ASSERT_OK(IDatabaseSequencesPtr(workspace_.Get())->CreateSequence(u"seq", 1, 1));
+  Add(plots_,
+      {u"Numbered", qeltARTCalculation, u"return NextSequenceValue(\"seq\")", u"Height", true});
+  ASSERT_OK(Rules(plots_)->DisableAttributeRule(u"Numbered"));
+  IGPAttributeRulePtr held;
+  ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Numbered", &held));
+  held->put_ExcludeFromClientEvaluation(VARIANT_FALSE);
+  EXPECT_EQ(Rules(plots_)->EnableAttributeRule(u"Numbered"), kErrorRuleMustBeExcludedFromClient);
+  EXPECT_FALSE(FlagOf(held, &IGPAttributeRule::get_IsEnabled));
+  InsertRow(plots_, {{u"Height", Variant(50.0)}});
+  EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(50.0)}}));
+
+  held->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  EXPECT_EQ(Rules(plots_)->EnableAttributeRule(u"Numbered"), S_OK);
+  InsertRow(plots_, {{u"Height", Variant(50.0)}});
+  EXPECT_EQ(ReadRows(plots_, u"Height", u"OBJECTID = 2"), (ValueRows{{Variant(1.0)}}));
+}
+
+TEST_F(AttributeRulesOnEdits, AChainDeeperThanThePoolIsRefused) {
+  // Each class's rule adds a row to the next class, whose rule does the same.
+  std::vector<ITablePtr> tables;
+  for (int32_t level = 0; level < 7; ++level) {
+    const String name = u"Level" + String(std::u16string(1, u'0' + level));
+    tables.push_back(workspace_.CreateTable(name, PlotFields(), kObjectClass));
+  }
+  for (int32_t level = 0; level + 1 < 7; ++level) {
+    const String next = u"Level" + String(std::u16string(1, u'1' + level));
+    Add(tables[level],
+        {u"Chain", qeltARTCalculation,
+         u"return {'edit': [{'className': '" + next + u"', 'adds': [{}]}]}", u"Height", true});
+  }
+  IRowPtr row;
+  ASSERT_OK(tables[0]->CreateRow(&row));
+  EXPECT_EQ(row->Store(), kErrorRuleRecursionTooDeep);
+}
+
+TEST_F(AttributeRulesOnEdits, FillsAFieldFromAnotherTableThroughEveryWayOfWriting) {
+  const ITablePtr log = workspace_.CreateTable(
+      u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
+  InsertRow(log, {{u"Note", Variant(u"a")}});
+  InsertRow(log, {{u"Note", Variant(u"b")}});
+  Add(plots_, {u"Counted", qeltARTCalculation, u"return Count(FeatureSetByName($datastore, 'Log'))",
+               u"Height"});
+
+  InsertRow(plots_, {{u"Height", Variant(0.0)}});
+  InsertRow(log, {{u"Note", Variant(u"c")}});
+  ICursorPtr cursor;
+  ASSERT_OK(plots_->Update(nullptr, VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Label", Variant(u"seen")));
+  ASSERT_OK(cursor->UpdateRow(row));
+  cursor = nullptr;
+  EXPECT_EQ(ReadRows(plots_, u"Height, Label"), (ValueRows{{Variant(3.0), Variant(u"seen")}}));
+}
+
+TEST_F(AttributeRulesOnEdits, AFailedAddGivesTheFieldBackAndStoresNothing) {
+  const auto rule = MakeRule({u"Elsewhere", qeltARTCalculation,
+                              u"return Count(FeatureSetByName($datastore, 'Nowhere'))", u"Height"});
+  rule->put_UserEditable(VARIANT_FALSE);
+  int32_t id = -1;
+  EXPECT_EQ(Rules(plots_)->AddAttributeRule(rule, &id), kErrorTableNotFound);
+  IFieldsPtr fields;
+  ASSERT_OK(plots_->get_Fields(&fields));
+  int32_t index = -1;
+  ASSERT_OK(fields->FindField(u"Height", &index));
+  IFieldPtr height;
+  ASSERT_OK(fields->get_Field(index, &height));
+  EXPECT_TRUE(FlagOf(height, &IField::get_Editable));
+  EXPECT_TRUE(Listed(plots_).empty());
+
+  plots_ = nullptr;
+  workspace_.Reopen();
+  plots_ = workspace_.OpenTable(u"Plots");
+  EXPECT_TRUE(Listed(plots_).empty());
+}
+
+TEST_F(AttributeRulesOnEdits, FieldsThatRulesUseCannotGoAndRenamedClassesKeepTheirRules) {
+  const ITablePtr log = workspace_.CreateTable(
+      u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
+  Add(plots_, {u"Counted", qeltARTCalculation, u"return Count(FeatureSetByName($datastore, 'Log'))",
+               u"Height"});
+  IFieldsPtr fields;
+  ASSERT_OK(plots_->get_Fields(&fields));
+  int32_t index = -1;
+  ASSERT_OK(fields->FindField(u"Height", &index));
+  IFieldPtr height;
+  ASSERT_OK(fields->get_Field(index, &height));
+  EXPECT_EQ(plots_->DeleteField(height), kErrorFieldInAttributeRule);
+
+  IGPAttributeRulePtr rule;
+  ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Counted", &rule));
+  const String withIds = TextOf(rule, &IGPAttributeRule::get_ScriptExpressionWithIds);
+  EXPECT_EQ(withIds.Find(u"'Log'"), -1) << ToUtf8(withIds);
+  ASSERT_OK(IDatasetPtr(log)->Rename(u"Journal"));
+  const String renamed =
+      TamzoKivUtils::ConvertMonikersToFeatureSetNames(withIds.c_str(), workspace_);
+  EXPECT_NE(renamed.Find(u"'Journal'"), -1) << ToUtf8(renamed);
+}
+
+TEST_F(AttributeRulesOnEdits, UpdateEntriesNameTheirRowsByWholeNumbersOrGlobalIds) {
+  const struct {
+    const char16_t* id;
+    HRESULT expected;
+  } cases[] = {
+      {u"'objectID': 1", S_OK},
+      {u"'objectID': 1.5", kErrorRuleKeywordMissing},
+      {u"'objectID': '1'", kErrorRuleKeywordMissing},
+      {u"'objectID': -1, 'globalID': 'none'", kErrorRuleKeywordMissing},
+  };
+  for (const auto& [id, expected] : cases) {
+    const TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(u"Plots", PlotFields(), kObjectClass);
+    const ITablePtr log = workspace.CreateTable(
+        u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
+    InsertRow(log, {{u"Note", Variant(u"first")}});
+    Add(table, {u"Touch", qeltARTCalculation,
+                String(u"return {'edit': [{'className': 'Log', 'updates': [{") + id +
+                    u", 'attributes': {'Note': 'touched'}}]}]}",
+                u"Height", true});
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    EXPECT_EQ(row->Store(), expected) << ToUtf8(id);
+    const Variant note(expected == S_OK ? u"touched" : u"first");
+    EXPECT_EQ(ReadRows(log, u"Note"), (ValueRows{{note}})) << ToUtf8(id);
+  }
+}
+
+TEST_F(AttributeRulesOnEdits, AbortingTheOperationRemovesTheRefusedRow) {
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 10"});
+  const IWorkspaceEditPtr edits(workspace_.Get());
+  ASSERT_OK(edits->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edits->StartEditOperation());
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(20.0)));
+  EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+  ASSERT_OK(edits->AbortEditOperation());
+  ASSERT_OK(edits->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(CountRows(plots_), 0);
+}
+
+}  // namespace
+}  // namespace morvath

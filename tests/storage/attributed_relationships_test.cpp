@@ -106,6 +106,21 @@ TEST_F(AttributedRelationships, RefusesObjectsOfNoEndBeforeWritingAnything) {
   EXPECT_EQ(class_->DeleteRelationship(nullptr, owner), E_INVALIDARG);
 }
 
+TEST_F(AttributedRelationships, LeavesNoRowBehindWhenARelationshipCantBeStored) {
+  const IRelationshipClassPtr strict = MakeAttributedClass(
+      workspace_, u"StrictOwnership", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
+      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"}, qeltFieldTypeString,
+      qeltFieldTypeInteger, false);
+  const IObjectPtr keyless = Add(owners_, {{u"OwnerKey", Variant::Null()}});
+  IRelationshipPtr relationship;
+  EXPECT_TRUE(FAILED(strict->CreateRelationship(keyless, Parcel(1), &relationship)));
+  EXPECT_FALSE(relationship);
+  EXPECT_EQ(CountRows(ITablePtr(strict)), 0);
+
+  ASSERT_OK(strict->CreateRelationship(Owner(u"Ames"), Parcel(2), &relationship));
+  EXPECT_EQ(CountRows(ITablePtr(strict)), 1);
+}
+
 TEST_F(AttributedRelationships, FindsAndDeletesTheRelationshipOfTwoObjects) {
   const IObjectPtr owner = Owner(u"it's"), parcel = Parcel(3), other = Parcel(4);
   IRelationshipPtr made, found;

@@ -19,16 +19,15 @@ void Must(HRESULT result) {
 
 }  // namespace
 
-IRelationshipClassPtr MakeAttributedClass(const TempWorkspace& workspace, TextView name,
-                                          TextView origin, TextView destination,
-                                          qeltRelCardinality cardinality,
-                                          const AttributedClassKeys& keys,
-                                          qeltFieldType originKeyType,
-                                          qeltFieldType destinationKeyType) {
-  workspace.CreateTable(name,
-                        {MakeOIDField(u"RID"), MakeField(keys.originForeignKey, originKeyType),
-                         MakeField(keys.destinationForeignKey, destinationKeyType),
-                         MakeField(u"Share", qeltFieldTypeDouble)});
+IRelationshipClassPtr MakeAttributedClass(
+    const TempWorkspace& workspace, TextView name, TextView origin, TextView destination,
+    qeltRelCardinality cardinality, const AttributedClassKeys& keys, qeltFieldType originKeyType,
+    qeltFieldType destinationKeyType, bool nullableForeignKeys) {
+  const FieldOptions keyOptions{.nullable = nullableForeignKeys};
+  workspace.CreateTable(
+      name, {MakeOIDField(u"RID"), MakeField(keys.originForeignKey, originKeyType, keyOptions),
+             MakeField(keys.destinationForeignKey, destinationKeyType, keyOptions),
+             MakeField(u"Share", qeltFieldTypeDouble)});
   int32_t originId = -1, destinationId = -1, id = -1;
   Must(FdaCoreUtil::GetObjectClassID(workspace, origin, &originId));
   Must(FdaCoreUtil::GetObjectClassID(workspace, destination, &destinationId));

@@ -18,12 +18,10 @@ struct AttributedClassKeys {
 
 /// Makes the table `name` with an object id "RID", the two foreign keys of the types given and a
 /// "Share" attribute, records the class, and opens it. Both classes must be registered.
-IRelationshipClassPtr MakeAttributedClass(const TempWorkspace& workspace, TextView name,
-                                          TextView origin, TextView destination,
-                                          qeltRelCardinality cardinality,
-                                          const AttributedClassKeys& keys,
-                                          qeltFieldType originKeyType,
-                                          qeltFieldType destinationKeyType);
+IRelationshipClassPtr MakeAttributedClass(
+    const TempWorkspace& workspace, TextView name, TextView origin, TextView destination,
+    qeltRelCardinality cardinality, const AttributedClassKeys& keys, qeltFieldType originKeyType,
+    qeltFieldType destinationKeyType, bool nullableForeignKeys = true);
 
 /// Opens the class again, as a new object.
 IRelationshipClassPtr OpenAttributedClass(const TempWorkspace& workspace, TextView name);

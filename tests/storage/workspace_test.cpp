@@ -5,6 +5,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/workspace/dataset.h"
@@ -132,6 +133,24 @@ TEST_P(WorkspaceSchema, KeepsItsSystemTablesToItself) {
     }
   }));
   EXPECT_EQ(shown, std::vector<String>{u"Roads"});
+}
+
+TEST_P(WorkspaceSchema, ListsItsDatasetsAsTheObjectsThatItHasOpen) {
+  const TempWorkspace workspace(GetParam());
+  const ITablePtr poles = workspace.CreateTable(u"Poles", {MakeOIDField(u"ID")}, kObjectClass);
+  workspace.CreateTable(u"Wells", {MakeOIDField(u"ID")}, kObjectClass);
+  IEnumDatasetPtr datasets;
+  ASSERT_OK(workspace->get_Datasets(qeltDTAny, &datasets));
+  std::vector<String> names;
+  ASSERT_OK(ForEach(datasets, [&](IDataset* dataset) {
+    names.push_back(NameOf(dataset));
+    EXPECT_TRUE(IsSameObject(ObjectOf(dataset, &IDataset::get_Workspace), workspace.Get()));
+    if (NameOf(dataset) == u"Poles") {
+      EXPECT_TRUE(IsSameObject(dataset, poles));
+    }
+  }));
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<String>{u"Poles", u"Wells"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, WorkspaceSchema, testing::ValuesIn(kBothSchemaForms));

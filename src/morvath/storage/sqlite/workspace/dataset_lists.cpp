@@ -13,8 +13,14 @@
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -64,6 +70,29 @@ HRESULT ListCatalogTopLevel(IWorkspace* workspace, qeltDatasetType type,
     if (String(parent).empty() || String(parent) == u"\\") names.push_back(NameOf(item));
   }
   return S_OK;
+}
+
+/// Opens through the given connection, so that a dataset already open is the object answered: a
+/// name would open a connection of its own, whose objects share nothing with this one's.
+HRESULT OpenTopLevel(IFeatureWorkspace& workspace, qeltDatasetType kind, TextView name,
+                     IDataset** dataset) {
+  const auto open = [&]<class Kind>(HRESULT (IFeatureWorkspace::*opener)(TextView, Kind**)) {
+    ComPtr<Kind> object;
+    RETURN_IF_FAILED((workspace.*opener)(name, &object));
+    return Answer(dataset, IDatasetPtr(object));
+  };
+  switch (kind) {
+    case qeltDTFeatureDataset:
+      return open(&IFeatureWorkspace::OpenFeatureDataset);
+    case qeltDTFeatureClass:
+      return open(&IFeatureWorkspace::OpenFeatureClass);
+    case qeltDTTable:
+      return open(&IFeatureWorkspace::OpenTable);
+    case qeltDTRelationshipClass:
+      return open(&IFeatureWorkspace::OpenRelationshipClass);
+    default:
+      return E_INVALIDARG;
+  }
 }
 
 }  // namespace
@@ -121,16 +150,19 @@ HRESULT SqliteWorkspace::get_DatasetNames(qeltDatasetType type, IEnumDatasetName
 
 HRESULT SqliteWorkspace::get_Datasets(qeltDatasetType type, IEnumDataset** datasets) {
   RETURN_IF_FAILED(ClearOut(datasets));
-  IEnumDatasetNamePtr names;
-  RETURN_IF_FAILED(get_DatasetNames(type, &names));
   std::vector<IDatasetPtr> opened;
-  // A dataset that cannot be opened is left out of the list, as a name that lies.
-  RETURN_IF_FAILED(ForEach(names, [&](IDatasetName* name) {
-    IUnknownPtr object;
-    if (const INamePtr opener{name}; opener && SUCCEEDED(opener->Open(&object))) {
-      if (const IDatasetPtr dataset{object}) opened.push_back(dataset);
+  for (const qeltDatasetType kind : kTopLevelKinds) {
+    if (type != qeltDTAny && type != kind) continue;
+    std::vector<IDatasetNamePtr> names;
+    RETURN_IF_FAILED(ListDatasetNames({}, kind, names));
+    // A dataset that cannot be opened is left out of the list, as a name that lies.
+    for (const IDatasetNamePtr& name : names) {
+      IDatasetPtr dataset;
+      if (SUCCEEDED(OpenTopLevel(*this, kind, NameOf(name), &dataset)) && dataset) {
+        opened.push_back(dataset);
+      }
     }
-  }));
+  }
   return Answer(datasets, MakeObject<SimpleEnumerator2<IEnumDataset, IDataset>>(std::move(opened)));
 }
 

@@ -358,7 +358,8 @@ TEST_P(Subtypes, ClearingTheFieldDeletesEverySubtype) {
 }
 
 TEST_P(Subtypes, KeepTheirDomainsWhenTheDomainsAreRenamed) {
-  PlantSchema(CreatePoles());
+  const ITablePtr open = CreatePoles();
+  PlantSchema(open);
   const IWorkspaceDomains3Ptr domains(workspace_.Get());
   for (const auto& [from, to] :
        {std::pair{u"Materials", u"Stuff"}, std::pair{u"Kinds", u"Sorts"}}) {
@@ -366,6 +367,13 @@ TEST_P(Subtypes, KeepTheirDomainsWhenTheDomainsAreRenamed) {
     ASSERT_OK(domains->get_DomainByName(from, &domain));
     ASSERT_OK(domain->put_Name(to));
     ASSERT_OK(domains->AlterDomainWithName(domain, from));
+  }
+  {
+    IDomainPtr domain;
+    ASSERT_OK(ISubtypesPtr(open)->get_Domain(2, u"Material", &domain));
+    EXPECT_EQ(ToUtf8(NameOf(domain)), "Stuff");
+    ASSERT_OK(ISubtypesPtr(open)->get_Domain(1, u"Kind", &domain));
+    EXPECT_EQ(ToUtf8(NameOf(domain)), "Sorts");
   }
   workspace_.Reopen();
   const ISubtypesPtr subtypes(workspace_.OpenTable(u"Poles"));

@@ -47,14 +47,12 @@ IDEKivTablePtr NewTable(TextView name, IDomain* ofFields, TextView ofSubtype) {
   return table;
 }
 
-/// An open class that keeps the definition it is given.
+/// An open class, which holds its definition whole.
 struct OpenClass : StubClass {
   using StubClass::StubClass;
-  HRESULT put_CatalogDefinition(IDataElement* element) override {
-    given = IDETablePtr(element);
-    return S_OK;
-  }
-  IDETablePtr given;
+  HRESULT get_CatalogDefinition(IDataElement** element) override { return Answer(element, held); }
+  HRESULT put_CatalogDefinition(IDataElement*) override { return E_UNEXPECTED; }
+  IDETablePtr held;
 };
 
 /// Lends a real workspace's catalog. Its one class answers to any name, and so does its one domain.
@@ -170,11 +168,17 @@ TEST_F(DomainItems, AreRenamedInTheClassesThatUseThemAndThenStay) {
   ASSERT_OK(AssociateObjectClassWithDomains(workspace_, table, wells));
 
   auto front = MakeObject<CatalogFront>(workspace_.Get());
+  front->openClass->held = NewTable(u"Wells", width, u"Depth");
   width->put_Name(u"Breadth");
   depth->put_Name(u"Height");
   ASSERT_OK(AlterDomainRecord(front, width, u"Width"));
   ASSERT_OK(AlterDomainRecord(front, depth, u"Depth"));
-  EXPECT_TRUE(DataElementUsesDomain(front->openClass->given, u"Height", nullptr, nullptr));
+  // The class that is open changes its own definition, which keeps its fields' domains.
+  const IDETablePtr& held = front->openClass->held;
+  for (const auto& [name, used] : {std::pair{u"Breadth", true}, std::pair{u"Height", true},
+                                   std::pair{u"Width", false}, std::pair{u"Depth", false}}) {
+    EXPECT_EQ(DataElementUsesDomain(held, name, nullptr, nullptr), used) << ToUtf8(name);
+  }
 
   workspace_.Reopen();
   front->real = workspace_;

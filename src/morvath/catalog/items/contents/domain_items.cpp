@@ -108,14 +108,24 @@ HRESULT RenameDomainInDefinition(IDETable* definition, TextView oldName, TextVie
   });
 }
 
-/// So that whoever has the class open sees the change at once.
-HRESULT GiveDefinitionToClass(IWorkspace* workspace, ICatalogItem* item, IDETable* definition) {
+/// So that whoever has the class open sees the change at once, the class's own definition changes
+/// as the stored one did. The stored one is only a record: handed to the class, it would be made
+/// whole again with its fields' domains looked up by name, and a renamed domain is not yet known
+/// under its new name.
+HRESULT ChangeDomainOfOpenClass(IWorkspace* workspace, ICatalogItem* item, TextView oldName,
+                                IDomain* domain, bool renamed) {
   const IFeatureWorkspacePtr tables(workspace);
   if (!tables) return E_NOINTERFACE;
   ITablePtr table;
   RETURN_IF_FAILED(tables->OpenTable(TextOf(item, &ICatalogItem::get_PhysicalName), &table));
   const IDatasetImplPtr dataset(table);
-  return dataset ? dataset->put_CatalogDefinition(IDataElementPtr(definition)) : E_NOINTERFACE;
+  if (!dataset) return E_NOINTERFACE;
+  IDataElementPtr held;
+  RETURN_IF_FAILED(dataset->get_CatalogDefinition(&held));
+  const IDETablePtr definition(held);
+  if (!definition) return S_OK;
+  RETURN_IF_FAILED(ReplaceDomainOfFields(definition, oldName, domain));
+  return renamed ? RenameDomainInDefinition(definition, oldName, NameOf(domain)) : S_OK;
 }
 
 }  // namespace
@@ -199,7 +209,7 @@ HRESULT AlterDomainRecord(IWorkspace* workspace, IDomain* domain, TextView store
     RETURN_IF_FAILED(ReplaceDomainOfFields(definition, storedName, domain));
     if (renamed) RETURN_IF_FAILED(RenameDomainInDefinition(definition, storedName, newName));
     RETURN_IF_FAILED(WriteDefinition(workspace, user, definition));
-    RETURN_IF_FAILED(GiveDefinitionToClass(workspace, user, definition));
+    RETURN_IF_FAILED(ChangeDomainOfOpenClass(workspace, user, storedName, domain, renamed));
   }
   return S_OK;
 }

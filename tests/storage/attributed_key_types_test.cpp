@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -50,11 +51,13 @@ const KeyKind kKinds[] = {
       Variant(int64_t{5'000'000'001})}},
 };
 
-using Param = std::tuple<bool, size_t>;  // keyset join, kind
+using Param = std::tuple<bool, size_t, SchemaForm>;  // keyset join, kind, schema form
 
 std::string NameOf(const testing::TestParamInfo<Param>& info) {
-  return std::string(std::get<0>(info.param) ? "KeysetJoin" : "InLists") +
-         kKinds[std::get<1>(info.param)].name;
+  std::ostringstream name;
+  name << (std::get<0>(info.param) ? "KeysetJoin" : "InLists")
+       << kKinds[std::get<1>(info.param)].name << std::get<2>(info.param);
+  return name.str();
 }
 
 struct FormSettings {
@@ -79,8 +82,7 @@ class AttributedKeyTypes : public testing::TestWithParam<Param> {
     meters_ = workspace_.OpenTable(u"Meters");
     readings_ = workspace_.OpenTable(u"Readings");
     class_ = MakeAttributedClass(workspace_, u"MeterReadings", u"Meters", u"Readings",
-                                 qeltRelCardinalityOneToOne, {u"K", u"K", u"MeterK", u"ReadingK"},
-                                 kind_.type, kind_.type);
+                                 qeltRelCardinalityOneToOne, {u"K", u"K", u"MeterK", u"ReadingK"});
     // Meter 1 goes with reading 2 and meter 2 with reading 1; meter 3 with nothing.
     InsertRow(ITablePtr(class_), {{u"MeterK", kind_.keys[0]}, {u"ReadingK", kind_.keys[1]}});
     InsertRow(ITablePtr(class_), {{u"MeterK", kind_.keys[1]}, {u"ReadingK", kind_.keys[0]}});
@@ -104,7 +106,7 @@ class AttributedKeyTypes : public testing::TestWithParam<Param> {
 
   FormSettings settings_;
   const KeyKind& kind_;
-  TempWorkspace workspace_{SchemaForm::kPerKind};
+  TempWorkspace workspace_{std::get<2>(GetParam())};
   ITablePtr meters_;
   ITablePtr readings_;
   IRelationshipClassPtr class_;
@@ -140,20 +142,20 @@ TEST_P(AttributedKeyTypes, FindExactlyTheirOwnRows) {
 
 INSTANTIATE_TEST_SUITE_P(BothForms, AttributedKeyTypes,
                          testing::Combine(testing::Bool(),
-                                          testing::Range<size_t>(0, std::size(kKinds))),
+                                          testing::Range<size_t>(0, std::size(kKinds)),
+                                          testing::ValuesIn(kBothSchemaForms)),
                          NameOf);
 
 /// Object ids past 32 bits, as the keys of both ends.
-class AttributedBigIds : public testing::TestWithParam<bool> {
+class AttributedBigIds : public testing::TestWithParam<std::tuple<bool, SchemaForm>> {
  protected:
-  AttributedBigIds() : settings_(GetParam()) {
+  AttributedBigIds() : settings_(std::get<0>(GetParam())) {
     for (const char16_t* name : {u"Inspectors", u"Sites"}) {
       workspace_.CreateTable(name, {MakeOIDField(u"OBJECTID", 8)}, kObjectClass);
     }
     class_ = MakeAttributedClass(workspace_, u"Inspections", u"Inspectors", u"Sites",
                                  qeltRelCardinalityManyToMany,
-                                 {u"OBJECTID", u"OBJECTID", u"InspectorID", u"SiteID"},
-                                 qeltFieldTypeBigInteger, qeltFieldTypeBigInteger);
+                                 {u"OBJECTID", u"OBJECTID", u"InspectorID", u"SiteID"});
     workspace_.PlainSql(
         "INSERT INTO Inspectors (OBJECTID) VALUES (3000000000), (7);"
         "INSERT INTO Sites (OBJECTID) VALUES (4000000000), (4000000001), (8);"
@@ -162,7 +164,7 @@ class AttributedBigIds : public testing::TestWithParam<bool> {
   }
 
   FormSettings settings_;
-  TempWorkspace workspace_{SchemaForm::kPerKind};
+  TempWorkspace workspace_{std::get<1>(GetParam())};
   IRelationshipClassPtr class_;
 };
 
@@ -183,7 +185,8 @@ TEST_P(AttributedBigIds, RelateObjectsByTheirWholeIds) {
   ASSERT_EQ(relationships.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, AttributedBigIds, testing::Bool());
+INSTANTIATE_TEST_SUITE_P(BothForms, AttributedBigIds,
+                         testing::Combine(testing::Bool(), testing::ValuesIn(kBothSchemaForms)));
 
 }  // namespace
 }  // namespace morvath

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "morvath/core/idsets/id_lists.h"
@@ -52,9 +53,9 @@ struct FormSettings {
 
 /// Owners, with text keys that hold quotes, own parcels, with integer keys, in shares; inspectors
 /// inspect parcels, both keyed by their object ids.
-class AttributedRelatedObjects : public testing::TestWithParam<Form> {
+class AttributedRelatedObjects : public testing::TestWithParam<std::tuple<Form, SchemaForm>> {
  protected:
-  AttributedRelatedObjects() : settings_(GetParam()) {
+  AttributedRelatedObjects() : settings_(std::get<0>(GetParam())) {
     owners_ = workspace_.CreateTable(
         u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
         kObjectClass);
@@ -64,12 +65,10 @@ class AttributedRelatedObjects : public testing::TestWithParam<Form> {
     inspectors_ = workspace_.CreateTable(u"Inspectors", {MakeOIDField(u"OBJECTID")}, kObjectClass);
     ownership_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
                                      qeltRelCardinalityManyToMany,
-                                     {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
-                                     qeltFieldTypeString, qeltFieldTypeInteger);
+                                     {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
     inspections_ = MakeAttributedClass(workspace_, u"Inspections", u"Inspectors", u"Parcels",
                                        qeltRelCardinalityManyToMany,
-                                       {u"OBJECTID", u"OBJECTID", u"InspectorID", u"ParcelID"},
-                                       qeltFieldTypeInteger, qeltFieldTypeInteger);
+                                       {u"OBJECTID", u"OBJECTID", u"InspectorID", u"ParcelID"});
 
     // Owner i owns parcels i and i + 1; every owner also owns parcel 0.
     for (int32_t i = 0; i < 12; ++i) {
@@ -146,7 +145,7 @@ class AttributedRelatedObjects : public testing::TestWithParam<Form> {
   }
 
   FormSettings settings_;
-  TempWorkspace workspace_{SchemaForm::kPerKind};
+  TempWorkspace workspace_{std::get<1>(GetParam())};
   ITablePtr owners_;
   ITablePtr parcels_;
   ITablePtr inspectors_;
@@ -165,7 +164,7 @@ TEST_P(AttributedRelatedObjects, GiveTheObjectsThatPlainSqlRelates) {
                      "p.ParcelNo JOIN Owners w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN "
                      "(3, 4, 13)"));
   EXPECT_EQ(CountOf(parcels), 4);  // parcel 0 once, though two owners own it
-  EXPECT_EQ(viaKeyset, GetParam() == Form::kJoin ? IdsOf(parcels) : Ids{});
+  EXPECT_EQ(viaKeyset, std::get<0>(GetParam()) == Form::kJoin ? IdsOf(parcels) : Ids{});
 
   const ISetPtr some = Objects(parcels_, u"ParcelNo IN (0, 5)");
   ISetPtr owning;
@@ -270,8 +269,9 @@ TEST_P(AttributedRelatedObjects, AnswerTheSameAfterReopening) {
   EXPECT_EQ(IdsOf(after).size(), 4u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothForms, AttributedRelatedObjects,
-                         testing::Values(Form::kIn, Form::kJoin));
+INSTANTIATE_TEST_SUITE_P(BothFormsAndSchemaForms, AttributedRelatedObjects,
+                         testing::Combine(testing::Values(Form::kIn, Form::kJoin),
+                                          testing::ValuesIn(kBothSchemaForms)));
 
 }  // namespace
 }  // namespace morvath

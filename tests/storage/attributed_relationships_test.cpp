@@ -24,7 +24,7 @@
 namespace morvath {
 namespace {
 
-class AttributedRelationships : public testing::Test {
+class AttributedRelationships : public testing::TestWithParam<SchemaForm> {
  protected:
   AttributedRelationships() {
     owners_ = workspace_.CreateTable(
@@ -36,8 +36,7 @@ class AttributedRelationships : public testing::Test {
     roads_ = workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
     class_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
                                  qeltRelCardinalityManyToMany,
-                                 {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
-                                 qeltFieldTypeString, qeltFieldTypeInteger);
+                                 {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
   }
 
   IObjectPtr Owner(TextView key) { return Add(owners_, {{u"OwnerKey", Variant(key)}}); }
@@ -58,14 +57,14 @@ class AttributedRelationships : public testing::Test {
     return rows;
   }
 
-  TempWorkspace workspace_{SchemaForm::kPerKind};
+  TempWorkspace workspace_{GetParam()};
   ITablePtr owners_;
   ITablePtr parcels_;
   ITablePtr roads_;
   IRelationshipClassPtr class_;
 };
 
-TEST_F(AttributedRelationships, IsARelationshipClassAndItsTable) {
+TEST_P(AttributedRelationships, IsARelationshipClassAndItsTable) {
   ASSERT_TRUE(class_);
   EXPECT_TRUE(FlagOf(class_, &IRelationshipClass::get_IsAttributed));
   EXPECT_EQ(ValueOf(class_, &IRelationshipClass::get_Cardinality), qeltRelCardinalityManyToMany);
@@ -75,7 +74,7 @@ TEST_F(AttributedRelationships, IsARelationshipClassAndItsTable) {
   EXPECT_TRUE(IDatasetImplPtr(class_));
 }
 
-TEST_F(AttributedRelationships, CreatesTheSameRowWhicheverObjectComesFirst) {
+TEST_P(AttributedRelationships, CreatesTheSameRowWhicheverObjectComesFirst) {
   const IObjectPtr owner = Owner(u"O'Brien"), parcel = Parcel(12);
   IRelationshipPtr first, second;
   ASSERT_OK(class_->CreateRelationship(owner, parcel, &first));
@@ -92,7 +91,7 @@ TEST_F(AttributedRelationships, CreatesTheSameRowWhicheverObjectComesFirst) {
   EXPECT_EQ(ObjectOf(second, &IRelationship::get_RelationshipClass), class_);
 }
 
-TEST_F(AttributedRelationships, RefusesObjectsOfNoEndBeforeWritingAnything) {
+TEST_P(AttributedRelationships, RefusesObjectsOfNoEndBeforeWritingAnything) {
   const IObjectPtr owner = Owner(u"Ames"), road = Add(roads_, {});
   IRelationshipPtr relationship;
   EXPECT_EQ(class_->CreateRelationship(owner, road, &relationship), kErrorNotInRelationshipClass);
@@ -106,11 +105,12 @@ TEST_F(AttributedRelationships, RefusesObjectsOfNoEndBeforeWritingAnything) {
   EXPECT_EQ(class_->DeleteRelationship(nullptr, owner), E_INVALIDARG);
 }
 
-TEST_F(AttributedRelationships, LeavesNoRowBehindWhenARelationshipCantBeStored) {
+TEST_P(AttributedRelationships, LeavesNoRowBehindWhenARelationshipCantBeStored) {
   const IRelationshipClassPtr strict = MakeAttributedClass(
       workspace_, u"StrictOwnership", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
-      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"}, qeltFieldTypeString,
-      qeltFieldTypeInteger, false);
+      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"},
+      {MakeField(u"OwnerKey", qeltFieldTypeString, {.nullable = false}),
+       MakeField(u"ParcelNo", qeltFieldTypeInteger, {.nullable = false})});
   const IObjectPtr keyless = Add(owners_, {{u"OwnerKey", Variant::Null()}});
   IRelationshipPtr relationship;
   EXPECT_TRUE(FAILED(strict->CreateRelationship(keyless, Parcel(1), &relationship)));
@@ -121,7 +121,7 @@ TEST_F(AttributedRelationships, LeavesNoRowBehindWhenARelationshipCantBeStored) 
   EXPECT_EQ(CountRows(ITablePtr(strict)), 1);
 }
 
-TEST_F(AttributedRelationships, FindsAndDeletesTheRelationshipOfTwoObjects) {
+TEST_P(AttributedRelationships, FindsAndDeletesTheRelationshipOfTwoObjects) {
   const IObjectPtr owner = Owner(u"it's"), parcel = Parcel(3), other = Parcel(4);
   IRelationshipPtr made, found;
   ASSERT_OK(class_->CreateRelationship(owner, parcel, &made));
@@ -137,7 +137,7 @@ TEST_F(AttributedRelationships, FindsAndDeletesTheRelationshipOfTwoObjects) {
   EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
 }
 
-TEST_F(AttributedRelationships, GivesTheRowsOfOneObject) {
+TEST_P(AttributedRelationships, GivesTheRowsOfOneObject) {
   const IObjectPtr owner = Owner(u"Ames"), nobody = Owner(u"Nobody");
   const IObjectPtr keyless = Add(owners_, {{u"OwnerKey", Variant::Null()}});
   IRelationshipPtr relationship;
@@ -165,7 +165,7 @@ TEST_F(AttributedRelationships, GivesTheRowsOfOneObject) {
   EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
 }
 
-TEST_F(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
+TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
   IRelationshipPtr relationship;
   ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
   const ITablePtr table = ObjectOf(IRowPtr(relationship), &IRow::get_Table);
@@ -174,7 +174,7 @@ TEST_F(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
   EXPECT_EQ(TextOf(ofTable, &IRelationshipClass::get_DestinationForeignKey), u"ParcelNo");
 }
 
-TEST_F(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {
+TEST_P(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {
   const ISchemaLockPtr locks(class_);
   ASSERT_OK(locks->ChangeSchemaLock(qeltExclusiveSchemaLock));
   for (ITable* table : {owners_.Get(), parcels_.Get()}) {
@@ -185,6 +185,9 @@ TEST_F(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {
     EXPECT_EQ(ValueOf(lock, &ISchemaLockInfo::get_SchemaLockType), qeltSharedSchemaLock);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSchemaForms, AttributedRelationships,
+                         testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace
 }  // namespace morvath

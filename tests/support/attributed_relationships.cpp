@@ -2,11 +2,7 @@
 
 #include <stdexcept>
 
-#include "morvath/catalog/per_kind/relationships/relationship_records.h"
-#include "morvath/core/workspaces/object_class_lookups.h"
-#include "morvath/platform/com/implements.h"
-#include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
-#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/model/classes/object_class.h"
 #include "support/errors.h"
 
 namespace morvath {
@@ -19,30 +15,27 @@ void Must(HRESULT result) {
 
 }  // namespace
 
-IRelationshipClassPtr MakeAttributedClass(
-    const TempWorkspace& workspace, TextView name, TextView origin, TextView destination,
-    qeltRelCardinality cardinality, const AttributedClassKeys& keys, qeltFieldType originKeyType,
-    qeltFieldType destinationKeyType, bool nullableForeignKeys) {
-  const FieldOptions keyOptions{.nullable = nullableForeignKeys};
-  workspace.CreateTable(
-      name, {MakeOIDField(u"RID"), MakeField(keys.originForeignKey, originKeyType, keyOptions),
-             MakeField(keys.destinationForeignKey, destinationKeyType, keyOptions),
-             MakeField(u"Share", qeltFieldTypeDouble)});
-  int32_t originId = -1, destinationId = -1, id = -1;
-  Must(FdaCoreUtil::GetObjectClassID(workspace, origin, &originId));
-  Must(FdaCoreUtil::GetObjectClassID(workspace, destination, &destinationId));
-  Must(KivCoreUtil::WriteRelationshipClassesRecord(
-      workspace, name, originId, destinationId, u"forward", u"backward", cardinality,
-      qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, keys.originPrimaryKey,
-      keys.destinationPrimaryKey, keys.originForeignKey, keys.destinationForeignKey, -1, &id));
-  return OpenAttributedClass(workspace, name);
+IRelationshipClassPtr MakeAttributedClass(const TempWorkspace& workspace, TextView name,
+                                          TextView origin, TextView destination,
+                                          qeltRelCardinality cardinality,
+                                          const AttributedClassKeys& keys,
+                                          const std::vector<IFieldPtr>& attributes) {
+  const IObjectClassPtr originClass(workspace.OpenTable(origin));
+  const IObjectClassPtr destinationClass(workspace.OpenTable(destination));
+  const IFieldsEditPtr fields = MakeFields(
+      attributes.empty() ? std::vector<IFieldPtr>{MakeField(u"Share", qeltFieldTypeDouble)}
+                         : attributes);
+  IRelationshipClassPtr made;
+  Must(workspace.Features()->CreateRelationshipClass(
+      name, originClass, destinationClass, u"forward", u"backward", cardinality,
+      qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, fields, keys.originPrimaryKey,
+      keys.destinationPrimaryKey, keys.originForeignKey, keys.destinationForeignKey, &made));
+  return made;
 }
 
 IRelationshipClassPtr OpenAttributedClass(const TempWorkspace& workspace, TextView name) {
-  auto* storage = ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get());
-  if (!storage) throw std::runtime_error("not a SQLite workspace");
   IRelationshipClassPtr opened;
-  Must(sqlite::MakeAttributedRelationshipClass(*storage, name, nullptr, &opened));
+  Must(workspace.Features()->OpenRelationshipClass(name, &opened));
   return opened;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Attributed relationship classes of a SQLite workspace for tests: an intermediate table stored
-// under the class's name, the class's record in the older system tables, and the class opened
-// over them.
+// Attributed relationship classes of a SQLite workspace for tests, made and opened through the
+// workspace, in whichever schema form it has.
+
+#include <vector>
 
 #include "morvath/model/relationships/relationship_class.h"
 #include "support/temp_workspace.h"
@@ -16,14 +17,15 @@ struct AttributedClassKeys {
   const char16_t* destinationForeignKey;
 };
 
-/// Makes the table `name` with an object id "RID", the two foreign keys of the types given and a
-/// "Share" attribute, records the class, and opens it. Both classes must be registered.
-IRelationshipClassPtr MakeAttributedClass(
-    const TempWorkspace& workspace, TextView name, TextView origin, TextView destination,
-    qeltRelCardinality cardinality, const AttributedClassKeys& keys, qeltFieldType originKeyType,
-    qeltFieldType destinationKeyType, bool nullableForeignKeys = true);
+/// Creates the class between the two registered classes. Its table has the fields given, a "Share"
+/// attribute when none are, and the foreign keys and object id that it lacks.
+IRelationshipClassPtr MakeAttributedClass(const TempWorkspace& workspace, TextView name,
+                                          TextView origin, TextView destination,
+                                          qeltRelCardinality cardinality,
+                                          const AttributedClassKeys& keys,
+                                          const std::vector<IFieldPtr>& attributes = {});
 
-/// Opens the class again, as a new object.
+/// Opens the class through the workspace.
 IRelationshipClassPtr OpenAttributedClass(const TempWorkspace& workspace, TextView name);
 
 }  // namespace morvath

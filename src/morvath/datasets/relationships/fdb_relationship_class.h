@@ -24,6 +24,7 @@
 namespace morvath {
 
 struct ICatalogItem;
+struct IDERelationshipClass;
 struct IGPValue;
 struct IRowBuffer;
 struct ISelectionSet;
@@ -419,6 +420,14 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   static bool IsSplittable(IObjectClass* objectClass);
   static HRESULT HasCustomSplitPolicy(IObjectClass* objectClass, VARIANT_BOOL* custom);
   HRESULT SupportsSplitPolicy(qeltRelationshipSplitPolicy policy);
+
+  /// Stores a changed label or flag, whose member already holds the new value: in the catalog
+  /// definition, or in the column of the older record. On failure both are put back.
+  HRESULT AlterDefinitionMember(
+      const std::function<HRESULT(IDERelationshipClass&)>& putOnDefinition,
+      const std::function<HRESULT(IDERelationshipClass&)>& putBackOnDefinition, TextView column,
+      const Variant& value, const std::function<void()>& putBackMember);
+  HRESULT AlterPathLabel(String& member, TextView label, bool forward);
 
   HRESULT ValidateRelationshipRule(IRule* rule);
   HRESULT DeleteRelationshipRuleEx(int32_t ruleId);

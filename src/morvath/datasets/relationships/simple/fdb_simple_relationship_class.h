@@ -17,6 +17,7 @@ namespace morvath {
 
 struct ICursor;
 struct IKeysetJoin;
+struct IRowPairMatcher;
 struct ITable;
 
 /// A relationship class whose relationships are the destination rows themselves: a destination row
@@ -210,6 +211,16 @@ class FdbSimpleRelationshipClass
   };
 
   HRESULT EditStep() const { return editing_ ? S_OK : S_FALSE; }
+
+  /// Empties `batch` and fills it with the next `size` members of `objects`.
+  static HRESULT NextBatch(ISet* objects, int32_t size, ISet* batch);
+  /// A cursor over no rows of `table`.
+  static HRESULT EmptyCursor(ITable* table, TextView subFields, ICursor** rows);
+  /// Hands an operation on object ids to the chooser.
+  HRESULT RunForIds(qeltRelatedOperation operation, IFIDSet* ids, qeltRelRole role,
+                    VARIANT_BOOL recycling, ICursor** rows);
+  /// The matcher of pairs, once it has matched.
+  HRESULT AnswerPairs(IRowPairMatcher* matcher, HRESULT matched, IRelClassEnumRowPairs** pairs);
   HRESULT FreeSchemaLocks();
 
   // One relationship.

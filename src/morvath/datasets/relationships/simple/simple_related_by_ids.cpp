@@ -26,13 +26,6 @@ namespace {
 /// Up to this many ids a selection keeps row objects, above it only ids.
 constexpr int64_t kSnapshotSelectionLimit = 100;
 
-HRESULT MakeEmptyCursor(ITable* table, TextView subFields, ICursor** rows) {
-  auto empty = CreateObject<IEmptyCursorInit>(kEmptyCursorClass);
-  if (!empty) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(empty->Init(table, subFields));
-  return Answer(rows, ICursorPtr(empty));
-}
-
 HRESULT OpenKeyListCursor(ITable* table, IStringArray* keys, TextView keyField, bool quote,
                           VARIANT_BOOL recycling, TextView subFields, ICursor** rows) {
   auto cursor = CreateObject<IKeyListCursorInit>(kKeyListCursorClass);
@@ -64,20 +57,26 @@ HRESULT CountOf(IFIDSet* ids, int64_t& count) {
 
 // ---- The public operations, through the chooser -------------------------------------------------
 
-HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
-                                                                 VARIANT_BOOL recycling,
-                                                                 ICursor** related) {
-  if (!ids) return E_INVALIDARG;
-  if (!related) return E_FAIL;
-  *related = nullptr;
+HRESULT FdbSimpleRelationshipClass::RunForIds(qeltRelatedOperation operation, IFIDSet* ids,
+                                              qeltRelRole role, VARIANT_BOOL recycling,
+                                              ICursor** rows) {
   RelatedOperationInput input;
   RETURN_IF_FAILED(CountOf(ids, input.inputCount));
   input.objectIds = ids;
   input.role = role;
   input.flag = recycling;
   RelatedOperationOutput output;
-  output.cursor = related;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToObjectIds, input, output);
+  output.cursor = rows;
+  return RelatedOperationUsingInOrJoinQuery(operation, input, output);
+}
+
+HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
+                                                                 VARIANT_BOOL recycling,
+                                                                 ICursor** related) {
+  if (!ids) return E_INVALIDARG;
+  if (!related) return E_FAIL;
+  *related = nullptr;
+  return RunForIds(qeltGetObjectsRelatedToObjectIds, ids, role, recycling, related);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids, qeltRelRole role,
@@ -86,14 +85,7 @@ HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids, q
   if (!ids) return E_INVALIDARG;
   if (!rows) return E_POINTER;
   *rows = nullptr;
-  RelatedOperationInput input;
-  RETURN_IF_FAILED(CountOf(ids, input.inputCount));
-  input.objectIds = ids;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = rows;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetRelationshipsForObjectIds, input, output);
+  return RunForIds(qeltGetRelationshipsForObjectIds, ids, role, recycling, rows);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToGlobalIds(IStringArray* globalIds,
@@ -199,7 +191,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIdsUsingIn(
   const ITablePtr relatedTable(route.relatedClass);
   int64_t count = 0;
   RETURN_IF_FAILED(CountOf(ids, count));
-  if (count < 1) return MakeEmptyCursor(relatedTable.Get(), subFields, related);
+  if (count < 1) return EmptyCursor(relatedTable.Get(), subFields, related);
 
   IStringArrayPtr keys;
   RETURN_IF_FAILED(KeyTextsOfIds(ids, ITablePtr(route.inputClass).Get(), route.inputKey, &keys));
@@ -243,7 +235,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToGlobalIdsUsingIn(IStringA
   const ITablePtr relatedTable(route.relatedClass);
   int32_t count = 0;
   RETURN_IF_FAILED(globalIds->get_Count(&count));
-  if (count < 1) return MakeEmptyCursor(relatedTable.Get(), u"*", related);
+  if (count < 1) return EmptyCursor(relatedTable.Get(), u"*", related);
 
   // Global ids are keys only when the input key is the class's global id field.
   const bool byGlobalId = IsGlobalIdField(route.inputClass.Get(), route.inputKey);
@@ -270,7 +262,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToGlobalIdsUsingJoin(
   RETURN_IF_FAILED(RouteForValues(role, route));
   int32_t count = 0;
   RETURN_IF_FAILED(globalIds->get_Count(&count));
-  if (count < 1) return MakeEmptyCursor(ITablePtr(route.relatedClass).Get(), u"*", related);
+  if (count < 1) return EmptyCursor(ITablePtr(route.relatedClass).Get(), u"*", related);
 
   IUnknownPtr keys(globalIds);
   if (!IsGlobalIdField(route.inputClass.Get(), route.inputKey)) {
@@ -314,7 +306,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeysUsingIn(IVariantArray
   RETURN_IF_FAILED(keys->get_Count(&count));
   if (count < 1) {
     RETURN_IF_FAILED(filter->put_SubFields(u""));
-    return MakeEmptyCursor(relatedTable.Get(), u"", related);
+    return EmptyCursor(relatedTable.Get(), u"", related);
   }
 
   const ITablePtr inputTable(route.inputClass);
@@ -345,7 +337,7 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeysUsingJoin(
   RETURN_IF_FAILED(keys->get_Count(&count));
   if (count < 1) {
     RETURN_IF_FAILED(filter->put_SubFields(u""));
-    return MakeEmptyCursor(ITablePtr(route.relatedClass).Get(), u"", related);
+    return EmptyCursor(ITablePtr(route.relatedClass).Get(), u"", related);
   }
   return SearchByKeysetJoin(keysetTable, keysetId, keys, -1, ITablePtr(route.inputClass).Get(),
                             route.inputKey, route.relatedClass.Get(), route.relatedKey, u"", filter,
@@ -436,7 +428,7 @@ HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIdsUsingJoin(
   const HRESULT joined = KeysetJoin(keysetTable, keysetId, keys.Get(), keyIndex, originType,
                                     destinationClass.Get(), originForeignKey_, &join);
   RETURN_IF_FAILED(joined);
-  if (joined == S_FALSE) return MakeEmptyCursor(destinationTable.Get(), subFields, rows);
+  if (joined == S_FALSE) return EmptyCursor(destinationTable.Get(), subFields, rows);
   const IKeysetSearchPtr search(destinationClass);
   if (!search) return E_POINTER;
   RETURN_IF_FAILED(search->SearchByKeyset(join.Get(), subFields, recycling, rows));

@@ -225,10 +225,7 @@ HRESULT FdbSimpleRelationshipClass::GetRelatedObjectIDsUsingJoin(ITable* keysetT
   RETURN_IF_FAILED(joined);
   ICursorPtr rows;
   if (joined == S_FALSE) {
-    auto empty = CreateObject<IEmptyCursorInit>(kEmptyCursorClass);
-    if (!empty) return E_OUTOFMEMORY;
-    RETURN_IF_FAILED(empty->Init(otherTable.Get(), otherOid));
-    rows = ICursorPtr(empty);
+    RETURN_IF_FAILED(EmptyCursor(otherTable.Get(), otherOid, &rows));
   } else {
     const IKeysetSearchPtr search(otherTable);
     if (!search) return E_POINTER;

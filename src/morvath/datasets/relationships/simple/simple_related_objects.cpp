@@ -30,13 +30,6 @@ namespace {
 /// Objects whose related rows are asked for in one IN query.
 constexpr int32_t kObjectsPerQuery = 100;
 
-HRESULT MakeEmptyCursor(ITable* table, TextView subFields, ICursor** rows) {
-  auto empty = CreateObject<IEmptyCursorInit>(kEmptyCursorClass);
-  if (!empty) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(empty->Init(table, subFields));
-  return Answer(rows, ICursorPtr(empty));
-}
-
 /// The first object of a set, which decides the end to which all of them belong. The set is reset
 /// afterwards. A failing read gives its own code; no object, or one that is no object, E_FAIL.
 HRESULT FirstObjectOf(ISet* objects, IObjectClassPtr& objectClass) {
@@ -51,6 +44,26 @@ HRESULT FirstObjectOf(ISet* objects, IObjectClassPtr& objectClass) {
 
 }  // namespace
 
+HRESULT FdbSimpleRelationshipClass::EmptyCursor(ITable* table, TextView subFields, ICursor** rows) {
+  auto empty = CreateObject<IEmptyCursorInit>(kEmptyCursorClass);
+  if (!empty) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(empty->Init(table, subFields));
+  return Answer(rows, ICursorPtr(empty));
+}
+
+/// The members are those that the set hands out with S_OK.
+HRESULT FdbSimpleRelationshipClass::NextBatch(ISet* objects, int32_t size, ISet* batch) {
+  RETURN_IF_FAILED(batch->RemoveAll());
+  RETURN_IF_FAILED(batch->Reset());
+  for (int32_t i = 0; i < size; ++i) {
+    IUnknownPtr member;
+    const HRESULT next = objects->Next(&member);
+    if (FAILED(next)) return next;
+    if (next == S_OK && member) RETURN_IF_FAILED(batch->Add(member.Get()));
+  }
+  return S_OK;
+}
+
 // ---- Key-condition queries ----------------------------------------------------------------------
 
 /// With `empty` the answer is a cursor without rows: a null key relates to nothing.
@@ -60,7 +73,7 @@ HRESULT FdbSimpleRelationshipClass::SearchByKeyCondition(IObjectClass* objectCla
                                                          VARIANT_BOOL recycling, ICursor** rows) {
   const ITablePtr table(objectClass);
   if (!table) return E_NOINTERFACE;
-  if (empty) return MakeEmptyCursor(table.Get(), u"*", rows);
+  if (empty) return EmptyCursor(table.Get(), u"*", rows);
   const auto filter = MakeQueryFilter(Format(u"%s %s", keyField, keyCondition));
   if (!filter) return E_OUTOFMEMORY;
   return FAILED(table->Search(filter.Get(), recycling, rows)) ? E_FAIL : S_OK;
@@ -178,15 +191,8 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectSetUsingIn(ISet* ob
   if (!batch || !result || !taken) return E_OUTOFMEMORY;
 
   for (int32_t done = 0; done < count;) {
-    RETURN_IF_FAILED(batch->RemoveAll());
-    RETURN_IF_FAILED(batch->Reset());
     const int32_t size = std::min(kObjectsPerQuery, count - done);
-    for (int32_t i = 0; i < size; ++i) {
-      IUnknownPtr member;
-      const HRESULT next = objects->Next(&member);
-      if (FAILED(next)) return next;
-      if (next == S_OK && member) RETURN_IF_FAILED(batch->Add(member.Get()));
-    }
+    RETURN_IF_FAILED(NextBatch(objects, size, batch.Get()));
     done += size;
 
     ICursorPtr rows;
@@ -405,6 +411,14 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectSet(ISet* objects,
   return GetObjectsMatchingObjectSetEx(objects, nullptr, VARIANT_TRUE, pairs);
 }
 
+HRESULT FdbSimpleRelationshipClass::AnswerPairs(IRowPairMatcher* matcher, HRESULT matched,
+                                                IRelClassEnumRowPairs** pairs) {
+  RETURN_IF_FAILED(matched);
+  const IRelClassEnumRowPairsPtr answer(matcher);
+  if (!answer) return E_POINTER;
+  return Answer(pairs, answer);
+}
+
 HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectSetEx(ISet* objects,
                                                                   IQueryFilter* filter,
                                                                   VARIANT_BOOL includeUnmatched,
@@ -412,17 +426,14 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectSetEx(ISet* objects,
   if (!objects) return E_INVALIDARG;
   if (!pairs) return E_POINTER;
   *pairs = nullptr;
-  IObjectClassPtr originClass, destinationClass;
-  RETURN_IF_FAILED(get_OriginClass(&originClass));
-  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  RETURN_IF_FAILED(BindRelationshipClass());
   auto matcher = CreateObject<IRowPairMatcher>(kRowPairMatcherClass);
   if (!matcher) return E_POINTER;
-  RETURN_IF_FAILED(matcher->MatchSet(this, objects, originPrimaryKeyIndex_,
-                                     destinationPrimaryKeyIndex_, originForeignKeyIndex_,
-                                     destinationForeignKeyIndex_, includeUnmatched, filter));
-  const IRelClassEnumRowPairsPtr answer(matcher);
-  if (!answer) return E_POINTER;
-  return Answer(pairs, answer);
+  return AnswerPairs(matcher.Get(),
+                     matcher->MatchSet(this, objects, originPrimaryKeyIndex_,
+                                       destinationPrimaryKeyIndex_, originForeignKeyIndex_,
+                                       destinationForeignKeyIndex_, includeUnmatched, filter),
+                     pairs);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectArray(IArray* objects,
@@ -432,17 +443,14 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectArray(IArray* object
   if (!objects) return E_INVALIDARG;
   if (!pairs) return E_POINTER;
   *pairs = nullptr;
-  IObjectClassPtr originClass, destinationClass;
-  RETURN_IF_FAILED(get_OriginClass(&originClass));
-  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  RETURN_IF_FAILED(BindRelationshipClass());
   auto matcher = CreateObject<IRowPairMatcher>(kRowPairMatcherClass);
   if (!matcher) return E_POINTER;
-  RETURN_IF_FAILED(matcher->MatchArray(this, objects, originPrimaryKeyIndex_,
-                                       destinationPrimaryKeyIndex_, originForeignKeyIndex_,
-                                       destinationForeignKeyIndex_, includeUnmatched, filter));
-  const IRelClassEnumRowPairsPtr answer(matcher);
-  if (!answer) return E_POINTER;
-  return Answer(pairs, answer);
+  return AnswerPairs(matcher.Get(),
+                     matcher->MatchArray(this, objects, originPrimaryKeyIndex_,
+                                         destinationPrimaryKeyIndex_, originForeignKeyIndex_,
+                                         destinationForeignKeyIndex_, includeUnmatched, filter),
+                     pairs);
 }
 
 }  // namespace morvath

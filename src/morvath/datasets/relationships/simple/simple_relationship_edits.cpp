@@ -358,14 +358,8 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(ISet*
   if (!batch) return E_OUTOFMEMORY;
 
   for (int32_t done = 0; done < count;) {
-    RETURN_IF_FAILED(batch->RemoveAll());
     const int32_t size = std::min(kObjectsPerQuery, count - done);
-    for (int32_t i = 0; i < size; ++i) {
-      IUnknownPtr member;
-      const HRESULT next = objects->Next(&member);
-      if (FAILED(next)) return next;
-      if (next == S_OK && member) RETURN_IF_FAILED(batch->Add(member.Get()));
-    }
+    RETURN_IF_FAILED(NextBatch(objects, size, batch.Get()));
     done += size;
 
     ICursorPtr rows;

@@ -10,6 +10,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
@@ -163,6 +164,26 @@ TEST_P(AttributedRelationships, GivesTheRowsOfOneObject) {
 
   ASSERT_OK(class_->DeleteRelationshipsForObject(owner));
   EXPECT_EQ(CountRows(ITablePtr(class_)), 0);
+}
+
+TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
+  // As the classes are told of a relationship class made for them.
+  ASSERT_OK(IObjectClassImplPtr(owners_)->AddRelationshipClass(qeltRelRoleOrigin, class_));
+  ASSERT_OK(IObjectClassImplPtr(parcels_)->AddRelationshipClass(qeltRelRoleDestination, class_));
+  const IObjectPtr owner = Owner(u"Ames"), parcel = Parcel(1), other = Parcel(2);
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(owner, parcel, &relationship));
+  ASSERT_OK(class_->CreateRelationship(owner, other, &relationship));
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Bell"), other, &relationship));
+  ISetPtr related;
+  ASSERT_OK(class_->GetObjectsRelatedToObject(owner, &related));
+  EXPECT_EQ(CountOf(related), 2);
+
+  ASSERT_OK(parcel->Delete());
+  EXPECT_EQ(CountRows(ITablePtr(class_)), 2);
+  ASSERT_OK(owner->Delete());
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::string, int32_t>>{{"Bell", 2}}));
+  EXPECT_EQ(CountRows(parcels_), 1);  // the class is not composite: the other parcel stays
 }
 
 TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {

@@ -17,8 +17,10 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/workspace.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
@@ -388,6 +390,51 @@ TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyW
   const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
   EXPECT_EQ(GroupsOf(reopened), groups);
   EXPECT_EQ(ValuesOf(reopened), values);
+}
+
+TEST_F(ContingentValues, RefusesGroupsThatTheClassCanNotHoldAndKeepsACopyOfEachThatItTakes) {
+  const ITablePtr pipes = CreatePipes(u"Pipes");
+  Plant(pipes);
+  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
+  const IContingentValuesEditPtr edit(pipes);
+  const struct {
+    const char16_t* name;
+    const char16_t* field;
+    HRESULT refusal;
+  } cases[] = {
+      {u"Build", u"Colour", kErrorNameAlreadyExists},
+      {u"Size ", u"Diameter", kErrorInvalidName},
+      {u" Size", u"Diameter", kErrorInvalidName},
+      {u"2Size", u"Diameter", kErrorInvalidName},
+      {u"Size-1", u"Diameter", kErrorInvalidName},
+      {u"Size", u"Weight", kErrorFieldNotFound},
+      {u"", u"Diameter", E_INVALIDARG},
+  };
+  for (const auto& [name, field, refusal] : cases) {
+    EXPECT_EQ(edit->AddFieldGroup(NewGroup(name, {field})), refusal) << ToUtf8(name);
+  }
+  EXPECT_EQ(edit->AddFieldToFieldGroup(u"Look", u"Weight", -1), kErrorFieldNotFound);
+  EXPECT_EQ(edit->AddFieldToFieldGroup(u"Nope", u"Colour", -1), E_INVALIDARG);
+  EXPECT_EQ(edit->RemoveFieldFromFieldGroup(u"Nope", u"Colour"), E_INVALIDARG);
+  EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
+
+  // A blank inside a name is allowed; the class keeps its own copy of the group.
+  const IFieldGroupPtr size = NewGroup(u"Pipe size", {u"Diameter"});
+  ASSERT_OK(edit->AddFieldGroup(size));
+  ASSERT_OK(IFieldGroupEditPtr(size)->AddField(u"Colour"));
+  IFieldGroupPtr held;
+  ASSERT_OK(edit->FindFieldGroup(u"Pipe size", &held));
+  EXPECT_EQ(ValueOf(held, &IFieldGroup::get_FieldCount), 1);
+
+  // Inside the caller's transaction an edit is the caller's to commit.
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  EXPECT_EQ(edit->DeleteFieldGroup(u"Pipe size"), S_FALSE);
+  ASSERT_OK(workspace_.As<ITransactions>()->AbortTransaction());
+  workspace_.Reopen();
+  IFieldGroupPtr kept;
+  ASSERT_OK(IContingentValuesEditPtr(workspace_.OpenTable(u"Pipes"))
+                ->FindFieldGroup(u"Pipe size", &kept));
+  EXPECT_TRUE(kept);
 }
 
 TEST_F(ContingentValues, FollowTheirGroupWhenItIsAltered) {

@@ -9,6 +9,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
@@ -624,6 +625,23 @@ TEST_P(FeatureClass, OpensOnlyAFeatureClassAsOne) {
           {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
       nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made)));
   EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Unplaced%'"), "");
+}
+
+TEST_P(FeatureClass, MadeThroughAnotherConnectionOpensAsOne) {
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  ASSERT_TRUE(workspace_.OpenTable(u"Notes"));  // before the file has any feature class
+  const IFeatureWorkspacePtr other(workspace_.OpenAnother());
+  IFeatureClassPtr made;
+  ASSERT_OK(other->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+  ASSERT_OK(Add(made, u"Deep well", MakePoint(5, 5)));
+  const IFeatureClassPtr opened = Open(u"Wells");
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(ValueOf(opened, &IFeatureClass::get_ShapeType), qeltGeometryPoint);
+  EXPECT_EQ(Found(opened, MakeSpatialFilter(MakeEnvelope({4, 4, 6, 6}))), "Deep well");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FeatureClass, testing::ValuesIn(kBothSchemaForms));

@@ -12,8 +12,10 @@ constexpr std::string_view kCreateTable =
     "CREATE TABLE IF NOT EXISTS KIV_ShapeColumns (TableName TEXT PRIMARY KEY COLLATE NOCASE NOT "
     "NULL, ShapeField TEXT NOT NULL, GeometryType INTEGER NOT NULL, HasZ INTEGER NOT NULL, HasM "
     "INTEGER NOT NULL, SRID INTEGER NOT NULL, MinX REAL, MinY REAL, MaxX REAL, MaxY REAL)";
+// Looked up by name in the schema that SQLite holds, which a search of sqlite_schema is not: that
+// would take longer with every table in the file, for each class opened.
 constexpr std::string_view kHasTable =
-    "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'KIV_ShapeColumns'";
+    "SELECT count(*) > 0 FROM pragma_table_info('KIV_ShapeColumns')";
 
 /// An empty extent is stored as nulls.
 void BindExtent(Statement& statement, int first, const WKSEnvelope& extent) {

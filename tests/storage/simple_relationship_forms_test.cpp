@@ -1,0 +1,145 @@
+// A simple relationship class made and opened through its workspace, in either form of the system
+// tables, and what its relationships do when their rows are deleted.
+
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/relationship.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString)},
+        kObjectClass);
+    owners_ = workspace_.CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL_PIN", qeltFieldTypeString),
+         MakeField(u"Name", qeltFieldTypeString)},
+        kObjectClass);
+    for (const char16_t* pin : {u"O'Hara", u"Main 1"}) InsertRow(parcels_, {{u"PIN", pin}});
+    for (const char16_t* name : {u"Ann", u"Bo", u"Cy"}) InsertRow(owners_, {{u"Name", name}});
+  }
+
+  IRelationshipClassPtr Create(bool composite) {
+    IRelationshipClassPtr created;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"ParcelOwners", IObjectClassPtr(workspace_.OpenTable(u"Parcels")),
+        IObjectClassPtr(workspace_.OpenTable(u"Owners")), u"owned by", u"owns",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, ToVariantBool(composite),
+        VARIANT_FALSE, nullptr, u"PIN", u"", u"PARCEL_PIN", u"", &created));
+    return created;
+  }
+
+  IRelationshipClassPtr Open() {
+    IRelationshipClassPtr opened;
+    EXPECT_OK(workspace_.Features()->OpenRelationshipClass(u"ParcelOwners", &opened));
+    return opened;
+  }
+
+  IObjectPtr Row(TextView table, int64_t id) {
+    IRowPtr row;
+    EXPECT_OK(workspace_.OpenTable(table)->GetRow(id, &row));
+    return IObjectPtr(row);
+  }
+
+  /// Owner 1 and 2 belong to the first parcel, owner 3 to the second.
+  void Relate(IRelationshipClass* relationshipClass) {
+    IRelationshipPtr relationship;
+    for (const auto& [parcel, owner] : {std::pair{1, 1}, {1, 2}, {2, 3}}) {
+      ASSERT_OK(relationshipClass->CreateRelationship(Row(u"Parcels", parcel),
+                                                      Row(u"Owners", owner), &relationship));
+    }
+  }
+
+  /// As the classes are told of a relationship class made for them.
+  void Tell(IRelationshipClass* relationshipClass) {
+    ASSERT_OK(
+        IObjectClassImplPtr(parcels_)->AddRelationshipClass(qeltRelRoleOrigin, relationshipClass));
+    ASSERT_OK(IObjectClassImplPtr(owners_)->AddRelationshipClass(qeltRelRoleDestination,
+                                                                 relationshipClass));
+  }
+
+  std::string Keys() {
+    return workspace_.PlainSql(
+        "SELECT group_concat(IFNULL(PARCEL_PIN, '-'), '|') FROM (SELECT PARCEL_PIN FROM Owners "
+        "ORDER BY OBJECTID)");
+  }
+
+  TempWorkspace workspace_{GetParam()};
+  ITablePtr parcels_, owners_;  // held, so that they stay the open classes
+};
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SimpleClassForms, testing::ValuesIn(kBothSchemaForms));
+
+TEST_P(SimpleClassForms, IsMadeStoredAndOpenedAgain) {
+  const auto created = Create(false);
+  ASSERT_TRUE(created);
+  EXPECT_TRUE(ImplementationOf<FdbSimpleRelationshipClass>(created.Get()));
+  Relate(created);
+  EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1");
+
+  parcels_ = owners_ = nullptr;
+  workspace_.Reopen();
+  const auto opened = Open();
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(ImplementationOf<FdbSimpleRelationshipClass>(opened.Get()));
+  EXPECT_EQ(TextOf(opened, &IRelationshipClass::get_OriginForeignKey), u"PARCEL_PIN");
+  ISetPtr related;
+  ASSERT_OK(opened->GetObjectsRelatedToObject(Row(u"Parcels", 1), &related));
+  EXPECT_EQ(CountOf(related), 2);
+  ASSERT_OK(opened->GetObjectsRelatedToObject(Row(u"Owners", 3), &related));
+  IUnknownPtr parcel;
+  ASSERT_OK(related->Next(&parcel));
+  EXPECT_EQ(ValueOf(IRowPtr(parcel), &IRow::get_OID), 2);
+}
+
+TEST_P(SimpleClassForms, DeletingAnOriginClearsTheKeysOfItsDestinations) {
+  const auto created = Create(false);
+  Tell(created);
+  Relate(created);
+  ASSERT_OK(Row(u"Parcels", 1)->Delete());
+  EXPECT_EQ(Keys(), "-|-|Main 1");
+  EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Owners"), "3");
+}
+
+TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {
+  const auto created = Create(true);
+  Tell(created);
+  Relate(created);
+  const auto edit = workspace_.As<IWorkspaceEdit>();
+  const auto names = [&] {
+    return workspace_.PlainSql("SELECT group_concat(Name, '|') FROM Owners");
+  };
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(Row(u"Parcels", 1)->Delete());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(names(), "Ann|Bo|Cy");
+  EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1");
+
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(Row(u"Parcels", 1)->Delete());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(names(), "Cy");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -59,14 +59,14 @@ TEST_F(AttributedKeys, WritesEachObjectsKeyAsALiteralAndSkipsNullKeys) {
   InsertRow(owners_, {{u"OwnerKey", Variant(u"Ames")}});
   KeyTexts keys;
   KeyObjectMap byKey;
-  ASSERT_OK(AddObjectsKeys(ObjectsOf(owners_), u"OwnerKey", keys, &byKey));
+  ASSERT_OK(GetObjectsKeys(ObjectsOf(owners_), u"OwnerKey", keys, &byKey));
   EXPECT_EQ(keys, (KeyTexts{String(u"'O''Brien'"), String(u"'Ames'")}));
   EXPECT_EQ(byKey.GetCount(), 2);
   EXPECT_TRUE(byKey.Find(u"'O''Brien'"));
 
   KeyTexts none;
   EXPECT_EQ(
-      AddObjectsKeys(MakeSet(std::vector<IUnknown*>{MakeSet().Get()}), u"OwnerKey", none, nullptr),
+      GetObjectsKeys(MakeSet(std::vector<IUnknown*>{MakeSet().Get()}), u"OwnerKey", none, nullptr),
       E_INVALIDARG);
 }
 
@@ -81,7 +81,7 @@ TEST_F(AttributedKeys, FindsEachRelatedKeyOnceAcrossTheLists) {
   }
   KeyTexts parcels;
   KeyPairs pairs;
-  ASSERT_OK(AddRelatedKeys(links_, u"OwnerKey", u"ParcelNo", owners, parcels, &pairs));
+  ASSERT_OK(GetRelatedKeys(links_, u"OwnerKey", u"ParcelNo", owners, parcels, &pairs));
 
   const std::set<String> distinct(parcels.begin(), parcels.end());
   EXPECT_EQ(parcels.size(), 251u);
@@ -91,7 +91,7 @@ TEST_F(AttributedKeys, FindsEachRelatedKeyOnceAcrossTheLists) {
   EXPECT_EQ(pairs.targets.size(), 500u);
 
   KeyTexts nothing;
-  ASSERT_OK(AddRelatedKeys(links_, u"OwnerKey", u"ParcelNo", {}, nothing, nullptr));
+  ASSERT_OK(GetRelatedKeys(links_, u"OwnerKey", u"ParcelNo", {}, nothing, nullptr));
   EXPECT_TRUE(nothing.empty());
 }
 

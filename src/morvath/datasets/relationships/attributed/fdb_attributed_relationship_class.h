@@ -206,7 +206,7 @@ class FdbAttributedRelationshipClass
                                   String& targetKey);
   HRESULT CreateUniqueObjectSetFromCursor(int32_t expectedCount, ICursor* cursor, TextView keyField,
                                           ISet** objects);
-  HRESULT MatchObjectChunk(ISet* chunk, IAttributedRelClassEnumRowPairsImpl* pairs);
+  HRESULT GetObjectsMatchingObjectSet(ISet* chunk, IAttributedRelClassEnumRowPairsImpl* pairs);
   HRESULT GetTargetObject(IRelationship* relationship, int32_t foreignKeyIndex, TextView primaryKey,
                           IObjectClass* objectClass, IObject** object);
   /// The keyset join of the keys under `keysetId` with `table` on `field`.

@@ -65,18 +65,7 @@ HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text) {
   return S_OK;
 }
 
-HRESULT AddObjectKey(IObject* object, TextView keyField, KeyTexts& keys) {
-  if (!object) return E_POINTER;
-  int32_t index = -1;
-  RETURN_IF_FAILED(FieldIndexOf(object, keyField, index));
-  if (index < 0) return S_OK;
-  String key;
-  RETURN_IF_FAILED(KeyTextAt(object, index, key));
-  if (!key.empty()) keys.push_back(std::move(key));
-  return S_OK;
-}
-
-HRESULT AddObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {
+HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {
   if (!objects) return E_POINTER;
   RETURN_IF_FAILED(objects->Reset());
   IUnknownPtr first;
@@ -97,7 +86,7 @@ HRESULT AddObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObje
   });
 }
 
-HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
+HRESULT GetRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
                        const KeyTexts& sourceKeys, KeyTexts& targetKeys, KeyPairs* pairs) {
   if (!intermediate) return E_POINTER;
   if (sourceKeys.empty()) return S_OK;

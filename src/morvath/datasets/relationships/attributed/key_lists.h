@@ -35,18 +35,15 @@ inline constexpr size_t kKeysPerList = 100;
 /// The key text of the value at `index`: S_FALSE, and empty, when the value has none.
 HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text);
 
-/// Adds the object's key, when it has one. A class without the field adds nothing.
-HRESULT AddObjectKey(IObject* object, TextView keyField, KeyTexts& keys);
-
 /// Adds the key of every object of the set, one entry per object, and enters each in `objects` when
 /// given, where a later object with the same key replaces the earlier. The first member decides
 /// where the field is; E_INVALIDARG when it is no object.
-HRESULT AddObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey);
+HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey);
 
 /// Walks the intermediate table from the source keys to the target keys, in lists of at most
 /// kKeysPerList. Each target key is added once, however many rows and lists find it; `pairs`, when
 /// given, gets one entry for each row whose both keys have a text.
-HRESULT AddRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
+HRESULT GetRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView targetForeignKey,
                        const KeyTexts& sourceKeys, KeyTexts& targetKeys, KeyPairs* pairs);
 
 /// A new set of the rows of `objectClass` whose primary key is one of the keys, also when there are

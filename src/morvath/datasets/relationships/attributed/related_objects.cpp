@@ -112,10 +112,10 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingIn(ISet
                                                                             ISet** related) {
   RETURN_IF_FAILED(ClearOut(related));
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   KeyTexts sourceKeys, targetKeys;
-  RETURN_IF_FAILED(AddObjectsKeys(objects, sides.sourcePrimaryKey, sourceKeys, nullptr));
-  RETURN_IF_FAILED(AddRelatedKeys(Intermediate(), sides.sourceForeignKey, sides.targetForeignKey,
+  RETURN_IF_FAILED(GetObjectsKeys(objects, sides.sourcePrimaryKey, sourceKeys, nullptr));
+  RETURN_IF_FAILED(GetRelatedKeys(Intermediate(), sides.sourceForeignKey, sides.targetForeignKey,
                                   sourceKeys, targetKeys, nullptr));
   return PrimaryKeysToObjectSet(sides.target, sides.targetPrimaryKey, targetKeys, related, nullptr);
 }
@@ -125,7 +125,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSet(ISet* objec
   RETURN_IF_FAILED(ClearOut(related));
   if (!objects) return E_INVALIDARG;
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   if (sides.sourcePrimaryKeyIndex < 0) return E_FAIL;
   String inClause;
   const HRESULT keys = KivCoreUtil::ExtractKeyQuery(objects, sides.sourcePrimaryKeyIndex, inClause);
@@ -196,7 +196,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIdsUsingIn(
     IFIDSet* ids, qeltRelRole role, TextView subFields, VARIANT_BOOL recycling, ICursor** related) {
   RETURN_IF_FAILED(ClearOut(related));
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesByRole(Self(), role, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), role, sides));
   IVariantArrayPtr keys;
   RETURN_IF_FAILED(KeysOfObjectIds(sides, ids, &keys));
   return RelatedObjectsByKeyArray(sides, keys, subFields, recycling, related);
@@ -238,7 +238,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIdsUsingJoin(
   if (!related) return E_FAIL;
   *related = nullptr;
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesByRole(Self(), role, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), role, sides));
   IUnknownPtr keySource;
   RETURN_IF_FAILED(KeySourceOfObjectIds(sides, ids, keySource));
   String targetKey;
@@ -279,8 +279,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
   const ICursorPtr sourceRows{keySource};
   const bool byRole = sourceRows || IFIDSetPtr(keySource);
   RelationshipSides sides;
-  RETURN_IF_FAILED(byRole ? SidesByRole(Self(), role, sides)
-                          : SidesOfObjects(Self(), keySource, sides));
+  RETURN_IF_FAILED(byRole ? AnalyseRelationship(Self(), role, sides)
+                          : AnalyseRelationship(Self(), keySource, sides));
   targetKey = sides.targetPrimaryKey;
 
   IWorkspacePtr workspace;
@@ -408,7 +408,7 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSet(ISet* object
       RETURN_IF_FAILED(objects->Next(&member));
       if (member) RETURN_IF_FAILED(chunk->Add(member));
     }
-    RETURN_IF_FAILED(MatchObjectChunk(chunk, matched));
+    RETURN_IF_FAILED(GetObjectsMatchingObjectSet(chunk, matched));
   }
   const IRelClassEnumRowPairsPtr answer{matched};
   if (!answer) return E_NOINTERFACE;
@@ -416,17 +416,17 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSet(ISet* object
   return Answer(pairs, answer);
 }
 
-HRESULT FdbAttributedRelationshipClass::MatchObjectChunk(
+HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSet(
     ISet* chunk, IAttributedRelClassEnumRowPairsImpl* pairs) {
   if (!chunk || !pairs) return E_FAIL;
   if (CountOf(chunk) == 0) return S_OK;
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), chunk, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), chunk, sides));
   KeyObjectMap sources(kObjectsPerChunk);
   KeyTexts sourceKeys, targetKeys;
-  RETURN_IF_FAILED(AddObjectsKeys(chunk, sides.sourcePrimaryKey, sourceKeys, &sources));
+  RETURN_IF_FAILED(GetObjectsKeys(chunk, sides.sourcePrimaryKey, sourceKeys, &sources));
   KeyPairs keyPairs;
-  RETURN_IF_FAILED(AddRelatedKeys(Intermediate(), sides.sourceForeignKey, sides.targetForeignKey,
+  RETURN_IF_FAILED(GetRelatedKeys(Intermediate(), sides.sourceForeignKey, sides.targetForeignKey,
                                   sourceKeys, targetKeys, &keyPairs));
   if (targetKeys.empty()) return S_OK;
 

@@ -24,7 +24,7 @@ HRESULT FdbAttributedRelationshipClass::AnalyzeRelationship(IObject* object,
                                                             String& condition) {
   condition.clear();
   if (!object) return E_POINTER;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), object, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), object, sides));
   if (sides.sourcePrimaryKeyIndex < 0) return E_FAIL;
   return KivCoreUtil::ExtractKeyQuery(object, sides.sourcePrimaryKeyIndex, condition);
 }
@@ -96,7 +96,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingIn(ISet
   if (!objects) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(rows));
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   if (sides.sourcePrimaryKeyIndex < 0) return E_FAIL;
 
   KeyTexts keys;
@@ -122,7 +122,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIdsUsingIn(IFID
                                                                             ICursor** rows) {
   RETURN_IF_FAILED(ClearOut(rows));
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesByRole(Self(), role, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), role, sides));
   IVariantArrayPtr keys;
   RETURN_IF_FAILED(KeysOfObjectIds(sides, ids, &keys));
   const IQueryFilterPtr filter = MakeQueryFilter();
@@ -165,7 +165,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingJoin(IT
   RETURN_IF_FAILED(ClearOut(rows));
   if (!objects) return E_INVALIDARG;
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesOfObjects(Self(), objects, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   int32_t keyIndex = -1;
   qeltFieldType keyType{};
   RETURN_IF_FAILED(
@@ -178,7 +178,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIdsUsingJoin(
     ICursor** rows) {
   RETURN_IF_FAILED(ClearOut(rows));
   RelationshipSides sides;
-  RETURN_IF_FAILED(SidesByRole(Self(), role, sides));
+  RETURN_IF_FAILED(AnalyseRelationship(Self(), role, sides));
   IUnknownPtr keySource;
   RETURN_IF_FAILED(KeySourceOfObjectIds(sides, ids, keySource));
   int32_t keyIndex = -1;

@@ -66,16 +66,16 @@ IObjectPtr FirstObjectOf(IUnknown* data) {
 
 }  // namespace
 
-HRESULT SidesByRole(IRelationshipClass* relationshipClass, qeltRelRole role,
-                    RelationshipSides& sides) {
+HRESULT AnalyseRelationship(IRelationshipClass* relationshipClass, qeltRelRole role,
+                            RelationshipSides& sides) {
   if (!relationshipClass || role == qeltRelRoleAny) return E_POINTER;
   Ends ends;
   RETURN_IF_FAILED(OpenEnds(relationshipClass, ends));
   return Orient(relationshipClass, ends, role, sides);
 }
 
-HRESULT SidesOfObjects(IRelationshipClass* relationshipClass, IUnknown* data,
-                       RelationshipSides& sides) {
+HRESULT AnalyseRelationship(IRelationshipClass* relationshipClass, IUnknown* data,
+                            RelationshipSides& sides) {
   if (!relationshipClass || !data) return E_POINTER;
   const IObjectPtr object = FirstObjectOf(data);
   if (!object) return E_INVALIDARG;

@@ -28,13 +28,13 @@ struct RelationshipSides {
 
 /// The sides with the source at `role`. E_POINTER for qeltRelRoleAny, E_FAIL for a role that is
 /// no end. Both classes are opened first, which fills the class's key field indexes.
-HRESULT SidesByRole(IRelationshipClass* relationshipClass, qeltRelRole role,
-                    RelationshipSides& sides);
+HRESULT AnalyseRelationship(IRelationshipClass* relationshipClass, qeltRelRole role,
+                            RelationshipSides& sides);
 
 /// The sides with the source where `data`, an object or a set of objects, belongs: E_INVALIDARG
 /// for anything else or an empty set. The first object decides; a class that is both ends is
 /// taken as the origin, and a class that is neither gives kErrorNotInRelationshipClass.
-HRESULT SidesOfObjects(IRelationshipClass* relationshipClass, IUnknown* data,
-                       RelationshipSides& sides);
+HRESULT AnalyseRelationship(IRelationshipClass* relationshipClass, IUnknown* data,
+                            RelationshipSides& sides);
 
 }  // namespace morvath

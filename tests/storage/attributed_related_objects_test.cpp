@@ -195,6 +195,15 @@ TEST_P(AttributedRelatedObjects, GiveTheObjectsRelatedToIds) {
   EXPECT_EQ(IRelationshipClassImpl2Ptr(ownership_)
                 ->GetObjectsRelatedToObjectIds(owners, qeltRelRoleAny, VARIANT_FALSE, &parcels),
             E_POINTER);
+
+  // Only the fields asked for are read.
+  ICursorPtr some;
+  ASSERT_OK(IRelationshipClassObjectIdsPtr(ownership_)
+                ->GetObjectsRelatedToObjectIds(owners, qeltRelRoleOrigin, u"OBJECTID",
+                                               VARIANT_FALSE, &some));
+  IRowPtr row;
+  ASSERT_EQ(some->NextRow(&row), S_OK);
+  EXPECT_EQ(ValueNamed(row, u"ParcelNo").vt, VT_EMPTY);
 }
 
 TEST_P(AttributedRelatedObjects, GiveTheRelationshipRowsOfSetsAndIds) {

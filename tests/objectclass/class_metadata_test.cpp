@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -13,32 +11,12 @@
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/document_store.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
 
 namespace morvath {
 namespace {
-
-/// A workspace that keeps one document per dataset.
-class DocumentStore : public Implements<StubWorkspace, IWorkspaceMetadataImpl> {
- public:
-  HRESULT get_Metadata(qeltDatasetType, TextView name, IPropertySet** metadata) override {
-    auto& document = documents[String(name)];
-    if (!document) RETURN_IF_FAILED(CreateObject(kXmlPropertySetClass, &document));
-    return Answer(metadata, document);
-  }
-  HRESULT put_Metadata(qeltDatasetType, TextView name, IPropertySet* metadata) override {
-    documents[String(name)] = metadata;
-    return S_OK;
-  }
-  HRESULT Synchronize(qeltDatasetType, TextView, qeltMetadataSyncAction, int32_t) override {
-    ++handedOn;
-    return S_OK;
-  }
-
-  std::map<String, IPropertySetPtr> documents;
-  int handedOn = 0;
-};
 
 ComPtr<StubClass> MakeClass(bool withShapes, IWorkspace* workspace) {
   std::vector<IFieldPtr> fields = {MakeOIDField(u"ID"), MakeField(u"Name", qeltFieldTypeString)};

@@ -280,19 +280,24 @@ TEST_P(FeatureClass, KeepsTheTreeInStepWhenAShapeMovesOrGoes) {
   EXPECT_EQ(workspace_.PlainSql("SELECT id FROM \"Wells$shapes\""), "1");
 }
 
-/// "xmin ymin xmax ymax" of the class's extent, reopened from the file.
-std::string StoredExtent(TempWorkspace& workspace, TextView name) {
-  workspace.Reopen();
-  IFeatureClassPtr opened;
-  EXPECT_OK(workspace.Features()->OpenFeatureClass(name, &opened));
+/// "xmin ymin xmax ymax" of the class's extent.
+std::string ExtentOf(IFeatureClass* featureClass) {
   IEnvelopePtr extent;
-  EXPECT_OK(IGeoDatasetPtr(opened)->get_Extent(&extent));
+  EXPECT_OK(IGeoDatasetPtr(featureClass)->get_Extent(&extent));
   WKSEnvelope bounds;
   if (extent) IGeometryPtr(extent)->QueryWKSEnvelope(&bounds);
   char text[100];
   std::snprintf(text, sizeof text, "%g %g %g %g", bounds.XMin, bounds.YMin, bounds.XMax,
                 bounds.YMax);
   return text;
+}
+
+/// The same, reopened from the file.
+std::string StoredExtent(TempWorkspace& workspace, TextView name) {
+  workspace.Reopen();
+  IFeatureClassPtr opened;
+  EXPECT_OK(workspace.Features()->OpenFeatureClass(name, &opened));
+  return ExtentOf(opened);
 }
 
 TEST_P(FeatureClass, StoresTheExtentThatItMeasuresOrIsGiven) {
@@ -316,16 +321,6 @@ TEST_P(FeatureClass, AnExtentThatCanNotBeStoredLeavesTheOneThatItHad) {
   IFeaturePtr going;
   ASSERT_OK(wells->GetFeature(2, &going));
   ASSERT_OK(going->Delete());
-  const auto extent = [&] {
-    IEnvelopePtr envelope;
-    EXPECT_OK(IGeoDatasetPtr(wells)->get_Extent(&envelope));
-    WKSEnvelope bounds;
-    IGeometryPtr(envelope)->QueryWKSEnvelope(&bounds);
-    char text[100];
-    std::snprintf(text, sizeof text, "%g %g %g %g", bounds.XMin, bounds.YMin, bounds.XMax,
-                  bounds.YMax);
-    return std::string(text);
-  };
   const auto refuse = [&](const char* table) {
     workspace_.PlainSql(std::string("CREATE TRIGGER refuse BEFORE UPDATE ON ") + table +
                         " BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -333,12 +328,12 @@ TEST_P(FeatureClass, AnExtentThatCanNotBeStoredLeavesTheOneThatItHad) {
 
   refuse("KIV_ShapeColumns");
   EXPECT_TRUE(FAILED(IFeatureClassManagePtr(wells)->UpdateExtent()));
-  EXPECT_EQ(extent(), "1 1 9 9");
+  EXPECT_EQ(ExtentOf(wells), "1 1 9 9");
   workspace_.PlainSql("DROP TRIGGER refuse");
   if (GetParam() == SchemaForm::kCatalog) {
     refuse("KIV_Items");
     EXPECT_TRUE(FAILED(IFeatureClassImpl3Ptr(wells)->AlterExtent(MakeEnvelope({4, 4, 5, 5}))));
-    EXPECT_EQ(extent(), "1 1 9 9");
+    EXPECT_EQ(ExtentOf(wells), "1 1 9 9");
     workspace_.PlainSql("DROP TRIGGER refuse");
   }
   // The extent in the file grows from the one that it had.

@@ -7,35 +7,13 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/document_store.h"
 #include "support/errors.h"
 #include "support/mock_workspace.h"
 #include "support/stub_class.h"
 
 namespace morvath {
 namespace {
-
-/// A workspace that keeps one document per dataset.
-class DocumentStore : public Implements<testing::NiceMock<MockWorkspace>, IWorkspaceMetadataImpl> {
- public:
-  HRESULT get_Metadata(qeltDatasetType, TextView name, IPropertySet** metadata) override {
-    auto& document = documents[String(name)];
-    if (!document) RETURN_IF_FAILED(CreateObject(kXmlPropertySetClass, &document));
-    return Answer(metadata, document);
-  }
-  HRESULT put_Metadata(qeltDatasetType, TextView name, IPropertySet* metadata) override {
-    ++stored;
-    documents[String(name)] = metadata;
-    return S_OK;
-  }
-  HRESULT Synchronize(qeltDatasetType, TextView, qeltMetadataSyncAction, int32_t) override {
-    ++handedOn;
-    return S_OK;
-  }
-
-  std::map<String, IPropertySetPtr> documents;
-  int stored = 0;
-  int handedOn = 0;
-};
 
 TEST(FeatureDatasetMetadata, DescribesItsClassesInOrderAndStoresTheDocumentItself) {
   auto store = MakeObject<DocumentStore>();

@@ -96,8 +96,37 @@ HRESULT FdbDataset::PostOpenClass(size_t index) {
   return S_OK;
 }
 
-// The dataset keeps no edit session of its own yet, so there is none for a member to join.
-HRESULT FdbDataset::JoinEditSession(IUnknown*) { return S_OK; }
+HRESULT FdbDataset::IsPartOfDatasetComponent(size_t index, bool* isPart) {
+  *isPart = false;
+  MemberClass& member = members_->classes[index];
+  if (member.inDatasetComponent != -1) {
+    *isPart = member.inDatasetComponent != 0;
+    return S_OK;
+  }
+  member.inDatasetComponent = 0;
+  if (!member.object) return S_OK;
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  IFeatureClassNamePtr fullName;
+  for (const IUnknownPtr& extension : members_->extensions) {
+    const IFeatureDatasetExtensionImplPtr impl(extension);
+    if (!impl) continue;
+    if (!fullName) {
+      const IDatasetPtr dataset(member.object);
+      if (!dataset) return S_OK;
+      IName* name = nullptr;
+      RETURN_IF_FAILED(dataset->get_FullName(&name));
+      fullName = IFeatureClassNamePtr(ComPtr<IName>::Adopt(name));
+    }
+    VARIANT_BOOL contains = VARIANT_FALSE;
+    RETURN_IF_FAILED(impl->get_ContainsClass(ExtensionTypeOf(extension), fullName, &contains));
+    if (contains) {
+      member.inDatasetComponent = 1;
+      *isPart = true;
+      return S_OK;
+    }
+  }
+  return S_OK;
+}
 
 void FdbDataset::GiveUpClassObject(const IObjectClassPtr& object) {
   if (const IDAGChildPtr child{object}) child->putref_Parent(nullptr);

@@ -184,8 +184,6 @@ HRESULT FdbDataset::DeleteMetadata() { return NotBuiltYet(u"deleting feature dat
 HRESULT FdbDataset::DeleteSelf() { return NotBuiltYet(u"deleting feature datasets"); }
 HRESULT FdbDataset::Delete() { return NotBuiltYet(u"deleting feature datasets"); }
 HRESULT FdbDataset::Rename(TextView) { return NotBuiltYet(u"renaming feature datasets"); }
-HRESULT FdbDataset::DatabaseStateChanged() { return NotBuiltYet(u"feature dataset editing"); }
-HRESULT FdbDataset::UpdateVersionedStatus() { return NotBuiltYet(u"feature dataset editing"); }
 
 HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
 

@@ -13,6 +13,7 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/networks/geometric_network.h"
@@ -31,6 +32,13 @@ struct IDELogicalNetwork;
 struct ICatalogItem;
 struct IQueryDef;
 
+/// The edit session that the dataset leads its members through.
+struct DatasetEditState {
+  bool beingEdited = false;
+  bool withUndoRedo = false;
+  bool editOperationOpen = false;
+};
+
 /// Whether the dataset's spatial cache is in use, and the extent it was last filled for.
 struct DatasetSpatialCache {
   bool active = false;  ///< set by the storage module, cleared by EmptyCache
@@ -43,7 +51,7 @@ using FdbDatasetInterfaces =
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
                INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer, IMetadata,
-               IMetadataEdit, IFeatureDatasetExtensionContainer>;
+               IMetadataEdit, IFeatureDatasetExtensionContainer, IDatasetEditImpl>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -93,6 +101,8 @@ class FdbDataset : public FdbDatasetInterfaces {
 
   virtual bool IsVornAst() const { return true; }
   virtual bool SupportsEdit() const { return true; }
+  /// A class of a compressed file, which is read-only and so takes no part in edit sessions.
+  virtual bool IsFileKIVCompressed(IObjectClass* /*objectClass*/) const { return false; }
   /// Whether the connected user owns the dataset.
   virtual bool HasOwnerPrivileges() const;
 
@@ -219,6 +229,33 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ResumeCache() override;
 
   DatasetSpatialCache& SpatialCache() { return spatialCache_; }
+
+  // ---- IDatasetEdit and IDatasetEditImpl --------------------------------------------------------
+
+  /// Answers the dataset's own state; nothing is asked of the members.
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
+  /// Starts the member classes, then the networks, the extensions and the topologies. When a member
+  /// can't be edited, those started are stopped and the dataset stays out of the session with S_OK.
+  HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
+  /// S_FALSE outside an edit session.
+  HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
+  HRESULT FlushEdits() override;
+  HRESULT StartEditOperation() override;
+  HRESULT StopEditOperation_FlushChanges() override;
+  HRESULT StopEditOperation() override;
+  HRESULT AbortEditOperation() override;
+  /// Always TRUE: the members keep the undo stacks.
+  HRESULT HasUndos(VARIANT_BOOL* hasUndos) override;
+  HRESULT UndoEditOperation() override;
+  HRESULT HasRedos(VARIANT_BOOL* hasRedos) override;
+  HRESULT RedoEditOperation() override;
+  HRESULT DisableUndoRedo() override;
+  HRESULT EnableUndoRedo() override;
+
+  const DatasetEditState& EditState() const { return editState_; }
+
+  /// Whether the member at `index` belongs to a dataset of an extension, which leads its editing.
+  HRESULT IsPartOfDatasetComponent(size_t index, bool* isPart);
 
   // ---- IFeatureDatasetImpl ----------------------------------------------------------------------
 
@@ -349,6 +386,52 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT FindObjectClassRecord(TextView name, IObjectClassRecord** record) override;
 
  private:
+  /// What the dataset forwards to its members; the values are those of the forwarding table.
+  enum class qeltEditOperationType : int32_t {
+    IsBeingEdited = 0,
+    StartEditing = 1,
+    StopEditing = 2,
+    FlushEdits = 3,
+    StartEditOperation = 4,
+    StopEditOperation = 5,
+    StopEditOperation_FlushChanges = 6,
+    AbortEditOperation = 7,
+    UndoEditOperation = 8,
+    RedoEditOperation = 9,
+    EnableUndoRedo = 10,
+    DisableUndoRedo = 11,
+    HasUndos = 12,
+    HasRedos = 13,
+  };
+  /// The argument that travels with an operation: the flag of StartEditing and StopEditing, and the
+  /// answer of the three questions, at which forwarding stops once one member says yes.
+  struct EditArgument {
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    VARIANT_BOOL* answer = nullptr;
+  };
+  static HRESULT CallEditOperation(IDatasetEditImpl& member, qeltEditOperationType operation,
+                                   EditArgument argument);
+  /// Visits the classes that take part in editing: loaded, not deleted, not part of a dataset
+  /// component and, with `skipCompressed`, not of a compressed file.
+  HRESULT ForEachEditableClass(bool skipCompressed,
+                               const std::function<HRESULT(IObjectClass&)>& visit);
+  /// Visits the opened networks and topologies that are not deleted.
+  HRESULT ForEachLiveNetwork(const std::function<HRESULT(IUnknown&)>& visit);
+  HRESULT ForEachLiveTopology(const std::function<HRESULT(IUnknown&)>& visit);
+  HRESULT HandleEditOperation(qeltEditOperationType operation);
+  HRESULT ForwardEditOperation(qeltEditOperationType operation, EditArgument argument);
+  HRESULT RefreshEditorTracking();
+  HRESULT AreAllClassesEditable(VARIANT_BOOL* editable);
+  HRESULT ResetClassesEditable(bool readReason, HRESULT reason);
+  HRESULT AreAllNetworksEditable(VARIANT_BOOL* editable);
+  HRESULT ResetNetworksEditable();
+  HRESULT ResetTopologiesEditable();
+  HRESULT AreAllDatasetExtensionsEditable(VARIANT_BOOL* editable);
+  HRESULT ResetDatasetExtensionsEditable();
+  /// Starts every member of the session, in order; on a failure the members started are stopped
+  /// again without saving, so that none is left editing while the dataset is not.
+  HRESULT StartMembers(VARIANT_BOOL withUndoRedo, bool* allEditable);
+
   HRESULT OpenSingleTable(HRESULT opened);
   HRESULT OpenUsingCatalog(TextView name);
   /// Keeps the id and the workspace's own copy of the reference that the catalog item holds.
@@ -413,6 +496,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   DatasetIdentity identity_;
   std::unique_ptr<DatasetMembers> members_;
   DatasetSpatialCache spatialCache_;
+  DatasetEditState editState_;
 };
 
 }  // namespace morvath

@@ -31,6 +31,8 @@ struct IVersionedDatasetImpl : IUnknown {
 
   virtual HRESULT DeleteSelfEx(VARIANT_BOOL force) = 0;
   virtual HRESULT get_HasBranchVersioning(VARIANT_BOOL* value) = 0;
+  /// Whether the dataset is registered so that its edits go straight to the base tables.
+  virtual HRESULT get_MovesEditsToBase(VARIANT_BOOL* value) = 0;
 };
 using IVersionedDatasetImplPtr = ComPtr<IVersionedDatasetImpl>;
 

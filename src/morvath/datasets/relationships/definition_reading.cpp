@@ -126,7 +126,14 @@ HRESULT FdbRelationshipClass::UpdatePersistedCatalogItem() {
   ICatalogItemPtr item;
   RETURN_IF_FAILED(search->GetItemByUUID(catalogId_, &item));
   if (!item) return kErrorItemNotFound;
-  item->putref_Definition(catalogDefinition_);
+  // The definition held is the full one, which the item stores in its own form.
+  const ICatalogItemEditPtr itemEdit(item);
+  const IGPValuePtr full(catalogDefinition_);
+  if (itemEdit && full) {
+    itemEdit->putref_FullDefinition(full);
+  } else {
+    item->putref_Definition(catalogDefinition_);
+  }
   RETURN_IF_FAILED(edit->UpdateItem(item));
   if (const IWorkspaceItemRegistryPtr items{workspace}) {
     BString name;

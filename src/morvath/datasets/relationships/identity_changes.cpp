@@ -225,8 +225,13 @@ HRESULT RenameInRelatedDefinition(IUnknown* definition, TextView oldName, TextVi
   return table->putref_RelationshipClassNames(names);
 }
 
-HRESULT StoreItem(ICatalogEdit& catalog, ICatalogItem& item, IUnknown* definition) {
-  RETURN_IF_FAILED(item.putref_Definition(definition));
+/// A full definition, as GetFullDefinition made it, goes back in the item's stored form.
+HRESULT StoreItem(ICatalogEdit& catalog, ICatalogItem& item, IUnknown* definition, bool full) {
+  const ICatalogItemEditPtr itemEdit(&item);
+  const IGPValuePtr fullDefinition(definition);
+  RETURN_IF_FAILED(full && itemEdit && fullDefinition
+                       ? itemEdit->putref_FullDefinition(fullDefinition)
+                       : item.putref_Definition(definition));
   return catalog.UpdateItem(&item);
 }
 
@@ -354,13 +359,14 @@ HRESULT FdbRelationshipClass::RenameInCatalog(IWorkspace* workspace, TextView cu
   RETURN_IF_FAILED(item->put_Path(path.GetText()));
   RETURN_IF_FAILED(item->put_PhysicalName(qualified));
   IUnknownPtr definition(catalogDefinition_);
+  const bool full = definition != nullptr;
   if (!definition) RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
   const IDataElementPtr element(definition);
   if (element) {
     RETURN_IF_FAILED(element->put_Name(qualified));
     RETURN_IF_FAILED(element->put_CatalogPath(path.GetText()));
   }
-  RETURN_IF_FAILED(StoreItem(*edit, *item, definition));
+  RETURN_IF_FAILED(StoreItem(*edit, *item, definition, full));
 
   GUID id{};
   RETURN_IF_FAILED(item->get_UUID(&id));
@@ -374,7 +380,7 @@ HRESULT FdbRelationshipClass::RenameInCatalog(IWorkspace* workspace, TextView cu
     IUnknownPtr relatedDefinition;
     RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(relatedItem, &relatedDefinition));
     RETURN_IF_FAILED(RenameInRelatedDefinition(relatedDefinition, current, qualified));
-    RETURN_IF_FAILED(StoreItem(*edit, *relatedItem, relatedDefinition));
+    RETURN_IF_FAILED(StoreItem(*edit, *relatedItem, relatedDefinition, false));
   }
   return S_OK;
 }

@@ -467,11 +467,10 @@ HRESULT FdbRelationshipClass::SelectObjectsRelatedToSelection(ISelectionSet* sel
   RETURN_IF_FAILED(get_OriginClass(&origin));
   IObjectClassPtr destination;
   RETURN_IF_FAILED(get_DestinationClass(&destination));
-  const IUnknownPtr targetIdentity(target);
   ITablePtr relatedTable;
-  if (targetIdentity.Get() == IUnknownPtr(origin).Get()) {
+  if (IsSameObject(target, origin)) {
     relatedTable = ITablePtr(destination);
-  } else if (targetIdentity.Get() == IUnknownPtr(destination).Get()) {
+  } else if (IsSameObject(target, destination)) {
     relatedTable = ITablePtr(origin);
   } else {
     return E_UNEXPECTED;

@@ -194,7 +194,7 @@ HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL isComposite) {
   return AlterDefinitionMember(
       [&](IDERelationshipClass& element) { return element.put_IsComposite(value); },
       [&](IDERelationshipClass& element) { return element.put_IsComposite(old); },
-      c_fnRelationshipClassesIsComposite, Variant(static_cast<int16_t>(value)),
+      c_fnRelationshipClassesIsComposite, Variant(static_cast<int16_t>(value ? 1 : 0)),
       [&] { isComposite_ = old; });
 }
 

@@ -16,6 +16,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
@@ -75,7 +76,9 @@ HRESULT SqliteTable::OpenRegistered(IObjectClassRecord* record, IDataElement* de
   }
   RETURN_IF_FAILED(Extensions().LoadExtension());
   RETURN_IF_FAILED(FinishOpening());
-  return workspace_->RegisterTable(schema_.name, this);
+  RETURN_IF_FAILED(workspace_->RegisterTable(schema_.name, this));
+  // Registered first, so that the relationship classes find this object when they open it.
+  return LoadRelationshipClasses(*this);
 }
 
 HRESULT SqliteTable::OpenNewClass(IFields* fields, const GUID& classId,

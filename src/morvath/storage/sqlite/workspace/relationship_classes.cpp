@@ -8,6 +8,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
@@ -182,6 +183,13 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
         isComposite, isAttributed, keys[0], keys[1], keys[2], keys[3], -1, &id);
   }));
   RETURN_IF_FAILED(OpenRelationshipClass(bareName, relationshipClass));
+  // The two classes are open already, and learn of the new class here rather than on opening.
+  if (const IObjectClassImplPtr originSide{origin}) {
+    originSide->AddRelationshipClass(qeltRelRoleOrigin, *relationshipClass);
+  }
+  if (const IObjectClassImplPtr destinationSide{destination}) {
+    destinationSide->AddRelationshipClass(qeltRelRoleDestination, *relationshipClass);
+  }
   BroadcastDatasetCreated(IDatasetPtr(*relationshipClass));
   return S_OK;
 }

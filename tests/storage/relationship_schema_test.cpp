@@ -1,0 +1,248 @@
+// What a relationship class does to the rows it relates when an origin goes, and the schema of the
+// class itself: its rules, labels, name and existence, kept in either form of the system tables.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/sql_literals.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/subtypes.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/relationships.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    owners_ = workspace_.CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 32}),
+         MakeField(u"KIND", qeltFieldTypeInteger)},
+        kObjectClass);
+    parcels_ = workspace_.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 32})},
+        kObjectClass);
+    for (const char16_t* key : {u"a'1", u"b'2", u"c'3"}) {
+      InsertRow(owners_, {{u"OKEY", Variant(TextView(key))}, {u"KIND", Variant(1)}});
+    }
+    // Two parcels for each owner, and one of nobody's.
+    for (const char16_t* key : {u"a'1", u"a'1", u"b'2", u"b'2", u"c'3", u"c'3"}) {
+      InsertRow(parcels_, {{u"OWNER_KEY", Variant(TextView(key))}});
+    }
+    InsertRow(parcels_, {});
+  }
+
+  IRelationshipClassPtr Create(TextView name, bool composite) {
+    IRelationshipClassPtr created;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, ToVariantBool(composite),
+        VARIANT_FALSE, nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &created));
+    return created;
+  }
+
+  void Reopen() {
+    workspace_.Reopen();
+    owners_ = workspace_.OpenTable(u"Owners");
+    parcels_ = workspace_.OpenTable(u"Parcels");
+  }
+
+  IRelationshipClassPtr Open(TextView name) {
+    IRelationshipClassPtr opened;
+    EXPECT_OK(workspace_.Features()->OpenRelationshipClass(name, &opened));
+    return opened;
+  }
+
+  void DeleteOwner(int64_t id) {
+    IRowPtr owner;
+    ASSERT_OK(owners_->GetRow(id, &owner));
+    ASSERT_OK(owner->Delete());
+  }
+
+  int64_t ParcelsOf(TextView key) {
+    return CountRows(parcels_, u"OWNER_KEY = " + StringLiteral(key));
+  }
+
+  TempWorkspace workspace_{GetParam()};
+  ITablePtr owners_, parcels_;
+};
+
+TEST_P(RelationshipSchema, DeletingACompositeOriginDeletesItsPartsAndUndoBringsThemBack) {
+  ASSERT_TRUE(Create(u"Holdings", true));
+  for (const bool reopened : {false, true}) {
+    // Reopened, the classes learn of the relationship class when they open.
+    if (reopened) Reopen();
+    const int64_t owner = reopened ? 2 : 1;
+    const TextView key = reopened ? u"b'2" : u"a'1";
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit->StartEditOperation());
+    DeleteOwner(owner);
+    ASSERT_OK(edit->StopEditOperation());
+    EXPECT_EQ(ParcelsOf(key), 0);
+    EXPECT_EQ(CountRows(parcels_), reopened ? 3 : 5);
+
+    ASSERT_OK(edit->UndoEditOperation());
+    EXPECT_EQ(ParcelsOf(key), 2);
+    EXPECT_EQ(CountRows(owners_), reopened ? 2 : 3);
+    ASSERT_OK(edit->RedoEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = " +
+                                  ToUtf8(StringLiteral(key))),
+              "0");
+  }
+}
+
+TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  DeleteOwner(3);
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY IS NULL"), "3");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "7");
+}
+
+IRelationshipRulePtr MakeRule(int32_t originSubtype, int32_t maximum) {
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  rule->put_OriginSubtypeCode(originSubtype);
+  rule->put_DestinationSubtypeCode(0);
+  rule->put_OriginMinimumCardinality(0);
+  rule->put_OriginMaximumCardinality(maximum);
+  rule->put_DestinationMinimumCardinality(1);
+  rule->put_DestinationMaximumCardinality(1);
+  return rule;
+}
+
+std::vector<std::pair<int32_t, int32_t>> RulesOf(IRelationshipClass* relationships) {
+  IEnumRulePtr rules;
+  EXPECT_OK(relationships->get_RelationshipRules(&rules));
+  std::vector<std::pair<int32_t, int32_t>> read;
+  IRulePtr rule;
+  while (rules && rules->Next(&rule) == S_OK) {
+    read.emplace_back(
+        ValueOf(rule, &IRule::get_ID),
+        ValueOf(IRelationshipRulePtr(rule), &IRelationshipRule::get_OriginMaximumCardinality));
+  }
+  return read;
+}
+
+TEST_P(RelationshipSchema, KeepsItsRulesAndChecksThemAgainstItsClasses) {
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  ASSERT_TRUE(relationships);
+
+  EXPECT_TRUE(FAILED(relationships->AddRelationshipRule(MakeRule(7, 3))))
+      << "the owners have no subtype 7";
+  const IRelationshipRulePtr first = MakeRule(1, 3);
+  ASSERT_OK(relationships->AddRelationshipRule(first));
+  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 5)));
+  const auto stored = RulesOf(relationships);
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].second, 3);
+  EXPECT_LT(stored[0].first, stored[1].first);
+  if (GetParam() == SchemaForm::kCatalog) {
+    EXPECT_EQ(stored[0].first, 1) << "the first rule of a class is rule 1";
+  } else {
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelRules r JOIN KIV_ValidRules v "
+                                  "ON r.RuleID = v.ID WHERE v.RuleType = 5"),
+              "2");
+  }
+
+  // An enumerator made earlier keeps the rules it hands out alive.
+  IEnumRulePtr earlier;
+  ASSERT_OK(relationships->get_RelationshipRules(&earlier));
+  ASSERT_OK(relationships->DeleteRelationshipRule(first));
+  IRulePtr kept;
+  ASSERT_OK(earlier->Next(&kept));
+  EXPECT_EQ(ValueOf(IRelationshipRulePtr(kept), &IRelationshipRule::get_OriginMaximumCardinality),
+            3);
+  EXPECT_EQ(relationships->DeleteRelationshipRule(first), kErrorRuleNotFound);
+
+  relationships = nullptr;
+  Reopen();
+  relationships = Open(u"Holdings");
+  ASSERT_TRUE(relationships);
+  EXPECT_EQ(RulesOf(relationships), (std::vector<std::pair<int32_t, int32_t>>{{stored[1]}}));
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ValidRules WHERE RuleType = 5"), "1");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelRules"), "1");
+  }
+}
+
+TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {
+  IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  const IRelClassSchemaEditPtr edit(relationships);
+  ASSERT_TRUE(edit);
+  EXPECT_OK(edit->AlterForwardPathLabel(u"owns"));  // the same: nothing to store
+  ASSERT_OK(edit->AlterForwardPathLabel(u"Owns"));
+  ASSERT_OK(edit->AlterBackwardPathLabel(u"belongs to"));
+  ASSERT_OK(edit->AlterIsComposite(VARIANT_TRUE));
+  relationships = nullptr;
+  Reopen();
+  relationships = Open(u"Holdings");
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_ForwardPathLabel), u"Owns");
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_BackwardPathLabel), u"belongs to");
+  EXPECT_TRUE(FlagOf(relationships, &IRelationshipClass::get_IsComposite));
+}
+
+TEST_P(RelationshipSchema, RenamesItselfWhereverItIsKnown) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  ASSERT_TRUE(Create(u"Leases", false));
+  IDatasetPtr holdings(Open(u"Holdings"));
+  // Another case is the same name: nothing changes, and it is not taken either.
+  EXPECT_EQ(holdings->Rename(u"HOLDINGS"), S_OK);
+  EXPECT_EQ(NameOf(holdings), u"Holdings");
+  EXPECT_EQ(holdings->Rename(u"Leases"), kErrorRelationshipClassAlreadyExists);
+  ASSERT_OK(holdings->Rename(u"Estates"));
+  EXPECT_EQ(NameOf(holdings), u"Estates");
+  EXPECT_TRUE(IsSameObject(Open(u"Estates"), holdings));
+
+  holdings = nullptr;
+  Reopen();
+  IRelationshipClassPtr missing;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holdings", &missing)));
+  const IRelationshipClassPtr estates = Open(u"Estates");
+  ASSERT_TRUE(estates);
+  EXPECT_EQ(TextOf(estates, &IRelationshipClass::get_OriginForeignKey), u"OWNER_KEY");
+}
+
+TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelete) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  const IDatasetPtr holdings(Open(u"Holdings"));
+  ASSERT_OK(holdings->Delete());
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(holdings->Delete(), kErrorObjectIsDeleted);
+  EXPECT_EQ(IDatasetImplPtr(holdings)->DeleteMetadata(), S_FALSE);
+  IRelationshipClassPtr missing;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holdings", &missing)));
+  Reopen();
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holdings", &missing)));
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelClasses"), "0");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

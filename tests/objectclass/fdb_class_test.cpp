@@ -11,6 +11,8 @@
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/topology.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -183,6 +185,56 @@ TEST(FdbClass, NeedsTheStoreMethodForRulesThatRunOnEdits) {
   EXPECT_FALSE(Needs(table)[0]);
   rule->put_Batch(VARIANT_FALSE);
   EXPECT_TRUE(Needs(table)[0]);
+}
+
+/// A topology that a class only needs to know of.
+class UnusedTopology final : public Implements<ITopology> {
+ public:
+  HRESULT get_TopologyID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_ClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_ZClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_MaximumGeneratedErrorCount(int32_t*) override { return E_NOTIMPL; }
+};
+
+TEST(FdbClass, KeepsItsTopologySettingsOnlyInATopology) {
+  const auto features = FeatureClass();
+  const ITopologyClassPtr settings(features);
+  const ITopologyClassImplPtr impl(features);
+  ASSERT_TRUE(settings && impl);
+  TakeErrorDescriptions();  // what earlier failures left
+
+  double weight = 0;
+  EXPECT_EQ(settings->get_Weight(&weight), kErrorClassNotInTopology);
+  EXPECT_EQ(weight, -1.0);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"Things"});
+  int32_t rank = 0;
+  EXPECT_EQ(settings->get_XYRank(&rank), kErrorClassNotInTopology);
+  EXPECT_EQ(rank, -1);
+  EXPECT_EQ(TakeErrorDescriptions(),
+            std::vector<std::string>{"The class does not belong to a topology."});
+  EXPECT_EQ(settings->get_ZRank(&rank), kErrorClassNotInTopology);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"Things"});
+  EXPECT_EQ(impl->put_Weight(0.5), kErrorInvalidTopologyWeight);  // the range comes first
+  EXPECT_EQ(impl->put_XYRank(5), kErrorClassNotInTopology);
+
+  const auto topology = MakeObject<UnusedTopology>();
+  ASSERT_OK(impl->putref_Topology(topology));
+  const struct {
+    double weight;
+    HRESULT result;
+  } weights[] = {{1.0, S_OK},
+                 {10.0, S_OK},
+                 {0.5, kErrorInvalidTopologyWeight},
+                 {10.5, kErrorInvalidTopologyWeight}};
+  for (const auto& [given, result] : weights) EXPECT_EQ(impl->put_Weight(given), result) << given;
+  EXPECT_EQ(impl->put_XYRank(63), S_OK);
+  EXPECT_EQ(impl->put_XYRank(64), kErrorInvalidTopologyRank);
+  EXPECT_EQ(impl->put_ZRank(0), kErrorInvalidTopologyRank);
+  ASSERT_OK(settings->get_Weight(&weight));
+  EXPECT_EQ(weight, 10.0);
+  ASSERT_OK(settings->get_XYRank(&rank));
+  EXPECT_EQ(rank, 63);
+  ASSERT_OK(impl->putref_Topology(nullptr));
 }
 
 TEST(FdbClass, FindsItsSpecialFieldsAgainAfterAChange) {

@@ -194,6 +194,9 @@ TEST_P(ObjectClass, ItsCatalogDefinitionListsTheIndexesThatItHas) {
   ASSERT_OK(table->AddIndex(MakeIndex(u"ByHeight", {field(u"Height")})));
   EXPECT_TRUE(Fails(table->AddIndex(MakeIndex(u"ByName", {field(u"Height")}))));
   ASSERT_OK(table->DeleteIndex(MakeIndex(u"ByHeight", {field(u"Height")})));
+  // One given no name is known by the one that it is stored under.
+  ASSERT_OK(table->AddIndex(MakeIndex(u"", {field(u"Height")})));
+  ASSERT_OK(table->DeleteIndex(MakeIndex(u"FDO_Height", {field(u"Height")})));
   const auto defined = [&](ITable* opened) {
     const IDETablePtr definition(
         ObjectOf(IDatasetImplPtr(opened), &IDatasetImpl::get_CatalogDefinition));

@@ -73,12 +73,15 @@ HRESULT AnswerField(const SpecialField& field, int32_t* index, BSTR* name) {
   return Answer(name, field.name);
 }
 
-/// Answers `none`, and fails, for a class outside a topology.
+/// Answers `none`, and fails, for a class outside a topology; the failure names the class unless
+/// told not to.
 template <class T>
-HRESULT AnswerTopologySetting(FdbClass& table, T* answer, T setting, T none) {
+HRESULT AnswerTopologySetting(FdbClass& table, T* answer, T setting, T none, bool named = true) {
   const bool inTopology = table.Membership().topology;
   RETURN_IF_FAILED(Answer(answer, inTopology ? setting : none));
-  return inTopology ? S_OK : table.Refuse(kErrorClassNotInTopology, ITopologyClass::kId);
+  if (inTopology) return S_OK;
+  return named ? table.Refuse(kErrorClassNotInTopology, ITopologyClass::kId)
+               : FdaCoreUtil::ChainError(kErrorClassNotInTopology, ITopologyClass::kId);
 }
 
 HRESULT SetRank(const ClassMembership& membership, int32_t& setting, int32_t rank) {
@@ -257,7 +260,7 @@ HRESULT FdbClass::put_Weight(double weight) {
 }
 
 HRESULT FdbClass::get_XYRank(int32_t* rank) {
-  return AnswerTopologySetting(*this, rank, membership_->xyRank, -1);
+  return AnswerTopologySetting(*this, rank, membership_->xyRank, -1, false);
 }
 
 HRESULT FdbClass::put_XYRank(int32_t rank) {

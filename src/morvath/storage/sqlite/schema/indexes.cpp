@@ -148,12 +148,13 @@ HRESULT ReadIndexes(Database& database, const TableSchema& table, IFields* field
   return Answer(indexes, collection);
 }
 
-HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index) {
+HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index, String* named) {
   if (!index) return E_POINTER;
   Columns columns;
   RETURN_IF_FAILED(ColumnsOfIndex(table, index, columns));
   String name = NameOf(index);
   if (name.empty()) name = kDefaultPrefix + columns[0].name;
+  if (named) *named = name;
   const bool isOnId = columns.size() == 1 && columns[0].type == qeltFieldTypeOID;
   if (isOnId && EqualsNoCase(name, kDefaultPrefix + columns[0].name)) return S_OK;  // always there
 

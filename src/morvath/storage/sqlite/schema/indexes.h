@@ -14,8 +14,10 @@ HRESULT ReadIndexes(Database& database, const TableSchema& table, IFields* field
                     IIndexes** indexes);
 
 /// On a system table, an index that starts with a text also serves lookups through UPPER, and a
-/// unique one takes nulls after its first field for equal.
-HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index);
+/// unique one takes nulls after its first field for equal. An index without a name is given one,
+/// which `name` is told when it is given.
+HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index,
+                    String* name = nullptr);
 
 HRESULT DropIndex(Database& database, const TableSchema& table, TextView name);
 

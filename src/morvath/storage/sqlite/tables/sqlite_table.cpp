@@ -4,6 +4,7 @@
 
 #include "morvath/catalog/per_kind/classes/field_records.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
@@ -224,8 +225,17 @@ HRESULT SqliteTable::AddIndex(IIndex* index) {
   RETURN_IF_FAILED(CheckExists());
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(edit.StartTransaction());
-  RETURN_IF_FAILED(CreateIndex(Db(), schema_, index));
-  RETURN_IF_FAILED(AddIndexToDefinition(*this, index));
+  String name;
+  RETURN_IF_FAILED(CreateIndex(Db(), schema_, index, &name));
+  // The definition knows an index by the name that it is stored under, or it could not be deleted.
+  IIndexPtr described = index;
+  if (NameOf(index) != name) {
+    IIndexEditPtr named;
+    RETURN_IF_FAILED(CloneObject(index, &named));
+    RETURN_IF_FAILED(named->put_Name(name));
+    described = named;
+  }
+  RETURN_IF_FAILED(AddIndexToDefinition(*this, described));
   // The definition keeps the others unstored until its next change; here there is no other.
   return Identity().catalogDefinition && UsesItemCatalog() ? edit.PersistAndCommit()
                                                            : edit.Commit();

@@ -258,6 +258,9 @@ class FdbSimpleRelationshipClass
   // By ids, global ids and keys.
   HRESULT RouteForValues(qeltRelRole role, KeyRoute& route);
   HRESULT KeyTextsOfIds(IFIDSet* ids, ITable* inputTable, TextView inputKey, IStringArray** keys);
+  HRESULT KeySourceOfIds(IFIDSet* ids, ITable* inputTable, TextView inputKey, IUnknownPtr& keys,
+                         int32_t& keyIndex);
+  HRESULT RelationshipDestination(IObjectClassPtr& destinationClass, String& subFields);
   HRESULT DestinationRowsOfIds(IFIDSet* ids, TextView subFields, VARIANT_BOOL recycling,
                                ICursor** rows);
   static HRESULT TypedKeys(IVariantArray* keys, VARTYPE varType, IVariantArray** typed);

@@ -181,6 +181,24 @@ HRESULT FdbSimpleRelationshipClass::KeyTextsOfIds(IFIDSet* ids, ITable* inputTab
   return Answer(keys, texts);
 }
 
+/// The keys of the rows of `ids` for a keyset: the ids themselves when they are the keys, else a
+/// cursor of the rows with the index of the key in it.
+HRESULT FdbSimpleRelationshipClass::KeySourceOfIds(IFIDSet* ids, ITable* inputTable,
+                                                   TextView inputKey, IUnknownPtr& keys,
+                                                   int32_t& keyIndex) {
+  keyIndex = -1;
+  if (IsObjectIdField(inputTable, inputKey)) {
+    keys = IUnknownPtr(ids);
+    return S_OK;
+  }
+  ICursorPtr rows;
+  RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable, inputKey, &rows));
+  RETURN_IF_FAILED(rows->FindField(inputKey, &keyIndex));
+  if (keyIndex < 0) return E_FAIL;
+  keys = IUnknownPtr(rows);
+  return S_OK;
+}
+
 HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIdsUsingIn(
     IFIDSet* ids, qeltRelRole role, TextView subFields, VARIANT_BOOL recycling, ICursor** related) {
   if (!ids) return E_INVALIDARG;
@@ -209,15 +227,9 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIdsUsingJoin(
   RETURN_IF_FAILED(RouteForValues(role, route));
   const ITablePtr inputTable(route.inputClass);
 
-  IUnknownPtr keys(ids);
+  IUnknownPtr keys;
   int32_t keyIndex = -1;
-  if (!IsObjectIdField(route.inputClass.Get(), route.inputKey)) {
-    ICursorPtr rows;
-    RETURN_IF_FAILED(GetKeysForObjectIDs(ids, inputTable.Get(), route.inputKey, &rows));
-    RETURN_IF_FAILED(rows->FindField(route.inputKey, &keyIndex));
-    if (keyIndex < 0) return E_FAIL;
-    keys = IUnknownPtr(rows);
-  }
+  RETURN_IF_FAILED(KeySourceOfIds(ids, inputTable.Get(), route.inputKey, keys, keyIndex));
   return SearchByKeysetJoin(keysetTable, keysetId, keys.Get(), keyIndex, inputTable.Get(),
                             route.inputKey, route.relatedClass.Get(), route.relatedKey,
                             FieldsOrAll(subFields), nullptr, recycling, related);
@@ -346,6 +358,14 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeysUsingJoin(
 
 // ---- Relationships of object ids ----------------------------------------------------------------
 
+/// The destination class, which must be a table, and the fields of its relationship rows.
+HRESULT FdbSimpleRelationshipClass::RelationshipDestination(IObjectClassPtr& destinationClass,
+                                                            String& subFields) {
+  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
+  if (!ITablePtr(destinationClass)) return E_POINTER;
+  return RelationshipFields(false, subFields);
+}
+
 /// The destination rows of the ids themselves, through a selection.
 HRESULT FdbSimpleRelationshipClass::DestinationRowsOfIds(IFIDSet* ids, TextView subFields,
                                                          VARIANT_BOOL recycling, ICursor** rows) {
@@ -380,11 +400,9 @@ HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIdsUsingIn(IFIDSet*
   if (!rows) return E_POINTER;
   *rows = nullptr;
   IObjectClassPtr destinationClass;
-  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
-  const ITablePtr destinationTable(destinationClass);
-  if (!destinationTable) return E_POINTER;
   String subFields;
-  RETURN_IF_FAILED(RelationshipFields(false, subFields));
+  RETURN_IF_FAILED(RelationshipDestination(destinationClass, subFields));
+  const ITablePtr destinationTable(destinationClass);
   if (role == qeltRelRoleDestination) return DestinationRowsOfIds(ids, subFields, recycling, rows);
 
   IObjectClassPtr originClass;
@@ -402,25 +420,17 @@ HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIdsUsingJoin(
   if (!rows) return E_POINTER;
   *rows = nullptr;
   IObjectClassPtr destinationClass;
-  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
-  const ITablePtr destinationTable(destinationClass);
-  if (!destinationTable) return E_POINTER;
   String subFields;
-  RETURN_IF_FAILED(RelationshipFields(false, subFields));
+  RETURN_IF_FAILED(RelationshipDestination(destinationClass, subFields));
+  const ITablePtr destinationTable(destinationClass);
   if (role == qeltRelRoleDestination) return DestinationRowsOfIds(ids, subFields, recycling, rows);
 
   IObjectClassPtr originClass;
   RETURN_IF_FAILED(get_OriginClass(&originClass));
   const ITablePtr originTable(originClass);
-  IUnknownPtr keys(ids);
+  IUnknownPtr keys;
   int32_t keyIndex = -1;
-  if (!IsObjectIdField(originClass.Get(), originPrimaryKey_)) {
-    ICursorPtr keyRows;
-    RETURN_IF_FAILED(GetKeysForObjectIDs(ids, originTable.Get(), originPrimaryKey_, &keyRows));
-    RETURN_IF_FAILED(keyRows->FindField(originPrimaryKey_, &keyIndex));
-    if (keyIndex < 0) return E_FAIL;
-    keys = IUnknownPtr(keyRows);
-  }
+  RETURN_IF_FAILED(KeySourceOfIds(ids, originTable.Get(), originPrimaryKey_, keys, keyIndex));
   int32_t originIndex = -1;
   qeltFieldType originType{};
   RETURN_IF_FAILED(GetFieldInfo(originTable.Get(), originPrimaryKey_, &originIndex, &originType));

@@ -8,7 +8,6 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -65,12 +64,10 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
     }
   }
 
-  /// As the classes are told of a relationship class made for them.
-  void Tell(IRelationshipClass* relationshipClass) {
-    ASSERT_OK(
-        IObjectClassImplPtr(parcels_)->AddRelationshipClass(qeltRelRoleOrigin, relationshipClass));
-    ASSERT_OK(IObjectClassImplPtr(owners_)->AddRelationshipClass(qeltRelRoleDestination,
-                                                                 relationshipClass));
+  /// The classes learn of their relationship classes when they open.
+  void ReopenWorkspace() {
+    parcels_ = owners_ = nullptr;
+    workspace_.Reopen();
   }
 
   std::string Keys() {
@@ -80,7 +77,7 @@ class SimpleClassForms : public testing::TestWithParam<SchemaForm> {
   }
 
   TempWorkspace workspace_{GetParam()};
-  ITablePtr parcels_, owners_;  // held, so that they stay the open classes
+  ITablePtr parcels_, owners_;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothForms, SimpleClassForms, testing::ValuesIn(kBothSchemaForms));
@@ -92,8 +89,7 @@ TEST_P(SimpleClassForms, IsMadeStoredAndOpenedAgain) {
   Relate(created);
   EXPECT_EQ(Keys(), "O'Hara|O'Hara|Main 1");
 
-  parcels_ = owners_ = nullptr;
-  workspace_.Reopen();
+  ReopenWorkspace();
   const auto opened = Open();
   ASSERT_TRUE(opened);
   EXPECT_TRUE(ImplementationOf<FdbSimpleRelationshipClass>(opened.Get()));
@@ -108,18 +104,16 @@ TEST_P(SimpleClassForms, IsMadeStoredAndOpenedAgain) {
 }
 
 TEST_P(SimpleClassForms, DeletingAnOriginClearsTheKeysOfItsDestinations) {
-  const auto created = Create(false);
-  Tell(created);
-  Relate(created);
+  Relate(Create(false));
+  ReopenWorkspace();
   ASSERT_OK(Row(u"Parcels", 1)->Delete());
   EXPECT_EQ(Keys(), "-|-|Main 1");
   EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM Owners"), "3");
 }
 
 TEST_P(SimpleClassForms, DeletingACompositeOriginDeletesItsPartsUntilUndone) {
-  const auto created = Create(true);
-  Tell(created);
-  Relate(created);
+  Relate(Create(true));
+  ReopenWorkspace();
   const auto edit = workspace_.As<IWorkspaceEdit>();
   const auto names = [&] {
     return workspace_.PlainSql("SELECT group_concat(Name, '|') FROM Owners");

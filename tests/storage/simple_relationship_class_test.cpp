@@ -116,6 +116,9 @@ TEST_F(SimpleRelationships, CreatingWritesTheOriginKeyAndDeletingClearsIt) {
   EXPECT_EQ(NameOf(IDatasetPtr(ObjectOf(created, &IRelationship::get_RelationshipClass))),
             u"ParcelOwners");
   EXPECT_EQ(ValueOf(ObjectOf(created, &IRelationship::get_OriginObject), &IRow::get_OID), parcel);
+  // The destination's key is looked up again after its class forgot it.
+  ASSERT_OK(IRelationshipClassImplPtr(relationships_)->UnregisterDestinationClass());
+  EXPECT_EQ(ValueOf(ObjectOf(created, &IRelationship::get_OriginObject), &IRow::get_OID), parcel);
 
   IRelationshipPtr found;
   EXPECT_EQ(relationships_->GetRelationship(Row(parcels_, parcel), Row(owners_, owner), &found),

@@ -43,6 +43,10 @@ HRESULT ChainRelationshipError(HRESULT code) {
 HRESULT FdbSimpleRelationshipClass::get_RelationshipKeys(IRow* row, BSTR* originKey,
                                                          BSTR* destinationKey) {
   if (!originKey || !destinationKey) return E_POINTER;
+  // A relationship object may outlive the binding that its class had when it was made.
+  if (originForeignKeyIndex_ < 0 || destinationPrimaryKeyIndex_ < 0) {
+    if (FAILED(BindRelationshipClass())) return E_FAIL;
+  }
   String key;
   const HRESULT origin = KivCoreUtil::ExtractKeyValue(row, originForeignKeyIndex_, true, key);
   if (FAILED(origin)) return E_FAIL;

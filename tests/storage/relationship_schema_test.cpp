@@ -9,19 +9,27 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/geometry/segment.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -118,6 +126,71 @@ TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestina
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY IS NULL"), "3");
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "7");
+}
+
+// Sites and the wells that belong to them, as point features: moving a site moves its wells, which
+// hear of it as the class sends its messages forward.
+TEST_P(RelationshipSchema, MovingACompositeOriginMovesItsPartsAndUndoPutsThemBack) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(4326);
+  const auto create = [&](TextView name, TextView keyField) {
+    IFeatureClassPtr made;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(keyField, qeltFieldTypeInteger),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    return made;
+  };
+  const IFeatureClassPtr sites = create(u"Sites", u"SITE_NO");
+  const IFeatureClassPtr wells = create(u"Wells", u"SITE_NO");
+  ASSERT_TRUE(sites && wells);
+  const auto insert = [&](IFeatureClass* features, int32_t site, double x, double y) {
+    IFeaturePtr feature;
+    EXPECT_OK(features->CreateFeature(&feature));
+    EXPECT_OK(PutValueNamed(feature, u"SITE_NO", Variant(site)));
+    EXPECT_OK(feature->putref_Shape(MakePoint(x, y, reference)));
+    EXPECT_OK(feature->Store());
+    return ValueOf(IRowPtr(feature), &IRow::get_OID);
+  };
+  const int64_t site = insert(sites, 1, 0, 0);
+  insert(sites, 2, 50, 50);
+  const int64_t first = insert(wells, 1, 1, 1);
+  const int64_t second = insert(wells, 1, 2, 3);
+  const int64_t other = insert(wells, 2, 51, 51);
+  IRelationshipClassPtr relationships;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"SiteWells", IObjectClassPtr(sites), IObjectClassPtr(wells), u"has", u"belongs to",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"SITE_NO", {}, u"SITE_NO", {}, &relationships));
+
+  const auto where = [&](int64_t well) {
+    IFeaturePtr feature;
+    EXPECT_OK(wells->GetFeature(well, &feature));
+    IGeometryPtr shape;
+    EXPECT_OK(feature->get_Shape(&shape));
+    double x = 0, y = 0;
+    EXPECT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+    return std::pair{x, y};
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  IFeaturePtr moved;
+  ASSERT_OK(sites->GetFeature(site, &moved));
+  const auto set = CreateObject<ISet>(kSetClass);
+  set->Add(moved);
+  const auto vector = CreateObject<ILine>(kLineClass);
+  ASSERT_OK(vector->PutCoords(MakePoint(0, 0), MakePoint(10, 5)));
+  ASSERT_OK(IFeatureSetEditPtr(moved)->MoveSet(set, vector));
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(where(first), std::pair(11.0, 6.0));
+  EXPECT_EQ(where(second), std::pair(12.0, 8.0));
+  EXPECT_EQ(where(other), std::pair(51.0, 51.0)) << "a well of another site stays";
+
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(where(first), std::pair(1.0, 1.0));
+  EXPECT_EQ(where(second), std::pair(2.0, 3.0));
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
 IRelationshipRulePtr MakeRule(int32_t originSubtype, int32_t maximum) {

@@ -204,6 +204,26 @@ struct KeysetWriter {
 
 // ---- Columns ------------------------------------------------------------------------------------
 
+HRESULT FdbRelationshipClass::MapFieldTypeForKeyset(qeltFieldType fieldType,
+                                                    KeysetType* keysetType) {
+  return MapKeysetType(fieldType, keysetType);
+}
+
+HRESULT FdbRelationshipClass::ComputeKeyColumnInfo(qeltFieldType keyType,
+                                                   qeltFieldType otherKeyType, ITable* keysetTable,
+                                                   int32_t* keysetIdIndex, int32_t* valueIndex,
+                                                   KeysetType* valueType, BSTR* valueColumn) {
+  return ComputeColumns(keyType, otherKeyType, keysetTable, keysetIdIndex, valueIndex, valueType,
+                        valueColumn);
+}
+
+HRESULT FdbRelationshipClass::PopulateKeysetTableRow(IRowBuffer* buffer, ICursor* insertCursor,
+                                                     const Variant& keysetId, int32_t keysetIdIndex,
+                                                     const VARIANT& key, int32_t valueIndex,
+                                                     KeysetType valueType) {
+  return PopulateRow(buffer, insertCursor, keysetId, keysetIdIndex, key, valueIndex, valueType);
+}
+
 HRESULT FdbRelationshipClass::InsertKeysInKeysetTable(ITable* keysetTable, int32_t keysetId,
                                                       IUnknown* keys, int32_t keyFieldIndex,
                                                       qeltFieldType keyType,

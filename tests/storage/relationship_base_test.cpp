@@ -1,0 +1,218 @@
+// What every relationship class shares: the keys it writes into the keyset table, the object ids it
+// finds for primary keys, and the choice between IN lists and the keyset join that the workspace's
+// settings and the size of the input make.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "morvath/catalog/per_kind/relationships/relationship_records.h"
+#include "morvath/core/settings/user_settings.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/os/settings_key.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+/// A relationship class whose shared operations the test calls directly.
+class Probe final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbRelationshipClass::ComputeKeyColumnInfo;
+  using FdbRelationshipClass::GetFIDSetFromPrimaryKeys;
+  using FdbRelationshipClass::GetFIDSetFromPrimaryKeysUsingIn;
+  using FdbRelationshipClass::GetKeyFIDMapFromPrimaryKeys;
+  using FdbRelationshipClass::InsertKeysFromStringArray;
+  using FdbRelationshipClass::InsertKeysInKeysetTable;
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+};
+
+/// Sets the chooser's settings for as long as it lives; they are read when a workspace opens.
+class Settings {
+ public:
+  explicit Settings(const std::vector<std::pair<const char16_t*, uint32_t>>& values) {
+    key_.Create(KivCoreUtil::kVornastSettingsKey);
+    for (const auto& [name, value] : values) {
+      key_.SetDWORDValue(name, value);
+      names_.push_back(name);
+    }
+  }
+  ~Settings() {
+    for (const char16_t* name : names_) key_.DeleteValue(name);
+  }
+
+ private:
+  CRegKey key_;
+  std::vector<const char16_t*> names_;
+};
+
+class RelationshipBase : public testing::Test {
+ protected:
+  void Open() {
+    workspace_ = std::make_unique<TempWorkspace>(SchemaForm::kPerKind);
+    owners_ = workspace_->CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"CODE", qeltFieldTypeString, {.length = 32}),
+         MakeField(u"NUM", qeltFieldTypeInteger)},
+        kObjectClass);
+    for (int i = 0; i < 250; ++i) {
+      InsertRow(owners_, {{u"CODE", Variant(u"it's " + NumberToText(i))}, {u"NUM", Variant(i)}});
+    }
+    probe_ = MakeObject<Probe>(workspace_->Get(), u"Probe", u"Relationship Class");
+  }
+
+  int64_t KeysetRows() {
+    ITablePtr keysets;
+    EXPECT_OK(workspace_->As<IKeysetProvider>()->get_KeysetTable(&keysets));
+    int64_t count = 0;
+    EXPECT_OK(keysets->RowCount(nullptr, &count));
+    return count;
+  }
+
+  static std::vector<int64_t> IdsOf(IFIDSet* set) {
+    std::vector<int64_t> ids;
+    EXPECT_OK(ForEach(set, [&](int64_t id) { ids.push_back(id); }));
+    std::sort(ids.begin(), ids.end());
+    return ids;
+  }
+
+  static StringArray Codes(int count) {
+    StringArray codes;
+    for (int i = 0; i < count; ++i) codes.push_back(u"it's " + NumberToText(i));
+    return codes;
+  }
+
+  std::unique_ptr<TempWorkspace> workspace_;
+  ITablePtr owners_;
+  ComPtr<Probe> probe_;
+};
+
+std::vector<int64_t> FirstIds(int count) {
+  std::vector<int64_t> ids(count);
+  for (int i = 0; i < count; ++i) ids[i] = i + 1;
+  return ids;
+}
+
+TEST_F(RelationshipBase, JoinsFromTheThresholdOnUnlessTheSettingsSayOtherwise) {
+  const struct {
+    std::vector<std::pair<const char16_t*, uint32_t>> settings;
+    int keys;
+    bool joins;
+  } cases[] = {
+      {{}, 99, false},
+      {{}, 100, true},
+      {{{u"InQueryBatchSize", 5}}, 5, true},
+      {{{u"InQueryBatchSize", 0}}, 99, false},  // not above 0: the threshold stays 100
+      {{{u"KeysetTableBasedSelection", 0}}, 250, false},
+  };
+  for (const auto& [values, keys, joins] : cases) {
+    const Settings settings(values);
+    Open();
+    const int64_t before = KeysetRows();
+    IFIDSetPtr ids;
+    ASSERT_OK(probe_->GetFIDSetFromPrimaryKeys(owners_, u"CODE", Codes(keys), &ids));
+    EXPECT_EQ(IdsOf(ids), FirstIds(keys));
+    EXPECT_EQ(KeysetRows() > before, joins) << keys << " keys";
+  }
+}
+
+TEST_F(RelationshipBase, FindsObjectIdsOfPrimaryKeysInEitherForm) {
+  Open();
+  // 250 keys, which quote their quotes, in three IN lists, and in one join.
+  IFIDSetPtr byIn, byJoin;
+  ASSERT_OK(probe_->GetFIDSetFromPrimaryKeysUsingIn(owners_, u"CODE", Codes(250), &byIn));
+  ASSERT_OK(probe_->GetFIDSetFromPrimaryKeys(owners_, u"CODE", Codes(250), &byJoin));
+  EXPECT_EQ(IdsOf(byIn), FirstIds(250));
+  EXPECT_EQ(IdsOf(byJoin), FirstIds(250));
+
+  // Keys of a number field must be numbers: others match no row, and can't change the query.
+  IFIDSetPtr numbers;
+  ASSERT_OK(probe_->GetFIDSetFromPrimaryKeysUsingIn(
+      owners_, u"NUM", StringArray{u"3", u"4) OR (1=1", u"x", u"7.0"}, &numbers));
+  EXPECT_EQ(IdsOf(numbers), (std::vector<int64_t>{4, 8}));
+
+  // Keys of the object id field are the ids, with no query, whether the rows exist or not.
+  IFIDSetPtr own;
+  ASSERT_OK(
+      probe_->GetFIDSetFromPrimaryKeys(owners_, u"objectid", StringArray{u"2", u"9999"}, &own));
+  EXPECT_EQ(IdsOf(own), (std::vector<int64_t>{2, 9999}));
+
+  KeyFIDMap map;
+  ASSERT_OK(probe_->GetKeyFIDMapFromPrimaryKeys(owners_, u"CODE", Codes(3), map));
+  EXPECT_EQ(map, (KeyFIDMap{{u"it's 0", 1}, {u"it's 1", 2}, {u"it's 2", 3}}));
+}
+
+TEST_F(RelationshipBase, WritesKeysIntoTheColumnWhereBothKindsMeet) {
+  Open();
+  ITablePtr keysets;
+  ASSERT_OK(workspace_->As<IKeysetProvider>()->get_KeysetTable(&keysets));
+  const struct {
+    qeltFieldType key, other;
+    const char16_t* column;
+  } columns[] = {
+      {qeltFieldTypeInteger, qeltFieldTypeDouble, u"DBL_VAL"},
+      {qeltFieldTypeSmallInteger, qeltFieldTypeOID, u"LONG_VAL"},
+      {qeltFieldTypeInteger, qeltFieldTypeString, u"STR_VAL"},
+      {qeltFieldTypeGUID, qeltFieldTypeGlobalID, u"STR_VAL"},
+      {qeltFieldTypeDate, qeltFieldTypeDate, u"DATE_VAL"},
+  };
+  for (const auto& [key, other, column] : columns) {
+    int32_t idIndex = -1, valueIndex = -1;
+    KeysetType type{};
+    BString name;
+    ASSERT_OK(
+        Probe::ComputeKeyColumnInfo(key, other, keysets, &idIndex, &valueIndex, &type, &name));
+    EXPECT_EQ(name, TextView(column));
+  }
+  int32_t idIndex = -1, valueIndex = -1;
+  KeysetType type{};
+  BString name;
+  EXPECT_EQ(Probe::ComputeKeyColumnInfo(qeltFieldTypeGeometry, qeltFieldTypeGeometry, keysets,
+                                        &idIndex, &valueIndex, &type, &name),
+            E_FAIL);
+
+  // Small integers widen, keys past 32 bits stay whole, and nulls are passed over.
+  const auto values = CreateObject<IVariantArray>(kVariantArrayClass);
+  values->Add(Variant(int16_t{7}));
+  values->Add(Variant());
+  values->Add(Variant(int64_t{5'000'000'000}));
+  int32_t id = -1;
+  ASSERT_OK(workspace_->As<IKeysetProvider>()->NewKeysetID(&id));
+  BString column;
+  ASSERT_OK(Probe::InsertKeysInKeysetTable(keysets, id, values, -1, qeltFieldTypeBigInteger,
+                                           qeltFieldTypeBigInteger, &column));
+  EXPECT_EQ(column, TextView(u"LONG_VAL"));
+  const auto count = [&](const String& where) {
+    const auto filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+    filter->put_WhereClause(where);
+    int64_t rows = -1;
+    EXPECT_OK(keysets->RowCount(filter, &rows));
+    return rows;
+  };
+  EXPECT_EQ(count(u"KEYSET_ID = " + NumberToText(id)), 2);
+  EXPECT_EQ(count(u"LONG_VAL = 5000000000"), 1);
+
+  // Texts that are no numbers can't be integer keys; no texts write nothing.
+  ASSERT_OK(workspace_->As<IKeysetProvider>()->NewKeysetID(&id));
+  EXPECT_EQ(
+      Probe::InsertKeysFromStringArray(keysets, id, qeltFieldTypeInteger, {u"12", u"abc"}, &column),
+      E_FAIL);
+  EXPECT_EQ(Probe::InsertKeysFromStringArray(keysets, id, qeltFieldTypeInteger, {}, &column),
+            S_FALSE);
+}
+
+}  // namespace
+}  // namespace morvath

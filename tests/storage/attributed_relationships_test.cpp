@@ -10,14 +10,17 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -184,6 +187,31 @@ TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
   ASSERT_OK(owner->Delete());
   EXPECT_EQ(Rows(), (std::set<std::pair<std::string, int32_t>>{{"Bell", 2}}));
   EXPECT_EQ(CountRows(parcels_), 1);  // the class is not composite: the other parcel stays
+}
+
+TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {
+  if (GetParam() == SchemaForm::kCatalog) {
+    GTEST_SKIP() << "a definition stored with a rule does not read back yet";
+  }
+  const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+  ASSERT_OK(
+      rule->put_OriginClassID(ValueOf(IObjectClassPtr(owners_), &IObjectClass::get_ObjectClassID)));
+  ASSERT_OK(rule->put_DestinationClassID(
+      ValueOf(IObjectClassPtr(parcels_), &IObjectClass::get_ObjectClassID)));
+  ASSERT_OK(rule->put_OriginMaximumCardinality(3));
+  ASSERT_OK(class_->AddRelationshipRule(IRulePtr(rule)));
+
+  class_ = nullptr;
+  owners_ = parcels_ = roads_ = nullptr;
+  workspace_.Reopen();
+  class_ = OpenAttributedClass(workspace_, u"Ownership");
+  IEnumRulePtr rules;
+  ASSERT_OK(class_->get_RelationshipRules(&rules));
+  IRulePtr read;
+  ASSERT_EQ(rules->Next(&read), S_OK);
+  EXPECT_EQ(ValueOf(IRelationshipRulePtr(read), &IRelationshipRule::get_OriginMaximumCardinality),
+            3);
+  EXPECT_EQ(rules->Next(&read), S_FALSE);
 }
 
 TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {

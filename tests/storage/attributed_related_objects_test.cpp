@@ -21,6 +21,7 @@
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/settings_key.h"
 #include "support/attributed_relationships.h"
@@ -259,6 +260,21 @@ TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
   }
   EXPECT_EQ(found, (std::set<std::pair<std::string, int32_t>>{
                        {"O'2", 0}, {"O'2", 2}, {"O'2", 3}, {"O'3", 0}, {"O'3", 3}, {"O'3", 4}}));
+}
+
+TEST_P(AttributedRelatedObjects, SelectTheObjectsRelatedToASelection) {
+  ISelectionSetPtr owners;
+  ASSERT_OK(owners_->Select(MakeQueryFilter(u"OBJECTID IN (7, 8)"), qeltSelectionTypeIDSet,
+                            qeltSelectionOptionNormal, nullptr, &owners));
+  ISelectionSetPtr parcels;
+  ASSERT_OK(
+      IRelationshipClassImpl2Ptr(ownership_)->SelectObjectsRelatedToSelection(owners, &parcels));
+  ICursorPtr rows;
+  ASSERT_OK(parcels->Search(nullptr, VARIANT_FALSE, &rows));
+  EXPECT_EQ(IdsOf(rows),
+            PlainIds("SELECT DISTINCT p.OBJECTID FROM Parcels p JOIN Ownership o ON o.ParcelNo = "
+                     "p.ParcelNo JOIN Owners w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN "
+                     "(7, 8)"));
 }
 
 TEST_P(AttributedRelatedObjects, AnswerTheSameAfterReopening) {

@@ -11,7 +11,6 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
-#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
@@ -170,9 +169,6 @@ TEST_P(AttributedRelationships, GivesTheRowsOfOneObject) {
 }
 
 TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
-  // As the classes are told of a relationship class made for them.
-  ASSERT_OK(IObjectClassImplPtr(owners_)->AddRelationshipClass(qeltRelRoleOrigin, class_));
-  ASSERT_OK(IObjectClassImplPtr(parcels_)->AddRelationshipClass(qeltRelRoleDestination, class_));
   const IObjectPtr owner = Owner(u"Ames"), parcel = Parcel(1), other = Parcel(2);
   IRelationshipPtr relationship;
   ASSERT_OK(class_->CreateRelationship(owner, parcel, &relationship));
@@ -190,9 +186,6 @@ TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
 }
 
 TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {
-  if (GetParam() == SchemaForm::kCatalog) {
-    GTEST_SKIP() << "a definition stored with a rule does not read back yet";
-  }
   const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
   ASSERT_OK(
       rule->put_OriginClassID(ValueOf(IObjectClassPtr(owners_), &IObjectClass::get_ObjectClassID)));

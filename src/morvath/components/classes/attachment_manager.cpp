@@ -2,14 +2,17 @@
 // ties to the class's rows: by global id where the class has one, and otherwise by object id.
 
 #include "morvath/catalog/elements/element_builders.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
-#include "morvath/core/values/for_each.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/attachments.h"
@@ -19,12 +22,16 @@
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/dataset_columns.h"
+#include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/string_array.h"
 
 namespace morvath {
 namespace {
@@ -36,19 +43,40 @@ IWorkspacePtr WorkspaceOf(ITable* table) {
   return ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace);
 }
 
+/// Whether `item` is an attachment relationship class whose origin is `tableName`.
+HRESULT IsAttachmentRelationshipOf(ICatalogItem* item, TextView tableName) {
+  IDERelationshipClassEx2Ptr definition;
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+  if (!FlagOf(definition, &IDERelationshipClassEx2::get_IsAttachmentRelationship)) return S_FALSE;
+  std::vector<String> origins;
+  RETURN_IF_FAILED(
+      ReadAll(ObjectOf(definition, &IDERelationshipClass::get_OriginClassNames), origins));
+  return IndexOfNoCase(origins, tableName) >= 0 ? S_OK : S_FALSE;
+}
+
+// The catalog is asked rather than the class's lists of relationship classes, which hold only
+// those that were opened with it or told to it since.
 HRESULT FindRelationship(ITable* table, IRelationshipClass** found) {
   RETURN_IF_FAILED(ClearOut(found));
-  const IObjectClassPtr origin(table);
-  if (!origin) return E_INVALIDARG;
-  IEnumRelationshipClassPtr candidates;
-  RETURN_IF_FAILED(origin->get_RelationshipClasses(qeltRelRoleOrigin, &candidates));
-  RETURN_IF_FAILED(ForEach(candidates, [&](IRelationshipClass* candidate) {
-    const IRelationshipClass3Ptr details(candidate);
-    if (!FlagOf(details, &IRelationshipClass3::get_IsAttachmentRelationship)) return S_OK;
-    Answer(found, candidate);
-    return kStopLoop;
-  }));
-  return *found ? S_OK : kErrorTableHasNoAttachments;
+  const IWorkspacePtr workspace = WorkspaceOf(table);
+  const IFeatureWorkspacePtr opener(workspace);
+  if (!opener) return E_INVALIDARG;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  const ICatalogQueryPtr query(search);
+  if (!query) return kErrorAttachmentsNotSupported;
+
+  CatalogItems items;
+  RETURN_IF_FAILED(query->GetAllRelatedItems(
+      ValueOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogID), qeltWIRROrigin,
+      kDatasetsRelatedThroughRelationship, nullptr, &items));
+  const String tableName = NameOf(IDatasetPtr(table));
+  for (const ICatalogItemPtr& item : items) {
+    const HRESULT matches = IsAttachmentRelationshipOf(item, tableName);
+    RETURN_IF_FAILED(matches);
+    if (matches == S_OK) return opener->OpenRelationshipClass(NameOf(item), found);
+  }
+  return kErrorTableHasNoAttachments;
 }
 
 HRESULT FindAttachmentTable(ITable* table, ITable** attachments) {
@@ -58,6 +86,23 @@ HRESULT FindAttachmentTable(ITable* table, ITable** attachments) {
   IObjectClassPtr destination;
   RETURN_IF_FAILED(relationship->get_DestinationClass(&destination));
   return Answer(attachments, destination);
+}
+
+/// The attachment table of the relationship class. S_FALSE and null when that table was deleted by
+/// itself, which left the relationship class behind: the class must still be able to lose it.
+HRESULT GetAttachmentDataset(IRelationshipClass& relationship, IDataset** attachments) {
+  RETURN_IF_FAILED(ClearOut(attachments));
+  IObjectClassPtr destination;
+  const HRESULT opened = relationship.get_DestinationClass(&destination);
+  if (SUCCEEDED(opened)) return Answer(attachments, destination);
+
+  const IWorkspaceSchemaImplPtr schema(
+      ObjectOf(IDatasetPtr(&relationship), &IDataset::get_Workspace));
+  const String name = TextOf(IRelationshipClassImpl2Ptr(&relationship),
+                             &IRelationshipClassImpl2::get_DestinationClassName);
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  if (!schema || name.empty() || FAILED(schema->HasTable(name, &exists)) || exists) return opened;
+  return S_FALSE;
 }
 
 /// The field of the class that an attachment refers to, and the field that holds the reference.
@@ -162,12 +207,20 @@ class AttachmentManager final
     return related;
   }
 
-  // The relationship class goes with the table.
+  // The relationship class and the table go together, or neither goes.
   HRESULT DeleteAttachmentsOfTable(ITable* table) override {
-    ITablePtr attachments;
-    RETURN_IF_FAILED(FindAttachmentTable(table, &attachments));
-    const IDatasetPtr dataset(attachments);
-    return dataset ? dataset->Delete() : E_NOINTERFACE;
+    IRelationshipClassPtr relationship;
+    RETURN_IF_FAILED(FindRelationship(table, &relationship));
+    IDatasetPtr attachments;
+    RETURN_IF_FAILED(GetAttachmentDataset(*relationship, &attachments));
+    const IDatasetPtr relationshipDataset(relationship);
+    if (!relationshipDataset) return E_NOINTERFACE;
+
+    KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(WorkspaceOf(table))};
+    RETURN_IF_FAILED(transaction.Start());
+    RETURN_IF_FAILED(relationshipDataset->Delete());
+    if (attachments) RETURN_IF_FAILED(attachments->Delete());
+    return transaction.Commit();
   }
 
   HRESULT Upgrade() override { return SetHasDetails(true); }

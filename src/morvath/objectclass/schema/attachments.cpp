@@ -9,6 +9,7 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
@@ -88,6 +89,16 @@ HRESULT SetAttachmentDetails(FdbClass& table, VARIANT_BOOL hasDetails) {
   return edit.PersistAndCommit();
 }
 
+/// Inside a caller's transaction the attachments come or go with it, so on a rollback the class
+/// forgets what it knows of them and reads that from the catalog again.
+void ForgetAttachmentsOnRollback(FdbClass& table) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  rollback->PutBackOnRollback(table.AsUnknown(), [&attachments = table.Attachments()] {
+    attachments = ClassAttachments{};
+  });
+}
+
 }  // namespace
 
 HRESULT FdbClass::get_HasAttachments(VARIANT_BOOL* hasAttachments) {
@@ -122,6 +133,8 @@ HRESULT FdbClass::AddAttachments() {
   RETURN_IF_FAILED(CreateObject(kAttachmentManagerClass, &manager));
   RETURN_IF_FAILED(manager->AddAttachmentsToTable(this));
   attachments_->hasAttachments = true;
+  attachments_->isAttachmentTable = false;
+  ForgetAttachmentsOnRollback(*this);
   return S_OK;
 }
 
@@ -136,6 +149,7 @@ HRESULT FdbClass::DeleteAttachments() {
   RETURN_IF_FAILED(deleter ? deleter->DeleteAttachmentsOfTable(this) : E_NOINTERFACE);
   attachments_->manager.Reset();
   attachments_->hasAttachments = false;
+  ForgetAttachmentsOnRollback(*this);
   return S_OK;
 }
 

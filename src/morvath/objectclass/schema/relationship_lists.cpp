@@ -12,6 +12,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/schema/class_catalog.h"
@@ -59,6 +60,24 @@ HRESULT DeleteStorage(IRelationshipClass* relationshipClass, bool force) {
   return dataset ? dataset->DeleteSelf() : E_FAIL;
 }
 
+// A relationship class made inside the caller's transaction goes with a rollback, and the class
+// must then forget it, with what it required of the class's edits.
+void ForgetRelationshipClassOnRollback(FdbClass& table, qeltRelRole role,
+                                       IRelationshipClass* relationshipClass) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  ClassCapabilities& capabilities = table.Capabilities();
+  rollback->PutBackOnRollback(
+      table.AsUnknown(),
+      [&table, &capabilities, role, forgotten = IRelationshipClassPtr(relationshipClass),
+       storeMethodRequired = capabilities.storeMethodRequired,
+       editSessionRequired = capabilities.editSessionRequired] {
+        table.Relationships().Remove(role, forgotten);
+        capabilities.storeMethodRequired = storeMethodRequired;
+        capabilities.editSessionRequired = editSessionRequired;
+      });
+}
+
 }  // namespace
 
 std::vector<IRelationshipClassPtr> RelationshipLists::Existing() const {
@@ -82,6 +101,24 @@ std::span<const IRelationshipClassPtr> RelationshipLists::InRole(qeltRelRole rol
 void RelationshipLists::Append(qeltRelRole role, IRelationshipClass* relationshipClass) {
   if (role == qeltRelRoleOrigin) all_.emplace(all_.begin() + originCount_++, relationshipClass);
   if (role == qeltRelRoleDestination) all_.emplace_back(relationshipClass);
+}
+
+void RelationshipLists::Remove(qeltRelRole role, IRelationshipClass* relationshipClass) {
+  const bool isOrigin = role == qeltRelRoleOrigin;
+  if (!isOrigin && role != qeltRelRoleDestination) return;
+  const auto first = all_.begin() + (isOrigin ? 0 : originCount_);
+  const auto last = isOrigin ? all_.begin() + originCount_ : all_.end();
+  const auto found =
+      std::find_if(std::make_reverse_iterator(last), std::make_reverse_iterator(first),
+                   [&](const auto& held) { return IsSameObject(held, relationshipClass); });
+  if (found == std::make_reverse_iterator(first)) return;
+
+  const IRelationshipClassPtr removed = *found;
+  all_.erase(std::next(found).base());
+  if (isOrigin) --originCount_;
+  if (const IRelationshipClassImplPtr other{removed}) {
+    isOrigin ? other->UnregisterOriginClass() : other->UnregisterDestinationClass();
+  }
 }
 
 void RelationshipLists::ReleaseRelationshipClasses() {
@@ -149,6 +186,7 @@ void AnnounceRenameToRelationshipClasses(FdbClass& table, TextView oldName, Text
 
 HRESULT FdbClass::AddRelationshipClass(qeltRelRole role, IRelationshipClass* relationshipClass) {
   if (role == qeltRelRoleAny || !relationshipClass) return E_INVALIDARG;
+  ForgetRelationshipClassOnRollback(*this, role, relationshipClass);
   relationships_->Append(role, relationshipClass);
   RETURN_IF_FAILED(capabilities_->ModifyCapabilities(role, relationshipClass));
   return BroadcastModified();

@@ -26,6 +26,8 @@ class RelationshipLists {
 
   /// Does nothing unless `role` is origin or destination.
   void Append(qeltRelRole role, IRelationshipClass* relationshipClass);
+  /// Takes the latest entry of `relationshipClass` in `role` out, and tells it to forget the class.
+  void Remove(qeltRelRole role, IRelationshipClass* relationshipClass);
   void ReleaseRelationshipClasses();
 
  private:

@@ -2,6 +2,7 @@
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
@@ -36,6 +37,7 @@
 #include "support/child_process.h"
 #include "support/domains.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -743,6 +745,42 @@ TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
   table = nullptr;
   workspace_.Reopen();
   EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+}
+
+TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {
+  // The projection library keeps its own database open until the process ends; it must not be
+  // opened on the disk, which ends first.
+  ASSERT_TRUE(MakeSpatialReference(4326));
+  FillingDisk disk;
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+      kObjectClass);
+  const auto defined = [&] {
+    std::string names;
+    const IDETablePtr definition(
+        ObjectOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogDefinition));
+    ForEachField(ObjectOf(definition, &IDETable::get_Fields),
+                 [&](int32_t, IField* field) { names += ToUtf8(NameOf(field)) + " "; });
+    return names;
+  };
+  const auto name = [&] { return FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Name"); };
+  ASSERT_EQ(defined(), "OBJECTID Name ");
+
+  disk.Fill(FillingDisk::kLog | FillingDisk::kDatabase);
+  EXPECT_TRUE(FAILED(table->AddField(MakeField(u"Owner", qeltFieldTypeString))));
+  EXPECT_TRUE(FAILED(table->DeleteField(name())));
+  disk.Empty();
+  EXPECT_GT(disk.FailedWrites(), 0);
+  EXPECT_EQ(defined(), "OBJECTID Name ");
+  EXPECT_EQ(FieldCountOf(ObjectOf(table, &ITable::get_Fields)), 2);
+
+  // Tried again, both are made.
+  ASSERT_OK(table->AddField(MakeField(u"Owner", qeltFieldTypeString)));
+  ASSERT_OK(table->DeleteField(name()));
+  workspace.Reopen();
+  table = workspace.OpenTable(u"Parcels");
+  EXPECT_EQ(defined(), "OBJECTID Owner ");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

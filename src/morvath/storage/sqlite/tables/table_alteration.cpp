@@ -19,8 +19,10 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/field_alteration.h"
 #include "morvath/objectclass/schema/fields_and_indexes.h"
+#include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
@@ -185,6 +187,8 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
   LockRelease lock(*this);
   RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
   lock.locked = true;
+  // Puts the definition back should the transaction fail after it was changed, as in its commit.
+  SchemaEdit edit(*this);
   RETURN_IF_FAILED(Db().Atomically([&] {
     if (column.nullable) {
       RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " ADD COLUMN " +
@@ -206,6 +210,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
     }
     return AddFieldEx(*this, kept);
   }));
+  RETURN_IF_FAILED(edit.Commit());
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
   RETURN_IF_FAILED(RefreshSchema());
   return PostAddField(*this, kept);
@@ -226,6 +231,8 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   LockRelease lock(*this);
   RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
   lock.locked = true;
+  SchemaEdit edit(*this);
+  Tracking().RememberSettings(edit);
   const HRESULT deleted = Db().Atomically([&] {
     // SQLite drops no column that an index holds.
     IIndexesPtr indexes;
@@ -255,6 +262,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     for (const IFieldPtr& kept : fieldsBefore) liveFields->AddField(kept);
     return deleted;
   }
+  RETURN_IF_FAILED(edit.Commit());
   // Else the field's domain would still hold for a later field of its name.
   ResetValidationRules();
   RETURN_IF_FAILED(RefreshSchema());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/services/event_log.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -127,6 +129,20 @@ TEST_F(AttributeRulesOnEdits, CalculationFillsTheFieldThroughStoreAndCursors) {
   ASSERT_OK(PutValueNamed(row, u"Height", Variant(5.0)));
   ASSERT_OK(row->Store());
   EXPECT_EQ(ReadRows(plots_, u"Height", u"OBJECTID = 2"), (ValueRows{{Variant(10.0)}}));
+
+  // One buffer carries several inserts, and each is evaluated.
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+  ASSERT_OK(plots_->Insert(VARIANT_TRUE, &cursor));
+  for (const double height : {10.0, 20.0}) {
+    ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(height)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+  }
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(ReadRows(plots_, u"Height", u"OBJECTID > 2"),
+            (ValueRows{{Variant(20.0)}, {Variant(40.0)}}));
 }
 
 TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {
@@ -321,15 +337,19 @@ TEST_F(AttributeRulesOnEdits, FillsAFieldFromAnotherTableThroughEveryWayOfWritin
                u"Height"});
 
   InsertRow(plots_, {{u"Height", Variant(0.0)}});
+  InsertRow(plots_, {{u"Height", Variant(0.0)}});
   InsertRow(log, {{u"Note", Variant(u"c")}});
+  // A recycling cursor hands out one row object for every row, and each update is evaluated.
   ICursorPtr cursor;
-  ASSERT_OK(plots_->Update(nullptr, VARIANT_FALSE, &cursor));
+  ASSERT_OK(plots_->Update(nullptr, VARIANT_TRUE, &cursor));
   IRowPtr row;
-  ASSERT_OK(cursor->NextRow(&row));
-  ASSERT_OK(PutValueNamed(row, u"Label", Variant(u"seen")));
-  ASSERT_OK(cursor->UpdateRow(row));
+  while (cursor->NextRow(&row) == S_OK && row) {
+    ASSERT_OK(PutValueNamed(row, u"Label", Variant(u"seen")));
+    ASSERT_OK(cursor->UpdateRow(row));
+  }
   cursor = nullptr;
-  EXPECT_EQ(ReadRows(plots_, u"Height, Label"), (ValueRows{{Variant(3.0), Variant(u"seen")}}));
+  EXPECT_EQ(ReadRows(plots_, u"Height, Label"),
+            (ValueRows{{Variant(3.0), Variant(u"seen")}, {Variant(3.0), Variant(u"seen")}}));
 }
 
 TEST_F(AttributeRulesOnEdits, AFailedAddGivesTheFieldBackAndStoresNothing) {
@@ -416,6 +436,31 @@ TEST_F(AttributeRulesOnEdits, AbortingTheOperationRemovesTheRefusedRow) {
   ASSERT_OK(edits->AbortEditOperation());
   ASSERT_OK(edits->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(CountRows(plots_), 0);
+}
+
+TEST_F(AttributeRulesOnEdits, TellTheDiagnosticLogWhatRan) {
+  const ITablePtr log = workspace_.CreateTable(
+      u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
+  Add(plots_, {u"Journal", qeltARTCalculation,
+               u"return {'result': 7, 'edit': [{'className': 'Log', 'adds': [{}]}]}", u"Height",
+               true});
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 5"});
+  std::vector<std::string> messages;
+  {
+    const EventLog::Listener listener(EventLog::kDebug, [&](const EventLog::Event& event) {
+      if (event.category == u"Vornast.AttributeRule") messages.push_back(ToUtf8(event.message));
+    });
+    IRowPtr row;
+    ASSERT_OK(plots_->CreateRow(&row));
+    EXPECT_EQ(row->Store(), kErrorConstraintViolated);
+  }
+  const auto count = [&](const std::string& prefix) {
+    return std::ranges::count_if(messages, [&](const std::string& m) { return m.starts_with(prefix); });
+  };
+  EXPECT_EQ(count("Attribute rule executed: {\"Class name\":\"Plots\""), 2);
+  EXPECT_EQ(count("Attribute rule DML action:{\"Class name\":\"Log\",\"Action\":\"adds\""), 1);
+  EXPECT_EQ(count("Attribute rule execution complete: "), 1);
+  EXPECT_EQ(count("Attribute rule execution failed:"), 1);
 }
 
 }  // namespace

@@ -168,7 +168,7 @@ HRESULT ProcessReturnValue(IWorkspace* workspace, IRow* row, ITamzoScriptEngine*
     if (*present && (*present)->IsEmpty()) return kErrorRuleEvaluationFailed;
   }
 
-  const auto keywords = [](TextView list) { return String(TextView(kKeywords)) + list; };
+  const auto keywords = [](TextView list) { return Format(u"%s%s", TextView(kKeywords), list); };
   if (errorMessage && (result || calculation || validation || edit)) {
     return Refuse(kErrorRuleErrorMessageNotAlone,
                   keywords(MakeKeywordList(result.has_value(), calculation.has_value(),
@@ -238,9 +238,10 @@ HRESULT ProcessResult(IWorkspace* workspace, IRow* row, const VARIANT& result) {
   if (dictionary.Find(kErrorMessage)) {
     if (!attributes && !geometry) return S_OK;
     // The keys that came with the refusal are named by their own words.
-    String list = attributes ? String(kAttributes) : String();
-    if (geometry) list += list.empty() ? String(kGeometry) : u", " + String(kGeometry);
-    return Refuse(kErrorRuleErrorMessageNotAlone, String(TextView(kKeywords)) + list);
+    const TextView list = attributes && geometry ? TextView(u"attributes, geometry")
+                          : attributes           ? kAttributes
+                                                 : kGeometry;
+    return Refuse(kErrorRuleErrorMessageNotAlone, Format(u"%s%s", TextView(kKeywords), list));
   }
   if (attributes) {
     ITablePtr table;

@@ -1,5 +1,8 @@
 #include "morvath/rules/evaluation/rule_evaluation.h"
 
+#include <chrono>
+#include <cmath>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/logging/server_log.h"
 #include "morvath/core/values/getters.h"
@@ -23,6 +26,8 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/rules/evaluation/return_values.h"
+#include "morvath/platform/services/event_log.h"
+#include "morvath/rules/evaluation/rule_log_messages.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/evaluation/script_dictionaries.h"
 #include "morvath/rules/scripting/date_values.h"
@@ -34,20 +39,74 @@ namespace {
 /// What `Execute` is asked for when a rule runs.
 constexpr int32_t kRuleExecution = 10;
 
-/// Chains `code` with the description of the rule, the event, the class and the row.
+constexpr TextView kLogCategory = u"Vornast.AttributeRule";
+
+/// What the diagnostic log hears of one rule's run, when the log is on.
+class RuleLog {
+ public:
+  RuleLog(TextView operation, TextView source, qeltAttributeRuleType type)
+      : operation_(operation), source_(source), type_(type) {}
+
+  bool IsOn() const { return isOn_; }
+  double Seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+
+  void Failed(IGPAttributeRule* rule, IClass* table, IRow* row) const {
+    if (!isOn_) return;
+    Write(BuildAttributeRuleExecutionLogMessage(rule, table, row, type_, true, -1),
+          KivCoreUtil::kNotTimed);
+  }
+
+  void Executed(IGPAttributeRule* rule, IClass* table, IRow* row, const VARIANT& result) const {
+    if (!isOn_) return;
+    const double seconds = Seconds();
+    const auto unchanged = [](VARIANT*) { return S_OK; };
+    Write(BuildAttributeRuleExecutionLogMessage(rule, table, row, type_, result, unchanged, false,
+                                                seconds),
+          seconds);
+  }
+
+  void Complete(IGPAttributeRule* rule, IClass* table, IRow* row, double executionSeconds) const {
+    if (!isOn_) return;
+    const double seconds = Seconds();
+    Write(BuildAttributeRuleElapsedTimeLogMessage(rule, table, row, seconds, executionSeconds),
+          seconds);
+  }
+
+ private:
+  void Write(const String& message, double seconds) const {
+    if (message.empty()) return;
+    const int64_t milliseconds = seconds < 0 ? 0 : std::llround(seconds * 1000);
+    EventLog::Write(EventLog::kDebug, message, kLogCategory, operation_, milliseconds, true);
+    KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, source_, qeltServerMessageDebug,
+                              seconds, message);
+  }
+
+  TextView operation_;
+  TextView source_;
+  qeltAttributeRuleType type_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  bool isOn_ = KivCoreUtil::IsDiagnosticLoggingEnabled();
+};
+
+/// Logs the failure, and chains `code` with the description of the rule, the event, the class and
+/// the row.
 class RuleFailure {
  public:
-  RuleFailure(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEvent event, IClass* table,
-              IRow* row)
-      : rule_(rule), event_(event), table_(table), row_(row) {}
+  RuleFailure(const RuleLog& log, IGPAttributeRule* rule, qeltAttributeRuleTriggeringEvent event,
+              IClass* table, IRow* row)
+      : log_(log), rule_(rule), event_(event), table_(table), row_(row) {}
 
   HRESULT operator()(HRESULT code, ITamzoScriptEngine* engine, TextView scriptError = {}) const {
+    log_.Failed(rule_, table_, row_);
     return FdaCoreUtil::ChainError(
         code, IAttributeRules::kId,
         BuildErrorMessage(rule_, event_, table_, row_, engine, scriptError, true));
   }
 
  private:
+  const RuleLog& log_;
   IGPAttributeRule* rule_;
   qeltAttributeRuleTriggeringEvent event_;
   IClass* table_;
@@ -115,20 +174,24 @@ HRESULT CheckSpatialReference(IClass* table, const VARIANT& value, HRESULT& mism
 
 /// What a rule's script gave, interpreted for the rule's field.
 struct Interpreted {
+  double executionSeconds = 0;
   Variant value;
   String scriptError;
   bool hasValue = false;
 };
 
 /// Runs the loaded script and interprets its result; failures come chained.
-HRESULT RunAndInterpret(const RuleFailure& fail, IWorkspace* workspace, IRow* row,
-                        ITamzoScriptEngine& engine, qeltAttributeRuleType type,
-                        IGPAttributeRule* rule, qeltFieldType fieldType, int32_t fieldIndex,
-                        StatusUpdates& statusUpdates, Interpreted& interpreted) {
+HRESULT RunAndInterpret(const RuleLog& log, const RuleFailure& fail, IClass* table,
+                        IWorkspace* workspace, IRow* row, ITamzoScriptEngine& engine,
+                        qeltAttributeRuleType type, IGPAttributeRule* rule,
+                        qeltFieldType fieldType, int32_t fieldIndex, StatusUpdates& statusUpdates,
+                        Interpreted& interpreted) {
   Variant returned;
   if (const HRESULT executed = Execute(engine, returned); FAILED(executed)) {
     return fail(executed, &engine);
   }
+  interpreted.executionSeconds = log.Seconds();
+  log.Executed(rule, table, row, returned);
   const VARIANT_BOOL excluded = ValueOf(rule, &IGPAttributeRule::get_ExcludeFromClientEvaluation);
   const HRESULT processed = ProcessReturnValue(
       workspace, row, &engine, type, excluded, fieldType, fieldIndex, returned, &interpreted.value,
@@ -148,7 +211,9 @@ HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
                                          qeltAttributeRuleTriggeringEvent event, IRow* row,
                                          ITamzoScriptEngine* engine, StatusUpdates& statusUpdates) {
   if (!table || !rule || !row || !engine) return E_POINTER;
-  const RuleFailure fail(rule, event, table, row);
+  const RuleLog log(u"EvaluateCalculationRule",
+                    u"AttributeRuleUtil::EvaluateAttributeCalculationRule", qeltARTCalculation);
+  const RuleFailure fail(log, rule, event, table, row);
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
   IFieldsPtr fields;
@@ -173,8 +238,8 @@ HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
   }
 
   Interpreted interpreted;
-  RETURN_IF_FAILED(RunAndInterpret(fail, workspace, row, *engine, qeltARTCalculation, rule,
-                                   fieldType, fieldIndex, statusUpdates, interpreted));
+  RETURN_IF_FAILED(RunAndInterpret(log, fail, table, workspace, row, *engine, qeltARTCalculation,
+                                   rule, fieldType, fieldIndex, statusUpdates, interpreted));
   Variant& value = interpreted.value;
   const String& scriptError = interpreted.scriptError;
   const bool hasValue = interpreted.hasValue;
@@ -195,14 +260,18 @@ HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
     if (!writer) return E_NOINTERFACE;
     RETURN_IF_FAILED(writer->put_InternalValue(fieldIndex, value));
   }
-  return ApplyStatusUpdates(statusUpdates);
+  RETURN_IF_FAILED(ApplyStatusUpdates(statusUpdates));
+  log.Complete(rule, table, row, interpreted.executionSeconds);
+  return S_OK;
 }
 
 HRESULT EvaluateAttributeConstraintRule(IClass* table, IGPAttributeRule* rule,
                                         qeltAttributeRuleTriggeringEvent event, IRow* row,
                                         ITamzoScriptEngine* engine) {
   if (!table || !rule || !row || !engine) return E_POINTER;
-  const RuleFailure fail(rule, event, table, row);
+  const RuleLog log(u"EvaluateConstraintRule", u"AttributeRuleUtil::EvaluateAttributeConstraintRule",
+                    qeltARTConstraint);
+  const RuleFailure fail(log, rule, event, table, row);
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
 
@@ -217,9 +286,10 @@ HRESULT EvaluateAttributeConstraintRule(IClass* table, IGPAttributeRule* rule,
 
   Interpreted interpreted;
   StatusUpdates unused;
-  RETURN_IF_FAILED(RunAndInterpret(fail, workspace, row, *engine, qeltARTConstraint, rule,
-                                   static_cast<qeltFieldType>(-1), -1, unused, interpreted));
+  RETURN_IF_FAILED(RunAndInterpret(log, fail, table, workspace, row, *engine, qeltARTConstraint,
+                                   rule, static_cast<qeltFieldType>(-1), -1, unused, interpreted));
   if (!ToBool(interpreted.value).value_or(false)) return fail(kErrorConstraintViolated, nullptr);
+  log.Complete(rule, table, row, interpreted.executionSeconds);
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/logging/server_log.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
@@ -29,7 +30,9 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/message.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/rules/evaluation/return_values.h"
+#include "morvath/rules/evaluation/rule_log_messages.h"
 #include "morvath/rules/evaluation/script_dictionaries.h"
 
 namespace morvath::AttributeRuleUtil {
@@ -51,6 +54,19 @@ constexpr TextView kEntryKeys[] = {u"adds", u"updates", u"deletes"};
 
 /// The rows of one payload by the tags that its entries gave them; the first entry keeps a tag.
 using TaggedDMLRecords = std::unordered_map<String, IRowPtr>;
+
+constexpr TextView kLogCategory = u"Vornast.AttributeRule";
+
+/// Tells the diagnostic log of one edit that a script asked for.
+void LogEdit(TextView className, IRow* row, TextView action, IPropertySet* entry) {
+  if (!KivCoreUtil::IsDiagnosticLoggingEnabled()) return;
+  const String message = BuildAttributeRuleDMLActionLogMessage(className, row, action, entry);
+  if (message.empty()) return;
+  EventLog::Write(EventLog::kDebug, message, kLogCategory, u"EvaluateAttributeRuleEdits");
+  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug,
+                            u"AttributeRuleUtil::ProcessDMLEditContent", qeltServerMessageDebug,
+                            message);
+}
 
 HRESULT Refuse(HRESULT code, TextView description = {}) {
   return FdaCoreUtil::ChainError(code, IAttributeRules::kId, description);
@@ -194,9 +210,10 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
       const std::optional<GUID> globalId = GlobalIdOf(FindKey(entry, kGlobalId));
       if (!objectId && !globalId) {
         return Refuse(kErrorRuleKeywordMissing,
-                      Format(kMissingKeyword, String(kObjectId) + u" or " + kGlobalId, keyName));
+                      Format(kMissingKeyword, Format(u"%s or %s", kObjectId, kGlobalId), keyName));
       }
       if (kind == kDeletes) {
+        LogEdit(tableName, nullptr, keyName, set);
         if (objectId) {
           deletedIds.push_back(*objectId);
         } else {
@@ -213,6 +230,7 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
       }
     }
 
+    LogEdit(tableName, edited, keyName, set);
     if (const auto tag = FindKey(entry, u"tag"); tag && !TextOf(*tag).empty()) {
       tags.try_emplace(String(TextOf(*tag)), edited);
     }
@@ -280,8 +298,8 @@ HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool 
                                              kEntryKeys[kind], *entries, apply, tags));
     }
     if (!anyEntries) {
-      const String keys = String(kEntryKeys[kAdds]) + u", " + kEntryKeys[kUpdates] + u", or " +
-                          kEntryKeys[kDeletes];
+      const String keys =
+          Format(u"%s, %s, or %s", kEntryKeys[kAdds], kEntryKeys[kUpdates], kEntryKeys[kDeletes]);
       return Refuse(kErrorRuleKeywordMissing, Format(kMissingKeyword, keys, kEdit));
     }
   }
@@ -311,6 +329,13 @@ HRESULT ProcessFeaturesToUpdateValidationStatus(ITamzoScriptEngine* engine,
 
     StatusUpdateRows& rows = statusUpdates[ruleType][std::u16string(TextOf(*className))];
     for (const Variant& id : ElementsOfArray(ids)) {
+      if (KivCoreUtil::IsDiagnosticLoggingEnabled()) {
+        const String message = BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(
+            TextOf(*className), id, objectIds.has_value(), ruleType);
+        if (!message.empty()) {
+          EventLog::Write(EventLog::kDebug, message, kLogCategory, u"UpdateValidationStatus");
+        }
+      }
       if (id.IsNullOrEmpty()) continue;
       if (objectIds) {
         const std::optional<int64_t> objectId = WholeNumberOf(id);

@@ -43,6 +43,7 @@ HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
   RETURN_IF_FAILED(CheckValid());
+  const FreshEvaluation fresh(buffer);
   if (Events()) {
     const int32_t idField = shape_.indexes.oid;
     Variant given;

@@ -11,7 +11,9 @@
 #include "morvath/model/editing/notifications.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/cursor_internals.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/storage/sqlite/engine/result_reader.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -64,6 +66,28 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
   Database& Db() const { return workspace_->Db(); }
   static HRESULT RefuseOperation();
+
+  /// Keeps the class's rules running on each write of a buffer or row that the cursor is handed
+  /// again: the markers that the write's evaluation set are cleared when it ends. A row that its
+  /// own store evaluated before it came here keeps them, for the store to finish.
+  class FreshEvaluation {
+   public:
+    explicit FreshEvaluation(IUnknown* row) : markers_(row) {
+      fresh_ = markers_ && !FlagOf(markers_, &IRowInternal::get_CalculationRulesDone) &&
+               !FlagOf(markers_, &IRowInternal::get_ConstraintRulesDone);
+    }
+    FreshEvaluation(const FreshEvaluation&) = delete;
+    FreshEvaluation& operator=(const FreshEvaluation&) = delete;
+    ~FreshEvaluation() {
+      if (!fresh_) return;
+      markers_->put_CalculationRulesDone(VARIANT_FALSE);
+      markers_->put_ConstraintRulesDone(VARIANT_FALSE);
+    }
+
+   private:
+    IRowInternalPtr markers_;
+    bool fresh_ = false;
+  };
 
   /// Runs one write. A deferred one is durable at the next Flush, any other when it returns.
   template <class Work>

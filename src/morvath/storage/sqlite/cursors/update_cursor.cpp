@@ -44,6 +44,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!currentId_) return RefuseOperation();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
+  const FreshEvaluation fresh(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
   const IRowChangeStatePtr changes(StandsForCurrentRow(row) ? row : nullptr);

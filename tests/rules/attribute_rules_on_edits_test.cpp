@@ -441,9 +441,9 @@ TEST_F(AttributeRulesOnEdits, AbortingTheOperationRemovesTheRefusedRow) {
 TEST_F(AttributeRulesOnEdits, TellTheDiagnosticLogWhatRan) {
   const ITablePtr log = workspace_.CreateTable(
       u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
-  Add(plots_, {u"Journal", qeltARTCalculation,
-               u"return {'result': 7, 'edit': [{'className': 'Log', 'adds': [{}]}]}", u"Height",
-               true});
+  Add(plots_,
+      {u"Journal", qeltARTCalculation,
+       u"return {'result': 7, 'edit': [{'className': 'Log', 'adds': [{}]}]}", u"Height", true});
   Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 5"});
   std::vector<std::string> messages;
   {
@@ -455,7 +455,8 @@ TEST_F(AttributeRulesOnEdits, TellTheDiagnosticLogWhatRan) {
     EXPECT_EQ(row->Store(), kErrorConstraintViolated);
   }
   const auto count = [&](const std::string& prefix) {
-    return std::ranges::count_if(messages, [&](const std::string& m) { return m.starts_with(prefix); });
+    return std::ranges::count_if(messages,
+                                 [&](const std::string& m) { return m.starts_with(prefix); });
   };
   EXPECT_EQ(count("Attribute rule executed: {\"Class name\":\"Plots\""), 2);
   EXPECT_EQ(count("Attribute rule DML action:{\"Class name\":\"Log\",\"Action\":\"adds\""), 1);

@@ -15,13 +15,14 @@ namespace {
 using namespace AttributeRuleUtil;
 
 TEST(RuleLogMessages, DescribeEditsInCompactJson) {
-  EXPECT_EQ(ToUtf8(BuildAttributeRuleDMLActionLogMessage(u"TestClassName", nullptr, u"TestEdit",
-                                                         MakePropertySet())),
-            R"(Attribute rule DML action:{"Class name":"TestClassName","Action":"TestEdit","Row Identifer":-1})");
+  EXPECT_EQ(
+      ToUtf8(BuildAttributeRuleDMLActionLogMessage(u"TestClassName", nullptr, u"TestEdit",
+                                                   MakePropertySet())),
+      R"(Attribute rule DML action:{"Class name":"TestClassName","Action":"TestEdit","Row Identifer":-1})");
 
-  const auto entry = MakePropertySet(
-      {{u"attributes", Variant(MakePropertySet({{u"Note", Variant(u"x")}}))},
-       {u"tag", Variant(u"t1")}});
+  const auto entry =
+      MakePropertySet({{u"attributes", Variant(MakePropertySet({{u"Note", Variant(u"x")}}))},
+                       {u"tag", Variant(u"t1")}});
   EXPECT_EQ(ToUtf8(BuildAttributeRuleDMLActionLogMessage(u"Log", nullptr, u"adds", entry)),
             R"(Attribute rule DML action:{"Class name":"Log","Action":"adds","Row Identifer":-1,)"
             R"("attributes":{"Note":"x"},"tag":"t1"})");
@@ -62,8 +63,9 @@ TEST(RuleLogMessages, GiveUpOnDictionariesThatNestWithoutEnd) {
   Variant noData;
   noData.vt = VT_ARRAY | VT_VARIANT;
   const auto cut = MakePropertySet({{u"a", Variant(1)}, {u"b", noData}, {u"c", Variant(2)}});
-  EXPECT_EQ(ToUtf8(BuildAttributeRuleDMLActionLogMessage(u"Log", nullptr, u"adds", cut)),
-            R"(Attribute rule DML action:{"Class name":"Log","Action":"adds","Row Identifer":-1,"a":1})");
+  EXPECT_EQ(
+      ToUtf8(BuildAttributeRuleDMLActionLogMessage(u"Log", nullptr, u"adds", cut)),
+      R"(Attribute rule DML action:{"Class name":"Log","Action":"adds","Row Identifer":-1,"a":1})");
 }
 
 TEST(RuleLogMessages, ShowValuesAsPeopleReadThem) {

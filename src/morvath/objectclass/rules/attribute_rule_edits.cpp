@@ -21,6 +21,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/versioning.h"
@@ -43,6 +44,7 @@
 #include "morvath/rules/scripting/engine_pool.h"
 #include "morvath/rules/scripting/language_versions.h"
 #include "morvath/rules/validation_error_tables.h"
+#include "morvath/rules/validation_status.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -512,8 +514,17 @@ HRESULT FdbClass::ReorderAttributeRuleEx(TextView name, int32_t evaluationOrder)
   RETURN_IF_FAILED(attributeRules_->Persist());
   RETURN_IF_FAILED(edit.Commit());
 
-  if (batch && FlagOf(rule, &IGPAttributeRule::get_IsEnabled) && anotherEnabled) {
-    return NotBuiltYet(u"validation status of rows");
+  if (!batch || !FlagOf(rule, &IGPAttributeRule::get_IsEnabled) || !anotherEnabled) return S_OK;
+  // Every row needs its batch calculation and validation again, and keeps its error bit.
+  int32_t statusIndex = -1;
+  if (FAILED(FindField(c_fnValidationStatus, &statusIndex)) || statusIndex < 0) {
+    return kErrorFieldNotFound;
+  }
+  constexpr std::pair<int32_t, int32_t> kEveryRowRequired[] = {{0, 6}, {1, 7}, {2, 6},
+                                                               {3, 7}, {4, 6}, {5, 7}};
+  for (const auto& [from, to] : kEveryRowRequired) {
+    RETURN_IF_FAILED(
+        AttributeRuleUtil::SetValidationStatusOfClass(IClassPtr(AsUnknown()), from, to));
   }
   return S_OK;
 }
@@ -552,7 +563,11 @@ HRESULT FdbClass::EnableDisableAttributeRuleEx(TextView name, VARIANT_BOOL enabl
   if (!enable && ProducesValidationErrors(rule)) return NotBuiltYet(u"validation errors");
   RETURN_IF_FAILED(attributeRules_->Persist());
   RETURN_IF_FAILED(edit.Commit());
-  if (enable && ProducesValidationErrors(rule)) return NotBuiltYet(u"validation status of rows");
+  if (enable && ProducesValidationErrors(rule)) {
+    RETURN_IF_FAILED(AttributeRuleUtil::UpdateValidationStatusOfClassInService(
+        IClassPtr(AsUnknown()), ValueOf(rule, &IGPAttributeRule::get_Type),
+        ValueOf(rule, &IGPAttributeRule::get_Batch)));
+  }
   return capabilities_->SetupCapabilities();
 }
 

@@ -24,14 +24,14 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
-#include "morvath/rules/evaluation/return_values.h"
 #include "morvath/platform/services/event_log.h"
+#include "morvath/rules/evaluation/return_values.h"
 #include "morvath/rules/evaluation/rule_log_messages.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/evaluation/script_dictionaries.h"
 #include "morvath/rules/scripting/date_values.h"
 #include "morvath/rules/scripting/script_engines.h"
+#include "morvath/rules/validation_status.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {
@@ -183,8 +183,8 @@ struct Interpreted {
 /// Runs the loaded script and interprets its result; failures come chained.
 HRESULT RunAndInterpret(const RuleLog& log, const RuleFailure& fail, IClass* table,
                         IWorkspace* workspace, IRow* row, ITamzoScriptEngine& engine,
-                        qeltAttributeRuleType type, IGPAttributeRule* rule,
-                        qeltFieldType fieldType, int32_t fieldIndex, StatusUpdates& statusUpdates,
+                        qeltAttributeRuleType type, IGPAttributeRule* rule, qeltFieldType fieldType,
+                        int32_t fieldIndex, StatusUpdates& statusUpdates,
                         Interpreted& interpreted) {
   Variant returned;
   if (const HRESULT executed = Execute(engine, returned); FAILED(executed)) {
@@ -197,12 +197,6 @@ HRESULT RunAndInterpret(const RuleLog& log, const RuleFailure& fail, IClass* tab
       workspace, row, &engine, type, excluded, fieldType, fieldIndex, returned, &interpreted.value,
       &interpreted.scriptError, NameOf(rule), statusUpdates, &interpreted.hasValue, true);
   return FAILED(processed) ? fail(processed, &engine, interpreted.scriptError) : S_OK;
-}
-
-/// The status changes that a rule's script asked for are written by the validation status, which
-/// is not built yet; a script that asks for none needs nothing of it.
-HRESULT ApplyStatusUpdates(const StatusUpdates& statusUpdates) {
-  return statusUpdates.empty() ? S_OK : NotBuiltYet(u"validation status of rows");
 }
 
 }  // namespace
@@ -260,7 +254,8 @@ HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
     if (!writer) return E_NOINTERFACE;
     RETURN_IF_FAILED(writer->put_InternalValue(fieldIndex, value));
   }
-  RETURN_IF_FAILED(ApplyStatusUpdates(statusUpdates));
+  RETURN_IF_FAILED(
+      UpdateValidationStatusOfFeatures(workspace, statusUpdates, table, rule, event, row));
   log.Complete(rule, table, row, interpreted.executionSeconds);
   return S_OK;
 }
@@ -269,8 +264,8 @@ HRESULT EvaluateAttributeConstraintRule(IClass* table, IGPAttributeRule* rule,
                                         qeltAttributeRuleTriggeringEvent event, IRow* row,
                                         ITamzoScriptEngine* engine) {
   if (!table || !rule || !row || !engine) return E_POINTER;
-  const RuleLog log(u"EvaluateConstraintRule", u"AttributeRuleUtil::EvaluateAttributeConstraintRule",
-                    qeltARTConstraint);
+  const RuleLog log(u"EvaluateConstraintRule",
+                    u"AttributeRuleUtil::EvaluateAttributeConstraintRule", qeltARTConstraint);
   const RuleFailure fail(log, rule, event, table, row);
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));

@@ -189,8 +189,8 @@ HRESULT ConvertDictionaryToJSON(IPropertySet* dictionary, IJSONObject** json) {
 }
 
 HRESULT FormatAttributeRulesLogMessage(TextView className, TextView globalId, TextView ruleName,
-                                       TextView ruleType, TextView expressionResult,
-                                       double elapsed, double evaluationTime, IJSONObject** json) {
+                                       TextView ruleType, TextView expressionResult, double elapsed,
+                                       double evaluationTime, IJSONObject** json) {
   if (!json) return E_POINTER;
   IJSONObjectPtr made;
   RETURN_IF_FAILED(NewObject(&made));
@@ -234,7 +234,8 @@ HRESULT FormatAttributeRulesErrorLogMessage(TextView className, TextView globalI
 
 HRESULT BuildAttributeRuleLogMessageBase(IGPAttributeRule* rule, IClass* table, IRow* row,
                                          qeltAttributeRuleType type, TextView expressionResult,
-                                         double elapsed, double evaluationTime, IJSONObject** json) {
+                                         double elapsed, double evaluationTime,
+                                         IJSONObject** json) {
   return FormatAttributeRulesLogMessage(ClassNameOf(table), GlobalIdOf(table, row), NameOf(rule),
                                         RuleTypeWord(type), expressionResult, elapsed,
                                         evaluationTime, json);
@@ -308,8 +309,10 @@ String BuildAttributeRuleDMLActionLogMessage(TextView className, IRow* row, Text
   return Prefixed(kEditPrefix, json);
 }
 
-String BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(
-    TextView className, const VARIANT& id, bool isObjectId, qeltAttributeRuleType type) {
+String BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(TextView className,
+                                                                      const VARIANT& id,
+                                                                      bool isObjectId,
+                                                                      qeltAttributeRuleType type) {
   String idText;
   if (isObjectId && id.vt == VT_I4) {
     idText = Format(u"%d", id.lVal);

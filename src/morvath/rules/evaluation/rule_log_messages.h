@@ -30,8 +30,8 @@ HRESULT ConvertDictionaryToJSON(IPropertySet* dictionary, IJSONObject** json);
 
 /// Negative times are left out.
 HRESULT FormatAttributeRulesLogMessage(TextView className, TextView globalId, TextView ruleName,
-                                       TextView ruleType, TextView expressionResult,
-                                       double elapsed, double evaluationTime, IJSONObject** json);
+                                       TextView ruleType, TextView expressionResult, double elapsed,
+                                       double evaluationTime, IJSONObject** json);
 HRESULT FormatAttributeRulesErrorLogMessage(TextView className, TextView globalId,
                                             TextView ruleName, TextView ruleType,
                                             int32_t errorNumber, TextView errorMessage,
@@ -58,8 +58,10 @@ String BuildAttributeRuleElapsedTimeLogMessage(IGPAttributeRule* rule, IClass* t
 /// `row` is null for a delete.
 String BuildAttributeRuleDMLActionLogMessage(TextView className, IRow* row, TextView action,
                                              IPropertySet* entry);
-String BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(
-    TextView className, const VARIANT& id, bool isObjectId, qeltAttributeRuleType type);
+String BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(TextView className,
+                                                                      const VARIANT& id,
+                                                                      bool isObjectId,
+                                                                      qeltAttributeRuleType type);
 
 }  // namespace AttributeRuleUtil
 }  // namespace morvath

@@ -7,11 +7,11 @@
 
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/rows/row_buffers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/notifications.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/cursor_internals.h"
-#include "morvath/core/values/getters.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/storage/sqlite/engine/result_reader.h"

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/rules/validation_status.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using namespace AttributeRuleUtil;
+
+std::vector<IFieldPtr> MarkedFields() {
+  return {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+          MakeField(u"Height", qeltFieldTypeDouble)};
+}
+
+class ValidationStatus : public testing::Test {
+ protected:
+  ValidationStatus() {
+    for (int32_t i = 0; i < 3; ++i) InsertRow(marked_, {{u"Height", Variant(1.0)}});
+    EXPECT_EQ(AddValidationStatusDomain(workspace_.As<IWorkspaceDomains>()), S_OK);
+    EXPECT_EQ(AddValidationStatusDomain(workspace_.As<IWorkspaceDomains>()), S_OK);  // once
+    EXPECT_EQ(AddValidationStatusField(IClassPtr(marked_), qeltARTValidation), S_OK);
+  }
+
+  std::string Statuses() const {
+    return workspace_.PlainSql("SELECT VALIDATIONSTATUS FROM Marked ORDER BY OBJECTID");
+  }
+  void Set(const std::vector<int32_t>& codes) const {
+    for (size_t i = 0; i < codes.size(); ++i) {
+      workspace_.PlainSql("UPDATE Marked SET VALIDATIONSTATUS = " + std::to_string(codes[i]) +
+                          " WHERE OBJECTID = " + std::to_string(i + 1));
+    }
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ITablePtr marked_ = workspace_.CreateTable(u"Marked", MarkedFields(), kObjectClass);
+};
+
+TEST_F(ValidationStatus, AFieldAddedToRowsMarksThemAndNewRowsNeedBoth) {
+  EXPECT_EQ(Statuses(), "2\n2\n2");
+  IFieldsPtr fields;
+  ASSERT_OK(marked_->get_Fields(&fields));
+  int32_t index = -1;
+  ASSERT_OK(fields->FindField(u"VALIDATIONSTATUS", &index));
+  IFieldPtr field;
+  ASSERT_OK(fields->get_Field(index, &field));
+  EXPECT_FALSE(FlagOf(field, &IField::get_Editable));
+  EXPECT_TRUE(FlagOf(field, &IField::get_Required));
+  InsertRow(marked_, {{u"Height", Variant(2.0)}});
+  EXPECT_EQ(Statuses(), "2\n2\n2\n6");
+}
+
+TEST_F(ValidationStatus, ClassWideChangesFollowTheRuleType) {
+  Set({2, 3, 7});
+  EXPECT_EQ(UpdateValidationStatusOfClassInService(IClassPtr(marked_), qeltARTCalculation, 1),
+            S_OK);
+  EXPECT_EQ(Statuses(), "6\n7\n7");
+  EXPECT_EQ(UpdateValidationStatusOfClassInService(IClassPtr(marked_), qeltARTCalculation, 0),
+            kErrorRuleTypeNotAllowed);
+  EXPECT_EQ(UpdateValidationStatusOfClassInService(IClassPtr(marked_), qeltARTConstraint, 0),
+            kErrorRuleTypeNotAllowed);
+
+  Set({0, 1, 5});
+  EXPECT_EQ(UpdateValidationStatusOfClassInService(IClassPtr(marked_), qeltARTValidation, 0), S_OK);
+  EXPECT_EQ(Statuses(), "2\n3\n7");
+  EXPECT_EQ(SetValidationStatusOfClass(IClassPtr(marked_), 7, 0), S_OK);
+  EXPECT_EQ(Statuses(), "2\n3\n0");
+  EXPECT_EQ(SetValidationStatusOfClass(IClassPtr(marked_), -1, 4), S_OK);
+  EXPECT_EQ(Statuses(), "4\n4\n4");
+
+  const int64_t some[] = {2, 3};
+  EXPECT_EQ(InPlaceUpdateValidationStatus(qeltARTValidation, marked_, some), S_OK);
+  EXPECT_EQ(Statuses(), "4\n6\n6");
+  EXPECT_EQ(InPlaceUpdateValidationStatus(qeltARTValidation, marked_, {}), S_OK);
+
+  const ITablePtr plain = workspace_.CreateTable(u"Plain", MarkedFields(), kObjectClass);
+  EXPECT_EQ(UpdateValidationStatusOfClassInService(IClassPtr(plain), qeltARTValidation, 0),
+            kErrorFieldNotFound);
+}
+
+TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
+  Set({6, 1, 0});
+  const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Ask");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_FieldName(u"Height");
+  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+  rule->put_ScriptExpression(
+      u"return {'validationRequired': [{'className': 'Marked', 'objectIDs': [1, 2, 2]}],"
+      u" 'calculationRequired': [{'className': 'Marked', 'objectIDs': [3]}]}");
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
+  InsertRow(plots, {{u"Height", Variant(1.0)}});
+  EXPECT_EQ(Statuses(), "6\n3\n4");
+
+  rule->put_Name(u"Elsewhere");
+  rule->put_ScriptExpression(
+      u"return {'validationRequired': [{'className': 'Plots', 'objectIDs': [1]}]}");
+  ASSERT_OK(IAttributeRulesPtr(marked_)->AddAttributeRule(rule, &id));
+  IRowPtr row;
+  ASSERT_OK(marked_->CreateRow(&row));
+  EXPECT_EQ(row->Store(), kErrorFieldNotFound);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -11,6 +11,7 @@
 #include "morvath/model/enums/version_types.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/bstring.h"
 
 namespace morvath {
 
@@ -238,6 +239,11 @@ class FdbAttributedRelationshipClass
   /// else the keys of their rows, each mapped back to its row's id. S_FALSE when none has a key.
   HRESULT SourceKeyList(const ResolveSides& sides, const std::vector<int64_t>& ids,
                         bool keyIsObjectId, String& list, KeyFIDMap& idsByKey);
+  /// Writes the source keys of `ids` under `keysetId`: the ids, or the keys of their rows. S_FALSE
+  /// when none has a key.
+  HRESULT InsertSourceKeys(const ResolveSides& sides, const std::vector<int64_t>& ids,
+                           bool keyIsObjectId, ITable* keysetTable, int32_t keysetId,
+                           BString& column);
   HRESULT DetectNewRelationships(int32_t classId, const std::vector<int64_t>& ids,
                                  std::vector<int64_t>& related, VARIANT_BOOL flag);
 

@@ -6,12 +6,14 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/variant_text.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/locale_id.h"
 #include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {
@@ -42,6 +44,25 @@ HRESULT ForEachKeyList(TextView field, const KeyTexts& keys, Search search) {
 }
 
 }  // namespace
+
+HRESULT DistinctKeyValues(ICursor* rows, TextView field, StringHash<Variant>& values) {
+  if (!rows) return E_POINTER;
+  int32_t index = -1;
+  RETURN_IF_FAILED(CursorFieldIndex(rows, field, index));
+  return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(index, &value));
+    if (value.IsNullOrEmpty()) return S_OK;
+    Variant text;
+    if (value.vt == VT_BSTR) {
+      text = value;
+    } else {
+      RETURN_IF_FAILED(KivCoreUtil::ChangeVariantType(&text, value, kLocaleEnglishUs, 0, VT_BSTR));
+    }
+    values.try_emplace(String(TextOf(text)), std::move(value));
+    return S_OK;
+  });
+}
 
 String KeyListClause(TextView field, const String* keys, size_t count) {
   if (count == 1) return Format(u"%s = %s", field, keys[0]);

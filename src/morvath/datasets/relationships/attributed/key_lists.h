@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "morvath/core/containers/dynamic_string_hash.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/string.h"
 #include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/string_hash.h"
 
 namespace morvath {
 
@@ -50,6 +53,10 @@ HRESULT GetRelatedKeys(ITable* intermediate, TextView sourceForeignKey, TextView
 /// none, and each entered in `byKey` when given.
 HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, const KeyTexts& keys,
                                ISet** objects, KeyObjectMap* byKey);
+
+/// The values of `field` in the remaining rows, each distinct one once, by its text: a text as it
+/// stands, any other value converted without regard to the user's locale. Nulls are left out.
+HRESULT DistinctKeyValues(ICursor* rows, TextView field, StringHash<Variant>& values);
 
 /// The where clause of the rows whose `field` holds one of the keys: "=" for one key, else an IN
 /// list. The keys must be SQL literals.

@@ -227,6 +227,30 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationships(int32_t classId,
   });
 }
 
+HRESULT FdbAttributedRelationshipClass::InsertSourceKeys(const ResolveSides& sides,
+                                                         const std::vector<int64_t>& ids,
+                                                         bool keyIsObjectId, ITable* keysetTable,
+                                                         int32_t keysetId, BString& column) {
+  const IFIDSetPtr idSet = MakeFIDSet(ids);
+  if (!idSet) return E_FAIL;
+  IUnknownPtr keys = idSet;
+  int32_t keyIndex = -1;
+  if (!keyIsObjectId) {
+    ICursorPtr sourceRows;
+    RETURN_IF_FAILED(GetKeysForObjectIDs(idSet, sides.source, sides.sourcePrimaryKey, &sourceRows));
+    RETURN_IF_FAILED(sourceRows->FindField(sides.sourcePrimaryKey, &keyIndex));
+    if (keyIndex < 0) return E_FAIL;
+    keys = sourceRows;
+  }
+  int32_t index = -1;
+  qeltFieldType keyType{}, foreignKeyType{};
+  RETURN_IF_FAILED(GetFieldInfo(sides.source, sides.sourcePrimaryKey, &index, &keyType));
+  RETURN_IF_FAILED(
+      GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
+  return InsertKeysInKeysetTable(keysetTable, keysetId, keys, keyIndex, keyType, foreignKeyType,
+                                 &column);
+}
+
 HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
     ITable* keysetTable, int32_t keysetId, int32_t classId, const std::vector<int64_t>& ids,
     std::vector<int64_t>& related, VARIANT_BOOL flag) {
@@ -249,26 +273,10 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
   ITablePtr keysetThere;
   RETURN_IF_FAILED(versionTables->OpenTable(keysetName, &keysetThere));
 
-  const IFIDSetPtr idSet = MakeFIDSet(ids);
-  if (!idSet) return E_FAIL;
   const bool keyIsObjectId = sides.sourcePrimaryKey == sides.sourceObjectId;
-  IUnknownPtr keys = idSet;
-  int32_t keyIndex = -1;
-  if (!keyIsObjectId) {
-    ICursorPtr sourceRows;
-    RETURN_IF_FAILED(GetKeysForObjectIDs(idSet, sides.source, sides.sourcePrimaryKey, &sourceRows));
-    RETURN_IF_FAILED(sourceRows->FindField(sides.sourcePrimaryKey, &keyIndex));
-    if (keyIndex < 0) return E_FAIL;
-    keys = sourceRows;
-  }
-  int32_t index = -1;
-  qeltFieldType keyType{}, foreignKeyType{};
-  RETURN_IF_FAILED(GetFieldInfo(sides.source, sides.sourcePrimaryKey, &index, &keyType));
-  RETURN_IF_FAILED(
-      GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
   BString valueColumn;
-  const HRESULT inserted = InsertKeysInKeysetTable(keysetTable, keysetId, keys, keyIndex, keyType,
-                                                   foreignKeyType, &valueColumn);
+  const HRESULT inserted =
+      InsertSourceKeys(sides, ids, keyIsObjectId, keysetTable, keysetId, valueColumn);
   RETURN_IF_FAILED(inserted);
 
   const String relationshipName = NameOf(IDatasetPtr(sides.intermediate));
@@ -387,25 +395,10 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
   ResolveSides sides;
   RETURN_IF_FAILED(ResolveSidesOf(classId, flag, true, sides));
 
-  const IFIDSetPtr idSet = MakeFIDSet(ids);
-  if (!idSet) return E_FAIL;
-  IUnknownPtr keys = idSet;
-  int32_t keyIndex = -1;
-  if (!EqualsNoCase(sides.sourcePrimaryKey, sides.sourceObjectId)) {
-    ICursorPtr sourceRows;
-    RETURN_IF_FAILED(GetKeysForObjectIDs(idSet, sides.source, sides.sourcePrimaryKey, &sourceRows));
-    RETURN_IF_FAILED(sourceRows->FindField(sides.sourcePrimaryKey, &keyIndex));
-    if (keyIndex < 0) return E_FAIL;
-    keys = sourceRows;
-  }
-  int32_t index = -1;
-  qeltFieldType keyType{}, foreignKeyType{};
-  RETURN_IF_FAILED(GetFieldInfo(sides.source, sides.sourcePrimaryKey, &index, &keyType));
-  RETURN_IF_FAILED(
-      GetFieldInfo(sides.intermediate, sides.sourceForeignKey, &index, &foreignKeyType));
   BString keyColumn;
-  RETURN_IF_FAILED(InsertKeysInKeysetTable(keysetTable, keysetId, keys, keyIndex, keyType,
-                                           foreignKeyType, &keyColumn));
+  RETURN_IF_FAILED(InsertSourceKeys(sides, ids,
+                                    EqualsNoCase(sides.sourcePrimaryKey, sides.sourceObjectId),
+                                    keysetTable, keysetId, keyColumn));
 
   String intermediateName;
   RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.intermediate)), intermediateName));
@@ -417,24 +410,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
   ICursorPtr rows;
   RETURN_IF_FAILED(
       relationshipSearch->SearchByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
-  int32_t targetIndex = -1;
-  RETURN_IF_FAILED(rows->FindField(sides.targetForeignKey, &targetIndex));
-  if (targetIndex < 0) return E_FAIL;
-
   StringHash<Variant> targetKeys;
-  RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    Variant value;
-    RETURN_IF_FAILED(row->get_Value(targetIndex, &value));
-    if (value.IsNullOrEmpty()) return S_OK;
-    Variant text;
-    if (value.vt == VT_BSTR) {
-      text = value;
-    } else {
-      RETURN_IF_FAILED(KivCoreUtil::ChangeVariantType(&text, value, kLocaleEnglishUs, 0, VT_BSTR));
-    }
-    targetKeys.insert_or_assign(String(TextOf(text)), std::move(value));
-    return S_OK;
-  }));
+  RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));
 
   if (EqualsNoCase(sides.targetPrimaryKey, sides.targetObjectId)) {
     for (const auto& [text, value] : targetKeys) {
@@ -451,6 +428,7 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
   if (!provider) return E_NOINTERFACE;
   int32_t targetKeysetId = -1;
   RETURN_IF_FAILED(provider->NewKeysetID(&targetKeysetId));
+  int32_t index = -1;
   qeltFieldType targetForeignKeyType{}, targetKeyType{};
   RETURN_IF_FAILED(
       GetFieldInfo(sides.intermediate, sides.targetForeignKey, &index, &targetForeignKeyType));

@@ -91,18 +91,9 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObject(IObject* objec
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
                                                                      VARIANT_BOOL recycling,
                                                                      ICursor** related) {
-  if (!ids) return E_INVALIDARG;
-  int64_t count = 0;
-  RETURN_IF_FAILED(ids->Count(&count));
-  if (count < 0) return E_FAIL;
-  RelatedOperationInput input;
-  input.objectIds = ids;
-  input.inputCount = count;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = related;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToObjectIds, input, output);
+  if (!related) return E_POINTER;
+  return FdbRelationshipClass::GetObjectsRelatedToObjectIds(ids, role, TextView(), recycling,
+                                                            related);
 }
 
 // ---- IN forms
@@ -317,21 +308,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
       MakeKeysetJoin(keysetId, keyColumn, intermediateName, sides.sourceForeignKey, join));
   ICursorPtr rows;
   RETURN_IF_FAILED(SearchRelationshipsByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
-  int32_t targetIndex = -1;
-  RETURN_IF_FAILED(rows->FindField(sides.targetForeignKey, &targetIndex));
-  if (targetIndex < 0) return E_FAIL;
-
   // Each target key once, so that each target row is fetched once.
   StringHash<Variant> targetKeys;
-  RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    Variant value;
-    RETURN_IF_FAILED(row->get_Value(targetIndex, &value));
-    if (value.IsNullOrEmpty()) return S_OK;
-    String text;
-    RETURN_IF_FAILED(TextOfKey(value, text));
-    targetKeys.try_emplace(std::move(text), std::move(value));
-    return S_OK;
-  }));
+  RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));
 
   // The second join: the target rows of those keys.
   const IKeysetProviderPtr provider{workspace};

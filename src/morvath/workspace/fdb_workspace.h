@@ -640,6 +640,10 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   bool restrictedDeletion_ = false;
 
  private:
+  /// Deletes the records of a relationship class, and the table of an attributed one, inside the
+  /// caller's transaction or one of its own. S_OK for a name that no class has.
+  HRESULT DeleteRelationshipClassByName(TextView name);
+  HRESULT DeleteRelationshipClassRecords(TextView name, bool& attributed, bool& found);
   HRESULT InstantiateDataElementMapper();
   HRESULT InstantiateDomainsFromTables();
   HRESULT InstantiateRangeDomains();

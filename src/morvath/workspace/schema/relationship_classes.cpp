@@ -4,15 +4,19 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/names/server_names.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
@@ -24,8 +28,10 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -214,6 +220,77 @@ HRESULT FdbWorkspace::CreateRelationshipTableFieldSet(
   }
   if (HasOid64(originClass) && oid) RETURN_IF_FAILED(oid->put_Length(8));
   return Answer(fields, IFieldsPtr(set));
+}
+
+HRESULT FdbWorkspace::DeleteRelationshipClassRecords(TextView name, bool& attributed, bool& found) {
+  attributed = false;
+  found = true;
+  if (!KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
+    return KivCoreUtil::DeleteRelationshipClassMetadata(this, name, attributed);
+  }
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &search));
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_UNEXPECTED;
+  ICatalogItemPtr item;
+  const HRESULT looked = search->GetItemByName(kRelationshipClassItemType, name, &item);
+  if (looked == kErrorItemNotFound || (SUCCEEDED(looked) && !item)) {
+    found = false;
+    return S_OK;
+  }
+  RETURN_IF_FAILED(looked);
+  IUnknownPtr definition;
+  if (FAILED(KivCatalogUtil::ReadDefinition(item, &definition))) {
+    return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId);
+  }
+  const IDEVersionSupportPtr versions(definition);
+  VARIANT_BOOL supported = VARIANT_TRUE;
+  if (versions) {
+    RETURN_IF_FAILED(
+        versions->IsSupportedAtVersion(qeltPallyxVersionCatalogDefinitions, &supported));
+  }
+  if (!supported) {
+    return FdaCoreUtil::ChainError(
+        kErrorIncompatibleClientVersion, IWorkspace2::kId,
+        Format(u"dataset name: %s", KivCoreUtil::GetUnQualifiedNameForServer(name)));
+  }
+  VARIANT_BOOL isAttributed = VARIANT_FALSE;
+  if (const IDERelationshipClassExPtr element{definition}) {
+    RETURN_IF_FAILED(element->get_IsAttributed(&isAttributed));
+  }
+  attributed = isAttributed != 0;
+  GUID id{};
+  RETURN_IF_FAILED(item->get_UUID(&id));
+  return edit->DeleteItem(id);
+}
+
+HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
+  const ITransactionsPtr transactions(this);
+  const HRESULT start = transactions ? transactions->StartTransaction() : S_FALSE;
+  RETURN_IF_FAILED(start);
+  const bool owned = start == S_OK;
+  const auto abort = [&](HRESULT failure) {
+    if (owned) transactions->AbortTransaction();
+    return failure;
+  };
+
+  bool attributed = false;
+  bool found = true;
+  if (const HRESULT deleted = DeleteRelationshipClassRecords(name, attributed, found);
+      FAILED(deleted)) {
+    return abort(deleted);
+  }
+  if (found) {
+    if (attributed) DeleteDBMStable(name);
+    UnregisterRelationshipClass(name);
+  }
+  // A commit that fails has stored nothing, and says so.
+  if (owned) {
+    if (const HRESULT committed = transactions->CommitTransaction(); FAILED(committed)) {
+      return abort(committed);
+    }
+  }
+  return S_OK;
 }
 
 }  // namespace morvath

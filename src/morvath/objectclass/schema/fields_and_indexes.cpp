@@ -112,12 +112,15 @@ HRESULT TieToDomain(FdbClass& table, TextView domainName) {
   return KivCatalogUtil::LinkClassToDomain(workspace, table.Identity().catalogId, domainName);
 }
 
-/// A domain that has gone, or a link that is not there, leaves nothing to do.
+/// A domain that has gone, or a link that is not there, leaves nothing to do; a catalog that can't
+/// be read is a failure.
 HRESULT UntieFromDomain(FdbClass& table, TextView domainName) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(table.get_Workspace(&workspace));
   GUID domainId{};
-  if (KivCatalogUtil::GetDomainID(workspace, domainName, &domainId) != S_OK) return S_OK;
+  const HRESULT found = KivCatalogUtil::GetDomainID(workspace, domainName, &domainId);
+  if (found == kErrorItemNotFound) return S_OK;
+  RETURN_IF_FAILED(found);
   const HRESULT unlinked =
       KivCatalogUtil::UnlinkClassFromDomain(workspace, table.Identity().catalogId, domainName);
   return FAILED(unlinked) ? unlinked : S_OK;

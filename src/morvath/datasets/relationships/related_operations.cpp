@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "morvath/core/logging/server_log.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
@@ -120,6 +121,27 @@ int64_t CountOf(const Count& counted) {
   return FAILED(counted->get_Count(&count)) ? -1 : count;
 }
 
+/// The lists of an operation's records, empty where a record has none.
+class Lists {
+ public:
+  Lists(const RelatedOperationInput& in, RelatedOperationOutput& out)
+      : ids_(in.ids ? *in.ids : noIds_),
+        related_(out.relatedIds ? *out.relatedIds : unused_),
+        keys_(in.keys ? *in.keys : noKeys_) {}
+
+  std::tuple<const std::vector<int64_t>&, std::vector<int64_t>&, const StringArray&> Get() {
+    return {ids_, related_, keys_};
+  }
+
+ private:
+  const std::vector<int64_t> noIds_;
+  std::vector<int64_t> unused_;
+  const StringArray noKeys_;
+  const std::vector<int64_t>& ids_;
+  std::vector<int64_t>& related_;
+  const StringArray& keys_;
+};
+
 }  // namespace
 
 TextView RelatedOperationLabel(qeltRelatedOperation operation) {
@@ -155,12 +177,8 @@ int64_t FdbRelationshipClass::RelatedInputCount(qeltRelatedOperation operation,
 HRESULT FdbRelationshipClass::RunUsingIn(qeltRelatedOperation operation,
                                          const RelatedOperationInput& in,
                                          RelatedOperationOutput& out) {
-  static const std::vector<int64_t> kNoIds;
-  const std::vector<int64_t>& ids = in.ids ? *in.ids : kNoIds;
-  std::vector<int64_t> unused;
-  std::vector<int64_t>& related = out.relatedIds ? *out.relatedIds : unused;
-  static const StringArray kNoKeys;
-  const StringArray& keys = in.keys ? *in.keys : kNoKeys;
+  Lists lists(in, out);
+  const auto& [ids, related, keys] = lists.Get();
   switch (operation) {
     case qeltDeleteRelationshipsForObjectSet:
       return DeleteRelationshipsForObjectSetUsingIn(in.objectSet, in.deleteFlag);
@@ -193,12 +211,8 @@ HRESULT FdbRelationshipClass::RunUsingIn(qeltRelatedOperation operation,
 HRESULT FdbRelationshipClass::RunUsingJoin(qeltRelatedOperation operation, ITable* keysetTable,
                                            int32_t keysetId, const RelatedOperationInput& in,
                                            RelatedOperationOutput& out) {
-  static const std::vector<int64_t> kNoIds;
-  const std::vector<int64_t>& ids = in.ids ? *in.ids : kNoIds;
-  std::vector<int64_t> unused;
-  std::vector<int64_t>& related = out.relatedIds ? *out.relatedIds : unused;
-  static const StringArray kNoKeys;
-  const StringArray& keys = in.keys ? *in.keys : kNoKeys;
+  Lists lists(in, out);
+  const auto& [ids, related, keys] = lists.Get();
   switch (operation) {
     case qeltDeleteRelationshipsForObjectSet:
       return DeleteRelationshipsForObjectSetUsingJoin(keysetTable, keysetId, in.objectSet,

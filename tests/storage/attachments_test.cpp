@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
@@ -311,12 +312,19 @@ TEST_F(Attachments, AddedOrDeletedInATransactionThatIsRolledBackAreAsBefore) {
             (std::vector<String>{u"gate.jpg"}));
 }
 
-// The attachment table may be deleted as any table is. What is left of the attachments must not
-// keep the class from being deleted.
-TEST_F(Attachments, WhoseTableWasDeletedByItselfLetTheClassBeDeleted) {
+// Deleting the attachment table deletes its relationship class. A file in which only the table
+// went, as another program may leave it, must still let the class be deleted.
+TEST_F(Attachments, WhoseTableIsGoneLetTheClassBeDeleted) {
   ASSERT_OK(ITableAttachmentsPtr(CreateParcels())->AddAttachments());
   workspace_.Reopen();
   ASSERT_OK(IDatasetPtr(workspace_.OpenTable(u"Parcels_Attachments"))->Delete());
+  EXPECT_EQ(Contents(), "Parcels / Parcels");
+
+  ASSERT_OK(ITableAttachmentsPtr(workspace_.OpenTable(u"Parcels"))->AddAttachments());
+  workspace_.Close();
+  workspace_.PlainSql(
+      "DROP TABLE Parcels_Attachments; DELETE FROM KIV_Items WHERE Name = "
+      "'Parcels_Attachments'");
   workspace_.Reopen();
   ASSERT_OK(IDatasetPtr(workspace_.OpenTable(u"Parcels"))->Delete());
   EXPECT_EQ(Contents(), " / ");
@@ -356,6 +364,59 @@ TEST_F(Attachments, AreUpgradedWithKeywordsAndImageDataAndDowngradedAgain) {
       workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
   EXPECT_EQ(ITableAttachmentsImplPtr(roads)->UpgradeAttachments(), E_FAIL);
   EXPECT_EQ(ITableAttachmentCppPtr(roads)->DowngradeAttachments(), E_FAIL);
+}
+
+/// The text in UTF-16, as the hexadecimal digits that SQLite writes for a blob.
+std::string Utf16Hex(std::string_view text) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (const unsigned char letter : text) {
+    hex += {kDigits[letter >> 4], kDigits[letter & 15], '0', '0'};
+  }
+  return hex;
+}
+
+// Attachments need release 2.4 with bugfix -3 or later. Pre-releases count -1, -2, -3 onwards, so
+// -4 is later and -2 earlier. The workspace's release is rewritten in its catalog item.
+TEST(AttachmentsOfEarlierReleases, AreRefused) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  ASSERT_OK(ITableAttachmentsPtr(
+                workspace.CreateTable(u"Parcels", {MakeOIDField(u"OBJECTID")}, kObjectClass))
+                ->AddAttachments());
+  std::string release = Utf16Hex(
+      "<MajorVersion>3</MajorVersion><MinorVersion>0</MinorVersion><BugfixVersion>0</"
+      "BugfixVersion>");
+  const auto setRelease = [&](int bugfix) {
+    workspace.Close();
+    std::string definition =
+        workspace.PlainSql("SELECT hex(Definition) FROM KIV_Items WHERE Name = 'Workspace'");
+    const std::string earlier =
+        Utf16Hex("<MajorVersion>2</MajorVersion><MinorVersion>4</MinorVersion><BugfixVersion>" +
+                 std::to_string(bugfix) + "</BugfixVersion>");
+    definition.replace(definition.find(release), release.size(), earlier);
+    release = earlier;
+    workspace.PlainSql("UPDATE KIV_Items SET Definition = X'" + definition +
+                       "' WHERE Name = 'Workspace'");
+    workspace.Reopen();
+  };
+  for (const int bugfix : {-3, -4, -2}) {
+    setRelease(bugfix);
+    SCOPED_TRACE(bugfix);
+    const ITableAttachmentsPtr parcels(workspace.OpenTable(u"Parcels"));
+    VARIANT_BOOL has = VARIANT_FALSE;
+    EXPECT_OK(parcels->get_HasAttachments(&has));
+    IAttachmentManagerPtr manager;
+    if (bugfix != -2) {
+      EXPECT_TRUE(has);
+      EXPECT_OK(parcels->get_AttachmentManager(&manager));
+      continue;
+    }
+    EXPECT_FALSE(has) << "the attachments are there, but not for this release";
+    EXPECT_EQ(parcels->get_AttachmentManager(&manager), kErrorAttachmentsNotSupported);
+    EXPECT_EQ(parcels->AddAttachments(), kErrorAttachmentsNotSupported);
+    EXPECT_EQ(parcels->DeleteAttachments(), kErrorAttachmentsNotSupported);
+  }
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_Items WHERE Name GLOB 'Parcels_*'"), "2");
 }
 
 TEST(AttachmentsOfUnregisteredTables, AreRefused) {

@@ -54,8 +54,8 @@ HRESULT IsAttachmentRelationshipOf(ICatalogItem* item, TextView tableName) {
   return IndexOfNoCase(origins, tableName) >= 0 ? S_OK : S_FALSE;
 }
 
-// The catalog is asked rather than the class's lists of relationship classes, which hold only
-// those that were opened with it or told to it since.
+// The relationship class is the one that the catalog relates to the table and whose definition
+// names the table as its origin, as the class itself finds out whether it has attachments.
 HRESULT FindRelationship(ITable* table, IRelationshipClass** found) {
   RETURN_IF_FAILED(ClearOut(found));
   const IWorkspacePtr workspace = WorkspaceOf(table);
@@ -88,8 +88,9 @@ HRESULT FindAttachmentTable(ITable* table, ITable** attachments) {
   return Answer(attachments, destination);
 }
 
-/// The attachment table of the relationship class. S_FALSE and null when that table was deleted by
-/// itself, which left the relationship class behind: the class must still be able to lose it.
+/// The attachment table of the relationship class. S_FALSE and null when only that table is gone,
+/// as a file changed by another program may have it: the class must still be able to lose the
+/// relationship class, or it could never be deleted.
 HRESULT GetAttachmentDataset(IRelationshipClass& relationship, IDataset** attachments) {
   RETURN_IF_FAILED(ClearOut(attachments));
   IObjectClassPtr destination;

@@ -27,6 +27,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -186,6 +187,30 @@ TEST_F(Attachments, AreKeyedOnTheGlobalIdOfAClassThatHasOne) {
   ASSERT_OK(parcels->GetRow(north, &row));
   Attach(attachments, c_fnAttachmentTableParentGlobalId, ValueNamed(row, u"GlobalID"), u"gate.jpg");
   EXPECT_EQ(AttachedTo(relationship, parcels, north), (std::vector<String>{u"gate.jpg"}));
+}
+
+// The relationship class is composite: a row's attachments go with it, also once reopened.
+TEST_F(Attachments, GoWithTheRowThatTheyBelongTo) {
+  {
+    const ITablePtr parcels = CreateParcels();
+    for (const auto name : {u"North", u"South", u"East"}) InsertRow(parcels, {{u"Name", name}});
+    ASSERT_OK(ITableAttachmentsPtr(parcels)->AddAttachments());
+    const ITablePtr attachments = AttachmentTable(parcels);
+    for (const int64_t parcel : {1, 1, 2, 3}) {
+      Attach(attachments, c_fnAttachmentTableParentObjectId, parcel, u"photo.jpg");
+    }
+  }
+  for (const bool reopened : {false, true}) {
+    if (reopened) workspace_.Reopen();
+    const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    IRowPtr row;
+    ASSERT_OK(parcels->GetRow(reopened ? 2 : 1, &row));
+    ASSERT_OK(row->Delete());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(REL_OBJECTID) FROM Parcels_Attachments"), "3");
 }
 
 // A feature class takes them as a table does; its 64-bit ids need keys of 64 bits.

@@ -248,6 +248,25 @@ TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
   EXPECT_EQ(CountRows(owners_), 13);  // the objects stay
 }
 
+TEST_P(AttributedRelatedObjects, DeleteThousandsOfRelationshipsOfOneObject) {
+  const ITablePtr links(ownership_);
+  IRowBufferPtr buffer;
+  ICursorPtr insert;
+  ASSERT_OK(links->CreateRowBuffer(&buffer));
+  ASSERT_OK(links->Insert(VARIANT_TRUE, &insert));
+  ASSERT_OK(PutValueNamed(buffer, u"OwnerKey", Variant(u"O'11")));
+  for (int32_t parcel = 100; parcel < 2600; ++parcel) {
+    ASSERT_OK(PutValueNamed(buffer, u"ParcelNo", Variant(parcel)));
+    ASSERT_OK(insert->InsertRow(buffer, nullptr));
+  }
+  ASSERT_OK(insert->Flush());
+  ASSERT_EQ(CountRows(links, u"OwnerKey = 'O''11'"), 2503);
+
+  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(Objects(owners_, u"OBJECTID = 12")));
+  EXPECT_EQ(CountRows(links, u"OwnerKey = 'O''11'"), 0);
+  EXPECT_EQ(CountRows(links), 30);
+}
+
 TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
   IRelClassEnumRowPairsPtr pairs;
   ASSERT_OK(

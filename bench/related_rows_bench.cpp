@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kParcels = 200'000;
 constexpr int32_t kOwners = 300'000;
-constexpr int32_t kRounds = 3;
+constexpr int32_t kRounds = 5;
 
 /// Every other parcel: 100,000 origins, with 150,000 related owners.
 std::vector<int64_t> ChosenParcels() {

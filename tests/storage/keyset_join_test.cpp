@@ -44,10 +44,11 @@ class KeysetJoin : public testing::Test {
   static constexpr Row kRows[] = {
       {u"A-1", 1, 5'000'000'000}, {u"O'Hara", 2, 7}, {u"B-2", 2, -5'000'000'000}, {u"C-3", 3, 9}};
 
-  /// Writes the keys into a new keyset, in the column given, and gives its id.
-  int32_t WriteKeyset(TextView column, const std::vector<Variant>& keys) {
-    int32_t id = -1;
-    EXPECT_OK(provider_->NewKeysetID(&id));
+  /// Writes the keys into a new keyset, or the one given, in the column given, and gives its id.
+  int32_t WriteKeyset(TextView column, const std::vector<Variant>& keys, int32_t id = -1) {
+    if (id < 0) {
+      EXPECT_OK(provider_->NewKeysetID(&id));
+    }
     ITablePtr table;
     EXPECT_OK(provider_->get_KeysetTable(&table));
     IRowBufferPtr buffer;
@@ -111,6 +112,15 @@ TEST_F(KeysetJoin, FindsEachRowOnceWhateverTheKeysRepeat) {
   // Keys wider than 32 bits keep every bit.
   const int32_t wide = WriteKeyset(u"LONG_VAL", {Variant(int64_t{-5'000'000'000})});
   EXPECT_EQ(Search(Join(provider_, wide, u"LONG_VAL", u"Big")), (ValueRows{{Variant(u"B-2")}}));
+}
+
+TEST_F(KeysetJoin, AGroupFilledAfterANewerOneJoinsWithItsOwnKeysOnly) {
+  const int32_t older = WriteKeyset(u"LONG_VAL", {Variant(1)});
+  const int32_t newer = WriteKeyset(u"LONG_VAL", {Variant(3)});
+  WriteKeyset(u"LONG_VAL", {Variant(2)}, older);
+  EXPECT_EQ(Search(Join(provider_, older, u"LONG_VAL", u"Num")),
+            (ValueRows{{Variant(u"A-1")}, {Variant(u"O'Hara")}, {Variant(u"B-2")}}));
+  EXPECT_EQ(Search(Join(provider_, newer, u"LONG_VAL", u"Num")), (ValueRows{{Variant(u"C-3")}}));
 }
 
 TEST_F(KeysetJoin, KeepsOnlyTheLatestGroups) {

@@ -11,8 +11,8 @@
 namespace morvath::sqlite {
 namespace {
 
-/// "field IN (SELECT column FROM keyset WHERE KEYSET_ID = id)". The join must name a keyset of
-/// `workspace`, one of its value columns and a field of `table`.
+/// "field IN (SELECT column FROM keyset WHERE rowid BETWEEN ...)", over the rows of the group. The
+/// join must name a keyset of `workspace`, one of its value columns and a field of `table`.
 HRESULT KeysetCondition(IKeysetJoin* join, SqliteWorkspace& workspace, ITable& table,
                         String& condition) {
   if (!join) return E_POINTER;
@@ -36,8 +36,9 @@ HRESULT KeysetCondition(IKeysetJoin* join, SqliteWorkspace& workspace, ITable& t
   if (keysetId < 0 || !IsKeysetValueColumn(column) || index < 0) return E_INVALIDARG;
 
   condition = FromUtf8(QuoteName(field) + " IN (SELECT " + QuoteName(column) + " FROM " +
-                       std::string(kKeysetTableSql) +
-                       " WHERE \"KEYSET_ID\" = " + std::to_string(keysetId) + ")");
+                       std::string(kKeysetTableSql) + " WHERE rowid BETWEEN " +
+                       std::to_string(FirstRowIdOfGroup(keysetId)) + " AND " +
+                       std::to_string(LastRowIdOfGroup(keysetId)) + ")");
   return S_OK;
 }
 

@@ -106,17 +106,24 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     Database& database = workspace_->Db();
     if (!insert_) {
       RETURN_IF_FAILED(database.Prepare(
-          std::string("INSERT INTO ") + std::string(kKeysetTableSql) + " VALUES (?, ?, ?, ?, ?)",
+          std::string("INSERT INTO ") + std::string(kKeysetTableSql) +
+              " (rowid, \"KEYSET_ID\", \"LONG_VAL\", \"DBL_VAL\", \"STR_VAL\", \"DATE_VAL\") "
+              "VALUES (?, ?, ?, ?, ?, ?)",
           insert_));
     }
+    const Variant& keysetId = values->Value(0);
+    int64_t rowId = 0;
+    RETURN_IF_FAILED(
+        workspace_->Keysets().NextRowId(keysetId.vt == VT_I4 ? keysetId.lVal : -1, rowId));
     if (!inSavepoint_) {
       RETURN_IF_FAILED(database.Savepoint(kSavepoint));
       inSavepoint_ = true;
     }
+    insert_.BindInteger(1, rowId);
     std::string text;
     for (size_t i = 0; i < kColumns.size(); ++i) {
       const Variant& value = values->Value(i);
-      const int parameter = static_cast<int>(i) + 1;
+      const int parameter = static_cast<int>(i) + 2;
       switch (value.vt) {
         case VT_I4:
           insert_.BindInteger(parameter, value.lVal);
@@ -235,13 +242,14 @@ class KeysetTable final : public Implements<ITable> {
 
 bool IsKeysetValueColumn(TextView column) { return ColumnIndex(column) > 0; }
 
+int64_t FirstRowIdOfGroup(int32_t keysetId) { return int64_t{keysetId} << 32; }
+int64_t LastRowIdOfGroup(int32_t keysetId) { return FirstRowIdOfGroup(keysetId) + 0xFFFFFFFF; }
+
 HRESULT KeysetGroups::EnsureTable(Database& database) {
   if (created_) return S_OK;
   RETURN_IF_FAILED(database.Execute(
       "CREATE TEMP TABLE IF NOT EXISTS \"KIV_Keyset\" (\"KEYSET_ID\" INTEGER NOT NULL, "
       "\"LONG_VAL\" INTEGER, \"DBL_VAL\" REAL, \"STR_VAL\" TEXT, \"DATE_VAL\" REAL)"));
-  RETURN_IF_FAILED(database.Execute(
-      "CREATE INDEX IF NOT EXISTS temp.\"KIV_Keyset_ID\" ON \"KIV_Keyset\" (\"KEYSET_ID\")"));
   created_ = true;
   return S_OK;
 }
@@ -250,12 +258,23 @@ HRESULT KeysetGroups::NewKeysetID(Database& database, int32_t& id) {
   RETURN_IF_FAILED(EnsureTable(database));
   if (lastId_ == INT32_MAX) {
     RETURN_IF_FAILED(database.Execute("DELETE FROM " + std::string(kKeysetTableSql)));
+    nextRows_.clear();
     lastId_ = 0;
   }
   id = ++lastId_;
   if (id <= kKeptGroups) return S_OK;
+  const int32_t lastGone = id - kKeptGroups;
+  nextRows_.erase(nextRows_.begin(), nextRows_.upper_bound(lastGone));
   return database.Execute("DELETE FROM " + std::string(kKeysetTableSql) +
-                          " WHERE \"KEYSET_ID\" <= " + std::to_string(id - kKeptGroups));
+                          " WHERE rowid <= " + std::to_string(LastRowIdOfGroup(lastGone)));
+}
+
+HRESULT KeysetGroups::NextRowId(int32_t keysetId, int64_t& rowId) {
+  if (keysetId <= 0) return E_INVALIDARG;
+  int64_t& next = nextRows_.try_emplace(keysetId, FirstRowIdOfGroup(keysetId)).first->second;
+  if (next > LastRowIdOfGroup(keysetId)) return kErrorNotSupported;
+  rowId = next++;
+  return S_OK;
 }
 
 HRESULT MakeKeysetTable(SqliteWorkspace& workspace, ITable** table) {

@@ -5,6 +5,7 @@
 // reaches the file, and the workspace clears it of old groups itself.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "morvath/platform/framework/string.h"
@@ -24,6 +25,11 @@ inline constexpr std::string_view kKeysetTableSql = "temp.\"KIV_Keyset\"";
 /// Whether `column` is one of the table's value columns, which a join may compare with.
 bool IsKeysetValueColumn(TextView column);
 
+/// The rows of a group are those whose rowid lies in the group's own range, so that the table needs
+/// no index: the fill costs one insertion per key, and a join reads a range of the table.
+int64_t FirstRowIdOfGroup(int32_t keysetId);
+int64_t LastRowIdOfGroup(int32_t keysetId);
+
 /// Makes the table when it is not there, and hands out the ids of new groups.
 class KeysetGroups {
  public:
@@ -31,10 +37,14 @@ class KeysetGroups {
   /// search that joins with it has started, and SQLite reads the whole group then.
   HRESULT NewKeysetID(Database& database, int32_t& id);
   HRESULT EnsureTable(Database& database);
+  /// The rowid of the next row of a group; E_INVALIDARG for no valid group id, and
+  /// kErrorNotSupported once the group's range is full.
+  HRESULT NextRowId(int32_t keysetId, int64_t& rowId);
 
  private:
   bool created_ = false;
   int32_t lastId_ = 0;
+  std::map<int32_t, int64_t> nextRows_;  ///< of the groups that have rows
 };
 
 /// The keyset table as an ITable: its fields, row buffers and a buffered insert cursor. Other

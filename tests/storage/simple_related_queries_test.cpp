@@ -272,6 +272,14 @@ TEST_P(SimpleRelatedQueries, TheRelationshipsAreTheDestinationRows) {
                                                            &byJoin));
   EXPECT_EQ(IdsOf(byIn), fromOrigins);
   EXPECT_EQ(IdsOf(byJoin), fromOrigins);
+
+  // Destinations are their own relationships, whether they are related or not.
+  const auto destinationRows = RowsOf(destinations_, destinations);
+  ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingIn(destinationRows, &byIn));
+  ASSERT_OK(simple_->GetRelationshipsForObjectSetUsingJoin(keysetTable_, NewKeyset(),
+                                                           destinationRows, &byJoin));
+  EXPECT_EQ(IdsOf(byIn), destinations);
+  EXPECT_EQ(IdsOf(byJoin), destinations);
 }
 
 TEST_P(SimpleRelatedQueries, KeyValuesGiveTheirRelatedRows) {

@@ -116,6 +116,16 @@ TEST_F(SimpleRelationships, CreatingWritesTheOriginKeyAndDeletingClearsIt) {
   EXPECT_EQ(NameOf(IDatasetPtr(ObjectOf(created, &IRelationship::get_RelationshipClass))),
             u"ParcelOwners");
   EXPECT_EQ(ValueOf(ObjectOf(created, &IRelationship::get_OriginObject), &IRow::get_OID), parcel);
+  // The end objects of keys, as SQL literals.
+  IObjectPtr end;
+  const IRelationshipClassImplPtr impl(relationships_);
+  ASSERT_OK(impl->get_OriginObject(created, u"'O''Brien 7'", &end));
+  EXPECT_EQ(ValueOf(end, &IRow::get_OID), parcel);
+  ASSERT_OK(impl->get_DestinationObject(created, Format(u"%lld", owner), &end));
+  EXPECT_EQ(ValueOf(end, &IRow::get_OID), owner);
+  end = nullptr;
+  ASSERT_OK(impl->get_OriginObject(created, u"'nobody'", &end));
+  EXPECT_FALSE(end);
   // The destination's key is looked up again after its class forgot it.
   ASSERT_OK(IRelationshipClassImplPtr(relationships_)->UnregisterDestinationClass());
   EXPECT_EQ(ValueOf(ObjectOf(created, &IRelationship::get_OriginObject), &IRow::get_OID), parcel);
@@ -482,6 +492,14 @@ TEST_F(SimpleRelationships, KeepsAnEditFlagAndSharedLocksOnBothClasses) {
   EXPECT_EQ(edit->StopEditing(VARIANT_TRUE), S_OK);
   ASSERT_OK(edit->IsBeingEdited(&flag));
   EXPECT_EQ(flag, VARIANT_FALSE);
+
+  // Made exclusive, the class keeps other connections from even sharing its classes.
+  const auto reader = IWorkspaceSchemaLockImplPtr(workspace_.OpenAnother());
+  ASSERT_OK(ISchemaLockPtr(relationships_)->ChangeSchemaLock(qeltExclusiveSchemaLock));
+  EXPECT_TRUE(FAILED(reader->AcquireSchemaLock(u"Owners", qeltSharedSchemaLock)));
+  ASSERT_OK(ISchemaLockPtr(relationships_)->ChangeSchemaLock(qeltSharedSchemaLock));
+  ASSERT_OK(reader->AcquireSchemaLock(u"Owners", qeltSharedSchemaLock));
+  ASSERT_OK(reader->FreeSchemaLock(u"Owners"));
 
   IEnumSchemaLockInfoPtr own;
   EXPECT_EQ(ISchemaLockPtr(relationships_)->GetCurrentSchemaLocks(&own), S_FALSE);

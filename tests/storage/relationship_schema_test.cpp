@@ -26,6 +26,8 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
@@ -260,6 +262,48 @@ TEST_P(RelationshipSchema, KeepsItsRulesAndChecksThemAgainstItsClasses) {
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ValidRules WHERE RuleType = 5"), "1");
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelRules"), "1");
   }
+}
+
+// Another connection holds the file's write lock, so that every store fails at once. What was not
+// stored must not look stored: a second try, once the lock is gone, writes it.
+TEST_P(RelationshipSchema, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  const IWorkspacePtr other = workspace_.OpenAnother(0);
+  IRelationshipClassPtr relationships;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenRelationshipClass(u"Holdings", &relationships));
+  ASSERT_TRUE(relationships);
+  const IRelClassSchemaEditPtr edit(relationships);
+  const IRelationshipRulePtr rule = MakeRule(0, 4);
+
+  const ITransactionsPtr holder(workspace_.Get());
+  ASSERT_OK(holder->StartTransaction());
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Owners SET KIND = 2 WHERE OBJECTID = 1"));
+  EXPECT_TRUE(FAILED(edit->AlterForwardPathLabel(u"holds")));
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_ForwardPathLabel), u"owns");
+  EXPECT_TRUE(FAILED(edit->AlterIsComposite(VARIANT_TRUE)));
+  EXPECT_FALSE(FlagOf(relationships, &IRelationshipClass::get_IsComposite));
+  EXPECT_TRUE(FAILED(relationships->AddRelationshipRule(rule)));
+  EXPECT_TRUE(RulesOf(relationships).empty());
+  EXPECT_EQ(ValueOf(IRulePtr(rule), &IRule::get_ID), -1) << "the rule keeps the id it had";
+  const IDatasetPtr dataset(relationships);
+  EXPECT_TRUE(FAILED(dataset->Rename(u"Estates")));
+  EXPECT_EQ(NameOf(dataset), u"Holdings");
+  IRelationshipClassPtr registered;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenRelationshipClass(u"Holdings", &registered));
+  EXPECT_TRUE(IsSameObject(registered, relationships)) << "still registered under its name";
+  EXPECT_TRUE(FAILED(dataset->Delete()));
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(dataset), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(holder->CommitTransaction());
+
+  ASSERT_OK(edit->AlterForwardPathLabel(u"holds"));
+  ASSERT_OK(edit->AlterIsComposite(VARIANT_TRUE));
+  ASSERT_OK(relationships->AddRelationshipRule(rule));
+  relationships = nullptr;
+  Reopen();
+  relationships = Open(u"Holdings");
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_ForwardPathLabel), u"holds");
+  EXPECT_TRUE(FlagOf(relationships, &IRelationshipClass::get_IsComposite));
+  EXPECT_EQ(RulesOf(relationships).size(), 1u);
 }
 
 TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {

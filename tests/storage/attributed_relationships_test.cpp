@@ -207,6 +207,35 @@ TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {
   EXPECT_EQ(rules->Next(&read), S_FALSE);
 }
 
+TEST_P(AttributedRelationships, DeletesItsTableWithIt) {
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  relationship = nullptr;
+  ASSERT_OK(IDatasetPtr(class_)->Delete());
+  class_ = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'"),
+            "0");
+  IRelationshipClassPtr gone;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Ownership", &gone)));
+  EXPECT_EQ(CountRows(owners_), 1);
+}
+
+TEST_P(AttributedRelationships, RenamesItsTableWithIt) {
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  relationship = nullptr;
+  EXPECT_TRUE(IRelationshipClassPtr(workspace_.OpenTable(u"Ownership")));
+  ASSERT_OK(IDatasetPtr(class_)->Rename(u"Holdings"));
+  EXPECT_EQ(TextOf(IDatasetPtr(class_), &IDataset::get_Name), u"Holdings");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Holdings"), "1");
+  // The table opened by its new name is the class's own.
+  EXPECT_TRUE(IRelationshipClassPtr(workspace_.OpenTable(u"Holdings")));
+  IRelationshipClassPtr renamed;
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Holdings", &renamed));
+  EXPECT_TRUE(IsSameObject(renamed, class_));
+  EXPECT_EQ(CountRows(ITablePtr(renamed)), 1);
+}
+
 TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
   IRelationshipPtr relationship;
   ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <random>
@@ -20,6 +21,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
@@ -324,6 +326,177 @@ TEST_F(EditSession, AFieldRenamedOrDeletedDuringTheSessionLeavesTheOthersUndone)
     ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
     ExpectStored();
   }
+}
+
+/// The fields, each as its name, length and whether it takes nulls.
+std::string Describe(IFields* fields) {
+  std::string text;
+  ForEachField(fields, [&](int32_t, IField* field) {
+    text += ToUtf8(NameOf(field)) + ':' + std::to_string(ValueOf(field, &IField::get_Length)) +
+            (FlagOf(field, &IField::get_IsNullable) ? " " : ":not-null ");
+  });
+  return text;
+}
+
+/// The names of the indexes, each with its fields.
+std::string Describe(IIndexes* indexes) {
+  std::string text;
+  const int32_t count = ValueOf(indexes, &IIndexes::get_IndexCount);
+  for (int32_t i = 0; i < count; ++i) {
+    IIndexPtr index;
+    if (FAILED(indexes->get_Index(i, &index))) return "unreadable";
+    text += ToUtf8(NameOf(index)) + '(' + Describe(ObjectOf(index, &IIndex::get_Fields)) + ") ";
+  }
+  return text;
+}
+
+// A change of a field that is rolled back, with its edit operation, its whole session or a
+// caller's transaction, leaves the class with the fields that the file has again, so that its rows
+// can be read and the same change can be made once more.
+TEST_F(EditSession, AFieldChangeThatIsRolledBackLeavesTheClassAsTheFileHasIt) {
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString, {.length = 20})));
+  const IFieldPtr note = FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), u"Note");
+  ASSERT_OK(IClassPtr(parcels_)->AddIndex(MakeIndex(u"ByNote", {note})));
+  const IClassSchemaEdit4Ptr rename(parcels_);
+  const IClassSchemaEditImplPtr alter(parcels_);
+  const auto fieldNamed = [&](const char16_t* name) {
+    return FieldNamed(ObjectOf(parcels_, &ITable::get_Fields), name);
+  };
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+  } changes[] = {
+      {"add",
+       [&] { return IClassPtr(parcels_)->AddField(MakeField(u"Extra", qeltFieldTypeInteger)); }},
+      {"delete", [&] { return IClassPtr(parcels_)->DeleteField(fieldNamed(u"Note")); }},
+      {"rename", [&] { return rename->AlterFieldName(u"Note", u"Remark"); }},
+      {"length", [&] { return alter->AlterFieldLength(u"Note", 40); }},
+  };
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  const auto defined = [&] {
+    const IDETablePtr definition(parcels.Identity().catalogDefinition);
+    return Describe(ObjectOf(definition, &IDETable::get_Fields)) + "| " +
+           Describe(ObjectOf(definition, &IDETable::get_Indexes));
+  };
+  const auto indexes = [&] {
+    return Describe(ObjectOf(IClassPtr(parcels_), &IClass::get_Indexes));
+  };
+  const auto inFile = [&] {
+    return workspace_.PlainSql(
+        "SELECT group_concat(name || ':' || \"notnull\", ' ') FROM pragma_table_info('Parcels')");
+  };
+  const std::string fields = Describe(ObjectOf(parcels_, &ITable::get_Fields));
+  const std::string definition = defined();
+  const std::string indexesBefore = indexes();
+  ASSERT_NE(indexesBefore.find("ByNote(Note"), std::string::npos) << indexesBefore;
+  ASSERT_NE(definition.find("ByNote(Note"), std::string::npos) << definition;
+  const std::string file = inFile();
+  const ITransactionsPtr transactions(workspace_.Get());
+  enum class Undoing { kOperation, kSession, kTransaction };
+  const auto begin = [&](Undoing undoing) {
+    if (undoing == Undoing::kTransaction) return transactions->StartTransaction();
+    RETURN_IF_FAILED(edit_->StartEditing(VARIANT_TRUE));
+    return undoing == Undoing::kOperation ? edit_->StartEditOperation() : S_OK;
+  };
+  for (const auto& [change, make] : changes) {
+    for (const Undoing undoing : {Undoing::kOperation, Undoing::kSession, Undoing::kTransaction}) {
+      const char* const ways[] = {"operation aborted", "session discarded", "transaction aborted"};
+      SCOPED_TRACE(std::string(change) + ", " + ways[static_cast<int>(undoing)]);
+      ASSERT_OK(begin(undoing));
+      Change(parcels_, 1, 11);
+      ASSERT_OK(make());
+      EXPECT_NE(Describe(ObjectOf(parcels_, &ITable::get_Fields)), fields);
+      switch (undoing) {
+        case Undoing::kOperation:
+          ASSERT_OK(edit_->AbortEditOperation());
+          break;
+        case Undoing::kSession:
+          ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+          break;
+        case Undoing::kTransaction:
+          ASSERT_OK(transactions->AbortTransaction());
+          break;
+      }
+      EXPECT_EQ(inFile(), file);
+      EXPECT_EQ(Describe(ObjectOf(parcels_, &ITable::get_Fields)), fields);
+      EXPECT_EQ(defined(), definition);
+      EXPECT_EQ(indexes(), indexesBefore);
+      EXPECT_EQ(Read(parcels_), parcelModel_);
+      IRowPtr row;
+      EXPECT_OK(parcels_->GetRow(1, &row));
+      // Once more, in the session that is still open after an abort, and then discarded.
+      if (undoing == Undoing::kOperation) {
+        EXPECT_OK(make());
+        ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+        EXPECT_EQ(Describe(ObjectOf(parcels_, &ITable::get_Fields)), fields);
+      }
+    }
+  }
+  ExpectStored();
+}
+
+// After a field is given another type or made to refuse nulls, undo puts back only rows that the
+// field can still hold as they were: the operations that would put back others are given up, with
+// the earlier ones, which can only be undone after them. An abort of the operation that made the
+// change brings them back.
+TEST_F(EditSession, UndoGivesUpTheRowsThatAnAlteredFieldCanNotHold) {
+  ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString, {.length = 20})));
+  const IClassSchemaEditImplPtr alter(parcels_);
+  const struct {
+    const char* change;
+    std::function<HRESULT()> make;
+    bool undoable;
+    bool aborted;
+  } cases[] = {
+      // Two of the rows deleted had no note, and the other's was not a number.
+      {"nulls refused", [&] { return alter->AlterFieldNullable(u"Note", VARIANT_FALSE); }, false,
+       false},
+      {"notes made numbers", [&] { return alter->AlterFieldType(u"Note", qeltFieldTypeInteger); },
+       false, false},
+      {"values made real", [&] { return alter->AlterFieldType(u"Value", qeltFieldTypeDouble); },
+       true, false},
+      {"nulls refused, then aborted",
+       [&] { return alter->AlterFieldNullable(u"Note", VARIANT_FALSE); }, true, true},
+  };
+  const auto notes = [&] { return ReadRows(parcels_, u"Note"); };
+  for (const auto& [change, make, undoable, aborted] : cases) {
+    SCOPED_TRACE(change);
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    IRowPtr row;
+    ASSERT_OK(parcels_->GetRow(1, &row));
+    ASSERT_OK(PutValueNamed(row, u"Note", u"abc"));
+    ASSERT_OK(row->Store());
+    ASSERT_OK(edit_->StopEditOperation());
+    ASSERT_OK(edit_->StartEditOperation());
+    for (const int64_t oid : {1, 2, 3}) Delete(parcels_, oid);
+    ASSERT_OK(edit_->StopEditOperation());
+    // The field can be altered only while the table is empty.
+    if (aborted) {
+      ASSERT_OK(edit_->StartEditOperation());
+    }
+    ASSERT_OK(make());
+    if (aborted) {
+      ASSERT_OK(edit_->AbortEditOperation());
+    }
+
+    EXPECT_EQ(FlagOf(edit_, &IWorkspaceEdit::HasUndos), undoable);
+    if (undoable) {
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_EQ(Read(parcels_), parcelModel_);
+      EXPECT_EQ(notes(), (ValueRows{{u"abc"}, {Variant::Null()}, {Variant::Null()}}));
+      ASSERT_OK(edit_->UndoEditOperation());
+      EXPECT_EQ(notes(), (ValueRows{{Variant::Null()}, {Variant::Null()}, {Variant::Null()}}));
+      ASSERT_OK(edit_->RedoEditOperation());
+      ASSERT_OK(edit_->RedoEditOperation());
+    } else {
+      EXPECT_EQ(edit_->UndoEditOperation(), kErrorNothingToUndo);
+    }
+    EXPECT_EQ(Read(parcels_), Model{});
+    ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+  }
+  ExpectStored();
 }
 
 // With a full spatial cache the class forgets only the rows that the undo touched; without one,

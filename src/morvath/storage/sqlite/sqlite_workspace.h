@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -293,6 +294,8 @@ class SqliteWorkspace
   // ---- workspace/transactions.cpp
 
   void NoteRollback(bool wholeTransaction);
+  /// Runs, the latest first, the put-backs kept since the one numbered `first`.
+  void PutBackSince(uint64_t first);
 
   Database database_;
   TableDirectory tables_{database_};
@@ -305,9 +308,13 @@ class SqliteWorkspace
   struct PutBack {
     IUnknown* owner;
     std::function<void()> action;
+    uint64_t number;
   };
   /// What the open transaction changed in memory, the earliest first.
   std::vector<PutBack> putBacks_;
+  uint64_t nextPutBack_ = 0;
+  /// The first put-back of the open edit operation, which its abort runs.
+  uint64_t operationPutBacks_ = 0;
 };
 
 /// The path that connection properties give; empty when they give none.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <utility>
 
 #include "morvath/model/errors/tables.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
@@ -194,6 +196,53 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   return S_OK;
 }
 
+HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
+  const auto found = tracks_.find(String(table));
+  if (found == tracks_.end()) return S_OK;
+  Track& track = found->second;
+  if (!track.ready) RETURN_IF_FAILED(Prepare(track, table));
+  if (track.tables.empty()) return S_OK;
+  // An undo writes an operation's rows as they were before it, a redo as the undo found them.
+  std::set<std::pair<int64_t, int>> unfitCopies;
+  Statement copies;
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT DISTINCT \"undo:operation\", \"undo:side\" FROM " + track.tables.front().copies +
+          " WHERE \"undo:operation\" <> " + std::to_string(kSessionStart) +
+          " AND \"undo:present\" AND (" + unfit + ")",
+      copies));
+  RETURN_IF_FAILED(copies.ForEachRow([&] {
+    unfitCopies.emplace(copies.Column(0).Integer(), static_cast<int>(copies.Column(1).Integer()));
+    return S_OK;
+  }));
+  if (unfitCopies.empty()) return S_OK;
+
+  if (current_ > 0 && !keptAtStart_) keptAtStart_ = Kept{done_, undone_};
+  // What the latest unfit one leaves behind it in the order of undoing, or of redoing.
+  const auto reach = [&](const std::vector<int64_t>& kept, int side) {
+    size_t count = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (unfitCopies.contains({kept[i], side})) count = i + 1;
+    }
+    return count;
+  };
+  size_t undos = reach(done_, kBefore);
+  if (current_ > 0 && unfitCopies.contains({current_, kBefore})) {
+    forgetCurrent_ = true;
+    undos = done_.size();
+  }
+  RETURN_IF_FAILED(ForgetFirst(done_, undos));
+  return ForgetFirst(undone_, reach(undone_, kAfter));
+}
+
+HRESULT EditJournal::ForgetFirst(std::vector<int64_t>& kept, size_t count) {
+  if (count == 0) return S_OK;
+  const std::vector<int64_t> forgotten(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
+  RETURN_IF_FAILED(ForgetOperations(forgotten));
+  if (std::ranges::find(forgotten, lastOperation_) != forgotten.end()) lastOperation_ = 0;
+  kept.erase(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
+  return S_OK;
+}
+
 // ---- Operations
 
 HRESULT EditJournal::RunOnEach(const std::string& sql) {
@@ -236,19 +285,30 @@ HRESULT EditJournal::StartOperation() {
   RETURN_IF_FAILED(database_.Savepoint(kSavepoint));
   current_ = ++lastIssued_;
   lastOperation_ = 0;
+  forgetCurrent_ = false;
+  keptAtStart_.reset();
   return S_OK;
 }
 
 HRESULT EditJournal::StopOperation() {
+  if (forgetCurrent_) RETURN_IF_FAILED(ForgetOperations({current_}));
   RETURN_IF_FAILED(database_.ReleaseSavepoint(kSavepoint));
-  if (undoRedo_) done_.push_back(current_);
+  if (undoRedo_ && !forgetCurrent_) done_.push_back(current_);
   current_ = 0;
+  forgetCurrent_ = false;
+  keptAtStart_.reset();
   return S_OK;
 }
 
 HRESULT EditJournal::AbortOperation() {
   RETURN_IF_FAILED(database_.RollbackToSavepoint(kSavepoint));
   current_ = 0;
+  forgetCurrent_ = false;
+  if (keptAtStart_) {
+    done_ = std::move(keptAtStart_->done);
+    undone_ = std::move(keptAtStart_->undone);
+    keptAtStart_.reset();
+  }
   // The temporary tables made within the operation are gone with it.
   for (auto& [name, track] : tracks_) track.ready = false;
   return S_OK;
@@ -401,6 +461,8 @@ void EditJournal::Discard() {
   done_.clear();
   undone_.clear();
   current_ = 0;
+  forgetCurrent_ = false;
+  keptAtStart_.reset();
   lastOperation_ = 0;
 }
 

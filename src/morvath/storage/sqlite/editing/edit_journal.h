@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ class EditJournal {
   /// After a column of the table was added, dropped or renamed: the copies get the same columns,
   /// an added one holding the value that each row was given with it.
   HRESULT FollowColumns(TextView table);
+  /// After a column of the table was rebuilt with another type, length or nullability. The kept
+  /// operations whose undo or redo would put back a row where `unfit`, a condition on the copied
+  /// columns, holds are forgotten, with those that can only be undone or redone after them: no
+  /// copy is made to fit, and none is written where it no longer fits.
+  HRESULT ForgetUnfitOperations(TextView table, const std::string& unfit);
 
   // ---- Operations
 
@@ -101,13 +107,24 @@ class EditJournal {
   HRESULT Restore(int64_t operation, int side);
   HRESULT RunOnEach(const std::string& sql);
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
+  /// Forgets the first `count` of `kept`, the undos or the redos.
+  HRESULT ForgetFirst(std::vector<int64_t>& kept, size_t count);
 
   Database& database_;
   std::map<String, Track> tracks_;
   int64_t lastIssued_ = 0;
-  int64_t current_ = 0;  ///< the open operation; 0 when none is
-  std::vector<int64_t> done_;
-  std::vector<int64_t> undone_;
+  int64_t current_ = 0;          ///< the open operation; 0 when none is
+  std::vector<int64_t> done_;    ///< the next undo takes the last
+  std::vector<int64_t> undone_;  ///< the next redo takes the last
+  /// The open operation can't be undone, and is forgotten when it stops.
+  bool forgetCurrent_ = false;
+  /// The undos and redos as the open operation found them, once it forgot some: an abort of the
+  /// operation brings their copies back, and so them.
+  struct Kept {
+    std::vector<int64_t> done;
+    std::vector<int64_t> undone;
+  };
+  std::optional<Kept> keptAtStart_;
   bool undoRedo_ = true;
   /// The operation that the last undo or redo restored, and the side it put back.
   int64_t lastOperation_ = 0;

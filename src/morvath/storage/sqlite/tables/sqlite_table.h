@@ -189,9 +189,19 @@ class SqliteTable
   // table_alteration.cpp
   /// Reads the columns again after they changed, and finds the fields with a role again.
   HRESULT RefreshSchema();
-  /// Refuses to delete the object-id, shape, subtype or a required field.
+  /// What memory holds of the columns, kept while a change of them is stored.
+  struct ColumnsInMemory;
+  /// What memory holds of the columns now, when an open transaction would take a change of them
+  /// back with it; null when none is open, since the change then commits alone.
+  std::shared_ptr<const ColumnsInMemory> KeepColumnsInMemory();
+  /// Once a change of the columns is stored and memory follows it: a rollback of the transaction,
+  /// or of the edit operation, that holds it puts `before` back, as the file then has it again.
+  void PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory> before);
   /// Keeps the undo journal of an edit session in step with a change to the table's columns.
   HRESULT FollowInJournal();
+  /// The same for a column rebuilt as `altered`: undo gives up what it could not put back in it.
+  HRESULT FollowAlterationInJournal(const Column& altered);
+  /// Refuses to delete the object-id, shape, subtype or a required field.
   HRESULT CheckFieldCanGo(IField* field, int32_t& index);
   HRESULT RefuseField(HRESULT code, TextView name) const;
   /// A registered class outside the item catalog describes its fields in the older system tables.

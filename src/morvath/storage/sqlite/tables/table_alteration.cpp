@@ -4,7 +4,11 @@
 // building the table anew beside the old one and putting it in the old one's place, in one
 // transaction, with its indexes and the highest object id that it ever handed out.
 
+#include <array>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/catalog/per_kind/classes/field_info_records.h"
@@ -18,7 +22,10 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/default_values.h"
+#include "morvath/objectclass/rules/field_groups.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/field_alteration.h"
 #include "morvath/objectclass/schema/fields_and_indexes.h"
@@ -138,9 +145,99 @@ HRESULT SqliteTable::RefreshSchema() {
   return Fields().RebuildDatetimeFieldIndexAndRTMap();
 }
 
+struct SqliteTable::ColumnsInMemory {
+  TableSchema schema;
+  /// Each field of the class, with a copy of it as it is: a change may alter the object itself.
+  std::vector<std::pair<IFieldPtr, IFieldPtr>> fields;
+  SpecialField oid;
+  SpecialField globalId;
+  SpecialField subtype;
+  IDataElementPtr definition;  ///< a copy; null when the class has none
+  bool tracking = false;
+  bool trackingTimeInUtc = false;
+  std::array<int32_t, std::size(kTrackedFields)> trackedIndexes{};
+  std::vector<int32_t> editorTrackingFields;
+  std::vector<int32_t> filteredFields;
+};
+
+std::shared_ptr<const SqliteTable::ColumnsInMemory> SqliteTable::KeepColumnsInMemory() {
+  if (!Db().InTransaction()) return nullptr;
+  auto kept = std::make_shared<ColumnsInMemory>();
+  kept->schema = schema_;
+  const FieldCache& fields = Fields();
+  ForEachField(fields.all, [&](int32_t, IField* field) {
+    IFieldPtr copy;
+    CloneObject(field, &copy);
+    kept->fields.emplace_back(field, copy);
+  });
+  kept->oid = fields.oid;
+  kept->globalId = fields.globalId;
+  kept->subtype = fields.subtype;
+  CloneObject(Identity().catalogDefinition, &kept->definition);
+  const ClassEditorTracking& tracking = Tracking();
+  kept->tracking = tracking.enabled;
+  kept->trackingTimeInUtc = tracking.timeInUtc;
+  for (size_t i = 0; i < std::size(kTrackedFields); ++i) {
+    kept->trackedIndexes[i] = tracking.*kTrackedFields[i].index;
+  }
+  kept->editorTrackingFields = Metadata().editorTrackingFields;
+  kept->filteredFields = Metadata().filteredFields;
+  return kept;
+}
+
+void SqliteTable::PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory> before) {
+  if (!before) return;
+  // Nothing here may run a statement: the rollback that runs it is still under way.
+  workspace_->PutBackOnRollback(AsUnknown(), [this, before = std::move(before)] {
+    schema_ = before->schema;
+    AdaptColumns();
+    const IFieldsEditPtr fields(Fields().all);
+    fields->DeleteAllFields();
+    for (const auto& [field, copy] : before->fields) {
+      if (copy && !AreEqualObjects(field, copy)) IClonePtr(field)->Assign(IClonePtr(copy));
+      fields->AddField(field);
+    }
+    FieldCache& cache = Fields();
+    cache.oid = before->oid;
+    cache.globalId = before->globalId;
+    cache.subtype = before->subtype;
+    cache.ResetFieldIndexes();
+    cache.SetupGlobalID();
+    cache.CacheSubtypeFieldIndex();
+    cache.RebuildDatetimeFieldIndexAndRTMap();
+
+    // In place, since class records share the object.
+    const IDataElementPtr& definition = Identity().catalogDefinition;
+    if (definition && before->definition && !AreEqualObjects(definition, before->definition)) {
+      IClonePtr(definition)->Assign(IClonePtr(before->definition));
+    }
+    CacheFieldGroupsFromDataElement(*this);
+    ClassEditorTracking& tracking = Tracking();
+    tracking.enabled = before->tracking;
+    tracking.timeInUtc = before->trackingTimeInUtc;
+    for (size_t i = 0; i < std::size(kTrackedFields); ++i) {
+      tracking.*kTrackedFields[i].index = before->trackedIndexes[i];
+    }
+    Metadata().editorTrackingFields = before->editorTrackingFields;
+    Metadata().filteredFields = before->filteredFields;
+    DefaultValues().ReleaseDefaultValues();
+    ResetValidationRules();
+  });
+}
+
 HRESULT SqliteTable::FollowInJournal() {
   EditJournal* journal = Db().Journal();
   return journal ? journal->FollowColumns(schema_.name) : S_OK;
+}
+
+HRESULT SqliteTable::FollowAlterationInJournal(const Column& altered) {
+  EditJournal* journal = Db().Journal();
+  if (!journal) return S_OK;
+  // A kept value fits when the rebuild would have kept it as it is.
+  const std::string name = QuoteName(altered.name);
+  std::string unfit = "(" + CastTo(altered) + ") IS NOT " + name;
+  if (!altered.nullable) unfit += " OR " + name + " IS NULL";
+  return journal->ForgetUnfitOperations(schema_.name, unfit);
 }
 
 HRESULT SqliteTable::CheckFieldCanGo(IField* field, int32_t& index) {
@@ -189,6 +286,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
   lock.locked = true;
   // Puts the definition back should the transaction fail after it was changed, as in its commit.
   SchemaEdit edit(*this);
+  auto before = KeepColumnsInMemory();
   RETURN_IF_FAILED(Db().Atomically([&] {
     if (column.nullable) {
       RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " ADD COLUMN " +
@@ -211,6 +309,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
     return AddFieldEx(*this, kept);
   }));
   RETURN_IF_FAILED(edit.Commit());
+  PutColumnsBackOnRollback(std::move(before));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
   RETURN_IF_FAILED(RefreshSchema());
   return PostAddField(*this, kept);
@@ -233,6 +332,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   lock.locked = true;
   SchemaEdit edit(*this);
   Tracking().RememberSettings(edit);
+  auto before = KeepColumnsInMemory();
   const HRESULT deleted = Db().Atomically([&] {
     // SQLite drops no column that an index holds.
     IIndexesPtr indexes;
@@ -263,6 +363,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
     return deleted;
   }
   RETURN_IF_FAILED(edit.Commit());
+  PutColumnsBackOnRollback(std::move(before));
   // Else the field's domain would still hold for a later field of its name.
   ResetValidationRules();
   RETURN_IF_FAILED(RefreshSchema());
@@ -275,12 +376,14 @@ HRESULT SqliteTable::AlterFieldName(TextView oldName, TextView newName) {
   IFieldPtr field;
   const HRESULT checked = AlterFieldNamePre(*this, oldName, newName, lock.locked, &field, nullptr);
   if (checked != S_OK) return checked;
+  auto before = KeepColumnsInMemory();
   RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(Db().Execute("ALTER TABLE " + QuoteName(schema_.name) + " RENAME COLUMN " +
                                   QuoteName(NameOf(field)) + " TO " + QuoteName(newName)));
     RETURN_IF_FAILED(FollowInJournal());
     return AlterFieldEx(*this, oldName, Variant(String(newName)), nullptr);
   }));
+  PutColumnsBackOnRollback(std::move(before));
   RETURN_IF_FAILED(IFieldEditPtr(field)->put_Name(newName));
   if (Fields().oid.index >= 0 && EqualsNoCase(Fields().oid.name, oldName)) {
     Fields().oid.name = newName;
@@ -297,10 +400,14 @@ HRESULT SqliteTable::AlterColumn(TextView fieldName, const VARIANT& value, IFiel
   std::vector<std::string> sources;
   for (const Column& column : columns) sources.push_back(QuoteName(column.name));
   sources[place] = CastTo(columns[place]);
-  return Db().Atomically([&] {
+  auto before = KeepColumnsInMemory();
+  RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
+    RETURN_IF_FAILED(FollowAlterationInJournal(columns[place]));
     return AlterFieldEx(*this, fieldName, value, newField);
-  });
+  }));
+  PutColumnsBackOnRollback(std::move(before));
+  return S_OK;
 }
 
 HRESULT SqliteTable::AlterFieldType(TextView fieldName, qeltFieldType type) {

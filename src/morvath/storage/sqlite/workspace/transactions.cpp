@@ -22,7 +22,7 @@ HRESULT SqliteWorkspace::AbortTransaction() { return journal_ ? S_FALSE : databa
 HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
   if (!owner || !putBack) return E_POINTER;
   if (!database_.InTransaction()) return S_FALSE;
-  putBacks_.push_back({owner, std::move(putBack)});
+  putBacks_.push_back({owner, std::move(putBack), nextPutBack_++});
   return S_OK;
 }
 
@@ -34,9 +34,12 @@ HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction) {
   ForgetRolledBackRows();
-  if (!wholeTransaction) return;
+  if (wholeTransaction) PutBackSince(0);
+}
+
+void SqliteWorkspace::PutBackSince(uint64_t first) {
   // A put-back may make its owner forget others; so each is taken off the list before it runs.
-  while (!putBacks_.empty()) {
+  while (!putBacks_.empty() && putBacks_.back().number >= first) {
     const std::function<void()> action = std::move(putBacks_.back().action);
     putBacks_.pop_back();
     action();

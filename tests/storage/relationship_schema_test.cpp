@@ -20,6 +20,8 @@
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/name.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/feature.h"
@@ -357,6 +359,42 @@ TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelet
   if (GetParam() == SchemaForm::kPerKind) {
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelClasses"), "0");
   }
+}
+
+TEST_P(RelationshipSchema, NamesItselfAndTheWayBackToItself) {
+  const IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  const IDatasetPtr dataset(relationships);
+  ASSERT_TRUE(dataset);
+  EXPECT_EQ(ValueOf(dataset, &IDataset::get_Type), qeltDTRelationshipClass);
+  EXPECT_EQ(TextOf(dataset, &IDataset::get_BrowseName), u"Holdings");
+  EXPECT_FALSE(FlagOf(dataset, &IDataset::CanCopy));
+  EXPECT_TRUE(FlagOf(dataset, &IDataset::CanRename));
+  EXPECT_TRUE(FlagOf(dataset, &IDataset::CanDelete));
+
+  INamePtr name;
+  ASSERT_OK(dataset->get_FullName(&name));
+  const IDatasetNamePtr datasetName(name);
+  ASSERT_TRUE(datasetName);
+  EXPECT_EQ(TextOf(datasetName, &IDatasetName::get_Name), u"Holdings");
+  EXPECT_EQ(ValueOf(IRelationshipClassNamePtr(name), &IRelationshipClassName::get_Cardinality),
+            qeltRelCardinalityOneToMany);
+  IUnknownPtr opened;
+  ASSERT_OK(name->Open(&opened));
+  EXPECT_EQ(NameOf(IDatasetPtr(opened)), u"Holdings");
+  EXPECT_TRUE(IRelationshipClassPtr(opened));
+
+  // The key fields are looked up when the classes are first opened.
+  int32_t keys[4] = {-2, -2, -2, -2};
+  ASSERT_OK(IRelationshipClassKeyImplPtr(relationships)
+                ->GetKeyFieldIndexes(&keys[0], &keys[1], &keys[2], &keys[3]));
+  EXPECT_EQ(keys[0], -1);
+  IObjectClassPtr end;
+  ASSERT_OK(relationships->get_OriginClass(&end));
+  ASSERT_OK(relationships->get_DestinationClass(&end));
+  ASSERT_OK(IRelationshipClassKeyImplPtr(relationships)
+                ->GetKeyFieldIndexes(&keys[0], &keys[1], &keys[2], &keys[3]));
+  EXPECT_EQ(keys[0], 1) << "OKEY in Owners";
+  EXPECT_EQ(keys[2], 1) << "OWNER_KEY in Parcels";
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));

@@ -16,6 +16,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/geometry/point.h"
@@ -395,6 +396,44 @@ TEST_P(RelationshipSchema, NamesItselfAndTheWayBackToItself) {
                 ->GetKeyFieldIndexes(&keys[0], &keys[1], &keys[2], &keys[3]));
   EXPECT_EQ(keys[0], 1) << "OKEY in Owners";
   EXPECT_EQ(keys[2], 1) << "OWNER_KEY in Parcels";
+}
+
+TEST_P(RelationshipSchema, FollowsItsOriginClassThroughARename) {
+  IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  ASSERT_OK(IDatasetPtr(owners_)->Rename(u"Holders"));
+  EXPECT_EQ(TextOf(IRelationshipClassImpl2Ptr(relationships),
+                   &IRelationshipClassImpl2::get_OriginClassName),
+            u"Holders");
+  IObjectClassPtr origin;
+  ASSERT_OK(relationships->get_OriginClass(&origin));
+  EXPECT_TRUE(IsSameObject(origin, owners_));
+
+  relationships = nullptr;
+  owners_ = nullptr;
+  parcels_ = nullptr;
+  workspace_.Reopen();
+  relationships = Open(u"Holdings");
+  ASSERT_TRUE(relationships);
+  ASSERT_OK(relationships->get_OriginClass(&origin));
+  EXPECT_EQ(NameOf(IDatasetPtr(origin)), u"Holders");
+}
+
+TEST_P(RelationshipSchema, MovesIntoAFeatureDatasetAndBack) {
+  const IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  IFeatureDatasetPtr dataset;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Cadastre", MakeSpatialReference(4326),
+                                                        &dataset));
+  const IRelationshipClassImplPtr move(relationships);
+  ASSERT_OK(move->put_FeatureDataset(u"Cadastre",
+                                     ValueOf(IDatasetImplPtr(dataset), &IDatasetImpl::get_ID)));
+  IFeatureDatasetPtr holder;
+  ASSERT_OK(relationships->get_FeatureDataset(&holder));
+  EXPECT_EQ(NameOf(IDatasetPtr(holder)), u"Cadastre");
+  EXPECT_EQ(move->put_FeatureDataset(u"CADASTRE", -1), S_OK) << "the same, in other letters";
+
+  ASSERT_OK(move->put_FeatureDataset({}, -1));
+  ASSERT_OK(relationships->get_FeatureDataset(&holder));
+  EXPECT_FALSE(holder);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));

@@ -210,7 +210,9 @@ HRESULT CheckValidationSchema(FdbClass& table, IWorkspace* workspace, bool takes
     if (const IVersionedObjectPtr versioned{table.AsUnknown()}) {
       VARIANT_BOOL registered = VARIANT_FALSE;
       RETURN_IF_FAILED(versioned->get_IsRegisteredAsVersioned(&registered));
-      if (registered) return refuse(kErrorNotBranchVersioned);
+      const bool branch = FlagOf(IVersionedDatasetImplPtr(table.AsUnknown()),
+                                 &IVersionedDatasetImpl::get_HasBranchVersioning);
+      if (registered && !branch) return refuse(kErrorNotBranchVersioned);
     }
   }
   // The error tables and the status domain are made by the validation schema, which this library

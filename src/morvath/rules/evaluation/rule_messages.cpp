@@ -8,6 +8,9 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_properties.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/format.h"
 
@@ -86,4 +89,28 @@ String BuildErrorMessage(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEven
   return text;
 }
 
+bool SupportAttributeRule(IWorkspace* workspace) {
+  const IWorkspacePropertiesPtr properties(workspace);
+  IWorkspacePropertyPtr property;
+  if (!properties ||
+      FAILED(properties->get_Property(kWorkspaceTablePropertyGroup, kTablePropertyAttributeRules,
+                                      &property)) ||
+      !FlagOf(property, &IWorkspaceProperty::get_IsSupported)) {
+    return false;
+  }
+  Variant value;
+  return SUCCEEDED(property->get_PropertyValue(&value)) && value.vt == VT_BOOL &&
+         value.boolVal != VARIANT_FALSE;
+}
+
 }  // namespace morvath::AttributeRuleUtil
+
+namespace morvath {
+
+GUID ParseGuidOrNull(TextView text) {
+  GUID guid{};
+  QELT_CLSIDFromString(text, &guid);  // leaves the null GUID for a text that is none
+  return guid;
+}
+
+}  // namespace morvath

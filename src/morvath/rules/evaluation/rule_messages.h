@@ -10,6 +10,7 @@ namespace morvath {
 
 struct IClass;
 struct IGPAttributeRule;
+struct IWorkspace;
 struct IRow;
 struct ITamzoScriptEngine;
 
@@ -28,5 +29,11 @@ String BuildErrorMessage(IGPAttributeRule* rule, qeltAttributeRuleTriggeringEven
                          IClass* table, IRow* row, ITamzoScriptEngine* engine, TextView scriptError,
                          bool multiLine);
 
+/// Whether the workspace says that its tables take attribute rules.
+bool SupportAttributeRule(IWorkspace* workspace);
+
 }  // namespace AttributeRuleUtil
+
+/// The GUID of a braced text; the null GUID for a text that is none.
+GUID ParseGuidOrNull(TextView text);
 }  // namespace morvath

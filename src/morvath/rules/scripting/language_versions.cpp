@@ -1,5 +1,15 @@
 #include "morvath/rules/scripting/language_versions.h"
 
+#include "morvath/core/server/service_time_zone.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/server/feature_service.h"
+#include "morvath/model/versions/version.h"
+#include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath::TamzoKivUtils {
@@ -28,6 +38,24 @@ HRESULT GetRequiredVornastVersionForTamzo(TextView version, qeltVornastVersion* 
     return S_OK;
   }
   return E_FAIL;
+}
+
+HRESULT GetKivVersion(ITable* table, BSTR* version) {
+  if (!table || !version) return E_POINTER;
+  *version = nullptr;
+  IWorkspacePtr workspace;
+  if (const IDatasetPtr dataset{table}) dataset->get_Workspace(&workspace);
+  if (KivCoreUtil::IsSqliteKIVWorkspace(workspace)) return S_OK;
+  const IVersionedObjectPtr versioned(table);
+  const IVersionPtr seenIn = ObjectOf(versioned, &IVersionedObject::get_Version);
+  return seenIn ? seenIn->get_VersionName(version) : S_OK;
+}
+
+bool IsFeatureServiceInUTC(ITable* table) {
+  const IFeatureServiceDatasetPtr service(table);
+  BString timeZone;
+  return service && TimeZoneUtils::GetFeatureServiceTimeZone(service, timeZone, nullptr, nullptr) &&
+         CompareNoCase(timeZone.View(), u"UTC") == 0;
 }
 
 }  // namespace morvath::TamzoKivUtils

@@ -6,6 +6,8 @@
 
 #include "morvath/core/scripts/class_monikers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
@@ -20,11 +22,13 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/services/event_log.h"
+#include "morvath/rules/definition_checks.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -462,6 +466,48 @@ TEST_F(AttributeRulesOnEdits, TellTheDiagnosticLogWhatRan) {
   EXPECT_EQ(count("Attribute rule DML action:{\"Class name\":\"Log\",\"Action\":\"adds\""), 1);
   EXPECT_EQ(count("Attribute rule execution complete: "), 1);
   EXPECT_EQ(count("Attribute rule execution failed:"), 1);
+}
+
+TEST_F(AttributeRulesOnEdits, NameTheFieldsThatEnabledRulesNeed) {
+  Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.height * 2", u"Label"});
+  Add(plots_, {u"Off", qeltARTConstraint, u"return $feature.OBJECTID > 0"});
+  ASSERT_OK(Rules(plots_)->DisableAttributeRule(u"Off"));
+  IStringArrayPtr fields;
+  ASSERT_OK(AttributeRuleUtil::GetRequiredFieldsForAttributeRules(plots_, &fields));
+  std::vector<String> names;
+  ASSERT_OK(ReadAll(fields, names));
+  EXPECT_EQ(names, (std::vector<String>{u"Height", u"Label"}));
+}
+
+TEST(DataQualityReleases, FollowTheTypeAndTheNumberOfParameters) {
+  const struct {
+    const char16_t* type;
+    int32_t category;
+    int32_t extraParameters;
+    HRESULT result;
+    int32_t release;
+  } cases[] = {
+      {u"0", 9, 2, S_OK, 7},  // three parameters: the type and two more
+      {u"0", 6, 2, S_OK, 5},     {u"3", 9, 10, S_OK, 9},
+      {u"0", 9, 3, E_FAIL, -2},   // no release takes four
+      {u"4", 9, 2, E_FAIL, -2},   // a type without releases
+      {u"0", 7, 2, S_FALSE, -2},  // not of a category that has releases
+  };
+  for (const auto& [type, category, extra, result, release] : cases) {
+    const auto parameters = MakePropertySet({{u"VettorRuleType", Variant(type)}});
+    for (int32_t i = 0; i < extra; ++i) {
+      parameters->SetProperty(u"p" + String(std::u16string(1, u'a' + i)), Variant(i));
+    }
+    // The keys of composition count only for a composite rule.
+    parameters->SetProperty(u"iscompositerule", Variant(false));
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    rule->put_Category(category);
+    rule->putref_CheckParameters(parameters);
+    auto found = static_cast<qeltVornastVersion>(-2);
+    EXPECT_EQ(AttributeRuleUtil::GetRequiredKivVersionForDataVettorRule(rule, &found), result)
+        << ToUtf8(type) << " " << extra;
+    EXPECT_EQ(found, release) << ToUtf8(type) << " " << extra;
+  }
 }
 
 }  // namespace

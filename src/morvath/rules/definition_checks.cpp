@@ -1,6 +1,10 @@
 #include "morvath/rules/definition_checks.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "morvath/catalog/items/contents/class_memberships.h"
 #include "morvath/core/errors/chain_error.h"
@@ -8,6 +12,8 @@
 #include "morvath/core/scripts/table_name_scanner.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/core/workspaces/schema_predicates.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/feature_class.h"
@@ -23,13 +29,19 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/scripting/script_engine.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/message.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/rules/evaluation/rule_messages.h"
+#include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/scripting/script_engines.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {
@@ -218,7 +230,133 @@ HRESULT CheckNameIsNew(IClass& table, IGPAttributeRule& rule) {
   return taken ? kErrorAttributeRuleAlreadyExists : S_OK;
 }
 
+/// A release in which a data-quality rule of some type takes so many parameters in a category.
+struct QualityRelease {
+  int32_t release;
+  int32_t parameterCount;
+  int32_t category;
+};
+
+/// By data-quality rule type; type 4 has none.
+const std::map<int32_t, std::vector<QualityRelease>>& QualityReleases() {
+  static const std::map<int32_t, std::vector<QualityRelease>> releases = {
+      {0, {{7, 3, 9}, {11, 6, 9}, {5, 3, 6}}},
+      {1, {{9, 5, 9}, {11, 8, 9}}},
+      {2, {{7, 3, 9}, {11, 6, 9}}},
+      {3, {{7, 8, 9}, {8, 10, 9}, {9, 11, 9}, {11, 14, 9}, {5, 11, 6}}},
+      {5, {{7, 6, 9}, {11, 9, 9}, {14, 10, 9}, {5, 10, 6}}},
+      {6, {{12, 2, 9}, {12, 5, 9}}},
+      {7, {{8, 9, 9}, {11, 12, 9}}},
+      {8, {{7, 4, 9}, {11, 7, 9}, {5, 4, 6}}},
+      {9, {{11, 3, 9}, {11, 6, 9}}},
+      {10, {{9, 5, 9}, {11, 8, 9}}},
+      {11, {{11, 3, 9}, {11, 6, 9}}},
+      {12, {{7, 6, 9}, {11, 9, 9}, {5, 6, 6}}},
+      {13, {{7, 10, 9}, {11, 13, 9}, {5, 10, 6}}},
+      {14, {{7, 6, 9}, {11, 9, 9}, {5, 6, 6}}},
+      {15, {{7, 8, 9}, {11, 11, 9}, {5, 8, 6}}},
+      {16, {{7, 3, 9}, {11, 6, 9}, {5, 3, 6}}},
+      {17, {{8, 2, 9}, {11, 5, 9}}},
+      {18, {{9, 3, 9}, {11, 6, 9}, {14, 4, 6}}},
+      {19, {{9, 3, 9}, {11, 6, 9}, {14, 4, 6}}},
+      {20, {{9, 4, 9}, {11, 7, 9}}},
+      {21, {{9, 3, 9}, {11, 6, 9}}},
+      {22, {{11, 7, 9}, {11, 10, 9}}},
+      {23, {{11, 2, 9}, {11, 5, 9}}},
+      {24, {{11, 5, 9}, {11, 8, 9}}},
+      {25, {{11, 7, 9}, {11, 10, 9}}},
+      {26, {{11, 5, 9}, {11, 8, 9}}},
+      {27, {{11, 3, 9}, {11, 6, 9}}},
+      {28, {{11, 8, 9}, {11, 11, 9}}},
+      {29, {{11, 7, 9}, {11, 10, 9}}},
+      {30, {{11, 4, 9}, {11, 7, 9}}},
+      {31, {{11, 8, 9}, {11, 11, 9}}},
+      {32, {{11, 13, 9}, {11, 16, 9}}},
+      {33, {{11, 13, 9}, {11, 16, 9}, {14, 14, 9}}},
+      {34, {{11, 13, 9}, {11, 16, 9}}},
+      {35, {{11, 13, 9}, {11, 16, 9}}},
+      {36, {{11, 8, 9}, {11, 11, 9}}},
+      {37, {{14, 2, 9}, {14, 5, 9}}},
+      {38, {{14, 1, 11}}},
+      {39, {{14, 1, 12}}},
+  };
+  return releases;
+}
+
 }  // namespace
+
+HRESULT GetRequiredKivVersionForDataVettorRule(IGPAttributeRule* rule,
+                                               qeltVornastVersion* release) {
+  if (!rule || !release) return E_POINTER;
+  IPropertySetPtr parameters;
+  RETURN_IF_FAILED(rule->get_CheckParameters(&parameters));
+  if (!parameters) return E_INVALIDARG;
+
+  // The keys of a composite rule count as parameters only when the rule is composite.
+  int32_t compositeKeys = 0;
+  if (!VettorUtilities::IsCompositeRule(parameters)) {
+    for (const TextView key :
+         {TextView(VettorUtilities::kIsCompositeRule), TextView(VettorUtilities::kCompositeRuleId),
+          TextView(VettorUtilities::kCompositeRuleName)}) {
+      compositeKeys += PropertyOf(parameters, key).vt != VT_EMPTY;
+    }
+  }
+  const Variant ruleType = PropertyOf(parameters, u"VettorRuleType");
+  if (ruleType.vt != VT_BSTR) return S_FALSE;
+  const int32_t type = String(TextOf(ruleType)).AsLong();
+  const int32_t parameterCount = ValueOf(parameters, &IPropertySet::get_Count) - compositeKeys;
+
+  int32_t category = -1;
+  RETURN_IF_FAILED(rule->get_Category(&category));
+  if (category != 6 && category != 9 && category != 11 && category != 12) return S_FALSE;
+  const auto found = QualityReleases().find(type);
+  if (found == QualityReleases().end()) return E_FAIL;
+  for (const QualityRelease& entry : found->second) {
+    if (entry.category != category || entry.parameterCount != parameterCount) continue;
+    *release = static_cast<qeltVornastVersion>(entry.release);
+    return S_OK;
+  }
+  return E_FAIL;
+}
+
+HRESULT GetRequiredFieldsForAttributeRules(ITable* table, IStringArray** fields) {
+  if (!table || !fields) return E_POINTER;
+  *fields = nullptr;
+  const IAttributeRulesPtr rules(table);
+  if (!rules) return E_FAIL;
+  ITamzoScriptEnginePtr engine;
+  RETURN_IF_FAILED(TamzoKivUtils::CreateTamzoScriptEngine(&engine));
+
+  std::set<String, NoCaseLess> names;
+  const std::pair<qeltAttributeRuleType, VARIANT_BOOL> groups[] = {
+      {qeltARTCalculation, VARIANT_TRUE},
+      {qeltARTCalculation, VARIANT_FALSE},
+      {qeltARTConstraint, VARIANT_FALSE},
+      {qeltARTValidation, VARIANT_FALSE}};
+  for (const auto& [type, batch] : groups) {
+    IEnumRulePtr enabled;
+    RETURN_IF_FAILED(rules->get_EnabledAttributeRulesByType(type, batch, &enabled));
+    RETURN_IF_FAILED(ForEach(enabled, [&](IRule* each) {
+      const IGPAttributeRulePtr rule(each);
+      if (const String field = TextOf(rule, &IGPAttributeRule::get_FieldName); !field.empty()) {
+        names.insert(field);
+      }
+      if (FAILED(engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression)))) {
+        return S_OK;
+      }
+      IStringArrayPtr read;
+      if (SUCCEEDED(engine->GetFieldsReadByVariable(table, u"$feature", &read)) && read) {
+        std::vector<String> fieldsRead;
+        ReadAll(read, fieldsRead);
+        names.insert(fieldsRead.begin(), fieldsRead.end());
+      }
+      return S_OK;
+    }));
+  }
+  const IStringArrayPtr made = MakeStringArray(std::vector<String>(names.begin(), names.end()));
+  if (!made) return E_OUTOFMEMORY;
+  return Answer(fields, made);
+}
 
 HRESULT ValidateAttributeRuleDefinition(IClass* table, IGPAttributeRule* rule, bool checkName) {
   if (!table || !rule) return E_FAIL;

@@ -3,6 +3,7 @@
 // Whether an attribute rule's definition fits the class that is to hold it, and the data-model
 // release that it needs there.
 
+#include "morvath/model/enums/release_types.h"
 #include "morvath/platform/com/interface.h"
 
 namespace morvath {
@@ -10,6 +11,8 @@ namespace morvath {
 struct IClass;
 struct IDataElement;
 struct IGPAttributeRule;
+struct IStringArray;
+struct ITable;
 
 namespace AttributeRuleUtil {
 
@@ -17,6 +20,15 @@ namespace AttributeRuleUtil {
 /// `checkName` (when adding) also asks for a name that no rule of the class has. The class names in
 /// the script come back qualified.
 HRESULT ValidateAttributeRuleDefinition(IClass* table, IGPAttributeRule* rule, bool checkName);
+
+/// The release that a data-quality rule needs, by its type and its number of check parameters.
+/// S_FALSE for a rule that names no type or is of another category; E_FAIL for a type or count
+/// that no release knows.
+HRESULT GetRequiredKivVersionForDataVettorRule(IGPAttributeRule* rule, qeltVornastVersion* release);
+
+/// The fields that the enabled rules of the table write or read of `$feature`, once each in
+/// alphabetical order without regard to case.
+HRESULT GetRequiredFieldsForAttributeRules(ITable* table, IStringArray** fields);
 
 /// Raises the rule's required release to the one that first had its field's type.
 HRESULT UpgradeRequiredKivVersionForFieldTypes(IGPAttributeRule* rule, IDataElement* definition);

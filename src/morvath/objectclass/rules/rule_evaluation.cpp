@@ -50,6 +50,15 @@ void ClearRulesDone(IRowInternal& markers, qeltAttributeRuleType type) {
   if (type == qeltARTConstraint) markers.put_ConstraintRulesDone(VARIANT_FALSE);
 }
 
+constexpr TextView kRowVariables[] = {u"$feature",   u"$featureSet",  u"$originalFeature",
+                                      u"$datastore", u"$editContext", u"$ruleparameters"};
+
+/// Lets go of what the engine was given of the row. An engine returns to the workspace's pool,
+/// and must not keep the row, its class or the workspace alive from there.
+void UnbindRow(ITamzoScriptEngine& engine) {
+  for (const TextView name : kRowVariables) engine.SetVariable(name, nullptr);
+}
+
 /// Binds what a rule's script reads of the row and its edit.
 HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
                 qeltAttributeRuleTriggeringEvent event) {
@@ -145,6 +154,7 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
                                                                      statusUpdates);
       }
     }
+    if (engine) UnbindRow(*engine);
   }
   // A row that was refused is evaluated afresh when it is stored again.
   if (FAILED(result) && markers) ClearRulesDone(*markers, type);

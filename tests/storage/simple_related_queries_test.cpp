@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
-#include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/idsets/id_lists.h"
@@ -21,8 +21,6 @@
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/storage/sqlite/relationships/simple_relationship_class.h"
-#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -35,19 +33,16 @@ int32_t ClassId(ITable* table) {
   return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
 }
 
-/// A simple class from `origins` to `destinations`, recorded in the older system tables.
+/// A simple class from `origins` to `destinations`, made through the workspace.
 IRelationshipClassPtr OpenSimpleClass(const TempWorkspace& workspace, ITable* origins,
                                       ITable* destinations, TextView originKey, TextView foreignKey,
                                       TextView name = u"Links") {
-  int32_t id = -1;
-  EXPECT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
-      workspace, name, ClassId(origins), ClassId(destinations), u"to", u"from",
-      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, originKey,
-      u"OBJECTID", foreignKey, {}, -1, &id));
-  IRelationshipClassPtr opened;
-  EXPECT_OK(sqlite::MakeSimpleRelationshipClass(
-      *ImplementationOf<sqlite::SqliteWorkspace>(workspace.Get()), name, nullptr, &opened));
-  return opened;
+  IRelationshipClassPtr created;
+  EXPECT_OK(workspace.Features()->CreateRelationshipClass(
+      name, IObjectClassPtr(origins), IObjectClassPtr(destinations), u"to", u"from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      originKey, u"", foreignKey, u"", &created));
+  return created;
 }
 
 int32_t NewKeyset(IWorkspace* workspace) {
@@ -82,12 +77,12 @@ constexpr int32_t kDestinations = 320;
 
 /// Origins keyed by a field of one kind, not their object id, and destinations that hold the keys
 /// of some of them, of none, or of no origin at all.
-class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
+class SimpleRelatedQueries : public testing::TestWithParam<std::tuple<KeyKind, SchemaForm>> {
  protected:
   void SetUp() override {
-    const qeltFieldType type = GetParam() == KeyKind::kInteger ? qeltFieldTypeInteger
-                               : GetParam() == KeyKind::kGuid  ? qeltFieldTypeGUID
-                                                               : qeltFieldTypeString;
+    const qeltFieldType type = Kind() == KeyKind::kInteger ? qeltFieldTypeInteger
+                               : Kind() == KeyKind::kGuid  ? qeltFieldTypeGUID
+                                                           : qeltFieldTypeString;
     origins_ = workspace_.CreateTable(
         u"Origins", {MakeOIDField(u"OBJECTID"), MakeField(u"KEY", type)}, kObjectClass);
     destinations_ = workspace_.CreateTable(
@@ -109,7 +104,7 @@ class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
   }
 
   Variant KeyOf(int32_t i) const {
-    switch (GetParam()) {
+    switch (Kind()) {
       case KeyKind::kInteger:
         return Variant(1000 + i);
       case KeyKind::kGuid:
@@ -180,14 +175,18 @@ class SimpleRelatedQueries : public testing::TestWithParam<KeyKind> {
     return ids;
   }
 
-  TempWorkspace workspace_{SchemaForm::kPerKind};
+  KeyKind Kind() const { return std::get<0>(GetParam()); }
+
+  TempWorkspace workspace_{std::get<1>(GetParam())};
   ITablePtr origins_, destinations_, keysetTable_;
   IRelationshipClassPtr class_;
   FdbSimpleRelationshipClass* simple_ = nullptr;
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, SimpleRelatedQueries,
-                         testing::Values(KeyKind::kInteger, KeyKind::kGuid, KeyKind::kText));
+                         testing::Combine(testing::Values(KeyKind::kInteger, KeyKind::kGuid,
+                                                          KeyKind::kText),
+                                          testing::ValuesIn(kBothSchemaForms)));
 
 TEST_P(SimpleRelatedQueries, ObjectSetsGiveWhatTheTablesJoinTo) {
   const Ids origins = SomeOrigins(), destinations = SomeDestinations();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
@@ -22,6 +24,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/number_text.h"
 #include "morvath/platform/os/settings_key.h"
+#include "morvath/platform/services/event_log.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -212,6 +215,35 @@ TEST_F(RelationshipBase, WritesKeysIntoTheColumnWhereBothKindsMeet) {
       E_FAIL);
   EXPECT_EQ(Probe::InsertKeysFromStringArray(keysets, id, qeltFieldTypeInteger, {}, &column),
             S_FALSE);
+}
+
+TEST_F(RelationshipBase, ReportsEachAttemptWhenTheSettingsAskForIt) {
+  const Settings settings({{u"GenerateRelatedSelectionsReport", 1}});
+  Open();
+  std::vector<std::string> lines;
+  const EventLog::Listener listener(EventLog::kInformation, [&](const EventLog::Event& event) {
+    if (event.category == TextView(u"Vornast.RelationshipClass.RelatedSelections")) {
+      // The class, the operation, the count and how it went; the times vary.
+      std::vector<std::string> fields;
+      std::string field;
+      for (const char c : ToUtf8(event.message) + ",") {
+        if (c != ',') {
+          field += c;
+        } else {
+          fields.push_back(std::exchange(field, {}));
+        }
+      }
+      ASSERT_EQ(fields.size(), 10u);
+      lines.push_back(fields[0] + "," + fields[1] + "," + fields[6] + "," + fields[7] + "," +
+                      fields[8] + "," + fields[9]);
+    }
+  });
+  IFIDSetPtr ids;
+  ASSERT_OK(probe_->GetFIDSetFromPrimaryKeys(owners_, u"CODE", Codes(10), &ids));
+  ASSERT_OK(probe_->GetFIDSetFromPrimaryKeys(owners_, u"CODE", Codes(150), &ids));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Probe,SRC.GetFIDSetFromPrimaryKeys,10,IN,First,Success",
+                       "Probe,SRC.GetFIDSetFromPrimaryKeys,150,Join,First,Success"}));
 }
 
 }  // namespace

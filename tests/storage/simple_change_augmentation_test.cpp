@@ -10,8 +10,10 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
 #include "support/errors.h"
@@ -23,12 +25,43 @@ namespace {
 
 using Ids = std::vector<int64_t>;
 
+/// A cursor that gives some rows of another and then fails.
+class FailingCursor final : public Implements<ICursor> {
+ public:
+  static constexpr HRESULT kFailure = E_UNEXPECTED;
+
+  FailingCursor(ICursor* cursor, int rows) : cursor_(cursor), rows_(rows) {}
+
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return cursor_->FindField(name, index);
+  }
+  HRESULT get_Fields(IFields** fields) override { return cursor_->get_Fields(fields); }
+  HRESULT NextRow(IRow** row) override {
+    if (rows_-- == 0) {
+      *row = nullptr;
+      return kFailure;
+    }
+    return cursor_->NextRow(row);
+  }
+  HRESULT UpdateRow(IRow* row) override { return cursor_->UpdateRow(row); }
+  HRESULT DeleteRow() override { return cursor_->DeleteRow(); }
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override {
+    return cursor_->InsertRow(buffer, id);
+  }
+  HRESULT Flush() override { return cursor_->Flush(); }
+
+ private:
+  const ICursorPtr cursor_;
+  int rows_;
+};
+
 /// A real table that also carries the change sets of a reconcile.
 class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
  public:
   explicit TableWithChanges(ITable* table) : table_(table) {}
 
   std::map<ChangeSet, IFIDSetPtr> sets;
+  int searchFailsAfter = -1;  ///< the rows a search gives before it fails; -1 never fails
 
   Ids Of(ChangeSet set) {
     Ids ids;
@@ -88,7 +121,10 @@ class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
     return table_->RowCount(filter, count);
   }
   HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return table_->Search(filter, recycling, cursor);
+    RETURN_IF_FAILED(table_->Search(filter, recycling, cursor));
+    if (searchFailsAfter < 0) return S_OK;
+    const ICursorPtr found = ICursorPtr::Adopt(*cursor);
+    return Answer(cursor, MakeObject<FailingCursor>(found, searchFailsAfter));
   }
   HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
     return table_->Update(filter, recycling, cursor);
@@ -175,6 +211,12 @@ class Ownership final : public FdbSimpleRelationshipClass {
     originForeignKey_ = u"PARCEL_PIN";
     registered_ = false;
   }
+
+  /// The tables of the first state that a resolve compares.
+  void PutFirstState(ITable* destinations, ITable* origins) {
+    resolveTables_[0] = destinations;
+    resolveTables_[1] = origins;
+  }
 };
 
 class SimpleChangeAugmentation : public testing::TestWithParam<bool> {
@@ -236,6 +278,24 @@ TEST_P(SimpleChangeAugmentation, WithNoChangesNothingMoves) {
       EXPECT_EQ(table->Of(set), Ids{}) << static_cast<int>(set);
     }
   }
+}
+
+TEST_P(SimpleChangeAugmentation, ARelatedIdQueryThatFailsMidwayReturnsTheFailure) {
+  const auto ownership = MakeObject<Ownership>(edit_.Get());
+  auto& pulled = *edit_->pulled;
+  ownership->PutFirstState(&pulled.Owners(), &pulled.Parcels());
+  const int32_t parcels =
+      ValueOf(IObjectClassPtr(&edit_->Parcels()), &IObjectClass::get_ObjectClassID);
+
+  std::vector<int64_t> related;
+  ASSERT_OK(ownership->GetRelatedObjectIDsBasic(parcels, {1, 3}, related, VARIANT_FALSE));
+  EXPECT_EQ(related, (Ids{1, 4}));  // the owners that version A relates to them
+
+  pulled.Owners().searchFailsAfter = 1;
+  related.clear();
+  EXPECT_EQ(ownership->GetRelatedObjectIDsBasic(parcels, {1, 3}, related, VARIANT_FALSE),
+            FailingCursor::kFailure);
+  EXPECT_EQ(related.size(), 1u);  // what came before the failure stays
 }
 
 }  // namespace

@@ -371,6 +371,7 @@ TEST_F(EditSession, AFieldChangeThatIsRolledBackLeavesTheClassAsTheFileHasIt) {
       {"delete", [&] { return IClassPtr(parcels_)->DeleteField(fieldNamed(u"Note")); }},
       {"rename", [&] { return rename->AlterFieldName(u"Note", u"Remark"); }},
       {"length", [&] { return alter->AlterFieldLength(u"Note", 40); }},
+      {"global id", [&] { return rename->AddGlobalID(u""); }},
   };
   FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
   const auto defined = [&] {
@@ -432,6 +433,20 @@ TEST_F(EditSession, AFieldChangeThatIsRolledBackLeavesTheClassAsTheFileHasIt) {
       }
     }
   }
+  // A feature class reads its shapes by where the shape column is.
+  const std::string wellFields = Describe(ObjectOf(wells_, &ITable::get_Fields));
+  ASSERT_OK(begin(Undoing::kOperation));
+  ASSERT_OK(
+      IClassPtr(wells_)->DeleteField(FieldNamed(ObjectOf(wells_, &ITable::get_Fields), u"Value")));
+  ASSERT_OK(edit_->AbortEditOperation());
+  EXPECT_EQ(Describe(ObjectOf(wells_, &ITable::get_Fields)), wellFields);
+  EXPECT_EQ(Read(wells_), wellModel_);
+  IRowPtr well;
+  ASSERT_OK(wells_->GetRow(2, &well));
+  const IPointPtr shape(ObjectOf(IFeaturePtr(well), &IFeature::get_Shape));
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(ValueOf(shape, &IPoint::get_X), XOf(20));
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
   ExpectStored();
 }
 

@@ -4,13 +4,19 @@
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/platform/services/service_locator.h"
+#include "morvath/rules/definition_checks.h"
+#include "morvath/rules/scripting/placeholder_rows.h"
 #include "morvath/rules/scripting/script_fields.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -79,6 +85,45 @@ TEST_F(ScriptFields, ListTheFieldsThatTheScriptReads) {
   FieldNames names = {u"left over"};
   ASSERT_OK(AttributeRuleUtil::GetFieldsFromAttributeRule(engine, wells_, names));
   EXPECT_EQ(names, (FieldNames{u"Depth", u"ShapeNote"}));
+}
+
+TEST_F(ScriptFields, ScriptsAreTriedOnAPlaceholderRow) {
+  const struct {
+    const char16_t* type;
+    const char16_t* script;
+    HRESULT expected;
+  } cases[] = {
+      {u"CALCULATION", u"return Area(Buffer($feature, 1)) > 0 && $feature.Depth == null", S_OK},
+      {u"CALCULATION", u"return $originalFeature.Depth", S_OK},
+      {u"VALIDATION", u"return $originalFeature.Depth", kErrorRuleOriginalFeatureNotAllowed},
+      {u"CALCULATION", u"return $editContext.editType == 'NA'", S_OK},
+      {u"CALCULATION", u"throw 'no'", kErrorRuleEvaluationFailed},
+  };
+  for (const auto& [type, script, expected] : cases) {
+    BString message;
+    int32_t line = -1;
+    EXPECT_EQ(AttributeRuleUtil::CheckScriptExpressionSyntax(wells_, type, 0, 0, {}, script,
+                                                             nullptr, &message, &line),
+              expected)
+        << ToUtf8(script) << ": " << ToUtf8(message.View());
+  }
+  BString message;
+  int32_t line = -1;
+  EXPECT_TRUE(FAILED(AttributeRuleUtil::CheckScriptExpressionSyntax(
+      wells_, u"CALCULATION", 0, 0, {}, u"return (", nullptr, &message, &line)));
+  EXPECT_FALSE(message.View().empty());
+}
+
+TEST_F(ScriptFields, PlaceholderRowsKeepOnlyTheNeededValues) {
+  IRowPtr row;
+  ASSERT_OK(TamzoKivUtils::CreatePlaceHolderRow(wells_, {u"shape"}, &row));
+  IGeometryPtr shape;
+  ASSERT_OK(IFeaturePtr(row)->get_Shape(&shape));
+  ASSERT_TRUE(shape);
+  EXPECT_FALSE(FlagOf(shape, &IGeometry::get_IsEmpty));
+  ASSERT_OK(TamzoKivUtils::CreatePlaceHolderRow(wells_, {u"Depth"}, &row));
+  ASSERT_OK(IFeaturePtr(row)->get_Shape(&shape));
+  EXPECT_TRUE(!shape || FlagOf(shape, &IGeometry::get_IsEmpty));
 }
 
 TEST(ScriptDictionaries, NameTheAttributesOfAnInnerDictionary) {

@@ -26,6 +26,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/rules.h"
@@ -39,9 +40,13 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/message.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/rules/evaluation/edit_context.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/scripting/data_store.h"
+#include "morvath/rules/scripting/placeholder_rows.h"
 #include "morvath/rules/scripting/script_engines.h"
+#include "morvath/rules/scripting/script_fields.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {
@@ -356,6 +361,64 @@ HRESULT GetRequiredFieldsForAttributeRules(ITable* table, IStringArray** fields)
   const IStringArrayPtr made = MakeStringArray(std::vector<String>(names.begin(), names.end()));
   if (!made) return E_OUTOFMEMORY;
   return Answer(fields, made);
+}
+
+HRESULT CheckScriptExpressionSyntax(ITable* table, TextView ruleType, int16_t refuseOriginal,
+                                    int16_t /*unusedFlag*/, TextView /*unusedText*/,
+                                    TextView script, IPropertySet* ruleParameters,
+                                    BSTR* errorMessage, int32_t* errorLine) {
+  if (!table) return E_INVALIDARG;
+  String lower(script);
+  lower.MakeLower();
+  if (lower.Find(u"$originalfeature") >= 0 &&
+      (refuseOriginal || CompareNoCase(ruleType, u"VALIDATION") == 0)) {
+    return kErrorRuleOriginalFeatureNotAllowed;
+  }
+  ITamzoScriptEnginePtr engine;
+  if (FAILED(CreateTamzoScriptEngine(kSyntaxCheckEngineKind, &engine)) || !engine) {
+    return E_UNEXPECTED;
+  }
+  engine->SetCreationOption(1);
+  const auto reportEngineError = [&] {
+    if (errorMessage) engine->GetLastErrorMessage(errorMessage);
+    if (errorLine) engine->GetLastErrorLine(errorLine);
+  };
+  if (const HRESULT loaded = engine->LoadScript(script); FAILED(loaded)) {
+    reportEngineError();
+    return loaded;
+  }
+
+  TamzoKivUtils::FieldNames needed;
+  GetFieldsFromAttributeRule(engine, table, needed);
+  IRowPtr row;
+  RETURN_IF_FAILED(TamzoKivUtils::CreatePlaceHolderRow(table, needed, &row));
+  IUnknownPtr value;
+  RETURN_IF_FAILED(engine->CreateValue(row, &value));
+  RETURN_IF_FAILED(engine->SetVariable(u"$feature", value));
+  if (FAILED(engine->CreateValue(table, &value)) ||
+      FAILED(engine->SetVariable(u"$featureSet", value))) {
+    return E_FAIL;
+  }
+  RETURN_IF_FAILED(engine->CreateOriginalFeature(kOriginalFeatureKind, row, &value));
+  RETURN_IF_FAILED(engine->SetVariable(u"$originalFeature", value));
+  ITamzoDataStorePtr store;
+  RETURN_IF_FAILED(TamzoKivUtils::CreateTamzoDataStoreFromRow(row, engine, &store));
+  RETURN_IF_FAILED(engine->SetVariable(u"$datastore", ITamzoVariableValuePtr(store)));
+  IPropertySetPtr context;
+  RETURN_IF_FAILED(GenerateEditContextPropertySet(kNoTriggeringEvent, &context));
+  RETURN_IF_FAILED(engine->CreateValue(context, &value));
+  RETURN_IF_FAILED(engine->SetVariable(u"$editContext", value));
+  if (ValueOf(ruleParameters, &IPropertySet::get_Count) > 0) {
+    RETURN_IF_FAILED(engine->CreateValue(ruleParameters, &value));
+    RETURN_IF_FAILED(engine->SetVariable(u"$ruleparameters", value));
+  }
+
+  Variant result;
+  if (FAILED(engine->Execute(10, &result))) {
+    reportEngineError();
+    return kErrorRuleEvaluationFailed;
+  }
+  return S_OK;
 }
 
 HRESULT ValidateAttributeRuleDefinition(IClass* table, IGPAttributeRule* rule, bool checkName) {

@@ -3,6 +3,8 @@
 // Whether an attribute rule's definition fits the class that is to hold it, and the data-model
 // release that it needs there.
 
+#include <cstdint>
+
 #include "morvath/model/enums/release_types.h"
 #include "morvath/platform/com/interface.h"
 
@@ -11,6 +13,7 @@ namespace morvath {
 struct IClass;
 struct IDataElement;
 struct IGPAttributeRule;
+struct IPropertySet;
 struct IStringArray;
 struct ITable;
 
@@ -29,6 +32,14 @@ HRESULT GetRequiredKivVersionForDataVettorRule(IGPAttributeRule* rule, qeltVorna
 /// The fields that the enabled rules of the table write or read of `$feature`, once each in
 /// alphabetical order without regard to case.
 HRESULT GetRequiredFieldsForAttributeRules(ITable* table, IStringArray** fields);
+
+/// Whether the script compiles and runs on a placeholder row of the table. `ruleType` is the word
+/// "CALCULATION", "CONSTRAINT" or "VALIDATION"; `refuseOriginal` refuses `$originalFeature` as a
+/// validation rule does. A failure of the engine leaves its message and line in the out arguments.
+HRESULT CheckScriptExpressionSyntax(ITable* table, TextView ruleType, int16_t refuseOriginal,
+                                    int16_t unusedFlag, TextView unusedText, TextView script,
+                                    IPropertySet* ruleParameters, BSTR* errorMessage,
+                                    int32_t* errorLine);
 
 /// Raises the rule's required release to the one that first had its field's type.
 HRESULT UpgradeRequiredKivVersionForFieldTypes(IGPAttributeRule* rule, IDataElement* definition);

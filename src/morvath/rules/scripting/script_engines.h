@@ -19,6 +19,8 @@ namespace AttributeRuleUtil {
 
 /// Kind 0 makes an engine that runs rules.
 inline constexpr int16_t kRuleEngineKind = 0;
+/// Kind -1 makes one that only checks their syntax.
+inline constexpr int16_t kSyntaxCheckEngineKind = -1;
 
 /// An engine of the kind, set up to run rules. E_FAIL when none can be made.
 HRESULT CreateTamzoScriptEngine(int16_t kind, ITamzoScriptEngine** engine);

@@ -17,6 +17,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/geometry/point.h"
@@ -434,6 +435,56 @@ TEST_P(RelationshipSchema, MovesIntoAFeatureDatasetAndBack) {
   ASSERT_OK(move->put_FeatureDataset({}, -1));
   ASSERT_OK(relationships->get_FeatureDataset(&holder));
   EXPECT_FALSE(holder);
+}
+
+TEST_P(RelationshipSchema, ChangesKeysAndSplitPolicyOnlyWhereTheCatalogHoldsThem) {
+  const IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  const IRelationshipClassImpl2Ptr keys(relationships);
+  const IRelationshipClass4Ptr policy(relationships);
+  EXPECT_EQ(policy->put_SplitPolicy(qeltRSPUseDefault), S_FALSE) << "the policy it has";
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(keys->AlterKeys({}, {}, {}, {}), kErrorRequiresCatalogSchema);
+    EXPECT_TRUE(FAILED(policy->put_SplitPolicy(qeltRSPDefaultSimple))) << "no item catalog";
+    EXPECT_EQ(ValueOf(policy, &IRelationshipClass4::get_SplitPolicy), qeltRSPUseDefault);
+    return;
+  }
+  EXPECT_EQ(keys->AlterKeys({}, {}, {}, {}), S_FALSE);
+  EXPECT_EQ(keys->AlterKeys({}, u"Missing", {}, {}), kErrorFieldNotFound);
+  EXPECT_EQ(keys->AlterKeys({}, {}, u"OKEY", {}), E_INVALIDARG)
+      << "a simple class keeps its destination keys";
+  // Neither class is a line or polygon feature class, so none of them splits.
+  EXPECT_EQ(policy->put_SplitPolicy(qeltRSPDefaultSimple), kErrorNoSplittableClass);
+  EXPECT_EQ(ValueOf(policy, &IRelationshipClass4::get_SplitPolicy), qeltRSPUseDefault);
+}
+
+TEST_P(RelationshipSchema, RefusesANameWithASpaceAndKeysOfNoClass) {
+  IRelationshipClassPtr created;
+  for (const char16_t* name : {u" Holdings", u"Hold ings", u"Holdings "}) {
+    EXPECT_EQ(workspace_.Features()->CreateRelationshipClass(
+                  name, IObjectClassPtr(owners_), IObjectClassPtr(parcels_), {}, {},
+                  qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE,
+                  VARIANT_FALSE, nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &created),
+              kErrorInvalidName);
+  }
+  EXPECT_EQ(workspace_.Features()->CreateRelationshipClass(
+                u"Holdings", nullptr, IObjectClassPtr(parcels_), {}, {},
+                qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
+                nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &created),
+            E_INVALIDARG);
+  EXPECT_TRUE(FAILED(workspace_.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), {}, {},
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OKEY", {}, u"NO_SUCH_FIELD", {}, &created)));
+  IRelationshipClassPtr missing;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holdings", &missing)));
+
+  // Without a primary key the object id is the key.
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"ById", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), {}, {},
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      {}, {}, u"OWNER_KEY", {}, &created));
+  EXPECT_EQ(TextOf(created, &IRelationshipClass::get_OriginPrimaryKey), u"OBJECTID");
+  EXPECT_EQ(TextOf(created, &IRelationshipClass::get_DestinationPrimaryKey), u"OBJECTID");
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));

@@ -57,18 +57,24 @@ TEST(FdbClass, AnswersTheInterfacesOfItsKind) {
   EXPECT_EQ(IdentityOf(IConnectionPointContainerPtr(table)), static_cast<IDataset*>(table));
 }
 
-TEST(FdbClass, CountsOnItsParent) {
+TEST(FdbClass, CountsOnItsParentWhileAttached) {
   const auto parent = MakeObject<StubWorkspace>();
   const auto table = Table();
-  table->putref_Parent(parent);
+  const auto count = [](IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+  };
+  ASSERT_OK(table->putref_Parent(parent));
+  EXPECT_EQ(count(parent), 2u) << "the reference taken before moves over to the parent";
   {
     const IObjectClassPtr held(table->AsUnknown());
-    EXPECT_EQ(parent->AddRef(), 3u);
-    EXPECT_EQ(held->Release(), 2u);
+    EXPECT_EQ(count(parent), 3u);
   }
-  table->putref_Parent(nullptr);
-  EXPECT_EQ(table->AddRef(), 2u);
-  table->Release();
+  EXPECT_EQ(count(parent), 2u);
+  ASSERT_OK(table->putref_Parent(nullptr));
+  EXPECT_EQ(count(parent), 1u) << "and comes back when the class is detached";
+  EXPECT_EQ(count(table->AsUnknown()), 2u) << "with the one that the attachment kept";
+  table->AsUnknown()->Release();  // which is the parent's to let go
 }
 
 constexpr GUID kReadingExtension = "{6C1D0A52-3F4E-4B8E-9A77-2E5B1C0D9F14}"_guid;

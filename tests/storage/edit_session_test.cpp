@@ -1123,6 +1123,7 @@ TEST_F(EditSession, AClassThatFailsToStartKeepsNoSession) {
   EXPECT_FALSE(wells.EditState().session);
   EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::IsBeingEdited));
   ASSERT_OK(wells.putref_Parent(nullptr));
+  wells.AsUnknown()->Release();  // the class's own reference, which its parent held
 
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   Change(wells_, 1, 11);

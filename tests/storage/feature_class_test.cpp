@@ -20,6 +20,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
@@ -594,7 +595,7 @@ TEST_P(FeatureClass, MadeFromADataElementKeepsWhatTheElementSays) {
   IFeatureClassPtr elsewhere;
   EXPECT_EQ(catalog->CreateFeatureClassFromElement(IDataElementPtr(parcels), u"Inside",
                                                    VARIANT_TRUE, NewGuid(), &elsewhere),
-            E_NOTIMPL);  // feature datasets are not built
+            kErrorItemNotFound);  // a parent that the catalog does not hold
   workspace_.Close();
   EXPECT_TRUE(RunInChildProcess([&] {
     workspace_.Reopen();

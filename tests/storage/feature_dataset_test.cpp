@@ -1,15 +1,40 @@
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
+
+ComPtr<IFields> PointFields(ISpatialReference* reference) {
+  return MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                     MakeGeometryField(u"Shape", qeltGeometryPoint, reference)});
+}
+
+String ClassNames(IFeatureClassContainer* container) {
+  String names;
+  const int32_t count = ValueOf(container, &IFeatureClassContainer::get_ClassCount, -1);
+  for (int32_t index = 0; index < count; ++index) {
+    IFeatureClassPtr member;
+    if (FAILED(container->get_Class(index, &member))) return u"?";
+    if (index > 0) names += u",";
+    names += TextOf(IDatasetPtr(member), &IDataset::get_Name);
+  }
+  return names;
+}
 
 class FeatureDataset : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -49,6 +74,133 @@ TEST_P(FeatureDataset, IsCreatedOnceAndOpensAgainFromItsRecord) {
   IFeatureDatasetPtr missing;
   EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Roads", &missing)));
   EXPECT_FALSE(missing);
+}
+
+TEST_P(FeatureDataset, KeepsTheClassesCreatedInsideWithItsSpatialReference) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
+  IFeatureClassPtr pipes, valves, refused;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(MakeSpatialReference(4326)), nullptr,
+                                      nullptr, qeltFTSimple, u"Shape", {}, &valves));
+  EXPECT_EQ(water->CreateFeatureClass(u"Hydrants", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimpleEdge, u"Shape", {}, &refused),
+            kErrorFeatureTypeGeometryMismatch);
+  EXPECT_FALSE(refused);
+  for (const IFeatureClassPtr& made : {pipes, valves}) {
+    EXPECT_TRUE(HaveSameCoordinateSystem(
+        ObjectOf(IGeoDatasetPtr(made), &IGeoDataset::get_SpatialReference), reference));
+    EXPECT_EQ(ObjectOf(made, &IFeatureClass::get_FeatureDataset), water);
+  }
+  InsertRow(ITablePtr(pipes), {{u"Name", Variant(u"main")}});
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Pipes,Valves");
+
+  pipes = valves = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Pipes,Valves");
+  IFeatureClassPtr again;
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &again));
+  EXPECT_EQ(ReadRows(ITablePtr(again), u"Name"), (ValueRows{{Variant(u"main")}}));
+  EXPECT_EQ(ObjectOf(again, &IFeatureClass::get_FeatureDataset), water);
+  if (GetParam() == SchemaForm::kCatalog) {
+    const IDataElementPtr definition =
+        ObjectOf(IDatasetImplPtr(again), &IDatasetImpl::get_CatalogDefinition);
+    const String path = TextOf(definition, &IDataElement::get_CatalogPath);
+    EXPECT_TRUE(path.ends_with(u"Water\\Pipes")) << ToUtf8(path);
+  }
+}
+
+TEST_P(FeatureDataset, EditsItsClassesAsOneInTheWorkspaceSession) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes, valves;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &valves));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  EXPECT_TRUE(FlagOf(IDatasetEditPtr(water), &IDatasetEdit::IsBeingEdited));
+  ASSERT_OK(edit->StartEditOperation());
+  InsertRow(ITablePtr(pipes), {{u"Name", Variant(u"main")}});
+  InsertRow(ITablePtr(valves), {{u"Name", Variant(u"gate")}});
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(CountRows(ITablePtr(pipes)) + CountRows(ITablePtr(valves)), 2);
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(CountRows(ITablePtr(pipes)) + CountRows(ITablePtr(valves)), 0);
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_FALSE(FlagOf(IDatasetEditPtr(water), &IDatasetEdit::IsBeingEdited));
+  EXPECT_EQ(ReadRows(ITablePtr(valves), u"Name"), (ValueRows{{Variant(u"gate")}}));
+}
+
+TEST_P(FeatureDataset, LivesAsLongAsOneOfItsClassesIsHeld) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  water = nullptr;
+  const IFeatureWorkspaceImplPtr registry(workspace_.Get());
+  IFeatureDatasetPtr found;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Water", &found), S_OK);
+  EXPECT_EQ(found, ObjectOf(pipes, &IFeatureClass::get_FeatureDataset));
+  found = nullptr;
+  pipes = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Water", &found), S_FALSE) << "both are let go";
+}
+
+TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureDatasetPtr other;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &other));
+  EXPECT_EQ(water->Rename(u"Sewer"), kErrorDatasetAlreadyExists);
+  EXPECT_EQ(TextOf(water, &IDataset::get_Name), u"Water");
+  ASSERT_OK(water->Rename(u"Mains"));
+  EXPECT_EQ(TextOf(water, &IDataset::get_Name), u"Mains");
+  pipes = nullptr;
+  water = nullptr;
+  other = nullptr;
+
+  workspace_.Reopen();
+  IFeatureDatasetPtr mains;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &mains)));
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Mains", &mains));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(mains)), u"Pipes");
+  if (GetParam() == SchemaForm::kCatalog) {
+    IFeatureClassPtr inside;
+    ASSERT_OK(IFeatureClassContainerPtr(mains)->get_ClassByName(u"Pipes", &inside));
+    const String path =
+        TextOf(ObjectOf(IDatasetImplPtr(inside), &IDatasetImpl::get_CatalogDefinition),
+               &IDataElement::get_CatalogPath);
+    EXPECT_TRUE(path.ends_with(u"Mains\\Pipes")) << ToUtf8(path);
+  }
+
+  ASSERT_OK(mains->Delete());
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(mains), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(mains->Delete(), kErrorObjectIsDeleted);
+  mains = nullptr;
+  workspace_.Reopen();
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Mains", &mains)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Pipes'"), "0");
+  const std::string records =
+      GetParam() == SchemaForm::kCatalog
+          ? workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE Name IN ('Mains', 'Pipes')")
+          : workspace_.PlainSql("SELECT count(*) FROM KIV_FeatureDataset WHERE Name = 'Mains'") +
+                workspace_.PlainSql("SELECT count(*) FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
+  EXPECT_EQ(records, GetParam() == SchemaForm::kCatalog ? "0" : "00");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FeatureDataset, testing::ValuesIn(kBothSchemaForms));

@@ -147,14 +147,35 @@ HRESULT FdbClass::FinishQI(IUnknown* found, void** object) {
 }
 
 uint32_t FdbClass::InternalAddRef() {
-  return parent_ ? parent_->AddRef() : FdbClassInterfaces::InternalAddRef();
+  if (!parent_) return FdbClassInterfaces::InternalAddRef();
+  ++parentReferences_;
+  return parent_->AddRef();
 }
 
 uint32_t FdbClass::InternalRelease() {
-  return parent_ ? parent_->Release() : FdbClassInterfaces::InternalRelease();
+  if (!parent_) return FdbClassInterfaces::InternalRelease();
+  --parentReferences_;
+  return parent_->Release();
 }
 
 HRESULT FdbClass::putref_Parent(IUnknown* parent) {
+  if (parent && !parent_) {
+    // Whoever holds the class from now on holds its parent: the references taken so far move over
+    // to the parent. The class keeps one of its own, which is its parent's to let go.
+    const uint32_t held = FdbClassInterfaces::InternalAddRef() - 1;
+    for (uint32_t moved = 0; moved < held; ++moved) parent->AddRef();
+    for (uint32_t moved = 0; moved < held; ++moved) FdbClassInterfaces::InternalRelease();
+    parentReferences_ = held;
+  } else if (!parent && parent_) {
+    // The references still held come back, so that their releases reach the class.
+    IUnknown* const former = parent_;
+    const uint32_t held = parentReferences_;
+    parent_ = nullptr;
+    parentReferences_ = 0;
+    for (uint32_t moved = 0; moved < held; ++moved) FdbClassInterfaces::InternalAddRef();
+    for (uint32_t moved = 0; moved < held; ++moved) former->Release();
+    return S_OK;
+  }
   parent_ = parent;
   return S_OK;
 }

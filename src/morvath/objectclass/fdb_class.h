@@ -1013,6 +1013,9 @@ class FdbClass : public FdbClassInterfaces {
 
   ClassIdentity identity_;
   IUnknown* parent_ = nullptr;
+  /// The references held on the class that count on its parent, which go back to the class's own
+  /// count when it is detached.
+  uint32_t parentReferences_ = 0;
   /// Keeps creation messages from the extensions that are not to hear them. Nothing here sets it.
   bool withholdCreationMessages_ = false;
   IQueryDefPtr queryDef_;

@@ -95,6 +95,9 @@ class DatasetDouble : public FdbDataset {
   }
 
   HRESULT ComputeExtent(IEnvelope** extent) override { return Answer(extent, extentToGive); }
+  HRESULT GetStoredSpatialReference(ISpatialReference** reference) override {
+    return Answer(reference, storedReference ? storedReference : Identity().spatialReference);
+  }
   HRESULT ReleaseStorageChildren() override {
     ++storageReleases;
     return S_OK;
@@ -119,6 +122,7 @@ class DatasetDouble : public FdbDataset {
   HRESULT storeResult = S_OK;
   int32_t nextSrid = 7;
   IEnvelopePtr extentToGive;
+  ISpatialReferencePtr storedReference;  ///< the dataset's own when null
   bool owner = true;
   bool vornast = true;
   int initialized = 0;

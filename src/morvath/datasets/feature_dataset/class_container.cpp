@@ -81,7 +81,7 @@ HRESULT FdbDataset::PreOpenClass(size_t index, bool featureClassOnly) {
     GiveUpClassObject(made);
     return NotAFeatureClass();
   }
-  members_->classes[index].object = made;
+  KeepClassObject(members_->classes[index].object, made);
   return S_OK;
 }
 
@@ -128,8 +128,29 @@ HRESULT FdbDataset::IsPartOfDatasetComponent(size_t index, bool* isPart) {
   return S_OK;
 }
 
-void FdbDataset::GiveUpClassObject(const IObjectClassPtr& object) {
-  if (const IDAGChildPtr child{object}) child->putref_Parent(nullptr);
+bool FdbDataset::CountsOnThis(IUnknown* object) {
+  const IDAGChildPtr child(object);
+  IUnknownPtr parent;
+  return child && SUCCEEDED(child->get_Parent(&parent)) && parent &&
+         parent == IUnknownPtr(AsUnknown());
+}
+
+void FdbDataset::KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object) {
+  // A reference of the slot's would count on the dataset, which would then keep itself alive: the
+  // slot holds the class's own reference instead, which the class kept when it was attached.
+  slot = CountsOnThis(object) ? IObjectClassPtr::Adopt(object.Get()) : object;
+}
+
+void FdbDataset::DropClassObject(IObjectClassPtr& slot) {
+  DatasetMembers::Detach(slot);
+  slot = nullptr;
+}
+
+void FdbDataset::GiveUpClassObject(IObjectClassPtr& object) {
+  const bool attached = CountsOnThis(object);
+  DatasetMembers::Detach(object);
+  if (attached) object->Release();  // the class's own reference, which no slot took
+  object = nullptr;
 }
 
 HRESULT FdbDataset::OpenClass(size_t index) {
@@ -144,8 +165,7 @@ HRESULT FdbDataset::OpenClass(size_t index) {
   if (created != S_OK) return created;
   const HRESULT connected = ConnectClass(index);
   if (FAILED(connected)) {
-    GiveUpClassObject(members_->classes[index].object);
-    members_->classes[index].object = nullptr;
+    DropClassObject(members_->classes[index].object);
   }
   return connected;
 }
@@ -200,8 +220,7 @@ HRESULT FdbDataset::OpenObjectClass(size_t index) {
   if (created != S_OK) return created;
   const HRESULT joined = PostOpenClass(index);
   if (FAILED(joined)) {
-    GiveUpClassObject(members_->classes[index].object);
-    members_->classes[index].object = nullptr;
+    DropClassObject(members_->classes[index].object);
   }
   return joined;
 }
@@ -558,7 +577,8 @@ HRESULT FdbDataset::AdoptCatalogClass(TextView name, IObjectClass** objectClass)
     if (FAILED(listed)) return listed;
     if (!inside) return kErrorDatasetNotFound;
   }
-  members_->AddClass(name, ValueOf(IDatasetImplPtr(made), &IDatasetImpl::get_ID, -1), made);
+  members_->AddClass(name, ValueOf(IDatasetImplPtr(made), &IDatasetImpl::get_ID, -1));
+  KeepClassObject(members_->classes.back().object, made);
   return Answer(objectClass, made);
 }
 
@@ -582,8 +602,7 @@ HRESULT FdbDataset::OpenDatabaseClass(size_t index) {
       ValueOf(ITopologyClassImplPtr(featureClass), &ITopologyClassImpl::get_TopologyID, -1) == -1;
   const HRESULT joined = simple ? PostOpenClass(index) : NotAFeatureClass();
   if (FAILED(joined)) {
-    GiveUpClassObject(members_->classes[index].object);
-    members_->classes[index].object = nullptr;
+    DropClassObject(members_->classes[index].object);
   }
   return joined;
 }

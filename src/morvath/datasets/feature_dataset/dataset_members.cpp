@@ -6,15 +6,20 @@
 #include "morvath/platform/framework/case_folding.h"
 
 namespace morvath {
-namespace {
+namespace {}  // namespace
 
-void Detach(IUnknown* child) {
-  if (const IDAGChildPtr dagChild{child}) dagChild->putref_Parent(nullptr);
+void DatasetMembers::Detach(IUnknown* child) {
+  // A reference taken while the child is attached counts on the parent, so it must be let go
+  // before the child is detached.
+  IDAGChild* dagChild = IDAGChildPtr(child).Get();
+  if (dagChild) dagChild->putref_Parent(nullptr);
 }
+
+namespace {
 
 template <class Member>
 void DetachAll(std::vector<Member>& members) {
-  for (Member& member : members) Detach(member.object);
+  for (Member& member : members) DatasetMembers::Detach(member.object);
   members.clear();
 }
 

@@ -46,6 +46,9 @@ class DatasetMembers {
   void AddNetwork(TextView name, int32_t id, const GUID& catalogId);
   void RemoveClass(size_t index);
 
+  /// Ends a member's counting on the dataset. The member's own last reference is then the one
+  /// that its slot holds.
+  static void Detach(IUnknown* child);
   /// Detaches the classes, networks and topologies from the dataset and lets them go.
   void ReleaseMembers();
   /// The same for the extensions; also forgets the names of the private extension classes.

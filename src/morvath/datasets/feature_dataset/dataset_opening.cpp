@@ -184,13 +184,14 @@ HRESULT FdbDataset::OpenFeatureQuery(IQueryDef* queryDef) {
   return AdoptSingleClass(made);
 }
 
-HRESULT FdbDataset::AdoptSingleClass(const IObjectClassPtr& made) {
+HRESULT FdbDataset::AdoptSingleClass(IObjectClassPtr& made) {
   if (!IFeatureClassPtr(made)) {
     GiveUpClassObject(made);
     return E_FAIL;
   }
   // Such a class has no id here: it is found by name only.
-  members_->AddClass(identity_.name, std::nullopt, made);
+  members_->AddClass(identity_.name, std::nullopt);
+  KeepClassObject(members_->classes.back().object, made);
   return S_OK;
 }
 

@@ -14,7 +14,8 @@ namespace morvath {
 
 FdbDataset::FdbDataset() : members_(std::make_unique<DatasetMembers>()) {}
 
-FdbDataset::~FdbDataset() = default;
+// No member may go on counting on a dataset that is gone.
+FdbDataset::~FdbDataset() { members_->ReleaseMembers(); }
 
 bool FdbDataset::HasOwnerPrivileges() const {
   const IWorkspacePtr workspace(identity_.workspace);
@@ -180,22 +181,7 @@ HRESULT FdbDataset::ResumeCache() { return E_NOTIMPL; }
 
 // ---- Not built yet ------------------------------------------------------------------------------
 
-HRESULT FdbDataset::DeleteMetadata() { return NotBuiltYet(u"deleting feature datasets"); }
-HRESULT FdbDataset::DeleteSelf() { return NotBuiltYet(u"deleting feature datasets"); }
-HRESULT FdbDataset::Delete() { return NotBuiltYet(u"deleting feature datasets"); }
-HRESULT FdbDataset::Rename(TextView) { return NotBuiltYet(u"renaming feature datasets"); }
-
 HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
-
-HRESULT FdbDataset::CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView,
-                                       TextView, IFeatureClass**) {
-  return NotBuiltYet(u"feature class creation in feature datasets");
-}
-
-HRESULT FdbDataset::CreateFeatureClassEx(TextView, IFields*, IUID*, IUID*, qeltFeatureType,
-                                         TextView, TextView, VARIANT_BOOL, IFeatureClass**) {
-  return NotBuiltYet(u"feature class creation in feature datasets");
-}
 
 HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT_BOOL, TextView,
                                               int32_t, VARIANT_BOOL, double, double,

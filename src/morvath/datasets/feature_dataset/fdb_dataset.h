@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "morvath/datasets/feature_dataset/dataset_identity.h"
 #include "morvath/model/classes/class_record.h"
@@ -28,7 +29,9 @@
 namespace morvath {
 
 class DatasetMembers;
+struct IDEFeatureClass;
 struct IDELogicalNetwork;
+struct ICatalogEdit;
 struct ICatalogItem;
 struct IQueryDef;
 
@@ -98,6 +101,9 @@ class FdbDataset : public FdbDatasetInterfaces {
                                     IObjectClass** objectClass) = 0;
   /// Lets go of what the storage module keeps for the members.
   virtual HRESULT ReleaseStorageChildren() = 0;
+  /// The dataset's spatial reference as storage keeps it, for a workspace of the older system
+  /// tables; a new class must agree with it.
+  virtual HRESULT GetStoredSpatialReference(ISpatialReference** spatialReference) = 0;
 
   virtual bool IsVornAst() const { return true; }
   virtual bool SupportsEdit() const { return true; }
@@ -105,6 +111,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   virtual bool IsFileKIVCompressed(IObjectClass* /*objectClass*/) const { return false; }
   /// Whether the connected user owns the dataset.
   virtual bool HasOwnerPrivileges() const;
+  /// Whether the dataset may be deleted. With `checkDependents`, also that no network, topology or
+  /// dataset of an extension depends on it; that can be told only in the item catalog.
+  virtual HRESULT CheckCanDelete(bool checkDependents);
 
   // ---- The dataset ------------------------------------------------------------------------------
 
@@ -432,6 +441,32 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// again without saving, so that none is left editing while the dataset is not.
   HRESULT StartMembers(VARIANT_BOOL withUndoRedo, bool* allEditable);
 
+  /// Gives the geometry field of a new class the dataset's spatial reference, or checks that its
+  /// own agrees with it.
+  HRESULT ValidateSpatialReference(IFields* fields, TextView shapeFieldName);
+  /// The checks before anything is stored: the owner, the spatial reference, the database of the
+  /// name and the kind of geometry. Gives the name that the class will carry.
+  HRESULT CheckNewFeatureClass(TextView name, IFields* fields, qeltFeatureType featureType,
+                               TextView shapeFieldName, String* qualifiedName);
+  /// Creates the class's table and writes its rows of the older system tables, in one transaction.
+  HRESULT CreateFeatureClassInTables(TextView qualifiedName, IDEFeatureClass& element,
+                                     IUID* classId, IUID* extensionClassId,
+                                     qeltFeatureType featureType, TextView configKeyword,
+                                     IFeatureClass** created, int32_t* newClassId);
+  /// Lists a new class among the members, as a child of the dataset, and takes its shared lock.
+  HRESULT ListNewClass(TextView qualifiedName, std::optional<int32_t> classId,
+                       IFeatureClass& featureClass);
+
+  HRESULT RenameInTables(TextView current, TextView tablePart, TextView qualified);
+  /// Renames the item and gives every child item its new path. What changes in memory is listed
+  /// in `putBacks`, to be undone when the rename fails.
+  HRESULT RenameInCatalog(TextView qualified, std::vector<std::function<void()>>& putBacks);
+  HRESULT RebaseChild(ICatalogEdit& catalog, ICatalogItem& child, TextView parentPath,
+                      std::vector<std::function<void()>>& putBacks);
+  /// The open object of a child item, or null when it is not open.
+  HRESULT FindOpenChild(qeltDatasetType type, TextView name, IUnknown** open);
+  HRESULT DeleteCatalogItem();
+
   HRESULT OpenSingleTable(HRESULT opened);
   HRESULT OpenUsingCatalog(TextView name);
   /// Keeps the id and the workspace's own copy of the reference that the catalog item holds.
@@ -442,7 +477,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT InstantiateGeometricNetworks();
   HRESULT OpenFeatureTable();
   HRESULT OpenFeatureQuery(IQueryDef* queryDef);
-  HRESULT AdoptSingleClass(const IObjectClassPtr& made);
+  HRESULT AdoptSingleClass(IObjectClassPtr& made);
   /// Tells a geographic reference where the data lie.
   HRESULT SetExtentHint(ISpatialReference* spatialReference);
 
@@ -478,8 +513,14 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReadNetworkDefinition(size_t index, IDELogicalNetwork** definition,
                                 VARIANT_BOOL* snapping);
   HRESULT OpenDatabaseClass(size_t index);
-  /// Detaches an object whose opening failed.
-  static void GiveUpClassObject(const IObjectClassPtr& object);
+  /// Whether the object is a child that counts on this dataset.
+  bool CountsOnThis(IUnknown* object);
+  /// Keeps a class object in a member slot, which holds the class's own reference.
+  void KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object);
+  /// Detaches the object of a member slot and lets it go.
+  void DropClassObject(IObjectClassPtr& slot);
+  /// Detaches an object that no slot holds, whose opening failed; `object` must be its only holder.
+  void GiveUpClassObject(IObjectClassPtr& object);
   /// Takes in a class of the item catalog that was created after the dataset was opened.
   HRESULT AdoptCatalogClass(TextView name, IObjectClass** objectClass);
 

@@ -186,9 +186,15 @@ class SqliteWorkspace
   HRESULT CreateShapeTables(ShapeColumn& shapes, ISpatialReference* spatialReference);
   /// Makes the table that `element` describes, and its catalog item, and opens it. The table's
   /// own record and the element's fields must have been checked.
+  /// Makes a table whose geometry field has the tree and record of its shapes, as a feature class
+  /// has them, without registering it: whoever creates it writes the class's records.
+  HRESULT CreateShapedTable(TextView name, IFields* fields);
+  /// The catalog path under which a new class goes: its feature dataset's, or the root folder's.
+  HRESULT ParentPathOf(const GUID& parentId, BSTR* path);
   HRESULT CreateClassFromElement(IDEKivTable& element, TextView name, const Columns& columns,
                                  VARIANT_BOOL visible, ShapeColumn* shapes,
-                                 ISpatialReference* spatialReference, ITable** table);
+                                 ISpatialReference* spatialReference, ITable** table,
+                                 const GUID& parentId = {});
 
   // ---- workspace/spatial_references.cpp
 

@@ -54,7 +54,7 @@ HRESULT SqliteFeatureDataset::Copy(TextView, IWorkspace*, IDataset** copy) {
 }
 
 HRESULT SqliteFeatureDataset::CanDelete(VARIANT_BOOL* can) {
-  return Answer(can, HasOwnerPrivileges());
+  return Answer(can, SUCCEEDED(CheckCanDelete(false)));
 }
 
 HRESULT SqliteFeatureDataset::CanRename(VARIANT_BOOL* can) {
@@ -113,5 +113,10 @@ HRESULT SqliteFeatureDataset::ComputeExtent(IEnvelope** extent) {
 }
 
 HRESULT SqliteFeatureDataset::ReleaseStorageChildren() { return S_OK; }
+
+HRESULT SqliteFeatureDataset::GetStoredSpatialReference(ISpatialReference** spatialReference) {
+  RETURN_IF_FAILED(ClearOut(spatialReference));
+  return workspace_->ReadSpatialReference(Identity().srid, spatialReference);
+}
 
 }  // namespace morvath::sqlite

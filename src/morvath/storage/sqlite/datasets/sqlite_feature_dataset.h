@@ -33,6 +33,7 @@ class SqliteFeatureDataset final : public FdbDataset {
   HRESULT StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) override;
   HRESULT ComputeExtent(IEnvelope** extent) override;
   HRESULT ReleaseStorageChildren() override;
+  HRESULT GetStoredSpatialReference(ISpatialReference** spatialReference) override;
 
   const char16_t* GetClassNameW() const override { return u"SqliteFeatureDataset"; }
 

@@ -1,6 +1,8 @@
 // Edit sessions: one transaction, with operations that can be aborted, undone and redone.
 
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
@@ -10,11 +12,22 @@
 namespace morvath::sqlite {
 namespace {
 
-/// Each open class, held, so that a step may open and close others.
+bool IsInFeatureDataset(IUnknown* table) {
+  const IDAGChildPtr child(table);
+  IUnknownPtr parent;
+  return child && SUCCEEDED(child->get_Parent(&parent)) && IFeatureDatasetPtr(parent);
+}
+
+/// Each open class and feature dataset, held, so that a step may open and close others. A member
+/// of a feature dataset is left out: its dataset leads it through the session.
 std::vector<IDatasetEditImplPtr> EditedClasses(FdbWorkspace& workspace) {
   std::vector<IDatasetEditImplPtr> classes;
   for (const auto& [name, table] : workspace.Registries().tables.All()) {
+    if (IsInFeatureDataset(table)) continue;
     if (IDatasetEditImplPtr edited{table}) classes.push_back(std::move(edited));
+  }
+  for (const auto& [name, dataset] : workspace.Registries().featureDatasets.All()) {
+    if (IDatasetEditImplPtr edited{dataset}) classes.push_back(std::move(edited));
   }
   return classes;
 }

@@ -39,6 +39,7 @@ HRESULT SqliteWorkspace::OpenFeatureDataset(TextView name, IFeatureDataset** dat
   RETURN_IF_FAILED(made->Open(bareName));
   RETURN_IF_FAILED(RegisterFeatureDataset(bareName, made));
   made->Identity().registered = true;
+  RETURN_IF_FAILED(JoinEditSession(*made));
   return Answer(dataset, made);
 }
 

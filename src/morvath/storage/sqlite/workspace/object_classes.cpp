@@ -15,10 +15,13 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_record.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
@@ -281,6 +284,17 @@ HRESULT SqliteWorkspace::CreateShapeTables(ShapeColumn& shapes,
   return WriteShapeColumn(database_, shapes);
 }
 
+HRESULT SqliteWorkspace::CreateShapedTable(TextView name, IFields* fields) {
+  FeatureClassPlan plan;
+  RETURN_IF_FAILED(PlanFeatureClass(name, fields, {}, plan));
+  return database_.Atomically([&] {
+    RETURN_IF_FAILED(tables_.Create(name, plan.columns));
+    RETURN_IF_FAILED(CreateShapeTables(plan.shapes, plan.spatialReference));
+    UnregisterTable(name);  // an object may have outlived an earlier table of that name
+    return S_OK;
+  });
+}
+
 HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID* classId,
                                             IUID* extensionClassId, qeltFeatureType featureType,
                                             TextView shapeFieldName, TextView,
@@ -311,24 +325,38 @@ HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID
 
 // ---- From data elements
 
+HRESULT SqliteWorkspace::ParentPathOf(const GUID& parentId, BSTR* path) {
+  if (parentId == GUID{}) return KivCatalogUtil::GetRootFolderPath(this, path);
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &search));
+  ICatalogItemPtr parent;
+  RETURN_IF_FAILED(search->GetItemByUUID(parentId, &parent));
+  if (!parent || ValueOf(parent, &ICatalogItem::get_Type) != kFeatureDatasetItemType) {
+    return FdaCoreUtil::ChainError(kErrorDatasetNotFound, IFeatureWorkspace::kId);
+  }
+  IDataElementPtr definition;
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(parent, &definition));
+  return definition->get_CatalogPath(path);
+}
+
 HRESULT SqliteWorkspace::CreateClassFromElement(IDEKivTable& element, TextView name,
                                                 const Columns& columns, VARIANT_BOOL visible,
                                                 ShapeColumn* shapes,
-                                                ISpatialReference* spatialReference,
-                                                ITable** table) {
+                                                ISpatialReference* spatialReference, ITable** table,
+                                                const GUID& parentId) {
   const IDataElementPtr described(&element);
-  BString rootPath;
-  RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(this, &rootPath));
+  BString parentPath;
+  RETURN_IF_FAILED(ParentPathOf(parentId, &parentPath));
   RETURN_IF_FAILED(described->put_Name(name));
-  RETURN_IF_FAILED(described->put_CatalogPath(KivCoreUtil::MakePath(rootPath, name)));
+  RETURN_IF_FAILED(described->put_CatalogPath(KivCoreUtil::MakePath(parentPath, name)));
 
   ITablePtr opened;
   RETURN_IF_FAILED(database_.Atomically([&] {
     RETURN_IF_FAILED(tables_.Create(name, columns));
     if (shapes) RETURN_IF_FAILED(CreateShapeTables(*shapes, spatialReference));
     ICatalogItemPtr item;
-    RETURN_IF_FAILED(
-        KivCatalogUtil::AddDataElementToCatalog(this, described, name, -1, visible, GUID{}, &item));
+    RETURN_IF_FAILED(KivCatalogUtil::AddDataElementToCatalog(this, described, name, -1, visible,
+                                                             parentId, &item));
     if (!item) return E_UNEXPECTED;
     IUnknownPtr stored;
     RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &stored));
@@ -367,7 +395,6 @@ HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement* element, Te
   if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
     return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
   }
-  if (parentId != GUID{}) return NotBuiltYet(u"feature datasets");
   IDEKivTablePtr copy;
   RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
   const IDEFeatureClassPtr features(copy);
@@ -384,7 +411,7 @@ HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement* element, Te
   RETURN_IF_FAILED(features->put_ShapeFieldName(plan.shapes.field));
   ITablePtr made;
   RETURN_IF_FAILED(CreateClassFromElement(*copy, bareName, plan.columns, visible, &plan.shapes,
-                                          plan.spatialReference, &made));
+                                          plan.spatialReference, &made, parentId));
   return Answer(featureClass, IFeatureClassPtr(made));
 }
 

@@ -1,10 +1,14 @@
 // Opening, creating, listing and dropping tables.
 
 #include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
@@ -13,6 +17,12 @@
 
 namespace morvath::sqlite {
 namespace {
+
+bool HasShapesOfAKnownReference(IFields* fields) {
+  const IFieldPtr shapes = FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry));
+  return shapes &&
+         ObjectOf(ObjectOf(shapes, &IField::get_GeometryDef), &IGeometryDef::get_SpatialReference);
+}
 
 HRESULT OpenPlainTable(SqliteWorkspace& workspace, TextView name, ITable** table) {
   TableSchema schema;
@@ -59,7 +69,15 @@ HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* class
                                      IUID* extensionClassId, TextView configKeyword,
                                      ITable** table) {
   if (classId) return CreateObjectClass(name, fields, classId, extensionClassId, table);
-  RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
+  RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull() || !fields) return E_POINTER;
+  if (HasShapesOfAKnownReference(fields)) {
+    // A table with shapes becomes a feature class once its records are written.
+    RETURN_IF_FAILED(CreateShapedTable(BareName(name), fields));
+    RETURN_IF_FAILED(OpenPlainTable(*this, BareName(name), table));
+  } else {
+    RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
+  }
   // What the extensions make of the news does not undo the table.
   BroadcastDatasetCreated(IDatasetPtr(*table));
   return S_OK;

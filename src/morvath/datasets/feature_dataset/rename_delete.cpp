@@ -1,0 +1,477 @@
+// Renaming a feature dataset, and deleting it with everything it holds.
+
+#include <functional>
+#include <vector>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/item_paths.h"
+#include "morvath/catalog/items/item_types.h"
+#include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
+#include "morvath/catalog/per_kind/object_names.h"
+#include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/catalog/per_kind/user_metadata.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/catalog_path.h"
+#include "morvath/core/names/name_validation.h"
+#include "morvath/core/names/ownership.h"
+#include "morvath/core/names/server_names.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/names/system_columns.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/extensions.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/schema_cache.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/services/event_log_timer.h"
+
+namespace morvath {
+namespace {
+
+HRESULT RefuseDataset(HRESULT code, TextView description = {}) {
+  return FdaCoreUtil::ChainError(code, IDataset::kId, description);
+}
+
+HRESULT Chained(HRESULT failure) {
+  return FAILED(failure) ? FdaCoreUtil::ChainError(failure, IDataset::kId) : failure;
+}
+
+bool IsLive(IUnknown* member) { return member && !FdbDataset::IsMemberDeleted(member); }
+
+/// What a rename changed in memory, to be put back when it fails.
+using PutBacks = std::vector<std::function<void()>>;
+
+void PutBack(PutBacks& putBacks) {
+  for (auto step = putBacks.rbegin(); step != putBacks.rend(); ++step) (*step)();
+}
+
+/// The extensions of the workspace that decide over datasets, in load order.
+HRESULT ForEachWorkspaceExtension(
+    IUnknown* workspace, const std::function<HRESULT(IWorkspaceDatasetExtension&)>& visit) {
+  const IWorkspaceExtensionManagerImplPtr manager(workspace);
+  if (!manager) return S_OK;
+  int32_t count = 0;
+  RETURN_IF_FAILED(manager->get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
+  for (int32_t position = 0; position < count; ++position) {
+    IWorkspaceExtensionPtr extension;
+    RETURN_IF_FAILED(manager->get_ExtensionEx(position, VARIANT_TRUE, VARIANT_TRUE, &extension));
+    if (const IWorkspaceDatasetExtensionPtr datasets{extension}) {
+      RETURN_IF_FAILED(visit(*datasets));
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- Renaming -----------------------------------------------------------------------------------
+
+HRESULT FdbDataset::Rename(TextView newName) {
+  if (newName.IsNull()) return E_INVALIDARG;
+  const IWorkspacePtr workspace(identity_.workspace);
+  const ISQLSyntaxPtr syntax(workspace);
+  const IWorkspaceSchemaImplPtr schema(workspace);
+  if (!workspace || !syntax || !schema) return E_NOINTERFACE;
+  const EventLogTimer timer(
+      {.type = EventLog::kInformation,
+       .category = u"Vornast.FeatureDataset.RenameDataset",
+       .label = u"DatasetRenamed"},
+      [this, text = String(newName)] { return identity_.name + u" -> " + text; });
+
+  const String current = identity_.name;
+  const HRESULT valid = KivCoreUtil::ValidateNewName(workspace, newName, current);
+  RETURN_IF_FAILED(valid);
+  if (valid == S_FALSE) {
+    return RefuseDataset(kErrorDatasetInvalidName,
+                         KivCoreUtil::GetUnQualifiedNameForServer(newName));
+  }
+  const HRESULT owner = FdaCoreUtil::UserIsOwner(workspace, current);
+  RETURN_IF_FAILED(owner);
+  if (owner == S_FALSE) return RefuseDataset(kErrorMustBeOwner);
+  BString qualifiedText;
+  RETURN_IF_FAILED(schema->GetFullyQualifiedName(newName, &qualifiedText));
+  const String qualified(qualifiedText.View());
+
+  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
+  bool taken = false;
+  if (inCatalog) {
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    RETURN_IF_FAILED(Chained(KivCatalogUtil::GetNewPhysicalNameAndPathExists(
+        workspace, kFeatureDatasetItemType, current, qualified, &exists)));
+    taken = exists != VARIANT_FALSE;
+  } else {
+    BString stored;
+    const HRESULT found =
+        KivCoreUtil::GetKivObjectName(identity_.workspace, c_tnFeatureDatasets, newName, &stored);
+    RETURN_IF_FAILED(Chained(found));
+    taken = found == S_OK;
+  }
+  if (taken) return RefuseDataset(kErrorDatasetAlreadyExists);
+
+  BString database, ownerPart, table;
+  RETURN_IF_FAILED(syntax->ParseTableName(qualified, &database, &ownerPart, &table));
+  if (table.empty()) {
+    return RefuseDataset(kErrorDatasetInvalidName,
+                         KivCoreUtil::GetUnQualifiedNameForServer(qualified));
+  }
+  if (identity_.id < 1) return E_UNEXPECTED;
+
+  bool started = false;
+  const HRESULT began = StartTransaction(&started);
+  if (FAILED(began)) {
+    AbortTransaction(started);
+    return began;
+  }
+  PutBacks putBacks;
+  const HRESULT stored = inCatalog ? RenameInCatalog(qualified, putBacks)
+                                   : RenameInTables(current, table.View(), qualified);
+  if (FAILED(stored)) {
+    AbortTransaction(started);
+    PutBack(putBacks);
+    return inCatalog ? Chained(stored) : stored;
+  }
+  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
+    AbortTransaction(started);
+    PutBack(putBacks);
+    return committed;
+  }
+
+  RETURN_IF_FAILED(ReRegister(current, qualified));
+  identity_.name = qualified;
+  if (const IWorkspaceEventsImplPtr events{workspace}) {
+    RETURN_IF_FAILED(events->BroadcastDatasetRenamed(this, current, qualified));
+  }
+  if (const IWorkspaceSchemaCacheImplPtr cache{workspace}) {
+    cache->RefreshSchemaCache(qeltSystemTableFeatureDataset);
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::RenameInTables(TextView current, TextView tablePart, TextView qualified) {
+  const IWorkspacePtr workspace(identity_.workspace);
+  RETURN_IF_FAILED(SystemTable(workspace, c_tnFeatureDatasets)
+                       .Update({{c_fnFeatureDatasetsName, String(tablePart)}},
+                               SqlEquals(c_fnFeatureDatasetsID, identity_.id)));
+  qeltDatasetType type = qeltDTFeatureDataset;
+  RETURN_IF_FAILED(get_Type(&type));
+  return KivCoreUtil::RenameUserMetadata(workspace, current, type, qualified);
+}
+
+HRESULT FdbDataset::RenameInCatalog(TextView qualified,
+                                    std::vector<std::function<void()>>& putBacks) {
+  const IWorkspacePtr workspace(identity_.workspace);
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  const ICatalogEditPtr edit(search);
+  const ICatalogQueryPtr query(search);
+  if (!search || !edit || !query) return E_UNEXPECTED;
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByUUID(identity_.catalogId, &item));
+  if (!item) return kErrorItemNotFound;
+
+  // The definition held in memory takes the new name only for as long as the rename stands.
+  const IDataElementPtr definition = identity_.catalogDefinition;
+  if (definition) {
+    BString oldName, oldPath;
+    definition->get_Name(&oldName);
+    definition->get_CatalogPath(&oldPath);
+    putBacks.push_back([definition, name = String(oldName.View()), path = String(oldPath.View())] {
+      definition->put_Name(name);
+      definition->put_CatalogPath(path);
+    });
+  }
+  BString itemPath;
+  RETURN_IF_FAILED(item->get_Path(&itemPath));
+  GPCatalogPath path(itemPath.View());
+  path.SetFile(qualified);
+  RETURN_IF_FAILED(item->put_Name(qualified));
+  RETURN_IF_FAILED(item->put_Path(path.GetText()));
+  RETURN_IF_FAILED(item->put_PhysicalName(qualified));
+  if (definition) {
+    RETURN_IF_FAILED(definition->put_Name(qualified));
+    RETURN_IF_FAILED(definition->put_CatalogPath(path.GetText()));
+    RETURN_IF_FAILED(item->putref_Definition(definition));
+  }
+  RETURN_IF_FAILED(edit->UpdateItem(item));
+
+  CatalogItems children;
+  RETURN_IF_FAILED(query->GetChildItems(identity_.catalogId, &children));
+  for (const ICatalogItemPtr& child : children) {
+    RETURN_IF_FAILED(RebaseChild(*edit, *child, path.GetText(), putBacks));
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::RebaseChild(ICatalogEdit& catalog, ICatalogItem& child, TextView parentPath,
+                                std::vector<std::function<void()>>& putBacks) {
+  IUnknownPtr stored;
+  if (FAILED(child.get_Definition(&stored))) return S_OK;
+  const IDataElementPtr definition(stored);
+  if (!definition) return S_OK;
+  const String name = TextOf(&child, &ICatalogItem::get_Name);
+  const String path = GPCatalogPath(parentPath).AppendFile(name).GetText();
+  RETURN_IF_FAILED(definition->put_CatalogPath(path));
+  RETURN_IF_FAILED(child.put_Path(path));
+  RETURN_IF_FAILED(child.putref_Definition(definition));
+  RETURN_IF_FAILED(catalog.UpdateItem(&child));
+
+  qeltDatasetType type = qeltDTAny;
+  if (FAILED(KivCatalogUtil::DatasetTypeFromCatalogType(ValueOf(&child, &ICatalogItem::get_Type),
+                                                        type))) {
+    return S_OK;
+  }
+  IUnknownPtr open;
+  RETURN_IF_FAILED(FindOpenChild(type, name, &open));
+  const IDatasetImplPtr impl(open);
+  if (!impl) return S_OK;
+  IDataElementPtr previous;
+  impl->get_CatalogDefinition(&previous);
+  putBacks.push_back([impl, previous] { impl->put_CatalogDefinition(previous); });
+  return impl->put_CatalogDefinition(definition);
+}
+
+HRESULT FdbDataset::FindOpenChild(qeltDatasetType type, TextView name, IUnknown** open) {
+  const auto byName = [&](const std::vector<String>& names, auto& objects) -> HRESULT {
+    for (size_t index = 0; index < names.size() && index < objects.size(); ++index) {
+      if (EqualsNoCase(names[index], name)) return Answer(open, objects[index].object);
+    }
+    return S_OK;
+  };
+  const IFeatureWorkspaceImplPtr registry(identity_.workspace);
+  switch (type) {
+    case qeltDTFeatureClass: {
+      ITablePtr table;
+      if (registry && registry->FindTable(name, &table) == S_OK) return Answer(open, table);
+      return S_OK;
+    }
+    case qeltDTRelationshipClass: {
+      IRelationshipClassPtr relationship;
+      if (registry && registry->FindRelationshipClass(name, &relationship) == S_OK) {
+        return Answer(open, relationship);
+      }
+      return S_OK;
+    }
+    case qeltDTGeometricNetwork:
+      return byName(members_->networkNames, members_->networks);
+    case qeltDTTopology:
+      return byName(members_->topologyNames, members_->topologies);
+    default:
+      break;
+  }
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  for (const IUnknownPtr& extension : members_->extensions) {
+    const IFeatureDatasetExtensionDatasetsPtr datasets(extension);
+    if (!datasets) continue;
+    IEnumDatasetTypePtr types;
+    if (FAILED(datasets->get_ServedDatasetTypes(&types)) || !types) continue;
+    qeltDatasetType served = qeltDTAny;
+    bool serves = false;
+    while (!serves && types->Next(&served) == S_OK) serves = served == type;
+    if (!serves) continue;
+    IDatasetPtr found;
+    if (SUCCEEDED(datasets->FindDataset(type, name, &found)) && found) return Answer(open, found);
+  }
+  return S_OK;
+}
+
+// ---- Deleting -----------------------------------------------------------------------------------
+
+HRESULT FdbDataset::CheckCanDelete(bool checkDependents) {
+  if (!identity_.exists) return RefuseDataset(kErrorObjectIsDeleted);
+  if (editState_.beingEdited) return RefuseDataset(kErrorNotAllowedWhileEditing);
+  if (!HasOwnerPrivileges()) return RefuseDataset(kErrorNoPermission);
+
+  IDatasetNamePtr fullName;
+  if (checkDependents) {
+    INamePtr name;
+    RETURN_IF_FAILED(get_FullName(&name));
+    fullName = IDatasetNamePtr(name);
+    qeltDatasetType type = qeltDTAny;
+    RETURN_IF_FAILED(get_Type(&type));
+    if (type != qeltDTFeatureDataset || !KivCatalogUtil::IsCatalogSchema(identity_.workspace) ||
+        !fullName) {
+      return RefuseDataset(kErrorDatasetCannotDelete);
+    }
+    for (size_t index = 0; index < members_->networks.size(); ++index) {
+      OpenNetwork(index);
+      if (IsLive(members_->networks[index].object)) return RefuseDataset(kErrorDatasetCannotDelete);
+    }
+    for (const MemberTopology& topology : members_->topologies) {
+      if (IsLive(topology.object)) return RefuseDataset(kErrorDatasetCannotDelete);
+    }
+  }
+  return ForEachWorkspaceExtension(
+      identity_.workspace, [&](IWorkspaceDatasetExtension& extension) -> HRESULT {
+        BString reason;
+        VARIANT_BOOL deletable = VARIANT_FALSE;
+        RETURN_IF_FAILED(extension.CanDeleteFeatureDataset(this, &reason, &deletable));
+        if (!deletable) return RefuseDataset(kErrorDatasetCannotDelete, reason.View());
+        if (!checkDependents) return S_OK;
+        IEnumDatasetNamePtr dependents;
+        RETURN_IF_FAILED(extension.get_DatasetNamesIn(qeltDTAny, fullName, &dependents));
+        IDatasetNamePtr first;
+        if (dependents && dependents->Next(&first) == S_OK) {
+          return RefuseDataset(kErrorDatasetCannotDelete);
+        }
+        return S_OK;
+      });
+}
+
+HRESULT FdbDataset::Delete() {
+  const EventLogTimer timer({.type = EventLog::kInformation,
+                             .category = u"Vornast.FeatureDataset.DeleteDataset",
+                             .label = u"DatasetDeleted"},
+                            identity_.name);
+  RETURN_IF_FAILED(CheckCanDelete(false));
+
+  // The members are held exclusively until they are gone; on any failure they go back to shared.
+  std::vector<ISchemaLockPtr> locked;
+  bool deleted = false;
+  const auto unlock = [&] {
+    if (deleted) return;
+    for (auto lock = locked.rbegin(); lock != locked.rend(); ++lock) {
+      (*lock)->ChangeSchemaLock(qeltSharedSchemaLock);
+    }
+  };
+  struct Unlocker {
+    std::function<void()> run;
+    ~Unlocker() { run(); }
+  } unlocker{unlock};
+
+  for (size_t index = 0; index < members_->classes.size(); ++index) {
+    OpenClass(index);
+    const IObjectClassPtr member = members_->classes[index].object;
+    if (!IsLive(member)) continue;
+    const ISchemaLockPtr lock(member);
+    if (!lock) continue;
+    RETURN_IF_FAILED(lock->ChangeSchemaLock(qeltExclusiveSchemaLock));
+    locked.push_back(lock);
+  }
+  if (const IArchivableObjectPtr archive{AsUnknown()}) {
+    archive->DisableArchiving(VARIANT_TRUE, VARIANT_TRUE);
+  }
+
+  const IWorkspacePtr workspace(identity_.workspace);
+  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
+  bool started = false;
+  RETURN_IF_FAILED(StartTransaction(&started));
+  const auto stored = [&]() -> HRESULT {
+    RETURN_IF_FAILED(DeleteMetadata());
+    if (!inCatalog) {
+      qeltDatasetType type = qeltDTFeatureDataset;
+      RETURN_IF_FAILED(get_Type(&type));
+      RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, identity_.name, type));
+    }
+    return S_OK;
+  }();
+  if (FAILED(stored)) {
+    AbortTransaction(started);
+    return stored;
+  }
+  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
+    AbortTransaction(started);
+    return committed;
+  }
+
+  // What is stored is gone now: the remaining steps all run, so that no item or table is left
+  // behind, and the first failure is the answer.
+  HRESULT first = ForEachWorkspaceExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
+    return extension.OnDeleteFeatureDataset(this);
+  });
+  const auto keep = [&first](HRESULT result) {
+    if (SUCCEEDED(first) && FAILED(result)) first = result;
+  };
+  if (inCatalog) keep(DeleteCatalogItem());
+  keep(DeleteSelf());
+  deleted = true;  // the classes are gone, so their locks are let go as they are
+  if (const IWorkspaceEventsImplPtr events{workspace}) keep(events->BroadcastDatasetDeleted(this));
+  return first;
+}
+
+HRESULT FdbDataset::DeleteCatalogItem() {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(IWorkspacePtr(identity_.workspace), &search));
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_UNEXPECTED;
+  return edit->DeleteItem(identity_.catalogId);
+}
+
+HRESULT FdbDataset::DeleteMetadata() {
+  bool started = false;
+  RETURN_IF_FAILED(StartTransaction(&started));
+  const auto deleted = [&]() -> HRESULT {
+    if (!KivCatalogUtil::IsCatalogSchema(identity_.workspace)) {
+      if (identity_.id < 1) return E_UNEXPECTED;
+      RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureDatasetsRecord(IWorkspacePtr(identity_.workspace),
+                                                                identity_.id));
+    }
+    const auto deleteOf = [](IUnknown* member) -> HRESULT {
+      if (!IsLive(member)) return S_OK;
+      const IDatasetImplPtr impl(member);
+      return impl ? impl->DeleteMetadata() : S_OK;
+    };
+    for (size_t index = 0; index < members_->classes.size(); ++index) {
+      OpenClass(index);
+      RETURN_IF_FAILED(deleteOf(members_->classes[index].object));
+    }
+    for (size_t index = 0; index < members_->networks.size(); ++index) {
+      OpenNetwork(index);
+      RETURN_IF_FAILED(deleteOf(members_->networks[index].object));
+    }
+    for (const MemberTopology& topology : members_->topologies) {
+      RETURN_IF_FAILED(deleteOf(topology.object));
+    }
+    return S_OK;
+  }();
+  if (FAILED(deleted)) {
+    AbortTransaction(started);
+    return deleted;
+  }
+  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
+    AbortTransaction(started);
+    return committed;
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::DeleteSelf() {
+  UnRegister(identity_.name);
+  identity_.exists = false;
+  // A member that fails does not keep the others: the last failure is the answer.
+  HRESULT result = S_OK;
+  const auto deleteSelfOf = [&result](IUnknown* member) {
+    if (!IsLive(member)) return;
+    const IDatasetImplPtr impl(member);
+    if (const HRESULT done = impl ? impl->DeleteSelf() : S_OK; FAILED(done)) result = done;
+  };
+  for (const MemberTopology& topology : members_->topologies) deleteSelfOf(topology.object);
+  for (size_t index = 0; index < members_->classes.size(); ++index) {
+    OpenClass(index);
+    deleteSelfOf(members_->classes[index].object);
+  }
+  for (size_t index = 0; index < members_->networks.size(); ++index) {
+    OpenNetwork(index);
+    deleteSelfOf(members_->networks[index].object);
+  }
+  return result;
+}
+
+}  // namespace morvath

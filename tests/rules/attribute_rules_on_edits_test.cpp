@@ -11,12 +11,14 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
@@ -477,6 +479,28 @@ TEST_F(AttributeRulesOnEdits, NameTheFieldsThatEnabledRulesNeed) {
   std::vector<String> names;
   ASSERT_OK(ReadAll(fields, names));
   EXPECT_EQ(names, (std::vector<String>{u"Height", u"Label"}));
+}
+
+TEST_F(AttributeRulesOnEdits, CountsTheRowsThatARelationshipClassRelates) {
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"OKEY", qeltFieldTypeInteger), MakeField(u"Holdings", qeltFieldTypeInteger)},
+      kObjectClass);
+  const ITablePtr parcels = workspace_.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeInteger)},
+      kObjectClass);
+  IRelationshipClassPtr created;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(parcels), u"owns", u"owned by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OKEY", {}, u"OWNER_KEY", {}, &created));
+  for (const int32_t key : {7, 7, 8}) InsertRow(parcels, {{u"OWNER_KEY", Variant(key)}});
+  Add(owners, {u"Count", qeltARTCalculation,
+               u"return Count(FeatureSetByRelationshipClass($feature, 'Holdings'))", u"Holdings"});
+  InsertRow(owners, {{u"OKEY", Variant(7)}});
+  InsertRow(owners, {{u"OKEY", Variant(9)}});
+  EXPECT_EQ(ReadRows(owners, u"Holdings"), (ValueRows{{Variant(2)}, {Variant(0)}}));
 }
 
 TEST(DataQualityReleases, FollowTheTypeAndTheNumberOfParameters) {

@@ -754,8 +754,7 @@ TEST_F(FeatureBinding, FindsAClassByItsIdAndSaysWhatRelatedRowsStillNeed) {
     const char16_t* script;
     const char16_t* missing;
   } related[] = {
-      {u"return FeatureSetByRelationshipClass($feature, 'ParcelOwners')", u"relationship classes"},
-      {u"return FeatureSetByRelationshipName($feature, 'Owners')", u"relationship classes"},
+      {u"return FeatureSetByRelationshipName($feature, 'Owners')", u"relationship names"},
       {u"return FeatureSetByAssociation($feature, 'connected')", u"utility network associations"},
   };
   for (const auto& [script, missing] : related) {

@@ -12,16 +12,22 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/where_clauses.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/classes_by_id.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
@@ -239,21 +245,72 @@ duk_ret_t FeatureSetByID(duk_context* context) {
   return PushSet(context, MakeObject<ScriptFeatureSet>(ITablePtr(found)));
 }
 
-/// The functions that reach rows through relationship classes or network associations, which the
-/// library does not keep yet: they end the script with an error that says so, rather than answer
-/// an empty set as if nothing were related.
-duk_ret_t RelatedFeatureSet(duk_context* context) {
-  constexpr const char* kFunctions[] = {"FeatureSetByRelationshipClass",
-                                        "FeatureSetByRelationshipName", "FeatureSetByAssociation"};
-  constexpr TextView kMissing[] = {u"relationship classes", u"relationship classes",
-                                   u"utility network associations"};
-  const int32_t which = duk_get_current_magic(context);
+/// The feature of the first argument, as the row it stands for.
+IRowPtr FeatureAt(duk_context* context, const char* function) {
   HostKind kind = HostKind::kNone;
   const auto* feature = ImplementationOf<ProfileValue>(RunOf(context).values.HostObjectAt(0, kind));
   if (!feature || (feature->Kind() != ProfileKind::kFeature &&
                    feature->Kind() != ProfileKind::kOriginalFeature)) {
-    return duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a feature", kFunctions[which]);
+    (void)duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a feature", function);
   }
+  return IRowPtr(feature->Object());
+}
+
+/// The rows of the class at the other end of the relationship class that are related to the row.
+HRESULT RelatedRows(IRow* row, IRelationshipClass* relationship, ComPtr<ScriptFeatureSet>& set) {
+  const IObjectPtr object(row);
+  if (!object) return E_INVALIDARG;
+  const ITablePtr own = ObjectOf(row, &IRow::get_Table);
+  const IObjectClassPtr origin = ObjectOf(relationship, &IRelationshipClass::get_OriginClass);
+  const IObjectClassPtr destination =
+      ObjectOf(relationship, &IRelationshipClass::get_DestinationClass);
+  const bool fromOrigin = IsSameObject(origin, own);
+  if (!fromOrigin && !IsSameObject(destination, own)) return E_INVALIDARG;
+  const ITablePtr other(fromOrigin ? destination : origin);
+  if (!other) return E_FAIL;
+
+  ISetPtr related;
+  RETURN_IF_FAILED(relationship->GetObjectsRelatedToObject(object, &related));
+  std::vector<int64_t> ids;
+  RETURN_IF_FAILED(ForEachMember<IRow>(related, [&](IRow* each) {
+    ids.push_back(ValueOf(each, &IRow::get_OID, -1));
+    return S_OK;
+  }));
+  const String idField = TextOf(IClassPtr(other), &IClass::get_OIDFieldName);
+  // No row has a negative id: an empty set stays a set of the other class.
+  if (ids.empty()) ids.push_back(-1);
+  BString clause;
+  RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(idField, ids, &clause));
+  set = MakeObject<ScriptFeatureSet>(other)->Where(clause.View());
+  return S_OK;
+}
+
+/// FeatureSetByRelationshipClass($feature, name, ...): the rows that the relationship class of
+/// that name relates to the feature. The fields and shape are always all read.
+duk_ret_t FeatureSetByRelationshipClass(duk_context* context) {
+  constexpr const char* kFunction = "FeatureSetByRelationshipClass";
+  const IRowPtr row = FeatureAt(context, kFunction);
+  const ITablePtr table = ObjectOf(row, &IRow::get_Table);
+  IWorkspacePtr workspace;
+  if (const IDatasetPtr dataset{table}) dataset->get_Workspace(&workspace);
+  const IFeatureWorkspacePtr classes(workspace);
+  IRelationshipClassPtr relationship;
+  HRESULT result =
+      classes ? classes->OpenRelationshipClass(TextAt(context, 1), &relationship) : E_NOINTERFACE;
+  ComPtr<ScriptFeatureSet> set;
+  if (SUCCEEDED(result)) result = RelatedRows(row, relationship, set);
+  if (FAILED(result)) RaiseFailure(context, kFunction, result);
+  return PushSet(context, set);
+}
+
+/// The functions that reach rows through a relationship's name as its class sees it, or through
+/// network associations, which the library does not keep yet: they end the script with an error
+/// that says so, rather than answer an empty set as if nothing were related.
+duk_ret_t UnkeptRelatedFeatureSet(duk_context* context) {
+  constexpr const char* kFunctions[] = {"FeatureSetByRelationshipName", "FeatureSetByAssociation"};
+  constexpr TextView kMissing[] = {u"relationship names", u"utility network associations"};
+  const int32_t which = duk_get_current_magic(context);
+  FeatureAt(context, kFunctions[which]);
   RaiseFailure(context, kFunctions[which], NotBuiltYet(kMissing[which]));
   return 0;
 }
@@ -341,9 +398,9 @@ duk_ret_t Schema(duk_context* context) {
 constexpr std::array kFeatureSetFunctions = {
     HostFunction{u"FeatureSetByName", &FeatureSetByName, -1},
     HostFunction{u"FeatureSetByID", &FeatureSetByID, -1},
-    HostFunction{u"FeatureSetByRelationshipClass", &RelatedFeatureSet, -1, 0},
-    HostFunction{u"FeatureSetByRelationshipName", &RelatedFeatureSet, -1, 1},
-    HostFunction{u"FeatureSetByAssociation", &RelatedFeatureSet, -1, 2},
+    HostFunction{u"FeatureSetByRelationshipClass", &FeatureSetByRelationshipClass, -1},
+    HostFunction{u"FeatureSetByRelationshipName", &UnkeptRelatedFeatureSet, -1, 0},
+    HostFunction{u"FeatureSetByAssociation", &UnkeptRelatedFeatureSet, -1, 1},
     HostFunction{u"Filter", &Filter, 2},
     HostFunction{u"Count", &Count, 1},
     HostFunction{u"Features", &Features, 1},

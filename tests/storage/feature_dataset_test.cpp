@@ -2,6 +2,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -13,6 +14,7 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -201,6 +203,35 @@ TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
           : workspace_.PlainSql("SELECT count(*) FROM KIV_FeatureDataset WHERE Name = 'Mains'") +
                 workspace_.PlainSql("SELECT count(*) FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
   EXPECT_EQ(records, GetParam() == SchemaForm::kCatalog ? "0" : "00");
+}
+
+// A notice that fails after the deletion is stored must not leave the members behind.
+TEST(FeatureDatasetDeletion, GoesOnPastAnExtensionThatFailsToHearOfIt) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  workspace.PlainSql(
+      "INSERT INTO KIV_ExtensionDatasets (DatasetType, Name, DatasetID) VALUES (22, 'Parcels', 5)");
+  constexpr HRESULT kDeaf = AsResult(0x80040999);
+  int told = 0;
+  const ClassRegistration fabric = RegisterDatasetExtension(
+      kCadastralFabricExtensionClass,
+      std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+          .type = qeltDTCadastralFabric, .featureDatasetDeleted = [&](IFeatureDataset*) {
+            ++told;
+            return kDeaf;
+          }}));
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  pipes = nullptr;
+
+  EXPECT_EQ(water->Delete(), kDeaf);
+  EXPECT_EQ(told, 1);
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(water), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Pipes'"), "0");
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_FeatureDataset"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, FeatureDataset, testing::ValuesIn(kBothSchemaForms));

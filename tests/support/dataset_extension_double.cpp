@@ -61,8 +61,9 @@ class DatasetExtension final
     return ClearOut(supplies);
   }
   HRESULT CreateFeatureDatasetExtension(IFeatureDatasetExtension**) override { return E_NOTIMPL; }
-  HRESULT CanDeleteFeatureDataset(IFeatureDataset*, BSTR*, VARIANT_BOOL*) override {
-    return E_NOTIMPL;
+  HRESULT CanDeleteFeatureDataset(IFeatureDataset*, BSTR* reason, VARIANT_BOOL* can) override {
+    RETURN_IF_FAILED(ClearOut(reason));
+    return Answer(can, true);
   }
   HRESULT CanDeleteDatasetByID(qeltDatasetType, int32_t, BSTR*, VARIANT_BOOL*) override {
     return E_NOTIMPL;
@@ -78,7 +79,9 @@ class DatasetExtension final
   HRESULT CanAddSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT CanDeleteSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT OnTableOpened(ITable*) override { return S_OK; }
-  HRESULT OnDeleteFeatureDataset(IFeatureDataset*) override { return S_OK; }
+  HRESULT OnDeleteFeatureDataset(IFeatureDataset* dataset) override {
+    return script_->featureDatasetDeleted ? script_->featureDatasetDeleted(dataset) : S_OK;
+  }
   HRESULT get_DatasetNamesIn(qeltDatasetType type, IDatasetName* featureDataset,
                              IEnumDatasetName** names) override {
     RETURN_IF_FAILED(ClearOut(names));

@@ -19,6 +19,8 @@ struct DatasetExtensionScript {
       namesIn;
   std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canDelete;
   std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canRename;
+  /// The notice that a feature dataset is gone.
+  std::function<HRESULT(IFeatureDataset* dataset)> featureDatasetDeleted;
 };
 
 /// Registers, for as long as it lives, a dataset extension that serves `script->type` as the

@@ -457,24 +457,26 @@ TEST_F(EditSession, AFieldChangeThatIsRolledBackLeavesTheClassAsTheFileHasIt) {
 TEST_F(EditSession, UndoGivesUpTheRowsThatAnAlteredFieldCanNotHold) {
   ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString, {.length = 20})));
   const IClassSchemaEditImplPtr alter(parcels_);
+  const auto refuseNulls = [&] { return alter->AlterFieldNullable(u"Note", VARIANT_FALSE); };
+  /// Where the field is altered.
+  enum class At { kAfterBoth, kInAnAbortedOperation, kInTheDeletingOne };
   const struct {
     const char* change;
     std::function<HRESULT()> make;
+    At at;
     bool undoable;
-    bool aborted;
   } cases[] = {
       // Two of the rows deleted had no note, and the other's was not a number.
-      {"nulls refused", [&] { return alter->AlterFieldNullable(u"Note", VARIANT_FALSE); }, false,
-       false},
+      {"nulls refused", refuseNulls, At::kAfterBoth, false},
       {"notes made numbers", [&] { return alter->AlterFieldType(u"Note", qeltFieldTypeInteger); },
-       false, false},
+       At::kAfterBoth, false},
       {"values made real", [&] { return alter->AlterFieldType(u"Value", qeltFieldTypeDouble); },
-       true, false},
-      {"nulls refused, then aborted",
-       [&] { return alter->AlterFieldNullable(u"Note", VARIANT_FALSE); }, true, true},
+       At::kAfterBoth, true},
+      {"nulls refused, then aborted", refuseNulls, At::kInAnAbortedOperation, true},
+      {"nulls refused in the operation that deleted", refuseNulls, At::kInTheDeletingOne, false},
   };
   const auto notes = [&] { return ReadRows(parcels_, u"Note"); };
-  for (const auto& [change, make, undoable, aborted] : cases) {
+  for (const auto& [change, make, at, undoable] : cases) {
     SCOPED_TRACE(change);
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
     ASSERT_OK(edit_->StartEditOperation());
@@ -485,15 +487,12 @@ TEST_F(EditSession, UndoGivesUpTheRowsThatAnAlteredFieldCanNotHold) {
     ASSERT_OK(edit_->StopEditOperation());
     ASSERT_OK(edit_->StartEditOperation());
     for (const int64_t oid : {1, 2, 3}) Delete(parcels_, oid);
-    ASSERT_OK(edit_->StopEditOperation());
     // The field can be altered only while the table is empty.
-    if (aborted) {
-      ASSERT_OK(edit_->StartEditOperation());
-    }
-    ASSERT_OK(make());
-    if (aborted) {
-      ASSERT_OK(edit_->AbortEditOperation());
-    }
+    if (at == At::kInTheDeletingOne) Must(make());
+    ASSERT_OK(edit_->StopEditOperation());
+    if (at == At::kInAnAbortedOperation) Must(edit_->StartEditOperation());
+    if (at != At::kInTheDeletingOne) Must(make());
+    if (at == At::kInAnAbortedOperation) Must(edit_->AbortEditOperation());
 
     EXPECT_EQ(FlagOf(edit_, &IWorkspaceEdit::HasUndos), undoable);
     if (undoable) {

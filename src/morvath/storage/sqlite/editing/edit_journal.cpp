@@ -216,7 +216,6 @@ HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& un
   }));
   if (unfitCopies.empty()) return S_OK;
 
-  if (current_ > 0 && !keptAtStart_) keptAtStart_ = Kept{done_, undone_};
   // What the latest unfit one leaves behind it in the order of undoing, or of redoing.
   const auto reach = [&](const std::vector<int64_t>& kept, int side) {
     size_t count = 0;
@@ -225,21 +224,19 @@ HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& un
     }
     return count;
   };
-  size_t undos = reach(done_, kBefore);
-  if (current_ > 0 && unfitCopies.contains({current_, kBefore})) {
-    forgetCurrent_ = true;
-    undos = done_.size();
-  }
-  RETURN_IF_FAILED(ForgetFirst(done_, undos));
-  return ForgetFirst(undone_, reach(undone_, kAfter));
-}
-
-HRESULT EditJournal::ForgetFirst(std::vector<int64_t>& kept, size_t count) {
-  if (count == 0) return S_OK;
-  const std::vector<int64_t> forgotten(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
+  const bool currentUnfit = current_ > 0 && unfitCopies.contains({current_, kBefore});
+  const size_t undos = currentUnfit ? done_.size() : reach(done_, kBefore);
+  const size_t redos = reach(undone_, kAfter);
+  std::vector<int64_t> forgotten(done_.begin(), done_.begin() + static_cast<ptrdiff_t>(undos));
+  forgotten.insert(forgotten.end(), undone_.begin(),
+                   undone_.begin() + static_cast<ptrdiff_t>(redos));
   RETURN_IF_FAILED(ForgetOperations(forgotten));
+
+  if (current_ > 0 && !keptAtStart_) keptAtStart_ = Kept{done_, undone_};
+  forgetCurrent_ |= currentUnfit;
+  done_.erase(done_.begin(), done_.begin() + static_cast<ptrdiff_t>(undos));
+  undone_.erase(undone_.begin(), undone_.begin() + static_cast<ptrdiff_t>(redos));
   if (std::ranges::find(forgotten, lastOperation_) != forgotten.end()) lastOperation_ = 0;
-  kept.erase(kept.begin(), kept.begin() + static_cast<ptrdiff_t>(count));
   return S_OK;
 }
 

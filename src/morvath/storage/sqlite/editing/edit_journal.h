@@ -107,8 +107,6 @@ class EditJournal {
   HRESULT Restore(int64_t operation, int side);
   HRESULT RunOnEach(const std::string& sql);
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
-  /// Forgets the first `count` of `kept`, the undos or the redos.
-  HRESULT ForgetFirst(std::vector<int64_t>& kept, size_t count);
 
   Database& database_;
   std::map<String, Track> tracks_;

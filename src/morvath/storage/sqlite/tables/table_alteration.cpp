@@ -403,8 +403,9 @@ HRESULT SqliteTable::AlterColumn(TextView fieldName, const VARIANT& value, IFiel
   auto before = KeepColumnsInMemory();
   RETURN_IF_FAILED(Db().Atomically([&] {
     RETURN_IF_FAILED(RebuildTable(Db(), schema_.name, columns, sources));
-    RETURN_IF_FAILED(FollowAlterationInJournal(columns[place]));
-    return AlterFieldEx(*this, fieldName, value, newField);
+    RETURN_IF_FAILED(AlterFieldEx(*this, fieldName, value, newField));
+    // Last, since what the journal gives up in memory is not taken back with a failure.
+    return FollowAlterationInJournal(columns[place]);
   }));
   PutColumnsBackOnRollback(std::move(before));
   return S_OK;

@@ -1,0 +1,868 @@
+#include "morvath/inmemory/class/in_memory_class.h"
+
+#include <limits>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/basic_values.h"
+#include "morvath/core/fields/default_validation.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_analysis.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/formats/shapes/shape_compressor.h"
+#include "morvath/inmemory/class/in_memory_cursor.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/precision.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
+#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/not_built_yet.h"
+
+namespace morvath {
+namespace {
+
+/// The ids of an array of VT_I4 or VT_I8; E_INVALIDARG for anything else.
+HRESULT ReadIdArray(const VARIANT& oids, IFIDSetPtr& ids) {
+  if (oids.vt != (VT_ARRAY | VT_I4) && oids.vt != (VT_ARRAY | VT_I8)) return E_INVALIDARG;
+  ids = MakeFIDSet();
+  if (!ids) return E_OUTOFMEMORY;
+  return ids->AddSafeArray(oids);
+}
+
+/// Keeps the class's rows in sight of `cursor` while it is counted on.
+template <class Interface>
+HRESULT HandOut(const ComPtr<InMemoryClassCursor>& cursor, Interface** out) {
+  const ComPtr<Interface> wanted(cursor->AsUnknown());
+  if (!wanted) return E_NOINTERFACE;
+  return Answer(out, wanted);
+}
+
+}  // namespace
+
+InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_) {}
+InMemoryClassBase::~InMemoryClassBase() = default;
+
+void InMemoryClassBase::FinalRelease() {
+  store_.DeleteAllRecords();
+  Implements::FinalRelease();
+}
+
+HRESULT InMemoryClassBase::GetCLSID(GUID* classId) { return Answer(classId, kInMemoryTableClass); }
+
+// ---- creation
+
+HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields* fields,
+                                  int32_t shapeFieldIndex, const GUID& rowClassId,
+                                  qeltFeatureType featureType) {
+  if (!fields) return E_POINTER;
+  if (name.empty() || rowClassId == GUID{}) return E_INVALIDARG;
+  name_ = name;
+  rowClassId_ = rowClassId;
+  workspace_ = workspace;
+  featureType_ = featureType;
+  RETURN_IF_FAILED(TakeFields(fields));
+  if (shapeFieldIndex != -1) RETURN_IF_FAILED(TakeShapeField(shapeFieldIndex));
+  RETURN_IF_FAILED(BuildLayout());
+  if (HasShape() && !store_.UsesSwapFile()) {
+    RETURN_IF_FAILED(put_UseShapeCompression(VARIANT_TRUE));
+  }
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::TakeFields(IFields* fields) {
+  IFieldsPtr clone;
+  RETURN_IF_FAILED(CloneObject(fields, &clone));
+  fields_ = clone;
+  bool oid64 = false;
+  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t index, IField* field) -> HRESULT {
+    if (TypeOf(field) == qeltFieldTypeOID) {
+      if (indexes_.oid != -1) {
+        return FdaCoreUtil::ChainError(kErrorMultipleObjectIdFields, IWorkspace::kId);
+      }
+      indexes_.oid = index;
+      oid64 = ValueOf(field, &IField::get_Length) == 8;
+    }
+    Variant value;
+    RETURN_IF_FAILED(field->get_DefaultValue(&value));
+    if (FAILED(KivCoreUtil::ValidateDefaultValue(field, value, false))) {
+      if (const IFieldEditPtr edit(field); edit) RETURN_IF_FAILED(edit->put_DefaultValue(value));
+    }
+    return S_OK;
+  }));
+  if (indexes_.oid == -1) {
+    const IFieldsEditPtr edit(fields_);
+    const IFieldEditPtr oidField = MakeOIDField(u"ObjectId");
+    if (!edit || !oidField) return E_FAIL;
+    RETURN_IF_FAILED(edit->AddField(oidField));
+    indexes_.oid = IndexOfField(fields_, u"ObjectId");
+  } else if (const IFieldEditPtr edit(FieldAt(fields_, indexes_.oid)); edit) {
+    RETURN_IF_FAILED(edit->put_Type(qeltFieldTypeOID));
+    RETURN_IF_FAILED(edit->put_Length(oid64 ? 8 : 4));
+    RETURN_IF_FAILED(edit->put_Precision(0));
+    RETURN_IF_FAILED(edit->put_Scale(0));
+  }
+  oid64_ = oid64;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::TakeShapeField(int32_t shapeFieldIndex) {
+  const IFieldPtr field = FieldAt(fields_, shapeFieldIndex);
+  if (!field || TypeOf(field) != qeltFieldTypeGeometry) return E_INVALIDARG;
+  IGeometryDefPtr definition;
+  RETURN_IF_FAILED(field->get_GeometryDef(&definition));
+  if (!definition) return E_INVALIDARG;
+  RETURN_IF_FAILED(definition->get_GeometryType(&geometryType_));
+  if (geometryType_ == qeltGeometryNull) return E_UNEXPECTED;
+  zAware_ = FlagOf(definition, &IGeometryDef::get_HasZ);
+  mAware_ = FlagOf(definition, &IGeometryDef::get_HasM);
+  ISpatialReferencePtr reference;
+  RETURN_IF_FAILED(definition->get_SpatialReference(&reference));
+  if (!reference) reference = CreateObject<ISpatialReference>(kUnknownCoordinateSystemClass);
+  spatialReference_ = reference;
+  indexes_.shape = shapeFieldIndex;
+
+  if (spatialReference_) {
+    const ISpatialReferenceResolutionPtr resolution(spatialReference_);
+    const ISpatialReferenceToleranceInfoPtr tolerance(spatialReference_);
+    const auto lacks = [&](auto has) {
+      VARIANT_BOOL holds = VARIANT_FALSE;
+      return FAILED((spatialReference_.Get()->*has)(&holds)) || !holds;
+    };
+    if (resolution && tolerance) {
+      if (lacks(&ISpatialReference::HasXYPrecision)) {
+        RETURN_IF_FAILED(resolution->SetDefaultXYResolution());
+        RETURN_IF_FAILED(tolerance->SetDefaultXYTolerance());
+      }
+      if (zAware_ && lacks(&ISpatialReference::HasZPrecision)) {
+        RETURN_IF_FAILED(resolution->SetDefaultZResolution());
+        RETURN_IF_FAILED(tolerance->SetDefaultZTolerance());
+      }
+      if (mAware_ && lacks(&ISpatialReference::HasMPrecision)) {
+        RETURN_IF_FAILED(resolution->SetDefaultMResolution());
+        RETURN_IF_FAILED(tolerance->SetDefaultMTolerance());
+      }
+    }
+  }
+
+  extent_ = CreateObject<IEnvelope>(kEnvelopeClass);
+  if (!extent_) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(extent_->SetEmpty());
+  RETURN_IF_FAILED(extent_->putref_SpatialReference(spatialReference_));
+  if (const IZAwarePtr z(extent_); z) RETURN_IF_FAILED(z->put_ZAware(ToVariantBool(zAware_)));
+  if (const IMAwarePtr m(extent_); m) RETURN_IF_FAILED(m->put_MAware(ToVariantBool(mAware_)));
+  if (SUCCEEDED(GeometryPacking::CreateEmptyGeometryByType(geometryType_, &template_))) {
+    RETURN_IF_FAILED(template_->putref_SpatialReference(spatialReference_));
+  }
+  packing_.SetGeometryType(geometryType_);
+  packing_.SetSpatialReference(spatialReference_);
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::BuildLayout() {
+  RecordLayout layout;
+  layout.oid64 = oid64_;
+  layout.oidIndex = indexes_.oid;
+  layout.shapeIndex = indexes_.shape;
+  RETURN_IF_FAILED(ForEachField(
+      fields_, [&](int32_t, IField* field) { layout.fieldTypes.push_back(TypeOf(field)); }));
+  RETURN_IF_FAILED(store_.SetLayout(std::move(layout)));
+  store_.RebuildDatetimeFieldIndexAndTypeMap();
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::CheckOID(int64_t oid) const {
+  if (HasOID64() || oid <= std::numeric_limits<int32_t>::max()) return S_OK;
+  LogOIDConversionError(oid);
+  return kErrorTableObjectIdTooLarge;
+}
+
+HRESULT InMemoryClassBase::CreateRowObject(IFields* fields, IRow** row) {
+  return ::morvath::CreateRowObject(rowClassId_, this, fields, indexes_, row);
+}
+
+HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) {
+  if (!shape || !extent_ || FlagOf(shape, &IGeometry::get_IsEmpty)) return S_OK;
+  IEnvelopePtr bounds;
+  RETURN_IF_FAILED(shape->get_Envelope(&bounds));
+  return bounds ? extent_->Union(bounds) : S_OK;
+}
+
+// ---- IInMemoryClassImpl
+
+HRESULT InMemoryClassBase::putref_Workspace(IWorkspace* workspace) {
+  workspace_ = workspace;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::put_SaveRowsOnPersist(VARIANT_BOOL save) {
+  saveRowsOnPersist_ = save == VARIANT_TRUE;
+  return S_OK;
+}
+HRESULT InMemoryClassBase::get_SaveRowsOnPersist(VARIANT_BOOL* save) {
+  return Answer(save, saveRowsOnPersist_);
+}
+HRESULT InMemoryClassBase::put_LoadRowsOnPersist(VARIANT_BOOL load) {
+  loadRowsOnPersist_ = load == VARIANT_TRUE;
+  return S_OK;
+}
+HRESULT InMemoryClassBase::get_LoadRowsOnPersist(VARIANT_BOOL* load) {
+  return Answer(load, loadRowsOnPersist_);
+}
+
+HRESULT InMemoryClassBase::put_UseShapeCompression(VARIANT_BOOL use) {
+  if (store_.GetRowCount() > 0 || IsEditing()) return E_FAIL;
+  const bool on = use == VARIANT_TRUE;
+  if (on && (!HasShape() || !spatialReference_)) return E_INVALIDARG;
+  packing_.SetCompressor(nullptr);
+  useShapeCompression_ = on;
+  packing_.SetCompression(on);
+  if (!on) return S_OK;
+
+  const auto lacks = [&](auto has) {
+    VARIANT_BOOL holds = VARIANT_FALSE;
+    return FAILED((spatialReference_.Get()->*has)(&holds)) || !holds;
+  };
+  if (lacks(&ISpatialReference::HasXYPrecision)) {
+    return FdaCoreUtil::ChainError(kErrorNoXYPrecision, IFeatureWorkspace::kId);
+  }
+  if (mAware_ && lacks(&ISpatialReference::HasMPrecision)) {
+    return FdaCoreUtil::ChainError(kErrorNoMPrecision, IFeatureWorkspace::kId);
+  }
+  if (zAware_ && lacks(&ISpatialReference::HasZPrecision)) {
+    return FdaCoreUtil::ChainError(kErrorNoZPrecision, IFeatureWorkspace::kId);
+  }
+  CoordRef coordRef{};
+  RETURN_IF_FAILED(KivCoreUtil::GetCoordRefPrecision(spatialReference_, coordRef));
+  // An axis the class does not carry is kept on a unit grid from 0.
+  if (!mAware_) {
+    coordRef.falseM = 0;
+    coordRef.mUnits = 1.0;
+  }
+  if (!zAware_) {
+    coordRef.falseZ = 0;
+    coordRef.zUnits = 1.0;
+  }
+  packing_.SetCompressor(std::make_unique<ShapeCompressor>(geometryType_, coordRef));
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::get_UseShapeCompression(VARIANT_BOOL* use) {
+  return Answer(use, useShapeCompression_);
+}
+
+HRESULT InMemoryClassBase::put_UseSwapFile(VARIANT_BOOL use) {
+  return store_.SetUseSwapFile(use == VARIANT_TRUE);
+}
+HRESULT InMemoryClassBase::get_UseSwapFile(VARIANT_BOOL* use) {
+  return Answer(use, store_.UsesSwapFile());
+}
+
+HRESULT InMemoryClassBase::DeleteAllRows() {
+  if (IsEditing()) {
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(Update(nullptr, VARIANT_TRUE, &cursor));
+    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow*) { return cursor->DeleteRow(); }));
+  } else {
+    store_.DeleteAllRecords();
+    store_.ResetOIDs();
+  }
+  return extent_ ? extent_->SetEmpty() : S_OK;
+}
+
+HRESULT InMemoryClassBase::ResetOIDs() {
+  if (IsEditing() || store_.GetRowCount() > 0) return E_FAIL;
+  store_.ResetOIDs();
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::TransfertRow(IRow* row) {
+  if (!row) return E_POINTER;
+  // The values go by field name, so that a class with its fields in another order gives them.
+  IFieldsPtr sourceFields;
+  RETURN_IF_FAILED(row->get_Fields(&sourceFields));
+  const int32_t count = FieldCountOf(fields_);
+  std::vector<tagFieldValue> values(static_cast<size_t>(count));
+  for (auto& entry : values) VariantInit(&entry.value), entry.length = 0;
+  const auto clear = [&] {
+    for (auto& entry : values) VariantClear(&entry.value);
+  };
+  int64_t oid = -1;
+  HRESULT result = ForEachIndex(count, [&](int32_t index) -> HRESULT {
+    const IFieldPtr field = FieldAt(fields_, index);
+    const int32_t source = IndexOfField(sourceFields, NameOf(field));
+    Variant value = Variant::Null();
+    if (source >= 0) RETURN_IF_FAILED(row->get_Value(source, &value));
+    if (index == indexes_.oid) {
+      Variant id;
+      RETURN_IF_FAILED(VariantChangeType(&id, value, VT_I8));
+      oid = id.llVal;
+    }
+    values[static_cast<size_t>(index)].value = value.Detach();
+    return S_OK;
+  });
+  if (SUCCEEDED(result)) result = CheckOID(oid);
+  if (SUCCEEDED(result)) result = store_.InsertRecordWithOID(values, {}, oid);
+  clear();
+  RETURN_IF_FAILED(result);
+  // The next id assigned skips one after a transferred row with the highest id.
+  if (oid >= store_.HighestOID()) store_.RaiseHighestOID(oid + 1);
+  return S_OK;
+}
+
+// ---- IGeoDataset
+
+HRESULT InMemoryClassBase::get_SpatialReference(ISpatialReference** reference) {
+  return Answer(reference, spatialReference_);
+}
+
+HRESULT InMemoryClassBase::get_Extent(IEnvelope** extent) {
+  RETURN_IF_FAILED(ClearOut(extent));
+  if (!extent_) return S_OK;
+  return CloneObject(extent_, extent);
+}
+
+// ---- IDataset
+
+HRESULT InMemoryClassBase::get_Name(BSTR* name) { return Answer(name, name_); }
+HRESULT InMemoryClassBase::get_FullName(IName** name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  return NotBuiltYet(u"in-memory name objects");
+}
+HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) { return Answer(name, name_); }
+HRESULT InMemoryClassBase::put_BrowseName(TextView name) {
+  name_ = name;
+  return S_OK;
+}
+HRESULT InMemoryClassBase::get_Type(qeltDatasetType* type) {
+  return Answer(type, HasShape() ? qeltDTFeatureClass : qeltDTTable);
+}
+HRESULT InMemoryClassBase::get_Category(BSTR* category) {
+  return Answer(category, HasShape() ? u"In Memory Feature Class" : u"In Memory Table");
+}
+HRESULT InMemoryClassBase::get_Subsets(IEnumDataset** datasets) {
+  RETURN_IF_FAILED(ClearOut(datasets));
+  return NotBuiltYet(u"in-memory dataset answers");
+}
+HRESULT InMemoryClassBase::get_Workspace(IWorkspace** workspace) {
+  return Answer(workspace, workspace_);
+}
+HRESULT InMemoryClassBase::get_PropertySet(IPropertySet** properties) {
+  RETURN_IF_FAILED(ClearOut(properties));
+  return NotBuiltYet(u"in-memory dataset answers");
+}
+HRESULT InMemoryClassBase::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
+HRESULT InMemoryClassBase::Copy(TextView, IWorkspace*, IDataset** copy) {
+  RETURN_IF_FAILED(ClearOut(copy));
+  return NotBuiltYet(u"in-memory class copying");
+}
+HRESULT InMemoryClassBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, false); }
+HRESULT InMemoryClassBase::Delete() { return NotBuiltYet(u"in-memory workspace"); }
+HRESULT InMemoryClassBase::CanRename(VARIANT_BOOL* can) { return Answer(can, false); }
+HRESULT InMemoryClassBase::Rename(TextView) { return NotBuiltYet(u"in-memory workspace"); }
+
+// ---- IClass, IObjectClass
+
+HRESULT InMemoryClassBase::FindField(TextView name, int32_t* index) {
+  if (!index) return E_POINTER;
+  return Answer(index, IndexOfField(fields_, name));
+}
+HRESULT InMemoryClassBase::get_Fields(IFields** fields) { return Answer(fields, fields_); }
+HRESULT InMemoryClassBase::get_Indexes(IIndexes** indexes) {
+  RETURN_IF_FAILED(ClearOut(indexes));
+  return NotBuiltYet(u"in-memory schema answers");
+}
+HRESULT InMemoryClassBase::AddField(IField*) { return NotBuiltYet(u"in-memory schema changes"); }
+HRESULT InMemoryClassBase::DeleteField(IField*) { return NotBuiltYet(u"in-memory schema changes"); }
+HRESULT InMemoryClassBase::AddIndex(IIndex*) { return NotBuiltYet(u"in-memory schema changes"); }
+HRESULT InMemoryClassBase::DeleteIndex(IIndex*) { return NotBuiltYet(u"in-memory schema changes"); }
+HRESULT InMemoryClassBase::get_HasOID(VARIANT_BOOL* hasOid) {
+  return Answer(hasOid, indexes_.oid != -1);
+}
+HRESULT InMemoryClassBase::get_OIDFieldName(BSTR* name) {
+  return Answer(name, indexes_.oid == -1 ? String() : NameOf(FieldAt(fields_, indexes_.oid)));
+}
+HRESULT InMemoryClassBase::get_CLSID(IUID** classId) {
+  RETURN_IF_FAILED(ClearOut(classId));
+  return NotBuiltYet(u"in-memory schema answers");
+}
+HRESULT InMemoryClassBase::get_EXTCLSID(IUID** classId) { return ClearOut(classId); }
+HRESULT InMemoryClassBase::get_Extension(IUnknown** extension) { return ClearOut(extension); }
+HRESULT InMemoryClassBase::get_ExtensionProperties(IPropertySet** properties) {
+  return ClearOut(properties);
+}
+HRESULT InMemoryClassBase::get_ObjectClassID(int32_t* id) { return Answer(id, -1); }
+HRESULT InMemoryClassBase::get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass** classes) {
+  RETURN_IF_FAILED(ClearOut(classes));
+  return NotBuiltYet(u"in-memory schema answers");
+}
+HRESULT InMemoryClassBase::get_AliasName(BSTR* alias) { return Answer(alias, name_); }
+
+// ---- IFeatureClass answers
+
+HRESULT InMemoryClassBase::get_ShapeType(qeltGeometryType* type) {
+  return Answer(type, geometryType_);
+}
+HRESULT InMemoryClassBase::get_FeatureType(qeltFeatureType* type) {
+  return Answer(type, featureType_);
+}
+HRESULT InMemoryClassBase::get_ShapeFieldName(BSTR* name) {
+  return Answer(name, HasShape() ? NameOf(FieldAt(fields_, indexes_.shape)) : String());
+}
+HRESULT InMemoryClassBase::get_AreaField(IField** field) {
+  RETURN_IF_FAILED(ClearOut(field));
+  return S_FALSE;
+}
+HRESULT InMemoryClassBase::get_LengthField(IField** field) {
+  RETURN_IF_FAILED(ClearOut(field));
+  return S_FALSE;
+}
+HRESULT InMemoryClassBase::get_FeatureDataset(IFeatureDataset** dataset) {
+  return ClearOut(dataset);
+}
+HRESULT InMemoryClassBase::get_FeatureClassID(int32_t* id) { return Answer(id, -1); }
+
+// ---- the rows as the store has them
+
+HRESULT InMemoryClassBase::CreateRowBasic(IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  IRowPtr created;
+  RETURN_IF_FAILED(CreateRowObject(fields_, &created));
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(IRowBufferStatePtr(created)->GetValueRecords(&values));
+  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t index, IField* field) {
+    tagFieldValue& entry = values[static_cast<size_t>(index)];
+    VariantClear(&entry.value);
+    if (FlagOf(field, &IField::get_IsNullable)) {
+      entry.value.vt = VT_NULL;
+    } else {
+      KivCoreUtil::AssignDefaultValueBasic(TypeOf(field), entry.value, entry.length, false);
+    }
+  }));
+  const int64_t oid = store_.HighestOID() + 1;
+  RETURN_IF_FAILED(CheckOID(oid));
+  RETURN_IF_FAILED(store_.InsertRecordWithOID(values, {}, oid));
+  return GetRowBasic(oid, row);
+}
+
+HRESULT InMemoryClassBase::GetRowBasic(int64_t oid, IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  IRowPtr read;
+  RETURN_IF_FAILED(CreateRowObject(fields_, &read));
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(IRowBufferStatePtr(read)->GetValueRecords(&values));
+  RETURN_IF_FAILED(store_.GetValues(oid, values, {}, nullptr, nullptr));
+  if (HasShape()) {
+    const VARIANT& shape = values[static_cast<size_t>(indexes_.shape)].value;
+    if (shape.vt == VT_UNKNOWN) {
+      if (const IGeometryPtr geometry(shape.punkVal); geometry) {
+        RETURN_IF_FAILED(geometry->putref_SpatialReference(spatialReference_));
+      }
+    }
+  }
+  return Answer(row, read);
+}
+
+HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
+  if (!row) return E_POINTER;
+  int64_t oid = -1;
+  RETURN_IF_FAILED(row->get_OID(&oid));
+  RETURN_IF_FAILED(CheckOID(oid));
+  const IRowBufferStatePtr state(row);
+  if (!state) return E_FAIL;
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(state->GetValueRecords(&values));
+  IFieldsPtr rowFields;
+  RETURN_IF_FAILED(state->get_RowFields(&rowFields));
+  std::span<const int32_t> map;
+  if (const IFieldsSubsetPtr subset(rowFields); subset) {
+    const int32_t* entries = nullptr;
+    RETURN_IF_FAILED(subset->get_FieldMap(&entries));
+    if (entries)
+      map = std::span<const int32_t>(entries, static_cast<size_t>(FieldCountOf(fields_)));
+  }
+  return store_.PutValues(oid, values, map);
+}
+
+HRESULT InMemoryClassBase::WriteRowsBasic(ISet* rows) {
+  if (!rows) return E_POINTER;
+  return ForEachMember<IRow>(rows, [&](IRow* row) { return WriteRowBasic(row); });
+}
+
+HRESULT InMemoryClassBase::RemoveRowBasic(IRow* row) {
+  if (!row) return E_POINTER;
+  int64_t oid = -1;
+  RETURN_IF_FAILED(row->get_OID(&oid));
+  RETURN_IF_FAILED(CheckOID(oid));
+  return store_.DeleteRecord(oid);
+}
+
+HRESULT InMemoryClassBase::RemoveRowsBasic(ISet* rows) {
+  if (!rows) return E_POINTER;
+  return ForEachMember<IRow>(rows, [&](IRow* row) { return RemoveRowBasic(row); });
+}
+
+HRESULT InMemoryClassBase::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buffer) {
+  if (!buffer) return E_POINTER;
+  // The buffer gives the values of the filter's sub-fields, or of every field.
+  std::vector<int32_t> given;
+  const String subFields = filter ? TextOf(filter, &IQueryFilter::get_SubFields) : String(u"*");
+  for (String item : Split(subFields, u',')) {
+    item.Trim();
+    if (item.empty()) continue;
+    if (item == u"*") {
+      given.clear();
+      ForEachIndex(FieldCountOf(fields_), [&](int32_t index) { given.push_back(index); });
+      break;
+    }
+    const int32_t index = IndexOfField(fields_, item);
+    if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ITable::kId);
+    given.push_back(index);
+  }
+  if (subFields.empty()) {
+    ForEachIndex(FieldCountOf(fields_), [&](int32_t index) { given.push_back(index); });
+  }
+  std::erase(given, indexes_.oid);
+
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(Update(filter, VARIANT_TRUE, &cursor));
+  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const IRowBufferImplPtr setter(row);
+    if (!setter) return E_FAIL;
+    for (int32_t index : given) {
+      Variant value;
+      RETURN_IF_FAILED(buffer->get_Value(index, &value));
+      RETURN_IF_FAILED(setter->put_InternalValue(index, value));
+    }
+    return cursor->UpdateRow(row);
+  });
+}
+
+HRESULT InMemoryClassBase::DeleteSearchedRowsBasic(IQueryFilter* filter) {
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(Update(filter, VARIANT_TRUE, &cursor));
+  return ForEachRow(cursor, [&](IRow*) { return cursor->DeleteRow(); });
+}
+
+HRESULT InMemoryClassBase::RowCountBasic(IQueryFilter* filter, int64_t* count) {
+  RETURN_IF_FAILED(ClearOut(count));
+  if (!FdaCoreUtil::NeedToFilter(filter)) return Answer(count, int64_t{store_.GetRowCount()});
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(Search(filter, VARIANT_TRUE, &cursor));
+  int64_t counted = 0;
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow*) { ++counted; }));
+  return Answer(count, counted);
+}
+
+HRESULT InMemoryClassBase::MakeCursor(IQueryFilter* filter, int32_t mode, bool recycling,
+                                      ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  const auto made = MakeObject<InMemoryClassCursor>();
+  RETURN_IF_FAILED(
+      made->Setup(this, filter, static_cast<InMemoryClassCursor::Mode>(mode), recycling));
+  return HandOut(made, cursor);
+}
+
+HRESULT InMemoryClassBase::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                       ICursor** cursor) {
+  if (!cursor) return E_POINTER;
+  return MakeCursor(filter, InMemoryClassCursor::kSearch, recycling == VARIANT_TRUE, cursor);
+}
+HRESULT InMemoryClassBase::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                       ICursor** cursor) {
+  if (!cursor) return E_POINTER;
+  return MakeCursor(filter, InMemoryClassCursor::kUpdate, recycling == VARIANT_TRUE, cursor);
+}
+HRESULT InMemoryClassBase::InsertBasic(VARIANT_BOOL, ICursor** cursor) {
+  if (!cursor) return E_POINTER;
+  return MakeCursor(nullptr, InMemoryClassCursor::kInsert, false, cursor);
+}
+
+HRESULT InMemoryClassBase::WithEveryFieldUnlessRecycling(IQueryFilter* filter,
+                                                         VARIANT_BOOL recycling,
+                                                         IQueryFilterPtr& used) {
+  used = filter;
+  if (recycling || !filter) return S_OK;
+  const String subFields = TextOf(filter, &IQueryFilter::get_SubFields);
+  if (subFields.empty() || subFields == u"*") return S_OK;
+  IQueryFilterPtr clone;
+  RETURN_IF_FAILED(CloneObject(filter, &clone));
+  RETURN_IF_FAILED(clone->put_SubFields(u"*"));
+  used = clone;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::MakeIdCursor(const VARIANT& oids, bool recycling,
+                                        ISpatialReference* reference, ICursor** cursor) {
+  IFIDSetPtr ids;
+  RETURN_IF_FAILED(ReadIdArray(oids, ids));
+  const auto made = MakeObject<InMemoryClassCursor>();
+  RETURN_IF_FAILED(made->SetupIdList(this, ids, reference, recycling));
+  return HandOut(made, cursor);
+}
+
+// ---- ITable
+
+HRESULT InMemoryClassBase::CreateRow(IRow** row) {
+  RETURN_IF_FAILED(CreateRowBasic(row));
+  return IRowBufferStatePtr(*row)->put_NeedsStore(VARIANT_TRUE);
+}
+
+HRESULT InMemoryClassBase::GetRow(int64_t oid, IRow** row) { return GetRowBasic(oid, row); }
+
+HRESULT InMemoryClassBase::GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) {
+  return GetRows(oids, recycling, nullptr, cursor);
+}
+
+HRESULT InMemoryClassBase::CreateRowBuffer(IRowBuffer** buffer) {
+  return FdaCoreUtil::CreateRowBuffer(this, fields_, rowClassId_, HasShape(), indexes_.oid,
+                                      indexes_.shape, -1, -1, buffer);
+}
+
+HRESULT InMemoryClassBase::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) {
+  return UpdateSearchedRowsBasic(filter, buffer);
+}
+HRESULT InMemoryClassBase::DeleteSearchedRows(IQueryFilter* filter) {
+  return DeleteSearchedRowsBasic(filter);
+}
+HRESULT InMemoryClassBase::RowCount(IQueryFilter* filter, int64_t* count) {
+  return RowCountBasic(filter, count);
+}
+
+HRESULT InMemoryClassBase::Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  if (!cursor) return E_POINTER;
+  IQueryFilterPtr used;
+  RETURN_IF_FAILED(WithEveryFieldUnlessRecycling(filter, recycling, used));
+  return SearchBasic(used, used == filter ? recycling : VARIANT_FALSE, cursor);
+}
+
+HRESULT InMemoryClassBase::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  return UpdateRows(filter, recycling, cursor);
+}
+
+HRESULT InMemoryClassBase::Insert(VARIANT_BOOL useBuffering, ICursor** cursor) {
+  return InsertBasic(useBuffering, cursor);
+}
+
+HRESULT InMemoryClassBase::Select(IQueryFilter*, qeltSelectionType, qeltSelectionOption,
+                                  IWorkspace*, ISelectionSet** selection) {
+  RETURN_IF_FAILED(ClearOut(selection));
+  return NotBuiltYet(u"in-memory selection sets");
+}
+
+// ---- IFeatureClass rows
+
+HRESULT InMemoryClassBase::CreateFeature(IFeature** feature) {
+  RETURN_IF_FAILED(ClearOut(feature));
+  IRowPtr row;
+  RETURN_IF_FAILED(CreateRow(&row));
+  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+}
+
+HRESULT InMemoryClassBase::GetFeature(int64_t oid, IFeature** feature) {
+  RETURN_IF_FAILED(ClearOut(feature));
+  IRowPtr row;
+  RETURN_IF_FAILED(GetRow(oid, &row));
+  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+}
+
+HRESULT InMemoryClassBase::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
+                                       IFeatureCursor** cursor) {
+  return GetFeatures(oids, recycling, nullptr, cursor);
+}
+
+HRESULT InMemoryClassBase::CreateFeatureBuffer(IFeatureBuffer** buffer) {
+  RETURN_IF_FAILED(ClearOut(buffer));
+  IRowBufferPtr row;
+  RETURN_IF_FAILED(CreateRowBuffer(&row));
+  return row->QueryInterface(IFeatureBuffer::kId, reinterpret_cast<void**>(buffer));
+}
+
+HRESULT InMemoryClassBase::FeatureCount(IQueryFilter* filter, int64_t* count) {
+  return RowCount(filter, count);
+}
+
+HRESULT InMemoryClassBase::Search(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                  IFeatureCursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  ICursorPtr rows;
+  RETURN_IF_FAILED(Search(filter, recycling, &rows));
+  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+}
+
+HRESULT InMemoryClassBase::Update(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                  IFeatureCursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  ICursorPtr rows;
+  RETURN_IF_FAILED(Update(filter, recycling, &rows));
+  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+}
+
+HRESULT InMemoryClassBase::Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  ICursorPtr rows;
+  RETURN_IF_FAILED(Insert(useBuffering, &rows));
+  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+}
+
+// ---- ITableUtil, IFeatureClassUtil
+
+HRESULT InMemoryClassBase::GetRow(int64_t oid, ISpatialReference* reference, IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  IRowPtr read;
+  RETURN_IF_FAILED(GetRow(oid, &read));
+  if (const IFeaturePtr feature(read); reference && feature) {
+    IGeometryPtr shape;
+    RETURN_IF_FAILED(feature->get_Shape(&shape));
+    if (shape) RETURN_IF_FAILED(shape->Project(reference));
+  }
+  return Answer(row, read);
+}
+
+HRESULT InMemoryClassBase::GetRows(const VARIANT& oids, VARIANT_BOOL recycling,
+                                   ISpatialReference* reference, ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  return MakeIdCursor(oids, recycling == VARIANT_TRUE, reference, cursor);
+}
+
+HRESULT InMemoryClassBase::GetFeature(int64_t oid, ISpatialReference* reference,
+                                      IFeature** feature) {
+  RETURN_IF_FAILED(ClearOut(feature));
+  IRowPtr row;
+  RETURN_IF_FAILED(GetRow(oid, reference, &row));
+  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+}
+
+HRESULT InMemoryClassBase::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
+                                       ISpatialReference* reference, IFeatureCursor** cursor) {
+  if (oids.vt != (VT_ARRAY | VT_I4) && oids.vt != (VT_ARRAY | VT_I8)) return E_INVALIDARG;
+  RETURN_IF_FAILED(ClearOut(cursor));
+  ICursorPtr rows;
+  RETURN_IF_FAILED(GetRows(oids, recycling, reference, &rows));
+  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+}
+
+// ---- ITableWrite, ITableWrite2
+
+HRESULT InMemoryClassBase::WriteRow(IRow* row) { return WriteRowBasic(row); }
+HRESULT InMemoryClassBase::WriteRows(ISet* rows) { return WriteRowsBasic(rows); }
+HRESULT InMemoryClassBase::RemoveRow(IRow* row) {
+  if (!row) return E_POINTER;
+  return RemoveRowBasic(row);
+}
+HRESULT InMemoryClassBase::RemoveRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  return RemoveRowsBasic(rows);
+}
+
+HRESULT InMemoryClassBase::UpdateRows(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                      ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  IQueryFilterPtr used;
+  RETURN_IF_FAILED(WithEveryFieldUnlessRecycling(filter, recycling, used));
+  return UpdateBasic(used, used == filter ? recycling : VARIANT_FALSE, cursor);
+}
+
+HRESULT InMemoryClassBase::InsertRows(VARIANT_BOOL useBuffering, ICursor** cursor) {
+  return InsertBasic(useBuffering, cursor);
+}
+
+HRESULT InMemoryClassBase::StoreRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(rows->Reset());
+  for (;;) {
+    IUnknownPtr member;
+    const HRESULT next = rows->Next(&member);
+    RETURN_IF_FAILED(next);
+    if (next != S_OK || !member) return S_OK;
+    const IRowPtr row(member);
+    if (!row) return E_NOINTERFACE;
+    RETURN_IF_FAILED(row->Store());
+    RETURN_IF_FAILED(rows->Remove(member));
+  }
+}
+
+HRESULT InMemoryClassBase::DeleteRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  std::vector<IUnknownPtr> members;
+  RETURN_IF_FAILED(ForEach(rows, [&](IUnknown* member) { members.emplace_back(member); }));
+  for (const IUnknownPtr& member : members) {
+    // A row that deletes sets takes the whole set at once.
+    if (const IRowSetDeletePtr setDelete(member); setDelete) return setDelete->DeleteSet(rows);
+    const IRowPtr row(member);
+    if (!row) continue;
+    RETURN_IF_FAILED(row->Delete());
+    RETURN_IF_FAILED(rows->Remove(member));
+  }
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::RemoveDeletedRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  RETURN_IF_FAILED(
+      ForEachMember<IObject>(rows, [&](IObject* object) { return NotifyObjectDeleted(object); }));
+  return RemoveRows(rows);
+}
+
+HRESULT InMemoryClassBase::WriteMovedRows(ISet* features, ILine* moveVector) {
+  if (!features || !moveVector) return E_POINTER;
+  return WriteRows(features);
+}
+
+HRESULT InMemoryClassBase::WriteRotatedRows(ISet* features, IPoint* origin, double) {
+  if (!features || !origin) return E_POINTER;
+  return WriteRows(features);
+}
+
+HRESULT InMemoryClassBase::WriteChangedRows(ISet* rows) {
+  if (!rows) return E_POINTER;
+  return WriteRows(rows);
+}
+
+HRESULT InMemoryClassBase::Truncate() {
+  if (IsEditing()) return FdaCoreUtil::ChainError(kErrorTruncateWhileEditing, IWorkspace::kId);
+  return DeleteAllRows();
+}
+
+HRESULT InMemoryClassBase::LogOriginalUpdatedRows() {
+  return NotBuiltYet(u"in-memory original rows");
+}
+
+// ---- IFeatureClassWrite
+
+HRESULT InMemoryClassBase::WriteFeature(IFeature* feature) { return WriteRow(IRowPtr(feature)); }
+HRESULT InMemoryClassBase::RemoveFeature(IFeature* feature) { return RemoveRow(IRowPtr(feature)); }
+
+// ---- IRandomAccessTable
+
+HRESULT InMemoryClassBase::GetRandomRows(TextView subFields, VARIANT_BOOL recycling,
+                                         IRandomAccessCursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  const IQueryFilterPtr filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+  if (!filter) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(filter->put_SubFields(subFields));
+  const auto made = MakeObject<InMemoryClassCursor>();
+  RETURN_IF_FAILED(
+      made->Setup(this, filter, InMemoryClassCursor::kRandomAccess, recycling == VARIANT_TRUE));
+  return HandOut(made, cursor);
+}
+
+}  // namespace morvath

@@ -1,0 +1,258 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "morvath/core/rows/row_buffers.h"
+#include "morvath/inmemory/class/edit_log.h"
+#include "morvath/inmemory/class/geometry_packing.h"
+#include "morvath/inmemory/class/record_store.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/in_memory_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+class InMemoryClassCursor;
+
+/// A table or feature class whose rows live in process memory, as records of a `RecordStore`
+/// keyed by object id. Rows handed out are fresh row objects filled from their records; storing
+/// a row writes its values back. `Create` makes the class usable.
+class InMemoryClassBase
+    : public Implements<IGeoDataset, IDataset, ITable, IFeatureClass, ITableUtil, IFeatureClassUtil,
+                        ITableWrite2, ITableWriteImpl, IFeatureClassWrite, IRandomAccessTable,
+                        IInMemoryClassImpl>,
+      public RecordStoreHost {
+ public:
+  InMemoryClassBase();
+  ~InMemoryClassBase() override;
+
+  /// `shapeFieldIndex` is -1 for a table. Without an object-id field one named "ObjectId" is
+  /// added at the end. A class that fails to be created is not usable.
+  HRESULT Create(IWorkspace* workspace, TextView name, IFields* fields, int32_t shapeFieldIndex,
+                 const GUID& rowClassId, qeltFeatureType featureType);
+
+  HRESULT GetCLSID(GUID* classId) override;
+  /// Announces a deleted row, once for each; nothing in the base.
+  virtual HRESULT NotifyObjectDeleted(IObject* /*object*/) { return S_OK; }
+
+  // ---- IGeoDataset
+  HRESULT get_SpatialReference(ISpatialReference** reference) override;
+  HRESULT get_Extent(IEnvelope** extent) override;
+
+  // ---- IDataset
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override;
+  HRESULT put_BrowseName(TextView name) override;
+  HRESULT get_Type(qeltDatasetType* type) override;
+  HRESULT get_Category(BSTR* category) override;
+  HRESULT get_Subsets(IEnumDataset** datasets) override;
+  HRESULT get_Workspace(IWorkspace** workspace) override;
+  HRESULT get_PropertySet(IPropertySet** properties) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override;
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  HRESULT Delete() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+  HRESULT Rename(TextView name) override;
+
+  // ---- IClass, IObjectClass
+  HRESULT FindField(TextView name, int32_t* index) override;
+  HRESULT get_Fields(IFields** fields) override;
+  HRESULT get_Indexes(IIndexes** indexes) override;
+  HRESULT AddField(IField* field) override;
+  HRESULT DeleteField(IField* field) override;
+  HRESULT AddIndex(IIndex* index) override;
+  HRESULT DeleteIndex(IIndex* index) override;
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override;
+  HRESULT get_OIDFieldName(BSTR* name) override;
+  HRESULT get_CLSID(IUID** classId) override;
+  HRESULT get_EXTCLSID(IUID** classId) override;
+  HRESULT get_Extension(IUnknown** extension) override;
+  HRESULT get_ExtensionProperties(IPropertySet** properties) override;
+  HRESULT get_ObjectClassID(int32_t* id) override;
+  HRESULT get_RelationshipClasses(qeltRelRole role, IEnumRelationshipClass** classes) override;
+  HRESULT get_AliasName(BSTR* alias) override;
+
+  // ---- ITable
+  HRESULT CreateRow(IRow** row) override;
+  HRESULT GetRow(int64_t oid, IRow** row) override;
+  HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override;
+  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override;
+  HRESULT DeleteSearchedRows(IQueryFilter* filter) override;
+  HRESULT RowCount(IQueryFilter* filter, int64_t* count) override;
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+  HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
+                 IWorkspace* container, ISelectionSet** selection) override;
+
+  // ---- IFeatureClass
+  HRESULT get_ShapeType(qeltGeometryType* type) override;
+  HRESULT get_FeatureType(qeltFeatureType* type) override;
+  HRESULT get_ShapeFieldName(BSTR* name) override;
+  HRESULT get_AreaField(IField** field) override;
+  HRESULT get_LengthField(IField** field) override;
+  HRESULT get_FeatureDataset(IFeatureDataset** dataset) override;
+  HRESULT get_FeatureClassID(int32_t* id) override;
+  HRESULT CreateFeature(IFeature** feature) override;
+  HRESULT GetFeature(int64_t oid, IFeature** feature) override;
+  HRESULT GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
+                      IFeatureCursor** cursor) override;
+  HRESULT CreateFeatureBuffer(IFeatureBuffer** buffer) override;
+  HRESULT FeatureCount(IQueryFilter* filter, int64_t* count) override;
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
+  HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
+  HRESULT Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) override;
+
+  // ---- ITableUtil, IFeatureClassUtil
+  HRESULT GetRow(int64_t oid, ISpatialReference* reference, IRow** row) override;
+  HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ISpatialReference* reference,
+                  ICursor** cursor) override;
+  HRESULT GetFeature(int64_t oid, ISpatialReference* reference, IFeature** feature) override;
+  HRESULT GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling, ISpatialReference* reference,
+                      IFeatureCursor** cursor) override;
+
+  // ---- ITableWrite, ITableWrite2
+  HRESULT WriteRow(IRow* row) override;
+  HRESULT WriteRows(ISet* rows) override;
+  HRESULT RemoveRow(IRow* row) override;
+  HRESULT RemoveRows(ISet* rows) override;
+  HRESULT UpdateRows(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT InsertRows(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+  HRESULT DeleteRows(ISet* rows) override;
+  HRESULT RemoveDeletedRows(ISet* rows) override;
+  HRESULT WriteMovedRows(ISet* features, ILine* moveVector) override;
+  HRESULT WriteRotatedRows(ISet* features, IPoint* origin, double angle) override;
+  HRESULT WriteChangedRows(ISet* rows) override;
+  HRESULT Truncate() override;
+
+  // ---- ITableWriteImpl
+  HRESULT CheckEditState() override { return S_OK; }
+  HRESULT WriteRowEx(IRow* row) override { return WriteRow(row); }
+  HRESULT WriteRowsEx(ISet* rows) override { return WriteRows(rows); }
+  HRESULT RemoveRowEx(IRow* row) override { return RemoveRow(row); }
+  HRESULT RemoveRowsEx(ISet* rows) override { return RemoveRows(rows); }
+  HRESULT UpdateRowsEx(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    return UpdateRows(filter, recycling, cursor);
+  }
+  HRESULT InsertRowsEx(VARIANT_BOOL useBuffering, ICursor** cursor) override {
+    return InsertRows(useBuffering, cursor);
+  }
+  HRESULT LogOriginalUpdatedRows() override;
+
+  // ---- IFeatureClassWrite
+  HRESULT WriteFeature(IFeature* feature) override;
+  HRESULT WriteFeatures(ISet* features) override { return WriteRows(features); }
+  HRESULT RemoveFeature(IFeature* feature) override;
+  HRESULT RemoveFeatures(ISet* features) override { return RemoveRows(features); }
+
+  // ---- IRandomAccessTable
+  HRESULT GetRandomRows(TextView subFields, VARIANT_BOOL recycling,
+                        IRandomAccessCursor** cursor) override;
+
+  // ---- IInMemoryClassImpl
+  HRESULT putref_Workspace(IWorkspace* workspace) override;
+  HRESULT put_SaveRowsOnPersist(VARIANT_BOOL save) override;
+  HRESULT get_SaveRowsOnPersist(VARIANT_BOOL* save) override;
+  HRESULT put_LoadRowsOnPersist(VARIANT_BOOL load) override;
+  HRESULT get_LoadRowsOnPersist(VARIANT_BOOL* load) override;
+  HRESULT put_UseShapeCompression(VARIANT_BOOL use) override;
+  HRESULT get_UseShapeCompression(VARIANT_BOOL* use) override;
+  HRESULT put_UseSwapFile(VARIANT_BOOL use) override;
+  HRESULT get_UseSwapFile(VARIANT_BOOL* use) override;
+  HRESULT DeleteAllRows() override;
+  HRESULT ResetOIDs() override;
+  HRESULT TransfertRow(IRow* row) override;
+
+  // The rows as the store has them: no events.
+  HRESULT CreateRowBasic(IRow** row);
+  HRESULT GetRowBasic(int64_t oid, IRow** row);
+  HRESULT WriteRowBasic(IRow* row);
+  HRESULT WriteRowsBasic(ISet* rows);
+  HRESULT RemoveRowBasic(IRow* row);
+  HRESULT RemoveRowsBasic(ISet* rows);
+  HRESULT UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buffer);
+  HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter);
+  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count);
+  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor);
+  HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor);
+  HRESULT InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor);
+
+  /// Stores the rows of the set one after the other; those stored leave the set, and the first
+  /// failure is answered with it and the rest still in it.
+  virtual HRESULT StoreRows(ISet* rows);
+
+  // What cursors and the other parts of the class reach.
+  RecordStore& Store() { return store_; }
+  EditLog& Edits() { return edits_; }
+  GeometryPacking& Packing() { return packing_; }
+  IFields* Fields() const { return fields_; }
+  const RowFieldIndexes& Indexes() const { return indexes_; }
+  const GUID& RowClassId() const { return rowClassId_; }
+  bool HasShape() const { return indexes_.shape != -1; }
+  bool HasOID64() const { return oid64_; }
+  ISpatialReference* SpatialReference() const { return spatialReference_; }
+  IGeometry* TemplateGeometry() const { return template_; }
+  /// A row object of the class's row class on `fields`, with no values yet.
+  HRESULT CreateRowObject(IFields* fields, IRow** row);
+
+  // ---- RecordStoreHost
+  bool IsEditing() const override { return edits_.IsEditing(); }
+  HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
+    return edits_.LogChange(saved, oid, kind);
+  }
+  HRESULT ExpandExtent(IGeometry* shape) override;
+
+ protected:
+  void FinalRelease() override;
+
+ private:
+  HRESULT TakeFields(IFields* fields);
+  HRESULT TakeShapeField(int32_t shapeFieldIndex);
+  HRESULT BuildLayout();
+  HRESULT CheckOID(int64_t oid) const;
+  /// Cursors of this class carry every field unless they recycle their row.
+  HRESULT WithEveryFieldUnlessRecycling(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                        IQueryFilterPtr& used);
+  HRESULT MakeCursor(IQueryFilter* filter, int32_t mode, bool recycling, ICursor** cursor);
+  HRESULT MakeIdCursor(const VARIANT& oids, bool recycling, ISpatialReference* reference,
+                       ICursor** cursor);
+
+  String name_;
+  IFieldsPtr fields_;
+  IWorkspacePtr workspace_;
+  RowFieldIndexes indexes_;
+  bool oid64_ = false;
+  GUID rowClassId_{};
+  qeltFeatureType featureType_ = qeltFTSimple;
+  qeltGeometryType geometryType_ = qeltGeometryNull;
+  bool zAware_ = false;
+  bool mAware_ = false;
+  ISpatialReferencePtr spatialReference_;
+  IEnvelopePtr extent_;
+  IGeometryPtr template_;
+  bool saveRowsOnPersist_ = true;
+  bool loadRowsOnPersist_ = true;
+  bool useShapeCompression_ = false;
+
+  GeometryPacking packing_;
+  RecordStore store_;
+  EditLog edits_;
+};
+
+/// The class as a module uses it when it needs no behaviour of its own.
+class InMemoryClass final : public InMemoryClassBase {};
+
+}  // namespace morvath

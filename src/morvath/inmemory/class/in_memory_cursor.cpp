@@ -1,0 +1,523 @@
+#include "morvath/inmemory/class/in_memory_cursor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_analysis.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/spatial_reference_equality.h"
+#include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/errors/sql.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/sql/simple/sql_query.h"
+
+namespace morvath {
+namespace {
+
+/// Owns the values that a sub-clause hands out.
+struct SafeVariantArray : BaseArray<Variant*> {
+  SafeVariantArray() = default;
+  SafeVariantArray(const SafeVariantArray&) = delete;
+  SafeVariantArray& operator=(const SafeVariantArray&) = delete;
+  ~SafeVariantArray() {
+    for (Variant* value : *this) delete value;
+  }
+};
+
+/// The name of a column without what qualifies it.
+TextView BareName(TextView name) {
+  const size_t dot = name.rfind(u'.');
+  return dot == TextView::npos ? name : name.substr(dot + 1);
+}
+
+/// The whole ids on either side of a bound, clamped to the range of ids.
+int64_t FloorId(double value) {
+  if (!(value < 9.2e18)) return std::numeric_limits<int64_t>::max();
+  if (value < -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::floor(value));
+}
+int64_t CeilId(double value) {
+  if (!(value < 9.2e18)) return std::numeric_limits<int64_t>::max();
+  if (value < -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::ceil(value));
+}
+
+bool AsNumber(const Variant* value, double* number) {
+  if (!value) return false;
+  Variant converted;
+  if (FAILED(VariantChangeType(&converted, *value, VT_R8))) return false;
+  *number = converted.dblVal;
+  return !std::isnan(*number);
+}
+
+}  // namespace
+
+InMemoryClassCursor::InMemoryClassCursor() = default;
+InMemoryClassCursor::~InMemoryClassCursor() = default;
+
+bool InMemoryClassCursor::HasFeatures() const { return owner_ && owner_->HasShape(); }
+
+HRESULT InMemoryClassCursor::Begin(InMemoryClassBase* owner, Mode mode, bool recycling) {
+  if (!owner) return E_POINTER;
+  owner_ = owner;
+  mode_ = mode;
+  recycling_ = recycling;
+  output_ = owner->SpatialReference();
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::Setup(InMemoryClassBase* owner, IQueryFilter* filter, Mode mode,
+                                   bool recycling) {
+  RETURN_IF_FAILED(Begin(owner, mode, recycling));
+  if (filter && mode != kInsert) {
+    RETURN_IF_FAILED(ReadSubFields(filter));
+    const String clause = TextOf(filter, &IQueryFilter::get_WhereClause);
+    if (!clause.empty()) RETURN_IF_FAILED(PrepareWhereClause(clause));
+    if (owner->HasShape()) {
+      RETURN_IF_FAILED(PrepareOutputReference(filter));
+      RETURN_IF_FAILED(PrepareSpatialFilter(filter));
+    }
+    if (mode != kRandomAccess) {
+      if (const IQueryFilterIDSetPtr withIds(filter); withIds) {
+        IFIDSetPtr ids;
+        RETURN_IF_FAILED(withIds->get_FIDSet(&ids));
+        if (ids) {
+          std::vector<int64_t> listed;
+          RETURN_IF_FAILED(ReadAll(ids, listed));
+          Restrict(std::move(listed));
+        }
+      }
+    }
+  }
+  if (mode == kSearch || mode == kUpdate) {
+    if (whereIsFalse_) {
+      enum_ = {};
+    } else if (restriction_) {
+      enum_.ids = std::move(*restriction_);
+      enum_.position = 0;
+    } else {
+      RETURN_IF_FAILED(owner->Store().RecordEnum(enum_, nullptr));
+    }
+  }
+  restriction_.reset();
+  if (recycling_) RETURN_IF_FAILED(NewRow(recycled_));
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::SetupIdList(InMemoryClassBase* owner, IFIDSet* ids,
+                                         ISpatialReference* output, bool recycling) {
+  RETURN_IF_FAILED(Begin(owner, kSearch, recycling));
+  if (owner->HasShape() && output) {
+    output_ = output;
+    needsProjection_ =
+        output != owner->SpatialReference() &&
+        KivCoreUtil::SpatialReferencesEqual(output, owner->SpatialReference()) != S_OK;
+  }
+  RETURN_IF_FAILED(owner->Store().RecordEnum(enum_, ids));
+  if (recycling_) RETURN_IF_FAILED(NewRow(recycled_));
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::ReadSubFields(IQueryFilter* filter) {
+  // Every field is fetched; a sub-field must still name one.
+  for (String item : Split(TextOf(filter, &IQueryFilter::get_SubFields), u',')) {
+    const TextView name = BareName(item.Trim());
+    if (name.empty() || name == u"*") continue;
+    if (IndexOfField(owner_->Fields(), name) < 0) {
+      return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
+    }
+  }
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
+  auto query = std::make_unique<SqlQuery>(clause);
+  if (query->GetReturnCode() != SqlQuery::eSuccess &&
+      query->GetReturnCode() != SqlQuery::eUnknownDataType) {
+    return FdaCoreUtil::ChainError(kErrorInvalidSql, ICursor::kId);
+  }
+  StringArray columns;
+  query->QueryExpressionColumns(columns);
+  std::vector<qeltFieldType> types;
+  for (const String& column : columns) {
+    const int32_t index = IndexOfField(owner_->Fields(), BareName(column));
+    if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
+    whereFields_.push_back(index);
+    types.push_back(TypeOf(FieldAt(owner_->Fields(), index)));
+  }
+  query->SetColumnTypes(types);
+  if (!query->IsValid()) return FdaCoreUtil::ChainError(kErrorInvalidSql, ICursor::kId);
+
+  if (columns.empty()) {
+    // A condition on no column holds for every row or for none.
+    std::vector<Variant> none;
+    whereIsFalse_ = !query->EvaluateExpression(none);
+    return S_OK;
+  }
+  if (owner_->Indexes().oid >= 0) {
+    const String oidName = NameOf(FieldAt(owner_->Fields(), owner_->Indexes().oid));
+    RETURN_IF_FAILED(RestrictByObjectId(*query, oidName));
+  }
+  if (query->GetReturnCode() == SqlQuery::eNoRemainingClause) {
+    whereFields_.clear();
+    return S_OK;
+  }
+  whereValues_.resize(whereFields_.size());
+  query_ = std::move(query);
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::RestrictByObjectId(SqlQuery& query, const String& oidName) {
+  SqlSubClause* condition = query.ExtractSubClause(oidName);
+  if (!condition) return S_OK;
+  if (condition->GetVariantType() != VT_R8) {
+    query.ReleaseSubClause(condition);
+    return S_OK;
+  }
+  SafeVariantArray values;
+  const SqlSubClause::SubClauseTypeEnum kind = condition->GetClauseType();
+  if (!condition->GetValueList(values) || values.empty()) {
+    query.ReleaseSubClause(condition);
+    return S_OK;
+  }
+  RecordStore& store = owner_->Store();
+  constexpr int64_t kFirst = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+  double bound = 0;
+  const bool numeric = AsNumber(values[0], &bound);
+  // Bounds compare by their true value, so "> 10.5" starts at 11 and "< 5.5" takes 5.
+  switch (kind) {
+    case SqlSubClause::eGreater:
+      if (!numeric) break;
+      Restrict(FloorId(bound) == kLast ? std::vector<int64_t>{}
+                                       : store.IDsInRange(FloorId(bound) + 1, kLast));
+      return S_OK;
+    case SqlSubClause::eGreaterOrEqual:
+      if (!numeric) break;
+      Restrict(store.IDsInRange(CeilId(bound), kLast));
+      return S_OK;
+    case SqlSubClause::eLess:
+      if (!numeric) break;
+      Restrict(CeilId(bound) == kFirst ? std::vector<int64_t>{}
+                                       : store.IDsInRange(kFirst, CeilId(bound) - 1));
+      return S_OK;
+    case SqlSubClause::eLessOrEqual:
+      if (!numeric) break;
+      Restrict(store.IDsInRange(kFirst, FloorId(bound)));
+      return S_OK;
+    case SqlSubClause::eEqual:
+    case SqlSubClause::eNotEqual: {
+      std::vector<int64_t> listed;
+      for (const Variant* value : values) {
+        double number = 0;
+        if (!AsNumber(value, &number) || std::floor(number) != number) continue;  // no id
+        const int64_t oid = FloorId(number);
+        if (!owner_->HasOID64() && (oid > std::numeric_limits<int32_t>::max() ||
+                                    oid < std::numeric_limits<int32_t>::min())) {
+          LogOIDConversionError(oid);
+          return kErrorTableObjectIdTooLarge;
+        }
+        listed.push_back(oid);
+      }
+      std::sort(listed.begin(), listed.end());
+      listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+      if (kind == SqlSubClause::eNotEqual) {
+        std::vector<int64_t> all = store.IDsInRange(kFirst, kLast);
+        std::vector<int64_t> rest;
+        std::set_difference(all.begin(), all.end(), listed.begin(), listed.end(),
+                            std::back_inserter(rest));
+        listed = std::move(rest);
+      }
+      Restrict(std::move(listed));
+      return S_OK;
+    }
+    default:
+      break;
+  }
+  query.ReleaseSubClause(condition);
+  return S_OK;
+}
+
+void InMemoryClassCursor::Restrict(std::vector<int64_t> ids) {
+  std::sort(ids.begin(), ids.end());
+  if (!restriction_) {
+    restriction_ = std::move(ids);
+    return;
+  }
+  std::vector<int64_t> both;
+  std::set_intersection(restriction_->begin(), restriction_->end(), ids.begin(), ids.end(),
+                        std::back_inserter(both));
+  restriction_ = std::move(both);
+}
+
+HRESULT InMemoryClassCursor::PrepareOutputReference(IQueryFilter* filter) {
+  ISpatialReferencePtr requested;
+  const String shapeName = NameOf(FieldAt(owner_->Fields(), owner_->Indexes().shape));
+  RETURN_IF_FAILED(filter->get_OutputSpatialReference(shapeName, &requested));
+  if (!requested) return S_OK;
+  output_ = requested;
+  needsProjection_ =
+      requested != owner_->SpatialReference() &&
+      KivCoreUtil::SpatialReferencesEqual(requested, owner_->SpatialReference()) != S_OK;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::PrepareSpatialFilter(IQueryFilter* filter) {
+  const ISpatialFilterPtr spatial(filter);
+  if (!spatial) return S_OK;
+  IGeometryPtr geometry;
+  RETURN_IF_FAILED(spatial->get_Geometry(&geometry));
+  if (!geometry) return S_OK;
+  RETURN_IF_FAILED(spatial->get_SpatialRel(&relation_));
+  bool disjointLike = false;
+  if (relation_ == qeltSpatialRelRelation) {
+    relationText_ = TextOf(spatial, &ISpatialFilter::get_SpatialRelDescription);
+    if (relationText_.empty()) relation_ = qeltSpatialRelUndefined;
+    disjointLike = FdaCoreUtil::IsDisjointPattern(relationText_);
+  }
+  if (relation_ == qeltSpatialRelUndefined) return S_OK;
+
+  // The envelope search works in the class's reference, the per-row test in the output's.
+  ISpatialReference* classReference = owner_->SpatialReference();
+  IGeometryPtr inClass = geometry;
+  ISpatialReferencePtr own = ObjectOf(geometry, &IGeometry::get_SpatialReference);
+  if (!own) own = output_;
+  if (own && classReference && own != classReference &&
+      KivCoreUtil::SpatialReferencesEqual(own, classReference) != S_OK) {
+    inClass = nullptr;
+    RETURN_IF_FAILED(CloneObject(geometry, &inClass));
+    RETURN_IF_FAILED(inClass->putref_SpatialReference(own));
+    if (FAILED(inClass->Project(classReference))) return kErrorProjectionFailed;
+  }
+  if (!disjointLike) {
+    IEnvelopePtr envelope;
+    RETURN_IF_FAILED(inClass->get_Envelope(&envelope));
+    IFIDSetPtr found;
+    RETURN_IF_FAILED(owner_->Store().GetRowIDsFromEnvelope(envelope, &found));
+    std::vector<int64_t> ids;
+    RETURN_IF_FAILED(ReadAll(found, ids));
+    Restrict(std::move(ids));
+    if (relation_ == qeltSpatialRelEnvelopeIntersects ||
+        relation_ == qeltSpatialRelIndexIntersects) {
+      return S_OK;
+    }
+  }
+  RETURN_IF_FAILED(CloneObject(geometry, &testGeometry_));
+  if (own && output_ && own != output_ &&
+      KivCoreUtil::SpatialReferencesEqual(own, output_) != S_OK) {
+    RETURN_IF_FAILED(testGeometry_->putref_SpatialReference(own));
+    if (FAILED(testGeometry_->Project(output_))) return kErrorProjectionFailed;
+  }
+  relational_ = IRelationalOperatorPtr(testGeometry_);
+  if (!relational_) return kErrorSpatialFilterInvalidGeometry;
+  perRowTest_ = true;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::get_Fields(IFields** fields) {
+  if (!fields) return E_POINTER;
+  if (!owner_) return ClearOut(fields);
+  return Answer(fields, owner_->Fields());
+}
+
+HRESULT InMemoryClassCursor::NewRow(IRowPtr& row) {
+  row = nullptr;
+  return owner_->CreateRowObject(owner_->Fields(), &row);
+}
+
+HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted) {
+  *accepted = false;
+  const IRowBufferStatePtr state(row);
+  if (!state) return E_FAIL;
+  RETURN_IF_FAILED(state->Recycle());
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(state->GetValueRecords(&values));
+  const HRESULT read =
+      owner_->Store().NextRecordEnum(enum_, &current_, values, {}, nullptr, nullptr);
+  if (read != S_OK) {
+    current_ = -1;
+    return read;
+  }
+  if (applyFilters && query_) {
+    for (size_t i = 0; i < whereFields_.size(); ++i) {
+      whereValues_[i] = Variant(values[static_cast<size_t>(whereFields_[i])].value);
+    }
+    if (!query_->EvaluateExpression(whereValues_)) return S_OK;
+  }
+  const int32_t shapeIndex = owner_->Indexes().shape;
+  if (shapeIndex >= 0) {
+    const VARIANT& shape = values[static_cast<size_t>(shapeIndex)].value;
+    const IGeometryPtr geometry =
+        shape.vt == VT_UNKNOWN ? IGeometryPtr(shape.punkVal) : IGeometryPtr();
+    if (geometry) {
+      RETURN_IF_FAILED(FixUpShape(shape));
+      if (applyFilters) {
+        bool passes = false;
+        RETURN_IF_FAILED(PassesSpatialTest(geometry, &passes));
+        if (!passes) return S_OK;
+      }
+    } else if (applyFilters && perRowTest_) {
+      return S_OK;
+    }
+  }
+  *accepted = true;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::FixUpShape(const VARIANT& value) {
+  const IGeometryPtr geometry(value.punkVal);
+  RETURN_IF_FAILED(geometry->putref_SpatialReference(owner_->SpatialReference()));
+  if (!needsProjection_) return S_OK;
+  const HRESULT projected = geometry->Project(output_);
+  if (FAILED(projected) && projected != E_ABORT) return kErrorProjectionFailed;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::PassesSpatialTest(IGeometry* shape, bool* passes) {
+  *passes = true;
+  if (!perRowTest_) return S_OK;
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  switch (relation_) {
+    case qeltSpatialRelIntersects:
+      RETURN_IF_FAILED(relational_->Disjoint(shape, &holds));
+      holds = holds ? VARIANT_FALSE : VARIANT_TRUE;
+      break;
+    case qeltSpatialRelTouches:
+      RETURN_IF_FAILED(relational_->Touches(shape, &holds));
+      break;
+    case qeltSpatialRelOverlaps:
+      RETURN_IF_FAILED(relational_->Overlaps(shape, &holds));
+      break;
+    case qeltSpatialRelCrosses:
+      RETURN_IF_FAILED(relational_->Crosses(shape, &holds));
+      break;
+    case qeltSpatialRelWithin:
+      RETURN_IF_FAILED(relational_->Within(shape, &holds));
+      break;
+    case qeltSpatialRelContains:
+      RETURN_IF_FAILED(relational_->Contains(shape, &holds));
+      break;
+    case qeltSpatialRelRelation:
+      RETURN_IF_FAILED(relational_->Relation(shape, relationText_, &holds));
+      break;
+    default:
+      holds = VARIANT_TRUE;
+  }
+  *passes = holds != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::NextRow(IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  if (!owner_ || mode_ == kInsert || mode_ == kRandomAccess) return kErrorCursorInvalidOperation;
+  IRowPtr fetched = recycled_;
+  if (!fetched) RETURN_IF_FAILED(NewRow(fetched));
+  for (;;) {
+    bool accepted = false;
+    const HRESULT result = Fetch(fetched, true, &accepted);
+    if (result != S_OK) return result;
+    if (accepted) return Answer(row, fetched);
+  }
+}
+
+HRESULT InMemoryClassCursor::PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values) {
+  const int32_t shapeIndex = owner_->Indexes().shape;
+  if (shapeIndex >= 0) {
+    Variant value;
+    RETURN_IF_FAILED(buffer->get_Value(shapeIndex, &value));
+    const IGeometryPtr shape = value.vt == VT_UNKNOWN ? IGeometryPtr(value.punkVal) : nullptr;
+    if (shape) {
+      if (!ObjectOf(shape, &IGeometry::get_SpatialReference)) {
+        RETURN_IF_FAILED(shape->putref_SpatialReference(output_));
+      }
+      if (ISpatialReference* own = owner_->SpatialReference()) {
+        const HRESULT projected = shape->Project(own);
+        if (FAILED(projected)) return projected;
+      }
+    }
+  }
+  const IRowBufferStatePtr state(buffer);
+  if (!state) return E_FAIL;
+  return state->GetValueRecords(values);
+}
+
+HRESULT InMemoryClassCursor::UpdateRow(IRow* row) {
+  if (!row) return E_POINTER;
+  if (mode_ != kUpdate) return kErrorCursorInvalidOperation;
+  if (current_ < 0) return E_FAIL;
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(PrepareWrite(row, &values));
+  return owner_->Store().PutValues(current_, values, {});
+}
+
+HRESULT InMemoryClassCursor::DeleteRow() {
+  if (mode_ != kUpdate) return kErrorCursorInvalidOperation;
+  if (current_ < 0) return E_FAIL;
+  RETURN_IF_FAILED(owner_->Store().DeleteRecord(current_));
+  current_ = -1;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::InsertRow(IRowBuffer* buffer, VARIANT* id) {
+  if (!buffer) return E_POINTER;
+  if (mode_ != kInsert) return kErrorCursorInvalidOperation;
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(PrepareWrite(buffer, &values));
+  const int64_t oid = owner_->Store().HighestOID() + 1;
+  RETURN_IF_FAILED(owner_->Store().InsertRecordWithOID(values, {}, oid));
+  if (!id) return S_OK;
+  VariantClear(id);
+  if (owner_->HasOID64()) return Answer(id, Variant(oid));
+  if (oid > std::numeric_limits<int32_t>::max()) {
+    LogOIDConversionError(oid);
+    return kErrorObjectIdOverflow;
+  }
+  return Answer(id, Variant(static_cast<int32_t>(oid)));
+}
+
+HRESULT InMemoryClassCursor::InsertRowWithOID(IRowBuffer* buffer) {
+  if (!buffer) return E_POINTER;
+  if (mode_ != kInsert) return kErrorCursorInvalidOperation;
+  const int32_t oidIndex = owner_->Indexes().oid;
+  if (oidIndex < 0) return E_FAIL;
+  Variant given;
+  RETURN_IF_FAILED(buffer->get_Value(oidIndex, &given));
+  Variant oid;
+  RETURN_IF_FAILED(VariantChangeType(&oid, given, VT_I8));
+  std::span<tagFieldValue> values;
+  RETURN_IF_FAILED(PrepareWrite(buffer, &values));
+  return owner_->Store().InsertRecordWithOID(values, {}, oid.llVal);
+}
+
+HRESULT InMemoryClassCursor::GetRow(int64_t oid, IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  if (mode_ != kRandomAccess) return kErrorCursorInvalidOperation;
+  if (!owner_->HasOID64() && oid > std::numeric_limits<int32_t>::max()) {
+    LogOIDConversionError(oid);
+    return kErrorTableObjectIdTooLarge;
+  }
+  enum_.ids.assign(1, oid);
+  enum_.position = 0;
+  IRowPtr fetched = recycled_;
+  if (!fetched) RETURN_IF_FAILED(NewRow(fetched));
+  bool accepted = false;
+  const HRESULT result = Fetch(fetched, false, &accepted);
+  if (result != S_OK) return result;
+  return Answer(row, fetched);
+}
+
+}  // namespace morvath

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "morvath/core/cursors/feature_cursor_adapter.h"
+#include "morvath/inmemory/class/record_store.h"
+#include "morvath/model/enums/geometry_types.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+class InMemoryClassBase;
+class SqlQuery;
+struct IQueryFilter;
+
+/// The cursor of an in-memory class. A filter becomes three restrictions on the record store: a
+/// set of ids (from the where clause's conditions on the object id, from an id set the filter
+/// carries, and from the envelope search of a spatial filter), the rest of the where clause
+/// evaluated row by row, and a test of each row's shape against the filter geometry.
+class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRandomAccessCursor> {
+ public:
+  enum Mode : int32_t { kSearch = 0, kUpdate = 1, kInsert = 2, kRandomAccess = 3 };
+
+  InMemoryClassCursor();
+  ~InMemoryClassCursor() override;
+
+  /// No filter for insertion.
+  HRESULT Setup(InMemoryClassBase* owner, IQueryFilter* filter, Mode mode, bool recycling);
+  /// Every field of the rows of `ids`, in the order of the set.
+  HRESULT SetupIdList(InMemoryClassBase* owner, IFIDSet* ids, ISpatialReference* output,
+                      bool recycling);
+
+  HRESULT get_Fields(IFields** fields) override;
+  HRESULT NextRow(IRow** row) override;
+  HRESULT UpdateRow(IRow* row) override;
+  HRESULT DeleteRow() override;
+  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
+  HRESULT Flush() override { return S_OK; }
+  /// Inserts the buffer under the id that its object-id field holds.
+  HRESULT InsertRowWithOID(IRowBuffer* buffer);
+
+  // IRandomAccessCursor: no where clause or spatial test applies.
+  HRESULT GetRow(int64_t oid, IRow** row) override;
+
+ protected:
+  bool HasFeatures() const override;
+
+ private:
+  HRESULT Begin(InMemoryClassBase* owner, Mode mode, bool recycling);
+  HRESULT ReadSubFields(IQueryFilter* filter);
+  HRESULT PrepareWhereClause(const String& clause);
+  HRESULT RestrictByObjectId(SqlQuery& query, const String& oidName);
+  HRESULT PrepareOutputReference(IQueryFilter* filter);
+  HRESULT PrepareSpatialFilter(IQueryFilter* filter);
+  /// Each later set is intersected with the first.
+  void Restrict(std::vector<int64_t> ids);
+  HRESULT NewRow(IRowPtr& row);
+  HRESULT Fetch(IRow* row, bool applyFilters, bool* accepted);
+  HRESULT FixUpShape(const VARIANT& value);
+  HRESULT PassesSpatialTest(IGeometry* shape, bool* passes);
+  HRESULT PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values);
+
+  ComPtr<InMemoryClassBase> owner_;
+  Mode mode_ = kSearch;
+  bool recycling_ = false;
+  IRowPtr recycled_;
+  RecordStore::RecordEnumState enum_;
+  int64_t current_ = -1;
+
+  std::unique_ptr<SqlQuery> query_;
+  bool whereIsFalse_ = false;  // a clause on no column that is false selects nothing
+  std::vector<int32_t> whereFields_;
+  std::vector<Variant> whereValues_;
+  std::optional<std::vector<int64_t>> restriction_;
+
+  qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;
+  String relationText_;
+  IGeometryPtr testGeometry_;
+  IRelationalOperatorPtr relational_;
+  bool perRowTest_ = false;
+  ISpatialReferencePtr output_;
+  bool needsProjection_ = false;
+};
+
+}  // namespace morvath

@@ -1,0 +1,340 @@
+#include "morvath/inmemory/class/in_memory_class.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/sql.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/platform/com/variant.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+using Ids = std::vector<int64_t>;
+
+/// Points 1 to 20 at (i, i), with N = i and NAME "n<i>", in a class made in one call.
+class InMemoryClassTest : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    made = MakeObject<InMemoryClass>();
+    const auto fields =
+        MakeFields({MakeOIDField(u"OBJECTID"),
+                    MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326)),
+                    MakeField(u"N", qeltFieldTypeInteger),
+                    MakeField(u"NAME", qeltFieldTypeString, {.length = 20})});
+    ASSERT_EQ(made->Create(nullptr, u"points", fields, 1, kFeatureClass, qeltFTSimple), S_OK);
+    if (GetParam()) {
+      ASSERT_EQ(made->put_UseSwapFile(VARIANT_TRUE), S_OK);
+    }
+    table = ITablePtr(made->AsUnknown());
+    ICursorPtr insert;
+    ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+    IRowBufferPtr buffer;
+    ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+    for (int32_t i = 1; i <= 20; ++i) {
+      ASSERT_EQ(buffer->put_Value(1, Variant(MakePoint(i, i))), S_OK);
+      ASSERT_EQ(buffer->put_Value(2, Variant(i)), S_OK);
+      ASSERT_EQ(buffer->put_Value(3, Variant(u"n" + ToString16(i))), S_OK);
+      Variant id;
+      ASSERT_EQ(insert->InsertRow(buffer, &id), S_OK);
+      ASSERT_EQ(id.vt, VT_I4);
+      ASSERT_EQ(id.lVal, i);
+    }
+  }
+
+  static std::u16string ToString16(int32_t value) {
+    const std::string text = std::to_string(value);
+    return std::u16string(text.begin(), text.end());
+  }
+
+  Ids Select(IQueryFilter* filter, HRESULT expected = S_OK, bool recycling = false) {
+    ICursorPtr cursor;
+    EXPECT_EQ(table->Search(filter, ToVariantBool(recycling), &cursor), expected);
+    Ids ids;
+    if (!cursor) return ids;
+    IRowPtr row;
+    HRESULT result;
+    while ((result = cursor->NextRow(&row)) == S_OK) ids.push_back(ValueOf(row, &IRow::get_OID));
+    EXPECT_EQ(result, S_FALSE);
+    return ids;
+  }
+  Ids Where(const char16_t* clause) { return Select(MakeQueryFilter(clause)); }
+  static Ids Range(int64_t first, int64_t last) {
+    Ids ids;
+    for (int64_t i = first; i <= last; ++i) ids.push_back(i);
+    return ids;
+  }
+
+  ComPtr<InMemoryClass> made;
+  ITablePtr table;
+};
+
+TEST_P(InMemoryClassTest, SelectsByWhereClause) {
+  const struct {
+    const char16_t* clause;
+    Ids ids;
+  } cases[] = {
+      {u"OBJECTID > 10", Range(11, 20)},
+      {u"OBJECTID >= 19", {19, 20}},
+      {u"OBJECTID < 3", {1, 2}},
+      {u"OBJECTID <= 2", {1, 2}},
+      {u"OBJECTID IN (3, 5, 40)", {3, 5}},
+      {u"OBJECTID = 7", {7}},
+      {u"OBJECTID <> 4 AND OBJECTID < 7", {1, 2, 3, 5, 6}},
+      // Bounds compare by their true value, not truncated to whole ids.
+      {u"OBJECTID > 10.5", Range(11, 20)},
+      {u"OBJECTID < 5.5", Range(1, 5)},
+      {u"OBJECTID >= 18.2", {19, 20}},
+      {u"OBJECTID = 7.5", {}},
+      // Another column is tested row by row, together with the ids.
+      {u"N < 4", {1, 2, 3}},
+      {u"OBJECTID > 5 AND N < 8", {6, 7}},
+      {u"NAME = 'n12'", {12}},
+      {u"OBJECTID > 18 OR N = 1", {1, 19, 20}},
+      // A condition on no column holds for every row or for none.
+      {u"1 = 0", {}},
+      {u"1 = 1", Range(1, 20)},
+  };
+  for (const auto& [clause, ids] : cases) {
+    EXPECT_EQ(Where(clause), ids) << ToUtf8(clause);
+  }
+}
+
+TEST_P(InMemoryClassTest, RefusesClausesItCannotEvaluate) {
+  Select(MakeQueryFilter(u"N >"), kErrorInvalidSql);
+  Select(MakeQueryFilter(u"HEIGHT = 2"), kErrorTableColumnNotFound);
+  // A cursor that does not recycle carries every field, whatever the sub-fields name.
+  Select(MakeQueryFilter({}, u"N,HEIGHT"), kErrorTableColumnNotFound, true);
+}
+
+TEST_P(InMemoryClassTest, AFalseClauseOnNoColumnDeletesNothing) {
+  EXPECT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"1 = 0")), S_OK);
+  int64_t count = 0;
+  EXPECT_EQ(table->RowCount(nullptr, &count), S_OK);
+  EXPECT_EQ(count, 20);
+  EXPECT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"N > 15")), S_OK);
+  EXPECT_EQ(table->RowCount(nullptr, &count), S_OK);
+  EXPECT_EQ(count, 15);
+  EXPECT_EQ(table->RowCount(MakeQueryFilter(u"N > 10"), &count), S_OK);
+  EXPECT_EQ(count, 5);
+}
+
+TEST_P(InMemoryClassTest, SelectsBySpatialFilter) {
+  const IEnvelopePtr box = MakeEnvelope({2.5, 2.5, 5.5, 5.5}, MakeSpatialReference(4326));
+  EXPECT_EQ(Select(MakeSpatialFilter(box, qeltSpatialRelEnvelopeIntersects)), Ids({3, 4, 5}));
+  const auto triangle =
+      MakePolygon({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, MakeSpatialReference(4326));
+  // The diagonal lies on the triangle's edge: every point on it up to 10 intersects.
+  EXPECT_EQ(Select(MakeSpatialFilter(triangle, qeltSpatialRelIntersects)), Range(1, 10));
+  EXPECT_EQ(Select(MakeSpatialFilter(triangle, qeltSpatialRelIntersects, u"N > 8")), Ids({9, 10}));
+  EXPECT_EQ(Select(MakeSpatialFilter(triangle, qeltSpatialRelContains)), Ids());
+}
+
+TEST_P(InMemoryClassTest, ReadsWritesAndDeletesRows) {
+  IRowPtr row;
+  ASSERT_EQ(table->GetRow(12, &row), S_OK);
+  Variant name;
+  ASSERT_EQ(row->get_Value(3, &name), S_OK);
+  EXPECT_EQ(name, Variant(u"n12"));
+  ASSERT_EQ(row->put_Value(2, Variant(120)), S_OK);
+  ASSERT_EQ(row->Store(), S_OK);
+  EXPECT_EQ(Where(u"N = 120"), Ids({12}));
+
+  ASSERT_EQ(row->Delete(), S_OK);
+  IRowPtr gone;
+  EXPECT_EQ(table->GetRow(12, &gone), kErrorRowNotFound);
+  EXPECT_EQ(table->GetRow(99, &gone), kErrorRowNotFound);
+
+  IRowPtr created;
+  ASSERT_EQ(table->CreateRow(&created), S_OK);
+  EXPECT_EQ(ValueOf(created, &IRow::get_OID), 21);
+  Variant value;
+  ASSERT_EQ(created->get_Value(2, &value), S_OK);
+  EXPECT_EQ(value.vt, VT_NULL);
+}
+
+TEST_P(InMemoryClassTest, UpdateCursorsWriteTheCurrentRow) {
+  ICursorPtr update;
+  ASSERT_EQ(table->Update(MakeQueryFilter(u"N <= 3"), VARIANT_TRUE, &update), S_OK);
+  EXPECT_EQ(update->UpdateRow(IRowPtr()), E_POINTER);
+  IRowPtr first;
+  ASSERT_EQ(table->GetRow(1, &first), S_OK);
+  EXPECT_EQ(update->UpdateRow(first), E_FAIL);  // no current row yet
+  EXPECT_EQ(update->DeleteRow(), E_FAIL);
+  IRowPtr row;
+  ASSERT_EQ(update->NextRow(&row), S_OK);
+  ASSERT_EQ(row->put_Value(3, Variant(u"first")), S_OK);
+  ASSERT_EQ(update->UpdateRow(row), S_OK);
+  ASSERT_EQ(update->NextRow(&row), S_OK);
+  ASSERT_EQ(update->DeleteRow(), S_OK);
+  EXPECT_EQ(update->DeleteRow(), E_FAIL);
+  EXPECT_EQ(Where(u"NAME = 'first'"), Ids({1}));
+  EXPECT_EQ(Where(u"N <= 3"), Ids({1, 3}));
+
+  ICursorPtr insert;
+  ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+  EXPECT_EQ(insert->NextRow(&row), kErrorCursorInvalidOperation);
+  ICursorPtr search;
+  ASSERT_EQ(table->Search(nullptr, VARIANT_FALSE, &search), S_OK);
+  EXPECT_EQ(search->DeleteRow(), kErrorCursorInvalidOperation);
+
+  const IRowBufferPtr buffer = first;
+  ASSERT_EQ(buffer->put_Value(2, Variant(-1)), S_OK);
+  EXPECT_EQ(table->UpdateSearchedRows(MakeQueryFilter(u"N > 18", u"N"), buffer), S_OK);
+  EXPECT_EQ(Where(u"N = -1"), Ids({19, 20}));
+  EXPECT_EQ(Where(u"NAME = 'n19'"), Ids({19}));  // only the sub-fields are written
+}
+
+TEST_P(InMemoryClassTest, RecyclingHandsOutOneRow) {
+  ICursorPtr cursor;
+  ASSERT_EQ(table->Search(nullptr, VARIANT_TRUE, &cursor), S_OK);
+  IRowPtr first, second;
+  ASSERT_EQ(cursor->NextRow(&first), S_OK);
+  ASSERT_EQ(ValueOf(first, &IRow::get_OID), 1);
+  ASSERT_EQ(cursor->NextRow(&second), S_OK);
+  EXPECT_EQ(first.Get(), second.Get());
+  EXPECT_EQ(ValueOf(second, &IRow::get_OID), 2);
+  EXPECT_EQ(Select(MakeQueryFilter(u"N > 17"), S_OK, true), Ids({18, 19, 20}));
+}
+
+TEST_P(InMemoryClassTest, FetchesByIdList) {
+  const IFeatureClassPtr features(table);
+  IFeatureCursorPtr cursor;
+  EXPECT_EQ(features->GetFeatures(Variant::Array(std::vector<Variant>{Variant(u"1")}),
+                                  VARIANT_FALSE, &cursor),
+            E_INVALIDARG);
+  ASSERT_EQ(
+      features->GetFeatures(Variant::Array(std::vector<int64_t>{7, 3, 99}), VARIANT_FALSE, &cursor),
+      S_OK);
+  Ids ids;
+  IFeaturePtr feature;
+  while (cursor->NextFeature(&feature) == S_OK) ids.push_back(ValueOf(feature, &IRow::get_OID));
+  EXPECT_EQ(ids, Ids({3, 7}));  // in the order of the id set
+
+  IRandomAccessCursorPtr random;
+  ASSERT_EQ(IRandomAccessTablePtr(table)->GetRandomRows(u"N", VARIANT_FALSE, &random), S_OK);
+  IRowPtr row;
+  ASSERT_EQ(random->GetRow(5, &row), S_OK);
+  EXPECT_EQ(ValueOf(row, &IRow::get_OID), 5);
+  EXPECT_EQ(random->GetRow(50, &row), S_FALSE);
+}
+
+TEST_P(InMemoryClassTest, KeepsItsExtentAndShapes) {
+  IEnvelopePtr extent;
+  ASSERT_EQ(IGeoDatasetPtr(table)->get_Extent(&extent), S_OK);
+  EXPECT_EQ(ExtentOf(extent).XMin, 1);
+  EXPECT_EQ(ExtentOf(extent).YMax, 20);
+  IFeaturePtr feature;
+  ASSERT_EQ(IFeatureClassPtr(table)->GetFeature(4, &feature), S_OK);
+  EXPECT_EQ(ExtentOf(ObjectOf(feature, &IFeature::get_Shape)).XMin, 4);
+}
+
+TEST_P(InMemoryClassTest, TruncatesOnlyOutsideAnEditSession) {
+  const ITableWrite2Ptr writer(table);
+  ASSERT_EQ(made->Edits().StartEditing(true), S_OK);
+  EXPECT_EQ(writer->Truncate(), kErrorTruncateWhileEditing);
+  EXPECT_EQ(Where(u"N > 0").size(), 20u);
+  ASSERT_EQ(made->Edits().StartEditOperation(), S_OK);
+  EXPECT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"N > 10")), S_OK);
+  ASSERT_EQ(made->Edits().StopEditOperation(), S_OK);
+  EXPECT_EQ(Where(u"N > 0"), Range(1, 10));
+  ASSERT_EQ(made->Edits().UndoEditOperation(), S_OK);
+  EXPECT_EQ(Where(u"N > 0"), Range(1, 20));
+  ASSERT_EQ(made->Edits().StopEditing(true), S_OK);
+
+  const IInMemoryClassImplPtr impl(table);
+  EXPECT_EQ(impl->ResetOIDs(), E_FAIL);
+  ASSERT_EQ(writer->Truncate(), S_OK);
+  ASSERT_EQ(impl->ResetOIDs(), S_OK);
+  IRowPtr row;
+  ASSERT_EQ(table->CreateRow(&row), S_OK);
+  EXPECT_EQ(ValueOf(row, &IRow::get_OID), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassTest, testing::Bool());
+
+TEST(InMemoryClass, AddsAnObjectIdFieldAndChecksItsSwitches) {
+  const auto table = MakeObject<InMemoryClass>();
+  const auto fields = MakeFields({MakeField(u"N", qeltFieldTypeInteger)});
+  EXPECT_EQ(table->Create(nullptr, u"", fields, -1, kRowClass, qeltFTSimple), E_INVALIDARG);
+  EXPECT_EQ(table->Create(nullptr, u"t", nullptr, -1, kRowClass, qeltFTSimple), E_POINTER);
+  ASSERT_EQ(table->Create(nullptr, u"t", fields, -1, kRowClass, qeltFTSimple), S_OK);
+  EXPECT_EQ(IndexOfField(table->Fields(), u"ObjectId"), 1);
+  EXPECT_EQ(TextOf(ITablePtr(table->AsUnknown()), &IClass::get_OIDFieldName), u"ObjectId");
+  EXPECT_EQ(table->put_UseShapeCompression(VARIANT_TRUE), E_INVALIDARG);
+  EXPECT_FALSE(FlagOf(IInMemoryClassImplPtr(table->AsUnknown()),
+                      &IInMemoryClassImpl::get_UseShapeCompression));
+
+  const auto twice = MakeObject<InMemoryClass>();
+  EXPECT_EQ(twice->Create(nullptr, u"t", MakeFields({MakeOIDField(u"A"), MakeOIDField(u"B")}), -1,
+                          kRowClass, qeltFTSimple),
+            kErrorMultipleObjectIdFields);
+
+  const auto points = MakeObject<InMemoryClass>();
+  ASSERT_EQ(points->Create(
+                nullptr, u"p",
+                MakeFields({MakeOIDField(u"OID"), MakeGeometryField(u"SHAPE", qeltGeometryPoint,
+                                                                    MakeSpatialReference(4326))}),
+                1, kFeatureClass, qeltFTSimple),
+            S_OK);
+  const IInMemoryClassImplPtr impl(points->AsUnknown());
+  EXPECT_TRUE(FlagOf(impl, &IInMemoryClassImpl::get_UseShapeCompression));
+  ASSERT_EQ(impl->put_UseShapeCompression(VARIANT_FALSE), S_OK);
+  IRowPtr row;
+  ASSERT_EQ(ITablePtr(impl)->CreateRow(&row), S_OK);
+  EXPECT_EQ(impl->put_UseShapeCompression(VARIANT_TRUE), E_FAIL);
+}
+
+TEST(InMemoryClass, Reports64BitIdsAndRefusesTransferredDuplicates) {
+  const auto wide = MakeObject<InMemoryClass>();
+  ASSERT_EQ(
+      wide->Create(nullptr, u"w",
+                   MakeFields({MakeOIDField(u"OID", 8), MakeField(u"N", qeltFieldTypeInteger)}), -1,
+                   kObjectClass, qeltFTSimple),
+      S_OK);
+  const ITablePtr table(wide->AsUnknown());
+  ICursorPtr insert;
+  ASSERT_EQ(table->Insert(VARIANT_FALSE, &insert), S_OK);
+  IRowBufferPtr buffer;
+  ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+  Variant id;
+  ASSERT_EQ(insert->InsertRow(buffer, &id), S_OK);
+  EXPECT_EQ(id.vt, VT_I8);
+
+  const auto narrow = MakeObject<InMemoryClass>();
+  ASSERT_EQ(
+      narrow->Create(nullptr, u"n",
+                     MakeFields({MakeOIDField(u"OID"), MakeField(u"N", qeltFieldTypeInteger)}), -1,
+                     kObjectClass, qeltFTSimple),
+      S_OK);
+  IRowPtr row;
+  ASSERT_EQ(table->GetRow(1, &row), S_OK);
+  ASSERT_EQ(row->put_Value(1, Variant(5)), S_OK);
+  const IInMemoryClassImplPtr impl(narrow->AsUnknown());
+  ASSERT_EQ(impl->TransfertRow(row), S_OK);
+  EXPECT_EQ(impl->TransfertRow(row), kErrorRowAlreadyExists);
+  int64_t count = 0;
+  ASSERT_EQ(ITablePtr(impl)->RowCount(nullptr, &count), S_OK);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ITablePtr(impl)->GetRow(int64_t{1} << 31, &row), kErrorRowNotFound);
+  EXPECT_EQ(ITableWritePtr(impl)->WriteRow(nullptr), E_POINTER);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -487,6 +487,25 @@ TEST_P(RelationshipSchema, RefusesANameWithASpaceAndKeysOfNoClass) {
   EXPECT_EQ(TextOf(created, &IRelationshipClass::get_DestinationPrimaryKey), u"OBJECTID");
 }
 
+TEST_P(RelationshipSchema, ACreationRolledBackLeavesTheNameFreeForANewClass) {
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  IRelationshipClassPtr first = Create(u"Holdings", false);
+  ASSERT_TRUE(first);
+  ASSERT_OK(transactions->AbortTransaction());
+
+  const IRelationshipClassPtr second = Create(u"Holdings", true);
+  ASSERT_TRUE(second);
+  EXPECT_FALSE(IsSameObject(first, second));
+  EXPECT_TRUE(IsSameObject(Open(u"Holdings"), second));
+  EXPECT_TRUE(FlagOf(second, &IRelationshipClass::get_IsComposite));
+  IRowPtr owner;
+  ASSERT_OK(owners_->GetRow(1, &owner));
+  ISetPtr related;
+  ASSERT_OK(second->GetObjectsRelatedToObject(IObjectPtr(owner), &related));
+  EXPECT_EQ(ValueOf(related, &ISet::get_Count), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

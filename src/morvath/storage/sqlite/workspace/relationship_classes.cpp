@@ -182,6 +182,9 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
         TextOf(definition, &IDERelationshipClass::get_BackwardPathLabel), cardinality, notification,
         isComposite, isAttributed, keys[0], keys[1], keys[2], keys[3], -1, &id);
   }));
+  // The name was free, so an object still registered under it outlived its class, as one made
+  // in a transaction that was rolled back does.
+  UnregisterRelationshipClass(bareName);
   RETURN_IF_FAILED(OpenRelationshipClass(bareName, relationshipClass));
   // The two classes are open already, and learn of the new class here rather than on opening.
   if (const IObjectClassImplPtr originSide{origin}) {

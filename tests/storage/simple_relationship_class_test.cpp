@@ -473,6 +473,19 @@ TEST_F(SimpleRelationships, AClassIsNotMadeWhileAnotherConnectionLocksAnEnd) {
   EXPECT_TRUE(FAILED(last_));
 }
 
+TEST_F(SimpleRelationships, AClassThatFailsToOpenFreesNoLockItDidNotTake) {
+  // The definition is read, and the ends named, before the rules fail to read: the class takes no
+  // lock, and must not free those of the open classes of this connection.
+  relationships_ = nullptr;
+  Sql("DROP TABLE KIV_RelRules");
+  EXPECT_FALSE(Open(u"Unreadable", u"PIN", u"PARCEL_PIN"));
+  ASSERT_TRUE(FAILED(last_));
+  const auto other = IWorkspaceSchemaLockImplPtr(workspace_.OpenAnother());
+  for (const char16_t* table : {u"Parcels", u"Owners"}) {
+    EXPECT_TRUE(FAILED(other->AcquireSchemaLock(table, qeltExclusiveSchemaLock))) << ToUtf8(table);
+  }
+}
+
 TEST_F(SimpleRelationships, AManyToManyRecordIsNoSimpleClass) {
   EXPECT_FALSE(Open(u"Shares", u"PIN", u"PARCEL_PIN", qeltRelCardinalityManyToMany));
   EXPECT_EQ(last_, E_FAIL);

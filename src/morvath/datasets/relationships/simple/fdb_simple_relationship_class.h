@@ -281,6 +281,10 @@ class FdbSimpleRelationshipClass
   String name_;
   String category_;
   IWorkspacePtr workspace_;
+  // The shared locks that this object took. The locks of a connection are counted, so freeing one
+  // that was never taken would free another holder's.
+  bool originLocked_ = false;
+  bool destinationLocked_ = false;
 };
 
 }  // namespace morvath

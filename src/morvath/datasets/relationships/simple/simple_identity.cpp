@@ -1,5 +1,7 @@
 // The simple relationship class's identity, definition, schema locks and edit session.
 
+#include <utility>
+
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/catalog/per_kind/relationships/relationship_rules.h"
@@ -28,11 +30,13 @@ FdbSimpleRelationshipClass::FdbSimpleRelationshipClass(const FdbSimpleRelationsh
     : Implements(other),
       name_(other.name_),
       category_(other.category_),
-      workspace_(other.workspace_) {}
+      workspace_(other.workspace_) {}  // the locks stay the source's to free
 
 FdbSimpleRelationshipClass& FdbSimpleRelationshipClass::operator=(
     const FdbSimpleRelationshipClass& other) {
   if (this == &other) return *this;
+  // The locks taken under the old names are this object's; the source keeps its own.
+  (void)FreeSchemaLocks();
   FdbRelationshipClass::operator=(other);
   name_ = other.name_;
   category_ = other.category_;
@@ -48,8 +52,10 @@ FdbSimpleRelationshipClass::~FdbSimpleRelationshipClass() {
 HRESULT FdbSimpleRelationshipClass::FreeSchemaLocks() {
   const IWorkspaceSchemaLockImplPtr locks(workspace_);
   if (!locks) return S_FALSE;
-  const HRESULT origin = locks->FreeSchemaLock(originClassName_);
-  const HRESULT destination = locks->FreeSchemaLock(destinationClassName_);
+  const HRESULT origin = originLocked_ ? locks->FreeSchemaLock(originClassName_) : S_OK;
+  const HRESULT destination =
+      destinationLocked_ ? locks->FreeSchemaLock(destinationClassName_) : S_OK;
+  originLocked_ = destinationLocked_ = false;
   return FAILED(origin) ? origin : destination;
 }
 
@@ -59,7 +65,9 @@ HRESULT FdbSimpleRelationshipClass::SecondStageInit(ICatalogItem* item) {
   // A workspace without a lock service coordinates with nobody, so there is nothing to hold.
   const IWorkspaceSchemaLockImplPtr locks(workspace_);
   if (!locks) return S_OK;
-  for (const String* className : {&originClassName_, &destinationClassName_}) {
+  const std::pair<const String*, bool*> ends[] = {{&originClassName_, &originLocked_},
+                                                  {&destinationClassName_, &destinationLocked_}};
+  for (const auto& [className, held] : ends) {
     const HRESULT locked = locks->AcquireSchemaLock(*className, qeltSharedSchemaLock);
     if (FAILED(locked)) {
       KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError,
@@ -68,6 +76,7 @@ HRESULT FdbSimpleRelationshipClass::SecondStageInit(ICatalogItem* item) {
                                 FormatNumbered(kLockFailed, u"SharedSchemaLock", *className));
       return locked;
     }
+    *held = true;
   }
   return S_OK;
 }

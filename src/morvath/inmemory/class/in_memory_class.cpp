@@ -68,6 +68,14 @@ void InMemoryClassBase::FinalRelease() {
 
 HRESULT InMemoryClassBase::GetCLSID(GUID* classId) { return Answer(classId, kInMemoryTableClass); }
 
+HRESULT InMemoryClassBase::InternalQueryInterface(const GUID& iid, void** object) {
+  if (!HasShape() && (iid == IFeatureClass::kId || iid == IFeatureClassUtil::kId ||
+                      iid == IFeatureClassWrite::kId || iid == IFeatureClassManage::kId)) {
+    return NoInterface(object);
+  }
+  return Implements::InternalQueryInterface(iid, object);
+}
+
 // ---- creation
 
 HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields* fields,
@@ -326,6 +334,45 @@ HRESULT InMemoryClassBase::TransfertRow(IRow* row) {
   // The next id assigned skips one after a transferred row with the highest id.
   if (oid >= store_.HighestOID()) store_.RaiseHighestOID(oid + 1);
   return S_OK;
+}
+
+// ---- edit sessions
+
+HRESULT InMemoryClassBase::IsBeingEdited(VARIANT_BOOL* editing) {
+  return Answer(editing, IsEditing());
+}
+
+HRESULT InMemoryClassBase::StartEditing(VARIANT_BOOL withUndoRedo) {
+  return edits_.StartEditing(withUndoRedo == VARIANT_TRUE);
+}
+
+HRESULT InMemoryClassBase::StopEditing(VARIANT_BOOL saveEdits) {
+  const bool wasEditing = IsEditing();
+  const HRESULT stopped = edits_.StopEditing(saveEdits == VARIANT_TRUE);
+  if (!wasEditing) return stopped;
+  const HRESULT extent = UpdateExtent();
+  return FAILED(stopped) ? stopped : extent;
+}
+
+HRESULT InMemoryClassBase::UpdateExtent() {
+  if (!extent_) return S_OK;
+  IEnvelopePtr grown = CreateObject<IEnvelope>(kEnvelopeClass);
+  if (!grown) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(grown->SetEmpty());
+  RETURN_IF_FAILED(grown->putref_SpatialReference(spatialReference_));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(SearchBasic(nullptr, VARIANT_TRUE, &cursor));
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    Variant shape;
+    RETURN_IF_FAILED(row->get_Value(indexes_.shape, &shape));
+    const IGeometryPtr geometry = shape.vt == VT_UNKNOWN ? IGeometryPtr(shape.punkVal) : nullptr;
+    if (!geometry || FlagOf(geometry, &IGeometry::get_IsEmpty)) return S_OK;
+    IEnvelopePtr bounds;
+    RETURN_IF_FAILED(geometry->get_Envelope(&bounds));
+    return grown->Union(bounds);
+  }));
+  RETURN_IF_FAILED(extent_->SetEmpty());
+  return FlagOf(grown, &IGeometry::get_IsEmpty) ? S_OK : extent_->Union(grown);
 }
 
 // ---- IGeoDataset

@@ -11,6 +11,7 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/in_memory_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/query_filter.h"
@@ -30,7 +31,7 @@ class InMemoryClassCursor;
 class InMemoryClassBase
     : public Implements<IGeoDataset, IDataset, ITable, IFeatureClass, ITableUtil, IFeatureClassUtil,
                         ITableWrite2, ITableWriteImpl, IFeatureClassWrite, IRandomAccessTable,
-                        IInMemoryClassImpl>,
+                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -42,6 +43,8 @@ class InMemoryClassBase
                  const GUID& rowClassId, qeltFeatureType featureType);
 
   HRESULT GetCLSID(GUID* classId) override;
+  /// A table answers none of the interfaces of a feature class.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   /// Announces a deleted row, once for each; nothing in the base.
   virtual HRESULT NotifyObjectDeleted(IObject* /*object*/) { return S_OK; }
 
@@ -175,6 +178,27 @@ class InMemoryClassBase
   HRESULT DeleteAllRows() override;
   HRESULT ResetOIDs() override;
   HRESULT TransfertRow(IRow* row) override;
+
+  // ---- IDatasetEditImpl: the class's own session, which its workspace leads
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
+  HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
+  /// Ends the session, then recomputes the extent, which the session's edits only widened.
+  HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
+  /// Rows are written when they are stored: nothing is pending.
+  HRESULT FlushEdits() override { return S_OK; }
+  HRESULT StartEditOperation() override { return edits_.StartEditOperation(); }
+  HRESULT StopEditOperation_FlushChanges() override { return S_OK; }
+  HRESULT StopEditOperation() override { return edits_.StopEditOperation(); }
+  HRESULT AbortEditOperation() override { return edits_.AbortEditOperation(); }
+  HRESULT HasUndos(VARIANT_BOOL* hasUndos) override { return edits_.HasUndos(hasUndos); }
+  HRESULT UndoEditOperation() override { return edits_.UndoEditOperation(); }
+  HRESULT HasRedos(VARIANT_BOOL* hasRedos) override { return edits_.HasRedos(hasRedos); }
+  HRESULT RedoEditOperation() override { return edits_.RedoEditOperation(); }
+  HRESULT DisableUndoRedo() override { return edits_.DisableUndoRedo(); }
+  HRESULT EnableUndoRedo() override { return edits_.EnableUndoRedo(); }
+
+  // ---- IFeatureClassManage
+  HRESULT UpdateExtent() override;
 
   // The rows as the store has them: no events.
   HRESULT CreateRowBasic(IRow** row);

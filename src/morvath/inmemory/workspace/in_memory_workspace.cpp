@@ -1,0 +1,372 @@
+#include "morvath/inmemory/workspace/in_memory_workspace.h"
+
+#include <vector>
+
+#include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/values/uid.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/not_built_yet.h"
+
+namespace morvath {
+
+HRESULT InMemoryWorkspaceBase::Create(TextView uniqueName, TextView name,
+                                      IWorkspaceFactory* factory) {
+  if (!factory) return E_POINTER;
+  name_ = name;
+  uniqueName_ = uniqueName;
+  factory_ = factory;
+  IUIDPtr classId;
+  RETURN_IF_FAILED(factory->GetClassID(&classId));
+  foreignFactory_ = GuidOf(classId) != kInMemoryWorkspaceFactoryClass;
+  pathName_ = name_ + u":" + uniqueName_;
+  const IPropertySetPtr properties = CreateObject<IPropertySet>(kPropertySetClass);
+  if (!properties) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(properties->SetProperty(u"CLSID", Variant(uniqueName_)));
+  RETURN_IF_FAILED(properties->SetProperty(u"DATABASE", Variant(name_)));
+  properties_ = properties;
+  return S_OK;
+}
+
+// ---- the datasets by name
+
+HRESULT InMemoryWorkspaceBase::RegisterTable(TextView name, ITable* table) {
+  if (!table) return E_POINTER;
+  datasets_.try_emplace(ToLower(name), table);
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::UnregisterTable(TextView name) {
+  return datasets_.erase(ToLower(name)) ? S_OK : S_FALSE;
+}
+
+HRESULT InMemoryWorkspaceBase::FindTable(TextView name, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  const auto found = datasets_.find(ToLower(name));
+  return found == datasets_.end() ? S_FALSE : Answer(table, found->second);
+}
+
+template <class Step>
+HRESULT InMemoryWorkspaceBase::ForEachDataset(Step step) {
+  // A step may register or unregister datasets: walk a copy.
+  std::vector<IDatasetEditImplPtr> datasets;
+  for (const auto& [name, table] : datasets_) {
+    if (IDatasetEditImplPtr edit(table); edit) datasets.push_back(edit);
+  }
+  for (const IDatasetEditImplPtr& dataset : datasets) RETURN_IF_FAILED(step(*dataset));
+  return S_OK;
+}
+
+// ---- IWorkspace
+
+HRESULT InMemoryWorkspaceBase::get_ConnectionProperties(IPropertySet** properties) {
+  return Answer(properties, properties_);
+}
+HRESULT InMemoryWorkspaceBase::get_WorkspaceFactory(IWorkspaceFactory** factory) {
+  return Answer(factory, factory_);
+}
+
+HRESULT InMemoryWorkspaceBase::get_Datasets(qeltDatasetType type, IEnumDataset** datasets) {
+  RETURN_IF_FAILED(ClearOut(datasets));
+  std::vector<IDatasetPtr> taken;
+  for (const auto& [name, table] : datasets_) {
+    const IDatasetPtr dataset(table);
+    if (!dataset) continue;
+    const bool isFeatureClass = IFeatureClassPtr(table) != nullptr;
+    if (type == qeltDTAny || type == qeltDTTable ||
+        ((type == qeltDTFeatureDataset || type == qeltDTFeatureClass) && isFeatureClass)) {
+      taken.push_back(dataset);
+    }
+  }
+  return Answer(datasets, MakeObject<SimpleEnumerator2<IEnumDataset, IDataset>>(std::move(taken)));
+}
+
+HRESULT InMemoryWorkspaceBase::get_DatasetNames(qeltDatasetType, IEnumDatasetName** names) {
+  RETURN_IF_FAILED(ClearOut(names));
+  return NotBuiltYet(u"in-memory dataset names");
+}
+
+HRESULT InMemoryWorkspaceBase::get_PathName(BSTR* path) { return Answer(path, pathName_); }
+HRESULT InMemoryWorkspaceBase::get_Type(qeltWorkspaceType* type) {
+  return Answer(type, qeltFileSystemWorkspace);
+}
+HRESULT InMemoryWorkspaceBase::IsDirectory(VARIANT_BOOL* isDirectory) {
+  return Answer(isDirectory, false);
+}
+HRESULT InMemoryWorkspaceBase::Exists(VARIANT_BOOL* exists) { return Answer(exists, true); }
+HRESULT InMemoryWorkspaceBase::ExecuteSQL(TextView) { return E_NOTIMPL; }
+
+HRESULT InMemoryWorkspaceBase::get_NameExists(qeltDatasetType, TextView name,
+                                              VARIANT_BOOL* exists) {
+  return Answer(exists, datasets_.contains(ToLower(name)));
+}
+
+// ---- IFeatureWorkspace
+
+HRESULT InMemoryWorkspaceBase::OpenTable(TextView name, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  RETURN_IF_FAILED(FindTable(name, table));
+  return *table ? S_OK : E_FAIL;
+}
+
+HRESULT InMemoryWorkspaceBase::OpenFeatureClass(TextView name, IFeatureClass** featureClass) {
+  RETURN_IF_FAILED(ClearOut(featureClass));
+  ITablePtr table;
+  RETURN_IF_FAILED(OpenTable(name, &table));
+  return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+}
+
+HRESULT InMemoryWorkspaceBase::OpenFeatureDataset(TextView, IFeatureDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::CreateFeatureDataset(TextView, ISpatialReference*,
+                                                    IFeatureDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::CreateQueryDef(IQueryDef** queryDef) {
+  RETURN_IF_FAILED(ClearOut(queryDef));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::OpenRelationshipClass(TextView,
+                                                     IRelationshipClass** relationshipClass) {
+  RETURN_IF_FAILED(ClearOut(relationshipClass));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*,
+                                                       TextView, TextView, qeltRelCardinality,
+                                                       qeltRelNotification, VARIANT_BOOL,
+                                                       VARIANT_BOOL, IFields*, TextView, TextView,
+                                                       TextView, TextView,
+                                                       IRelationshipClass** relationshipClass) {
+  RETURN_IF_FAILED(ClearOut(relationshipClass));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL,
+                                                     IQueryFilter*, ISelectionSet*, TextView,
+                                                     ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::OpenExtensionDataset(qeltDatasetType, TextView, IDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  return E_NOTIMPL;
+}
+
+// ---- IWorkspaceEdit
+
+HRESULT InMemoryWorkspaceBase::StartEditing(VARIANT_BOOL withUndoRedo) {
+  if (editing_) return S_FALSE;
+  RETURN_IF_FAILED(ForEachDataset(
+      [&](IDatasetEditImpl& dataset) { return dataset.StartEditing(withUndoRedo); }));
+  undo_ = withUndoRedo == VARIANT_TRUE;
+  editing_ = true;
+  operationCount_ = 0;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::StopEditing(VARIANT_BOOL saveEdits) {
+  if (!editing_) return S_FALSE;
+  RETURN_IF_FAILED(
+      ForEachDataset([&](IDatasetEditImpl& dataset) { return dataset.StopEditing(saveEdits); }));
+  editing_ = false;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::IsBeingEdited(VARIANT_BOOL* editing) {
+  return Answer(editing, editing_);
+}
+
+HRESULT InMemoryWorkspaceBase::StartEditOperation() {
+  if (!editing_ || !undo_) return S_OK;
+  RETURN_IF_FAILED(
+      ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.StartEditOperation(); }));
+  ++operationCount_;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::StopEditOperation() {
+  if (!editing_ || !undo_) return S_FALSE;
+  return ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.StopEditOperation(); });
+}
+
+HRESULT InMemoryWorkspaceBase::StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(),
+                                                int32_t change) {
+  if (!editing_ || !undo_ || datasets_.empty()) return S_FALSE;
+  bool done = false;
+  RETURN_IF_FAILED(ForEachDataset([&](IDatasetEditImpl& dataset) {
+    const HRESULT result = (dataset.*step)();
+    if (result == S_OK) done = true;
+    return result;
+  }));
+  if (!done) return S_FALSE;
+  operationCount_ += change;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::AbortEditOperation() {
+  return StepEveryDataset(&IDatasetEditImpl::AbortEditOperation, -1);
+}
+HRESULT InMemoryWorkspaceBase::UndoEditOperation() {
+  return StepEveryDataset(&IDatasetEditImpl::UndoEditOperation, -1);
+}
+HRESULT InMemoryWorkspaceBase::RedoEditOperation() {
+  return StepEveryDataset(&IDatasetEditImpl::RedoEditOperation, +1);
+}
+
+HRESULT InMemoryWorkspaceBase::EnableUndoRedo() {
+  if (!editing_ || undo_) return S_OK;
+  RETURN_IF_FAILED(
+      ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.EnableUndoRedo(); }));
+  operationCount_ = 0;
+  undo_ = true;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::DisableUndoRedo() {
+  if (!editing_ || !undo_) return S_OK;
+  RETURN_IF_FAILED(
+      ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.DisableUndoRedo(); }));
+  operationCount_ = 0;
+  undo_ = false;
+  return S_OK;
+}
+
+HRESULT InMemoryWorkspaceBase::HasUndos(VARIANT_BOOL* hasUndos) {
+  RETURN_IF_FAILED(ClearOut(hasUndos));
+  if (!editing_ || !undo_) return S_OK;
+  return ForEachDataset([&](IDatasetEditImpl& dataset) -> HRESULT {
+    if (*hasUndos) return S_OK;
+    return dataset.HasUndos(hasUndos);
+  });
+}
+
+HRESULT InMemoryWorkspaceBase::HasRedos(VARIANT_BOOL* hasRedos) {
+  RETURN_IF_FAILED(ClearOut(hasRedos));
+  if (!editing_ || !undo_) return S_OK;
+  return ForEachDataset([&](IDatasetEditImpl& dataset) -> HRESULT {
+    if (*hasRedos) return S_OK;
+    return dataset.HasRedos(hasRedos);
+  });
+}
+
+HRESULT InMemoryWorkspaceBase::HasEdits(VARIANT_BOOL* hasEdits) {
+  return Answer(hasEdits, editing_ && operationCount_ > 0);
+}
+
+// ---- IDataset
+
+HRESULT InMemoryWorkspaceBase::get_Name(BSTR* name) { return Answer(name, name_); }
+
+HRESULT InMemoryWorkspaceBase::get_FullName(IName** name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  const IWorkspaceNameInitPtr made = CreateObject<IWorkspaceNameInit>(kWorkspaceNameClass);
+  if (!made) return E_FAIL;
+  RETURN_IF_FAILED(made->Init(u"", properties_, factory_));
+  return made->QueryInterface(IName::kId, reinterpret_cast<void**>(name));
+}
+
+HRESULT InMemoryWorkspaceBase::get_BrowseName(BSTR* name) { return Answer(name, pathName_); }
+HRESULT InMemoryWorkspaceBase::put_BrowseName(TextView name) {
+  pathName_ = name;
+  return S_OK;
+}
+HRESULT InMemoryWorkspaceBase::get_Type(qeltDatasetType* type) {
+  return Answer(type, qeltDTContainer);
+}
+HRESULT InMemoryWorkspaceBase::get_Subsets(IEnumDataset** datasets) {
+  return get_Datasets(qeltDTAny, datasets);
+}
+HRESULT InMemoryWorkspaceBase::get_Workspace(IWorkspace** workspace) {
+  RETURN_IF_FAILED(ClearOut(workspace));
+  return E_FAIL;
+}
+HRESULT InMemoryWorkspaceBase::get_PropertySet(IPropertySet** properties) {
+  RETURN_IF_FAILED(ClearOut(properties));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
+HRESULT InMemoryWorkspaceBase::Copy(TextView, IWorkspace*, IDataset** copy) {
+  RETURN_IF_FAILED(ClearOut(copy));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryWorkspaceBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, true); }
+
+HRESULT InMemoryWorkspaceBase::Delete() {
+  std::vector<IDatasetPtr> datasets;
+  for (const auto& [name, table] : datasets_) {
+    if (IDatasetPtr dataset(table); dataset) datasets.push_back(dataset);
+  }
+  for (const IDatasetPtr& dataset : datasets) dataset->Delete();  // each goes its own way
+  const IWorkspaceFactoryImplPtr cache(factory_);
+  return cache ? cache->RemoveFromCache(this) : S_FALSE;
+}
+
+HRESULT InMemoryWorkspaceBase::CanRename(VARIANT_BOOL* can) { return Answer(can, false); }
+HRESULT InMemoryWorkspaceBase::Rename(TextView) { return E_NOTIMPL; }
+
+// ---- the workspace that the in-memory factory makes
+
+HRESULT InMemoryWorkspace::MakeClass(TextView name, IFields* fields, IUID* classId,
+                                     const GUID& defaultRowClass, int32_t shapeFieldIndex,
+                                     qeltFeatureType featureType, ITable** table) {
+  if (!table) return E_POINTER;
+  *table = nullptr;
+  if (!fields) return E_POINTER;
+  ITablePtr existing;
+  RETURN_IF_FAILED(FindTable(name, &existing));
+  if (existing) return kErrorDatasetAlreadyExists;
+  const GUID rowClass = classId ? GuidOf(classId) : defaultRowClass;
+  const auto made = MakeObject<InMemoryClass>();
+  RETURN_IF_FAILED(made->Create(this, name, fields, shapeFieldIndex,
+                                rowClass == GUID{} ? defaultRowClass : rowClass, featureType));
+  const ITablePtr created(made->AsUnknown());
+  RETURN_IF_FAILED(RegisterTable(name, created));
+  if (Editing()) {
+    // A class made during the session joins it.
+    RETURN_IF_FAILED(made->StartEditing(ToVariantBool(UndoOn())));
+  }
+  return Answer(table, created);
+}
+
+HRESULT InMemoryWorkspace::CreateTable(TextView name, IFields* fields, IUID* classId, IUID*,
+                                       TextView, ITable** table) {
+  return MakeClass(name, fields, classId, kObjectClass, -1, qeltFTSimple, table);
+}
+
+HRESULT InMemoryWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID* classId, IUID*,
+                                              qeltFeatureType featureType, TextView shapeFieldName,
+                                              TextView, IFeatureClass** featureClass) {
+  RETURN_IF_FAILED(ClearOut(featureClass));
+  if (!fields) return E_POINTER;
+  const int32_t shape = shapeFieldName.empty() ? IndexOfFirstField(fields, qeltFieldTypeGeometry)
+                                               : IndexOfField(fields, shapeFieldName);
+  if (shape < 0) return E_INVALIDARG;
+  ITablePtr table;
+  RETURN_IF_FAILED(MakeClass(name, fields, classId, kFeatureClass, shape, featureType, &table));
+  return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+}
+
+HRESULT InMemoryWorkspace::get_Category(BSTR* category) {
+  return Answer(category, u"In Memory Workspace");
+}
+
+}  // namespace morvath

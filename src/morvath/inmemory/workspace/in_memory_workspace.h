@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "morvath/model/classes/table.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/model/workspace/workspace_factory.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+/// A workspace whose tables and feature classes live in process memory. It keeps its identity
+/// (name, unique name, factory), its datasets by name, and the edit session that it leads every
+/// one of them through. A derived class makes the datasets.
+class InMemoryWorkspaceBase
+    : public Implements<IWorkspace, IWorkspace2, IFeatureWorkspace, IWorkspaceEdit, IDataset> {
+ public:
+  /// `uniqueName` is the key of the workspace in its factory's cache; `name` what it is called.
+  HRESULT Create(TextView uniqueName, TextView name, IWorkspaceFactory* factory);
+
+  // The datasets by name, which compares without regard to case. A name registered already keeps
+  // its dataset. S_FALSE when the name is unknown.
+  HRESULT RegisterTable(TextView name, ITable* table);
+  HRESULT UnregisterTable(TextView name);
+  HRESULT FindTable(TextView name, ITable** table);
+
+  // ---- IWorkspace
+  HRESULT get_ConnectionProperties(IPropertySet** properties) override;
+  HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override;
+  HRESULT get_Datasets(qeltDatasetType type, IEnumDataset** datasets) override;
+  HRESULT get_DatasetNames(qeltDatasetType type, IEnumDatasetName** names) override;
+  HRESULT get_PathName(BSTR* path) override;
+  HRESULT get_Type(qeltWorkspaceType* type) override;
+  HRESULT IsDirectory(VARIANT_BOOL* isDirectory) override;
+  HRESULT Exists(VARIANT_BOOL* exists) override;
+  HRESULT ExecuteSQL(TextView statement) override;
+
+  // ---- IWorkspace2
+  HRESULT get_NameExists(qeltDatasetType type, TextView name, VARIANT_BOOL* exists) override;
+
+  // ---- IFeatureWorkspace: the datasets are made by the derived class.
+  HRESULT OpenTable(TextView name, ITable** table) override;
+  HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override;
+  HRESULT OpenFeatureDataset(TextView name, IFeatureDataset** dataset) override;
+  HRESULT CreateFeatureDataset(TextView name, ISpatialReference* spatialReference,
+                               IFeatureDataset** dataset) override;
+  HRESULT CreateQueryDef(IQueryDef** queryDef) override;
+  HRESULT OpenFeatureQuery(TextView name, IQueryDef* queryDef, IFeatureDataset** dataset) override;
+  HRESULT OpenRelationshipClass(TextView name, IRelationshipClass** relationshipClass) override;
+  HRESULT CreateRelationshipClass(TextView name, IObjectClass* originClass,
+                                  IObjectClass* destinationClass, TextView forwardLabel,
+                                  TextView backwardLabel, qeltRelCardinality cardinality,
+                                  qeltRelNotification notification, VARIANT_BOOL isComposite,
+                                  VARIANT_BOOL isAttributed, IFields* attributes,
+                                  TextView originPrimaryKey, TextView destinationPrimaryKey,
+                                  TextView originForeignKey, TextView destinationForeignKey,
+                                  IRelationshipClass** relationshipClass) override;
+  HRESULT OpenRelationshipQuery(IRelationshipClass* relationshipClass, VARIANT_BOOL joinForward,
+                                IQueryFilter* filter, ISelectionSet* selection,
+                                TextView targetColumns, ITable** table) override;
+  HRESULT OpenExtensionDataset(qeltDatasetType type, TextView name, IDataset** dataset) override;
+
+  // ---- IWorkspaceEdit: every step goes to every dataset, and the first failure stops it.
+  HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
+  HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
+  HRESULT StartEditOperation() override;
+  HRESULT StopEditOperation() override;
+  HRESULT AbortEditOperation() override;
+  HRESULT HasUndos(VARIANT_BOOL* hasUndos) override;
+  HRESULT UndoEditOperation() override;
+  HRESULT HasRedos(VARIANT_BOOL* hasRedos) override;
+  HRESULT RedoEditOperation() override;
+  HRESULT EnableUndoRedo() override;
+  HRESULT DisableUndoRedo() override;
+  HRESULT HasEdits(VARIANT_BOOL* hasEdits) override;
+
+  // ---- IDataset
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override;
+  HRESULT put_BrowseName(TextView name) override;
+  HRESULT get_Type(qeltDatasetType* type) override;
+  HRESULT get_Subsets(IEnumDataset** datasets) override;
+  HRESULT get_Workspace(IWorkspace** workspace) override;
+  HRESULT get_PropertySet(IPropertySet** properties) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override;
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override;
+  /// Deletes every dataset and leaves the factory's cache.
+  HRESULT Delete() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override;
+  HRESULT Rename(TextView name) override;
+
+ protected:
+  bool ComesFromAnotherFactory() const { return foreignFactory_; }
+  bool Editing() const { return editing_; }
+  bool UndoOn() const { return undo_; }
+
+ private:
+  template <class Step>
+  HRESULT ForEachDataset(Step step);
+  /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
+  HRESULT StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(), int32_t change);
+
+  IPropertySetPtr properties_;
+  IWorkspaceFactoryPtr factory_;
+  String name_;
+  String pathName_;
+  String uniqueName_;
+  bool foreignFactory_ = true;
+  bool editing_ = false;
+  bool undo_ = false;
+  int32_t operationCount_ = 0;
+  std::map<String, ITablePtr> datasets_;  // by lower-cased name
+};
+
+/// The workspace as the in-memory factory makes it: its datasets are in-memory classes.
+class InMemoryWorkspace final : public InMemoryWorkspaceBase {
+ public:
+  HRESULT CreateTable(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                      TextView configKeyword, ITable** table) override;
+  HRESULT CreateFeatureClass(TextView name, IFields* fields, IUID* classId, IUID* extensionClassId,
+                             qeltFeatureType featureType, TextView shapeFieldName,
+                             TextView configKeyword, IFeatureClass** featureClass) override;
+  HRESULT get_Category(BSTR* category) override;
+
+ private:
+  HRESULT MakeClass(TextView name, IFields* fields, IUID* classId, const GUID& defaultRowClass,
+                    int32_t shapeFieldIndex, qeltFeatureType featureType, ITable** table);
+};
+
+}  // namespace morvath

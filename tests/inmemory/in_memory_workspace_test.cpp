@@ -1,0 +1,151 @@
+#include "morvath/inmemory/workspace/in_memory_workspace.h"
+
+#include <gtest/gtest.h>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/geometries.h"
+
+namespace morvath {
+namespace {
+
+/// A workspace in memory, made as a user makes one.
+IWorkspacePtr MakeWorkspace(IWorkspaceFactory* factory, TextView name) {
+  IWorkspaceNamePtr workspaceName;
+  EXPECT_EQ(factory->Create(u"", name, nullptr, &workspaceName), S_OK);
+  IUnknownPtr opened;
+  EXPECT_EQ(INamePtr(workspaceName)->Open(&opened), S_OK);
+  return IWorkspacePtr(opened);
+}
+
+int64_t CountOf(IFeatureWorkspace* workspace, TextView name) {
+  ITablePtr table;
+  EXPECT_EQ(workspace->OpenTable(name, &table), S_OK);
+  int64_t count = -1;
+  EXPECT_EQ(table->RowCount(nullptr, &count), S_OK);
+  return count;
+}
+
+class InMemoryWorkspaceTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(factory);
+    workspace = IFeatureWorkspacePtr(MakeWorkspace(factory, u"scratch"));
+    ASSERT_TRUE(workspace);
+    ASSERT_EQ(
+        workspace->CreateTable(u"Owners", MakeFields({MakeField(u"NAME", qeltFieldTypeString)}),
+                               nullptr, nullptr, u"", &owners),
+        S_OK);
+    const auto fields =
+        MakeFields({MakeOIDField(u"OBJECTID"),
+                    MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326))});
+    ASSERT_EQ(workspace->CreateFeatureClass(u"Wells", fields, nullptr, nullptr, qeltFTSimple,
+                                            u"SHAPE", u"", &wells),
+              S_OK);
+  }
+
+  HRESULT AddWell(double x) {
+    IFeaturePtr feature;
+    RETURN_IF_FAILED(wells->CreateFeature(&feature));
+    RETURN_IF_FAILED(feature->putref_Shape(MakePoint(x, x)));
+    return feature->Store();
+  }
+
+  IWorkspaceFactoryPtr factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
+  IFeatureWorkspacePtr workspace;
+  ITablePtr owners;
+  IFeatureClassPtr wells;
+};
+
+TEST_F(InMemoryWorkspaceTest, OpensItsDatasetsByName) {
+  ITablePtr table;
+  EXPECT_EQ(workspace->OpenTable(u"OWNERS", &table), S_OK);
+  EXPECT_EQ(table.Get(), owners.Get());
+  IFeatureClassPtr featureClass;
+  EXPECT_EQ(workspace->OpenFeatureClass(u"wells", &featureClass), S_OK);
+  EXPECT_EQ(workspace->OpenFeatureClass(u"Owners", &featureClass), E_NOINTERFACE);
+  EXPECT_EQ(workspace->OpenTable(u"Pipes", &table), E_FAIL);
+  EXPECT_EQ(workspace->CreateTable(u"owners", MakeFields({MakeField(u"N", qeltFieldTypeInteger)}),
+                                   nullptr, nullptr, u"", &table),
+            kErrorDatasetAlreadyExists);
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  EXPECT_EQ(IWorkspace2Ptr(workspace)->get_NameExists(qeltDTTable, u"Wells", &exists), S_OK);
+  EXPECT_TRUE(exists);
+
+  IEnumDatasetPtr datasets;
+  ASSERT_EQ(IWorkspacePtr(workspace)->get_Datasets(qeltDTFeatureClass, &datasets), S_OK);
+  IDatasetPtr dataset;
+  ASSERT_EQ(datasets->Next(&dataset), S_OK);
+  EXPECT_EQ(NameOf(dataset), String(u"Wells"));
+  EXPECT_EQ(datasets->Next(&dataset), S_FALSE);
+}
+
+TEST_F(InMemoryWorkspaceTest, LeadsEveryDatasetThroughItsEditSession) {
+  const IWorkspaceEditPtr edit(workspace);
+  ASSERT_EQ(AddWell(1), S_OK);
+  ASSERT_EQ(edit->StartEditing(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(edit->StartEditing(VARIANT_TRUE), S_FALSE);
+  ASSERT_EQ(edit->StartEditOperation(), S_OK);
+  ASSERT_EQ(AddWell(2), S_OK);
+  IRowPtr owner;
+  ASSERT_EQ(owners->CreateRow(&owner), S_OK);
+  ASSERT_EQ(edit->StopEditOperation(), S_OK);
+  EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasEdits));
+  EXPECT_EQ(CountOf(workspace, u"Wells"), 2);
+  EXPECT_EQ(CountOf(workspace, u"Owners"), 1);
+
+  ASSERT_EQ(edit->UndoEditOperation(), S_OK);
+  EXPECT_EQ(CountOf(workspace, u"Wells"), 1);
+  EXPECT_EQ(CountOf(workspace, u"Owners"), 0);
+  EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+  ASSERT_EQ(edit->RedoEditOperation(), S_OK);
+  EXPECT_EQ(CountOf(workspace, u"Owners"), 1);
+
+  // Ending without saving puts back what was there before the session.
+  ASSERT_EQ(edit->StopEditing(VARIANT_FALSE), S_OK);
+  EXPECT_EQ(CountOf(workspace, u"Wells"), 1);
+  EXPECT_EQ(CountOf(workspace, u"Owners"), 0);
+  IEnvelopePtr extent;
+  ASSERT_EQ(IGeoDatasetPtr(wells)->get_Extent(&extent), S_OK);
+  EXPECT_EQ(ExtentOf(extent).XMax, 1);  // the undone well no longer widens it
+}
+
+TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {
+  const IInMemoryWorkspaceFactoryImplPtr cache(factory);
+  const IWorkspacePtr opened(workspace);
+  const Variant uniqueName =
+      PropertyOf(ObjectOf(opened, &IWorkspace::get_ConnectionProperties), u"CLSID");
+  ASSERT_EQ(uniqueName.vt, VT_BSTR);
+  EXPECT_EQ(TextView(uniqueName.bstrVal).size(), 38u);
+
+  IWorkspacePtr found;
+  EXPECT_EQ(cache->OpenFromName(ToLower(TextView(uniqueName.bstrVal)), &found), S_OK);
+  EXPECT_EQ(IUnknownPtr(found), IUnknownPtr(opened));
+  EXPECT_EQ(factory->OpenFromFile(u"SCRATCH", &found), S_OK);
+  EXPECT_EQ(IUnknownPtr(found), IUnknownPtr(opened));
+  EXPECT_EQ(factory->Open(MakePropertySet({{u"CLSID", Variant(12)}}), &found), E_FAIL);
+  EXPECT_EQ(cache->AddToCache(opened), S_OK);  // once is enough
+
+  EXPECT_EQ(IDatasetPtr(opened)->Delete(), S_OK);
+  EXPECT_EQ(cache->OpenFromName(TextView(uniqueName.bstrVal), &found), S_FALSE);
+  EXPECT_EQ(IWorkspaceFactoryImplPtr(factory)->RemoveFromCache(opened), S_FALSE);
+
+  BString first, second;
+  ASSERT_EQ(cache->get_UniqueName(&first), S_OK);
+  ASSERT_EQ(cache->get_UniqueName(&second), S_OK);
+  EXPECT_NE(TextView(first), TextView(second));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -85,7 +85,7 @@ HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields*
   if (name.empty() || rowClassId == GUID{}) return E_INVALIDARG;
   name_ = name;
   rowClassId_ = rowClassId;
-  workspace_ = workspace;
+  workspace_ = WeakPtr<IWorkspace>(workspace);
   featureType_ = featureType;
   RETURN_IF_FAILED(TakeFields(fields));
   if (shapeFieldIndex != -1) RETURN_IF_FAILED(TakeShapeField(shapeFieldIndex));
@@ -217,7 +217,7 @@ HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) {
 // ---- IInMemoryClassImpl
 
 HRESULT InMemoryClassBase::putref_Workspace(IWorkspace* workspace) {
-  workspace_ = workspace;
+  workspace_ = WeakPtr<IWorkspace>(workspace);
   return S_OK;
 }
 
@@ -410,7 +410,7 @@ HRESULT InMemoryClassBase::get_Subsets(IEnumDataset** datasets) {
   return NotBuiltYet(u"in-memory dataset answers");
 }
 HRESULT InMemoryClassBase::get_Workspace(IWorkspace** workspace) {
-  return Answer(workspace, workspace_);
+  return Answer(workspace, workspace_.Get());
 }
 HRESULT InMemoryClassBase::get_PropertySet(IPropertySet** properties) {
   RETURN_IF_FAILED(ClearOut(properties));

@@ -19,6 +19,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -256,7 +257,7 @@ class InMemoryClassBase
 
   String name_;
   IFieldsPtr fields_;
-  IWorkspacePtr workspace_;
+  WeakPtr<IWorkspace> workspace_;  // the workspace holds its classes
   RowFieldIndexes indexes_;
   bool oid64_ = false;
   GUID rowClassId_{};

@@ -28,7 +28,7 @@ HRESULT InMemoryWorkspaceBase::Create(TextView uniqueName, TextView name,
   if (!factory) return E_POINTER;
   name_ = name;
   uniqueName_ = uniqueName;
-  factory_ = factory;
+  factory_ = WeakPtr<IWorkspaceFactory>(factory);
   IUIDPtr classId;
   RETURN_IF_FAILED(factory->GetClassID(&classId));
   foreignFactory_ = GuidOf(classId) != kInMemoryWorkspaceFactoryClass;
@@ -76,7 +76,7 @@ HRESULT InMemoryWorkspaceBase::get_ConnectionProperties(IPropertySet** propertie
   return Answer(properties, properties_);
 }
 HRESULT InMemoryWorkspaceBase::get_WorkspaceFactory(IWorkspaceFactory** factory) {
-  return Answer(factory, factory_);
+  return Answer(factory, factory_.Get());
 }
 
 HRESULT InMemoryWorkspaceBase::get_Datasets(qeltDatasetType type, IEnumDataset** datasets) {
@@ -280,7 +280,7 @@ HRESULT InMemoryWorkspaceBase::get_FullName(IName** name) {
   RETURN_IF_FAILED(ClearOut(name));
   const IWorkspaceNameInitPtr made = CreateObject<IWorkspaceNameInit>(kWorkspaceNameClass);
   if (!made) return E_FAIL;
-  RETURN_IF_FAILED(made->Init(u"", properties_, factory_));
+  RETURN_IF_FAILED(made->Init(u"", properties_, factory_.Get()));
   return made->QueryInterface(IName::kId, reinterpret_cast<void**>(name));
 }
 
@@ -316,7 +316,7 @@ HRESULT InMemoryWorkspaceBase::Delete() {
     if (IDatasetPtr dataset(table); dataset) datasets.push_back(dataset);
   }
   for (const IDatasetPtr& dataset : datasets) dataset->Delete();  // each goes its own way
-  const IWorkspaceFactoryImplPtr cache(factory_);
+  const IWorkspaceFactoryImplPtr cache(factory_.Get());
   return cache ? cache->RemoveFromCache(this) : S_FALSE;
 }
 

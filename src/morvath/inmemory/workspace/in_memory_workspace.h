@@ -13,6 +13,7 @@
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -20,9 +21,11 @@ namespace morvath {
 /// A workspace whose tables and feature classes live in process memory. It keeps its identity
 /// (name, unique name, factory), its datasets by name, and the edit session that it leads every
 /// one of them through. A derived class makes the datasets.
-class InMemoryWorkspaceBase
-    : public Implements<IWorkspace, IWorkspace2, IFeatureWorkspace, IWorkspaceEdit, IDataset> {
+class InMemoryWorkspaceBase : public Implements<IWorkspace, IWorkspace2, IFeatureWorkspace,
+                                                IWorkspaceEdit, IDataset, ILifetime> {
  public:
+  std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
+
   /// `uniqueName` is the key of the workspace in its factory's cache; `name` what it is called.
   HRESULT Create(TextView uniqueName, TextView name, IWorkspaceFactory* factory);
 
@@ -112,7 +115,8 @@ class InMemoryWorkspaceBase
   HRESULT StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(), int32_t change);
 
   IPropertySetPtr properties_;
-  IWorkspaceFactoryPtr factory_;
+  WeakPtr<IWorkspaceFactory> factory_;  // whose cache holds the workspace
+  Lifetime lifetime_ = NewLifetime();
   String name_;
   String pathName_;
   String uniqueName_;

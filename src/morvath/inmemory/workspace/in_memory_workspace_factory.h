@@ -5,6 +5,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -17,9 +18,11 @@ namespace morvath {
 ///     IWorkspaceNamePtr name;
 ///     factory->Create(u"", u"scratch", nullptr, &name);
 ///     IWorkspacePtr workspace = OpenedWorkspace(name);  // through IName::Open
-class InMemoryWorkspaceFactory final
-    : public Implements<IWorkspaceFactory2, IWorkspaceFactoryImpl, IInMemoryWorkspaceFactoryImpl> {
+class InMemoryWorkspaceFactory final : public Implements<IWorkspaceFactory2, IWorkspaceFactoryImpl,
+                                                         IInMemoryWorkspaceFactoryImpl, ILifetime> {
  public:
+  std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
+
   ~InMemoryWorkspaceFactory() override;
 
   // ---- IWorkspaceFactory, IWorkspaceFactory2
@@ -58,6 +61,7 @@ class InMemoryWorkspaceFactory final
   HRESULT OpenFromName(TextView uniqueName, IWorkspace** workspace) override;
 
  private:
+  Lifetime lifetime_ = NewLifetime();
   std::map<String, IWorkspacePtr> cache_;  // by lower-cased unique name
 };
 

@@ -3,19 +3,26 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -119,6 +126,62 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   IRowPtr row;
   ASSERT_OK(marked_->CreateRow(&row));
   EXPECT_EQ(row->Store(), kErrorFieldNotFound);
+}
+
+IGPAttributeRulePtr ValidationRule(TextView name) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(name);
+  rule->put_Type(qeltARTValidation);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_Severity(3);
+  rule->put_ErrorNumber(5);
+  rule->put_ErrorMessage(u"Too high");
+  rule->put_ScriptExpression(u"return $feature.Height < 10");
+  return rule;
+}
+
+TEST(ValidationRules, CheckTheWorkspaceAndWaitForBatchEvaluation) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr untracked = workspace.CreateTable(u"Untracked", MarkedFields(), kObjectClass);
+  int32_t id = -1;
+  EXPECT_EQ(IAttributeRulesPtr(untracked)->AddAttributeRule(ValidationRule(u"High"), &id),
+            kErrorEditorTrackingRequired);
+
+  std::vector<IFieldPtr> fields = MarkedFields();
+  fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+  const ITablePtr tracked = workspace.CreateTable(u"Tracked", fields, kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
+  EXPECT_EQ(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id), E_NOTIMPL);
+  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
+                               "'KIV_Validation%Errors'"),
+            "0");
+}
+
+TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), false));
+  ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), true));
+  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "LIKE 'KIV_Validation%Errors'"),
+            "4");
+  for (const TextView name : {u"KIV_ValidationObjectErrors", u"KIV_ValidationPolygonErrors"}) {
+    ITablePtr errors;
+    ASSERT_OK(workspace.Features()->OpenTable(name, &errors));
+    const IFieldsPtr fields = ObjectOf(errors, &ITable::get_Fields);
+    for (const TextView field :
+         {u"RuleType", u"IsException", u"ErrorStatus", u"ErrorPhase", u"Category"}) {
+      EXPECT_TRUE(ObjectOf(FieldNamed(fields, field), &IField::get_Domain)) << ToUtf8(field);
+    }
+    EXPECT_TRUE(FieldNamed(fields, u"GlobalID"));
+    EXPECT_TRUE(FieldNamed(fields, u"VerificationDate"));
+    EXPECT_EQ(ToUtf8(TextOf(IObjectClassPtr(errors), &IObjectClass::get_AliasName)),
+              name == TextView(u"KIV_ValidationObjectErrors") ? "Validation Object Errors"
+                                                              : "Validation Polygon Errors");
+  }
+  EXPECT_TRUE(AttributeRuleUtil::IsValidationErrorTable(workspace, u"kiv_validationlineerrors"));
+  EXPECT_FALSE(AttributeRuleUtil::IsValidationErrorTable(workspace, u"Lines"));
+  EXPECT_EQ(ToUtf8(AttributeRuleUtil::GetValidationErrorFieldAlias(u"featureglobalid")),
+            "Feature global ID");
 }
 
 }  // namespace

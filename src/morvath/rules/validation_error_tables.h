@@ -5,9 +5,12 @@
 
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string.h"
 
 namespace morvath {
 
+struct IClass;
+struct IFeatureWorkspace;
 struct IWorkspace;
 
 namespace AttributeRuleUtil {
@@ -18,6 +21,20 @@ HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorTy
 
 /// Whether the table of that name is one of the four, compared without regard to case.
 bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName);
+
+/// Makes the tables that the workspace lacks, and gives those it has the domains they lack. The
+/// visual-review fields are added when asked for.
+HRESULT CreateValidationErrorTables(IFeatureWorkspace* workspace, bool withVisualReviewFields);
+
+/// Adds the visual-review fields that the table lacks.
+HRESULT AddVisualReviewFieldsIfNotExist(IWorkspace* workspace, TextView tableName);
+
+/// Takes the validation schema away again: the four tables, the class's status field and the six
+/// domains. Failures are passed over.
+void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView ruleName);
+
+/// The alias of a field of the error tables; empty for any other name.
+String GetValidationErrorFieldAlias(TextView fieldName);
 
 }  // namespace AttributeRuleUtil
 }  // namespace morvath

@@ -6,6 +6,7 @@
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/release_item.h"
+#include "morvath/catalog/per_kind/relationships/relationship_indexes.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/guards/schema_locks.h"
@@ -215,9 +216,7 @@ HRESULT CheckValidationSchema(FdbClass& table, IWorkspace* workspace, bool takes
       if (registered && !branch) return refuse(kErrorNotBranchVersioned);
     }
   }
-  // The error tables and the status domain are made by the validation schema, which this library
-  // does not build yet.
-  return NotBuiltYet(u"validation error tables");
+  return S_OK;
 }
 
 }  // namespace
@@ -261,6 +260,9 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
   }
   if (ProducesValidationErrors(rule)) {
     RETURN_IF_FAILED(CheckValidationSchema(*this, workspace, takeSchemaLock != VARIANT_FALSE));
+    // Such a rule writes error rows in batch evaluation, neither of which is built yet; its
+    // schema is not made for a rule that could do nothing.
+    return NotBuiltYet(u"batch evaluation of attribute rules");
   }
 
   RuleIdCounter counter;
@@ -368,7 +370,8 @@ HRESULT FdbClass::DeleteAttributeRuleEx(TextView name) {
 namespace {
 
 /// The first difference in what can't change once a rule is added.
-HRESULT CheckUnchangeable(IGPAttributeRule& held, IGPAttributeRule& changed, bool heldIsQuality) {
+HRESULT CheckUnchangeable(FdbClass& table, IGPAttributeRule& held, IGPAttributeRule& changed,
+                          bool heldIsQuality) {
   const auto type = ValueOf(&held, &IGPAttributeRule::get_Type);
   const auto differs = [&](auto getter) {
     return ValueOf(&held, getter) != ValueOf(&changed, getter);
@@ -401,7 +404,10 @@ HRESULT CheckUnchangeable(IGPAttributeRule& held, IGPAttributeRule& changed, boo
     return kErrorRulePropertyNotAlterable;
   }
   if (differs(&IGPAttributeRule::get_Batch)) return kErrorRulePropertyNotAlterable;
-  if (ProducesValidationErrors(&held)) return NotBuiltYet(u"validation error tables");
+  if (ProducesValidationErrors(&held)) {
+    RETURN_IF_FAILED(KivCoreUtil::CreateIndex(IClassPtr(table.AsUnknown()), c_fnValidationStatus,
+                                              VARIANT_FALSE));
+  }
   return differs(&IGPAttributeRule::get_EvaluationOrder) ? kErrorRulePropertyNotAlterable : S_OK;
 }
 
@@ -431,12 +437,14 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
   if (sameObject || held.Get() == rule) return E_INVALIDARG;
   const int32_t category = ValueOf(held, &IGPAttributeRule::get_Category, -1);
   const bool heldIsQuality = AttributeRuleUtil::IsDataVettorRule(category);
-  RETURN_IF_FAILED(CheckUnchangeable(*held, *rule, heldIsQuality));
+  RETURN_IF_FAILED(CheckUnchangeable(*this, *held, *rule, heldIsQuality));
   if (heldIsQuality) return NotBuiltYet(u"data-quality rules carried as attribute rules");
 
   // Scripts are compared exactly: a change of case inside a text literal is a change.
   const String script = TextOf(rule, &IGPAttributeRule::get_ScriptExpression);
   if (script != TextOf(held, &IGPAttributeRule::get_ScriptExpression)) {
+    // The error rows that the old script found go with it.
+    if (ProducesValidationErrors(held)) return NotBuiltYet(u"validation errors");
     String qualified = script;
     bool changed = false;
     RETURN_IF_FAILED(TamzoKivUtils::ReplaceClassNameAsQualified(workspace, qualified, changed));

@@ -4,8 +4,6 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
-#include "morvath/model/queries/statistics_query.h"
-#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/versions/versioned_object.h"
@@ -114,66 +112,6 @@ TEST(StatisticsQueryDefinitions, RunTheStatisticsInTheWorkspace) {
   IRecordSetPtr records;
   EXPECT_EQ(StatisticsSession().QueryStatistics(table, request, nullptr, nullptr, &records),
             E_FAIL);
-}
-
-/// A workspace whose database can describe statements.
-class QueryClassWorkspace : public Implements<StubWorkspace, IQueryClassWorkspace> {
- public:
-  HRESULT GetQueryDescription(TextView, IUnknown**) override { return E_NOTIMPL; }
-  HRESULT CheckDatasetName(TextView, IUnknown*, BSTR*) override { return E_NOTIMPL; }
-  HRESULT OpenQueryClass(TextView, IUnknown*, ITable**) override { return E_NOTIMPL; }
-  HRESULT GetColumns(TextView, IStringArray**, IStringArray**, IVariantArray**, ILongArray**,
-                     ILongArray**, ILongArray**) override {
-    return E_NOTIMPL;
-  }
-};
-
-/// A table that answers statistics queries itself.
-class HookTable : public Implements<StubClass, ITableStatisticsQuery, INestedTableQuery> {
- public:
-  HookTable()
-      : Implements(MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"A", qeltFieldTypeDouble)})) {
-    workspace = MakeObject<QueryClassWorkspace>();
-  }
-
-  HRESULT QueryStatistics(IQueryFilter*, ICursor**) override { return E_NOTIMPL; }
-  HRESULT QueryNested(IQueryFilter*, IQueryFilter*, TextView, ICursor**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT QueryStatement(TextView, IQueryFilter*, ICursor**) override { return E_FAIL; }
-};
-
-/// A join of a hook table with itself, which tells when it is destroyed.
-class Join : public Implements<StubClass, IRelQueryTable> {
- public:
-  explicit Join(bool& destroyed)
-      : Implements(MakeFields({MakeOIDField(u"OBJECTID")})), destroyed_(destroyed) {}
-  ~Join() override { destroyed_ = true; }
-
-  HRESULT get_SourceTable(ITable** table) override { return Answer(table, source_); }
-  HRESULT get_DestinationTable(ITable** table) override { return Answer(table, source_); }
-  HRESULT get_RelationshipClass(IRelationshipClass**) override { return E_NOTIMPL; }
-
- private:
-  bool& destroyed_;
-  const ITablePtr source_ = ITablePtr(MakeObject<HookTable>());
-};
-
-TEST(StatisticsHooks, KeepTheTableThatTheyWereBuiltFor) {
-  bool destroyed = false;
-  {
-    StatisticsSession session;
-    {
-      const auto join = MakeObject<Join>(destroyed);
-      ASSERT_EQ(StatisticsSession::GetStatisticsSupport(join, StatisticsQueryAttribute),
-                StatisticsSupportQueryClass);
-      IRecordSetPtr records;
-      EXPECT_EQ(session.QueryRegression(join, u"A", u"A", nullptr, &records), E_FAIL);
-    }
-    // No other table can be given the address of the join while the session keeps its hook.
-    EXPECT_FALSE(destroyed);
-  }
-  EXPECT_TRUE(destroyed);
 }
 
 /// An Oracle database, whose functions have the parser's names.

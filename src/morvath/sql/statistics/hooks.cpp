@@ -5,6 +5,9 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/statistics_query.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -18,7 +21,6 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistics_session.h"
 
@@ -119,22 +121,58 @@ HRESULT StatisticsSession::BuildStatisticsHook(ITable* table, StatisticsSupportL
   ITablePtr source, self;
   BString name;
   GetTablesAndName(table, level, &source, &self, &name);
-  if (ITableStatisticsQueryPtr(source)) {
+  // The source of a join answering for itself would leave the destination's rows out.
+  const IRelQueryTablePtr join(self);
+  if (!join && ITableStatisticsQueryPtr(source)) {
     hook.hookTable = source;
     hook.sourceVersion = VersionOf(source);
     return S_OK;
   }
 
-  const String selectList = CastsObjectIds(table)
-                                ? BuildHookSelectList(table, true, nullptr, nullptr, nullptr, true)
+  const String selectList = CastsObjectIds(self)
+                                ? BuildHookSelectList(self, true, nullptr, nullptr, nullptr, true)
                                 : String(u"*");
   const String statement = Format(u"SELECT %s FROM %s", selectList, name.View());
-  const IQueryClassWorkspacePtr queryClasses(WorkspaceOf(table));
+  const IQueryClassWorkspacePtr queryClasses(WorkspaceOf(self));
   if (!queryClasses) return E_NOTIMPL;
-  IUnknownPtr description;
-  RETURN_IF_FAILED(queryClasses->GetQueryDescription(statement, &description));
-  // The description is configured through interfaces that no storage module here offers yet.
-  return NotBuiltYet(u"query-class descriptions");
+  IUnknownPtr described;
+  RETURN_IF_FAILED(queryClasses->GetQueryDescription(statement, &described));
+  const IQueryDescriptionPtr description(described);
+  if (!description) return E_NOINTERFACE;
+
+  if (join) {
+    IFieldsPtr fields;
+    const String joined = BuildHookQueryForJoin(join, hook.nameMap, &fields);
+    const IQueryDescriptionJoinPtr joinDescription(description);
+    if (!joinDescription) return E_NOINTERFACE;
+    RETURN_IF_FAILED(joinDescription->SetJoinQuery(joined, fields));
+  }
+  BString idField;
+  if (source) source->get_OIDFieldName(&idField);
+  description->put_ObjectIdColumn(join ? Format(u"%s_%s", u"b", idField.View())
+                                       : String(idField.View()));
+  ISpatialReferencePtr spatialReference;
+  if (const IGeoDatasetPtr geoDataset(source); geoDataset) {
+    geoDataset->get_SpatialReference(&spatialReference);
+  }
+  description->put_SpatialReference(spatialReference);
+
+  qeltGeometryType shapeType = qeltGeometryNull;
+  if (const IFeatureClassPtr featureClass(source); featureClass) {
+    featureClass->get_ShapeType(&shapeType);
+  }
+  BString shapeColumn;
+  description->get_ShapeColumn(&shapeColumn);
+  if (shapeColumn.empty()) description->put_ShapeColumn(u"NULL");
+  if (shapeType != qeltGeometryNull) {
+    RETURN_IF_FAILED(description->put_GeometryType(
+        shapeType == qeltGeometryMultiPatch ? qeltGeometryPolygon : shapeType));
+  }
+
+  BString checkedName;
+  queryClasses->CheckDatasetName(name.View(), description, &checkedName);
+  if (IVersionedObjectPtr(source)) hook.sourceVersion = VersionOf(source);
+  return queryClasses->OpenQueryClass(checkedName.View(), description, &hook.hookTable);
 }
 
 String StatisticsSession::BuildHookSelectList(ITable* table, bool castObjectIds,

@@ -212,4 +212,20 @@ HRESULT OpenQueryCursor(SqliteWorkspace& workspace, const Query& query, bool rec
   return Answer(cursor, opened);
 }
 
+HRESULT DescribeQueryColumns(SqliteWorkspace& workspace, const Query& query, Columns& columns,
+                             std::vector<String>& originTables) {
+  columns.clear();
+  originTables.clear();
+  Statement statement;
+  RETURN_IF_FAILED(
+      workspace.Db().PrepareAfresh(query.selection.Select(query.columns, query.tables), statement));
+  ResultColumns described;
+  RETURN_IF_FAILED(ColumnDescriber(workspace, query, statement).Describe(described));
+  for (ResultColumn& result : described) {
+    columns.push_back(std::move(result.column));
+    originTables.push_back(std::move(result.table));
+  }
+  return S_OK;
+}
+
 }  // namespace morvath::sqlite

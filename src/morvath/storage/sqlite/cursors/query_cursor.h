@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -20,5 +21,10 @@ struct Query {
 /// expression each come in the type that suits them, and its field has the type of the first.
 HRESULT OpenQueryCursor(SqliteWorkspace& workspace, const Query& query, bool recycling,
                         ICursor** cursor);
+
+/// The columns of a query's result, as a cursor over it would describe its fields, each with the
+/// table that it comes from (empty for an expression). The query is compiled and not run.
+HRESULT DescribeQueryColumns(SqliteWorkspace& workspace, const Query& query, Columns& columns,
+                             std::vector<String>& originTables);
 
 }  // namespace morvath::sqlite

@@ -158,6 +158,8 @@ class SqliteTable
   /// The SELECT of the rows and columns that a filter asks for, with the filter's own postfix.
   HRESULT SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select);
 
+  /// Where the rows are read from: the table itself, quoted, unless they are those of a query.
+  virtual std::string RowSource() const { return QuoteName(schema_.name); }
   /// Turns a filter, which may be null, into SQL. A plain table ignores a spatial condition.
   virtual HRESULT Plan(IQueryFilter* filter, Request& request);
   virtual std::unique_ptr<RowWriter> MakeWriter();

@@ -44,7 +44,7 @@ HRESULT SqliteTable::SelectOf(IQueryFilter* filter, std::string_view columns, st
   // A selection that needs bound values reads rows one by one; none is planned without readsRows.
   if (!request.parameters.empty()) return E_UNEXPECTED;
   const std::string list = columns.empty() ? SelectList(request) : std::string(columns);
-  select = request.selection.Select(list.empty() ? "*" : list, QuoteName(schema_.name));
+  select = request.selection.Select(list.empty() ? "*" : list, RowSource());
   return S_OK;
 }
 

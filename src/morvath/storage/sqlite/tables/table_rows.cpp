@@ -129,7 +129,7 @@ std::string SqliteTable::SelectList(const Request& request) const {
 }
 
 std::string SqliteTable::From(const Request& request) const {
-  return request.from.empty() ? QuoteName(schema_.name) : request.from;
+  return request.from.empty() ? RowSource() : request.from;
 }
 
 std::string SqliteTable::FetchById(const Request& request) const {
@@ -154,8 +154,7 @@ HRESULT SqliteTable::SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   Request request{.readsRows = true};
   RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty()) {
-    return OpenQueryCursor(*workspace_,
-                           {request.expressions, QuoteName(schema_.name), request.selection},
+    return OpenQueryCursor(*workspace_, {request.expressions, RowSource(), request.selection},
                            recycling, cursor);
   }
   const auto opened =
@@ -214,7 +213,7 @@ HRESULT SqliteTable::RowCountBasic(IQueryFilter* filter, int64_t* count) {
   Request request;
   RETURN_IF_FAILED(Plan(filter, request));
   const Selection& selection = request.selection;
-  const std::string table = QuoteName(schema_.name);
+  const std::string table = RowSource();
   if (selection.IsOnlyCondition()) {
     return Db().QueryInteger(selection.Select("count(*)", table), *count);
   }

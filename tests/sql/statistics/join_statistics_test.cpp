@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/queries/query_descriptions.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/sql/statistics/statistics_session.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/record_sets.h"
+#include "support/stub_class.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct Parcel {
+  const char16_t* zone;
+  double value;
+  double x;
+  double y;
+};
+
+// Parcels 1 and 5 lie in the box (0, 0) to (4, 4). Zone C has no row of its own.
+const Parcel kParcels[] = {{u"A", 1.5, 1, 1}, {u"B", 2.5, 6, 6}, {u"A", 4.0, 7, 1},
+                           {u"C", 8.0, 9, 9}, {u"B", 3.5, 2, 3}, {u"A", 7.0, 8, 8}};
+const std::map<String, double> kTaxes = {{u"A", 10}, {u"B", 20}};
+
+const StatisticsValidator kAnyColumn = [](const char16_t*) { return true; };
+
+double AsDouble(const Variant& value) { return ToDouble(value).value_or(-1); }
+
+/// The parcels joined with their zones, as the object model would present the join.
+class ParcelZones : public Implements<StubClass, IRelQueryTable, IRelQueryTableInfo> {
+ public:
+  ParcelZones(IWorkspace* workspace, ITable* parcels, ITable* zones, IRelationshipClass* keys,
+              bool* destroyed = nullptr)
+      : Implements(MakeFields({MakeOIDField(u"OBJECTID")})),
+        parcels_(parcels),
+        zones_(zones),
+        keys_(keys),
+        destroyed_(destroyed) {
+    this->workspace = workspace;
+  }
+  ~ParcelZones() override {
+    if (destroyed_) *destroyed_ = true;
+  }
+
+  HRESULT get_SourceTable(ITable** table) override { return Answer(table, parcels_); }
+  HRESULT get_DestinationTable(ITable** table) override { return Answer(table, zones_); }
+  HRESULT get_RelationshipClass(IRelationshipClass** keys) override { return Answer(keys, keys_); }
+  HRESULT get_IsInnerJoin(VARIANT_BOOL* inner) override { return Answer(inner, false); }
+
+ private:
+  const ITablePtr parcels_, zones_;
+  const IRelationshipClassPtr keys_;
+  bool* destroyed_;
+};
+
+class JoinStatistics : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+                    MakeField(u"Val", qeltFieldTypeDouble),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
+    for (const Parcel& parcel : kParcels) {
+      IFeaturePtr feature;
+      ASSERT_OK(parcels_->CreateFeature(&feature));
+      ASSERT_OK(PutValueNamed(feature, u"Zone", Variant(parcel.zone)));
+      ASSERT_OK(PutValueNamed(feature, u"Val", Variant(parcel.value)));
+      ASSERT_OK(feature->putref_Shape(MakePoint(parcel.x, parcel.y, reference_)));
+      ASSERT_OK(feature->Store());
+    }
+    zones_ =
+        workspace_.CreateTable(u"Zones",
+                               {MakeOIDField(u"OBJECTID"), MakeField(u"Code", qeltFieldTypeString),
+                                MakeField(u"Tax", qeltFieldTypeDouble)},
+                               kObjectClass);
+    for (const auto& [code, tax] : kTaxes) InsertRow(zones_, {{u"Code", code}, {u"Tax", tax}});
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"ParcelZone", IObjectClassPtr(parcels_), IObjectClassPtr(zones_), u"lies in", u"holds",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"Zone", {}, u"Code", {}, &keys_));
+    join_ =
+        ITablePtr(MakeObject<ParcelZones>(workspace_.Get(), ITablePtr(parcels_), zones_, keys_));
+  }
+
+  ValueRows Query(const StatisticsRequest& request, IQueryFilter* filter = nullptr,
+                  StatisticsSession* session = nullptr) const {
+    StatisticsSession own;
+    IRecordSetPtr records;
+    EXPECT_OK(
+        (session ? *session : own).QueryStatistics(join_, request, filter, kAnyColumn, &records));
+    if (!records) return {};
+    ICursorPtr cursor;
+    EXPECT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+    return ReadRows(cursor);
+  }
+
+  /// The sum of the zones' taxes and the count of the parcels, by zone, from the rows themselves.
+  static std::map<String, std::pair<double, int>> ByZone(bool (*keep)(const Parcel&)) {
+    std::map<String, std::pair<double, int>> zones;
+    for (const Parcel& parcel : kParcels) {
+      if (!keep(parcel)) continue;
+      auto& [taxes, count] = zones[parcel.zone];
+      const auto tax = kTaxes.find(parcel.zone);
+      taxes += tax == kTaxes.end() ? 0 : tax->second;
+      ++count;
+    }
+    return zones;
+  }
+
+  TempWorkspace workspace_;
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  IFeatureClassPtr parcels_;
+  ITablePtr zones_;
+  IRelationshipClassPtr keys_;
+  ITablePtr join_;
+};
+
+TEST_F(JoinStatistics, ComputeOverTheRowsOfBothTables) {
+  ASSERT_EQ(StatisticsSession::GetStatisticsSupport(join_, StatisticsQueryAttribute),
+            StatisticsSupportQueryClass);
+  StatisticsRequest request;
+  request.parts = {{u"Zones.Tax", kStatisticSum, u"taxes"},
+                   {u"Parcels.OBJECTID", kStatisticCount, u"parcels"}};
+  request.groupByFields = u"Parcels.Zone";
+  request.orderBy = u"Parcels.Zone";
+
+  const struct {
+    const char16_t* where;
+    bool inBox;
+    bool (*keep)(const Parcel&);
+  } cases[] = {
+      {u"", false, [](const Parcel&) { return true; }},
+      {u"Zones.Tax > 10", false, [](const Parcel& p) { return String(p.zone) == u"B"; }},
+      // A literal that spells a column is no column.
+      {u"'Parcels.Zone' LIKE 'Parcels.%'", false, [](const Parcel&) { return true; }},
+      {u"", true, [](const Parcel& p) { return p.x <= 4 && p.y <= 4; }},
+  };
+  for (const auto& [where, inBox, keep] : cases) {
+    IQueryFilterPtr filter =
+        inBox ? IQueryFilterPtr(MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_)))
+              : MakeQueryFilter(where);
+    const ValueRows rows = Query(request, filter);
+    const auto expected = ByZone(keep);
+    ASSERT_EQ(rows.size(), expected.size()) << ToUtf8(where);
+    size_t at = 0;
+    for (const auto& [zone, sums] : expected) {
+      EXPECT_EQ(rows[at][0], Variant(zone)) << ToUtf8(where);
+      // Zone C has no tax: its sum is null.
+      EXPECT_EQ(AsDouble(rows[at][1]), kTaxes.contains(zone) ? sums.first : -1) << ToUtf8(where);
+      EXPECT_EQ(AsDouble(rows[at][2]), sums.second) << ToUtf8(where);
+      ++at;
+    }
+  }
+}
+
+TEST_F(JoinStatistics, ComputeWindowFunctionsOverTheJoin) {
+  AnalyticRequest analytic;
+  analytic.parts = {{.onStatisticField = u"Zones.Tax",
+                     .statisticType = kStatisticSum,
+                     .outStatisticFieldName = u"zoneTaxes",
+                     .partitionBy = u"Parcels.Zone"}};
+  analytic.orderBy = u"Parcels.OBJECTID";
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryAnalytic(join_, analytic, StatisticsRequest(),
+                                              MakeQueryFilter({}, u"Parcels.OBJECTID"), kAnyColumn,
+                                              &records));
+  ICursorPtr cursor;
+  ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+  const ValueRows rows = ReadRows(cursor);
+  ASSERT_EQ(rows.size(), std::size(kParcels));
+  const auto zones = ByZone([](const Parcel&) { return true; });
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto& [taxes, count] = zones.at(kParcels[i].zone);
+    EXPECT_EQ(AsDouble(rows[i].back()), kTaxes.contains(kParcels[i].zone) ? taxes : -1) << i;
+  }
+}
+
+TEST_F(JoinStatistics, KeepTheJoinThatTheirHookWasBuiltFor) {
+  bool destroyed = false;
+  StatisticsRequest request;
+  request.parts = {{u"Zones.Tax", kStatisticMax, u"highest"}};
+  {
+    StatisticsSession session;
+    {
+      const ITablePtr join(MakeObject<ParcelZones>(workspace_.Get(), ITablePtr(parcels_), zones_,
+                                                   keys_, &destroyed));
+      IRecordSetPtr records;
+      ASSERT_OK(session.QueryStatistics(join, request, nullptr, kAnyColumn, &records));
+    }
+    // No other table can be given the address of the join while the session keeps its hook.
+    EXPECT_FALSE(destroyed);
+  }
+  EXPECT_TRUE(destroyed);
+}
+
+TEST(QueryClasses, OpenAStatementAsATableThatCanOnlyBeRead) {
+  TempWorkspace workspace;
+  const ITablePtr roads = workspace.CreateTable(
+      u"Roads", {MakeOIDField(u"OBJECTID"), MakeField(u"Lanes", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (const int32_t lanes : {2, 4, 6}) InsertRow(roads, {{u"Lanes", lanes}});
+  const IQueryClassWorkspacePtr queries(workspace.Get());
+  ASSERT_TRUE(queries);
+
+  IUnknownPtr described;
+  ASSERT_OK(
+      queries->GetQueryDescription(u"SELECT OBJECTID, Lanes * 2 AS Wide FROM Roads", &described));
+  const IQueryDescriptionPtr description(described);
+  ASSERT_TRUE(description);
+  EXPECT_OK(description->put_ObjectIdColumn(u"OBJECTID"));
+  EXPECT_TRUE(FAILED(description->put_ObjectIdColumn(u"Missing")));
+  BString shapes;
+  EXPECT_OK(description->get_ShapeColumn(&shapes));
+  EXPECT_EQ(shapes, u"");
+  EXPECT_EQ(description->put_GeometryType(qeltGeometryAny), E_INVALIDARG);
+
+  BString name;
+  ASSERT_OK(queries->CheckDatasetName(u"main.2 wide roads", description, &name));
+  EXPECT_EQ(name, u"Q2_wide_roads");
+  ITablePtr wide;
+  ASSERT_OK(queries->OpenQueryClass(name.View(), description, &wide));
+  IRowPtr row;
+  ASSERT_OK(wide->GetRow(2, &row));
+  EXPECT_EQ(AsDouble(ValueNamed(row, u"Wide")), 8);
+  int64_t count = 0;
+  ASSERT_OK(wide->RowCount(MakeQueryFilter(u"Wide > 4"), &count));
+  EXPECT_EQ(count, 2);
+  ICursorPtr inserter;
+  EXPECT_TRUE(FAILED(wide->Insert(VARIANT_TRUE, &inserter)));
+
+  // Only a query can be described, and only one.
+  for (const char16_t* statement :
+       {u"DELETE FROM Roads", u"SELECT 1; DELETE FROM Roads", u"SELECT * FROM Missing", u""}) {
+    IUnknownPtr refused;
+    EXPECT_TRUE(FAILED(queries->GetQueryDescription(statement, &refused))) << ToUtf8(statement);
+    EXPECT_FALSE(refused);
+  }
+  ASSERT_OK(roads->RowCount(nullptr, &count));
+  EXPECT_EQ(count, 3);
+}
+
+TEST(QueryClasses, DescribeTheColumnsOfATable) {
+  TempWorkspace workspace;
+  workspace.CreateTable(u"Roads",
+                        {MakeOIDField(u"OBJECTID"),
+                         MakeField(u"Name", qeltFieldTypeString, {.length = 40, .nullable = false}),
+                         MakeField(u"Width", qeltFieldTypeDouble)},
+                        kObjectClass);
+  const IQueryClassWorkspacePtr queries(workspace.Get());
+  IStringArrayPtr names, types;
+  IVariantArrayPtr nullable;
+  ILongArrayPtr sizes, precisions, scales;
+  ASSERT_OK(queries->GetColumns(u"Roads", &names, &types, &nullable, &sizes, &precisions, &scales));
+  std::vector<String> found;
+  ASSERT_OK(ReadAll(names, found));
+  EXPECT_EQ(found, (std::vector<String>{u"OBJECTID", u"Name", u"Width"}));
+  int32_t size = 0;
+  ASSERT_OK(sizes->get_Element(1, &size));
+  EXPECT_EQ(size, 40);
+  Variant isNullable;
+  ASSERT_OK(nullable->get_Element(1, &isNullable));
+  EXPECT_EQ(isNullable, Variant(false));
+  EXPECT_EQ(
+      queries->GetColumns(u"Missing", &names, &types, &nullable, &sizes, &precisions, &scales),
+      kErrorTableNotFound);
+  EXPECT_FALSE(names);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -169,6 +169,20 @@ TEST_F(Statistics, CountsRowsValuesOrDistinctValues) {
   // Rows of 10, 20, 40, 20, 70 and 5: five distinct populations, even with the row-count flag.
   request.distinctValues = true;
   EXPECT_EQ(AsDouble(Query(request)[0][0]), 5);
+
+  std::vector<double> pops = Pops();
+  std::ranges::sort(pops);
+  pops.erase(std::unique(pops.begin(), pops.end()), pops.end());
+  request.parts = {{u"Pop", kStatisticSum},
+                   {u"Pop", kStatisticAvg},
+                   {u"Pop", kStatisticMin},
+                   {u"Pop", kStatisticMax}};
+  const ValueRows rows = Query(request);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(AsDouble(rows[0][0]), std::accumulate(pops.begin(), pops.end(), 0.0));
+  EXPECT_DOUBLE_EQ(AsDouble(rows[0][1]), Mean(pops));
+  EXPECT_EQ(AsDouble(rows[0][2]), pops.front());
+  EXPECT_EQ(AsDouble(rows[0][3]), pops.back());
 }
 
 TEST_F(Statistics, GroupsFiltersAndOrdersTheGroups) {

@@ -36,6 +36,9 @@ class SqlNodeFunction final : public SqlNode {
   ///     PERCENTILE_*  fraction, ordering, OVER        EXTRACT   date part, date
   ///     COALESCE      one SqlNodeValues               CAST      operand, SqlNodeDataType
   std::array<SqlNodePtr, SqlFunction::kMaxSlots> arguments;
+  /// DISTINCT before the argument of SUM, AVG, MIN, MAX, STDDEV or VAR; COUNT has a slot for it.
+  /// SUM and AVG over distinct values are left to the database: they can't be evaluated here.
+  bool distinct = false;
 
  private:
   bool LacksRequiredSlot() const;

@@ -113,6 +113,7 @@ bool IsRunning(qeltSQLFunctionName function) {
 
 bool SqlNodeFunction::Evaluate(SqlSymbolTable& table) {
   if (LacksRequiredSlot()) return false;
+  if (distinct && (function.id == qeltSQL_SUM || function.id == qeltSQL_AVG)) return false;
   const qeltSQLFunctionName id = function.id;
   const bool takesNulls = id == qeltSQL_NULLIF || id == qeltSQL_COALESCE || IsRunning(id);
   for (const SqlNodePtr& argument : arguments) {

@@ -68,6 +68,7 @@ class CallWriter {
   }
 
   void WriteArguments() {
+    if (call_.distinct) writer_.Text(u"DISTINCT ");
     switch (call_.FunctionName()) {
       case qeltSQL_COUNT:
         return WriteCountArgument();

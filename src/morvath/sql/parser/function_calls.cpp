@@ -110,6 +110,18 @@ SqlReturnCode SqlParse::ParseArgument(SqlCursor& in, SqlNodeFunction& call, size
         return result;
       }
       break;
+    case qeltSQL_SUM:
+    case qeltSQL_AVG:
+    case qeltSQL_MIN:
+    case qeltSQL_MAX:
+    case qeltSQL_STDDEV:
+    case qeltSQL_STDDEV_SAMP:
+    case qeltSQL_STDDEV_POP:
+    case qeltSQL_VAR:
+    case qeltSQL_VAR_SAMP:
+    case qeltSQL_VAR_POP:
+      call.distinct = ParseSetQuantifier(in);
+      break;
     default:
       if (slot == 1 && call.function.IsPercentile()) return ParseWithinGroup(in, argument);
   }

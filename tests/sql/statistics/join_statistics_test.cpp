@@ -195,6 +195,27 @@ TEST_F(JoinStatistics, ComputeWindowFunctionsOverTheJoin) {
   }
 }
 
+// The fields of a regression are named as the join's hook names its columns.
+TEST_F(JoinStatistics, FitARegressionLineThroughTheRowsInTheBox) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const Parcel& parcel : kParcels) {
+    const auto tax = kTaxes.find(parcel.zone);
+    if (tax == kTaxes.end() || parcel.x > 7) continue;
+    const double x = parcel.value, y = tax->second;
+    n += 1, sx += x, sy += y, sxx += x * x, sxy += x * y;
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  IRecordSetPtr records;
+  ASSERT_OK(StatisticsSession().QueryRegression(
+      join_, u"b_Val", u"c_Tax", MakeSpatialFilter(MakeBox({0, 0, 7, 9}, reference_)), &records));
+  ICursorPtr cursor;
+  ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+  const ValueRows rows = ReadRows(cursor);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_NEAR(AsDouble(rows[0][0]), slope, 1e-9);
+  EXPECT_NEAR(AsDouble(rows[0][1]), sy / n - slope * sx / n, 1e-9);
+}
+
 TEST_F(JoinStatistics, KeepTheJoinThatTheirHookWasBuiltFor) {
   bool destroyed = false;
   StatisticsRequest request;

@@ -8,7 +8,12 @@ build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j $
 run_tests = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error $(if $(A),-L '^$(A)$$')
 test_programs = $(if $(A),$(A)_tests,all)
 
-.PHONY: test sanitize bench fuzz check format packages clean
+.PHONY: demo test sanitize bench fuzz check format packages clean
+
+demo: packages
+	@scripts/install_packages.sh demo
+	$(call build,dev,park_trees)
+	@scripts/run_demo.sh build/dev/bin/park_trees build/demo
 
 test: packages  ## A=area for one area
 	$(call build,dev,$(test_programs))

@@ -12,6 +12,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/dataset_extension_double.h"
@@ -203,6 +204,37 @@ TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
           : workspace_.PlainSql("SELECT count(*) FROM KIV_FeatureDataset WHERE Name = 'Mains'") +
                 workspace_.PlainSql("SELECT count(*) FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
   EXPECT_EQ(records, GetParam() == SchemaForm::kCatalog ? "0" : "00");
+}
+
+TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
+  IFeatureClassPtr valves, wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Valves", PointFields(reference), nullptr, nullptr, qeltFTSimple, u"Shape", {}, &valves));
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells", PointFields(MakeSpatialReference(4326)), nullptr, nullptr, qeltFTSimple, u"Shape",
+      {}, &wells));
+  InsertRow(ITablePtr(valves), {{u"Name", Variant(u"gate")}});
+  const IDatasetContainerPtr container(water);
+  EXPECT_EQ(container->AddDataset(IDatasetPtr(wells)), kErrorSpatialReferenceMismatch);
+  const ITablePtr notes = workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")});
+  EXPECT_EQ(container->AddDataset(IDatasetPtr(notes)), kErrorNotSupported);
+  ASSERT_OK(container->AddDataset(IDatasetPtr(valves)));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+  valves = wells = nullptr;
+  water = nullptr;
+
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+  IFeatureClassPtr moved;
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Valves", &moved));
+  EXPECT_EQ(ReadRows(ITablePtr(moved), u"Name"), (ValueRows{{Variant(u"gate")}}));
+  EXPECT_EQ(ObjectOf(moved, &IFeatureClass::get_FeatureDataset), water);
+  ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(moved))) << "it is in already";
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
 }
 
 // A notice that fails after the deletion is stored must not leave the members behind.

@@ -5,7 +5,9 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/locks/schema_lock_info.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
 #include "support/errors.h"
 #include "support/mock_workspace.h"
 #include "support/stub_class.h"
@@ -176,6 +178,32 @@ TEST(DatasetRegistration, FollowsTheNameAndLeavesAnotherObjectsEntryAlone) {
   registry->datasets[u"New"] = dataset;
   EXPECT_OK(dataset->UnRegister(u"New"));
   EXPECT_TRUE(registry->datasets.empty());
+}
+
+/// A class of the workspace that refuses to be locked exclusively.
+class LockedClass : public StubClass {
+ public:
+  using StubClass::StubClass;
+  HRESULT ChangeSchemaLock(qeltSchemaLock lock) override {
+    return lock == qeltExclusiveSchemaLock ? kLockConflict : S_OK;
+  }
+};
+
+TEST_F(DatasetLocks, AClassThatCannotBeLockedForTheMoveLeavesTheDatasetShared) {
+  AddMembers(1);
+  const auto moving = MakeObject<LockedClass>(
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeUnknownSpatialReference())}));
+  moving->workspace = workspace;
+  moving->Spatial().spatialReference = MakeUnknownSpatialReference();
+  dataset->Identity().spatialReference = moving->Spatial().spatialReference;
+  testing::InSequence order;
+  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltExclusiveSchemaLock))
+      .WillOnce(Return(S_OK));
+  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltSharedSchemaLock))
+      .WillOnce(Return(S_OK));
+
+  EXPECT_EQ(dataset->AddDataset(IDatasetPtr(moving)), kLockConflict);
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ bool FdbDataset::CountsOnThis(IUnknown* object) {
   const IDAGChildPtr child(object);
   IUnknownPtr parent;
   return child && SUCCEEDED(child->get_Parent(&parent)) && parent &&
-         parent == IUnknownPtr(AsUnknown());
+         IsSameObject(parent, AsUnknown());
 }
 
 void FdbDataset::KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object) {

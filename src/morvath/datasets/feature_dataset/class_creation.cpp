@@ -229,7 +229,7 @@ HRESULT FdbDataset::ValidateSpatialReference(IFields* fields, TextView shapeFiel
   if (!reference) return own ? S_OK : E_FAIL;
   const IGeometryDefEditPtr edit(geometry);
   if (!own) return edit ? edit->putref_SpatialReference(reference) : E_NOINTERFACE;
-  if (IUnknownPtr(own) == IUnknownPtr(reference)) return S_OK;
+  if (IsSameObject(own, reference)) return S_OK;
   if (!edit) return E_NOINTERFACE;
 
   if (FlagOf(own, &ISpatialReference::HasMPrecision)) {

@@ -165,17 +165,6 @@ HRESULT FdbDataset::get_RelationshipClasses(IEnumRelationshipClass** classes) {
   return Answer(classes, opened);
 }
 
-HRESULT FdbDataset::CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*, TextView,
-                                            TextView, qeltRelCardinality, qeltRelNotification,
-                                            VARIANT_BOOL, VARIANT_BOOL, IFields*, TextView,
-                                            TextView, TextView, TextView, IRelationshipClass**) {
-  return NotBuiltYet(u"relationship classes of feature datasets");
-}
-
-HRESULT FdbDataset::AddRelationshipClass(IRelationshipClass*) {
-  return NotBuiltYet(u"relationship classes of feature datasets");
-}
-
 // ---- Topologies ---------------------------------------------------------------------------------
 
 HRESULT FdbDataset::get_Topology(int32_t, ITopology**) {

@@ -54,7 +54,8 @@ using FdbDatasetInterfaces =
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
                INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer, IMetadata,
-               IMetadataEdit, IFeatureDatasetExtensionContainer, IDatasetEditImpl>;
+               IMetadataEdit, IFeatureDatasetExtensionContainer, IDatasetEditImpl,
+               IDatasetContainer>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -365,6 +366,12 @@ class FdbDataset : public FdbDatasetInterfaces {
                                   IRelationshipClass** created) override;
   HRESULT AddRelationshipClass(IRelationshipClass* relationshipClass) override;
 
+  // ---- IDatasetContainer ------------------------------------------------------------------------
+
+  /// Moves a feature class, geometric network, topology or relationship class of the same
+  /// workspace into the dataset. Its members are listed, and opened on first use.
+  HRESULT AddDataset(IDataset* dataset) override;
+
   // ---- ITopologyContainer -----------------------------------------------------------------------
 
   HRESULT get_Topology(int32_t index, ITopology** topology) override;
@@ -456,6 +463,17 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Lists a new class among the members, as a child of the dataset, and takes its shared lock.
   HRESULT ListNewClass(TextView qualifiedName, std::optional<int32_t> classId,
                        IFeatureClass& featureClass);
+
+  HRESULT CheckCanAdd(IDataset& dataset);
+  /// Whether the dataset lies in this one already.
+  bool IsMember(IDataset& dataset);
+  HRESULT DoAddDataset(IDataset& dataset);
+  /// Runs `store` in a transaction of its own, then `list` once it is committed.
+  HRESULT MoveIn(const std::function<HRESULT()>& store, const std::function<HRESULT()>& list);
+  HRESULT AddFeatureClass_UpdateMetadata(IFeatureClass& featureClass);
+  HRESULT AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featureClass);
+  HRESULT AddGeometricNetwork_UpdateMetadata(IGeometricNetwork& network);
+  HRESULT AddGeometricNetwork_UpdateInMemoryInstance(IGeometricNetwork& network);
 
   HRESULT RenameInTables(TextView current, TextView tablePart, TextView qualified);
   /// Renames the item and gives every child item its new path. What changes in memory is listed

@@ -1,0 +1,350 @@
+// Relationship classes created in a feature dataset, and datasets of the workspace moved into it.
+
+#include <algorithm>
+
+#include "morvath/catalog/elements/element_builders.h"
+#include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/per_kind/classes/object_class_records.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/names/ownership.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/edit_environment.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/classes/controller_membership.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/data_elements/relationship_class_element.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/relationships.h"
+#include "morvath/model/errors/sources.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/precision.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/services/event_log_timer.h"
+
+namespace morvath {
+namespace {
+
+HRESULT RefuseAddition(HRESULT code) {
+  return FdaCoreUtil::ChainError(code, IDatasetContainer::kId);
+}
+
+/// The owner test: a workspace without SQL syntax has no owners, and any other failure refuses.
+HRESULT CheckOwner(IWorkspace* workspace, TextView name, const GUID& iid) {
+  if (!Supports<ISQLSyntax>(workspace)) return S_OK;
+  const HRESULT owner = FdaCoreUtil::UserIsOwner(workspace, name);
+  RETURN_IF_FAILED(owner);
+  return owner == S_FALSE ? FdaCoreUtil::ChainError(kErrorMustBeOwner, iid) : S_OK;
+}
+
+/// Whether a class lies in the dataset that has the name; a class of none never does.
+bool LiesIn(IObjectClass* objectClass, TextView datasetName) {
+  const IFeatureClassPtr featureClass(objectClass);
+  const IFeatureDatasetPtr dataset = ObjectOf(featureClass, &IFeatureClass::get_FeatureDataset);
+  return dataset && EqualsNoCase(TextOf(dataset, &IDataset::get_Name), datasetName);
+}
+
+/// The datasets that bar a class from moving, in the order they are asked about.
+constexpr qeltDatasetType kBarringControllers[] = {qeltDTUtilityNetwork, qeltDTTraceNetwork,
+                                                   qeltDTNetworkDataset, qeltDTTopology};
+
+}  // namespace
+
+// ---- Relationship classes -----------------------------------------------------------------------
+
+HRESULT FdbDataset::CreateRelationshipClass(
+    TextView name, IObjectClass* originClass, IObjectClass* destinationClass, TextView forwardLabel,
+    TextView backwardLabel, qeltRelCardinality cardinality, qeltRelNotification notification,
+    VARIANT_BOOL isComposite, VARIANT_BOOL isAttributed, IFields* attributeFields,
+    TextView originPrimaryKey, TextView destinationPrimaryKey, TextView originForeignKey,
+    TextView destinationForeignKey, IRelationshipClass** created) {
+  RETURN_IF_FAILED(ClearOut(created));
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  RETURN_IF_FAILED(CheckOwner(workspace, identity_.name, IFeatureDataset::kId));
+  if (!LiesIn(originClass, identity_.name) && !LiesIn(destinationClass, identity_.name)) {
+    return kErrorRelationshipClassOutsideDataset;
+  }
+
+  IRelationshipClassPtr made;
+  if (IsVornAst() && KivCatalogUtil::IsCatalogSchema(workspace)) {
+    const IWorkspaceSchemaImplPtr schema(workspace);
+    const ICatalogWorkspaceImplPtr catalog(workspace);
+    if (!schema || !catalog || !originClass || !destinationClass) return E_NOINTERFACE;
+    BString qualified;
+    RETURN_IF_FAILED(schema->GetFullyQualifiedName(name, &qualified));
+    const String originKey = originPrimaryKey.empty()
+                                 ? TextOf(originClass, &IObjectClass::get_OIDFieldName)
+                                 : String(originPrimaryKey);
+    const String destinationKey = destinationPrimaryKey.empty()
+                                      ? TextOf(destinationClass, &IObjectClass::get_OIDFieldName)
+                                      : String(destinationPrimaryKey);
+    BString parentPath;
+    RETURN_IF_FAILED(get_CatalogPath(&parentPath));
+    IDERelationshipClassEx2Ptr element;
+    KivCoreUtil::DERelationshipClassFromArgumentList(
+        parentPath.View(), qualified.View(), NameOf(IDatasetPtr(originClass)),
+        NameOf(IDatasetPtr(destinationClass)), forwardLabel, backwardLabel, cardinality,
+        notification, isComposite, isAttributed, VARIANT_FALSE, attributeFields, originKey,
+        destinationKey, originForeignKey, destinationForeignKey, &element);
+    if (!element) return E_UNEXPECTED;
+    RETURN_IF_FAILED(catalog->CreateRelationshipClassFromElement(
+        IDataElementPtr(element), qualified.View(), VARIANT_TRUE, identity_.catalogId, &made));
+  } else {
+    RETURN_IF_FAILED(identity_.workspace->CreateRelationshipClass(
+        name, originClass, destinationClass, forwardLabel, backwardLabel, cardinality, notification,
+        isComposite, isAttributed, attributeFields, originPrimaryKey, destinationPrimaryKey,
+        originForeignKey, destinationForeignKey, &made));
+  }
+  if (!made) return E_UNEXPECTED;
+  RETURN_IF_FAILED(AddRelationshipClass(made));
+  RETURN_IF_FAILED(KivCoreUtil::InitializeEditEnvironment(
+      IWorkspaceEditPtr(workspace), IDatasetPtr(made), ToVariantBool(editState_.withUndoRedo)));
+  RETURN_IF_FAILED(Answer(created, made));
+  if (const IWorkspaceEventsImplPtr events{workspace}) {
+    return events->BroadcastDatasetCreated(IDatasetPtr(made));
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::AddRelationshipClass(IRelationshipClass* relationshipClass) {
+  if (!relationshipClass) return E_POINTER;
+  const IRelationshipClassImplPtr impl(relationshipClass);
+  if (!impl) return E_NOINTERFACE;
+  return impl->put_FeatureDataset(identity_.name, identity_.id);
+}
+
+// ---- Moving datasets in -------------------------------------------------------------------------
+
+HRESULT FdbDataset::AddDataset(IDataset* dataset) {
+  if (!dataset) return E_INVALIDARG;
+  const IDatasetPtr added(dataset);
+  const EventLogTimer timer({.type = EventLog::kDebug,
+                             .category = u"Vornast.FeatureDataset",
+                             .beginLabel = u"BeginAddDataset",
+                             .label = u"EndAddDataset"},
+                            [added] { return NameOf(added); });
+  RETURN_IF_FAILED(CheckCanAdd(*dataset));
+  // A member would have to be locked twice over; it is left alone anyway.
+  if (IsMember(*dataset)) return S_OK;
+
+  const HRESULT lockedHere = ChangeSchemaLock(qeltExclusiveSchemaLock);
+  RETURN_IF_FAILED(lockedHere);
+  const ISchemaLockPtr addedLocks(dataset);
+  const HRESULT lockedThere =
+      addedLocks ? addedLocks->ChangeSchemaLock(qeltExclusiveSchemaLock) : S_FALSE;
+  if (FAILED(lockedThere)) {
+    // This dataset must not stay locked exclusively when the other can't be locked.
+    if (lockedHere == S_OK) ChangeSchemaLock(qeltSharedSchemaLock);
+    return lockedThere;
+  }
+
+  HRESULT result = DoAddDataset(*dataset);
+  if (lockedHere == S_OK) {
+    if (const HRESULT shared = ChangeSchemaLock(qeltSharedSchemaLock); FAILED(shared)) {
+      result = shared;
+    }
+  }
+  if (lockedThere == S_OK) {
+    if (const HRESULT shared = addedLocks->ChangeSchemaLock(qeltSharedSchemaLock); FAILED(shared)) {
+      result = shared;
+    }
+  }
+  return result;
+}
+
+HRESULT FdbDataset::CheckCanAdd(IDataset& dataset) {
+  qeltDatasetType type = qeltDTAny;
+  RETURN_IF_FAILED(dataset.get_Type(&type));
+  if (type != qeltDTFeatureClass && type != qeltDTGeometricNetwork && type != qeltDTTopology &&
+      type != qeltDTRelationshipClass) {
+    return RefuseAddition(kErrorNotSupported);
+  }
+  IWorkspacePtr workspace, theirs;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  RETURN_IF_FAILED(CheckOwner(workspace, identity_.name, IDataset::kId));
+  RETURN_IF_FAILED(CheckOwner(workspace, NameOf(&dataset), IDataset::kId));
+  RETURN_IF_FAILED(dataset.get_Workspace(&theirs));
+  if (!IsSameObject(workspace, theirs)) return RefuseAddition(kErrorNotSupported);
+  if (const IEnterpriseWorkspaceImplPtr enterprise{workspace}) {
+    VARIANT_BOOL barred = VARIANT_FALSE;
+    if (SUCCEEDED(enterprise->IsBarredFromFeatureDatasets(NameOf(&dataset), &barred)) && barred) {
+      return RefuseAddition(kErrorDatasetCannotBeMoved);
+    }
+  }
+
+  const IGeoDatasetPtr geo(&dataset);
+  if (!geo) return S_OK;
+  const ISpatialReferencePtr theirReference = ObjectOf(geo, &IGeoDataset::get_SpatialReference);
+  ISpatialReferencePtr ours;
+  get_SpatialReference(&ours);
+  if (!theirReference || !ours) return E_POINTER;
+  if (IsSameObject(theirReference, ours)) return S_OK;
+  const IClonePtr comparable(theirReference);
+  const ISpatialReferencePrecisionComparePtr precision(theirReference);
+  VARIANT_BOOL equal = VARIANT_FALSE, sameGrid = VARIANT_FALSE;
+  if (!comparable || FAILED(comparable->IsEqual(IClonePtr(ours), &equal))) return E_FAIL;
+  if (!precision || FAILED(precision->IsXYPrecisionEqual(ours, &sameGrid))) return E_FAIL;
+  if (!equal || !sameGrid) return RefuseAddition(kErrorSpatialReferenceMismatch);
+  const IFeatureClassImplPtr featureClass(&dataset);
+  if (featureClass && !FlagOf(featureClass, &IFeatureClassImpl::get_HasZs)) return S_OK;
+  const IVerticalSystemComparePtr vertical(theirReference);
+  VARIANT_BOOL sameVertical = VARIANT_FALSE;
+  if (!vertical) return E_FAIL;
+  RETURN_IF_FAILED(vertical->IsSameVerticalSystem(ours, &sameVertical));
+  return sameVertical ? S_OK
+                      : FdaCoreUtil::ChainError(kErrorVerticalCoordinateSystemMismatch,
+                                                kVerticalSystemErrorSource);
+}
+
+HRESULT FdbDataset::MoveIn(const std::function<HRESULT()>& store,
+                           const std::function<HRESULT()>& list) {
+  bool started = false;
+  RETURN_IF_FAILED(StartTransaction(&started));
+  HRESULT result = store();
+  if (SUCCEEDED(result)) result = CommitTransaction(started);
+  if (FAILED(result)) {
+    AbortTransaction(started);
+    return result;
+  }
+  RETURN_IF_FAILED(list());
+  UpdateVersionedStatus();
+  return S_OK;
+}
+
+bool FdbDataset::IsMember(IDataset& dataset) {
+  const auto isOurs = [this](IUnknown* parent) {
+    return parent && IsSameObject(parent, AsUnknown());
+  };
+  if (const IFeatureClassPtr featureClass{&dataset}) {
+    return isOurs(ObjectOf(featureClass, &IFeatureClass::get_FeatureDataset));
+  }
+  if (const IRelationshipClassPtr relationship{&dataset}) {
+    return isOurs(ObjectOf(relationship, &IRelationshipClass::get_FeatureDataset));
+  }
+  if (Supports<IGeometricNetwork>(&dataset)) {
+    const String name = NameOf(&dataset);
+    return std::ranges::any_of(members_->networkNames,
+                               [&](const String& listed) { return EqualsNoCase(listed, name); });
+  }
+  return false;
+}
+
+HRESULT FdbDataset::DoAddDataset(IDataset& dataset) {
+  if (IsMember(dataset)) return S_OK;
+  qeltDatasetType type = qeltDTAny;
+  RETURN_IF_FAILED(dataset.get_Type(&type));
+  switch (type) {
+    case qeltDTFeatureClass: {
+      const IFeatureClassPtr featureClass(&dataset);
+      if (!featureClass) return E_NOINTERFACE;
+      if (Supports<INetworkClass>(featureClass)) return RefuseAddition(kErrorNotSupported);
+      INamePtr fullName;
+      RETURN_IF_FAILED(dataset.get_FullName(&fullName));
+      if (const IDatasetNameControllersPtr controllers{fullName}) {
+        for (const qeltDatasetType barring : kBarringControllers) {
+          IEnumDatasetNamePtr names;
+          IDatasetNamePtr first;
+          if (SUCCEEDED(controllers->get_ControllerNames(barring, &names)) && names &&
+              SUCCEEDED(names->Reset()) && names->Next(&first) == S_OK && first) {
+            return RefuseAddition(kErrorNotSupported);
+          }
+        }
+      }
+      return MoveIn([&] { return AddFeatureClass_UpdateMetadata(*featureClass); },
+                    [&] { return AddFeatureClass_UpdateInMemoryInstance(*featureClass); });
+    }
+    case qeltDTGeometricNetwork: {
+      const IGeometricNetworkPtr network(&dataset);
+      if (!network) return E_NOINTERFACE;
+      return MoveIn([&] { return AddGeometricNetwork_UpdateMetadata(*network); },
+                    [&] { return AddGeometricNetwork_UpdateInMemoryInstance(*network); });
+    }
+    case qeltDTRelationshipClass: {
+      const IRelationshipClassPtr relationship(&dataset);
+      if (!relationship) return E_NOINTERFACE;
+      return MoveIn([&] { return AddRelationshipClass(relationship); }, [] { return S_OK; });
+    }
+    default:
+      return NotBuiltYet(u"topologies of feature datasets");
+  }
+}
+
+HRESULT FdbDataset::AddFeatureClass_UpdateMetadata(IFeatureClass& featureClass) {
+  const IWorkspacePtr workspace(identity_.workspace);
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::ChangeParent(workspace, this, IDatasetImplPtr(&featureClass));
+  }
+  return KivCoreUtil::AlterObjectClassesRecord_DatasetID(
+      workspace, ValueOf(&featureClass, &IObjectClass::get_ObjectClassID, -1), identity_.id);
+}
+
+HRESULT FdbDataset::AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featureClass) {
+  const String name = NameOf(IDatasetPtr(&featureClass));
+  const int32_t classId = ValueOf(&featureClass, &IObjectClass::get_ObjectClassID, -1);
+  const IDatasetImplPtr impl(&featureClass);
+  if (!impl) return E_NOINTERFACE;
+  RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
+  members_->AddClass(name, classId);
+  if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
+    locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::AddGeometricNetwork_UpdateMetadata(IGeometricNetwork& network) {
+  const IFeatureClassContainerPtr container(&network);
+  IEnumFeatureClassPtr classes;
+  if (container) RETURN_IF_FAILED(container->get_Classes(&classes));
+  if (classes) {
+    RETURN_IF_FAILED(ForEach(classes, [&](IFeatureClass* featureClass) {
+      return AddFeatureClass_UpdateMetadata(*featureClass);
+    }));
+  }
+  const IWorkspacePtr workspace(identity_.workspace);
+  // The older tables keep no parent of a network, so the move can't be stored there.
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return E_FAIL;
+  return KivCatalogUtil::ChangeParent(workspace, this, IDatasetImplPtr(&network));
+}
+
+HRESULT FdbDataset::AddGeometricNetwork_UpdateInMemoryInstance(IGeometricNetwork& network) {
+  const IFeatureClassContainerPtr container(&network);
+  IEnumFeatureClassPtr classes;
+  if (container) RETURN_IF_FAILED(container->get_Classes(&classes));
+  if (classes) {
+    RETURN_IF_FAILED(ForEach(classes, [&](IFeatureClass* featureClass) {
+      return AddFeatureClass_UpdateInMemoryInstance(*featureClass);
+    }));
+  }
+  const IDatasetImplPtr impl(&network);
+  if (!impl) return E_NOINTERFACE;
+  const int32_t id = ValueOf(impl, &IDatasetImpl::get_ID, -1);
+  // The network keeps its own catalog item, under which it is opened again.
+  const GUID catalogId = ValueOf(impl, &IDatasetImpl::get_CatalogID);
+  const String name = NameOf(IDatasetPtr(&network));
+  RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
+  members_->AddNetwork(name, id, catalogId);
+  return S_OK;
+}
+
+}  // namespace morvath

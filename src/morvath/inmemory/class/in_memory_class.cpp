@@ -56,6 +56,8 @@ HRESULT HandOut(const ComPtr<InMemoryClassCursor>& cursor, Interface** out) {
   return Answer(out, wanted);
 }
 
+const auto kRegistered = RegisterClass<InMemoryClass>(kInMemoryTableClass);
+
 }  // namespace
 
 InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_) {}

@@ -19,6 +19,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
 
@@ -30,9 +31,10 @@ class InMemoryClassCursor;
 /// keyed by object id. Rows handed out are fresh row objects filled from their records; storing
 /// a row writes its values back. `Create` makes the class usable.
 class InMemoryClassBase
-    : public Implements<IGeoDataset, IDataset, ITable, IFeatureClass, ITableUtil, IFeatureClassUtil,
-                        ITableWrite2, ITableWriteImpl, IFeatureClassWrite, IRandomAccessTable,
-                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage>,
+    : public Implements<IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass, ITableUtil,
+                        IFeatureClassUtil, ITableWrite2, ITableWriteImpl, IFeatureClassWrite,
+                        IRandomAccessTable, IInMemoryClassImpl, IDatasetEditImpl,
+                        IFeatureClassManage>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -48,6 +50,14 @@ class InMemoryClassBase
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   /// Announces a deleted row, once for each; nothing in the base.
   virtual HRESULT NotifyObjectDeleted(IObject* /*object*/) { return S_OK; }
+
+  // ---- IPersistStream: the class and, unless SaveRowsOnPersist is off, its rows. Loading makes
+  // a new class; a stream whose lengths do not hold together is refused with E_FAIL.
+  HRESULT GetClassID(GUID* classId) override;
+  HRESULT IsDirty() override;
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, bool clearDirty) override;
+  HRESULT GetSizeMax(uint64_t* size) override;
 
   // ---- IGeoDataset
   HRESULT get_SpatialReference(ISpatialReference** reference) override;
@@ -248,6 +258,9 @@ class InMemoryClassBase
   HRESULT TakeShapeField(int32_t shapeFieldIndex);
   HRESULT BuildLayout();
   HRESULT CheckOID(int64_t oid) const;
+  HRESULT PersistedRecord(std::span<const uint8_t> image, std::vector<uint8_t>& record) const;
+  HRESULT LoadRecord(IStream* stream, int16_t version, ISpatialReference* reference,
+                     std::vector<uint8_t>& image);
   /// Cursors of this class carry every field unless they recycle their row.
   HRESULT WithEveryFieldUnlessRecycling(IQueryFilter* filter, VARIANT_BOOL recycling,
                                         IQueryFilterPtr& used);

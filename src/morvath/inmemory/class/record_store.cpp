@@ -118,6 +118,8 @@ DATE NormaliseTimeOnly(DATE date) {
 
 }  // namespace
 
+int32_t RecordPayloadSize(uint16_t tag) { return FixedPayloadSize(tag); }
+
 RecordStore::RecordStore(RecordStoreHost& host, GeometryPacking& packing)
     : host_(host), packing_(packing) {
   shapeBuffer_.reserve(1024);
@@ -446,6 +448,62 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
   return S_OK;
 }
 
+HRESULT RecordStore::GetImage(int64_t oid, std::vector<uint8_t>& image) {
+  RowRecord_st* record = nullptr;
+  RETURN_IF_FAILED(GetRecordByOID(oid, &record));
+  if (!record->buffer) return E_UNEXPECTED;
+  image.assign(record->buffer->data, record->buffer->data + record->buffer->length);
+  return S_OK;
+}
+
+HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
+  ImageReader reader(image);
+  int64_t oid = -1;
+  if (layout_.oid64) {
+    if (!reader.Take(oid)) return E_FAIL;
+  } else {
+    int32_t narrow = 0;
+    if (!reader.Take(narrow)) return E_FAIL;
+    oid = narrow;
+  }
+  size_t end = 0;
+  if (!SliceImage(image, oldSlices_, &end) || end != image.size()) return E_FAIL;
+  RETURN_IF_FAILED(CheckOID(oid));
+  if (byOid_.contains(oid)) return kErrorRowAlreadyExists;
+  if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
+
+  RowRecord_st* record = live_.Allocate();
+  if (!record) return E_OUTOFMEMORY;
+  record->oid = oid;
+  auto discard = [&](HRESULT failure) {
+    if (record->swapNumber != -1) swap_->DeleteRecord(record->swapNumber);
+    record->swapNumber = -1;
+    FreeRecord(record);
+    live_.Free(record);
+    return failure;
+  };
+  const auto size = static_cast<int32_t>(image.size());
+  if (swap_) {
+    const int64_t number = swap_->AppendRecord(image.data(), size);
+    if (number == 0) return discard(kErrorFileIO);
+    record->swapNumber = number;
+  } else {
+    record->buffer = CreateStorageBuffer();
+    if (!record->buffer || FAILED(ResizeStorageBuffer(record->buffer, size))) {
+      return discard(E_OUTOFMEMORY);
+    }
+    std::memcpy(record->buffer->data, image.data(), image.size());
+    record->buffer->length = size;
+  }
+  try {
+    byOid_.emplace(oid, record);
+  } catch (const std::bad_alloc&) {
+    return discard(E_OUTOFMEMORY);
+  }
+  RaiseHighestOID(oid);
+  return S_OK;
+}
+
 HRESULT RecordStore::InsertRecord(std::span<tagFieldValue> values,
                                   std::span<const int32_t> fieldMap, int64_t* oid) {
   if (!oid) return E_POINTER;
@@ -652,8 +710,8 @@ HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,
 
 // ---- Writing an image -------------------------------------------------------------------------
 
-bool RecordStore::SliceImage(std::span<const uint8_t> image,
-                             std::vector<FieldSlice>& slices) const {
+bool RecordStore::SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
+                             size_t* end) const {
   slices.assign(layout_.fieldTypes.size(), FieldSlice{});
   ImageReader reader(image);
   if (!reader.Skip(layout_.oid64 ? 8 : 4)) return false;
@@ -672,6 +730,7 @@ bool RecordStore::SliceImage(std::span<const uint8_t> image,
     if (!reader.Take(tag) || !TakePayload(reader, tag, payload)) return false;
     slices[field] = {start, reader.Position() - start};
   }
+  if (end) *end = reader.Position();
   return true;
 }
 

@@ -45,6 +45,10 @@ class RecordStoreHost {
   virtual HRESULT ExpandExtent(IGeometry* shape) = 0;
 };
 
+/// The bytes of a tagged value's payload in a record image; -1 when a 32-bit length leads them
+/// (characters for text, bytes for a blob).
+int32_t RecordPayloadSize(uint16_t tag);
+
 inline constexpr int32_t kRecordChangeUpdate = 1;
 inline constexpr int32_t kRecordChangeInsert = 2;
 inline constexpr int32_t kRecordChangeDelete = 3;
@@ -84,6 +88,11 @@ class RecordStore {
   SwapFile* Swap() const { return swap_.get(); }
   /// At the end of an edit session: compacts a swap file with holes and renumbers the records.
   HRESULT CompactSwapFile();
+  /// A copy of the record's image, its object id first.
+  HRESULT GetImage(int64_t oid, std::vector<uint8_t>& image);
+  /// Takes a whole image as `GetImage` gives it, without logging it. E_FAIL when its values do
+  /// not fill it exactly; kErrorRowAlreadyExists for an id that is present.
+  HRESULT InsertImage(std::span<const uint8_t> image);
   /// Every object id, in slot order.
   HRESULT GetRowIDs(IFIDSet** ids) const;
   /// The ids of the records whose shape is not empty and whose extent meets `envelope`; an empty
@@ -169,7 +178,9 @@ class RecordStore {
   HRESULT Load(RowRecord_st* record);
   /// Writes the image in the swap buffer back to the record's entry.
   HRESULT Store(RowRecord_st* record);
-  bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices) const;
+  /// `end` receives where the last value ends.
+  bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
+                  size_t* end = nullptr) const;
   void AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image);
   HRESULT ReadShape(RowRecord_st* record, std::span<const uint8_t> stored, VARIANT& entry,
                     IGeometry* geometry);

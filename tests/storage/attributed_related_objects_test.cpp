@@ -236,6 +236,31 @@ TEST_P(AttributedRelatedObjects, GiveTheRelationshipRowsOfSetsAndIds) {
   EXPECT_TRUE(IdsOf(rows).empty());
 }
 
+TEST_P(AttributedRelatedObjects, AnEmptySetRelatesNothing) {
+  const ISetPtr none = MakeSet();
+  ISetPtr parcels;
+  ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(none, &parcels));
+  ASSERT_TRUE(parcels);
+  EXPECT_EQ(CountOf(parcels), 0);
+
+  ICursorPtr rows;
+  ASSERT_OK(IRelationshipClassImplPtr(ownership_)->GetRelationshipsForObjectSet(none, &rows));
+  EXPECT_TRUE(IdsOf(rows).empty());
+
+  IEnumRelationshipPtr relationships;
+  ASSERT_OK(ownership_->GetRelationshipsForObjectSet(none, &relationships));
+  IRelationshipPtr relationship;
+  EXPECT_NE(relationships->Next(&relationship), S_OK);
+
+  IRelClassEnumRowPairsPtr pairs;
+  ASSERT_OK(ownership_->GetObjectsMatchingObjectSet(none, &pairs));
+  IRowPtr owner, parcel;
+  EXPECT_NE(pairs->Next(&owner, &parcel), S_OK);
+
+  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(none));
+  EXPECT_EQ(CountRows(ITablePtr(ownership_)), 33);
+}
+
 TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
   ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(Objects(owners_, u"OBJECTID IN (1, 2)")));
   EXPECT_EQ(CountRows(ITablePtr(ownership_), u"OwnerKey IN ('O''0', 'O''1')"), 0);

@@ -102,6 +102,11 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* id
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToObjectSetUsingIn(ISet* objects,
                                                                             ISet** related) {
   RETURN_IF_FAILED(ClearOut(related));
+  // No objects relate nothing: there is no first object to tell the side by.
+  if (objects && CountOf(objects) == 0) {
+    const ISetPtr none = MakeSet();
+    return none ? Answer(related, none) : E_FAIL;
+  }
   RelationshipSides sides;
   RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   KeyTexts sourceKeys, targetKeys;

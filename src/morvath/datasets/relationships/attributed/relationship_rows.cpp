@@ -95,6 +95,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectSetUsingIn(ISet
                                                                             ICursor** rows) {
   if (!objects) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(rows));
+  // No objects relate no rows: there is no first object to tell the side by.
+  if (CountOf(objects) == 0) return EmptyRelationshipCursor(rows);
   RelationshipSides sides;
   RETURN_IF_FAILED(AnalyseRelationship(Self(), objects, sides));
   if (sides.sourcePrimaryKeyIndex < 0) return E_FAIL;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
@@ -360,6 +362,41 @@ TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelet
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holdings", &missing)));
   if (GetParam() == SchemaForm::kPerKind) {
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelClasses"), "0");
+  }
+}
+
+/// A relationship class whose next commit fails, as a commit may when the disk is full.
+class FailingCommit final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+
+  bool failNextCommit = false;
+
+  HRESULT CommitTransaction(bool started) override {
+    if (started && std::exchange(failNextCommit, false)) return E_FAIL;
+    return FdbSimpleRelationshipClass::CommitTransaction(started);
+  }
+};
+
+// The rules are stored until the deletion is committed, so a deletion rolled back keeps them, and
+// the next one removes them with the class.
+TEST_P(RelationshipSchema, ADeletionRolledBackKeepsTheRulesForTheNextOne) {
+  IRelationshipClassPtr created = Create(u"Holdings", false);
+  ASSERT_OK(created->AddRelationshipRule(MakeRule(0, 4)));
+  created = nullptr;
+  const auto holdings = MakeObject<FailingCommit>(workspace_.Get(), u"Holdings", u"");
+  ASSERT_OK(holdings->SecondStageInit(nullptr));
+  ASSERT_EQ(RulesOf(holdings).size(), 1u);
+
+  holdings->failNextCommit = true;
+  EXPECT_TRUE(FAILED(holdings->Delete()));
+  EXPECT_EQ(RulesOf(holdings).size(), 1u) << "the rule is still stored";
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(holdings), &IDatasetImpl::get_IsDeleted));
+
+  ASSERT_OK(holdings->Delete());
+  if (GetParam() == SchemaForm::kPerKind) {
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelRules"), "0");
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ValidRules WHERE RuleType = 5"), "0");
   }
 }
 

@@ -135,14 +135,18 @@ HRESULT FdbRelationshipClass::Delete() {
     RETURN_IF_FAILED(owner);
   }
 
+  // The deletion of the metadata forgets the rules; they are still stored when it is rolled back.
+  const std::vector<IRulePtr> rules = relationshipRules_;
   bool started = false;
   RETURN_IF_FAILED(StartTransaction(&started));
   if (const HRESULT deleted = DeleteMetadata(); FAILED(deleted)) {
     AbortTransaction(started);
+    relationshipRules_ = rules;
     return deleted;
   }
   if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
     AbortTransaction(started);
+    relationshipRules_ = rules;
     return committed;
   }
   RETURN_IF_FAILED(DeleteSelf());
@@ -180,12 +184,15 @@ HRESULT FdbRelationshipClass::DeleteMetadata() {
     RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, name, qeltDTRelationshipClass));
     return DeleteRelationshipRules();
   };
+  const std::vector<IRulePtr> rules = relationshipRules_;
   if (const HRESULT deleted = deleteRecords(); FAILED(deleted)) {
     AbortTransaction(started);
+    relationshipRules_ = rules;
     return deleted;
   }
   if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
     AbortTransaction(started);
+    relationshipRules_ = rules;
     return committed;
   }
   return S_OK;

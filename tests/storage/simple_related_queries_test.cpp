@@ -248,6 +248,44 @@ TEST_P(SimpleRelatedQueries, ObjectIdsGiveWhatTheTablesJoinTo) {
             E_FAIL);
 }
 
+TEST_P(SimpleRelatedQueries, AnswerTheSameWhenOpenedFromTheFile) {
+  simple_ = nullptr;
+  class_ = nullptr;
+  origins_ = destinations_ = keysetTable_ = nullptr;
+  workspace_.Reopen();
+  origins_ = workspace_.OpenTable(u"Origins");
+  destinations_ = workspace_.OpenTable(u"Destinations");
+  keysetTable_ = KeysetTable(workspace_.Get());
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Links", &class_));
+  simple_ = ImplementationOf<FdbSimpleRelationshipClass>(class_.Get());
+  ASSERT_TRUE(simple_);
+
+  const Ids origins = SomeOrigins(), destinations = SomeDestinations();
+  for (const bool fromOrigins : {true, false}) {
+    const Ids& ids = fromOrigins ? origins : destinations;
+    const Ids expected = Expected(ids, fromOrigins);
+    const auto rows = RowsOf(fromOrigins ? origins_ : destinations_, ids);
+    ISetPtr byIn, byJoin;
+    ASSERT_OK(simple_->GetObjectsRelatedToObjectSetUsingIn(rows, &byIn));
+    ASSERT_OK(
+        simple_->GetObjectsRelatedToObjectSetUsingJoin(keysetTable_, NewKeyset(), rows, &byJoin));
+    EXPECT_EQ(IdsOf(byIn), expected) << fromOrigins;
+    Ids joined = IdsOf(byJoin);
+    joined.erase(std::unique(joined.begin(), joined.end()), joined.end());
+    EXPECT_EQ(joined, expected) << fromOrigins;
+
+    const auto idSet = MakeFIDSet(ids);
+    const qeltRelRole role = fromOrigins ? qeltRelRoleOrigin : qeltRelRoleDestination;
+    ICursorPtr idsByIn, idsByJoin;
+    ASSERT_OK(
+        simple_->GetObjectsRelatedToObjectIdsUsingIn(idSet, role, u"", VARIANT_FALSE, &idsByIn));
+    ASSERT_OK(simple_->GetObjectsRelatedToObjectIdsUsingJoin(keysetTable_, NewKeyset(), idSet, role,
+                                                             u"", VARIANT_FALSE, &idsByJoin));
+    EXPECT_EQ(IdsOf(idsByIn), expected) << fromOrigins;
+    EXPECT_EQ(IdsOf(idsByJoin), expected) << fromOrigins;
+  }
+}
+
 TEST_P(SimpleRelatedQueries, TheRelationshipsAreTheDestinationRows) {
   const Ids origins = SomeOrigins(), destinations = SomeDestinations();
   const Ids fromOrigins = Expected(origins, true);

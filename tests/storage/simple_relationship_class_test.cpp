@@ -9,6 +9,7 @@
 
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -262,6 +263,13 @@ TEST_F(SimpleRelationships, DeletingTheRelationshipsOfAnOriginClearsTheirKeysOnl
   for (int i = 0; i < 2500; ++i) InsertRow(owners_, {{u"PARCEL_PIN", u"K"}});
   InsertRow(owners_, {{u"PARCEL_PIN", u"L"}});
 
+  ASSERT_OK(relationships_->DeleteRelationshipsForObject(Row(parcels_, parcel)));
+  EXPECT_EQ(Sql("SELECT COUNT(*), COUNT(PARCEL_PIN) FROM Owners"), "2501|1");
+
+  // The search may run on an index of the very key that the batches clear while it reads.
+  const IFieldsPtr fields = ObjectOf(owners_, &ITable::get_Fields);
+  ASSERT_OK(owners_->AddIndex(MakeIndex(u"ByParcel", {FieldNamed(fields, u"PARCEL_PIN")})));
+  Sql("UPDATE Owners SET PARCEL_PIN = 'K' WHERE PARCEL_PIN IS NULL");
   ASSERT_OK(relationships_->DeleteRelationshipsForObject(Row(parcels_, parcel)));
   EXPECT_EQ(Sql("SELECT COUNT(*), COUNT(PARCEL_PIN) FROM Owners"), "2501|1");
 }

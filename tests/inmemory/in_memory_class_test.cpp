@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -20,6 +21,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/variant.h"
 #include "support/geometries.h"
 
@@ -265,6 +267,25 @@ TEST_P(InMemoryClassTest, TruncatesOnlyOutsideAnEditSession) {
   IRowPtr row;
   ASSERT_EQ(table->CreateRow(&row), S_OK);
   EXPECT_EQ(ValueOf(row, &IRow::get_OID), 1);
+}
+
+TEST_P(InMemoryClassTest, SelectsSetsOfRows) {
+  ISelectionSetPtr selection;
+  ASSERT_EQ(table->Select(MakeQueryFilter(u"N > 15"), qeltSelectionTypeIDSet,
+                          qeltSelectionOptionNormal, nullptr, &selection),
+            S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 5);
+  ICursorPtr cursor;
+  ASSERT_EQ(selection->Search(MakeQueryFilter(u"N < 18"), VARIANT_FALSE, &cursor), S_OK);
+  Ids ids;
+  ASSERT_EQ(ForEachRow(cursor, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }),
+            S_OK);
+  EXPECT_EQ(ids, Ids({16, 17}));
+
+  ASSERT_EQ(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionOnlyOne, nullptr,
+                          &selection),
+            S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassTest, testing::Bool());

@@ -27,6 +27,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/values/collections.h"
@@ -711,10 +712,15 @@ HRESULT InMemoryClassBase::Insert(VARIANT_BOOL useBuffering, ICursor** cursor) {
   return InsertBasic(useBuffering, cursor);
 }
 
-HRESULT InMemoryClassBase::Select(IQueryFilter*, qeltSelectionType, qeltSelectionOption,
-                                  IWorkspace*, ISelectionSet** selection) {
+HRESULT InMemoryClassBase::Select(IQueryFilter* filter, qeltSelectionType type,
+                                  qeltSelectionOption option, IWorkspace* container,
+                                  ISelectionSet** selection) {
   RETURN_IF_FAILED(ClearOut(selection));
-  return NotBuiltYet(u"in-memory selection sets");
+  // A set of ids, whose searches pass the ids to the cursor as its id restriction.
+  const ISelectionSetInitPtr made = CreateObject<ISelectionSetInit>(kSelectionSetClass);
+  if (!made) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(made->Init(this, filter, type, option, container));
+  return made->QueryInterface(ISelectionSet::kId, reinterpret_cast<void**>(selection));
 }
 
 // ---- IFeatureClass rows

@@ -167,8 +167,10 @@ HRESULT SqliteQueryClass::SelectPassing(ISpatialFilter* filter, Selection& selec
   RETURN_IF_FAILED(source->get_OIDFieldName(&idField));
 
   // Only the shapes are tested there: the other clauses belong to the rows of the statement.
+  const IClonePtr original(filter);
+  if (!original) return E_NOINTERFACE;
   IClonePtr copy;
-  RETURN_IF_FAILED(IClonePtr(filter)->Clone(&copy));
+  RETURN_IF_FAILED(original->Clone(&copy));
   const ISpatialFilterPtr test(copy);
   if (!test) return E_UNEXPECTED;
   RETURN_IF_FAILED(test->put_WhereClause(u""));

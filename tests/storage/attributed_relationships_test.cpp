@@ -19,6 +19,7 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
@@ -183,6 +184,40 @@ TEST_P(AttributedRelationships, DeletingAnObjectDeletesItsRelationships) {
   ASSERT_OK(owner->Delete());
   EXPECT_EQ(Rows(), (std::set<std::pair<std::string, int32_t>>{{"Bell", 2}}));
   EXPECT_EQ(CountRows(parcels_), 1);  // the class is not composite: the other parcel stays
+}
+
+TEST_P(AttributedRelationships, DeletingACompositeOriginDeletesItsPartsAndUndoBringsThemBack) {
+  IRelationshipClassPtr holdings;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_TRUE, VARIANT_TRUE,
+      MakeFields({MakeField(u"Since", qeltFieldTypeInteger)}), u"OwnerKey", u"ParcelNo",
+      u"HolderKey", u"ParcelKey", &holdings));
+  // A composite class's objects change only in an edit session.
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  const IObjectPtr owner = Owner(u"O'Hara"), other = Owner(u"Bell");
+  IRelationshipPtr relationship;
+  for (int32_t number : {1, 2}) {
+    ASSERT_OK(holdings->CreateRelationship(owner, Parcel(number), &relationship));
+  }
+  ASSERT_OK(holdings->CreateRelationship(other, Parcel(3), &relationship));
+  ASSERT_OK(edit->StopEditOperation());
+
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(owner->Delete());
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(CountRows(parcels_), 1);
+  EXPECT_EQ(CountRows(ITablePtr(holdings)), 1);
+
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(CountRows(parcels_), 3);
+  EXPECT_EQ(CountRows(ITablePtr(holdings), u"HolderKey = 'O''Hara'"), 2);
+  ASSERT_OK(edit->RedoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "1");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Holdings"), "1");
 }
 
 TEST_P(AttributedRelationships, KeepsItsRulesWhenReopened) {

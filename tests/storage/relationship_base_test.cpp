@@ -17,6 +17,7 @@
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/values/id_sets.h"
@@ -244,6 +245,28 @@ TEST_F(RelationshipBase, ReportsEachAttemptWhenTheSettingsAskForIt) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Probe,SRC.GetFIDSetFromPrimaryKeys,10,IN,First,Success",
                        "Probe,SRC.GetFIDSetFromPrimaryKeys,150,Join,First,Success"}));
+}
+
+/// A relationship class whose query for related ids fails, as it does when a table can't be read.
+class UnreadableRelatedIds final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+
+  HRESULT GetRelatedObjectIDsBasic(int32_t, const std::vector<int64_t>&, std::vector<int64_t>&,
+                                   VARIANT_BOOL) override {
+    return kErrorTableNotFound;
+  }
+};
+
+// Related objects that could not be found must not look as though there were none: the reconcile
+// would leave them unmarked.
+TEST_F(RelationshipBase, PropagatingChangesReturnsAFailedQueryForRelatedIds) {
+  Open();
+  const auto relationships =
+      MakeObject<UnreadableRelatedIds>(workspace_->Get(), u"Probe", u"Relationship Class");
+  const int64_t changed[] = {1, 2};
+  EXPECT_EQ(relationships->PropagateChangesToRelatedObjects64(1, 2, changed, VARIANT_FALSE),
+            kErrorTableNotFound);
 }
 
 }  // namespace

@@ -16,8 +16,11 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
@@ -195,6 +198,41 @@ TEST_F(SimpleRelationships, ADateKeyIsWrittenAsTheDateItself) {
   ASSERT_OK(dated->CreateRelationship(Row(parcels_, parcel), Row(owners_, owner), &created));
   EXPECT_EQ(ValueNamed(Row(owners_, owner), u"SURVEY"), Variant::Date(45000.5));
   EXPECT_EQ(dated->GetRelationship(Row(owners_, owner), Row(parcels_, parcel), &created), S_OK);
+}
+
+TEST(SimpleRelationshipRules, TheDestinationsRulesRunAgainOnTheNewKey) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  const auto parcels = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PIN", qeltFieldTypeString)},
+      kObjectClass);
+  const auto owners = workspace.CreateTable(
+      u"Owners",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"PARCEL_PIN", qeltFieldTypeString), MakeField(u"Label", qeltFieldTypeString)},
+      kObjectClass);
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  ASSERT_TRUE(rule);
+  rule->put_Name(u"Label");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_FieldName(u"Label");
+  rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
+  rule->put_ScriptExpression(u"return 'of ' + $feature.PARCEL_PIN");
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(owners)->AddAttributeRule(rule, &id));
+
+  IRelationshipClassPtr relationships;
+  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+      u"ParcelOwners", IObjectClassPtr(parcels), IObjectClassPtr(owners), u"owned by", u"owns",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"PIN", u"", u"PARCEL_PIN", u"", &relationships));
+  const int64_t parcel = InsertRow(parcels, {{u"PIN", u"P7"}});
+  const int64_t owner = InsertRow(owners, {});
+  IRowPtr origin, destination;
+  ASSERT_OK(parcels->GetRow(parcel, &origin));
+  ASSERT_OK(owners->GetRow(owner, &destination));
+  IRelationshipPtr created;
+  ASSERT_OK(relationships->CreateRelationship(IObjectPtr(origin), IObjectPtr(destination), &created));
+  EXPECT_EQ(workspace.PlainSql("SELECT PARCEL_PIN, Label FROM Owners"), "P7|of P7");
 }
 
 TEST_F(SimpleRelationships, FindsTheRelatedObjectsOfEitherEnd) {

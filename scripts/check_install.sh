@@ -10,5 +10,5 @@ cmake --install build/dev --prefix "$scratch/prefix" >/dev/null
 cmake -S examples/installed -B "$scratch/program" -G Ninja -DCMAKE_PREFIX_PATH="$PWD/$scratch/prefix" \
   --log-level=WARNING
 cmake --build "$scratch/program"
-scripts/run_demo.sh "$scratch/program/park_trees" "$scratch/demo"
+scripts/run_demo.sh "$scratch/demo" "$scratch/program/park_trees"
 rm -rf "$scratch"

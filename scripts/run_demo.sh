@@ -1,14 +1,17 @@
 #!/bin/bash
-# Runs the demo into a fresh folder, then has the sqlite3 shell check the database it left.
-# Usage: run_demo.sh PROGRAM FOLDER
+# Runs a demo program into a fresh folder, then has the sqlite3 shell check each database that it
+# left there. Usage: run_demo.sh FOLDER PROGRAM [ARGUMENT...], which runs PROGRAM ARGUMENT... FOLDER.
 set -euo pipefail
 
-program=$1 folder=$2
+folder=$1 program=$2
+shift 2
 rm -rf "$folder"
-"$program" "$folder"
-integrity=$(sqlite3 "$folder/park.sqlite" 'PRAGMA integrity_check')
-if [ "$integrity" != ok ]; then
-  echo "The sqlite3 shell finds $folder/park.sqlite damaged: $integrity" >&2
-  exit 1
-fi
-echo "The sqlite3 shell opens it, and its integrity check says: ok"
+"$program" "$@" "$folder"
+for database in "$folder"/*.sqlite; do
+  integrity=$(sqlite3 "$database" 'PRAGMA integrity_check')
+  if [ "$integrity" != ok ]; then
+    echo "The sqlite3 shell finds $database damaged: $integrity" >&2
+    exit 1
+  fi
+  echo "The sqlite3 shell opens $(basename "$database"), and its integrity check says: ok"
+done

@@ -5,6 +5,8 @@
 // makes <folder>/park.sqlite (by default in the current folder) and <folder>/tall_trees.geojson,
 // and says at each step what it did. The database is an ordinary SQLite file.
 
+#include "demo/demo_steps.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -57,7 +59,7 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 
-namespace morvath {
+namespace morvath::demo {
 namespace {
 
 // Web Mercator: coordinates in metres.
@@ -65,50 +67,6 @@ constexpr int32_t kParkReference = 3857;
 constexpr char16_t kTallestMessage[] = u"No tree is taller than 60 m";
 // Where a refusal's description quotes the rule's message.
 constexpr char16_t kRuleMessage[] = u"Error message: ";
-
-/// What the library said about the last failure, which it forgets meanwhile.
-String TakeErrorDescription() {
-  BString description;
-  KivCoreUtil::GetChainedErrorDescription(&description, VARIANT_FALSE, VARIANT_FALSE);
-  return String(TextView(description));
-}
-
-/// Throws a failure, with what the library said about it. After a success the error information,
-/// which may be left from a failure that the library handled itself, is cleared, so that the next
-/// failure is described by its own.
-void Check(HRESULT result, const char* what) {
-  if (SUCCEEDED(result)) {
-    SetErrorInfo(0, nullptr);
-    return;
-  }
-  const String description = TakeErrorDescription();
-  throw std::runtime_error(ToUtf8(Format(u"%s failed (0x%08X): %s", TextView(FromUtf8(what)),
-                                         static_cast<uint32_t>(result), TextView(description))));
-}
-
-void Say(TextView line) { std::printf("%s\n", ToUtf8(line).c_str()); }
-
-int32_t IndexOf(ITable* table, TextView field) {
-  IFieldsPtr fields;
-  Check(table->get_Fields(&fields), "get_Fields");
-  int32_t index = -1;
-  Check(fields->FindField(field, &index), "FindField");
-  if (index < 0) throw std::runtime_error("no field " + ToUtf8(field));
-  return index;
-}
-
-IWorkspacePtr CreateWorkspace(const std::filesystem::path& folder) {
-  std::filesystem::remove(folder / "park.sqlite");
-  IWorkspaceFactoryPtr factory;
-  Check(CreateObject(kSqliteWorkspaceFactoryClass, &factory), "the SQLite module");
-  // The item catalog records the schema; attribute rules need it.
-  const auto properties = MakePropertySet({{sqlite::kSchemaProperty, sqlite::kCatalogSchema}});
-  IWorkspaceNamePtr name;
-  Check(factory->Create(FromUtf8(folder.string()), u"park.sqlite", properties, &name), "Create");
-  IWorkspacePtr workspace;
-  Check(factory->OpenFromFile(FromUtf8((folder / "park.sqlite").string()), &workspace), "Open");
-  return workspace;
-}
 
 IDomainPtr TreeKinds() {
   const auto domain = CreateObject<IDomain>(kCodedValueDomainClass);
@@ -269,30 +227,8 @@ void EditInASession(IWorkspace* workspace, IFeatureClass* trees) {
   Check(edit->StopEditing(VARIANT_TRUE), "StopEditing");
 }
 
-void WriteGeoJson(IFeatureClass* trees, IQueryFilter* filter, const std::filesystem::path& path) {
-  ICursorPtr cursor;
-  Check(ITablePtr(trees)->Search(filter, VARIANT_FALSE, &cursor), "Search");
-  const auto records = CreateObject<IRecordSetFill>(kRecordSetClass);
-  Check(records->FillFromCursor(cursor, ObjectOf(cursor, &ICursor::get_Fields)), "FillFromCursor");
-  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
-  IExternalSerializerKiv2Ptr serializer;
-  Check(MakeJSONSerializer(writer, MakePropertySet({{u"format", u"geoJSON"}}), &serializer),
-        "MakeJSONSerializer");
-  // The collection names its coordinate system when it is given one.
-  const auto reference = ObjectOf(IGeoDatasetPtr(trees), &IGeoDataset::get_SpatialReference);
-  int32_t written = 0;
-  Check(serializer->WriteRecordSetEx2({}, IRecordSetPtr(records), nullptr, reference, &written),
-        "WriteRecordSet");
-  std::string_view text;
-  Check(IJSONWriterOutputPtr(writer)->get_Utf8(&text), "get_Utf8");
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  if (!file.flush()) throw std::runtime_error("can't write " + path.string());
-  Say(Format(u"Wrote %d trees to %s", written, TextView(FromUtf8(path.string()))));
-}
-
 void Run(const std::filesystem::path& folder) {
-  const IWorkspacePtr workspace = CreateWorkspace(folder);
+  const IWorkspacePtr workspace = CreateWorkspace(folder / "park.sqlite");
   const IFeatureWorkspacePtr features(workspace);
   const IFeatureClassPtr trees = CreateTrees(features);
   const IRelationshipClassPtr inspectedIn = CreateInspections(features, trees);
@@ -326,18 +262,22 @@ void Run(const std::filesystem::path& folder) {
   Check(invalid->get_Count(&invalidCount), "get_Count");
   Say(Format(u"Validation found %d trees whose kind is not in TreeKinds", invalidCount));
 
-  WriteGeoJson(trees, inArea, folder / "tall_trees.geojson");
+  const auto reference = ObjectOf(IGeoDatasetPtr(trees), &IGeoDataset::get_SpatialReference);
+  const auto geoJson = folder / "tall_trees.geojson";
+  Say(Format(u"Wrote those %d trees to %s",
+             WriteGeoJson(ITablePtr(trees), inArea, reference, geoJson),
+             TextView(FromUtf8(geoJson.string()))));
   Say(u"The workspace is " + FromUtf8((folder / "park.sqlite").string()));
 }
 
 }  // namespace
-}  // namespace morvath
+}  // namespace morvath::demo
 
 int main(int argc, char** argv) {
   try {
     const std::filesystem::path folder = argc > 1 ? argv[1] : ".";
     std::filesystem::create_directories(folder);
-    morvath::Run(std::filesystem::absolute(folder));
+    morvath::demo::Run(std::filesystem::absolute(folder));
     return 0;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "park_trees: %s\n", failure.what());

@@ -1,0 +1,259 @@
+// Loads a GeoJSON feature collection of one's own into a SQLite workspace, queries it, and writes
+// it out again:
+//
+//     load_geojson file.geojson [folder]
+//
+// makes <folder>/collection.sqlite and <folder>/<name>.copy.geojson, and says which features and
+// properties the reader left out.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "demo/demo_steps.h"
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/json/json_object.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/field_checker.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/serialize/json/json_deserializer.h"
+
+namespace morvath::demo {
+namespace {
+
+constexpr int64_t kProgressStep = 10000;
+
+IJSONObjectPtr ReadCollection(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw std::runtime_error("can't open " + path.string());
+  std::ostringstream text;
+  text << file.rdbuf();
+  const auto collection = CreateObject<IJSONObject>(kJSONObjectClass);
+  const HRESULT parsed = collection->ParseString(FromUtf8(text.str()));
+  if (FAILED(parsed)) {
+    throw std::runtime_error(path.string() + " is not JSON: " + ToUtf8(TakeErrorDescription()));
+  }
+  return collection;
+}
+
+/// What the file holds, as the reader will be judged against it.
+struct Contents {
+  int32_t features = 0;
+  std::set<String> properties;
+};
+
+Contents ContentsOf(IJSONObject* collection, const std::filesystem::path& path) {
+  IJSONArrayPtr features;
+  if (collection->TryGetArray(u"features", &features) != S_OK || !features) {
+    throw std::runtime_error(path.string() +
+                             " is not a GeoJSON feature collection: it has no "
+                             "array of \"features\"");
+  }
+  Contents contents;
+  Check(features->get_Count(&contents.features), "get_Count");
+  for (int32_t i = 0; i < contents.features; ++i) {
+    IJSONObjectPtr feature, properties;
+    if (features->TryGetObject(i, &feature) != S_OK || !feature) continue;
+    if (feature->TryGetObject(u"properties", &properties) != S_OK || !properties) continue;
+    const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount, 0);
+    for (int32_t member = 0; member < count; ++member) {
+      BString name;
+      Variant value;
+      if (SUCCEEDED(properties->GetMemberAt(member, &name, &value))) {
+        contents.properties.insert(String(TextView(name)));
+      }
+    }
+  }
+  return contents;
+}
+
+IRecordSetPtr ReadFeatures(IJSONObject* collection, const std::filesystem::path& path) {
+  IRecordSetPtr records;
+  const HRESULT read = JSONDeserializerKivImpl::ToRecordSet(
+      nullptr, collection, nullptr, MakePropertySet({{u"format", u"GeoJSON"}}), &records, nullptr);
+  if (FAILED(read)) {
+    throw std::runtime_error("the reader can't read " + path.string() + ": " +
+                             ToUtf8(TakeErrorDescription()));
+  }
+  return records;
+}
+
+void SayWhatWasLeftOut(const Contents& contents, IRecordSet* records) {
+  const int64_t kept = ValueOf(records, &IRecordSet::get_Count, int64_t{0});
+  if (kept < contents.features) {
+    Say(
+        Format(u"The reader left out %d of %d features: those without a geometry, or with one of "
+               u"another kind than the first",
+               contents.features - kept, contents.features));
+  }
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  String missing;
+  for (const String& name : contents.properties) {
+    int32_t index = -1;
+    Check(fields->FindField(name, &index), "FindField");
+    if (index >= 0) continue;
+    missing += (missing.empty() ? u"" : u", ") + name;
+  }
+  if (!missing.empty()) {
+    Say(u"The reader left out the properties that only features it left out have: " + missing);
+  }
+}
+
+/// The record set's fields under names that the workspace accepts.
+IFieldsPtr FieldsFor(IWorkspace* workspace, IRecordSet* records) {
+  const auto checker = CreateObject<IFieldChecker>(kFieldCheckerClass);
+  Check(checker->putref_ValidateWorkspace(workspace), "putref_ValidateWorkspace");
+  IEnumFieldErrorPtr errors;
+  IFieldsPtr fixed;
+  const IFieldsPtr read = ObjectOf(records, &IRecordSet::get_Fields);
+  Check(checker->Validate(read, &errors, &fixed), "Validate");
+  const int32_t count = ValueOf(read, &IFields::get_FieldCount, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    IFieldPtr before, after;
+    Check(read->get_Field(i, &before), "get_Field");
+    Check(fixed->get_Field(i, &after), "get_Field");
+    if (NameOf(before) != NameOf(after)) {
+      Say(u"The property \"" + NameOf(before) + u"\" is stored as the field " + NameOf(after));
+    }
+  }
+  return fixed;
+}
+
+IFeatureClassPtr CreateClass(IWorkspace* workspace, IFields* fields) {
+  String shapeField;
+  const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    IFieldPtr field;
+    Check(fields->get_Field(i, &field), "get_Field");
+    if (ValueOf(field, &IField::get_Type, qeltFieldTypeInteger) == qeltFieldTypeGeometry) {
+      shapeField = NameOf(field);
+    }
+  }
+  if (shapeField.empty()) throw std::runtime_error("the features have no geometry");
+  IFeatureClassPtr features;
+  Check(IFeatureWorkspacePtr(workspace)->CreateFeatureClass(
+            u"Features", fields, MakeUID(kFeatureClass), nullptr, qeltFTSimple, shapeField, {},
+            &features),
+        "CreateFeatureClass");
+  return features;
+}
+
+/// Copies every row but its object id, which the class gives anew, and shows how far it got.
+void Load(IRecordSet* records, IFeatureClass* features) {
+  const int64_t total = ValueOf(records, &IRecordSet::get_Count, int64_t{0});
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
+  IFeatureBufferPtr buffer;
+  Check(features->CreateFeatureBuffer(&buffer), "CreateFeatureBuffer");
+  IFeatureCursorPtr inserter;
+  Check(features->Insert(VARIANT_TRUE, &inserter), "Insert");
+  ICursorPtr cursor;
+  Check(records->get_Cursor(VARIANT_TRUE, &cursor), "get_Cursor");
+  int64_t loaded = 0;
+  Check(ForEachRow(cursor,
+                   [&](IRow* row) -> HRESULT {
+                     for (int32_t i = 0; i < count; ++i) {
+                       IFieldPtr field;
+                       RETURN_IF_FAILED(fields->get_Field(i, &field));
+                       if (ValueOf(field, &IField::get_Type, qeltFieldTypeOID) == qeltFieldTypeOID)
+                         continue;
+                       Variant value;
+                       RETURN_IF_FAILED(row->get_Value(i, &value));
+                       RETURN_IF_FAILED(buffer->put_Value(i, value));
+                     }
+                     Variant id;
+                     RETURN_IF_FAILED(inserter->InsertFeature(buffer, &id));
+                     if (++loaded % kProgressStep == 0) {
+                       std::fprintf(stderr, "\rLoaded %lld of %lld features",
+                                    static_cast<long long>(loaded), static_cast<long long>(total));
+                     }
+                     return S_OK;
+                   }),
+        "loading the features");
+  Check(inserter->Flush(), "Flush");
+  if (loaded >= kProgressStep) std::fprintf(stderr, "\n");
+}
+
+/// The south-west quarter of the class's extent.
+IEnvelopePtr SouthWestQuarter(IFeatureClass* features) {
+  IEnvelopePtr extent;
+  Check(IGeoDatasetPtr(features)->get_Extent(&extent), "get_Extent");
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  Check(extent->QueryCoords(&xMin, &yMin, &xMax, &yMax), "QueryCoords");
+  return MakeEnvelope({xMin, yMin, (xMin + xMax) / 2, (yMin + yMax) / 2},
+                      ObjectOf(IGeoDatasetPtr(features), &IGeoDataset::get_SpatialReference));
+}
+
+void Run(const std::filesystem::path& input, const std::filesystem::path& folder) {
+  const IJSONObjectPtr collection = ReadCollection(input);
+  const Contents contents = ContentsOf(collection, input);
+  const IRecordSetPtr records = ReadFeatures(collection, input);
+  Say(Format(u"Read %d features from %s", ValueOf(records, &IRecordSet::get_Count, int64_t{0}),
+             TextView(FromUtf8(input.string()))));
+  SayWhatWasLeftOut(contents, records);
+
+  const auto database = folder / "collection.sqlite";
+  const IWorkspacePtr workspace = CreateWorkspace(database);
+  const IFeatureClassPtr features = CreateClass(workspace, FieldsFor(workspace, records));
+  Load(records, features);
+  int64_t stored = 0;
+  Check(features->FeatureCount(nullptr, &stored), "FeatureCount");
+  Say(Format(u"Loaded %d features into the feature class Features", stored));
+
+  int64_t inQuarter = 0;
+  Check(features->FeatureCount(MakeSpatialFilter(SouthWestQuarter(features)), &inQuarter),
+        "FeatureCount");
+  Say(Format(u"%d of them lie in the south-west quarter of their extent", inQuarter));
+
+  const auto copy = folder / (input.stem().string() + ".copy.geojson");
+  const auto reference = ObjectOf(IGeoDatasetPtr(features), &IGeoDataset::get_SpatialReference);
+  Say(Format(u"Wrote %d features to %s",
+             WriteGeoJson(ITablePtr(features), nullptr, reference, copy),
+             TextView(FromUtf8(copy.string()))));
+  Say(u"The workspace is " + FromUtf8(database.string()));
+}
+
+}  // namespace
+}  // namespace morvath::demo
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: load_geojson file.geojson [folder]\n");
+    return 2;
+  }
+  try {
+    const std::filesystem::path folder = argc > 2 ? argv[2] : ".";
+    std::filesystem::create_directories(folder);
+    morvath::demo::Run(argv[1], std::filesystem::absolute(folder));
+    return 0;
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "load_geojson: %s\n", failure.what());
+    return 1;
+  }
+}

@@ -231,7 +231,8 @@ TEST(SimpleRelationshipRules, TheDestinationsRulesRunAgainOnTheNewKey) {
   ASSERT_OK(parcels->GetRow(parcel, &origin));
   ASSERT_OK(owners->GetRow(owner, &destination));
   IRelationshipPtr created;
-  ASSERT_OK(relationships->CreateRelationship(IObjectPtr(origin), IObjectPtr(destination), &created));
+  ASSERT_OK(
+      relationships->CreateRelationship(IObjectPtr(origin), IObjectPtr(destination), &created));
   EXPECT_EQ(workspace.PlainSql("SELECT PARCEL_PIN, Label FROM Owners"), "P7|of P7");
 }
 

@@ -1,5 +1,6 @@
 #include "morvath/rules/evaluation/script_edits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_map>

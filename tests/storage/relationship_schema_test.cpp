@@ -312,6 +312,30 @@ TEST_P(RelationshipSchema, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
   EXPECT_EQ(RulesOf(relationships).size(), 1u);
 }
 
+// A rule whose deletion could not be stored stays, in the list and in the definition that the next
+// edit stores.
+TEST_P(RelationshipSchema, ARuleThatCanNotBeDeletedStays) {
+  const IRelationshipRulePtr rule = MakeRule(0, 4);
+  ASSERT_OK(Create(u"Holdings", false)->AddRelationshipRule(rule));
+  const IWorkspacePtr other = workspace_.OpenAnother(0);
+  IRelationshipClassPtr relationships;
+  ASSERT_OK(IFeatureWorkspacePtr(other)->OpenRelationshipClass(u"Holdings", &relationships));
+  ASSERT_TRUE(relationships);
+  const ITransactionsPtr holder(workspace_.Get());
+  ASSERT_OK(holder->StartTransaction());
+  ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE Owners SET KIND = 2 WHERE OBJECTID = 1"));
+  EXPECT_TRUE(FAILED(relationships->DeleteRelationshipRule(rule)));
+  EXPECT_EQ(RulesOf(relationships).size(), 1u);
+  ASSERT_OK(holder->AbortTransaction());
+
+  ASSERT_OK(IRelClassSchemaEditPtr(relationships)->AlterForwardPathLabel(u"holds"));
+  relationships = nullptr;
+  Reopen();
+  relationships = Open(u"Holdings");
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_ForwardPathLabel), u"holds");
+  EXPECT_EQ(RulesOf(relationships).size(), 1u);
+}
+
 TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {
   IRelationshipClassPtr relationships = Create(u"Holdings", false);
   const IRelClassSchemaEditPtr edit(relationships);

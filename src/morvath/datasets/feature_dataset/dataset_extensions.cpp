@@ -95,11 +95,13 @@ HRESULT FdbDataset::GetExtensionEx(int32_t index, bool onlyPresent,
   return Answer(extension, found);
 }
 
-HRESULT FdbDataset::get_ExtensionCount(int32_t* count) {
+HRESULT FdbDataset::GetExtensionCountEx(bool onlyPresent, int32_t* count) {
   if (!count) return E_POINTER;
-  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(false));
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(onlyPresent));
   return Answer(count, static_cast<int32_t>(members_->extensions.size()));
 }
+
+HRESULT FdbDataset::get_ExtensionCount(int32_t* count) { return GetExtensionCountEx(false, count); }
 
 HRESULT FdbDataset::get_Extension(int32_t index, IFeatureDatasetExtension** extension) {
   return GetExtensionEx(index, false, extension);

@@ -317,6 +317,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// `onlyPresent`, only those of the extensions present, and the list is complete only once each
   /// kind of dataset that the workspace holds has its extension.
   HRESULT LoadFeatureDatasetExtensions(bool onlyPresent);
+  HRESULT GetExtensionCountEx(bool onlyPresent, int32_t* count);
   HRESULT GetExtensionEx(int32_t index, bool onlyPresent, IFeatureDatasetExtension** extension);
   /// The first type of dataset that an extension serves; qeltDTAny when it tells none.
   static qeltDatasetType ExtensionTypeOf(IUnknown* extension);

@@ -292,6 +292,31 @@ TEST_P(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {
   }
 }
 
+TEST_P(AttributedRelationships, OpensAfreshOnceLetGo) {
+  // The related classes hold the relationship class while they are open.
+  class_ = nullptr;
+  owners_ = parcels_ = nullptr;
+  class_ = OpenAttributedClass(workspace_, u"Ownership");
+  ASSERT_TRUE(class_);
+  owners_ = workspace_.OpenTable(u"Owners");
+  parcels_ = workspace_.OpenTable(u"Parcels");
+  IRelationshipPtr relationship;
+  ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
+  EXPECT_EQ(Rows(), (std::set<std::pair<std::string, int32_t>>{{"Ames", 1}}));
+}
+
+TEST_P(AttributedRelationships, AClassThatCantLockItsDestinationHoldsNoLockOnItsOrigin) {
+  class_ = nullptr;
+  owners_ = parcels_ = nullptr;
+  const auto other = IWorkspaceSchemaLockImplPtr(workspace_.OpenAnother());
+  ASSERT_OK(other->AcquireSchemaLock(u"Parcels", qeltExclusiveSchemaLock));
+  IRelationshipClassPtr opened;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Ownership", &opened)));
+  EXPECT_FALSE(opened);
+  ASSERT_OK(other->FreeSchemaLock(u"Parcels"));
+  EXPECT_OK(other->AcquireSchemaLock(u"Owners", qeltExclusiveSchemaLock));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, AttributedRelationships,
                          testing::ValuesIn(kBothSchemaForms));
 

@@ -36,10 +36,16 @@ HRESULT FdbAttributedRelationshipClass::GetCurrentSchemaLocks(IEnumSchemaLockInf
 }
 
 HRESULT FdbAttributedRelationshipClass::AcquireSchemaLock(qeltSchemaLock) {
-  return ForRelatedClasses(*this, originClassName_, destinationClassName_, false,
-                           [](IWorkspaceSchemaLockImpl* locks, TextView name) {
-                             return locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
-                           });
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  const IWorkspaceSchemaLockImplPtr locks{workspace};
+  if (!locks) return E_NOINTERFACE;
+  RETURN_IF_FAILED(locks->AcquireSchemaLock(originClassName_, qeltSharedSchemaLock));
+  const HRESULT destination = locks->AcquireSchemaLock(destinationClassName_, qeltSharedSchemaLock);
+  // Both or neither: a caller that is refused cannot know that the origin's lock was taken, and
+  // would hold it for ever.
+  if (FAILED(destination)) (void)locks->FreeSchemaLock(originClassName_);
+  return destination;
 }
 
 HRESULT FdbAttributedRelationshipClass::FreeSchemaLock() {

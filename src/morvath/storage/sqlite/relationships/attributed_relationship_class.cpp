@@ -1,6 +1,7 @@
 #include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
 
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -167,6 +168,9 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
 
  protected:
   void FinalRelease() override {
+    // The workspace finds open classes by name without holding them: a class gone must leave.
+    BString name;
+    if (registered_ && SUCCEEDED(table_->get_Name(&name))) (void)UnRegister(name);
     if (locked_) FreeSchemaLock();
     table_->SetOwner(nullptr);
     FdbAttributedRelationshipClass::FinalRelease();

@@ -114,8 +114,7 @@ HRESULT InMemoryClassCursor::Setup(InMemoryClassBase* owner, IQueryFilter* filte
     }
   }
   restriction_.reset();
-  if (recycling_) RETURN_IF_FAILED(NewRow(recycled_));
-  return S_OK;
+  return PrepareRecycling();
 }
 
 HRESULT InMemoryClassCursor::SetupIdList(InMemoryClassBase* owner, IFIDSet* ids,
@@ -128,7 +127,17 @@ HRESULT InMemoryClassCursor::SetupIdList(InMemoryClassBase* owner, IFIDSet* ids,
         KivCoreUtil::SpatialReferencesEqual(output, owner->SpatialReference()) != S_OK;
   }
   RETURN_IF_FAILED(owner->Store().RecordEnum(enum_, ids));
-  if (recycling_) RETURN_IF_FAILED(NewRow(recycled_));
+  return PrepareRecycling();
+}
+
+HRESULT InMemoryClassCursor::PrepareRecycling() {
+  if (!recycling_) return S_OK;
+  // One row and one shape, filled in place, serve every row of the cursor.
+  RETURN_IF_FAILED(NewRow(recycled_));
+  if (owner_->HasShape()) {
+    RETURN_IF_FAILED(GeometryPacking::CreateEmptyGeometryByType(owner_->Packing().GeometryType(),
+                                                                &recycledShape_));
+  }
   return S_OK;
 }
 
@@ -177,6 +186,8 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
     return S_OK;
   }
   whereValues_.resize(whereFields_.size());
+  whereMap_.assign(static_cast<size_t>(FieldCountOf(owner_->Fields())), -1);
+  for (int32_t field : whereFields_) whereMap_[static_cast<size_t>(field)] = field;
   query_ = std::move(query);
   return S_OK;
 }
@@ -341,23 +352,35 @@ HRESULT InMemoryClassCursor::NewRow(IRowPtr& row) {
 
 HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted) {
   *accepted = false;
+  if (enum_.position < 0 || static_cast<size_t>(enum_.position) >= enum_.ids.size()) {
+    enum_.position = -1;
+    current_ = -1;
+    return S_FALSE;
+  }
+  const int64_t oid = enum_.ids[static_cast<size_t>(enum_.position++)];
   const IRowBufferStatePtr state(row);
   if (!state) return E_FAIL;
-  RETURN_IF_FAILED(state->Recycle());
   std::span<tagFieldValue> values;
   RETURN_IF_FAILED(state->GetValueRecords(&values));
-  const HRESULT read =
-      owner_->Store().NextRecordEnum(enum_, &current_, values, {}, nullptr, nullptr);
-  if (read != S_OK) {
-    current_ = -1;
-    return read;
-  }
+  RecordStore& store = owner_->Store();
+  RowRecord_st* record = nullptr;
+  const HRESULT found = store.GetRecordByOID(oid, &record);
+  if (found == kErrorRowNotFound) return S_OK;  // gone meanwhile
+  RETURN_IF_FAILED(found);
+
+  // The where clause is tested on its own columns first, so that a row it rejects costs no
+  // more than those.
   if (applyFilters && query_) {
+    RETURN_IF_FAILED(store.ReadRecord(record, values, whereMap_, nullptr, nullptr));
     for (size_t i = 0; i < whereFields_.size(); ++i) {
       whereValues_[i] = Variant(values[static_cast<size_t>(whereFields_[i])].value);
     }
     if (!query_->EvaluateExpression(whereValues_)) return S_OK;
   }
+  RETURN_IF_FAILED(state->Recycle());
+  RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
+  current_ = oid;
+
   const int32_t shapeIndex = owner_->Indexes().shape;
   if (shapeIndex >= 0) {
     const VARIANT& shape = values[static_cast<size_t>(shapeIndex)].value;
@@ -517,7 +540,7 @@ HRESULT InMemoryClassCursor::GetRow(int64_t oid, IRow** row) {
   bool accepted = false;
   const HRESULT result = Fetch(fetched, false, &accepted);
   if (result != S_OK) return result;
-  return Answer(row, fetched);
+  return accepted ? Answer(row, fetched) : S_FALSE;  // S_FALSE: no such row
 }
 
 }  // namespace morvath

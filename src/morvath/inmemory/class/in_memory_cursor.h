@@ -55,6 +55,7 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
 
  private:
   HRESULT Begin(InMemoryClassBase* owner, Mode mode, bool recycling);
+  HRESULT PrepareRecycling();
   HRESULT ReadSubFields(IQueryFilter* filter);
   HRESULT PrepareWhereClause(const String& clause);
   HRESULT RestrictByObjectId(SqlQuery& query, const String& oidName);
@@ -72,6 +73,7 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   Mode mode_ = kSearch;
   bool recycling_ = false;
   IRowPtr recycled_;
+  IGeometryPtr recycledShape_;
   RecordStore::RecordEnumState enum_;
   int64_t current_ = -1;
 
@@ -79,6 +81,7 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   bool whereIsFalse_ = false;  // a clause on no column that is false selects nothing
   std::vector<int32_t> whereFields_;
   std::vector<Variant> whereValues_;
+  std::vector<int32_t> whereMap_;  // reads only the where columns
   std::optional<std::vector<int64_t>> restriction_;
 
   qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;

@@ -22,6 +22,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/settings_key.h"
 #include "support/attributed_relationships.h"
@@ -50,6 +51,39 @@ struct FormSettings {
     EXPECT_TRUE(set);
   }
   FreshSettings fresh;
+};
+
+/// A set whose count promises one member more than it can give: the last read fails.
+class BrokenSet final : public Implements<ISet> {
+ public:
+  explicit BrokenSet(ISet* members) {
+    IUnknownPtr member;
+    members->Reset();
+    while (members->Next(&member) == S_OK) members_.push_back(member);
+  }
+
+  HRESULT get_Count(int32_t* count) override {
+    *count = static_cast<int32_t>(members_.size()) + 1;
+    return S_OK;
+  }
+  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT RemoveAll() override { return E_NOTIMPL; }
+  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Next(IUnknown** member) override {
+    *member = nullptr;
+    if (next_ == members_.size()) return E_UNEXPECTED;
+    *member = IUnknownPtr(members_[next_++]).Detach();
+    return S_OK;
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<IUnknownPtr> members_;
+  size_t next_ = 0;
 };
 
 /// Owners, with text keys that hold quotes, own parcels, with integer keys, in shares; inspectors
@@ -271,6 +305,12 @@ TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
   EXPECT_EQ(CountRows(ITablePtr(ownership_), u"ParcelNo = 0"), 0);
   EXPECT_EQ(CountRows(ITablePtr(ownership_)), 20);
   EXPECT_EQ(CountRows(owners_), 13);  // the objects stay
+}
+
+TEST_P(AttributedRelatedObjects, DeleteNothingWhenTheSetCantBeRead) {
+  const auto broken = MakeObject<BrokenSet>(Objects(owners_, u"OBJECTID IN (3, 4)"));
+  EXPECT_TRUE(FAILED(ownership_->DeleteRelationshipsForObjectSet(broken)));
+  EXPECT_EQ(CountRows(ITablePtr(ownership_)), 33);
 }
 
 TEST_P(AttributedRelatedObjects, DeleteThousandsOfRelationshipsOfOneObject) {

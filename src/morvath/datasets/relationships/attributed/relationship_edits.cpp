@@ -125,7 +125,10 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(I
     RETURN_IF_FAILED(chunk->Reset());
     for (int32_t i = 0; i < kObjectsPerChunk && left > 0; ++i, --left) {
       IUnknownPtr member;
-      if (objects->Next(&member) == S_OK && member) RETURN_IF_FAILED(chunk->Add(member));
+      // A set that can't be read must not pass for one whose objects have no relationships.
+      const HRESULT next = objects->Next(&member);
+      RETURN_IF_FAILED(next);
+      if (next == S_OK && member) RETURN_IF_FAILED(chunk->Add(member));
     }
     if (CountOf(chunk) == 0) continue;
     ICursorPtr rows;

@@ -51,6 +51,7 @@ class EditRecorder : public StubClass {
     return Write("InvalidateCursors");
   }
   HRESULT get_IsDirtyAreaClass(VARIANT_BOOL* value) override { return Answer(value, dirtyAreas); }
+  HRESULT DatabaseStateChanged() override { return Write("DatabaseStateChanged"); }
 
   HRESULT startResult = S_OK;
   bool entersSession = true;
@@ -166,6 +167,17 @@ TEST_F(DatasetEditing, AClassOpenedDuringAnOperationJoinsIt) {
   IObjectClassPtr added;
   ASSERT_OK(dataset->AddDatabaseClass(9, u"L", &added));
   EXPECT_THAT(log, ElementsAre("L:StartEditing(0)", "L:StartEditOperation"));
+}
+
+TEST_F(DatasetEditing, TellsTheLoadedMembersOfANewDatabaseState) {
+  Add(u"A");
+  Add(u"B");
+  Add(u"C");
+  IObjectClassPtr opened;
+  ASSERT_OK(dataset->OpenClassAt(0, &opened));
+  ASSERT_OK(dataset->OpenClassAt(2, &opened));
+  ASSERT_OK(dataset->DatabaseStateChanged());
+  EXPECT_THAT(log, ElementsAre("A:DatabaseStateChanged", "C:DatabaseStateChanged"));
 }
 
 }  // namespace

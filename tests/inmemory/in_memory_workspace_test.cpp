@@ -83,6 +83,13 @@ TEST_F(InMemoryWorkspaceTest, OpensItsDatasetsByName) {
   EXPECT_EQ(IWorkspace2Ptr(workspace)->get_NameExists(qeltDTTable, u"Wells", &exists), S_OK);
   EXPECT_TRUE(exists);
 
+  // A deleted class leaves the workspace, and stays usable, empty, for whoever holds it.
+  ASSERT_EQ(IDatasetPtr(owners)->Delete(), S_OK);
+  EXPECT_EQ(workspace->OpenTable(u"Owners", &table), E_FAIL);
+  int64_t count = -1;
+  EXPECT_EQ(owners->RowCount(nullptr, &count), S_OK);
+  EXPECT_EQ(count, 0);
+
   IEnumDatasetPtr datasets;
   ASSERT_EQ(IWorkspacePtr(workspace)->get_Datasets(qeltDTFeatureClass, &datasets), S_OK);
   IDatasetPtr dataset;

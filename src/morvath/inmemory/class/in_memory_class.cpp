@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/basic_values.h"
 #include "morvath/core/fields/default_validation.h"
@@ -16,6 +17,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/inmemory/class/in_memory_cursor.h"
+#include "morvath/inmemory/workspace/in_memory_workspace.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/editing.h"
@@ -397,20 +399,21 @@ HRESULT InMemoryClassBase::get_FullName(IName** name) {
   RETURN_IF_FAILED(ClearOut(name));
   return NotBuiltYet(u"in-memory name objects");
 }
-HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) { return Answer(name, name_); }
+HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) {
+  return Answer(name, browseName_.empty() ? name_ : browseName_);
+}
 HRESULT InMemoryClassBase::put_BrowseName(TextView name) {
-  name_ = name;
+  browseName_ = name;
   return S_OK;
 }
 HRESULT InMemoryClassBase::get_Type(qeltDatasetType* type) {
   return Answer(type, HasShape() ? qeltDTFeatureClass : qeltDTTable);
 }
 HRESULT InMemoryClassBase::get_Category(BSTR* category) {
-  return Answer(category, HasShape() ? u"In Memory Feature Class" : u"In Memory Table");
+  return Answer(category, u"InMemory Feature Class");
 }
 HRESULT InMemoryClassBase::get_Subsets(IEnumDataset** datasets) {
-  RETURN_IF_FAILED(ClearOut(datasets));
-  return NotBuiltYet(u"in-memory dataset answers");
+  return Answer(datasets, MakeObject<EmptyEnum<IEnumDataset, IDataset>>());
 }
 HRESULT InMemoryClassBase::get_Workspace(IWorkspace** workspace) {
   return Answer(workspace, workspace_.Get());
@@ -424,10 +427,24 @@ HRESULT InMemoryClassBase::Copy(TextView, IWorkspace*, IDataset** copy) {
   RETURN_IF_FAILED(ClearOut(copy));
   return NotBuiltYet(u"in-memory class copying");
 }
-HRESULT InMemoryClassBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, false); }
-HRESULT InMemoryClassBase::Delete() { return NotBuiltYet(u"in-memory workspace"); }
+HRESULT InMemoryClassBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, true); }
+
+HRESULT InMemoryClassBase::Delete() {
+  // The session's edits go, then the rows, then the class leaves its workspace. The object stays
+  // alive for those who hold it, empty.
+  if (IsEditing()) RETURN_IF_FAILED(StopEditing(VARIANT_FALSE));
+  store_.DeleteAllRecords();
+  if (store_.UsesSwapFile()) RETURN_IF_FAILED(store_.SetUseSwapFile(false));
+  if (extent_) RETURN_IF_FAILED(extent_->SetEmpty());
+  auto* workspace = ImplementationOf<InMemoryWorkspaceBase>(workspace_.Get());
+  if (!workspace) return S_OK;
+  const ComPtr<InMemoryWorkspaceBase> held(workspace);
+  workspace_ = WeakPtr<IWorkspace>();
+  return SUCCEEDED(workspace->UnregisterTable(name_)) ? S_OK : E_FAIL;
+}
+
 HRESULT InMemoryClassBase::CanRename(VARIANT_BOOL* can) { return Answer(can, false); }
-HRESULT InMemoryClassBase::Rename(TextView) { return NotBuiltYet(u"in-memory workspace"); }
+HRESULT InMemoryClassBase::Rename(TextView) { return E_NOTIMPL; }
 
 // ---- IClass, IObjectClass
 

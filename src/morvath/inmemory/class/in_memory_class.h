@@ -269,6 +269,7 @@ class InMemoryClassBase
                        ICursor** cursor);
 
   String name_;
+  String browseName_;
   IFieldsPtr fields_;
   WeakPtr<IWorkspace> workspace_;  // the workspace holds its classes
   RowFieldIndexes indexes_;

@@ -203,6 +203,24 @@ TEST_P(InMemoryClassTest, UpdateCursorsWriteTheCurrentRow) {
   EXPECT_EQ(Where(u"NAME = 'n19'"), Ids({19}));  // only the sub-fields are written
 }
 
+TEST_P(InMemoryClassTest, AWalkSkipsRowsDeletedAheadAndStopsAtItsLastId) {
+  ICursorPtr cursor;
+  ASSERT_EQ(table->Update(nullptr, VARIANT_TRUE, &cursor), S_OK);
+  IRowPtr row;
+  ASSERT_EQ(cursor->NextRow(&row), S_OK);
+  ASSERT_EQ(ValueOf(row, &IRow::get_OID), 1);
+  ASSERT_EQ(cursor->DeleteRow(), S_OK);
+  IRowPtr ahead;
+  ASSERT_EQ(table->GetRow(2, &ahead), S_OK);
+  ASSERT_EQ(ahead->Delete(), S_OK);
+  IRowPtr added;
+  ASSERT_EQ(table->CreateRow(&added), S_OK);  // id 21, beyond where the walk ends
+  Ids seen;
+  ASSERT_EQ(ForEachRow(cursor, [&](IRow* next) { seen.push_back(ValueOf(next, &IRow::get_OID)); }),
+            S_OK);
+  EXPECT_EQ(seen, Range(3, 20));
+}
+
 TEST_P(InMemoryClassTest, RecyclingHandsOutOneRow) {
   ICursorPtr cursor;
   ASSERT_EQ(table->Search(nullptr, VARIANT_TRUE, &cursor), S_OK);

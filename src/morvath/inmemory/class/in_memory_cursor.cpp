@@ -110,7 +110,8 @@ HRESULT InMemoryClassCursor::Setup(InMemoryClassBase* owner, IQueryFilter* filte
       enum_.ids = std::move(*restriction_);
       enum_.position = 0;
     } else {
-      RETURN_IF_FAILED(owner->Store().RecordEnum(enum_, nullptr));
+      owner->Store().StartWalk(walk_);
+      walking_ = true;
     }
   }
   restriction_.reset();
@@ -352,21 +353,30 @@ HRESULT InMemoryClassCursor::NewRow(IRowPtr& row) {
 
 HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted) {
   *accepted = false;
-  if (enum_.position < 0 || static_cast<size_t>(enum_.position) >= enum_.ids.size()) {
-    enum_.position = -1;
-    current_ = -1;
-    return S_FALSE;
+  RecordStore& store = owner_->Store();
+  int64_t oid = -1;
+  RowRecord_st* record = nullptr;
+  if (walking_) {
+    const HRESULT next = store.NextWalk(walk_, &oid, &record);
+    if (next != S_OK) {
+      current_ = -1;
+      return next;
+    }
+  } else {
+    if (enum_.position < 0 || static_cast<size_t>(enum_.position) >= enum_.ids.size()) {
+      enum_.position = -1;
+      current_ = -1;
+      return S_FALSE;
+    }
+    oid = enum_.ids[static_cast<size_t>(enum_.position++)];
+    const HRESULT found = store.GetRecordByOID(oid, &record);
+    if (found == kErrorRowNotFound) return S_OK;  // gone meanwhile
+    RETURN_IF_FAILED(found);
   }
-  const int64_t oid = enum_.ids[static_cast<size_t>(enum_.position++)];
   const IRowBufferStatePtr state(row);
   if (!state) return E_FAIL;
   std::span<tagFieldValue> values;
   RETURN_IF_FAILED(state->GetValueRecords(&values));
-  RecordStore& store = owner_->Store();
-  RowRecord_st* record = nullptr;
-  const HRESULT found = store.GetRecordByOID(oid, &record);
-  if (found == kErrorRowNotFound) return S_OK;  // gone meanwhile
-  RETURN_IF_FAILED(found);
 
   // The where clause is tested on its own columns first, so that a row it rejects costs no
   // more than those.
@@ -533,6 +543,7 @@ HRESULT InMemoryClassCursor::GetRow(int64_t oid, IRow** row) {
     LogOIDConversionError(oid);
     return kErrorTableObjectIdTooLarge;
   }
+  walking_ = false;
   enum_.ids.assign(1, oid);
   enum_.position = 0;
   IRowPtr fetched = recycled_;

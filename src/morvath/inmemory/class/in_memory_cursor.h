@@ -75,6 +75,8 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   IRowPtr recycled_;
   IGeometryPtr recycledShape_;
   RecordStore::RecordEnumState enum_;
+  RecordStore::RecordWalk walk_;  // instead of `enum_` when every record is visited
+  bool walking_ = false;
   int64_t current_ = -1;
 
   std::unique_ptr<SqlQuery> query_;

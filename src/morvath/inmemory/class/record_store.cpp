@@ -318,6 +318,40 @@ std::vector<int64_t> RecordStore::IDsInRange(int64_t first, int64_t last) const 
   return ids;
 }
 
+void RecordStore::StartWalk(RecordWalk& walk) const {
+  walk.finished = byOid_.empty();
+  if (walk.finished) return;
+  walk.next = byOid_.begin();
+  walk.nextOid = byOid_.begin()->first;
+  walk.lastOid = byOid_.rbegin()->first;
+  walk.erasures = erasures_;
+}
+
+HRESULT RecordStore::NextWalk(RecordWalk& walk, int64_t* oid, RowRecord_st** record) {
+  if (!oid || !record) return E_POINTER;
+  *record = nullptr;
+  if (walk.finished) return S_FALSE;
+  if (walk.erasures != erasures_) {
+    walk.next = byOid_.lower_bound(walk.nextOid);
+    walk.erasures = erasures_;
+  }
+  if (walk.next == byOid_.end() || walk.next->first > walk.lastOid) {
+    walk.finished = true;
+    return S_FALSE;
+  }
+  *oid = walk.next->first;
+  RowRecord_st* found = walk.next->second;
+  ++walk.next;
+  if (*oid == walk.lastOid) {
+    walk.finished = true;
+  } else {
+    walk.nextOid = *oid + 1;
+  }
+  RETURN_IF_FAILED(Load(found));
+  *record = found;
+  return S_OK;
+}
+
 HRESULT RecordStore::RecordEnum(RecordEnumState& state, IFIDSet* ids) const {
   state.ids.clear();
   state.position = 0;
@@ -548,6 +582,7 @@ HRESULT RecordStore::DeleteRecord(int64_t oid) {
     if (record->swapNumber != -1 && !swap_->DeleteRecord(record->swapNumber)) return kErrorFileIO;
     FreeRecord(record);
     byOid_.erase(found);
+    ++erasures_;
     live_.Free(record);
     return S_OK;
   }
@@ -576,6 +611,7 @@ HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
   }
   record->buffer = nullptr;
   byOid_.erase(found);
+  ++erasures_;
   live_.Free(record);
   *saved = copy;
   return S_OK;
@@ -640,6 +676,7 @@ void RecordStore::DeleteAllRecords() {
   });
   ClearUndoPool();
   byOid_.clear();
+  ++erasures_;
   live_.Clear();
   if (swap_) swap_->Truncate();
 }

@@ -106,6 +106,19 @@ class RecordStore {
     std::vector<int64_t> ids;
     int64_t position = -1;  ///< -1 when finished
   };
+  /// Every record in ascending id order, up to the highest id when the walk started; cheaper than
+  /// looking each id up. Records that go meanwhile are skipped.
+  struct RecordWalk {
+    std::map<int64_t, RowRecord_st*>::const_iterator next;
+    int64_t nextOid = 0;  ///< the least id still to visit
+    int64_t lastOid = 0;
+    uint64_t erasures = 0;  ///< `next` holds while the store has erased no record since
+    bool finished = true;
+  };
+  void StartWalk(RecordWalk& walk) const;
+  /// S_FALSE at the end. The record's image is loaded.
+  HRESULT NextWalk(RecordWalk& walk, int64_t* oid, RowRecord_st** record);
+
   /// All records in ascending id order, or those of `ids` in its order.
   HRESULT RecordEnum(RecordEnumState& state, IFIDSet* ids) const;
   /// S_FALSE at the end. Ids that are gone meanwhile are skipped.
@@ -195,6 +208,7 @@ class RecordStore {
   RecordPool live_;
   RecordPool undo_;
   std::map<int64_t, RowRecord_st*> byOid_;
+  uint64_t erasures_ = 0;  // of entries of `byOid_`, which alone invalidate walks
   int64_t highestOid_ = 0;
   std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 

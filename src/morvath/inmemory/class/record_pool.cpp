@@ -1,5 +1,7 @@
 #include "morvath/inmemory/class/record_pool.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -42,7 +44,8 @@ RowRecord_st* RecordPool::Allocate(const RowRecord_st* initial) {
   int32_t pageIndex = PageWithRoom();
   if (pageIndex < 0) return nullptr;
   Page& page = *pages_[pageIndex];
-  for (int32_t word = 0; word < kSlotsPerPage / 32; ++word) {
+  for (int32_t word = page.firstFreeWord; word < kSlotsPerPage / 32; ++word) {
+    page.firstFreeWord = word;
     if (page.bitmap[word] == 0xFFFFFFFFu) continue;
     int32_t bit = __builtin_ctz(~page.bitmap[word]);
     page.bitmap[word] |= 1u << bit;
@@ -71,6 +74,7 @@ void RecordPool::Free(RowRecord_st* record) {
   uint32_t mask = 1u << (slot % 32);
   if (!(page.bitmap[slot / 32] & mask)) return;
   page.bitmap[slot / 32] &= ~mask;
+  page.firstFreeWord = std::min(page.firstFreeWord, slot / 32);
   --page.used;
   --used_;
   *record = RowRecord_st{};

@@ -69,6 +69,7 @@ class RecordPool {
  private:
   struct Page {
     int32_t used = 0;
+    int32_t firstFreeWord = 0;  // no word before it has a free slot
     uint32_t bitmap[kSlotsPerPage / 32] = {};
     RowRecord_st slots[kSlotsPerPage];
   };

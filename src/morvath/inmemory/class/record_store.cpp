@@ -431,7 +431,9 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
 HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
                                          std::span<const int32_t> fieldMap, int64_t oid) {
   RETURN_IF_FAILED(CheckOID(oid));
-  if (byOid_.contains(oid)) return kErrorRowAlreadyExists;
+  // Ids mostly come after every other: then the index needs no search.
+  const bool appended = byOid_.empty() || oid > byOid_.rbegin()->first;
+  if (!appended && byOid_.contains(oid)) return kErrorRowAlreadyExists;
   int32_t oidEntry = ValueIndex(fieldMap, layout_.oidIndex);
   if (oidEntry < 0 || static_cast<size_t>(oidEntry) >= values.size()) return E_INVALIDARG;
 
@@ -474,7 +476,7 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
     }
   }
   try {
-    byOid_.emplace(oid, record);
+    byOid_.emplace_hint(appended ? byOid_.end() : byOid_.lower_bound(oid), oid, record);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }

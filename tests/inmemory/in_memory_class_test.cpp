@@ -299,6 +299,11 @@ TEST_P(InMemoryClassTest, SelectsSetsOfRows) {
   ASSERT_EQ(ForEachRow(cursor, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }),
             S_OK);
   EXPECT_EQ(ids, Ids({16, 17}));
+  IRowPtr gone;
+  ASSERT_EQ(table->GetRow(16, &gone), S_OK);
+  ASSERT_EQ(gone->Delete(), S_OK);
+  ASSERT_EQ(selection->Refresh(), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 4);
 
   ASSERT_EQ(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionOnlyOne, nullptr,
                           &selection),

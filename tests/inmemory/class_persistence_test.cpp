@@ -120,6 +120,27 @@ TEST_F(ClassPersistenceTest, KeepsOnlyTheSchemaWithoutRows) {
   EXPECT_EQ(ValueOf(next, &IRow::get_OID), 6);
 }
 
+TEST(InMemoryClassVersions, AreSupportedFromTheVersionThatKnowsTheirFields) {
+  const auto plain = MakeObject<InMemoryClass>();
+  ASSERT_EQ(plain->Create(nullptr, u"p", MakeFields({MakeField(u"N", qeltFieldTypeInteger)}), -1,
+                          kObjectClass, qeltFTSimple),
+            S_OK);
+  const auto newer = MakeObject<InMemoryClass>();
+  ASSERT_EQ(newer->Create(nullptr, u"d", MakeFields({MakeField(u"D", qeltFieldTypeDateOnly)}), -1,
+                          kObjectClass, qeltFTSimple),
+            S_OK);
+  const struct {
+    InMemoryClass* table;
+    int32_t version;
+    bool supported;
+  } cases[] = {{plain, 1, false}, {plain, 300, true}, {newer, 300, false}, {newer, 320, true}};
+  for (const auto& [table, version, supported] : cases) {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    ASSERT_EQ(table->IsSupportedAtVersion(static_cast<qeltPallyxVersion>(version), &answer), S_OK);
+    EXPECT_EQ(answer != VARIANT_FALSE, supported) << version;
+  }
+}
+
 TEST_F(ClassPersistenceTest, RefusesDamagedStreams) {
   IUnknownPtr loaded;
   std::vector<uint8_t> bytes;

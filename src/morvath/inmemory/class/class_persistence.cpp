@@ -44,6 +44,25 @@ HRESULT InMemoryClassBase::GetClassID(GUID* classId) {
 
 HRESULT InMemoryClassBase::IsDirty() { return S_FALSE; }
 
+HRESULT InMemoryClassBase::IsSupportedAtVersion(qeltPallyxVersion version,
+                                                VARIANT_BOOL* supported) {
+  RETURN_IF_FAILED(ClearOut(supported));
+  if (version < 2) return S_OK;
+  bool newer = oid64_;
+  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t, IField* field) {
+    const qeltFieldType type = TypeOf(field);
+    newer = newer || type == qeltFieldTypeBigInteger || type == qeltFieldTypeDateOnly ||
+            type == qeltFieldTypeTimeOnly || type == qeltFieldTypeTimestampOffset;
+  }));
+  *supported = ToVariantBool(!newer || version >= 320);
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::ConvertToSupportedObject(qeltPallyxVersion, IUnknown** substitute) {
+  RETURN_IF_FAILED(ClearOut(substitute));
+  return E_NOTIMPL;
+}
+
 HRESULT InMemoryClassBase::GetSizeMax(uint64_t* size) {
   RETURN_IF_FAILED(ClearOut(size));
   return E_NOTIMPL;

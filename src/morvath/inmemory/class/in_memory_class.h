@@ -16,6 +16,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/streams/version_support.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/implements.h"
@@ -34,7 +35,7 @@ class InMemoryClassBase
     : public Implements<IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass, ITableUtil,
                         IFeatureClassUtil, ITableWrite2, ITableWriteImpl, IFeatureClassWrite,
                         IRandomAccessTable, IInMemoryClassImpl, IDatasetEditImpl,
-                        IFeatureClassManage>,
+                        IFeatureClassManage, IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -58,6 +59,11 @@ class InMemoryClassBase
   HRESULT Load(IStream* stream) override;
   HRESULT Save(IStream* stream, bool clearDirty) override;
   HRESULT GetSizeMax(uint64_t* size) override;
+
+  // ---- IDocumentVersionSupportGEN: none before version 2, and none before 320 with 64-bit ids
+  // or the newer field types.
+  HRESULT IsSupportedAtVersion(qeltPallyxVersion version, VARIANT_BOOL* supported) override;
+  HRESULT ConvertToSupportedObject(qeltPallyxVersion version, IUnknown** substitute) override;
 
   // ---- IGeoDataset
   HRESULT get_SpatialReference(ISpatialReference** reference) override;

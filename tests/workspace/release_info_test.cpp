@@ -6,6 +6,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/format.h"
@@ -103,6 +104,28 @@ TEST_F(ReleaseInfo, DecidesWhichDatasetsTheReleaseHolds) {
   EXPECT_TRUE(Supported(qeltDTNetworkDataset));
   workspace_.PlainSql("DROP TABLE KIV_NetDatasets");
   EXPECT_TRUE(Supported(qeltDTNetworkDataset));
+}
+
+TEST_F(ReleaseInfo, ThatCannotBeReadIsAnAnswerThatLeavesNoErrorBehind) {
+  const TempWorkspace bare(SchemaForm::kNone);
+  VARIANT_BOOL supported = VARIANT_TRUE;
+  ASSERT_OK(bare.As<IVornastReleaseImpl>()->get_CatalogSchemaSupported(&supported));
+  EXPECT_FALSE(supported);
+  IErrorInfoPtr error;
+  EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE);
+
+  // Nor does a missing table of network datasets, which only means there are none.
+  StoreRelease(2, 0, 1);
+  EXPECT_FALSE(Supported(qeltDTNetworkDataset));
+  EXPECT_EQ(GetErrorInfo(0, &error), S_FALSE);
+}
+
+TEST(ReleaseInfoOfANewCatalog, LeavesNothingForALaterFailureToChainOnto) {
+  SetErrorInfo(0, nullptr);
+  const TempWorkspace catalog(SchemaForm::kCatalog);
+  ITablePtr table;
+  EXPECT_EQ(catalog.Features()->OpenTable(BString(u"Missing"), &table), kErrorTableNotFound);
+  EXPECT_THAT(TakeErrorDescriptions(), ElementsAre("The table Missing was not found."));
 }
 
 TEST_F(ReleaseInfo, AnswersTheSmallQuestionsOfItsImplementation) {

@@ -5,6 +5,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/releases.h"
 #include "morvath/model/topology/topology.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath::KivCoreUtil {
 
@@ -40,8 +41,13 @@ bool RuleIsSupportedInRelease(IWorkspace* workspace, ITopologyRule* rule) {
   if (std::ranges::count(kNewerTypes, ValueOf(rule, &ITopologyRule::get_TopologyRuleType)) == 0)
     return true;
 
+  // A release that can't be read counts as too old, and leaves no error information behind.
   VARIANT_BOOL isNewEnough = VARIANT_FALSE;
-  return SUCCEEDED(IsAtOrAboveRelease(workspace, 2, 4, -1, &isNewEnough)) && isNewEnough;
+  if (FAILED(IsAtOrAboveRelease(workspace, 2, 4, -1, &isNewEnough))) {
+    SetErrorInfo(0, nullptr);
+    return false;
+  }
+  return isNewEnough;
 }
 
 bool MultipleOriginSubtypeRulesAllowed(qeltTopologyRuleType type) {

@@ -55,10 +55,15 @@ constexpr qeltDatasetType kNeverStored[] = {qeltDTAny,         qeltDTContainer, 
                                             qeltDTPlanarGraph, qeltDTTin,       qeltDTCadDrawing,
                                             qeltDTBIMFile};
 
+/// A release that can't be read counts as not reached. That is an answer, not a failure: it
+/// leaves no error information behind for a later failure to chain onto.
 bool HasReached(IWorkspace* workspace, const Release& release) {
   VARIANT_BOOL reached = VARIANT_FALSE;
-  KivCoreUtil::IsAtOrAboveRelease(workspace, release.major, release.minor, release.bugfix,
-                                  &reached);
+  if (FAILED(KivCoreUtil::IsAtOrAboveRelease(workspace, release.major, release.minor,
+                                             release.bugfix, &reached))) {
+    SetErrorInfo(0, nullptr);
+    return false;
+  }
   return reached;
 }
 
@@ -128,9 +133,13 @@ bool SupportsNetworkDatasets(WorkspaceRelease& release) {
   IWorkspace* workspace = &release.workspace;
   if (!release.supportsNetworkDatasets && HasReached(workspace, {2, 0, 1})) {
     ITablePtr table;
-    release.supportsNetworkDatasets =
-        HasReached(workspace, {2, 2, -1}) ||
-        SUCCEEDED(SystemTable(workspace, c_tnNetDatasets).Open(&table));
+    release.supportsNetworkDatasets = HasReached(workspace, {2, 2, -1});
+    if (!release.supportsNetworkDatasets) {
+      // A table that can't be opened means there are none, and leaves no error behind.
+      release.supportsNetworkDatasets =
+          SUCCEEDED(SystemTable(workspace, c_tnNetDatasets).Open(&table));
+      if (!release.supportsNetworkDatasets) SetErrorInfo(0, nullptr);
+    }
   }
   return release.supportsNetworkDatasets;
 }

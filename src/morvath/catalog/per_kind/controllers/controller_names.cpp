@@ -15,6 +15,7 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/format.h"
 
 namespace morvath::KivCoreUtil {
@@ -35,9 +36,14 @@ HRESULT ListControllers(IWorkspace* workspace, int32_t featureDatasetId, qeltDat
   return GetDatasetNames(workspace, featureDatasetId, type, names);
 }
 
+/// A release that can't be read counts as too old, and leaves no error information behind.
 bool HasRelease(IWorkspace* workspace, int32_t major, int32_t minor, int32_t bugfix) {
   VARIANT_BOOL has = VARIANT_FALSE;
-  return SUCCEEDED(IsAtOrAboveRelease(workspace, major, minor, bugfix, &has)) && has;
+  if (FAILED(IsAtOrAboveRelease(workspace, major, minor, bugfix, &has))) {
+    SetErrorInfo(0, nullptr);
+    return false;
+  }
+  return has;
 }
 
 HRESULT ListNetworkDatasets(IWorkspace* workspace, TextView isInDataset, StringArray& names) {

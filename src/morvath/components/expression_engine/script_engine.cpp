@@ -353,8 +353,10 @@ HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
     outcome = Fail(run.problem, 0);
   }
   duk_pop(heap);  // the run's thread, with everything that the run defined
-  duk_gc(heap, 0);
   heap_->EndRun();
+  // The run's values hold no host object, which only the run keeps, so what the run left may wait
+  // for a later collection.
+  heap_->CollectIfGrown();
   if (FAILED(outcome)) return outcome;
 
   // A script without a result leaves the field as it is.

@@ -1,5 +1,6 @@
 #include "morvath/components/expression_engine/script_heap.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@ struct alignas(std::max_align_t) BlockHeader {
 };
 
 constexpr size_t kLargeBlock = size_t{64} << 10;
+/// The garbage that a heap may gather before it is collected, however little the heap keeps.
+constexpr size_t kLeastGarbage = size_t{4} << 20;
 
 BlockHeader* HeaderOf(void* block) { return static_cast<BlockHeader*>(block) - 1; }
 
@@ -73,6 +76,16 @@ void ScriptHeap::BeginRun() {
 }
 
 void ScriptHeap::EndRun() { isRunning_ = false; }
+
+void ScriptHeap::CollectIfGrown() {
+  if (!context_) return;
+  const size_t garbage = used_ - std::min(used_, usedAfterCollection_);
+  // Garbage that would crowd the next run's limit is collected too, so that a run is not refused
+  // memory that the heap could have freed.
+  if (garbage < std::max(usedAfterCollection_, kLeastGarbage) && used_ <= limit_ / 2) return;
+  duk_gc(context_, 0);
+  usedAfterCollection_ = used_;
+}
 
 bool ScriptHeap::IsOverTime() const { return isRunning_ && SteadyMilliseconds() >= deadline_; }
 

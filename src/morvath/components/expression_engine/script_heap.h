@@ -27,6 +27,9 @@ class ScriptHeap {
   void EndRun();
 
   bool IsOverTime() const;
+  /// Frees what earlier runs left, once it has grown as large as what the heap keeps. Counting
+  /// frees acyclic garbage at once; a run's global environment is cyclic and waits for this.
+  void CollectIfGrown();
   /// Whether an allocation was refused during the run, which tells a memory error from others. It
   /// is also set when the time was up.
   bool WasMemoryRefused() const { return refused_; }
@@ -41,6 +44,8 @@ class ScriptHeap {
 
   duk_hthread* context_ = nullptr;
   size_t used_ = 0;
+  /// What the heap held after its last full collection.
+  size_t usedAfterCollection_ = 0;
   size_t limit_ = 0;
   int64_t deadline_ = 0;
   bool isRunning_ = false;

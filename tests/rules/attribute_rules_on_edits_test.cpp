@@ -284,8 +284,8 @@ TEST_F(AttributeRulesOnEdits, AltersOnlyWhatMayChange) {
 
   const auto changed = MakeRule({u"Tall", qeltARTConstraint, u"return $feature.Label != 'X'"});
   changed->put_EvaluationOrder(1);
-  changed->put_ID(ValueOf(held, &IGPAttributeRule::get_ID));
   EXPECT_EQ(Rules(plots_)->AlterAttributeRule(changed), S_OK);
+  EXPECT_EQ(ValueOf(changed, &IGPAttributeRule::get_ID), ValueOf(held, &IGPAttributeRule::get_ID));
   // Only the case of a text literal changed, and that is a change of meaning.
   IRowPtr row;
   ASSERT_OK(plots_->CreateRow(&row));
@@ -295,6 +295,40 @@ TEST_F(AttributeRulesOnEdits, AltersOnlyWhatMayChange) {
   const auto moved = MakeRule({u"Tall", qeltARTConstraint, u"return true"});
   moved->put_EvaluationOrder(5);
   EXPECT_EQ(Rules(plots_)->AlterAttributeRule(moved), kErrorRulePropertyNotAlterable);
+}
+
+TEST_F(AttributeRulesOnEdits, AlteringWithAFreshObjectKeepsWhatTheHeldRuleKnew) {
+  workspace_.CreateTable(
+      u"Log", {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString)}, kObjectClass);
+  const RuleSpec spec{u"Counted", qeltARTCalculation,
+                      u"return Count(FeatureSetByName($datastore, 'Log'))", u"Height"};
+  Add(plots_, {u"First", qeltARTCalculation, u"return 'a'", u"Label"});
+  const int32_t id = Add(plots_, spec);
+  IGPAttributeRulePtr held;
+  ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Counted", &held));
+  const String withIds = TextOf(held, &IGPAttributeRule::get_ScriptExpressionWithIds);
+  ASSERT_FALSE(withIds.empty());
+  Variant created;
+  ASSERT_OK(held->get_CreationTime(&created));
+  const auto release = ValueOf(held, &IGPAttributeRule::get_RequiredVersion);
+
+  const auto fresh = MakeRule(spec);
+  fresh->put_EvaluationOrder(ValueOf(held, &IGPAttributeRule::get_EvaluationOrder));
+  fresh->put_Description(u"counts the log");
+  ASSERT_OK(Rules(plots_)->AlterAttributeRule(fresh));
+
+  plots_ = nullptr;
+  workspace_.Reopen();
+  plots_ = workspace_.OpenTable(u"Plots");
+  IGPAttributeRulePtr altered;
+  ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Counted", &altered));
+  EXPECT_EQ(ValueOf(altered, &IGPAttributeRule::get_ID), id);
+  EXPECT_EQ(TextOf(altered, &IGPAttributeRule::get_Description), u"counts the log");
+  EXPECT_EQ(TextOf(altered, &IGPAttributeRule::get_ScriptExpressionWithIds), withIds);
+  EXPECT_EQ(ValueOf(altered, &IGPAttributeRule::get_RequiredVersion), release);
+  Variant kept;
+  ASSERT_OK(altered->get_CreationTime(&kept));
+  EXPECT_EQ(kept, created);
 }
 
 TEST_F(AttributeRulesOnEdits, RefusedEnablingLeavesTheRuleDisabled) {
@@ -373,10 +407,26 @@ TEST_F(AttributeRulesOnEdits, AFailedAddGivesTheFieldBackAndStoresNothing) {
   EXPECT_TRUE(FlagOf(height, &IField::get_Editable));
   EXPECT_TRUE(Listed(plots_).empty());
 
+  // A field that was read-only before the failed add stays read-only.
+  const auto first = MakeRule({u"Fixed", qeltARTCalculation, u"return 'a'", u"Label"});
+  first->put_UserEditable(VARIANT_FALSE);
+  ASSERT_OK(Rules(plots_)->AddAttributeRule(first, &id));
+  const auto second =
+      MakeRule({u"Again", qeltARTCalculation,
+                u"return Count(FeatureSetByName($datastore, 'Nowhere'))", u"Label"});
+  second->put_UserEditable(VARIANT_FALSE);
+  EXPECT_EQ(Rules(plots_)->AddAttributeRule(second, &id), kErrorTableNotFound);
+  ASSERT_OK(plots_->get_Fields(&fields));
+  ASSERT_OK(fields->FindField(u"Label", &index));
+  IFieldPtr label;
+  ASSERT_OK(fields->get_Field(index, &label));
+  EXPECT_FALSE(FlagOf(label, &IField::get_Editable));
+
   plots_ = nullptr;
   workspace_.Reopen();
   plots_ = workspace_.OpenTable(u"Plots");
-  EXPECT_TRUE(Listed(plots_).empty());
+  const std::vector<std::pair<std::string, int32_t>> kept = {{"Fixed", 1}};
+  EXPECT_EQ(Listed(plots_), kept);
 }
 
 TEST_F(AttributeRulesOnEdits, FieldsThatRulesUseCannotGoAndRenamedClassesKeepTheirRules) {

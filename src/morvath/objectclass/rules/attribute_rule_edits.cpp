@@ -255,8 +255,12 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
   edit.OnFailure([this] { attributeRules_->read = false; });
   if (IsCalculation(rule) && !FlagOf(rule, &IGPAttributeRule::get_UserEditable)) {
     const String fieldName = TextOf(rule, &IGPAttributeRule::get_FieldName);
+    // A field that is read-only already stays so when the add fails.
+    const bool wasEditable = FlagOf(FieldNamed(Fields().all, fieldName), &IField::get_Editable);
     RETURN_IF_FAILED(AlterFieldEditable(fieldName, VARIANT_FALSE));
-    edit.OnFailure([this, fieldName] { PutBackFieldEditable(*this, fieldName, VARIANT_TRUE); });
+    if (wasEditable) {
+      edit.OnFailure([this, fieldName] { PutBackFieldEditable(*this, fieldName, VARIANT_TRUE); });
+    }
   }
   if (ProducesValidationErrors(rule)) {
     RETURN_IF_FAILED(CheckValidationSchema(*this, workspace, takeSchemaLock != VARIANT_FALSE));
@@ -440,9 +444,22 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
   RETURN_IF_FAILED(CheckUnchangeable(*this, *held, *rule, heldIsQuality));
   if (heldIsQuality) return NotBuiltYet(u"data-quality rules carried as attribute rules");
 
+  // The new object may be a fresh one rather than a clone of the held rule: what the caller can't
+  // change comes from the held rule, so error rows and statuses keep naming it by its id.
+  RETURN_IF_FAILED(rule->put_ID(ValueOf(held, &IGPAttributeRule::get_ID, -1)));
+  Variant created;
+  RETURN_IF_FAILED(held->get_CreationTime(&created));
+  RETURN_IF_FAILED(rule->put_CreationTime(created));
+
   // Scripts are compared exactly: a change of case inside a text literal is a change.
   const String script = TextOf(rule, &IGPAttributeRule::get_ScriptExpression);
-  if (script != TextOf(held, &IGPAttributeRule::get_ScriptExpression)) {
+  if (script == TextOf(held, &IGPAttributeRule::get_ScriptExpression)) {
+    RETURN_IF_FAILED(rule->put_ScriptExpressionWithIds(
+        TextOf(held, &IGPAttributeRule::get_ScriptExpressionWithIds)));
+    qeltVornastVersion release = qeltVornastVersionNone;
+    RETURN_IF_FAILED(held->get_RequiredVersion(&release));
+    RETURN_IF_FAILED(rule->put_RequiredVersion(release));
+  } else {
     // The error rows that the old script found go with it.
     if (ProducesValidationErrors(held)) return NotBuiltYet(u"validation errors");
     String qualified = script;

@@ -181,6 +181,11 @@ TEST_P(FeatureClass, FindsByEachRelationWhatTheShapesThemselvesSay) {
       MakeSpatialFilter(MakeBox({0, 0, 4, 4}), qeltSpatialRelRelation);
   ASSERT_OK(disjoint->put_SpatialRelDescription(u"FF*FF****"));
   EXPECT_EQ(Found(parcels, disjoint), "Far");
+  // Nor can a pattern that far shapes match as well as near ones.
+  ASSERT_OK(disjoint->put_SpatialRelDescription(u"F********"));
+  EXPECT_EQ(Found(parcels, disjoint), "Beside Far");
+  ASSERT_OK(disjoint->put_SpatialRelDescription(u"*********"));
+  EXPECT_EQ(Found(parcels, disjoint), "Inside Across Beside Far Around");
 
   // Deleting by a filter takes what a search finds.
   ASSERT_OK(ITablePtr(parcels)->DeleteSearchedRows(

@@ -46,6 +46,14 @@ TEST(FilterAnalysis, FindsEachReasonToFilter) {
     EXPECT_TRUE(FdaCoreUtil::IsDisjointPattern(pattern));
   for (const TextView pattern : {u"TF*FF****", u"FF*F*****", u"F", u""})
     EXPECT_FALSE(FdaCoreUtil::IsDisjointPattern(pattern));
+
+  // Only a pattern that asks the two to meet lets an envelope index narrow the rows.
+  for (const TextView pattern :
+       {u"T********", u"F0*******", u"FF*1*****", u"****2****", u"FF*t*****"})
+    EXPECT_TRUE(FdaCoreUtil::PatternRequiresIntersection(pattern)) << ToUtf8(pattern);
+  for (const TextView pattern :
+       {u"FF*FF****", u"F********", u"*********", u"FFTFF2212", u"FF", u""})
+    EXPECT_FALSE(FdaCoreUtil::PatternRequiresIntersection(pattern)) << ToUtf8(pattern);
 }
 
 TEST(FilterAnalysis, TellsADisjointRelation) {

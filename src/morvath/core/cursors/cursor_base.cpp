@@ -110,8 +110,8 @@ bool CursorBase::RowPassesFilter(IFeature* feature) const {
 bool CursorBase::CanUseSpatialFilter(ISpatialFilter* filter) {
   if (!filter) return false;
   if (ValueOf(filter, &ISpatialFilter::get_SpatialRel) != qeltSpatialRelRelation) return true;
-  const String pattern = TextOf(filter, &ISpatialFilter::get_SpatialRelDescription);
-  return !pattern.empty() && !FdaCoreUtil::IsDisjointPattern(pattern);
+  return FdaCoreUtil::PatternRequiresIntersection(
+      TextOf(filter, &ISpatialFilter::get_SpatialRelDescription));
 }
 
 }  // namespace morvath

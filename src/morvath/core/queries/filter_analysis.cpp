@@ -12,6 +12,14 @@ bool IsDisjointPattern(TextView pattern) {
   return StartsWithNoCase(cells, u"FF") && EqualsNoCase(cells.substr(cells.size() - 2), u"FF");
 }
 
+bool PatternRequiresIntersection(TextView pattern) {
+  for (const size_t cell : {0, 1, 3, 4}) {
+    if (cell < pattern.size() && TextView(u"Tt012").find(pattern[cell]) != TextView::npos)
+      return true;
+  }
+  return false;
+}
+
 HRESULT HasDisjointRelation(ISpatialFilter* filter, VARIANT_BOOL* disjoint) {
   RETURN_IF_FAILED(ClearOut(disjoint));
   if (!filter) return E_POINTER;

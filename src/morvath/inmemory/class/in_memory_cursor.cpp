@@ -299,7 +299,7 @@ HRESULT InMemoryClassCursor::PrepareSpatialFilter(IQueryFilter* filter) {
   if (relation_ == qeltSpatialRelRelation) {
     relationText_ = TextOf(spatial, &ISpatialFilter::get_SpatialRelDescription);
     if (relationText_.empty()) relation_ = qeltSpatialRelUndefined;
-    disjointLike = FdaCoreUtil::IsDisjointPattern(relationText_);
+    disjointLike = !FdaCoreUtil::PatternRequiresIntersection(relationText_);
   }
   if (relation_ == qeltSpatialRelUndefined) return S_OK;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,56 @@ TEST_F(AttributeRulesOnEdits, CalculationFillsTheFieldThroughStoreAndCursors) {
   ASSERT_OK(cursor->Flush());
   EXPECT_EQ(ReadRows(plots_, u"Height", u"OBJECTID > 2"),
             (ValueRows{{Variant(20.0)}, {Variant(40.0)}}));
+}
+
+TEST_F(AttributeRulesOnEdits, InsertRulesSeeTheRowsOwnIds) {
+  Add(plots_, {u"Ids", qeltARTCalculation,
+               u"return 'T' + $feature.OBJECTID + ' ' + $feature.GlobalID", u"Label"});
+  Add(plots_, {u"HasGlobalId", qeltARTConstraint, u"return $feature.GlobalID != null"});
+
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(row->Store());
+  // The same buffer goes in several times, through a plain and a buffered cursor, and a row
+  // stored between two inserts of the buffered one takes no id that the cursor hands out.
+  for (const VARIANT_BOOL buffering : {VARIANT_FALSE, VARIANT_TRUE}) {
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+    ASSERT_OK(plots_->Insert(buffering, &cursor));
+    for (int i = 0; i < 2; ++i) {
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      if (buffering && i == 0) {
+        ASSERT_OK(plots_->CreateRow(&row));
+        ASSERT_OK(row->Store());
+      }
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+  // The id of a row deleted from the end is not given out again.
+  IRowPtr last;
+  ASSERT_OK(plots_->GetRow(6, &last));
+  ASSERT_OK(last->Delete());
+  ICursorPtr cursor;
+  ASSERT_OK(plots_->Insert(VARIANT_TRUE, &cursor));
+  IRowBufferPtr buffer;
+  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+  Variant lastId;
+  ASSERT_OK(cursor->InsertRow(buffer, &lastId));
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(lastId.AsInt64(-1), 7);
+
+  const ValueRows rows = ReadRows(plots_, u"OBJECTID,GlobalID,Label");
+  ASSERT_EQ(rows.size(), 6U);
+  std::set<std::string> globalIds;
+  for (const auto& values : rows) {
+    const std::string globalId = ToUtf8(TextOf(values[1]));
+    globalIds.insert(globalId);
+    EXPECT_EQ(ToUtf8(TextOf(values[2])),
+              "T" + std::to_string(values[0].AsInt64(-1)) + " " + globalId);
+  }
+  EXPECT_EQ(globalIds.size(), 6U);
 }
 
 TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {

@@ -1,10 +1,13 @@
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 
 #include <algorithm>
+#include <string>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/string.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -26,40 +29,95 @@ InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buff
 }
 
 HRESULT InsertCursor::SettleGlobalId(IRowBuffer& buffer, bool keepIdentity) {
-  Variant& value = values_.Values()[globalIdColumn_];
-  const int32_t field = values_.FieldOf(globalIdColumn_);
+  const int32_t column = globalIdColumn_;
+  RETURN_IF_FAILED(
+      values_.Read(buffer, [&](int32_t field) { return field == values_.FieldOf(column); }));
+  Variant& value = values_.Values()[column];
+  const int32_t field = values_.FieldOf(column);
   const bool hasOne = ParseGuid(TextOf(value)).value_or(GUID{}) != GUID{};
   if (!hasOne || !(keepIdentity || WasSet(buffer, field))) value = GuidToText(NewGuid());
+  settledGlobalId_ = String(TextOf(value));
   if (field < 0) return S_OK;
 
   // Not marked as set, it is replaced when the buffer is inserted again.
   const IRowBufferImplPtr internal(&buffer);
   const IRowBufferChangeMarksPtr marks(&buffer);
   if (!internal || !marks) return S_OK;
-  RETURN_IF_FAILED(internal->put_InternalGlobalID(field, TextOf(value)));
+  RETURN_IF_FAILED(internal->put_InternalGlobalID(field, settledGlobalId_));
   return marks->put_FieldChanged(field, VARIANT_FALSE);
+}
+
+bool InsertCursor::NextIdKnown() const {
+  const Database& database = Db();
+  return nextId_ > 0 && (database.InTransaction() || database.InBatch()) &&
+         database.TotalChangedRowCount() == seen_.changedRows &&
+         database.TransactionEnds() == seen_.transactionEnds;
+}
+
+void InsertCursor::NoteInserted(int64_t id, bool known) {
+  const Database& database = Db();
+  nextId_ = known ? std::max(nextId_, id + 1) : 0;
+  seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};
+}
+
+HRESULT InsertCursor::ReserveId(int64_t& id) {
+  // While this cursor's own inserts are all that changed within the transaction, the next id
+  // follows from the last one; otherwise it is read from the table and its sequence.
+  if (!NextIdKnown()) {
+    Database& database = Db();
+    const TableSchema& table = writer_->Table();
+    const std::string highest = "coalesce((SELECT max(" +
+                                QuoteName(table.columns[table.idColumn].name) + ") FROM " +
+                                QuoteName(table.name) + "), 0)";
+    Statement next;
+    const bool sequenced = SUCCEEDED(database.Prepare(
+        "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), " + highest +
+            ") + 1",
+        next));
+    if (!sequenced) RETURN_IF_FAILED(database.Prepare("SELECT " + highest + " + 1", next));
+    const std::string bound = ToUtf8(table.name);
+    if (sequenced) next.BindText(1, bound);
+    RETURN_IF_FAILED(next.Step());
+    nextId_ = next.Column(0).Integer();
+  }
+  id = nextId_;
+  return S_OK;
 }
 
 HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id) {
   if (!buffer) return E_POINTER;
   RETURN_IF_FAILED(CheckValid());
   const FreshEvaluation fresh(buffer);
-  if (Events()) {
-    const int32_t idField = shape_.indexes.oid;
+  const int32_t idColumn = writer_->Table().idColumn;
+  const int32_t idField = shape_.indexes.oid;
+  // The row's ids are settled first, so that what runs on its insert sees them.
+  int64_t reserved = -1;
+  if (keepIdentity) {
     Variant given;
-    if (keepIdentity && idField >= 0) buffer->get_Value(idField, &given);
-    RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, given.AsInt64(-1)));
+    if (idField >= 0) buffer->get_Value(idField, &given);
+    reserved = given.AsInt64(-1);
+  } else if (idColumn >= 0) {
+    RETURN_IF_FAILED(ReserveId(reserved));
+    if (const IRowBufferImplPtr internal{buffer}) {
+      RETURN_IF_FAILED(internal->put_InternalObjectID(reserved));
+    }
   }
+  if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
+  if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorInsert(buffer, reserved));
   RETURN_IF_FAILED(values_.Read(*buffer, [](int32_t) { return true; }));
-  if (const int32_t idColumn = writer_->Table().idColumn; idColumn >= 0) {
+  if (globalIdColumn_ >= 0 && values_.FieldOf(globalIdColumn_) < 0) {
+    values_.Values()[globalIdColumn_] = Variant(settledGlobalId_);
+  }
+  if (idColumn >= 0) {
     Variant& givenId = values_.Values()[idColumn];
-    if (!keepIdentity) givenId.Clear();
+    if (!keepIdentity) givenId = reserved;
     if (keepIdentity && givenId.AsInt64(-1) < 0) {
       return FdaCoreUtil::ChainError(kErrorNegativeObjectId, ICursor::kId);
     }
   }
-  if (globalIdColumn_ >= 0) RETURN_IF_FAILED(SettleGlobalId(*buffer, keepIdentity));
+  const bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
+  if (idColumn >= 0) NoteInserted(id, known);
   return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
 }
 

@@ -24,11 +24,23 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
  private:
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
+  /// The id that the table hands out next, never one that it gave before.
+  HRESULT ReserveId(int64_t& id);
+  bool NextIdKnown() const;
+  /// `known` tells whether the next id was known before this insert.
+  void NoteInserted(int64_t id, bool known);
 
   const bool buffering_;
   const std::unique_ptr<RowWriter> writer_;
   RowValues values_{writer_->Table().columns};
   int32_t globalIdColumn_ = -1;
+  String settledGlobalId_;
+  int64_t nextId_ = 0;
+  /// What the connection had counted right after this cursor's last insert.
+  struct {
+    int64_t changedRows = -1;
+    int64_t transactionEnds = -1;
+  } seen_;
 };
 
 }  // namespace morvath::sqlite

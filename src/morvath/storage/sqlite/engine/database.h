@@ -71,6 +71,8 @@ class Database {
 
   int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
   int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }
+  /// Rows changed on this connection since it was opened.
+  int64_t TotalChangedRowCount() const { return sqlite3_total_changes64(connection_); }
 
   /// Differs from an earlier one whenever the schema may, through this connection or another.
   using SchemaMark = std::pair<int64_t, int64_t>;
@@ -120,6 +122,8 @@ class Database {
   HRESULT AbandonBatch();
   /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
   int64_t LostBatches() const { return lostBatches_; }
+  /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
+  int64_t TransactionEnds() const { return transactionEnds_; }
   /// Whether deferred writes are waiting for the next Flush.
   bool InBatch() const { return batchOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
@@ -204,6 +208,7 @@ class Database {
   int flushHolds_ = 0;
   bool batchOpen_ = false;
   int64_t lostBatches_ = 0;
+  int64_t transactionEnds_ = 0;
   /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it
   /// yet. Writes are refused meanwhile, since each would be committed alone.
   bool transactionLost_ = false;

@@ -33,11 +33,13 @@ HRESULT Database::Rollback() {
 }
 
 void Database::NoteRollback(bool wholeTransaction) {
+  ++transactionEnds_;
   if (onRollback_) onRollback_(wholeTransaction);
 }
 
 HRESULT Database::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
+  ++transactionEnds_;
   if (onCommit_) onCommit_();
   return S_OK;
 }

@@ -66,6 +66,12 @@ TEST(FdbClass, CountsOnItsParentWhileAttached) {
   };
   ASSERT_OK(table->putref_Parent(parent));
   EXPECT_EQ(count(parent), 2u) << "the reference taken before moves over to the parent";
+  const auto other = MakeObject<StubWorkspace>();
+  EXPECT_EQ(table->putref_Parent(other), E_UNEXPECTED) << "a second parent is refused";
+  EXPECT_EQ(count(other), 1u);
+  EXPECT_EQ(count(parent), 2u);
+  ASSERT_OK(table->putref_Parent(parent)) << "the same parent again changes nothing";
+  EXPECT_EQ(count(parent), 2u);
   {
     const IObjectClassPtr held(table->AsUnknown());
     EXPECT_EQ(count(parent), 3u);

@@ -3,6 +3,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -157,6 +158,34 @@ TEST_P(FeatureDataset, LivesAsLongAsOneOfItsClassesIsHeld) {
   found = nullptr;
   pipes = nullptr;
   EXPECT_EQ(registry->FindFeatureDataset(u"Water", &found), S_FALSE) << "both are let go";
+}
+
+TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water, sewer;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Sewer", reference, &sewer));
+  IFeatureClassPtr drains;
+  ASSERT_OK(sewer->CreateFeatureClass(u"Drains", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &drains));
+  IObjectClassPtr found;
+  EXPECT_EQ(IFeatureDatasetImplPtr(water)->get_ClassByNameRefreshSchemaEx(u"Drains", VARIANT_FALSE,
+                                                                          &found),
+            kErrorDatasetNotFound);
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(IsSameObject(ObjectOf(IDAGChildPtr(drains), &IDAGChild::get_Parent), sewer));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"");
+
+  const IFeatureWorkspaceImplPtr registry(workspace_.Get());
+  IFeatureDatasetPtr still;
+  water = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Water", &still), S_FALSE);
+  sewer = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Sewer", &still), S_OK) << "Drains keeps Sewer";
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(still)), u"Drains");
+  still = nullptr;
+  drains = nullptr;
+  EXPECT_EQ(registry->FindFeatureDataset(u"Sewer", &still), S_FALSE) << "both are let go";
 }
 
 TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {

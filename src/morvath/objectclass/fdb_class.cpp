@@ -159,6 +159,9 @@ uint32_t FdbClass::InternalRelease() {
 }
 
 HRESULT FdbClass::putref_Parent(IUnknown* parent) {
+  // The references taken so far count on the present parent: a class belongs to one parent at a
+  // time, and must be detached from it before it can be attached to another.
+  if (parent && parent_ && !IsSameObject(parent, parent_)) return E_UNEXPECTED;
   if (parent && !parent_) {
     // Whoever holds the class from now on holds its parent: the references taken so far move over
     // to the parent. The class keeps one of its own, which is its parent's to let go.

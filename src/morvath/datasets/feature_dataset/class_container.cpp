@@ -147,9 +147,11 @@ void FdbDataset::DropClassObject(IObjectClassPtr& slot) {
 }
 
 void FdbDataset::GiveUpClassObject(IObjectClassPtr& object) {
-  const bool attached = CountsOnThis(object);
-  DatasetMembers::Detach(object);
-  if (attached) object->Release();  // the class's own reference, which no slot took
+  // A class attached to another parent is that parent's: it is let go untouched.
+  if (CountsOnThis(object)) {
+    DatasetMembers::Detach(object);
+    object->Release();  // the class's own reference, which no slot took
+  }
   object = nullptr;
 }
 

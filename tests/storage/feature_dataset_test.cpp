@@ -266,6 +266,53 @@ TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
 }
 
+ISpatialReferencePtr ReferenceOf(IUnknown* dataset) {
+  return ObjectOf(IGeoDatasetPtr(dataset), &IGeoDataset::get_SpatialReference);
+}
+
+TEST_P(FeatureDataset, KeepsANewSpatialReferenceAcrossAReopen) {
+  const ISpatialReferencePtr wanted = MakeSpatialReference(3395);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &pipes));
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), wanted));
+
+  pipes = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
+}
+
+// The catalog item that can't be written leaves the dataset as it was, in memory and stored.
+TEST(FeatureDatasetSpatialReference, IsNotChangedWhenItsCatalogItemCantBeWritten) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ISpatialReferencePtr former = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace.Features()->CreateFeatureDataset(u"Water", former, &water));
+  workspace.PlainSql(
+      "CREATE TRIGGER keep BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+  EXPECT_FALSE(Succeeded(
+      IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(MakeSpatialReference(3395))));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+  const IDEGeoDatasetPtr definition(
+      ObjectOf(IDatasetImplPtr(water), &IDatasetImpl::get_CatalogDefinition));
+  EXPECT_TRUE(
+      HaveSameCoordinateSystem(ObjectOf(definition, &IDEGeoDataset::get_SpatialReference), former));
+
+  workspace.PlainSql("DROP TRIGGER keep");
+  water = nullptr;
+  workspace.Reopen();
+  ASSERT_OK(workspace.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+}
+
 // A notice that fails after the deletion is stored must not leave the members behind.
 TEST(FeatureDatasetDeletion, GoesOnPastAnExtensionThatFailsToHearOfIt) {
   const TempWorkspace workspace(SchemaForm::kPerKind);

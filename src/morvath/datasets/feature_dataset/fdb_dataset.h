@@ -105,6 +105,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// The dataset's spatial reference as storage keeps it, for a workspace of the older system
   /// tables; a new class must agree with it.
   virtual HRESULT GetStoredSpatialReference(ISpatialReference** spatialReference) = 0;
+  /// For those hooks: records a new spatial-reference id in the system tables, or the reference in
+  /// the catalog item's definition. On failure the definition keeps its former reference.
+  HRESULT StoreSridOrDefinition(int32_t newSrid, ISpatialReference* spatialReference);
 
   virtual bool IsVornAst() const { return true; }
   virtual bool SupportsEdit() const { return true; }
@@ -548,8 +551,6 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Tells the networks, topologies and extensions of a new spatial reference.
   HRESULT SpreadSpatialReference(ISpatialReference* spatialReference);
   HRESULT BroadcastModified();
-  /// Records a new spatial-reference id in the system tables, or the reference in the catalog item.
-  HRESULT StoreSridOrDefinition(int32_t newSrid, ISpatialReference* spatialReference);
   /// Writes the catalog definition back to the dataset's item.
   HRESULT UpdatePersistedCatalogItem();
 

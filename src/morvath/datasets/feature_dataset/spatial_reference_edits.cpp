@@ -152,10 +152,15 @@ HRESULT FdbDataset::StoreSridOrDefinition(int32_t newSrid, ISpatialReference* sp
   if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
     return KivCoreUtil::AlterFeatureDatasetSRID(workspace, identity_.id, newSrid);
   }
-  if (const IDEGeoDatasetPtr definition{identity_.catalogDefinition}) {
+  const IDEGeoDatasetPtr definition(identity_.catalogDefinition);
+  ISpatialReferencePtr former;
+  if (definition) {
+    RETURN_IF_FAILED(definition->get_SpatialReference(&former));
     RETURN_IF_FAILED(definition->putref_SpatialReference(spatialReference));
   }
-  return UpdatePersistedCatalogItem();
+  const HRESULT written = UpdatePersistedCatalogItem();
+  if (FAILED(written) && definition) definition->putref_SpatialReference(former);
+  return written;
 }
 
 HRESULT FdbDataset::UpdatePersistedCatalogItem() {

@@ -1,9 +1,7 @@
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 
-#include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/class_internals.h"
@@ -88,9 +86,7 @@ HRESULT SqliteFeatureDataset::CreateClassByName(TextView name, VARIANT_BOOL,
 HRESULT SqliteFeatureDataset::StoreSpatialReference(ISpatialReference* spatialReference,
                                                     int32_t* newSrid) {
   RETURN_IF_FAILED(workspace_->CreateSpatialReference(spatialReference, newSrid));
-  if (KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(workspace_->AsUnknown()))) return S_OK;
-  return KivCoreUtil::AlterFeatureDatasetSRID(IWorkspacePtr(workspace_->AsUnknown()), Identity().id,
-                                              *newSrid);
+  return StoreSridOrDefinition(*newSrid, spatialReference);
 }
 
 HRESULT SqliteFeatureDataset::StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) {

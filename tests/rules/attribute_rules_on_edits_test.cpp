@@ -5,18 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/scripts/class_monikers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -602,6 +606,43 @@ TEST_F(AttributeRulesOnEdits, CountsTheRowsThatARelationshipClassRelates) {
   InsertRow(owners, {{u"OKEY", Variant(7)}});
   InsertRow(owners, {{u"OKEY", Variant(9)}});
   EXPECT_EQ(ReadRows(owners, u"Holdings"), (ValueRows{{Variant(2)}, {Variant(0)}}));
+}
+
+TEST_F(AttributeRulesOnEdits, AShapeRuleWritesOnlyAGeometryInTheClassesReference) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(32633))}),
+      MakeUID(kFeatureClass), nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  const struct {
+    const char16_t* script;
+    HRESULT expected;
+  } cases[] = {
+      {u"return Geometry({x: 3, y: 4, spatialReference: {wkid: 32633}})", S_OK},
+      {u"return Geometry({x: 3, y: 4, spatialReference: {wkid: 4326}})",
+       kErrorSpatialReferenceMismatch},
+      {u"return Date(2020, 1, 1)", kErrorRuleResultTypeMismatch},
+      {u"return $datastore", kErrorRuleResultTypeMismatch},
+      {u"return {'result': $feature}", kErrorRuleResultTypeMismatch},
+      {u"return 5", kErrorRuleResultTypeMismatch},
+      {u"return 'POINT (1 2)'", kErrorRuleResultTypeMismatch},
+  };
+  for (const auto& [script, expected] : cases) {
+    const ITablePtr table(wells);
+    Add(table, {u"Place", qeltARTCalculation, script, u"Shape"});
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    TakeErrorDescriptions();
+    EXPECT_EQ(row->Store(), expected) << ToUtf8(script);
+    if (FAILED(expected)) {
+      std::string described;
+      for (const auto& text : TakeErrorDescriptions()) described += text;
+      EXPECT_NE(described.find("Rule name: Place"), std::string::npos) << ToUtf8(script);
+    }
+    ASSERT_OK(Rules(table)->DeleteAttributeRule(u"Place"));
+  }
+  EXPECT_EQ(CountRows(ITablePtr(wells), u"Shape IS NOT NULL"), 1);
 }
 
 TEST(DataQualityReleases, FollowTheTypeAndTheNumberOfParameters) {

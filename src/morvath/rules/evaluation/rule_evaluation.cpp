@@ -148,11 +148,17 @@ HRESULT Execute(ITamzoScriptEngine& engine, Variant& result) {
                                                 : kErrorRuleEvaluationFailed;
 }
 
-/// A geometry in the reference of the class that it is written to.
-HRESULT CheckSpatialReference(IClass* table, const VARIANT& value, HRESULT& mismatch) {
+/// Whether a value for the shape field is a geometry in the reference of the class. Anything else
+/// that is not null, an object that is no geometry as much as a number or a text, is a mismatch of
+/// type, which the rule's message describes; the write would refuse it without naming the rule.
+HRESULT CheckShapeValue(IClass* table, const VARIANT& value, HRESULT& mismatch) {
   mismatch = S_OK;
+  if (IsNullOrEmpty(value)) return S_OK;
   const auto clonable = ObjectOf<IClone>(value);
-  if (!clonable) return S_OK;
+  if (!clonable) {
+    mismatch = kErrorRuleResultTypeMismatch;
+    return S_OK;
+  }
   IClonePtr copy;
   RETURN_IF_FAILED(clonable->Clone(&copy));
   const IGeometryPtr geometry(copy);
@@ -239,9 +245,9 @@ HRESULT EvaluateAttributeCalculationRule(IClass* table, IGPAttributeRule* rule,
   const bool hasValue = interpreted.hasValue;
 
   // A "result" dictionary that set the row itself comes back whole, and is no value for a field.
-  if (hasValue && fieldType == qeltFieldTypeGeometry && value.vt == VT_UNKNOWN) {
+  if (hasValue && fieldType == qeltFieldTypeGeometry) {
     HRESULT mismatch = S_OK;
-    RETURN_IF_FAILED(CheckSpatialReference(table, value, mismatch));
+    RETURN_IF_FAILED(CheckShapeValue(table, value, mismatch));
     if (FAILED(mismatch)) return fail(mismatch, engine, scriptError);
   }
   if (hasValue && !value.IsEmpty()) {

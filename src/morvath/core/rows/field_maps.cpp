@@ -10,6 +10,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/conversion_log.h"
 
 namespace morvath::FdaCoreUtil {
 namespace {
@@ -72,10 +73,26 @@ HRESULT CopyRowBuffer(IRowBuffer* source, IRowBuffer* target, std::span<const in
 
 namespace morvath::KivCopyUtil {
 
+HRESULT BuildFieldMappings(std::vector<int32_t>& map, ITable* target, ITable* source) {
+  if (!target || !source) return E_POINTER;
+  IFieldsPtr targetFields, sourceFields;
+  RETURN_IF_FAILED(target->get_Fields(&targetFields));
+  RETURN_IF_FAILED(source->get_Fields(&sourceFields));
+  int32_t count = 0;
+  RETURN_IF_FAILED(targetFields->get_FieldCount(&count));
+  map.insert(map.begin(), count, -1);
+  return ForEachField(targetFields, [&](int32_t index, IField* field) -> HRESULT {
+    BString name;
+    RETURN_IF_FAILED(field->get_Name(&name));
+    return sourceFields->FindField(name, &map[index]);
+  });
+}
+
 HRESULT CopyRow(IRow* target, IRow* source, const std::vector<int32_t>& map, int32_t oidIndex,
                 int32_t globalIdIndex, bool internal) {
   if (!target || !source) return E_POINTER;
   if (map.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+    LogCountConversionError(static_cast<int64_t>(map.size()));
     return kErrorObjectIdOverflow;
   }
   const IRowBufferImplPtr setter(target);

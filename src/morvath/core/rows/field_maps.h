@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "morvath/model/classes/table.h"
 #include "morvath/model/rows/row.h"
 
 namespace morvath {
@@ -26,6 +27,9 @@ HRESULT CopyRowBuffer(IRowBuffer* source, IRowBuffer* target, std::span<const in
 }  // namespace FdaCoreUtil
 
 namespace KivCopyUtil {
+
+/// Gives each field of `target`, in order, the index of the field of that name in `source`, or -1.
+HRESULT BuildFieldMappings(std::vector<int32_t>& map, ITable* target, ITable* source);
 
 /// Copies the mapped values of `source` into `target`: the object id and the global id at their
 /// indexes through the target's own setters, the other fields through `put_Value`, or through the

@@ -184,5 +184,58 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
             "Feature global ID");
 }
 
+
+TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUses) {
+  const auto tableCount = [&] {
+    return workspace_.PlainSql(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
+        "'KIV_Validation%Errors'");
+  };
+  const auto hasDomain = [&](TextView name) {
+    IDomainPtr domain;
+    return SUCCEEDED(workspace_.As<IWorkspaceDomains>()->get_DomainByName(name, &domain)) &&
+           domain;
+  };
+  ASSERT_OK(CreateValidationErrorTables(workspace_.Features(), false));
+  ITablePtr errors;
+  ASSERT_OK(workspace_.Features()->OpenTable(u"KIV_ValidationObjectErrors", &errors));
+  const int64_t errorId = InsertRow(errors, {{u"RuleName", Variant(u"High")}});
+
+  // A later class whose first validation rule fails late: the tables, the domains and the error
+  // of the class that has them stay, and the other class can still read and write its errors.
+  const ITablePtr other = workspace_.CreateTable(u"Other", MarkedFields(), kObjectClass);
+  ASSERT_OK(AddValidationStatusField(IClassPtr(other), qeltARTValidation));
+  CleanupValidationSchemas(workspace_, IClassPtr(other), {});
+  EXPECT_EQ(tableCount(), "4");
+  EXPECT_EQ(CountRows(errors), 1);
+  EXPECT_EQ(ReadRows(errors, u"RuleName"), (ValueRows{{Variant(u"High")}}));
+  EXPECT_GT(InsertRow(errors, {{u"RuleName", Variant(u"Low")}}), errorId);
+  EXPECT_TRUE(hasDomain(u"Validation Status"));
+  EXPECT_TRUE(hasDomain(u"Validation Error Status"));
+  EXPECT_FALSE(FieldNamed(ObjectOf(other, &ITable::get_Fields), u"VALIDATIONSTATUS"));
+  EXPECT_TRUE(FieldNamed(ObjectOf(marked_, &ITable::get_Fields), u"VALIDATIONSTATUS"));
+
+  // The first class's own failure: what no one else uses goes, and so does the rule it names.
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Kept");
+  rule->put_Type(qeltARTConstraint);
+  rule->put_ErrorNumber(1);
+  rule->put_ErrorMessage(u"no");
+  rule->put_ScriptExpression(u"return true");
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(marked_)->AddAttributeRule(rule, &id));
+  ASSERT_OK(errors->DeleteSearchedRows(nullptr));
+  errors = nullptr;
+  CleanupValidationSchemas(workspace_, IClassPtr(marked_), u"Kept");
+  EXPECT_EQ(tableCount(), "0");
+  EXPECT_FALSE(FieldNamed(ObjectOf(marked_, &ITable::get_Fields), u"VALIDATIONSTATUS"));
+  EXPECT_FALSE(hasDomain(u"Validation Status"));
+  EXPECT_FALSE(hasDomain(u"Validation Error Status"));
+  IGPAttributeRulePtr found;
+  EXPECT_EQ(IAttributeRulesPtr(marked_)->get_AttributeRuleByName(u"Kept", &found),
+            kErrorAttributeRuleNotFound);
+}
+
 }  // namespace
 }  // namespace morvath

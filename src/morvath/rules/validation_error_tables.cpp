@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -10,15 +11,18 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/names/dataset_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/schema/domain.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/geometry_def.h"
@@ -187,6 +191,54 @@ HRESULT CreateErrorTable(IFeatureWorkspace* workspace, IWorkspace* plain,
   return S_OK;
 }
 
+/// Whether a class other than `table` has the status field, and so rules whose errors the four
+/// tables hold. A failing question counts as yes: the tables are then kept.
+bool SchemaUsedByAnotherClass(IWorkspace* workspace, IClass* table) {
+  StringHash<bool> own;
+  if (const IDatasetPtr dataset{table}) own.emplace(ToLower(NameOf(dataset)), true);
+  VARIANT_BOOL another = VARIANT_FALSE;
+  int32_t count = 0;
+  return FAILED(KivCatalogUtil::GetCountOfObjectClassesUsingDomain(
+             workspace, c_dnValidationStatusDomain, &own, &another, &count)) ||
+         another;
+}
+
+/// Whether a rule of the class other than `ruleName` writes validation errors, and so needs the
+/// class's status field.
+bool StatusNeededByAnotherRule(IClass* table, TextView ruleName) {
+  const IAttributeRulesPtr rules(table);
+  IEnumRulePtr all;
+  if (!rules || FAILED(rules->get_AttributeRulesByEvaluationOrder(&all)) || !all) return false;
+  IRulePtr rule;
+  while (all->Next(&rule) == S_OK && rule) {
+    const IGPAttributeRulePtr attributeRule(rule);
+    if (!attributeRule || CompareNoCase(NameOf(attributeRule), ruleName) == 0) continue;
+    const auto type = ValueOf(attributeRule, &IGPAttributeRule::get_Type);
+    if (type == qeltARTValidation ||
+        (type == qeltARTCalculation && FlagOf(attributeRule, &IGPAttributeRule::get_Batch))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// The status field is made required, which a field to be deleted must not be.
+void DeleteStatusField(IClass& table) {
+  const IFieldPtr field = FieldNamed(ObjectOf(&table, &IClass::get_Fields), c_fnValidationStatus);
+  if (!field) return;
+  const IClassSchemaEditImplPtr schema(&table);
+  const bool required = FlagOf(field, &IField::get_Required);
+  if (required && (!schema || FAILED(schema->AlterFieldRequired(c_fnValidationStatus,
+                                                                 VARIANT_FALSE)))) {
+    return;
+  }
+  const IFieldPtr deletable =
+      FieldNamed(ObjectOf(&table, &IClass::get_Fields), c_fnValidationStatus);
+  if (FAILED(table.DeleteField(deletable)) && required) {
+    schema->AlterFieldRequired(c_fnValidationStatus, VARIANT_TRUE);
+  }
+}
+
 }  // namespace
 
 String GetValidationErrorFieldAlias(TextView fieldName) {
@@ -247,27 +299,23 @@ HRESULT AddVisualReviewFieldsIfNotExist(IWorkspace* workspace, TextView tableNam
   return S_OK;
 }
 
-void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView /*ruleName*/) {
+void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView ruleName) {
+  // The four tables belong to the workspace: the rules of other classes may keep their errors in
+  // them, and only what a first validation rule made is taken away again.
   const IFeatureWorkspacePtr tables(workspace);
-  if (tables) {
+  if (tables && !SchemaUsedByAnotherClass(workspace, table)) {
     for (const auto kind : {qeltVETObject, qeltVETPoint, qeltVETLine, qeltVETPolygon}) {
       BString name;
       if (FAILED(GetValidationErrorTableName(workspace, kind, &name, nullptr))) continue;
       ITablePtr opened;
-      if (SUCCEEDED(tables->OpenTable(name, &opened)) && opened) {
-        if (const IDatasetPtr dataset{opened}) dataset->Delete();
-      }
+      if (FAILED(tables->OpenTable(name, &opened)) || !opened) continue;
+      int64_t errors = 0;
+      if (FAILED(opened->RowCount(nullptr, &errors)) || errors > 0) continue;
+      if (const IDatasetPtr dataset{opened}) dataset->Delete();
     }
   }
-  if (table) {
-    int32_t index = -1;
-    IFieldsPtr fields;
-    if (SUCCEEDED(table->get_Fields(&fields)) && fields &&
-        SUCCEEDED(fields->FindField(c_fnValidationStatus, &index)) && index >= 0) {
-      IFieldPtr field;
-      if (SUCCEEDED(fields->get_Field(index, &field))) table->DeleteField(field);
-    }
-  }
+  if (table && !StatusNeededByAnotherRule(table, ruleName)) DeleteStatusField(*table);
+  // The workspace refuses to delete a domain that a field still uses.
   if (const IWorkspaceDomainsPtr domains{workspace}) {
     for (const TextView name : kSchemaDomains) {
       IDomainPtr domain;
@@ -275,6 +323,9 @@ void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView /*r
         domains->DeleteDomain(name);
       }
     }
+  }
+  if (const IAttributeRulesPtr rules{table}; rules && !ruleName.empty()) {
+    rules->DeleteAttributeRule(ruleName);
   }
 }
 

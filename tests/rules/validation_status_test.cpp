@@ -184,7 +184,6 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
             "Feature global ID");
 }
 
-
 TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUses) {
   const auto tableCount = [&] {
     return workspace_.PlainSql(
@@ -193,8 +192,7 @@ TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUs
   };
   const auto hasDomain = [&](TextView name) {
     IDomainPtr domain;
-    return SUCCEEDED(workspace_.As<IWorkspaceDomains>()->get_DomainByName(name, &domain)) &&
-           domain;
+    return SUCCEEDED(workspace_.As<IWorkspaceDomains>()->get_DomainByName(name, &domain)) && domain;
   };
   ASSERT_OK(CreateValidationErrorTables(workspace_.Features(), false));
   ITablePtr errors;

@@ -11,8 +11,8 @@
 #include "morvath/core/values/uids.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
@@ -22,10 +22,10 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/schema/domain.h"
-#include "morvath/model/schema/rules.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -228,8 +228,8 @@ void DeleteStatusField(IClass& table) {
   if (!field) return;
   const IClassSchemaEditImplPtr schema(&table);
   const bool required = FlagOf(field, &IField::get_Required);
-  if (required && (!schema || FAILED(schema->AlterFieldRequired(c_fnValidationStatus,
-                                                                 VARIANT_FALSE)))) {
+  if (required &&
+      (!schema || FAILED(schema->AlterFieldRequired(c_fnValidationStatus, VARIANT_FALSE)))) {
     return;
   }
   const IFieldPtr deletable =

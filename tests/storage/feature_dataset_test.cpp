@@ -14,10 +14,12 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/dataset_extension_double.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -56,6 +58,11 @@ TEST_P(FeatureDataset, IsCreatedOnceAndOpensAgainFromItsRecord) {
             kErrorDatasetAlreadyExists);
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &again));
   EXPECT_EQ(again, water) << "an open dataset is handed out again";
+  const IDatasetEditInfoPtr editInfo(water);
+  ASSERT_TRUE(editInfo);
+  EXPECT_TRUE(FlagOf(editInfo, &IDatasetEditInfo::get_CanEdit));
+  EXPECT_TRUE(FlagOf(editInfo, &IDatasetEditInfo::get_CanUndo));
+  EXPECT_TRUE(FlagOf(editInfo, &IDatasetEditInfo::get_CanRedo));
 
   water = nullptr;
   again = nullptr;
@@ -270,23 +277,78 @@ ISpatialReferencePtr ReferenceOf(IUnknown* dataset) {
   return ObjectOf(IGeoDatasetPtr(dataset), &IGeoDataset::get_SpatialReference);
 }
 
+/// The first feature's shape as it is read back.
+IGeometryPtr FirstShape(IFeatureClass* featureClass) {
+  IFeaturePtr feature;
+  EXPECT_OK(featureClass->GetFeature(1, &feature));
+  IGeometryPtr shape;
+  if (feature) {
+    EXPECT_OK(feature->get_Shape(&shape));
+  }
+  return shape;
+}
+
+ISpatialReferencePtr ShapeReferenceOf(IFeatureClass* featureClass) {
+  const IGeometryPtr shape = FirstShape(featureClass);
+  return shape ? ObjectOf(shape, &IGeometry::get_SpatialReference) : nullptr;
+}
+
+IFeatureClassPtr CreatePipes(IFeatureDataset* dataset) {
+  IFeatureClassPtr pipes;
+  EXPECT_OK(dataset->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
+                                        qeltFTSimple, u"Shape", {}, &pipes));
+  IFeaturePtr feature;
+  EXPECT_OK(pipes->CreateFeature(&feature));
+  EXPECT_OK(feature->putref_Shape(MakePoint(10, 20)));
+  EXPECT_OK(feature->Store());
+  return pipes;
+}
+
 TEST_P(FeatureDataset, KeepsANewSpatialReferenceAcrossAReopen) {
   const ISpatialReferencePtr wanted = MakeSpatialReference(3395);
   IFeatureDatasetPtr water;
   ASSERT_OK(
       workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr pipes;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureClassPtr pipes = CreatePipes(water);
   ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ShapeReferenceOf(pipes), wanted));
 
   pipes = nullptr;
   water = nullptr;
   workspace_.Reopen();
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), wanted)) << "the member stored it too";
+  EXPECT_TRUE(HaveSameCoordinateSystem(ShapeReferenceOf(pipes), wanted));
+  EXPECT_EQ(ExtentOf(FirstShape(pipes)).XMin, 10)
+      << "the grid stayed, so the stored shape reads as it was written";
+}
+
+// A member whose record can't be written leaves the dataset and every member as they were.
+TEST_P(FeatureDataset, KeepsItsSpatialReferenceWhenAMemberCantStoreTheNewOne) {
+  const ISpatialReferencePtr former = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", former, &water));
+  IFeatureClassPtr pipes = CreatePipes(water);
+  workspace_.PlainSql(
+      "CREATE TRIGGER keep BEFORE UPDATE ON KIV_ShapeColumns BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+  EXPECT_FALSE(Succeeded(
+      IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(MakeSpatialReference(3395))));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), former));
+
+  workspace_.PlainSql("DROP TRIGGER keep");
+  pipes = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), former));
 }
 
 // The catalog item that can't be written leaves the dataset as it was, in memory and stored.

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "datasets/feature_dataset/dataset_double.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -116,8 +118,13 @@ TEST(ClusterTolerances, ComeFromTheSpatialReference) {
   ASSERT_OK(dataset->get_DefaultClusterTolerance(&fallback));
   ASSERT_OK(dataset->get_MaximumClusterTolerance(&maximum));
   EXPECT_EQ(fallback, minimum);
-  EXPECT_GT(minimum, 0);
-  EXPECT_LT(minimum, maximum);
+  double resolution = 0, xyTolerance = 0;
+  ASSERT_OK(ISpatialReferenceResolutionPtr(reference)->get_XYResolution(&resolution));
+  ASSERT_OK(ISpatialReferenceToleranceInfoPtr(reference)->get_XYTolerance(&xyTolerance));
+  EXPECT_DOUBLE_EQ(minimum, xyTolerance) << "the workspace is of high precision";
+  EXPECT_DOUBLE_EQ(maximum, 1e5 * std::sqrt(8.0) * resolution)
+      << "a hundred thousand diagonals of two cells, as the geometry environment's calculator "
+         "tells";
   EXPECT_EQ(dataset->get_MinimumZClusterTolerance(nullptr), E_POINTER);
 }
 

@@ -78,6 +78,29 @@ HRESULT UpdateFieldInIndexDefinitions(IDETable* definition, IField* field, TextV
   return S_OK;
 }
 
+HRESULT PutSpatialReferenceInField(IField* field, ISpatialReference* reference) {
+  if (TypeOf(field) == qeltFieldTypeGeometry) {
+    const IGeometryDefEditPtr shapes(ObjectOf(field, &IField::get_GeometryDef));
+    if (shapes) return shapes->putref_SpatialReference(reference);
+  } else if (TypeOf(field) == qeltFieldTypeRaster) {
+    const IRasterDefPtr rasters = ObjectOf(field, &IField::get_RasterDef);
+    if (rasters) return rasters->putref_SpatialReference(reference);
+  }
+  return S_FALSE;
+}
+
+HRESULT PutSpatialReferenceInDefinition(IDataElement* definition, ISpatialReference* reference) {
+  if (!definition) return S_OK;
+  if (const IDEGeoDatasetPtr dataset{definition}) {
+    RETURN_IF_FAILED(dataset->putref_SpatialReference(reference));
+  }
+  const IDETablePtr table(definition);
+  return ForEachField(ObjectOf(table, &IDETable::get_Fields), [&](int32_t, IField* field) {
+    const HRESULT set = PutSpatialReferenceInField(field, reference);
+    return set == S_OK ? UpdateFieldInIndexDefinitions(table, field) : S_OK;
+  });
+}
+
 HRESULT AddSpatialRefToItemsTable(IFieldEdit* shapeField) {
   if (!shapeField) return E_POINTER;
   ISpatialReferencePtr reference;

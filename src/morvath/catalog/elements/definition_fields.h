@@ -1,5 +1,6 @@
 #pragma once
 
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/schema/field.h"
 
@@ -12,6 +13,13 @@ HRESULT UpdateFieldInDefinition(IDETable* definition, IField* field, TextView na
 
 /// The same for the indexes alone; always S_OK.
 HRESULT UpdateFieldInIndexDefinitions(IDETable* definition, IField* field, TextView name = {});
+
+/// Gives a shape or raster field the spatial reference; S_FALSE for a field that holds neither.
+HRESULT PutSpatialReferenceInField(IField* field, ISpatialReference* reference);
+
+/// Gives a definition, its shape or raster fields and their indexes the spatial reference; what
+/// the definition does not have is passed over. A null definition is no error.
+HRESULT PutSpatialReferenceInDefinition(IDataElement* definition, ISpatialReference* reference);
 
 /// Gives the shape field of the catalog's item table its geometry definition.
 HRESULT AddSpatialRefToItemsTable(IFieldEdit* shapeField);

@@ -237,14 +237,12 @@ HRESULT FdbDataset::OpenClassAt(size_t index, IObjectClass** objectClass) {
 // ---- Walking the members ------------------------------------------------------------------------
 
 HRESULT FdbDataset::FindLiveMember(size_t from, bool hidePrivate, size_t* found) {
-  IEnumBSTRPtr privateNames;
-  if (hidePrivate) RETURN_IF_FAILED(get_PrivateExtensionObjectClasses(&privateNames));
+  if (hidePrivate) RETURN_IF_FAILED(LoadPrivateExtensionClassNames());
   for (size_t index = from; index < members_->classes.size(); ++index) {
     if (members_->classes[index].object && IsDeleted(members_->classes[index].object)) continue;
     if (hidePrivate) {
-      VARIANT_BOOL isPrivate = VARIANT_FALSE;
-      RETURN_IF_FAILED(
-          get_IsPrivateExtensionObjectClass(privateNames, members_->classNames[index], &isPrivate));
+      bool isPrivate = false;
+      RETURN_IF_FAILED(IsPrivateMember(index, &isPrivate));
       if (isPrivate) continue;
     }
     *found = index;
@@ -460,37 +458,64 @@ HRESULT FdbDataset::get_ClassNameByID(int32_t id, BSTR* name) {
 
 // ---- Classes that extensions keep to themselves -------------------------------------------------
 
-HRESULT FdbDataset::get_PrivateExtensionObjectClasses(IEnumBSTR** names) {
-  RETURN_IF_FAILED(ClearOut(names));
-  if (!members_->privateNamesCached) {
-    RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
-    std::vector<String> found;
-    const auto collect = [&](IEnumBSTR* declared) {
-      return ForEach(declared, [&](const BString& text) { found.emplace_back(text); });
-    };
-    for (const IUnknownPtr& extension : members_->extensions) {
-      const IFeatureDatasetExtensionImplPtr impl(extension);
-      if (!impl) continue;
+HRESULT FdbDataset::LoadPrivateExtensionClassNames() {
+  if (members_->privateNamesCached) return S_OK;
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  std::vector<String> found;
+  const auto collect = [&](IEnumBSTR* declared) {
+    return ForEach(declared, [&](const BString& text) { found.emplace_back(text); });
+  };
+  for (const IUnknownPtr& extension : members_->extensions) {
+    const IFeatureDatasetExtensionImplPtr impl(extension);
+    if (!impl) continue;
+    IEnumBSTRPtr declared;
+    RETURN_IF_FAILED(impl->get_PrivateDatasetNames(qeltDTFeatureClass, &declared));
+    RETURN_IF_FAILED(collect(declared));
+  }
+  if (const IWorkspaceExtensionManagerImplPtr manager{identity_.workspace}) {
+    int32_t count = 0;
+    RETURN_IF_FAILED(manager->get_ExtensionCountEx(VARIANT_TRUE, VARIANT_FALSE, &count));
+    for (int32_t position = 0; position < count; ++position) {
+      IWorkspaceExtensionPtr extension;
+      RETURN_IF_FAILED(manager->get_ExtensionEx(position, VARIANT_TRUE, VARIANT_FALSE, &extension));
+      if (!extension) continue;
       IEnumBSTRPtr declared;
-      RETURN_IF_FAILED(impl->get_PrivateDatasetNames(qeltDTFeatureClass, &declared));
+      RETURN_IF_FAILED(extension->get_PrivateDatasetNames(qeltDTFeatureClass, &declared));
       RETURN_IF_FAILED(collect(declared));
     }
-    if (const IWorkspaceExtensionManagerImplPtr manager{identity_.workspace}) {
-      int32_t count = 0;
-      RETURN_IF_FAILED(manager->get_ExtensionCountEx(VARIANT_TRUE, VARIANT_FALSE, &count));
-      for (int32_t position = 0; position < count; ++position) {
-        IWorkspaceExtensionPtr extension;
-        RETURN_IF_FAILED(
-            manager->get_ExtensionEx(position, VARIANT_TRUE, VARIANT_FALSE, &extension));
-        if (!extension) continue;
-        IEnumBSTRPtr declared;
-        RETURN_IF_FAILED(extension->get_PrivateDatasetNames(qeltDTFeatureClass, &declared));
-        RETURN_IF_FAILED(collect(declared));
-      }
-    }
-    members_->privateExtensionClassNames = std::move(found);
-    members_->privateNamesCached = true;
   }
+  members_->privateExtensionClassSet = NameSet(found.begin(), found.end());
+  members_->privateExtensionClassNames = std::move(found);
+  members_->privateNamesCached = true;
+  return S_OK;
+}
+
+HRESULT FdbDataset::TablePartOf(TextView name, String* table) {
+  if (const ISQLSyntaxPtr syntax{identity_.workspace}) {
+    BString database, owner, part;
+    RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &part));
+    *table = part;
+    return S_OK;
+  }
+  *table = name;
+  return S_OK;
+}
+
+// The names are loaded already; the answer is kept in the member's slot.
+HRESULT FdbDataset::IsPrivateMember(size_t index, bool* isPrivate) {
+  int32_t& cache = members_->classes[index].isPrivateExtensionClass;
+  if (cache == -1) {
+    String table;
+    RETURN_IF_FAILED(TablePartOf(members_->classNames[index], &table));
+    cache = members_->privateExtensionClassSet.contains(table) ? 1 : 0;
+  }
+  *isPrivate = cache == 1;
+  return S_OK;
+}
+
+HRESULT FdbDataset::get_PrivateExtensionObjectClasses(IEnumBSTR** names) {
+  RETURN_IF_FAILED(ClearOut(names));
+  RETURN_IF_FAILED(LoadPrivateExtensionClassNames());
   return Answer(names, MakeObject<EnumBSTR>(members_->privateExtensionClassNames));
 }
 
@@ -498,12 +523,8 @@ HRESULT FdbDataset::get_IsPrivateExtensionObjectClass(IEnumBSTR* privateNames, T
                                                       VARIANT_BOOL* isPrivate) {
   if (!privateNames) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(isPrivate));
-  BString database, owner, table;
-  if (const ISQLSyntaxPtr syntax{identity_.workspace}) {
-    RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
-  } else {
-    table = BString(name);
-  }
+  String table;
+  RETURN_IF_FAILED(TablePartOf(name, &table));
 
   int32_t* cache = nullptr;
   if (const std::optional<size_t> index = members_->FindClass(table);
@@ -524,6 +545,7 @@ HRESULT FdbDataset::get_IsPrivateExtensionObjectClass(IEnumBSTR* privateNames, T
 
 HRESULT FdbDataset::InvalidatePrivateExtensionObjectClassCache() {
   members_->privateExtensionClassNames.clear();
+  members_->privateExtensionClassSet.clear();
   members_->privateNamesCached = false;
   return S_OK;
 }

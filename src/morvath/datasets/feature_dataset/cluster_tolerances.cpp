@@ -1,8 +1,5 @@
 // The cluster tolerances that a topology of a feature dataset may use.
 
-#include <algorithm>
-#include <cmath>
-
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/releases.h"
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
@@ -12,7 +9,6 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
 
 namespace morvath {
@@ -21,29 +17,7 @@ namespace {
 /// No Z cluster tolerance applies.
 constexpr double kNoZTolerance = -1.0;
 
-/// The XY cluster tolerances of a grid: no finer than two of its cells, where snapping still
-/// moves a point, and no coarser than a tenth of the shorter side of its domain.
-class ClusterToleranceCalculator final : public Implements<IClusterToleranceCalculator> {
- public:
-  HRESULT GetMinimumClusterTolerance(ISpatialReference* reference, double* tolerance) override {
-    if (!reference || !tolerance) return E_POINTER;
-    double x = 0, y = 0, units = 0;
-    RETURN_IF_FAILED(reference->GetFalseOriginAndUnits(&x, &y, &units));
-    if (!(units > 0)) return E_INVALIDARG;
-    return Answer(tolerance, 2 / units);
-  }
-
-  HRESULT GetMaximumClusterTolerance(ISpatialReference* reference, double* tolerance) override {
-    if (!reference || !tolerance) return E_POINTER;
-    double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
-    RETURN_IF_FAILED(reference->GetDomain(&xMin, &xMax, &yMin, &yMax));
-    return Answer(tolerance, std::min(xMax - xMin, yMax - yMin) / 10);
-  }
-};
-
-const auto kRegistered =
-    RegisterClass<ClusterToleranceCalculator>(kClusterToleranceCalculatorClass);
-
+/// The calculator is the geometry environment's, made by class id.
 HRESULT MakeCalculator(IClusterToleranceCalculator** calculator) {
   return CreateObject(kClusterToleranceCalculatorClass, calculator);
 }

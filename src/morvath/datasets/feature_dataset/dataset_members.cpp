@@ -71,6 +71,7 @@ void DatasetMembers::ReleaseExtensions() {
   extensions.clear();
   extensionsLoaded = false;
   privateExtensionClassNames.clear();
+  privateExtensionClassSet.clear();
   privateNamesCached = false;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "morvath/core/names/name_maps.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/networks/geometric_network.h"
@@ -71,7 +72,9 @@ class DatasetMembers {
   std::vector<IUnknownPtr> extensions;  ///< in the order they were loaded
   bool extensionsLoaded = false;
 
+  /// The classes that extensions keep to themselves, as they declared them, and the same as a set.
   std::vector<String> privateExtensionClassNames;
+  NameSet privateExtensionClassSet;
   bool privateNamesCached = false;
 };
 

@@ -501,4 +501,12 @@ HRESULT FdbDataset::UpdateVersionedStatus() {
   return UpdatePersistedCatalogItem();
 }
 
+// ---- IDatasetEditInfo ---------------------------------------------------------------------------
+
+HRESULT FdbDataset::get_CanEdit(VARIANT_BOOL* canEdit) { return Answer(canEdit, SupportsEdit()); }
+
+HRESULT FdbDataset::get_CanUndo(VARIANT_BOOL* canUndo) { return Answer(canUndo, true); }
+
+HRESULT FdbDataset::get_CanRedo(VARIANT_BOOL* canRedo) { return Answer(canRedo, true); }
+
 }  // namespace morvath

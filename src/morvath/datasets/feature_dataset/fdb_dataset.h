@@ -49,7 +49,7 @@ struct DatasetSpatialCache {
 };
 
 using FdbDatasetInterfaces =
-    Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IFeatureDataset,
+    Implements<IGeoDataset, IGeoDatasetSchemaEdit2, IDatasetImpl, IDatasetEditInfo, IFeatureDataset,
                IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
@@ -192,6 +192,14 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT get_CatalogDefinition(IDataElement** definition) override;
   HRESULT put_CatalogDefinition(IDataElement* definition) override;
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override;
+
+  // ---- IDatasetEditInfo -------------------------------------------------------------------------
+
+  /// Whether the storage lets the dataset be edited.
+  HRESULT get_CanEdit(VARIANT_BOOL* canEdit) override;
+  /// Always true: the members tell whether they have undos and redos.
+  HRESULT get_CanUndo(VARIANT_BOOL* canUndo) override;
+  HRESULT get_CanRedo(VARIANT_BOOL* canRedo) override;
 
   // ---- IFeatureDataset --------------------------------------------------------------------------
 
@@ -506,6 +514,12 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Visits the positions that FindLiveMember finds. `visit` ends the walk by answering kStopLoop.
   using MemberVisit = std::function<HRESULT(size_t)>;
   HRESULT ForEachLiveMember(bool hidePrivate, const MemberVisit& visit);
+  /// Reads once which classes the extensions keep to themselves.
+  HRESULT LoadPrivateExtensionClassNames();
+  /// Whether an extension keeps the member at `index` to itself; the names must be loaded.
+  HRESULT IsPrivateMember(size_t index, bool* isPrivate);
+  /// The table part of a class's name.
+  HRESULT TablePartOf(TextView name, String* table);
   HRESULT GetClassCount(bool hidePrivate, int32_t* count);
   HRESULT GetClass(int32_t position, bool hidePrivate, IFeatureClass** featureClass);
   HRESULT GetClassByID(int32_t id, bool hidePrivate, IFeatureClass** featureClass);

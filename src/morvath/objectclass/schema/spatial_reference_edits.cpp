@@ -27,30 +27,10 @@ HRESULT CheckCanAlter(FdbClass& table) {
   return canAlter ? S_OK : RefuseAlteration();
 }
 
-/// S_FALSE for a field that holds neither shapes nor rasters.
-HRESULT SetFieldReference(IField* field, ISpatialReference* reference) {
-  if (TypeOf(field) == qeltFieldTypeGeometry) {
-    const IGeometryDefEditPtr shapes(ObjectOf(field, &IField::get_GeometryDef));
-    if (shapes) return shapes->putref_SpatialReference(reference);
-  } else if (TypeOf(field) == qeltFieldTypeRaster) {
-    const IRasterDefPtr rasters = ObjectOf(field, &IField::get_RasterDef);
-    if (rasters) return rasters->putref_SpatialReference(reference);
-  }
-  return S_FALSE;
-}
-
 HRESULT StoreInDefinition(FdbClass& table, ISpatialReference* reference) {
   const IDataElementPtr& element = table.Identity().catalogDefinition;
   if (!element || !table.UsesItemCatalog()) return S_OK;
-  if (const IDEGeoDatasetPtr dataset{element}) {
-    RETURN_IF_FAILED(dataset->putref_SpatialReference(reference));
-  }
-  const IDETablePtr definition(element);
-  RETURN_IF_FAILED(
-      ForEachField(ObjectOf(definition, &IDETable::get_Fields), [&](int32_t, IField* field) {
-        const HRESULT set = SetFieldReference(field, reference);
-        return set == S_OK ? KivCatalogUtil::UpdateFieldInIndexDefinitions(definition, field) : set;
-      }));
+  RETURN_IF_FAILED(KivCatalogUtil::PutSpatialReferenceInDefinition(element, reference));
   return table.UpdatePersistedCatalogItem();
 }
 
@@ -86,7 +66,12 @@ HRESULT FdbClass::AlterSpatialReferenceVars(ISpatialReference* spatialReference)
   spatial_->projectionHints.ReleaseProjectionHints();
   const IFieldPtr shape =
       FieldAt(fields_->all, IndexOfFirstField(fields_->all, qeltFieldTypeGeometry));
-  RETURN_IF_FAILED(SetFieldReference(shape, spatialReference));
+  RETURN_IF_FAILED(KivCatalogUtil::PutSpatialReferenceInField(shape, spatialReference));
+  // The definition in memory follows, so that the next write of the catalog item keeps the change.
+  if (UsesItemCatalog()) {
+    RETURN_IF_FAILED(KivCatalogUtil::PutSpatialReferenceInDefinition(Identity().catalogDefinition,
+                                                                     spatialReference));
+  }
   return S_OK;
 }
 

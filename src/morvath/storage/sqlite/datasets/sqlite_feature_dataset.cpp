@@ -1,15 +1,22 @@
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 
+#include "morvath/catalog/elements/definition_fields.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
@@ -83,10 +90,44 @@ HRESULT SqliteFeatureDataset::CreateClassByName(TextView name, VARIANT_BOOL,
   return Answer(objectClass, table);
 }
 
+// The members are stored first: the dataset's catalog definition, which is changed in memory too,
+// is put back by StoreSridOrDefinition itself when that fails.
 HRESULT SqliteFeatureDataset::StoreSpatialReference(ISpatialReference* spatialReference,
                                                     int32_t* newSrid) {
+  for (const String& member : Members().classNames) {
+    RETURN_IF_FAILED(StoreMemberReference(member, spatialReference));
+  }
   RETURN_IF_FAILED(workspace_->CreateSpatialReference(spatialReference, newSrid));
   return StoreSridOrDefinition(*newSrid, spatialReference);
+}
+
+// Each member keeps its own precision, as the base gives it to the member's object once the
+// change is committed.
+HRESULT SqliteFeatureDataset::StoreMemberReference(TextView name,
+                                                   ISpatialReference* spatialReference) {
+  Database& database = workspace_->Db();
+  ShapeColumn shapes;
+  const HRESULT isFeatureClass = ReadShapeColumn(database, name, shapes);
+  if (isFeatureClass != S_OK) return FAILED(isFeatureClass) ? isFeatureClass : S_OK;
+  ISpatialReferencePtr current, own;
+  RETURN_IF_FAILED(workspace_->ReadSpatialReference(shapes.spatialReferenceId, &current));
+  RETURN_IF_FAILED(CloneObject(spatialReference, &own));
+  RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*own, current));
+  int32_t srid = -1;
+  RETURN_IF_FAILED(workspace_->CreateSpatialReference(own, &srid));
+  RETURN_IF_FAILED(StoreShapeReference(database, shapes.table, srid));
+  const IWorkspacePtr workspace(Identity().workspace);
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return S_OK;
+
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByName(kAbstractTableItemType, name, &item));
+  if (!item) return kErrorItemNotFound;
+  IDataElementPtr definition;
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::PutSpatialReferenceInDefinition(definition, own));
+  return KivCatalogUtil::WriteDefinition(workspace, item, definition);
 }
 
 HRESULT SqliteFeatureDataset::StoreResolution(ISpatialReference* highPrecision, int32_t* newSrid) {

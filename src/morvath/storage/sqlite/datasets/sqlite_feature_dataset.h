@@ -41,6 +41,9 @@ class SqliteFeatureDataset final : public FdbDataset {
   void FinalRelease() override;
 
  private:
+  /// Gives a member feature class the new reference in storage; a table is passed over.
+  HRESULT StoreMemberReference(TextView name, ISpatialReference* spatialReference);
+
   const ComPtr<SqliteWorkspace> workspace_;
   String browseName_;
 };

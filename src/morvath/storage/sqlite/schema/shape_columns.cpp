@@ -112,6 +112,14 @@ HRESULT DeleteShapeColumn(Database& database, TextView table) {
                       [](Statement&) { return 1; });
 }
 
+HRESULT StoreShapeReference(Database& database, TextView table, int32_t spatialReferenceId) {
+  return ChangeRecord(database, "UPDATE KIV_ShapeColumns SET SRID = ? WHERE TableName = ?", table,
+                      [&](Statement& statement) {
+                        statement.BindInteger(1, spatialReferenceId);
+                        return 2;
+                      });
+}
+
 HRESULT StoreShapeExtent(Database& database, TextView table, const WKSEnvelope& extent) {
   return ChangeRecord(
       database,

@@ -29,6 +29,8 @@ HRESULT WriteShapeColumn(Database& database, const ShapeColumn& column);
 HRESULT ReadShapeColumn(Database& database, TextView table, ShapeColumn& column);
 HRESULT RenameShapeColumn(Database& database, TextView oldTable, TextView newTable);
 HRESULT DeleteShapeColumn(Database& database, TextView table);
+/// Records that the shapes are on the spatial reference kept under `spatialReferenceId` now.
+HRESULT StoreShapeReference(Database& database, TextView table, int32_t spatialReferenceId);
 HRESULT StoreShapeExtent(Database& database, TextView table, const WKSEnvelope& extent);
 
 }  // namespace morvath::sqlite

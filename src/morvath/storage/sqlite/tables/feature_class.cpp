@@ -210,6 +210,12 @@ HRESULT SqliteFeatureClass::UpdateExtent() {
   return S_OK;
 }
 
+HRESULT SqliteFeatureClass::AlterSpatialReferenceVars(ISpatialReference* spatialReference) {
+  RETURN_IF_FAILED(SqliteTable::AlterSpatialReferenceVars(spatialReference));
+  spatialReference_ = spatialReference;
+  return AdaptColumns();
+}
+
 // The record is written first, so the extent that the writers widen follows it only on success.
 HRESULT SqliteFeatureClass::AlterExtent(IEnvelope* extent) {
   const WKSEnvelope stored = shapes_.extent;

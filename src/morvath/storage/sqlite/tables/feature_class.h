@@ -28,6 +28,8 @@ class SqliteFeatureClass final : public SqliteTable {
   HRESULT UpdateExtent() override;
   HRESULT AlterExtent(IEnvelope* extent) override;
   HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
+  /// The shapes read from now on carry the new reference too.
+  HRESULT AlterSpatialReferenceVars(ISpatialReference* spatialReference) override;
 
  protected:
   HRESULT PutFieldsInPlace() override;
@@ -46,7 +48,7 @@ class SqliteFeatureClass final : public SqliteTable {
   HRESULT SelectPassing(const ShapeTest& test, Selection& selection);
 
   ShapeColumn shapes_;
-  const ISpatialReferencePtr spatialReference_;
+  ISpatialReferencePtr spatialReference_;
 };
 
 }  // namespace morvath::sqlite

@@ -73,6 +73,15 @@ enum class RegistrationState : int32_t {
   kNotRegistered = 2,
 };
 
+/// A definition that stands for another one, which it holds.
+struct IDEDefinitionHolder : IUnknown {
+  static constexpr GUID kId = "{4784557A-27EB-453A-961E-25BB01D6F0FC}"_guid;
+
+  /// Null when it holds none.
+  virtual HRESULT get_HeldDefinition(IUnknown** definition) = 0;
+};
+using IDEDefinitionHolderPtr = ComPtr<IDEDefinitionHolder>;
+
 /// How a dataset is stored.
 struct IDEDatasetStorage : IUnknown {
   static constexpr GUID kId = "{90532B92-762B-4D10-B2A7-C42C852991AD}"_guid;

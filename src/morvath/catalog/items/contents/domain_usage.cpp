@@ -173,6 +173,20 @@ HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextVi
   return Link(*edit, classItemId, domainId);
 }
 
+HRESULT LinkClassToDomainOnce(IWorkspace* workspace, const GUID& classItemId,
+                              const GUID& domainId) {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(GetCatalog(workspace, &search));
+  ICatalogItemRelationshipPtr link;
+  const HRESULT found =
+      search->GetRelationship(kDomainInDatasetRelationship, classItemId, domainId, &link);
+  if (SUCCEEDED(found) && link) return S_FALSE;
+  if (found != kErrorItemNotFound) RETURN_IF_FAILED(found);
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_NOINTERFACE;
+  return Link(*edit, classItemId, domainId);
+}
+
 HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName) {
   ICatalogSearchPtr search;
   RETURN_IF_FAILED(GetCatalog(workspace, &search));

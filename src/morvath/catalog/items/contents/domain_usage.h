@@ -30,6 +30,8 @@ HRESULT AssociateObjectClassWithDomains(IWorkspace* workspace, IDETable* definit
 
 /// Links a class's item to the item of the domain of that name.
 HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
+/// Links a class's item to a domain's item unless they are linked already, which is S_FALSE.
+HRESULT LinkClassToDomainOnce(IWorkspace* workspace, const GUID& classItemId, const GUID& domainId);
 /// Removes that link; S_FALSE when there was none.
 HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
 

@@ -207,6 +207,11 @@ HRESULT ReadObjectClassesRecord(IWorkspace* workspace, TextView name, int32_t* i
   return found;
 }
 
+HRESULT PersistExtensionProperties(IWorkspace* workspace, IPropertySet* properties,
+                                   Variant& stored) {
+  return Persist(properties, PersistenceVersionOf(workspace), stored);
+}
+
 HRESULT UpdateObjectClassInfo(IWorkspace* source, IWorkspace* target, int32_t sourceId,
                               int32_t targetId) {
   Variant classId, extension, properties;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "morvath/platform/com/interface.h"
+#include "morvath/platform/com/variant.h"
 
 namespace morvath {
 
@@ -31,6 +32,10 @@ HRESULT ReadObjectClassesRecord(IWorkspace* workspace, TextView name, int32_t* i
                                 VARIANT* extensionClassId, VARIANT* extensionProperties,
                                 BSTR* subtypeField, BSTR* aliasName, BSTR* modelName,
                                 int32_t* datasetId);
+
+/// The extension properties as a stream in the form that the workspace stores in EXTPROPS.
+HRESULT PersistExtensionProperties(IWorkspace* workspace, IPropertySet* properties,
+                                   Variant& stored);
 
 /// Copies what describes a class onto the row of another. It never clears a value of the target.
 /// E_FAIL when either row is missing.

@@ -18,9 +18,7 @@ namespace morvath::AttributeRuleUtil {
 namespace {
 
 constexpr Message kEventNames[] = {{3425, u"Insert"}, {3426, u"Update"}, {3427, u"Delete"}};
-constexpr Message kRuleNameLabel{3428, u"Rule name: "};
 constexpr Message kEventLabel{3429, u"Triggering event: "};
-constexpr Message kClassNameLabel{3430, u"Class name: "};
 constexpr Message kErrorNumberLabel{3431, u"Error number: "};
 constexpr Message kErrorMessageLabel{3432, u"Error message: "};
 constexpr Message kEngineErrorLabel{3433, u"Tamzo error: "};

@@ -4,6 +4,7 @@
 
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/message.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -15,6 +16,10 @@ struct IRow;
 struct ITamzoScriptEngine;
 
 namespace AttributeRuleUtil {
+
+// Labels of the parts of a message about a rule.
+inline constexpr Message kRuleNameLabel{3428, u"Rule name: "};
+inline constexpr Message kClassNameLabel{3430, u"Class name: "};
 
 /// Stands for no triggering edit.
 inline constexpr auto kNoTriggeringEvent = static_cast<qeltAttributeRuleTriggeringEvent>(-1);

@@ -1,0 +1,202 @@
+// Copying the attribute rules of a class into another workspace, with the sequences that their
+// scripts draw from.
+
+#include "morvath/rules/attribute_rule_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/model/workspace/sequence.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct RuleSpec {
+  TextView name;
+  qeltAttributeRuleType type;
+  TextView script;
+  bool batch = false;
+  int32_t category = 0;
+};
+
+IGPAttributeRulePtr MakeRule(const RuleSpec& spec) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(spec.name);
+  rule->put_Type(spec.type);
+  rule->put_ScriptExpression(spec.script);
+  rule->put_Category(spec.category);
+  if (spec.type == qeltARTCalculation) {
+    rule->put_FieldName(u"Height");
+    rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  } else {
+    rule->put_ErrorNumber(42);
+    rule->put_ErrorMessage(u"no");
+  }
+  rule->put_Batch(ToVariantBool(spec.batch));
+  if (!spec.batch) {
+    rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+    rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
+  }
+  return rule;
+}
+
+/// Each rule's name and script, in evaluation order.
+using Scripts = std::vector<std::pair<String, String>>;
+
+Scripts ScriptsOf(ITable* table) {
+  IEnumRulePtr rules;
+  EXPECT_OK(IAttributeRulesPtr(table)->get_AttributeRulesByEvaluationOrder(&rules));
+  Scripts scripts;
+  IRulePtr rule;
+  while (rules && rules->Next(&rule) == S_OK && rule) {
+    const IGPAttributeRulePtr attributeRule(rule);
+    scripts.emplace_back(NameOf(attributeRule),
+                         TextOf(attributeRule, &IGPAttributeRule::get_ScriptExpression));
+  }
+  return scripts;
+}
+
+class AttributeRuleCopy : public testing::Test {
+ protected:
+  AttributeRuleCopy() {
+    for (const TempWorkspace* workspace : {&source_, &target_}) {
+      workspace->CreateTable(
+          u"Plots",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Height", qeltFieldTypeDouble), MakeField(u"Label", qeltFieldTypeString)},
+          kObjectClass);
+    }
+  }
+
+  static void Add(const TempWorkspace& workspace, const RuleSpec& spec) {
+    int32_t id = -1;
+    ASSERT_OK(
+        IAttributeRulesPtr(workspace.OpenTable(u"Plots"))->AddAttributeRule(MakeRule(spec), &id))
+        << ToUtf8(spec.name);
+  }
+
+  static int32_t ClassId(const TempWorkspace& workspace) {
+    return ValueOf(IObjectClassPtr(workspace.OpenTable(u"Plots")), &IObjectClass::get_ObjectClassID,
+                   -1);
+  }
+
+  HRESULT Copy(const TamzoKivUtils::NameMap& classNames = {}) {
+    return KivCopyUtil::CopyAttributeRules(source_, target_, ClassId(source_), ClassId(target_),
+                                           classNames);
+  }
+
+  static IDatabaseSequencesPtr Sequences(const TempWorkspace& workspace) {
+    return workspace.As<IDatabaseSequences>();
+  }
+
+  TempWorkspace source_{SchemaForm::kCatalog};
+  TempWorkspace target_{SchemaForm::kCatalog};
+};
+
+TEST_F(AttributeRuleCopy, RulesSharingASequenceShareItsOneCopy) {
+  ASSERT_OK(Sequences(source_)->CreateSequence(u"seq", 1, 5));
+  int32_t drawn = 0;
+  ASSERT_OK(Sequences(source_)->NextSequenceValue(u"seq", &drawn));
+  ASSERT_OK(Sequences(source_)->NextSequenceValue(u"seq", &drawn));
+  // The target has sequences of that name already.
+  ASSERT_OK(Sequences(target_)->CreateSequence(u"seq", 1, 1));
+  ASSERT_OK(Sequences(target_)->CreateSequence(u"seq_1", 1, 1));
+  Add(source_, {u"First", qeltARTCalculation, u"return NextSequenceValue(\"seq\")"});
+  Add(source_, {u"Second", qeltARTCalculation, u"return NextSequenceValue(\"seq\") + 1000"});
+  Add(source_, {u"Plain", qeltARTConstraint, u"return true"});
+  const Scripts before = ScriptsOf(source_.OpenTable(u"Plots"));
+
+  ASSERT_OK(Copy());
+
+  target_.Reopen();
+  EXPECT_EQ(ScriptsOf(target_.OpenTable(u"Plots")),
+            (Scripts{{u"First", u"return NextSequenceValue(\"seq_2\")"},
+                     {u"Second", u"return NextSequenceValue(\"seq_2\") + 1000"},
+                     {u"Plain", u"return true"}}));
+  ISequencePtr copied;
+  ASSERT_OK(Sequences(target_)->GetSequence(u"seq_2", &copied));
+  EXPECT_EQ(ValueOf(copied, &ISequence::get_CurrentValue), 11) << "it goes on from the source's";
+  EXPECT_EQ(ValueOf(copied, &ISequence::get_IncrementValue), 5);
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  ASSERT_OK(Sequences(target_)->SequenceExists(u"seq_3", &exists));
+  EXPECT_FALSE(exists) << "one copy for both rules";
+
+  EXPECT_EQ(ScriptsOf(source_.OpenTable(u"Plots")), before) << "the source's rules are its own";
+  source_.Reopen();
+  EXPECT_EQ(ScriptsOf(source_.OpenTable(u"Plots")), before);
+}
+
+// Validation rules and batch calculation rules, which would have the rows marked, can't be added to
+// a class here yet.
+TEST_F(AttributeRuleCopy, ImmediateRulesLeaveTheTargetsRowsUnmarked) {
+  const struct {
+    RuleSpec rule;
+    const char* status;
+  } cases[] = {
+      {{u"Now", qeltARTCalculation, u"return 1"}, "NULL"},
+      {{u"Plain", qeltARTConstraint, u"return true"}, "NULL"},
+  };
+  for (const auto& [rule, status] : cases) {
+    SCOPED_TRACE(status);
+    TempWorkspace source(SchemaForm::kCatalog), target(SchemaForm::kCatalog);
+    for (const TempWorkspace* workspace : {&source, &target}) {
+      const ITablePtr table = workspace->CreateTable(
+          u"Plots",
+          {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+           MakeField(u"Height", qeltFieldTypeDouble),
+           MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+           MakeField(u"VALIDATIONSTATUS", qeltFieldTypeSmallInteger)},
+          kObjectClass);
+      ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+    }
+    InsertRow(target.OpenTable(u"Plots"), {});
+    Add(source, rule);
+    ASSERT_OK(
+        KivCopyUtil::CopyAttributeRules(source, target, ClassId(source), ClassId(target), {}));
+    EXPECT_EQ(target.PlainSql("SELECT ifnull(VALIDATIONSTATUS, 'NULL') FROM Plots"), status);
+  }
+}
+
+TEST(AttributeRuleCopyForms, CopiesNothingOutOfOrIntoTheOlderTables) {
+  TempWorkspace catalog(SchemaForm::kCatalog), older(SchemaForm::kPerKind);
+  for (const TempWorkspace* workspace : {&catalog, &older}) {
+    workspace->CreateTable(
+        u"Plots",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Height", qeltFieldTypeDouble)},
+        kObjectClass);
+  }
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(catalog.OpenTable(u"Plots"))
+                ->AddAttributeRule(MakeRule({u"Plain", qeltARTConstraint, u"return true"}), &id));
+  EXPECT_EQ(KivCopyUtil::CopyAttributeRules(catalog, older, 1, 1, {}), S_OK);
+  EXPECT_EQ(older.PlainSql("SELECT count(*) FROM KIV_ValidRules"), "0");
+}
+
+TEST(TargetSequences, FailWhereAWorkspaceKeepsNone) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  TamzoKivUtils::NameMap made;
+  EXPECT_EQ(KivCopyUtil::CreateTargetSequence(workspace, nullptr, {u"seq"}, made), E_INVALIDARG);
+  EXPECT_TRUE(FAILED(KivCopyUtil::CreateTargetSequence(workspace, workspace, {u"missing"}, made)))
+      << "a sequence that the source lacks";
+  EXPECT_TRUE(made.empty());
+}
+
+}  // namespace
+}  // namespace morvath

@@ -8,6 +8,7 @@
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/inmemory/class/in_memory_class.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/geo_dataset.h"
@@ -106,6 +107,29 @@ TEST_F(ClassPersistenceTest, ComesBackEqualWithZAndM) {
   IFeaturePtr next;
   ASSERT_EQ(copy->CreateFeature(&next), S_OK);
   EXPECT_EQ(ValueOf(next, &IRow::get_OID), 6);
+}
+
+TEST(InMemoryClassStream, WritesBackWhatItLoaded) {
+  // A table's stream as another writer left it, with a second name and an object of its own.
+  const IMemoryBlobStreamPtr written = NewBlob();
+  StreamWriter out(written);
+  out.Write(kInMemoryTableClass, int16_t{3}, String(u"owners"), String(u"Owners of wells"),
+            kObjectClass, int64_t{7}, int32_t{qeltFTSimple});
+  out.Write(uint8_t{1}, uint8_t{1}, uint8_t{0}, uint8_t{0});
+  out.Write(MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger)}),
+            MakePropertySet({{u"KEPT", Variant(int32_t{42})}}), ISpatialReferencePtr(), int32_t{-1},
+            uint32_t{0});
+  ASSERT_EQ(out.Result(), S_OK);
+  const std::span<const uint8_t> stream = BlobBytes(written);
+
+  IUnknownPtr loaded;
+  ASSERT_EQ(LoadObject(NewBlob(stream), &loaded), S_OK);
+  EXPECT_EQ(TextOf(IDatasetPtr(loaded), &IDataset::get_BrowseName), String(u"Owners of wells"));
+  const IMemoryBlobStreamPtr saved = NewBlob();
+  ASSERT_EQ(SaveObject(saved, loaded), S_OK);
+  const std::span<const uint8_t> again = BlobBytes(saved);
+  EXPECT_EQ(std::vector<uint8_t>(again.begin(), again.end()),
+            std::vector<uint8_t>(stream.begin(), stream.end()));
 }
 
 TEST_F(ClassPersistenceTest, KeepsOnlyTheSchemaWithoutRows) {

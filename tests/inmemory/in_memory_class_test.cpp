@@ -203,6 +203,22 @@ TEST_P(InMemoryClassTest, UpdateCursorsWriteTheCurrentRow) {
   EXPECT_EQ(Where(u"NAME = 'n19'"), Ids({19}));  // only the sub-fields are written
 }
 
+TEST_P(InMemoryClassTest, AnUpdateCursorWritesAnyRowUnderItsCurrentId) {
+  ICursorPtr update;
+  ASSERT_EQ(table->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_TRUE, &update), S_OK);
+  IRowPtr current;
+  ASSERT_EQ(update->NextRow(&current), S_OK);
+  IRowPtr other;
+  ASSERT_EQ(table->GetRow(7, &other), S_OK);
+  ASSERT_EQ(update->UpdateRow(other), S_OK);
+
+  EXPECT_EQ(Select(nullptr), Range(1, 20));
+  EXPECT_EQ(Where(u"NAME = 'n7'"), Ids({1, 7}));
+  IRowPtr first;
+  ASSERT_EQ(table->GetRow(1, &first), S_OK);
+  EXPECT_EQ(ValueOf(first, &IRow::get_OID), 1);
+}
+
 TEST_P(InMemoryClassTest, AWalkSkipsRowsDeletedAheadAndStopsAtItsLastId) {
   ICursorPtr cursor;
   ASSERT_EQ(table->Update(nullptr, VARIANT_TRUE, &cursor), S_OK);
@@ -364,14 +380,20 @@ TEST(InMemoryClass, Reports64BitIdsAndRefusesTransferredDuplicates) {
   const auto narrow = MakeObject<InMemoryClass>();
   ASSERT_EQ(
       narrow->Create(nullptr, u"n",
-                     MakeFields({MakeOIDField(u"OID"), MakeField(u"N", qeltFieldTypeInteger)}), -1,
-                     kObjectClass, qeltFTSimple),
+                     MakeFields({MakeOIDField(u"ROWID"), MakeField(u"N", qeltFieldTypeInteger)}),
+                     -1, kObjectClass, qeltFTSimple),
       S_OK);
   IRowPtr row;
   ASSERT_EQ(table->GetRow(1, &row), S_OK);
   ASSERT_EQ(row->put_Value(1, Variant(5)), S_OK);
   const IInMemoryClassImplPtr impl(narrow->AsUnknown());
+  // The id comes from the class's own id field, whatever the row's class calls it.
   ASSERT_EQ(impl->TransfertRow(row), S_OK);
+  IRowPtr transferred;
+  ASSERT_EQ(ITablePtr(impl)->GetRow(1, &transferred), S_OK);
+  Variant n;
+  ASSERT_EQ(transferred->get_Value(1, &n), S_OK);
+  EXPECT_EQ(n, Variant(5));
   EXPECT_EQ(impl->TransfertRow(row), kErrorRowAlreadyExists);
   int64_t count = 0;
   ASSERT_EQ(ITablePtr(impl)->RowCount(nullptr, &count), S_OK);

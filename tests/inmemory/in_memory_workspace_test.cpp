@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -89,13 +92,26 @@ TEST_F(InMemoryWorkspaceTest, OpensItsDatasetsByName) {
   int64_t count = -1;
   EXPECT_EQ(owners->RowCount(nullptr, &count), S_OK);
   EXPECT_EQ(count, 0);
+}
 
-  IEnumDatasetPtr datasets;
-  ASSERT_EQ(IWorkspacePtr(workspace)->get_Datasets(qeltDTFeatureClass, &datasets), S_OK);
-  IDatasetPtr dataset;
-  ASSERT_EQ(datasets->Next(&dataset), S_OK);
-  EXPECT_EQ(NameOf(dataset), String(u"Wells"));
-  EXPECT_EQ(datasets->Next(&dataset), S_FALSE);
+TEST_F(InMemoryWorkspaceTest, ListsItsDatasetsByType) {
+  const auto names = [&](qeltDatasetType type) {
+    IEnumDatasetPtr datasets;
+    EXPECT_EQ(IWorkspacePtr(workspace)->get_Datasets(type, &datasets), S_OK);
+    std::vector<String> listed;
+    IDatasetPtr dataset;
+    while (datasets && datasets->Next(&dataset) == S_OK) listed.push_back(NameOf(dataset));
+    std::sort(listed.begin(), listed.end());
+    return listed;
+  };
+  const std::vector<String> both = {u"Owners", u"Wells"};
+  const std::vector<String> wells = {u"Wells"};
+  EXPECT_EQ(names(qeltDTAny), both);
+  EXPECT_EQ(names(qeltDTTable), both);
+  EXPECT_EQ(names(qeltDTGeo), wells);
+  EXPECT_EQ(names(qeltDTFeatureClass), wells);
+  EXPECT_TRUE(names(qeltDTFeatureDataset).empty());
+  EXPECT_TRUE(names(qeltDTRelationshipClass).empty());
 }
 
 TEST_F(InMemoryWorkspaceTest, LeadsEveryDatasetThroughItsEditSession) {

@@ -9,9 +9,6 @@
 
 namespace morvath {
 
-/// As an extension class id, the class of plain objects stands for "no extension".
-inline constexpr GUID kNoExtensionClass = kObjectClass;
-
 /// What a class is called, what kind it is and how its workspace knows it.
 struct ClassIdentity {
   String name;

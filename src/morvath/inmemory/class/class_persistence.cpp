@@ -75,7 +75,7 @@ HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
   if (version == -1) return S_FALSE;
 
   StreamWriter out(stream, clearDirty);
-  out.Write(version, name_, String(), rowClassId_);
+  out.Write(version, name_, browseName_, rowClassId_);
   if (version < 3) {
     out.Write(static_cast<int32_t>(store_.HighestOID()));
   } else {
@@ -85,7 +85,7 @@ HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
   out.Write(static_cast<uint8_t>(saveRowsOnPersist_), static_cast<uint8_t>(loadRowsOnPersist_),
             static_cast<uint8_t>(useShapeCompression_),
             static_cast<uint8_t>(store_.UsesSwapFile()));
-  out.Write(fields_, IUnknownPtr(), spatialReference_, indexes_.shape);
+  out.Write(fields_, auxiliary_, spatialReference_, indexes_.shape);
   RETURN_IF_FAILED(out.Result());
 
   const bool withRows = saveRowsOnPersist_ && store_.GetRowCount() > 0;
@@ -186,6 +186,8 @@ HRESULT InMemoryClassBase::Load(IStream* stream) {
   if (swap) RETURN_IF_FAILED(store_.SetUseSwapFile(true));
   RETURN_IF_FAILED(Create(nullptr, name, fields, shapeIndex, rowClassId,
                           static_cast<qeltFeatureType>(featureType)));
+  browseName_ = secondName;
+  auxiliary_ = auxiliary;
   saveRowsOnPersist_ = saveRows != 0;
   loadRowsOnPersist_ = loadRows != 0;
   RETURN_IF_FAILED(put_UseShapeCompression(ToVariantBool(compression != 0)));

@@ -67,6 +67,7 @@ InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_)
 InMemoryClassBase::~InMemoryClassBase() = default;
 
 void InMemoryClassBase::FinalRelease() {
+  FreeExtension();
   store_.DeleteAllRecords();
   Implements::FinalRelease();
 }
@@ -309,32 +310,26 @@ HRESULT InMemoryClassBase::ResetOIDs() {
 
 HRESULT InMemoryClassBase::TransfertRow(IRow* row) {
   if (!row) return E_POINTER;
-  // The values go by field name, so that a class with its fields in another order gives them.
-  IFieldsPtr sourceFields;
-  RETURN_IF_FAILED(row->get_Fields(&sourceFields));
+  // The row carries one value for each field of this class, in its order: the row of a class
+  // made with the same fields, as a copy makes it.
   const int32_t count = FieldCountOf(fields_);
   std::vector<tagFieldValue> values(static_cast<size_t>(count));
   for (auto& entry : values) VariantInit(&entry.value), entry.length = 0;
-  const auto clear = [&] {
-    for (auto& entry : values) VariantClear(&entry.value);
-  };
   int64_t oid = -1;
   HRESULT result = ForEachIndex(count, [&](int32_t index) -> HRESULT {
-    const IFieldPtr field = FieldAt(fields_, index);
-    const int32_t source = IndexOfField(sourceFields, NameOf(field));
-    Variant value = Variant::Null();
-    if (source >= 0) RETURN_IF_FAILED(row->get_Value(source, &value));
-    if (index == indexes_.oid) {
-      Variant id;
-      RETURN_IF_FAILED(VariantChangeType(&id, value, VT_I8));
-      oid = id.llVal;
-    }
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(index, &value));
     values[static_cast<size_t>(index)].value = value.Detach();
     return S_OK;
   });
+  if (SUCCEEDED(result)) {
+    Variant id;
+    result = VariantChangeType(&id, values[static_cast<size_t>(indexes_.oid)].value, VT_I8);
+    oid = id.llVal;
+  }
   if (SUCCEEDED(result)) result = CheckOID(oid);
   if (SUCCEEDED(result)) result = store_.InsertRecordWithOID(values, {}, oid);
-  clear();
+  for (auto& entry : values) VariantClear(&entry.value);
   RETURN_IF_FAILED(result);
   // The next id assigned skips one after a transferred row with the highest id.
   if (oid >= store_.HighestOID()) store_.RaiseHighestOID(oid + 1);
@@ -457,31 +452,19 @@ HRESULT InMemoryClassBase::get_Indexes(IIndexes** indexes) {
   RETURN_IF_FAILED(ClearOut(indexes));
   return NotBuiltYet(u"in-memory schema answers");
 }
-HRESULT InMemoryClassBase::AddField(IField*) { return NotBuiltYet(u"in-memory schema changes"); }
-HRESULT InMemoryClassBase::DeleteField(IField*) { return NotBuiltYet(u"in-memory schema changes"); }
-HRESULT InMemoryClassBase::AddIndex(IIndex*) { return NotBuiltYet(u"in-memory schema changes"); }
-HRESULT InMemoryClassBase::DeleteIndex(IIndex*) { return NotBuiltYet(u"in-memory schema changes"); }
+HRESULT InMemoryClassBase::AddIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
+HRESULT InMemoryClassBase::DeleteIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT InMemoryClassBase::get_HasOID(VARIANT_BOOL* hasOid) {
   return Answer(hasOid, indexes_.oid != -1);
 }
 HRESULT InMemoryClassBase::get_OIDFieldName(BSTR* name) {
   return Answer(name, indexes_.oid == -1 ? String() : NameOf(FieldAt(fields_, indexes_.oid)));
 }
-HRESULT InMemoryClassBase::get_CLSID(IUID** classId) {
-  RETURN_IF_FAILED(ClearOut(classId));
-  return NotBuiltYet(u"in-memory schema answers");
-}
-HRESULT InMemoryClassBase::get_EXTCLSID(IUID** classId) { return ClearOut(classId); }
-HRESULT InMemoryClassBase::get_Extension(IUnknown** extension) { return ClearOut(extension); }
-HRESULT InMemoryClassBase::get_ExtensionProperties(IPropertySet** properties) {
-  return ClearOut(properties);
-}
 HRESULT InMemoryClassBase::get_ObjectClassID(int32_t* id) { return Answer(id, -1); }
 HRESULT InMemoryClassBase::get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass** classes) {
   RETURN_IF_FAILED(ClearOut(classes));
   return NotBuiltYet(u"in-memory schema answers");
 }
-HRESULT InMemoryClassBase::get_AliasName(BSTR* alias) { return Answer(alias, name_); }
 
 // ---- IFeatureClass answers
 
@@ -878,35 +861,17 @@ HRESULT InMemoryClassBase::DeleteRows(ISet* rows) {
   RETURN_IF_FAILED(ForEach(rows, [&](IUnknown* member) { members.emplace_back(member); }));
   for (const IUnknownPtr& member : members) {
     // A row that deletes sets takes the whole set at once.
-    if (const IRowSetDeletePtr setDelete(member); setDelete) return setDelete->DeleteSet(rows);
+    if (const IRowSetDeletePtr setDelete(member); setDelete) {
+      RETURN_IF_FAILED(setDelete->DeleteSet(rows));
+      break;
+    }
     const IRowPtr row(member);
     if (!row) continue;
     RETURN_IF_FAILED(row->Delete());
     RETURN_IF_FAILED(rows->Remove(member));
   }
+  invalidArea_.Reset();
   return S_OK;
-}
-
-HRESULT InMemoryClassBase::RemoveDeletedRows(ISet* rows) {
-  if (!rows) return E_POINTER;
-  RETURN_IF_FAILED(
-      ForEachMember<IObject>(rows, [&](IObject* object) { return NotifyObjectDeleted(object); }));
-  return RemoveRows(rows);
-}
-
-HRESULT InMemoryClassBase::WriteMovedRows(ISet* features, ILine* moveVector) {
-  if (!features || !moveVector) return E_POINTER;
-  return WriteRows(features);
-}
-
-HRESULT InMemoryClassBase::WriteRotatedRows(ISet* features, IPoint* origin, double) {
-  if (!features || !origin) return E_POINTER;
-  return WriteRows(features);
-}
-
-HRESULT InMemoryClassBase::WriteChangedRows(ISet* rows) {
-  if (!rows) return E_POINTER;
-  return WriteRows(rows);
 }
 
 HRESULT InMemoryClassBase::Truncate() {

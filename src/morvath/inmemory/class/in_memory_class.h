@@ -7,16 +7,23 @@
 #include "morvath/inmemory/class/edit_log.h"
 #include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/inmemory/class/record_store.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/in_memory_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/notifications.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/streams/version_support.h"
+#include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/implements.h"
@@ -33,7 +40,8 @@ class InMemoryClassCursor;
 /// a row writes its values back. `Create` makes the class usable.
 class InMemoryClassBase
     : public Implements<IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass, ITableUtil,
-                        IFeatureClassUtil, ITableWrite2, ITableWriteImpl, IFeatureClassWrite,
+                        IFeatureClassUtil, ITableWrite2, ITableWriteImpl, ITableRowNotifImpl,
+                        IFeatureClassWrite, IClassSchemaEdit4, IFeatureClassDrawImpl,
                         IRandomAccessTable, IInMemoryClassImpl, IDatasetEditImpl,
                         IFeatureClassManage, IDocumentVersionSupportGEN>,
       public RecordStoreHost {
@@ -49,8 +57,9 @@ class InMemoryClassBase
   HRESULT GetCLSID(GUID* classId) override;
   /// A table answers none of the interfaces of a feature class.
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
-  /// Announces a deleted row, once for each; nothing in the base.
-  virtual HRESULT NotifyObjectDeleted(IObject* /*object*/) { return S_OK; }
+  /// Announces a deleted object, once for each. A derived class also answers `ITableNotifImpl`,
+  /// to which the notifications of created, changed, moved and rotated objects go.
+  virtual HRESULT NotifyObjectDeleted(IObject* object) = 0;
 
   // ---- IPersistStream: the class and, unless SaveRowsOnPersist is off, its rows. Loading makes
   // a new class; a stream whose lengths do not hold together is refused with E_FAIL.
@@ -172,6 +181,42 @@ class InMemoryClassBase
   }
   HRESULT LogOriginalUpdatedRows() override;
 
+  // ---- ITableRowNotifImpl: rows that are objects go on to `ITableNotifImpl` and
+  // `NotifyObjectDeleted`; other rows have nobody to tell.
+  HRESULT SendCreateNotifications(IRow* row) override;
+  HRESULT SendChangeNotifications(IRow* row) override;
+  HRESULT SendDeleteNotifications(IRow* row) override;
+  HRESULT AddToChangeSet(IRow*) override { return S_OK; }
+  HRESULT RemoveFromChangeSet(IRow*) override { return S_OK; }
+
+  // ---- IClassSchemaEdit4
+  HRESULT RegisterAsObjectClass(TextView oidFieldName, TextView configKeyword,
+                                int32_t* classId) override;
+  HRESULT AlterInstanceCLSID(IUID* classId) override;
+  /// Loads the extension of that class id with the properties; a null class id changes nothing.
+  HRESULT AlterClassExtensionCLSID(IUID* classId, IPropertySet* properties) override;
+  HRESULT AlterAliasName(TextView alias) override;
+  HRESULT AlterModelName(TextView modelName) override;
+  HRESULT AlterFieldAliasName(TextView fieldName, TextView alias) override;
+  HRESULT AlterFieldModelName(TextView fieldName, TextView modelName) override;
+  HRESULT AlterDefaultValue(TextView fieldName, const VARIANT& value) override;
+  HRESULT AlterDomain(TextView fieldName, IDomain* domain) override;
+  HRESULT AlterClassExtensionProperties(IPropertySet* properties) override;
+  HRESULT AddGlobalID(TextView fieldName) override;
+  HRESULT DeleteGlobalID() override;
+  HRESULT put_CreatorFieldName(TextView fieldName) override;
+  HRESULT put_CreatedAtFieldName(TextView fieldName) override;
+  HRESULT put_EditorFieldName(TextView fieldName) override;
+  HRESULT put_EditedAtFieldName(TextView fieldName) override;
+  HRESULT put_IsTimeInUTC(VARIANT_BOOL inUtc) override;
+  /// Only the field's name changes; the records are left as they are.
+  HRESULT AlterFieldName(TextView oldName, TextView newName) override;
+
+  // ---- IFeatureClassDrawImpl: the shapes of deleted features gather in the invalid area, which
+  // the next batch write lets go.
+  HRESULT get_InvalidArea(IInvalidArea** area) override;
+  HRESULT putref_InvalidArea(IInvalidArea* area) override;
+
   // ---- IFeatureClassWrite
   HRESULT WriteFeature(IFeature* feature) override;
   HRESULT WriteFeatures(ISet* features) override { return WriteRows(features); }
@@ -259,8 +304,31 @@ class InMemoryClassBase
  protected:
   void FinalRelease() override;
 
+  // The messages of a batch of rows. A member that fails makes the walk answer E_FAIL and leaves
+  // the members after it untouched.
+  HRESULT SendOnChangedMessages(ISet* rows);
+  HRESULT SendWriteMessages(ISet* rows);
+  /// Each row hears it is deleted, is announced, and a feature's shape joins the invalid area.
+  HRESULT SendOnDeleteMessages(ISet* rows);
+
+  /// S_FALSE and null when the class has no extension.
+  HRESULT CoCreateExtension(IClassExtension** extension);
+  /// Makes and initialises the extension of the extension class id; S_FALSE when there is none.
+  HRESULT LoadExtension();
+  /// Shuts the extension down and forgets it, its properties and its class id.
+  void FreeExtension();
+  /// An all-zero class id means no extension.
+  HRESULT put_EXTCLSID(IUID* classId);
+  /// The loaded extension, or null.
+  IClassExtension* Extension() const { return classExtension_; }
+
  private:
   HRESULT TakeFields(IFields* fields);
+  /// Saves and starts again the edit session of the workspace and of the class, before a change
+  /// of the fields makes the saved images unreadable.
+  HRESULT RestartEditSessions();
+  /// The fields after a field went or came, with the indexes found anew.
+  HRESULT TakeChangedFields(IFields* changed);
   HRESULT TakeShapeField(int32_t shapeFieldIndex);
   HRESULT BuildLayout();
   HRESULT CheckOID(int64_t oid) const;
@@ -275,7 +343,7 @@ class InMemoryClassBase
                        ICursor** cursor);
 
   String name_;
-  String browseName_;
+  String browseName_;  // persisted as the class's second name
   IFieldsPtr fields_;
   WeakPtr<IWorkspace> workspace_;  // the workspace holds its classes
   RowFieldIndexes indexes_;
@@ -287,6 +355,14 @@ class InMemoryClassBase
   bool mAware_ = false;
   ISpatialReferencePtr spatialReference_;
   IEnvelopePtr extent_;
+  IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
+  String aliasName_;
+  GUID extensionClassId_ = kNoExtensionClass;
+  IUnknownPtr extension_;
+  IClassExtensionPtr classExtension_;
+  IClassExtensionHostInitPtr extensionHost_;  // stands between the class and its extension
+  IPropertySetPtr extensionProperties_;
+  IInvalidAreaPtr invalidArea_;
   IGeometryPtr template_;
   bool saveRowsOnPersist_ = true;
   bool loadRowsOnPersist_ = true;
@@ -297,7 +373,26 @@ class InMemoryClassBase
   EditLog edits_;
 };
 
-/// The class as a module uses it when it needs no behaviour of its own.
-class InMemoryClass final : public InMemoryClassBase {};
+/// The class as a module uses it when it needs no behaviour of its own: its extension, when it
+/// has one that hears of objects, is told of each created, changed and deleted one.
+class InMemoryClass final : public Implements<InMemoryClassBase, ITableNotifImpl> {
+ public:
+  HRESULT NotifyObjectDeleted(IObject* object) override;
+
+  // ---- ITableNotifImpl: a move or a rotation is a change.
+  HRESULT SendCreateNotifications(IObject* object) override;
+  HRESULT SendChangeNotifications(IObject* object) override;
+  HRESULT SendMoveNotifications(IObject* object, ILine* moveVector) override;
+  HRESULT SendRotateNotifications(IObject* object, IPoint* origin, double angle) override;
+  HRESULT SendSetChangeNotifications(ISet* objects) override;
+  HRESULT SendSetMoveNotifications(ISet* objects, ILine* moveVector) override;
+  HRESULT SendSetRotateNotifications(ISet* objects, IPoint* origin, double angle) override;
+  using InMemoryClassBase::SendChangeNotifications;
+  using InMemoryClassBase::SendCreateNotifications;
+
+ private:
+  HRESULT Tell(IObject* object, HRESULT (IObjectClassEvents::*event)(IObject*));
+  HRESULT TellEach(ISet* objects);
+};
 
 }  // namespace morvath

@@ -143,6 +143,84 @@ HRESULT RecordStore::SetLayout(RecordLayout layout) {
   return S_OK;
 }
 
+HRESULT RecordStore::AppendField(qeltFieldType type, const VARIANT& value) {
+  const auto field = static_cast<int32_t>(layout_.fieldTypes.size());
+  layout_.fieldTypes.push_back(type);
+  RebuildDatetimeFieldIndexAndTypeMap();
+  std::vector<uint8_t> tagged;
+  if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
+    Append<uint16_t>(tagged, VT_NULL);
+  } else {
+    AppendValue(field, value, tagged);
+  }
+  const auto grown = [&](int32_t length) -> int64_t {
+    return int64_t{length} + static_cast<int64_t>(tagged.size());
+  };
+  HRESULT result = S_OK;
+  if (!swap_) {
+    // Room first, then the bytes: a failure leaves every record as it was.
+    live_.ForEach([&](RowRecord_st* record) {
+      if (!record->buffer || grown(record->buffer->length) > std::numeric_limits<int32_t>::max()) {
+        result = E_FAIL;
+      } else {
+        result = ResizeStorageBuffer(record->buffer,
+                                     static_cast<int32_t>(grown(record->buffer->length)));
+      }
+      return SUCCEEDED(result);
+    });
+  }
+  if (SUCCEEDED(result)) {
+    live_.ForEach([&](RowRecord_st* record) {
+      result = Load(record);
+      if (SUCCEEDED(result) && swap_) {
+        result = ResizeStorageBuffer(record->buffer,
+                                     static_cast<int32_t>(grown(record->buffer->length)));
+      }
+      if (FAILED(result)) return false;
+      std::memcpy(record->buffer->data + record->buffer->length, tagged.data(), tagged.size());
+      record->buffer->length += static_cast<int32_t>(tagged.size());
+      result = Store(record);
+      return SUCCEEDED(result);
+    });
+  }
+  if (SUCCEEDED(result) && swap_ && !swap_->Flush()) result = kErrorFileIO;
+  if (FAILED(result) && !swap_) {
+    layout_.fieldTypes.pop_back();
+    RebuildDatetimeFieldIndexAndTypeMap();
+  }
+  return result;
+}
+
+HRESULT RecordStore::RemoveField(int32_t field) {
+  const auto count = static_cast<int32_t>(layout_.fieldTypes.size());
+  if (field < 0 || field >= count) return E_INVALIDARG;
+  if (field == layout_.oidIndex || field == layout_.shapeIndex) return E_FAIL;
+  HRESULT result = S_OK;
+  std::vector<FieldSlice> slices;
+  live_.ForEach([&](RowRecord_st* record) {
+    result = Load(record);
+    if (FAILED(result)) return false;
+    StorageBuffer_st& image = *record->buffer;
+    if (!SliceImage({image.data, static_cast<size_t>(image.length)}, slices)) {
+      result = E_FAIL;
+      return false;
+    }
+    const FieldSlice cut = slices[static_cast<size_t>(field)];
+    std::memmove(image.data + cut.offset, image.data + cut.offset + cut.size,
+                 static_cast<size_t>(image.length) - cut.offset - cut.size);
+    image.length -= static_cast<int32_t>(cut.size);
+    result = Store(record);
+    return SUCCEEDED(result);
+  });
+  RETURN_IF_FAILED(result);
+  if (swap_ && !swap_->Flush()) return kErrorFileIO;
+  layout_.fieldTypes.erase(layout_.fieldTypes.begin() + field);
+  if (layout_.oidIndex > field) --layout_.oidIndex;
+  if (layout_.shapeIndex > field) --layout_.shapeIndex;
+  RebuildDatetimeFieldIndexAndTypeMap();
+  return S_OK;
+}
+
 void RecordStore::RebuildDatetimeFieldIndexAndTypeMap() {
   datetimeFields_.clear();
   for (size_t index = 0; index < layout_.fieldTypes.size(); ++index) {
@@ -879,10 +957,14 @@ HRESULT RecordStore::WriteRecord(std::span<tagFieldValue> values, RowRecord_st* 
     return &values[entry].value;
   };
 
-  const VARIANT* idValue = given(layout_.oidIndex);
-  if (!idValue) return E_INVALIDARG;
-  int64_t oid = layout_.oid64 ? idValue->llVal : idValue->lVal;
-  if (idValue->vt == VT_I4) oid = idValue->lVal;
+  // A record that has an id keeps it, whatever row's values are written into it: an update
+  // cursor writes the row it is given under its current id.
+  int64_t oid = record->oid;
+  if (oid == -1) {
+    const VARIANT* idValue = given(layout_.oidIndex);
+    if (!idValue) return E_INVALIDARG;
+    oid = idValue->vt == VT_I4 ? idValue->lVal : idValue->llVal;
+  }
 
   IGeometryPtr shape;
   if (layout_.shapeIndex >= 0) {

@@ -68,6 +68,14 @@ class RecordStore {
   /// Sets the fields of the images. Only while the store is empty.
   HRESULT SetLayout(RecordLayout layout);
   const RecordLayout& Layout() const { return layout_; }
+  /// Appends a field of `type` to the layout and `value`, tagged, to every live record. Every
+  /// buffer is grown before any record changes, so that short memory changes nothing. The undo
+  /// pool must be empty.
+  HRESULT AppendField(qeltFieldType type, const VARIANT& value);
+  /// Takes the field's tagged value out of every live record and the field out of the layout,
+  /// whose object-id and shape indexes move down past it. Neither of those two can go. The undo
+  /// pool must be empty.
+  HRESULT RemoveField(int32_t field);
   /// Shapes are read in the older form, as a stream of the first version left them.
   void SetOlderPacking(bool older) { olderPacking_ = older; }
 

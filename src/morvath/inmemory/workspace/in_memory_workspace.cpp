@@ -87,7 +87,7 @@ HRESULT InMemoryWorkspaceBase::get_Datasets(qeltDatasetType type, IEnumDataset**
     if (!dataset) continue;
     const bool isFeatureClass = IFeatureClassPtr(table) != nullptr;
     if (type == qeltDTAny || type == qeltDTTable ||
-        ((type == qeltDTFeatureDataset || type == qeltDTFeatureClass) && isFeatureClass)) {
+        ((type == qeltDTGeo || type == qeltDTFeatureClass) && isFeatureClass)) {
       taken.push_back(dataset);
     }
   }

@@ -8,6 +8,8 @@ namespace morvath {
 inline constexpr GUID kRowClass = "{F94F7533-9FDF-11D0-BEC7-00805F7C4268}"_guid;
 /// A row of an object class without shapes.
 inline constexpr GUID kObjectClass = "{7A566981-C114-11D2-8A28-006097AFF44E}"_guid;
+/// As an extension class id, the class of plain objects stands for "no extension".
+inline constexpr GUID kNoExtensionClass = kObjectClass;
 inline constexpr GUID kFeatureClass = "{52353152-891A-11D0-BEC6-00805F7C4268}"_guid;
 inline constexpr GUID kRasterCatalogItemClass = "{3EAA2478-5332-40F8-8FA8-62382390A3BA}"_guid;
 inline constexpr GUID kDirtyAreaFeatureClass = "{BA9ADB3A-7702-4DB8-A0F2-A43887084208}"_guid;

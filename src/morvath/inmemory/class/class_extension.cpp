@@ -1,0 +1,124 @@
+// The extension of an in-memory class: made by its class id, initialised through a host that
+// stands between it and the class, and replaced or freed with the class's behaviour.
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/workspace/release.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/error_info.h"
+
+namespace morvath {
+namespace {
+
+/// Tells every listener to the class's schema that its behaviour changed. A class that raises
+/// no events has nobody to tell.
+void TellSchemaListeners(IUnknown* table) {
+  const ComPtr<IConnectionPointContainer> container(table);
+  if (!container) return;
+  IConnectionPointPtr point;
+  if (FAILED(container->FindConnectionPoint(IObjectClassSchemaEvents::kId, &point)) || !point) {
+    return;
+  }
+  IEnumConnectionsPtr connections;
+  if (FAILED(point->EnumConnections(&connections)) || !connections) return;
+  CONNECTDATA connection{};
+  while (connections->Next(1, &connection, nullptr) == S_OK) {
+    const IUnknownPtr sink = IUnknownPtr::Adopt(connection.pUnk);
+    if (const IObjectClassSchemaEventsPtr events(sink); events) events->OnBehaviorChanged();
+  }
+}
+
+}  // namespace
+
+HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
+  RETURN_IF_FAILED(ClearOut(extension));
+  if (extensionClassId_ == kNoExtensionClass) return S_FALSE;
+  if (SUCCEEDED(CreateObject(extensionClassId_, extension)) && *extension) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorClassExtensionCreateFailed, IObjectClass::kId, name_);
+}
+
+HRESULT InMemoryClassBase::LoadExtension() {
+  if (extensionHost_) extensionHost_->ShutdownExtension();
+  extensionHost_.Reset();
+  extension_.Reset();
+  classExtension_.Reset();
+  if (extensionClassId_ == kNoExtensionClass) return S_FALSE;
+
+  if (const HRESULT made = CoCreateExtension(&classExtension_); FAILED(made)) {
+    // A workspace that is being upgraded gets through classes whose extension is missing.
+    const IVornastReleaseImplPtr release(workspace_.Get());
+    if (!FlagOf(release, &IVornastReleaseImpl::get_CurrentlyUpgrading)) return made;
+    SetErrorInfo(0, nullptr);
+    return S_OK;
+  }
+  extension_ = IUnknownPtr(classExtension_.Get());
+  extensionHost_ = CreateObject<IClassExtensionHostInit>(kClassExtensionHostClass);
+  if (extensionHost_ && SUCCEEDED(extensionHost_->InitExtension(
+                            static_cast<ITable*>(this), classExtension_, extensionProperties_))) {
+    return S_OK;
+  }
+  extensionHost_.Reset();
+  extension_.Reset();
+  classExtension_.Reset();
+  return FdaCoreUtil::ChainError(kErrorClassExtensionInitFailed, IObjectClass::kId, name_);
+}
+
+void InMemoryClassBase::FreeExtension() {
+  if (extensionHost_) extensionHost_->ShutdownExtension();
+  extensionHost_.Reset();
+  extension_.Reset();
+  classExtension_.Reset();
+  extensionProperties_.Reset();
+  extensionClassId_ = kNoExtensionClass;
+}
+
+HRESULT InMemoryClassBase::put_EXTCLSID(IUID* classId) {
+  if (!classId) return E_POINTER;
+  const GUID guid = GuidOf(classId);
+  extensionClassId_ = guid == GUID{} ? kNoExtensionClass : guid;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::AlterClassExtensionCLSID(IUID* classId, IPropertySet* properties) {
+  if (!classId) return S_OK;
+  if (const HRESULT put = put_EXTCLSID(classId); FAILED(put)) {
+    return FdaCoreUtil::ChainError(put, IClassSchemaEdit::kId);
+  }
+  extensionProperties_ = properties;
+  if (const HRESULT loaded = LoadExtension(); FAILED(loaded)) {
+    return FdaCoreUtil::ChainError(loaded, IClassSchemaEdit::kId);
+  }
+  TellSchemaListeners(AsUnknown());
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::get_Extension(IUnknown** extension) {
+  return Answer(extension, extension_);
+}
+
+HRESULT InMemoryClassBase::get_ExtensionProperties(IPropertySet** properties) {
+  return Answer(properties, extensionProperties_);
+}
+
+HRESULT InMemoryClassBase::get_EXTCLSID(IUID** classId) {
+  RETURN_IF_FAILED(ClearOut(classId));
+  if (extensionClassId_ == kNoExtensionClass) return S_OK;
+  const IUIDPtr made = MakeUID(extensionClassId_);
+  return made ? Answer(classId, made) : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT InMemoryClassBase::get_CLSID(IUID** classId) {
+  RETURN_IF_FAILED(ClearOut(classId));
+  const IUIDPtr made = MakeUID(rowClassId_);
+  return made ? Answer(classId, made) : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT InMemoryClassBase::AlterClassExtensionProperties(IPropertySet*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterInstanceCLSID(IUID*) { return E_NOTIMPL; }
+
+}  // namespace morvath

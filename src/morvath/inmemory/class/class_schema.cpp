@@ -1,0 +1,152 @@
+// The schema changes of an in-memory class: fields added, deleted and renamed, with every stored
+// record rewritten for the new fields, and the answers to the schema edits it does not make.
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/default_validation.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/variant.h"
+
+namespace morvath {
+namespace {
+
+constexpr size_t kLongestAlias = 255;
+
+}  // namespace
+
+HRESULT InMemoryClassBase::RestartEditSessions() {
+  // Saved images of the old layout cannot be put back into records of the new one: the session
+  // is saved and begun again, the workspace's and then the class's own.
+  if (const IWorkspaceEditPtr edit(workspace_.Get());
+      edit && FlagOf(edit, &IWorkspaceEdit::IsBeingEdited)) {
+    RETURN_IF_FAILED(edit->StopEditing(VARIANT_TRUE));
+    RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
+  }
+  if (!IsEditing()) return S_OK;
+  const bool undo = edits_.IsUndoEnabled();
+  RETURN_IF_FAILED(StopEditing(VARIANT_TRUE));
+  return StartEditing(ToVariantBool(undo));
+}
+
+HRESULT InMemoryClassBase::TakeChangedFields(IFields* changed) {
+  fields_ = changed;
+  indexes_.oid = IndexOfFirstField(fields_, qeltFieldTypeOID);
+  indexes_.shape = store_.Layout().shapeIndex;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::AddField(IField* field) {
+  if (!field) return E_POINTER;
+  const qeltFieldType type = TypeOf(field);
+  if (type == qeltFieldTypeOID || type == qeltFieldTypeGeometry) return E_INVALIDARG;
+  if (IndexOfField(fields_, NameOf(field)) >= 0) return E_INVALIDARG;
+  Variant value;
+  RETURN_IF_FAILED(field->get_DefaultValue(&value));
+  if (KivCoreUtil::ValidateDefaultValue(field, value, false) != S_OK) {
+    if (const IFieldEditPtr edit(field); edit) RETURN_IF_FAILED(edit->put_DefaultValue(value));
+  }
+  if (type != qeltFieldTypeGlobalID && !FlagOf(field, &IField::get_IsNullable) &&
+      store_.GetRowCount() > 0) {
+    return FdaCoreUtil::ChainError(kErrorFieldNotNullable, IObjectClass::kId);
+  }
+  IFieldsPtr changed;
+  RETURN_IF_FAILED(CloneObject(fields_, &changed));
+  const IFieldsEditPtr edit(changed);
+  if (!edit) return E_NOINTERFACE;
+  RETURN_IF_FAILED(edit->AddField(field));
+  RETURN_IF_FAILED(RestartEditSessions());
+  RETURN_IF_FAILED(store_.AppendField(type, value));
+  return TakeChangedFields(changed);
+}
+
+HRESULT InMemoryClassBase::DeleteField(IField* field) {
+  if (!field) return E_POINTER;
+  const int32_t index = IndexOfField(fields_, NameOf(field));
+  if (index < 0) return E_FAIL;
+  // The object id and the shape are part of every record's frame.
+  if (index == indexes_.oid || index == indexes_.shape) return E_FAIL;
+  if (FlagOf(FieldAt(fields_, index), &IField::get_Required)) return E_FAIL;
+  IFieldsPtr changed;
+  RETURN_IF_FAILED(CloneObject(fields_, &changed));
+  const IFieldsEditPtr edit(changed);
+  if (!edit) return E_NOINTERFACE;
+  RETURN_IF_FAILED(RestartEditSessions());
+  RETURN_IF_FAILED(edit->DeleteField(FieldAt(changed, index)));
+  RETURN_IF_FAILED(store_.RemoveField(index));
+  return TakeChangedFields(changed);
+}
+
+HRESULT InMemoryClassBase::AlterFieldName(TextView oldName, TextView newName) {
+  if (oldName.empty() || newName.empty()) return E_INVALIDARG;
+  if (ToLower(oldName) == ToLower(newName)) return S_FALSE;
+  if (IndexOfField(fields_, newName) >= 0) {
+    return FdaCoreUtil::ChainError(kErrorFieldAlreadyExists, IClassSchemaEdit4::kId, newName);
+  }
+  const int32_t index = IndexOfField(fields_, oldName);
+  if (index < 0) {
+    return FdaCoreUtil::ChainError(kErrorFieldNotFound, IClassSchemaEdit4::kId, oldName);
+  }
+  const IFieldPtr field = FieldAt(fields_, index);
+  const qeltFieldType type = TypeOf(field);
+  if (index == indexes_.oid || index == indexes_.shape || index == indexes_.area ||
+      index == indexes_.length || type == qeltFieldTypeRaster || type == qeltFieldTypeGlobalID) {
+    return FdaCoreUtil::ChainError(kErrorNotSupported, IClassSchemaEdit4::kId);
+  }
+  if (FlagOf(field, &IField::get_Required)) {
+    return FdaCoreUtil::ChainError(kErrorFieldRequired, IClassSchemaEdit4::kId);
+  }
+  if (!FlagOf(field, &IField::get_Editable)) {
+    return FdaCoreUtil::ChainError(kErrorFieldNotEditable, IClassSchemaEdit4::kId);
+  }
+  const IFieldEditPtr edit(field);
+  const IFieldsEditPtr fields(fields_);
+  if (!edit || !fields) return E_NOINTERFACE;
+  RETURN_IF_FAILED(edit->put_Name(newName));
+  return fields->putref_Field(index, field);
+}
+
+HRESULT InMemoryClassBase::AlterFieldAliasName(TextView fieldName, TextView alias) {
+  if (alias.size() > kLongestAlias) {
+    return FdaCoreUtil::ChainError(kErrorFieldAliasTooLong, IClassSchemaEdit::kId);
+  }
+  const IFieldPtr field = FieldAt(fields_, IndexOfField(fields_, fieldName));
+  if (!field) {
+    return FdaCoreUtil::ChainError(kErrorFieldNotFound, IClassSchemaEdit4::kId, fieldName);
+  }
+  if (const IFieldEditPtr edit(field); edit) edit->put_AliasName(alias);  // whatever it answers
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::AlterAliasName(TextView alias) {
+  aliasName_ = alias;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::get_AliasName(BSTR* alias) {
+  return Answer(alias, aliasName_.empty() ? name_ : aliasName_);
+}
+
+// The schema edits that a class in memory does not make.
+HRESULT InMemoryClassBase::RegisterAsObjectClass(TextView, TextView, int32_t* classId) {
+  RETURN_IF_FAILED(ClearOut(classId));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryClassBase::AlterModelName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterFieldModelName(TextView, TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterDefaultValue(TextView, const VARIANT&) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterDomain(TextView, IDomain*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AddGlobalID(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::DeleteGlobalID() { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::put_CreatorFieldName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::put_CreatedAtFieldName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::put_EditorFieldName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::put_EditedAtFieldName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::put_IsTimeInUTC(VARIANT_BOOL) { return E_NOTIMPL; }
+
+}  // namespace morvath

@@ -453,6 +453,53 @@ TEST_F(RecordStoreTest, BuildsANewRecordWithAnotherShapeFromAnOldOne) {
   RecordStore::FreeRecord(made);
 }
 
+TEST_F(RecordStoreTest, AWalkHandsOutEachIdPresentAsItPassesOnce) {
+  // The walk's next id is always the least one present above the last it gave, up to the highest
+  // when it began, while records go and come around it, in the middle too, and the index sweeps.
+  std::set<int64_t> present;
+  for (int64_t oid = 1; oid <= 6000; ++oid) {
+    int64_t given = 0;
+    ASSERT_EQ(Insert(1, static_cast<int32_t>(oid), &given), S_OK);
+    present.insert(given);
+  }
+  std::mt19937 random(7);
+  RecordStore::RecordWalk walk;
+  store.StartWalk(walk);
+  const int64_t last = *present.rbegin();
+  int64_t previous = 0;
+  for (int32_t step = 0;; ++step) {
+    for (int32_t change = 0; change < 3; ++change) {
+      const int64_t oid = std::uniform_int_distribution<int64_t>(1, 7000)(random);
+      if (present.contains(oid) && random() % 4 != 0) {
+        ASSERT_EQ(store.DeleteRecord(oid), S_OK);
+        present.erase(oid);
+      } else if (!present.contains(oid)) {
+        Values values(4);
+        values.Set(1, Variant(MakePoint(1, 1)));
+        values.Set(2, Variant(int32_t{0}));
+        values.Set(3, Variant(u"t"));
+        ASSERT_EQ(store.InsertRecordWithOID(values.Span(), {}, oid), S_OK);
+        present.insert(oid);
+      }
+    }
+    int64_t oid = 0;
+    RowRecord_st* record = nullptr;
+    const HRESULT next = store.NextWalk(walk, &oid, &record);
+    const auto expected = present.upper_bound(previous);
+    if (expected == present.end() || *expected > last) {
+      ASSERT_EQ(next, S_FALSE) << step;
+      break;
+    }
+    ASSERT_EQ(next, S_OK) << step;
+    ASSERT_EQ(oid, *expected) << step;
+    ASSERT_EQ(record->oid, oid);
+    previous = oid;
+  }
+  EXPECT_EQ(store.GetRowCount(), static_cast<int32_t>(present.size()));
+  EXPECT_EQ(store.IDsInRange(100, 200),
+            std::vector<int64_t>(present.lower_bound(100), present.upper_bound(200)));
+}
+
 TEST(RecordPool, ReusesSlotsAcrossPages) {
   RecordPool pool;
   std::mt19937 random(7);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -188,7 +189,12 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
   }
   whereValues_.resize(whereFields_.size());
   whereMap_.assign(static_cast<size_t>(FieldCountOf(owner_->Fields())), -1);
-  for (int32_t field : whereFields_) whereMap_[static_cast<size_t>(field)] = field;
+  restMap_.resize(whereMap_.size());
+  std::iota(restMap_.begin(), restMap_.end(), 0);
+  for (int32_t field : whereFields_) {
+    whereMap_[static_cast<size_t>(field)] = field;
+    restMap_[static_cast<size_t>(field)] = -1;
+  }
   query_ = std::move(query);
   return S_OK;
 }
@@ -379,16 +385,18 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
   RETURN_IF_FAILED(state->GetValueRecords(&values));
 
   // The where clause is tested on its own columns first, so that a row it rejects costs no
-  // more than those.
+  // more than those; a row it takes then reads only the others.
+  RETURN_IF_FAILED(state->Recycle());
   if (applyFilters && query_) {
     RETURN_IF_FAILED(store.ReadRecord(record, values, whereMap_, nullptr, nullptr));
     for (size_t i = 0; i < whereFields_.size(); ++i) {
       whereValues_[i] = Variant(values[static_cast<size_t>(whereFields_[i])].value);
     }
     if (!query_->EvaluateExpression(whereValues_)) return S_OK;
+    RETURN_IF_FAILED(store.ReadRecord(record, values, restMap_, recycledShape_, nullptr));
+  } else {
+    RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
   }
-  RETURN_IF_FAILED(state->Recycle());
-  RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
   current_ = oid;
 
   const int32_t shapeIndex = owner_->Indexes().shape;

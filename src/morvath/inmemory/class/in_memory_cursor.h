@@ -84,6 +84,7 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   std::vector<int32_t> whereFields_;
   std::vector<Variant> whereValues_;
   std::vector<int32_t> whereMap_;  // reads only the where columns
+  std::vector<int32_t> restMap_;   // reads every column but those
   std::optional<std::vector<int64_t>> restriction_;
 
   qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;

@@ -255,10 +255,10 @@ HRESULT RecordStore::CheckOID(int64_t oid) const {
 HRESULT RecordStore::GetRecordByOID(int64_t oid, RowRecord_st** record) {
   if (!record) return E_POINTER;
   *record = nullptr;
-  auto found = byOid_.find(oid);
-  if (found == byOid_.end()) return kErrorRowNotFound;
-  RETURN_IF_FAILED(Load(found->second));
-  *record = found->second;
+  RowRecord_st* found = byOid_.Find(oid);
+  if (!found) return kErrorRowNotFound;
+  RETURN_IF_FAILED(Load(found));
+  *record = found;
   return S_OK;
 }
 
@@ -332,8 +332,8 @@ HRESULT RecordStore::CompactSwapFile() {
   if (!swap_->Compact()) return kErrorFileIO;
   // The live entries keep their order, so each record's new number is its rank by the old one.
   std::vector<RowRecord_st*> records;
-  records.reserve(byOid_.size());
-  for (const auto& [oid, record] : byOid_) records.push_back(record);
+  records.reserve(byOid_.Size());
+  byOid_.ForEach([&](int64_t, RowRecord_st* record) { records.push_back(record); });
   std::ranges::sort(records, {}, &RowRecord_st::swapNumber);
   int64_t number = 0;
   for (RowRecord_st* record : records) record->swapNumber = ++number;
@@ -390,35 +390,37 @@ HRESULT RecordStore::GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids) {
 std::vector<int64_t> RecordStore::IDsInRange(int64_t first, int64_t last) const {
   std::vector<int64_t> ids;
   if (first > last) return ids;
-  for (auto it = byOid_.lower_bound(first); it != byOid_.end() && it->first <= last; ++it) {
-    ids.push_back(it->first);
+  for (size_t at = byOid_.NextLive(byOid_.LowerBound(first));
+       at < byOid_.End() && byOid_.At(at).oid <= last; at = byOid_.NextLive(at + 1)) {
+    ids.push_back(byOid_.At(at).oid);
   }
   return ids;
 }
 
 void RecordStore::StartWalk(RecordWalk& walk) const {
-  walk.finished = byOid_.empty();
+  walk.finished = byOid_.Empty();
   if (walk.finished) return;
-  walk.next = byOid_.begin();
-  walk.nextOid = byOid_.begin()->first;
-  walk.lastOid = byOid_.rbegin()->first;
-  walk.erasures = erasures_;
+  walk.next = 0;
+  walk.nextOid = byOid_.First();
+  walk.lastOid = byOid_.Last();
+  walk.moves = byOid_.Moves();
 }
 
 HRESULT RecordStore::NextWalk(RecordWalk& walk, int64_t* oid, RowRecord_st** record) {
   if (!oid || !record) return E_POINTER;
   *record = nullptr;
   if (walk.finished) return S_FALSE;
-  if (walk.erasures != erasures_) {
-    walk.next = byOid_.lower_bound(walk.nextOid);
-    walk.erasures = erasures_;
+  if (walk.moves != byOid_.Moves()) {
+    walk.next = byOid_.LowerBound(walk.nextOid);
+    walk.moves = byOid_.Moves();
   }
-  if (walk.next == byOid_.end() || walk.next->first > walk.lastOid) {
+  walk.next = byOid_.NextLive(walk.next);
+  if (walk.next >= byOid_.End() || byOid_.At(walk.next).oid > walk.lastOid) {
     walk.finished = true;
     return S_FALSE;
   }
-  *oid = walk.next->first;
-  RowRecord_st* found = walk.next->second;
+  *oid = byOid_.At(walk.next).oid;
+  RowRecord_st* found = byOid_.At(walk.next).record;
   ++walk.next;
   if (*oid == walk.lastOid) {
     walk.finished = true;
@@ -434,8 +436,8 @@ HRESULT RecordStore::RecordEnum(RecordEnumState& state, IFIDSet* ids) const {
   state.ids.clear();
   state.position = 0;
   if (!ids) {
-    state.ids.reserve(byOid_.size());
-    for (const auto& [oid, record] : byOid_) state.ids.push_back(oid);
+    state.ids.reserve(byOid_.Size());
+    byOid_.ForEach([&](int64_t oid, RowRecord_st*) { state.ids.push_back(oid); });
     return S_OK;
   }
   RETURN_IF_FAILED(ids->Reset());
@@ -510,8 +512,7 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
                                          std::span<const int32_t> fieldMap, int64_t oid) {
   RETURN_IF_FAILED(CheckOID(oid));
   // Ids mostly come after every other: then the index needs no search.
-  const bool appended = byOid_.empty() || oid > byOid_.rbegin()->first;
-  if (!appended && byOid_.contains(oid)) return kErrorRowAlreadyExists;
+  if (byOid_.Contains(oid)) return kErrorRowAlreadyExists;
   int32_t oidEntry = ValueIndex(fieldMap, layout_.oidIndex);
   if (oidEntry < 0 || static_cast<size_t>(oidEntry) >= values.size()) return E_INVALIDARG;
 
@@ -554,7 +555,7 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
     }
   }
   try {
-    byOid_.emplace_hint(appended ? byOid_.end() : byOid_.lower_bound(oid), oid, record);
+    byOid_.Insert(oid, record);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }
@@ -583,7 +584,7 @@ HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
   size_t end = 0;
   if (!SliceImage(image, oldSlices_, &end) || end != image.size()) return E_FAIL;
   RETURN_IF_FAILED(CheckOID(oid));
-  if (byOid_.contains(oid)) return kErrorRowAlreadyExists;
+  if (byOid_.Contains(oid)) return kErrorRowAlreadyExists;
   if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
 
   RowRecord_st* record = live_.Allocate();
@@ -610,7 +611,7 @@ HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
     record->buffer->length = size;
   }
   try {
-    byOid_.emplace(oid, record);
+    byOid_.Insert(oid, record);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }
@@ -656,13 +657,11 @@ void RecordStore::FreeUndoRecord(RowRecord_st* saved) {
 
 HRESULT RecordStore::DeleteRecord(int64_t oid) {
   if (!host_.IsEditing()) {
-    auto found = byOid_.find(oid);
-    if (found == byOid_.end()) return kErrorRowNotFound;
-    RowRecord_st* record = found->second;
+    RowRecord_st* record = byOid_.Find(oid);
+    if (!record) return kErrorRowNotFound;
     if (record->swapNumber != -1 && !swap_->DeleteRecord(record->swapNumber)) return kErrorFileIO;
     FreeRecord(record);
-    byOid_.erase(found);
-    ++erasures_;
+    byOid_.Erase(oid);
     live_.Free(record);
     return S_OK;
   }
@@ -678,9 +677,8 @@ HRESULT RecordStore::DeleteRecord(int64_t oid) {
 HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
   if (!saved) return E_POINTER;
   *saved = nullptr;
-  auto found = byOid_.find(oid);
-  if (found == byOid_.end()) return kErrorRowNotFound;
-  RowRecord_st* record = found->second;
+  RowRecord_st* record = byOid_.Find(oid);
+  if (!record) return kErrorRowNotFound;
   // A swapped image stays in the file, marked deleted, for the undo record.
   if (record->swapNumber != -1 && !swap_->DeleteRecord(record->swapNumber)) return kErrorFileIO;
   if (record->swapNumber != -1) record->buffer = nullptr;
@@ -690,8 +688,7 @@ HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
     return E_OUTOFMEMORY;
   }
   record->buffer = nullptr;
-  byOid_.erase(found);
-  ++erasures_;
+  byOid_.Erase(oid);
   live_.Free(record);
   *saved = copy;
   return S_OK;
@@ -699,9 +696,8 @@ HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
 
 HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
   if (!saved) return E_POINTER;
-  auto found = byOid_.find(saved->oid);
-  if (found == byOid_.end()) return kErrorRowNotFound;
-  RowRecord_st* live = found->second;
+  RowRecord_st* live = byOid_.Find(saved->oid);
+  if (!live) return kErrorRowNotFound;
   if (live->swapNumber == -1) {
     std::swap(live->buffer, saved->buffer);
     return S_OK;
@@ -730,14 +726,14 @@ void RecordStore::ClearUndoPool() {
 
 HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {
   if (!saved) return E_POINTER;
-  if (byOid_.contains(saved->oid)) return kErrorRowAlreadyExists;
+  if (byOid_.Contains(saved->oid)) return kErrorRowAlreadyExists;
   if (saved->swapNumber != -1 && !(swap_ && swap_->UndeleteRecord(saved->swapNumber))) {
     return kErrorFileIO;
   }
   RowRecord_st* record = live_.Allocate(saved);
   if (!record) return E_OUTOFMEMORY;
   try {
-    byOid_.emplace(record->oid, record);
+    byOid_.Insert(record->oid, record);
   } catch (const std::bad_alloc&) {
     record->buffer = nullptr;
     live_.Free(record);
@@ -755,8 +751,7 @@ void RecordStore::DeleteAllRecords() {
     return true;
   });
   ClearUndoPool();
-  byOid_.clear();
-  ++erasures_;
+  byOid_.Clear();
   live_.Clear();
   if (swap_) swap_->Truncate();
 }
@@ -1123,7 +1118,11 @@ HRESULT RecordStore::ReadRecord(RowRecord_st* record, std::span<tagFieldValue> v
       RETURN_IF_FAILED(ReadShape(record, stored, *entry, geometry));
     }
   }
+  // With a map, the walk ends after the last field that it asks for.
   auto fieldCount = static_cast<int32_t>(layout_.fieldTypes.size());
+  if (!fieldMap.empty()) {
+    while (fieldCount > 0 && !entryOf(fieldCount - 1)) --fieldCount;
+  }
   for (int32_t field = 0; field < fieldCount; ++field) {
     if (field == layout_.oidIndex || field == layout_.shapeIndex) continue;
     uint16_t tag = 0;

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "morvath/inmemory/class/oid_index.h"
 #include "morvath/inmemory/class/record_pool.h"
 #include "morvath/inmemory/class/swap_file.h"
 #include "morvath/model/enums/field_types.h"
@@ -117,10 +117,10 @@ class RecordStore {
   /// Every record in ascending id order, up to the highest id when the walk started; cheaper than
   /// looking each id up. Records that go meanwhile are skipped.
   struct RecordWalk {
-    std::map<int64_t, RowRecord_st*>::const_iterator next;
+    size_t next = 0;      ///< a position in the index
     int64_t nextOid = 0;  ///< the least id still to visit
     int64_t lastOid = 0;
-    uint64_t erasures = 0;  ///< `next` holds while the store has erased no record since
+    uint64_t moves = 0;  ///< `next` holds while the index has moved no entry since
     bool finished = true;
   };
   void StartWalk(RecordWalk& walk) const;
@@ -215,8 +215,7 @@ class RecordStore {
 
   RecordPool live_;
   RecordPool undo_;
-  std::map<int64_t, RowRecord_st*> byOid_;
-  uint64_t erasures_ = 0;  // of entries of `byOid_`, which alone invalidate walks
+  OidIndex byOid_;
   int64_t highestOid_ = 0;
   std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 

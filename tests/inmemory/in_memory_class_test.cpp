@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/editing.h"
@@ -315,16 +318,61 @@ TEST_P(InMemoryClassTest, SelectsSetsOfRows) {
   ASSERT_EQ(ForEachRow(cursor, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }),
             S_OK);
   EXPECT_EQ(ids, Ids({16, 17}));
+  // A row deleted through the table leaves the set at once.
   IRowPtr gone;
   ASSERT_EQ(table->GetRow(16, &gone), S_OK);
   ASSERT_EQ(gone->Delete(), S_OK);
-  ASSERT_EQ(selection->Refresh(), S_OK);
   EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 4);
+  // One deleted by a cursor drops out when the set is refreshed.
+  EXPECT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 17")), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 4);
+  ASSERT_EQ(selection->Refresh(), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 3);
+
+  // A filter that carries ids of its own is narrowed to the set's.
+  const IQueryFilterPtr carrying = MakeQueryFilter(u"");
+  ASSERT_EQ(IQueryFilterIDSetPtr(carrying)->putref_FIDSet(MakeFIDSet({1, 18, 19})), S_OK);
+  ASSERT_EQ(selection->Search(carrying, VARIANT_FALSE, &cursor), S_OK);
+  ids.clear();
+  ASSERT_EQ(ForEachRow(cursor, [&](IRow* row) { ids.push_back(ValueOf(row, &IRow::get_OID)); }),
+            S_OK);
+  EXPECT_EQ(ids, Ids({18, 19}));
 
   ASSERT_EQ(table->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionOnlyOne, nullptr,
                           &selection),
             S_OK);
   EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 1);
+}
+
+TEST_P(InMemoryClassTest, CombinesSelectionSets) {
+  const auto select = [&](const char16_t* clause) {
+    ISelectionSetPtr selection;
+    EXPECT_EQ(table->Select(MakeQueryFilter(clause), qeltSelectionTypeIDSet,
+                            qeltSelectionOptionNormal, nullptr, &selection),
+              S_OK);
+    return selection;
+  };
+  const ISelectionSetPtr first = select(u"OBJECTID IN (1, 2, 3)");
+  const ISelectionSetPtr second = select(u"OBJECTID IN (2, 4)");
+  const struct {
+    qeltSetOperation operation;
+    Ids ids;
+  } cases[] = {{qeltSetUnion, {1, 2, 3, 4}},
+               {qeltSetIntersection, {2}},
+               {qeltSetDifference, {1, 3}},
+               {qeltSetSymDifference, {1, 3, 4}}};
+  for (const auto& [operation, ids] : cases) {
+    ISelectionSetPtr combined;
+    ASSERT_EQ(first->Combine(second, operation, &combined), S_OK);
+    IEnumIDsPtr members;
+    ASSERT_EQ(combined->get_IDs(&members), S_OK);
+    Ids got;
+    ASSERT_EQ(ForEach(members, [&](int64_t id) { got.push_back(id); }), S_OK);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, ids) << operation;
+  }
+  ISelectionSetPtr combined;
+  EXPECT_EQ(first->Combine(second, static_cast<qeltSetOperation>(5), &combined), E_INVALIDARG);
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassTest, testing::Bool());

@@ -17,6 +17,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/geometries.h"
 
@@ -112,6 +113,30 @@ TEST_F(InMemoryWorkspaceTest, ListsItsDatasetsByType) {
   EXPECT_EQ(names(qeltDTFeatureClass), wells);
   EXPECT_TRUE(names(qeltDTFeatureDataset).empty());
   EXPECT_TRUE(names(qeltDTRelationshipClass).empty());
+}
+
+TEST_F(InMemoryWorkspaceTest, KeepsSelectionsCurrentAsEditsAreUndoneAndSessionsEnd) {
+  const IWorkspaceEditPtr edit(workspace);
+  ASSERT_EQ(AddWell(1), S_OK);
+  ASSERT_EQ(edit->StartEditing(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(edit->StartEditOperation(), S_OK);
+  ASSERT_EQ(AddWell(2), S_OK);
+  ASSERT_EQ(AddWell(3), S_OK);
+  ASSERT_EQ(edit->StopEditOperation(), S_OK);
+  ISelectionSetPtr selection;
+  ASSERT_EQ(ITablePtr(wells)->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionNormal,
+                                     nullptr, &selection),
+            S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 3);
+  ASSERT_EQ(edit->UndoEditOperation(), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 1) << "the undone wells are gone";
+
+  ASSERT_EQ(edit->StartEditOperation(), S_OK);
+  ASSERT_EQ(ITablePtr(wells)->DeleteSearchedRows(nullptr), S_OK);
+  ASSERT_EQ(edit->StopEditOperation(), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 1) << "an operation alone keeps it";
+  ASSERT_EQ(edit->StopEditing(VARIANT_TRUE), S_OK);
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 0);
 }
 
 TEST_F(InMemoryWorkspaceTest, LeadsEveryDatasetThroughItsEditSession) {

@@ -9,31 +9,9 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/error_info.h"
 
 namespace morvath {
-namespace {
-
-/// Tells every listener to the class's schema that its behaviour changed. A class that raises
-/// no events has nobody to tell.
-void TellSchemaListeners(IUnknown* table) {
-  const ComPtr<IConnectionPointContainer> container(table);
-  if (!container) return;
-  IConnectionPointPtr point;
-  if (FAILED(container->FindConnectionPoint(IObjectClassSchemaEvents::kId, &point)) || !point) {
-    return;
-  }
-  IEnumConnectionsPtr connections;
-  if (FAILED(point->EnumConnections(&connections)) || !connections) return;
-  CONNECTDATA connection{};
-  while (connections->Next(1, &connection, nullptr) == S_OK) {
-    const IUnknownPtr sink = IUnknownPtr::Adopt(connection.pUnk);
-    if (const IObjectClassSchemaEventsPtr events(sink); events) events->OnBehaviorChanged();
-  }
-}
-
-}  // namespace
 
 HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
   RETURN_IF_FAILED(ClearOut(extension));
@@ -93,7 +71,8 @@ HRESULT InMemoryClassBase::AlterClassExtensionCLSID(IUID* classId, IPropertySet*
   if (const HRESULT loaded = LoadExtension(); FAILED(loaded)) {
     return FdaCoreUtil::ChainError(loaded, IClassSchemaEdit::kId);
   }
-  TellSchemaListeners(AsUnknown());
+  ForEachSink<IObjectClassSchemaEvents>(
+      [](IObjectClassSchemaEvents& sink) { sink.OnBehaviorChanged(); });
   return S_OK;
 }
 

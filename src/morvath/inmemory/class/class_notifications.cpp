@@ -132,8 +132,11 @@ HRESULT InMemoryClassBase::putref_InvalidArea(IInvalidArea* area) {
 
 HRESULT InMemoryClass::Tell(IObject* object, HRESULT (IObjectClassEvents::*event)(IObject*)) {
   if (!object) return E_POINTER;
-  const IObjectClassEventsPtr events(Extension());
-  return events ? (events.Get()->*event)(object) : S_OK;
+  if (const IObjectClassEventsPtr events(Extension()); events) {
+    RETURN_IF_FAILED((events.Get()->*event)(object));
+  }
+  return ForEachSink<IObjectClassEvents>(
+      [&](IObjectClassEvents& sink) { return (sink.*event)(object); });
 }
 
 HRESULT InMemoryClass::TellEach(ISet* objects) {

@@ -17,6 +17,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/inmemory/class/in_memory_cursor.h"
+#include "morvath/inmemory/class/in_memory_selection_set.h"
 #include "morvath/inmemory/workspace/in_memory_workspace.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
@@ -63,7 +64,10 @@ const auto kRegistered = RegisterClass<InMemoryClass>(kInMemoryTableClass);
 
 }  // namespace
 
-InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_) {}
+InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_) {
+  AddConnectionPoint(IObjectClassEvents::kId);
+  AddConnectionPoint(IObjectClassSchemaEvents::kId);
+}
 InMemoryClassBase::~InMemoryClassBase() = default;
 
 void InMemoryClassBase::FinalRelease() {
@@ -717,10 +721,9 @@ HRESULT InMemoryClassBase::Select(IQueryFilter* filter, qeltSelectionType type,
                                   ISelectionSet** selection) {
   RETURN_IF_FAILED(ClearOut(selection));
   // A set of ids, whose searches pass the ids to the cursor as its id restriction.
-  const ISelectionSetInitPtr made = CreateObject<ISelectionSetInit>(kSelectionSetClass);
-  if (!made) return E_OUTOFMEMORY;
+  const auto made = MakeObject<InMemorySelectionSet>();
   RETURN_IF_FAILED(made->Init(this, filter, type, option, container));
-  return made->QueryInterface(ISelectionSet::kId, reinterpret_cast<void**>(selection));
+  return Answer(selection, ISelectionSetPtr(made->AsUnknown()));
 }
 
 // ---- IFeatureClass rows

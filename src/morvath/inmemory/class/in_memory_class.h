@@ -26,6 +26,7 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/weak_ptr.h"
@@ -37,13 +38,14 @@ class InMemoryClassCursor;
 
 /// A table or feature class whose rows live in process memory, as records of a `RecordStore`
 /// keyed by object id. Rows handed out are fresh row objects filled from their records; storing
-/// a row writes its values back. `Create` makes the class usable.
+/// a row writes its values back. `Create` makes the class usable. Listeners connect to the events
+/// of objects (`IObjectClassEvents`) and of the class's behaviour (`IObjectClassSchemaEvents`).
 class InMemoryClassBase
-    : public Implements<IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass, ITableUtil,
-                        IFeatureClassUtil, ITableWrite2, ITableWriteImpl, ITableRowNotifImpl,
-                        IFeatureClassWrite, IClassSchemaEdit4, IFeatureClassDrawImpl,
-                        IRandomAccessTable, IInMemoryClassImpl, IDatasetEditImpl,
-                        IFeatureClassManage, IDocumentVersionSupportGEN>,
+    : public Implements<ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable,
+                        IFeatureClass, ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl,
+                        ITableRowNotifImpl, IFeatureClassWrite, IClassSchemaEdit4,
+                        IFeatureClassDrawImpl, IRandomAccessTable, IInMemoryClassImpl,
+                        IDatasetEditImpl, IFeatureClassManage, IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();

@@ -23,6 +23,15 @@
 
 namespace morvath {
 
+InMemoryWorkspaceBase::InMemoryWorkspaceBase() { AddConnectionPoint(IWorkspaceEditEvents::kId); }
+
+template <class Tell>
+HRESULT InMemoryWorkspaceBase::Told(HRESULT step, Tell tell) {
+  if (step != S_OK) return step;
+  ForEachSink<IWorkspaceEditEvents>([&](IWorkspaceEditEvents& sink) { tell(sink); });
+  return step;
+}
+
 HRESULT InMemoryWorkspaceBase::Create(TextView uniqueName, TextView name,
                                       IWorkspaceFactory* factory) {
   if (!factory) return E_POINTER;
@@ -180,7 +189,7 @@ HRESULT InMemoryWorkspaceBase::StartEditing(VARIANT_BOOL withUndoRedo) {
   undo_ = withUndoRedo == VARIANT_TRUE;
   editing_ = true;
   operationCount_ = 0;
-  return S_OK;
+  return Told(S_OK, [&](IWorkspaceEditEvents& sink) { sink.OnStartEditing(withUndoRedo); });
 }
 
 HRESULT InMemoryWorkspaceBase::StopEditing(VARIANT_BOOL saveEdits) {
@@ -188,7 +197,7 @@ HRESULT InMemoryWorkspaceBase::StopEditing(VARIANT_BOOL saveEdits) {
   RETURN_IF_FAILED(
       ForEachDataset([&](IDatasetEditImpl& dataset) { return dataset.StopEditing(saveEdits); }));
   editing_ = false;
-  return S_OK;
+  return Told(S_OK, [&](IWorkspaceEditEvents& sink) { sink.OnStopEditing(saveEdits); });
 }
 
 HRESULT InMemoryWorkspaceBase::IsBeingEdited(VARIANT_BOOL* editing) {
@@ -200,12 +209,13 @@ HRESULT InMemoryWorkspaceBase::StartEditOperation() {
   RETURN_IF_FAILED(
       ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.StartEditOperation(); }));
   ++operationCount_;
-  return S_OK;
+  return Told(S_OK, [](IWorkspaceEditEvents& sink) { sink.OnStartEditOperation(); });
 }
 
 HRESULT InMemoryWorkspaceBase::StopEditOperation() {
   if (!editing_ || !undo_) return S_FALSE;
-  return ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.StopEditOperation(); });
+  return Told(ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.StopEditOperation(); }),
+              [](IWorkspaceEditEvents& sink) { sink.OnStopEditOperation(); });
 }
 
 HRESULT InMemoryWorkspaceBase::StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(),
@@ -223,13 +233,16 @@ HRESULT InMemoryWorkspaceBase::StepEveryDataset(HRESULT (IDatasetEditImpl::*step
 }
 
 HRESULT InMemoryWorkspaceBase::AbortEditOperation() {
-  return StepEveryDataset(&IDatasetEditImpl::AbortEditOperation, -1);
+  return Told(StepEveryDataset(&IDatasetEditImpl::AbortEditOperation, -1),
+              [](IWorkspaceEditEvents& sink) { sink.OnAbortEditOperation(); });
 }
 HRESULT InMemoryWorkspaceBase::UndoEditOperation() {
-  return StepEveryDataset(&IDatasetEditImpl::UndoEditOperation, -1);
+  return Told(StepEveryDataset(&IDatasetEditImpl::UndoEditOperation, -1),
+              [](IWorkspaceEditEvents& sink) { sink.OnUndoEditOperation(); });
 }
 HRESULT InMemoryWorkspaceBase::RedoEditOperation() {
-  return StepEveryDataset(&IDatasetEditImpl::RedoEditOperation, +1);
+  return Told(StepEveryDataset(&IDatasetEditImpl::RedoEditOperation, +1),
+              [](IWorkspaceEditEvents& sink) { sink.OnRedoEditOperation(); });
 }
 
 HRESULT InMemoryWorkspaceBase::EnableUndoRedo() {

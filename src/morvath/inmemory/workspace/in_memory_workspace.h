@@ -7,10 +7,12 @@
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/workspace/workspace_factory.h"
+#include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
@@ -20,10 +22,13 @@ namespace morvath {
 
 /// A workspace whose tables and feature classes live in process memory. It keeps its identity
 /// (name, unique name, factory), its datasets by name, and the edit session that it leads every
-/// one of them through. A derived class makes the datasets.
-class InMemoryWorkspaceBase : public Implements<IWorkspace, IWorkspace2, IFeatureWorkspace,
-                                                IWorkspaceEdit, IDataset, ILifetime> {
+/// one of them through. A derived class makes the datasets. Each step of the session that is
+/// taken is told to the listeners of `IWorkspaceEditEvents`.
+class InMemoryWorkspaceBase
+    : public Implements<ConnectionPointContainer, IWorkspace, IWorkspace2, IFeatureWorkspace,
+                        IWorkspaceEdit, IDataset, ILifetime> {
  public:
+  InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
 
   /// `uniqueName` is the key of the workspace in its factory's cache; `name` what it is called.
@@ -113,6 +118,9 @@ class InMemoryWorkspaceBase : public Implements<IWorkspace, IWorkspace2, IFeatur
   HRESULT ForEachDataset(Step step);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
   HRESULT StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(), int32_t change);
+  /// Tells the listeners of a step that was taken; what they answer does not change it.
+  template <class Tell>
+  HRESULT Told(HRESULT step, Tell tell);
 
   IPropertySetPtr properties_;
   WeakPtr<IWorkspaceFactory> factory_;  // whose cache holds the workspace

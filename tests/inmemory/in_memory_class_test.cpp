@@ -112,12 +112,31 @@ TEST_P(InMemoryClassTest, SelectsByWhereClause) {
       {u"OBJECTID > 5 AND N < 8", {6, 7}},
       {u"NAME = 'n12'", {12}},
       {u"OBJECTID > 18 OR N = 1", {1, 19, 20}},
+      {u"N > 2 AND N < 5 AND NAME <> 'n3'", {4}},
       // A condition on no column holds for every row or for none.
       {u"1 = 0", {}},
       {u"1 = 1", Range(1, 20)},
   };
   for (const auto& [clause, ids] : cases) {
     EXPECT_EQ(Where(clause), ids) << ToUtf8(clause);
+  }
+
+  // The rows taken carry the values that the clause was tested on, recycled or not.
+  for (const bool recycling : {false, true}) {
+    ICursorPtr cursor;
+    ASSERT_EQ(table->Search(MakeQueryFilter(u"N > 17 AND NAME <> 'n19'"), ToVariantBool(recycling),
+                            &cursor),
+              S_OK);
+    std::vector<std::pair<int32_t, String>> read;
+    ASSERT_EQ(ForEachRow(cursor,
+                         [&](IRow* row) {
+                           Variant n, name;
+                           row->get_Value(2, &n);
+                           row->get_Value(3, &name);
+                           read.emplace_back(n.lVal, TextOf(name));
+                         }),
+              S_OK);
+    EXPECT_EQ(read, (std::vector<std::pair<int32_t, String>>{{18, u"n18"}, {20, u"n20"}}));
   }
 }
 

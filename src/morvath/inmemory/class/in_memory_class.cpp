@@ -219,9 +219,11 @@ HRESULT InMemoryClassBase::CreateRowObject(IFields* fields, IRow** row) {
 
 HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) {
   if (!shape || !extent_ || FlagOf(shape, &IGeometry::get_IsEmpty)) return S_OK;
-  IEnvelopePtr bounds;
-  RETURN_IF_FAILED(shape->get_Envelope(&bounds));
-  return bounds ? extent_->Union(bounds) : S_OK;
+  // One envelope serves every shape written.
+  if (!shapeBounds_) shapeBounds_ = CreateObject<IEnvelope>(kEnvelopeClass);
+  if (!shapeBounds_) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(shape->QueryEnvelope(shapeBounds_));
+  return extent_->Union(shapeBounds_);
 }
 
 // ---- IInMemoryClassImpl

@@ -357,6 +357,7 @@ class InMemoryClassBase
   bool mAware_ = false;
   ISpatialReferencePtr spatialReference_;
   IEnvelopePtr extent_;
+  IEnvelopePtr shapeBounds_;  // the bounds of the shape being written
   IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
   GUID extensionClassId_ = kNoExtensionClass;

@@ -68,7 +68,9 @@ bool AsNumber(const Variant* value, double* number) {
 }  // namespace
 
 InMemoryClassCursor::InMemoryClassCursor() = default;
-InMemoryClassCursor::~InMemoryClassCursor() = default;
+InMemoryClassCursor::~InMemoryClassCursor() {
+  for (tagFieldValue& entry : whereEntries_) VariantClear(&entry.value);
+}
 
 bool InMemoryClassCursor::HasFeatures() const { return owner_ && owner_->HasShape(); }
 
@@ -187,14 +189,24 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
     whereFields_.clear();
     return S_OK;
   }
+  // Each field that the clause names is read once into a slot, whatever number of times it is
+  // named; the first column that names it takes the value over, the others copy it.
   whereValues_.resize(whereFields_.size());
   whereMap_.assign(static_cast<size_t>(FieldCountOf(owner_->Fields())), -1);
   restMap_.resize(whereMap_.size());
   std::iota(restMap_.begin(), restMap_.end(), 0);
-  for (int32_t field : whereFields_) {
-    whereMap_[static_cast<size_t>(field)] = field;
-    restMap_[static_cast<size_t>(field)] = -1;
+  for (size_t column = 0; column < whereFields_.size(); ++column) {
+    const auto field = static_cast<size_t>(whereFields_[column]);
+    if (whereMap_[field] < 0) {
+      whereMap_[field] = static_cast<int32_t>(whereSlotFields_.size());
+      whereSlotFields_.push_back(whereFields_[column]);
+      whereSlotOwners_.push_back(column);
+    }
+    whereSlots_.push_back(whereMap_[field]);
+    restMap_[field] = -1;
   }
+  whereEntries_.resize(whereSlotFields_.size());
+  for (tagFieldValue& entry : whereEntries_) VariantInit(&entry.value);
   query_ = std::move(query);
   return S_OK;
 }
@@ -379,21 +391,34 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
     if (found == kErrorRowNotFound) return S_OK;  // gone meanwhile
     RETURN_IF_FAILED(found);
   }
-  const IRowBufferStatePtr state(row);
-  if (!state) return E_FAIL;
-  std::span<tagFieldValue> values;
-  RETURN_IF_FAILED(state->GetValueRecords(&values));
+  if (row != filled_) {
+    filledState_ = IRowBufferStatePtr(row);
+    if (!filledState_) return E_FAIL;
+    RETURN_IF_FAILED(filledState_->GetValueRecords(&filledValues_));
+    filled_ = row;
+  }
+  IRowBufferState* state = filledState_;
+  const std::span<tagFieldValue> values = filledValues_;
 
   // The where clause is tested on its own columns first, so that a row it rejects costs no
-  // more than those; a row it takes then reads only the others.
+  // more than those; a row it takes then reads only the others, and is given those it read.
   RETURN_IF_FAILED(state->Recycle());
   if (applyFilters && query_) {
-    RETURN_IF_FAILED(store.ReadRecord(record, values, whereMap_, nullptr, nullptr));
-    for (size_t i = 0; i < whereFields_.size(); ++i) {
-      whereValues_[i] = Variant(values[static_cast<size_t>(whereFields_[i])].value);
+    RETURN_IF_FAILED(store.ReadRecord(record, whereEntries_, whereMap_, nullptr, nullptr));
+    for (size_t column = 0; column < whereValues_.size(); ++column) {
+      const auto slot = static_cast<size_t>(whereSlots_[column]);
+      if (whereSlotOwners_[slot] == column) {
+        std::swap(static_cast<VARIANT&>(whereValues_[column]), whereEntries_[slot].value);
+      } else {
+        whereValues_[column] = whereValues_[whereSlotOwners_[slot]];
+      }
     }
     if (!query_->EvaluateExpression(whereValues_)) return S_OK;
     RETURN_IF_FAILED(store.ReadRecord(record, values, restMap_, recycledShape_, nullptr));
+    for (size_t slot = 0; slot < whereSlotFields_.size(); ++slot) {
+      std::swap(values[static_cast<size_t>(whereSlotFields_[slot])].value,
+                static_cast<VARIANT&>(whereValues_[whereSlotOwners_[slot]]));
+    }
   } else {
     RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
   }

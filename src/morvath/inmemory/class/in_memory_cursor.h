@@ -12,6 +12,7 @@
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/string.h"
 
@@ -83,8 +84,16 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   bool whereIsFalse_ = false;  // a clause on no column that is false selects nothing
   std::vector<int32_t> whereFields_;
   std::vector<Variant> whereValues_;
-  std::vector<int32_t> whereMap_;  // reads only the where columns
-  std::vector<int32_t> restMap_;   // reads every column but those
+  std::vector<int32_t> whereMap_;            // reads only the where fields, each into its slot
+  std::vector<int32_t> restMap_;             // reads every field but those
+  std::vector<tagFieldValue> whereEntries_;  // one slot for each field the clause names
+  std::vector<int32_t> whereSlotFields_;     // the field of each slot
+  std::vector<size_t> whereSlotOwners_;      // the first column of each slot
+  std::vector<int32_t> whereSlots_;          // the slot of each column
+  // The value array of the row last filled, found once for it.
+  IRow* filled_ = nullptr;
+  IRowBufferStatePtr filledState_;
+  std::span<tagFieldValue> filledValues_;
   std::optional<std::vector<int64_t>> restriction_;
 
   qeltSpatialRelEnum relation_ = qeltSpatialRelUndefined;

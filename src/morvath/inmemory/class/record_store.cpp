@@ -51,15 +51,16 @@ int32_t FixedPayloadSize(uint16_t tag) {
   }
 }
 
-template <class Number>
-void Append(std::vector<uint8_t>& image, Number value) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-  image.insert(image.end(), bytes, bytes + sizeof(Number));
+void AppendBytes(std::vector<uint8_t>& image, const void* data, size_t size) {
+  if (size == 0) return;
+  const size_t at = image.size();
+  image.resize(at + size);
+  std::memcpy(image.data() + at, data, size);
 }
 
-void AppendBytes(std::vector<uint8_t>& image, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  image.insert(image.end(), bytes, bytes + size);
+template <class Number>
+void Append(std::vector<uint8_t>& image, Number value) {
+  AppendBytes(image, &value, sizeof(Number));
 }
 
 template <class Number>
@@ -101,6 +102,26 @@ bool TakePayload(ImageReader& reader, uint16_t tag, std::span<const uint8_t>& pa
   uint32_t count = 0;
   if (!reader.Take(count)) return false;
   return reader.Skip(tag == VT_BSTR ? size_t{count} * 2 : size_t{count}, &payload);
+}
+
+/// Empties an entry before a value is read into it; one that holds a plain number owns nothing.
+void ClearEntry(VARIANT& entry) {
+  switch (entry.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_I8:
+      entry.vt = VT_EMPTY;
+      return;
+    default:
+      VariantClear(&entry);
+  }
 }
 
 DATE NormaliseToMilliseconds(DATE date) {
@@ -1101,7 +1122,7 @@ HRESULT RecordStore::ReadRecord(RowRecord_st* record, std::span<tagFieldValue> v
     oid = narrow;
   }
   if (VARIANT* entry = entryOf(layout_.oidIndex)) {
-    VariantClear(entry);
+    ClearEntry(*entry);
     if (layout_.oid64) {
       entry->vt = VT_I8;
       entry->llVal = oid;
@@ -1130,7 +1151,7 @@ HRESULT RecordStore::ReadRecord(RowRecord_st* record, std::span<tagFieldValue> v
     if (!reader.Take(tag) || !TakePayload(reader, tag, payload)) return E_FAIL;
     VARIANT* entry = entryOf(field);
     if (!entry) continue;
-    VariantClear(entry);
+    ClearEntry(*entry);
     if (tag < VT_I2 || tag > VT_I8 || FixedPayloadSize(tag) == 0) {
       entry->vt = VT_NULL;
       continue;

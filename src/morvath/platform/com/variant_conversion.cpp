@@ -244,8 +244,19 @@ std::optional<int64_t> ToInt64(const VARIANT& value) {
 }
 
 std::optional<double> ToDouble(const VARIANT& value) {
-  if (value.vt == VT_I4) return value.lVal;
-  return ConvertedMember(value, VT_R8, &VARIANT::dblVal);
+  // The kinds of number that rows hold most are read without a conversion.
+  switch (value.vt) {
+    case VT_I2:
+      return value.iVal;
+    case VT_I4:
+      return value.lVal;
+    case VT_R4:
+      return value.fltVal;
+    case VT_R8:
+      return value.dblVal;
+    default:
+      return ConvertedMember(value, VT_R8, &VARIANT::dblVal);
+  }
 }
 
 std::optional<DATE> ToDate(const VARIANT& value) {

@@ -423,11 +423,6 @@ HRESULT InMemoryClassBase::get_PropertySet(IPropertySet** properties) {
   RETURN_IF_FAILED(ClearOut(properties));
   return NotBuiltYet(u"in-memory dataset answers");
 }
-HRESULT InMemoryClassBase::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
-HRESULT InMemoryClassBase::Copy(TextView, IWorkspace*, IDataset** copy) {
-  RETURN_IF_FAILED(ClearOut(copy));
-  return NotBuiltYet(u"in-memory class copying");
-}
 HRESULT InMemoryClassBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, true); }
 
 HRESULT InMemoryClassBase::Delete() {

@@ -313,6 +313,16 @@ class InMemoryClassBase
   /// Each row hears it is deleted, is announced, and a feature's shape joins the invalid area.
   HRESULT SendOnDeleteMessages(ISet* rows);
 
+  // The steps of `Copy`, which a derived class may take on its own.
+  /// The name, or the class's own when it is empty, followed by "_1", "_2" and so on until the
+  /// workspace has no dataset of that name.
+  HRESULT GenerateUniqueName(TextView name, IWorkspace* target, BSTR* unique);
+  /// A table or feature class with this class's fields in the workspace.
+  HRESULT CreateOutputDataset(TextView name, IWorkspace* target, IDataset** made);
+  /// Every row, with its id, into another class in memory.
+  HRESULT CopyToInMemoryClass(IInMemoryClassImpl* target);
+  HRESULT CopyTo(IDataset* target);
+
   /// S_FALSE and null when the class has no extension.
   HRESULT CoCreateExtension(IClassExtension** extension);
   /// Makes and initialises the extension of the extension class id; S_FALSE when there is none.
@@ -337,6 +347,9 @@ class InMemoryClassBase
   HRESULT PersistedRecord(std::span<const uint8_t> image, std::vector<uint8_t>& record) const;
   HRESULT LoadRecord(IStream* stream, int16_t version, ISpatialReference* reference,
                      std::vector<uint8_t>& image);
+  /// Inserts every row into `target` through an insert cursor, keeping its id where the target
+  /// lets it.
+  HRESULT CopyRowsInto(ITable* target);
   /// Cursors of this class carry every field unless they recycle their row.
   HRESULT WithEveryFieldUnlessRecycling(IQueryFilter* filter, VARIANT_BOOL recycling,
                                         IQueryFilterPtr& used);

@@ -14,18 +14,11 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/geometries.h"
+#include "support/in_memory_workspaces.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
-
-IFeatureWorkspacePtr MakeWorkspace(IWorkspaceFactory* factory, TextView name) {
-  IWorkspaceNamePtr workspaceName;
-  EXPECT_EQ(factory->Create(u"", name, nullptr, &workspaceName), S_OK);
-  IUnknownPtr opened;
-  EXPECT_EQ(INamePtr(workspaceName)->Open(&opened), S_OK);
-  return IFeatureWorkspacePtr(opened);
-}
 
 std::vector<std::pair<int64_t, String>> IdsAndNames(ITable* table) {
   std::vector<std::pair<int64_t, String>> read;
@@ -47,7 +40,7 @@ std::vector<std::pair<int64_t, String>> IdsAndNames(ITable* table) {
 class InMemoryCopyTest : public testing::Test {
  protected:
   void SetUp() override {
-    source = MakeWorkspace(factory, u"source");
+    source = IFeatureWorkspacePtr(MakeInMemoryWorkspace(factory, u"source"));
     ASSERT_EQ(
         source->CreateFeatureClass(
             u"Parcels",
@@ -88,7 +81,8 @@ class InMemoryCopyTest : public testing::Test {
 };
 
 TEST_F(InMemoryCopyTest, CopiesIntoMemoryUnderANameNotYetUsed) {
-  const IFeatureWorkspacePtr target = MakeWorkspace(factory, u"target");
+  const IFeatureWorkspacePtr target =
+      IFeatureWorkspacePtr(MakeInMemoryWorkspace(factory, u"target"));
   for (const char16_t* taken : {u"Parcels", u"Parcels_1"}) {
     ITablePtr table;
     ASSERT_EQ(target->CreateTable(taken, MakeFields({MakeOIDField(u"OBJECTID")}), nullptr, nullptr,

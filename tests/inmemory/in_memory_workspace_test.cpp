@@ -20,18 +20,10 @@
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/geometries.h"
+#include "support/in_memory_workspaces.h"
 
 namespace morvath {
 namespace {
-
-/// A workspace in memory, made as a user makes one.
-IWorkspacePtr MakeWorkspace(IWorkspaceFactory* factory, TextView name) {
-  IWorkspaceNamePtr workspaceName;
-  EXPECT_EQ(factory->Create(u"", name, nullptr, &workspaceName), S_OK);
-  IUnknownPtr opened;
-  EXPECT_EQ(INamePtr(workspaceName)->Open(&opened), S_OK);
-  return IWorkspacePtr(opened);
-}
 
 int64_t CountOf(IFeatureWorkspace* workspace, TextView name) {
   ITablePtr table;
@@ -45,7 +37,7 @@ class InMemoryWorkspaceTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(factory);
-    workspace = IFeatureWorkspacePtr(MakeWorkspace(factory, u"scratch"));
+    workspace = IFeatureWorkspacePtr(MakeInMemoryWorkspace(factory, u"scratch"));
     ASSERT_TRUE(workspace);
     ASSERT_EQ(
         workspace->CreateTable(u"Owners", MakeFields({MakeField(u"NAME", qeltFieldTypeString)}),

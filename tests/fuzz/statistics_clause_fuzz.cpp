@@ -17,7 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       KivCoreUtil::StringMap referenced;
       SanitizeClause(kind, text, nullptr, nullptr, validate, accept, {u"total"}, &referenced);
     }
-    ParenthesizeListItems(text, kind);
   }
   SplitTopLevelList(text);
   ParenthesizeName(text, u"POP");

@@ -195,6 +195,35 @@ TEST_F(JoinStatistics, ComputeWindowFunctionsOverTheJoin) {
   }
 }
 
+TEST_F(JoinStatistics, ComputeStatisticsOverTheWindowRowsThatTheFilterChooses) {
+  AnalyticRequest analytic;
+  analytic.parts = {{.onStatisticField = u"",
+                     .statisticType = kStatisticRowNumber,
+                     .outStatisticFieldName = u"n",
+                     .orderBy = u"Parcels.Val DESC"}};
+  analytic.whereClause = u"n <= 5";  // all but parcel 1
+  analytic.withStatistics = true;
+  StatisticsRequest request;
+  request.parts = {{u"Zones.Tax", kStatisticSum, u"taxes"}};
+  const struct {
+    WKSEnvelope box;
+    double taxes;
+  } cases[] = {
+      {{0, 0, 4, 4}, kTaxes.at(u"B")},  // parcels 1 and 5
+      {{0, 0, 9, 9}, 2 * kTaxes.at(u"A") + 2 * kTaxes.at(u"B")},
+  };
+  for (const auto& test : cases) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(MakeBox(test.box, reference_));
+    ASSERT_OK(filter->put_SubFields(u"Zones.Tax"));
+    IRecordSetPtr records;
+    ASSERT_OK(
+        StatisticsSession().QueryAnalytic(join_, analytic, request, filter, kAnyColumn, &records));
+    ICursorPtr cursor;
+    ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
+    EXPECT_EQ(ReadRows(cursor), (ValueRows{{test.taxes}}));
+  }
+}
+
 // The fields of a regression are named as the join's hook names its columns.
 TEST_F(JoinStatistics, FitARegressionLineThroughTheRowsInTheBox) {
   double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;

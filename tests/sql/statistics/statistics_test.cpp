@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -350,6 +351,219 @@ TEST_F(Statistics, ComputesWindowFunctionsOverTheRows) {
   }
 }
 
+// The rows of one window: the parcels of the current row's partition sorted by a key, with nulls
+// first as the database sorts them, and where the current row stands among them.
+struct Window {
+  std::vector<const Parcel*> rows;
+  size_t at = 0;
+
+  std::vector<double> Values() const {
+    std::vector<double> values;
+    for (const Parcel* row : rows) values.push_back(row->value);
+    return values;
+  }
+  // The position of the first row whose key equals the current row's key.
+  size_t Peers(const std::function<double(const Parcel&)>& key, bool last) const {
+    size_t found = at;
+    if (!last) {
+      while (found > 0 && key(*rows[found - 1]) == key(*rows[at])) --found;
+    } else {
+      while (found + 1 < rows.size() && key(*rows[found + 1]) == key(*rows[at])) ++found;
+    }
+    return found;
+  }
+};
+
+double PopKey(const Parcel& parcel) { return parcel.pop ? *parcel.pop : -1; }
+double ValKey(const Parcel& parcel) { return parcel.value; }
+
+TEST_F(Statistics, EachWindowFunctionEqualsTheOneComputedFromTheRows) {
+  using Expected = std::function<std::optional<double>(const Window&)>;
+  const auto sum = [](const std::vector<double>& values) {
+    return std::accumulate(values.begin(), values.end(), 0.0);
+  };
+  const auto percentile = [](std::vector<double> values, double fraction, bool continuous) {
+    std::ranges::sort(values);
+    if (!continuous) {
+      const auto rank = static_cast<size_t>(std::ceil(fraction * values.size()));
+      return values[std::max<size_t>(rank, 1) - 1];
+    }
+    const double position = fraction * (values.size() - 1);
+    const auto low = static_cast<size_t>(position);
+    return values[low] +
+           (position - low) * (values[std::min(low + 1, values.size() - 1)] - values[low]);
+  };
+  // Over the rows where both population and value are known: y is the population.
+  const auto regression = [](const Window& window, int32_t type) -> std::optional<double> {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (const Parcel* row : window.rows) {
+      if (!row->pop) continue;
+      const double x = row->value, y = *row->pop;
+      n += 1, sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+    }
+    if (n * sxx - sx * sx == 0) return std::nullopt;  // one value of x: no line
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    if (type == kStatisticRegrSlope) return slope;
+    if (type == kStatisticRegrIntercept) return (sy - slope * sx) / n;
+    const double r = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
+    return r * r;
+  };
+  const Expected ranked = [](const Window& window) {
+    return static_cast<double>(window.Peers(PopKey, false) + 1);
+  };
+  AnalyticRequestPart lastValue{u"Val", kStatisticLastValue, {}, 0, u"Val"};
+  lastValue.frameUnits = 1;
+  lastValue.frameBetween = true;
+  lastValue.frameStart = eBoundUnboundedPreceding;
+  lastValue.frameEnd = eBoundUnboundedFollowing;
+  const struct Case {
+    AnalyticRequestPart part;
+    std::function<double(const Parcel&)> sortKey;  // of the expected window
+    Expected expected;
+  } cases[] = {
+      {{u"Val", kStatisticCount},
+       ValKey,
+       [](const Window& w) { return static_cast<double>(w.rows.size()); }},
+      {{u"Val", kStatisticSum}, ValKey, [&](const Window& w) { return sum(w.Values()); }},
+      {{u"Val", kStatisticMin}, ValKey, [](const Window& w) { return w.Values().front(); }},
+      {{u"Val", kStatisticMax}, ValKey, [](const Window& w) { return w.Values().back(); }},
+      {{u"Val", kStatisticAvg}, ValKey, [](const Window& w) { return Mean(w.Values()); }},
+      {{u"Val", kStatisticStdDev},
+       ValKey,
+       [](const Window& w) { return std::sqrt(SampleVariance(w.Values())); }},
+      {{u"Val", kStatisticVar}, ValKey, [](const Window& w) { return SampleVariance(w.Values()); }},
+      {{u"Val", kStatisticPercentileDisc, {}, 0.5, u"Val"},
+       ValKey,
+       [&](const Window& w) { return percentile(w.Values(), 0.5, false); }},
+      {{u"Val", kStatisticPercentileCont, {}, 0.25, u"Val"},
+       ValKey,
+       [&](const Window& w) { return percentile(w.Values(), 0.25, true); }},
+      {{u"Val", kStatisticFirstValue, {}, 0, u"Val"},
+       ValKey,
+       [](const Window& w) { return w.Values().front(); }},
+      {lastValue, ValKey, [](const Window& w) { return w.Values().back(); }},
+      {{u"Val", kStatisticLag, {}, 0, u"Val", {}, 1},
+       ValKey,
+       [](const Window& w) -> std::optional<double> {
+         if (w.at < 1) return std::nullopt;
+         return w.rows[w.at - 1]->value;
+       }},
+      {{u"Val", kStatisticLead, {}, 0, u"Val", {}, 2},
+       ValKey,
+       [](const Window& w) -> std::optional<double> {
+         if (w.at + 2 >= w.rows.size()) return std::nullopt;
+         return w.rows[w.at + 2]->value;
+       }},
+      {{u"", kStatisticPercentRank, {}, 0, u"Pop"},
+       PopKey,
+       [](const Window& w) {
+         return w.rows.size() < 2 ? 0.0
+                                  : static_cast<double>(w.Peers(PopKey, false)) /
+                                        static_cast<double>(w.rows.size() - 1);
+       }},
+      {{u"", kStatisticRank, {}, 0, u"Pop"}, PopKey, ranked},
+      {{u"2", kStatisticNtile, {}, 0, u"Val"},
+       ValKey,
+       [](const Window& w) {
+         // The first bucket takes the odd row.
+         const size_t first = (w.rows.size() + 1) / 2;
+         return w.at < first ? 1.0 : 2.0;
+       }},
+      {{u"", kStatisticCumeDist, {}, 0, u"Pop"},
+       PopKey,
+       [](const Window& w) {
+         return static_cast<double>(w.Peers(PopKey, true) + 1) / static_cast<double>(w.rows.size());
+       }},
+      {{u"", kStatisticRowNumber, {}, 0, u"Val"},
+       ValKey,
+       [](const Window& w) { return static_cast<double>(w.at + 1); }},
+      {{u"", kStatisticDenseRank, {}, 0, u"Pop"},
+       PopKey,
+       [](const Window& w) {
+         std::vector<double> keys;
+         for (size_t i = 0; i <= w.at; ++i) keys.push_back(PopKey(*w.rows[i]));
+         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+         return static_cast<double>(keys.size());
+       }},
+      {{u"Pop, Val", kStatisticRegrSlope},
+       ValKey,
+       [&](const Window& w) { return regression(w, kStatisticRegrSlope); }},
+      {{u"Pop, Val", kStatisticRegrIntercept},
+       ValKey,
+       [&](const Window& w) { return regression(w, kStatisticRegrIntercept); }},
+      {{u"Pop, Val", kStatisticRegrR2},
+       ValKey,
+       [&](const Window& w) { return regression(w, kStatisticRegrR2); }},
+  };
+  for (const Case& test : cases) {
+    // By zone, and over all the rows at once.
+    for (const bool byZone : {true, false}) {
+      AnalyticRequestPart part = test.part;
+      part.outStatisticFieldName = u"answer";
+      if (byZone) part.partitionBy = u"Zone";
+      AnalyticRequest analytic;
+      analytic.parts = {part};
+      analytic.orderBy = u"OBJECTID";
+      IRecordSetPtr records;
+      ASSERT_OK(StatisticsSession().QueryAnalytic(
+          Table(), analytic, {}, MakeQueryFilter({}, u"OBJECTID"), kAnyColumn, &records))
+          << part.statisticType;
+      const ValueRows rows = Rows(records);
+      ASSERT_EQ(rows.size(), kParcels.size());
+      for (size_t i = 0; i < kParcels.size(); ++i) {
+        Window window;
+        for (const Parcel& other : kParcels) {
+          if (!byZone || other.zone == kParcels[i].zone) window.rows.push_back(&other);
+        }
+        std::ranges::stable_sort(window.rows, {},
+                                 [&](const Parcel* row) { return test.sortKey(*row); });
+        window.at =
+            static_cast<size_t>(std::ranges::find(window.rows, &kParcels[i]) - window.rows.begin());
+        const std::optional<double> expected = test.expected(window);
+        const std::optional<double> answer = ToDouble(rows[i][1]);
+        ASSERT_EQ(answer.has_value(), expected.has_value())
+            << part.statisticType << " row " << i << " by zone " << byZone;
+        if (expected) {
+          EXPECT_NEAR(*answer, *expected, 1e-9)
+              << part.statisticType << " row " << i << " by zone " << byZone;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Statistics, RefusesAWindowWhosePartitionOrOrderingIsRefused) {
+  const StatisticsValidator noZone = [](const char16_t* column) {
+    return !EqualsNoCase(column, u"Zone");
+  };
+  const struct {
+    const char16_t* partitionBy;
+    const char16_t* orderBy;
+    bool validate;
+    HRESULT expected;
+  } cases[] = {
+      {u"Pop", u"Val", true, S_OK},
+      {u"Zone", u"Val", true, E_FAIL},
+      {u"Pop", u"Zone DESC", true, E_FAIL},
+      {u"Pop) FROM Parcels WHERE (1", u"Val", false, E_FAIL},
+      {u"Pop", u"Val) LIMIT (1", false, E_FAIL},
+  };
+  for (const auto& test : cases) {
+    AnalyticRequestPart part{u"", kStatisticRank, u"r"};
+    part.partitionBy = test.partitionBy;
+    part.orderBy = test.orderBy;
+    AnalyticRequest analytic;
+    analytic.parts = {part};
+    String selectList, where, orderBy;
+    KivCoreUtil::StringMap referenced;
+    EXPECT_EQ(
+        StatisticsSession(test.validate)
+            .BuildAnalyticSQL(Table(), analytic, noZone, selectList, where, orderBy, referenced),
+        test.expected)
+        << ToUtf8(test.partitionBy) << " " << ToUtf8(test.orderBy) << " " << ToUtf8(selectList);
+  }
+}
+
 TEST_F(Statistics, KeepsOnlyTheAnalyticRowsThatItsWhereClauseSelects) {
   AnalyticRequestPart number{u"", kStatisticRowNumber, u"n"};
   number.orderBy = u"Val DESC";
@@ -361,6 +575,45 @@ TEST_F(Statistics, KeepsOnlyTheAnalyticRowsThatItsWhereClauseSelects) {
   ASSERT_OK(StatisticsSession().QueryAnalytic(Table(), analytic, {}, MakeQueryFilter({}, u"Val"),
                                               kAnyColumn, &records));
   EXPECT_EQ(Rows(records), (ValueRows{{9.5, int32_t{1}}, {8.0, int32_t{2}}}));
+}
+
+TEST_F(Statistics, ComputesStatisticsOverTheAnalyticRowsThatTheFilterChooses) {
+  // The five parcels of the highest values are 7, 4, 6, 3 and 5 (numbered from 1); of them only
+  // 5 lies in the box, and 5 and 7 are in zone B.
+  AnalyticRequestPart number{u"", kStatisticRowNumber, u"n"};
+  number.orderBy = u"Val DESC";
+  AnalyticRequest analytic;
+  analytic.parts = {number};
+  analytic.whereClause = u"n <= 5";
+  analytic.withStatistics = true;
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}, {u"Val", kStatisticCount, u"parcels"}};
+
+  const ISpatialFilterPtr box = MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_));
+  const ISpatialFilterPtr boxOfB =
+      MakeSpatialFilter(MakeBox({0, 0, 4, 4}, reference_), qeltSpatialRelIntersects, u"Zone = 'B'");
+  const struct {
+    IQueryFilterPtr filter;
+    double total;
+    int32_t parcels;
+  } cases[] = {
+      {MakeQueryFilter(), 9.5 + 8.0 + 7.0 + 4.0 + 3.5, 5},
+      {IQueryFilterPtr(box), 3.5, 1},
+      {MakeQueryFilter(u"Zone = 'B'"), 9.5 + 3.5, 2},
+      {IQueryFilterPtr(boxOfB), 3.5, 1},
+      {MakeQueryFilter(u"Zone = 'C'"), 8.0, 1},
+  };
+  for (const auto& test : cases) {
+    ASSERT_OK(test.filter->put_SubFields(u"Val"));  // the rows of the inner query bring it along
+    IRecordSetPtr records;
+    ASSERT_OK(StatisticsSession().QueryAnalytic(Table(), analytic, request, test.filter, kAnyColumn,
+                                                &records))
+        << ToUtf8(TextOf(test.filter, &IQueryFilter::get_WhereClause));
+    const ValueRows rows = Rows(records);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(AsDouble(rows[0][0]), test.total);
+    EXPECT_EQ(AsDouble(rows[0][1]), test.parcels);
+  }
 }
 
 TEST_F(Statistics, FitsARegressionLineThroughTheRowsWithBothValues) {
@@ -528,13 +781,6 @@ TEST(StatisticsClauses, SplitAtTopLevelCommas) {
   for (const auto& [list, items] : cases) EXPECT_EQ(SplitTopLevelList(list), items) << ToUtf8(list);
 }
 
-TEST(StatisticsClauses, ParenthesizeEachItemAndKeepItsDirection) {
-  EXPECT_EQ(ParenthesizeListItems(u"POP DESC, NAME", StatisticsClause::kOrderBy),
-            u"(POP) DESC, (NAME)");
-  EXPECT_EQ(ParenthesizeListItems(u"POP asc", StatisticsClause::kOrderBy), u"(POP) ASC");
-  EXPECT_EQ(ParenthesizeListItems(u"POP asc", StatisticsClause::kGroupBy), u"(POP asc)");
-}
-
 TEST(StatisticsClauses, WrapNamesOnlyAsWholeWordsOutsideLiterals) {
   EXPECT_EQ(ParenthesizeName(u"SUM(pop)", u"POP"), u"SUM((POP))");
   EXPECT_EQ(ParenthesizeName(u"POPULATION + pop", u"POP"), u"POPULATION + (POP)");
@@ -562,6 +808,31 @@ TEST(StatisticsClauses, KeepTheCheckersTextOrTheCallersWithItsColumnsWrapped) {
   EXPECT_EQ(SanitizeClause(StatisticsClause::kHaving, u"Pop > 1; DROP TABLE T", workspace, table,
                            true, kAnyColumn, {}, nullptr),
             u"");
+}
+
+TEST(StatisticsClauses, RefuseWhatTheCheckerRefusesWithOrWithoutValidation) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)});
+  // Each item in parentheses, these would read as whole clauses that reach past their place.
+  const struct {
+    StatisticsClause kind;
+    const char16_t* clause;
+  } cases[] = {
+      {StatisticsClause::kOrderBy, u"Pop) LIMIT (1"},
+      {StatisticsClause::kGroupBy, u"Pop) UNION SELECT (OBJECTID"},
+      {StatisticsClause::kSelect, u"Pop) FROM T WHERE (1"},
+      {StatisticsClause::kHaving, u"COUNT(*) > 1; DROP TABLE T"},
+  };
+  for (const auto& [kind, clause] : cases) {
+    for (const bool validate : {true, false}) {
+      KivCoreUtil::StringMap referenced;
+      EXPECT_EQ(
+          SanitizeClause(kind, clause, workspace, table, validate, kAnyColumn, {}, &referenced),
+          u"")
+          << ToUtf8(clause) << " " << validate;
+    }
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ struct IRelQueryTable : IUnknown {
 using IRelQueryTablePtr = ComPtr<IRelQueryTable>;
 
 struct IRelQueryTableInfo : IUnknown {
-  static constexpr GUID kId = "{21D2C570-CA23-50D1-8237-C79909584679}"_guid;
+  static constexpr GUID kId = "{D5A1B5BC-9A9F-4A40-BF34-69800D27EBE3}"_guid;
 
   /// False for a left outer join.
   virtual HRESULT get_IsInnerJoin(VARIANT_BOOL* value) = 0;

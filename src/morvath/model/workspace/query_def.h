@@ -25,7 +25,7 @@ struct IQueryDef : IUnknown {
 using IQueryDefPtr = ComPtr<IQueryDef>;
 
 struct IQueryDef2 : Extends<IQueryDef> {
-  static constexpr GUID kId = "{B822C100-7817-5A79-AB9F-D20D43020818}"_guid;
+  static constexpr GUID kId = "{D825C680-72A9-4870-B71C-E3DA72A00EEE}"_guid;
 
   /// What stands between SELECT and the select list, such as DISTINCT.
   virtual HRESULT get_PrefixClause(BSTR* clause) = 0;

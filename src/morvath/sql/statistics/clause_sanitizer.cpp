@@ -48,14 +48,6 @@ String TrimLeadingBlanks(TextView text) {
   return start == TextView::npos ? String() : String(text.substr(start));
 }
 
-/// Removes `suffix` from the end of `item` when it ends with it in any case.
-bool CutSuffix(String& item, TextView suffix) {
-  if (item.size() < suffix.size()) return false;
-  if (!EqualsNoCase(TextView(item).substr(item.size() - suffix.size()), suffix)) return false;
-  item.resize(item.size() - suffix.size());
-  return true;
-}
-
 }  // namespace
 
 std::vector<String> OutputNamesOf(const std::vector<StatisticsRequestPart>* parts) {
@@ -81,14 +73,15 @@ String SanitizeClause(StatisticsClause kind, const String& clause, IWorkspace* w
   BString rewritten;
   const HRESULT checkResult =
       checker->CheckClause(workspace, table, checked, info.checkerKind, &columns, &rewritten);
-  String candidate = validate ? TrimLeadingBlanks(rewritten.View()) : checked;
-  if (addKeyword) candidate.erase(0, std::min(candidate.size(), info.keyword.size() - 1));
+  // A clause that the checker can't read is refused whether names are validated or not: put in
+  // parentheses, it could still close them and reach beyond its place in the statement.
   if (FAILED(checkResult)) {
-    if (!validate) return ParenthesizeListItems(clause, kind);
     FdaCoreUtil::ChainError(checkResult, IUnknown::kId);
     return {};
   }
   if (!columns) return {};
+  String candidate = validate ? TrimLeadingBlanks(rewritten.View()) : checked;
+  if (addKeyword) candidate.erase(0, std::min(candidate.size(), info.keyword.size() - 1));
 
   int32_t count = 0;
   columns->get_Count(&count);
@@ -138,25 +131,6 @@ std::vector<String> SplitTopLevelList(TextView list) {
   }
   items.push_back(TrimLeadingBlanks(list.substr(start)));
   return items;
-}
-
-String ParenthesizeListItems(TextView clause, StatisticsClause kind) {
-  String result;
-  bool first = true;
-  for (String item : SplitTopLevelList(clause)) {
-    if (!first) result.append(u", ");
-    first = false;
-    TextView direction;
-    if (kind == StatisticsClause::kOrderBy) {
-      if (CutSuffix(item, u" ASC")) {
-        direction = u" ASC";
-      } else if (CutSuffix(item, u" DESC")) {
-        direction = u" DESC";
-      }
-    }
-    result.append(Format(u"(%s)", item)).append(direction);
-  }
-  return result;
 }
 
 }  // namespace morvath

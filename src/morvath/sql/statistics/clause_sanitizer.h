@@ -20,10 +20,10 @@ std::vector<String> OutputNamesOf(const std::vector<StatisticsRequestPart>* part
 std::vector<String> OutputNamesOf(const std::vector<AnalyticRequestPart>* parts);
 
 /// Has the workspace's SQL checker read a clause of caller text, and gives the text to put in the
-/// query; empty when the clause is refused. With `validate`, the checker's rewriting is kept, and
-/// only when `validator` accepts each column that it refers to or the column is one of
-/// `outputNames`. Without it, the caller's text is kept with each column in parentheses. Each
-/// column is entered in `referenced`, which may be null.
+/// query; empty when the clause is refused. A clause that the checker refuses is refused. With
+/// `validate`, the checker's rewriting is kept, and only when `validator` accepts each column that
+/// it refers to or the column is one of `outputNames`. Without it, the caller's text is kept with
+/// each column in parentheses. Each column is entered in `referenced`, which may be null.
 String SanitizeClause(StatisticsClause kind, const String& clause, IWorkspace* workspace,
                       ITable* table, bool validate, const StatisticsValidator& validator,
                       const std::vector<String>& outputNames, KivCoreUtil::StringMap* referenced);
@@ -38,8 +38,5 @@ String ReplaceWholeWord(TextView text, TextView name, TextView replacement);
 /// The items of a list, cut at commas outside parentheses and quotes, each without its leading
 /// blanks. An empty text is one empty item.
 std::vector<String> SplitTopLevelList(TextView list);
-
-/// Every item of a list in parentheses; an ORDER BY keeps each item's direction outside them.
-String ParenthesizeListItems(TextView clause, StatisticsClause kind);
 
 }  // namespace morvath

@@ -185,11 +185,15 @@ HRESULT StatisticsSession::QueryAnalyticStatistics(ITable* table, const Analytic
       pieces.analyticOrderBy = u"ORDER BY " + ordered;
     }
     if (analytic.withStatistics) {
+      // The builder starts its own table of names, and the window's names are needed as well.
       String unusedOrder;
-      RETURN_IF_FAILED(BuildStatisticsSQL(source, request, validator, pieces.statisticsList,
-                                          pieces.groupBy, pieces.having, unusedOrder,
-                                          pieces.referenced, pieces.countOnly, pieces.exceedsLimit,
-                                          pieces.outputName));
+      KivCoreUtil::StringMap statisticsNames;
+      RETURN_IF_FAILED(BuildStatisticsSQL(
+          source, request, validator, pieces.statisticsList, pieces.groupBy, pieces.having,
+          unusedOrder, statisticsNames, pieces.countOnly, pieces.exceedsLimit, pieces.outputName));
+      for (const auto& entry : statisticsNames.Entries()) {
+        pieces.referenced.Insert(entry.key, entry.value);
+      }
     }
   }
 

@@ -167,19 +167,9 @@ HRESULT SqliteQueryClass::SelectPassing(ISpatialFilter* filter, Selection& selec
   RETURN_IF_FAILED(source->get_OIDFieldName(&idField));
 
   // Only the shapes are tested there: the other clauses belong to the rows of the statement.
-  const IClonePtr original(filter);
-  if (!original) return E_NOINTERFACE;
-  IClonePtr copy;
-  RETURN_IF_FAILED(original->Clone(&copy));
-  const ISpatialFilterPtr test(copy);
-  if (!test) return E_UNEXPECTED;
+  IQueryFilterPtr test;
+  RETURN_IF_FAILED(CopyChoosingRows(filter, idField.View(), test));
   RETURN_IF_FAILED(test->put_WhereClause(u""));
-  RETURN_IF_FAILED(test->put_SubFields(idField));
-  if (const IQueryFilterDefinitionPtr clauses{test}) {
-    RETURN_IF_FAILED(clauses->put_PrefixClause(u""));
-    RETURN_IF_FAILED(clauses->put_PostfixClause(u""));
-  }
-  if (const IQueryFilterDefinition2Ptr paging{test}) RETURN_IF_FAILED(paging->SetPagination(0, -1));
 
   ICursorPtr passing;
   RETURN_IF_FAILED(source->Search(test, VARIANT_TRUE, &passing));

@@ -63,6 +63,7 @@ class SqliteQueryClass final : public SqliteTable {
 
  protected:
   std::string RowSource() const override;
+  bool RowSourceHasRowIds() const override { return schema_.idColumn >= 0; }
   HRESULT Plan(IQueryFilter* filter, Request& request) override;
   void FinalRelease() override;
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/statistics_query.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -22,6 +23,10 @@ std::string IdCondition(const Ids& ids) {
   for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
   return "_rowid_ IN (SELECT value FROM json_each('[" + list + "]'))";
 }
+
+/// A copy of a filter that only chooses rows: by its where clause and its spatial part, with no
+/// prefix, postfix or paging. Its sub-fields are `subFields`.
+HRESULT CopyChoosingRows(IQueryFilter* filter, TextView subFields, IQueryFilterPtr& copy);
 
 /// A table or view of the database. It keeps its workspace alive.
 ///
@@ -156,10 +161,17 @@ class SqliteTable
   void FinalRelease() override;
 
   /// The SELECT of the rows and columns that a filter asks for, with the filter's own postfix.
-  HRESULT SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select);
+  /// `extra`, when given, is selected after the columns.
+  HRESULT SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select,
+                   std::string_view extra = {});
+  /// The SELECT of the `_rowid_` of the rows whose values and shape the filter's where clause and
+  /// spatial part choose; empty when it chooses every row.
+  HRESULT RowIdsChosenBy(IQueryFilter* filter, std::string& select);
 
   /// Where the rows are read from: the table itself, quoted, unless they are those of a query.
   virtual std::string RowSource() const { return QuoteName(schema_.name); }
+  /// Whether each row of `RowSource` has its `_rowid_`.
+  virtual bool RowSourceHasRowIds() const { return schema_.hasRowIds; }
   /// Turns a filter, which may be null, into SQL. A plain table ignores a spatial condition.
   virtual HRESULT Plan(IQueryFilter* filter, Request& request);
   virtual std::unique_ptr<RowWriter> MakeWriter();

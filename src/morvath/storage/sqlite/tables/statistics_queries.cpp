@@ -1,7 +1,9 @@
 // Aggregates and window functions that the database computes over a table's rows.
 
 #include "morvath/core/values/getters.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
@@ -10,6 +12,8 @@ namespace morvath::sqlite {
 namespace {
 
 constexpr std::string_view kWhereKeyword = "where ";
+/// The column under which a nested query's inner rows carry their row id.
+constexpr std::string_view kChosenRowId = "morvath_chosen_row";
 
 /// The condition of a "where ..." text; the keyword may be in any case.
 HRESULT ConditionOf(TextView whereText, std::string& condition) {
@@ -38,14 +42,31 @@ HRESULT ReplaceAll(std::string& text, std::string_view sought, std::string_view 
 
 }  // namespace
 
-HRESULT SqliteTable::SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select) {
+HRESULT SqliteTable::SelectOf(IQueryFilter* filter, std::string_view columns, std::string& select,
+                              std::string_view extra) {
   Request request;
   RETURN_IF_FAILED(Plan(filter, request));
   // A selection that needs bound values reads rows one by one; none is planned without readsRows.
   if (!request.parameters.empty()) return E_UNEXPECTED;
-  const std::string list = columns.empty() ? SelectList(request) : std::string(columns);
-  select = request.selection.Select(list.empty() ? "*" : list, RowSource());
+  std::string list = columns.empty() ? SelectList(request) : std::string(columns);
+  if (list.empty()) list = "*";
+  if (!extra.empty()) AppendItem(list, extra);
+  select = request.selection.Select(list, RowSource());
   return S_OK;
+}
+
+HRESULT SqliteTable::RowIdsChosenBy(IQueryFilter* filter, std::string& select) {
+  select.clear();
+  if (!filter) return S_OK;
+  const String where = TextOf(filter, &IQueryFilter::get_WhereClause);
+  IGeometryPtr shape;
+  if (const ISpatialFilterPtr spatial{filter}) RETURN_IF_FAILED(spatial->get_Geometry(&shape));
+  if (where.find_first_not_of(u' ') == String::npos && !shape) return S_OK;
+
+  // How the filter orders or pages its rows belongs to the query that it is given to.
+  IQueryFilterPtr chooser;
+  RETURN_IF_FAILED(CopyChoosingRows(filter, u"", chooser));
+  return SelectOf(chooser, "_rowid_", select);
 }
 
 HRESULT SqliteTable::QueryStatistics(IQueryFilter* filter, ICursor** cursor) {
@@ -76,13 +97,23 @@ HRESULT SqliteTable::QueryNested(IQueryFilter* inner, IQueryFilter* outer, TextV
     RETURN_IF_FAILED(query.selection.AddPostfixClause(postfix));
     return OpenQueryCursor(*workspace_, query, false, cursor);
   }
+  // The outer filter chooses among the rows of the table, by their values and their shapes, so
+  // each row of the inner query brings along its row id to be chosen by. The windows of the inner
+  // query still see every row.
+  std::string chosen;
+  if (RowSourceHasRowIds()) RETURN_IF_FAILED(RowIdsChosenBy(outer, chosen));
   std::string innerSelect;
-  RETURN_IF_FAILED(SelectOf(inner, {}, innerSelect));
+  RETURN_IF_FAILED(SelectOf(inner, {}, innerSelect,
+                            chosen.empty() ? "" : "_rowid_ AS " + std::string(kChosenRowId)));
   RETURN_IF_FAILED(AcceptClause(TextOf(outer, &IQueryFilter::get_SubFields), query.columns));
   if (query.columns.empty()) query.columns = "*";
   query.tables = "(" + innerSelect + ")";
   if (!condition.empty()) query.selection.AddCondition(condition);
-  RETURN_IF_FAILED(query.selection.AddWhereClause(TextOf(outer, &IQueryFilter::get_WhereClause)));
+  if (!chosen.empty()) {
+    query.selection.AddCondition(std::string(kChosenRowId) + " IN (" + chosen + ")");
+  } else {
+    RETURN_IF_FAILED(query.selection.AddWhereClause(TextOf(outer, &IQueryFilter::get_WhereClause)));
+  }
   if (const IQueryFilterDefinitionPtr clauses{outer}) {
     RETURN_IF_FAILED(query.selection.AddPostfixClause(
         TextOf(clauses, &IQueryFilterDefinition::get_PostfixClause)));

@@ -16,8 +16,10 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/clone.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -71,6 +73,26 @@ bool MarkColumns(const Columns& columns, std::string_view list, std::vector<bool
 }
 
 }  // namespace
+
+HRESULT CopyChoosingRows(IQueryFilter* filter, TextView subFields, IQueryFilterPtr& copy) {
+  copy = nullptr;
+  const IClonePtr original(filter);
+  if (!original) return E_NOINTERFACE;
+  IClonePtr clone;
+  RETURN_IF_FAILED(original->Clone(&clone));
+  const IQueryFilterPtr chooser(clone);
+  if (!chooser) return E_UNEXPECTED;
+  RETURN_IF_FAILED(chooser->put_SubFields(subFields));
+  if (const IQueryFilterDefinitionPtr clauses{chooser}) {
+    RETURN_IF_FAILED(clauses->put_PrefixClause(u""));
+    RETURN_IF_FAILED(clauses->put_PostfixClause(u""));
+  }
+  if (const IQueryFilterDefinition2Ptr paging{chooser}) {
+    RETURN_IF_FAILED(paging->SetPagination(0, -1));
+  }
+  copy = chooser;
+  return S_OK;
+}
 
 HRESULT SqliteTable::Plan(IQueryFilter* filter, Request& request) {
   RETURN_IF_FAILED(CheckExists());

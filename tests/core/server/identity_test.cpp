@@ -92,6 +92,7 @@ class Database : public Implements<StubWorkspace, IEnterpriseWorkspaceImpl, IDat
   HRESULT IsBarredFromFeatureDatasets(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT SetQueryVersion(TextView) override { return E_NOTIMPL; }
   HRESULT GetServerRelease(int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   IPropertySetPtr connection;
 };

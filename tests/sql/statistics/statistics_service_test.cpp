@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statistics/statistics_session.h"
+#include "support/geometries.h"
 #include "support/mock_workspace.h"
 #include "support/record_sets.h"
 #include "support/stub_class.h"
@@ -112,6 +118,185 @@ TEST(StatisticsQueryDefinitions, RunTheStatisticsInTheWorkspace) {
   IRecordSetPtr records;
   EXPECT_EQ(StatisticsSession().QueryStatistics(table, request, nullptr, nullptr, &records),
             E_FAIL);
+}
+
+/// A selection that the database holds, to which its query definitions refer by a text.
+class HeldSelection : public Implements<ISelectionSet, ISelectionText> {
+ public:
+  HRESULT get_SelectionText(BSTR* text) override { return Answer(text, u"OBJECTID IN (1, 3)"); }
+
+  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+  HRESULT get_Target(ITable**) override { return E_NOTIMPL; }
+  HRESULT MakePermanent() override { return E_NOTIMPL; }
+  HRESULT get_Count(int64_t*) override { return E_NOTIMPL; }
+  HRESULT Add(int64_t) override { return E_NOTIMPL; }
+  HRESULT AddList(int64_t, const int64_t*) override { return E_NOTIMPL; }
+  HRESULT RemoveList(int64_t, const int64_t*) override { return E_NOTIMPL; }
+  HRESULT Combine(ISelectionSet*, qeltSetOperation, ISelectionSet**) override { return E_NOTIMPL; }
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, ICursor**) override { return E_NOTIMPL; }
+  HRESULT Select(IQueryFilter*, qeltSelectionType, qeltSelectionOption, IWorkspace*,
+                 ISelectionSet**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT Refresh() override { return E_NOTIMPL; }
+  HRESULT get_IDs(IEnumIDs**) override { return E_NOTIMPL; }
+};
+
+/// Features whose statistics run as query definitions, and whose database holds their selections.
+class HeldFeatures : public Implements<StubClass, IBranchTable> {
+ public:
+  explicit HeldFeatures(IWorkspace* owner)
+      : Implements(MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger),
+                               MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)})) {
+    workspace = owner;
+  }
+
+  HRESULT get_IsBranchVersioned(VARIANT_BOOL* value) override { return Answer(value, true); }
+  HRESULT Select(IQueryFilter* filter, qeltSelectionType, qeltSelectionOption, IWorkspace*,
+                 ISelectionSet** selection) override {
+    selectedBy = filter;
+    return Answer(selection, MakeObject<HeldSelection>());
+  }
+
+  IQueryFilterPtr selectedBy;
+};
+
+/// A query definition of a real workspace that also takes a held selection, as a condition.
+class SelectionQueryDef : public Implements<IQueryDef, IQueryDefSelection> {
+ public:
+  explicit SelectionQueryDef(IQueryDef* inner) : inner_(inner) {}
+
+  HRESULT get_Tables(BSTR* tables) override { return inner_->get_Tables(tables); }
+  HRESULT put_Tables(TextView tables) override { return inner_->put_Tables(tables); }
+  HRESULT get_SubFields(BSTR* subFields) override { return inner_->get_SubFields(subFields); }
+  HRESULT put_SubFields(TextView subFields) override { return inner_->put_SubFields(subFields); }
+  HRESULT get_WhereClause(BSTR* where) override { return Answer(where, where_); }
+  HRESULT put_WhereClause(TextView where) override {
+    where_ = where;
+    return S_OK;
+  }
+  HRESULT put_SelectionText(TextView text) override {
+    selection_ = text;
+    return S_OK;
+  }
+  HRESULT Evaluate(ICursor** cursor) override {
+    const String where = where_.empty() || selection_.empty()
+                             ? where_ + selection_
+                             : u"(" + where_ + u") AND (" + selection_ + u")";
+    RETURN_IF_FAILED(inner_->put_WhereClause(where));
+    return inner_->Evaluate(cursor);
+  }
+
+ private:
+  const IQueryDefPtr inner_;
+  String where_, selection_;
+};
+
+TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
+  TempWorkspace workspace;
+  const ITablePtr things = workspace.CreateTable(
+      u"Things", {MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)});
+  for (const int32_t pop : {10, 20, 30}) InsertRow(things, {{u"Pop", pop}});
+  const auto database = MakeObject<testing::NiceMock<MockWorkspace>>();
+  ON_CALL(*database, GetFunctionName).WillByDefault([](qeltSQLFunctionName function, BSTR* name) {
+    String text;
+    SqlParse::GetFunctionName(function, text);
+    return Answer(name, text);
+  });
+  ON_CALL(*database, CreateQueryDef).WillByDefault([&](IQueryDef** query) {
+    IQueryDefPtr inner;
+    RETURN_IF_FAILED(workspace.Features()->CreateQueryDef(&inner));
+    return Answer(query, MakeObject<SelectionQueryDef>(inner));
+  });
+
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticSum, u"total"}};
+  const StatisticsValidator any = [](const char16_t*) { return true; };
+  const struct {
+    const char16_t* where;
+    int32_t total;
+  } cases[] = {{u"", 10 + 30}, {u"Pop > 10", 30}};
+  for (const auto& [where, total] : cases) {
+    const auto features = MakeObject<HeldFeatures>(database);
+    const ISpatialFilterPtr filter =
+        MakeSpatialFilter(MakeBox({0, 0, 1, 1}, nullptr), qeltSpatialRelIntersects, where);
+    IRecordSetPtr records;
+    ASSERT_EQ(StatisticsSession().QueryStatistics(features, request, filter, any, &records), S_OK)
+        << ToUtf8(where);
+    ICursorPtr cursor;
+    ASSERT_EQ(records->get_Cursor(VARIANT_FALSE, &cursor), S_OK);
+    EXPECT_EQ(ReadRows(cursor), (ValueRows{{total}})) << ToUtf8(where);
+    // Only the spatial condition selects.
+    EXPECT_EQ(TextOf(features->selectedBy, &IQueryFilter::get_WhereClause), u"");
+  }
+
+  // A query definition that can't take the selection can't answer.
+  IRecordSetPtr records;
+  EXPECT_EQ(StatisticsSession().QueryStatistics(MakeObject<HeldFeatures>(workspace.Get()), request,
+                                                MakeSpatialFilter(MakeBox({0, 0, 1, 1}, nullptr)),
+                                                any, &records),
+            E_UNEXPECTED);
+}
+
+/// An enterprise database whose query classes may or may not apply spatial filters themselves.
+class QueryClassDatabase
+    : public Implements<StubWorkspace, IQueryClassWorkspace, IEnterpriseWorkspaceImpl> {
+ public:
+  HRESULT GetQueryDescription(TextView, IUnknown**) override { return E_NOTIMPL; }
+  HRESULT CheckDatasetName(TextView, IUnknown*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT OpenQueryClass(TextView, IUnknown*, ITable**) override { return E_NOTIMPL; }
+  HRESULT GetColumns(TextView, IStringArray**, IStringArray**, IVariantArray**, ILongArray**,
+                     ILongArray**, ILongArray**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT IsBarredFromFeatureDatasets(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT SetQueryVersion(TextView) override { return E_NOTIMPL; }
+  HRESULT GetServerRelease(int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL* filters) override {
+    return filtersShapes ? Answer(filters, *filtersShapes) : E_NOTIMPL;
+  }
+
+  std::optional<bool> filtersShapes;
+};
+
+/// A table of the database that tells its storage code, when it has one.
+class StoredTable : public Implements<StubClass, ITableStorageCode> {
+ public:
+  StoredTable(IWorkspace* owner, std::optional<int32_t> code)
+      : Implements(MakeFields({MakeOIDField(u"OBJECTID")})), code_(code) {
+    workspace = owner;
+  }
+
+  HRESULT get_StorageCode(int32_t* code) override { return code_ ? Answer(code, *code_) : E_FAIL; }
+
+ private:
+  std::optional<int32_t> code_;
+};
+
+TEST(StatisticsSupport, RunsAsQueryDefinitionsWhereTheStorageAsksForThem) {
+  const struct {
+    std::optional<int32_t> code;
+    StatisticsQueryType type;
+    std::optional<bool> filtersShapes;
+    StatisticsSupportLevel expected;
+  } cases[] = {
+      {std::nullopt, StatisticsQuerySpatial, false, StatisticsSupportQueryClass},
+      {0, StatisticsQueryAttribute, true, StatisticsSupportQueryDef},
+      {0, StatisticsQuerySpatial, true, StatisticsSupportQueryDef},
+      {3, StatisticsQuerySpatial, false, StatisticsSupportQueryDef},
+      {3, StatisticsQuerySpatial, true, StatisticsSupportQueryClass},
+      {3, StatisticsQuerySpatial, std::nullopt, StatisticsSupportQueryClass},  // can't be read
+      {3, StatisticsQueryAttribute, false, StatisticsSupportQueryClass},
+      {5, StatisticsQuerySpatial, false, StatisticsSupportQueryClass},
+  };
+  for (const auto& test : cases) {
+    const auto database = MakeObject<QueryClassDatabase>();
+    database->filtersShapes = test.filtersShapes;
+    const auto table = MakeObject<StoredTable>(database, test.code);
+    EXPECT_EQ(StatisticsSession::GetStatisticsSupport(table, test.type), test.expected)
+        << test.code.value_or(-1) << " " << test.type;
+  }
 }
 
 /// An Oracle database, whose functions have the parser's names.

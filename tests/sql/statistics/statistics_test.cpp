@@ -11,6 +11,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/wrapped_tables.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -23,6 +24,7 @@
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -223,6 +225,46 @@ TEST_F(Statistics, TakesOnlyTheRowsOfASpatialFilterAndAWhereClause) {
   ASSERT_OK(box->put_WhereClause(u"Zone = 'B'"));
   EXPECT_EQ(AsDouble(Query(request, box)[0][0]), 1);
   EXPECT_EQ(AsDouble(Query(request, MakeQueryFilter(u"Val > 4"))[0][0]), 3);
+}
+
+/// A table that presents the parcels' rows through one of the wrapper interfaces.
+template <class Wrapper>
+class WrappedTable : public Implements<StubClass, Wrapper> {
+ public:
+  WrappedTable(IWorkspace* owner, ITable* wrapped)
+      : Implements<StubClass, Wrapper>(MakeFields({MakeOIDField(u"OBJECTID")})), wrapped_(wrapped) {
+    this->workspace = owner;
+  }
+
+  HRESULT get_WrappedTable(ITable** table) override { return Answer(table, wrapped_); }
+
+ private:
+  const ITablePtr wrapped_;
+};
+
+TEST_F(Statistics, TakeTheRowsOfTheTableThatAWrapperPresents) {
+  const ITablePtr wrappers[] = {
+      ITablePtr(MakeObject<WrappedTable<ITableWrapper>>(workspace_.Get(), Table())),
+      ITablePtr(MakeObject<WrappedTable<ITableWrapper2>>(workspace_.Get(), Table())),
+  };
+  StatisticsRequest request;
+  request.parts = {{u"Val", kStatisticSum, u"total"}};
+  double total = 0;
+  for (const Parcel& parcel : kParcels) total += parcel.value;
+  for (const ITablePtr& wrapper : wrappers) {
+    ITablePtr source, self;
+    BString name;
+    StatisticsSession::GetTablesAndName(wrapper, StatisticsSupportQueryClass, &source, &self,
+                                        &name);
+    EXPECT_EQ(source, Table());
+    EXPECT_EQ(self, wrapper);
+    EXPECT_EQ(name.View(), u"Parcels");
+
+    IRecordSetPtr records;
+    ASSERT_OK(StatisticsSession().QueryStatistics(wrapper, request, MakeQueryFilter(u"Val > 1"),
+                                                  kAnyColumn, &records));
+    EXPECT_EQ(Rows(records), (ValueRows{{total - 0.5}}));
+  }
 }
 
 TEST_F(Statistics, TellsWhetherAnyRowExceedsTheLimit) {

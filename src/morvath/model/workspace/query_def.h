@@ -38,4 +38,13 @@ struct IQueryDef2 : Extends<IQueryDef> {
 };
 using IQueryDef2Ptr = ComPtr<IQueryDef2>;
 
+/// Answered by a query definition that can be limited to a selection of its workspace.
+struct IQueryDefSelection : IUnknown {
+  static constexpr GUID kId = "{DEE7581E-FA64-4008-B805-063FAB46460C}"_guid;
+
+  /// Limits the rows to those of the selection that a selection set's text refers to.
+  virtual HRESULT put_SelectionText(TextView text) = 0;
+};
+using IQueryDefSelectionPtr = ComPtr<IQueryDefSelection>;
+
 }  // namespace morvath

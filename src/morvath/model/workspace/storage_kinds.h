@@ -34,8 +34,25 @@ struct IEnterpriseWorkspaceImpl : IUnknown {
   virtual HRESULT SetQueryVersion(TextView versionName) = 0;
   virtual HRESULT GetServerRelease(int32_t* major, int32_t* minor, int32_t* bugfix,
                                    int32_t* release) = 0;
+  /// Whether a query class of the database applies a spatial filter to a table of storage code
+  /// `kStorageCodeQueryClassShapes` itself. Without that, statistics over a spatial filter on such
+  /// a table run as query definitions.
+  virtual HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL* filters) = 0;
 };
 using IEnterpriseWorkspaceImplPtr = ComPtr<IEnterpriseWorkspaceImpl>;
+
+/// Statistics of a table of this storage code run as query definitions of its workspace.
+inline constexpr int32_t kStorageCodeQueryDefStatistics = 0;
+/// A spatial filter on a table of this storage code needs the database's query classes to apply it.
+inline constexpr int32_t kStorageCodeQueryClassShapes = 3;
+
+/// Answered by a table whose database tells how it stores the table.
+struct ITableStorageCode : IUnknown {
+  static constexpr GUID kId = "{380423DF-2032-4FD0-A4ED-05A76A3C17B8}"_guid;
+
+  virtual HRESULT get_StorageCode(int32_t* code) = 0;
+};
+using ITableStorageCodePtr = ComPtr<ITableStorageCode>;
 
 /// Further services that a storage module's workspace may offer.
 struct IStorageWorkspaceImpl : IUnknown {

@@ -13,6 +13,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/versions/versioned_object.h"
@@ -188,6 +189,27 @@ HRESULT CloneSpatialFilter(IQueryFilter* filter, ISpatialFilter** copy) {
   RETURN_IF_FAILED(original->Clone(&clone));
   if (!clone) return E_FAIL;
   return clone->QueryInterface(ISpatialFilter::kId, reinterpret_cast<void**>(copy));
+}
+
+HRESULT SelectBySpatialFilter(ISpatialFilter* filter, IFeatureClass* featureClass,
+                              ISelectionSet** selection) {
+  if (!selection) return E_POINTER;
+  *selection = nullptr;
+  if (!filter || !featureClass) return S_FALSE;
+  qeltSpatialRelEnum relation = qeltSpatialRelUndefined;
+  filter->get_SpatialRel(&relation);
+  if (relation == qeltSpatialRelUndefined) return S_FALSE;
+
+  // Only the spatial condition selects; a feature class that can't select leaves no set.
+  ISpatialFilterPtr copy;
+  if (FAILED(CloneSpatialFilter(filter, &copy)) || !copy) return S_OK;
+  copy->put_WhereClause(u"");
+  ISelectionSetPtr selected;
+  if (SUCCEEDED(featureClass->Select(copy, qeltSelectionTypeIDSet, qeltSelectionOptionNormal,
+                                     WorkspaceOf(featureClass), &selected))) {
+    *selection = selected.Detach();
+  }
+  return S_OK;
 }
 
 HRESULT BuildObjectIdWhereClause(ISpatialFilter* filter, IFeatureClass* featureClass,

@@ -13,6 +13,7 @@ struct IFeatureClass;
 struct IQueryFilter;
 struct IRecordSetFill;
 struct IRelQueryTable;
+struct ISelectionSet;
 struct ISpatialFilter;
 struct ITable;
 struct IWorkspace;
@@ -49,6 +50,12 @@ String BuildJoinClause(IRelQueryTable* join);
 /// A copy of the filter as a spatial filter. S_OK with null for null; E_NOINTERFACE for a copy that
 /// isn't one.
 HRESULT CloneSpatialFilter(IQueryFilter* filter, ISpatialFilter** copy);
+
+/// The features that the spatial part of the filter selects, as a selection set held by the
+/// feature class's workspace. S_FALSE, with a null set, without a filter, a feature class or a
+/// spatial relation; S_OK with a null set when the feature class could not select.
+HRESULT SelectBySpatialFilter(ISpatialFilter* filter, IFeatureClass* featureClass,
+                              ISelectionSet** selection);
 
 /// Restricts `whereClause` to the ids of the features that meet the spatial filter:
 /// "table.OBJECTID IN (...)", with -1 alone when none does, and in lists of 100 for Oracle.

@@ -14,6 +14,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
@@ -306,7 +307,18 @@ HRESULT StatisticsSession::RunQueryDef(IWorkspace* workspace, ITable* source, IT
     answer = recordSet;
     return S_OK;
   }
-  RETURN_IF_FAILED(BuildObjectIdWhereClause(spatial, featureClass, whereText));
+  // The database may hold the spatial selection itself; else its ids join the where clause.
+  ISelectionSetPtr selection;
+  RETURN_IF_FAILED(SelectBySpatialFilter(spatial, featureClass, &selection));
+  if (const ISelectionTextPtr text(selection); text) {
+    BString selectionText;
+    RETURN_IF_FAILED(text->get_SelectionText(&selectionText));
+    const IQueryDefSelectionPtr selected(query);
+    if (!selected) return E_UNEXPECTED;
+    RETURN_IF_FAILED(selected->put_SelectionText(selectionText.View()));
+  } else {
+    RETURN_IF_FAILED(BuildObjectIdWhereClause(spatial, featureClass, whereText));
+  }
   RETURN_IF_FAILED(query->put_WhereClause(whereText.View()));
   if (const IQueryDef2Ptr clauses(query); clauses) {
     RETURN_IF_FAILED(clauses->put_PostfixClause(postfix));

@@ -4,6 +4,7 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/wrapped_tables.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/uid.h"
 #include "morvath/model/versions/versioned_object.h"
@@ -45,6 +46,23 @@ StatisticsSupportLevel SupportOfJoin(IRelQueryTable* join, StatisticsQueryType t
                   StatisticsSession::GetStatisticsSupport(destination, type));
 }
 
+/// A workspace with query classes runs statistics through them, unless the table's storage code
+/// asks for query definitions, or the database can't apply a spatial filter in a query class.
+StatisticsSupportLevel SupportOfQueryClasses(ITable* table, IWorkspace* workspace,
+                                             StatisticsQueryType type) {
+  const ITableStorageCodePtr storage(table);
+  int32_t code = -1;
+  if (!storage || FAILED(storage->get_StorageCode(&code))) return StatisticsSupportQueryClass;
+  if (code == kStorageCodeQueryDefStatistics) return StatisticsSupportQueryDef;
+  if (type != StatisticsQuerySpatial || code != kStorageCodeQueryClassShapes) {
+    return StatisticsSupportQueryClass;
+  }
+  const IEnterpriseWorkspaceImplPtr enterprise(workspace);
+  VARIANT_BOOL filters = VARIANT_TRUE;
+  const bool read = enterprise && SUCCEEDED(enterprise->get_QueryClassesFilterShapes(&filters));
+  return read && !filters ? StatisticsSupportQueryDef : StatisticsSupportQueryClass;
+}
+
 }  // namespace
 
 bool StatisticsSession::StringLess::operator()(const String& a, const String& b) const {
@@ -68,7 +86,7 @@ StatisticsSupportLevel StatisticsSession::GetStatisticsSupport(ITable* table,
   if (const IRelQueryTablePtr join(table); join) return SupportOfJoin(join, type);
 
   const IWorkspacePtr workspace = WorkspaceOf(table);
-  if (IQueryClassWorkspacePtr(workspace)) return StatisticsSupportQueryClass;
+  if (IQueryClassWorkspacePtr(workspace)) return SupportOfQueryClasses(table, workspace, type);
   const GUID factory = FactoryClassOf(workspace);
   const bool runsQueryDefs =
       factory == kFileKIVWorkspaceFactoryClass || factory == kEnterpriseWorkspaceFactoryClass;
@@ -82,6 +100,12 @@ void StatisticsSession::GetTablesAndName(ITable* table, StatisticsSupportLevel l
   if (const IRelQueryTablePtr join(table); join) {
     found = nullptr;
     join->get_SourceTable(&found);
+  } else if (const ITableWrapperPtr wrapper(table); wrapper) {
+    found = nullptr;
+    wrapper->get_WrappedTable(&found);
+  } else if (const ITableWrapper2Ptr wrapper(table); wrapper) {
+    found = nullptr;
+    wrapper->get_WrappedTable(&found);
   }
   BString datasetName;
   if (const IDatasetPtr dataset(found); dataset) dataset->get_Name(&datasetName);

@@ -65,8 +65,11 @@ class DatasetExtension final
     RETURN_IF_FAILED(ClearOut(reason));
     return Answer(can, true);
   }
-  HRESULT CanDeleteDatasetByID(qeltDatasetType, int32_t, BSTR*, VARIANT_BOOL*) override {
-    return E_NOTIMPL;
+  HRESULT CanDeleteDatasetByID(qeltDatasetType type, int32_t id, BSTR* reason,
+                               VARIANT_BOOL* can) override {
+    RETURN_IF_FAILED(ClearOut(reason));
+    return script_->canDeleteById ? script_->canDeleteById(type, id, reason, can)
+                                  : Answer(can, true);
   }
   HRESULT CanDeleteDataset(IName* name, BSTR* reason, VARIANT_BOOL* can) override {
     RETURN_IF_FAILED(ClearOut(reason));

@@ -18,6 +18,9 @@ struct DatasetExtensionScript {
                         IEnumDatasetName** names)>
       namesIn;
   std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canDelete;
+  /// Whether a dataset that is deleted by its id may go; `reason` goes with a refusal.
+  std::function<HRESULT(qeltDatasetType type, int32_t id, BSTR* reason, VARIANT_BOOL* can)>
+      canDeleteById;
   std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canRename;
   /// The notice that a feature dataset is gone.
   std::function<HRESULT(IFeatureDataset* dataset)> featureDatasetDeleted;

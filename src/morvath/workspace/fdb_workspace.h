@@ -36,6 +36,8 @@
 
 namespace morvath {
 
+struct ICatalogItem;
+struct ICatalogSearch;
 struct IDataElementMapper;
 struct IDERelationshipClassEx;
 struct IEnumNameEdit;
@@ -644,6 +646,33 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// caller's transaction or one of its own. S_OK for a name that no class has.
   HRESULT DeleteRelationshipClassByName(TextView name);
   HRESULT DeleteRelationshipClassRecords(TextView name, bool& attributed, bool& found);
+
+  // Deleting by name. Each step runs in a transaction of its own unless the caller has one open,
+  // and takes the dataset's storage only after its records are gone for good.
+  HRESULT DeleteFeatureDatasetByName(TextView name);
+  HRESULT AskExtensionsToDeleteFeatureDataset(int32_t datasetId);
+  HRESULT DeleteFeatureDatasetRecords(int32_t datasetId);
+  HRESULT DeleteFeatureDatasetItems(ICatalogSearch& search, ICatalogItem* dataset);
+  /// S_FALSE when the class was not open.
+  HRESULT DeleteFeatureClassByName(TextView name);
+  HRESULT DeleteRasterCatalogByName(TextView name);
+  HRESULT DeleteClassByName(TextView name, bool isRasterCatalog);
+  HRESULT DeleteGeometricNetworkByName(TextView name);
+  HRESULT DeleteTopologyByName(TextView name);
+  /// Drops the system tables of a utility or trace network.
+  HRESULT DeleteBaseNetwork(qeltDatasetType type, ICatalogItem* item);
+  HRESULT GetExtensionDatasetParent(TextView qualifiedName, qeltDatasetType type, BSTR* parentName);
+
+  // Topologies and geometric networks. The deletions open no transaction.
+  /// S_FALSE, with -1, when there is no such topology.
+  HRESULT GetTopologyId(TextView name, int32_t* id);
+  /// Drops what there is of the topology's private tables. S_FALSE for an unknown topology.
+  HRESULT DeleteTopologyTables(TextView name);
+  HRESULT DeleteTopologyMetadata(TextView name);
+  HRESULT DeleteTopologyMetadataEx(TextView name);
+  HRESULT DeleteTopologyRules(int32_t topologyId);
+  HRESULT DeleteGeometricNetworkMetadataEx(TextView name);
+  HRESULT CreateLogicalNetworkBlobTableIndexes(ITable* table);
   HRESULT InstantiateDataElementMapper();
   HRESULT InstantiateDomainsFromTables();
   HRESULT InstantiateRangeDomains();

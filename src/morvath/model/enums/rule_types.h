@@ -10,6 +10,7 @@ enum qeltRuleType : int32_t {
   qeltRTEdgeConnectivity = 2,
   qeltRTJunctionConnectivity = 3,
   qeltRTRelationship = 5,
+  qeltRTTopology = 6,
 };
 
 /// What the script of an attribute rule does.

@@ -15,6 +15,8 @@ struct IDEBaseNetwork : IUnknown {
   /// Of INetworkSource.
   virtual HRESULT get_Sources(IArray** sources) = 0;
   virtual HRESULT putref_Sources(IArray* sources) = 0;
+  /// The generation of the network's schema, which decides some of its tables.
+  virtual HRESULT get_SchemaGeneration(int32_t* generation) = 0;
 };
 using IDEBaseNetworkPtr = ComPtr<IDEBaseNetwork>;
 

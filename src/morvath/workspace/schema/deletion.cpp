@@ -1,22 +1,371 @@
-// Deleting and finding datasets by name and type.
+// Deleting datasets by name and type, with the datasets that depend on them, and the small
+// container and lookup services that share their interfaces.
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/contents/class_items.h"
+#include "morvath/catalog/items/contents/item_metadata.h"
+#include "morvath/catalog/items/item_types.h"
+#include "morvath/catalog/items/release_item.h"
+#include "morvath/catalog/per_kind/classes/class_lookups.h"
+#include "morvath/catalog/per_kind/classes/class_metadata.h"
+#include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/classes/move_to_root.h"
+#include "morvath/catalog/per_kind/classes/raster_catalog_records.h"
+#include "morvath/catalog/per_kind/controllers/controller_names.h"
+#include "morvath/catalog/per_kind/controllers/network_deletion.h"
+#include "morvath/catalog/per_kind/name_agreement.h"
 #include "morvath/catalog/per_kind/object_names.h"
+#include "morvath/catalog/per_kind/relationships/relationship_listings.h"
+#include "morvath/catalog/per_kind/user_metadata.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
+#include "morvath/core/names/name_comparison.h"
+#include "morvath/core/names/ownership.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/networks.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/names/item_relationship_types.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/networks/network_elements.h"
+#include "morvath/model/versions/version.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/networks/system_table_names.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/schema/deletable_items.h"
 
 namespace morvath {
+namespace {
+
+/// The kinds of dataset that a feature dataset's extensions open.
+constexpr qeltDatasetType kExtensionDatasetTypes[] = {
+    qeltDTNetworkDataset,  qeltDTExtension20,         qeltDTExtension21,
+    qeltDTCadastralFabric, qeltDTMosaicDataset,       qeltDTUtilityNetwork,
+    qeltDTParcelDataset,   qeltDTLocationReferencing, qeltDTTraceNetwork,
+};
+
+/// While deletion is restricted, only the tables of deltas may go.
+constexpr TextView kDeletablePrefix = u"DELTA_";
+
+bool IsDeltaName(TextView name) {
+  return name.size() >= kDeletablePrefix.size() &&
+         KivCoreUtil::CompareFoldCase2(name.substr(0, kDeletablePrefix.size()), kDeletablePrefix) ==
+             0;
+}
+
+/// The version or branch that the workspace is connected to may protect its datasets.
+bool IsProtectedState(IUnknown* workspace) {
+  return FlagOf(IVersionImplPtr(workspace), &IVersionImpl::get_IsProtected) ||
+         FlagOf(IBranchImplPtr(workspace), &IBranchImpl::get_IsProtected);
+}
+
+/// A lookup of controllers that finds none answers kErrorTableNotFound, which is an empty list.
+HRESULT EmptyIfNone(HRESULT result) { return result == kErrorTableNotFound ? S_OK : result; }
+
+/// Deletes the named datasets from the last to the first; the first failure ends it.
+template <class Delete>
+HRESULT DeleteEachFromLast(const StringArray& names, Delete deleteOne) {
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    RETURN_IF_FAILED(deleteOne(*name));
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+// ---- By name object and by name and type
+
+HRESULT FdbWorkspace::DeleteByName(IDatasetName* name) {
+  if (!name) return E_INVALIDARG;
+  if (KivCoreUtil::IsValidName(this, name) != S_OK) return E_FAIL;
+  const String datasetName = NameOf(name);
+  if (restrictedDeletion_ && !IsDeltaName(datasetName)) {
+    return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManage::kId);
+  }
+
+  // A dataset that can be opened deletes itself; the name route is for what can't.
+  IUnknownPtr object;
+  if (const INamePtr openable{name}; openable && SUCCEEDED(openable->Open(&object))) {
+    const IDatasetPtr dataset(object);
+    if (!dataset) return E_FAIL;
+    const HRESULT deleted = dataset->Delete();
+    if (SUCCEEDED(deleted)) return S_OK;
+    if (deleted == kErrorClassInUtilityNetwork || deleted == kErrorObjectInUse) return deleted;
+  }
+
+  if (!SupportsSQL()) return E_FAIL;
+  const qeltDatasetType type = ValueOf(name, &IDatasetName::get_Type, qeltDTAny);
+  if (FdaCoreUtil::UserIsOwner(this, datasetName) == S_FALSE) {
+    return FdaCoreUtil::ChainError(kErrorMustBeOwner, IFeatureWorkspaceManage::kId);
+  }
+  return DeleteByName(datasetName, type);
+}
+
+HRESULT FdbWorkspace::DeleteByName(TextView name, qeltDatasetType type) {
+  if (IsProtectedState(static_cast<IWorkspace*>(this))) return kErrorObjectIsDeleted;
+  if (restrictedDeletion_ && !IsDeltaName(name)) {
+    return FdaCoreUtil::ChainError(kErrorNotAllowedWhileEditing, IFeatureWorkspaceManageImpl::kId);
+  }
+  BString qualified;
+  RETURN_IF_FAILED(GetFullyQualifiedName(name, &qualified));
+
+  switch (type) {
+    case qeltDTFeatureDataset:
+      return DeleteFeatureDatasetByName(qualified);
+    case qeltDTFeatureClass:
+    case qeltDTTable:
+      return DeleteFeatureClassByName(qualified);
+    case qeltDTGeometricNetwork:
+      return DeleteGeometricNetworkByName(qualified);
+    case qeltDTTopology:
+      return DeleteTopologyByName(qualified);
+    case qeltDTRelationshipClass:
+      return DeleteRelationshipClassByName(qualified);
+    case qeltDTRasterDataset:
+    case qeltDTRasterCatalog:
+      return DeleteRasterCatalogByName(qualified);
+    default:
+      break;
+  }
+  IWorkspaceExtensionPtr extension;
+  RETURN_IF_FAILED(get_ExtensionDatasetByType(type, VARIANT_TRUE, &extension));
+  const IDatasetTypeExtensionPtr owner(extension);
+  if (!owner) {
+    return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureWorkspaceManageImpl::kId);
+  }
+  return owner->DeleteDataset(qualified, type);
+}
+
+// ---- Feature datasets
+
+HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
+  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this));
+  ICatalogSearchPtr search;
+  ICatalogItemPtr item;
+  int32_t datasetId = -1;
+  if (inCatalog) {
+    RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(static_cast<IWorkspace*>(this), &search));
+    const HRESULT found = FindDeletableItem(*search, kFeatureDatasetItemType, name, item);
+    if (found != S_OK) return FAILED(found) ? found : S_OK;
+    RETURN_IF_FAILED(item->get_DatasetID(&datasetId));
+  } else {
+    int32_t srid = -1;
+    const HRESULT found = KivCoreUtil::IsQELTDataset(this, name, &datasetId, &srid);
+    if (found != S_OK) return found;
+  }
+  RETURN_IF_FAILED(AskExtensionsToDeleteFeatureDataset(datasetId));
+
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
+  RETURN_IF_FAILED(transaction.Start());
+  RETURN_IF_FAILED(inCatalog ? DeleteFeatureDatasetItems(*search, item)
+                             : DeleteFeatureDatasetRecords(datasetId));
+  // S_FALSE when the caller's transaction holds the deletion.
+  return transaction.Commit();
+}
+
+HRESULT FdbWorkspace::AskExtensionsToDeleteFeatureDataset(int32_t datasetId) {
+  int32_t count = 0;
+  RETURN_IF_FAILED(get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
+  for (int32_t index = 0; index < count; ++index) {
+    IWorkspaceExtensionPtr extension;
+    RETURN_IF_FAILED(get_ExtensionEx(index, VARIANT_TRUE, VARIANT_TRUE, &extension));
+    const IWorkspaceDatasetExtensionPtr datasets(extension);
+    if (!datasets) continue;
+    BString reason;
+    VARIANT_BOOL can = VARIANT_TRUE;
+    RETURN_IF_FAILED(
+        datasets->CanDeleteDatasetByID(qeltDTFeatureDataset, datasetId, &reason, &can));
+    if (!can) return FdaCoreUtil::ChainError(kErrorDatasetCannotDelete, IDataset::kId, reason);
+  }
+  return S_OK;
+}
+
+HRESULT FdbWorkspace::DeleteFeatureDatasetRecords(int32_t datasetId) {
+  const auto deleteWith = [this](HRESULT (FdbWorkspace::*deleteOne)(TextView)) {
+    return [this, deleteOne](const String& name) { return (this->*deleteOne)(name); };
+  };
+  StringArray relationshipClasses, networks, topologies, classes;
+  RETURN_IF_FAILED(KivCoreUtil::GetRelationshipClassNames_DatasetID(
+      this, datasetId, &relationshipClasses, nullptr, false));
+  RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses,
+                                      deleteWith(&FdbWorkspace::DeleteRelationshipClassByName)));
+  RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetGeometricNetworkNames(this, datasetId, networks)));
+  RETURN_IF_FAILED(
+      DeleteEachFromLast(networks, deleteWith(&FdbWorkspace::DeleteGeometricNetworkByName)));
+  RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetTopologyNames(this, datasetId, topologies)));
+  RETURN_IF_FAILED(DeleteEachFromLast(topologies, deleteWith(&FdbWorkspace::DeleteTopologyByName)));
+  RETURN_IF_FAILED(KivCoreUtil::GetFeatureClassNames(this, datasetId, &classes));
+  RETURN_IF_FAILED(
+      DeleteEachFromLast(classes, deleteWith(&FdbWorkspace::DeleteFeatureClassByName)));
+  return KivCoreUtil::DeleteFeatureDatasetsRecord(this, datasetId);
+}
+
+HRESULT FdbWorkspace::DeleteFeatureDatasetItems(ICatalogSearch& search, ICatalogItem* dataset) {
+  const ICatalogEditPtr edit(&search);
+  if (!edit) return E_NOINTERFACE;
+  const GUID datasetItem = ValueOf(dataset, &ICatalogItem::get_UUID);
+  CatalogItems members;
+  RETURN_IF_FAILED(search.GetRelatedItems(datasetItem, qeltWIRROrigin,
+                                          kDatasetInFeatureDatasetRelationship, nullptr, &members));
+
+  // The classes go last, once nothing that controls or relates them is left.
+  std::vector<String> classes;
+  for (const ICatalogItemPtr& member : members) {
+    qeltDatasetType type = qeltDTAny;
+    RETURN_IF_FAILED(
+        KivCatalogUtil::DatasetTypeFromCatalogType(ValueOf(member, &ICatalogItem::get_Type), type));
+    const String memberName = NameOf(member);
+    switch (type) {
+      case qeltDTFeatureClass:
+        classes.push_back(memberName);
+        break;
+      case qeltDTGeometricNetwork:
+        RETURN_IF_FAILED(DeleteGeometricNetworkByName(memberName));
+        break;
+      case qeltDTTopology:
+        RETURN_IF_FAILED(DeleteTopologyByName(memberName));
+        break;
+      case qeltDTRelationshipClass:
+        RETURN_IF_FAILED(DeleteRelationshipClassByName(memberName));
+        break;
+      case qeltDTUtilityNetwork:
+      case qeltDTTraceNetwork:
+        RETURN_IF_FAILED(DeleteBaseNetwork(type, member));
+        break;
+      default:
+        break;
+    }
+  }
+  for (const String& name : classes) RETURN_IF_FAILED(DeleteFeatureClassByName(name));
+  return edit->DeleteItem(datasetItem);
+}
+
+// ---- Classes and what they control
+
+HRESULT FdbWorkspace::DeleteFeatureClassByName(TextView name) {
+  return DeleteClassByName(name, false);
+}
+
+HRESULT FdbWorkspace::DeleteRasterCatalogByName(TextView name) {
+  return DeleteClassByName(name, true);
+}
+
+HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
+  RETURN_IF_FAILED(transaction.Start());
+
+  StringArray relationshipClasses;
+  int32_t classId = -1;
+  if (KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
+    RETURN_IF_FAILED(
+        KivCatalogUtil::DeleteFeatureClassMetadata(this, name, relationshipClasses, true));
+  } else {
+    RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureClassMetadata(this, name, &classId, true));
+    if (classId >= 0) {
+      RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetRelationshipClassNames(
+          this, classId, false, false, relationshipClasses)));
+    }
+  }
+  RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses, [this](const String& relationshipClass) {
+    return DeleteRelationshipClassByName(relationshipClass);
+  }));
+  if (isRasterCatalog && classId >= 0) {
+    RETURN_IF_FAILED(KivCoreUtil::DeleteRasterCatalogsRecord(this, classId));
+  }
+
+  // The table goes only once its records are gone for good; a failed commit keeps both.
+  RETURN_IF_FAILED(transaction.Commit());
+  DeleteDBMStable(name);
+  return UnregisterTable(name);
+}
+
+HRESULT FdbWorkspace::DeleteGeometricNetworkByName(TextView name) {
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
+  RETURN_IF_FAILED(transaction.Start());
+  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this));
+  if (inCatalog) {
+    VARIANT_BOOL compatible = VARIANT_FALSE;
+    RETURN_IF_FAILED(KivCatalogUtil::IsClientCompatibleWithDatasetVersion(
+        this, kGeometricNetworkItemType, name, &compatible));
+  }
+  RETURN_IF_FAILED(KivCoreUtil::DeleteGeometricNetworkTables(this, name));
+  RETURN_IF_FAILED(inCatalog ? DeleteGeometricNetworkMetadataEx(name)
+                             : KivCoreUtil::DeleteGeometricNetworkMetadata(this, name));
+  RETURN_IF_FAILED(transaction.Commit());
+  return S_OK;
+}
+
+HRESULT FdbWorkspace::DeleteTopologyByName(TextView name) {
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
+  RETURN_IF_FAILED(transaction.Start());
+  if (KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
+    VARIANT_BOOL compatible = VARIANT_FALSE;
+    RETURN_IF_FAILED(KivCatalogUtil::IsClientCompatibleWithDatasetVersion(this, kTopologyItemType,
+                                                                          name, &compatible));
+  }
+  RETURN_IF_FAILED(DeleteTopologyTables(name));
+  RETURN_IF_FAILED(DeleteTopologyMetadata(name));
+  RETURN_IF_FAILED(transaction.Commit());
+  return S_OK;
+}
+
+HRESULT FdbWorkspace::DeleteBaseNetwork(qeltDatasetType, ICatalogItem* item) {
+  if (!item) return S_OK;
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
+  RETURN_IF_FAILED(transaction.Start());
+  const IDEBaseNetworkPtr network(ObjectOf(item, &ICatalogItem::get_Definition));
+  // A table that is not there is passed over: a network lacks those that it never needed.
+  for (const String& table : UtilityNetworkUtil::GetBaseNetworkSystemTableNames(
+           UtilityNetworkUtil::qeltExportAll, network, true)) {
+    BString qualified;
+    GetFullyQualifiedName(table, &qualified);
+    DeleteDBMStable(qualified);
+  }
+  SetErrorInfo(0, nullptr);
+  RETURN_IF_FAILED(transaction.Commit());
+  return S_OK;
+}
+
+// ---- Container and lookup services
 
 HRESULT FdbWorkspace::AddDataset(IDataset* dataset) {
   return KivCoreUtil::AddDatasetToWorkspace(this, dataset);
 }
 
-HRESULT FdbWorkspace::OpenExtensionDataset(qeltDatasetType, TextView, IDataset**) {
-  return NotBuiltYet(u"schema management");
+HRESULT FdbWorkspace::get_ItemInfos(TextView name, VARIANT_BOOL recursive, IEnumItemInfo** infos) {
+  RETURN_IF_FAILED(ClearOut(infos));
+  IItemInfoCollectorPtr collector;
+  RETURN_IF_FAILED(CreateObject(kItemInfoCollectorClass, &collector));
+  RETURN_IF_FAILED(collector->Gather(this, recursive, name));
+  return Answer(infos, IEnumItemInfoPtr(collector));
 }
 
-HRESULT FdbWorkspace::DeleteByName(IDatasetName*) { return NotBuiltYet(u"schema management"); }
+HRESULT FdbWorkspace::get_Metadata(qeltDatasetType type, TextView name, IPropertySet** metadata) {
+  return KivCoreUtil::ReadUserMetadata(this, name, type, metadata);
+}
+
+HRESULT FdbWorkspace::putref_Metadata(qeltDatasetType type, TextView name, IPropertySet* metadata) {
+  return KivCoreUtil::WriteUserMetadata(this, name, type, metadata);
+}
 
 HRESULT FdbWorkspace::GetObjectClassNameByID(int32_t id, BSTR* name) {
   if (!name) return E_POINTER;
@@ -28,20 +377,44 @@ HRESULT FdbWorkspace::GetRelationshipClassNameByID(int32_t id, BSTR* name) {
   return KivCoreUtil::GetKivObjectNameFromID(this, c_tnRelationshipClasses, id, name);
 }
 
-HRESULT FdbWorkspace::DeleteByName(TextView, qeltDatasetType) {
-  return NotBuiltYet(u"schema management");
+HRESULT FdbWorkspace::OpenExtensionDataset(qeltDatasetType type, TextView name,
+                                           IDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  if (std::find(std::begin(kExtensionDatasetTypes), std::end(kExtensionDatasetTypes), type) ==
+      std::end(kExtensionDatasetTypes)) {
+    return E_INVALIDARG;
+  }
+  BString qualified;
+  const HRESULT qualifying = GetFullyQualifiedName(name, &qualified);
+  if (FAILED(qualifying) || qualified.empty()) return qualifying;
+
+  BString parentName;
+  RETURN_IF_FAILED(GetExtensionDatasetParent(qualified, type, &parentName));
+  IFeatureDatasetPtr parent;
+  RETURN_IF_FAILED(OpenFeatureDataset(parentName, &parent));
+  const IFeatureDatasetExtensionContainerPtr extensions(parent);
+  if (!extensions) return E_NOINTERFACE;
+  IFeatureDatasetExtensionPtr extension;
+  RETURN_IF_FAILED(extensions->FindExtension(type, &extension));
+  const IExtensionDatasetContainerPtr datasets(extension);
+  if (!datasets) return E_NOINTERFACE;
+  return datasets->get_DatasetByName(type, qualified, dataset);
 }
 
-HRESULT FdbWorkspace::get_ItemInfos(TextView, VARIANT_BOOL, IEnumItemInfo**) {
-  return NotBuiltYet(u"schema management");
-}
-
-HRESULT FdbWorkspace::get_Metadata(qeltDatasetType, TextView, IPropertySet**) {
-  return NotBuiltYet(u"schema management");
-}
-
-HRESULT FdbWorkspace::putref_Metadata(qeltDatasetType, TextView, IPropertySet*) {
-  return NotBuiltYet(u"schema management");
+HRESULT FdbWorkspace::GetExtensionDatasetParent(TextView qualifiedName, qeltDatasetType type,
+                                                BSTR* parentName) {
+  // The storage module knows best; the open feature datasets next; the catalog always.
+  if (const IStorageWorkspaceImplPtr storage{static_cast<IWorkspace*>(this)}) {
+    if (SUCCEEDED(storage->GetParentDatasetName(qualifiedName, type, parentName))) return S_OK;
+  } else if (FindDatasetInOpenFeatureDataset(qualifiedName, type, parentName) == S_OK) {
+    return S_OK;
+  }
+  ICatalogDatasetPtr catalog;
+  RETURN_IF_FAILED(get_VornastCatalog(&catalog));
+  const ICatalogQueryPtr query(catalog);
+  if (!query) return E_NOINTERFACE;
+  return query->GetContainerName(qualifiedName, KivCatalogUtil::CatalogTypeGUID(type),
+                                 kDatasetInFeatureDatasetRelationship, parentName);
 }
 
 }  // namespace morvath

@@ -14,10 +14,6 @@ HRESULT FdbWorkspace::CreateNetworkWorkspace() {
   return inner ? inner->putref_Workspace(this) : E_NOINTERFACE;
 }
 
-HRESULT FdbWorkspace::CreateConsolidatedLogicalNetwork(int32_t) {
-  return NotBuiltYet(u"network workspace");
-}
-
 HRESULT FdbWorkspace::CreateNetwork(TextView, qeltNetworkType, VARIANT_BOOL, INetwork**) {
   return NotBuiltYet(u"network workspace");
 }

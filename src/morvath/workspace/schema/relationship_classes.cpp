@@ -33,6 +33,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/workspace/fdb_workspace.h"
+#include "morvath/workspace/schema/deletable_items.h"
 
 namespace morvath {
 namespace {
@@ -233,26 +234,13 @@ HRESULT FdbWorkspace::DeleteRelationshipClassRecords(TextView name, bool& attrib
   const ICatalogEditPtr edit(search);
   if (!edit) return E_UNEXPECTED;
   ICatalogItemPtr item;
-  const HRESULT looked = search->GetItemByName(kRelationshipClassItemType, name, &item);
-  if (looked == kErrorItemNotFound || (SUCCEEDED(looked) && !item)) {
+  IUnknownPtr definition;
+  const HRESULT looked =
+      FindDeletableItem(*search, kRelationshipClassItemType, name, item, &definition);
+  RETURN_IF_FAILED(looked);
+  if (looked == S_FALSE) {
     found = false;
     return S_OK;
-  }
-  RETURN_IF_FAILED(looked);
-  IUnknownPtr definition;
-  if (FAILED(KivCatalogUtil::ReadDefinition(item, &definition))) {
-    return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId);
-  }
-  const IDEVersionSupportPtr versions(definition);
-  VARIANT_BOOL supported = VARIANT_TRUE;
-  if (versions) {
-    RETURN_IF_FAILED(
-        versions->IsSupportedAtVersion(qeltPallyxVersionCatalogDefinitions, &supported));
-  }
-  if (!supported) {
-    return FdaCoreUtil::ChainError(
-        kErrorIncompatibleClientVersion, IWorkspace2::kId,
-        Format(u"dataset name: %s", KivCoreUtil::GetUnQualifiedNameForServer(name)));
   }
   VARIANT_BOOL isAttributed = VARIANT_FALSE;
   if (const IDERelationshipClassExPtr element{definition}) {

@@ -258,14 +258,6 @@ HRESULT SqliteFeatureClass::ComputeExtent(IEnvelope** extent) {
 
 // ---- As a dataset
 
-HRESULT SqliteFeatureClass::DeleteSelf() {
-  return Db().Atomically([&] {
-    RETURN_IF_FAILED(SqliteTable::DeleteSelf());
-    RETURN_IF_FAILED(Db().Execute("DROP TABLE IF EXISTS " + ShapeIndexName(schema_.name)));
-    return DeleteShapeColumn(Db(), schema_.name);
-  });
-}
-
 HRESULT SqliteFeatureClass::RenameStoredTable(TextView oldName, TextView newName) {
   return Db().Atomically([&] {
     RETURN_IF_FAILED(SqliteTable::RenameStoredTable(oldName, newName));

@@ -19,7 +19,6 @@ class SqliteFeatureClass final : public SqliteTable {
   SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema schema, ShapeColumn shapes,
                      ISpatialReference* spatialReference);
 
-  HRESULT DeleteSelf() override;
   HRESULT RenameStoredTable(TextView oldName, TextView newName) override;
   HRESULT StoreExtent(IEnvelope* extent) override;
   HRESULT ComputeExtent(IEnvelope** extent) override;

@@ -10,8 +10,10 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
@@ -83,9 +85,16 @@ HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* class
   return S_OK;
 }
 
+// The shapes of a feature class are stored beside its table, and go with it.
 HRESULT SqliteWorkspace::DeleteDBMStable(TextView qualifiedName) {
   const String name = BareName(qualifiedName);
-  return locks_.Exclusively(name, [&] { return tables_.Drop(name); });
+  return locks_.Exclusively(name, [&] {
+    return database_.Atomically([&] {
+      RETURN_IF_FAILED(tables_.Drop(name));
+      RETURN_IF_FAILED(database_.Execute("DROP TABLE IF EXISTS " + ShapeIndexName(name)));
+      return DeleteShapeColumn(database_, name);
+    });
+  });
 }
 
 HRESULT SqliteWorkspace::HasTable(TextView qualifiedName, VARIANT_BOOL* exists) {

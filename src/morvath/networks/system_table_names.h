@@ -1,0 +1,35 @@
+#pragma once
+
+// The names of the private tables that a utility network or a trace network keeps, such as
+// UN_12_Associations and TN_7_TmpEdges.
+
+#include <cstdint>
+#include <vector>
+
+#include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string.h"
+
+namespace morvath {
+
+struct IDEBaseNetwork;
+
+namespace UtilityNetworkUtil {
+
+/// Which of a network's tables an export or a deletion takes.
+enum qeltExportType : int32_t {
+  qeltExportAll = 0,
+  qeltExportConfiguration = 1,  ///< trace configurations, diagram templates, rules
+  qeltExportContent = 2,        ///< associations, diagram contents, subnetworks, overrides
+};
+
+/// -1 for a null element.
+int32_t GetSchemaGeneration(IDEBaseNetwork* network);
+
+/// The tables of the network that `network` describes, unqualified, in the order in which they are
+/// dropped. `withNetworkIndex` adds the tables of the network index, whatever the kind. A null
+/// element has none.
+std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IDEBaseNetwork* network,
+                                                   bool withNetworkIndex);
+
+}  // namespace UtilityNetworkUtil
+}  // namespace morvath

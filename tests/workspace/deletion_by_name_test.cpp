@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/dataset_extension_double.h"
+#include "support/domains.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
+}
+
+IFieldsPtr PointFields(IDomain* heightDomain = nullptr) {
+  const auto height = MakeField(u"Height", qeltFieldTypeInteger);
+  if (heightDomain) height->putref_Domain(heightDomain);
+  return MakeFields(
+      {MakeOIDField(u"OBJECTID"), height, MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)});
+}
+
+/// A connection whose commits can be made to fail after every write has succeeded, and whose
+/// deletions can be restricted as a storage module may restrict them.
+class TestConnection : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT CommitTransaction() override {
+    return refuseCommits ? E_ACCESSDENIED : SqliteWorkspace::CommitTransaction();
+  }
+  void RestrictDeletion() { restrictedDeletion_ = true; }
+
+  bool refuseCommits = false;
+};
+
+ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
+  const auto connection = MakeObject<TestConnection>();
+  Must(connection->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, file.Path()}})));
+  connection->put_PathName(file.Path());
+  Must(connection->Connect());
+  return connection;
+}
+
+using Contents = std::map<std::string, std::string>;
+
+/// The tables whose contents differ, with both contents.
+std::string Differences(const Contents& now, const Contents& then) {
+  std::string text;
+  const auto note = [&](const std::string& table) {
+    const auto was = then.find(table);
+    const auto is = now.find(table);
+    if (was != then.end() && is != now.end() && was->second == is->second) return;
+    text += table + ":\n  was " + (was == then.end() ? "absent" : was->second) + "\n  is  " +
+            (is == now.end() ? "absent" : is->second) + "\n";
+  };
+  for (const auto& [table, rows] : now) note(table);
+  for (const auto& [table, rows] : then) {
+    if (!now.contains(table)) note(table);
+  }
+  return text;
+}
+
+class DeletionByName : public testing::TestWithParam<SchemaForm> {
+ protected:
+  /// Every table of the file, and every row of each system table that has rows, in text. The
+  /// spatial references, which datasets share, are left out.
+  Contents Snapshot() const {
+    Contents contents;
+    const std::string tables =
+        workspace_.PlainSql("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    size_t start = 0;
+    while (start < tables.size()) {
+      const size_t end = tables.find('\n', start);
+      const std::string table = tables.substr(start, end - start);
+      start = end == std::string::npos ? tables.size() : end + 1;
+      if (table.empty() || table.starts_with("sqlite_") || table == "KIV_SpatialRefs") continue;
+      if (!table.starts_with("KIV_")) {
+        contents[table] = "a table";
+      } else if (const std::string rows =
+                     workspace_.PlainSql("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+                 !rows.empty()) {
+        contents[table] = rows;
+      }
+    }
+    return contents;
+  }
+
+  HRESULT DeleteByName(TextView name, qeltDatasetType type) const {
+    return workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(name, type);
+  }
+
+  IFeatureClassPtr CreateClass(IFeatureDataset* dataset, TextView name,
+                               IDomain* heightDomain = nullptr) const {
+    IFeatureClassPtr made;
+    Must(dataset->CreateFeatureClass(name, PointFields(heightDomain), nullptr, nullptr,
+                                     qeltFTSimple, u"Shape", {}, &made));
+    return made;
+  }
+
+  IRelationshipClassPtr Relate(IUnknown* container, TextView name, IFeatureClass* origin,
+                               IFeatureClass* destination) const {
+    IRelationshipClassPtr made;
+    Must(IFeatureWorkspacePtr(container)->CreateRelationshipClass(
+        name, IObjectClassPtr(origin), IObjectClassPtr(destination), u"feeds", u"fed by",
+        qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+        MakeFields({MakeField(u"Share", qeltFieldTypeDouble)}), u"OBJECTID", u"OBJECTID", u"PipeID",
+        u"ValveID", &made));
+    return made;
+  }
+
+  TempWorkspace workspace_{GetParam()};
+};
+
+// The domain stays, as it belongs to the workspace; all else is as if the dataset had never been.
+TEST_P(DeletionByName, AFeatureDatasetTakesItsClassesAndRelationshipClassesWithIt) {
+  const auto heights = MakeRangeDomain(u"Heights", 0, 100);
+  int32_t domainId = -1;
+  ASSERT_OK(workspace_.As<IWorkspaceDomains>()->AddDomain(heights, &domainId));
+  const auto before = Snapshot();
+  {
+    IFeatureDatasetPtr water;
+    ASSERT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    const IFeatureClassPtr pipes = CreateClass(water, u"Pipes", heights);
+    const IFeatureClassPtr valves = CreateClass(water, u"Valves");
+    InsertRow(ITablePtr(pipes), {{u"Height", Variant(int32_t{3})}});
+    ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", pipes, valves));
+  }
+  workspace_.Reopen();
+  ASSERT_NE(Snapshot(), before);
+
+  ASSERT_EQ(DeleteByName(u"Water", qeltDTFeatureDataset), S_OK);
+  EXPECT_EQ(Differences(Snapshot(), before), "");
+  workspace_.Reopen();
+  IFeatureDatasetPtr water;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &water)));
+  IDomainPtr domain;
+  EXPECT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(u"Heights", &domain), S_OK);
+}
+
+TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
+  const auto before = Snapshot();
+  {
+    IFeatureDatasetPtr water;
+    ASSERT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
+    const IFeatureClassPtr valves = CreateClass(water, u"Valves");
+    ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", pipes, valves));
+    EXPECT_EQ(DeleteByName(u"Pipes", qeltDTFeatureClass), S_OK) << "an open class is let go of";
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'PipeValves', 'Valves')"),
+            "Valves");
+  IRelationshipClassPtr gone;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &gone)));
+
+  workspace_.Reopen();
+  EXPECT_EQ(DeleteByName(u"Valves", qeltDTFeatureClass), S_FALSE) << "one that is not open";
+  EXPECT_EQ(DeleteByName(u"Water", qeltDTFeatureDataset), S_OK);
+  EXPECT_EQ(Differences(Snapshot(), before), "");
+}
+
+TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {
+  const auto before = Snapshot();
+  // The item catalog finds nothing to delete; the older tables say that they hold no such dataset.
+  const bool inCatalog = GetParam() == SchemaForm::kCatalog;
+  EXPECT_EQ(DeleteByName(u"Nowhere", qeltDTFeatureDataset), inCatalog ? S_OK : S_FALSE);
+  if (inCatalog) {
+    EXPECT_EQ(DeleteByName(u"Nowhere", qeltDTRelationshipClass), S_OK);
+  }
+  EXPECT_FALSE(FlagOf(workspace_.As<ITransactions>(), &ITransactions::get_InTransaction));
+  EXPECT_EQ(Differences(Snapshot(), before), "");
+}
+
+// The name opens the dataset through a connection of its own.
+TEST_P(DeletionByName, ByANameObjectTheDatasetDeletesItself) {
+  INamePtr name;
+  {
+    const ITablePtr roads = workspace_.CreateTable(
+        u"Roads", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},
+        kObjectClass);
+    ASSERT_OK(IDatasetPtr(roads)->get_FullName(&name));
+  }
+  workspace_.Reopen();
+  const auto manage = workspace_.As<IFeatureWorkspaceManage>();
+  ASSERT_OK(manage->DeleteByName(IDatasetNamePtr(name)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Roads'"), "0");
+  EXPECT_EQ(manage->DeleteByName(nullptr), E_INVALIDARG);
+}
+
+TEST_P(DeletionByName, WhileRestrictedOnlyDeltaTablesGo) {
+  for (const char16_t* name : {u"DELTA_Edits", u"delta_edits2", u"Roads"}) {
+    workspace_.CreateTable(name, {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  }
+  const auto connection = ConnectTo(workspace_);
+  connection->RestrictDeletion();
+  const IFeatureWorkspaceManageImplPtr manage(connection);
+  EXPECT_EQ(manage->DeleteByName(u"Roads", qeltDTTable), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(manage->DeleteByName(u"Nowhere", qeltDTFeatureDataset), kErrorNotAllowedWhileEditing)
+      << "refused before any lookup";
+  EXPECT_TRUE(Succeeded(manage->DeleteByName(u"DELTA_Edits", qeltDTTable)));
+  EXPECT_TRUE(Succeeded(manage->DeleteByName(u"delta_edits2", qeltDTTable)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name IN ('DELTA_Edits', "
+                                "'delta_edits2', 'Roads')"),
+            "Roads");
+}
+
+// A deletion whose records can't be committed keeps its tables and their rows.
+TEST_P(DeletionByName, AFailedCommitKeepsTheTablesWithTheirRecords) {
+  {
+    IFeatureDatasetPtr water;
+    ASSERT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
+    const IFeatureClassPtr valves = CreateClass(water, u"Valves");
+    InsertRow(ITablePtr(pipes), {{u"Height", Variant(int32_t{3})}});
+    ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", pipes, valves));
+  }
+  workspace_.Reopen();
+  const auto before = Snapshot();
+  const auto connection = ConnectTo(workspace_);
+  connection->refuseCommits = true;
+  const IFeatureWorkspaceManageImplPtr manage(connection);
+  const struct {
+    const char16_t* name;
+    qeltDatasetType type;
+  } cases[] = {
+      {u"PipeValves", qeltDTRelationshipClass},
+      {u"Pipes", qeltDTFeatureClass},
+      {u"Water", qeltDTFeatureDataset},
+  };
+  for (const auto& [name, type] : cases) {
+    EXPECT_EQ(manage->DeleteByName(name, type), E_ACCESSDENIED) << ToUtf8(name);
+    EXPECT_FALSE(FlagOf(ITransactionsPtr(connection), &ITransactions::get_InTransaction));
+    EXPECT_EQ(Differences(Snapshot(), before), "") << ToUtf8(name);
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Pipes"), "1");
+
+  connection->refuseCommits = false;
+  EXPECT_EQ(manage->DeleteByName(u"Water", qeltDTFeatureDataset), S_OK);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'Valves')"),
+            "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));
+
+TEST(FeatureDatasetDeletionByName, AnExtensionThatObjectsStopsItBeforeAnythingGoes) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  workspace.PlainSql(
+      "INSERT INTO KIV_ExtensionDatasets (DatasetType, Name, DatasetID) VALUES (22, 'Parcels', 5)");
+  int32_t askedAbout = -1;
+  const ClassRegistration fabric = RegisterDatasetExtension(
+      kCadastralFabricExtensionClass,
+      std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+          .type = qeltDTCadastralFabric,
+          .canDeleteById = [&](qeltDatasetType type, int32_t id, BSTR* reason, VARIANT_BOOL* can) {
+            EXPECT_EQ(type, qeltDTFeatureDataset);
+            askedAbout = id;
+            *reason = BString(u"a fabric lives here").Detach();
+            *can = VARIANT_FALSE;
+            return S_OK;
+          }}));
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(), nullptr, nullptr, qeltFTSimple,
+                                      u"Shape", {}, &pipes));
+  const int32_t waterId = std::stoi(workspace.PlainSql("SELECT ID FROM KIV_FeatureDataset"));
+
+  EXPECT_EQ(
+      workspace.As<IFeatureWorkspaceManageImpl>()->DeleteByName(u"Water", qeltDTFeatureDataset),
+      kErrorDatasetCannotDelete);
+  EXPECT_EQ(askedAbout, waterId);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"a fabric lives here"});
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_FeatureDataset"), "1");
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Pipes'"), "1");
+}
+
+}  // namespace
+}  // namespace morvath

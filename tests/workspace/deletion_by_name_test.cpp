@@ -304,5 +304,40 @@ TEST(FeatureDatasetDeletionByName, AnExtensionThatObjectsStopsItBeforeAnythingGo
   EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Pipes'"), "1");
 }
 
+// Topology 12 with its private tables, two rules, a member class and a class of another topology.
+TEST(TopologyDeletionByName, TakesThePrivateTablesAndRecordsOfThatTopologyOnly) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  workspace.PlainSql(
+      "INSERT INTO KIV_Topologies (ID, Name, DatasetID) VALUES (12, 'Grid', 1), (13, 'Other', 1);"
+      "INSERT INTO KIV_FeatureClasses (ObjectClassID, FeatureType, GeometryType, ShapeField,"
+      " GraphID) VALUES (7, 1, 3, 'Shape', 12), (8, 1, 3, 'Shape', 13);"
+      "INSERT INTO KIV_TopoClasses (ClassID, TopologyID, Weight, XYRank, ZRank, EventsOnAnalyze)"
+      " VALUES (7, 12, 0, 1, 1, 0), (8, 13, 0, 1, 1, 0);"
+      "INSERT INTO KIV_ValidRules (ID, RuleType, ClassID, RuleCategory) VALUES (1, 6, 12, 0),"
+      " (2, 6, 13, 0), (3, 1, 12, 0), (4, 6, 12, 0);"
+      "INSERT INTO KIV_TopoRules (RuleID, OriginClassID, OriginSubtype, AllOriginSubtypes,"
+      " DestClassID, DestSubtype, AllDestSubtypes, TopologyRuleType, RuleGUID) VALUES"
+      " (1, 7, 0, 1, 7, 0, 1, 1, '{1}'), (2, 8, 0, 1, 8, 0, 1, 1, '{2}'),"
+      " (4, 7, 0, 1, 7, 0, 1, 2, '{4}');"
+      // A topology that was never validated lacks some of its tables.
+      "CREATE TABLE T_12_DirtyAreas (OID INTEGER PRIMARY KEY);"
+      "CREATE TABLE T_12_PolyErrors (OID INTEGER PRIMARY KEY);"
+      "CREATE TABLE T_13_DirtyAreas (OID INTEGER PRIMARY KEY);");
+  workspace.Reopen();
+  const auto manage = workspace.As<IFeatureWorkspaceManageImpl>();
+
+  ASSERT_OK(manage->DeleteByName(u"Grid", qeltDTTopology));
+  EXPECT_EQ(workspace.PlainSql("SELECT ID FROM KIV_Topologies ORDER BY ID"), "13");
+  EXPECT_EQ(workspace.PlainSql("SELECT ObjectClassID, GraphID FROM KIV_FeatureClasses ORDER BY 1"),
+            "7|NULL\n8|13");
+  EXPECT_EQ(workspace.PlainSql("SELECT TopologyID FROM KIV_TopoClasses"), "13");
+  EXPECT_EQ(workspace.PlainSql("SELECT ID FROM KIV_ValidRules ORDER BY ID"), "2\n3");
+  EXPECT_EQ(workspace.PlainSql("SELECT RuleID FROM KIV_TopoRules"), "2");
+  EXPECT_EQ(workspace.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'T\\_%' ESCAPE "
+                               "'\\' ORDER BY name"),
+            "T_13_DirtyAreas");
+  EXPECT_EQ(manage->DeleteByName(u"Grid", qeltDTTopology), S_OK) << "nothing left to delete";
+}
+
 }  // namespace
 }  // namespace morvath

@@ -7,6 +7,7 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/persistence/blobs.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/persistence.h"
 #include "support/geometries.h"
 #include "support/in_memory_workspaces.h"
 
@@ -159,6 +161,51 @@ TEST_F(InMemoryWorkspaceTest, LeadsEveryDatasetThroughItsEditSession) {
   IEnvelopePtr extent;
   ASSERT_EQ(IGeoDatasetPtr(wells)->get_Extent(&extent), S_OK);
   EXPECT_EQ(ExtentOf(extent).XMax, 1);  // the undone well no longer widens it
+}
+
+TEST_F(InMemoryWorkspaceTest, ComesBackFromAStreamWithItsDatasets) {
+  ASSERT_EQ(AddWell(1), S_OK);
+  ASSERT_EQ(AddWell(4), S_OK);
+  const IWorkspacePtr opened(workspace);
+  const IMemoryBlobStreamPtr blob = NewBlob();
+  ASSERT_EQ(SaveObject(blob, opened), S_OK);
+  const std::vector<uint8_t> saved(BlobBytes(blob).begin(), BlobBytes(blob).end());
+  const auto uniqueOf = [](IWorkspace* workspace) -> String {
+    const Variant unique =
+        PropertyOf(ObjectOf(workspace, &IWorkspace::get_ConnectionProperties), u"CLSID");
+    return String(TextOf(unique));
+  };
+
+  // Its unique name is open still: the copy takes a new one.
+  IUnknownPtr loaded;
+  ASSERT_EQ(LoadObject(NewBlob(saved), &loaded), S_OK);
+  const IWorkspacePtr copy(loaded);
+  ASSERT_TRUE(copy);
+  EXPECT_NE(uniqueOf(copy), uniqueOf(opened));
+  EXPECT_EQ(TextOf(copy, &IWorkspace::get_PathName), u"scratch:" + uniqueOf(copy));
+  const Variant database =
+      PropertyOf(ObjectOf(copy, &IWorkspace::get_ConnectionProperties), u"DATABASE");
+  EXPECT_EQ(String(TextOf(database)), String(u"scratch"));
+  IWorkspacePtr cached;
+  ASSERT_EQ(IInMemoryWorkspaceFactoryImplPtr(factory)->OpenFromName(uniqueOf(copy), &cached), S_OK);
+  EXPECT_EQ(IUnknownPtr(cached), IUnknownPtr(copy));
+  EXPECT_EQ(CountOf(IFeatureWorkspacePtr(copy), u"Wells"), 2);
+  EXPECT_EQ(CountOf(IFeatureWorkspacePtr(copy), u"Owners"), 0);
+  ITablePtr wellsCopy;
+  ASSERT_EQ(IFeatureWorkspacePtr(copy)->OpenTable(u"wells", &wellsCopy), S_OK);
+  EXPECT_EQ(IUnknownPtr(ObjectOf(IDatasetPtr(wellsCopy), &IDataset::get_Workspace)),
+            IUnknownPtr(copy));
+
+  // Once the first is gone, the stored name is free again.
+  const String stored = uniqueOf(opened);
+  ASSERT_EQ(IDatasetPtr(opened)->Delete(), S_OK);
+  ASSERT_EQ(LoadObject(NewBlob(saved), &loaded), S_OK);
+  EXPECT_EQ(uniqueOf(IWorkspacePtr(loaded)), stored);
+
+  const IPersistStreamPtr fresh = CreateObject<IPersistStream>(kInMemoryWorkspaceClass);
+  ASSERT_TRUE(fresh);
+  const std::vector<uint8_t> newer = {0x02, 0x00};
+  EXPECT_EQ(fresh->Load(NewBlob(newer)), E_FAIL);
 }
 
 TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {

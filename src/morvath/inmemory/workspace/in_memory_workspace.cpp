@@ -19,9 +19,15 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/values/uid.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
+namespace {
+
+const auto kRegistered = RegisterClass<InMemoryWorkspace>(kInMemoryWorkspaceClass);
+
+}  // namespace
 
 InMemoryWorkspaceBase::InMemoryWorkspaceBase() { AddConnectionPoint(IWorkspaceEditEvents::kId); }
 
@@ -36,12 +42,16 @@ HRESULT InMemoryWorkspaceBase::Create(TextView uniqueName, TextView name,
                                       IWorkspaceFactory* factory) {
   if (!factory) return E_POINTER;
   name_ = name;
-  uniqueName_ = uniqueName;
   factory_ = WeakPtr<IWorkspaceFactory>(factory);
+  return TakeIdentity(uniqueName, factory);
+}
+
+HRESULT InMemoryWorkspaceBase::TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory) {
+  uniqueName_ = uniqueName;
   IUIDPtr classId;
   RETURN_IF_FAILED(factory->GetClassID(&classId));
   foreignFactory_ = GuidOf(classId) != kInMemoryWorkspaceFactoryClass;
-  pathName_ = name_ + u":" + uniqueName_;
+  pathName_ = Format(u"%s:%s", name_, uniqueName_);
   const IPropertySetPtr properties = CreateObject<IPropertySet>(kPropertySetClass);
   if (!properties) return E_OUTOFMEMORY;
   RETURN_IF_FAILED(properties->SetProperty(u"CLSID", Variant(uniqueName_)));
@@ -376,6 +386,10 @@ HRESULT InMemoryWorkspace::CreateFeatureClass(TextView name, IFields* fields, IU
   ITablePtr table;
   RETURN_IF_FAILED(MakeClass(name, fields, classId, kFeatureClass, shape, featureType, &table));
   return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+}
+
+HRESULT InMemoryWorkspace::GetClassID(GUID* classId) {
+  return Answer(classId, kInMemoryWorkspaceClass);
 }
 
 HRESULT InMemoryWorkspace::get_Category(BSTR* category) {

@@ -5,6 +5,7 @@
 
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/extension_events.h"
@@ -14,6 +15,7 @@
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
@@ -25,8 +27,9 @@ namespace morvath {
 /// one of them through. A derived class makes the datasets. Each step of the session that is
 /// taken is told to the listeners of `IWorkspaceEditEvents`.
 class InMemoryWorkspaceBase
-    : public Implements<ConnectionPointContainer, IWorkspace, IWorkspace2, IFeatureWorkspace,
-                        IWorkspaceEdit, IDataset, ILifetime> {
+    : public Implements<ConnectionPointContainer, IWorkspace, IPersistStream, IWorkspace2,
+                        IFeatureWorkspace, IWorkspaceEdit, IDataset, IDocumentVersionSupportGEN,
+                        ILifetime> {
  public:
   InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
@@ -39,6 +42,17 @@ class InMemoryWorkspaceBase
   HRESULT RegisterTable(TextView name, ITable* table);
   HRESULT UnregisterTable(TextView name);
   HRESULT FindTable(TextView name, ITable** table);
+
+  // ---- IPersistStream: the identity, the connection properties and every dataset. A workspace
+  // loaded enters its factory's cache, under a new unique name when its own is open already.
+  HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
+  HRESULT Load(IStream* stream) override;
+  HRESULT Save(IStream* stream, bool clearDirty) override;
+  HRESULT GetSizeMax(uint64_t* size) override;
+
+  // ---- IDocumentVersionSupportGEN: none before version 2.
+  HRESULT IsSupportedAtVersion(qeltPallyxVersion version, VARIANT_BOOL* supported) override;
+  HRESULT ConvertToSupportedObject(qeltPallyxVersion version, IUnknown** substitute) override;
 
   // ---- IWorkspace
   HRESULT get_ConnectionProperties(IPropertySet** properties) override;
@@ -109,6 +123,11 @@ class InMemoryWorkspaceBase
   HRESULT Rename(TextView name) override;
 
  protected:
+  /// What follows the version and the factory's class id in the stream.
+  HRESULT SaveWorkspace(IStream* stream, bool clearDirty);
+  /// `factory` must keep a cache of in-memory workspaces.
+  HRESULT LoadWorkspace(IWorkspaceFactory* factory, IStream* stream);
+
   bool ComesFromAnotherFactory() const { return foreignFactory_; }
   bool Editing() const { return editing_; }
   bool UndoOn() const { return undo_; }
@@ -116,6 +135,8 @@ class InMemoryWorkspaceBase
  private:
   template <class Step>
   HRESULT ForEachDataset(Step step);
+  /// The path name and the connection properties of a name, a colon and a unique name.
+  HRESULT TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
   HRESULT StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(), int32_t change);
   /// Tells the listeners of a step that was taken; what they answer does not change it.
@@ -129,6 +150,7 @@ class InMemoryWorkspaceBase
   String pathName_;
   String uniqueName_;
   bool foreignFactory_ = true;
+  bool dirty_ = false;
   bool editing_ = false;
   bool undo_ = false;
   int32_t operationCount_ = 0;
@@ -144,6 +166,7 @@ class InMemoryWorkspace final : public InMemoryWorkspaceBase {
                              qeltFeatureType featureType, TextView shapeFieldName,
                              TextView configKeyword, IFeatureClass** featureClass) override;
   HRESULT get_Category(BSTR* category) override;
+  HRESULT GetClassID(GUID* classId) override;
 
  private:
   HRESULT MakeClass(TextView name, IFields* fields, IUID* classId, const GUID& defaultRowClass,

@@ -1,5 +1,7 @@
 #include "morvath/inmemory/workspace/in_memory_workspace_factory.h"
 
+#include <mutex>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/inmemory/workspace/in_memory_workspace.h"
@@ -15,8 +17,24 @@
 namespace morvath {
 namespace {
 
-const auto kRegistered = RegisterClass<InMemoryWorkspaceFactory>(
-    kInMemoryWorkspaceFactoryClass, {.progId = u"Morvath.InMemoryWorkspaceFactory"});
+/// Every request by class id gets the one factory while anything holds it, so that a workspace
+/// read back from a stream finds the cache of those open already.
+HRESULT CreateSharedFactory(IUnknown* outer, const GUID& iid, void** object) {
+  if (outer) return CLASS_E_NOAGGREGATION;
+  static std::mutex guard;
+  static WeakPtr<IWorkspaceFactory> living;
+  const std::lock_guard lock(guard);
+  IUnknownPtr factory(living.Get());
+  if (!factory) {
+    const auto made = MakeObject<InMemoryWorkspaceFactory>();
+    living = WeakPtr<IWorkspaceFactory>(static_cast<IWorkspaceFactory2*>(made.Get()));
+    factory = IUnknownPtr(made->AsUnknown());
+  }
+  return factory->QueryInterface(iid, object);
+}
+
+const ClassRegistration kRegistered(kInMemoryWorkspaceFactoryClass, CreateSharedFactory,
+                                    {.progId = u"Morvath.InMemoryWorkspaceFactory"});
 
 /// The text of a "CLSID" property; false when there is none or it is not text.
 bool UniqueNameOf(IPropertySet* properties, String& name) {

@@ -12,7 +12,8 @@ namespace morvath {
 
 /// Makes workspaces in memory and keeps every one that is open in a cache by its unique name, the
 /// text of its "CLSID" connection property, which compares without regard to case. The cache
-/// keeps each workspace alive until it is deleted or removed.
+/// keeps each workspace alive until it is deleted or removed. Made by class id, it is one factory
+/// for as long as anything holds it.
 ///
 ///     auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
 ///     IWorkspaceNamePtr name;

@@ -25,6 +25,8 @@ inline constexpr GUID kSelfNamingWorkspaceFactoryClass =
     "{4C91D963-3390-11D2-8D25-0000F8780535}"_guid;
 inline constexpr GUID kInMemoryWorkspaceFactoryClass =
     "{7F2BC55C-B902-43D0-A566-AA47EA9FDA2C}"_guid;
+/// The workspace that the in-memory factory makes, as its stream names it.
+inline constexpr GUID kInMemoryWorkspaceClass = "{083BD0CD-1A6E-4ED7-9195-9184A138CA24}"_guid;
 inline constexpr GUID kWorkspacePropertyClass = "{2A07E8D8-309F-47F1-B9AE-C546ADD83A83}"_guid;
 inline constexpr GUID kSchemaCacheManagerClass = "{2E145637-CE28-4BC1-820D-F0A8B58125D4}"_guid;
 inline constexpr GUID kExtensionDatasetRecordClass = "{242926B4-52E2-4B6C-8AAE-4D2D74C79AAC}"_guid;

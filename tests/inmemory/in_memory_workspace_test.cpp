@@ -15,6 +15,8 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/feature.h"
@@ -97,16 +99,36 @@ TEST_F(InMemoryWorkspaceTest, ListsItsDatasetsByType) {
     IDatasetPtr dataset;
     while (datasets && datasets->Next(&dataset) == S_OK) listed.push_back(NameOf(dataset));
     std::sort(listed.begin(), listed.end());
+    // Their names are listed alike.
+    IEnumDatasetNamePtr names;
+    EXPECT_EQ(IWorkspacePtr(workspace)->get_DatasetNames(type, &names), S_OK);
+    std::vector<String> named;
+    IDatasetNamePtr name;
+    while (names && names->Next(&name) == S_OK) named.push_back(NameOf(name));
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, listed) << type;
     return listed;
   };
   const std::vector<String> both = {u"Owners", u"Wells"};
-  const std::vector<String> wells = {u"Wells"};
+  const std::vector<String> onlyWells = {u"Wells"};
   EXPECT_EQ(names(qeltDTAny), both);
   EXPECT_EQ(names(qeltDTTable), both);
-  EXPECT_EQ(names(qeltDTGeo), wells);
-  EXPECT_EQ(names(qeltDTFeatureClass), wells);
+  EXPECT_EQ(names(qeltDTGeo), onlyWells);
+  EXPECT_EQ(names(qeltDTFeatureClass), onlyWells);
   EXPECT_TRUE(names(qeltDTFeatureDataset).empty());
   EXPECT_TRUE(names(qeltDTRelationshipClass).empty());
+
+  // A class's full name tells its kind and its workspace, and opens it again.
+  INamePtr fullName;
+  ASSERT_EQ(IDatasetPtr(wells)->get_FullName(&fullName), S_OK);
+  const IFeatureClassNamePtr wellsName(fullName);
+  ASSERT_TRUE(wellsName);
+  EXPECT_EQ(TextOf(wellsName, &IFeatureClassName::get_ShapeFieldName), String(u"SHAPE"));
+  EXPECT_EQ(TextOf(IDatasetNamePtr(fullName), &IDatasetName::get_Category),
+            String(u"InMemory Feature Class"));
+  IUnknownPtr reopened;
+  ASSERT_EQ(fullName->Open(&reopened), S_OK);
+  EXPECT_EQ(reopened, IUnknownPtr(wells));
 }
 
 TEST_F(InMemoryWorkspaceTest, KeepsSelectionsCurrentAsEditsAreUndoneAndSessionsEnd) {

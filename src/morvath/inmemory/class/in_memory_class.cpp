@@ -20,19 +20,27 @@
 #include "morvath/inmemory/class/in_memory_selection_set.h"
 #include "morvath/inmemory/workspace/in_memory_workspace.h"
 #include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/precision.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/schema/indexes.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/feature_workspace.h"
@@ -43,6 +51,8 @@
 
 namespace morvath {
 namespace {
+
+constexpr TextView kCategory = u"InMemory Feature Class";  // for tables too
 
 /// The ids of an array of VT_I4 or VT_I8; E_INVALIDARG for anything else.
 HRESULT ReadIdArray(const VARIANT& oids, IFIDSetPtr& ids) {
@@ -398,7 +408,21 @@ HRESULT InMemoryClassBase::get_Extent(IEnvelope** extent) {
 HRESULT InMemoryClassBase::get_Name(BSTR* name) { return Answer(name, name_); }
 HRESULT InMemoryClassBase::get_FullName(IName** name) {
   RETURN_IF_FAILED(ClearOut(name));
-  return NotBuiltYet(u"in-memory name objects");
+  const IDatasetNamePtr made =
+      CreateObject<IDatasetName>(HasShape() ? kFeatureClassNameClass : kTableNameClass);
+  if (!made) return REGDB_E_CLASSNOTREG;
+  RETURN_IF_FAILED(made->put_Name(name_));
+  RETURN_IF_FAILED(made->put_Category(kCategory));
+  if (const IDatasetPtr workspace(workspace_.Get()); workspace) {
+    const IWorkspaceNamePtr workspaceName(ObjectOf(workspace, &IDataset::get_FullName));
+    if (workspaceName) RETURN_IF_FAILED(made->putref_WorkspaceName(workspaceName));
+  }
+  if (const IFeatureClassNamePtr features(made); features && HasShape()) {
+    RETURN_IF_FAILED(features->put_ShapeType(geometryType_));
+    RETURN_IF_FAILED(features->put_FeatureType(featureType_));
+    RETURN_IF_FAILED(features->put_ShapeFieldName(NameOf(FieldAt(fields_, indexes_.shape))));
+  }
+  return made->QueryInterface(IName::kId, reinterpret_cast<void**>(name));
 }
 HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) {
   return Answer(name, browseName_.empty() ? name_ : browseName_);
@@ -410,9 +434,7 @@ HRESULT InMemoryClassBase::put_BrowseName(TextView name) {
 HRESULT InMemoryClassBase::get_Type(qeltDatasetType* type) {
   return Answer(type, HasShape() ? qeltDTFeatureClass : qeltDTTable);
 }
-HRESULT InMemoryClassBase::get_Category(BSTR* category) {
-  return Answer(category, u"InMemory Feature Class");
-}
+HRESULT InMemoryClassBase::get_Category(BSTR* category) { return Answer(category, kCategory); }
 HRESULT InMemoryClassBase::get_Subsets(IEnumDataset** datasets) {
   return Answer(datasets, MakeObject<EmptyEnum<IEnumDataset, IDataset>>());
 }
@@ -420,8 +442,7 @@ HRESULT InMemoryClassBase::get_Workspace(IWorkspace** workspace) {
   return Answer(workspace, workspace_.Get());
 }
 HRESULT InMemoryClassBase::get_PropertySet(IPropertySet** properties) {
-  RETURN_IF_FAILED(ClearOut(properties));
-  return NotBuiltYet(u"in-memory dataset answers");
+  return ClearOut(properties);
 }
 HRESULT InMemoryClassBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, true); }
 
@@ -451,7 +472,9 @@ HRESULT InMemoryClassBase::FindField(TextView name, int32_t* index) {
 HRESULT InMemoryClassBase::get_Fields(IFields** fields) { return Answer(fields, fields_); }
 HRESULT InMemoryClassBase::get_Indexes(IIndexes** indexes) {
   RETURN_IF_FAILED(ClearOut(indexes));
-  return NotBuiltYet(u"in-memory schema answers");
+  // A class in memory keeps no index of its own: the collection stays empty.
+  if (!indexCollection_) indexCollection_ = CreateObject<IIndexes>(kIndexesClass);
+  return Answer(indexes, indexCollection_);
 }
 HRESULT InMemoryClassBase::AddIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT InMemoryClassBase::DeleteIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
@@ -463,8 +486,7 @@ HRESULT InMemoryClassBase::get_OIDFieldName(BSTR* name) {
 }
 HRESULT InMemoryClassBase::get_ObjectClassID(int32_t* id) { return Answer(id, -1); }
 HRESULT InMemoryClassBase::get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass** classes) {
-  RETURN_IF_FAILED(ClearOut(classes));
-  return NotBuiltYet(u"in-memory schema answers");
+  return Answer(classes, MakeObject<EmptyEnum<IEnumRelationshipClass, IRelationshipClass>>());
 }
 
 // ---- IFeatureClass answers
@@ -879,9 +901,7 @@ HRESULT InMemoryClassBase::Truncate() {
   return DeleteAllRows();
 }
 
-HRESULT InMemoryClassBase::LogOriginalUpdatedRows() {
-  return NotBuiltYet(u"in-memory original rows");
-}
+HRESULT InMemoryClassBase::LogOriginalUpdatedRows() { return E_NOTIMPL; }
 
 // ---- IFeatureClassWrite
 

@@ -22,6 +22,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/schema/indexes.h"
 #include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
@@ -371,6 +372,7 @@ class InMemoryClassBase
   ISpatialReferencePtr spatialReference_;
   IEnvelopePtr extent_;
   IEnvelopePtr shapeBounds_;  // the bounds of the shape being written
+  IIndexesPtr indexCollection_;
   IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
   GUID extensionClassId_ = kNoExtensionClass;

@@ -25,6 +25,20 @@
 namespace morvath {
 namespace {
 
+/// Whether a dataset is listed among those of a type: tables list feature classes too.
+bool Listed(ITable* table, qeltDatasetType type) {
+  switch (type) {
+    case qeltDTAny:
+    case qeltDTTable:
+      return true;
+    case qeltDTGeo:
+    case qeltDTFeatureClass:
+      return IFeatureClassPtr(table) != nullptr;
+    default:
+      return false;
+  }
+}
+
 const auto kRegistered = RegisterClass<InMemoryWorkspace>(kInMemoryWorkspaceClass);
 
 }  // namespace
@@ -103,19 +117,23 @@ HRESULT InMemoryWorkspaceBase::get_Datasets(qeltDatasetType type, IEnumDataset**
   std::vector<IDatasetPtr> taken;
   for (const auto& [name, table] : datasets_) {
     const IDatasetPtr dataset(table);
-    if (!dataset) continue;
-    const bool isFeatureClass = IFeatureClassPtr(table) != nullptr;
-    if (type == qeltDTAny || type == qeltDTTable ||
-        ((type == qeltDTGeo || type == qeltDTFeatureClass) && isFeatureClass)) {
-      taken.push_back(dataset);
-    }
+    if (dataset && Listed(table, type)) taken.push_back(dataset);
   }
   return Answer(datasets, MakeObject<SimpleEnumerator2<IEnumDataset, IDataset>>(std::move(taken)));
 }
 
-HRESULT InMemoryWorkspaceBase::get_DatasetNames(qeltDatasetType, IEnumDatasetName** names) {
+HRESULT InMemoryWorkspaceBase::get_DatasetNames(qeltDatasetType type, IEnumDatasetName** names) {
   RETURN_IF_FAILED(ClearOut(names));
-  return NotBuiltYet(u"in-memory dataset names");
+  std::vector<IDatasetNamePtr> taken;
+  for (const auto& [name, table] : datasets_) {
+    const IDatasetPtr dataset(table);
+    if (!dataset || !Listed(table, type)) continue;
+    INamePtr fullName;
+    if (FAILED(dataset->get_FullName(&fullName))) continue;
+    if (const IDatasetNamePtr datasetName(fullName); datasetName) taken.push_back(datasetName);
+  }
+  return Answer(names,
+                MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(std::move(taken)));
 }
 
 HRESULT InMemoryWorkspaceBase::get_PathName(BSTR* path) { return Answer(path, pathName_); }

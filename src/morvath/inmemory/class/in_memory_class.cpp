@@ -457,7 +457,11 @@ HRESULT InMemoryClassBase::Delete() {
   if (!workspace) return S_OK;
   const ComPtr<InMemoryWorkspaceBase> held(workspace);
   workspace_ = WeakPtr<IWorkspace>();
-  return SUCCEEDED(workspace->UnregisterTable(name_)) ? S_OK : E_FAIL;
+  RETURN_IF_FAILED(workspace->UnregisterTable(name_));
+  const IWorkspaceEventsImplPtr events(static_cast<IWorkspace*>(workspace));
+  if (!events) return S_OK;
+  const HRESULT announced = events->BroadcastDatasetDeleted(static_cast<IDataset*>(this));
+  return FAILED(announced) ? announced : S_OK;
 }
 
 HRESULT InMemoryClassBase::CanRename(VARIANT_BOOL* can) { return Answer(can, false); }

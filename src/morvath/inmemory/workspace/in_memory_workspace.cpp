@@ -43,7 +43,10 @@ const auto kRegistered = RegisterClass<InMemoryWorkspace>(kInMemoryWorkspaceClas
 
 }  // namespace
 
-InMemoryWorkspaceBase::InMemoryWorkspaceBase() { AddConnectionPoint(IWorkspaceEditEvents::kId); }
+InMemoryWorkspaceBase::InMemoryWorkspaceBase() {
+  AddConnectionPoint(IWorkspaceEditEvents::kId);
+  AddConnectionPoint(IWorkspaceEvents::kId);
+}
 
 template <class Tell>
 HRESULT InMemoryWorkspaceBase::Told(HRESULT step, Tell tell) {
@@ -404,6 +407,29 @@ HRESULT InMemoryWorkspace::CreateFeatureClass(TextView name, IFields* fields, IU
   ITablePtr table;
   RETURN_IF_FAILED(MakeClass(name, fields, classId, kFeatureClass, shape, featureType, &table));
   return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+}
+
+HRESULT InMemoryWorkspace::BroadcastDatasetCreated(IDataset* dataset) {
+  return ForEachSink<IWorkspaceEvents>(
+      [&](IWorkspaceEvents& sink) { return sink.OnCreateDataset(dataset); });
+}
+
+HRESULT InMemoryWorkspace::BroadcastDatasetRenamed(IDataset* dataset, TextView oldName,
+                                                   TextView newName) {
+  return ForEachSink<IWorkspaceEvents>(
+      [&](IWorkspaceEvents& sink) { return sink.OnRenameDataset(dataset, oldName, newName); });
+}
+
+HRESULT InMemoryWorkspace::BroadcastDatasetDeleted(IDataset* dataset) {
+  return ForEachSink<IWorkspaceEvents>(
+      [&](IWorkspaceEvents& sink) { return sink.OnDeleteDataset(dataset); });
+}
+
+HRESULT InMemoryWorkspace::BroadcastDatasetModified(IDataset* dataset) {
+  return ForEachSink<IWorkspaceEvents>([&](IWorkspaceEvents& sink) -> HRESULT {
+    const IWorkspaceEvents2Ptr modified(&sink);
+    return modified ? modified->OnModifyDataset(dataset) : S_OK;
+  });
 }
 
 HRESULT InMemoryWorkspace::GetClassID(GUID* classId) {

@@ -28,8 +28,8 @@ namespace morvath {
 /// taken is told to the listeners of `IWorkspaceEditEvents`.
 class InMemoryWorkspaceBase
     : public Implements<ConnectionPointContainer, IWorkspace, IPersistStream, IWorkspace2,
-                        IFeatureWorkspace, IWorkspaceEdit, IDataset, IDocumentVersionSupportGEN,
-                        ILifetime> {
+                        IFeatureWorkspace, IFeatureWorkspaceAnno, IWorkspaceEventsImpl,
+                        IWorkspaceEdit, IDataset, IDocumentVersionSupportGEN, ILifetime> {
  public:
   InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
@@ -90,6 +90,18 @@ class InMemoryWorkspaceBase
                                 TextView targetColumns, ITable** table) override;
   HRESULT OpenExtensionDataset(qeltDatasetType type, TextView name, IDataset** dataset) override;
 
+  // ---- IFeatureWorkspaceAnno: an annotation class made during an edit session joins it.
+  HRESULT CreateAnnotationClass(TextView name, IFields* fields, IUID* classId,
+                                IUID* extensionClassId, TextView shapeFieldName,
+                                TextView configKeyword, IFeatureDataset* dataset,
+                                IFeatureClass* sourceClass, IUnknown* layerProperties,
+                                IUnknown* referenceScale, IUnknown* symbolCollection,
+                                VARIANT_BOOL autoCreate, IFeatureClass** featureClass) override;
+  /// Adds the symbols to those that the class keeps, replacing those of the same ids.
+  HRESULT AddSymbolCollection(TextView className, IUnknown* symbolCollection) override;
+  /// Keeps only the given symbols.
+  HRESULT ReplaceSymbolCollection(TextView className, IUnknown* symbolCollection) override;
+
   // ---- IWorkspaceEdit: every step goes to every dataset, and the first failure stops it.
   HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
   HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
@@ -135,6 +147,7 @@ class InMemoryWorkspaceBase
  private:
   template <class Step>
   HRESULT ForEachDataset(Step step);
+  HRESULT MergeSymbols(TextView className, IUnknown* symbols, bool replace);
   /// The path name and the connection properties of a name, a colon and a unique name.
   HRESULT TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
@@ -167,6 +180,12 @@ class InMemoryWorkspace final : public InMemoryWorkspaceBase {
                              TextView configKeyword, IFeatureClass** featureClass) override;
   HRESULT get_Category(BSTR* category) override;
   HRESULT GetClassID(GUID* classId) override;
+
+  // ---- IWorkspaceEventsImpl: the listeners of `IWorkspaceEvents` hear of it.
+  HRESULT BroadcastDatasetCreated(IDataset* dataset) override;
+  HRESULT BroadcastDatasetRenamed(IDataset* dataset, TextView oldName, TextView newName) override;
+  HRESULT BroadcastDatasetDeleted(IDataset* dataset) override;
+  HRESULT BroadcastDatasetModified(IDataset* dataset) override;
 
  private:
   HRESULT MakeClass(TextView name, IFields* fields, IUID* classId, const GUID& defaultRowClass,

@@ -173,6 +173,21 @@ TEST_F(AttributeRuleCopy, ImmediateRulesLeaveTheTargetsRowsUnmarked) {
   }
 }
 
+TEST_F(AttributeRuleCopy, SaysWhichSequenceCouldNotBeMade) {
+  ASSERT_OK(Sequences(source_)->CreateSequence(u"seq", 1, 1));
+  Add(source_, {u"Now", qeltARTCalculation, u"return 1"});
+  Add(source_, {u"Numbered", qeltARTCalculation, u"return NextSequenceValue(\"seq\")"});
+  ASSERT_OK(Sequences(source_)->DeleteSequence(u"seq"));
+
+  EXPECT_TRUE(FAILED(Copy()));
+  const std::vector<std::string> descriptions = TakeErrorDescriptions();
+  ASSERT_FALSE(descriptions.empty());
+  EXPECT_EQ(descriptions.front(), "Sequence name: seq, Rule name: Numbered, Class name: Plots");
+  target_.Reopen();
+  EXPECT_EQ(ScriptsOf(target_.OpenTable(u"Plots")), (Scripts{{u"Now", u"return 1"}}))
+      << "what was added before stays";
+}
+
 TEST(AttributeRuleCopyForms, CopiesNothingOutOfOrIntoTheOlderTables) {
   TempWorkspace catalog(SchemaForm::kCatalog), older(SchemaForm::kPerKind);
   for (const TempWorkspace* workspace : {&catalog, &older}) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "catalog/copy/copy_pair.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
@@ -54,6 +56,45 @@ TEST_P(ClassPropertyCopy, CarriesAliasModelNameAndSubtypeField) {
   EXPECT_EQ(TextOf(IModelInfoPtr(copied), &IModelInfo::get_ModelName), u"OWNERS");
   EXPECT_EQ(TextOf(ISubtypesPtr(copied), &ISubtypes::get_SubtypeFieldName), u"KIND");
   EXPECT_TRUE(Supports<IObjectClass>(copied)) << "the class of its rows came along";
+}
+
+TEST_P(ClassPropertyCopy, WritesTheClassOfTheRowsOnlyWhenAsked) {
+  constexpr char16_t kOther[] = u"{00000000-0000-0000-0000-0000000000AB}";
+  const int32_t targetId = ClassId(target_, u"Owners");
+  const bool intoCatalog = GetParam().second == SchemaForm::kCatalog;
+  const auto storedClassId = [&] {
+    BString text;
+    if (intoCatalog) {
+      EXPECT_OK(KivCopyUtil::ReadObjectClassPropertiesEx(target_, targetId, &text, nullptr, nullptr,
+                                                         nullptr, nullptr, nullptr));
+      return ToUtf8(text);
+    }
+    return target_.PlainSql("SELECT CLSID FROM KIV_ObjectClasses WHERE ID = " +
+                            std::to_string(targetId));
+  };
+  if (intoCatalog) {
+    ASSERT_OK(KivCopyUtil::WriteObjectClassPropertiesEx(target_, targetId, kOther, {}, nullptr, {},
+                                                        {}, {}, true));
+  } else {
+    target_.PlainSql("UPDATE KIV_ObjectClasses SET CLSID = '" + ToUtf8(kOther) +
+                     "' WHERE ID = " + std::to_string(targetId));
+  }
+  const std::string sourceClassId =
+      GetParam().first == SchemaForm::kCatalog
+          ? [&] {
+              BString text;
+              EXPECT_OK(KivCopyUtil::ReadObjectClassPropertiesEx(
+                  source_, ClassId(source_, u"Owners"), &text, nullptr, nullptr, nullptr, nullptr,
+                  nullptr));
+              return ToUtf8(text);
+            }()
+          : source_.PlainSql("SELECT CLSID FROM KIV_ObjectClasses WHERE Name = 'Owners'");
+  ASSERT_NE(sourceClassId, ToUtf8(kOther));
+
+  ASSERT_TRUE(SUCCEEDED(CopyProperties(false)));
+  EXPECT_EQ(storedClassId(), ToUtf8(kOther));
+  ASSERT_TRUE(SUCCEEDED(CopyProperties(true)));
+  EXPECT_EQ(storedClassId(), sourceClassId);
 }
 
 TEST_P(ClassPropertyCopy, CarriesEditorTrackingBetweenCatalogsOnly) {

@@ -105,6 +105,44 @@ TEST_P(ClassSubtypeCopy, AClassWithoutSubtypesWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, ClassSubtypeCopy, testing::ValuesIn(kAllFormPairs));
 
+/// A source in the older tables, whose rows can name what no class of this database has.
+class OlderSubtypeCopy : public CopyPair {};
+
+TEST_P(OlderSubtypeCopy, NamesFieldsAsTheTargetAcceptsThem) {
+  GiveSubtypes(source_);
+  // A default that the older tables of some other database held for a field "1st", which no
+  // SQLite class can have.
+  source_.PlainSql(
+      "INSERT INTO KIV_DefaultValues (ClassID, FieldName, Subtype, DefaultNumber) "
+      "VALUES (" +
+      std::to_string(ClassId(source_, u"Owners")) + ", '1st', 2, 5)");
+  ASSERT_OK(ISubtypesPtr(target_.OpenTable(u"Owners"))->put_SubtypeFieldName(u"KIND"));
+  AddDomain(target_, MakeRangeDomain(u"Heights", 0, 100));
+  AddDomain(target_, MakeCodedDomain(u"Materials", {{1, u"Oak"}, {2, u"Pine"}}));
+
+  ASSERT_EQ(KivCopyUtil::CopySubtypes(source_, target_, ClassId(source_, u"Owners"),
+                                      ClassId(target_, u"Owners"), nullptr),
+            S_OK);
+
+  std::vector<std::string> named;
+  if (GetParam().second == SchemaForm::kCatalog) {
+    KivCopyUtil::Subtypes subtypes;
+    KivCopyUtil::SubtypeFieldInfos infos;
+    ASSERT_OK(KivCopyUtil::ReadSubtypesEx(target_, ClassId(target_, u"Owners"), subtypes, infos));
+    for (const KivCopyUtil::SubtypeFieldInfo& info : infos) {
+      if (info.code == 2 && !info.defaultValue.IsNullOrEmpty())
+        named.push_back(ToUtf8(info.fieldName));
+    }
+  } else {
+    named.push_back(target_.PlainSql("SELECT FieldName FROM KIV_DefaultValues WHERE Subtype = 2"));
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"F1st"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OlderSubtypeCopy,
+                         testing::Values(FormPair{SchemaForm::kPerKind, SchemaForm::kPerKind},
+                                         FormPair{SchemaForm::kPerKind, SchemaForm::kCatalog}));
+
 TEST(ClassSubtypeRecords, AreWrittenAfterThoseThatTheClassHas) {
   TempWorkspace target(SchemaForm::kCatalog);
   const ITablePtr owners =

@@ -261,8 +261,8 @@ HRESULT MapDomains(IEnumNameMapping* mappings, bool intoCatalog, FieldDomains& l
 HRESULT ReadObjectClassPropertiesEx(IWorkspace* workspace, int32_t classId, BSTR* classIdText,
                                     BSTR* extensionClassIdText, IPropertySet** properties,
                                     BSTR* subtypeField, BSTR* aliasName, BSTR* modelName) {
-  RETURN_IF_FAILED(
-      ClearOut(classIdText, extensionClassIdText, properties, subtypeField, aliasName, modelName));
+  // Each that is given is cleared; none has to be.
+  ClearOut(classIdText, extensionClassIdText, properties, subtypeField, aliasName, modelName);
   ICatalogItemPtr item;
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(ReadClassDefinition(workspace, classId, &item, &definition));

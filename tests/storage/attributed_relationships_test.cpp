@@ -247,12 +247,36 @@ TEST_P(AttributedRelationships, DeletesItsTableWithIt) {
   ASSERT_OK(class_->CreateRelationship(Owner(u"Ames"), Parcel(1), &relationship));
   relationship = nullptr;
   ASSERT_OK(IDatasetPtr(class_)->Delete());
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(class_), &IDatasetImpl::get_IsDeleted));
   class_ = nullptr;
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'"),
             "0");
   IRelationshipClassPtr gone;
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Ownership", &gone)));
   EXPECT_EQ(CountRows(owners_), 1);
+}
+
+TEST_P(AttributedRelationships, IsDeletedWithEitherOfItsClasses) {
+  for (const char16_t* dropped : {u"Owners", u"Parcels"}) {
+    SCOPED_TRACE(ToUtf8(dropped));
+    TempWorkspace workspace(GetParam());
+    for (const char16_t* name : {u"Owners", u"Parcels"}) {
+      workspace.CreateTable(
+          name, {MakeOIDField(u"OBJECTID"), MakeField(u"K", qeltFieldTypeInteger)}, kObjectClass);
+    }
+    const IRelationshipClassPtr ownership =
+        MakeAttributedClass(workspace, u"Ownership", u"Owners", u"Parcels",
+                            qeltRelCardinalityManyToMany, {u"K", u"K", u"OWNER_K", u"PARCEL_K"});
+    ASSERT_OK(IDatasetPtr(workspace.OpenTable(dropped))->Delete());
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(ownership), &IDatasetImpl::get_IsDeleted));
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'"),
+              "0");
+    if (GetParam() == SchemaForm::kPerKind) {
+      EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_RelClasses"), "0");
+    }
+    IRelationshipClassPtr gone;
+    EXPECT_TRUE(FAILED(workspace.Features()->OpenRelationshipClass(u"Ownership", &gone)));
+  }
 }
 
 TEST_P(AttributedRelationships, RenamesItsTableWithIt) {

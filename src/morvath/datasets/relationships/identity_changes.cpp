@@ -171,7 +171,9 @@ HRESULT FdbRelationshipClass::DeleteMetadata() {
   if (IsCatalogWorkspace()) {
     ICatalogEditPtr catalog;
     RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
-    return catalog->DeleteItem(catalogId_);
+    // The classes of a feature dataset go together, and each of the two related reaches this.
+    const HRESULT deleted = catalog->DeleteItem(catalogId_);
+    return deleted == kErrorItemNotFound ? S_FALSE : deleted;
   }
 
   bool started = false;

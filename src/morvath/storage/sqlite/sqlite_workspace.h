@@ -191,6 +191,8 @@ class SqliteWorkspace
   HRESULT CreateShapedTable(TextView name, IFields* fields);
   /// The catalog path under which a new class goes: its feature dataset's, or the root folder's.
   HRESULT ParentPathOf(const GUID& parentId, BSTR* path);
+  /// Names `element` and puts its catalog path under the parent item, or the root folder for none.
+  HRESULT PlaceElement(IDataElement* element, TextView name, const GUID& parentId);
   HRESULT CreateClassFromElement(IDEKivTable& element, TextView name, const Columns& columns,
                                  VARIANT_BOOL visible, ShapeColumn* shapes,
                                  ISpatialReference* spatialReference, ITable** table,

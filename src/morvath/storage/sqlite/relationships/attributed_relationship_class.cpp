@@ -29,6 +29,14 @@ class RelationshipTable final : public SqliteTable {
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   const char16_t* GetClassNameW() const override { return u"SqliteRelationshipTable"; }
 
+  // The class answers IDatasetImpl with the table's, but its records and its existence are those
+  // of the relationship class, so these go to it while it lives.
+  HRESULT DeleteMetadata() override;
+  HRESULT DeleteSelf() override;
+  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
+  /// Drops the table itself.
+  HRESULT DropTable() { return SqliteTable::DeleteSelf(); }
+
  private:
   SqliteAttributedRelationshipClass* owner_ = nullptr;
 };
@@ -72,7 +80,16 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
   HRESULT get_Workspace(IWorkspace** workspace) override {
     return table_->get_Workspace(workspace);
   }
-  HRESULT DeleteSelf() override { return table_->DeleteSelf(); }
+  /// Drops the table and leaves the workspace, as the deletion of a class that it relates reaches
+  /// it without its own `Delete`, and maybe once from each side.
+  HRESULT DeleteSelf() override {
+    BString name;
+    RETURN_IF_FAILED(table_->get_Name(&name));
+    RETURN_IF_FAILED(table_->DropTable());
+    (void)UnRegister(name);
+    registered_ = false;
+    return S_OK;
+  }
   HRESULT DatabaseStateChanged() override { return table_->DatabaseStateChanged(); }
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override { return table_->get_HasOID64(hasOid64); }
   HRESULT RenameSelf(TextView oldName, TextView newName) override {
@@ -185,6 +202,16 @@ HRESULT RelationshipTable::InternalQueryInterface(const GUID& iid, void** object
   const HRESULT own = SqliteTable::InternalQueryInterface(iid, object);
   if (own != E_NOINTERFACE || !owner_) return own;
   return owner_->OwnInterface(iid, object);
+}
+
+HRESULT RelationshipTable::DeleteMetadata() {
+  return owner_ ? owner_->DeleteMetadata() : SqliteTable::DeleteMetadata();
+}
+
+HRESULT RelationshipTable::DeleteSelf() { return owner_ ? owner_->DeleteSelf() : DropTable(); }
+
+HRESULT RelationshipTable::get_IsDeleted(VARIANT_BOOL* deleted) {
+  return owner_ ? owner_->get_IsDeleted(deleted) : SqliteTable::get_IsDeleted(deleted);
 }
 
 }  // namespace

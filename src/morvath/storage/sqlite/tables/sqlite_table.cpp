@@ -169,10 +169,11 @@ HRESULT SqliteTable::Copy(TextView, IWorkspace*, IDataset** copy) {
   return Refuse(kErrorNotSupported, IDataset::kId);
 }
 
+// The relationship classes of a dropped class go with it, the tables of the attributed ones too.
 HRESULT SqliteTable::DeleteSelf() {
   RETURN_IF_FAILED(workspace_->DeleteDBMStable(schema_.name));
   workspace_->Locks().Forget(schema_.name);
-  return S_OK;
+  return DeleteSelfForRelationshipClasses(*this, false);
 }
 
 // A plain table has no records to keep in step, and so needs none of the base's steps. What the

@@ -339,16 +339,21 @@ HRESULT SqliteWorkspace::ParentPathOf(const GUID& parentId, BSTR* path) {
   return definition->get_CatalogPath(path);
 }
 
+HRESULT SqliteWorkspace::PlaceElement(IDataElement* element, TextView name, const GUID& parentId) {
+  if (!element) return E_POINTER;
+  BString parentPath;
+  RETURN_IF_FAILED(ParentPathOf(parentId, &parentPath));
+  RETURN_IF_FAILED(element->put_Name(name));
+  return element->put_CatalogPath(KivCoreUtil::MakePath(parentPath, name));
+}
+
 HRESULT SqliteWorkspace::CreateClassFromElement(IDEKivTable& element, TextView name,
                                                 const Columns& columns, VARIANT_BOOL visible,
                                                 ShapeColumn* shapes,
                                                 ISpatialReference* spatialReference, ITable** table,
                                                 const GUID& parentId) {
   const IDataElementPtr described(&element);
-  BString parentPath;
-  RETURN_IF_FAILED(ParentPathOf(parentId, &parentPath));
-  RETURN_IF_FAILED(described->put_Name(name));
-  RETURN_IF_FAILED(described->put_CatalogPath(KivCoreUtil::MakePath(parentPath, name)));
+  RETURN_IF_FAILED(PlaceElement(described, name, parentId));
 
   ITablePtr opened;
   RETURN_IF_FAILED(database_.Atomically([&] {

@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/server_names.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/catalog/catalog_item.h"
@@ -16,6 +17,7 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/values/value_arrays.h"
@@ -104,10 +106,18 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
     IDataElement* element, TextView name, VARIANT_BOOL visible, const GUID& parentId,
     IRelationshipClass** relationshipClass) {
   RETURN_IF_FAILED(ClearOut(relationshipClass));
-  const IDERelationshipClassExPtr definition(element);
-  if (!definition || name.empty()) return E_INVALIDARG;
-  if (parentId != GUID{}) return NotBuiltYet(u"relationship classes in feature datasets");
+  if (!IDERelationshipClassExPtr(element) || name.empty()) return E_INVALIDARG;
   const String bareName = BareName(name);
+  const bool inCatalog = FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported);
+  // Only the item catalog names a parent by its item; the older tables learn of a feature dataset
+  // when the class is moved into it.
+  if (parentId != GUID{} && !inCatalog) {
+    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
+  }
+  IDERelationshipClassExPtr definition;
+  RETURN_IF_FAILED(CloneObject(IDERelationshipClassExPtr(element), &definition));
+  if (!definition) return E_INVALIDARG;
+  if (inCatalog) RETURN_IF_FAILED(PlaceElement(IDataElementPtr(definition), bareName, parentId));
 
   BString originName, destinationName;
   IStringArrayPtr names;
@@ -151,7 +161,6 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
   if (hasTable) RETURN_IF_FAILED(RequireField(destination, keys[1]));
   if (!hasTable) RETURN_IF_FAILED(RequireField(destination, keys[2]));
 
-  const bool inCatalog = FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported);
   if (!inCatalog) {
     BString stored;
     const HRESULT taken =

@@ -498,6 +498,22 @@ TEST_F(SimpleRelationships, AnIdThatCantBeReadEndsTheQueryWithItsFailure) {
   EXPECT_FALSE(rows);
 }
 
+// A date that can't be read makes the first row of an end's query fail, which is no end of its
+// rows.
+TEST_F(SimpleRelationships, AnEndObjectThatCantBeReadIsAFailureNotANoObject) {
+  const int64_t parcel = InsertRow(parcels_, {{u"PIN", u"P1"}});
+  const int64_t owner = InsertRow(owners_, {{u"Name", u"Ann"}, {u"PARCEL_PIN", u"P1"}});
+  IRelationshipPtr created;
+  ASSERT_OK(
+      relationships_->CreateRelationship(Row(owners_, owner), Row(parcels_, parcel), &created));
+  Sql("UPDATE Parcels SET Surveyed = x'00ff'; UPDATE Owners SET SURVEY = x'00ff'");
+  const IRelationshipClassImplPtr impl(relationships_);
+  IObjectPtr end;
+  EXPECT_TRUE(FAILED(impl->get_OriginObject(created, u"'P1'", &end)));
+  EXPECT_TRUE(FAILED(impl->get_DestinationObject(created, Format(u"%lld", owner), &end)));
+  EXPECT_FALSE(end);
+}
+
 TEST_F(SimpleRelationships, AnswersForItsOwnIdentity) {
   ASSERT_TRUE(relationships_);
   const IDatasetPtr dataset(relationships_);

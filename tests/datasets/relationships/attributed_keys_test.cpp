@@ -14,6 +14,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/platform/framework/format.h"
 #include "support/errors.h"
+#include "support/failing_row.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -68,6 +69,23 @@ TEST_F(AttributedKeys, WritesEachObjectsKeyAsALiteralAndSkipsNullKeys) {
   EXPECT_EQ(
       GetObjectsKeys(MakeSet(std::vector<IUnknown*>{MakeSet().Get()}), u"OwnerKey", none, nullptr),
       E_INVALIDARG);
+}
+
+// A key that reads once and then can't be read again is no missing key: the failure comes back.
+TEST_F(AttributedKeys, ReturnsAKeyThatCanNotBeReadAsTheFailure) {
+  constexpr HRESULT kLost = AsResult(0x80040E4D);
+  String key;
+  EXPECT_EQ(KeyTextAt(MakeObject<FailingRow>(std::vector{Variant(7)}, 1, kLost), 0, key), kLost);
+  EXPECT_TRUE(key.empty());
+  EXPECT_EQ(KeyTextAt(MakeObject<FailingRow>(std::vector{Variant::Null()}, 1, kLost), 0, key),
+            S_FALSE);
+
+  InsertRow(owners_, {{u"OwnerKey", Variant(u"Ames")}});
+  const ISetPtr objects = ObjectsOf(owners_);
+  ASSERT_OK(objects->Add(
+      IObjectPtr(MakeObject<FailingRow>(std::vector{Variant(), Variant(u"Bea")}, 1, kLost))));
+  KeyTexts keys;
+  EXPECT_EQ(GetObjectsKeys(objects, u"OwnerKey", keys, nullptr), kLost);
 }
 
 TEST_F(AttributedKeys, FindsEachRelatedKeyOnceAcrossTheLists) {

@@ -17,9 +17,12 @@
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
 #include "support/errors.h"
+#include "support/failing_row.h"
 #include "support/relationship_class_double.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
@@ -82,9 +85,11 @@ class ForwardsTable : public Base {
 
 /// A table as one version shows it, with the change sets and conflicts of the reconcile.
 class VersionTable final
-    : public ForwardsTable<Implements<ITable, IObjectClass, IConflictClassImpl>> {
+    : public ForwardsTable<Implements<ITable, IObjectClass, IConflictClassImpl, IDataset>> {
  public:
-  explicit VersionTable(ITablePtr inner) : inner_(std::move(inner)) {}
+  /// `version` outlives the table's use.
+  VersionTable(ITablePtr inner, IWorkspace* version)
+      : inner_(std::move(inner)), version_(version) {}
 
   IFIDSet* Set(ChangeSet which) {
     IFIDSetPtr& set = sets_[which];
@@ -128,11 +133,29 @@ class VersionTable final
     return Answer(conflict, inConflict.contains(id));
   }
 
+  // ---- IDataset: the name and the version it is seen in
+  HRESULT get_Name(BSTR* name) override { return IDatasetPtr(inner_)->get_Name(name); }
+  HRESULT get_Workspace(IWorkspace** workspace) override { return Answer(workspace, version_); }
+  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
+  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Type(qeltDatasetType*) override { return E_NOTIMPL; }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT get_Subsets(IEnumDataset**) override { return E_NOTIMPL; }
+  HRESULT get_PropertySet(IPropertySet**) override { return E_NOTIMPL; }
+  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Rename(TextView) override { return E_NOTIMPL; }
+
  protected:
   ITable* Inner() override { return inner_; }
 
  private:
   ITablePtr inner_;
+  IWorkspace* version_;
   std::map<ChangeSet, IFIDSetPtr> sets_;
 };
 
@@ -152,18 +175,71 @@ class IntermediateOf final : public RelationshipClassDouble {
   ComPtr<VersionTable> table_;
 };
 
-/// The tables of one version, over a real workspace.
+/// The rows that a join query of a version gives: the relationship row's id in field 0, whichever
+/// name asks for it, and the object's in field 1.
+class ScriptedRows final : public Implements<ICursor> {
+ public:
+  explicit ScriptedRows(std::vector<IRowPtr> rows) : rows_(std::move(rows)) {}
+
+  HRESULT FindField(TextView name, int32_t* index) override {
+    return Answer(index, name.ends_with(u"RID") ? 0 : 1);
+  }
+  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+  HRESULT NextRow(IRow** row) override {
+    if (next_ == rows_.size()) return ClearOut(row) == S_OK ? S_FALSE : E_POINTER;
+    return Answer(row, rows_[next_++]);
+  }
+  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT DeleteRow() override { return E_NOTIMPL; }
+  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+  HRESULT Flush() override { return E_NOTIMPL; }
+
+ private:
+  std::vector<IRowPtr> rows_;
+  size_t next_ = 0;
+};
+
+/// A query of a version that gives the rows scripted for it, whatever it asks.
+class ScriptedQuery final : public Implements<IQueryDef> {
+ public:
+  explicit ScriptedQuery(ICursorPtr rows) : rows_(std::move(rows)) {}
+
+  HRESULT get_Tables(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Tables(TextView) override { return S_OK; }
+  HRESULT get_SubFields(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_SubFields(TextView) override { return S_OK; }
+  HRESULT get_WhereClause(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_WhereClause(TextView) override { return S_OK; }
+  HRESULT Evaluate(ICursor** cursor) override { return Answer(cursor, rows_); }
+
+ private:
+  ICursorPtr rows_;
+};
+
+/// The tables of one version, over a real workspace, whose SQL syntax it shares.
 class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersion> {
  public:
-  explicit VersionDouble(const TempWorkspace& rows) {
+  explicit VersionDouble(const TempWorkspace& rows) : syntax_(rows.As<ISQLSyntax>()) {
     for (const char16_t* name : {u"Owners", u"Parcels", u"Ownership"}) {
-      tables[name] = MakeObject<VersionTable>(rows.OpenTable(name));
+      tables[name] = MakeObject<VersionTable>(rows.OpenTable(name), this);
     }
   }
 
   std::map<String, ComPtr<VersionTable>, std::less<>> tables;
+  /// Tables of other databases that the version can see, such as a keyset table.
+  std::map<String, ITablePtr, std::less<>> others;
+  /// What a query of the version gives; without it the version can't be queried.
+  ICursorPtr queryRows;
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (iid == ISQLSyntax::kId && syntax_) return syntax_->QueryInterface(iid, object);
+    return Implements::InternalQueryInterface(iid, object);
+  }
 
   HRESULT OpenTable(TextView name, ITable** table) override {
+    if (const auto other = others.find(name); other != others.end()) {
+      return Answer(table, other->second);
+    }
     const auto found = tables.find(name);
     return found == tables.end() ? E_FAIL : Answer(table, static_cast<ITable*>(found->second));
   }
@@ -184,7 +260,9 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
   HRESULT CreateFeatureDataset(TextView, ISpatialReference*, IFeatureDataset**) override {
     return E_NOTIMPL;
   }
-  HRESULT CreateQueryDef(IQueryDef**) override { return E_NOTIMPL; }
+  HRESULT CreateQueryDef(IQueryDef** query) override {
+    return queryRows ? Answer(query, MakeObject<ScriptedQuery>(queryRows)) : E_NOTIMPL;
+  }
   HRESULT OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) override { return E_NOTIMPL; }
   HRESULT CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*, TextView, TextView,
                                   qeltRelCardinality, qeltRelNotification, VARIANT_BOOL,
@@ -201,6 +279,9 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
   HRESULT get_VersionName(BSTR*) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return E_NOTIMPL; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
+
+ private:
+  ISQLSyntaxPtr syntax_;
 };
 
 /// The edit version, which names the two versions that a reconcile compares it with.
@@ -384,6 +465,40 @@ TEST_F(AttributedResolve, DetectsNewRelationshipsInTheComparedVersionFromAHundre
   ASSERT_OK(Augment());
   EXPECT_TRUE(Edit(u"Owners").IdsOf(ChangeSet::kDeleteNoChange).empty());
   EXPECT_EQ(Edit(u"Owners").IdsOf(ChangeSet::kDeleteUpdate).size(), 150u);
+}
+
+// The join form reads what the compared version's query gives, and a row that can't be read there
+// fails it, so that the chooser asks the IN form, rather than ending the list early.
+TEST_F(AttributedResolve, DetectsNewRelationshipsByAJoinInTheComparedVersionOrFails) {
+  constexpr HRESULT kLost = AsResult(0x80040E4D);
+  AddObjects(edit_, 3, 1);
+  Open();
+  ASSERT_OK(Augment());
+  ITablePtr keyset;
+  ASSERT_OK(editVersion_->get_KeysetTable(&keyset));
+  const int32_t owners =
+      ValueOf(IObjectClassPtr(&Edit(u"Owners")), &IObjectClass::get_ObjectClassID);
+  const auto detect = [&](std::vector<IRowPtr> rows, std::vector<int64_t>& related) {
+    for (VersionDouble* version : {firstVersion_.Get(), secondVersion_.Get()}) {
+      version->others[NameOf(IDatasetPtr(keyset))] = keyset;
+      version->queryRows = MakeObject<ScriptedRows>(rows);
+    }
+    int32_t keysetId = -1;
+    RETURN_IF_FAILED(editVersion_->NewKeysetID(&keysetId));
+    return class_->DetectNewRelationshipsExUsingJoin(keyset, keysetId, owners, {1, 2, 3}, related,
+                                                     VARIANT_FALSE);
+  };
+  const auto row = [&](int64_t rowId, int64_t owner, int32_t goodReads) -> IRowPtr {
+    return MakeObject<FailingRow>(std::vector{Variant(rowId), Variant(owner)}, goodReads, kLost);
+  };
+
+  std::vector<int64_t> related;
+  ASSERT_OK(detect({row(11, 2, 2), row(12, 3, 2)}, related));
+  EXPECT_EQ(related, (std::vector<int64_t>{2, 3}));
+  for (const int32_t goodReads : {0, 1}) {
+    related.clear();
+    EXPECT_EQ(detect({row(11, 2, 2), row(12, 3, goodReads)}, related), kLost) << goodReads;
+  }
 }
 
 TEST_F(AttributedResolve, MarksTheObjectsRelatedToChangedOnesInTheFirstVersion) {

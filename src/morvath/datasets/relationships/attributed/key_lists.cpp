@@ -79,11 +79,10 @@ HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text) {
   if (value.IsNullOrEmpty()) return S_FALSE;
   // The writer reads the value again, as a row: it must know the row's database for a date.
   const IRowPtr asRow{row};
-  if (!asRow || KivCoreUtil::ExtractKeyValue(asRow, index, true, text) != S_OK) {
-    text.clear();
-    return S_FALSE;
-  }
-  return S_OK;
+  if (!asRow) return E_NOINTERFACE;
+  const HRESULT written = KivCoreUtil::ExtractKeyValue(asRow, index, true, text);
+  if (written != S_OK) text.clear();
+  return written;
 }
 
 HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {

@@ -324,9 +324,12 @@ HRESULT FdbAttributedRelationshipClass::DetectNewRelationshipsExUsingJoin(
   if (first < 0 || second < 0) return E_FAIL;
   return ForEachRow(rows, [&](IRow* row) -> HRESULT {
     int64_t relationshipRow = -1, objectId = -1;
-    if (ValueIdAt(row, first, relationshipRow) != S_OK) return S_OK;
-    if (recorded.Holds(relationshipRow)) return S_OK;
-    if (ValueIdAt(row, second, objectId) == S_OK) related.push_back(objectId);
+    const HRESULT rowRead = ValueIdAt(row, first, relationshipRow);
+    RETURN_IF_FAILED(rowRead);
+    if (rowRead != S_OK || recorded.Holds(relationshipRow)) return S_OK;
+    const HRESULT idRead = ValueIdAt(row, second, objectId);
+    RETURN_IF_FAILED(idRead);
+    if (idRead == S_OK) related.push_back(objectId);
     return S_OK;
   });
 }

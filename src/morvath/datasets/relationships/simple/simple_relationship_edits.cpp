@@ -36,6 +36,16 @@ HRESULT ChainRelationshipError(HRESULT code) {
   return FdaCoreUtil::ChainError(code, IRelationshipClass::kId);
 }
 
+/// Hands out the cursor's first row, and leaves `object` as it is when there is none. A cursor
+/// that fails has not ended: its failure is the answer.
+HRESULT AnswerFirstRow(ICursor* rows, IObject** object) {
+  IRowPtr row;
+  const HRESULT next = rows->NextRow(&row);
+  RETURN_IF_FAILED(next);
+  if (next == S_OK && row) return Answer(object, IObjectPtr(row));
+  return S_OK;
+}
+
 }  // namespace
 
 // ---- Keys and end objects -----------------------------------------------------------------------
@@ -63,9 +73,7 @@ HRESULT FdbSimpleRelationshipClass::get_OriginObject(IRelationship* relationship
   ICursorPtr rows;
   const String condition = key.empty() ? String() : Format(u"= %s", key);
   if (FAILED(GetOriginObjects(key.empty(), condition, VARIANT_FALSE, &rows))) return E_FAIL;
-  IRowPtr row;
-  if (rows->NextRow(&row) == S_OK && row) RETURN_IF_FAILED(Answer(origin, IObjectPtr(row)));
-  return S_OK;
+  return AnswerFirstRow(rows, origin);
 }
 
 HRESULT FdbSimpleRelationshipClass::get_DestinationObject(IRelationship* relationship, TextView key,
@@ -74,11 +82,7 @@ HRESULT FdbSimpleRelationshipClass::get_DestinationObject(IRelationship* relatio
   ICursorPtr rows;
   const String condition = key.empty() ? String() : Format(u"= %s", key);
   if (FAILED(GetDestinationObjects(key.empty(), condition, &rows))) return E_FAIL;
-  IRowPtr row;
-  if (rows->NextRow(&row) == S_OK && row) {
-    RETURN_IF_FAILED(Answer(destination, IObjectPtr(row)));
-  }
-  return S_OK;
+  return AnswerFirstRow(rows, destination);
 }
 
 // ---- One relationship ---------------------------------------------------------------------------

@@ -146,6 +146,17 @@ TEST_F(KeysetJoin, KeepsOnlyTheLatestGroups) {
             "0");
 }
 
+// A cursor over a join may be read long after it was made, while later operations make groups of
+// their own: its group must last as long as the cursor does.
+TEST_F(KeysetJoin, ACursorNotYetReadKeepsItsGroup) {
+  const int32_t id = WriteKeyset(u"LONG_VAL", {Variant(1), Variant(3)});
+  ICursorPtr unread;
+  ASSERT_OK(IKeysetSearchPtr(parcels_)->SearchByKeyset(Join(provider_, id, u"LONG_VAL", u"Num"),
+                                                       u"Code", 0, &unread));
+  for (int i = 0; i < 40; ++i) WriteKeyset(u"LONG_VAL", {Variant(i)});
+  EXPECT_EQ(Codes(unread), (ValueRows{{Variant(u"A-1")}, {Variant(u"C-3")}}));
+}
+
 TEST_F(KeysetJoin, RefusesAJoinThatNamesWhatIsNotThere) {
   const int32_t id = WriteKeyset(u"LONG_VAL", {Variant(1)});
   TempWorkspace other;

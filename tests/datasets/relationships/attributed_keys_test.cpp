@@ -71,20 +71,26 @@ TEST_F(AttributedKeys, WritesEachObjectsKeyAsALiteralAndSkipsNullKeys) {
       E_INVALIDARG);
 }
 
-// A key that reads once and then can't be read again is no missing key: the failure comes back.
-TEST_F(AttributedKeys, ReturnsAKeyThatCanNotBeReadAsTheFailure) {
+// A key is read once: a read that fails is the answer, and a value with no text is no key.
+TEST_F(AttributedKeys, ReadsEachKeyOnceAndReturnsAReadThatFails) {
   constexpr HRESULT kLost = AsResult(0x80040E4D);
+  const auto once = [&](Variant value, int32_t goodReads) {
+    return IObjectPtr(MakeObject<FailingRow>(std::vector{Variant(), value}, goodReads, kLost));
+  };
   String key;
-  EXPECT_EQ(KeyTextAt(MakeObject<FailingRow>(std::vector{Variant(7)}, 1, kLost), 0, key), kLost);
+  EXPECT_EQ(KeyTextAt(once(Variant(7), 1), 1, key), S_OK);
+  EXPECT_EQ(key, u"7");
+  EXPECT_EQ(KeyTextAt(once(Variant(7), 0), 1, key), kLost);
+  EXPECT_EQ(KeyTextAt(once(Variant(IUnknownPtr(MakeSet())), 1), 1, key), S_FALSE);
   EXPECT_TRUE(key.empty());
-  EXPECT_EQ(KeyTextAt(MakeObject<FailingRow>(std::vector{Variant::Null()}, 1, kLost), 0, key),
-            S_FALSE);
 
   InsertRow(owners_, {{u"OwnerKey", Variant(u"Ames")}});
   const ISetPtr objects = ObjectsOf(owners_);
-  ASSERT_OK(objects->Add(
-      IObjectPtr(MakeObject<FailingRow>(std::vector{Variant(), Variant(u"Bea")}, 1, kLost))));
+  ASSERT_OK(objects->Add(once(Variant(IUnknownPtr(MakeSet())), 1)));  // skipped
   KeyTexts keys;
+  ASSERT_OK(GetObjectsKeys(objects, u"OwnerKey", keys, nullptr));
+  EXPECT_EQ(keys, (KeyTexts{String(u"'Ames'")}));
+  ASSERT_OK(objects->Add(once(Variant(u"Bea"), 0)));
   EXPECT_EQ(GetObjectsKeys(objects, u"OwnerKey", keys, nullptr), kLost);
 }
 

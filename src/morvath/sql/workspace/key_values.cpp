@@ -100,6 +100,13 @@ HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, String& text) {
   return ExtractKeyValue(row, fieldIndex, false, text);
 }
 
+HRESULT WriteKeyValue(IRow* row, const VARIANT& value, bool quoteText, String& text) {
+  text.clear();
+  if (!row) return E_POINTER;
+  Variant key(value);
+  return KeyWriter().Write(row, key, quoteText, text);
+}
+
 HRESULT ExtractKeyQuery(IRow* row, int32_t fieldIndex, String& condition) {
   String key;
   const HRESULT result = ExtractKeyValue(row, fieldIndex, true, key);

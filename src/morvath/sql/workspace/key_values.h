@@ -21,6 +21,9 @@ namespace KivCoreUtil {
 /// E_FAIL for a value that was never set.
 HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, bool quoteText, String& text);
 HRESULT ExtractKeyValue(IRow* row, int32_t fieldIndex, String& text);
+/// A value already read from `row`, written as ExtractKeyValue writes it; a value that does not
+/// convert to text fails.
+HRESULT WriteKeyValue(IRow* row, const VARIANT& value, bool quoteText, String& text);
 
 /// " = " and the key. It answers as ExtractKeyValue does, and is empty unless that is S_OK.
 HRESULT ExtractKeyQuery(IRow* row, int32_t fieldIndex, String& condition);

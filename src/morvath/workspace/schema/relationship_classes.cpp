@@ -268,16 +268,15 @@ HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
       FAILED(deleted)) {
     return abort(deleted);
   }
-  if (found) {
-    if (attributed) DeleteDBMStable(name);
-    UnregisterRelationshipClass(name);
-  }
-  // A commit that fails has stored nothing, and says so.
+  // The table goes inside the transaction, so that a rollback brings it back with the records.
+  if (found && attributed) DeleteDBMStable(name);
+  // A commit that fails has stored nothing, and says so; the open class then stays registered.
   if (owned) {
     if (const HRESULT committed = transactions->CommitTransaction(); FAILED(committed)) {
       return abort(committed);
     }
   }
+  if (found) UnregisterRelationshipClass(name);
   return S_OK;
 }
 

@@ -77,12 +77,12 @@ HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text) {
   Variant value;
   RETURN_IF_FAILED(row->get_Value(index, &value));
   if (value.IsNullOrEmpty()) return S_FALSE;
-  // The writer reads the value again, as a row: it must know the row's database for a date.
+  // The writer takes the value as the row's: it must know the row's database for a date.
   const IRowPtr asRow{row};
   if (!asRow) return E_NOINTERFACE;
-  const HRESULT written = KivCoreUtil::ExtractKeyValue(asRow, index, true, text);
-  if (written != S_OK) text.clear();
-  return written;
+  if (KivCoreUtil::WriteKeyValue(asRow, value, true, text) == S_OK) return S_OK;
+  text.clear();  // a value that has no text as a key relates nothing
+  return S_FALSE;
 }
 
 HRESULT GetObjectsKeys(ISet* objects, TextView keyField, KeyTexts& keys, KeyObjectMap* byKey) {

@@ -35,8 +35,8 @@ struct KeyPairs {
 /// How many keys one IN list holds.
 inline constexpr size_t kKeysPerList = 100;
 
-/// The key text of the value at `index`: S_FALSE, and empty, when the value has none. A value that
-/// can't be read or written as a literal is a failure, never taken for a missing key.
+/// The key text of the value at `index`: S_FALSE, and empty, when the value is null or has no text.
+/// The value is read once, and a failing read is the answer.
 HRESULT KeyTextAt(IRowBuffer* row, int32_t index, String& text);
 
 /// Adds the key of every object of the set, one entry per object, and enters each in `objects` when

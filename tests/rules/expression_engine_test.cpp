@@ -255,6 +255,29 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
   Result(u"globalThis.leaked = 1; Array.prototype.extra = 2; Math.max = null; var kept = 3;");
   EXPECT_EQ(Result(u"typeof leaked + typeof [].extra + typeof Math.max + typeof kept"),
             Variant(u"undefinedundefinedfunctionundefined"));
+
+  // The same through a script that returns, and through the functions that the engine offers.
+  const char16_t* const changes[] = {
+      u"globalThis.leaked = 1", u"implicit = 1",         u"Array.prototype.extra = 2",
+      u"Math.max = null",       u"delete JSON.parse",    u"Object.prototype.seen = 1",
+      u"Count.extra = 1",       u"Object.setPrototypeOf(Array.prototype, null)",
+      u"String.prototype.trim = function () { return 'x' }",
+  };
+  String attempt;
+  for (const char16_t* change : changes) {
+    attempt += String(u"try { ") + change + u" } catch (e) {}\n";
+  }
+  ASSERT_EQ(engine_->LoadScript(attempt + u"var kept = 3\nfunction helper() {}\nreturn 1"), S_OK);
+  ASSERT_EQ(engine_->SetVariable(u"$x", MakePropertySet()), S_OK);
+  Variant result;
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(result, Variant(int32_t{1}));
+  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(Result(u"return [typeof leaked, typeof implicit, typeof [].extra, typeof Math.max,\n"
+                   u"  typeof JSON.parse, typeof ({}).seen, typeof Count.extra, [].concat([1]).length,\n"
+                   u"  ' a '.trim(), typeof kept, typeof helper, typeof $x].join()"),
+            Variant(u"undefined,undefined,undefined,function,function,undefined,undefined,1,a,"
+                    u"undefined,undefined,undefined"));
 }
 
 TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "duktape.h"
 #include "morvath/components/expression_engine/host_functions.h"
@@ -170,27 +171,151 @@ duk_ret_t ReadErrorDetails(duk_context* context, void* details) {
   return 0;
 }
 
+/// The source of the strict function whose parameters are `parameters`, joined with commas.
+String FunctionSource(TextView parameters, TextView body) {
+  // The head stays on the script's first line, so that lines count as in the script.
+  return u"function (" + String(parameters) + u") {'use strict';" + body + u"}";
+}
+
 struct Compilation {
-  const ScriptText& text;
   const String& source;
-  std::string& code;
+  bool isFunction;
+  /// Receives the byte code; null when only the syntax is checked.
+  std::string* code;
 };
 
 duk_ret_t CompileInside(duk_context* context, void* compilation) {
-  const auto& [text, source, code] = *static_cast<Compilation*>(compilation);
+  const auto& [source, isFunction, code] = *static_cast<Compilation*>(compilation);
   PushText(context, source);
   duk_push_string(context, kScriptFileName);
-  duk_compile(context, text.isFunction ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
+  duk_compile(context, isFunction ? DUK_COMPILE_FUNCTION : DUK_COMPILE_EVAL);
+  if (!code) return 0;
   duk_dump_function(context);
   duk_size_t size = 0;
   const auto* bytes = static_cast<const char*>(duk_get_buffer(context, -1, &size));
-  code.assign(bytes, size);
+  code->assign(bytes, size);
   return 0;
 }
+
+
+/// Where the heap's stash keeps the host functions, in the order of `HostFunctions`, and the
+/// compiled script functions, by their slots.
+constexpr const char* kHostFunctionsKey = DUK_HIDDEN_SYMBOL("hostFunctions");
+constexpr const char* kScriptFunctionsKey = DUK_HIDDEN_SYMBOL("scriptFunctions");
+
+/// How many script functions the heap keeps before it lets go of them all.
+constexpr size_t kMaxScriptFunctions = 4 * CompiledScripts::kCapacity;
+
+/// Freezes every object that the global object reaches, itself included, through values,
+/// accessors and prototypes, so that no run can change what the next one finds.
+constexpr const char* kFreezeEnvironment = R"(function (global) {
+  var symbolsOf = Object.getOwnPropertySymbols || function () { return []; };
+  var pending = [global];
+  var visit = function (value) {
+    if (value !== null && (typeof value === 'object' || typeof value === 'function') &&
+        !Object.isFrozen(value)) {
+      pending.push(value);
+    }
+  };
+  while (pending.length > 0) {
+    var object = pending.pop();
+    if (Object.isFrozen(object)) continue;
+    Object.freeze(object);
+    var keys = Object.getOwnPropertyNames(object).concat(symbolsOf(object));
+    for (var i = 0; i < keys.length; i++) {
+      var property = Object.getOwnPropertyDescriptor(object, keys[i]);
+      if ('value' in property) {
+        visit(property.value);
+      } else {
+        visit(property.get);
+        visit(property.set);
+      }
+    }
+    visit(Object.getPrototypeOf(object));
+  }
+})";
+
+/// Sets up the global environment that the runs of script functions share: the host functions,
+/// made once, and built-ins that no script can change.
+duk_ret_t PrepareEnvironment(duk_context* context, void*) {
+  duk_push_global_object(context);
+  // The interpreter's own object would let a script set finalizers, which run whenever the heap
+  // collects, also after the run and outside its limits, and start threads of its own.
+  duk_del_prop_string(context, -1, "Duktape");
+  const duk_idx_t global = duk_get_top_index(context);
+  duk_push_global_stash(context);
+  const duk_idx_t stash = duk_get_top_index(context);
+  duk_push_array(context);
+  const duk_idx_t hostFunctions = duk_get_top_index(context);
+  const std::span<const HostFunction> functions = HostFunctions();
+  for (size_t i = 0; i < functions.size(); ++i) {
+    const HostFunction& function = functions[i];
+    duk_push_c_function(context, function.function,
+                        function.arguments < 0 ? DUK_VARARGS : function.arguments);
+    duk_set_magic(context, -1, function.magic);
+    duk_put_prop_index(context, hostFunctions, static_cast<duk_uarridx_t>(i));
+  }
+  duk_push_bare_object(context);
+  duk_put_prop_string(context, stash, kScriptFunctionsKey);
+
+  duk_push_string(context, kFreezeEnvironment);
+  duk_push_string(context, "environment");
+  duk_compile(context, DUK_COMPILE_FUNCTION);
+  for (const duk_idx_t reached : {global, hostFunctions}) {
+    duk_dup_top(context);
+    duk_dup(context, reached);
+    duk_call(context, 1);
+    duk_pop(context);
+  }
+  duk_pop(context);
+  duk_put_prop_string(context, stash, kHostFunctionsKey);
+  return 0;
+}
+
+/// Whether a name of the script can be the name of a parameter of a strict function.
+bool CanBeParameter(TextView name) {
+  static const std::unordered_set<std::u16string_view> reserved = {
+      u"arguments", u"break",      u"case",     u"catch",   u"class",     u"const",
+      u"continue",  u"debugger",   u"default",  u"delete",  u"do",        u"else",
+      u"enum",      u"eval",       u"export",   u"extends", u"false",     u"finally",
+      u"for",       u"function",   u"if",       u"implements", u"import", u"in",
+      u"instanceof", u"interface", u"let",      u"new",     u"null",      u"package",
+      u"private",   u"protected",  u"public",   u"return",  u"static",    u"super",
+      u"switch",    u"this",       u"throw",    u"true",    u"try",       u"typeof",
+      u"var",       u"void",       u"while",    u"with",    u"yield"};
+  if (name.empty() || reserved.contains(std::u16string_view(name.data(), name.size()))) {
+    return false;
+  }
+  const auto isLetter = [](char16_t c) {
+    return c == u'$' || c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  };
+  if (!isLetter(name[0])) return false;
+  return std::ranges::all_of(name, [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
+}
+
+/// The index of the host function of that name, without regard to case; -1 for none.
+int32_t HostFunctionNamed(TextView name) {
+  const std::span<const HostFunction> functions = HostFunctions();
+  for (size_t i = 0; i < functions.size(); ++i) {
+    if (EqualsNoCase(functions[i].name, name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+/// Marks a spelling of the script that is no name of a parameter.
+constexpr int32_t kNoParameter = -2;
 
 }  // namespace
 
 // ---- The cache ----------------------------------------------------------------------------------
+
+CompiledScript::CompiledScript(TextView script)
+    : text(PrepareScript(script)), spellings(text.spellings) {
+  hostFunctionOf.reserve(text.spellings.size());
+  for (const String& spelling : text.spellings) {
+    hostFunctionOf.push_back(CanBeParameter(spelling) ? HostFunctionNamed(spelling) : kNoParameter);
+  }
+}
 
 std::shared_ptr<const CompiledScript> CompiledScripts::Find(const std::u16string& text) {
   const auto found = byText_.find(text);
@@ -216,22 +341,32 @@ void CompiledScripts::Clear() {
 
 // ---- Loading and running ------------------------------------------------------------------------
 
+/// A name that a script function takes as a parameter: a variable bound for the run, or else a
+/// host function.
+struct TamzoScriptEngine::Parameter {
+  int32_t variable = -1;
+  int32_t hostFunction = -1;
+};
+
 struct TamzoScriptEngine::Run {
   Run(duk_context* context, const CompiledScript& script,
       const std::vector<std::pair<String, IUnknownPtr>>& variables, ITamzoConsoleCallback* console)
       : script(script),
         variables(variables),
-        spellings(script.text.spellings),
-        values(context, spellings),
+        values(context, script.spellings),
         workspace(WorkspaceOfRun(variables)),
         host{values, console, workspace.Get()} {}
 
   const CompiledScript& script;
   const std::vector<std::pair<String, IUnknownPtr>>& variables;
-  Spellings spellings;
   ScriptValues values;
   IUnknownPtr workspace;
   ScriptRun host;
+  // A script function's parameters, and where the function is kept in the heap; its source when
+  // it is still to be compiled.
+  std::vector<Parameter> parameters;
+  uint32_t slot = 0;
+  String source;
   Variant result;
   String problem;
   HRESULT readResult = S_OK;
@@ -239,8 +374,15 @@ struct TamzoScriptEngine::Run {
 
 HRESULT TamzoScriptEngine::EnsureHeap() {
   if (heap_ && heap_->Context()) return S_OK;
+  functions_.clear();
   heap_ = std::make_unique<ScriptHeap>();
-  return heap_->Context() ? S_OK : Fail(u"The script interpreter could not be started.", 0);
+  duk_context* context = heap_->Context();
+  if (!context) return Fail(u"The script interpreter could not be started.", 0);
+  const duk_int_t status = duk_safe_call(context, &PrepareEnvironment, nullptr, 0, 1);
+  duk_pop(context);
+  if (status == DUK_EXEC_SUCCESS) return S_OK;
+  heap_.reset();
+  return Fail(u"The script interpreter could not be started.", 0);
 }
 
 HRESULT TamzoScriptEngine::Fail(TextView message, int32_t line) {
@@ -264,16 +406,21 @@ HRESULT TamzoScriptEngine::FailFromError(int32_t index) {
   return Fail(details.message, details.line);
 }
 
-HRESULT TamzoScriptEngine::Compile(const ScriptText& text, std::string& code) {
+/// A function is compiled here only to check it; its runs compile it for their parameters.
+HRESULT TamzoScriptEngine::Compile(CompiledScript& script) {
+  const ScriptText& text = script.text;
   duk_context* context = heap_->Context();
   heap_->BeginRun();
-  Compilation compilation{text, text.source, code};
+  const String source = text.isFunction ? FunctionSource({}, text.body) : text.source;
+  Compilation compilation{source, text.isFunction, text.isFunction ? nullptr : &script.code};
   duk_int_t status = duk_safe_call(context, &CompileInside, &compilation, 0, 1);
-  if (status != DUK_EXEC_SUCCESS && text.source != text.plainSource) {
+  if (status != DUK_EXEC_SUCCESS && text.isFunction && text.body != text.plainBody) {
     // The return put before the last statement did not fit; the script stands as written.
     duk_pop(context);
-    Compilation plain{text, text.plainSource, code};
+    const String plainSource = FunctionSource({}, text.plainBody);
+    Compilation plain{plainSource, true, nullptr};
     status = duk_safe_call(context, &CompileInside, &plain, 0, 1);
+    script.usesPlainBody = true;
   }
   const HRESULT result = status == DUK_EXEC_SUCCESS ? S_OK : FailFromError(-1);
   heap_->EndRun();
@@ -291,9 +438,9 @@ HRESULT TamzoScriptEngine::LoadScript(TextView script) {
 
   const std::u16string text(script);
   if ((script_ = compiled_.Find(text))) return S_OK;
-  auto compiled = std::make_shared<CompiledScript>();
-  compiled->text = PrepareScript(script);
-  RETURN_IF_FAILED(Compile(compiled->text, compiled->code));
+  auto compiled = std::make_shared<CompiledScript>(script);
+  compiled->serial = nextSerial_++;
+  RETURN_IF_FAILED(Compile(*compiled));
   compiled_.Add(text, compiled);
   script_ = std::move(compiled);
   return S_OK;
@@ -327,21 +474,88 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
   return 0;
 }
 
-HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
-  if (!result) return E_POINTER;
-  VariantInit(result);
-  if (options != kRunOptions) return E_INVALIDARG;
-  if (!script_) return Fail(u"No script is loaded.", 0);
-  lastError_.Empty();
-  lastLine_ = 0;
-  replace_ = replaceWithUnchanged_ = false;
+int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
+  Run& run = *static_cast<Run*>(state);
+  SetRunOf(context, run.host);
+  duk_push_global_stash(context);
+  duk_get_prop_string(context, -1, kHostFunctionsKey);
+  const duk_idx_t hostFunctions = duk_get_top_index(context);
+  duk_get_prop_string(context, -2, kScriptFunctionsKey);
+  if (run.source.empty()) {
+    duk_get_prop_index(context, -1, run.slot);
+  } else {
+    PushText(context, run.source);
+    duk_push_string(context, kScriptFileName);
+    duk_compile(context, DUK_COMPILE_FUNCTION);
+    duk_dup_top(context);
+    duk_put_prop_index(context, -3, run.slot);
+  }
+  for (const Parameter& parameter : run.parameters) {
+    if (parameter.variable >= 0) {
+      run.values.Push(Variant(run.variables[parameter.variable].second.Get()));
+    } else {
+      duk_get_prop_index(context, hostFunctions, static_cast<duk_uarridx_t>(parameter.hostFunction));
+    }
+  }
+  duk_call(context, static_cast<duk_idx_t>(run.parameters.size()));
+  run.readResult = run.values.Read(-1, run.result, run.problem);
+  return 1;
+}
 
+HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
+  duk_context* context = heap_->Context();
+  const CompiledScript& script = *script_;
+  Run run(context, script, variables_, isConsoleOn_ ? console_.Get() : nullptr);
+
+  // The names of the script that a variable or a host function binds, as the script spells them.
+  String names;
+  for (size_t i = 0; i < script.text.spellings.size(); ++i) {
+    if (script.hostFunctionOf[i] == kNoParameter) continue;
+    const String& spelling = script.text.spellings[i];
+    Parameter parameter{-1, script.hostFunctionOf[i]};
+    for (size_t v = 0; v < variables_.size(); ++v) {
+      if (EqualsNoCase(variables_[v].first, spelling)) parameter.variable = static_cast<int32_t>(v);
+    }
+    if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
+    if (!run.parameters.empty()) names += u',';
+    names += spelling;
+    run.parameters.push_back(parameter);
+  }
+  std::u16string key = FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(names);
+  const auto known = functions_.find(key);
+  if (known != functions_.end()) {
+    run.slot = known->second;
+  } else {
+    run.slot = nextSlot_++;
+    run.source = FunctionSource(names, script.usesPlainBody ? script.text.plainBody : script.text.body);
+  }
+
+  heap_->BeginRun();
+  // Long geometry operations that the script starts end with it when its time is up.
+  const Frondel::Stop_check_scope stopWhenOverTime(&IsRunOverTime, heap_.get());
+  const duk_int_t status = duk_safe_call(context, &CallInside, &run, 0, 1);
+  HRESULT outcome = S_OK;
+  if (status != DUK_EXEC_SUCCESS) {
+    outcome = FailFromError(-1);
+  } else if (FAILED(run.readResult)) {
+    outcome = Fail(run.problem, 0);
+  }
+  duk_pop(context);
+  heap_->EndRun();
+  if (known == functions_.end() && status == DUK_EXEC_SUCCESS) {
+    functions_.emplace(std::move(key), run.slot);
+  }
+  heap_->CollectIfGrown();
+  if (SUCCEEDED(outcome)) result = std::move(run.result);
+  return outcome;
+}
+
+HRESULT TamzoScriptEngine::RunInFreshEnvironment(Variant& result) {
   duk_context* heap = heap_->Context();
   duk_push_thread_new_globalenv(heap);
   duk_context* context = duk_get_context(heap, -1);
   Run run(context, *script_, variables_, isConsoleOn_ ? console_.Get() : nullptr);
   heap_->BeginRun();
-  // Long geometry operations that the script starts end with it when its time is up.
   const Frondel::Stop_check_scope stopWhenOverTime(&IsRunOverTime, heap_.get());
   const duk_int_t status = duk_safe_call(context, &RunInside, &run, 0, 1);
   HRESULT outcome = S_OK;
@@ -357,12 +571,35 @@ HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
   // The run's values hold no host object, which only the run keeps, so what the run left may wait
   // for a later collection.
   heap_->CollectIfGrown();
-  if (FAILED(outcome)) return outcome;
+  if (SUCCEEDED(outcome)) result = std::move(run.result);
+  return outcome;
+}
 
+HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
+  if (!result) return E_POINTER;
+  VariantInit(result);
+  if (options != kRunOptions) return E_INVALIDARG;
+  if (!script_) return Fail(u"No script is loaded.", 0);
+  lastError_.Empty();
+  lastLine_ = 0;
+  replace_ = replaceWithUnchanged_ = false;
+  if (functions_.size() >= kMaxScriptFunctions) ForgetScriptFunctions();
+
+  Variant value;
+  RETURN_IF_FAILED(script_->text.isFunction ? RunFunction(value) : RunInFreshEnvironment(value));
   // A script without a result leaves the field as it is.
-  replace_ = replaceWithUnchanged_ = run.result.IsEmpty();
-  *result = run.result.Detach();
+  replace_ = replaceWithUnchanged_ = value.IsEmpty();
+  *result = value.Detach();
   return S_OK;
+}
+
+void TamzoScriptEngine::ForgetScriptFunctions() {
+  functions_.clear();
+  duk_context* context = heap_->Context();
+  duk_push_global_stash(context);
+  duk_push_bare_object(context);
+  duk_put_prop_string(context, -2, kScriptFunctionsKey);
+  duk_pop(context);
 }
 
 HRESULT TamzoScriptEngine::GetReplaceResult(VARIANT_BOOL* replace) {
@@ -512,7 +749,10 @@ HRESULT TamzoScriptEngine::SetConsoleCallback(ITamzoConsoleCallback* callback) {
 
 HRESULT TamzoScriptEngine::ClearCache() {
   compiled_.Clear();
-  if (heap_ && heap_->Context()) duk_gc(heap_->Context(), 0);
+  if (heap_ && heap_->Context()) {
+    ForgetScriptFunctions();
+    duk_gc(heap_->Context(), 0);
+  }
   return S_OK;
 }
 

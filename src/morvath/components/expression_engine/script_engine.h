@@ -10,16 +10,32 @@
 
 #include "morvath/components/expression_engine/script_heap.h"
 #include "morvath/components/expression_engine/script_text.h"
+#include "morvath/components/expression_engine/script_values.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/platform/com/implements.h"
 
 namespace morvath {
 
-/// A script compiled once, and run in a fresh global environment each time.
+/// A script made ready once for all its runs.
+///
+/// A script whose value is that of a function runs as a strict function, compiled once for each
+/// list of names that its runs bind, in one global environment whose built-ins are frozen: what it
+/// declares is its own, and what it would change of the environment it can't. Other code runs in a
+/// fresh global environment each time, from the byte code compiled here.
 struct CompiledScript {
+  explicit CompiledScript(TextView script);
+
   ScriptText text;
-  /// The interpreter's byte code, which only this build of the engine reads.
+  Spellings spellings;
+  /// For each spelling that may be a parameter: the host function that it names, or -1.
+  std::vector<int32_t> hostFunctionOf;
+  /// For code that is not a function: the interpreter's byte code, which only this build reads.
   std::string code;
+  /// For a function: whether it compiles only as written, without the `return` put before its
+  /// last statement.
+  bool usesPlainBody = false;
+  /// Tells this script's functions in the heap from those of other scripts.
+  uint64_t serial = 0;
 };
 
 /// The compiled scripts of an engine by their text; the least recently used go first.
@@ -65,16 +81,27 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
  private:
   struct Run;
 
+  struct Parameter;
+
   HRESULT EnsureHeap();
-  HRESULT Compile(const ScriptText& text, std::string& code);
+  HRESULT Compile(CompiledScript& script);
   HRESULT Fail(TextView message, int32_t line);
   HRESULT FailFromError(int32_t index);
+  HRESULT RunFunction(Variant& result);
+  HRESULT RunInFreshEnvironment(Variant& result);
   static int32_t RunInside(struct duk_hthread* context, void* run);
+  static int32_t CallInside(struct duk_hthread* context, void* run);
+  /// Lets go of every compiled script function in the heap.
+  void ForgetScriptFunctions();
 
   int16_t kind_;
   int32_t creationOption_ = 0;
   std::unique_ptr<ScriptHeap> heap_;
   CompiledScripts compiled_;
+  uint64_t nextSerial_ = 0;
+  /// The slots in the heap of the functions compiled so far, by script and parameter names.
+  std::unordered_map<std::u16string, uint32_t> functions_;
+  uint32_t nextSlot_ = 0;
   std::shared_ptr<const CompiledScript> script_;
   std::vector<std::pair<String, IUnknownPtr>> variables_;
   bool isConsoleOn_ = false;

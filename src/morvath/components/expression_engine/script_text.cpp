@@ -399,14 +399,15 @@ ScriptText PrepareScript(TextView script) {
   // The function's head stays on the first line, so that lines count as in the script.
   prepared.isFunction = true;
   const String head = u"function () {";
-  const String tail = u"\n}";
-  prepared.plainSource = head + script + tail;
+  prepared.plainBody = script + u"\n";
   if (last < tokens.size()) {
     const size_t at = tokens[last].begin;
-    prepared.source = head + script.substr(0, at) + u"return " + script.substr(at) + tail;
+    prepared.body = script.substr(0, at) + u"return " + script.substr(at) + u"\n";
   } else {
-    prepared.source = prepared.plainSource;
+    prepared.body = prepared.plainBody;
   }
+  prepared.source = head + prepared.body + u"}";
+  prepared.plainSource = head + prepared.plainBody + u"}";
   return prepared;
 }
 

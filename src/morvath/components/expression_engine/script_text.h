@@ -17,6 +17,10 @@ struct ScriptText {
   bool isFunction = false;
   /// `source` without a `return` put before the last statement, for when that made it invalid.
   String plainSource;
+  /// For a function, what its braces hold in `source` and in `plainSource`; the body begins on
+  /// the script's first line and ends with a line of its own.
+  String body;
+  String plainBody;
   /// The names and quoted texts of the script, each once, in the case in which it is written.
   std::vector<String> spellings;
 };

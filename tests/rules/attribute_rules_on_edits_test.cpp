@@ -593,7 +593,9 @@ TEST_F(AttributeRulesOnEdits, CountsTheRowsThatARelationshipClassRelates) {
        MakeField(u"OKEY", qeltFieldTypeInteger), MakeField(u"Holdings", qeltFieldTypeInteger)},
       kObjectClass);
   const ITablePtr parcels = workspace_.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"OWNER_KEY", qeltFieldTypeInteger)},
+      u"Parcels",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"OWNER_KEY", qeltFieldTypeInteger)},
       kObjectClass);
   IRelationshipClassPtr created;
   ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
@@ -606,6 +608,34 @@ TEST_F(AttributeRulesOnEdits, CountsTheRowsThatARelationshipClassRelates) {
   InsertRow(owners, {{u"OKEY", Variant(7)}});
   InsertRow(owners, {{u"OKEY", Variant(9)}});
   EXPECT_EQ(ReadRows(owners, u"Holdings"), (ValueRows{{Variant(2)}, {Variant(0)}}));
+
+  // Each side knows the relationship by its own label, and either by the class's name.
+  ASSERT_OK(Rules(owners)->DeleteAttributeRule(u"Count"));
+  Add(owners, {u"Count", qeltARTCalculation,
+               u"return Count(FeatureSetByRelationshipName($feature, 'OWNS'))", u"Holdings"});
+  InsertRow(owners, {{u"OKEY", Variant(8)}});
+  EXPECT_EQ(ReadRows(owners, u"Holdings", u"OKEY = 8"), (ValueRows{{Variant(1)}}));
+
+  const struct {
+    const char16_t* name;
+    int32_t ownerKey;
+    HRESULT expected;
+  } cases[] = {
+      {u"owned by", 7, S_OK},
+      {u"Holdings", 7, S_OK},
+      {u"owned by", 99, kErrorConstraintViolated},
+      {u"owns", 7, kErrorRuleEvaluationFailed},  // the other side's label
+  };
+  for (const auto& [name, ownerKey, expected] : cases) {
+    Add(parcels, {u"Owned", qeltARTConstraint,
+                  String(u"return Count(FeatureSetByRelationshipName($feature, '") + name +
+                      u"')) == 1"});
+    IRowPtr parcel;
+    ASSERT_OK(parcels->CreateRow(&parcel));
+    ASSERT_OK(PutValueNamed(parcel, u"OWNER_KEY", Variant(ownerKey)));
+    EXPECT_EQ(parcel->Store(), expected) << ToUtf8(name) << " " << ownerKey;
+    ASSERT_OK(Rules(parcels)->DeleteAttributeRule(u"Owned"));
+  }
 }
 
 TEST_F(AttributeRulesOnEdits, AShapeRuleWritesOnlyAGeometryInTheClassesReference) {

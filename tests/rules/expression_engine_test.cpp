@@ -773,17 +773,12 @@ TEST_F(FeatureBinding, FindsAClassByItsIdAndSaysWhatRelatedRowsStillNeed) {
     EXPECT_EQ(run(script, result), E_FAIL) << ToUtf8(script);
   }
 
-  const struct {
-    const char16_t* script;
-    const char16_t* missing;
-  } related[] = {
-      {u"return FeatureSetByRelationshipName($feature, 'Owners')", u"relationship names"},
-      {u"return FeatureSetByAssociation($feature, 'connected')", u"utility network associations"},
-  };
-  for (const auto& [script, missing] : related) {
-    EXPECT_EQ(run(script, result), E_FAIL) << ToUtf8(script);
-    EXPECT_NE(ErrorOf(engine_).find(missing), String::npos) << ToUtf8(ErrorOf(engine_));
-  }
+  EXPECT_EQ(run(u"return FeatureSetByAssociation($feature, 'connected')", result), E_FAIL);
+  EXPECT_NE(ErrorOf(engine_).find(u"utility network associations"), String::npos)
+      << ToUtf8(ErrorOf(engine_));
+  // A class without relationships knows no relationship by any name.
+  EXPECT_EQ(run(u"return FeatureSetByRelationshipName($feature, 'Owners')", result), E_FAIL);
+  EXPECT_NE(ErrorOf(engine_).find(u"Owners"), String::npos) << ToUtf8(ErrorOf(engine_));
 }
 
 // Classes don't keep subtypes yet, so classes in memory stand in: one without subtypes, and one

@@ -10,6 +10,7 @@
 
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/where_clauses.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
@@ -303,15 +305,58 @@ duk_ret_t FeatureSetByRelationshipClass(duk_context* context) {
   return PushSet(context, set);
 }
 
-/// The functions that reach rows through a relationship's name as its class sees it, or through
-/// network associations, which the library does not keep yet: they end the script with an error
-/// that says so, rather than answer an empty set as if nothing were related.
-duk_ret_t UnkeptRelatedFeatureSet(duk_context* context) {
-  constexpr const char* kFunctions[] = {"FeatureSetByRelationshipName", "FeatureSetByAssociation"};
-  constexpr TextView kMissing[] = {u"relationship names", u"utility network associations"};
-  const int32_t which = duk_get_current_magic(context);
-  FeatureAt(context, kFunctions[which]);
-  RaiseFailure(context, kFunctions[which], NotBuiltYet(kMissing[which]));
+/// The relationship class of the row's class that the row's side calls `name`: the forward label
+/// for an origin, the backward label for a destination; failing that, the one of that name. Names
+/// are compared without regard to case.
+HRESULT RelationshipNamed(IRow* row, TextView name, IRelationshipClassPtr& found) {
+  const ITablePtr own = ObjectOf(row, &IRow::get_Table);
+  const IObjectClassPtr objectClass(own);
+  if (!objectClass) return E_INVALIDARG;
+  IEnumRelationshipClassPtr relationships;
+  RETURN_IF_FAILED(objectClass->get_RelationshipClasses(qeltRelRoleAny, &relationships));
+  IRelationshipClassPtr byClassName;
+  RETURN_IF_FAILED(ForEach(relationships, [&](IRelationshipClass* relationship) {
+    const bool isOrigin =
+        IsSameObject(ObjectOf(relationship, &IRelationshipClass::get_OriginClass), own);
+    const bool isDestination =
+        IsSameObject(ObjectOf(relationship, &IRelationshipClass::get_DestinationClass), own);
+    if ((isOrigin &&
+         EqualsNoCase(TextOf(relationship, &IRelationshipClass::get_ForwardPathLabel), name)) ||
+        (isDestination &&
+         EqualsNoCase(TextOf(relationship, &IRelationshipClass::get_BackwardPathLabel), name))) {
+      found = relationship;
+      return kStopLoop;
+    }
+    if (!byClassName && EqualsNoCase(NameOf(IDatasetPtr(relationship)), name)) {
+      byClassName = relationship;
+    }
+    return S_OK;
+  }));
+  if (!found) found = byClassName;
+  if (found) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorDatasetNotFound, IRelationshipClass::kId, name);
+}
+
+/// FeatureSetByRelationshipName($feature, name, ...): the rows related to the feature through the
+/// relationship that its class knows by that name. The fields and shape are always all read.
+duk_ret_t FeatureSetByRelationshipName(duk_context* context) {
+  constexpr const char* kFunction = "FeatureSetByRelationshipName";
+  const IRowPtr row = FeatureAt(context, kFunction);
+  IRelationshipClassPtr relationship;
+  HRESULT result = RelationshipNamed(row, TextAt(context, 1), relationship);
+  ComPtr<ScriptFeatureSet> set;
+  if (SUCCEEDED(result)) result = RelatedRows(row, relationship, set);
+  if (FAILED(result)) RaiseFailure(context, kFunction, result);
+  return PushSet(context, set);
+}
+
+/// FeatureSetByAssociation reaches rows through network associations, which the library does not
+/// keep yet: it ends the script with an error that says so, rather than answer an empty set as if
+/// nothing were associated.
+duk_ret_t FeatureSetByAssociation(duk_context* context) {
+  constexpr const char* kFunction = "FeatureSetByAssociation";
+  FeatureAt(context, kFunction);
+  RaiseFailure(context, kFunction, NotBuiltYet(u"utility network associations"));
   return 0;
 }
 
@@ -399,8 +444,8 @@ constexpr std::array kFeatureSetFunctions = {
     HostFunction{u"FeatureSetByName", &FeatureSetByName, -1},
     HostFunction{u"FeatureSetByID", &FeatureSetByID, -1},
     HostFunction{u"FeatureSetByRelationshipClass", &FeatureSetByRelationshipClass, -1},
-    HostFunction{u"FeatureSetByRelationshipName", &UnkeptRelatedFeatureSet, -1, 0},
-    HostFunction{u"FeatureSetByAssociation", &UnkeptRelatedFeatureSet, -1, 1},
+    HostFunction{u"FeatureSetByRelationshipName", &FeatureSetByRelationshipName, -1},
+    HostFunction{u"FeatureSetByAssociation", &FeatureSetByAssociation, -1},
     HostFunction{u"Filter", &Filter, 2},
     HostFunction{u"Count", &Count, 1},
     HostFunction{u"Features", &Features, 1},

@@ -278,6 +278,9 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
                    u"  ' a '.trim(), typeof kept, typeof helper, typeof $x].join()"),
             Variant(u"undefined,undefined,undefined,function,function,undefined,undefined,1,a,"
                     u"undefined,undefined,undefined"));
+  // Such a script is strict: a change that can't be made is an error, not a silent no-op.
+  ExpectFailure(u"undeclared = 1\nreturn undeclared");
+  ExpectFailure(u"Math.max = null\nMath.max(1, 2)");
 }
 
 TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {
@@ -419,6 +422,25 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
   Variant result;
   ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
   EXPECT_EQ(result, Variant(u"Bob/Ann/25/true"));
+
+  // Whatever way a script reaches a field, it finds it, named or not.
+  const struct {
+    const char16_t* script;
+    const char16_t* expected;
+  } reads[] = {
+      {u"return $feature.owner + $feature.AREA", u"Bob12.5"},
+      {u"return $feature['Ow' + 'ner'] + $feature.Area", u"Bob12.5"},
+      {u"var f = $feature\nreturn f.Owner + f.Area", u"Bob12.5"},
+      {u"var names = []\nfor (var k in $feature) names.push(k)\nreturn names.join()",
+       u"OBJECTID,Owner,Area"},
+      {u"return Object.keys($feature).length + $feature.owner", u"3Bob"},
+  };
+  for (const auto& [script, expected] : reads) {
+    ASSERT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);
+    ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    EXPECT_EQ(result, Variant(expected)) << ToUtf8(script);
+  }
 
   IUnknownPtr wrong;
   EXPECT_EQ(engine_->CreateOriginalFeature(GUID{}, row, &wrong), E_INVALIDARG);

@@ -341,13 +341,6 @@ void CompiledScripts::Clear() {
 
 // ---- Loading and running ------------------------------------------------------------------------
 
-/// A name that a script function takes as a parameter: a variable bound for the run, or else a
-/// host function.
-struct TamzoScriptEngine::Parameter {
-  int32_t variable = -1;
-  int32_t hostFunction = -1;
-};
-
 struct TamzoScriptEngine::Run {
   Run(duk_context* context, const CompiledScript& script,
       const std::vector<std::pair<String, IUnknownPtr>>& variables, ITamzoConsoleCallback* console)
@@ -362,9 +355,8 @@ struct TamzoScriptEngine::Run {
   ScriptValues values;
   IUnknownPtr workspace;
   ScriptRun host;
-  // A script function's parameters, and where the function is kept in the heap; its source when
-  // it is still to be compiled.
-  std::vector<Parameter> parameters;
+  // Where the script function is kept in the heap, and its source when it is still to be
+  // compiled.
   uint32_t slot = 0;
   String source;
   Variant result;
@@ -375,6 +367,7 @@ struct TamzoScriptEngine::Run {
 HRESULT TamzoScriptEngine::EnsureHeap() {
   if (heap_ && heap_->Context()) return S_OK;
   functions_.clear();
+  ++functionsGeneration_;
   heap_ = std::make_unique<ScriptHeap>();
   duk_context* context = heap_->Context();
   if (!context) return Fail(u"The script interpreter could not be started.", 0);
@@ -415,12 +408,15 @@ HRESULT TamzoScriptEngine::Compile(CompiledScript& script) {
   Compilation compilation{source, text.isFunction, text.isFunction ? nullptr : &script.code};
   duk_int_t status = duk_safe_call(context, &CompileInside, &compilation, 0, 1);
   if (status != DUK_EXEC_SUCCESS && text.isFunction && text.body != text.plainBody) {
-    // The return put before the last statement did not fit; the script stands as written.
+    // The return put before the last statement did not fit; the script stands as written, as a
+    // function when it returns of its own, or else as code whose last value is the result.
     duk_pop(context);
-    const String plainSource = FunctionSource({}, text.plainBody);
-    Compilation plain{plainSource, true, nullptr};
-    status = duk_safe_call(context, &CompileInside, &plain, 0, 1);
     script.usesPlainBody = true;
+    script.text.isFunction = !text.plainIsCode;
+    const String plainSource =
+        text.isFunction ? FunctionSource({}, text.plainBody) : String(text.plainBody);
+    Compilation plain{plainSource, text.isFunction, text.isFunction ? nullptr : &script.code};
+    status = duk_safe_call(context, &CompileInside, &plain, 0, 1);
   }
   const HRESULT result = status == DUK_EXEC_SUCCESS ? S_OK : FailFromError(-1);
   heap_->EndRun();
@@ -490,44 +486,72 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
     duk_dup_top(context);
     duk_put_prop_index(context, -3, run.slot);
   }
-  for (const Parameter& parameter : run.parameters) {
+  const std::vector<ScriptParameter>& parameters = run.script.binding.parameters;
+  for (const ScriptParameter& parameter : parameters) {
     if (parameter.variable >= 0) {
-      run.values.Push(Variant(run.variables[parameter.variable].second.Get()));
+      run.values.PushVariable(run.variables[parameter.variable].second.Get(), parameter.fieldsRead);
     } else {
       duk_get_prop_index(context, hostFunctions, static_cast<duk_uarridx_t>(parameter.hostFunction));
     }
   }
-  duk_call(context, static_cast<duk_idx_t>(run.parameters.size()));
+  duk_call(context, static_cast<duk_idx_t>(parameters.size()));
   run.readResult = run.values.Read(-1, run.result, run.problem);
   return 1;
+}
+
+void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
+  CompiledScript::Binding& binding = script.binding;
+  const bool sameVariables =
+      binding.variables.size() == variables_.size() &&
+      std::ranges::equal(binding.variables, variables_, [](const String& known, const auto& bound) {
+        return known == bound.first;
+      });
+  if (sameVariables && binding.generation == functionsGeneration_) return;
+
+  binding = {};
+  binding.generation = functionsGeneration_;
+  for (const auto& [name, value] : variables_) binding.variables.push_back(name);
+  // The names of the script that a variable or a host function binds, as the script spells them.
+  for (size_t i = 0; i < script.text.spellings.size(); ++i) {
+    if (script.hostFunctionOf[i] == kNoParameter) continue;
+    const String& spelling = script.text.spellings[i];
+    ScriptParameter parameter{-1, script.hostFunctionOf[i]};
+    for (size_t v = 0; v < variables_.size(); ++v) {
+      if (EqualsNoCase(variables_[v].first, spelling)) parameter.variable = static_cast<int32_t>(v);
+    }
+    if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
+    if (parameter.variable >= 0) {
+      const String& variable = variables_[parameter.variable].first;
+      auto read = std::ranges::find_if(script.namesRead, [&](const auto& known) {
+        return EqualsNoCase(known.first, variable);
+      });
+      if (read == script.namesRead.end()) {
+        script.namesRead.emplace_back(variable, FindNamesRead(script.text.plainSource, variable));
+        read = std::prev(script.namesRead.end());
+      }
+      if (!read->second.passesWhole) parameter.fieldsRead = &read->second.names;
+    }
+    if (!binding.parameters.empty()) binding.names += u',';
+    binding.names += spelling;
+    binding.parameters.push_back(parameter);
+  }
+  const std::u16string key =
+      FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(binding.names);
+  const auto known = functions_.find(key);
+  binding.isCompiled = known != functions_.end();
+  binding.slot = binding.isCompiled ? known->second : nextSlot_++;
 }
 
 HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   duk_context* context = heap_->Context();
   const CompiledScript& script = *script_;
+  BindParameters(script);
+  CompiledScript::Binding& binding = script.binding;
   Run run(context, script, variables_, isConsoleOn_ ? console_.Get() : nullptr);
-
-  // The names of the script that a variable or a host function binds, as the script spells them.
-  String names;
-  for (size_t i = 0; i < script.text.spellings.size(); ++i) {
-    if (script.hostFunctionOf[i] == kNoParameter) continue;
-    const String& spelling = script.text.spellings[i];
-    Parameter parameter{-1, script.hostFunctionOf[i]};
-    for (size_t v = 0; v < variables_.size(); ++v) {
-      if (EqualsNoCase(variables_[v].first, spelling)) parameter.variable = static_cast<int32_t>(v);
-    }
-    if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
-    if (!run.parameters.empty()) names += u',';
-    names += spelling;
-    run.parameters.push_back(parameter);
-  }
-  std::u16string key = FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(names);
-  const auto known = functions_.find(key);
-  if (known != functions_.end()) {
-    run.slot = known->second;
-  } else {
-    run.slot = nextSlot_++;
-    run.source = FunctionSource(names, script.usesPlainBody ? script.text.plainBody : script.text.body);
+  run.slot = binding.slot;
+  if (!binding.isCompiled) {
+    run.source = FunctionSource(binding.names,
+                                script.usesPlainBody ? script.text.plainBody : script.text.body);
   }
 
   heap_->BeginRun();
@@ -542,8 +566,11 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   }
   duk_pop(context);
   heap_->EndRun();
-  if (known == functions_.end() && status == DUK_EXEC_SUCCESS) {
-    functions_.emplace(std::move(key), run.slot);
+  if (!binding.isCompiled && status == DUK_EXEC_SUCCESS) {
+    functions_.emplace(FromUtf8(std::to_string(script.serial)) + u":" +
+                           std::u16string(binding.names),
+                       binding.slot);
+    binding.isCompiled = true;
   }
   heap_->CollectIfGrown();
   if (SUCCEEDED(outcome)) result = std::move(run.result);
@@ -595,6 +622,7 @@ HRESULT TamzoScriptEngine::Execute(int32_t options, VARIANT* result) {
 
 void TamzoScriptEngine::ForgetScriptFunctions() {
   functions_.clear();
+  ++functionsGeneration_;
   duk_context* context = heap_->Context();
   duk_push_global_stash(context);
   duk_push_bare_object(context);

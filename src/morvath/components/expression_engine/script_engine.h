@@ -16,6 +16,15 @@
 
 namespace morvath {
 
+/// A name that a script function takes as a parameter: a variable bound for the run, or else a
+/// host function.
+struct ScriptParameter {
+  int32_t variable = -1;
+  int32_t hostFunction = -1;
+  /// For a variable: the fields that the script reads of it, when it reads no others.
+  const std::vector<String>* fieldsRead = nullptr;
+};
+
 /// A script made ready once for all its runs.
 ///
 /// A script whose value is that of a function runs as a strict function, compiled once for each
@@ -36,6 +45,21 @@ struct CompiledScript {
   bool usesPlainBody = false;
   /// Tells this script's functions in the heap from those of other scripts.
   uint64_t serial = 0;
+
+  /// What the runs with the variables last bound take: the names of those variables, the
+  /// parameters, their names joined by commas, and the slot of the function in the heap, valid
+  /// while the engine keeps the functions of `generation`.
+  struct Binding {
+    std::vector<String> variables;
+    std::vector<ScriptParameter> parameters;
+    String names;
+    uint32_t slot = 0;
+    uint64_t generation = UINT64_MAX;  // none yet
+    bool isCompiled = false;
+  };
+  mutable Binding binding;
+  /// What the script reads through each variable that it was run with.
+  mutable std::list<std::pair<String, NamesRead>> namesRead;
 };
 
 /// The compiled scripts of an engine by their text; the least recently used go first.
@@ -81,12 +105,12 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
  private:
   struct Run;
 
-  struct Parameter;
-
   HRESULT EnsureHeap();
   HRESULT Compile(CompiledScript& script);
   HRESULT Fail(TextView message, int32_t line);
   HRESULT FailFromError(int32_t index);
+  /// Makes the script's binding fit the variables bound now.
+  void BindParameters(const CompiledScript& script);
   HRESULT RunFunction(Variant& result);
   HRESULT RunInFreshEnvironment(Variant& result);
   static int32_t RunInside(struct duk_hthread* context, void* run);
@@ -102,6 +126,7 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   /// The slots in the heap of the functions compiled so far, by script and parameter names.
   std::unordered_map<std::u16string, uint32_t> functions_;
   uint32_t nextSlot_ = 0;
+  uint64_t functionsGeneration_ = 0;
   std::shared_ptr<const CompiledScript> script_;
   std::vector<std::pair<String, IUnknownPtr>> variables_;
   bool isConsoleOn_ = false;

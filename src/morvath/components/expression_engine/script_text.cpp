@@ -212,6 +212,7 @@ class StatementFinder {
   /// Whether the top level returns; `lastStatement` is then the token that begins the last
   /// statement at the top level, or the number of tokens when there is none to return.
   bool Scan(size_t& lastStatement) {
+    lastStatement = tokens_.size();
     struct Open {
       char16_t bracket;
       bool isFunctionBody;
@@ -378,7 +379,8 @@ NamesRead FindNamesRead(TextView script, TextView variable) {
       } else {
         read.passesWhole = true;
       }
-    } else if (!is(i + 1, u".") && !is(i + 1, u"[")) {
+    } else if (!is(i + 1, u".")) {
+      // Passed on, or read by a key that the script computes: any field may be read.
       read.passesWhole = true;
     }
   }
@@ -390,14 +392,16 @@ ScriptText PrepareScript(TextView script) {
   ScriptText prepared;
   prepared.spellings = SpellingsOf(script, tokens);
 
-  size_t last = 0;
-  if (!StatementFinder(script, tokens).Scan(last)) {
+  size_t last = tokens.size();
+  const bool returns = StatementFinder(script, tokens).Scan(last);
+  if (!returns && last == tokens.size()) {
     prepared.source = script;
     prepared.plainSource = script;
     return prepared;
   }
   // The function's head stays on the first line, so that lines count as in the script.
   prepared.isFunction = true;
+  prepared.plainIsCode = !returns;
   const String head = u"function () {";
   prepared.plainBody = script + u"\n";
   if (last < tokens.size()) {

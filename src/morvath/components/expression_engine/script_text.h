@@ -21,6 +21,9 @@ struct ScriptText {
   /// the script's first line and ends with a line of its own.
   String body;
   String plainBody;
+  /// Whether the script, which has no `return` of its own, is to run as code when `body` does not
+  /// compile, rather than as the function of `plainBody`.
+  bool plainIsCode = false;
   /// The names and quoted texts of the script, each once, in the case in which it is written.
   std::vector<String> spellings;
 };
@@ -35,7 +38,8 @@ namespace morvath {
 
 /// What a script reads through one of its variables, as written: members (`$feature.Name`,
 /// `$feature['Name']`) and the fields named by domain calls. `passesWhole` tells whether the
-/// variable is also handed to a function as it is, which may then read its shape.
+/// variable is also handed on as it is, which may then read its shape, or read by a key that the
+/// script computes: then any of its fields may be read.
 struct NamesRead {
   std::vector<String> names;
   bool passesWhole = false;

@@ -1,5 +1,6 @@
 #include "morvath/components/expression_engine/script_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -303,8 +304,14 @@ void ScriptValues::PushProfile(const ProfileValue& value) {
   }
 }
 
+void ScriptValues::PushVariable(IUnknown* value, const std::vector<String>* only) {
+  const auto* profile = only ? ImplementationOf<ProfileValue>(value) : nullptr;
+  if (profile && IsFeature(*profile)) return PushFeature(*profile, only);
+  Push(Variant(value));
+}
+
 /// A feature's fields are its members; the shape is left to the geometry functions.
-void ScriptValues::PushFeature(const ProfileValue& value) {
+void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<String>* only) {
   PushHostObject(const_cast<ProfileValue*>(&value)->AsUnknown(), HostKind::kProfile);
   const IRowPtr row(value.Object());
   IFieldsPtr fields;
@@ -323,6 +330,11 @@ void ScriptValues::PushFeature(const ProfileValue& value) {
       continue;
     }
     if (type == qeltFieldTypeGeometry || type == qeltFieldTypeBlob || type == qeltFieldTypeRaster) {
+      continue;
+    }
+    if (only && std::ranges::none_of(*only, [&](const String& read) {
+          return EqualsNoCase(read, name.View());
+        })) {
       continue;
     }
     Variant fieldValue;

@@ -50,6 +50,9 @@ class ScriptValues {
   /// Pushes a profile value: a feature with its fields, a dictionary, or a set or store that only
   /// the host functions look into.
   void PushProfile(const ProfileValue& value);
+  /// Pushes a value bound to a script variable. A feature of which the script reads only the
+  /// fields `only` names, without regard to case, is given only those; null stands for all.
+  void PushVariable(IUnknown* value, const std::vector<String>* only);
   /// Pushes a geometry, which a script reads through its members and the geometry functions.
   void PushGeometry(IGeometry* geometry);
 
@@ -76,7 +79,7 @@ class ScriptValues {
   const Spellings& GetSpellings() const { return spellings_; }
 
  private:
-  void PushFeature(const ProfileValue& value);
+  void PushFeature(const ProfileValue& value, const std::vector<String>* only = nullptr);
   void PushDictionary(IPropertySet* set, int32_t depth);
   void PushArray(const VARIANT& value, int32_t depth);
   void PushDate(DATE local);

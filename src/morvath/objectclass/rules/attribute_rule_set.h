@@ -11,6 +11,7 @@
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/values/property_set.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
@@ -73,6 +74,8 @@ class AttributeRuleSet {
   /// The ids of the composite data-quality rules by their composite names.
   std::unordered_map<String, int32_t> compositeRuleIds;
   ValidationErrorHandles errorTables;
+  /// The edit context of each triggering event, made when first needed; scripts only read it.
+  IPropertySetPtr editContexts[3];
 
  private:
   HRESULT OpenErrorTables(IFeatureWorkspace* workspace);

@@ -61,7 +61,7 @@ void UnbindRow(ITamzoScriptEngine& engine) {
 
 /// Binds what a rule's script reads of the row and its edit.
 HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
-                qeltAttributeRuleTriggeringEvent event) {
+                IPropertySet* context) {
   IUnknownPtr value;
   RETURN_IF_FAILED(engine.CreateValue(row, &value));
   RETURN_IF_FAILED(engine.SetVariable(u"$feature", value));
@@ -74,8 +74,6 @@ HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
   ITamzoDataStorePtr store;
   RETURN_IF_FAILED(TamzoKivUtils::CreateTamzoDataStoreFromRow(row, &engine, &store));
   RETURN_IF_FAILED(engine.SetVariable(u"$datastore", ITamzoVariableValuePtr(store)));
-  IPropertySetPtr context;
-  RETURN_IF_FAILED(AttributeRuleUtil::GenerateEditContextPropertySet(event, &context));
   RETURN_IF_FAILED(engine.CreateValue(context, &value));
   RETURN_IF_FAILED(engine.SetVariable(u"$editContext", value));
   const IPropertySetPtr parameters = ObjectOf(rule, &IGPAttributeRule::get_CheckParameters);
@@ -83,6 +81,21 @@ HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
     RETURN_IF_FAILED(engine.CreateValue(parameters, &value));
     RETURN_IF_FAILED(engine.SetVariable(u"$ruleparameters", value));
   }
+  return S_OK;
+}
+
+/// The edit context of the event, which the class keeps for its rules' runs.
+HRESULT EditContextOf(AttributeRuleSet& rules, qeltAttributeRuleTriggeringEvent event,
+                      IPropertySetPtr& context) {
+  const auto index = static_cast<size_t>(event);
+  if (index >= std::size(rules.editContexts)) {
+    return AttributeRuleUtil::GenerateEditContextPropertySet(event, &context);
+  }
+  if (!rules.editContexts[index]) {
+    RETURN_IF_FAILED(
+        AttributeRuleUtil::GenerateEditContextPropertySet(event, &rules.editContexts[index]));
+  }
+  context = rules.editContexts[index];
   return S_OK;
 }
 
@@ -136,6 +149,8 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     const auto pool = base->GetTamzoEnginePool();
     const auto engine = pool->GetEngine();
     result = engine ? S_OK : kErrorRuleRecursionTooDeep;
+    IPropertySetPtr context;
+    if (SUCCEEDED(result)) result = EditContextOf(*attributeRules_, event, context);
     const IClassPtr self(AsUnknown());
     // A copy: a script's edits may store rows of this class, which reloads nothing but may read
     // the set.
@@ -144,7 +159,7 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
       if (FAILED(result)) break;
       if (!RunsFor(rule, event, type, skipExcluded)) continue;
       result = engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression));
-      if (SUCCEEDED(result)) result = BindRow(*engine, row, rule, event);
+      if (SUCCEEDED(result)) result = BindRow(*engine, row, rule, context);
       if (FAILED(result)) break;
       if (type == qeltARTConstraint) {
         result = AttributeRuleUtil::EvaluateAttributeConstraintRule(self, rule, event, row, engine);

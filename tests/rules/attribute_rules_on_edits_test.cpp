@@ -627,9 +627,9 @@ TEST_F(AttributeRulesOnEdits, CountsTheRowsThatARelationshipClassRelates) {
       {u"owns", 7, kErrorRuleEvaluationFailed},  // the other side's label
   };
   for (const auto& [name, ownerKey, expected] : cases) {
-    Add(parcels, {u"Owned", qeltARTConstraint,
-                  String(u"return Count(FeatureSetByRelationshipName($feature, '") + name +
-                      u"')) == 1"});
+    Add(parcels,
+        {u"Owned", qeltARTConstraint,
+         String(u"return Count(FeatureSetByRelationshipName($feature, '") + name + u"')) == 1"});
     IRowPtr parcel;
     ASSERT_OK(parcels->CreateRow(&parcel));
     ASSERT_OK(PutValueNamed(parcel, u"OWNER_KEY", Variant(ownerKey)));

@@ -258,9 +258,14 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
 
   // The same through a script that returns, and through the functions that the engine offers.
   const char16_t* const changes[] = {
-      u"globalThis.leaked = 1", u"implicit = 1",         u"Array.prototype.extra = 2",
-      u"Math.max = null",       u"delete JSON.parse",    u"Object.prototype.seen = 1",
-      u"Count.extra = 1",       u"Object.setPrototypeOf(Array.prototype, null)",
+      u"globalThis.leaked = 1",
+      u"implicit = 1",
+      u"Array.prototype.extra = 2",
+      u"Math.max = null",
+      u"delete JSON.parse",
+      u"Object.prototype.seen = 1",
+      u"Count.extra = 1",
+      u"Object.setPrototypeOf(Array.prototype, null)",
       u"String.prototype.trim = function () { return 'x' }",
   };
   String attempt;
@@ -273,11 +278,12 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
   ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
   EXPECT_EQ(result, Variant(int32_t{1}));
   ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(Result(u"return [typeof leaked, typeof implicit, typeof [].extra, typeof Math.max,\n"
-                   u"  typeof JSON.parse, typeof ({}).seen, typeof Count.extra, [].concat([1]).length,\n"
-                   u"  ' a '.trim(), typeof kept, typeof helper, typeof $x].join()"),
-            Variant(u"undefined,undefined,undefined,function,function,undefined,undefined,1,a,"
-                    u"undefined,undefined,undefined"));
+  EXPECT_EQ(
+      Result(u"return [typeof leaked, typeof implicit, typeof [].extra, typeof Math.max,\n"
+             u"  typeof JSON.parse, typeof ({}).seen, typeof Count.extra, [].concat([1]).length,\n"
+             u"  ' a '.trim(), typeof kept, typeof helper, typeof $x].join()"),
+      Variant(u"undefined,undefined,undefined,function,function,undefined,undefined,1,a,"
+              u"undefined,undefined,undefined"));
   // Such a script is strict: a change that can't be made is an error, not a silent no-op.
   ExpectFailure(u"undeclared = 1\nreturn undeclared");
   ExpectFailure(u"Math.max = null\nMath.max(1, 2)");

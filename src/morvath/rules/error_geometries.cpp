@@ -69,8 +69,8 @@ HRESULT ProjectShape(IFeature& feature, IGeometry& shape, ISpatialReference* sou
   qeltTransformDirection direction = qeltTransformForward;
   ITransformationPtr transformation;
   int32_t hint = 0;
-  if (featureClass && SUCCEEDED(featureClass->GetProjectionHintInfo(
-                          source, target, &direction, &transformation, &hint))) {
+  if (featureClass && SUCCEEDED(featureClass->GetProjectionHintInfo(source, target, &direction,
+                                                                    &transformation, &hint))) {
     if (const IGeoTransformationPtr datums{transformation}) {
       return shape.ProjectEx(target, direction, datums);
     }

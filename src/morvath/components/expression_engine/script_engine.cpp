@@ -197,7 +197,6 @@ duk_ret_t CompileInside(duk_context* context, void* compilation) {
   return 0;
 }
 
-
 /// Where the heap's stash keeps the host functions, in the order of `HostFunctions`, and the
 /// compiled script functions, by their slots.
 constexpr const char* kHostFunctionsKey = DUK_HIDDEN_SYMBOL("hostFunctions");
@@ -275,14 +274,13 @@ duk_ret_t PrepareEnvironment(duk_context* context, void*) {
 /// Whether a name of the script can be the name of a parameter of a strict function.
 bool CanBeParameter(TextView name) {
   static const std::unordered_set<std::u16string_view> reserved = {
-      u"arguments", u"break",      u"case",     u"catch",   u"class",     u"const",
-      u"continue",  u"debugger",   u"default",  u"delete",  u"do",        u"else",
-      u"enum",      u"eval",       u"export",   u"extends", u"false",     u"finally",
-      u"for",       u"function",   u"if",       u"implements", u"import", u"in",
-      u"instanceof", u"interface", u"let",      u"new",     u"null",      u"package",
-      u"private",   u"protected",  u"public",   u"return",  u"static",    u"super",
-      u"switch",    u"this",       u"throw",    u"true",    u"try",       u"typeof",
-      u"var",       u"void",       u"while",    u"with",    u"yield"};
+      u"arguments",  u"break",   u"case",    u"catch",      u"class",     u"const",    u"continue",
+      u"debugger",   u"default", u"delete",  u"do",         u"else",      u"enum",     u"eval",
+      u"export",     u"extends", u"false",   u"finally",    u"for",       u"function", u"if",
+      u"implements", u"import",  u"in",      u"instanceof", u"interface", u"let",      u"new",
+      u"null",       u"package", u"private", u"protected",  u"public",    u"return",   u"static",
+      u"super",      u"switch",  u"this",    u"throw",      u"true",      u"try",      u"typeof",
+      u"var",        u"void",    u"while",   u"with",       u"yield"};
   if (name.empty() || reserved.contains(std::u16string_view(name.data(), name.size()))) {
     return false;
   }
@@ -290,7 +288,8 @@ bool CanBeParameter(TextView name) {
     return c == u'$' || c == u'_' || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
   };
   if (!isLetter(name[0])) return false;
-  return std::ranges::all_of(name, [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
+  return std::ranges::all_of(name,
+                             [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9'); });
 }
 
 /// The index of the host function of that name, without regard to case; -1 for none.
@@ -491,7 +490,8 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
     if (parameter.variable >= 0) {
       run.values.PushVariable(run.variables[parameter.variable].second.Get(), parameter.fieldsRead);
     } else {
-      duk_get_prop_index(context, hostFunctions, static_cast<duk_uarridx_t>(parameter.hostFunction));
+      duk_get_prop_index(context, hostFunctions,
+                         static_cast<duk_uarridx_t>(parameter.hostFunction));
     }
   }
   duk_call(context, static_cast<duk_idx_t>(parameters.size()));
@@ -522,9 +522,8 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
     if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
     if (parameter.variable >= 0) {
       const String& variable = variables_[parameter.variable].first;
-      auto read = std::ranges::find_if(script.namesRead, [&](const auto& known) {
-        return EqualsNoCase(known.first, variable);
-      });
+      auto read = std::ranges::find_if(
+          script.namesRead, [&](const auto& known) { return EqualsNoCase(known.first, variable); });
       if (read == script.namesRead.end()) {
         script.namesRead.emplace_back(variable, FindNamesRead(script.text.plainSource, variable));
         read = std::prev(script.namesRead.end());
@@ -567,9 +566,9 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   duk_pop(context);
   heap_->EndRun();
   if (!binding.isCompiled && status == DUK_EXEC_SUCCESS) {
-    functions_.emplace(FromUtf8(std::to_string(script.serial)) + u":" +
-                           std::u16string(binding.names),
-                       binding.slot);
+    functions_.emplace(
+        FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(binding.names),
+        binding.slot);
     binding.isCompiled = true;
   }
   heap_->CollectIfGrown();

@@ -332,9 +332,8 @@ void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<Stri
     if (type == qeltFieldTypeGeometry || type == qeltFieldTypeBlob || type == qeltFieldTypeRaster) {
       continue;
     }
-    if (only && std::ranges::none_of(*only, [&](const String& read) {
-          return EqualsNoCase(read, name.View());
-        })) {
+    if (only && std::ranges::none_of(
+                    *only, [&](const String& read) { return EqualsNoCase(read, name.View()); })) {
       continue;
     }
     Variant fieldValue;

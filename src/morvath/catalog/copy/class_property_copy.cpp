@@ -41,17 +41,10 @@ struct FieldDomains {
   BaseArray<int32_t> positions;
 };
 
-HRESULT ReadClassItem(IWorkspace* workspace, int32_t classId, ICatalogItem** item) {
-  ICatalogSearchPtr search;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
-  RETURN_IF_FAILED(search->GetItemByDatasetID(classId, item));
-  return *item ? S_OK : kErrorItemNotFound;
-}
-
 template <class Interface>
 HRESULT ReadClassDefinition(IWorkspace* workspace, int32_t classId, ICatalogItem** item,
                             Interface** definition) {
-  RETURN_IF_FAILED(ReadClassItem(workspace, classId, item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, item));
   return KivCatalogUtil::ReadDefinition(*item, definition);
 }
 
@@ -199,7 +192,7 @@ HRESULT DomainItemId(ICatalogSearch& search, IDomain& domain, GUID& id) {
 HRESULT WriteFieldDomainsEx(IWorkspace* workspace, int32_t classId, const FieldDomains& lists,
                             const std::vector<IDomainPtr>& domains) {
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(ReadClassItem(workspace, classId, &item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   GUID itemId{};
   RETURN_IF_FAILED(item->get_UUID(&itemId));
   ITablePtr table;

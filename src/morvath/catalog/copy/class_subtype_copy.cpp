@@ -161,9 +161,7 @@ HRESULT WriteSubtypes(IWorkspace* workspace, int32_t classId, const Subtypes& su
 
 HRESULT ReadClassItem(IWorkspace* workspace, int32_t classId, ICatalogItem** item,
                       IDEKivTable** definition) {
-  ICatalogSearchPtr search;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
-  RETURN_IF_FAILED(search->GetItemByDatasetID(classId, item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, item));
   return KivCatalogUtil::ReadDefinition(*item, definition);
 }
 

@@ -73,16 +73,10 @@ HRESULT ReadRelationshipRuleRecords(IWorkspace* workspace, int32_t classId,
   });
 }
 
-HRESULT ReadItemOfClass(IWorkspace* workspace, int32_t classId, ICatalogItem** item) {
-  ICatalogSearchPtr search;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
-  return search->GetItemByDatasetID(classId, item);
-}
-
 HRESULT ReadRelationshipRuleRecordsEx(IWorkspace* workspace, int32_t classId,
                                       RelationshipRuleRecords& records) {
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(ReadItemOfClass(workspace, classId, &item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IDERelationshipClassExPtr definition;
   RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
   IArrayPtr rules;
@@ -146,7 +140,7 @@ HRESULT WriteRelationshipRuleRecordsEx(IWorkspace* workspace, int32_t classId,
                                        int32_t originClassId, int32_t destinationClassId) {
   if (records.empty()) return S_OK;
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(ReadItemOfClass(workspace, classId, &item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IDERelationshipClassExPtr definition;
   RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
   const IArrayPtr rules = MakeArray();

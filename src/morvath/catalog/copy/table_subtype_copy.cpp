@@ -206,10 +206,8 @@ HRESULT GetFieldDomains(IWorkspace* workspace, int32_t classId, StringArray& nam
 }
 
 HRESULT GetFieldDomainsEx(IWorkspace* workspace, int32_t classId, StringArray& names) {
-  ICatalogSearchPtr search;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(search->GetItemByDatasetID(classId, &item));
+  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IUnknownPtr definition;
   RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
   if (const IDEDefinitionHolderPtr holder(definition); holder) {

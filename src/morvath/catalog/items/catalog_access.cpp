@@ -16,6 +16,14 @@ HRESULT DefinitionIsUnreadable() {
   return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId);
 }
 
+HRESULT GetItemOfDataset(IWorkspace* workspace, int32_t datasetId, ICatalogItem** item) {
+  RETURN_IF_FAILED(ClearOut(item));
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(GetCatalog(workspace, &search));
+  RETURN_IF_FAILED(search->GetItemByDatasetID(datasetId, item));
+  return *item ? S_OK : kErrorItemNotFound;
+}
+
 HRESULT WriteDefinition(IWorkspace* workspace, ICatalogItem* item, IUnknown* definition) {
   if (!item) return E_POINTER;
   ICatalogEditPtr edit;

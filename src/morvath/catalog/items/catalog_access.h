@@ -48,6 +48,9 @@ HRESULT ReadDefinition(IWorkspace* workspace, const GUID& itemType, TextView nam
   return item ? ReadDefinition(item, definition) : kErrorItemNotFound;
 }
 
+/// The item of the dataset with that id; kErrorItemNotFound when there is none.
+HRESULT GetItemOfDataset(IWorkspace* workspace, int32_t datasetId, ICatalogItem** item);
+
 /// Gives a stored item a new definition, and stores it again.
 HRESULT WriteDefinition(IWorkspace* workspace, ICatalogItem* item, IUnknown* definition);
 

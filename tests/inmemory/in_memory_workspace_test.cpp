@@ -15,12 +15,15 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/persistence.h"
 #include "support/geometries.h"
@@ -228,6 +231,50 @@ TEST_F(InMemoryWorkspaceTest, ComesBackFromAStreamWithItsDatasets) {
   ASSERT_TRUE(fresh);
   const std::vector<uint8_t> newer = {0x02, 0x00};
   EXPECT_EQ(fresh->Load(NewBlob(newer)), E_FAIL);
+}
+
+TEST_F(InMemoryWorkspaceTest, AnswersItsDialectAndProperties) {
+  const ISQLSyntax2Ptr syntax(workspace);
+  ASSERT_TRUE(syntax);
+  BString qualified;
+  ASSERT_EQ(syntax->QualifyColumnName(u"Wells", u"N", &qualified), S_OK);
+  EXPECT_EQ(qualified.View(), TextView(u"Wells.N"));
+  EXPECT_EQ(syntax->QualifyColumnName(u"Wells", u"", &qualified), kErrorFieldInvalidName);
+  EXPECT_EQ(syntax->QualifyTableName(u"db", u"owner", u"", &qualified), S_OK);
+  EXPECT_EQ(qualified.View(), TextView());
+  BString database, owner, table, column;
+  ASSERT_EQ(syntax->ParseColumnName(u"Wells.N", &database, &owner, &table, &column), S_OK);
+  EXPECT_EQ(table.View(), TextView(u"Wells"));
+  EXPECT_EQ(column.View(), TextView(u"N"));
+  EXPECT_EQ(database.View(), TextView());
+  BString text;
+  ASSERT_EQ(syntax->GetFunctionName(qeltSQL_ABS, &text), S_OK);
+  EXPECT_EQ(text.View(), TextView(u"ABS"));
+  EXPECT_EQ(syntax->GetSpecialCharacter(static_cast<qeltSQLSpecialCharacters>(5), &text), S_FALSE);
+  EXPECT_EQ(syntax->FormatDatetime(Variant(1.5), qeltSQLDatetimeDate, &text), E_INVALIDARG);
+
+  const IWorkspacePropertiesPtr properties(workspace);
+  ASSERT_TRUE(properties);
+  const struct {
+    int32_t group, type;
+    HRESULT result;
+    Variant value;
+  } cases[] = {{1, 1, S_OK, Variant(true)},
+               {1, 9, S_OK, Variant(false)},
+               {2, 7, S_OK, Variant(int32_t{64})},
+               {1, 5, S_FALSE, Variant()},
+               {3, 1, S_FALSE, Variant()}};
+  for (const auto& [group, type, result, value] : cases) {
+    IWorkspacePropertyPtr property;
+    EXPECT_EQ(properties->get_Property(static_cast<qeltWorkspacePropertyGroupType>(group), type,
+                                       &property),
+              result);
+    ASSERT_TRUE(property);
+    EXPECT_EQ(FlagOf(property, &IWorkspaceProperty::get_IsSupported), result == S_OK);
+    Variant answered;
+    ASSERT_EQ(property->get_PropertyValue(&answered), S_OK);
+    EXPECT_EQ(answered, value) << group << " " << type;
+  }
 }
 
 TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {

@@ -13,12 +13,14 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/workspace/workspace_factory.h"
+#include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
+#include "morvath/sql/sql_syntax_impl.h"
 
 namespace morvath {
 
@@ -29,7 +31,8 @@ namespace morvath {
 class InMemoryWorkspaceBase
     : public Implements<ConnectionPointContainer, IWorkspace, IPersistStream, IWorkspace2,
                         IFeatureWorkspace, IFeatureWorkspaceAnno, IWorkspaceEventsImpl,
-                        IWorkspaceEdit, IDataset, IDocumentVersionSupportGEN, ILifetime> {
+                        IWorkspaceEdit, IDataset, KivCoreUtil::SQLSyntaxImpl, IWorkspaceProperties,
+                        IDocumentVersionSupportGEN, ILifetime> {
  public:
   InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
@@ -89,6 +92,36 @@ class InMemoryWorkspaceBase
                                 IQueryFilter* filter, ISelectionSet* selection,
                                 TextView targetColumns, ITable** table) override;
   HRESULT OpenExtensionDataset(qeltDatasetType type, TextView name, IDataset** dataset) override;
+
+  // ---- ISQLSyntax5: the dialect of the classes' where clauses. Names are not qualified.
+  HRESULT QualifyTableName(TextView database, TextView owner, TextView table,
+                           BSTR* fullName) override;
+  HRESULT QualifyColumnName(TextView table, TextView column, BSTR* fullName) override;
+  HRESULT ParseTableName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table) override;
+  HRESULT ParseColumnName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table,
+                          BSTR* column) override;
+  HRESULT GetFunctionName(qeltSQLFunctionName function, BSTR* name) override;
+  HRESULT GetSpecialCharacter(qeltSQLSpecialCharacters kind, BSTR* character) override;
+  HRESULT GetSupportedPredicates(int32_t* predicates) override;
+  HRESULT GetSupportedClauses(int32_t* clauses) override;
+  HRESULT GetIdentifierCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetDelimitedIdentifierCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetStringComparisonCase(VARIANT_BOOL* caseSensitive) override;
+  HRESULT GetKeywords(IEnumBSTR** keywords) override;
+  HRESULT GetInvalidCharacters(BSTR* characters) override;
+  HRESULT GetInvalidStartingCharacters(BSTR* characters) override;
+  HRESULT FormatDatetime(const VARIANT& date, qeltSQLDatetimeType type, BSTR* literal) override;
+  HRESULT GetOperator(qeltSQLOperator op, BSTR* text) override;
+  HRESULT GetSQLInfo(qeltSQLInfo info, VARIANT* answer) override;
+  HRESULT TruncateToLimit(qeltIdentifierType kind, TextView name, BSTR* truncated) override;
+  HRESULT GetFunctionFormat(qeltSQLFunctionName function, qeltGeometryStorage storage,
+                            int32_t argumentCount, BSTR* format) override;
+
+  // ---- IWorkspaceProperties: fixed answers; none can be changed.
+  HRESULT get_Property(qeltWorkspacePropertyGroupType group, int32_t type,
+                       IWorkspaceProperty** property) override;
+  HRESULT put_Property(qeltWorkspacePropertyGroupType group, int32_t type,
+                       IWorkspaceProperty* property) override;
 
   // ---- IFeatureWorkspaceAnno: an annotation class made during an edit session joins it.
   HRESULT CreateAnnotationClass(TextView name, IFields* fields, IUID* classId,

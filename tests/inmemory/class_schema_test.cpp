@@ -15,6 +15,8 @@
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/framework/persistence.h"
 #include "support/geometries.h"
 
@@ -154,6 +156,36 @@ TEST_P(InMemoryClassSchemaTest, SavesTheSessionBeforeTheFieldsChange) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassSchemaTest, testing::Bool());
+
+TEST(InMemoryClassSchema, HasNoSubtypesAndGivesEachFieldsOwnDefault) {
+  const auto made = MakeObject<InMemoryClass>();
+  const IFieldEditPtr lanes = MakeField(u"LANES", qeltFieldTypeInteger);
+  ASSERT_EQ(lanes->put_DefaultValue(Variant(2)), S_OK);
+  ASSERT_EQ(made->Create(nullptr, u"roads",
+                         MakeFields({MakeOIDField(u"OBJECTID"), lanes,
+                                     MakeGeometryField(u"SHAPE", qeltGeometryPolyline,
+                                                       MakeSpatialReference(4326))}),
+                         2, kFeatureClass, qeltFTSimple),
+            S_OK);
+  const ISubtypesPtr subtypes(made->AsUnknown());
+  EXPECT_FALSE(FlagOf(subtypes, &ISubtypes::get_HasSubtype));
+  int32_t index = 0;
+  EXPECT_EQ(subtypes->get_SubtypeFieldIndex(&index), S_FALSE);
+  EXPECT_EQ(index, -1);
+  Variant value;
+  ASSERT_EQ(subtypes->get_DefaultValue(0, u"lanes", &value), S_OK);
+  EXPECT_EQ(value, Variant(2));
+  EXPECT_EQ(subtypes->get_DefaultValue(0, u"SHAPE", &value), S_FALSE);
+  EXPECT_EQ(value.vt, VT_EMPTY);
+  EXPECT_EQ(subtypes->get_DefaultValue(0, u"NONE", &value), S_FALSE);
+  IDomainPtr domain;
+  EXPECT_EQ(subtypes->get_Domain(0, u"NONE", &domain), S_FALSE);
+
+  IEnumSchemaLockInfoPtr locks;
+  ASSERT_EQ(ISchemaLockPtr(subtypes)->GetCurrentSchemaLocks(&locks), S_OK);
+  ISchemaLockInfoPtr lock;
+  EXPECT_EQ(locks->Next(&lock), S_FALSE);
+}
 
 TEST(InMemoryClassSchema, RenamesFieldsAndTheirAliases) {
   const auto made = MakeObject<InMemoryClass>();

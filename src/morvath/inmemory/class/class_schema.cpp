@@ -1,6 +1,7 @@
 // The schema changes of an in-memory class: fields added, deleted and renamed, with every stored
 // record rewritten for the new fields, and the answers to the schema edits it does not make.
 
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/default_validation.h"
 #include "morvath/core/fields/field_access.h"
@@ -9,6 +10,7 @@
 #include "morvath/inmemory/class/in_memory_class.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/variant.h"
@@ -130,6 +132,65 @@ HRESULT InMemoryClassBase::AlterAliasName(TextView alias) {
 
 HRESULT InMemoryClassBase::get_AliasName(BSTR* alias) {
   return Answer(alias, aliasName_.empty() ? name_ : aliasName_);
+}
+
+// ---- subtypes: none
+
+HRESULT InMemoryClassBase::get_HasSubtype(VARIANT_BOOL* hasSubtype) {
+  return Answer(hasSubtype, false);
+}
+HRESULT InMemoryClassBase::get_DefaultSubtypeCode(int32_t* code) {
+  RETURN_IF_FAILED(Answer(code, int32_t{0}));
+  return S_FALSE;
+}
+HRESULT InMemoryClassBase::put_DefaultSubtypeCode(int32_t) { return E_NOTIMPL; }
+
+HRESULT InMemoryClassBase::get_DefaultValue(int32_t, TextView fieldName, VARIANT* value) {
+  if (!value) return E_POINTER;
+  VariantClear(value);
+  const int32_t index = IndexOfField(fields_, fieldName);
+  if (index < 0 || index == indexes_.oid || index == indexes_.shape) return S_FALSE;
+  return FieldAt(fields_, index)->get_DefaultValue(value);
+}
+HRESULT InMemoryClassBase::put_DefaultValue(int32_t, TextView, const VARIANT&) { return E_NOTIMPL; }
+
+HRESULT InMemoryClassBase::get_Domain(int32_t, TextView fieldName, IDomain** domain) {
+  RETURN_IF_FAILED(ClearOut(domain));
+  const IFieldPtr field = FieldAt(fields_, IndexOfField(fields_, fieldName));
+  if (!field) return S_FALSE;
+  return field->get_Domain(domain);
+}
+HRESULT InMemoryClassBase::putref_Domain(int32_t, TextView, IDomain*) { return E_NOTIMPL; }
+
+HRESULT InMemoryClassBase::get_SubtypeFieldName(BSTR* name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  return S_FALSE;
+}
+HRESULT InMemoryClassBase::put_SubtypeFieldName(TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::get_SubtypeFieldIndex(int32_t* index) {
+  RETURN_IF_FAILED(Answer(index, int32_t{-1}));
+  return S_FALSE;
+}
+HRESULT InMemoryClassBase::get_SubtypeName(int32_t, BSTR* name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryClassBase::get_Subtypes(IEnumSubtype** subtypes) {
+  RETURN_IF_FAILED(ClearOut(subtypes));
+  return E_NOTIMPL;
+}
+HRESULT InMemoryClassBase::AddSubtype(int32_t, TextView) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::DeleteSubtype(int32_t) { return E_NOTIMPL; }
+
+// ---- schema locks
+
+HRESULT InMemoryClassBase::ChangeSchemaLock(qeltSchemaLock lock) {
+  schemaLock_ = lock;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) {
+  return Answer(locks, MakeObject<EmptyEnum<IEnumSchemaLockInfo, ISchemaLockInfo>>());
 }
 
 // The schema edits that a class in memory does not make.

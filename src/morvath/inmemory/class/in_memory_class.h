@@ -14,6 +14,7 @@
 #include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/in_memory_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/dataset_edit.h"
@@ -26,6 +27,7 @@
 #include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
@@ -45,8 +47,9 @@ class InMemoryClassBase
     : public Implements<ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable,
                         IFeatureClass, ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl,
                         ITableRowNotifImpl, IFeatureClassWrite, IClassSchemaEdit4,
-                        IFeatureClassDrawImpl, IRandomAccessTable, IInMemoryClassImpl,
-                        IDatasetEditImpl, IFeatureClassManage, IDocumentVersionSupportGEN>,
+                        IFeatureClassDrawImpl, ISubtypes, ISchemaLock, IRandomAccessTable,
+                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
+                        IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -215,6 +218,27 @@ class InMemoryClassBase
   /// Only the field's name changes; the records are left as they are.
   HRESULT AlterFieldName(TextView oldName, TextView newName) override;
 
+  // ---- ISubtypes: a class in memory has none; a field's default and domain are its own.
+  HRESULT get_HasSubtype(VARIANT_BOOL* hasSubtype) override;
+  HRESULT get_DefaultSubtypeCode(int32_t* code) override;
+  HRESULT put_DefaultSubtypeCode(int32_t code) override;
+  /// S_FALSE for the object id, the shape and a field that is not there.
+  HRESULT get_DefaultValue(int32_t code, TextView fieldName, VARIANT* value) override;
+  HRESULT put_DefaultValue(int32_t code, TextView fieldName, const VARIANT& value) override;
+  HRESULT get_Domain(int32_t code, TextView fieldName, IDomain** domain) override;
+  HRESULT putref_Domain(int32_t code, TextView fieldName, IDomain* domain) override;
+  HRESULT get_SubtypeFieldName(BSTR* name) override;
+  HRESULT put_SubtypeFieldName(TextView name) override;
+  HRESULT get_SubtypeFieldIndex(int32_t* index) override;
+  HRESULT get_SubtypeName(int32_t code, BSTR* name) override;
+  HRESULT get_Subtypes(IEnumSubtype** subtypes) override;
+  HRESULT AddSubtype(int32_t code, TextView name) override;
+  HRESULT DeleteSubtype(int32_t code) override;
+
+  // ---- ISchemaLock: the class only remembers the lock; no other holds it or is refused.
+  HRESULT ChangeSchemaLock(qeltSchemaLock lock) override;
+  HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) override;
+
   // ---- IFeatureClassDrawImpl: the shapes of deleted features gather in the invalid area, which
   // the next batch write lets go.
   HRESULT get_InvalidArea(IInvalidArea** area) override;
@@ -375,6 +399,7 @@ class InMemoryClassBase
   IIndexesPtr indexCollection_;
   IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
+  qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;
   GUID extensionClassId_ = kNoExtensionClass;
   IUnknownPtr extension_;
   IClassExtensionPtr classExtension_;

@@ -32,6 +32,7 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
 
   InMemoryClassCursor();
   ~InMemoryClassCursor() override;
+  const char16_t* GetClassNameW() const override { return u"InMemoryClassCursor"; }
 
   /// No filter for insertion.
   HRESULT Setup(InMemoryClassBase* owner, IQueryFilter* filter, Mode mode, bool recycling);

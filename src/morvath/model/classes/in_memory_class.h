@@ -9,7 +9,7 @@ struct IWorkspace;
 
 /// The switches and whole-class operations of a table or feature class held in process memory.
 struct IInMemoryClassImpl : IUnknown {
-  static constexpr GUID kId = "{F7741A97-7969-4C26-8F9D-5CCE44513A60}"_guid;
+  static constexpr GUID kId = "{B799FAA5-315C-4E24-A76F-4554BA4B1DB1}"_guid;
 
   virtual HRESULT putref_Workspace(IWorkspace* workspace) = 0;
   /// Whether a saved class carries its rows.

@@ -14,12 +14,15 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -392,6 +395,42 @@ TEST_P(InMemoryClassTest, CombinesSelectionSets) {
   }
   ISelectionSetPtr combined;
   EXPECT_EQ(first->Combine(second, static_cast<qeltSetOperation>(5), &combined), E_INVALIDARG);
+}
+
+TEST_P(InMemoryClassTest, RelabelsItsSpatialReferenceAndDefersItsExtentWhileUpdating) {
+  const IFeatureClassImplPtr shapes(table);
+  ASSERT_TRUE(shapes);
+  int32_t index = 0;
+  EXPECT_EQ(shapes->get_AreaFieldIndex(&index), S_FALSE);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(ValueOf(shapes, &IFeatureClassImpl::get_ShapeFieldIndex), 1);
+
+  // A new reference labels the coordinates as they stand.
+  ASSERT_EQ(IGeoDatasetSchemaEditPtr(table)->AlterSpatialReference(MakeSpatialReference(3857)),
+            S_OK);
+  IFeaturePtr feature;
+  ASSERT_EQ(IFeatureClassPtr(table)->GetFeature(5, &feature), S_OK);
+  const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+  EXPECT_EQ(ValueOf(ObjectOf(shape, &IGeometry::get_SpatialReference),
+                    &ISpatialReference::get_FactoryCode),
+            3857);
+  double x = 0;
+  IPointPtr(shape)->get_X(&x);
+  EXPECT_EQ(x, 5);
+
+  const ITableUpdatePtr update(table);
+  ASSERT_EQ(update->StartUpdating(), S_OK);
+  EXPECT_TRUE(FlagOf(update, &ITableUpdate::IsBeingUpdated));
+  EXPECT_EQ(IInMemoryClassImplPtr(table)->ResetOIDs(), E_FAIL);
+  ASSERT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID > 10")), S_OK);
+  ASSERT_EQ(update->StopUpdating(), S_OK);
+  IEnvelopePtr extent;
+  ASSERT_EQ(IGeoDatasetPtr(table)->get_Extent(&extent), S_OK);
+  EXPECT_EQ(ExtentOf(extent).XMax, 10) << "found anew when updating stops";
+
+  ASSERT_EQ(made->Edits().StartEditing(true), S_OK);
+  EXPECT_EQ(update->StartUpdating(), E_FAIL);
+  ASSERT_EQ(made->Edits().StopEditing(true), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassTest, testing::Bool());

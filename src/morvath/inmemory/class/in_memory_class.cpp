@@ -259,7 +259,7 @@ HRESULT InMemoryClassBase::get_LoadRowsOnPersist(VARIANT_BOOL* load) {
 }
 
 HRESULT InMemoryClassBase::put_UseShapeCompression(VARIANT_BOOL use) {
-  if (store_.GetRowCount() > 0 || IsEditing()) return E_FAIL;
+  if (store_.GetRowCount() > 0 || IsEditing() || updating_) return E_FAIL;
   const bool on = use == VARIANT_TRUE;
   if (on && (!HasShape() || !spatialReference_)) return E_INVALIDARG;
   packing_.SetCompressor(nullptr);
@@ -307,7 +307,7 @@ HRESULT InMemoryClassBase::get_UseSwapFile(VARIANT_BOOL* use) {
 }
 
 HRESULT InMemoryClassBase::DeleteAllRows() {
-  if (IsEditing()) {
+  if (IsEditing() || updating_) {
     ICursorPtr cursor;
     RETURN_IF_FAILED(Update(nullptr, VARIANT_TRUE, &cursor));
     RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow*) { return cursor->DeleteRow(); }));
@@ -319,7 +319,7 @@ HRESULT InMemoryClassBase::DeleteAllRows() {
 }
 
 HRESULT InMemoryClassBase::ResetOIDs() {
-  if (IsEditing() || store_.GetRowCount() > 0) return E_FAIL;
+  if (IsEditing() || updating_ || store_.GetRowCount() > 0) return E_FAIL;
   store_.ResetOIDs();
   return S_OK;
 }
@@ -503,14 +503,6 @@ HRESULT InMemoryClassBase::get_FeatureType(qeltFeatureType* type) {
 }
 HRESULT InMemoryClassBase::get_ShapeFieldName(BSTR* name) {
   return Answer(name, HasShape() ? NameOf(FieldAt(fields_, indexes_.shape)) : String());
-}
-HRESULT InMemoryClassBase::get_AreaField(IField** field) {
-  RETURN_IF_FAILED(ClearOut(field));
-  return S_FALSE;
-}
-HRESULT InMemoryClassBase::get_LengthField(IField** field) {
-  RETURN_IF_FAILED(ClearOut(field));
-  return S_FALSE;
 }
 HRESULT InMemoryClassBase::get_FeatureDataset(IFeatureDataset** dataset) {
   return ClearOut(dataset);

@@ -44,12 +44,12 @@ class InMemoryClassCursor;
 /// a row writes its values back. `Create` makes the class usable. Listeners connect to the events
 /// of objects (`IObjectClassEvents`) and of the class's behaviour (`IObjectClassSchemaEvents`).
 class InMemoryClassBase
-    : public Implements<ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable,
-                        IFeatureClass, ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl,
-                        ITableRowNotifImpl, IFeatureClassWrite, IClassSchemaEdit4,
-                        IFeatureClassDrawImpl, ISubtypes, ISchemaLock, IRandomAccessTable,
-                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
-                        IDocumentVersionSupportGEN>,
+    : public Implements<
+          ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass,
+          ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl, ITableRowNotifImpl,
+          IFeatureClassWrite, IClassSchemaEdit4, IFeatureClassDrawImpl, IFeatureClassImpl,
+          IGeoDatasetSchemaEdit, ITableUpdate, ISubtypes, ISchemaLock, IRandomAccessTable,
+          IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage, IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -217,6 +217,35 @@ class InMemoryClassBase
   HRESULT put_IsTimeInUTC(VARIANT_BOOL inUtc) override;
   /// Only the field's name changes; the records are left as they are.
   HRESULT AlterFieldName(TextView oldName, TextView newName) override;
+
+  // ---- IFeatureClassImpl
+  HRESULT get_ShapeFieldIndex(int32_t* index) override;
+  HRESULT get_AreaFieldIndex(int32_t* index) override;
+  HRESULT get_LengthFieldIndex(int32_t* index) override;
+  HRESULT get_HasZs(VARIANT_BOOL* hasZs) override;
+  HRESULT get_HasMs(VARIANT_BOOL* hasMs) override;
+  HRESULT ExpandExtent(IEnvelope* envelope) override;
+  /// The extension goes with the behaviour that the row class and the feature type gave.
+  HRESULT ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type) override;
+  /// The reference, the shape field's and the extent's, without touching the stored shapes.
+  HRESULT AlterSpatialReferenceVars(ISpatialReference* spatialReference) override;
+  HRESULT ChangeSpatialReference(ISpatialReference* spatialReference) override;
+  HRESULT ChangePrecision(ISpatialReference* spatialReference, VARIANT_BOOL updateExtent) override;
+  HRESULT GetProjectionHintInfo(ISpatialReference* source, ISpatialReference* target,
+                                qeltTransformDirection* direction, ITransformation** transformation,
+                                int32_t* hint) override;
+  HRESULT GetFeature(const GUID& globalId, IFeature** feature) override;
+  using IFeatureClass::GetFeature;
+
+  // ---- IGeoDatasetSchemaEdit
+  HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) override;
+  HRESULT AlterSpatialReference(ISpatialReference* spatialReference) override;
+
+  // ---- ITableUpdate: no edit session meanwhile; the extent is found anew when it stops.
+  HRESULT StartUpdating() override;
+  HRESULT IsBeingUpdated(VARIANT_BOOL* updating) override;
+  HRESULT FlushUpdates() override { return S_OK; }
+  HRESULT StopUpdating() override;
 
   // ---- ISubtypes: a class in memory has none; a field's default and domain are its own.
   HRESULT get_HasSubtype(VARIANT_BOOL* hasSubtype) override;
@@ -400,6 +429,7 @@ class InMemoryClassBase
   IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;
+  bool updating_ = false;
   GUID extensionClassId_ = kNoExtensionClass;
   IUnknownPtr extension_;
   IClassExtensionPtr classExtension_;

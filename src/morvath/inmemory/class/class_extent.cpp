@@ -1,0 +1,142 @@
+// The shape answers of an in-memory feature class: its fields of shape and measures, its extent
+// while it is being updated, its spatial reference relabelled, and a change of its feature type.
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/values/clone.h"
+
+namespace morvath {
+namespace {
+
+/// S_FALSE for a field that the class does not have.
+HRESULT IndexAnswer(int32_t* out, int32_t index) {
+  RETURN_IF_FAILED(Answer(out, index));
+  return index == -1 ? S_FALSE : S_OK;
+}
+
+}  // namespace
+
+HRESULT InMemoryClassBase::get_ShapeFieldIndex(int32_t* index) {
+  return Answer(index, indexes_.shape);
+}
+HRESULT InMemoryClassBase::get_AreaFieldIndex(int32_t* index) {
+  return IndexAnswer(index, indexes_.area);
+}
+HRESULT InMemoryClassBase::get_LengthFieldIndex(int32_t* index) {
+  return IndexAnswer(index, indexes_.length);
+}
+HRESULT InMemoryClassBase::get_HasZs(VARIANT_BOOL* hasZs) { return Answer(hasZs, zAware_); }
+HRESULT InMemoryClassBase::get_HasMs(VARIANT_BOOL* hasMs) { return Answer(hasMs, mAware_); }
+
+HRESULT InMemoryClassBase::get_AreaField(IField** field) {
+  RETURN_IF_FAILED(ClearOut(field));
+  return indexes_.area == -1 ? S_FALSE : fields_->get_Field(indexes_.area, field);
+}
+HRESULT InMemoryClassBase::get_LengthField(IField** field) {
+  RETURN_IF_FAILED(ClearOut(field));
+  return indexes_.length == -1 ? S_FALSE : fields_->get_Field(indexes_.length, field);
+}
+
+HRESULT InMemoryClassBase::ExpandExtent(IEnvelope* envelope) {
+  if (!envelope || !extent_ || FlagOf(envelope, &IGeometry::get_IsEmpty)) return S_OK;
+  return extent_->Union(envelope);
+}
+
+HRESULT InMemoryClassBase::ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type) {
+  if (!instanceClassId) return E_POINTER;
+  // The behaviour of the class changes with it: the extension goes.
+  FreeExtension();
+  rowClassId_ = GuidOf(instanceClassId);
+  featureType_ = type;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* reference) {
+  spatialReference_ = reference;
+  packing_.SetSpatialReference(reference);
+  if (template_) RETURN_IF_FAILED(template_->putref_SpatialReference(reference));
+  if (HasShape()) {
+    IGeometryDefPtr definition;
+    RETURN_IF_FAILED(FieldAt(fields_, indexes_.shape)->get_GeometryDef(&definition));
+    if (const IGeometryDefEditPtr edit(definition); edit) {
+      RETURN_IF_FAILED(edit->putref_SpatialReference(reference));
+    }
+  }
+  if (extent_ && reference) RETURN_IF_FAILED(extent_->Project(reference));
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::ChangeSpatialReference(ISpatialReference*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::ChangePrecision(ISpatialReference*, VARIANT_BOOL) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::GetProjectionHintInfo(ISpatialReference*, ISpatialReference*,
+                                                 qeltTransformDirection*, ITransformation**,
+                                                 int32_t*) {
+  return E_NOTIMPL;
+}
+HRESULT InMemoryClassBase::GetFeature(const GUID&, IFeature** feature) {
+  RETURN_IF_FAILED(ClearOut(feature));
+  return E_NOTIMPL;
+}
+
+// ---- IGeoDatasetSchemaEdit
+
+HRESULT InMemoryClassBase::get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) {
+  return Answer(canAlter, true);
+}
+
+HRESULT InMemoryClassBase::AlterSpatialReference(ISpatialReference* reference) {
+  if (!reference) return E_POINTER;
+  if (const IClonePtr current(spatialReference_); current) {
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    if (SUCCEEDED(current->IsEqual(IClonePtr(reference), &equal)) && equal) return S_OK;
+  }
+  // The stored coordinates keep their grid: the current reference takes the new one's precision
+  // before it is replaced.
+  if (spatialReference_) {
+    const auto has = [&](auto precision) {
+      VARIANT_BOOL holds = VARIANT_FALSE;
+      return SUCCEEDED((reference->*precision)(&holds)) && holds;
+    };
+    double falseX = 0, falseY = 0, falseM = 0, falseZ = 0, units = 0;
+    if (has(&ISpatialReference::HasXYPrecision)) {
+      RETURN_IF_FAILED(reference->GetFalseOriginAndUnits(&falseX, &falseY, &units));
+      RETURN_IF_FAILED(spatialReference_->SetFalseOriginAndUnits(falseX, falseY, units));
+    }
+    if (has(&ISpatialReference::HasMPrecision)) {
+      RETURN_IF_FAILED(reference->GetMFalseOriginAndUnits(&falseM, &units));
+      RETURN_IF_FAILED(spatialReference_->SetMFalseOriginAndUnits(falseM, units));
+    }
+    if (has(&ISpatialReference::HasZPrecision)) {
+      RETURN_IF_FAILED(reference->GetZFalseOriginAndUnits(&falseZ, &units));
+      RETURN_IF_FAILED(spatialReference_->SetZFalseOriginAndUnits(falseZ, units));
+    }
+  }
+  RETURN_IF_FAILED(AlterSpatialReferenceVars(reference));
+  return S_OK;
+}
+
+// ---- ITableUpdate: rows are written as they come, so updating only defers the extent.
+
+HRESULT InMemoryClassBase::StartUpdating() {
+  if (IsEditing()) return E_FAIL;
+  updating_ = true;
+  return S_OK;
+}
+
+HRESULT InMemoryClassBase::IsBeingUpdated(VARIANT_BOOL* updating) {
+  return Answer(updating, updating_);
+}
+
+HRESULT InMemoryClassBase::StopUpdating() {
+  if (SwapFile* swap = store_.Swap()) swap->Flush();
+  UpdateExtent();  // the extent only grew while updating; what it answers changes nothing
+  updating_ = false;
+  return S_OK;
+}
+
+}  // namespace morvath

@@ -37,7 +37,9 @@
 namespace morvath {
 
 struct ICatalogItem;
+struct ICatalogEdit;
 struct ICatalogSearch;
+struct IContingentValueSet;
 struct IDataElementMapper;
 struct IDERelationshipClassEx;
 struct IEnumNameEdit;
@@ -625,9 +627,24 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// integer of the id's width, a global id a GUID.
   HRESULT CreateRelForeignKeyField(IObjectClass* keyClass, TextView keyField,
                                    TextView foreignKeyName, IField** field);
+  /// The storage module creates the dataset under a name that no item of its type has yet; the
+  /// element keeps the name that the workspace gives it.
   HRESULT CreateDatasetBasic(IDataElement* element, TextView configKeyword, VARIANT_BOOL visible,
                              GUID* catalogId);
   HRESULT UpdateDatasetInCatalog(IDataset* dataset);
+  /// What a new membership of a class in a controller dataset changes.
+  struct ControllerUpdate;
+  // The controllers' side of a new membership, made and checked before anything is stored.
+  HRESULT UpdateTController(IWorkspaceItem* controller, IWorkspaceItem* member,
+                            IXMLSerialize* attributes, ControllerUpdate& update);
+  HRESULT UpdateGNController(IWorkspaceItem* controller, IWorkspaceItem* member,
+                             IXMLSerialize* attributes, ControllerUpdate& update);
+  HRESULT UpdateNDController(IWorkspaceItem* controller, IWorkspaceItem* member,
+                             IXMLSerialize* attributes, ControllerUpdate& update);
+  HRESULT UpdateUNController(IWorkspaceItem* controller, IWorkspaceItem* member,
+                             IXMLSerialize* attributes, ControllerUpdate& update);
+  HRESULT UpdateTNController(IWorkspaceItem* controller, IWorkspaceItem* member,
+                             IXMLSerialize* attributes, ControllerUpdate& update);
   HRESULT DeleteDatasetBasic(IDataElement* element);
   HRESULT GetDataElementFromObject(IUnknown* object, IDEBrowseOptions* options,
                                    IDataElement** element);
@@ -662,6 +679,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// Drops the system tables of a utility or trace network.
   HRESULT DeleteBaseNetwork(qeltDatasetType type, ICatalogItem* item);
   HRESULT GetExtensionDatasetParent(TextView qualifiedName, qeltDatasetType type, BSTR* parentName);
+  HRESULT GetExtensionDatasetFromElement(qeltDatasetType type, TextView name, TextView catalogPath,
+                                         IDataset** dataset);
 
   // Topologies and geometric networks. The deletions open no transaction.
   /// S_FALSE, with -1, when there is no such topology.
@@ -674,6 +693,36 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT DeleteGeometricNetworkMetadataEx(TextView name);
   HRESULT CreateLogicalNetworkBlobTableIndexes(ITable* table);
   HRESULT InstantiateDataElementMapper();
+
+  // Creating datasets and item relationships in the item catalog.
+  HRESULT CreateDatasetOfType(qeltDatasetType type, IDataElement* element, TextView name,
+                              VARIANT_BOOL visible, const GUID& parentId, TextView path,
+                              IDataset** dataset);
+  /// Checks the membership and prepares the changed definitions, storing nothing.
+  HRESULT PrepareControllerUpdate(qeltWorkspaceItemRelationshipType type,
+                                  IWorkspaceItem* controller, IWorkspaceItem* member,
+                                  IXMLSerialize* attributes, ControllerUpdate& update);
+  HRESULT ApplyControllerUpdate(ICatalogEdit& edit, const ControllerUpdate& update);
+  HRESULT UpdateListedController(const GUID& membershipKind, IWorkspaceItem* controller,
+                                 IWorkspaceItem* member, IXMLSerialize* attributes,
+                                 ControllerUpdate& update);
+  HRESULT AddMembershipRecord(const GUID& recordClass, IWorkspaceItem* controller,
+                              IWorkspaceItem* member, ControllerUpdate& update);
+
+  // The data element of an object, in the steps of GetDataElementFromObject.
+  /// `table` may be null also when `isTable` is set: the item builds the definition without it.
+  HRESULT ReadObjectDefinition(ICatalogItem* item, ITable* table, bool isTable,
+                               qeltDatasetType type, TextView name, IDataset* dataset,
+                               ComPtr<IDataElement>& element);
+  HRESULT TakeRasterSpatialReference(IUnknown* object, IDataElement* element);
+  HRESULT MarkRegistration(IUnknown* object, IDataset* dataset, IDataElement* element);
+  void CopyStorageProperties(IUnknown* object, IDataElement* element);
+  /// What the options ask for beyond the definition. An expanded raster replaces `element`.
+  HRESULT BrowseObjectElement(IUnknown* object, IDEBrowseOptions* options, ICatalogItem* item,
+                              qeltDatasetType type, TextView name, ComPtr<IDataElement>& element);
+  HRESULT ContingentValuesOf(IUnknown* object, TextView name, IContingentValueSet** values);
+  HRESULT GatherChildElements(ICatalogItem* item, IDataElement* element);
+  HRESULT ChildElementOf(ICatalogItem* child, bool inFeatureDataset, ComPtr<IDataElement>& element);
   HRESULT InstantiateDomainsFromTables();
   HRESULT InstantiateRangeDomains();
   HRESULT InstantiateCodedValueDomains();

@@ -1,7 +1,10 @@
 #include "morvath/model/catalog/workspace_item.h"
 
+#include <vector>
+
 #include "morvath/components/catalog/setter.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -38,7 +41,58 @@ class WorkspaceItem final : public Implements<IWorkspaceItem, IWorkspaceItemEdit
   bool visible_ = true;
 };
 
+class WorkspaceItemCollection final : public Implements<IEnumWorkspaceItem, IWorkspaceItemsEdit> {
+ public:
+  HRESULT Add(IWorkspaceItem* item) override {
+    if (!item) return E_INVALIDARG;
+    items_.emplace_back(item);
+    return S_OK;
+  }
+  /// S_FALSE and null at the end.
+  HRESULT Next(IWorkspaceItem** item) override {
+    RETURN_IF_FAILED(ClearOut(item));
+    return position_ < items_.size() ? Answer(item, items_[position_++]) : S_FALSE;
+  }
+  HRESULT Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<IWorkspaceItemPtr> items_;
+  size_t position_ = 0;
+};
+
+class WorkspaceItemRelationship final : public Implements<IWorkspaceItemRelationship> {
+ public:
+  HRESULT get_ID(GUID* id) override { return Answer(id, id_); }
+  HRESULT put_ID(const GUID& id) override { return Assign(id_, id); }
+  HRESULT get_OriginID(GUID* id) override { return Answer(id, originId_); }
+  HRESULT put_OriginID(const GUID& id) override { return Assign(originId_, id); }
+  HRESULT get_DestinationID(GUID* id) override { return Answer(id, destinationId_); }
+  HRESULT put_DestinationID(const GUID& id) override { return Assign(destinationId_, id); }
+  HRESULT get_Type(qeltWorkspaceItemRelationshipType* type) override { return Answer(type, type_); }
+  HRESULT put_Type(qeltWorkspaceItemRelationshipType type) override { return Assign(type_, type); }
+  HRESULT get_Attributes(IXMLSerialize** attributes) override {
+    return Answer(attributes, attributes_);
+  }
+  HRESULT putref_Attributes(IXMLSerialize* attributes) override {
+    return Assign(attributes_, attributes);
+  }
+
+ private:
+  GUID id_{};
+  GUID originId_{};
+  GUID destinationId_{};
+  qeltWorkspaceItemRelationshipType type_ = qeltWIRTUnknown;
+  IXMLSerializePtr attributes_;
+};
+
 const auto kRegistered = RegisterClass<WorkspaceItem>(kWorkspaceItemClass);
+const auto kCollectionRegistered =
+    RegisterClass<WorkspaceItemCollection>(kWorkspaceItemCollectionClass);
+const auto kRelationshipRegistered =
+    RegisterClass<WorkspaceItemRelationship>(kWorkspaceItemRelationshipClass);
 
 }  // namespace
 }  // namespace morvath

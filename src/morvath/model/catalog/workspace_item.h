@@ -44,6 +44,15 @@ struct IEnumWorkspaceItem : IUnknown {
 };
 using IEnumWorkspaceItemPtr = ComPtr<IEnumWorkspaceItem>;
 
+/// Fills a collection of workspace items, which it hands out as IEnumWorkspaceItem in the order
+/// added.
+struct IWorkspaceItemsEdit : IUnknown {
+  static constexpr GUID kId = "{372346E3-26CF-4A05-A542-EE3CEE9BC512}"_guid;
+
+  virtual HRESULT Add(IWorkspaceItem* item) = 0;
+};
+using IWorkspaceItemsEditPtr = ComPtr<IWorkspaceItemsEdit>;
+
 struct IWorkspaceItemRelationship : IUnknown {
   static constexpr GUID kId = "{8E309307-BDDC-5E35-9314-E52D4D2DC9F2}"_guid;
 

@@ -38,6 +38,10 @@ inline constexpr GUID kCatalogItemClass = "{6DDFD531-95A5-44A8-B008-2B54C56F841D
 inline constexpr GUID kCatalogItemRelationshipClass = "{0CD52E2D-CE53-4CD4-95D3-90072365721F}"_guid;
 inline constexpr GUID kCatalogUpgraderClass = "{BA342DBB-D938-41CE-BA2D-8BDCED6CBDD0}"_guid;
 inline constexpr GUID kWorkspaceItemClass = "{CEA60EFA-0644-4426-953F-4A10E91E1545}"_guid;
+/// An empty list of workspace items, filled through IWorkspaceItemsEdit.
+inline constexpr GUID kWorkspaceItemCollectionClass = "{326D5601-1FC6-4793-BE88-FD4D7CD3A5DC}"_guid;
+inline constexpr GUID kWorkspaceItemRelationshipClass =
+    "{9D0EF01F-5C90-4A4C-9279-5085D1BBF4A3}"_guid;
 /// Compares a required version with that of this client.
 inline constexpr GUID kClientVersionClass = "{48F71B4D-72CE-42AA-A45C-5C180F6E78E8}"_guid;
 

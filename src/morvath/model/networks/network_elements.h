@@ -83,6 +83,14 @@ struct IDENetworkDataset : IUnknown {
 };
 using IDENetworkDatasetPtr = ComPtr<IDENetworkDataset>;
 
+/// A network dataset that takes a changed definition, such as one with a further source.
+struct INetworkDatasetSchemaEdit : IUnknown {
+  static constexpr GUID kId = "{D2D5452D-CCEA-4B8B-8820-D8EC5956676E}"_guid;
+
+  virtual HRESULT UpdateSchema(IDENetworkDataset* element) = 0;
+};
+using INetworkDatasetSchemaEditPtr = ComPtr<INetworkDatasetSchemaEdit>;
+
 struct IDENetworkHierarchy : IUnknown {
   static constexpr GUID kId = "{F511706E-DC11-49EA-B6E4-A95BE4AA8188}"_guid;
 

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/workspace_contents.h"
+#include "morvath/model/catalog/workspace_item.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/controller_elements.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/memberships.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/xml/xml_serialize.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
+}
+
+std::vector<String> NamesOf(IEnumWorkspaceItem* items) {
+  std::vector<String> names;
+  IWorkspaceItemPtr item;
+  while (items && items->Next(&item) == S_OK) names.push_back(NameOf(item));
+  return names;
+}
+
+/// A connection that lets a test ask for the data element of any object.
+class ExposingConnection : public sqlite::SqliteWorkspace {
+ public:
+  using FdbWorkspace::GetDataElementFromObject;
+};
+
+class WorkspaceContents : public testing::Test {
+ protected:
+  IManageWorkspaceContentsPtr Manage() const { return workspace_.As<IManageWorkspaceContents>(); }
+  ISearchWorkspaceContentsPtr Search() const { return workspace_.As<ISearchWorkspaceContents>(); }
+  IWorkspaceContentsHelperPtr Helper() const { return workspace_.As<IWorkspaceContentsHelper>(); }
+
+  /// The element of a new table at the root.
+  static IDataElementPtr TableElement(TextView name) {
+    const auto table = CreateObject<IDEKivTable>(kDETableClass);
+    Must(table->put_HasOID(VARIANT_TRUE));
+    Must(table->put_OIDFieldName(u"OBJECTID"));
+    Must(table->putref_Fields(MakeFields(
+        {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString, {.length = 40})})));
+    const IDataElementPtr element(table);
+    Must(element->put_Name(name));
+    Must(element->put_CatalogPath(String(u"\\") + String(name)));
+    return element;
+  }
+
+  IWorkspaceItemPtr ItemAt(TextView path) const {
+    IWorkspaceItemPtr item;
+    Must(Search()->GetWorkspaceItemByPath(path, &item));
+    return item;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+};
+
+TEST_F(WorkspaceContents, CreatesADatasetFromItsElementAndReadsAnEqualOneBack) {
+  const IDataElementPtr element = TableElement(u"Parcels");
+  IDataElementPtr stored;
+  ASSERT_OK(Manage()->CreateDataset(element, {}, &stored));
+  EXPECT_EQ(NameOf(stored), u"Parcels");
+  EXPECT_EQ(TextOf(stored, &IDataElement::get_CatalogPath), u"\\Parcels");
+
+  const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+  IDataElementPtr read;
+  ASSERT_OK(Helper()->GetDataElementFromDataset(IDatasetPtr(parcels), &read));
+  EXPECT_EQ(NameOf(read), u"Parcels");
+  const IFieldsPtr fields = ObjectOf(IDETablePtr(read), &IDETable::get_Fields);
+  ASSERT_TRUE(fields);
+  EXPECT_TRUE(FlagOf(IDEDatasetPtr(read), &IDEDataset::get_CanVersion) == false)
+      << "a workspace without versions marks nothing as versionable";
+  // The catalog keeps the light form; the dataset gives back the fields that it was made with.
+  EXPECT_TRUE(FlagOf(IDETableInfoPtr(stored), &IDETableInfo::get_SupportsTableInfo));
+  VARIANT_BOOL equal = VARIANT_FALSE;
+  ASSERT_OK(IClonePtr(fields)->IsEqual(
+      IClonePtr(ObjectOf(IDETablePtr(element), &IDETable::get_Fields)), &equal));
+  EXPECT_TRUE(equal);
+
+  // The path, the item and the dataset all lead to one another.
+  const IWorkspaceItemPtr item = ItemAt(u"\\Parcels");
+  ASSERT_TRUE(item);
+  EXPECT_EQ(ValueOf(item, &IWorkspaceItem::get_Type), qeltWITTable);
+  IWorkspaceItemPtr fromDataset;
+  ASSERT_OK(Helper()->GetWorkspaceItemFromDataset(IDatasetPtr(parcels), &fromDataset));
+  EXPECT_EQ(ValueOf(fromDataset, &IWorkspaceItem::get_ID), ValueOf(item, &IWorkspaceItem::get_ID));
+  IDatasetPtr opened;
+  ASSERT_OK(Helper()->GetDatasetFromPath(u"\\Parcels", &opened));
+  EXPECT_EQ(ITablePtr(opened), parcels);
+  IEnumWorkspaceItemPtr tables;
+  ASSERT_OK(Search()->GetWorkspaceItemsByType(qeltWITTable, &tables));
+  EXPECT_EQ(NamesOf(tables), std::vector<String>{u"Parcels"});
+}
+
+TEST_F(WorkspaceContents, ANameThatIsTakenGetsACounterForTheStorageOnly) {
+  const IDataElementPtr element = TableElement(u"Parcels");
+  IDataElementPtr first, second;
+  ASSERT_OK(Manage()->CreateDataset(element, {}, &first));
+  ASSERT_OK(Manage()->CreateDataset(element, {}, &second));
+  EXPECT_EQ(NameOf(element), u"Parcels");
+  EXPECT_EQ(NameOf(second), u"Parcels1");
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE 'Parcels%' "
+                                "AND type = 'table' ORDER BY name"),
+            "Parcels\nParcels1");
+
+  ASSERT_OK(Manage()->DeleteDataset(second));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Parcels1'"), "0");
+  EXPECT_EQ(Manage()->DeleteDataset(nullptr), E_INVALIDARG);
+}
+
+TEST_F(WorkspaceContents, APathThatNoItemHasFindsNothing) {
+  IWorkspaceItemPtr item;
+  EXPECT_EQ(Search()->GetWorkspaceItemByPath(u"\\Nowhere", &item), S_FALSE);
+  EXPECT_FALSE(item);
+  IDatasetPtr dataset;
+  EXPECT_EQ(Helper()->GetDatasetFromPath(u"\\Nowhere", &dataset), S_FALSE);
+  EXPECT_FALSE(dataset);
+  IGPValuePtr definition;
+  EXPECT_EQ(Helper()->GetWorkspaceItemDefinitionFromPath(u"\\Nowhere", &definition), S_FALSE);
+  EXPECT_EQ(Search()->GetWorkspaceItemByPath(u"\\Nowhere", nullptr), E_POINTER);
+}
+
+TEST_F(WorkspaceContents, FoldersAreHeldByTheirParentsAndTheRoot) {
+  IWorkspaceItemPtr plans, year, quoted;
+  ASSERT_OK(Manage()->CreateFolder(u"\\Plans", &plans));
+  ASSERT_OK(Manage()->CreateFolder(u"\\Plans\\2024", &year));
+  ASSERT_OK(Manage()->CreateFolder(u"\\O'Brien's", &quoted));
+  EXPECT_EQ(NameOf(year), u"2024");
+  EXPECT_EQ(ValueOf(ItemAt(u"\\O'Brien's"), &IWorkspaceItem::get_ID),
+            ValueOf(quoted, &IWorkspaceItem::get_ID))
+      << "a quote does not end the literal";
+
+  IEnumWorkspaceItemPtr held;
+  ASSERT_OK(Search()->GetRelatedWorkspaceItems(plans, qeltWIRTItemInFolder, qeltWIRROrigin, &held));
+  EXPECT_EQ(NamesOf(held), std::vector<String>{u"2024"});
+  ASSERT_OK(
+      Search()->GetRelatedWorkspaceItems(year, qeltWIRTItemInFolder, qeltWIRRDestination, &held));
+  EXPECT_EQ(NamesOf(held), std::vector<String>{u"Plans"});
+  // Any role other than the two ends asks for both.
+  ASSERT_OK(Search()->GetRelatedWorkspaceItems(plans, qeltWIRTItemInFolder,
+                                               qeltWorkspaceItemRelationshipRole(7), &held));
+  EXPECT_EQ(NamesOf(held).size(), 2u) << "the root above and the year below";
+}
+
+// A name has no extent of its own, so the feature dataset is opened through it for its extent.
+TEST_F(WorkspaceContents, AFeatureDatasetNamedOnlyTakesItsExtentFromTheOpenedDataset) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  INamePtr name;
+  ASSERT_OK(IDatasetPtr(water)->get_FullName(&name));
+  const IEnvelopePtr extent = ObjectOf(IGeoDatasetPtr(water), &IGeoDataset::get_Extent);
+  ASSERT_TRUE(extent);
+
+  const auto connection = MakeObject<ExposingConnection>();
+  ASSERT_OK(connection->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  connection->put_PathName(workspace_.Path());
+  ASSERT_OK(connection->Connect());
+  for (IUnknown* described : {IUnknownPtr(water).Get(), IUnknownPtr(name).Get()}) {
+    IDataElementPtr element;
+    ASSERT_OK(connection->GetDataElementFromObject(described, nullptr, &element));
+    const IEnvelopePtr given = ObjectOf(IDEGeoDatasetPtr(element), &IDEGeoDataset::get_Extent);
+    ASSERT_TRUE(given);
+    VARIANT_BOOL equal = VARIANT_FALSE;
+    ASSERT_OK(IClonePtr(given)->IsEqual(IClonePtr(extent), &equal));
+    EXPECT_TRUE(equal);
+  }
+}
+
+// A refused membership leaves neither the catalog relationship nor a record in either definition.
+TEST_F(WorkspaceContents, AMembershipIsCheckedBeforeAnythingIsStored) {
+  const ITablePtr roads = workspace_.CreateTable(
+      u"Roads", {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)}, kObjectClass);
+  IWorkspaceItemPtr member;
+  ASSERT_OK(Helper()->GetWorkspaceItemFromDataset(IDatasetPtr(roads), &member));
+  const auto topologyElement = CreateObject<IDataElement>(kDETopologyClass);
+  Must(topologyElement->put_Name(u"Grid"));
+  Must(topologyElement->put_CatalogPath(u"\\Grid"));
+  IWorkspaceItemPtr topology;
+  ASSERT_OK(workspace_.As<IWorkspaceCatalogManagerImpl>()->AddDataElementToCatalog(
+      topologyElement, u"Grid", VARIANT_TRUE, GUID{}, &topology));
+
+  const auto related = [&] {
+    IEnumWorkspaceItemPtr members;
+    Must(Search()->GetRelatedWorkspaceItems(topology, qeltWIRTFeatureClassInTopology,
+                                            qeltWIRROrigin, &members));
+    return NamesOf(members);
+  };
+  const auto memberships = [&] {
+    const IDEKivTablePtr definition(ObjectOf(ItemAt(u"\\Roads"), &IWorkspaceItem::get_Definition));
+    return CountOf(ObjectOf(definition, &IDEKivTable::get_ControllerMemberships));
+  };
+  const auto classNames = [&] {
+    const IDETopologyPtr definition(ObjectOf(ItemAt(u"\\Grid"), &IWorkspaceItem::get_Definition));
+    return CountOf(ObjectOf(definition, &IDETopology::get_FeatureClassNames));
+  };
+
+  IWorkspaceItemRelationshipPtr relationship;
+  EXPECT_EQ(Manage()->CreateItemRelationship(topology, member, qeltWIRTFeatureClassInTopology,
+                                             nullptr, &relationship),
+            kErrorInvalidItemRelationshipAttributes);
+  EXPECT_FALSE(relationship);
+  EXPECT_TRUE(related().empty());
+
+  const auto record = CreateObject<IGPControllerMembership>(kGPTopologyMembershipClass);
+  Must(record->put_ControllerName(u"Grid"));
+  ASSERT_OK(Manage()->CreateItemRelationship(topology, member, qeltWIRTFeatureClassInTopology,
+                                             IXMLSerializePtr(record), &relationship));
+  EXPECT_EQ(ValueOf(relationship, &IWorkspaceItemRelationship::get_Type),
+            qeltWIRTFeatureClassInTopology);
+  EXPECT_NE(ValueOf(relationship, &IWorkspaceItemRelationship::get_ID), GUID{});
+  EXPECT_EQ(related(), std::vector<String>{u"Roads"});
+  EXPECT_EQ(memberships(), 1);
+  EXPECT_EQ(classNames(), 1);
+
+  member = nullptr;
+  ASSERT_OK(Helper()->GetWorkspaceItemFromDataset(IDatasetPtr(roads), &member));
+  EXPECT_EQ(Manage()->CreateItemRelationship(topology, member, qeltWIRTFeatureClassInTopology,
+                                             IXMLSerializePtr(record), &relationship),
+            kErrorClassAlreadyInController);
+  EXPECT_EQ(memberships(), 1);
+  EXPECT_EQ(classNames(), 1);
+}
+
+}  // namespace
+}  // namespace morvath

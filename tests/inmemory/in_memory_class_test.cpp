@@ -14,6 +14,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/editing.h"
@@ -25,6 +26,7 @@
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/selection_set.h"
@@ -364,6 +366,25 @@ TEST_P(InMemoryClassTest, SelectsSetsOfRows) {
                           &selection),
             S_OK);
   EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), 1);
+}
+
+TEST_P(InMemoryClassTest, InsertsUnderTheIdsItIsGiven) {
+  ICursorPtr insert;
+  ASSERT_EQ(ITableImplPtr(table)->InsertBasicWithOID(VARIANT_FALSE, &insert), S_OK);
+  const ICursorInternalPtr keepingIds(insert);
+  ASSERT_TRUE(keepingIds);
+  IRowBufferPtr buffer;
+  ASSERT_EQ(table->CreateRowBuffer(&buffer), S_OK);
+  ASSERT_EQ(IRowBufferImplPtr(buffer)->put_InternalObjectID(40), S_OK);
+  ASSERT_EQ(buffer->put_Value(1, Variant(MakePoint(4, 4))), S_OK);
+  ASSERT_EQ(buffer->put_Value(2, Variant(40)), S_OK);
+  ASSERT_EQ(keepingIds->InsertRowWithOID(buffer), S_OK);
+  EXPECT_EQ(Where(u"N = 40"), Ids({40}));
+  ASSERT_EQ(IRowBufferImplPtr(buffer)->put_InternalObjectID(7), S_OK);
+  EXPECT_EQ(keepingIds->InsertRowWithOID(buffer), kErrorRowAlreadyExists);
+  IRowPtr next;
+  ASSERT_EQ(table->CreateRow(&next), S_OK);
+  EXPECT_EQ(ValueOf(next, &IRow::get_OID), 41);
 }
 
 TEST_P(InMemoryClassTest, CombinesSelectionSets) {

@@ -9,6 +9,7 @@
 #include "morvath/inmemory/class/record_store.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
@@ -27,6 +28,7 @@
 #include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/connection_point.h"
@@ -44,12 +46,13 @@ class InMemoryClassCursor;
 /// a row writes its values back. `Create` makes the class usable. Listeners connect to the events
 /// of objects (`IObjectClassEvents`) and of the class's behaviour (`IObjectClassSchemaEvents`).
 class InMemoryClassBase
-    : public Implements<
-          ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable, IFeatureClass,
-          ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl, ITableRowNotifImpl,
-          IFeatureClassWrite, IClassSchemaEdit4, IFeatureClassDrawImpl, IFeatureClassImpl,
-          IGeoDatasetSchemaEdit, ITableUpdate, ISubtypes, ISchemaLock, IRandomAccessTable,
-          IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage, IDocumentVersionSupportGEN>,
+    : public Implements<ConnectionPointContainer, IGeoDataset, IPersistStream, IDataset, ITable,
+                        IFeatureClass, ITableUtil, IFeatureClassUtil, ITableWrite2, ITableWriteImpl,
+                        ITableRowNotifImpl, IFeatureClassWrite, IClassSchemaEdit4,
+                        IFeatureClassDrawImpl, IFeatureClassImpl, IGeoDatasetSchemaEdit,
+                        ITableUpdate, ITableImpl, ISubtypes, ISchemaLock, IRandomAccessTable,
+                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
+                        IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -318,19 +321,57 @@ class InMemoryClassBase
   // ---- IFeatureClassManage
   HRESULT UpdateExtent() override;
 
-  // The rows as the store has them: no events.
-  HRESULT CreateRowBasic(IRow** row);
-  HRESULT GetRowBasic(int64_t oid, IRow** row);
-  HRESULT WriteRowBasic(IRow* row);
-  HRESULT WriteRowsBasic(ISet* rows);
-  HRESULT RemoveRowBasic(IRow* row);
-  HRESULT RemoveRowsBasic(ISet* rows);
-  HRESULT UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buffer);
-  HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter);
-  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count);
-  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor);
-  HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor);
-  HRESULT InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor);
+  // ---- ITableImpl: the rows as the store has them, with no events.
+  HRESULT CreateRowBasic(IRow** row) override;
+  HRESULT GetRowBasic(int64_t oid, IRow** row) override;
+  HRESULT WriteRowBasic(IRow* row) override;
+  HRESULT WriteRowsBasic(ISet* rows) override;
+  HRESULT RemoveRowBasic(IRow* row) override;
+  HRESULT RemoveRowsBasic(ISet* rows) override;
+  /// Errors are never buffered: the first failure is answered.
+  HRESULT WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) override {
+    return WriteRowsBasic(rows);
+  }
+  HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL) override {
+    return RemoveRowsBasic(rows);
+  }
+  HRESULT UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buffer) override;
+  HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
+  HRESULT DeleteSearchedRowsInBatch(IQueryFilter*) override { return E_NOTIMPL; }
+  HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override;
+  HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
+  HRESULT InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) override;
+  /// Every insert cursor of the class takes the ids that it is given.
+  HRESULT InsertBasicWithOID(VARIANT_BOOL useBuffering, ICursor** cursor) override {
+    return InsertBasic(useBuffering, cursor);
+  }
+  HRESULT EmptyErrorLog() override { return E_NOTIMPL; }
+  HRESULT ImportEditHasErrors(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT ImportEditErrorNext(int64_t*, HRESULT*) override { return E_NOTIMPL; }
+  HRESULT GetRow(const GUID& globalId, IRow** row) override;
+  HRESULT RemoveFromDeletedList(int64_t) override { return E_NOTIMPL; }
+  HRESULT SetEditorTrackingValues(IRow*, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT AddCursor(ICursorImpl*) override { return E_NOTIMPL; }
+  HRESULT RemoveCursor(ICursorImpl*) override { return E_NOTIMPL; }
+  HRESULT InvalidateCursors(qeltCursorValidationState) override { return E_NOTIMPL; }
+  HRESULT get_QueryDef(IQueryDef** queryDef) override { return Answer(queryDef, queryDef_); }
+  HRESULT putref_QueryDef(IQueryDef* queryDef) override {
+    queryDef_ = queryDef;
+    return S_OK;
+  }
+  HRESULT get_ExternClientEditable(VARIANT_BOOL* editable) override {
+    return Answer(editable, true);
+  }
+  HRESULT put_ExternClientEditable(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_NetworkSourceID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_NetworkSourceID(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_ControllerDatasetType(qeltDatasetType*) override { return E_NOTIMPL; }
+  HRESULT put_ControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
+  HRESULT get_SecondaryControllerDatasetType(qeltDatasetType*) override { return E_NOTIMPL; }
+  HRESULT put_SecondaryControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
+  using ITable::GetRow;
+  using ITableUtil::GetRow;
 
   /// Stores the rows of the set one after the other; those stored leave the set, and the first
   /// failure is answered with it and the rest still in it.
@@ -426,6 +467,7 @@ class InMemoryClassBase
   IEnvelopePtr extent_;
   IEnvelopePtr shapeBounds_;  // the bounds of the shape being written
   IIndexesPtr indexCollection_;
+  IQueryDefPtr queryDef_;  // held for whoever sets it; searches do not go through it
   IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;

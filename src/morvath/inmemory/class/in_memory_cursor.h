@@ -11,6 +11,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/variant.h"
@@ -26,7 +27,8 @@ struct IQueryFilter;
 /// set of ids (from the where clause's conditions on the object id, from an id set the filter
 /// carries, and from the envelope search of a spatial filter), the rest of the where clause
 /// evaluated row by row, and a test of each row's shape against the filter geometry.
-class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRandomAccessCursor> {
+class InMemoryClassCursor final
+    : public Implements<FeatureCursorAdapter, ICursorImpl, IRandomAccessCursor> {
  public:
   enum Mode : int32_t { kSearch = 0, kUpdate = 1, kInsert = 2, kRandomAccess = 3 };
 
@@ -46,8 +48,10 @@ class InMemoryClassCursor final : public Implements<FeatureCursorAdapter, IRando
   HRESULT DeleteRow() override;
   HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
   HRESULT Flush() override { return S_OK; }
-  /// Inserts the buffer under the id that its object-id field holds.
-  HRESULT InsertRowWithOID(IRowBuffer* buffer);
+  // ---- ICursorImpl: inserts the buffer under the id that its object-id field holds.
+  HRESULT InsertRowWithOID(IRowBuffer* buffer) override;
+  HRESULT Prepare() override { return E_NOTIMPL; }
+  HRESULT put_ValidationState(qeltCursorValidationState) override { return E_NOTIMPL; }
 
   // IRandomAccessCursor: no where clause or spatial test applies.
   HRESULT GetRow(int64_t oid, IRow** row) override;

@@ -81,7 +81,7 @@ void FdbClass::SetupMembers() {
                .aliasName = identity_.aliasName,
                .modelName = identity_.modelName,
                .catalogDefinition = identity_.catalogDefinition};
-  parent_ = nullptr;
+  parentCount_.Forget();
   queryDef_.Reset();
   lockState_ = ClassLockState::kNotRequested;
   *membership_ = {.rebuildFeatureSet = membership_->rebuildFeatureSet};
@@ -146,44 +146,13 @@ HRESULT FdbClass::FinishQI(IUnknown* found, void** object) {
   return S_OK;
 }
 
-uint32_t FdbClass::InternalAddRef() {
-  if (!parent_) return FdbClassInterfaces::InternalAddRef();
-  ++parentReferences_;
-  return parent_->AddRef();
-}
+uint32_t FdbClass::InternalAddRef() { return parentCount_.AddRef(); }
 
-uint32_t FdbClass::InternalRelease() {
-  if (!parent_) return FdbClassInterfaces::InternalRelease();
-  --parentReferences_;
-  return parent_->Release();
-}
+uint32_t FdbClass::InternalRelease() { return parentCount_.Release(); }
 
-HRESULT FdbClass::putref_Parent(IUnknown* parent) {
-  // The references taken so far count on the present parent: a class belongs to one parent at a
-  // time, and must be detached from it before it can be attached to another.
-  if (parent && parent_ && !IsSameObject(parent, parent_)) return E_UNEXPECTED;
-  if (parent && !parent_) {
-    // Whoever holds the class from now on holds its parent: the references taken so far move over
-    // to the parent. The class keeps one of its own, which is its parent's to let go.
-    const uint32_t held = FdbClassInterfaces::InternalAddRef() - 1;
-    for (uint32_t moved = 0; moved < held; ++moved) parent->AddRef();
-    for (uint32_t moved = 0; moved < held; ++moved) FdbClassInterfaces::InternalRelease();
-    parentReferences_ = held;
-  } else if (!parent && parent_) {
-    // The references still held come back, so that their releases reach the class.
-    IUnknown* const former = parent_;
-    const uint32_t held = parentReferences_;
-    parent_ = nullptr;
-    parentReferences_ = 0;
-    for (uint32_t moved = 0; moved < held; ++moved) FdbClassInterfaces::InternalAddRef();
-    for (uint32_t moved = 0; moved < held; ++moved) former->Release();
-    return S_OK;
-  }
-  parent_ = parent;
-  return S_OK;
-}
+HRESULT FdbClass::putref_Parent(IUnknown* parent) { return parentCount_.SetParent(parent); }
 
-HRESULT FdbClass::get_Parent(IUnknown** parent) { return Answer(parent, parent_); }
+HRESULT FdbClass::get_Parent(IUnknown** parent) { return Answer(parent, parentCount_.Parent()); }
 
 HRESULT FdbClass::InterfaceSupportsErrorInfo(const GUID&) { return S_OK; }
 

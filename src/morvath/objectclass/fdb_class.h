@@ -41,6 +41,7 @@
 #include "morvath/objectclass/schema/schema_locks.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/connection_point.h"
+#include "morvath/platform/com/parent_count.h"
 
 namespace morvath {
 
@@ -247,7 +248,7 @@ class FdbClass : public FdbClassInterfaces {
   /// The object's identity. Not counted.
   IUnknown* AsUnknown() { return static_cast<IDataset*>(this); }
   /// The feature dataset that holds the class; null for one that stands alone. Not counted.
-  IUnknown* Parent() const { return parent_; }
+  IUnknown* Parent() const { return parentCount_.Parent(); }
 
   /// The workspace as `Interface`: null, with S_OK, when it does not answer that.
   template <class Interface>
@@ -1012,10 +1013,7 @@ class FdbClass : public FdbClassInterfaces {
   bool Offers(const GUID& iid) const;
 
   ClassIdentity identity_;
-  IUnknown* parent_ = nullptr;
-  /// The references held on the class that count on its parent, which go back to the class's own
-  /// count when it is detached.
-  uint32_t parentReferences_ = 0;
+  ParentCount parentCount_{*this};
   /// Keeps creation messages from the extensions that are not to hear them. Nothing here sets it.
   bool withholdCreationMessages_ = false;
   IQueryDefPtr queryDef_;

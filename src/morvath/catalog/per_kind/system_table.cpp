@@ -4,10 +4,13 @@
 
 #include "morvath/catalog/per_kind/cached_tables.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/format.h"
@@ -59,6 +62,18 @@ String SqlAnd(std::initializer_list<TextView> terms) {
 Variant IdOrNull(int32_t id) { return id < 0 ? Variant::Null() : Variant(id); }
 
 Variant TextIfAny(TextView text) { return text.empty() ? Variant() : Variant(text); }
+
+Variant OwnerValue(ITable& table, TextView owner) {
+  if (!owner.empty()) return Variant(String(owner));
+  int32_t index = -1;
+  IFieldsPtr fields;
+  IFieldPtr field;
+  const bool takesNull = FAILED(table.FindField(kOwnerColumn, &index)) || index < 0 ||
+                         FAILED(table.get_Fields(&fields)) || !fields ||
+                         FAILED(fields->get_Field(index, &field)) ||
+                         FlagOf(field, &IField::get_IsNullable);
+  return takesNull ? Variant() : Variant(String());
+}
 
 HRESULT CheckHasSystemTables(IWorkspace* workspace) {
   if (!workspace) return E_POINTER;

@@ -44,6 +44,10 @@ Variant IdOrNull(int32_t id);
 /// The text, or for an empty one VT_EMPTY, which leaves its column out of the write.
 Variant TextIfAny(TextView text);
 
+/// The owner of a new row: the text, or for an empty one VT_EMPTY, unless the table's Owner column
+/// takes no null, when it is the empty text.
+Variant OwnerValue(ITable& table, TextView owner);
+
 struct ColumnValue {
   TextView column;
   Variant value;  ///< VT_EMPTY leaves the column alone.

@@ -135,24 +135,21 @@ bool FdbDataset::CountsOnThis(IUnknown* object) {
          IsSameObject(parent, AsUnknown());
 }
 
-void FdbDataset::KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object) {
-  // A reference of the slot's would count on the dataset, which would then keep itself alive: the
-  // slot holds the class's own reference instead, which the class kept when it was attached.
-  slot = CountsOnThis(object) ? IObjectClassPtr::Adopt(object.Get()) : object;
-}
-
 void FdbDataset::DropClassObject(IObjectClassPtr& slot) {
   DatasetMembers::Detach(slot);
   slot = nullptr;
 }
 
 void FdbDataset::GiveUpClassObject(IObjectClassPtr& object) {
-  // A class attached to another parent is that parent's: it is let go untouched.
-  if (CountsOnThis(object)) {
-    DatasetMembers::Detach(object);
-    object->Release();  // the class's own reference, which no slot took
-  }
+  GiveUpMemberObject(object);
   object = nullptr;
+}
+
+void FdbDataset::GiveUpMemberObject(IUnknown* object) {
+  // A member attached to another parent is that parent's: it is let go untouched.
+  if (!CountsOnThis(object)) return;
+  DatasetMembers::Detach(object);
+  object->Release();  // the member's own reference, which no slot took
 }
 
 HRESULT FdbDataset::OpenClass(size_t index) {
@@ -191,10 +188,27 @@ HRESULT FdbDataset::ConnectClass(size_t index) {
   } else if (type == qeltFTSimple) {
     const int32_t topologyId =
         ValueOf(ITopologyClassImplPtr(featureClass), &ITopologyClassImpl::get_TopologyID, -1);
-    if (topologyId != -1) return NotBuiltYet(u"topologies of feature datasets");
+    if (topologyId != -1) RETURN_IF_FAILED(ConnectToTopology(*featureClass, topologyId));
     RETURN_IF_FAILED(TellExtensionsOfClass(*featureClass));
   }
   return PostOpenClass(index);
+}
+
+// A class whose topology is not listed is opened without one.
+HRESULT FdbDataset::ConnectToTopology(IFeatureClass& featureClass, int32_t topologyId) {
+  RETURN_IF_FAILED(EnsureTopologies());
+  const int32_t index = GetTopologyIndex(topologyId);
+  if (index < 0) return S_OK;
+  if (!members_->openingTopology) {
+    members_->openingTopology = true;
+    const HRESULT opened = OpenTopology(static_cast<size_t>(index));
+    members_->openingTopology = false;
+    if (FAILED(opened)) {
+      return FdaCoreUtil::ChainError(kErrorClassTopologyOpenFailed, IFeatureDataset::kId);
+    }
+  }
+  const ITopologyImplPtr topology(members_->topologies[static_cast<size_t>(index)].object);
+  return topology ? topology->ConnectClass(&featureClass) : S_OK;
 }
 
 HRESULT FdbDataset::TellExtensionsOfClass(IFeatureClass& featureClass) {

@@ -26,7 +26,6 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -163,32 +162,6 @@ HRESULT FdbDataset::get_RelationshipClasses(IEnumRelationshipClass** classes) {
   const IEnumRelationshipClassPtr opened(names);
   if (!opened) return E_NOINTERFACE;
   return Answer(classes, opened);
-}
-
-// ---- Topologies ---------------------------------------------------------------------------------
-
-HRESULT FdbDataset::get_Topology(int32_t, ITopology**) {
-  return NotBuiltYet(u"topologies of feature datasets");
-}
-
-HRESULT FdbDataset::get_TopologyByName(TextView, ITopology**) {
-  return NotBuiltYet(u"topologies of feature datasets");
-}
-
-HRESULT FdbDataset::get_TopologyByID(int32_t, ITopology**) {
-  return NotBuiltYet(u"topologies of feature datasets");
-}
-
-HRESULT FdbDataset::get_TopologyCount(int32_t*) {
-  return NotBuiltYet(u"topologies of feature datasets");
-}
-
-HRESULT FdbDataset::CreateTopology(TextView, double, int32_t, TextView, ITopology**) {
-  return NotBuiltYet(u"topology creation");
-}
-
-HRESULT FdbDataset::CreateTopologyEx(TextView, double, double, int32_t, TextView, ITopology**) {
-  return NotBuiltYet(u"topology creation");
 }
 
 }  // namespace morvath

@@ -219,14 +219,7 @@ HRESULT FdbDataset::CheckCanAdd(IDataset& dataset) {
 
 HRESULT FdbDataset::MoveIn(const std::function<HRESULT()>& store,
                            const std::function<HRESULT()>& list) {
-  bool started = false;
-  RETURN_IF_FAILED(StartTransaction(&started));
-  HRESULT result = store();
-  if (SUCCEEDED(result)) result = CommitTransaction(started);
-  if (FAILED(result)) {
-    AbortTransaction(started);
-    return result;
-  }
+  RETURN_IF_FAILED(InTransaction(store));
   RETURN_IF_FAILED(list());
   UpdateVersionedStatus();
   return S_OK;

@@ -67,6 +67,7 @@ HRESULT FdbDataset::Open(TextView name, IQueryDef* queryDef) {
   RETURN_IF_FAILED(InitializeDataset());
   RETURN_IF_FAILED(OpenFeatureDataset());
   RETURN_IF_FAILED(InstantiateGeometricNetworks());
+  RETURN_IF_FAILED(InstantiateTopologies());
   RETURN_IF_FAILED(SetExtentHint(identity_.spatialReference));
   return LockSelf(qeltSharedSchemaLock, false);
 }

@@ -58,6 +58,15 @@ HRESULT FdbDataset::AbortTransaction(bool started) {
   return transactions ? transactions->AbortTransaction() : E_UNEXPECTED;
 }
 
+HRESULT FdbDataset::InTransaction(const std::function<HRESULT()>& store) {
+  bool started = false;
+  RETURN_IF_FAILED(StartTransaction(&started));
+  HRESULT result = store();
+  if (SUCCEEDED(result)) result = CommitTransaction(started);
+  if (FAILED(result)) AbortTransaction(started);
+  return FAILED(result) ? result : S_OK;
+}
+
 // ---- Identity -----------------------------------------------------------------------------------
 
 HRESULT FdbDataset::get_Name(BSTR* name) { return Answer(name, identity_.name); }
@@ -182,11 +191,5 @@ HRESULT FdbDataset::ResumeCache() { return E_NOTIMPL; }
 // ---- Not built yet ------------------------------------------------------------------------------
 
 HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
-
-HRESULT FdbDataset::CreateGeometricNetworkEx2(TextView, qeltNetworkType, VARIANT_BOOL, TextView,
-                                              int32_t, VARIANT_BOOL, double, double,
-                                              IGeometricNetwork**) {
-  return NotBuiltYet(u"geometric network creation");
-}
 
 }  // namespace morvath

@@ -29,8 +29,13 @@
 namespace morvath {
 
 class DatasetMembers;
+struct MemberTopology;
+struct NewTopology;
+struct NameParts;
+struct ISQLSyntax;
 struct IDEFeatureClass;
 struct IDELogicalNetwork;
+struct IDEGeometricNetwork;
 struct ICatalogEdit;
 struct ICatalogItem;
 struct IQueryDef;
@@ -53,9 +58,9 @@ using FdbDatasetInterfaces =
                IObjectClassContainer, IObjectClassContainerImpl, IFeatureClassContainer,
                IFeatureClassContainerEx, ISchemaLock, ISpatialCacheManagerImpl, IFeatureDatasetImpl,
                INativeTypeInfo, IFeatureDatasetRecordInfo, INetworkCollection2,
-               INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer, IMetadata,
-               IMetadataEdit, IFeatureDatasetExtensionContainer, IDatasetEditImpl,
-               IDatasetContainer>;
+               INetworkCollectionImpl, IRelationshipClassContainer, ITopologyContainer,
+               ITopologyContainerImpl, IMetadata, IMetadataEdit, IFeatureDatasetExtensionContainer,
+               IDatasetEditImpl, IDatasetContainer>;
 
 /// The base of every feature dataset of a storage module: a named container of feature classes,
 /// relationship classes, geometric networks and topologies that share one spatial reference.
@@ -154,6 +159,9 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT StartTransaction(bool* started);
   HRESULT CommitTransaction(bool started);
   HRESULT AbortTransaction(bool started);
+  /// Runs `store` in a transaction of its own, unless one is open already; a failure, or a failed
+  /// commit, aborts it and is the answer.
+  HRESULT InTransaction(const std::function<HRESULT()>& store);
 
   /// Takes (`change` false) or changes the schema locks of the member classes. S_FALSE for a
   /// dataset opened over one table, which takes none.
@@ -408,6 +416,28 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// The height of the Z domain.
   HRESULT get_MaximumZClusterTolerance(double* tolerance) override;
 
+  // ---- ITopologyContainerImpl -------------------------------------------------------------------
+
+  /// Each changes only the record of the topology in the list; the caller writes storage.
+  HRESULT AlterClusterTolerance(int32_t datasetId, double tolerance) override;
+  HRESULT AlterMaximumGeneratedErrorCount(int32_t datasetId, int32_t count) override;
+  HRESULT AlterTrustedArea(int32_t datasetId, IPolygon* area) override;
+  HRESULT RenameTopology(TextView oldName, TextView newName) override;
+  HRESULT CreateTopologyEx2(IDETopology* element, TextView qualifiedName,
+                            ITopology** created) override;
+  virtual HRESULT AlterZClusterTolerance(int32_t datasetId, double tolerance);
+
+  /// Lists the topologies from the system tables or the item catalog, once. A workspace older than
+  /// topologies lists none, and is asked again the next time.
+  HRESULT InstantiateTopologies();
+  /// Opens the listed topology at `index`; S_FALSE when it is open already.
+  HRESULT OpenTopology(size_t index);
+  /// The position of the first topology with the dataset id; -1 when there is none.
+  int32_t GetTopologyIndex(int32_t datasetId) const;
+  HRESULT GetChildDatasetCountByType(qeltDatasetType type, int32_t* count);
+  /// Clears `manages` for a topology whose parcel fabric keeps its dirty areas itself.
+  HRESULT CheckParcelFabricVersionForDirtyAreaManager(VARIANT_BOOL* manages, IDETopology* element);
+
   // ---- IFeatureDatasetRecordInfo ---------------------------------------------------------------
 
   HRESULT get_FeatureDatasetRecord(IFeatureDatasetRecord** record) override;
@@ -534,6 +564,8 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT PreOpenClass(size_t index, bool featureClassOnly);
   HRESULT ConnectClass(size_t index);
   HRESULT TellExtensionsOfClass(IFeatureClass& featureClass);
+  /// Opens the class's topology, unless it is being opened already, and tells it of the class.
+  HRESULT ConnectToTopology(IFeatureClass& featureClass, int32_t topologyId);
   /// Lets a newly opened class join the edit session and the spatial cache.
   HRESULT PostOpenClass(size_t index);
   HRESULT JoinEditSession(IUnknown* member);
@@ -551,14 +583,69 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT OpenDatabaseClass(size_t index);
   /// Whether the object is a child that counts on this dataset.
   bool CountsOnThis(IUnknown* object);
-  /// Keeps a class object in a member slot, which holds the class's own reference.
-  void KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object);
+  /// Keeps a member object in its slot, which holds the member's own reference when the member
+  /// counts on this dataset: a reference of the slot's would keep the dataset alive for ever.
+  template <class Interface>
+  void KeepMemberObject(ComPtr<Interface>& slot, const ComPtr<Interface>& object) {
+    slot = CountsOnThis(object) ? ComPtr<Interface>::Adopt(object.Get()) : object;
+  }
+  void KeepClassObject(IObjectClassPtr& slot, const IObjectClassPtr& object) {
+    KeepMemberObject(slot, object);
+  }
   /// Detaches the object of a member slot and lets it go.
   void DropClassObject(IObjectClassPtr& slot);
   /// Detaches an object that no slot holds, whose opening failed; `object` must be its only holder.
   void GiveUpClassObject(IObjectClassPtr& object);
+  void GiveUpMemberObject(IUnknown* object);
   /// Takes in a class of the item catalog that was created after the dataset was opened.
   HRESULT AdoptCatalogClass(TextView name, IObjectClass** objectClass);
+
+  HRESULT InstantiateCatalogTopologies();
+  /// Records the network that the element describes, and makes its object.
+  HRESULT CreateGeometricNetworkFromElement(IDEGeometricNetwork& element, TextView name,
+                                            IGeometricNetwork** created);
+  HRESULT CheckNetworkNameFree(TextView name, TextView table);
+  /// Creates the table of networks in a workspace that has none yet.
+  HRESULT AddGeomNetworkRecord(TextView database, TextView owner, TextView table,
+                               qeltNetworkType type, int32_t datasetId, int32_t* id);
+  HRESULT AddGeomNetworkItem(IDEGeometricNetwork& element, TextView name, int32_t* id,
+                             GUID* catalogId, IDELogicalNetwork** definition);
+  /// E_INVALIDARG for an id below 1.
+  HRESULT InstantiateGeometricNetwork(int32_t id, const GUID& catalogId, TextView name,
+                                      IDELogicalNetwork* element, TextView configKeyword,
+                                      int32_t options, VARIANT_BOOL snapping,
+                                      IGeometricNetwork** created);
+  /// The checks of a new topology or network: the members share the spatial reference, and the
+  /// connected user owns the dataset.
+  HRESULT CheckMembersShareSpatialReference();
+  HRESULT CheckUserOwnsDataset(const GUID& source);
+  /// The checks that a new network and a new topology share, up to the parts of its name.
+  HRESULT CheckNewMember(TextView name, HRESULT invalidName, const GUID& source, NameParts* parts);
+  /// A data element of the class, with the qualified name, its catalog path and the keyword.
+  HRESULT MakeMemberElement(const GUID& classId, TextView name, TextView configKeyword,
+                            IDataElement** element, String* qualified);
+  /// Whether a new member's database and owner are those of the dataset; an empty part matches
+  /// only an empty one.
+  bool OwnerAndDatabaseNameValid(ISQLSyntax& syntax, TextView database, TextView owner);
+  HRESULT CheckTopologyNameFree(IDETopology& element, TextView name, TextView table,
+                                VARIANT_BOOL* managesDirtyAreas);
+  HRESULT ClampTolerances(IDETopology& element, NewTopology& topology);
+  HRESULT StoreAndMakeTopology(IDETopology& element, const NewTopology& topology,
+                               TextView qualifiedName, TextView database, TextView owner,
+                               TextView table, VARIANT_BOOL managesDirtyAreas, ITopology** created);
+  /// Each fills in the ids of the stored topology.
+  HRESULT AddTopologyRecord(TextView database, TextView owner, TextView table, int32_t datasetId,
+                            TopologyProperties& properties);
+  HRESULT AddTopologyItem(IDETopology& element, TextView qualifiedName,
+                          TopologyProperties& properties);
+  HRESULT InstantiateNewTopology(const TopologyProperties& properties, TextView name,
+                                 VARIANT_BOOL managesDirtyAreas, ITopology** created);
+  HRESULT EnsureTopologies();
+  HRESULT DirtyAreasManagedFor(const MemberTopology& topology, VARIANT_BOOL* manages);
+  HRESULT AlterTopologyRecord(int32_t datasetId,
+                              const std::function<void(TopologyProperties&)>& alter);
+  HRESULT AddInMemTopologyRecord(ITopology* topology, TextView name,
+                                 const TopologyProperties& properties);
 
   HRESULT WriteMetadataSections(ISynchronizationHelper& writer, IPropertySet* document);
 

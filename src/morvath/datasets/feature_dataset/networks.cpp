@@ -23,7 +23,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {
@@ -82,12 +81,19 @@ HRESULT FdbDataset::OpenNetwork(size_t index) {
   if (KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(identity_.workspace))) {
     RETURN_IF_FAILED(ReadNetworkDefinition(index, &definition, &snapping));
   }
-  RETURN_IF_FAILED(made->Init(this, members_->networkIds[index], members_->networkCatalogIds[index],
-                              members_->networkNames[index], definition, VARIANT_FALSE, {}, 0,
-                              snapping));
+  if (const HRESULT initialised =
+          made->Init(this, members_->networkIds[index], members_->networkCatalogIds[index],
+                     members_->networkNames[index], definition, VARIANT_FALSE, {}, 0, snapping);
+      FAILED(initialised)) {
+    GiveUpMemberObject(made);
+    return initialised;
+  }
   const IGeometricNetworkPtr network(made);
-  if (!network) return E_NOINTERFACE;
-  members_->networks[index].object = network;
+  if (!network) {
+    GiveUpMemberObject(made);
+    return E_NOINTERFACE;
+  }
+  KeepMemberObject(members_->networks[index].object, network);
   return JoinEditSession(network);
 }
 
@@ -153,28 +159,6 @@ HRESULT FdbDataset::get_DensifyTolerance(VARIANT_BOOL loadedOnly, double* tolera
     }
   }
   return S_OK;
-}
-
-HRESULT FdbDataset::CreateGeometricNetwork(TextView, qeltNetworkType, VARIANT_BOOL,
-                                           IGeometricNetwork**) {
-  return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::CreateGeometricNetworkEx(TextView, qeltNetworkType, VARIANT_BOOL, TextView,
-                                             int32_t, IGeometricNetwork**) {
-  return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::get_FormatNumberCount(int32_t*) {
-  return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::get_FormatNumber(int32_t, int32_t*) {
-  return NotBuiltYet(u"geometric network creation");
-}
-
-HRESULT FdbDataset::GetMaxStorableClassID(int32_t, int32_t*) {
-  return NotBuiltYet(u"geometric network creation");
 }
 
 }  // namespace morvath

@@ -314,8 +314,11 @@ HRESULT FdbDataset::CheckCanDelete(bool checkDependents) {
       OpenNetwork(index);
       if (IsLive(members_->networks[index].object)) return RefuseDataset(kErrorDatasetCannotDelete);
     }
-    for (const MemberTopology& topology : members_->topologies) {
-      if (IsLive(topology.object)) return RefuseDataset(kErrorDatasetCannotDelete);
+    for (size_t index = 0; index < members_->topologies.size(); ++index) {
+      OpenTopology(index);
+      if (IsLive(members_->topologies[index].object)) {
+        return RefuseDataset(kErrorDatasetCannotDelete);
+      }
     }
   }
   return ForEachWorkspaceExtension(
@@ -371,9 +374,7 @@ HRESULT FdbDataset::Delete() {
 
   const IWorkspacePtr workspace(identity_.workspace);
   const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
-  bool started = false;
-  RETURN_IF_FAILED(StartTransaction(&started));
-  const auto stored = [&]() -> HRESULT {
+  RETURN_IF_FAILED(InTransaction([&]() -> HRESULT {
     RETURN_IF_FAILED(DeleteMetadata());
     if (!inCatalog) {
       qeltDatasetType type = qeltDTFeatureDataset;
@@ -381,15 +382,7 @@ HRESULT FdbDataset::Delete() {
       RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, identity_.name, type));
     }
     return S_OK;
-  }();
-  if (FAILED(stored)) {
-    AbortTransaction(started);
-    return stored;
-  }
-  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
-    AbortTransaction(started);
-    return committed;
-  }
+  }));
 
   // What is stored is gone now: the remaining steps all run, so that no item or table is left
   // behind, and the first failure is the answer.
@@ -415,9 +408,7 @@ HRESULT FdbDataset::DeleteCatalogItem() {
 }
 
 HRESULT FdbDataset::DeleteMetadata() {
-  bool started = false;
-  RETURN_IF_FAILED(StartTransaction(&started));
-  const auto deleted = [&]() -> HRESULT {
+  return InTransaction([&]() -> HRESULT {
     if (!KivCatalogUtil::IsCatalogSchema(identity_.workspace)) {
       if (identity_.id < 1) return E_UNEXPECTED;
       RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureDatasetsRecord(IWorkspacePtr(identity_.workspace),
@@ -436,20 +427,12 @@ HRESULT FdbDataset::DeleteMetadata() {
       OpenNetwork(index);
       RETURN_IF_FAILED(deleteOf(members_->networks[index].object));
     }
-    for (const MemberTopology& topology : members_->topologies) {
-      RETURN_IF_FAILED(deleteOf(topology.object));
+    for (size_t index = 0; index < members_->topologies.size(); ++index) {
+      OpenTopology(index);
+      RETURN_IF_FAILED(deleteOf(members_->topologies[index].object));
     }
     return S_OK;
-  }();
-  if (FAILED(deleted)) {
-    AbortTransaction(started);
-    return deleted;
-  }
-  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
-    AbortTransaction(started);
-    return committed;
-  }
-  return S_OK;
+  });
 }
 
 HRESULT FdbDataset::DeleteSelf() {
@@ -462,7 +445,10 @@ HRESULT FdbDataset::DeleteSelf() {
     const IDatasetImplPtr impl(member);
     if (const HRESULT done = impl ? impl->DeleteSelf() : S_OK; FAILED(done)) result = done;
   };
-  for (const MemberTopology& topology : members_->topologies) deleteSelfOf(topology.object);
+  for (size_t index = 0; index < members_->topologies.size(); ++index) {
+    OpenTopology(index);
+    deleteSelfOf(members_->topologies[index].object);
+  }
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     OpenClass(index);
     deleteSelfOf(members_->classes[index].object);

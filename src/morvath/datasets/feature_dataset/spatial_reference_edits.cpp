@@ -45,21 +45,6 @@ HRESULT ForEachFeatureClass(FdbDataset& dataset, Visit visit) {
   return S_OK;
 }
 
-/// Runs `store` in a transaction of its own, unless one is open already.
-template <class Store>
-HRESULT InTransaction(FdbDataset& dataset, Store store) {
-  bool started = false;
-  RETURN_IF_FAILED(dataset.StartTransaction(&started));
-  const HRESULT stored = store();
-  if (FAILED(stored)) {
-    dataset.AbortTransaction(started);
-    return stored;
-  }
-  const HRESULT committed = dataset.CommitTransaction(started);
-  if (FAILED(committed)) dataset.AbortTransaction(started);
-  return FAILED(committed) ? committed : S_OK;
-}
-
 template <class Notify>
 HRESULT ForEachExtension(DatasetMembers& members, Notify notify) {
   for (const IUnknownPtr& extension : members.extensions) {
@@ -84,7 +69,7 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
   RETURN_IF_FAILED(CloneObject(spatialReference, &altered));
   RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, identity_.spatialReference));
   int32_t newSrid = -1;
-  RETURN_IF_FAILED(InTransaction(*this, [&] { return StoreSpatialReference(altered, &newSrid); }));
+  RETURN_IF_FAILED(InTransaction([&] { return StoreSpatialReference(altered, &newSrid); }));
 
   RETURN_IF_FAILED(ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
     const IFeatureClassImplPtr impl(&featureClass);
@@ -123,7 +108,7 @@ HRESULT FdbDataset::AlterResolution(double xyResolution, double zResolution, dou
   RETURN_IF_FAILED(KivCoreUtil::ConstructHighPrecisionSpatialReference(
       current, xyResolution, zResolution, mResolution, &fine));
   int32_t newSrid = -1;
-  RETURN_IF_FAILED(InTransaction(*this, [&] { return StoreResolution(fine, &newSrid); }));
+  RETURN_IF_FAILED(InTransaction([&] { return StoreResolution(fine, &newSrid); }));
 
   RETURN_IF_FAILED(ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
     const IFeatureClassImplPtr impl(&featureClass);

@@ -36,6 +36,14 @@ struct IDETopologyImpl : IUnknown {
 };
 using IDETopologyImplPtr = ComPtr<IDETopologyImpl>;
 
+/// The data element of a parcel fabric, which may control a topology.
+struct IDEParcelFabric : IUnknown {
+  static constexpr GUID kId = "{AE283A52-CB6E-4C99-9D31-C11C05718307}"_guid;
+
+  virtual HRESULT get_Version(int32_t* version) = 0;
+};
+using IDEParcelFabricPtr = ComPtr<IDEParcelFabric>;
+
 struct IDEGeometricNetwork : IUnknown {
   static constexpr GUID kId = "{407C4411-C259-4D43-A700-744657FD0635}"_guid;
 

@@ -145,7 +145,7 @@ bool FdbClass::HasUniqUserIndex() {
 }
 
 HRESULT FdbClass::ProbeDatasetComponentsForDeepOpen() {
-  const IFeatureDatasetExtensionContainerPtr components(parent_);
+  const IFeatureDatasetExtensionContainerPtr components(Parent());
   if (!components) return S_OK;
   IFeatureClassNamePtr name;
   {

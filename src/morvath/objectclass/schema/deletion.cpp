@@ -187,7 +187,7 @@ HRESULT FdbClass::DeleteMetadata() {
 HRESULT FdbClass::DeleteInMemoryInstance() {
   if (!identity_.exists) return Refuse(kErrorObjectIsDeleted, IDataset::kId);
   relationships_->ReleaseRelationshipClasses();
-  if (!parent_) UnRegister(identity_.name);
+  if (!Parent()) UnRegister(identity_.name);
   MarkDeleted(*this);
   return S_OK;
 }

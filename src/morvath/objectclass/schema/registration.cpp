@@ -125,7 +125,7 @@ HRESULT FdbClass::RegisterWithVornast(TextView oidFieldName, TextView shapeField
 }
 
 HRESULT FdbClass::ReRegister(TextView oldName, TextView newName) {
-  if (parent_) return S_FALSE;
+  if (Parent()) return S_FALSE;
 
   IFeatureWorkspaceImplPtr registry;
   RETURN_IF_FAILED(GetWorkspaceAs(&registry));
@@ -135,7 +135,7 @@ HRESULT FdbClass::ReRegister(TextView oldName, TextView newName) {
 }
 
 HRESULT FdbClass::UnRegister(TextView name) {
-  if (parent_) return S_FALSE;
+  if (Parent()) return S_FALSE;
 
   IFeatureWorkspaceImplPtr registry;
   RETURN_IF_FAILED(GetWorkspaceAs(&registry));

@@ -114,7 +114,7 @@ HRESULT FdbClass::get_SplitModel(qeltSplitModel* model) {
 }
 
 HRESULT FdbClass::get_FeatureDataset(IFeatureDataset** dataset) {
-  return Answer(dataset, IFeatureDatasetPtr(parent_));
+  return Answer(dataset, IFeatureDatasetPtr(Parent()));
 }
 
 HRESULT FdbClass::get_CanAlterGeodataXform(VARIANT_BOOL* canAlter) {

@@ -77,7 +77,7 @@ HRESULT FdbClass::AlterSpatialReferenceVars(ISpatialReference* spatialReference)
 
 HRESULT FdbClass::AlterResolution(double xyResolution, double zResolution, double mResolution) {
   RETURN_IF_FAILED(CheckNotOffline(*this));
-  if (parent_) return RefuseAlteration();
+  if (Parent()) return RefuseAlteration();
   RETURN_IF_FAILED(CheckCanAlter(*this));
   ISpatialReferencePtr current;
   RETURN_IF_FAILED(get_SpatialReference(&current));

@@ -4,18 +4,30 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/dataset_enumerators.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/errors/topology.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/precision.h"
+#include "morvath/model/names/system_columns.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/model/naming/controller_names.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
 #include "morvath/model/networks/geometric_network.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/topology/topology_container.h"
+#include "morvath/model/versions/conflict_class.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/graph_doubles.h"
 #include "support/temp_workspace.h"
@@ -189,6 +201,270 @@ TEST_P(FeatureDatasetGraphs, IsDeletedWithItsTopologyAndNetworkAndNothingLeft) {
                   Count("KIV_GeomNetworks WHERE Name = 'Mains'"),
               "0000");
   }
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+/// A rule that a graph records.
+class RuleDouble final : public Implements<IRule> {
+ public:
+  HRESULT get_Type(qeltRuleType* type) override {
+    return Answer(type, static_cast<qeltRuleType>(3));
+  }
+  HRESULT get_ID(int32_t* value) override { return Answer(value, id); }
+  HRESULT put_ID(int32_t value) override {
+    id = value;
+    return S_OK;
+  }
+  HRESULT get_Category(int32_t* category) override { return Answer(category, 2); }
+  HRESULT put_Category(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Helpstring(BSTR* text) override { return Answer(text, String(u"keep apart")); }
+  HRESULT put_Helpstring(TextView) override { return E_NOTIMPL; }
+
+  int32_t id = -1;
+};
+
+/// The change sets of a class, which tell the kinds of difference asked for in order.
+class ConflictClassDouble final : public Implements<IConflictClassImpl> {
+ public:
+  HRESULT get_ChangeSet(ChangeSet, IFIDSet**) override { return E_NOTIMPL; }
+  HRESULT BeginDifferenceAugmentation() override { return E_NOTIMPL; }
+  HRESULT EndDifferenceAugmentation() override { return E_NOTIMPL; }
+  HRESULT MarkRelatedObject(int64_t) override { return E_NOTIMPL; }
+  HRESULT IsDifference(int64_t, qeltMergeState, qeltDifferenceType type,
+                       VARIANT_BOOL* isDifference) override {
+    asked.push_back(static_cast<int32_t>(type));
+    return Answer(isDifference, static_cast<int32_t>(type) == differs);
+  }
+  HRESULT IsConflict(int64_t, qeltMergeState, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  int32_t differs = -1;
+  std::vector<int32_t> asked;
+};
+
+class GraphBase : public FeatureDatasetGraphs {
+ protected:
+  GraphBase() {
+    EXPECT_OK(ITopologyContainerPtr(water_)->CreateTopology(u"Rules", 1, 10, {}, &rules_));
+    graph_ = ImplementationOf<TopologyDouble>(rules_);
+  }
+
+  int32_t ClassIdOf(TextView name) {
+    IFeatureClassPtr member;
+    EXPECT_OK(IFeatureClassContainerPtr(water_)->get_ClassByName(name, &member));
+    return ValueOf(member, &IFeatureClass::get_FeatureClassID, -1);
+  }
+
+  ITopologyPtr rules_;
+  TopologyDouble* graph_ = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(BothForms, GraphBase,
+                         testing::Values(SchemaForm::kPerKind, SchemaForm::kCatalog));
+
+TEST_P(GraphBase, LivesAsLongAsItsFeatureDatasetAndKeepsItAlive) {
+  const IDatasetPtr graph(rules_);
+  rules_ = nullptr;
+  water_ = nullptr;  // the graph alone holds the dataset now
+  IUnknownPtr parent;
+  ASSERT_OK(IDAGChildPtr(graph)->get_Parent(&parent));
+  ASSERT_TRUE(parent);
+  EXPECT_EQ(TextOf(IDatasetPtr(parent), &IDataset::get_Name), u"Water");
+  EXPECT_EQ(TextOf(graph, &IDataset::get_Category), u"SQLite Workspace Topology");
+  INamePtr name;
+  ASSERT_OK(graph->get_FullName(&name));
+  EXPECT_EQ(TextOf(IDatasetNamePtr(name), &IDatasetName::get_Name), u"Rules");
+  const IDatasetNamePtr datasetName = ObjectOf(IFeatureDatasetMemberNamePtr(name),
+                                               &IFeatureDatasetMemberName::get_FeatureDatasetName);
+  EXPECT_EQ(TextOf(datasetName, &IDatasetName::get_Name), u"Water");
+  EXPECT_EQ(ValueOf(ITopologyNameImplPtr(name), &ITopologyNameImpl::get_SecondaryID, -2),
+            ValueOf(ITopologyPtr(graph), &ITopology::get_TopologyID, -1));
+}
+
+TEST_P(GraphBase, HandsOutOnlyItsOwnMembers) {
+  IFeatureClassPtr valves;
+  ASSERT_OK(water_->CreateFeatureClass(u"Valves", PointFields(), nullptr, nullptr, qeltFTSimple,
+                                       u"Shape", {}, &valves));
+  IEnvelopePtr extent;
+  ASSERT_OK(graph_->get_Extent(&extent));
+  EXPECT_TRUE(FlagOf(extent, &IGeometry::get_IsEmpty)) << "no member, no extent";
+  graph_->AddMember(ClassIdOf(u"Pipes"));
+
+  int32_t count = 0;
+  ASSERT_OK(graph_->get_ClassCount(&count));
+  EXPECT_EQ(count, 1);
+  IFeatureClassPtr member;
+  ASSERT_OK(graph_->get_Class(0, &member));
+  EXPECT_EQ(TextOf(IDatasetPtr(member), &IDataset::get_Name), u"Pipes");
+  ASSERT_OK(graph_->get_ClassByName(u"Pipes", &member));
+  EXPECT_EQ(graph_->get_ClassByName(u"Valves", &member), E_INVALIDARG);
+  EXPECT_FALSE(member);
+  EXPECT_EQ(graph_->get_ClassByID(ClassIdOf(u"Valves"), &member), E_INVALIDARG);
+  EXPECT_EQ(graph_->get_Class(1, &member), E_INVALIDARG);
+  EXPECT_TRUE(graph_->ValidClass(true, ClassIdOf(u"Pipes"), 0, qeltFTSimple, qeltFTSimple));
+  EXPECT_FALSE(graph_->ValidClass(true, ClassIdOf(u"Valves"), 0, qeltFTSimple, qeltFTSimple));
+}
+
+TEST_P(GraphBase, RegistersAsVersionedOnlyForTrue) {
+  const struct {
+    VARIANT_BOOL flag;
+    bool registered;
+  } cases[] = {{VARIANT_TRUE, true}, {1, false}, {VARIANT_TRUE, true}, {VARIANT_FALSE, false}};
+  for (const auto& [flag, registered] : cases) {
+    ASSERT_OK(graph_->RegisterAsVersioned(flag));
+    EXPECT_EQ(FlagOf(graph_, &Graph::get_IsRegisteredAsVersioned), registered) << flag;
+  }
+  VARIANT_BOOL all = VARIANT_TRUE;
+  ASSERT_OK(graph_->AreFeatureClassesRegisteredAsVersioned(&all));
+  EXPECT_FALSE(all) << "a graph without members has none registered";
+  ASSERT_OK(graph_->RegisterFeatureClassesAsVersioned());
+}
+
+TEST_P(GraphBase, BracketsItsWorkInTheWorkspacesTransactions) {
+  bool started = false;
+  ASSERT_OK(graph_->StartTransaction(&started));
+  EXPECT_TRUE(started);
+  bool nested = true;
+  EXPECT_EQ(graph_->StartTransaction(&nested), S_FALSE) << "one is open already";
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(graph_->CommitTransaction(nested), S_FALSE);
+  ASSERT_OK(graph_->CommitTransaction(started));
+}
+
+TEST_P(GraphBase, RecordsAndDeletesItsRules) {
+  if (InCatalog()) {
+    EXPECT_EQ(graph_->DeleteRuleEntry(7, c_tnValidationRules, c_fnValidationRulesID), E_FAIL)
+        << "the item holds no such rule";
+    ASSERT_OK(graph_->put_CatalogID(NewGuid()));
+    EXPECT_EQ(graph_->DeleteRuleEntry(7, c_tnValidationRules, c_fnValidationRulesID), S_OK)
+        << "a graph whose item is gone has no rule to lose";
+    return;
+  }
+  const auto rule = MakeObject<RuleDouble>();
+  Variant id;
+  ASSERT_OK(graph_->AddValidationRuleRecord(rule, &id));
+  ASSERT_GT(rule->id, 0);
+  const std::string where = "KIV_ValidRules WHERE ID = " + std::to_string(rule->id);
+  EXPECT_EQ(workspace_.PlainSql("SELECT ClassID, RuleType, RuleCategory, HelpString FROM " + where),
+            std::to_string(ValueOf(IDatasetImplPtr(rules_), &IDatasetImpl::get_ID, -1)) +
+                "|3|2|keep apart");
+  ASSERT_OK(graph_->DeleteRowFromTable(c_tnValidationRules, rule->id, c_fnValidationRulesID));
+  EXPECT_EQ(Count(where), "0");
+}
+
+TEST_P(GraphBase, TellsDifferencesAndConflictsInTheirOrder) {
+  const auto changes = MakeObject<ConflictClassDouble>();
+  changes->differs = 0;
+  ConflictClasses classes{.classIds = {4, 9}, .conflictClasses = {nullptr, changes}};
+  EXPECT_TRUE(graph_->IsFeatureDifference(9, 1, {}, classes));
+  EXPECT_EQ(changes->asked, (std::vector<int32_t>{1, 0})) << "the first that differs ends it";
+  changes->asked.clear();
+  EXPECT_FALSE(graph_->IsFeatureConflict(9, 1, {}, classes));
+  EXPECT_EQ(changes->asked, (std::vector<int32_t>{3, 4, 5}));
+  EXPECT_FALSE(graph_->IsFeatureDifference(4, 1, {}, classes)) << "no change sets, no difference";
+  EXPECT_FALSE(graph_->IsFeatureConflict(4, 1, {}, classes));
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+/// The parts of a dataset's subsets, as the enumerators of other modules would give them: each
+/// notes what it was asked for, in order.
+struct SubsetCalls {
+  static inline std::vector<std::string> calls;
+};
+
+class EmptyDatasets final : public Implements<IEnumDataset> {
+ public:
+  HRESULT Next(IDataset** dataset) override {
+    return ClearOut(dataset) == S_OK ? S_FALSE : E_POINTER;
+  }
+  HRESULT Reset() override { return S_OK; }
+};
+
+class SubsetsDouble final : public Implements<IRelationshipClassSubsets, IGeometricNetworkSubsets,
+                                              ITopologySubsets, IItemInfoCollector> {
+ public:
+  HRESULT GetRelationshipClasses(IDatasetName* dataset, TextView,
+                                 IEnumDataset** datasets) override {
+    return Note("relationship classes of", dataset, datasets);
+  }
+  HRESULT GetGeometricNetworks(IDatasetName* dataset, TextView, IEnumDataset** datasets) override {
+    return Note("networks of", dataset, datasets);
+  }
+  HRESULT GetTopologies(IDatasetName* dataset, TextView, IEnumDataset** datasets) override {
+    return Note("topologies of", dataset, datasets);
+  }
+  HRESULT Gather(IWorkspace*, VARIANT_BOOL, TextView) override { return E_NOTIMPL; }
+  HRESULT GatherSubsets(IWorkspace*, IUnknown*, IFeatureDataset* dataset) override {
+    SubsetCalls::calls.push_back("catalog items of " +
+                                 ToUtf8(TextOf(dataset, &IDataset::get_Name)));
+    return S_OK;
+  }
+
+ private:
+  static HRESULT Note(const std::string& what, IDatasetName* dataset, IEnumDataset** datasets) {
+    SubsetCalls::calls.push_back(what + " " + ToUtf8(TextOf(dataset, &IDatasetName::get_Name)));
+    return Answer(datasets, MakeObject<EmptyDatasets>());
+  }
+};
+
+class CompositeDouble final : public Implements<ICompositeDatasetEnumerator, IEnumDataset> {
+ public:
+  HRESULT Add(IEnumDataset* datasets) override {
+    if (!datasets) return E_POINTER;
+    parts_.emplace_back(datasets);
+    return S_OK;
+  }
+  HRESULT Next(IDataset** dataset) override {
+    for (; part_ < parts_.size(); ++part_) {
+      const HRESULT found = parts_[part_]->Next(dataset);
+      if (found != S_FALSE) return found;
+    }
+    return ClearOut(dataset) == S_OK ? S_FALSE : E_POINTER;
+  }
+  HRESULT Reset() override { return E_NOTIMPL; }
+
+ private:
+  std::vector<IEnumDatasetPtr> parts_;
+  size_t part_ = 0;
+};
+
+class FeatureDatasetSubsets : public FeatureDatasetGraphs {
+ protected:
+  FeatureDatasetSubsets() { SubsetCalls::calls.clear(); }
+
+  ClassRegistration composite_ = RegisterClass<CompositeDouble>(kCompositeDatasetEnumeratorClass);
+  ClassRegistration relationships_ = RegisterClass<SubsetsDouble>(kRelationshipClassSubsetsClass);
+  ClassRegistration networks_ = RegisterClass<SubsetsDouble>(kGeometricNetworkSubsetsClass);
+  ClassRegistration topologies_ = RegisterClass<SubsetsDouble>(kTopologySubsetsClass);
+  ClassRegistration items_ = RegisterClass<SubsetsDouble>(kItemInfoCollectorClass);
+};
+
+INSTANTIATE_TEST_SUITE_P(BothForms, FeatureDatasetSubsets,
+                         testing::Values(SchemaForm::kPerKind, SchemaForm::kCatalog));
+
+TEST_P(FeatureDatasetSubsets, AreGatheredFromTheCatalogOrFromEachKindOfMember) {
+  IEnumDatasetPtr subsets;
+  ASSERT_OK(water_->get_Subsets(&subsets));
+  if (InCatalog()) {
+    EXPECT_EQ(SubsetCalls::calls, std::vector<std::string>{"catalog items of Water"});
+    return;
+  }
+  std::vector<String> names;
+  IDatasetPtr subset;
+  while (subsets->Next(&subset) == S_OK) names.push_back(TextOf(subset, &IDataset::get_Name));
+  EXPECT_EQ(names, std::vector<String>{u"Pipes"});
+  EXPECT_EQ(SubsetCalls::calls,
+            (std::vector<std::string>{"relationship classes of Water", "networks of Water",
+                                      "topologies of Water"}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "morvath/core/names/ownership.h"
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
@@ -37,6 +39,13 @@ bool UserIsOwner(IDatasetName* name) {
   const INamePtr workspaceName(ObjectOf(name, &IDatasetName::get_WorkspaceName));
   const IWorkspacePtr workspace(ObjectOf(workspaceName, &IName::Open));
   return UserIsOwner(workspace, NameOf(name)) == S_OK;
+}
+
+HRESULT RequireOwner(IWorkspace* workspace, TextView qualifiedName, const GUID& iid) {
+  if (!ISQLSyntaxPtr(workspace)) return S_OK;
+  const HRESULT owns = UserIsOwner(workspace, qualifiedName);
+  RETURN_IF_FAILED(owns);
+  return owns == S_FALSE ? ChainError(kErrorMustBeOwner, iid) : S_OK;
 }
 
 }  // namespace morvath::FdaCoreUtil

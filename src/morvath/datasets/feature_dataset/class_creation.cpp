@@ -156,14 +156,8 @@ HRESULT FdbDataset::CheckNewFeatureClass(TextView name, IFields* fields,
                                          qeltFeatureType featureType, TextView shapeFieldName,
                                          String* qualifiedName) {
   const IWorkspacePtr workspace(identity_.workspace);
-  // A workspace without SQL syntax has no owners. Any other failure of the test refuses, since the
-  // schema must not change on a guess.
+  RETURN_IF_FAILED(FdaCoreUtil::RequireOwner(workspace, identity_.name, IFeatureDataset::kId));
   const ISQLSyntaxPtr syntax(workspace);
-  if (syntax) {
-    const HRESULT owner = FdaCoreUtil::UserIsOwner(workspace, identity_.name);
-    RETURN_IF_FAILED(owner);
-    if (owner == S_FALSE) return Refuse(kErrorMustBeOwner);
-  }
   RETURN_IF_FAILED(ValidateSpatialReference(fields, shapeFieldName));
 
   if (IsVornAst()) {

@@ -5,6 +5,7 @@
 #include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/dataset_enumerators.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
@@ -59,8 +60,9 @@ class MemberWalk {
   size_t next_ = 0;
 };
 
+/// Also an IEnumDataset of the same classes, which the dataset's subsets are made of.
 class FeatureClassEnumerator final
-    : public Implements<IEnumFeatureClass, IFeatureClassEnumeratorInit> {
+    : public Implements<IEnumFeatureClass, IEnumDataset, IFeatureClassEnumeratorInit> {
  public:
   HRESULT Init(VARIANT_BOOL hidePrivate, IFeatureClassContainer* container) override {
     if (!container) return E_POINTER;
@@ -79,6 +81,15 @@ class FeatureClassEnumerator final
           const IFeatureClassContainerExPtr all(walk_.Container());
           return all ? all->get_ClassEx(position, item) : E_NOINTERFACE;
         });
+  }
+
+  HRESULT Next(IDataset** dataset) override {
+    if (!dataset) return E_POINTER;
+    *dataset = nullptr;
+    IFeatureClassPtr next;
+    const HRESULT found = Next(&next);
+    if (found != S_OK) return found;
+    return Answer(dataset, IDatasetPtr(next));
   }
 
   HRESULT Reset() override {

@@ -50,13 +50,6 @@ HRESULT RefuseAddition(HRESULT code) {
 }
 
 /// The owner test: a workspace without SQL syntax has no owners, and any other failure refuses.
-HRESULT CheckOwner(IWorkspace* workspace, TextView name, const GUID& iid) {
-  if (!Supports<ISQLSyntax>(workspace)) return S_OK;
-  const HRESULT owner = FdaCoreUtil::UserIsOwner(workspace, name);
-  RETURN_IF_FAILED(owner);
-  return owner == S_FALSE ? FdaCoreUtil::ChainError(kErrorMustBeOwner, iid) : S_OK;
-}
-
 /// Whether a class lies in the dataset that has the name; a class of none never does.
 bool LiesIn(IObjectClass* objectClass, TextView datasetName) {
   const IFeatureClassPtr featureClass(objectClass);
@@ -81,7 +74,7 @@ HRESULT FdbDataset::CreateRelationshipClass(
   RETURN_IF_FAILED(ClearOut(created));
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
-  RETURN_IF_FAILED(CheckOwner(workspace, identity_.name, IFeatureDataset::kId));
+  RETURN_IF_FAILED(FdaCoreUtil::RequireOwner(workspace, identity_.name, IFeatureDataset::kId));
   if (!LiesIn(originClass, identity_.name) && !LiesIn(destinationClass, identity_.name)) {
     return kErrorRelationshipClassOutsideDataset;
   }
@@ -182,8 +175,8 @@ HRESULT FdbDataset::CheckCanAdd(IDataset& dataset) {
   }
   IWorkspacePtr workspace, theirs;
   RETURN_IF_FAILED(get_Workspace(&workspace));
-  RETURN_IF_FAILED(CheckOwner(workspace, identity_.name, IDataset::kId));
-  RETURN_IF_FAILED(CheckOwner(workspace, NameOf(&dataset), IDataset::kId));
+  RETURN_IF_FAILED(FdaCoreUtil::RequireOwner(workspace, identity_.name, IDataset::kId));
+  RETURN_IF_FAILED(FdaCoreUtil::RequireOwner(workspace, NameOf(&dataset), IDataset::kId));
   RETURN_IF_FAILED(dataset.get_Workspace(&theirs));
   if (!IsSameObject(workspace, theirs)) return RefuseAddition(kErrorNotSupported);
   if (const IEnterpriseWorkspaceImplPtr enterprise{workspace}) {

@@ -4,11 +4,18 @@
 #include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/names/ownership.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"
+#include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/datasets/dataset_enumerators.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 
@@ -188,8 +195,49 @@ HRESULT FdbDataset::SuspendCache() { return E_NOTIMPL; }
 
 HRESULT FdbDataset::ResumeCache() { return E_NOTIMPL; }
 
-// ---- Not built yet ------------------------------------------------------------------------------
+// ---- Subsets ------------------------------------------------------------------------------------
 
-HRESULT FdbDataset::get_Subsets(IEnumDataset**) { return NotBuiltYet(u"feature dataset subsets"); }
+HRESULT FdbDataset::get_Subsets(IEnumDataset** datasets) {
+  RETURN_IF_FAILED(ClearOut(datasets));
+  const IWorkspacePtr workspace(identity_.workspace);
+  if (!identity_.singleTableDataset && KivCatalogUtil::IsCatalogSchema(workspace)) {
+    IItemInfoCollectorPtr collector;
+    RETURN_IF_FAILED(CreateObject(kItemInfoCollectorClass, &collector));
+    RETURN_IF_FAILED(collector->GatherSubsets(workspace, nullptr, this));
+    return Answer(datasets, IEnumDatasetPtr(collector));
+  }
+
+  ICompositeDatasetEnumeratorPtr all;
+  RETURN_IF_FAILED(CreateObject(kCompositeDatasetEnumeratorClass, &all));
+  IEnumFeatureClassPtr classes;
+  RETURN_IF_FAILED(get_Classes(&classes));
+  RETURN_IF_FAILED(all->Add(IEnumDatasetPtr(classes)));
+  INamePtr fullName;
+  RETURN_IF_FAILED(get_FullName(&fullName));
+  const IDatasetNamePtr name(fullName);
+  if (!name) return E_NOINTERFACE;
+  IRelationshipClassSubsetsPtr relationships;
+  IGeometricNetworkSubsetsPtr networks;
+  ITopologySubsetsPtr topologies;
+  RETURN_IF_FAILED(CreateObject(kRelationshipClassSubsetsClass, &relationships));
+  RETURN_IF_FAILED(CreateObject(kGeometricNetworkSubsetsClass, &networks));
+  RETURN_IF_FAILED(CreateObject(kTopologySubsetsClass, &topologies));
+  IEnumDatasetPtr part;
+  RETURN_IF_FAILED(relationships->GetRelationshipClasses(name, {}, &part));
+  RETURN_IF_FAILED(all->Add(part));
+  RETURN_IF_FAILED(networks->GetGeometricNetworks(name, {}, &part));
+  RETURN_IF_FAILED(all->Add(part));
+  RETURN_IF_FAILED(topologies->GetTopologies(name, {}, &part));
+  RETURN_IF_FAILED(all->Add(part));
+
+  RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  for (const IUnknownPtr& extension : members_->extensions) {
+    const IExtensionDatasetContainerPtr container(extension);
+    if (!container) continue;
+    RETURN_IF_FAILED(container->get_Datasets(qeltDTAny, &part));
+    RETURN_IF_FAILED(all->Add(part));
+  }
+  return Answer(datasets, IEnumDatasetPtr(all));
+}
 
 }  // namespace morvath

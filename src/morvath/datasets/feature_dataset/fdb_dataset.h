@@ -605,6 +605,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT CreateGeometricNetworkFromElement(IDEGeometricNetwork& element, TextView name,
                                             IGeometricNetwork** created);
   HRESULT CheckNetworkNameFree(TextView name, TextView table);
+  /// S_OK when a member of the name is stored already: in the system table, by its table part, or
+  /// among the dataset's catalog children of the item type; S_FALSE when none is.
+  HRESULT FindStoredMember(TextView systemTable, const GUID& itemType, TextView name,
+                           TextView table);
   /// Creates the table of networks in a workspace that has none yet.
   HRESULT AddGeomNetworkRecord(TextView database, TextView owner, TextView table,
                                qeltNetworkType type, int32_t datasetId, int32_t* id);
@@ -615,10 +619,9 @@ class FdbDataset : public FdbDatasetInterfaces {
                                       IDELogicalNetwork* element, TextView configKeyword,
                                       int32_t options, VARIANT_BOOL snapping,
                                       IGeometricNetwork** created);
-  /// The checks of a new topology or network: the members share the spatial reference, and the
-  /// connected user owns the dataset.
+  /// Fails unless every member has the dataset's spatial reference; the description names those
+  /// that have another.
   HRESULT CheckMembersShareSpatialReference();
-  HRESULT CheckUserOwnsDataset(const GUID& source);
   /// The checks that a new network and a new topology share, up to the parts of its name.
   HRESULT CheckNewMember(TextView name, HRESULT invalidName, const GUID& source, NameParts* parts);
   /// A data element of the class, with the qualified name, its catalog path and the keyword.

@@ -195,27 +195,32 @@ HRESULT FdbDataset::CreateGeometricNetworkFromElement(IDEGeometricNetwork& eleme
 }
 
 HRESULT FdbDataset::CheckNetworkNameFree(TextView name, TextView table) {
+  const HRESULT found = FindStoredMember(c_tnGeomNetworks, kGeometricNetworkItemType, name, table);
+  if (found == S_OK) return Refuse(kErrorGeometricNetworkAlreadyExists);
+  return FAILED(found) ? Refuse(found) : S_OK;
+}
+
+// A workspace without the system table has no such member yet.
+HRESULT FdbDataset::FindStoredMember(TextView systemTable, const GUID& itemType, TextView name,
+                                     TextView table) {
   const IWorkspacePtr workspace(identity_.workspace);
   if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
     BString found;
-    const HRESULT taken = KivCoreUtil::GetKivObjectName(IFeatureWorkspacePtr(workspace),
-                                                        c_tnGeomNetworks, table, &found);
-    if (taken == S_OK) return Refuse(kErrorGeometricNetworkAlreadyExists);
-    // A workspace without the table has no network yet.
-    if (FAILED(taken) && taken != kErrorTableNotFound) return Refuse(taken);
-    return S_OK;
+    const HRESULT taken =
+        KivCoreUtil::GetKivObjectName(IFeatureWorkspacePtr(workspace), systemTable, table, &found);
+    return taken == kErrorTableNotFound ? S_FALSE : taken;
   }
   ICatalogQueryPtr catalog;
   RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
   CatalogItems children;
   RETURN_IF_FAILED(catalog->GetChildItems(identity_.catalogId, &children));
   for (const ICatalogItemPtr& child : children) {
-    if (ValueOf(child, &ICatalogItem::get_Type) == kGeometricNetworkItemType &&
+    if (ValueOf(child, &ICatalogItem::get_Type) == itemType &&
         EqualsNoCase(TextOf(child, &ICatalogItem::get_Name), name)) {
-      return Refuse(kErrorGeometricNetworkAlreadyExists);
+      return S_OK;
     }
   }
-  return S_OK;
+  return S_FALSE;
 }
 
 HRESULT FdbDataset::AddGeomNetworkRecord(TextView database, TextView owner, TextView table,

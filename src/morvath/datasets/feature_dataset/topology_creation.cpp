@@ -211,7 +211,7 @@ HRESULT FdbDataset::CheckNewMember(TextView name, HRESULT invalidName, const GUI
   const IWorkspacePtr workspace(identity_.workspace);
   const ISQLSyntaxPtr syntax(workspace);
   if (!syntax || !IWorkspaceSchemaImplPtr(workspace) || !workspace) return E_NOINTERFACE;
-  RETURN_IF_FAILED(CheckUserOwnsDataset(source));
+  RETURN_IF_FAILED(FdaCoreUtil::RequireOwner(workspace, identity_.name, source));
   RETURN_IF_FAILED(syntax->ParseTableName(name, &parts->database, &parts->owner, &parts->table));
   if (!OwnerAndDatabaseNameValid(*syntax, parts->database, parts->owner)) {
     return FdaCoreUtil::ChainError(invalidName, source);
@@ -237,16 +237,6 @@ HRESULT FdbDataset::MakeMemberElement(const GUID& classId, TextView name, TextVi
   return Answer(element, made);
 }
 
-HRESULT FdbDataset::CheckUserOwnsDataset(const GUID& source) {
-  // A workspace without SQL syntax has no owners. Any other failure of the test refuses, since the
-  // schema must not change on a guess.
-  const IWorkspacePtr workspace(identity_.workspace);
-  if (!ISQLSyntaxPtr(workspace)) return S_OK;
-  const HRESULT owns = FdaCoreUtil::UserIsOwner(workspace, identity_.name);
-  RETURN_IF_FAILED(owns);
-  return owns == S_FALSE ? FdaCoreUtil::ChainError(kErrorMustBeOwner, source) : S_OK;
-}
-
 bool FdbDataset::OwnerAndDatabaseNameValid(ISQLSyntax& syntax, TextView database, TextView owner) {
   BString ownDatabase, ownOwner, ownTable;
   if (FAILED(syntax.ParseTableName(identity_.name, &ownDatabase, &ownOwner, &ownTable))) {
@@ -262,26 +252,11 @@ bool FdbDataset::OwnerAndDatabaseNameValid(ISQLSyntax& syntax, TextView database
 
 HRESULT FdbDataset::CheckTopologyNameFree(IDETopology& element, TextView name, TextView table,
                                           VARIANT_BOOL* managesDirtyAreas) {
-  const IWorkspacePtr workspace(identity_.workspace);
   *managesDirtyAreas = VARIANT_TRUE;
-  if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
-    BString found;
-    const HRESULT taken = KivCoreUtil::GetKivObjectName(IFeatureWorkspacePtr(workspace),
-                                                        c_tnTopologies, table, &found);
-    if (taken == S_OK) return Refuse(kErrorTopologyAlreadyExists);
-    if (FAILED(taken)) return Refuse(taken);
-    return S_OK;
-  }
-  ICatalogQueryPtr catalog;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
-  CatalogItems children;
-  RETURN_IF_FAILED(catalog->GetChildItems(identity_.catalogId, &children));
-  for (const ICatalogItemPtr& child : children) {
-    if (ValueOf(child, &ICatalogItem::get_Type) == kTopologyItemType &&
-        EqualsNoCase(TextOf(child, &ICatalogItem::get_Name), name)) {
-      return Refuse(kErrorTopologyAlreadyExists, INetworkCollection::kId);
-    }
-  }
+  const HRESULT found = FindStoredMember(c_tnTopologies, kTopologyItemType, name, table);
+  if (found == S_OK) return Refuse(kErrorTopologyAlreadyExists, INetworkCollection::kId);
+  if (FAILED(found)) return Refuse(found);
+  if (!KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(identity_.workspace))) return S_OK;
   return CheckParcelFabricVersionForDirtyAreaManager(managesDirtyAreas, &element);
 }
 

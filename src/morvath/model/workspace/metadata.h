@@ -8,6 +8,7 @@ namespace morvath {
 struct IDatasetName;
 struct IEnumItemInfo;
 struct IPropertySet;
+struct IFeatureDataset;
 struct IWorkspace;
 
 /// The document in which users describe a dataset.
@@ -77,6 +78,10 @@ using IEnumItemInfoPtr = ComPtr<IEnumItemInfo>;
 struct IItemInfoCollector : IUnknown {
   static constexpr GUID kId = "{6F98B2E5-40BC-4894-9EE5-55AFC081CCE6}"_guid;
 
+  /// Gathers the datasets that a feature dataset holds, which the collector then enumerates as an
+  /// IEnumDataset. `reserved` is null.
+  virtual HRESULT GatherSubsets(IWorkspace* workspace, IUnknown* reserved,
+                                IFeatureDataset* dataset) = 0;
   virtual HRESULT Gather(IWorkspace* workspace, VARIANT_BOOL recursive, TextView name) = 0;
 };
 using IItemInfoCollectorPtr = ComPtr<IItemInfoCollector>;

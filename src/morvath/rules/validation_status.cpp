@@ -289,7 +289,8 @@ HRESULT UpdateValidationStatusOfFeatures(IWorkspace* workspace, const StatusUpda
                                          IClass* table, IGPAttributeRule* rule,
                                          qeltAttributeRuleTriggeringEvent event, IRow* row) {
   if (!workspace) return E_INVALIDARG;
-  if (KivCoreUtil::IsFeatureServiceWorkspace(workspace)) return S_OK;
+  // Most runs request nothing, and telling the kind of workspace costs more than the rest.
+  if (requests.empty() || KivCoreUtil::IsFeatureServiceWorkspace(workspace)) return S_OK;
   for (const RequestedMark& mark : kRequestedMarks) {
     const auto requested = requests.find(mark.type);
     if (requested == requests.end()) continue;

@@ -16,12 +16,15 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"
@@ -275,6 +278,43 @@ TEST_F(InMemoryWorkspaceTest, AnswersItsDialectAndProperties) {
     ASSERT_EQ(property->get_PropertyValue(&answered), S_OK);
     EXPECT_EQ(answered, value) << group << " " << type;
   }
+}
+
+TEST_F(InMemoryWorkspaceTest, ManagesItsDatasetsByName) {
+  const IFeatureWorkspaceImplPtr registry(workspace);
+  ASSERT_TRUE(registry);
+  INamePtr wellsName;
+  ASSERT_EQ(IDatasetPtr(wells)->get_FullName(&wellsName), S_OK);
+  const auto listed = [&](bool featureClasses) {
+    IEnumDatasetNamePtr names;
+    EXPECT_EQ(featureClasses ? registry->get_FeatureClassNames(IDatasetNamePtr(wellsName), &names)
+                             : registry->get_TableNames(IDatasetNamePtr(wellsName), &names),
+              S_OK);
+    std::vector<String> read;
+    IDatasetNamePtr name;
+    while (names && names->Next(&name) == S_OK) read.push_back(NameOf(name));
+    return read;
+  };
+  EXPECT_EQ(listed(false), std::vector<String>{u"Owners"});
+  EXPECT_EQ(listed(true), std::vector<String>{u"Wells"});
+
+  const IFeatureWorkspaceManagePtr manage(workspace);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  ASSERT_EQ(manage->CanDelete(wellsName, &can), S_OK);
+  EXPECT_TRUE(can);
+  ASSERT_EQ(manage->DeleteByName(IDatasetNamePtr(wellsName)), S_OK);
+  ITablePtr gone;
+  EXPECT_EQ(registry->FindTable(u"Wells", &gone), S_FALSE);
+  ASSERT_EQ(manage->CanDelete(wellsName, &can), S_OK);
+  EXPECT_FALSE(can);
+
+  const IVornastRelease2Ptr release(workspace);
+  VARIANT_BOOL supported = VARIANT_FALSE;
+  ASSERT_EQ(release->get_DatasetSupported(qeltDTFeatureClass, &supported), S_OK);
+  EXPECT_TRUE(supported);
+  ASSERT_EQ(release->get_DatasetSupported(qeltDTFeatureDataset, &supported), S_OK);
+  EXPECT_FALSE(supported);
+  EXPECT_EQ(release->Upgrade(), kErrorNotSupported);
 }
 
 TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {

@@ -10,6 +10,8 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/workspace/workspace_factory.h"
@@ -29,10 +31,11 @@ namespace morvath {
 /// one of them through. A derived class makes the datasets. Each step of the session that is
 /// taken is told to the listeners of `IWorkspaceEditEvents`.
 class InMemoryWorkspaceBase
-    : public Implements<ConnectionPointContainer, IWorkspace, IPersistStream, IWorkspace2,
-                        IFeatureWorkspace, IFeatureWorkspaceAnno, IWorkspaceEventsImpl,
-                        IWorkspaceEdit, IDataset, KivCoreUtil::SQLSyntaxImpl, IWorkspaceProperties,
-                        IDocumentVersionSupportGEN, ILifetime> {
+    : public Implements<ConnectionPointContainer, IWorkspace, IPersistStream, IWorkspaceConnection,
+                        IWorkspace2, IFeatureWorkspace, IFeatureWorkspaceManage,
+                        IFeatureWorkspaceImpl, IVornastRelease2, IFeatureWorkspaceAnno,
+                        IWorkspaceEventsImpl, IWorkspaceEdit, IDataset, KivCoreUtil::SQLSyntaxImpl,
+                        IWorkspaceProperties, IDocumentVersionSupportGEN, ILifetime> {
  public:
   InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
@@ -40,11 +43,61 @@ class InMemoryWorkspaceBase
   /// `uniqueName` is the key of the workspace in its factory's cache; `name` what it is called.
   HRESULT Create(TextView uniqueName, TextView name, IWorkspaceFactory* factory);
 
-  // The datasets by name, which compares without regard to case. A name registered already keeps
-  // its dataset. S_FALSE when the name is unknown.
-  HRESULT RegisterTable(TextView name, ITable* table);
-  HRESULT UnregisterTable(TextView name);
-  HRESULT FindTable(TextView name, ITable** table);
+  // ---- IFeatureWorkspaceImpl: the datasets by name, which compares without regard to case. A
+  // name registered already keeps its dataset; each holds a reference. S_FALSE when the name is
+  // unknown. Feature datasets and relationship classes are never registered.
+  HRESULT RegisterTable(TextView name, ITable* table) override;
+  HRESULT UnregisterTable(TextView name) override;
+  HRESULT FindTable(TextView name, ITable** table) override;
+  HRESULT FindFeatureDataset(TextView name, IFeatureDataset** dataset) override;
+  HRESULT RegisterFeatureDataset(TextView name, IFeatureDataset* dataset) override;
+  HRESULT UnregisterFeatureDataset(TextView name) override;
+  HRESULT FindRelationshipClass(TextView name, IRelationshipClass** relationshipClass) override;
+  HRESULT RegisterRelationshipClass(TextView name, IRelationshipClass* relationshipClass) override;
+  HRESULT UnregisterRelationshipClass(TextView name) override;
+  /// The parent is not consulted: every table, or every feature class.
+  HRESULT get_TableNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT get_FeatureClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT get_RelationshipClassNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT get_GeometricNetworkNames(IDatasetName* parent, IEnumDatasetName** names) override;
+  HRESULT DeleteDBMStable(TextView qualifiedName) override;
+  HRESULT CreateSpatialReference(ISpatialReference* spatialReference, int32_t* id) override;
+  HRESULT ReadSpatialReference(int32_t id, ISpatialReference** spatialReference) override;
+  HRESULT get_WorkspaceDatasetExtensions(ISet** extensions) override;
+  HRESULT IsValidSpatialIndex(IGeometryDef* geometryDef, TextView configKeyword,
+                              IWorkspace* workspace, VARIANT_BOOL* valid) override;
+
+  // ---- IFeatureWorkspaceManage
+  /// The dataset leaves the workspace's list.
+  HRESULT DeleteByName(IDatasetName* name) override;
+  HRESULT IsRegisteredAsVersioned(IName* name, VARIANT_BOOL* registered) override;
+  HRESULT IsRegisteredAsObjectClass(TextView name, VARIANT_BOOL* registered) override;
+  HRESULT CanDelete(IName* name, VARIANT_BOOL* can) override;
+  HRESULT CanRename(IName* name, VARIANT_BOOL* can) override;
+  HRESULT AnalyzeTable(TextView tableName) override;
+  HRESULT AnalyzeIndex(TextView tableName, TextView indexName) override;
+  HRESULT ValidateField(IField* field, IField** stored) override;
+
+  // ---- IWorkspaceConnection: there is nothing to connect to.
+  HRESULT Create() override { return S_OK; }
+  HRESULT Connect() override { return S_OK; }
+  HRESULT Disconnect() override { return S_OK; }
+  HRESULT get_IsConnected(VARIANT_BOOL* connected) override { return Answer(connected, true); }
+  HRESULT IsConnectedAs(IPropertySet* properties, VARIANT_BOOL* same) override;
+  /// A copy of them.
+  HRESULT put_ConnectionProperties(IPropertySet* properties) override;
+  HRESULT putref_WorkspaceFactory(IWorkspaceFactory* factory) override;
+  HRESULT put_PathName(TextView) override { return S_OK; }
+
+  // ---- IVornastRelease2: it keeps no system tables, so it has no release.
+  HRESULT get_CanUpgrade(VARIANT_BOOL* can) override;
+  HRESULT get_CurrentRelease(VARIANT_BOOL* isCurrent) override;
+  HRESULT get_ForceCurrentRelease(VARIANT_BOOL* isCurrent) override;
+  HRESULT get_MajorVersion(int32_t* major) override;
+  HRESULT get_MinorVersion(int32_t* minor) override;
+  HRESULT get_BugfixVersion(int32_t* bugfix) override;
+  HRESULT Upgrade() override;
+  HRESULT get_DatasetSupported(qeltDatasetType type, VARIANT_BOOL* supported) override;
 
   // ---- IPersistStream: the identity, the connection properties and every dataset. A workspace
   // loaded enters its factory's cache, under a new unique name when its own is open already.
@@ -181,6 +234,7 @@ class InMemoryWorkspaceBase
   template <class Step>
   HRESULT ForEachDataset(Step step);
   HRESULT MergeSymbols(TextView className, IUnknown* symbols, bool replace);
+  HRESULT NamesOf(bool featureClasses, IEnumDatasetName** names);
   /// The path name and the connection properties of a name, a colon and a unique name.
   HRESULT TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.

@@ -260,6 +260,9 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryRefusesMalformedPayloads) {
       {u"return {'errorMessage': 3}", kErrorRuleErrorMessageNotText},
       {u"return {'calculationRequired': [{'className': 'Plots', 'objectIDs': ['x']}]}",
        kErrorRuleEvaluationFailed},
+      // Associations are refused before the entry's row is made.
+      {u"return {'edit': [{'className': 'Plots', 'adds': [{'associationType': 'connectivity'}]}]}",
+       E_NOTIMPL},
   };
   for (const auto& [script, expected] : cases) {
     const TempWorkspace workspace(SchemaForm::kCatalog);
@@ -268,6 +271,7 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryRefusesMalformedPayloads) {
     IRowPtr row;
     ASSERT_OK(table->CreateRow(&row));
     EXPECT_EQ(row->Store(), expected) << ToUtf8(script);
+    EXPECT_EQ(CountRows(table), 1) << ToUtf8(script);  // the refused row's own
   }
 }
 

@@ -202,6 +202,10 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
     const auto set = ObjectOf<IPropertySet>(element);
     if (!set) return Refuse(kErrorRuleEvaluationFailed, Format(kGrammarIssue, keyName));
     const std::vector<NamedValue> entry = EntriesOf(set);
+    // Refused before anything is written for the entry.
+    if (kind != kDeletes && FindKey(entry, u"associationType")) {
+      return NotBuiltYet(u"utility network associations");
+    }
 
     IRowPtr edited;
     if (kind == kAdds) {
@@ -244,7 +248,6 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
       RETURN_IF_FAILED(ProcessGeometry(IFeaturePtr(edited), *geometry));
     }
     if (apply) RETURN_IF_FAILED(edited->Store());
-    if (FindKey(entry, u"associationType")) return NotBuiltYet(u"utility network associations");
   }
   return kind == kDeletes ? DeleteNamedRows(*table, deletedIds, deletedGlobalIds, apply) : S_OK;
 }

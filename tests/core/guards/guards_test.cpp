@@ -70,6 +70,7 @@ class Edited : public Implements<StubWorkspace, IWorkspaceEdit2, ITransactions, 
   HRESULT EnableUndoRedo() override { return E_NOTIMPL; }
   HRESULT DisableUndoRedo() override { return E_NOTIMPL; }
   HRESULT HasEdits(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_InTransaction(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_IsTrackingEditDeltas(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT GetParentDatasetName(TextView, qeltDatasetType, BSTR*) override { return E_NOTIMPL; }

@@ -32,6 +32,7 @@ class EditedWorkspace : public Implements<IWorkspaceEdit2> {
   MOCK_METHOD(HRESULT, EnableUndoRedo, (), (override));
   MOCK_METHOD(HRESULT, DisableUndoRedo, (), (override));
   MOCK_METHOD(HRESULT, HasEdits, (VARIANT_BOOL*), (override));
+  MOCK_METHOD(HRESULT, get_RunsStatisticsAsQueryDefinitions, (VARIANT_BOOL*), (override));
   MOCK_METHOD(HRESULT, get_IsInEditOperation, (VARIANT_BOOL*), (override));
 };
 

@@ -12,7 +12,9 @@
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statistics/statistics_session.h"
@@ -238,9 +240,10 @@ TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
             E_UNEXPECTED);
 }
 
-/// An enterprise database whose query classes may or may not apply spatial filters themselves.
-class QueryClassDatabase
-    : public Implements<StubWorkspace, IQueryClassWorkspace, IEnterpriseWorkspaceImpl> {
+/// An enterprise database whose query classes may or may not apply spatial filters themselves, and
+/// which may ask for statistics as query definitions.
+class QueryClassDatabase : public Implements<StubWorkspace, IQueryClassWorkspace,
+                                             IEnterpriseWorkspaceImpl, IWorkspaceEdit> {
  public:
   HRESULT GetQueryDescription(TextView, IUnknown**) override { return E_NOTIMPL; }
   HRESULT CheckDatasetName(TextView, IUnknown*, BSTR*) override { return E_NOTIMPL; }
@@ -256,8 +259,26 @@ class QueryClassDatabase
   HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL* filters) override {
     return filtersShapes ? Answer(filters, *filtersShapes) : E_NOTIMPL;
   }
+  HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) override {
+    return Answer(queryDefinitions, asksForQueryDefinitions);
+  }
+
+  HRESULT StartEditing(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StopEditing(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT IsBeingEdited(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT StartEditOperation() override { return E_NOTIMPL; }
+  HRESULT StopEditOperation() override { return E_NOTIMPL; }
+  HRESULT AbortEditOperation() override { return E_NOTIMPL; }
+  HRESULT HasUndos(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT UndoEditOperation() override { return E_NOTIMPL; }
+  HRESULT HasRedos(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT RedoEditOperation() override { return E_NOTIMPL; }
+  HRESULT EnableUndoRedo() override { return E_NOTIMPL; }
+  HRESULT DisableUndoRedo() override { return E_NOTIMPL; }
+  HRESULT HasEdits(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
   std::optional<bool> filtersShapes;
+  bool asksForQueryDefinitions = false;
 };
 
 /// A table of the database that tells its storage code, when it has one.
@@ -279,20 +300,24 @@ TEST(StatisticsSupport, RunsAsQueryDefinitionsWhereTheStorageAsksForThem) {
     std::optional<int32_t> code;
     StatisticsQueryType type;
     std::optional<bool> filtersShapes;
+    bool asksForQueryDefinitions;
     StatisticsSupportLevel expected;
   } cases[] = {
-      {std::nullopt, StatisticsQuerySpatial, false, StatisticsSupportQueryClass},
-      {0, StatisticsQueryAttribute, true, StatisticsSupportQueryDef},
-      {0, StatisticsQuerySpatial, true, StatisticsSupportQueryDef},
-      {3, StatisticsQuerySpatial, false, StatisticsSupportQueryDef},
-      {3, StatisticsQuerySpatial, true, StatisticsSupportQueryClass},
-      {3, StatisticsQuerySpatial, std::nullopt, StatisticsSupportQueryClass},  // can't be read
-      {3, StatisticsQueryAttribute, false, StatisticsSupportQueryClass},
-      {5, StatisticsQuerySpatial, false, StatisticsSupportQueryClass},
+      {std::nullopt, StatisticsQuerySpatial, false, false, StatisticsSupportQueryClass},
+      {std::nullopt, StatisticsQueryAttribute, true, true, StatisticsSupportQueryDef},
+      {0, StatisticsQueryAttribute, true, false, StatisticsSupportQueryDef},
+      {0, StatisticsQuerySpatial, true, false, StatisticsSupportQueryDef},
+      {3, StatisticsQuerySpatial, false, false, StatisticsSupportQueryDef},
+      {3, StatisticsQuerySpatial, true, false, StatisticsSupportQueryClass},
+      {3, StatisticsQuerySpatial, true, true, StatisticsSupportQueryDef},
+      {3, StatisticsQuerySpatial, std::nullopt, false, StatisticsSupportQueryClass},  // unread
+      {3, StatisticsQueryAttribute, false, false, StatisticsSupportQueryClass},
+      {5, StatisticsQuerySpatial, false, false, StatisticsSupportQueryClass},
   };
   for (const auto& test : cases) {
     const auto database = MakeObject<QueryClassDatabase>();
     database->filtersShapes = test.filtersShapes;
+    database->asksForQueryDefinitions = test.asksForQueryDefinitions;
     const auto table = MakeObject<StoredTable>(database, test.code);
     EXPECT_EQ(StatisticsSession::GetStatisticsSupport(table, test.type), test.expected)
         << test.code.value_or(-1) << " " << test.type;
@@ -362,6 +387,81 @@ TEST(StatisticsSql, IsWrittenForAnOracleDatabase) {
               S_OK);
     EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
     EXPECT_EQ(ToUtf8(groupBy), ToUtf8(test.groupByClause));
+  }
+}
+
+/// A database whose percentiles are window functions, and whose functions have the parser's names.
+class WindowDatabase : public Implements<StubWorkspace, ISQLSyntax5> {
+ public:
+  HRESULT GetFunctionName(qeltSQLFunctionName function, BSTR* name) override {
+    String text;
+    SqlParse::GetFunctionName(function, text);
+    return Answer(name, text);
+  }
+  HRESULT GetSQLInfo(qeltSQLInfo info, VARIANT* answer) override {
+    if (info != qeltSQLInfoNeedsOverForPercentile) return E_NOTIMPL;
+    answer->vt = VT_BOOL;
+    answer->boolVal = VARIANT_TRUE;
+    return S_OK;
+  }
+
+  HRESULT QualifyTableName(TextView, TextView, TextView, BSTR*) override { return E_NOTIMPL; }
+  HRESULT QualifyColumnName(TextView, TextView, BSTR*) override { return E_NOTIMPL; }
+  HRESULT ParseTableName(TextView, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT ParseColumnName(TextView, BSTR*, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetSpecialCharacter(qeltSQLSpecialCharacters, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetSupportedPredicates(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetSupportedClauses(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetIdentifierCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetDelimitedIdentifierCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetStringComparisonCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetKeywords(IEnumBSTR**) override { return E_NOTIMPL; }
+  HRESULT GetInvalidCharacters(BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetInvalidStartingCharacters(BSTR*) override { return E_NOTIMPL; }
+  HRESULT FormatDatetime(const VARIANT&, qeltSQLDatetimeType, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetOperator(qeltSQLOperator, BSTR*) override { return E_NOTIMPL; }
+  HRESULT TruncateToLimit(qeltIdentifierType, TextView, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetFunctionFormat(qeltSQLFunctionName, qeltGeometryStorage, int32_t, BSTR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT FormatVariantAsDatetime(const VARIANT&, qeltSQLDatetimeType, BSTR*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT NeedCustomizedExtract(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT BuildCustomizedExtract(TextView, TextView, BSTR*) override { return E_NOTIMPL; }
+};
+
+TEST(StatisticsSql, MakesEveryStatisticAWindowAfterAPercentileWhereTheDatabaseAsks) {
+  const struct {
+    const char16_t* groupBy;
+    const char16_t* selectList;
+  } cases[] = {
+      // The percentile is as the checker writes it again.
+      {u"Zone",
+       u"DISTINCT (Zone), PERCENTILE_DISC(0.500000) WITHIN GROUP ( ORDER BY Pop DESC)  over "
+       u"(Partition by  (Zone)) AS PERCENTILE_DISC_EXPR0, SUM((Pop)) over (Partition by  (Zone)) "
+       u"AS SUM_EXPR1"},
+      {u"",
+       u"DISTINCT PERCENTILE_DISC(0.500000) WITHIN GROUP ( ORDER BY Pop DESC)  over () AS "
+       u"PERCENTILE_DISC_EXPR0, SUM((Pop)) over () AS SUM_EXPR1"},
+  };
+  for (const auto& test : cases) {
+    const auto table = MakeObject<StubClass>(
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+                    MakeField(u"Pop", qeltFieldTypeInteger)}));
+    table->workspace = MakeObject<WindowDatabase>();
+    StatisticsRequest request;
+    request.parts = {{u"Pop", kStatisticPercentileDisc, {}, 0.5, u"DESC"}, {u"Pop", kStatisticSum}};
+    request.groupByFields = test.groupBy;
+    String selectList, groupBy, having, orderBy, outputName;
+    KivCoreUtil::StringMap referenced;
+    bool countOnly = false, exceedsLimit = false;
+    ASSERT_EQ(StatisticsSession(false).BuildStatisticsSQL(table, request, nullptr, selectList,
+                                                          groupBy, having, orderBy, referenced,
+                                                          countOnly, exceedsLimit, outputName),
+              S_OK);
+    EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
+    EXPECT_EQ(groupBy, u"");  // the windows group the rows
   }
 }
 

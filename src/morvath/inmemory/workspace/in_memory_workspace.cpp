@@ -312,6 +312,11 @@ HRESULT InMemoryWorkspaceBase::HasRedos(VARIANT_BOOL* hasRedos) {
   });
 }
 
+HRESULT InMemoryWorkspaceBase::get_RunsStatisticsAsQueryDefinitions(
+    VARIANT_BOOL* queryDefinitions) {
+  return Answer(queryDefinitions, false);
+}
+
 HRESULT InMemoryWorkspaceBase::HasEdits(VARIANT_BOOL* hasEdits) {
   return Answer(hasEdits, editing_ && operationCount_ > 0);
 }

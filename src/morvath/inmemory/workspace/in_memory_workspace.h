@@ -202,6 +202,8 @@ class InMemoryWorkspaceBase
   HRESULT EnableUndoRedo() override;
   HRESULT DisableUndoRedo() override;
   HRESULT HasEdits(VARIANT_BOOL* hasEdits) override;
+  /// No: statistics of memory's tables are not computed here at all.
+  HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) override;
 
   // ---- IDataset
   HRESULT get_Name(BSTR* name) override;

@@ -25,6 +25,9 @@ struct IWorkspaceEdit : IUnknown {
   virtual HRESULT EnableUndoRedo() = 0;
   virtual HRESULT DisableUndoRedo() = 0;
   virtual HRESULT HasEdits(VARIANT_BOOL* hasEdits) = 0;
+  /// Whether statistics of the workspace's tables run as query definitions even where its query
+  /// classes could compute them.
+  virtual HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) = 0;
 };
 using IWorkspaceEditPtr = ComPtr<IWorkspaceEdit>;
 

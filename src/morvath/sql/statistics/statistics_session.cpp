@@ -11,6 +11,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
@@ -47,13 +48,21 @@ StatisticsSupportLevel SupportOfJoin(IRelQueryTable* join, StatisticsQueryType t
 }
 
 /// A workspace with query classes runs statistics through them, unless the table's storage code
-/// asks for query definitions, or the database can't apply a spatial filter in a query class.
+/// or the workspace asks for query definitions, or the database can't apply a spatial filter in a
+/// query class.
 StatisticsSupportLevel SupportOfQueryClasses(ITable* table, IWorkspace* workspace,
                                              StatisticsQueryType type) {
   const ITableStorageCodePtr storage(table);
   int32_t code = -1;
-  if (!storage || FAILED(storage->get_StorageCode(&code))) return StatisticsSupportQueryClass;
+  if (storage && FAILED(storage->get_StorageCode(&code))) code = -1;
   if (code == kStorageCodeQueryDefStatistics) return StatisticsSupportQueryDef;
+  if (const IWorkspaceEditPtr edit(workspace); edit) {
+    VARIANT_BOOL queryDefinitions = VARIANT_FALSE;
+    if (SUCCEEDED(edit->get_RunsStatisticsAsQueryDefinitions(&queryDefinitions)) &&
+        queryDefinitions) {
+      return StatisticsSupportQueryDef;
+    }
+  }
   if (type != StatisticsQuerySpatial || code != kStorageCodeQueryClassShapes) {
     return StatisticsSupportQueryClass;
   }

@@ -105,6 +105,8 @@ class SqliteWorkspace
   HRESULT EnableUndoRedo() override;
   HRESULT DisableUndoRedo() override;
   HRESULT HasEdits(VARIANT_BOOL* hasEdits) override;
+  /// No: the database computes statistics through its query classes.
+  HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) override;
   HRESULT get_IsInEditOperation(VARIANT_BOOL* inOperation) override;
   /// Starts editing a class opened while a session is open.
   HRESULT JoinEditSession(IDatasetEditImpl& table);

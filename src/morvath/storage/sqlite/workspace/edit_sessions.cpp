@@ -201,6 +201,10 @@ HRESULT SqliteWorkspace::DisableUndoRedo() {
   return ForEachEditedClass(&IDatasetEditImpl::DisableUndoRedo);
 }
 
+HRESULT SqliteWorkspace::get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL* queryDefinitions) {
+  return Answer(queryDefinitions, false);
+}
+
 HRESULT SqliteWorkspace::HasEdits(VARIANT_BOOL* hasEdits) {
   RETURN_IF_FAILED(ClearOut(hasEdits));
   if (!journal_) return S_OK;

@@ -140,7 +140,7 @@ IGPAttributeRulePtr ValidationRule(TextView name) {
   return rule;
 }
 
-TEST(ValidationRules, CheckTheWorkspaceAndWaitForBatchEvaluation) {
+TEST(ValidationRules, CheckTheWorkspaceAndMakeTheErrorTables) {
   const TempWorkspace workspace(SchemaForm::kCatalog);
   const ITablePtr untracked = workspace.CreateTable(u"Untracked", MarkedFields(), kObjectClass);
   int32_t id = -1;
@@ -151,10 +151,10 @@ TEST(ValidationRules, CheckTheWorkspaceAndWaitForBatchEvaluation) {
   fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
   const ITablePtr tracked = workspace.CreateTable(u"Tracked", fields, kObjectClass);
   ASSERT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
-  EXPECT_EQ(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id), E_NOTIMPL);
-  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE "
-                               "'KIV_Validation%Errors'"),
-            "0");
+  EXPECT_EQ(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id), S_OK);
+  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "LIKE 'KIV_Validation%Errors'"),
+            "4");
 }
 
 TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {

@@ -58,6 +58,7 @@ class ClassExtensions;
 class ClassMetadata;
 class ClassValidation;
 class ClassValidationErrors;
+struct ITamzoScriptEngine;
 class CursorRegistry;
 class FieldCache;
 class ObjectPool;
@@ -1007,6 +1008,14 @@ class FdbClass : public FdbClassInterfaces {
   void SetupMembers();
   /// Lets go of the objects that may hold the class.
   void ReleaseMembers();
+
+  /// Runs one rule of a batch on one row, in an engine that has the rule's script and the row
+  /// bound. A failing script is recorded as an error of the row, not returned; `hadError` tells
+  /// whether the error stands, `skipped` that the rule is for another subtype.
+  HRESULT EvaluateBatchAttributeRuleByRow(ITamzoScriptEngine* engine, IGPAttributeRule* rule,
+                                          IRow* row, StatusUpdates& statusUpdates,
+                                          ResolvedErrors& resolved, VARIANT_BOOL* hadError,
+                                          VARIANT_BOOL* skipped);
 
  private:
   /// Whether an interface that the class implements applies to this object.

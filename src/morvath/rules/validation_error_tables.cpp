@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/catalog/per_kind/relationships/relationship_indexes.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -168,6 +169,9 @@ HRESULT CreateErrorTable(IFeatureWorkspace* workspace, IWorkspace* plain,
   if (!schema || !globalIds || !tracking) return E_NOINTERFACE;
   RETURN_IF_FAILED(schema->AlterAliasName(alias));
   RETURN_IF_FAILED(globalIds->AddGlobalID(c_fnGlobalID));
+  // A validation run finds the errors of a row by the row's global id.
+  RETURN_IF_FAILED(KivCoreUtil::CreateIndex(IClassPtr(table), c_fnValidationErrorsFeatureGlobalID,
+                                            VARIANT_FALSE));
   if (withVisualReviewFields) {
     RETURN_IF_FAILED(AddVisualReviewFieldsIfNotExist(plain, name));
     if (!HasCategoryDomain(plain, name)) RETURN_IF_FAILED(AddCategoryDomain(plain, name));

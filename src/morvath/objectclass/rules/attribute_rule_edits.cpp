@@ -30,10 +30,12 @@
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/guid_text.h"
@@ -219,6 +221,23 @@ HRESULT CheckValidationSchema(FdbClass& table, IWorkspace* workspace, bool takes
   return S_OK;
 }
 
+/// The error tables, unless the caller makes them, and the domain of the status field. What a
+/// failure leaves of them goes again, unless another rule needs it.
+HRESULT MakeValidationSchema(FdbClass& table, IWorkspace* workspace, bool callerMakesTables,
+                             bool withVisualReviewFields) {
+  HRESULT made = S_OK;
+  if (!callerMakesTables) {
+    made = AttributeRuleUtil::CreateValidationErrorTables(IFeatureWorkspacePtr(workspace),
+                                                          withVisualReviewFields);
+  }
+  if (SUCCEEDED(made)) {
+    made = AttributeRuleUtil::AddValidationStatusDomain(IWorkspaceDomainsPtr(workspace));
+  }
+  if (SUCCEEDED(made)) return S_OK;
+  AttributeRuleUtil::CleanupValidationSchemas(workspace, IClassPtr(table.AsUnknown()), {});
+  return FdaCoreUtil::ChainError(made, IValidation::kId);
+}
+
 }  // namespace
 
 // ---- Adding ------------------------------------------------------------------------------------
@@ -262,11 +281,11 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
       edit.OnFailure([this, fieldName] { PutBackFieldEditable(*this, fieldName, VARIANT_TRUE); });
     }
   }
-  if (ProducesValidationErrors(rule)) {
+  const bool needsSchema = ProducesValidationErrors(rule);
+  if (needsSchema) {
     RETURN_IF_FAILED(CheckValidationSchema(*this, workspace, takeSchemaLock != VARIANT_FALSE));
-    // Such a rule writes error rows in batch evaluation, neither of which is built yet; its
-    // schema is not made for a rule that could do nothing.
-    return NotBuiltYet(u"batch evaluation of attribute rules");
+    RETURN_IF_FAILED(
+        MakeValidationSchema(*this, workspace, takeSchemaLock != VARIANT_FALSE, specialCategory));
   }
 
   RuleIdCounter counter;
@@ -314,7 +333,18 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
 
   RETURN_IF_FAILED(attributeRules_->Persist(rule));
   RETURN_IF_FAILED(edit.Commit());
-  return attributeRules_->InstantiateAttributeRules(IFeatureWorkspacePtr(workspace));
+  RETURN_IF_FAILED(attributeRules_->InstantiateAttributeRules(IFeatureWorkspacePtr(workspace)));
+  if (!needsSchema) return S_OK;
+
+  const IClassPtr self(AsUnknown());
+  if (const HRESULT added = AttributeRuleUtil::AddValidationStatusField(self, type);
+      FAILED(added)) {
+    // The rule is stored already: it goes again, and with it what no other rule needs.
+    AttributeRuleUtil::CleanupValidationSchemas(workspace, self, NameOf(rule));
+    return added;
+  }
+  if (!FlagOf(rule, &IGPAttributeRule::get_IsEnabled) || specialCategory) return S_OK;
+  return AttributeRuleUtil::UpdateValidationStatusOfClassInService(self, type, batch);
 }
 
 // ---- Deleting ----------------------------------------------------------------------------------
@@ -336,8 +366,7 @@ HRESULT FdbClass::DeleteAttributeRuleEx(TextView name) {
     RETURN_IF_FAILED(AlterFieldEditable(fieldName, VARIANT_TRUE));
     edit.OnFailure([this, fieldName] { PutBackFieldEditable(*this, fieldName, VARIANT_FALSE); });
   }
-  // Only validation rules and batch calculation rules leave error rows behind.
-  if (ProducesValidationErrors(rule)) return NotBuiltYet(u"validation errors");
+  RETURN_IF_FAILED(validationErrors_->DeleteErrorFeaturesByAttributeRule(rule, false));
   const auto type = ValueOf(rule, &IGPAttributeRule::get_Type);
   const auto batch = ValueOf(rule, &IGPAttributeRule::get_Batch);
   attributeRules_->Erase(rule);
@@ -461,7 +490,7 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
     RETURN_IF_FAILED(rule->put_RequiredVersion(release));
   } else {
     // The error rows that the old script found go with it.
-    if (ProducesValidationErrors(held)) return NotBuiltYet(u"validation errors");
+    RETURN_IF_FAILED(validationErrors_->DeleteErrorFeaturesByAttributeRule(held, false));
     String qualified = script;
     bool changed = false;
     RETURN_IF_FAILED(TamzoKivUtils::ReplaceClassNameAsQualified(workspace, qualified, changed));
@@ -477,6 +506,11 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
     qeltVornastVersion release = qeltVornastVersionNone;
     RETURN_IF_FAILED(ReleaseForScript(**engine, qualified, release));
     RETURN_IF_FAILED(rule->put_RequiredVersion(release));
+    if (ProducesValidationErrors(held) && FlagOf(held, &IGPAttributeRule::get_IsEnabled)) {
+      RETURN_IF_FAILED(AttributeRuleUtil::UpdateValidationStatusOfClassInService(
+          IClassPtr(AsUnknown()), ValueOf(rule, &IGPAttributeRule::get_Type),
+          ValueOf(rule, &IGPAttributeRule::get_Batch)));
+    }
   }
   RETURN_IF_FAILED(
       AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(rule, identity_.catalogDefinition));
@@ -587,7 +621,7 @@ HRESULT FdbClass::EnableDisableAttributeRuleEx(TextView name, VARIANT_BOOL enabl
         kErrorRuleMustBeExcludedFromClient, IAttributeRules::kId,
         Format(u" %s (RuleName: %s)", TextView(kWhileUsingSequences), NameOf(rule)));
   }
-  if (!enable && ProducesValidationErrors(rule)) return NotBuiltYet(u"validation errors");
+  if (!enable) RETURN_IF_FAILED(validationErrors_->DeleteErrorFeaturesByAttributeRule(rule, true));
   RETURN_IF_FAILED(attributeRules_->Persist());
   RETURN_IF_FAILED(edit.Commit());
   if (enable && ProducesValidationErrors(rule)) {

@@ -10,8 +10,8 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/rules/evaluation/edit_context.h"
-#include "morvath/rules/scripting/data_store.h"
 #include "morvath/rules/scripting/engine_pool.h"
+#include "morvath/rules/scripting/row_binding.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -48,40 +48,6 @@ HRESULT MarkRulesDone(IRowInternal& markers, qeltAttributeRuleType type) {
 void ClearRulesDone(IRowInternal& markers, qeltAttributeRuleType type) {
   if (type == qeltARTCalculation) markers.put_CalculationRulesDone(VARIANT_FALSE);
   if (type == qeltARTConstraint) markers.put_ConstraintRulesDone(VARIANT_FALSE);
-}
-
-constexpr TextView kRowVariables[] = {u"$feature",   u"$featureSet",  u"$originalFeature",
-                                      u"$datastore", u"$editContext", u"$ruleparameters"};
-
-/// Lets go of what the engine was given of the row. An engine returns to the workspace's pool,
-/// and must not keep the row, its class or the workspace alive from there.
-void UnbindRow(ITamzoScriptEngine& engine) {
-  for (const TextView name : kRowVariables) engine.SetVariable(name, nullptr);
-}
-
-/// Binds what a rule's script reads of the row and its edit.
-HRESULT BindRow(ITamzoScriptEngine& engine, IRow* row, IGPAttributeRule* rule,
-                IPropertySet* context) {
-  IUnknownPtr value;
-  RETURN_IF_FAILED(engine.CreateValue(row, &value));
-  RETURN_IF_FAILED(engine.SetVariable(u"$feature", value));
-  ITablePtr table;
-  RETURN_IF_FAILED(row->get_Table(&table));
-  RETURN_IF_FAILED(engine.CreateValue(table, &value));
-  RETURN_IF_FAILED(engine.SetVariable(u"$featureSet", value));
-  RETURN_IF_FAILED(engine.CreateOriginalFeature(kOriginalFeatureKind, row, &value));
-  RETURN_IF_FAILED(engine.SetVariable(u"$originalFeature", value));
-  ITamzoDataStorePtr store;
-  RETURN_IF_FAILED(TamzoKivUtils::CreateTamzoDataStoreFromRow(row, &engine, &store));
-  RETURN_IF_FAILED(engine.SetVariable(u"$datastore", ITamzoVariableValuePtr(store)));
-  RETURN_IF_FAILED(engine.CreateValue(context, &value));
-  RETURN_IF_FAILED(engine.SetVariable(u"$editContext", value));
-  const IPropertySetPtr parameters = ObjectOf(rule, &IGPAttributeRule::get_CheckParameters);
-  if (ValueOf(parameters, &IPropertySet::get_Count) > 0) {
-    RETURN_IF_FAILED(engine.CreateValue(parameters, &value));
-    RETURN_IF_FAILED(engine.SetVariable(u"$ruleparameters", value));
-  }
-  return S_OK;
 }
 
 /// The edit context of the event, which the class keeps for its rules' runs.
@@ -159,7 +125,7 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
       if (FAILED(result)) break;
       if (!RunsFor(rule, event, type, skipExcluded)) continue;
       result = engine->LoadScript(TextOf(rule, &IGPAttributeRule::get_ScriptExpression));
-      if (SUCCEEDED(result)) result = BindRow(*engine, row, rule, context);
+      if (SUCCEEDED(result)) result = TamzoKivUtils::BindRow(*engine, row, rule, context);
       if (FAILED(result)) break;
       if (type == qeltARTConstraint) {
         result = AttributeRuleUtil::EvaluateAttributeConstraintRule(self, rule, event, row, engine);
@@ -169,7 +135,7 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
                                                                      statusUpdates);
       }
     }
-    if (engine) UnbindRow(*engine);
+    if (engine) TamzoKivUtils::UnbindRow(*engine);
   }
   // A row that was refused is evaluated afresh when it is stored again.
   if (FAILED(result) && markers) ClearRulesDone(*markers, type);

@@ -1,35 +1,457 @@
 #include "morvath/objectclass/rules/validation_errors.h"
 
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/where_clauses.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/names/validation_names.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/rows/selection_set.h"
+#include "morvath/model/scripting/script_engine.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/format.h"
+#include "morvath/rules/error_geometries.h"
+#include "morvath/rules/evaluation/rule_messages.h"
+#include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/quality/quality_rules.h"
+#include "morvath/rules/validation_error_tables.h"
 
 namespace morvath {
 namespace {
 
-/// Whether some rule of the class writes validation errors: a validation rule or a batch
-/// calculation rule. Without one the class has no error rows.
-HRESULT WritesErrors(FdbClass& table, bool& writes) {
-  writes = false;
-  if (table.AttributeRules().HasNoRules()) return S_OK;
-  RETURN_IF_FAILED(table.AttributeRules().EnsureLoaded());
-  writes = !table.AttributeRules().OfType(qeltARTValidation, VARIANT_TRUE, false).empty() ||
-           !table.AttributeRules().OfType(qeltARTCalculation, VARIANT_TRUE, false).empty();
-  return S_OK;
+// Positions in ValidationErrorHandles::fieldIndexes.
+enum ErrorField : size_t {
+  kFeatureClassID,
+  kFeatureObjectID,
+  kFeatureGlobalID,
+  kErrorNumber,
+  kErrorMessage,
+  kRuleType,
+  kRuleName,
+  kRuleID,
+  kRuleDescription,
+  kSeverity,
+  kIsException,
+};
+
+/// The error tables that a data-quality check of each type may have written into; a type missing
+/// here writes into the table of the class's own shape.
+const std::multimap<int32_t, qeltValidationErrorType>& QualityRuleKinds() {
+  static const std::multimap<int32_t, qeltValidationErrorType> kinds = {
+      {0, qeltVETLine},   {3, qeltVETPoint}, {3, qeltVETLine},  {3, qeltVETPolygon},
+      {6, qeltVETObject}, {6, qeltVETPoint}, {6, qeltVETLine},  {6, qeltVETPolygon},
+      {17, qeltVETLine},  {18, qeltVETLine}, {23, qeltVETLine}, {39, qeltVETPoint},
+  };
+  return kinds;
+}
+
+/// The error table of a shape type; none for shapes that have no table.
+std::optional<qeltValidationErrorType> ErrorKindOfShape(qeltGeometryType shape) {
+  switch (shape) {
+    case qeltGeometryPoint:
+      return qeltVETPoint;
+    case qeltGeometryPolyline:
+    case qeltGeometryLine:
+      return qeltVETLine;
+    case qeltGeometryPolygon:
+      return qeltVETPolygon;
+    default:
+      return std::nullopt;
+  }
+}
+
+/// "RuleName: ..." and friends compare without regard to case.
+bool SameText(TextView a, TextView b) { return CompareNoCase(a, b) == 0; }
+
+/// The message of an error: the rule's, then the engine's error with its line, then the text.
+String ComposeMessage(IGPAttributeRule* rule, ITamzoScriptEngine* engine, TextView errorText) {
+  String message = TextOf(rule, &IGPAttributeRule::get_ErrorMessage);
+  const auto append = [&message](TextView part) {
+    if (!message.empty()) message += u", ";
+    message += part;
+  };
+  if (engine) {
+    BString engineError;
+    if (SUCCEEDED(engine->GetLastErrorMessage(&engineError)) && !engineError.View().empty()) {
+      int32_t line = 0;
+      engine->GetLastErrorLine(&line);
+      append(Format(u"Tamzo error: %s, Script line: %d", engineError.View(), line));
+    }
+  }
+  if (!errorText.empty()) append(Format(u"Script error: %s", errorText));
+  return message;
+}
+
+HRESULT ReadIds(ISelectionSet* selection, std::vector<int64_t>& ids) {
+  IEnumIDsPtr enumerator;
+  RETURN_IF_FAILED(selection->get_IDs(&enumerator));
+  return ForEach(enumerator, [&](int64_t id) { ids.push_back(id); });
 }
 
 }  // namespace
 
-HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow*) {
+bool ClassValidationErrors::AllTablesOpen() const {
+  const ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
+  return handles.objects &&
+         std::ranges::all_of(handles.features, [](const auto& f) { return !!f; });
+}
+
+HRESULT ClassValidationErrors::ChooseTarget(Target& target) const {
+  ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
+  target = {};
+  if (!owner_.Identity().isFeatureClass) {
+    target.table = handles.objects;
+    target.buffer = handles.objectBuffer;
+    return S_OK;
+  }
+  qeltGeometryType shape = qeltGeometryNull;
+  RETURN_IF_FAILED(owner_.get_ShapeType(&shape));
+  const auto kind = ErrorKindOfShape(shape);
+  if (!kind) return S_FALSE;
+  const size_t slot = static_cast<size_t>(*kind) - 1;
+  target.table = ITablePtr(handles.features[slot]).Get();
+  target.buffer = handles.featureBuffers[slot];
+  target.isFeature = true;
+  return S_OK;
+}
+
+String ClassValidationErrors::QuoteSqlStringLiteral(TextView text) {
+  if (!literalPrefix_) {
+    literalPrefix_.emplace();
+    IWorkspacePtr workspace;
+    if (SUCCEEDED(owner_.get_Workspace(&workspace))) {
+      Variant prefix;
+      const ISQLSyntax2Ptr syntax(workspace);
+      if (syntax && SUCCEEDED(syntax->GetSQLInfo(qeltSQLInfoNationalStringPrefix, &prefix))) {
+        const TextView answer = TextOf(prefix);
+        if (!answer.empty() && answer.front() != u' ')
+          *literalPrefix_ = String(answer.substr(0, 1));
+      }
+    }
+  }
+  String literal = *literalPrefix_ + u"'";
+  for (const char16_t c : text) {
+    literal += c;
+    if (c == u'\'') literal += c;
+  }
+  return literal + u"'";
+}
+
+// ---- Recording -------------------------------------------------------------------------------
+
+HRESULT ClassValidationErrors::CreateOrUpdateValidationErrorFeature(IGPAttributeRule* rule,
+                                                                    IRow* row,
+                                                                    ITamzoScriptEngine* engine,
+                                                                    TextView errorText,
+                                                                    VARIANT_BOOL* errorStands) {
+  if (!rule || !row || !errorStands) return E_INVALIDARG;
+  *errorStands = VARIANT_TRUE;
+  if (!AllTablesOpen()) return kErrorFeatureClassNotFound;
+  Target target;
+  const HRESULT chosen = ChooseTarget(target);
+  if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
+  const ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
+  const auto& indexes = handles.fieldIndexes;
+
+  ICursorPtr inserter;
+  RETURN_IF_FAILED(target.table->Insert(VARIANT_FALSE, &inserter));
+  IGeometryPtr shape;
+  if (target.isFeature) {
+    RETURN_IF_FAILED(AttributeRuleUtil::GetValidationErrorShape(IFeatureClassPtr(target.table),
+                                                                IFeaturePtr(row), &shape));
+  }
+  const String message = ComposeMessage(rule, engine, errorText);
+  const int32_t errorNumber = ValueOf(rule, &IGPAttributeRule::get_ErrorNumber, -1);
+  const String description = TextOf(rule, &IGPAttributeRule::get_Description);
+  const String ruleName = NameOf(rule);
+
+  ITablePtr source;
+  RETURN_IF_FAILED(row->get_Table(&source));
+  if (!source) return kErrorTableNotFound;
+  const int32_t classId = ValueOf(IObjectClassPtr(source), &IObjectClass::get_ObjectClassID, -1);
+  int64_t objectId = -1;
+  RETURN_IF_FAILED(row->get_OID(&objectId));
+
+  // A rule that failed on the row before finds the error it wrote then.
+  if (const auto cached = cache_.find(objectId); cached != cache_.end()) {
+    const auto entry = std::ranges::find_if(cached->second, [&](const CachedError& error) {
+      return SameText(error.ruleName, ruleName);
+    });
+    IRowPtr stored;
+    if (entry != cached->second.end()) {
+      const HRESULT fetched = target.table->GetRow(entry->errorObjectId, &stored);
+      if (FAILED(fetched) && fetched != kErrorRowNotFound) return fetched;
+    }
+    if (stored) {
+      const auto read = [&](ErrorField field) {
+        Variant value;
+        stored->get_Value(indexes[field], &value);
+        return value;
+      };
+      if (read(kIsException).AsInt32() != 0) *errorStands = VARIANT_FALSE;
+      bool same = read(kErrorNumber).AsInt32(-1) == errorNumber &&
+                  SameText(read(kErrorMessage).AsString(), message) &&
+                  SameText(read(kRuleDescription).AsString(), description);
+      if (same && shape) {
+        const IGeometryPtr storedShape = ObjectOf(IFeaturePtr(stored), &IFeature::get_Shape);
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        const IRelationalOperatorPtr relation(shape);
+        same = storedShape && relation && SUCCEEDED(relation->Equals(storedShape, &equal)) && equal;
+      }
+      if (same) return S_OK;
+      const IRowBufferImplPtr values(stored);
+      if (!values) return E_NOINTERFACE;
+      RETURN_IF_FAILED(values->put_InternalValue(indexes[kErrorNumber], Variant(errorNumber)));
+      RETURN_IF_FAILED(values->put_InternalValue(indexes[kErrorMessage], Variant(message)));
+      RETURN_IF_FAILED(values->put_InternalValue(indexes[kRuleDescription], Variant(description)));
+      if (target.isFeature) {
+        const IFeatureBufferInternalPtr shapes(stored);
+        if (!shapes) return E_NOINTERFACE;
+        RETURN_IF_FAILED(shapes->putref_InternalShape(shape));
+      }
+      return stored->Store();
+    }
+  }
+
+  // The error table keeps the row's id in 32 bits: a larger one would name another row.
+  if (objectId > std::numeric_limits<int32_t>::max() ||
+      objectId < std::numeric_limits<int32_t>::min()) {
+    return kErrorObjectIdOverflow;
+  }
+  const IRowBufferImplPtr buffer(target.buffer);
+  if (!buffer) return E_NOINTERFACE;
+  if (target.isFeature) {
+    const IFeatureBufferInternalPtr shapes(target.buffer);
+    if (!shapes) return E_NOINTERFACE;
+    RETURN_IF_FAILED(shapes->putref_InternalShape(shape));
+  }
+  Variant globalId;
+  const int32_t globalIdIndex =
+      ValueOf(IClassImplPtr(source), &IClassImpl::get_GlobalIDFieldIndex, -1);
+  const std::pair<ErrorField, Variant> values[] = {
+      {kFeatureClassID, Variant(classId)},
+      {kFeatureObjectID, Variant(static_cast<int32_t>(objectId))},
+      {kFeatureGlobalID, Variant()},
+      {kErrorNumber, Variant(errorNumber)},
+      {kErrorMessage, Variant(message)},
+      {kRuleType, Variant(static_cast<int32_t>(ValueOf(rule, &IGPAttributeRule::get_Type)))},
+      {kRuleName, Variant(ruleName)},
+      {kRuleID, Variant(ValueOf(rule, &IGPAttributeRule::get_ID, -1))},
+      {kRuleDescription, Variant(description)},
+      {kSeverity, Variant(ValueOf(rule, &IGPAttributeRule::get_Severity, 0))},
+      {kIsException, Variant(int32_t{0})},
+  };
+  for (const auto& [field, value] : values) {
+    if (field == kFeatureGlobalID) {
+      if (globalIdIndex < 0) continue;
+      RETURN_IF_FAILED(row->get_Value(globalIdIndex, &globalId));
+      RETURN_IF_FAILED(buffer->put_InternalValue(indexes[field], globalId));
+      continue;
+    }
+    RETURN_IF_FAILED(buffer->put_InternalValue(indexes[field], value));
+  }
+  Variant errorObjectId;
+  RETURN_IF_FAILED(inserter->InsertRow(target.buffer, &errorObjectId));
+
+  const int32_t ownGlobalId = owner_.Fields().globalId.index;
+  Variant ownGlobalIdValue;
+  if (ownGlobalId >= 0) row->get_Value(ownGlobalId, &ownGlobalIdValue);
+  cache_[objectId].push_back({false, ownGlobalIdValue.AsString(),
+                              ValueOf(rule, &IGPAttributeRule::get_ID, -1), ruleName,
+                              errorObjectId.AsInt64(-1)});
+  return S_OK;
+}
+
+HRESULT ClassValidationErrors::CacheValidationErrors(IEnvelope* /*extent*/,
+                                                     ISelectionSet* selection) {
+  if (!AllTablesOpen()) return kErrorFeatureClassNotFound;
+  cache_.clear();
+  String where =
+      Format(u"%s = %d", c_fnValidationErrorsFeatureClassID, owner_.Identity().objectClassId);
+  if (selection) {
+    std::vector<int64_t> ids;
+    RETURN_IF_FAILED(ReadIds(selection, ids));
+    BString clause;
+    RETURN_IF_FAILED(
+        KivCoreUtil::GetInClauseWithObjectIDs(c_fnValidationErrorsFeatureObjectID, ids, &clause));
+    if (!clause.View().empty()) where += Format(u" AND %s", clause.View());
+  }
+  Target target;
+  const HRESULT chosen = ChooseTarget(target);
+  if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
+
+  constexpr TextView kRead[] = {
+      c_fnValidationErrorsRuleName,        c_fnValidationErrorsRuleID,
+      c_fnValidationErrorsFeatureObjectID, c_fnValidationErrorsFeatureGlobalID,
+      c_fnValidationErrorsIsException,     c_fnValidationErrorsObjectID};
+  String subFields;
+  for (const TextView name : kRead) subFields += (subFields.empty() ? u"" : u", ") + String(name);
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(target.table->Search(MakeQueryFilter(where, subFields), VARIANT_TRUE, &cursor));
+  int32_t at[std::size(kRead)];
+  for (size_t i = 0; i < std::size(kRead); ++i)
+    RETURN_IF_FAILED(cursor->FindField(kRead[i], &at[i]));
+  return ForEachRow(cursor, [&](IRow* error) -> HRESULT {
+    Variant values[std::size(kRead)];
+    for (size_t i = 0; i < std::size(kRead); ++i)
+      RETURN_IF_FAILED(error->get_Value(at[i], &values[i]));
+    cache_[values[2].AsInt64(-1)].push_back({values[4].AsInt32() != 0, values[3].AsString(),
+                                             values[1].AsInt32(-1), values[0].AsString(),
+                                             values[5].AsInt64(-1)});
+    return S_OK;
+  });
+}
+
+HRESULT ClassValidationErrors::HasAnyErrors(IGPAttributeRule* rule, IRow* row, TextView errorText,
+                                            ResolvedErrors& resolved, VARIANT_BOOL* hasErrors) {
+  if (!row || !rule || !hasErrors) return E_INVALIDARG;
+  *hasErrors = VARIANT_FALSE;
+  const String ruleName = NameOf(rule);
+  int64_t objectId = -1;
+  RETURN_IF_FAILED(row->get_OID(&objectId));
+  const auto cached = cache_.find(objectId);
+  if (cached == cache_.end()) return S_OK;
+  for (const CachedError& entry : cached->second) {
+    const bool thisRule = SameText(entry.ruleName, ruleName);
+    if (thisRule && entry.isException) {
+      if (errorText.empty()) resolved.emplace_back(entry.ruleId, entry.featureGlobalId);
+      continue;
+    }
+    if (thisRule || entry.isException) continue;
+    const bool listed = std::ranges::any_of(resolved, [&](const auto& pair) {
+      return pair.first == entry.ruleId && SameText(pair.second, entry.featureGlobalId);
+    });
+    if (listed) continue;
+    *hasErrors = VARIANT_TRUE;
+    break;
+  }
+  return S_OK;
+}
+
+// ---- Deleting --------------------------------------------------------------------------------
+
+HRESULT ClassValidationErrors::WritesErrors(bool enabledOnly, bool& writes) {
+  writes = false;
+  if (owner_.AttributeRules().HasNoRules()) return S_OK;
+  const auto ask = enabledOnly ? &FdbClass::get_HasEnabledAttributeRulesByType
+                               : &FdbClass::get_HasAttributeRulesByType;
+  VARIANT_BOOL calculation = VARIANT_FALSE, validation = VARIANT_FALSE;
+  RETURN_IF_FAILED((owner_.*ask)(qeltARTCalculation, VARIANT_TRUE, &calculation));
+  RETURN_IF_FAILED((owner_.*ask)(qeltARTValidation, VARIANT_TRUE, &validation));
+  writes = calculation || validation;
+  return S_OK;
+}
+
+HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors, TextView whereClause) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
+  return workspace->ExecuteSQL(
+      Format(u"DELETE FROM %s WHERE %s", NameOf(IDatasetPtr(errors)), whereClause));
+}
+
+HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
+  if (!row) return E_INVALIDARG;
   bool writes = false;
-  RETURN_IF_FAILED(WritesErrors(owner_, writes));
-  return writes ? NotBuiltYet(u"validation errors") : S_OK;
+  RETURN_IF_FAILED(WritesErrors(true, writes));
+  if (!writes) return S_OK;
+  Target target;
+  const HRESULT chosen = ChooseTarget(target);
+  if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
+  if (!target.table) return S_FALSE;
+  int64_t objectId = -1;
+  RETURN_IF_FAILED(row->get_OID(&objectId));
+  return target.table->DeleteSearchedRows(MakeQueryFilter(
+      Format(u"%s = %d AND %s = %lld", c_fnValidationErrorsFeatureClassID,
+             owner_.Identity().objectClassId, c_fnValidationErrorsFeatureObjectID, objectId)));
+}
+
+HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule,
+                                                                  bool keepExceptions) {
+  if (!rule) return E_INVALIDARG;
+  const auto type = ValueOf(rule, &IGPAttributeRule::get_Type);
+  if (type == qeltARTConstraint ||
+      (type == qeltARTCalculation && !FlagOf(rule, &IGPAttributeRule::get_Batch))) {
+    return S_OK;
+  }
+  const int32_t category = ValueOf(rule, &IGPAttributeRule::get_Category, -1);
+  const IPropertySetPtr parameters = ObjectOf(rule, &IGPAttributeRule::get_CheckParameters);
+  const bool composite = VettorUtilities::IsCompositeRule(parameters);
+  const int32_t ruleId = category == 9 && composite
+                             ? VettorUtilities::GetCompositeRuleID(parameters)
+                             : ValueOf(rule, &IGPAttributeRule::get_ID, -1);
+  const String where = keepExceptions ? Format(u"%s = %d AND %s = %d", c_fnValidationErrorsRuleID,
+                                               ruleId, c_fnValidationErrorsIsException, 0)
+                                      : Format(u"%s = %d", c_fnValidationErrorsRuleID, ruleId);
+
+  Target own;
+  const HRESULT chosen = ChooseTarget(own);
+  if (FAILED(chosen)) return chosen;
+  if (!AttributeRuleUtil::IsDataVettorRule(category)) {
+    if (chosen != S_OK) return S_OK;
+    return own.table ? ExecuteOnErrorTable(own.table, where) : S_FALSE;
+  }
+
+  // A data-quality check may have written into several tables.
+  std::set<qeltValidationErrorType> kinds;
+  qeltVettorRuleType vettorType = qeltVettorInvalid;
+  if (!composite && SUCCEEDED(AttributeRuleUtil::GetVettorRuleType(rule, &vettorType))) {
+    const auto [first, last] = QualityRuleKinds().equal_range(vettorType);
+    for (auto it = first; it != last; ++it) kinds.insert(it->second);
+  }
+  if (kinds.empty()) {
+    qeltGeometryType shape = qeltGeometryNull;
+    if (owner_.Identity().isFeatureClass) RETURN_IF_FAILED(owner_.get_ShapeType(&shape));
+    kinds.insert(ErrorKindOfShape(shape).value_or(qeltVETObject));
+  }
+  const ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
+  for (const auto kind : kinds) {
+    ITablePtr table = kind == qeltVETObject
+                          ? handles.objects
+                          : ITablePtr(handles.features[static_cast<size_t>(kind) - 1]);
+    // A kind whose table is not open has no rows of this rule to lose.
+    if (table) RETURN_IF_FAILED(ExecuteOnErrorTable(table, where));
+  }
+  return S_OK;
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesByTable() {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
+  if (!AttributeRuleUtil::SupportAttributeRule(workspace)) return S_OK;
   bool writes = false;
-  RETURN_IF_FAILED(WritesErrors(owner_, writes));
-  return writes ? NotBuiltYet(u"validation errors") : S_OK;
+  RETURN_IF_FAILED(WritesErrors(false, writes));
+  if (!writes) return S_OK;
+  Target target;
+  const HRESULT chosen = ChooseTarget(target);
+  if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
+  if (!target.table) return S_FALSE;
+  return ExecuteOnErrorTable(target.table, Format(u"%s = %d", c_fnValidationErrorsFeatureClassID,
+                                                  owner_.Identity().objectClassId));
 }
 
 }  // namespace morvath

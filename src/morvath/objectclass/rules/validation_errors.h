@@ -1,22 +1,80 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/platform/com/interface.h"
+#include "morvath/platform/framework/string.h"
 
 namespace morvath {
 
 class FdbClass;
+struct IEnvelope;
+struct IGPAttributeRule;
 struct IRow;
+struct IRowBuffer;
+struct ISelectionSet;
+struct ITable;
+struct ITamzoScriptEngine;
 
 /// The rows that a class's batch rules have written into the workspace's error tables.
+///
+/// During a batch the stored errors of the batch's rows are cached by the source row's object id,
+/// each with the id of its own error row, so that a rule that fails again finds the error it wrote
+/// before without a query.
 class ClassValidationErrors {
  public:
   explicit ClassValidationErrors(FdbClass& owner) : owner_(owner) {}
 
+  /// Records that `rule` fails on `row`: a new error row, or the stored one rewritten when the
+  /// error changed. The engine's last error and `errorText` join the rule's message. `errorStands`
+  /// comes back false when the stored error is marked as an exception.
+  HRESULT CreateOrUpdateValidationErrorFeature(IGPAttributeRule* rule, IRow* row,
+                                               ITamzoScriptEngine* engine, TextView errorText,
+                                               VARIANT_BOOL* errorStands);
+  /// Reads the stored errors of the class, or of the selected rows, into the cache.
+  HRESULT CacheValidationErrors(IEnvelope* extent, ISelectionSet* selection);
+  void ClearCache() { cache_.clear(); }
+  /// Whether `row` keeps errors of other rules once `rule` passed. The row's exceptions of `rule`
+  /// join `resolved` when there is no error text.
+  HRESULT HasAnyErrors(IGPAttributeRule* rule, IRow* row, TextView errorText,
+                       ResolvedErrors& resolved, VARIANT_BOOL* hasErrors);
+
+  // S_FALSE: the class's error table is not open.
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
+  HRESULT DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule, bool keepExceptions);
   HRESULT DeleteErrorFeaturesByTable();
 
+  /// The text as an SQL string literal, with the workspace's prefix of national text if it has one.
+  String QuoteSqlStringLiteral(TextView text);
+
  private:
+  struct CachedError {
+    bool isException = false;
+    String featureGlobalId;
+    int32_t ruleId = 0;
+    String ruleName;
+    int64_t errorObjectId = -1;  ///< of the error row itself
+  };
+  struct Target {
+    ITable* table = nullptr;
+    IRowBuffer* buffer = nullptr;
+    bool isFeature = false;
+  };
+
+  /// The error table that takes the class's errors. S_FALSE for a feature class of a shape type
+  /// that has none; a null table when that one is not open.
+  HRESULT ChooseTarget(Target& target) const;
+  bool AllTablesOpen() const;
+  HRESULT WritesErrors(bool enabledOnly, bool& writes);
+  HRESULT ExecuteOnErrorTable(ITable* errors, TextView whereClause);
+
   FdbClass& owner_;
+  std::unordered_map<int64_t, std::vector<CachedError>> cache_;
+  std::optional<String> literalPrefix_;
 };
 
 }  // namespace morvath

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/batch_rule_evaluation.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+struct RuleSpec {
+  TextView name;
+  qeltAttributeRuleType type = qeltARTValidation;
+  TextView script;
+  TextView field;
+};
+
+IGPAttributeRulePtr MakeBatchRule(const RuleSpec& spec) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(spec.name);
+  rule->put_Type(spec.type);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_ScriptExpression(spec.script);
+  rule->put_FieldName(spec.field);
+  if (spec.type != qeltARTValidation) return rule;
+  rule->put_Severity(3);
+  rule->put_ErrorNumber(5);
+  rule->put_ErrorMessage(u"Too high");
+  return rule;
+}
+
+/// A polygon class whose shape field is not called "Shape", with editor tracking, and one square
+/// parcel a unit wide at x = 0, 10, 20, ... for each height.
+class BatchEvaluation : public testing::Test {
+ protected:
+  void SetUp() override {
+    IFeatureClassPtr parcels;
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Height", qeltFieldTypeDouble),
+                    MakeField(u"Label", qeltFieldTypeString, {.length = 4}),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeGeometryField(u"Outline", qeltGeometryPolygon, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Outline", {}, &parcels));
+    parcels_ = ITablePtr(parcels);
+    ASSERT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
+    for (size_t i = 0; i < heights_.size(); ++i) {
+      IFeaturePtr feature;
+      ASSERT_OK(parcels->CreateFeature(&feature));
+      ASSERT_OK(PutValueNamed(feature, u"Height", Variant(heights_[i])));
+      const double x = 10.0 * static_cast<double>(i);
+      ASSERT_OK(feature->putref_Shape(MakeBox({x, 0, x + 1, 1}, reference_)));
+      ASSERT_OK(feature->Store());
+    }
+  }
+
+  int32_t Add(const RuleSpec& spec) {
+    int32_t id = -1;
+    EXPECT_EQ(IAttributeRulesPtr(parcels_)->AddAttributeRule(MakeBatchRule(spec), &id), S_OK)
+        << ToUtf8(spec.name);
+    return id;
+  }
+
+  struct Run {
+    HRESULT result = E_FAIL;
+    int32_t errors = -1;
+    ResolvedErrors resolved;
+    std::set<GUID> visited;
+  };
+  Run Evaluate(qeltAttributeRuleType type, IEnvelope* extent = nullptr,
+               const KnownErrorCounts& known = {}) {
+    Run run;
+    StatusUpdates updates;
+    run.result = IAttributeRulesCppPtr(parcels_)->EvaluateBatchAttributeRulesInClass(
+        type, extent, nullptr, VARIANT_FALSE, known, run.resolved, updates, run.visited,
+        &run.errors);
+    return run;
+  }
+
+  std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
+  std::string Statuses() const {
+    return Sql("SELECT VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID");
+  }
+  std::string Errors() const {
+    return Sql(
+        "SELECT FeatureObjectID, RuleName, ErrorNumber, ErrorMessage, IsException FROM "
+        "KIV_ValidationPolygonErrors ORDER BY FeatureObjectID, RuleName");
+  }
+  void MarkAllForValidation() const {
+    Sql("UPDATE Parcels SET VALIDATIONSTATUS = 2 + (VALIDATIONSTATUS & 5)");
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  std::vector<double> heights_ = {1, 20, 3, 40, 5};
+  ITablePtr parcels_;
+};
+
+TEST_F(BatchEvaluation, RecordsEachErrorOnceAndTellsWhichNoLongerHold) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  EXPECT_EQ(Statuses(), "2\n2\n2\n2\n2");
+
+  Run first = Evaluate(qeltARTValidation);
+  ASSERT_OK(first.result);
+  EXPECT_EQ(first.errors, 2);
+  EXPECT_EQ(first.visited.size(), 5u);
+  EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  EXPECT_EQ(Statuses(), "0\n1\n0\n1\n0");
+  // The error's shape is the feature's, in the error table's reference, with Z and M.
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors WHERE Shape IS NOT NULL"), "2");
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors e JOIN Parcels p ON "
+                "e.FeatureGlobalID = p.GlobalID"),
+            "2");
+
+  // Nothing is required any more, so nothing is visited.
+  Run idle = Evaluate(qeltARTValidation, nullptr, {{GUID{}, 7}});
+  EXPECT_EQ(idle.visited.size(), 0u);
+  EXPECT_EQ(idle.errors, 7);  // the caller's known errors count
+
+  // Again over every row: the stored errors are found, not written twice.
+  MarkAllForValidation();
+  Sql("UPDATE Parcels SET Height = 2 WHERE OBJECTID = 2");
+  Run second = Evaluate(qeltARTValidation);
+  ASSERT_OK(second.result);
+  EXPECT_EQ(second.errors, 1);
+  EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0");
+  EXPECT_EQ(Statuses(), "0\n0\n0\n1\n0");
+  const std::string fixed = Sql("SELECT GlobalID FROM Parcels WHERE OBJECTID = 2");
+  ASSERT_EQ(second.resolved.size(), 1u);
+  EXPECT_EQ(ToUtf8(second.resolved[0].second), fixed);
+}
+
+TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {
+  const int32_t id = Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  // The domain of the flag stores true as 1.
+  Sql("UPDATE KIV_ValidationPolygonErrors SET IsException = 1 WHERE FeatureObjectID = 4");
+  MarkAllForValidation();
+  Run run = Evaluate(qeltARTValidation);
+  ASSERT_OK(run.result);
+  EXPECT_EQ(run.errors, 1);
+  EXPECT_EQ(Statuses(), "0\n1\n0\n0\n0");
+
+  IGPAttributeRulePtr changed =
+      MakeBatchRule({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  changed->put_ErrorMessage(u"Far too high");
+  changed->put_EvaluationOrder(1);
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AlterAttributeRule(changed));
+  MarkAllForValidation();
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  EXPECT_EQ(Errors(), "2|Low|5|Far too high|0\n4|Low|5|Far too high|1");
+
+  // Disabling keeps the exception; deleting the rule takes every error of it.
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->DisableAttributeRule(u"Low"));
+  EXPECT_EQ(Errors(), "4|Low|5|Far too high|1");
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->DeleteAttributeRule(u"Low"));
+  EXPECT_EQ(
+      Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors WHERE RuleID = " + std::to_string(id)),
+      "0");
+}
+
+TEST_F(BatchEvaluation, FollowsTheExtentOnTheClassesOwnShapeField) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  IEnvelopePtr extent = CreateObject<IEnvelope>(kEnvelopeClass);
+  ASSERT_OK(extent->PutCoords(-1, -1, 15, 2));
+  ASSERT_OK(extent->putref_SpatialReference(reference_));
+  Run run = Evaluate(qeltARTValidation, extent);
+  ASSERT_OK(run.result);
+  EXPECT_EQ(run.visited.size(), 2u);
+  EXPECT_EQ(run.errors, 1);
+  EXPECT_EQ(Statuses(), "0\n1\n2\n2\n2");
+}
+
+TEST_F(BatchEvaluation, CalculationWritesAndFailingScriptsBecomeErrors) {
+  Add({u"Tag", qeltARTCalculation, u"return 'h' + $feature.Height", u"Label"});
+  Add({u"Broken", qeltARTValidation, u"return $feature.NoSuchField.Length > 1"});
+  EXPECT_EQ(Statuses(), "6\n6\n6\n6\n6");
+
+  Run calculation = Evaluate(qeltARTCalculation);
+  ASSERT_OK(calculation.result);
+  EXPECT_EQ(Sql("SELECT Label FROM Parcels ORDER BY OBJECTID"), "h1\nh20\nh3\nh40\nh5");
+  EXPECT_EQ(Statuses(), "2\n2\n2\n2\n2");
+
+  Run validation = Evaluate(qeltARTValidation);
+  ASSERT_OK(validation.result);
+  EXPECT_EQ(validation.errors, 5);
+  const std::string message =
+      Sql("SELECT ErrorMessage FROM KIV_ValidationPolygonErrors WHERE FeatureObjectID = 1");
+  EXPECT_EQ(message.rfind("Too high, Tamzo error: ", 0), 0u) << message;
+  EXPECT_NE(message.find(", Script line: "), std::string::npos) << message;
+
+  // A text longer than its field is written, and ends the batch.
+  Sql("UPDATE Parcels SET Height = 12345, VALIDATIONSTATUS = 4 WHERE OBJECTID = 1");
+  EXPECT_EQ(Evaluate(qeltARTCalculation).result, kErrorFieldValueTooLong);
+}
+
+TEST_F(BatchEvaluation, DeletingAFeatureOrTheClassTakesItsErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  IRowPtr row;
+  ASSERT_OK(parcels_->GetRow(2, &row));
+  ASSERT_OK(row->Delete());
+  EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
+  ASSERT_OK(IDatasetPtr(parcels_)->Delete());
+  EXPECT_EQ(Errors(), "");
+}
+
+}  // namespace
+}  // namespace morvath

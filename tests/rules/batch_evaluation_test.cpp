@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <iostream>
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"

@@ -343,6 +343,16 @@ HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorTy
   return aliasName ? Answer(aliasName, TextView(table.alias)) : S_OK;
 }
 
+HRESULT OpenValidationErrorTable(IWorkspace* workspace, qeltValidationErrorType type,
+                                 ITable** table) {
+  if (!table) return E_POINTER;
+  *table = nullptr;
+  BString name;
+  RETURN_IF_FAILED(GetValidationErrorTableName(workspace, type, &name, nullptr));
+  const IFeatureWorkspacePtr tables(workspace);
+  return tables ? tables->OpenTable(name, table) : E_NOINTERFACE;
+}
+
 bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName) {
   for (const auto type : {qeltVETObject, qeltVETPoint, qeltVETLine, qeltVETPolygon}) {
     BString name;

@@ -11,6 +11,7 @@ namespace morvath {
 
 struct IClass;
 struct IFeatureWorkspace;
+struct ITable;
 struct IWorkspace;
 
 namespace AttributeRuleUtil {
@@ -18,6 +19,10 @@ namespace AttributeRuleUtil {
 /// The name comes qualified. `aliasName` may be null.
 HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorType type,
                                     BSTR* tableName, BSTR* aliasName);
+
+/// The workspace's error table of the kind, opened by its name.
+HRESULT OpenValidationErrorTable(IWorkspace* workspace, qeltValidationErrorType type,
+                                 ITable** table);
 
 /// Whether the table of that name is one of the four, compared without regard to case.
 bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName);

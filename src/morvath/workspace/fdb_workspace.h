@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "morvath/core/names/name_maps.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/workspace_contents.h"
+#include "morvath/model/classes/batch_rule_evaluation.h"
+#include "morvath/model/enums/rule_types.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
@@ -32,6 +36,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
 #include "morvath/platform/framework/string.h"
+#include "morvath/rules/error_states.h"
 #include "morvath/sql/sql_syntax_impl.h"
 
 namespace morvath {
@@ -45,6 +50,7 @@ struct IDERelationshipClassEx;
 struct IEnumNameEdit;
 struct IEnvelope;
 struct IFeatureClassName;
+struct ISelectionSet;
 struct IVersion;
 struct IDomainsSchemaCacheImpl;
 struct IRangeDomainsSchemaCacheImpl;
@@ -549,6 +555,25 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
 
   bool IsDeletionRestricted() const { return restrictedDeletion_; }
 
+  // ---- Validation errors
+
+  /// The errors that a validation run found no longer to hold, by error table: each the id of the
+  /// rule and the global id of the row.
+  using ErrorsToRemove = std::map<qeltValidationErrorType, ResolvedErrors>;
+  /// An update request: for each error table, the fields to write into each error row, by the
+  /// text of the row's global id.
+  struct UpdateErrorsParams {
+    std::array<std::map<String, AttributeRuleUtil::ErrorFieldValues>, 4> errors;
+  };
+
+  /// Deletes the errors, in few statements, except those accepted as exceptions. `cleaned` counts
+  /// the errors asked for.
+  HRESULT RemoveErrorsNoLongerInvalid(ErrorsToRemove& errors, int32_t* cleaned);
+  /// E_INVALIDARG for a request that is not made as an update request is.
+  HRESULT ParseUpdateErrorsMap(IArray* request, UpdateErrorsParams& params);
+  /// The first selection of the array on the dataset's table; null, with S_OK, for none.
+  HRESULT GetSelectionSet(IArray* selections, IDataset* dataset, ISelectionSet** selection);
+
  protected:
   FdbWorkspace();
   ~FdbWorkspace() override;
@@ -659,6 +684,9 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   bool restrictedDeletion_ = false;
 
  private:
+  /// Widens `extent` by the dataset's extent, in `extent`'s spatial reference when it has one.
+  HRESULT UnionExtent(IDataset* dataset, IEnvelope* extent);
+
   /// Deletes the records of a relationship class, and the table of an attributed one, inside the
   /// caller's transaction or one of its own. S_OK for a name that no class has.
   HRESULT DeleteRelationshipClassByName(TextView name);

@@ -16,6 +16,7 @@
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/framework/format.h"
@@ -80,45 +81,27 @@ HRESULT MarkRulesRequired(IRowBuffer* buffer) {
   return status->put_ValidationRequired(validation);
 }
 
+bool CarriesStatus(FdbClass& table, IRowBuffer* buffer) {
+  int32_t index = -1;
+  const IRowChangeStatePtr changes(buffer);
+  if (!changes || FAILED(table.FindField(c_fnValidationStatus, &index)) || index < 0) return false;
+  int32_t state = kFieldUnchanged;
+  return SUCCEEDED(changes->get_FieldChangeState(index, &state)) && state == kFieldChanged;
+}
+
 HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
                            qeltAttributeRuleTriggeringEvent event) {
   const HRESULT stamped = StampBuffer(table, buffer, event == qeltARTEInsert);
   if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
   const IRowPtr row(buffer);
+  // A write that carries a status of its own had it settled before: by the after event of the
+  // row's store, or by the batch that evaluated the row.
+  const bool settled = CarriesStatus(table, buffer);
   RETURN_IF_FAILED(
       table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTCalculation, VARIANT_FALSE));
   RETURN_IF_FAILED(
       table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTConstraint, VARIANT_FALSE));
-  return MarkRulesRequired(buffer);
-}
-
-/// The workspace's table of the errors that the class's rows can have; null when it has none.
-HRESULT ErrorTableOf(FdbClass& table, ITable** errors) {
-  std::optional<qeltValidationErrorType> type = qeltVETObject;
-  if (table.Identity().isFeatureClass) {
-    switch (table.Spatial().shapeType) {
-      case qeltGeometryPoint:
-        type = qeltVETPoint;
-        break;
-      case qeltGeometryPolyline:
-        type = qeltVETLine;
-        break;
-      case qeltGeometryPolygon:
-        type = qeltVETPolygon;
-        break;
-      default:
-        type.reset();
-    }
-  }
-  if (!type) return S_OK;
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(table.get_Workspace(&workspace));
-  BString name;
-  RETURN_IF_FAILED(
-      AttributeRuleUtil::GetValidationErrorTableName(workspace, *type, &name, nullptr));
-  const IFeatureWorkspacePtr tables(workspace);
-  if (!tables || FAILED(tables->OpenTable(name, errors))) *errors = nullptr;
-  return S_OK;
+  return settled ? S_OK : MarkRulesRequired(buffer);
 }
 
 }  // namespace
@@ -170,20 +153,8 @@ HRESULT FdbClass::FireOnPreCursorDelete(IEnvelope*, int64_t oid) {
   if (FAILED(GetRow(oid, &row)) || !row) return S_OK;
   RETURN_IF_FAILED(EvaluateAttributeRulesEx(row, qeltARTEDelete, VARIANT_FALSE));
 
-  VARIANT_BOOL batchCalculation = VARIANT_FALSE;
-  VARIANT_BOOL validation = VARIANT_FALSE;
-  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTCalculation, VARIANT_TRUE, batchCalculation));
-  RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTValidation, VARIANT_TRUE, validation));
-  if (!batchCalculation && !validation) return S_OK;
-
-  ITablePtr errors;
-  RETURN_IF_FAILED(ErrorTableOf(*this, &errors));
-  if (!errors) return S_OK;
-  const IQueryFilterPtr filter = MakeQueryFilter(
-      Format(u"%s = %d AND %s = %lld", c_fnValidationErrorsFeatureClassID, identity_.objectClassId,
-             c_fnValidationErrorsFeatureObjectID, ValueOf(row, &IRow::get_OID, -1)));
-  if (!filter) return REGDB_E_CLASSNOTREG;
-  return errors->DeleteSearchedRows(filter);
+  const HRESULT deleted = validationErrors_->DeleteErrorFeaturesBySourceFeature(row);
+  return FAILED(deleted) ? deleted : S_OK;
 }
 
 }  // namespace morvath

@@ -71,16 +71,6 @@ void SetUpConsole(ITamzoScriptEngine& engine, bool logging) {
   engine.SetConsoleMode(logging ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
-/// Stores a row whose rules the batch has run and whose flags it has set: the write must neither
-/// run them again nor mark the row as needing them, as a write of an edit does.
-HRESULT StoreEvaluated(AttributeRuleSet& rules, IRow* row, IRowInternal* flags) {
-  const bool enabled = rules.enabled;
-  rules.enabled = false;
-  const HRESULT stored = flags ? flags->StoreInternal(VARIANT_TRUE) : row->Store();
-  rules.enabled = enabled;
-  return stored;
-}
-
 }  // namespace
 
 HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
@@ -196,7 +186,8 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
       }
     }
     RETURN_IF_FAILED(SetCachedEditorTrackingValues(row, VARIANT_FALSE));
-    const HRESULT stored = StoreEvaluated(*attributeRules_, row, flags);
+    // Without rules: they have run, and the row's flags say so.
+    const HRESULT stored = flags ? flags->StoreInternal(VARIANT_TRUE) : row->Store();
     if (FAILED(stored)) {
       String message = AttributeRuleUtil::BuildAttributeRuleExecutionLogMessage(
           nullptr, self, row, type, true, KivCoreUtil::kNotTimed);

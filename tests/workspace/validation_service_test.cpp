@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/editing.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/selection_set.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/workspace/fdb_workspace.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
+}
+
+IGPAttributeRulePtr ValidationRule(TextView name, TextView script, int32_t errorNumber) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(name);
+  rule->put_Type(qeltARTValidation);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_ScriptExpression(script);
+  rule->put_Severity(2);
+  rule->put_ErrorNumber(errorNumber);
+  rule->put_ErrorMessage(name);
+  return rule;
+}
+
+/// Polygons, points and a plain table, each with one validation rule that fails on the rows whose
+/// "Size" is 10 or more.
+class ValidationService : public testing::Test {
+ protected:
+  void SetUp() override {
+    parcels_ = MakeClass(u"Parcels", qeltGeometryPolygon, {1, 20, 3, 40, 5});
+    wells_ = MakeClass(u"Wells", qeltGeometryPoint, {50, 2});
+    owners_ = MakeClass(u"Owners", qeltGeometryNull, {7, 70, 8});
+    int32_t id = -1;
+    for (ITable* table : {parcels_.Get(), wells_.Get(), owners_.Get()}) {
+      ASSERT_OK(IAttributeRulesPtr(table)->AddAttributeRule(
+          ValidationRule(u"Small", u"return $feature.Size < 10", 9), &id));
+    }
+  }
+
+  ITablePtr MakeClass(TextView name, qeltGeometryType shape, const std::vector<double>& sizes) {
+    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                     MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                                     MakeField(u"Size", qeltFieldTypeDouble),
+                                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255})};
+    ITablePtr table;
+    if (shape == qeltGeometryNull) {
+      table = workspace_.CreateTable(name, fields, kObjectClass);
+    } else {
+      fields.push_back(MakeGeometryField(u"Shape", shape, reference_));
+      IFeatureClassPtr features;
+      Must(workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
+                                                     qeltFTSimple, u"Shape", {}, &features));
+      table = ITablePtr(features);
+    }
+    Must(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      IRowPtr row;
+      Must(table->CreateRow(&row));
+      Must(PutValueNamed(row, u"Size", Variant(sizes[i])));
+      const double x = 10.0 * static_cast<double>(i);
+      if (shape == qeltGeometryPolygon) {
+        Must(IFeaturePtr(row)->putref_Shape(MakeBox({x, 0, x + 1, 1}, reference_)));
+      } else if (shape == qeltGeometryPoint) {
+        Must(IFeaturePtr(row)->putref_Shape(MakePoint(x, 0, reference_)));
+      }
+      Must(row->Store());
+    }
+    return table;
+  }
+
+  FdbWorkspace& Base() const { return *dynamic_cast<FdbWorkspace*>(workspace_.Get()); }
+
+  struct Report {
+    HRESULT result = E_FAIL;
+    int32_t rowsEvaluated = -1, errorsIdentified = -1, errorsCleaned = -1;
+  };
+  Report Evaluate(std::vector<int32_t> types = {0, 2}, IEnvelope* extent = nullptr,
+                  IArray* selections = nullptr, IStringArray* names = nullptr) {
+    Report report;
+    IPropertySetPtr result;
+    report.result = Base().EvaluateAttributeRulesInValidationService(
+        VARIANT_FALSE, MakeLongArray(types), extent, selections, names, VARIANT_FALSE, nullptr,
+        &result);
+    if (result) {
+      report.rowsEvaluated = PropertyOf(result, u"rowsEvaluated").AsInt32(-1);
+      report.errorsIdentified = PropertyOf(result, u"errorsIdentified").AsInt32(-1);
+      report.errorsCleaned = PropertyOf(result, u"errorsCleaned").AsInt32(-1);
+    }
+    return report;
+  }
+
+  std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
+  std::string Errors(const std::string& kind) const {
+    return Sql("SELECT FeatureObjectID, ErrorMessage, IsException FROM KIV_Validation" + kind +
+               "Errors ORDER BY FeatureObjectID");
+  }
+  std::string Statuses(const std::string& table) const {
+    return Sql("SELECT VALIDATIONSTATUS FROM " + table + " ORDER BY OBJECTID");
+  }
+
+  /// Marks the error of the polygon row `objectId`, inside an edit session of the caller's.
+  HRESULT UpdatePolygonError(const std::string& objectId, TextView field, const Variant& value,
+                             bool lowerCaseKey = false) {
+    std::string key =
+        Sql("SELECT GlobalID FROM KIV_ValidationPolygonErrors WHERE FeatureObjectID = " + objectId);
+    if (lowerCaseKey) {
+      for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const IPropertySetPtr feature =
+        MakePropertySet({{u"GlobalID", Variant(FromUtf8(key))},
+                         {u"fields", Variant(MakePropertySet({{String(field), value}}))}});
+    const IPropertySetPtr element =
+        MakePropertySet({{u"errorType", Variant(int32_t{3})},
+                         {u"features", Variant(MakeArray(std::vector<IUnknown*>{feature.Get()}))}});
+    const IWorkspaceEditPtr edit(workspace_.Get());
+    Must(edit->StartEditing(VARIANT_FALSE));
+    Must(edit->StartEditOperation());
+    const HRESULT result = Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{element.Get()}));
+    if (SUCCEEDED(result)) {
+      Must(edit->StopEditOperation());
+      Must(edit->StopEditing(VARIANT_TRUE));
+    }
+    return result;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  ITablePtr parcels_, wells_, owners_;
+};
+
+TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
+  Report first = Evaluate();
+  ASSERT_OK(first.result);
+  EXPECT_EQ(first.rowsEvaluated, 10);
+  EXPECT_EQ(first.errorsIdentified, 4);
+  EXPECT_EQ(first.errorsCleaned, 0);
+  EXPECT_EQ(Errors("Polygon"), "2|Small|0\n4|Small|0");
+  EXPECT_EQ(Errors("Point"), "1|Small|0");
+  EXPECT_EQ(Errors("Object"), "2|Small|0");
+  EXPECT_EQ(Errors("Line"), "");
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationPointErrors WHERE Shape IS NULL"), "0");
+
+  Report second = Evaluate();
+  ASSERT_OK(second.result);
+  EXPECT_EQ(second.rowsEvaluated, 0);
+  EXPECT_EQ(second.errorsIdentified, 0);
+  EXPECT_EQ(Errors("Polygon"), "2|Small|0\n4|Small|0");
+
+  // A reviewer accepts one error; another row is fixed.
+  ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), true));
+  EXPECT_EQ(Errors("Polygon"), "2|Small|0\n4|Small|1");
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n0\n0");
+  IRowPtr row;
+  ASSERT_OK(parcels_->GetRow(2, &row));
+  ASSERT_OK(PutValueNamed(row, u"Size", Variant(2.0)));
+  ASSERT_OK(row->Store());
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+
+  Report third = Evaluate();
+  ASSERT_OK(third.result);
+  EXPECT_EQ(third.rowsEvaluated, 2);
+  EXPECT_EQ(third.errorsCleaned, 1);
+  EXPECT_EQ(Errors("Polygon"), "4|Small|1");
+  EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n0\n0");
+
+  // Deleting a row takes its errors.
+  ASSERT_OK(wells_->GetRow(1, &row));
+  ASSERT_OK(row->Delete());
+  EXPECT_EQ(Errors("Point"), "");
+}
+
+TEST_F(ValidationService, FollowsTheExtentTheSelectionAndTheNames) {
+  IEnvelopePtr extent = CreateObject<IEnvelope>(kEnvelopeClass);
+  ASSERT_OK(extent->PutCoords(-1, -1, 15, 2));
+  ASSERT_OK(extent->putref_SpatialReference(reference_));
+  Report byExtent =
+      Evaluate({2}, extent, nullptr, MakeStringArray(std::vector<TextView>{u"Parcels"}));
+  ASSERT_OK(byExtent.result);
+  EXPECT_EQ(byExtent.rowsEvaluated, 2);
+  EXPECT_EQ(Errors("Polygon"), "2|Small|0");
+  EXPECT_EQ(Errors("Point"), "");
+
+  ISelectionSetPtr selection;
+  ASSERT_OK(owners_->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionEmpty, nullptr,
+                            &selection));
+  ASSERT_OK(selection->Add(2));
+  ASSERT_OK(selection->Add(3));
+  Report bySelection = Evaluate({2}, nullptr, MakeArray(std::vector<IUnknown*>{selection.Get()}));
+  ASSERT_OK(bySelection.result);
+  EXPECT_EQ(bySelection.rowsEvaluated, 2);
+  EXPECT_EQ(Errors("Object"), "2|Small|0");
+  EXPECT_EQ(Errors("Point"), "");
+  EXPECT_EQ(Statuses("Owners"), "2\n1\n0");
+}
+
+TEST_F(ValidationService, RefusesWhatItCanNotRun) {
+  IPropertySetPtr result;
+  EXPECT_EQ(Base().EvaluateAttributeRulesInValidationService(
+                VARIANT_FALSE, nullptr, nullptr, nullptr, nullptr, VARIANT_FALSE, nullptr, &result),
+            E_POINTER);
+  EXPECT_EQ(Evaluate({1}).result, kErrorRuleTypeNotAllowed);
+  EXPECT_EQ(Evaluate({}).result, kErrorRuleTypeNotAllowed);
+
+  // The changes of a version, outside a versioned database, are none: nothing runs, and the
+  // answer says so with a null result.
+  result = MakePropertySet();
+  EXPECT_EQ(Base().EvaluateAttributeRulesInValidationService(
+                VARIANT_FALSE, MakeLongArray(std::vector<int32_t>{2}), nullptr, nullptr, nullptr,
+                VARIANT_TRUE, nullptr, &result),
+            S_OK);
+  EXPECT_FALSE(result);
+  EXPECT_EQ(Errors("Polygon"), "");
+
+  // A run inside the caller's edit session is refused.
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_EQ(Evaluate().result, kErrorEditSessionInProgress);
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+}
+
+TEST_F(ValidationService, UpdatesErrorsByTheirGlobalIds) {
+  ASSERT_OK(Evaluate().result);
+  Sql("UPDATE KIV_ValidationPolygonErrors SET ErrorStatus = 2");
+  // Resolving needs a reviewed status, and a failure ends the caller's session unsaved.
+  EXPECT_EQ(UpdatePolygonError("2", u"ISRESOLVED", Variant(int32_t{1})),
+            kErrorAcceptedErrorCannotBeException);
+  EXPECT_FALSE(FlagOf(IWorkspaceEditPtr(workspace_.Get()), &IWorkspaceEdit::IsBeingEdited));
+  ASSERT_OK(UpdatePolygonError("2", u"ErrorStatus", Variant(int32_t{1})));
+  ASSERT_OK(UpdatePolygonError("2", u"isresolved", Variant(int32_t{1})));
+  EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n1\n0");
+  EXPECT_EQ(Sql("SELECT ErrorStatus FROM KIV_ValidationPolygonErrors ORDER BY FeatureObjectID"),
+            "1\n2");
+
+  const IPropertySetPtr notAnArray =
+      MakePropertySet({{u"errorType", Variant(int32_t{3})}, {u"features", Variant(int32_t{5})}});
+  EXPECT_EQ(Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{notAnArray.Get()})), E_INVALIDARG);
+  EXPECT_OK(Base().UpdateErrors(MakeArray()));
+}
+
+TEST_F(ValidationService, RemovesManyErrorsInBatches) {
+  // Plant 20,001 errors of the object table, of which one is an exception.
+  Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20001) "
+      "INSERT INTO KIV_ValidationObjectErrors (FeatureClassID, FeatureObjectID, FeatureGlobalID, "
+      "ErrorNumber, ErrorMessage, RuleType, RuleName, RuleID, IsException, CREATIONDATE, CREATOR, "
+      "LASTUPDATE, UPDATEDBY, GlobalID) SELECT 1, i, printf('{00000000-0000-0000-0000-%012d}', i), "
+      "1, 'm', 2, 'r', 7, i = 5, 0, 'c', 0, 'c', printf('{10000000-0000-0000-0000-%012d}', i) "
+      "FROM n");
+  FdbWorkspace::ErrorsToRemove remove;
+  for (int32_t i = 1; i <= 20001; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "{00000000-0000-0000-0000-%012d}", i);
+    remove[qeltVETObject].emplace_back(7, FromUtf8(text));
+  }
+  remove[qeltVETLine];  // an empty list opens its table and counts nothing
+  int32_t cleaned = -1;
+  ASSERT_OK(Base().RemoveErrorsNoLongerInvalid(remove, &cleaned));
+  EXPECT_EQ(cleaned, 20001);
+  EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationObjectErrors WHERE RuleID = 7"), "5");
+}
+
+}  // namespace
+}  // namespace morvath

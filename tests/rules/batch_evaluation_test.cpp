@@ -51,15 +51,15 @@ IGPAttributeRulePtr MakeBatchRule(const RuleSpec& spec) {
   return rule;
 }
 
-/// A polygon class whose shape field is not called "Shape", with editor tracking, and one square
-/// parcel a unit wide at x = 0, 10, 20, ... for each height.
+/// A polygon class with 64-bit ids whose shape field is not called "Shape", with editor tracking,
+/// and one square parcel a unit wide at x = 0, 10, 20, ... for each height.
 class BatchEvaluation : public testing::Test {
  protected:
   void SetUp() override {
     IFeatureClassPtr parcels;
     ASSERT_OK(workspace_.Features()->CreateFeatureClass(
         u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+        MakeFields({MakeOIDField(u"OBJECTID", 8), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
                     MakeField(u"Height", qeltFieldTypeDouble),
                     MakeField(u"Label", qeltFieldTypeString, {.length = 4}),
                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
@@ -225,6 +225,15 @@ TEST_F(BatchEvaluation, DeletingAFeatureOrTheClassTakesItsErrors) {
   ASSERT_OK(row->Delete());
   EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
   ASSERT_OK(IDatasetPtr(parcels_)->Delete());
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(BatchEvaluation, RefusesAnIdThatTheErrorTableCanNotHold) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  Sql("INSERT INTO Parcels (OBJECTID, GlobalID, Height, VALIDATIONSTATUS) VALUES (3000000000, "
+      "'{6B29FC40-CA47-1067-B31D-00DD010662DA}', 50, 2)");
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = 0 WHERE OBJECTID < 3000000000");
+  EXPECT_EQ(Evaluate(qeltARTValidation).result, kErrorObjectIdOverflow);
   EXPECT_EQ(Errors(), "");
 }
 

@@ -128,9 +128,10 @@ class ValidationService : public testing::Test {
 
   /// Marks the error of the polygon row `objectId`, inside an edit session of the caller's.
   HRESULT UpdatePolygonError(const std::string& objectId, TextView field, const Variant& value,
-                             bool lowerCaseKey = false) {
+                             bool lowerCaseKey = false, const std::string& rule = "Small") {
     std::string key =
-        Sql("SELECT GlobalID FROM KIV_ValidationPolygonErrors WHERE FeatureObjectID = " + objectId);
+        Sql("SELECT GlobalID FROM KIV_ValidationPolygonErrors WHERE FeatureObjectID = " + objectId +
+            " AND RuleName = '" + rule + "'");
     if (lowerCaseKey) {
       for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
@@ -285,6 +286,24 @@ TEST_F(ValidationService, RemovesManyErrorsInBatches) {
   ASSERT_OK(Base().RemoveErrorsNoLongerInvalid(remove, &cleaned));
   EXPECT_EQ(cleaned, 20001);
   EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationObjectErrors WHERE RuleID = 7"), "5");
+}
+
+TEST_F(ValidationService, AnExceptionClearsTheMarkWithTheLastOpenError) {
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(
+      ValidationRule(u"Tiny", u"return $feature.Size < 30", 8), &id));
+  ASSERT_OK(Evaluate({2}).result);
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
+  ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), false, "Small"));
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");  // "Tiny" still fails
+  ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), false, "Tiny"));
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n0\n0");
+  ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{0}), false, "Small"));
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
+  // An accepted error can't become an exception.
+  Sql("UPDATE KIV_ValidationPolygonErrors SET ErrorStatus = 4 WHERE FeatureObjectID = 2");
+  EXPECT_EQ(UpdatePolygonError("2", u"IsException", Variant(int32_t{1})),
+            kErrorAcceptedErrorCannotBeException);
 }
 
 }  // namespace

@@ -343,6 +343,20 @@ HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorTy
   return aliasName ? Answer(aliasName, TextView(table.alias)) : S_OK;
 }
 
+std::optional<qeltValidationErrorType> ValidationErrorTypeOfShape(qeltGeometryType shape) {
+  switch (shape) {
+    case qeltGeometryPoint:
+      return qeltVETPoint;
+    case qeltGeometryPolyline:
+    case qeltGeometryLine:
+      return qeltVETLine;
+    case qeltGeometryPolygon:
+      return qeltVETPolygon;
+    default:
+      return std::nullopt;
+  }
+}
+
 HRESULT OpenValidationErrorTable(IWorkspace* workspace, qeltValidationErrorType type,
                                  ITable** table) {
   if (!table) return E_POINTER;

@@ -3,6 +3,9 @@
 // The four tables, one for each kind of shape, in which a workspace keeps the errors that the batch
 // rules of all its classes found.
 
+#include <optional>
+
+#include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/string.h"
@@ -19,6 +22,10 @@ namespace AttributeRuleUtil {
 /// The name comes qualified. `aliasName` may be null.
 HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorType type,
                                     BSTR* tableName, BSTR* aliasName);
+
+/// The error table that takes the errors of features of the shape type: none for a shape other
+/// than point, line and polygon.
+std::optional<qeltValidationErrorType> ValidationErrorTypeOfShape(qeltGeometryType shape);
 
 /// The workspace's error table of the kind, opened by its name.
 HRESULT OpenValidationErrorTable(IWorkspace* workspace, qeltValidationErrorType type,

@@ -198,19 +198,10 @@ HRESULT DeleteErrorFeaturesFromDefaultBranchForPost(ITable* table, IVersion* def
 
   qeltValidationErrorType kind = qeltVETObject;
   if (const IFeatureClassPtr features{table}) {
-    switch (ValueOf(features, &IFeatureClass::get_ShapeType)) {
-      case qeltGeometryPoint:
-        kind = qeltVETPoint;
-        break;
-      case qeltGeometryPolyline:
-        kind = qeltVETLine;
-        break;
-      case qeltGeometryPolygon:
-        kind = qeltVETPolygon;
-        break;
-      default:
-        return S_OK;
-    }
+    const auto shaped =
+        ValidationErrorTypeOfShape(ValueOf(features, &IFeatureClass::get_ShapeType));
+    if (!shaped) return S_OK;
+    kind = *shaped;
   }
   ITablePtr errors;
   RETURN_IF_FAILED(OpenValidationErrorTable(IWorkspacePtr(defaultVersion), kind, &errors));

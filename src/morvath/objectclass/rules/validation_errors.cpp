@@ -70,21 +70,6 @@ const std::multimap<int32_t, qeltValidationErrorType>& QualityRuleKinds() {
   return kinds;
 }
 
-/// The error table of a shape type; none for shapes that have no table.
-std::optional<qeltValidationErrorType> ErrorKindOfShape(qeltGeometryType shape) {
-  switch (shape) {
-    case qeltGeometryPoint:
-      return qeltVETPoint;
-    case qeltGeometryPolyline:
-    case qeltGeometryLine:
-      return qeltVETLine;
-    case qeltGeometryPolygon:
-      return qeltVETPolygon;
-    default:
-      return std::nullopt;
-  }
-}
-
 /// "RuleName: ..." and friends compare without regard to case.
 bool SameText(TextView a, TextView b) { return CompareNoCase(a, b) == 0; }
 
@@ -131,7 +116,7 @@ HRESULT ClassValidationErrors::ChooseTarget(Target& target) const {
   }
   qeltGeometryType shape = qeltGeometryNull;
   RETURN_IF_FAILED(owner_.get_ShapeType(&shape));
-  const auto kind = ErrorKindOfShape(shape);
+  const auto kind = AttributeRuleUtil::ValidationErrorTypeOfShape(shape);
   if (!kind) return S_FALSE;
   const size_t slot = static_cast<size_t>(*kind) - 1;
   target.table = ITablePtr(handles.features[slot]).Get();
@@ -426,7 +411,7 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRu
   if (kinds.empty()) {
     qeltGeometryType shape = qeltGeometryNull;
     if (owner_.Identity().isFeatureClass) RETURN_IF_FAILED(owner_.get_ShapeType(&shape));
-    kinds.insert(ErrorKindOfShape(shape).value_or(qeltVETObject));
+    kinds.insert(AttributeRuleUtil::ValidationErrorTypeOfShape(shape).value_or(qeltVETObject));
   }
   const ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
   for (const auto kind : kinds) {

@@ -25,6 +25,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/clock.h"
 #include "morvath/rules/quality/service_rules.h"
+#include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
 #include "morvath/rules/version_changes.h"
 #include "morvath/workspace/fdb_workspace.h"
@@ -36,17 +37,8 @@ namespace {
 std::optional<qeltValidationErrorType> ErrorTypeOf(IDataset* dataset) {
   const IFeatureClassPtr features(dataset);
   if (!features) return qeltVETObject;
-  switch (ValueOf(features, &IFeatureClass::get_ShapeType)) {
-    case qeltGeometryPoint:
-      return qeltVETPoint;
-    case qeltGeometryPolyline:
-    case qeltGeometryLine:
-      return qeltVETLine;
-    case qeltGeometryPolygon:
-      return qeltVETPolygon;
-    default:
-      return std::nullopt;
-  }
+  return AttributeRuleUtil::ValidationErrorTypeOfShape(
+      ValueOf(features, &IFeatureClass::get_ShapeType));
 }
 
 /// What a run gathers and counts, dropped at its end.

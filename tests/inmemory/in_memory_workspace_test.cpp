@@ -236,6 +236,25 @@ TEST_F(InMemoryWorkspaceTest, ComesBackFromAStreamWithItsDatasets) {
   EXPECT_EQ(fresh->Load(NewBlob(newer)), E_FAIL);
 }
 
+TEST(InMemoryWorkspaceStream, IsSavedAgainOnceItsFactoryIsGone) {
+  std::vector<uint8_t> saved;
+  {
+    const IWorkspaceFactoryPtr factory =
+        CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
+    const IWorkspacePtr workspace = MakeInMemoryWorkspace(factory, u"brief");
+    const IMemoryBlobStreamPtr blob = NewBlob();
+    ASSERT_EQ(SaveObject(blob, workspace), S_OK);
+    saved.assign(BlobBytes(blob).begin(), BlobBytes(blob).end());
+    ASSERT_EQ(IWorkspaceFactoryImplPtr(factory)->RemoveAllFromCache(), S_OK);
+  }
+  // Nothing holds a factory: the one the load makes goes with it.
+  IUnknownPtr loaded;
+  ASSERT_EQ(LoadObject(NewBlob(saved), &loaded), S_OK);
+  EXPECT_FALSE(ObjectOf(IWorkspacePtr(loaded), &IWorkspace::get_WorkspaceFactory));
+  const IMemoryBlobStreamPtr again = NewBlob();
+  EXPECT_EQ(SaveObject(again, loaded), S_OK);
+}
+
 TEST_F(InMemoryWorkspaceTest, AnswersItsDialectAndProperties) {
   const ISQLSyntax2Ptr syntax(workspace);
   ASSERT_TRUE(syntax);

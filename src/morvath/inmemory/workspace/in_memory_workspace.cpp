@@ -68,6 +68,8 @@ HRESULT InMemoryWorkspaceBase::TakeIdentity(TextView uniqueName, IWorkspaceFacto
   IUIDPtr classId;
   RETURN_IF_FAILED(factory->GetClassID(&classId));
   foreignFactory_ = GuidOf(classId) != kInMemoryWorkspaceFactoryClass;
+  Variant classText;
+  if (classId && SUCCEEDED(classId->get_Value(&classText))) factoryClass_ = TextOf(classText);
   pathName_ = Format(u"%s:%s", name_, uniqueName_);
   const IPropertySetPtr properties = CreateObject<IPropertySet>(kPropertySetClass);
   if (!properties) return E_OUTOFMEMORY;

@@ -247,6 +247,7 @@ class InMemoryWorkspaceBase
 
   IPropertySetPtr properties_;
   WeakPtr<IWorkspaceFactory> factory_;  // whose cache holds the workspace
+  String factoryClass_;                 // the text of its class id, as a stream names it
   Lifetime lifetime_ = NewLifetime();
   String name_;
   String pathName_;

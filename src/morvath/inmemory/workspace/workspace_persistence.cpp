@@ -67,11 +67,12 @@ HRESULT InMemoryWorkspaceBase::Save(IStream* stream, bool clearDirty) {
   const int16_t version =
       PumStreamGetSaveVersion(PumStreamGetDocumentVersion(stream), kSaveVersions);
   if (version == -1) return S_FALSE;
-  const IWorkspaceFactoryPtr factory = factory_.Get();
-  if (!factory) return E_UNEXPECTED;  // nothing could open the workspace again
-  String factoryClass;
-  RETURN_IF_FAILED(FactoryClassText(factory, factoryClass));
-  RETURN_IF_FAILED(StreamWriter(stream, clearDirty).Write(version, factoryClass).Result());
+  // The factory may be gone while the workspace lives on: its class id is kept.
+  if (const IWorkspaceFactoryPtr factory = factory_.Get(); factory) {
+    RETURN_IF_FAILED(FactoryClassText(factory, factoryClass_));
+  }
+  if (factoryClass_.empty()) return E_UNEXPECTED;  // nothing could open the workspace again
+  RETURN_IF_FAILED(StreamWriter(stream, clearDirty).Write(version, factoryClass_).Result());
   return SaveWorkspace(stream, clearDirty);
 }
 
@@ -117,7 +118,9 @@ HRESULT InMemoryWorkspaceBase::Load(IStream* stream) {
   if (version > kNewestVersion) return E_FAIL;
   String factoryClass;
   RETURN_IF_FAILED(in.Read(factoryClass).Result());
-  return LoadWorkspace(FactoryNamed(factoryClass), stream);
+  RETURN_IF_FAILED(LoadWorkspace(FactoryNamed(factoryClass), stream));
+  factoryClass_ = factoryClass;
+  return S_OK;
 }
 
 HRESULT InMemoryWorkspaceBase::LoadWorkspace(IWorkspaceFactory* factory, IStream* stream) {

@@ -358,6 +358,18 @@ HRESULT InMemoryClassBase::IsBeingEdited(VARIANT_BOOL* editing) {
   return Answer(editing, IsEditing());
 }
 
+HRESULT InMemoryClassBase::IsBeingEdited(VARIANT_BOOL* editing, HRESULT* reasonNotEditable) {
+  if (!editing || !reasonNotEditable) return E_POINTER;
+  *reasonNotEditable = S_OK;
+  return Answer(editing, IsEditing());
+}
+
+HRESULT InMemoryClassBase::get_NativeType(INativeType** type) {
+  RETURN_IF_FAILED(ClearOut(type));
+  const IWorkspaceNativeTypeInfoImplPtr types(workspace_.Get());
+  return types ? types->get_NativeType(qeltDTFeatureClass, name_, type) : S_OK;
+}
+
 HRESULT InMemoryClassBase::StartEditing(VARIANT_BOOL withUndoRedo) {
   return edits_.StartEditing(withUndoRedo == VARIANT_TRUE);
 }

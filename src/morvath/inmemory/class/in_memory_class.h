@@ -28,6 +28,7 @@
 #include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
@@ -51,7 +52,8 @@ class InMemoryClassBase
                         ITableRowNotifImpl, IFeatureClassWrite, IClassSchemaEdit4,
                         IFeatureClassDrawImpl, IFeatureClassImpl, IGeoDatasetSchemaEdit,
                         ITableUpdate, ITableImpl, ISubtypes, ISchemaLock, IRandomAccessTable,
-                        IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
+                        IDatasetEditInfo, IDatasetEditEx, ITableCapabilities, IObjectClassInfo2,
+                        INativeTypeInfo, IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
                         IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
@@ -220,6 +222,18 @@ class InMemoryClassBase
   HRESULT put_IsTimeInUTC(VARIANT_BOOL inUtc) override;
   /// Only the field's name changes; the records are left as they are.
   HRESULT AlterFieldName(TextView oldName, TextView newName) override;
+
+  // ---- What the editing machinery asks of a class: rows of a class in memory are written as
+  // they are stored, in an edit session or not, and can be undone in one.
+  HRESULT get_CanEdit(VARIANT_BOOL* canEdit) override { return Answer(canEdit, true); }
+  HRESULT get_CanUndo(VARIANT_BOOL* canUndo) override { return Answer(canUndo, true); }
+  HRESULT get_CanRedo(VARIANT_BOOL* canRedo) override { return Answer(canRedo, true); }
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing, HRESULT* reasonNotEditable) override;
+  HRESULT get_CanSelect(VARIANT_BOOL* canSelect) override { return Answer(canSelect, true); }
+  HRESULT CanBypassStoreMethod(VARIANT_BOOL* canBypass) override { return Answer(canBypass, true); }
+  HRESULT CanBypassEditSession(VARIANT_BOOL* canBypass) override { return Answer(canBypass, true); }
+  /// As the workspace names it for a feature class of the class's name; null when it can't.
+  HRESULT get_NativeType(INativeType** type) override;
 
   // ---- IFeatureClassImpl
   HRESULT get_ShapeFieldIndex(int32_t* index) override;

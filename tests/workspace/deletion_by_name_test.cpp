@@ -12,6 +12,7 @@
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
@@ -184,6 +185,58 @@ TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
   EXPECT_EQ(DeleteByName(u"Valves", qeltDTFeatureClass), S_FALSE) << "one that is not open";
   EXPECT_EQ(DeleteByName(u"Water", qeltDTFeatureDataset), S_OK);
   EXPECT_EQ(Differences(Snapshot(), before), "");
+}
+
+// Either kind leaves nothing behind: no records, no item, no table of relationships.
+TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
+  const IFeatureClassPtr valves = CreateClass(water, u"Valves");
+  const auto before = Snapshot();
+  for (const bool attributed : {false, true}) {
+    SCOPED_TRACE(attributed ? "attributed" : "simple");
+    IRelationshipClassPtr made;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"PipeValves", IObjectClassPtr(pipes), IObjectClassPtr(valves), u"feeds", u"fed by",
+        attributed ? qeltRelCardinalityManyToMany : qeltRelCardinalityOneToMany,
+        qeltRelNotificationNone, VARIANT_FALSE, ToVariantBool(attributed), nullptr, u"OBJECTID",
+        u"OBJECTID", u"Height", attributed ? u"ValveID" : u"", &made));
+    ASSERT_NE(Differences(Snapshot(), before), "");
+
+    ASSERT_EQ(DeleteByName(u"PipeValves", qeltDTRelationshipClass), S_OK);
+    EXPECT_EQ(Differences(Snapshot(), before), "");
+    IRelationshipClassPtr gone;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &gone)));
+    // The classes, still open, pass it by.
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(made), &IDatasetImpl::get_IsDeleted));
+    IEnumRelationshipClassPtr listed;
+    ASSERT_OK(IObjectClassPtr(pipes)->get_RelationshipClasses(qeltRelRoleAny, &listed));
+    IRelationshipClassPtr first;
+    EXPECT_EQ(listed->Next(&first), S_FALSE);
+    IRowPtr pipe;
+    ASSERT_OK(ITablePtr(pipes)->GetRow(InsertRow(ITablePtr(pipes), {}), &pipe));
+    EXPECT_OK(pipe->Delete());
+  }
+}
+
+// Until its deletion is committed, the open class is the one that the workspace hands out.
+TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", CreateClass(water, u"Pipes"),
+                     CreateClass(water, u"Valves")));
+  water = nullptr;
+  workspace_.Reopen();
+  const auto connection = ConnectTo(workspace_);
+  IRelationshipClassPtr open, again;
+  ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &open));
+  connection->refuseCommits = true;
+  EXPECT_EQ(connection->DeleteByName(u"PipeValves", qeltDTRelationshipClass), E_ACCESSDENIED);
+  ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &again));
+  EXPECT_EQ(again, open);
 }
 
 TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {

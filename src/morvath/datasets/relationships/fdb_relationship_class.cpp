@@ -12,6 +12,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -168,7 +169,16 @@ HRESULT FdbRelationshipClass::get_IsDeleted(VARIANT_BOOL* deleted) {
 
 HRESULT FdbRelationshipClass::get_ID(int32_t* id) { return Answer(id, relationshipClassId_); }
 
-HRESULT FdbRelationshipClass::DeleteInMemoryInstance() { return E_NOTIMPL; }
+// The class was deleted by name, so only the object is retired: it leaves the workspace's registry,
+// and the classes it relates pass it by from now on.
+HRESULT FdbRelationshipClass::DeleteInMemoryInstance() {
+  if (!registered_) return kErrorObjectIsDeleted;
+  BString name;
+  RETURN_IF_FAILED(get_Name(&name));
+  (void)UnRegister(name);
+  registered_ = false;
+  return S_OK;
+}
 
 HRESULT FdbRelationshipClass::get_CatalogID(GUID* id) { return Answer(id, catalogId_); }
 

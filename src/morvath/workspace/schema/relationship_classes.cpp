@@ -24,9 +24,11 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/bstring.h"
@@ -276,7 +278,14 @@ HRESULT FdbWorkspace::DeleteRelationshipClassByName(TextView name) {
       return abort(committed);
     }
   }
-  if (found) UnregisterRelationshipClass(name);
+  if (found) {
+    // An open object of the class is retired, so that the classes it relates stop using it.
+    IRelationshipClassPtr open;
+    if (FindRelationshipClass(name, &open) == S_OK && open) {
+      if (const IDatasetImplPtr retired{open}) retired->DeleteInMemoryInstance();
+    }
+    UnregisterRelationshipClass(name);
+  }
   return S_OK;
 }
 

@@ -33,6 +33,7 @@ class RelationshipTable final : public SqliteTable {
   // of the relationship class, so these go to it while it lives.
   HRESULT DeleteMetadata() override;
   HRESULT DeleteSelf() override;
+  HRESULT DeleteInMemoryInstance() override;
   HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
   /// Drops the table itself.
   HRESULT DropTable() { return SqliteTable::DeleteSelf(); }
@@ -209,6 +210,10 @@ HRESULT RelationshipTable::DeleteMetadata() {
 }
 
 HRESULT RelationshipTable::DeleteSelf() { return owner_ ? owner_->DeleteSelf() : DropTable(); }
+
+HRESULT RelationshipTable::DeleteInMemoryInstance() {
+  return owner_ ? owner_->DeleteInMemoryInstance() : SqliteTable::DeleteInMemoryInstance();
+}
 
 HRESULT RelationshipTable::get_IsDeleted(VARIANT_BOOL* deleted) {
   return owner_ ? owner_->get_IsDeleted(deleted) : SqliteTable::get_IsDeleted(deleted);

@@ -14,6 +14,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
@@ -27,6 +28,7 @@
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_properties.h"
+#include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/persistence.h"
 #include "support/geometries.h"
@@ -334,6 +336,13 @@ TEST_F(InMemoryWorkspaceTest, ManagesItsDatasetsByName) {
   ASSERT_EQ(release->get_DatasetSupported(qeltDTFeatureDataset, &supported), S_OK);
   EXPECT_FALSE(supported);
   EXPECT_EQ(release->Upgrade(), kErrorNotSupported);
+
+  // A class that is left is described as a data element, whose name opens it again.
+  const IWorkspaceDataElements2Ptr elements(workspace);
+  IDataElementPtr element;
+  ASSERT_EQ(elements->GetDatasetDataElement(owners, nullptr, &element), S_OK);
+  ASSERT_TRUE(element);
+  EXPECT_EQ(TextOf(element, &IDataElement::get_Name), String(u"Owners"));
 }
 
 TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/data_element_mapper.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/streams/version_support.h"
 #include "morvath/model/values/property_set.h"
@@ -11,11 +12,13 @@
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/model/workspace/workspace_properties.h"
+#include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/connection_point.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
@@ -35,7 +38,9 @@ class InMemoryWorkspaceBase
                         IWorkspace2, IFeatureWorkspace, IFeatureWorkspaceManage,
                         IFeatureWorkspaceImpl, IVornastRelease2, IFeatureWorkspaceAnno,
                         IWorkspaceEventsImpl, IWorkspaceEdit, IDataset, KivCoreUtil::SQLSyntaxImpl,
-                        IWorkspaceProperties, IDocumentVersionSupportGEN, ILifetime> {
+                        IWorkspaceProperties, IWorkspaceMetadataImpl, IWorkspaceMetadataEditImpl,
+                        IWorkspaceNativeTypeInfoImpl, IWorkspaceDataElements2,
+                        IDocumentVersionSupportGEN, ILifetime> {
  public:
   InMemoryWorkspaceBase();
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
@@ -176,6 +181,21 @@ class InMemoryWorkspaceBase
   HRESULT put_Property(qeltWorkspacePropertyGroupType group, int32_t type,
                        IWorkspaceProperty* property) override;
 
+  // ---- Metadata and native types: a workspace in memory keeps none.
+  HRESULT get_Metadata(qeltDatasetType type, TextView name, IPropertySet** metadata) override;
+  HRESULT put_Metadata(qeltDatasetType type, TextView name, IPropertySet* metadata) override;
+  HRESULT Synchronize(qeltDatasetType, TextView, qeltMetadataSyncAction, int32_t) override {
+    return S_OK;
+  }
+  HRESULT get_CanEditMetadata(qeltDatasetType type, TextView name, VARIANT_BOOL* can) override;
+  HRESULT get_NativeType(qeltDatasetType type, TextView name, INativeType** nativeType) override;
+
+  // ---- IWorkspaceDataElements2: through the data-element mapper, made when first needed.
+  HRESULT GetWorkspaceDataElement(IDEBrowseOptions* options, IDataElement** element) override;
+  HRESULT GetDatasetDataElement(IUnknown* dataset, IDEBrowseOptions* options,
+                                IDataElement** element) override;
+  HRESULT GetNameObject(IDataElement* element, IName** name) override;
+
   // ---- IFeatureWorkspaceAnno: an annotation class made during an edit session joins it.
   HRESULT CreateAnnotationClass(TextView name, IFields* fields, IUID* classId,
                                 IUID* extensionClassId, TextView shapeFieldName,
@@ -237,6 +257,7 @@ class InMemoryWorkspaceBase
   HRESULT ForEachDataset(Step step);
   HRESULT MergeSymbols(TextView className, IUnknown* symbols, bool replace);
   HRESULT NamesOf(bool featureClasses, IEnumDatasetName** names);
+  HRESULT Mapper(IDataElementMapperPtr& mapper);
   /// The path name and the connection properties of a name, a colon and a unique name.
   HRESULT TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
@@ -248,6 +269,7 @@ class InMemoryWorkspaceBase
   IPropertySetPtr properties_;
   WeakPtr<IWorkspaceFactory> factory_;  // whose cache holds the workspace
   String factoryClass_;                 // the text of its class id, as a stream names it
+  IDataElementMapperPtr mapper_;
   Lifetime lifetime_ = NewLifetime();
   String name_;
   String pathName_;

@@ -8,11 +8,13 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/workspace/in_memory_workspace.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 
@@ -142,6 +144,56 @@ HRESULT InMemoryWorkspaceBase::putref_WorkspaceFactory(IWorkspaceFactory* factor
   if (!factory) return E_POINTER;
   factory_ = WeakPtr<IWorkspaceFactory>(factory);
   return S_OK;
+}
+
+// ---- metadata and native types
+
+HRESULT InMemoryWorkspaceBase::get_Metadata(qeltDatasetType, TextView, IPropertySet** metadata) {
+  return ClearOut(metadata);
+}
+
+HRESULT InMemoryWorkspaceBase::put_Metadata(qeltDatasetType, TextView, IPropertySet* metadata) {
+  return metadata ? S_OK : E_POINTER;  // nothing is kept
+}
+
+HRESULT InMemoryWorkspaceBase::get_CanEditMetadata(qeltDatasetType, TextView, VARIANT_BOOL* can) {
+  return Answer(can, false);
+}
+
+HRESULT InMemoryWorkspaceBase::get_NativeType(qeltDatasetType, TextView, INativeType** nativeType) {
+  RETURN_IF_FAILED(ClearOut(nativeType));
+  return S_FALSE;
+}
+
+// ---- data elements
+
+HRESULT InMemoryWorkspaceBase::Mapper(IDataElementMapperPtr& mapper) {
+  if (!mapper_) RETURN_IF_FAILED(CreateObject(kDataElementMapperClass, &mapper_));
+  mapper = mapper_;
+  return mapper ? S_OK : REGDB_E_CLASSNOTREG;
+}
+
+HRESULT InMemoryWorkspaceBase::GetWorkspaceDataElement(IDEBrowseOptions* options,
+                                                       IDataElement** element) {
+  RETURN_IF_FAILED(ClearOut(element));
+  IDataElementMapperPtr mapper;
+  RETURN_IF_FAILED(Mapper(mapper));
+  return mapper->GetWorkspaceDataElement(this, options, element);
+}
+
+HRESULT InMemoryWorkspaceBase::GetDatasetDataElement(IUnknown* dataset, IDEBrowseOptions* options,
+                                                     IDataElement** element) {
+  RETURN_IF_FAILED(ClearOut(element));
+  IDataElementMapperPtr mapper;
+  RETURN_IF_FAILED(Mapper(mapper));
+  return mapper->GetDatasetDataElement(dataset, options, element);
+}
+
+HRESULT InMemoryWorkspaceBase::GetNameObject(IDataElement* element, IName** name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  IDataElementMapperPtr mapper;
+  RETURN_IF_FAILED(Mapper(mapper));
+  return mapper->GetNameObject(this, element, name);
 }
 
 // ---- IVornastRelease2: no system tables, so no release.

@@ -117,6 +117,22 @@ TEST_F(InMemoryCopyTest, CopiesIntoStorage) {
   ASSERT_EQ(IDatasetPtr(parcels)->Copy(u"Parcels", stored, &copy), S_OK);
   EXPECT_EQ(IdsAndNames(ITablePtr(copy)), renumbered);
   EXPECT_EQ(stored.PlainSql("SELECT count(*) FROM Parcels"), "2");
+
+  // A class whose object id is not its first field is copied whole.
+  ITablePtr later;
+  ASSERT_EQ(source->CreateTable(
+                u"Later",
+                MakeFields({MakeField(u"NAME", qeltFieldTypeString, {.length = 10}),
+                            MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger)}),
+                nullptr, nullptr, u"", &later),
+            S_OK);
+  IRowPtr row;
+  ASSERT_EQ(later->CreateRow(&row), S_OK);
+  ASSERT_EQ(row->put_Value(0, Variant(u"x")), S_OK);
+  ASSERT_EQ(row->put_Value(2, Variant(7)), S_OK);
+  ASSERT_EQ(row->Store(), S_OK);
+  ASSERT_EQ(IDatasetPtr(later)->Copy(u"Later", stored, &copy), S_OK);
+  EXPECT_EQ(stored.PlainSql("SELECT NAME, N FROM Later"), "x|7");
 }
 
 }  // namespace

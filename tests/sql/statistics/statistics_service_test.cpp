@@ -6,10 +6,13 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -17,6 +20,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/parser/sql_parse.h"
+#include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/geometries.h"
 #include "support/mock_workspace.h"
@@ -159,8 +163,13 @@ class HeldFeatures : public Implements<StubClass, IBranchTable> {
     selectedBy = filter;
     return Answer(selection, MakeObject<HeldSelection>());
   }
+  HRESULT FeatureCount(IQueryFilter* filter, int64_t* count) override {
+    countedBy = filter;
+    return Answer(count, featureCount);
+  }
 
-  IQueryFilterPtr selectedBy;
+  IQueryFilterPtr selectedBy, countedBy;
+  int64_t featureCount = 0;
 };
 
 /// A query definition of a real workspace that also takes a held selection, as a condition.
@@ -194,8 +203,9 @@ class SelectionQueryDef : public Implements<IQueryDef, IQueryDefSelection> {
   String where_, selection_;
 };
 
-TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
-  TempWorkspace workspace;
+/// A database whose query definitions run in `workspace`, which holds the rows of Things (10, 20
+/// and 30), and take held selections.
+ComPtr<testing::NiceMock<MockWorkspace>> MakeSelectionDatabase(TempWorkspace& workspace) {
   const ITablePtr things = workspace.CreateTable(
       u"Things", {MakeOIDField(u"OBJECTID"), MakeField(u"Pop", qeltFieldTypeInteger)});
   for (const int32_t pop : {10, 20, 30}) InsertRow(things, {{u"Pop", pop}});
@@ -205,11 +215,17 @@ TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
     SqlParse::GetFunctionName(function, text);
     return Answer(name, text);
   });
-  ON_CALL(*database, CreateQueryDef).WillByDefault([&](IQueryDef** query) {
+  ON_CALL(*database, CreateQueryDef).WillByDefault([&workspace](IQueryDef** query) {
     IQueryDefPtr inner;
     RETURN_IF_FAILED(workspace.Features()->CreateQueryDef(&inner));
     return Answer(query, MakeObject<SelectionQueryDef>(inner));
   });
+  return database;
+}
+
+TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
+  TempWorkspace workspace;
+  const auto database = MakeSelectionDatabase(workspace);
 
   StatisticsRequest request;
   request.parts = {{u"Pop", kStatisticSum, u"total"}};
@@ -238,6 +254,88 @@ TEST(StatisticsQueryDefinitions, TakeTheSpatialSelectionThatTheDatabaseHolds) {
                                                 MakeSpatialFilter(MakeBox({0, 0, 1, 1}, nullptr)),
                                                 any, &records),
             E_UNEXPECTED);
+}
+
+TEST(StatisticsQueryDefinitions, CountTheFeaturesOfASpatialFilterWithTheFeatureClass) {
+  TempWorkspace workspace;
+  const auto database = MakeSelectionDatabase(workspace);
+  StatisticsRequest request;
+  request.parts = {{u"Pop", kStatisticCount, u"n"}};
+  const StatisticsValidator any = [](const char16_t*) { return true; };
+  const struct {
+    int64_t featureCount;
+    const char16_t* where;
+    Variant count;
+    bool counted;
+  } cases[] = {
+      {7, u"", Variant(int32_t{7}), true},
+      {3'000'000'000, u"", Variant(int64_t{3'000'000'000}), true},
+      // A where clause is no business of the feature class's count: the query counts the rows
+      // of the selection, 1 and 3, that it holds.
+      {7, u"Pop > 10", Variant(int32_t{1}), false},
+  };
+  for (const auto& test : cases) {
+    const auto features = MakeObject<HeldFeatures>(database);
+    features->featureCount = test.featureCount;
+    const ISpatialFilterPtr filter =
+        MakeSpatialFilter(MakeBox({0, 0, 1, 1}, nullptr), qeltSpatialRelIntersects, test.where);
+    IRecordSetPtr records;
+    ASSERT_EQ(StatisticsSession().QueryStatistics(features, request, filter, any, &records), S_OK);
+    IFieldsPtr fields;
+    ASSERT_EQ(records->get_Fields(&fields), S_OK);
+    IFieldPtr field;
+    ASSERT_EQ(fields->get_Field(0, &field), S_OK);
+    EXPECT_EQ(TextOf(field, &IField::get_Name), u"n");
+    ICursorPtr cursor;
+    ASSERT_EQ(records->get_Cursor(VARIANT_FALSE, &cursor), S_OK);
+    EXPECT_EQ(ReadRows(cursor), (ValueRows{{test.count}})) << ToUtf8(test.where);
+    EXPECT_EQ(features->countedBy != nullptr, test.counted);
+    if (test.counted) {
+      EXPECT_EQ(TextOf(features->countedBy, &IQueryFilter::get_WhereClause), u"");
+    }
+  }
+}
+
+/// A cursor that hands out one feature and then fails, as a connection that breaks would.
+class BrokenCursor : public FeatureCursorAdapter {
+ public:
+  explicit BrokenCursor(IRowPtr first) : first_(std::move(first)) {}
+
+  HRESULT NextRow(IRow** row) override {
+    if (!first_) return kErrorCursorInvalidOperation;
+    *row = first_.Detach();
+    return S_OK;
+  }
+  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+  HRESULT Flush() override { return E_NOTIMPL; }
+  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
+  HRESULT DeleteRow() override { return E_NOTIMPL; }
+  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
+
+ private:
+  IRowPtr first_;
+};
+
+/// Features whose search breaks after the first one.
+class BrokenFeatures : public StubClass {
+ public:
+  BrokenFeatures()
+      : StubClass(MakeFields({MakeOIDField(u"OBJECTID"),
+                              MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)})) {}
+
+  using StubClass::Search;
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor** cursor) override {
+    return Answer(cursor, MakeObject<BrokenCursor>(Fetch(1)));
+  }
+};
+
+TEST(StatisticsQueryDefinitions, KeepTheWhereClauseWhenTheSpatialSearchBreaks) {
+  const auto features = MakeObject<BrokenFeatures>();
+  BString where(u"Pop > 10");
+  EXPECT_EQ(
+      BuildObjectIdWhereClause(MakeSpatialFilter(MakeBox({0, 0, 1, 1}, nullptr)), features, where),
+      kErrorCursorInvalidOperation);
+  EXPECT_EQ(where.View(), u"Pop > 10");
 }
 
 /// An enterprise database whose query classes may or may not apply spatial filters themselves, and

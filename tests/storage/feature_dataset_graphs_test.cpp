@@ -25,6 +25,7 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/topology/topology_container.h"
 #include "morvath/model/versions/conflict_class.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/guid_text.h"
@@ -169,6 +170,31 @@ TEST_P(FeatureDatasetGraphs, CreatesAGeometricNetworkAndListsItAgainAfterAReopen
   EXPECT_EQ(count, 1);
   ASSERT_OK(INetworkCollection2Ptr(water_)->get_GeometricNetwork(0, &mains));
   EXPECT_EQ(ImplementationOf<GeometricNetworkDouble>(mains)->Name(), u"Mains");
+}
+
+TEST_P(FeatureDatasetGraphs, TakesInATopologyOfAnotherDataset) {
+  IFeatureDatasetPtr sewer;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &sewer));
+  ITopologyPtr rules;
+  ASSERT_OK(ITopologyContainerPtr(sewer)->CreateTopology(u"Rules", 1, 10, {}, &rules));
+  ASSERT_OK(IDatasetContainerPtr(water_)->AddDataset(IDatasetPtr(rules)));
+  int32_t count = 0;
+  ASSERT_OK(ITopologyContainerPtr(water_)->get_TopologyCount(&count));
+  EXPECT_EQ(count, 1);
+  ITopologyPtr moved;
+  ASSERT_OK(ITopologyContainerPtr(water_)->get_TopologyByName(u"Rules", &moved));
+  EXPECT_NE(moved, rules) << "the topology is opened anew in its new dataset";
+  EXPECT_EQ(ImplementationOf<TopologyDouble>(moved)->FeatureDataset(), IUnknownPtr(water_));
+
+  rules = moved = nullptr;
+  sewer = nullptr;
+  Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Sewer", &sewer));
+  ASSERT_OK(ITopologyContainerPtr(sewer)->get_TopologyCount(&count));
+  EXPECT_EQ(count, 0);
+  ASSERT_OK(ITopologyContainerPtr(water_)->get_TopologyCount(&count));
+  EXPECT_EQ(count, 1);
 }
 
 TEST_P(FeatureDatasetGraphs, IsDeletedWithItsTopologyAndNetworkAndNothingLeft) {

@@ -408,3 +408,32 @@ INSTANTIATE_TEST_SUITE_P(BothForms, FeatureDataset, testing::ValuesIn(kBothSchem
 
 }  // namespace
 }  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr valves;
+  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &valves));
+  ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"") << "the open dataset let it go";
+  IFeatureClassPtr opened;
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
+  EXPECT_NE(opened, valves) << "the object that was a member is retired";
+  EXPECT_FALSE(ObjectOf(opened, &IFeatureClass::get_FeatureDataset));
+
+  ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(opened)));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves") << "and takes it in again";
+  valves = opened = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -29,7 +29,11 @@ class GraphDouble : public Implements<Graph, Interfaces...> {
     return this->get_ClassByID(classId, featureClass);
   }
   HRESULT DatabaseStateChanged() override { return S_OK; }
-  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
+  /// Retires the object: the graph has moved, and is opened anew where it is now.
+  HRESULT DeleteInMemoryInstance() override {
+    this->deleted_ = VARIANT_TRUE;
+    return S_OK;
+  }
   HRESULT Synchronize(qeltMetadataSyncAction, int32_t) override { return E_NOTIMPL; }
   HRESULT get_IsArchiving(VARIANT_BOOL* value) override { return Answer(value, false); }
   HRESULT EnableArchiving(const VARIANT&, VARIANT_BOOL) override { return E_NOTIMPL; }

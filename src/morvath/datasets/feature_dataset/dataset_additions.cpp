@@ -5,6 +5,7 @@
 #include "morvath/catalog/elements/element_builders.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
+#include "morvath/catalog/per_kind/controllers/topology_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/ownership.h"
 #include "morvath/core/values/for_each.h"
@@ -25,9 +26,11 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/naming/controller_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -39,7 +42,6 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {
@@ -271,8 +273,14 @@ HRESULT FdbDataset::DoAddDataset(IDataset& dataset) {
       if (!relationship) return E_NOINTERFACE;
       return MoveIn([&] { return AddRelationshipClass(relationship); }, [] { return S_OK; });
     }
+    case qeltDTTopology: {
+      const ITopologyPtr topology(&dataset);
+      if (!topology) return E_NOINTERFACE;
+      return MoveIn([&] { return AddTopology_UpdateMetadata(*topology); },
+                    [&] { return AddTopology_UpdateInMemoryInstance(*topology); });
+    }
     default:
-      return NotBuiltYet(u"topologies of feature datasets");
+      return RefuseAddition(kErrorNotSupported);
   }
 }
 
@@ -291,6 +299,11 @@ HRESULT FdbDataset::AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featur
   const IDatasetImplPtr impl(&featureClass);
   if (!impl) return E_NOINTERFACE;
   RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
+  // A class that moved out while the dataset was open left its retired object in its slot.
+  if (const std::optional<size_t> former = members_->FindClass(name);
+      former && IsMemberDeleted(members_->classes[*former].object)) {
+    members_->RemoveClass(*former);
+  }
   members_->AddClass(name, classId);
   if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
     locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
@@ -330,6 +343,80 @@ HRESULT FdbDataset::AddGeometricNetwork_UpdateInMemoryInstance(IGeometricNetwork
   const String name = NameOf(IDatasetPtr(&network));
   RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
   members_->AddNetwork(name, id, catalogId);
+  return S_OK;
+}
+
+// The classes of a topology: its members, its dirty areas and its error classes.
+HRESULT FdbDataset::ForEachTopologyClass(ITopology& topology,
+                                         const std::function<HRESULT(IFeatureClass&)>& visit) {
+  IEnumFeatureClassPtr classes;
+  if (const IFeatureClassContainerPtr container{&topology}) {
+    RETURN_IF_FAILED(container->get_Classes(&classes));
+  }
+  if (classes) {
+    RETURN_IF_FAILED(
+        ForEach(classes, [&](IFeatureClass* featureClass) { return visit(*featureClass); }));
+  }
+  if (const IFeatureClassPtr dirtyAreas =
+          ObjectOf(ITopologyDirtyAreasPtr(&topology), &ITopologyDirtyAreas::get_DirtyAreaClass)) {
+    RETURN_IF_FAILED(visit(*dirtyAreas));
+  }
+  const ITopologyErrorClassesPtr errors(&topology);
+  if (!errors) return S_OK;
+  for (const qeltGeometryType type :
+       {qeltGeometryPoint, qeltGeometryPolyline, qeltGeometryPolygon}) {
+    IFeatureClassPtr errorClass;
+    if (SUCCEEDED(errors->get_ErrorClass(type, &errorClass)) && errorClass) {
+      RETURN_IF_FAILED(visit(*errorClass));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT FdbDataset::AddTopology_UpdateMetadata(ITopology& topology) {
+  RETURN_IF_FAILED(ForEachTopologyClass(topology, [&](IFeatureClass& featureClass) {
+    return AddFeatureClass_UpdateMetadata(featureClass);
+  }));
+  const IWorkspacePtr workspace(identity_.workspace);
+  const IDatasetImplPtr impl(&topology);
+  if (!impl) return E_NOINTERFACE;
+  if (KivCatalogUtil::IsCatalogSchema(workspace)) {
+    return KivCatalogUtil::ChangeParent(workspace, this, impl);
+  }
+  RETURN_IF_FAILED(KivCoreUtil::AlterTopologyRecord_DatasetID(
+      workspace, ValueOf(impl, &IDatasetImpl::get_ID, -1), identity_.id));
+  return S_OK;
+}
+
+HRESULT FdbDataset::AddTopology_UpdateInMemoryInstance(ITopology& topology) {
+  RETURN_IF_FAILED(ForEachTopologyClass(topology, [&](IFeatureClass& featureClass) {
+    return AddFeatureClass_UpdateInMemoryInstance(featureClass);
+  }));
+  const IDatasetImplPtr impl(&topology);
+  const ITopologyImplPtr internals(&topology);
+  if (!impl || !internals) return E_NOINTERFACE;
+  const String name = NameOf(IDatasetPtr(&topology));
+  TopologyProperties properties;
+  properties.datasetId = ValueOf(impl, &IDatasetImpl::get_ID, -1);
+  RETURN_IF_FAILED(topology.get_ClusterTolerance(&properties.clusterTolerance));
+  RETURN_IF_FAILED(topology.get_ZClusterTolerance(&properties.zClusterTolerance));
+  RETURN_IF_FAILED(topology.get_MaximumGeneratedErrorCount(&properties.maximumGeneratedErrorCount));
+  VARIANT_BOOL nothingTrusted = VARIANT_FALSE;
+  RETURN_IF_FAILED(internals->get_NothingTrusted(&nothingTrusted));
+  RETURN_IF_FAILED(internals->get_TrustedArea(&properties.trustedArea));
+  BString keyword;
+  RETURN_IF_FAILED(internals->get_ConfigurationKeyword(&keyword));
+  properties.nothingTrusted = nothingTrusted != VARIANT_FALSE;
+  properties.configKeyword = std::u16string(keyword.View());
+  properties.topologyId = properties.datasetId;
+  if (KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(identity_.workspace))) {
+    properties.catalogId = ValueOf(impl, &IDatasetImpl::get_CatalogID);
+    const ITopologyNameImplPtr fullName(ObjectOf(IDatasetPtr(&topology), &IDataset::get_FullName));
+    properties.topologyId = ValueOf(fullName, &ITopologyNameImpl::get_SecondaryID, -1);
+  }
+  RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
+  members_->topologies.push_back({.properties = std::move(properties)});
+  members_->topologyNames.push_back(name);
   return S_OK;
 }
 

@@ -516,6 +516,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featureClass);
   HRESULT AddGeometricNetwork_UpdateMetadata(IGeometricNetwork& network);
   HRESULT AddGeometricNetwork_UpdateInMemoryInstance(IGeometricNetwork& network);
+  HRESULT ForEachTopologyClass(ITopology& topology,
+                               const std::function<HRESULT(IFeatureClass&)>& visit);
+  HRESULT AddTopology_UpdateMetadata(ITopology& topology);
+  HRESULT AddTopology_UpdateInMemoryInstance(ITopology& topology);
 
   HRESULT RenameInTables(TextView current, TextView tablePart, TextView qualified);
   /// Renames the item and gives every child item its new path. What changes in memory is listed

@@ -11,6 +11,7 @@
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/controller_membership.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -18,6 +19,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace.h"
 
@@ -56,6 +58,17 @@ HRESULT MoveRelationshipClass(IWorkspace* workspace, IDataset* dataset) {
   return S_OK;
 }
 
+/// The object that stood for the class in its feature dataset is retired; the workspace must not
+/// hand it out again, but open the class anew at the root.
+void ForgetRetiredObject(IWorkspace* workspace, IDataset* dataset) {
+  const IFeatureWorkspaceImplPtr registry(workspace);
+  if (!registry) return;
+  const String name = NameOf(dataset);
+  ITable* registered = nullptr;  // not counted
+  registry->FindTable(kUncountedLookupPrefix + name, &registered);
+  if (registered && IsSameObject(registered, dataset)) registry->UnregisterTable(name);
+}
+
 HRESULT MoveFeatureClass(IWorkspace* workspace, IDataset* dataset) {
   const IFeatureClassPtr featureClass(dataset);
   const IDatasetImplPtr internals(dataset);
@@ -74,6 +87,7 @@ HRESULT MoveFeatureClass(IWorkspace* workspace, IDataset* dataset) {
                        : AlterObjectClassesRecord_DatasetID(workspace, classId, -1));
   RETURN_IF_FAILED(transaction.Commit());
   RETURN_IF_FAILED(internals->DeleteInMemoryInstance());
+  ForgetRetiredObject(workspace, dataset);
   return S_OK;
 }
 

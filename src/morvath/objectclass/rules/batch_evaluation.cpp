@@ -47,16 +47,16 @@ namespace {
 /// What `Execute` is asked for when a rule runs.
 constexpr int32_t kRuleExecution = 10;
 
-/// The status codes whose rows a batch of each type visits: those that require it.
+/// The status codes that require validation, and calculation.
+constexpr int32_t kValidationRequired[] = {2, 3, 6, 7};
+constexpr int32_t kCalculationRequired[] = {4, 5, 6, 7};
+
+/// The rows that a batch of each type visits: those whose status requires it.
 String StatusClause(qeltAttributeRuleType type) {
-  const int32_t bit = type == qeltARTValidation ? 2 : 4;
-  String clause;
-  for (int32_t code = 0; code < 8; ++code) {
-    if (!(code & bit)) continue;
-    if (!clause.empty()) clause += u" OR ";
-    clause += Format(u"(%s = %d)", c_fnValidationStatus, code);
-  }
-  return clause;
+  const int32_t(&codes)[4] = type == qeltARTValidation ? kValidationRequired : kCalculationRequired;
+  return Format(u"(%s = %d) OR (%s = %d) OR (%s = %d) OR (%s = %d)", c_fnValidationStatus, codes[0],
+                c_fnValidationStatus, codes[1], c_fnValidationStatus, codes[2],
+                c_fnValidationStatus, codes[3]);
 }
 
 bool IsDateType(qeltFieldType type) {

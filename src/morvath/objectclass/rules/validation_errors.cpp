@@ -352,11 +352,11 @@ HRESULT ClassValidationErrors::WritesErrors(bool enabledOnly, bool& writes) {
   return S_OK;
 }
 
-HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors, TextView whereClause) {
+HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors,
+                                                   const DeleteStatement& statement) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
-  return workspace->ExecuteSQL(
-      Format(u"DELETE FROM %s WHERE %s", NameOf(IDatasetPtr(errors)), whereClause));
+  return workspace->ExecuteSQL(statement(NameOf(IDatasetPtr(errors))));
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
@@ -389,9 +389,12 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRu
   const int32_t ruleId = category == 9 && composite
                              ? VettorUtilities::GetCompositeRuleID(parameters)
                              : ValueOf(rule, &IGPAttributeRule::get_ID, -1);
-  const String where = keepExceptions ? Format(u"%s = %d AND %s = %d", c_fnValidationErrorsRuleID,
-                                               ruleId, c_fnValidationErrorsIsException, 0)
-                                      : Format(u"%s = %d", c_fnValidationErrorsRuleID, ruleId);
+  const DeleteStatement where = [&](const String& table) {
+    return keepExceptions
+               ? Format(u"DELETE FROM %s WHERE %s = %d AND %s = %d", table,
+                        c_fnValidationErrorsRuleID, ruleId, c_fnValidationErrorsIsException, 0)
+               : Format(u"DELETE FROM %s WHERE %s = %d", table, c_fnValidationErrorsRuleID, ruleId);
+  };
 
   Target own;
   const HRESULT chosen = ChooseTarget(own);
@@ -435,8 +438,11 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesByTable() {
   const HRESULT chosen = ChooseTarget(target);
   if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
   if (!target.table) return S_FALSE;
-  return ExecuteOnErrorTable(target.table, Format(u"%s = %d", c_fnValidationErrorsFeatureClassID,
-                                                  owner_.Identity().objectClassId));
+  const int32_t classId = owner_.Identity().objectClassId;
+  return ExecuteOnErrorTable(target.table, [&](const String& table) {
+    return Format(u"DELETE FROM %s WHERE %s = %d", table, c_fnValidationErrorsFeatureClassID,
+                  classId);
+  });
 }
 
 }  // namespace morvath

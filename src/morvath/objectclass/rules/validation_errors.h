@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -70,7 +71,9 @@ class ClassValidationErrors {
   HRESULT ChooseTarget(Target& target) const;
   bool AllTablesOpen() const;
   HRESULT WritesErrors(bool enabledOnly, bool& writes);
-  HRESULT ExecuteOnErrorTable(ITable* errors, TextView whereClause);
+  /// The statement for the error table of the given name.
+  using DeleteStatement = std::function<String(const String& table)>;
+  HRESULT ExecuteOnErrorTable(ITable* errors, const DeleteStatement& statement);
 
   FdbClass& owner_;
   std::unordered_map<int64_t, std::vector<CachedError>> cache_;

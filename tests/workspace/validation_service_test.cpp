@@ -16,6 +16,7 @@
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/editing.h"
@@ -269,10 +270,14 @@ TEST_F(ValidationService, UpdatesErrorsByTheirGlobalIds) {
 
 TEST_F(ValidationService, RemovesManyErrorsInBatches) {
   // Plant 20,001 errors of the object table, of which one is an exception.
+  const std::string owners =
+      std::to_string(ValueOf(IObjectClassPtr(owners_), &IObjectClass::get_ObjectClassID, -1));
   Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20001) "
       "INSERT INTO KIV_ValidationObjectErrors (FeatureClassID, FeatureObjectID, FeatureGlobalID, "
       "ErrorNumber, ErrorMessage, RuleType, RuleName, RuleID, IsException, CREATIONDATE, CREATOR, "
-      "LASTUPDATE, UPDATEDBY, GlobalID) SELECT 1, i, printf('{00000000-0000-0000-0000-%012d}', i), "
+      "LASTUPDATE, UPDATEDBY, GlobalID) SELECT " +
+      owners +
+      ", i, printf('{00000000-0000-0000-0000-%012d}', i), "
       "1, 'm', 2, 'r', 7, i = 5, 0, 'c', 0, 'c', printf('{10000000-0000-0000-0000-%012d}', i) "
       "FROM n");
   FdbWorkspace::ErrorsToRemove remove;
@@ -282,6 +287,27 @@ TEST_F(ValidationService, RemovesManyErrorsInBatches) {
     remove[qeltVETObject].emplace_back(7, FromUtf8(text));
   }
   remove[qeltVETLine];  // an empty list opens its table and counts nothing
+
+  // One request may name more rows than an IN list of the database takes.
+  const IArrayPtr features = MakeArray();
+  for (int32_t i = 1; i <= 10001; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "{10000000-0000-0000-0000-%012d}", i);
+    features->Add(MakePropertySet(
+        {{u"GlobalID", Variant(FromUtf8(text))},
+         {u"fields", Variant(MakePropertySet({{u"CorrectionNotes", Variant(u"seen")}}))}}));
+  }
+  const IPropertySetPtr request =
+      MakePropertySet({{u"errorType", Variant(int32_t{0})}, {u"features", Variant(features)}});
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{request.Get()})));
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationObjectErrors WHERE CorrectionNotes = 'seen'"),
+            "10001");
+
   int32_t cleaned = -1;
   ASSERT_OK(Base().RemoveErrorsNoLongerInvalid(remove, &cleaned));
   EXPECT_EQ(cleaned, 20001);

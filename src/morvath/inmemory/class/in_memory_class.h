@@ -53,8 +53,8 @@ class InMemoryClassBase
                         IFeatureClassDrawImpl, IFeatureClassImpl, IGeoDatasetSchemaEdit,
                         ITableUpdate, ITableImpl, ISubtypes, ISchemaLock, IRandomAccessTable,
                         IDatasetEditInfo, IDatasetEditEx, ITableCapabilities, IObjectClassInfo2,
-                        INativeTypeInfo, IInMemoryClassImpl, IDatasetEditImpl, IFeatureClassManage,
-                        IDocumentVersionSupportGEN>,
+                        INativeTypeInfo, IMetadata, IMetadataEdit, IInMemoryClassImpl,
+                        IDatasetEditImpl, IFeatureClassManage, IDocumentVersionSupportGEN>,
       public RecordStoreHost {
  public:
   InMemoryClassBase();
@@ -234,6 +234,11 @@ class InMemoryClassBase
   HRESULT CanBypassEditSession(VARIANT_BOOL* canBypass) override { return Answer(canBypass, true); }
   /// As the workspace names it for a feature class of the class's name; null when it can't.
   HRESULT get_NativeType(INativeType** type) override;
+  // A class in memory keeps no metadata: none is handed out and what is given is not kept.
+  HRESULT get_Metadata(IPropertySet** metadata) override { return ClearOut(metadata); }
+  HRESULT put_Metadata(IPropertySet* metadata) override { return metadata ? S_OK : E_POINTER; }
+  HRESULT Synchronize(qeltMetadataSyncAction, int32_t) override { return S_OK; }
+  HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override { return Answer(can, true); }
 
   // ---- IFeatureClassImpl
   HRESULT get_ShapeFieldIndex(int32_t* index) override;

@@ -133,11 +133,21 @@ TEST_F(Statistics, EachStatisticEqualsTheOneComputedFromTheRows) {
   std::vector<double> pops = Pops();
   std::ranges::sort(pops);
   const double median = (pops[2] + pops[3]) / 2;  // six values
+  // The line of population over value, through the rows that have both.
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (const Parcel& parcel : kParcels) {
+    if (!parcel.pop) continue;
+    const double x = parcel.value, y = *parcel.pop;
+    n += 1, sx += x, sy += y, sxx += x * x, syy += y * y, sxy += x * y;
+  }
+  const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+  const double r = (n * sxy - sx * sy) / std::sqrt((n * sxx - sx * sx) * (n * syy - sy * sy));
   const struct {
     int32_t type;
     double percentile;
     const char16_t* order;
     double expected;
+    const char16_t* field = u"Pop";
   } cases[] = {
       {kStatisticSum, 0, u"", std::accumulate(pops.begin(), pops.end(), 0.0)},
       {kStatisticMin, 0, u"", pops.front()},
@@ -149,10 +159,13 @@ TEST_F(Statistics, EachStatisticEqualsTheOneComputedFromTheRows) {
       {kStatisticPercentileCont, 0.25, u" desc ", 35},  // between 40 and 20, from the top
       {kStatisticPercentileDisc, 0.3, u"", 10},
       {kStatisticPercentileDisc, 0.3, u"DESC", 40},
+      {kStatisticRegrSlope, 0, u"", slope, u"Pop, Val"},
+      {kStatisticRegrIntercept, 0, u"", (sy - slope * sx) / n, u"Pop, Val"},
+      {kStatisticRegrR2, 0, u"", r * r, u"Pop, Val"},
   };
   for (const auto& test : cases) {
     StatisticsRequest request;
-    request.parts = {{u"Pop", test.type, u"answer", test.percentile, test.order}};
+    request.parts = {{test.field, test.type, u"answer", test.percentile, test.order}};
     const ValueRows rows = Query(request);
     ASSERT_EQ(rows.size(), 1u) << test.type;
     EXPECT_NEAR(AsDouble(rows[0][0]), test.expected, 1e-9)

@@ -710,6 +710,11 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT GetExtensionDatasetFromElement(qeltDatasetType type, TextView name, TextView catalogPath,
                                          IDataset** dataset);
 
+  template <class Interface, class Forward>
+  HRESULT ForwardToNetworkWorkspace(Forward forward);
+  /// `created` is the network workspace's answer; a failure is returned as it is.
+  HRESULT AnnounceNetwork(HRESULT created, INetwork** network);
+
   // Topologies and geometric networks. The deletions open no transaction.
   /// S_FALSE, with -1, when there is no such topology.
   HRESULT GetTopologyId(TextView name, int32_t* id);

@@ -24,6 +24,8 @@ HRESULT RenameTable(IWorkspace* workspace, ITable*, TextView, TextView newName) 
   return NotBuiltYet(kArea);
 }
 
+HRESULT AdoptTableIntoUtilityNetwork(ITable*) { return NotBuiltYet(kArea); }
+
 HRESULT AlterFeatureSourceIDDomain(IWorkspace*, TextView, TextView) { return NotBuiltYet(kArea); }
 
 bool IsFieldAssignedToNetworkAttribute(IWorkspace*, IDataElement* table, TextView) {

@@ -15,6 +15,9 @@ namespace UtilityNetworkUtil {
 /// For a class whose catalog item has the new name already. Does nothing outside such a network.
 HRESULT RenameTable(IWorkspace* workspace, ITable* table, TextView oldName, TextView newName);
 
+/// Attaches a new table to the utility network that has it as a source.
+HRESULT AdoptTableIntoUtilityNetwork(ITable* table);
+
 /// Rewrites the class's entry in its network's domain of sources.
 HRESULT AlterFeatureSourceIDDomain(IWorkspace* workspace, TextView alias, TextView className);
 

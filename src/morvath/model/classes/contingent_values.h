@@ -13,6 +13,7 @@ struct ILongArray;
 struct IMemoryBlobStream;
 struct ISet;
 struct IStringArray;
+struct ITable;
 
 /// What a contingent value allows in one field.
 enum qeltContingentValueType : int32_t {
@@ -148,5 +149,14 @@ struct IContingentValuesImpl : IUnknown {
                                                            IStringArray** messages) = 0;
 };
 using IContingentValuesImplPtr = ComPtr<IContingentValuesImpl>;
+
+/// Answers a request about the contingent values of several classes at once.
+struct IContingentValueQuery : IUnknown {
+  static constexpr GUID kId = "{14974AAC-8D78-4085-BA90-631D97C8101F}"_guid;
+
+  virtual HRESULT AddClass(int32_t classId, ITable* table) = 0;
+  virtual HRESULT Query(TextView request, VARIANT* result) = 0;
+};
+using IContingentValueQueryPtr = ComPtr<IContingentValueQuery>;
 
 }  // namespace morvath

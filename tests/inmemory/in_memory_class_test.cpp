@@ -150,6 +150,9 @@ TEST_P(InMemoryClassTest, RefusesClausesItCannotEvaluate) {
   Select(MakeQueryFilter(u"HEIGHT = 2"), kErrorTableColumnNotFound);
   // A cursor that does not recycle carries every field, whatever the sub-fields name.
   Select(MakeQueryFilter({}, u"N,HEIGHT"), kErrorTableColumnNotFound, true);
+  // Names may be qualified as SQL qualifies them.
+  EXPECT_EQ(Select(MakeQueryFilter(u"points.N < 3", u"points.N"), S_OK, true), Ids({1, 2}));
+  Select(MakeQueryFilter({}, u"a.b.c.d.N"), kErrorInvalidSql, true);
 }
 
 TEST_P(InMemoryClassTest, AFalseClauseOnNoColumnDeletesNothing) {

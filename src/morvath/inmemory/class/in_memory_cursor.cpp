@@ -23,7 +23,11 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/conversion_log.h"
+#include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {
@@ -39,10 +43,24 @@ struct SafeVariantArray : BaseArray<Variant*> {
   }
 };
 
-/// The name of a column without what qualifies it.
-TextView BareName(TextView name) {
-  const size_t dot = name.rfind(u'.');
-  return dot == TextView::npos ? name : name.substr(dot + 1);
+/// The column that a sub-field or a where column names, without what qualifies it: split as the
+/// workspace's dialect splits names, or as SQL does when the class has no workspace.
+HRESULT ColumnOf(IWorkspace* workspace, IFields* fields, TextView name, String& column) {
+  column = name;
+  if (IndexOfField(fields, name) >= 0) return S_OK;
+  if (const ISQLSyntaxPtr syntax(workspace); syntax) {
+    BString database, owner, table, bare;
+    if (FAILED(syntax->ParseColumnName(name, &database, &owner, &table, &bare))) {
+      return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
+    }
+    column = bare.View();
+    return S_OK;
+  }
+  String database, owner, table;
+  if (!SqlParse::ParseColumnName(name, database, owner, table, column)) {
+    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
+  }
+  return S_OK;
 }
 
 /// The whole ids on either side of a bound, clamped to the range of ids.
@@ -147,9 +165,13 @@ HRESULT InMemoryClassCursor::PrepareRecycling() {
 
 HRESULT InMemoryClassCursor::ReadSubFields(IQueryFilter* filter) {
   // Every field is fetched; a sub-field must still name one.
+  const IWorkspacePtr workspace =
+      ObjectOf(IDatasetPtr(owner_->AsUnknown()), &IDataset::get_Workspace);
   for (String item : Split(TextOf(filter, &IQueryFilter::get_SubFields), u',')) {
-    const TextView name = BareName(item.Trim());
-    if (name.empty() || name == u"*") continue;
+    if (item.Trim().empty() || item == u"*") continue;
+    String name;
+    RETURN_IF_FAILED(ColumnOf(workspace, owner_->Fields(), item, name));
+    if (name == u"*") continue;
     if (IndexOfField(owner_->Fields(), name) < 0) {
       return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
     }
@@ -166,8 +188,12 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
   StringArray columns;
   query->QueryExpressionColumns(columns);
   std::vector<qeltFieldType> types;
-  for (const String& column : columns) {
-    const int32_t index = IndexOfField(owner_->Fields(), BareName(column));
+  const IWorkspacePtr workspace =
+      ObjectOf(IDatasetPtr(owner_->AsUnknown()), &IDataset::get_Workspace);
+  for (const String& qualified : columns) {
+    String column;
+    RETURN_IF_FAILED(ColumnOf(workspace, owner_->Fields(), qualified, column));
+    const int32_t index = IndexOfField(owner_->Fields(), column);
     if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
     whereFields_.push_back(index);
     types.push_back(TypeOf(FieldAt(owner_->Fields(), index)));

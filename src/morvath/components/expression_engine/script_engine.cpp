@@ -68,19 +68,22 @@ std::optional<DATE> LocalDateOf(const VARIANT& value) {
 /// The workspace that the host functions of a run reach: that of the data store, or else that of
 /// the first feature or feature set bound.
 IUnknownPtr WorkspaceOfRun(const std::vector<std::pair<String, IUnknownPtr>>& variables) {
-  IUnknownPtr found;
+  std::vector<const ProfileValue*> profiles;
+  profiles.reserve(variables.size());
   for (const auto& [name, value] : variables) {
     const auto* profile = ImplementationOf<ProfileValue>(value.Get());
     if (!profile) continue;
     if (profile->Kind() == ProfileKind::kDataStore) return IUnknownPtr(profile->Object());
-    if (found) continue;
+    profiles.push_back(profile);
+  }
+  for (const ProfileValue* profile : profiles) {
     ITablePtr table(profile->Object());
     if (const IRowPtr row(profile->Object()); row) row->get_Table(&table);
     IWorkspacePtr workspace;
     if (const IDatasetPtr dataset(table); dataset && SUCCEEDED(dataset->get_Workspace(&workspace)))
-      found = IUnknownPtr(workspace.Get());
+      return IUnknownPtr(workspace.Get());
   }
-  return found;
+  return nullptr;
 }
 
 bool IsRunOverTime(const void* heap) noexcept {

@@ -17,6 +17,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/sql/statistics/statistics_session.h"
 #include "support/errors.h"
@@ -44,16 +45,18 @@ const StatisticsValidator kAnyColumn = [](const char16_t*) { return true; };
 
 double AsDouble(const Variant& value) { return ToDouble(value).value_or(-1); }
 
-/// The parcels joined with their zones, as the object model would present the join.
+/// The parcels joined with their zones, as the object model would present the join: an outer join
+/// unless told otherwise.
 class ParcelZones : public Implements<StubClass, IRelQueryTable, IRelQueryTableInfo> {
  public:
   ParcelZones(IWorkspace* workspace, ITable* parcels, ITable* zones, IRelationshipClass* keys,
-              bool* destroyed = nullptr)
+              bool* destroyed = nullptr, bool inner = false)
       : Implements(MakeFields({MakeOIDField(u"OBJECTID")})),
         parcels_(parcels),
         zones_(zones),
         keys_(keys),
-        destroyed_(destroyed) {
+        destroyed_(destroyed),
+        inner_(inner) {
     this->workspace = workspace;
   }
   ~ParcelZones() override {
@@ -63,12 +66,13 @@ class ParcelZones : public Implements<StubClass, IRelQueryTable, IRelQueryTableI
   HRESULT get_SourceTable(ITable** table) override { return Answer(table, parcels_); }
   HRESULT get_DestinationTable(ITable** table) override { return Answer(table, zones_); }
   HRESULT get_RelationshipClass(IRelationshipClass** keys) override { return Answer(keys, keys_); }
-  HRESULT get_IsInnerJoin(VARIANT_BOOL* inner) override { return Answer(inner, false); }
+  HRESULT get_IsInnerJoin(VARIANT_BOOL* inner) override { return Answer(inner, inner_); }
 
  private:
   const ITablePtr parcels_, zones_;
   const IRelationshipClassPtr keys_;
   bool* destroyed_;
+  const bool inner_;
 };
 
 class JoinStatistics : public testing::Test {
@@ -103,11 +107,12 @@ class JoinStatistics : public testing::Test {
   }
 
   ValueRows Query(const StatisticsRequest& request, IQueryFilter* filter = nullptr,
-                  StatisticsSession* session = nullptr) const {
+                  StatisticsSession* session = nullptr, ITable* join = nullptr) const {
     StatisticsSession own;
     IRecordSetPtr records;
     EXPECT_OK(
-        (session ? *session : own).QueryStatistics(join_, request, filter, kAnyColumn, &records));
+        (session ? *session : own)
+            .QueryStatistics(join ? join : join_.Get(), request, filter, kAnyColumn, &records));
     if (!records) return {};
     ICursorPtr cursor;
     EXPECT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
@@ -221,6 +226,54 @@ TEST_F(JoinStatistics, ComputeStatisticsOverTheWindowRowsThatTheFilterChooses) {
     ICursorPtr cursor;
     ASSERT_OK(records->get_Cursor(VARIANT_FALSE, &cursor));
     EXPECT_EQ(ReadRows(cursor), (ValueRows{{test.taxes}}));
+  }
+}
+
+/// A table of the workspace whose statistics run as query definitions, under the table's name.
+class BranchTable : public Implements<StubClass, IBranchTable> {
+ public:
+  BranchTable(IWorkspace* owner, TextView name)
+      : Implements(MakeFields({MakeOIDField(u"OBJECTID")})) {
+    workspace = owner;
+    SetName(name);
+  }
+
+  HRESULT get_IsBranchVersioned(VARIANT_BOOL* value) override { return Answer(value, true); }
+};
+
+TEST_F(JoinStatistics, RunAsAQueryDefinitionOverAnInnerOrOuterJoin) {
+  StatisticsRequest request;
+  request.parts = {{u"Zones.Tax", kStatisticSum, u"taxes"},
+                   {u"Parcels.Val", kStatisticCount, u"parcels"}};
+  // An outer join keeps the parcel of zone C, which has no tax; an inner join drops it.
+  const struct {
+    bool inner;
+    const char16_t* where;
+    bool (*keep)(const Parcel&);
+  } cases[] = {
+      {false, u"", [](const Parcel&) { return true; }},
+      {true, u"", [](const Parcel& p) { return kTaxes.contains(p.zone); }},
+      {false, u"Parcels.Val > 2", [](const Parcel& p) { return p.value > 2; }},
+      {true, u"Parcels.Val > 2",
+       [](const Parcel& p) { return kTaxes.contains(p.zone) && p.value > 2; }},
+  };
+  for (const auto& test : cases) {
+    const ITablePtr join(MakeObject<ParcelZones>(
+        workspace_.Get(), ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Parcels")),
+        ITablePtr(MakeObject<BranchTable>(workspace_.Get(), u"Zones")), keys_, nullptr,
+        test.inner));
+    ASSERT_EQ(StatisticsSession::GetStatisticsSupport(join, StatisticsQueryAttribute),
+              StatisticsSupportQueryDef);
+    double taxes = 0;
+    int32_t parcels = 0;
+    for (const Parcel& parcel : kParcels) {
+      if (!test.keep(parcel)) continue;
+      ++parcels;
+      if (const auto tax = kTaxes.find(parcel.zone); tax != kTaxes.end()) taxes += tax->second;
+    }
+    EXPECT_EQ(Query(request, MakeQueryFilter(test.where), nullptr, join),
+              (ValueRows{{taxes, parcels}}))
+        << test.inner << " " << ToUtf8(test.where);
   }
 }
 

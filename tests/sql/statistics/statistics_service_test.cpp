@@ -296,26 +296,6 @@ TEST(StatisticsQueryDefinitions, CountTheFeaturesOfASpatialFilterWithTheFeatureC
   }
 }
 
-/// A cursor that hands out one feature and then fails, as a connection that breaks would.
-class BrokenCursor : public FeatureCursorAdapter {
- public:
-  explicit BrokenCursor(IRowPtr first) : first_(std::move(first)) {}
-
-  HRESULT NextRow(IRow** row) override {
-    if (!first_) return kErrorCursorInvalidOperation;
-    *row = first_.Detach();
-    return S_OK;
-  }
-  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
-  HRESULT Flush() override { return E_NOTIMPL; }
-  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
-  HRESULT DeleteRow() override { return E_NOTIMPL; }
-  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
-
- private:
-  IRowPtr first_;
-};
-
 /// Features whose search breaks after the first one.
 class BrokenFeatures : public StubClass {
  public:
@@ -325,7 +305,9 @@ class BrokenFeatures : public StubClass {
 
   using StubClass::Search;
   HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor** cursor) override {
-    return Answer(cursor, MakeObject<BrokenCursor>(Fetch(1)));
+    // As a connection that breaks would.
+    return Answer(cursor, MakeObject<ListCursor>(std::vector<IRowPtr>{Fetch(1)},
+                                                 kErrorCursorInvalidOperation));
   }
 };
 

@@ -36,7 +36,9 @@ class ListeningExtension final : public Implements<IClassExtension, IObjectClass
     return S_OK;
   }
   HRESULT OnCreate(IObject* object) override { return Note(u"create", object); }
-  HRESULT OnDelete(IObject* object) override { return Note(u"delete", object); }
+  HRESULT OnDelete(IObject* object) override {
+    return refuseDeletes ? E_FAIL : Note(u"delete", object);
+  }
   HRESULT OnChange(IObject* object) override {
     return refuseChanges ? E_FAIL : Note(u"change", object);
   }
@@ -45,6 +47,7 @@ class ListeningExtension final : public Implements<IClassExtension, IObjectClass
   static inline int started = 0;
   static inline int stopped = 0;
   static inline bool refuseChanges = false;
+  static inline bool refuseDeletes = false;
   static inline bool refuseInit = false;
 
  private:
@@ -71,6 +74,7 @@ class InMemoryClassExtensionTest : public testing::Test {
     ListeningExtension::heard.clear();
     ListeningExtension::started = ListeningExtension::stopped = 0;
     ListeningExtension::refuseChanges = ListeningExtension::refuseInit = false;
+    ListeningExtension::refuseDeletes = false;
     made = MakeObject<InMemoryClass>();
     const auto fields =
         MakeFields({MakeOIDField(u"OBJECTID"),
@@ -162,6 +166,13 @@ TEST_F(InMemoryClassExtensionTest, SendsTheMessagesOfBatchWrites) {
   EXPECT_EQ(writer->WriteChangedRows(both), E_FAIL);
   EXPECT_EQ(writer->WriteRotatedRows(both, origin, 1.0), kErrorRotateRelatedFailed);
   EXPECT_EQ(writer->WriteChangedRows(nullptr), E_POINTER);
+
+  // A refused deletion leaves the row where it was.
+  ListeningExtension::refuseDeletes = true;
+  EXPECT_EQ(one->Delete(), kErrorOnDeleteMessageFailed);
+  int64_t count = 0;
+  ASSERT_EQ(features->FeatureCount(nullptr, &count), S_OK);
+  EXPECT_EQ(count, 2);
 }
 
 TEST_F(InMemoryClassExtensionTest, GathersTheShapesOfDeletedFeatures) {

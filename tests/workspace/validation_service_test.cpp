@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
@@ -24,10 +25,15 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/versions/reconcile_changes.h"
+#include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/rules/version_changes.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
+#include "support/forwarding_table.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -330,6 +336,61 @@ TEST_F(ValidationService, AnExceptionClearsTheMarkWithTheLastOpenError) {
   Sql("UPDATE KIV_ValidationPolygonErrors SET ErrorStatus = 4 WHERE FeatureObjectID = 2");
   EXPECT_EQ(UpdatePolygonError("2", u"IsException", Variant(int32_t{1})),
             kErrorAcceptedErrorCannotBeException);
+}
+
+/// A table in the middle of a reconcile or a post, with the change sets that the storage keeps.
+class ReconcilingTable final : public ForwardsTable<Implements<ITable, ITableReconcileChanges>> {
+ public:
+  ReconcilingTable(ITable* inner, std::vector<std::vector<int64_t>> sets)
+      : inner_(inner), sets_(std::move(sets)) {}
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+  HRESULT get_ChangeSet(int32_t which, IFIDSet** ids) override {
+    return Answer(ids, MakeFIDSet(sets_.at(static_cast<size_t>(which))));
+  }
+
+ private:
+  ITable* Inner() override { return inner_; }
+
+  ITablePtr inner_;
+  std::vector<std::vector<int64_t>> sets_;
+};
+
+/// The default version, as the workspace that shows it.
+class DefaultVersion final : public Implements<IVersion> {
+ public:
+  explicit DefaultVersion(IWorkspace* workspace) : workspace_(workspace) {}
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : workspace_->QueryInterface(iid, object);
+  }
+  HRESULT get_VersionName(BSTR* name) override { return Answer(name, TextView(u"DEFAULT")); }
+  HRESULT RefreshVersion() override { return S_OK; }
+  HRESULT DeleteVersion() override { return E_NOTIMPL; }
+
+ private:
+  IWorkspacePtr workspace_;
+};
+
+TEST_F(ValidationService, FollowsAReconcileAndAPost) {
+  ASSERT_OK(Evaluate({2}).result);
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
+  const auto reconciling = MakeObject<ReconcilingTable>(
+      parcels_.Get(), std::vector<std::vector<int64_t>>{{1}, {2, 1}, {4}});
+  ASSERT_OK(AttributeRuleUtil::ResetValidationStatusForReconcileAndPost(ITablePtr(reconciling)));
+  EXPECT_EQ(Statuses("Parcels"), "2\n3\n0\n1\n0");
+
+  const auto version = MakeObject<DefaultVersion>(workspace_.Get());
+  ASSERT_OK(AttributeRuleUtil::DeleteErrorFeaturesFromDefaultBranchForPost(ITablePtr(reconciling),
+                                                                           IVersionPtr(version)));
+  EXPECT_EQ(Errors("Polygon"), "2|Small|0");
+  EXPECT_EQ(Errors("Point"), "1|Small|0");
+  EXPECT_EQ(AttributeRuleUtil::DeleteErrorFeaturesFromDefaultBranchForPost(nullptr, version),
+            E_INVALIDARG);
 }
 
 }  // namespace

@@ -120,6 +120,12 @@ TEST_F(SpatialReferenceEdit, GivesEveryMemberTheNewSystemOnItsOwnGrid) {
   }
 }
 
+TEST_F(SpatialReferenceEdit, KeepsTheGridOfADatasetOpenedByItsRecord) {
+  dataset->Identity().spatialReference = nullptr;  // as a record leaves it, until it is read
+  ASSERT_OK(dataset->AlterSpatialReference(MakeSpatialReference(3395)));
+  EXPECT_DOUBLE_EQ(UnitsOf(ReferenceOf(dataset)), 100) << "the grid its members share";
+}
+
 TEST_F(SpatialReferenceEdit, AFailedStoreChangesNothing) {
   dataset->storeResult = E_FAIL;
   EXPECT_EQ(dataset->AlterSpatialReference(MakeSpatialReference(3395)), E_FAIL);

@@ -65,9 +65,11 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
   RETURN_IF_FAILED(get_CanAlterSpatialReference(&canAlter));
   if (!canAlter) return Refuse(IGeoDatasetSchemaEdit2::kId);
 
-  ISpatialReferencePtr altered;
+  // A dataset opened by its record has not read its own reference yet.
+  ISpatialReferencePtr current, altered;
+  RETURN_IF_FAILED(get_SpatialReference(&current));
   RETURN_IF_FAILED(CloneObject(spatialReference, &altered));
-  RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, identity_.spatialReference));
+  RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, current));
   int32_t newSrid = -1;
   RETURN_IF_FAILED(InTransaction([&] { return StoreSpatialReference(altered, &newSrid); }));
 

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extension_events.h"
@@ -307,6 +313,39 @@ TEST_P(ExtensionEvents, ABroadcastTellsEveryoneAndOnlyADatasetExtensionsFailureC
   EXPECT_EQ(workspace_->BroadcastDatasetRenamed(dataset, u"Old", u"New"), S_OK);
   EXPECT_EQ(Heard(), (Lines{"early renamed Old New", "late renamed Old New",
                             "twenty renamed Old New", "fabric renamed Old New"}));
+}
+
+// A class made inside a feature dataset is news once, when it is there to stay.
+TEST_P(ExtensionEvents, ADatasetMadeInsideAFeatureDatasetIsToldOnce) {
+  IFeatureDatasetPtr grid;
+  ASSERT_OK(IFeatureWorkspacePtr(workspace_.Get())
+                ->CreateFeatureDataset(u"Grid", MakeSpatialReference(3857), &grid));
+  const auto makeClass = [&](TextView name) {
+    IFeatureClassPtr made;
+    EXPECT_OK(grid->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"TAG", qeltFieldTypeString),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    return made;
+  };
+  const auto toldEarly = [&] {
+    const Lines heard = Heard();
+    return std::ranges::count(heard, std::string("early created"));
+  };
+  toldEarly();
+
+  const IFeatureClassPtr poles = makeClass(u"Poles");
+  ASSERT_TRUE(poles);
+  EXPECT_EQ(toldEarly(), 1);
+  const IFeatureClassPtr lines = makeClass(u"Lines");
+  EXPECT_EQ(toldEarly(), 1);
+  IRelationshipClassPtr carries;
+  ASSERT_OK(IRelationshipClassContainerPtr(grid)->CreateRelationshipClass(
+      u"Carries", IObjectClassPtr(poles), IObjectClassPtr(lines), u"carries", u"hangs from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"TAG", u"", u"TAG", u"", &carries));
+  EXPECT_EQ(toldEarly(), 1);
 }
 
 // A workspace without registered extensions, which would load every dataset extension with them.

@@ -214,6 +214,22 @@ class SqliteWorkspace
                                           VARIANT_BOOL visible, IFeatureDataset** dataset) override;
   HRESULT OpenFeatureQuery(TextView name, IQueryDef* queryDef, IFeatureDataset** dataset) override;
   HRESULT OpenTopology(TextView name, ITopology** topology) override;
+  /// Tells the extensions of a dataset just created, unless a feature dataset is creating it as its
+  /// member: that one tells of it itself, once the member is there to stay.
+  void AnnounceCreated(IDataset* dataset);
+  /// Holds back the news of the members that a feature dataset creates, while it lives.
+  class MemberCreation {
+   public:
+    explicit MemberCreation(SqliteWorkspace& workspace) : workspace_(workspace) {
+      ++workspace_.membersInCreation_;
+    }
+    ~MemberCreation() { --workspace_.membersInCreation_; }
+    MemberCreation(const MemberCreation&) = delete;
+    MemberCreation& operator=(const MemberCreation&) = delete;
+
+   private:
+    SqliteWorkspace& workspace_;
+  };
 
   // ---- workspace/relationship_classes.cpp
 
@@ -325,6 +341,8 @@ class SqliteWorkspace
   uint64_t nextPutBack_ = 0;
   /// The first put-back of the open edit operation, which its abort runs.
   uint64_t operationPutBacks_ = 0;
+  /// How many feature datasets are creating a member, whose news they give themselves.
+  int membersInCreation_ = 0;
 };
 
 /// The path that connection properties give; empty when they give none.

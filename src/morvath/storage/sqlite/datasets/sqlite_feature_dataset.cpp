@@ -66,6 +66,30 @@ HRESULT SqliteFeatureDataset::CanRename(VARIANT_BOOL* can) {
   return Answer(can, HasOwnerPrivileges());
 }
 
+HRESULT SqliteFeatureDataset::CreateFeatureClassEx(TextView name, IFields* fields, IUID* classId,
+                                                   IUID* extensionClassId,
+                                                   qeltFeatureType featureType,
+                                                   TextView shapeFieldName, TextView configKeyword,
+                                                   VARIANT_BOOL addToCatalog,
+                                                   IFeatureClass** created) {
+  const SqliteWorkspace::MemberCreation creating(*workspace_);
+  return FdbDataset::CreateFeatureClassEx(name, fields, classId, extensionClassId, featureType,
+                                          shapeFieldName, configKeyword, addToCatalog, created);
+}
+
+HRESULT SqliteFeatureDataset::CreateRelationshipClass(
+    TextView name, IObjectClass* originClass, IObjectClass* destinationClass, TextView forwardLabel,
+    TextView backwardLabel, qeltRelCardinality cardinality, qeltRelNotification notification,
+    VARIANT_BOOL isComposite, VARIANT_BOOL isAttributed, IFields* attributeFields,
+    TextView originPrimaryKey, TextView destinationPrimaryKey, TextView originForeignKey,
+    TextView destinationForeignKey, IRelationshipClass** created) {
+  const SqliteWorkspace::MemberCreation creating(*workspace_);
+  return FdbDataset::CreateRelationshipClass(
+      name, originClass, destinationClass, forwardLabel, backwardLabel, cardinality, notification,
+      isComposite, isAttributed, attributeFields, originPrimaryKey, destinationPrimaryKey,
+      originForeignKey, destinationForeignKey, created);
+}
+
 HRESULT SqliteFeatureDataset::InitializeDataset() {
   return workspace_->ReadSpatialReference(Identity().srid, &Identity().spatialReference);
 }

@@ -22,6 +22,20 @@ class SqliteFeatureDataset final : public FdbDataset {
   HRESULT CanDelete(VARIANT_BOOL* can) override;
   HRESULT CanRename(VARIANT_BOOL* can) override;
 
+  // The workspace leaves the news of a member created here to the dataset.
+  HRESULT CreateFeatureClassEx(TextView name, IFields* fields, IUID* classId,
+                               IUID* extensionClassId, qeltFeatureType featureType,
+                               TextView shapeFieldName, TextView configKeyword,
+                               VARIANT_BOOL addToCatalog, IFeatureClass** created) override;
+  HRESULT CreateRelationshipClass(TextView name, IObjectClass* originClass,
+                                  IObjectClass* destinationClass, TextView forwardLabel,
+                                  TextView backwardLabel, qeltRelCardinality cardinality,
+                                  qeltRelNotification notification, VARIANT_BOOL isComposite,
+                                  VARIANT_BOOL isAttributed, IFields* attributeFields,
+                                  TextView originPrimaryKey, TextView destinationPrimaryKey,
+                                  TextView originForeignKey, TextView destinationForeignKey,
+                                  IRelationshipClass** created) override;
+
   HRESULT InitializeDataset() override;
   HRESULT CreateClassFromQueryDef(TextView name, IQueryDef* queryDef,
                                   IObjectClass** objectClass) override;

@@ -86,6 +86,11 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
   return S_OK;
 }
 
+void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
+  // What the extensions make of the news does not undo the dataset.
+  if (membersInCreation_ == 0) BroadcastDatasetCreated(dataset);
+}
+
 HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement*, TextView, VARIANT_BOOL,
                                                          IFeatureDataset**) {
   return NotBuiltYet(u"feature datasets from data elements");

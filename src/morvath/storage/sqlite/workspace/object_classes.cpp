@@ -273,7 +273,7 @@ HRESULT SqliteWorkspace::CreateObjectClass(TextView name, IFields* fields, IUID*
     made = MakeObject<SqliteTable>(*this, std::move(schema));
     return made->OpenNewClass(fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
-  BroadcastDatasetCreated(IDatasetPtr(made));
+  AnnounceCreated(IDatasetPtr(made));
   return Answer(table, made);
 }
 
@@ -319,7 +319,7 @@ HRESULT SqliteWorkspace::CreateFeatureClass(TextView name, IFields* fields, IUID
                                           plan.spatialReference);
     return made->OpenNewClass(plan.fields, GuidOf(classId), GuidOf(extensionClassId), oidName);
   }));
-  BroadcastDatasetCreated(IDatasetPtr(made));
+  AnnounceCreated(IDatasetPtr(made));
   return Answer(featureClass, IFeatureClassPtr(made->AsUnknown()));
 }
 
@@ -370,7 +370,7 @@ HRESULT SqliteWorkspace::CreateClassFromElement(IDEKivTable& element, TextView n
     UnregisterTable(name);  // an object may have outlived an earlier table of that name
     return OpenStoredTable(name, &opened);
   }));
-  BroadcastDatasetCreated(IDatasetPtr(opened));
+  AnnounceCreated(IDatasetPtr(opened));
   return Answer(table, opened);
 }
 

@@ -202,7 +202,7 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
   if (const IObjectClassImplPtr destinationSide{destination}) {
     destinationSide->AddRelationshipClass(qeltRelRoleDestination, *relationshipClass);
   }
-  BroadcastDatasetCreated(IDatasetPtr(*relationshipClass));
+  AnnounceCreated(IDatasetPtr(*relationshipClass));
   return S_OK;
 }
 

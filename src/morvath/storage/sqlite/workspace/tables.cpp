@@ -80,8 +80,7 @@ HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* class
   } else {
     RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
   }
-  // What the extensions make of the news does not undo the table.
-  BroadcastDatasetCreated(IDatasetPtr(*table));
+  AnnounceCreated(IDatasetPtr(*table));
   return S_OK;
 }
 

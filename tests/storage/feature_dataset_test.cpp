@@ -2,6 +2,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
@@ -16,7 +17,10 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -271,6 +275,38 @@ TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
   EXPECT_EQ(ObjectOf(moved, &IFeatureClass::get_FeatureDataset), water);
   ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(moved))) << "it is in already";
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+/// A storage that keeps the classes of a feature dataset together, and hears which go together.
+class PairingWorkspace : public Implements<sqlite::SqliteWorkspace, IWorkspaceClassPairing> {
+ public:
+  HRESULT PairClasses(TextView memberName, TextView movedName) override {
+    pairs.push_back(String(memberName) + u"+" + String(movedName));
+    return S_OK;
+  }
+  std::vector<String> pairs;
+};
+
+TEST_P(FeatureDataset, TellsItsStorageWhichClassAMovedOneJoins) {
+  workspace_.Close();
+  const auto storage = MakeObject<PairingWorkspace>();
+  ASSERT_OK(storage->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  storage->put_PathName(workspace_.Path());
+  ASSERT_OK(storage->Connect());
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(storage->CreateFeatureDataset(u"Water", reference, &water));
+  for (const char16_t* name : {u"Valves", u"Wells"}) {
+    IFeatureClassPtr moving;
+    ASSERT_OK(storage->CreateFeatureClass(name, PointFields(reference), nullptr, nullptr,
+                                          qeltFTSimple, u"Shape", {}, &moving));
+    ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(moving)));
+  }
+  EXPECT_EQ(storage->pairs, std::vector<String>{u"Valves+Wells"}) << "the first had no partner";
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves,Wells");
+  water = nullptr;
+  storage->Disconnect();
 }
 
 ISpatialReferencePtr ReferenceOf(IUnknown* dataset) {

@@ -59,6 +59,16 @@ bool LiesIn(IObjectClass* objectClass, TextView datasetName) {
   return dataset && EqualsNoCase(TextOf(dataset, &IDataset::get_Name), datasetName);
 }
 
+/// Tells a storage that keeps a dataset's classes together of a class that moved in, before it is
+/// listed: its partner is the dataset's first class, when it has one.
+HRESULT PairWithFirstClass(FdbDataset& dataset, IUnknown* workspace, IFeatureClass& moved) {
+  const IWorkspaceClassPairingPtr pairing(workspace);
+  if (!pairing) return S_OK;
+  IFeatureClassPtr first;
+  if (FAILED(dataset.get_Class(0, &first)) || !first) return S_OK;
+  return pairing->PairClasses(NameOf(IDatasetPtr(first)), NameOf(IDatasetPtr(&moved)));
+}
+
 /// The datasets that bar a class from moving, in the order they are asked about.
 constexpr qeltDatasetType kBarringControllers[] = {qeltDTUtilityNetwork, qeltDTTraceNetwork,
                                                    qeltDTNetworkDataset, qeltDTTopology};
@@ -260,7 +270,13 @@ HRESULT FdbDataset::DoAddDataset(IDataset& dataset) {
         }
       }
       return MoveIn([&] { return AddFeatureClass_UpdateMetadata(*featureClass); },
-                    [&] { return AddFeatureClass_UpdateInMemoryInstance(*featureClass); });
+                    [&] {
+                      // The move is stored: the class is listed here whatever the pairing says.
+                      const HRESULT paired =
+                          PairWithFirstClass(*this, identity_.workspace, *featureClass);
+                      RETURN_IF_FAILED(AddFeatureClass_UpdateInMemoryInstance(*featureClass));
+                      return paired;
+                    });
     }
     case qeltDTGeometricNetwork: {
       const IGeometricNetworkPtr network(&dataset);

@@ -41,6 +41,15 @@ struct IEnterpriseWorkspaceImpl : IUnknown {
 };
 using IEnterpriseWorkspaceImplPtr = ComPtr<IEnterpriseWorkspaceImpl>;
 
+/// Answered by a storage that keeps the classes of a feature dataset together.
+struct IWorkspaceClassPairing : IUnknown {
+  static constexpr GUID kId = "{507D072B-C5D0-11D2-AAE2-00C04FA37849}"_guid;
+
+  /// Told, once a class has moved into a feature dataset, a class that was there before it.
+  virtual HRESULT PairClasses(TextView memberName, TextView movedName) = 0;
+};
+using IWorkspaceClassPairingPtr = ComPtr<IWorkspaceClassPairing>;
+
 /// Statistics of a table of this storage code run as query definitions of its workspace.
 inline constexpr int32_t kStorageCodeQueryDefStatistics = 0;
 /// A spatial filter on a table of this storage code needs the database's query classes to apply it.

@@ -6,13 +6,19 @@
 #include <tuple>
 #include <vector>
 
+#include "morvath/catalog/elements/element_builders.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -27,6 +33,8 @@ namespace morvath {
 namespace {
 
 enum class Kind { kSimple, kAttributed };
+
+constexpr GUID kSomeGuid = "{6F1C2A34-5B7D-4E8F-9A0B-1C2D3E4F5A6B}"_guid;
 
 class RelationshipClassesInDatasets : public testing::TestWithParam<std::tuple<SchemaForm, Kind>> {
  protected:
@@ -155,6 +163,27 @@ TEST_P(RelationshipClassesInDatasets, RefusesTwoClassesThatLieElsewhere) {
   EXPECT_EQ(result, kErrorRelationshipClassOutsideDataset);
   IRelationshipClassPtr missing;
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Holds", &missing)));
+}
+
+// A parent is named by its catalog item, which must be a feature dataset; the older tables have no
+// items to name one by.
+TEST_P(RelationshipClassesInDatasets, RefusesAParentThatIsNoFeatureDataset) {
+  IDERelationshipClassEx2Ptr element;
+  KivCoreUtil::DERelationshipClassFromArgumentList(
+      u"\\Grid\\Carries", u"Carries", u"Poles", u"Lines", u"carries", u"hangs from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
+      VARIANT_FALSE, nullptr, u"TAG", u"OBJECTID", u"POLE_TAG", {}, &element);
+  ASSERT_TRUE(element);
+  const bool inCatalog = std::get<0>(GetParam()) == SchemaForm::kCatalog;
+  const GUID parent =
+      inCatalog ? ValueOf(IDatasetImplPtr(poles_), &IDatasetImpl::get_CatalogID) : kSomeGuid;
+  IRelationshipClassPtr made;
+  EXPECT_EQ(workspace_.As<ICatalogWorkspaceImpl>()->CreateRelationshipClassFromElement(
+                IDataElementPtr(element), u"Carries", VARIANT_TRUE, parent, &made),
+            inCatalog ? kErrorDatasetNotFound : kErrorRequiresCatalogSchema);
+  EXPECT_FALSE(made);
+  IRelationshipClassPtr missing;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Carries", &missing)));
 }
 
 TEST_P(RelationshipClassesInDatasets, DeletingTheDatasetLeavesNothingOfThem) {

@@ -114,6 +114,9 @@ TEST_F(ExpressionEngine, EndsInReturnOrInABareExpression) {
       {u"return null", Variant::Null()},
       {u"return 1 < 2", Variant(true)},
       {u"try { missing } catch (e) { return e.lineNumber }", Variant(int32_t{1})},
+      // A script's own names may be spelled as the engine's functions are.
+      {u"const count = Count([1, 2])\nreturn count", Variant(int32_t{2})},
+      {u"var filter = 3\nfunction area() { return filter }\nreturn area()", Variant(int32_t{3})},
   };
   for (const auto& [script, expected] : cases) {
     EXPECT_EQ(Result(script), expected) << ToUtf8(script);

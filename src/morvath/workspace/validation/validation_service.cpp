@@ -2,6 +2,7 @@
 // class that takes part, each class in an edit operation of its own, and the errors that no
 // longer hold deleted at the end.
 
+#include <algorithm>
 #include <vector>
 
 #include "morvath/core/guards/auto_edit_session.h"

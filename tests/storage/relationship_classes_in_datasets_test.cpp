@@ -152,6 +152,25 @@ TEST_P(RelationshipClassesInDatasets, BelongsToTheDatasetAndRelatesItsClassesAft
   EXPECT_EQ(RelatedIds(carries, IObjectPtr(reread)), lineId);
 }
 
+TEST_P(RelationshipClassesInDatasets, MovesInFromTheRootAndStaysAfterReopening) {
+  IRelationshipClassPtr made;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Carries", IObjectClassPtr(poles_), IObjectClassPtr(lines_), u"carries", u"hangs from",
+      Attributed() ? qeltRelCardinalityManyToMany : qeltRelCardinalityOneToMany,
+      qeltRelNotificationNone, VARIANT_FALSE, ToVariantBool(Attributed()), nullptr, u"TAG",
+      Attributed() ? u"OBJECTID" : u"", u"POLE_TAG", Attributed() ? u"LINE_ID" : u"", &made));
+  EXPECT_FALSE(ObjectOf(made, &IRelationshipClass::get_FeatureDataset));
+  EXPECT_EQ(ListedInDataset(), u"");
+
+  ASSERT_OK(IDatasetContainerPtr(dataset_)->AddDataset(IDatasetPtr(made)));
+  EXPECT_EQ(ObjectOf(made, &IRelationshipClass::get_FeatureDataset), dataset_);
+  made = nullptr;
+  Reopen();
+  ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"Carries", &made));
+  EXPECT_EQ(NameOf(IDatasetPtr(ObjectOf(made, &IRelationshipClass::get_FeatureDataset))), u"Grid");
+  EXPECT_EQ(ListedInDataset(), u"Carries");
+}
+
 TEST_P(RelationshipClassesInDatasets, RefusesTwoClassesThatLieElsewhere) {
   const ITablePtr owners = workspace_.CreateTable(
       u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"TAG", qeltFieldTypeString)});

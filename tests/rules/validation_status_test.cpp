@@ -178,6 +178,11 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
               name == TextView(u"KIV_ValidationObjectErrors") ? "Validation Object Errors"
                                                               : "Validation Polygon Errors");
   }
+  // A run finds the errors of a row by the row's global id.
+  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                               "tbl_name = 'KIV_ValidationLineErrors' AND sql LIKE "
+                               "'%FeatureGlobalID%'"),
+            "1");
   EXPECT_TRUE(AttributeRuleUtil::IsValidationErrorTable(workspace, u"kiv_validationlineerrors"));
   EXPECT_FALSE(AttributeRuleUtil::IsValidationErrorTable(workspace, u"Lines"));
   EXPECT_EQ(ToUtf8(AttributeRuleUtil::GetValidationErrorFieldAlias(u"featureglobalid")),

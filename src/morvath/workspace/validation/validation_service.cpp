@@ -25,6 +25,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/clock.h"
+#include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/service_rules.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
@@ -170,8 +171,15 @@ HRESULT FdbWorkspace::EvaluateAttributeRulesInValidationServiceWithServiceEdits(
   EditOperation operation{IWorkspaceEdit2Ptr(self)};
   RETURN_IF_FAILED(operation.Open());
 
-  const bool validates = std::ranges::find(types, qeltARTValidation) != types.end();
-  if (validates) {
+  bool hasQualityRules = false;
+  if (std::ranges::find(types, qeltARTValidation) != types.end()) {
+    for (const IDatasetPtr& dataset : run.datasets) {
+      const HRESULT asked = AttributeRuleUtil::HasDataVettorRule(dataset, &hasQualityRules);
+      if (FAILED(asked)) return operation.Abandon(asked);
+      if (hasQualityRules) break;
+    }
+  }
+  if (hasQualityRules) {
     const HRESULT collected = AttributeRuleUtil::CollectDatasetsWithVettorRules(
         run.datasets, run.qualityDatasets, run.qualityRules, run.qualityDatasetNames);
     if (FAILED(collected)) return operation.Abandon(collected);

@@ -26,6 +26,7 @@
 #include "morvath/model/topology/topology_container.h"
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/guid_text.h"
@@ -122,6 +123,11 @@ TEST_P(FeatureDatasetGraphs, CreatesATopologyAndListsItAgainAfterAReopen) {
   EXPECT_EQ(read->maximumGeneratedErrorCount, 100);
   EXPECT_EQ(ValueOf(rules, &ITopology::get_TopologyID, -1), topologyId);
   EXPECT_EQ(reopened->get_TopologyByID(datasetId + 100, &again), kErrorTopologyNotFound);
+
+  const ITopologyWorkspacePtr byWorkspace(workspace_.Get());
+  ASSERT_OK(byWorkspace->OpenTopology(u"Rules", &again));
+  EXPECT_EQ(again, rules) << "the workspace opens it through its feature dataset";
+  EXPECT_EQ(byWorkspace->OpenTopology(u"Others", &again), kErrorTopologyNotFound);
 }
 
 /// The kinds of schema lock held on the dataset's members.

@@ -3,6 +3,8 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
@@ -17,8 +19,11 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/dataset_extension_double.h"
@@ -469,6 +474,54 @@ TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
   workspace_.Reopen();
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+TEST_P(FeatureDataset, OpensOverAQueryWithTheQueryAsItsOneClass) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes = CreatePipes(water);
+  IFeaturePtr second;
+  ASSERT_OK(pipes->CreateFeature(&second));
+  ASSERT_OK(second->putref_Shape(MakePoint(30, 40)));
+  ASSERT_OK(second->Store());
+
+  IQueryDefPtr query;
+  ASSERT_OK(workspace_.Features()->CreateQueryDef(&query));
+  ASSERT_OK(query->put_Tables(u"Pipes"));
+  ASSERT_OK(query->put_WhereClause(u"OBJECTID > 1"));
+  IFeatureDatasetPtr queried;
+  ASSERT_OK(workspace_.Features()->OpenFeatureQuery(u"LatePipes", query, &queried));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(queried)), u"LatePipes");
+  IFeatureClassPtr member;
+  ASSERT_OK(IFeatureClassContainerPtr(queried)->get_Class(0, &member));
+  EXPECT_EQ(CountRows(ITablePtr(member)), 1);
+  EXPECT_EQ(ISchemaLockPtr(queried)->ChangeSchemaLock(qeltExclusiveSchemaLock), S_FALSE)
+      << "a dataset over a query locks nothing";
+
+  ASSERT_OK(query->put_WhereClause(u"1 = 1; DROP TABLE Pipes"));
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureQuery(u"Bad", query, &queried)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Pipes'"), "1");
+}
+
+TEST(FeatureDatasetElement, MakesADatasetFromADataElementInTheCatalog) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ISpatialReferencePtr reference = MakeSpatialReference(3395);
+  IDataElementPtr element;
+  ASSERT_OK(CreateObject(kDEFeatureDatasetClass, &element));
+  ASSERT_OK(IDEGeoDatasetPtr(element)->putref_SpatialReference(reference));
+  const ICatalogWorkspaceImplPtr catalog(workspace.Get());
+  IFeatureDatasetPtr sewer;
+  ASSERT_OK(catalog->CreateFeatureDatasetFromElement(element, u"Sewer", VARIANT_TRUE, &sewer));
+  EXPECT_EQ(TextOf(sewer, &IDataset::get_Name), u"Sewer");
+  IFeatureDatasetPtr again;
+  EXPECT_EQ(catalog->CreateFeatureDatasetFromElement(element, u"Sewer", VARIANT_TRUE, &again),
+            kErrorDatasetAlreadyExists);
+
+  sewer = nullptr;
+  workspace.Reopen();
+  ASSERT_OK(workspace.Features()->OpenFeatureDataset(u"Sewer", &sewer));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(sewer), reference));
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ class SqliteWorkspace
   // ---- cursors/query_def.cpp
 
   HRESULT CreateQueryDef(IQueryDef** queryDef) override;
+  /// The SELECT statement that one of this workspace's query definitions runs.
+  HRESULT StatementOfQueryDef(IQueryDef* queryDef, String* statement);
 
   // ---- workspace/object_classes.cpp
 

@@ -25,13 +25,19 @@ class QueryDef final : public Implements<IQueryDef2> {
   HRESULT Evaluate2(VARIANT_BOOL recycling, ICursor** cursor) override {
     RETURN_IF_FAILED(ClearOut(cursor));
     Query query;
+    RETURN_IF_FAILED(MakeQuery(query));
+    return OpenQueryCursor(*workspace_, query, recycling, cursor);
+  }
+
+  /// The query that the clauses make, each of them accepted as a piece of it.
+  HRESULT MakeQuery(Query& query) const {
     RETURN_IF_FAILED(AcceptClause(subFields_, query.columns));
     RETURN_IF_FAILED(AcceptClause(tables_, query.tables));
     RETURN_IF_FAILED(query.selection.SetPrefixClause(prefix_));
     RETURN_IF_FAILED(query.selection.AddWhereClause(where_));
     RETURN_IF_FAILED(query.selection.AddPostfixClause(postfix_));
     if (query.columns.empty()) query.columns = "*";
-    return OpenQueryCursor(*workspace_, query, recycling, cursor);
+    return S_OK;
   }
 
  private:
@@ -52,6 +58,16 @@ class QueryDef final : public Implements<IQueryDef2> {
 
 HRESULT SqliteWorkspace::CreateQueryDef(IQueryDef** queryDef) {
   return Answer(queryDef, MakeObject<QueryDef>(*this));
+}
+
+HRESULT SqliteWorkspace::StatementOfQueryDef(IQueryDef* queryDef, String* statement) {
+  if (!statement) return E_POINTER;
+  const auto* ours = ImplementationOf<QueryDef>(queryDef);
+  if (!ours) return E_INVALIDARG;
+  Query query;
+  RETURN_IF_FAILED(ours->MakeQuery(query));
+  *statement = FromUtf8(query.selection.Select(query.columns, query.tables));
+  return S_OK;
 }
 
 }  // namespace morvath::sqlite

@@ -1,5 +1,7 @@
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 
+#include <algorithm>
+
 #include "morvath/catalog/elements/definition_fields.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -14,10 +16,12 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/queries/query_descriptions.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/storage/sqlite/tables/query_class.h"
 
 namespace morvath::sqlite {
 
@@ -94,9 +98,25 @@ HRESULT SqliteFeatureDataset::InitializeDataset() {
   return workspace_->ReadSpatialReference(Identity().srid, &Identity().spatialReference);
 }
 
-HRESULT SqliteFeatureDataset::CreateClassFromQueryDef(TextView, IQueryDef*, IObjectClass** made) {
+// The class is the query class of the query's statement, which nothing else opens by name.
+HRESULT SqliteFeatureDataset::CreateClassFromQueryDef(TextView name, IQueryDef* queryDef,
+                                                      IObjectClass** made) {
   RETURN_IF_FAILED(ClearOut(made));
-  return NotBuiltYet(u"feature datasets over a query");
+  String statement;
+  RETURN_IF_FAILED(workspace_->StatementOfQueryDef(queryDef, &statement));
+  IUnknownPtr description;
+  RETURN_IF_FAILED(workspace_->GetQueryDescription(statement, &description));
+  // The rows are told apart by the object ids of the table that the query reads.
+  const IQueryDescriptionPtr described(description);
+  if (const auto* ours = dynamic_cast<SqliteQueryDescription*>(described.Get())) {
+    const Columns& columns = ours->ResultColumns();
+    const auto ids = std::ranges::find(columns, qeltFieldTypeOID, &Column::type);
+    if (ids != columns.end()) RETURN_IF_FAILED(described->put_ObjectIdColumn(ids->name));
+  }
+  ITablePtr table;
+  RETURN_IF_FAILED(workspace_->OpenQueryClass(name, description, &table));
+  if (const IDAGChildPtr child{table}) RETURN_IF_FAILED(child->putref_Parent(AsUnknown()));
+  return Answer(made, IObjectClassPtr(table));
 }
 
 HRESULT SqliteFeatureDataset::CreateClassFromRecord(IObjectClassRecord* record,

@@ -8,6 +8,8 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
@@ -18,6 +20,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/schema/names.h"
 
@@ -129,12 +132,31 @@ SqliteQueryClass::SqliteQueryClass(SqliteWorkspace& workspace, TableSchema schem
 
 HRESULT SqliteQueryClass::Open() {
   RETURN_IF_FAILED(PutFieldsInPlace());
+  if (!shapeTable_.empty()) RETURN_IF_FAILED(TakeShapesOfSource());
   RETURN_IF_FAILED(SetDefaultClassInfo());
   if (schema_.idColumn < 0) RETURN_IF_FAILED(SetCLSID(kRowClass));
   Fields().ResetFieldIndexes();
   RETURN_IF_FAILED(Fields().SetupGlobalID());
   RETURN_IF_FAILED(Fields().CacheSubtypeFieldIndex());
   return PostOpenSetup();
+}
+
+// The rows' ids and shapes are those of one feature class, so the query is a feature class too, on
+// the same spatial reference.
+HRESULT SqliteQueryClass::TakeShapesOfSource() {
+  ITablePtr source;
+  RETURN_IF_FAILED(workspace_->OpenTable(shapeTable_, &source));
+  const IFeatureClassPtr features(source);
+  const IGeoDatasetPtr geo(source);
+  if (!features || !geo) return S_OK;
+  const auto shapes = std::ranges::find(schema_.columns, qeltFieldTypeGeometry, &Column::type);
+  if (shapes == schema_.columns.end()) return S_OK;
+  Identity().isFeatureClass = true;
+  Fields().shape.name = shapes->name;
+  SpatialProperties& spatial = Spatial();
+  RETURN_IF_FAILED(features->get_ShapeType(&spatial.shapeType));
+  RETURN_IF_FAILED(geo->get_SpatialReference(&spatial.spatialReference));
+  return S_OK;
 }
 
 // Not registered, so there is nothing to take back.

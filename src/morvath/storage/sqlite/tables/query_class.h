@@ -57,8 +57,8 @@ class SqliteQueryClass final : public SqliteTable {
   SqliteQueryClass(SqliteWorkspace& workspace, TableSchema schema, std::string statement,
                    String shapeTable);
 
-  /// Takes the fields from the description's columns. The class is not registered with the
-  /// workspace, since no other object can open it by name.
+  /// Takes the fields from the description's columns; with a shape table it is a feature class.
+  /// The class is not registered with the workspace, since no other object can open it by name.
   HRESULT Open();
 
  protected:
@@ -70,6 +70,7 @@ class SqliteQueryClass final : public SqliteTable {
  private:
   /// Adds the condition that keeps the rows whose shapes pass a spatial filter.
   HRESULT SelectPassing(ISpatialFilter* filter, Selection& selection);
+  HRESULT TakeShapesOfSource();
 
   const std::string statement_;
   /// The table whose object ids and shapes the statement selects; empty when there is none.

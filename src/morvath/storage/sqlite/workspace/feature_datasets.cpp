@@ -3,6 +3,7 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/per_kind/classes/class_lookups.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/catalog_path.h"
@@ -11,10 +12,13 @@
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/topology.h"
 #include "morvath/model/names/item_types.h"
+#include "morvath/model/topology/topology_container.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -50,37 +54,20 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
   if (!spatialReference) return E_POINTER;
   const String bareName = BareName(name);
   if (FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
-    ICatalogSearchPtr search;
-    RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &search));
-    ICatalogItemPtr existing;
-    if (SUCCEEDED(search->GetItemByName(kFeatureDatasetItemType, bareName, &existing)) &&
-        existing) {
-      return AlreadyExists(bareName);
-    }
     IDataElementPtr element;
     RETURN_IF_FAILED(CreateObject(kDEFeatureDatasetClass, &element));
     const IDEGeoDatasetPtr geo(element);
     if (!geo) return E_NOINTERFACE;
     RETURN_IF_FAILED(geo->putref_SpatialReference(spatialReference));
-    BString rootPath;
-    RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(this, &rootPath));
-    RETURN_IF_FAILED(element->put_Name(bareName));
-    RETURN_IF_FAILED(element->put_CatalogPath(KivCoreUtil::MakePath(rootPath, bareName)));
-    ICatalogItemPtr item;
-    RETURN_IF_FAILED(database_.Atomically([&] {
-      return KivCatalogUtil::AddDataElementToCatalog(this, element, bareName, VARIANT_TRUE, GUID{},
-                                                     &item);
-    }));
-  } else {
-    int32_t id = -1, srid = -1;
-    if (KivCoreUtil::IsQELTDataset(this, bareName, &id, &srid) == S_OK) {
-      return AlreadyExists(bareName);
-    }
-    RETURN_IF_FAILED(database_.Atomically([&] {
-      RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &srid));
-      return KivCoreUtil::WriteFeatureDatasetsRecord(this, bareName, srid, &id);
-    }));
+    return CreateFeatureDatasetFromElement(element, bareName, VARIANT_TRUE, dataset);
   }
+  int32_t id = -1, srid = -1;
+  if (KivCoreUtil::IsQELTDataset(this, bareName, &id, &srid) == S_OK)
+    return AlreadyExists(bareName);
+  RETURN_IF_FAILED(database_.Atomically([&] {
+    RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &srid));
+    return KivCoreUtil::WriteFeatureDatasetsRecord(this, bareName, srid, &id);
+  }));
   RETURN_IF_FAILED(OpenFeatureDataset(bareName, dataset));
   BroadcastDatasetCreated(IDatasetPtr(*dataset));
   return S_OK;
@@ -91,15 +78,62 @@ void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
   if (membersInCreation_ == 0) BroadcastDatasetCreated(dataset);
 }
 
-HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement*, TextView, VARIANT_BOOL,
-                                                         IFeatureDataset**) {
-  return NotBuiltYet(u"feature datasets from data elements");
+// The element keeps its spatial reference and whatever else it describes; its name and path are
+// those of the new dataset at the root.
+HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement* element, TextView name,
+                                                         VARIANT_BOOL visible,
+                                                         IFeatureDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  if (!element) return E_POINTER;
+  if (name.empty()) return E_INVALIDARG;
+  if (!IDEGeoDatasetPtr(element)) return E_INVALIDARG;
+  const String bareName = BareName(name);
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &search));
+  ICatalogItemPtr existing;
+  if (SUCCEEDED(search->GetItemByName(kFeatureDatasetItemType, bareName, &existing)) && existing) {
+    return AlreadyExists(bareName);
+  }
+  BString rootPath;
+  RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(this, &rootPath));
+  RETURN_IF_FAILED(element->put_Name(bareName));
+  RETURN_IF_FAILED(element->put_CatalogPath(KivCoreUtil::MakePath(rootPath, bareName)));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(database_.Atomically([&] {
+    return KivCatalogUtil::AddDataElementToCatalog(this, element, bareName, visible, GUID{}, &item);
+  }));
+  RETURN_IF_FAILED(OpenFeatureDataset(bareName, dataset));
+  BroadcastDatasetCreated(IDatasetPtr(*dataset));
+  return S_OK;
 }
 
-HRESULT SqliteWorkspace::OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset**) {
-  return NotBuiltYet(u"feature datasets over a query");
+// A dataset over a query is no stored dataset, and so is not registered under its name.
+HRESULT SqliteWorkspace::OpenFeatureQuery(TextView name, IQueryDef* queryDef,
+                                          IFeatureDataset** dataset) {
+  RETURN_IF_FAILED(ClearOut(dataset));
+  if (name.empty()) return E_INVALIDARG;
+  if (!queryDef) return E_POINTER;
+  const auto made = MakeObject<SqliteFeatureDataset>(*this);
+  RETURN_IF_FAILED(made->Open(BareName(name), queryDef));
+  return Answer(dataset, made);
 }
 
-HRESULT SqliteWorkspace::OpenTopology(TextView, ITopology**) { return NotBuiltYet(u"topologies"); }
+// A topology lives in a feature dataset, which opens it.
+HRESULT SqliteWorkspace::OpenTopology(TextView name, ITopology** topology) {
+  RETURN_IF_FAILED(ClearOut(topology));
+  if (name.empty()) return E_INVALIDARG;
+  BString datasetName;
+  const HRESULT found = KivCatalogUtil::FalseIfNotFound(
+      KivCoreUtil::GetParentFeatureDatasetForT(this, BareName(name), &datasetName));
+  RETURN_IF_FAILED(found);
+  if (found != S_OK) {
+    return FdaCoreUtil::ChainError(kErrorTopologyNotFound, ITopologyWorkspace::kId, name);
+  }
+  IFeatureDatasetPtr dataset;
+  RETURN_IF_FAILED(OpenFeatureDataset(datasetName, &dataset));
+  const ITopologyContainerPtr topologies(dataset);
+  if (!topologies) return E_NOINTERFACE;
+  return topologies->get_TopologyByName(BareName(name), topology);
+}
 
 }  // namespace morvath::sqlite

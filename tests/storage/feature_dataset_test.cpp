@@ -17,6 +17,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/query_def.h"
@@ -29,6 +30,7 @@
 #include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/graph_doubles.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -280,6 +282,42 @@ TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
   EXPECT_EQ(ObjectOf(moved, &IFeatureClass::get_FeatureDataset), water);
   ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(moved))) << "it is in already";
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+// The older tables keep no parent of a network, so there it stays where it is.
+TEST_P(FeatureDataset, TakesInAGeometricNetworkWhereTheCatalogKeepsItsParent) {
+  const GraphDoubles doubles;
+  IFeatureDatasetPtr water, sewer;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &sewer));
+  IGeometricNetworkPtr mains;
+  ASSERT_OK(INetworkCollection2Ptr(sewer)->CreateGeometricNetworkEx(u"Mains", qeltNTUnspecified,
+                                                                    VARIANT_FALSE, {}, 0, &mains));
+  const auto networkCount = [](IFeatureDataset* dataset) {
+    return ValueOf(INetworkCollectionPtr(dataset), &INetworkCollection::get_GeometricNetworkCount,
+                   -1);
+  };
+  const bool inCatalog = GetParam() == SchemaForm::kCatalog;
+  EXPECT_EQ(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(mains)), inCatalog ? S_OK : E_FAIL);
+  EXPECT_EQ(networkCount(water), inCatalog ? 1 : 0);
+  if (inCatalog) {
+    IGeometricNetworkPtr moved;
+    ASSERT_OK(INetworkCollectionPtr(water)->get_GeometricNetwork(0, &moved))
+        << "it is found again by its own catalog item";
+    EXPECT_NE(moved, mains);
+    EXPECT_EQ(ImplementationOf<GeometricNetworkDouble>(moved)->FeatureDataset(),
+              IUnknownPtr(water));
+  }
+
+  mains = nullptr;
+  water = sewer = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Sewer", &sewer));
+  EXPECT_EQ(networkCount(water), inCatalog ? 1 : 0);
+  EXPECT_EQ(networkCount(sewer), inCatalog ? 0 : 1);
 }
 
 /// A storage that keeps the classes of a feature dataset together, and hears which go together.

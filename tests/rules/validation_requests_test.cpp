@@ -11,6 +11,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/general.h"
@@ -18,8 +19,10 @@
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/rules/quality/quality_utilities.h"
 #include "morvath/rules/quality/service_rules.h"
 #include "morvath/rules/version_changes.h"
+#include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -132,6 +135,25 @@ TEST(ValidationRequests, CollectNoEngineRulesFromScriptRules) {
   EXPECT_TRUE(rules.empty());
   // A class without rules has nothing that a script would run.
   EXPECT_EQ(engineOnly, (std::set<String>{u"Bare"}));
+}
+
+TEST(ValidationRequests, FindTheRelationshipClassesThatARuleReads) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr owners = workspace.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+      kObjectClass);
+  const ITablePtr parcels = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
+      kObjectClass);
+  MakeAttributedClass(workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
+                      {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
+  NameMap<VettorUtilities::RelationshipClassNames> found;
+  ASSERT_OK(VettorUtilities::CollectRelationshipClassNames(IObjectClassPtr(parcels), found));
+  ASSERT_TRUE(found.contains(u"ownership"));
+  const auto& ownership = found.find(u"ownership")->second;
+  EXPECT_EQ(ownership.cardinality, qeltRelCardinalityManyToMany);
+  ASSERT_FALSE(ownership.relatedClassNames.empty());
+  EXPECT_EQ(ToUtf8(ownership.relatedClassNames.front()), "Owners");
 }
 
 }  // namespace

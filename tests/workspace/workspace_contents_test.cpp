@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
@@ -169,6 +171,96 @@ TEST_F(WorkspaceContents, FoldersAreHeldByTheirParentsAndTheRoot) {
   ASSERT_OK(Search()->GetRelatedWorkspaceItems(plans, qeltWIRTItemInFolder,
                                                qeltWorkspaceItemRelationshipRole(7), &held));
   EXPECT_EQ(NamesOf(held).size(), 2u) << "the root above and the year below";
+}
+
+/// The element of the table as the workspace reads it back, ready to be changed.
+class DatasetUpdate : public WorkspaceContents {
+ protected:
+  void SetUp() override {
+    IDataElementPtr stored;
+    Must(Manage()->CreateDataset(TableElement(u"Parcels"), {}, &stored));
+  }
+
+  IDataElementPtr Current() const {
+    IDataElementPtr element;
+    Must(Helper()->GetDataElementFromDataset(IDatasetPtr(workspace_.OpenTable(u"Parcels")),
+                                             &element));
+    return element;
+  }
+
+  static IFieldEditPtr FieldOf(IDataElement* element, TextView name) {
+    const IFieldsPtr fields = ObjectOf(IDETablePtr(element), &IDETable::get_Fields);
+    int32_t index = -1;
+    Must(fields->FindField(name, &index));
+    IFieldPtr field;
+    if (index >= 0) Must(fields->get_Field(index, &field));
+    return IFieldEditPtr(field);
+  }
+
+  /// The fields of the table as a new connection reads them: name and alias.
+  std::vector<String> StoredFields() {
+    workspace_.Reopen();
+    const IFieldsPtr fields = ObjectOf(workspace_.OpenTable(u"Parcels"), &ITable::get_Fields);
+    std::vector<String> names;
+    for (int32_t index = 0; index < ValueOf(fields, &IFields::get_FieldCount); ++index) {
+      IFieldPtr field;
+      Must(fields->get_Field(index, &field));
+      names.push_back(NameOf(field) + u":" + TextOf(field, &IField::get_AliasName));
+    }
+    return names;
+  }
+};
+
+TEST_F(DatasetUpdate, CarriesAChangedAliasIntoTheTable) {
+  IDataElementPtr element = Current();
+  Must(FieldOf(element, u"Owner")->put_AliasName(u"Holder"));
+  ASSERT_OK(Manage()->UpdateDataset(element));
+  EXPECT_EQ(StoredFields(), (std::vector<String>{u"OBJECTID:OBJECTID", u"Owner:Holder"}));
+
+  // Letter case alone is no change.
+  element = Current();
+  Must(FieldOf(element, u"Owner")->put_AliasName(u"HOLDER"));
+  ASSERT_OK(Manage()->UpdateDataset(element));
+  EXPECT_EQ(StoredFields(), (std::vector<String>{u"OBJECTID:OBJECTID", u"Owner:Holder"}));
+}
+
+TEST_F(DatasetUpdate, AddsTheNewFieldAndDeletesTheOneThatIsGone) {
+  const IDataElementPtr element = Current();
+  const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+  Must(fields->DeleteField(FieldOf(element, u"Owner")));
+  Must(fields->AddField(MakeField(u"Area", qeltFieldTypeDouble)));
+  ASSERT_OK(Manage()->UpdateDataset(element));
+  EXPECT_EQ(StoredFields(), (std::vector<String>{u"OBJECTID:OBJECTID", u"Area:Area"}));
+}
+
+TEST_F(DatasetUpdate, RefusesWhatMayNotChange) {
+  const struct {
+    const char* what;
+    std::function<void(IDataElement*)> change;
+  } cases[] = {
+      {"a field's length",
+       [](IDataElement* element) { Must(FieldOf(element, u"Owner")->put_Length(80)); }},
+      {"the name", [](IDataElement* element) { Must(element->put_Name(u"Lots")); }},
+      {"the object id field",
+       [](IDataElement* element) { Must(IDETablePtr(element)->put_OIDFieldName(u"FID")); }},
+  };
+  const std::vector<String> before = StoredFields();
+  for (const auto& [what, change] : cases) {
+    const IDataElementPtr element = Current();
+    change(element);
+    // An alias changed together with a refused change is not carried over either.
+    Must(FieldOf(element, u"Owner")->put_AliasName(u"Holder"));
+    EXPECT_EQ(Manage()->UpdateDataset(element), kErrorItemPropertyNotUpdatable) << what;
+    EXPECT_EQ(StoredFields(), before) << what;
+  }
+}
+
+TEST_F(DatasetUpdate, AnElementWithoutAnItemAtItsPathIsRefusedWithThePath) {
+  const IDataElementPtr element = Current();
+  Must(element->put_CatalogPath(u"\\Nowhere"));
+  EXPECT_EQ(Manage()->UpdateDataset(element), kErrorItemNotFound);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"\\Nowhere"});
+  EXPECT_EQ(Manage()->UpdateDataset(nullptr), E_POINTER);
 }
 
 // A name has no extent of its own, so the feature dataset is opened through it for its extent.

@@ -79,6 +79,15 @@ struct IDatasetTypeExtension : IUnknown {
 };
 using IDatasetTypeExtensionPtr = ComPtr<IDatasetTypeExtension>;
 
+/// An extension that carries a changed data element into a dataset of a type that it serves.
+struct IDatasetUpdateExtension : IUnknown {
+  static constexpr GUID kId = "{C6411554-E9FF-4955-BAE9-96850D270F6B}"_guid;
+
+  virtual HRESULT get_HandlesDatasetType(qeltDatasetType type, VARIANT_BOOL* handles) = 0;
+  virtual HRESULT UpdateDataset(IDEDataset* element) = 0;
+};
+using IDatasetUpdateExtensionPtr = ComPtr<IDatasetUpdateExtension>;
+
 /// The names of all of an extension's datasets, wherever they stand.
 struct IExtensionDatasetNames : IUnknown {
   static constexpr GUID kId = "{162C1FDF-D785-4C97-8C67-C6CDE2F072BE}"_guid;

@@ -144,6 +144,10 @@ HRESULT FdbWorkspace::GetDataElementFromObject(IUnknown* object, IDEBrowseOption
   RETURN_IF_FAILED(ReadObjectDefinition(item, table || relationshipClass ? table : nullptr,
                                         table || relationshipClass, type, name, dataset,
                                         described));
+  // An open class keeps its definition under its standard path; the element is found by the item's.
+  if (const String path = TextOf(item, &ICatalogItem::get_Path); !path.empty()) {
+    RETURN_IF_FAILED(described->put_CatalogPath(path));
+  }
   const bool versioned = IVersionedWorkspacePtr(static_cast<IWorkspace*>(this)) != nullptr;
   if (versioned) MarkVersionable(described, type, true);
   if (type == qeltDTRasterCatalog) RETURN_IF_FAILED(TakeRasterSpatialReference(object, described));

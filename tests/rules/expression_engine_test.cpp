@@ -443,6 +443,8 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
       {u"var names = []\nfor (var k in $feature) names.push(k)\nreturn names.join()",
        u"OBJECTID,Owner,Area"},
       {u"return Object.keys($feature).length + $feature.owner", u"3Bob"},
+      {u"return $feature.hasOwnProperty('Area') + ' ' + $feature.Owner", u"true Bob"},
+      {u"return ('Area' in $feature) + ' ' + $feature.Owner", u"true Bob"},
   };
   for (const auto& [script, expected] : reads) {
     ASSERT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);

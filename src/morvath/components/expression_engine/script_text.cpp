@@ -365,6 +365,8 @@ NamesRead FindNamesRead(TextView script, TextView variable) {
     if (!isVariable(i) || (i > 0 && is(i - 1, u"."))) continue;
     if (is(i + 1, u".") && i + 2 < tokens.size() && tokens[i + 2].kind == TokenKind::kName) {
       read.names.emplace_back(TextOfToken(script, tokens[i + 2]));
+      // A method of the variable, such as hasOwnProperty, may look at any of its members.
+      if (is(i + 3, u"(")) read.passesWhole = true;
     } else if (is(i + 1, u"[") && i + 2 < tokens.size() && tokens[i + 2].kind == TokenKind::kText &&
                is(i + 3, u"]")) {
       read.names.emplace_back(Unquoted(TextOfToken(script, tokens[i + 2])));

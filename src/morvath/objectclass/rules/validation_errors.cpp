@@ -125,28 +125,6 @@ HRESULT ClassValidationErrors::ChooseTarget(Target& target) const {
   return S_OK;
 }
 
-String ClassValidationErrors::QuoteSqlStringLiteral(TextView text) {
-  if (!literalPrefix_) {
-    literalPrefix_.emplace();
-    IWorkspacePtr workspace;
-    if (SUCCEEDED(owner_.get_Workspace(&workspace))) {
-      Variant prefix;
-      const ISQLSyntax2Ptr syntax(workspace);
-      if (syntax && SUCCEEDED(syntax->GetSQLInfo(qeltSQLInfoNationalStringPrefix, &prefix))) {
-        const TextView answer = TextOf(prefix);
-        if (!answer.empty() && answer.front() != u' ')
-          *literalPrefix_ = String(answer.substr(0, 1));
-      }
-    }
-  }
-  String literal = *literalPrefix_ + u"'";
-  for (const char16_t c : text) {
-    literal += c;
-    if (c == u'\'') literal += c;
-  }
-  return literal + u"'";
-}
-
 // ---- Recording -------------------------------------------------------------------------------
 
 HRESULT ClassValidationErrors::CreateOrUpdateValidationErrorFeature(IGPAttributeRule* rule,

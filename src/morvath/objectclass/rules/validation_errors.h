@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -49,9 +48,6 @@ class ClassValidationErrors {
   HRESULT DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule, bool keepExceptions);
   HRESULT DeleteErrorFeaturesByTable();
 
-  /// The text as an SQL string literal, with the workspace's prefix of national text if it has one.
-  String QuoteSqlStringLiteral(TextView text);
-
  private:
   struct CachedError {
     bool isException = false;
@@ -77,7 +73,6 @@ class ClassValidationErrors {
 
   FdbClass& owner_;
   std::unordered_map<int64_t, std::vector<CachedError>> cache_;
-  std::optional<String> literalPrefix_;
 };
 
 }  // namespace morvath

@@ -2,6 +2,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -9,6 +10,7 @@
 #include "support/errors.h"
 #include "support/mock_workspace.h"
 #include "support/stub_class.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -154,6 +156,54 @@ TEST_F(SpatialReferenceEdit, RefusesResolutionsThatAreNotPositive) {
 TEST_F(SpatialReferenceEdit, AHighPrecisionDatasetHasNoFinerResolution) {
   EXPECT_EQ(dataset->AlterResolution(0.0001, -1, -1), kErrorCannotAlterSpatialReference);
   EXPECT_TRUE(dataset->stored.empty());
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+/// A class of the item catalog that must do something before it is deleted with its dataset.
+class PreparedClass final : public Implements<StubClass, IClassDeletionPreparation> {
+ public:
+  using Implements::Implements;
+  /// The workspace of the stub keeps no locks.
+  HRESULT ChangeSchemaLock(qeltSchemaLock) override { return S_OK; }
+  HRESULT get_NeedsPreparation(VARIANT_BOOL* value) override { return Answer(value, needs); }
+  HRESULT PrepareForDeletion() override {
+    ++prepared;
+    return preparation;
+  }
+
+  bool needs = true;
+  int prepared = 0;
+  HRESULT preparation = S_OK;
+};
+
+TEST(FeatureDatasetDeletion, LetsEachClassOfTheCatalogPrepareAndStopsAtOneThatFails) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  auto dataset = MakeObject<DatasetDouble>();
+  dataset->Identity().workspace = workspace.Features();
+  dataset->Identity().name = u"Water";
+  const auto make = [] {
+    return MakeObject<PreparedClass>(
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint,
+                                                                 MakeUnknownSpatialReference())}));
+  };
+  auto ready = make(), idle = make(), failing = make();
+  idle->needs = false;
+  failing->preparation = E_ACCESSDENIED;
+  dataset->AddMember(u"Ready", ready);
+  dataset->AddMember(u"Idle", idle);
+  dataset->AddMember(u"Failing", failing);
+
+  EXPECT_EQ(dataset->Delete(), E_ACCESSDENIED);
+  EXPECT_EQ(ready->prepared, 1);
+  EXPECT_EQ(idle->prepared, 0) << "a class that needs nothing is left alone";
+  EXPECT_EQ(failing->prepared, 1);
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(dataset.Get()), &IDatasetImpl::get_IsDeleted))
+      << "nothing was deleted";
 }
 
 }  // namespace

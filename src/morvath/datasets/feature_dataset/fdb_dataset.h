@@ -530,6 +530,8 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// The open object of a child item, or null when it is not open.
   HRESULT FindOpenChild(qeltDatasetType type, TextView name, IUnknown** open);
   HRESULT DeleteCatalogItem();
+  /// Lets each member class of the item catalog do what it must before it is deleted.
+  HRESULT PrepareMembersForDeletion();
 
   HRESULT OpenSingleTable(HRESULT opened);
   HRESULT OpenUsingCatalog(TextView name);

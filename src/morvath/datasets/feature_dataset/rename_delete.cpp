@@ -21,6 +21,7 @@
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
@@ -375,6 +376,7 @@ HRESULT FdbDataset::Delete() {
   const IWorkspacePtr workspace(identity_.workspace);
   const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
   RETURN_IF_FAILED(InTransaction([&]() -> HRESULT {
+    if (inCatalog) RETURN_IF_FAILED(PrepareMembersForDeletion());
     RETURN_IF_FAILED(DeleteMetadata());
     if (!inCatalog) {
       qeltDatasetType type = qeltDTFeatureDataset;
@@ -397,6 +399,19 @@ HRESULT FdbDataset::Delete() {
   deleted = true;  // the classes are gone, so their locks are let go as they are
   if (const IWorkspaceEventsImplPtr events{workspace}) keep(events->BroadcastDatasetDeleted(this));
   return first;
+}
+
+HRESULT FdbDataset::PrepareMembersForDeletion() {
+  for (size_t index = 0; index < members_->classes.size(); ++index) {
+    OpenClass(index);
+    const IObjectClassPtr& member = members_->classes[index].object;
+    const IClassDeletionPreparationPtr preparation(member);
+    if (!IsLive(member) || !preparation) continue;
+    VARIANT_BOOL needs = VARIANT_FALSE;
+    RETURN_IF_FAILED(preparation->get_NeedsPreparation(&needs));
+    if (needs) RETURN_IF_FAILED(preparation->PrepareForDeletion());
+  }
+  return S_OK;
 }
 
 HRESULT FdbDataset::DeleteCatalogItem() {

@@ -109,6 +109,16 @@ struct IObjectClassInfoImpl : IUnknown {
 };
 using IObjectClassInfoImplPtr = ComPtr<IObjectClassInfoImpl>;
 
+/// What a member class of the item catalog must have done before its feature dataset is deleted
+/// with it; answered by the storage modules' classes that need it.
+struct IClassDeletionPreparation : IUnknown {
+  static constexpr GUID kId = "{8FA8C2B0-5EA0-47C3-BBD2-509487498154}"_guid;
+
+  virtual HRESULT get_NeedsPreparation(VARIANT_BOOL* needs) = 0;
+  virtual HRESULT PrepareForDeletion() = 0;
+};
+using IClassDeletionPreparationPtr = ComPtr<IClassDeletionPreparation>;
+
 /// A member of a feature dataset. While it has a parent, references to it count on the parent.
 struct IDAGChild : IUnknown {
   static constexpr GUID kId = "{0652FCA6-465C-436C-90DE-B8A7E7E84D5D}"_guid;

@@ -21,6 +21,7 @@
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
@@ -76,7 +77,8 @@ class ValidationService : public testing::Test {
     std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
                                      MakeField(u"GlobalID", qeltFieldTypeGlobalID),
                                      MakeField(u"Size", qeltFieldTypeDouble),
-                                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255})};
+                                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                                     MakeField(u"Note", qeltFieldTypeString, {.length = 8})};
     ITablePtr table;
     if (shape == qeltGeometryNull) {
       table = workspace_.CreateTable(name, fields, kObjectClass);
@@ -391,6 +393,23 @@ TEST_F(ValidationService, FollowsAReconcileAndAPost) {
   EXPECT_EQ(Errors("Point"), "1|Small|0");
   EXPECT_EQ(AttributeRuleUtil::DeleteErrorFeaturesFromDefaultBranchForPost(nullptr, version),
             E_INVALIDARG);
+}
+
+TEST_F(ValidationService, KeepsNothingOfARunThatFails) {
+  // The calculation pass comes second, and fails on a text longer than its field.
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Long");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_FieldName(u"Note");
+  rule->put_ScriptExpression(u"var s = ''; for (var i = 0; i < 300; i++) { s += 'x'; } return s;");
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(owners_)->AddAttributeRule(rule, &id));
+  EXPECT_EQ(Evaluate({2, 0}).result, kErrorFieldValueTooLong);
+  EXPECT_EQ(Errors("Polygon"), "");
+  EXPECT_EQ(Errors("Object"), "");
+  EXPECT_EQ(Statuses("Parcels"), "2\n2\n2\n2\n2");
+  EXPECT_FALSE(FlagOf(IWorkspaceEditPtr(workspace_.Get()), &IWorkspaceEdit::IsBeingEdited));
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/metadata.h"
+#include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
@@ -176,6 +177,14 @@ TEST_P(FeatureDatasetGraphs, CreatesAGeometricNetworkAndListsItAgainAfterAReopen
   EXPECT_EQ(count, 1);
   ASSERT_OK(INetworkCollection2Ptr(water_)->get_GeometricNetwork(0, &mains));
   EXPECT_EQ(ImplementationOf<GeometricNetworkDouble>(mains)->Name(), u"Mains");
+
+  mains = nullptr;
+  water_ = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.As<IWorkspaceSchemaCacheImpl>()->ActivateAllSchemaCaches());
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water_));
+  ASSERT_OK(INetworkCollection2Ptr(water_)->get_GeometricNetworkCount(&count));
+  EXPECT_EQ(count, 1) << "the schema caches list it too";
 }
 
 TEST_P(FeatureDatasetGraphs, TakesInATopologyOfAnotherDataset) {

@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/classes/class_lookups.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/server_names.h"
 #include "morvath/core/values/getters.h"
@@ -12,6 +13,7 @@
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
@@ -19,11 +21,14 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/enums/release_types.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
@@ -160,6 +165,10 @@ HRESULT FdbDataset::OpenFeatureDataset() {
 }
 
 HRESULT FdbDataset::InstantiateGeometricNetworks() {
+  if (const auto cache = SchemaCacheOf<IGeometricNetworksSchemaCacheImpl>(
+          IWorkspacePtr(identity_.workspace), qeltSystemTableGeomNetworks)) {
+    return InstantiateGeometricNetworksUsingSchemaCache(*cache);
+  }
   SystemTable networks(IWorkspacePtr(identity_.workspace), c_tnGeomNetworks);
   std::vector<String> names;
   std::vector<int32_t> ids;
@@ -171,6 +180,24 @@ HRESULT FdbDataset::InstantiateGeometricNetworks() {
     members_->AddNetwork(names[index], ids[index], GUID{});
   }
   return S_OK;
+}
+
+HRESULT FdbDataset::InstantiateGeometricNetworksUsingSchemaCache(
+    IGeometricNetworksSchemaCacheImpl& cache) {
+  ICursorPtr rows;
+  RETURN_IF_FAILED(cache.GetRowsOfDataset(identity_.id, &rows));
+  if (!rows) return S_OK;
+  int32_t idColumn = -1;
+  RETURN_IF_FAILED(rows->FindField(c_fnGeomNetworksID, &idColumn));
+  if (idColumn < 0) return kErrorFieldNotFound;
+  return ForEachRow(rows, [&](IRow* row) -> HRESULT {
+    Variant id;
+    RETURN_IF_FAILED(row->get_Value(idColumn, &id));
+    BString name;
+    RETURN_IF_FAILED(cache.GetNameByID(id.AsInt32(-1), &name));
+    members_->AddNetwork(name, id.AsInt32(-1), GUID{});
+    return S_OK;
+  });
 }
 
 HRESULT FdbDataset::OpenFeatureTable() {

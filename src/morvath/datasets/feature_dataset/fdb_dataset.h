@@ -33,6 +33,7 @@ struct MemberTopology;
 struct NewTopology;
 struct NameParts;
 struct ISQLSyntax;
+struct IGeometricNetworksSchemaCacheImpl;
 struct IDEFeatureClass;
 struct IDELogicalNetwork;
 struct IDEGeometricNetwork;
@@ -541,6 +542,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Lists the member classes of the older system tables.
   HRESULT OpenFeatureDataset();
   HRESULT InstantiateGeometricNetworks();
+  HRESULT InstantiateGeometricNetworksUsingSchemaCache(IGeometricNetworksSchemaCacheImpl& cache);
   HRESULT OpenFeatureTable();
   HRESULT OpenFeatureQuery(IQueryDef* queryDef);
   HRESULT AdoptSingleClass(IObjectClassPtr& made);

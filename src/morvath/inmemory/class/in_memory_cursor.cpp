@@ -428,7 +428,6 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
 
   // The where clause is tested on its own columns first, so that a row it rejects costs no
   // more than those; a row it takes then reads only the others, and is given those it read.
-  RETURN_IF_FAILED(state->Recycle());
   if (applyFilters && query_) {
     RETURN_IF_FAILED(store.ReadRecord(record, whereEntries_, whereMap_, nullptr, nullptr));
     for (size_t column = 0; column < whereValues_.size(); ++column) {
@@ -440,12 +439,14 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
       }
     }
     if (!query_->EvaluateExpression(whereValues_)) return S_OK;
+    RETURN_IF_FAILED(state->Recycle());
     RETURN_IF_FAILED(store.ReadRecord(record, values, restMap_, recycledShape_, nullptr));
     for (size_t slot = 0; slot < whereSlotFields_.size(); ++slot) {
       std::swap(values[static_cast<size_t>(whereSlotFields_[slot])].value,
                 static_cast<VARIANT&>(whereValues_[whereSlotOwners_[slot]]));
     }
   } else {
+    RETURN_IF_FAILED(state->Recycle());
     RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
   }
   current_ = oid;

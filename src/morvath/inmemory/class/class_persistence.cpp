@@ -63,10 +63,8 @@ HRESULT InMemoryClassBase::ConvertToSupportedObject(qeltPallyxVersion, IUnknown*
   return E_NOTIMPL;
 }
 
-HRESULT InMemoryClassBase::GetSizeMax(uint64_t* size) {
-  RETURN_IF_FAILED(ClearOut(size));
-  return E_NOTIMPL;
-}
+// No bound is known before the rows are written.
+HRESULT InMemoryClassBase::GetSizeMax(uint64_t* size) { return Answer(size, uint64_t{0}); }
 
 HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
   if (!stream) return E_POINTER;

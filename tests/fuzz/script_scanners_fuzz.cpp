@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "morvath/components/expression_engine/script_text.h"
 #include "morvath/core/scripts/field_references.h"
 #include "morvath/core/scripts/object_names.h"
 #include "morvath/core/scripts/table_name_scanner.h"
@@ -41,5 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   String script = text;
   ReplaceFeatureSetSequenceTableNames(nullptr, script, {}, renamed);
   for (int32_t at = 0; at >= 0 && at < text.GetLength(); at += 7) SkipBlanksAndComments(text, at);
+
+  // The engine's own reading of a script, and of what it reads through a variable.
+  PrepareScript(text);
+  FindNamesRead(text, u"$feature");
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "morvath/catalog/elements/definition_fields.h"
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/values/cloning.h"
@@ -13,12 +14,12 @@
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/storage/sqlite/tables/query_class.h"
@@ -57,9 +58,10 @@ HRESULT SqliteFeatureDataset::get_Category(BSTR* category) {
 
 HRESULT SqliteFeatureDataset::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
 
+// As its tables, a dataset of this module is not copied to another workspace this way.
 HRESULT SqliteFeatureDataset::Copy(TextView, IWorkspace*, IDataset** copy) {
   RETURN_IF_FAILED(ClearOut(copy));
-  return NotBuiltYet(u"copying feature datasets");
+  return FdaCoreUtil::ChainError(kErrorNotSupported, IDataset::kId);
 }
 
 HRESULT SqliteFeatureDataset::CanDelete(VARIANT_BOOL* can) {

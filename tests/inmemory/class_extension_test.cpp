@@ -9,10 +9,12 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/geometry/segment.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/geometries.h"
@@ -165,6 +167,9 @@ TEST_F(InMemoryClassExtensionTest, SendsTheMessagesOfBatchWrites) {
   ListeningExtension::refuseChanges = true;
   EXPECT_EQ(writer->WriteChangedRows(both), E_FAIL);
   EXPECT_EQ(writer->WriteRotatedRows(both, origin, 1.0), kErrorRotateRelatedFailed);
+  const ILinePtr moveVector = CreateObject<ILine>(kLineClass);
+  ASSERT_TRUE(moveVector);
+  EXPECT_EQ(writer->WriteMovedRows(both, moveVector), kErrorMoveRelatedFailed);
   EXPECT_EQ(writer->WriteChangedRows(nullptr), E_POINTER);
 
   // A refused deletion leaves the row where it was.

@@ -153,6 +153,29 @@ TEST_P(FeatureDatasetGraphs, ATopologyThatCantBeMadeIsNotListedAndTheLocksAreSha
   EXPECT_EQ(LocksOf(water_), std::vector{qeltSharedSchemaLock});
 }
 
+// A failed read is the answer, not a short count; a workspace without the table has none.
+TEST(FeatureDatasetTopologies, AreCountedInStorageOrNotAtAll) {
+  GraphDoubles doubles;
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  ITopologyPtr rules;
+  ASSERT_OK(ITopologyContainerPtr(water)->CreateTopology(u"Rules", 1, 10, {}, &rules));
+  workspace.PlainSql("ALTER TABLE KIV_Topologies RENAME COLUMN DatasetID TO Elsewhere");
+  int32_t count = -1;
+  EXPECT_FALSE(Succeeded(ITopologyContainerPtr(water)->get_TopologyCount(&count)));
+  EXPECT_EQ(count, 0);
+
+  rules = nullptr;
+  water = nullptr;
+  workspace.PlainSql("DROP TABLE KIV_Topologies");
+  workspace.Reopen();
+  ASSERT_OK(workspace.Features()->OpenFeatureDataset(u"Water", &water));
+  ASSERT_OK(ITopologyContainerPtr(water)->get_TopologyCount(&count));
+  EXPECT_EQ(count, 0);
+}
+
 TEST_P(FeatureDatasetGraphs, CreatesAGeometricNetworkAndListsItAgainAfterAReopen) {
   const INetworkCollection2Ptr networks(water_);
   IGeometricNetworkPtr mains;

@@ -108,8 +108,9 @@ HRESULT FdbDataset::InstantiateTopologies() {
     RETURN_IF_FAILED(cache->GetRowsOfDataset(identity_.id, &cursor));
     if (cursor) RETURN_IF_FAILED(ReadCachedRows(*cursor, rows));
   } else if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
+    // A workspace without the topology table has no topology.
     SystemTable topologies(workspace, c_tnTopologies);
-    RETURN_IF_FAILED(topologies.Select(
+    const HRESULT selected = topologies.Select(
         {topologies.Columns({c_fnTopologiesID, c_fnTopologiesDatabaseName, c_fnTopologiesOwner,
                              c_fnTopologiesName, c_fnTopologiesProperties}),
          SqlEquals(topologies.Column(c_fnTopologiesDatasetID), identity_.id)},
@@ -119,7 +120,8 @@ HRESULT FdbDataset::InstantiateTopologies() {
                           .owner = String(row.Text(c_fnTopologiesOwner)),
                           .name = String(row.Text(c_fnTopologiesName)),
                           .properties = row.Value(c_fnTopologiesProperties)});
-        }));
+        });
+    if (selected != kErrorTableNotFound) RETURN_IF_FAILED(selected);
   } else {
     return InstantiateCatalogTopologies();
   }

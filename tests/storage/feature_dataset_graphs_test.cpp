@@ -151,6 +151,10 @@ TEST_P(FeatureDatasetGraphs, ATopologyThatCantBeMadeIsNotListedAndTheLocksAreSha
   EXPECT_FALSE(rules);
   EXPECT_EQ(topologies->get_Topology(0, &rules), E_INVALIDARG);
   EXPECT_EQ(LocksOf(water_), std::vector{qeltSharedSchemaLock});
+  int32_t count = -1;
+  ASSERT_OK(topologies->get_TopologyCount(&count));
+  EXPECT_EQ(count, 0) << "the stored topology was taken away again";
+  ASSERT_OK(topologies->CreateTopology(u"Rules", 1, 10, {}, &rules)) << "so the name is free";
 }
 
 // A failed read is the answer, not a short count; a workspace without the table has none.

@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
@@ -13,17 +14,21 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/networks/network_elements.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/system_table_names.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/dataset_extension_double.h"
@@ -150,10 +155,23 @@ TEST_P(DeletionByName, AFeatureDatasetTakesItsClassesAndRelationshipClassesWithI
     const IFeatureClassPtr pipes = CreateClass(water, u"Pipes", heights);
     const IFeatureClassPtr valves = CreateClass(water, u"Valves");
     InsertRow(ITablePtr(pipes), {{u"Height", Variant(int32_t{3})}});
-    ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", pipes, valves));
+    // The older tables hold a relationship class in the feature dataset itself.
+    IRelationshipClassPtr made;
+    if (GetParam() == SchemaForm::kPerKind) {
+      ASSERT_OK(IRelationshipClassContainerPtr(water)->CreateRelationshipClass(
+          u"PipeValves", IObjectClassPtr(pipes), IObjectClassPtr(valves), u"feeds", u"fed by",
+          qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+          MakeFields({MakeField(u"Share", qeltFieldTypeDouble)}), u"OBJECTID", u"OBJECTID",
+          u"PipeID", u"ValveID", &made));
+    } else {
+      made = Relate(workspace_.Get(), u"PipeValves", pipes, valves);
+    }
+    ASSERT_TRUE(made);
   }
   workspace_.Reopen();
   ASSERT_NE(Snapshot(), before);
+  ASSERT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'PipeValves'"),
+            "1");
 
   ASSERT_EQ(DeleteByName(u"Water", qeltDTFeatureDataset), S_OK);
   EXPECT_EQ(Differences(Snapshot(), before), "");
@@ -390,6 +408,78 @@ TEST(TopologyDeletionByName, TakesThePrivateTablesAndRecordsOfThatTopologyOnly) 
                                "'\\' ORDER BY name"),
             "T_13_DirtyAreas");
   EXPECT_EQ(manage->DeleteByName(u"Grid", qeltDTTopology), S_OK) << "nothing left to delete";
+}
+
+/// The element of a utility or trace network, of a schema generation.
+template <bool kIsUtility>
+class NetworkElement final
+    : public Implements<IDEBaseNetwork, IDEDataset,
+                        std::conditional_t<kIsUtility, IDEUtilityNetwork, IDETraceNetwork>> {
+ public:
+  explicit NetworkElement(int32_t generation) : generation_(generation) {}
+  HRESULT get_Sources(IArray**) override { return E_NOTIMPL; }
+  HRESULT putref_Sources(IArray*) override { return E_NOTIMPL; }
+  HRESULT get_SchemaGeneration(int32_t* generation) override {
+    return Answer(generation, generation_);
+  }
+  HRESULT get_TerminalConfigurations(IArray**) { return E_NOTIMPL; }
+  HRESULT get_DatasetType(qeltDatasetType* type) override {
+    return Answer(type, kIsUtility ? qeltDTUtilityNetwork : qeltDTTraceNetwork);
+  }
+  HRESULT get_DSID(int32_t* id) override { return Answer(id, 12); }
+  HRESULT put_DSID(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return ClearOut(versioned); }
+  HRESULT put_Versioned(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_CanVersion(VARIANT_BOOL* can) override { return ClearOut(can); }
+  HRESULT put_CanVersion(VARIANT_BOOL) override { return E_NOTIMPL; }
+
+ private:
+  int32_t generation_;
+};
+
+std::vector<String> SystemTablesOf(IDEBaseNetwork* network, UtilityNetworkUtil::qeltExportType kind,
+                                   bool withNetworkIndex) {
+  return UtilityNetworkUtil::GetBaseNetworkSystemTableNames(kind, network, withNetworkIndex);
+}
+
+TEST(NetworkSystemTables, AreNamedByKindIdAndGeneration) {
+  using enum UtilityNetworkUtil::qeltExportType;
+  const auto utility = MakeObject<NetworkElement<true>>(5);
+  const std::vector<String> all = SystemTablesOf(utility, qeltExportAll, false);
+  const std::vector<String> expected = {u"UN_12_Associations",
+                                        u"UN_12_TraceConfigurations",
+                                        u"UN_12_Templates",
+                                        u"UN_12_Diagrams",
+                                        u"UN_12_Aggregations",
+                                        u"UN_12_Relations",
+                                        u"UN_12_Edges",
+                                        u"UN_12_Junctions",
+                                        u"UN_12_Containers",
+                                        u"UN_12_TmpDiagrams",
+                                        u"UN_12_TmpEdges",
+                                        u"UN_12_TmpJunctions",
+                                        u"UN_12_TmpContainers",
+                                        u"UN_12_TmpAggregations",
+                                        u"UN_12_TmpRelations",
+                                        u"UN_12_Rules",
+                                        u"UN_12_Subnetworks",
+                                        u"UN_12_AttributeOverrides",
+                                        u"UN_12_ConnectivityOverrides"};
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(
+      SystemTablesOf(utility, qeltExportConfiguration, false),
+      (std::vector<String>{u"UN_12_TraceConfigurations", u"UN_12_Templates", u"UN_12_Rules"}));
+  // Before generation 5 a utility network has no trace configurations; a trace network from 2.
+  EXPECT_EQ(SystemTablesOf(MakeObject<NetworkElement<true>>(4), qeltExportConfiguration, false),
+            (std::vector<String>{u"UN_12_Templates", u"UN_12_Rules"}));
+  EXPECT_EQ(SystemTablesOf(MakeObject<NetworkElement<false>>(2), qeltExportConfiguration, false),
+            (std::vector<String>{u"TN_12_TraceConfigurations", u"TN_12_Templates"}));
+  const std::vector<String> indexed = SystemTablesOf(MakeObject<NetworkElement<false>>(1),
+                                                     UtilityNetworkUtil::qeltExportType(7), true);
+  EXPECT_EQ(indexed, (std::vector<String>{u"TN_12_Props", u"TN_12_EIDMappings", u"TN_12_WeightDefs",
+                                          u"TN_12_Topology", u"TN_12_ElementAssociations",
+                                          u"TN_12_JunctionWeights", u"TN_12_EdgeWeights"}));
+  EXPECT_TRUE(SystemTablesOf(nullptr, qeltExportAll, true).empty());
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ HRESULT GraphDouble<Interfaces...>::DeleteSelf() {
 }
 
 template class GraphDouble<ITopology, ITopologyImpl>;
+template class GraphDouble<ITopology, ITopologySchemaEdit>;
 template class GraphDouble<IGeometricNetwork, IGeometricNetworkInit, IGeometricNetworkImpl>;
 
 // ---- Topology -----------------------------------------------------------------------------------

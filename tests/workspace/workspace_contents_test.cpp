@@ -25,16 +25,21 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/names/system_columns.h"
+#include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/collections.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/errors.h"
+#include "support/graph_doubles.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -261,6 +266,93 @@ TEST_F(DatasetUpdate, AnElementWithoutAnItemAtItsPathIsRefusedWithThePath) {
   EXPECT_EQ(Manage()->UpdateDataset(element), kErrorItemNotFound);
   EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"\\Nowhere"});
   EXPECT_EQ(Manage()->UpdateDataset(nullptr), E_POINTER);
+}
+
+/// A topology that records the changes of its schema.
+class EditableTopology final : public GraphDouble<ITopology, ITopologySchemaEdit> {
+ public:
+  EditableTopology() : GraphDouble(qeltDTTopology, nullptr) {}
+
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTopology); }
+  HRESULT get_TopologyID(int32_t* id) override { return Answer(id, 1); }
+  HRESULT get_ClusterTolerance(double* tolerance) override { return Answer(tolerance, 0.001); }
+  HRESULT get_ZClusterTolerance(double* tolerance) override { return Answer(tolerance, 0.0); }
+  HRESULT get_MaximumGeneratedErrorCount(int32_t* count) override { return Answer(count, -1); }
+
+  HRESULT AddClass(IFeatureClass* featureClass, double weight, int32_t xyRank, int32_t zRank,
+                   VARIANT_BOOL events) override {
+    heard.push_back("add " + ToUtf8(NameOf(IDatasetPtr(featureClass))) + " " +
+                    std::to_string(weight) + " " + std::to_string(xyRank) + " " +
+                    std::to_string(zRank) + " " + std::to_string(events));
+    return S_OK;
+  }
+  HRESULT RemoveClass(IFeatureClass* featureClass) override {
+    heard.push_back("remove " + ToUtf8(NameOf(IDatasetPtr(featureClass))));
+    return S_OK;
+  }
+  HRESULT AddRule(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT DeleteRule(IUnknown*) override { return E_NOTIMPL; }
+
+  std::vector<std::string> heard;
+
+ protected:
+  TextView SystemTable() const override { return c_tnTopologies; }
+  TextView IdColumn() const override { return c_fnTopologiesID; }
+  TextView PrivatePrefix() const override { return u"T"; }
+};
+
+/// A connection whose topology is the double.
+class TopologyConnection : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT OpenTopology(TextView name, ITopology** opened) override {
+    return name == TextView(u"Grid") ? Answer(opened, topology) : E_FAIL;
+  }
+  ComPtr<EditableTopology> topology = MakeObject<EditableTopology>();
+};
+
+TEST_F(WorkspaceContents, ATopologyTakesTheClassesThatItsElementGainsAndLoses) {
+  const auto connection = MakeObject<TopologyConnection>();
+  ASSERT_OK(connection->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  connection->put_PathName(workspace_.Path());
+  ASSERT_OK(connection->Connect());
+  for (const char16_t* name : {u"Roads", u"Rivers"}) {
+    IFeatureClassPtr made;
+    ASSERT_OK(connection->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"),
+                    MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+  }
+  const auto topology = CreateObject<IDETopology>(kDETopologyClass);
+  Must(topology->put_ClusterTolerance(0.001));
+  Must(ObjectOf(topology, &IDETopology::get_FeatureClassNames)->Add(u"Rivers"));
+  Must(IDataElementPtr(topology)->put_Name(u"Grid"));
+  Must(IDataElementPtr(topology)->put_CatalogPath(u"\\Grid"));
+  IWorkspaceItemPtr item;
+  ASSERT_OK(connection->AddDataElementToCatalog(IDataElementPtr(topology), u"Grid", VARIANT_TRUE,
+                                                GUID{}, &item));
+
+  const auto changed = [&](const std::function<void(IDETopology*)>& change) {
+    IGPValuePtr stored;
+    Must(connection->GetWorkspaceItemDefinitionFromPath(u"\\Grid", &stored));
+    IClonePtr copy;
+    Must(IClonePtr(stored)->Clone(&copy));
+    change(IDETopologyPtr(copy));
+    return IDataElementPtr(copy);
+  };
+  EXPECT_EQ(connection->UpdateDataset(
+                changed([](IDETopology* element) { Must(element->put_ClusterTolerance(0.01)); })),
+            kErrorItemPropertyNotUpdatable);
+  EXPECT_TRUE(connection->topology->heard.empty());
+
+  ASSERT_OK(connection->UpdateDataset(changed([](IDETopology* element) {
+    const IStringArrayPtr names = ObjectOf(element, &IDETopology::get_FeatureClassNames);
+    Must(names->RemoveAll());
+    Must(names->Add(u"Roads"));
+  })));
+  EXPECT_EQ(connection->topology->heard,
+            (std::vector<std::string>{"add Roads 0.000000 1 1 0", "remove Rivers"}));
 }
 
 // A name has no extent of its own, so the feature dataset is opened through it for its extent.

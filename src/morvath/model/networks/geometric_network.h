@@ -75,4 +75,17 @@ struct INetworkCollectionImpl : IUnknown {
 };
 using INetworkCollectionImplPtr = ComPtr<INetworkCollectionImpl>;
 
+/// Changes which classes, connectivity rules and weights a geometric network has. A network takes
+/// no class, weight or association away.
+struct IGeometricNetworkSchemaEdit : IUnknown {
+  static constexpr GUID kId = "{3737CC9D-6B9A-4D32-BD2E-B8DCF1622A01}"_guid;
+
+  virtual HRESULT AddClass(IFeatureClass* featureClass) = 0;
+  virtual HRESULT AddRule(IUnknown* rule) = 0;
+  virtual HRESULT DeleteRule(IUnknown* rule) = 0;
+  virtual HRESULT AddWeight(IUnknown* weight) = 0;
+  virtual HRESULT AddWeightAssociation(IUnknown* association) = 0;
+};
+using IGeometricNetworkSchemaEditPtr = ComPtr<IGeometricNetworkSchemaEdit>;
+
 }  // namespace morvath

@@ -81,4 +81,17 @@ struct ITopologyRuleContainer : IUnknown {
 };
 using ITopologyRuleContainerPtr = ComPtr<ITopologyRuleContainer>;
 
+/// Changes which classes and rules a topology has.
+struct ITopologySchemaEdit : IUnknown {
+  static constexpr GUID kId = "{6AF39AE6-BA90-4EC8-9093-0AAD8D940861}"_guid;
+
+  /// `xyRank` and `zRank` order the classes when features are snapped together; 1 is the highest.
+  virtual HRESULT AddClass(IFeatureClass* featureClass, double weight, int32_t xyRank,
+                           int32_t zRank, VARIANT_BOOL eventNotification) = 0;
+  virtual HRESULT RemoveClass(IFeatureClass* featureClass) = 0;
+  virtual HRESULT AddRule(IUnknown* rule) = 0;
+  virtual HRESULT DeleteRule(IUnknown* rule) = 0;
+};
+using ITopologySchemaEditPtr = ComPtr<ITopologySchemaEdit>;
+
 }  // namespace morvath

@@ -23,6 +23,7 @@
 #include "morvath/model/catalog/workspace_contents.h"
 #include "morvath/model/catalog/workspace_item.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
@@ -35,6 +36,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
@@ -43,6 +45,7 @@
 #include "morvath/model/schema/indexes.h"
 #include "morvath/model/schema/model_info.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/property_set.h"
@@ -51,7 +54,6 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/workspace/extensions/workspace_extensions.h"
 #include "morvath/workspace/fdb_workspace.h"
 
@@ -204,6 +206,7 @@ class DatasetUpdate {
                               IGPSubtype* stored);
   HRESULT DomainNamed(TextView name, IDomain** domain);
   HRESULT UpdateRelationshipRules(IDERelationshipClassEx* updated, IDERelationshipClassEx* stored);
+  HRESULT OpenClass(TextView name, IFeatureClassPtr& featureClass);
 
   template <class Interface>
   HRESULT DatasetAs(ComPtr<Interface>& wanted) {
@@ -562,13 +565,101 @@ HRESULT DatasetUpdate::GeoSteps() {
 
 // ---- Controllers and the kinds of the extensions
 
+/// The names of a list, as they stand.
+std::vector<String> NamesIn(IStringArray* names) {
+  std::vector<String> list;
+  const int32_t count = names ? CountOf(names) : 0;
+  for (int32_t index = 0; index < count; ++index) {
+    BString name;
+    if (SUCCEEDED(names->get_Element(index, &name))) list.emplace_back(name);
+  }
+  return list;
+}
+
+bool HoldsName(const std::vector<String>& names, const String& name) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const String& each) { return SameText(each, name); });
+}
+
+/// The objects of a list, as they stand.
+std::vector<IUnknownPtr> ObjectsIn(IArray* list) {
+  std::vector<IUnknownPtr> objects;
+  const int32_t count = list ? CountOf(list) : 0;
+  for (int32_t index = 0; index < count; ++index) {
+    IUnknownPtr each;
+    if (SUCCEEDED(list->get_Element(index, &each)) && each) objects.push_back(each);
+  }
+  return objects;
+}
+
+/// Whether the list holds an object equal to `object`.
+bool HoldsEqual(const std::vector<IUnknownPtr>& list, IUnknown* object) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const IUnknownPtr& each) { return SameObject(each, object); });
+}
+
+HRESULT DatasetUpdate::OpenClass(TextView name, IFeatureClassPtr& featureClass) {
+  return workspace_.OpenFeatureClass(name, &featureClass);
+}
+
 HRESULT DatasetUpdate::GeometricNetworkSteps() {
   const IDEGeometricNetworkPtr updated(new_), stored(stored_);
   if (!updated || !stored) return E_UNEXPECTED;
   if (!SameProperty(updated, stored, &IDEGeometricNetwork::get_NetworkType)) return Unchangeable();
-  if (SameObjectOf(updated, stored, &IDEGeometricNetwork::get_FeatureClassNames)) return S_OK;
-  // Carrying classes, rules and weights into an open network needs the network's own schema edits.
-  return NotBuiltYet(u"geometric network schema edits");
+  const std::vector<String> classes =
+      NamesIn(ObjectOf(updated, &IDEGeometricNetwork::get_FeatureClassNames));
+  const std::vector<String> storedClasses =
+      NamesIn(ObjectOf(stored, &IDEGeometricNetwork::get_FeatureClassNames));
+  const IDENetworkRulesPtr rules(new_), storedRules(stored_);
+  const auto list = [](IDENetworkRules* element, HRESULT (IDENetworkRules::*getter)(IArray**)) {
+    return ObjectsIn(ObjectOf(element, getter));
+  };
+  const auto connectivity = list(rules, &IDENetworkRules::get_ConnectivityRules);
+  const auto storedConnectivity = list(storedRules, &IDENetworkRules::get_ConnectivityRules);
+  const auto weights = list(rules, &IDENetworkRules::get_Weights);
+  const auto storedWeights = list(storedRules, &IDENetworkRules::get_Weights);
+  const auto associations = list(rules, &IDENetworkRules::get_WeightAssociations);
+  const auto storedAssociations = list(storedRules, &IDENetworkRules::get_WeightAssociations);
+
+  // A network gives up no class, weight or association.
+  for (const String& name : storedClasses) {
+    if (!HoldsName(classes, name)) return Unchangeable();
+  }
+  for (const auto& [now, then] :
+       {std::pair{&weights, &storedWeights}, std::pair{&associations, &storedAssociations}}) {
+    for (const IUnknownPtr& each : *then) {
+      if (!HoldsEqual(*now, each)) return Unchangeable();
+    }
+  }
+  const bool changes = classes.size() != storedClasses.size() ||
+                       !SameObjectOf(rules, storedRules, &IDENetworkRules::get_ConnectivityRules) ||
+                       weights.size() != storedWeights.size() ||
+                       associations.size() != storedAssociations.size();
+  if (!changes) return S_OK;
+
+  IGeometricNetworkSchemaEditPtr network;
+  RETURN_IF_FAILED(DatasetAs(network));
+  for (const String& name : classes) {
+    if (HoldsName(storedClasses, name)) continue;
+    IFeatureClassPtr featureClass;
+    RETURN_IF_FAILED(OpenClass(name, featureClass));
+    RETURN_IF_FAILED(network->AddClass(featureClass));
+  }
+  for (const IUnknownPtr& rule : connectivity) {
+    if (!HoldsEqual(storedConnectivity, rule)) RETURN_IF_FAILED(network->AddRule(rule));
+  }
+  for (const IUnknownPtr& rule : storedConnectivity) {
+    if (!HoldsEqual(connectivity, rule)) RETURN_IF_FAILED(network->DeleteRule(rule));
+  }
+  for (const IUnknownPtr& weight : weights) {
+    if (!HoldsEqual(storedWeights, weight)) RETURN_IF_FAILED(network->AddWeight(weight));
+  }
+  for (const IUnknownPtr& association : associations) {
+    if (!HoldsEqual(storedAssociations, association)) {
+      RETURN_IF_FAILED(network->AddWeightAssociation(association));
+    }
+  }
+  return S_OK;
 }
 
 HRESULT DatasetUpdate::TopologySteps() {
@@ -579,12 +670,41 @@ HRESULT DatasetUpdate::TopologySteps() {
       !SameProperty(updated, stored, &IDETopology::get_MaxGeneratedErrorCount)) {
     return Unchangeable();
   }
-  if (SameObjectOf(updated, stored, &IDETopology::get_FeatureClassNames) &&
-      SameObjectOf(updated, stored, &IDETopology::get_TopologyRules)) {
-    return S_OK;
+  const bool classesDiffer = !SameObjectOf(updated, stored, &IDETopology::get_FeatureClassNames);
+  const bool rulesDiffer = !SameObjectOf(updated, stored, &IDETopology::get_TopologyRules);
+  if (!classesDiffer && !rulesDiffer) return S_OK;
+
+  ITopologySchemaEditPtr topology;
+  RETURN_IF_FAILED(DatasetAs(topology));
+  if (classesDiffer) {
+    const std::vector<String> classes =
+        NamesIn(ObjectOf(updated, &IDETopology::get_FeatureClassNames));
+    const std::vector<String> storedClasses =
+        NamesIn(ObjectOf(stored, &IDETopology::get_FeatureClassNames));
+    for (const String& name : classes) {
+      if (HoldsName(storedClasses, name)) continue;
+      IFeatureClassPtr featureClass;
+      RETURN_IF_FAILED(OpenClass(name, featureClass));
+      RETURN_IF_FAILED(topology->AddClass(featureClass, 0, 1, 1, VARIANT_FALSE));
+    }
+    for (const String& name : storedClasses) {
+      if (HoldsName(classes, name)) continue;
+      IFeatureClassPtr featureClass;
+      RETURN_IF_FAILED(OpenClass(name, featureClass));
+      RETURN_IF_FAILED(topology->RemoveClass(featureClass));
+    }
   }
-  // Adding and removing classes and rules needs the topology's own schema edits.
-  return NotBuiltYet(u"topology schema edits");
+  if (rulesDiffer) {
+    const auto rules = ObjectsIn(ObjectOf(updated, &IDETopology::get_TopologyRules));
+    const auto storedRules = ObjectsIn(ObjectOf(stored, &IDETopology::get_TopologyRules));
+    for (const IUnknownPtr& rule : rules) {
+      if (!HoldsEqual(storedRules, rule)) RETURN_IF_FAILED(topology->AddRule(rule));
+    }
+    for (const IUnknownPtr& rule : storedRules) {
+      if (!HoldsEqual(rules, rule)) RETURN_IF_FAILED(topology->DeleteRule(rule));
+    }
+  }
+  return S_OK;
 }
 
 HRESULT DatasetUpdate::ExtensionSteps(qeltDatasetType type) {

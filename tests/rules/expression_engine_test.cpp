@@ -290,6 +290,12 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
   // Such a script is strict: a change that can't be made is an error, not a silent no-op.
   ExpectFailure(u"undeclared = 1\nreturn undeclared");
   ExpectFailure(u"Math.max = null\nMath.max(1, 2)");
+  // A member that a frozen prototype has is given to an object by definition, not assignment.
+  ExpectFailure(u"var o = {}\no.toString = function () { return 'mine' }\nreturn '' + o");
+  EXPECT_EQ(Result(u"var o = {}\n"
+                   u"Object.defineProperty(o, 'toString', {value: function () { return 'mine' }})\n"
+                   u"return '' + o"),
+            Variant(u"mine"));
 }
 
 TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {

@@ -4,6 +4,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/values/property_set.h"
@@ -64,6 +66,18 @@ TEST(FeatureDataset, BorrowsTheReferenceOfItsFirstGeoMember) {
   dataset->AddMember(u"Broken", nullptr);
   dataset->AddMember(u"Roads", MakeLines(u"Roads", reference));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(dataset), reference));
+}
+
+TEST(FeatureDataset, GivesItsExtentTheReferenceItsMembersShare) {
+  auto dataset = MakeObject<DatasetDouble>();
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  dataset->AddMember(u"Roads", MakeLines(u"Roads", reference));
+  dataset->extentToGive = MakeEnvelope({0, 0, 10, 10});
+  const IEnvelopePtr extent = ObjectOf(IGeoDatasetPtr(dataset), &IGeoDataset::get_Extent);
+  ASSERT_TRUE(extent);
+  EXPECT_TRUE(
+      HaveSameCoordinateSystem(ObjectOf(extent, &IGeometry::get_SpatialReference), reference))
+      << "as for a dataset opened by its record, which has not read its own yet";
 }
 
 TEST(FeatureDataset, ReleasingTheChildrenKeepsTheirNames) {

@@ -138,7 +138,9 @@ HRESULT FdbDataset::get_Extent(IEnvelope** extent) {
   RETURN_IF_FAILED(ClearOut(extent));
   IEnvelopePtr computed;
   RETURN_IF_FAILED(ComputeExtent(&computed));
-  if (computed) computed->putref_SpatialReference(identity_.spatialReference);
+  ISpatialReferencePtr reference;  // a dataset opened by its record has not read its own yet
+  RETURN_IF_FAILED(get_SpatialReference(&reference));
+  if (computed) computed->putref_SpatialReference(reference);
   return Answer(extent, computed);
 }
 

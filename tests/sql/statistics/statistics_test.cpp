@@ -12,6 +12,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/wrapped_tables.h"
+#include "morvath/model/errors/sql.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -591,17 +592,19 @@ TEST_F(Statistics, RefusesAWindowWhosePartitionOrOrderingIsRefused) {
   const StatisticsValidator noZone = [](const char16_t* column) {
     return !EqualsNoCase(column, u"Zone");
   };
+  // A refused text leaves its keyword with nothing after it, which the check of the select list
+  // refuses.
   const struct {
     const char16_t* partitionBy;
     const char16_t* orderBy;
     bool validate;
-    HRESULT expected;
+    const char16_t* window;
   } cases[] = {
-      {u"Pop", u"Val", true, S_OK},
-      {u"Zone", u"Val", true, E_FAIL},
-      {u"Pop", u"Zone DESC", true, E_FAIL},
-      {u"Pop) FROM Parcels WHERE (1", u"Val", false, E_FAIL},
-      {u"Pop", u"Val) LIMIT (1", false, E_FAIL},
+      {u"Pop", u"Val", true, nullptr},
+      {u"Zone", u"Val", true, u"OVER(PARTITION BY  ORDER BY "},
+      {u"Pop", u"Zone DESC", true, u"OVER(PARTITION BY Pop ORDER BY )"},
+      {u"Pop) FROM Parcels WHERE (1", u"Val", false, u"OVER(PARTITION BY  ORDER BY "},
+      {u"Pop", u"Val) LIMIT (1", false, u"OVER(PARTITION BY (Pop) ORDER BY )"},
   };
   for (const auto& test : cases) {
     AnalyticRequestPart part{u"", kStatisticRank, u"r"};
@@ -609,13 +612,20 @@ TEST_F(Statistics, RefusesAWindowWhosePartitionOrOrderingIsRefused) {
     part.orderBy = test.orderBy;
     AnalyticRequest analytic;
     analytic.parts = {part};
+    StatisticsSession session(test.validate);
     String selectList, where, orderBy;
     KivCoreUtil::StringMap referenced;
-    EXPECT_EQ(
+    ASSERT_OK(session.BuildAnalyticSQL(Table(), analytic, noZone, selectList, where, orderBy,
+                                       referenced));
+    if (test.window) {
+      EXPECT_NE(selectList.find(test.window), String::npos) << ToUtf8(selectList);
+    }
+    IRecordSetPtr records;
+    const HRESULT queried =
         StatisticsSession(test.validate)
-            .BuildAnalyticSQL(Table(), analytic, noZone, selectList, where, orderBy, referenced),
-        test.expected)
-        << ToUtf8(test.partitionBy) << " " << ToUtf8(test.orderBy) << " " << ToUtf8(selectList);
+            .QueryAnalytic(Table(), analytic, {}, MakeQueryFilter({}, u"Val"), noZone, &records);
+    EXPECT_EQ(queried, test.window ? kErrorInvalidSql : S_OK) << ToUtf8(selectList);
+    EXPECT_EQ(records == nullptr, test.window != nullptr) << ToUtf8(selectList);
   }
 }
 
@@ -632,15 +642,21 @@ TEST_F(Statistics, KeepsOnlyTheAnalyticRowsThatItsWhereClauseSelects) {
   EXPECT_EQ(Rows(records), (ValueRows{{9.5, int32_t{1}}, {8.0, int32_t{2}}}));
 }
 
-TEST_F(Statistics, ComputesStatisticsOverTheAnalyticRowsThatTheFilterChooses) {
-  // The five parcels of the highest values are 7, 4, 6, 3 and 5 (numbered from 1); of them only
-  // 5 lies in the box, and 5 and 7 are in zone B.
+/// The rows of the five highest values, numbered n from the highest, with statistics over them.
+AnalyticRequest TopFiveWithStatistics() {
   AnalyticRequestPart number{u"", kStatisticRowNumber, u"n"};
   number.orderBy = u"Val DESC";
   AnalyticRequest analytic;
   analytic.parts = {number};
   analytic.whereClause = u"n <= 5";
   analytic.withStatistics = true;
+  return analytic;
+}
+
+TEST_F(Statistics, ComputesStatisticsOverTheAnalyticRowsThatTheFilterChooses) {
+  // The five parcels of the highest values are 7, 4, 6, 3 and 5 (numbered from 1); of them only
+  // 5 lies in the box, and 5 and 7 are in zone B.
+  const AnalyticRequest analytic = TopFiveWithStatistics();
   StatisticsRequest request;
   request.parts = {{u"Val", kStatisticSum, u"total"}, {u"Val", kStatisticCount, u"parcels"}};
 
@@ -668,6 +684,32 @@ TEST_F(Statistics, ComputesStatisticsOverTheAnalyticRowsThatTheFilterChooses) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_DOUBLE_EQ(AsDouble(rows[0][0]), test.total);
     EXPECT_EQ(AsDouble(rows[0][1]), test.parcels);
+  }
+}
+
+TEST_F(Statistics, ShowsTheWindowRowsThatTheFilterChoosesWhenNoStatisticIsAsked) {
+  const AnalyticRequest analytic = TopFiveWithStatistics();
+  const struct {
+    const char16_t* where;
+    ValueRows rows;
+  } cases[] = {
+      {u"",
+       {{9.5, int32_t{1}},
+        {8.0, int32_t{2}},
+        {7.0, int32_t{3}},
+        {4.0, int32_t{4}},
+        {3.5, int32_t{5}}}},
+      {u"Zone = 'B'", {{9.5, int32_t{1}}, {3.5, int32_t{5}}}},
+  };
+  for (const auto& test : cases) {
+    IRecordSetPtr records;
+    ASSERT_OK(StatisticsSession().QueryAnalytic(
+        Table(), analytic, {}, MakeQueryFilter(test.where, u"Val"), kAnyColumn, &records));
+    EXPECT_EQ(FieldNames(records), (std::vector<String>{u"Parcels.Val", u"n"}))
+        << ToUtf8(test.where);
+    ValueRows rows = Rows(records);
+    std::ranges::sort(rows, {}, [](const auto& row) { return AsDouble(row[1]); });
+    EXPECT_EQ(rows, test.rows) << ToUtf8(test.where);
   }
 }
 

@@ -92,18 +92,16 @@ HRESULT StatisticsSession::BuildAnalyticSelectList(ITable* table, AnalyticReques
       expression = Format(u"%s(%s)", functionName, field);
     }
 
-    // A refused partition or ordering fails the build, as every other refused text does: left
-    // out, it would leave its keyword alone in the window.
+    // A refused partition or ordering leaves its keyword alone in the window, which the driver's
+    // check of the whole select list then refuses.
     expression.append(u" OVER(");
     if (!part.partitionBy.empty()) {
       String partition = sanitize(StatisticsClause::kSelect, part.partitionBy, noOutputNames);
-      if (partition.empty()) return E_FAIL;
       RETURN_IF_FAILED(ReplaceShapeMeasureFields(table, partition));
       expression.append(u"PARTITION BY ").append(partition);
     }
     if (!part.orderBy.empty() && !percentile) {
       String order = sanitize(StatisticsClause::kOrderBy, part.orderBy, outputNames);
-      if (order.empty()) return E_FAIL;
       RETURN_IF_FAILED(ReplaceShapeMeasureFields(table, order));
       expression.append(u" ORDER BY ").append(order);
     }

@@ -6,6 +6,9 @@
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
+#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/engine/statement.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {
@@ -36,6 +39,19 @@ HRESULT ReplaceAll(std::string& text, std::string_view sought, std::string_view 
   for (size_t at = text.find(sought); at != std::string::npos;
        at = text.find(sought, at + replacement.size())) {
     text.replace(at, sought.size(), replacement);
+  }
+  return S_OK;
+}
+
+/// The columns of a nested query's inner rows, by name, without the row id that they carry.
+HRESULT ColumnsBesideChosenRowId(Database& database, const std::string& innerSelect,
+                                 std::string& columns) {
+  Statement statement;
+  RETURN_IF_FAILED(database.Prepare("SELECT * FROM (" + innerSelect + ")", statement));
+  columns.clear();
+  for (int column = 0; column < statement.ColumnCount(); ++column) {
+    const std::string_view name = statement.ColumnName(column);
+    if (name != kChosenRowId) AppendItem(columns, QuoteName(FromUtf8(name)));
   }
   return S_OK;
 }
@@ -105,13 +121,18 @@ HRESULT SqliteTable::QueryNested(IQueryFilter* inner, IQueryFilter* outer, TextV
   std::string innerSelect;
   RETURN_IF_FAILED(SelectOf(inner, {}, innerSelect,
                             chosen.empty() ? "" : "_rowid_ AS " + std::string(kChosenRowId)));
+  if (!chosen.empty()) {
+    // The row id serves the choosing only: the rows that are chosen show the inner columns alone.
+    std::string kept;
+    RETURN_IF_FAILED(ColumnsBesideChosenRowId(Db(), innerSelect, kept));
+    innerSelect = "SELECT " + kept + " FROM (" + innerSelect + ") WHERE " +
+                  std::string(kChosenRowId) + " IN (" + chosen + ")";
+  }
   RETURN_IF_FAILED(AcceptClause(TextOf(outer, &IQueryFilter::get_SubFields), query.columns));
   if (query.columns.empty()) query.columns = "*";
   query.tables = "(" + innerSelect + ")";
   if (!condition.empty()) query.selection.AddCondition(condition);
-  if (!chosen.empty()) {
-    query.selection.AddCondition(std::string(kChosenRowId) + " IN (" + chosen + ")");
-  } else {
+  if (chosen.empty()) {
     RETURN_IF_FAILED(query.selection.AddWhereClause(TextOf(outer, &IQueryFilter::get_WhereClause)));
   }
   if (const IQueryFilterDefinitionPtr clauses{outer}) {

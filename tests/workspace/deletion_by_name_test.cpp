@@ -72,6 +72,16 @@ ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
   return connection;
 }
 
+/// The relationship class of the pipes and the valves, and what takes it along when deleted.
+constexpr struct {
+  const char16_t* name;
+  qeltDatasetType type;
+} kWithPipeValves[] = {
+    {u"PipeValves", qeltDTRelationshipClass},
+    {u"Pipes", qeltDTFeatureClass},
+    {u"Water", qeltDTFeatureDataset},
+};
+
 using Contents = std::map<std::string, std::string>;
 
 /// The tables whose contents differ, with both contents.
@@ -239,7 +249,9 @@ TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
   }
 }
 
-// Until its deletion is committed, the open class is the one that the workspace hands out.
+// Until its deletion is committed, the open class is the one that the workspace hands out, and
+// the one that the classes it relates keep using: also when it goes with a class or a dataset
+// whose deletion fails.
 TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
   IFeatureDatasetPtr water;
   ASSERT_OK(
@@ -249,12 +261,28 @@ TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
   water = nullptr;
   workspace_.Reopen();
   const auto connection = ConnectTo(workspace_);
-  IRelationshipClassPtr open, again;
+  IFeatureClassPtr valves;
+  ASSERT_OK(connection->OpenFeatureClass(u"Valves", &valves));
+  IRowPtr valve;
+  ASSERT_OK(ITablePtr(valves)->GetRow(InsertRow(ITablePtr(valves), {}), &valve));
+  IRelationshipClassPtr open;
   ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &open));
   connection->refuseCommits = true;
-  EXPECT_EQ(connection->DeleteByName(u"PipeValves", qeltDTRelationshipClass), E_ACCESSDENIED);
-  ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &again));
-  EXPECT_EQ(again, open);
+  for (const auto& [name, type] : kWithPipeValves) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_EQ(connection->DeleteByName(name, type), E_ACCESSDENIED);
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+    IRelationshipClassPtr again;
+    ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &again));
+    EXPECT_EQ(again, open);
+    IEnumRelationshipClassPtr listed;
+    ASSERT_OK(IObjectClassPtr(valves)->get_RelationshipClasses(qeltRelRoleAny, &listed));
+    IRelationshipClassPtr first;
+    ASSERT_EQ(listed->Next(&first), S_OK);
+    EXPECT_EQ(first, open);
+    ISetPtr related;
+    EXPECT_OK(open->GetObjectsRelatedToObject(IObjectPtr(valve), &related));
+  }
 }
 
 TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {
@@ -318,15 +346,7 @@ TEST_P(DeletionByName, AFailedCommitKeepsTheTablesWithTheirRecords) {
   const auto connection = ConnectTo(workspace_);
   connection->refuseCommits = true;
   const IFeatureWorkspaceManageImplPtr manage(connection);
-  const struct {
-    const char16_t* name;
-    qeltDatasetType type;
-  } cases[] = {
-      {u"PipeValves", qeltDTRelationshipClass},
-      {u"Pipes", qeltDTFeatureClass},
-      {u"Water", qeltDTFeatureDataset},
-  };
-  for (const auto& [name, type] : cases) {
+  for (const auto& [name, type] : kWithPipeValves) {
     EXPECT_EQ(manage->DeleteByName(name, type), E_ACCESSDENIED) << ToUtf8(name);
     EXPECT_FALSE(FlagOf(ITransactionsPtr(connection), &ITransactions::get_InTransaction));
     EXPECT_EQ(Differences(Snapshot(), before), "") << ToUtf8(name);

@@ -22,7 +22,9 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -170,13 +172,29 @@ HRESULT FdbRelationshipClass::get_IsDeleted(VARIANT_BOOL* deleted) {
 HRESULT FdbRelationshipClass::get_ID(int32_t* id) { return Answer(id, relationshipClassId_); }
 
 // The class was deleted by name, so only the object is retired: it leaves the workspace's registry,
-// and the classes it relates pass it by from now on.
+// and the classes it relates pass it by from now on. A deletion inside a transaction that is then
+// rolled back has deleted nothing, and the object comes back.
 HRESULT FdbRelationshipClass::DeleteInMemoryInstance() {
   if (!registered_) return kErrorObjectIsDeleted;
   BString name;
   RETURN_IF_FAILED(get_Name(&name));
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
   (void)UnRegister(name);
   registered_ = false;
+  if (const ITransactionRollbackImplPtr rollback{workspace}) {
+    // The put-back holds the object, which therefore outlives it and need not forget it.
+    IRelationshipClass* self = this;
+    rollback->PutBackOnRollback(self,
+                                [this, held = IRelationshipClassPtr(self), name = String(name)] {
+                                  registered_ = true;
+                                  IWorkspacePtr home;
+                                  if (FAILED(get_Workspace(&home))) return;
+                                  if (const IFeatureWorkspaceImplPtr registry{home}) {
+                                    registry->RegisterRelationshipClass(name, held);
+                                  }
+                                });
+  }
   return S_OK;
 }
 

@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/graph_doubles.h"
@@ -212,6 +213,22 @@ TEST_P(FeatureDatasetGraphs, CreatesAGeometricNetworkAndListsItAgainAfterAReopen
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water_));
   ASSERT_OK(INetworkCollection2Ptr(water_)->get_GeometricNetworkCount(&count));
   EXPECT_EQ(count, 1) << "the schema caches list it too";
+}
+
+TEST_P(FeatureDatasetGraphs, ATopologyOpenedDuringAnEditOperationJoinsIt) {
+  ITopologyPtr rules;
+  ASSERT_OK(ITopologyContainerPtr(water_)->CreateTopology(u"Rules", 1, 10, {}, &rules));
+  rules = nullptr;
+  Reopen();
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(ITopologyContainerPtr(water_)->get_Topology(0, &rules));
+  const TopologyDouble* opened = ImplementationOf<TopologyDouble>(rules);
+  EXPECT_EQ(opened->editLog, (std::vector<std::string>{"StartEditing(-1)", "StartEditOperation"}));
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(opened->editLog.back(), "StopEditing(-1)") << "and is led out of the session with it";
 }
 
 TEST_P(FeatureDatasetGraphs, TakesInATopologyOfAnotherDataset) {

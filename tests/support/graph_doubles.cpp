@@ -54,7 +54,7 @@ HRESULT GraphDouble<Interfaces...>::DeleteSelf() {
   return S_OK;
 }
 
-template class GraphDouble<ITopology, ITopologyImpl>;
+template class GraphDouble<ITopology, ITopologyImpl, IDatasetEditImpl>;
 template class GraphDouble<ITopology, ITopologySchemaEdit>;
 template class GraphDouble<IGeometricNetwork, IGeometricNetworkInit, IGeometricNetworkImpl>;
 

@@ -4,8 +4,12 @@
 // datasets. They stand in for the modules that implement them: each keeps what it was initialised
 // with, makes one private table when it is new, and drops its record and table when deleted.
 
+#include <string>
+#include <vector>
 #include "morvath/datasets/graph/graph.h"
 #include "morvath/model/class_ids/datasets.h"
+
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/platform/com/bstring.h"
@@ -84,7 +88,8 @@ class GraphDouble : public Implements<Graph, Interfaces...> {
   virtual TextView PrivatePrefix() const = 0;
 };
 
-class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl> {
+/// Writes down what its feature dataset asks of its edit session.
+class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatasetEditImpl> {
  public:
   TopologyDouble() : GraphDouble(qeltDTTopology, nullptr) {}
 
@@ -109,10 +114,33 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl> {
   HRESULT get_TrustedArea(IPolygon** area) override { return ClearOut(area); }
   HRESULT get_ConfigurationKeyword(BSTR* keyword) override { return Answer(keyword, String()); }
 
+  HRESULT IsBeingEdited(VARIANT_BOOL* editing) override { return Answer(editing, beingEdited); }
+  HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override {
+    beingEdited = true;
+    return Note("StartEditing(" + std::to_string(withUndoRedo) + ")");
+  }
+  HRESULT StopEditing(VARIANT_BOOL save) override {
+    beingEdited = false;
+    return Note("StopEditing(" + std::to_string(save) + ")");
+  }
+  HRESULT FlushEdits() override { return Note("FlushEdits"); }
+  HRESULT StartEditOperation() override { return Note("StartEditOperation"); }
+  HRESULT StopEditOperation_FlushChanges() override { return Note("StopEditOperation"); }
+  HRESULT StopEditOperation() override { return Note("StopEditOperation"); }
+  HRESULT AbortEditOperation() override { return Note("AbortEditOperation"); }
+  HRESULT HasUndos(VARIANT_BOOL* value) override { return Answer(value, false); }
+  HRESULT UndoEditOperation() override { return Note("UndoEditOperation"); }
+  HRESULT HasRedos(VARIANT_BOOL* value) override { return Answer(value, false); }
+  HRESULT RedoEditOperation() override { return Note("RedoEditOperation"); }
+  HRESULT DisableUndoRedo() override { return Note("DisableUndoRedo"); }
+  HRESULT EnableUndoRedo() override { return Note("EnableUndoRedo"); }
+
   double clusterTolerance = 0;
   double zClusterTolerance = -1;
   int32_t maximumGeneratedErrorCount = -1;
   bool managesDirtyAreas = false;
+  bool beingEdited = false;
+  std::vector<std::string> editLog;
   /// Set to make the next initialisation fail.
   static inline HRESULT failNextInit = S_OK;
 
@@ -120,6 +148,12 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl> {
   TextView SystemTable() const override;
   TextView IdColumn() const override;
   TextView PrivatePrefix() const override { return u"T"; }
+
+ private:
+  HRESULT Note(std::string call) {
+    editLog.push_back(std::move(call));
+    return S_OK;
+  }
 };
 
 class GeometricNetworkDouble final

@@ -113,7 +113,8 @@ HRESULT SqliteWorkspace::EndEditSession(bool saved) {
   database_.SetJournal(nullptr);
   HRESULT result = S_OK;
   for (const IDatasetEditImplPtr& edited : EditedClasses(*this)) {
-    const HRESULT stopped = edited->StopEditing(saved);
+    // Members are told TRUE as the object model writes it, -1.
+    const HRESULT stopped = edited->StopEditing(ToVariantBool(saved));
     if (SUCCEEDED(result) && FAILED(stopped)) result = stopped;
   }
   journal_->Discard();

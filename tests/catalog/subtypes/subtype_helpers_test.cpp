@@ -180,6 +180,17 @@ TEST_F(SubtypeHelpers, NameSubtypesAndCodedValues) {
   EXPECT_EQ(helper.GetSubtypeValue(row, u"Material", -1), u"");
 }
 
+TEST_F(SubtypeHelpers, NameNoSubtypeForAValueThatIsNoCode) {
+  ASSERT_OK(ISubtypesPtr(owners_)->AddSubtype(0, u"Unknown"));
+  SubtypeHelper helper(owners_, nullptr);
+  ASSERT_EQ(helper.GetSubtypeValue(Variant(0), u"KIND", kKind, Variant(0)), u"Unknown");
+  // None of these converts to a subtype code, so none of them is code 0.
+  for (const Variant& value : {Variant(u"Wood"), Variant(int64_t{1} << 40), Variant(u"")}) {
+    EXPECT_EQ(helper.GetSubtypeValue(value, u"KIND", kKind, Variant(0)), u"")
+        << ToUtf8(TextOf(value));
+  }
+}
+
 TEST_F(SubtypeHelpers, RouteTheFieldsOfAJoinToTheirSide) {
   const ITablePtr join = Join();
   const IQueryFilterPtr filter = MakeQueryFilter({}, u"OBJECTID");

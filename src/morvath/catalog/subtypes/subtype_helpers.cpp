@@ -75,8 +75,10 @@ String SubtypeHelper::GetSubtypeValue(const Variant& value, const String& fieldN
                                       int32_t fieldIndex, Variant subtypeCode) {
   const ISubtypesPtr subtypes(table_);
   if (fieldIndex == -1 || value.IsNull() || !subtypes) return {};
-  if (HasSubtypes(subtypes) && fieldIndex == subtypeFieldIndex_) {
-    const auto found = namesByCode_.find(value.AsInt32(0));
+  // A value that is no whole number names no subtype; it is not taken for code 0.
+  if (const auto code = ToInt32(value);
+      code && HasSubtypes(subtypes) && fieldIndex == subtypeFieldIndex_) {
+    const auto found = namesByCode_.find(*code);
     if (found != namesByCode_.end()) return found->second;
   }
 

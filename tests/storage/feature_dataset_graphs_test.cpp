@@ -158,6 +158,51 @@ TEST_P(FeatureDatasetGraphs, ATopologyThatCantBeMadeIsNotListedAndTheLocksAreSha
   ASSERT_OK(topologies->CreateTopology(u"Rules", 1, 10, {}, &rules)) << "so the name is free";
 }
 
+// A Z tolerance whose whole part is -1 stands for none and is kept; any other is held to the
+// dataset's range, and the element reports the value used.
+TEST_P(FeatureDatasetGraphs, HoldsATopologysZToleranceToTheDatasetsRange) {
+  const ITopologyContainerPtr topologies(water_);
+  double cluster = 0, zMinimum = 0, zMaximum = 0;
+  ASSERT_OK(topologies->get_MinimumClusterTolerance(&cluster));
+  ASSERT_OK(topologies->get_MinimumZClusterTolerance(&zMinimum));
+  ASSERT_OK(topologies->get_MaximumZClusterTolerance(&zMaximum));
+  ASSERT_LT(zMinimum, zMaximum);
+  const struct {
+    const char16_t* name;
+    double asked;
+    double used;
+  } cases[] = {{u"NoZ", -1.5, -1.5},
+               {u"Fine", zMinimum / 10, zMinimum},
+               {u"Coarse", zMaximum * 10, zMaximum},
+               {u"Within", (zMinimum + zMaximum) / 2, (zMinimum + zMaximum) / 2}};
+  for (const auto& each : cases) {
+    ITopologyPtr made;
+    ASSERT_OK(topologies->CreateTopologyEx(each.name, cluster, each.asked, 10, {}, &made));
+    EXPECT_EQ(ImplementationOf<TopologyDouble>(made)->zClusterTolerance, each.used)
+        << ToUtf8(each.name);
+  }
+}
+
+TEST_P(FeatureDatasetGraphs, ANetworkThatCantBeMadeIsTakenAwayAndTellsWhy) {
+  const INetworkCollection2Ptr networks(water_);
+  GeometricNetworkDouble::failNextInit = E_OUTOFMEMORY;
+  IGeometricNetworkPtr mains;
+  EXPECT_EQ(networks->CreateGeometricNetwork(u"Mains", qeltNTUnspecified, VARIANT_FALSE, &mains),
+            E_OUTOFMEMORY);
+  EXPECT_FALSE(mains);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"cannot build"})
+      << "the network's own reason reaches the caller";
+  int32_t count = -1;
+  ASSERT_OK(networks->get_GeometricNetworkCount(&count));
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(Count(InCatalog() ? "KIV_Items WHERE Name = 'Mains'"
+                              : "KIV_GeomNetworks WHERE Name = 'Mains'"),
+            "0")
+      << "the recorded network was taken away again";
+  ASSERT_OK(networks->CreateGeometricNetwork(u"Mains", qeltNTUnspecified, VARIANT_FALSE, &mains))
+      << "so the name is free";
+}
+
 // A failed read is the answer, not a short count; a workspace without the table has none.
 TEST(FeatureDatasetTopologies, AreCountedInStorageOrNotAtAll) {
   GraphDoubles doubles;

@@ -10,6 +10,7 @@
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/format.h"
 
 namespace morvath {
@@ -88,6 +89,9 @@ HRESULT GeometricNetworkDouble::Init(IFeatureDataset* dataset, int32_t id, const
                                      TextView name, IDELogicalNetwork*, VARIANT_BOOL isNew,
                                      TextView, int32_t networkOptions,
                                      VARIANT_BOOL networkSnapping) {
+  if (FAILED(failNextInit)) {
+    return ReportError(std::exchange(failNextInit, S_OK), IGeometricNetwork::kId, u"cannot build");
+  }
   options = networkOptions;
   snapping = networkSnapping;
   return Attach(dataset, id, catalogId, name, isNew != VARIANT_FALSE);

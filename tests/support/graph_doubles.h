@@ -172,6 +172,8 @@ class GeometricNetworkDouble final
 
   int32_t options = 0;
   VARIANT_BOOL snapping = VARIANT_FALSE;
+  /// A failure that the next initialisation reports, with the description "cannot build".
+  static inline HRESULT failNextInit = S_OK;
 
  protected:
   TextView SystemTable() const override;

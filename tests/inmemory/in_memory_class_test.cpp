@@ -441,6 +441,17 @@ TEST_P(InMemoryClassTest, RelabelsItsSpatialReferenceAndDefersItsExtentWhileUpda
   double x = 0;
   IPointPtr(shape)->get_X(&x);
   EXPECT_EQ(x, 5);
+  // So does the extent: it still holds every feature, as a search in the new reference finds them.
+  IEnvelopePtr relabelled;
+  ASSERT_EQ(IGeoDatasetPtr(table)->get_Extent(&relabelled), S_OK);
+  EXPECT_EQ(ExtentOf(relabelled).XMin, 1);
+  EXPECT_EQ(ExtentOf(relabelled).XMax, 20);
+  EXPECT_EQ(ValueOf(ObjectOf(relabelled, &IGeometry::get_SpatialReference),
+                    &ISpatialReference::get_FactoryCode),
+            3857);
+  EXPECT_EQ(Select(MakeSpatialFilter(MakeEnvelope({2.5, 2.5, 5.5, 5.5}, MakeSpatialReference(3857)),
+                                     qeltSpatialRelEnvelopeIntersects)),
+            Ids({3, 4, 5}));
 
   const ITableUpdatePtr update(table);
   ASSERT_EQ(update->StartUpdating(), S_OK);

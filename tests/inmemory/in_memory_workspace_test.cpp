@@ -24,6 +24,7 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/values/enum_bstr.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -369,6 +370,62 @@ TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {
   ASSERT_EQ(cache->get_UniqueName(&first), S_OK);
   ASSERT_EQ(cache->get_UniqueName(&second), S_OK);
   EXPECT_NE(TextView(first), TextView(second));
+}
+
+TEST_F(InMemoryWorkspaceTest, SpellsItsDialectAsTheLanguageDoes) {
+  const ISQLSyntax5Ptr syntax(workspace);
+  ASSERT_TRUE(syntax);
+  BString text;
+  ASSERT_EQ(syntax->GetInvalidCharacters(&text), S_OK);
+  EXPECT_EQ(text.View(), TextView(u"`~@#$%^&*()-+=|\\,<>?/{}.!'[]:; \r\n"));
+  ASSERT_EQ(syntax->GetInvalidStartingCharacters(&text), S_OK);
+  EXPECT_EQ(text.View(), TextView(u"`~@#$%^&*()-+=|\\,<>?/{}.!'[]:;0123456789 \r\n"));
+  IEnumBSTRPtr words;
+  ASSERT_EQ(syntax->GetKeywords(&words), S_OK);
+  std::vector<String> keywords;
+  for (BString word; words->Next(&word) == S_OK;) keywords.emplace_back(word.View());
+  EXPECT_EQ(keywords,
+            (std::vector<String>{u"AND", u"AS", u"ASC", u"BY", u"DESC", u"FOR", u"FROM", u"IN",
+                                 u"IS", u"LIKE", u"NOT", u"NULL", u"OR", u"ORDER"}));
+
+  const struct {
+    int32_t function;
+    const char16_t* name;
+  } functions[] = {{20, u"ABS"},
+                   {38, u"COSH"},
+                   {33, u"LOG10"},
+                   {36, u"TRUNCATE"},
+                   {43, u"CHAR_LENGTH"},
+                   {45, u"POSITION"},
+                   {52, u"CURRENT_TIMESTAMP"},
+                   {41, u"EXTRACT"},
+                   {51, u"CAST"}};
+  for (const auto& [function, name] : functions) {
+    EXPECT_EQ(syntax->GetFunctionName(static_cast<qeltSQLFunctionName>(function), &text), S_OK);
+    EXPECT_EQ(text.View(), TextView(name)) << function;
+  }
+  for (int32_t kind = 1; kind <= 4; ++kind) {
+    ASSERT_EQ(syntax->GetSpecialCharacter(static_cast<qeltSQLSpecialCharacters>(kind), &text),
+              S_OK);
+    EXPECT_EQ(text.View(), TextView(kind == 1 ? u"%" : kind == 2 ? u"_" : u"\"")) << kind;
+  }
+}
+
+TEST_F(InMemoryWorkspaceTest, RefusesEveryCutOfItsStream) {
+  ASSERT_EQ(AddWell(1), S_OK);
+  IRowPtr owner;
+  ASSERT_EQ(owners->CreateRow(&owner), S_OK);
+  ASSERT_EQ(owner->put_Value(0, Variant(u"someone")), S_OK);
+  ASSERT_EQ(owner->Store(), S_OK);
+  const IMemoryBlobStreamPtr blob = NewBlob();
+  ASSERT_EQ(SaveObject(blob, IWorkspacePtr(workspace)), S_OK);
+  const std::span<const uint8_t> saved = BlobBytes(blob);
+  for (size_t cut = 0; cut < saved.size(); ++cut) {
+    IUnknownPtr loaded;
+    EXPECT_TRUE(FAILED(
+        LoadObject(NewBlob(std::vector<uint8_t>(saved.begin(), saved.begin() + cut)), &loaded)))
+        << cut << " of " << saved.size() << " bytes";
+  }
 }
 
 }  // namespace

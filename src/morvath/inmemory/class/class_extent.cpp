@@ -67,7 +67,9 @@ HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* referenc
       RETURN_IF_FAILED(edit->putref_SpatialReference(reference));
     }
   }
-  if (extent_ && reference) RETURN_IF_FAILED(extent_->Project(reference));
+  // The stored coordinates keep their values under the new reference, and so does the extent
+  // that holds them: it is relabelled, not projected.
+  if (extent_) RETURN_IF_FAILED(extent_->putref_SpatialReference(reference));
   return S_OK;
 }
 

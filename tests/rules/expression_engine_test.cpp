@@ -290,12 +290,39 @@ TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
   // Such a script is strict: a change that can't be made is an error, not a silent no-op.
   ExpectFailure(u"undeclared = 1\nreturn undeclared");
   ExpectFailure(u"Math.max = null\nMath.max(1, 2)");
-  // A member that a frozen prototype has is given to an object by definition, not assignment.
-  ExpectFailure(u"var o = {}\no.toString = function () { return 'mine' }\nreturn '' + o");
-  EXPECT_EQ(Result(u"var o = {}\n"
-                   u"Object.defineProperty(o, 'toString', {value: function () { return 'mine' }})\n"
-                   u"return '' + o"),
-            Variant(u"mine"));
+  ExpectFailure(u"Array.prototype.push = 1\nreturn 1");
+  ExpectFailure(
+      u"var get = Object.getOwnPropertyDescriptor(Array.prototype, 'join').get\n"
+      u"get.extra = 1\nreturn 1");
+}
+
+TEST_F(ExpressionEngine, AScriptsOwnObjectsMayHaveMembersThatABuiltInPrototypeHas) {
+  const struct {
+    const char16_t* script;
+    Variant expected;
+  } cases[] = {
+      {u"var o = {}\no.toString = function () { return 'mine' }\nreturn '' + o", Variant(u"mine")},
+      {u"function P() {}\nP.prototype.toString = function () { return 'p' }\nreturn '' + new P()",
+       Variant(u"p")},
+      {u"var o = {}\no.valueOf = function () { return 3 }\nreturn o * 2", Variant(int32_t{6})},
+      {u"var e = new Error()\ne.message = 'm'\ne.name = 'Mine'\nreturn String(e)",
+       Variant(u"Mine: m")},
+      {u"var a = [1, 2]\na.join = function () { return 'x' }\nreturn a.join() + [3, 4].join()",
+       Variant(u"x3,4")},
+      // The member is the object's own, as an assignment makes it.
+      {u"var o = {}\no.hasOwnProperty = 1\nreturn Object.keys(o).join() + o.hasOwnProperty",
+       Variant(u"hasOwnProperty1")},
+      {u"return [String([1, 2]), JSON.stringify({a: new Date(0)}), (1).toFixed(2)].join(' ')",
+       Variant(u"1,2 {\"a\":\"1970-01-01T00:00:00.000Z\"} 1.00")},
+  };
+  for (const auto& [script, expected] : cases) {
+    EXPECT_EQ(Result(script), expected) << ToUtf8(script);
+  }
+  // A frozen object of the script still refuses it.
+  ExpectFailure(u"var o = Object.freeze({})\no.toString = 1\nreturn 1");
+  // And what one run gave its own objects is not seen by the next.
+  EXPECT_EQ(Result(u"return [typeof ({}).valueOf(), '' + [1, 2], String(new Error('e'))].join()"),
+            Variant(u"object,1,2,Error: e"));
 }
 
 TEST_F(ExpressionEngine, ErrorsCarryTheirMessageAndLine) {

@@ -210,30 +210,73 @@ constexpr size_t kMaxScriptFunctions = 4 * CompiledScripts::kCapacity;
 
 /// Freezes every object that the global object reaches, itself included, through values,
 /// accessors and prototypes, so that no run can change what the next one finds.
+///
+/// Freezing a prototype would also stop a script from giving its own objects a member that the
+/// prototype has, such as `toString` or an error's `message`, which the language allows. So each
+/// member of a prototype becomes an accessor first: it reads as before, refuses a change of the
+/// prototype itself, and gives any other object the member as its own, as assignment would.
 constexpr const char* kFreezeEnvironment = R"(function (global) {
+  'use strict';
   var symbolsOf = Object.getOwnPropertySymbols || function () { return []; };
-  var pending = [global];
-  var visit = function (value) {
-    if (value !== null && (typeof value === 'object' || typeof value === 'function') &&
-        !Object.isFrozen(value)) {
-      pending.push(value);
+  var keysOf = function (object) {
+    return Object.getOwnPropertyNames(object).concat(symbolsOf(object));
+  };
+  var isObject = function (value) {
+    return value !== null && (typeof value === 'object' || typeof value === 'function');
+  };
+  var ownValue = function (object, key) {
+    var own = Object.getOwnPropertyDescriptor(object, key);
+    return own !== undefined && 'value' in own ? own.value : undefined;
+  };
+  var overridable = function (prototype, key, member) {
+    var value = member.value;
+    var get = function () { return value; };
+    var set = function (given) {
+      if (this === prototype) throw new TypeError('a member of a built-in prototype is fixed');
+      Object.defineProperty(this, key,
+                            {value: given, writable: true, enumerable: true, configurable: true});
+    };
+    // Neither is a constructor whose prototype would need the same treatment.
+    get.prototype = set.prototype = null;
+    return {get: get, set: set, enumerable: member.enumerable, configurable: false};
+  };
+  var tame = function (prototype) {
+    if (!isObject(prototype) || Object.isFrozen(prototype)) return;
+    var keys = keysOf(prototype);
+    for (var i = 0; i < keys.length; i++) {
+      var member = Object.getOwnPropertyDescriptor(prototype, keys[i]);
+      if ('value' in member && member.writable && member.configurable) {
+        Object.defineProperty(prototype, keys[i], overridable(prototype, keys[i], member));
+      }
     }
+  };
+  var pending = [global];
+  var reach = function (value) {
+    if (isObject(value) && !Object.isFrozen(value)) pending.push(value);
   };
   while (pending.length > 0) {
     var object = pending.pop();
     if (Object.isFrozen(object)) continue;
+    // A prototype is known by its constructor, by the objects that inherit from it, or as the
+    // prototype of its function; each is told before it is frozen.
+    var constructor = ownValue(object, 'constructor');
+    if (typeof constructor === 'function' && ownValue(constructor, 'prototype') === object) {
+      tame(object);
+    }
+    tame(Object.getPrototypeOf(object));
+    if (typeof object === 'function') tame(ownValue(object, 'prototype'));
     Object.freeze(object);
-    var keys = Object.getOwnPropertyNames(object).concat(symbolsOf(object));
+    var keys = keysOf(object);
     for (var i = 0; i < keys.length; i++) {
       var property = Object.getOwnPropertyDescriptor(object, keys[i]);
       if ('value' in property) {
-        visit(property.value);
+        reach(property.value);
       } else {
-        visit(property.get);
-        visit(property.set);
+        reach(property.get);
+        reach(property.set);
       }
     }
-    visit(Object.getPrototypeOf(object));
+    reach(Object.getPrototypeOf(object));
   }
 })";
 

@@ -478,6 +478,11 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
       {u"return Object.keys($feature).length + $feature.owner", u"3Bob"},
       {u"return $feature.hasOwnProperty('Area') + ' ' + $feature.Owner", u"true Bob"},
       {u"return ('Area' in $feature) + ' ' + $feature.Owner", u"true Bob"},
+      // Names written with escapes, and code that the script evaluates, may read any field.
+      {u"return $feature.Own\\u0065r + $feature.Area", u"Bob12.5"},
+      {u"return $feature['Own\\x65r'] + $feature.Area", u"Bob12.5"},
+      {u"return eval('$feature.Owner') + $feature.Area", u"Bob12.5"},
+      {u"return eval('$feature.Owner + Count([1])')", u"Bob1"},
   };
   for (const auto& [script, expected] : reads) {
     ASSERT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);
@@ -488,6 +493,44 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
 
   IUnknownPtr wrong;
   EXPECT_EQ(engine_->CreateOriginalFeature(GUID{}, row, &wrong), E_INVALIDARG);
+}
+
+TEST_F(FeatureBinding, NoRunSeesWhatAnEarlierRunDidToItsValues) {
+  IRowPtr first;
+  IRowPtr second;
+  ASSERT_EQ(table_->GetRow(InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 1.0}}), &first), S_OK);
+  ASSERT_EQ(table_->GetRow(InsertRow(table_, {{u"Area", 2.0}}), &second), S_OK);
+  IUnknownPtr store;
+  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  const auto context = MakePropertySet({{u"editType", u"INSERT"}});
+
+  // Each run marks every value it is given, and reports the marks that it finds.
+  const String script =
+      u"var seen = [typeof $feature.mark, typeof $datastore.mark, typeof $editContext.mark,\n"
+      u"  $editContext.editType, typeof FeatureSetByName($datastore, 'Parcels').mark,\n"
+      u"  typeof Count.mark, $feature.Owner, $feature.Area]\n"
+      u"$feature.mark = $datastore.mark = $editContext.mark = 1\n"
+      u"$editContext.editType = 'DELETE'\n"
+      u"FeatureSetByName($datastore, 'Parcels').mark = 1\n"
+      u"try { Object.getPrototypeOf($feature).mark = 1 } catch (e) {}\n"
+      u"try { Count.mark = 1 } catch (e) {}\n"
+      u"return seen.join()";
+  const String expected[] = {u"undefined,undefined,undefined,INSERT,undefined,undefined,Ann,1",
+                             u"undefined,undefined,undefined,INSERT,undefined,undefined,,2"};
+  ASSERT_EQ(engine_->LoadScript(script), S_OK);
+  for (size_t run = 0; run < 2; ++run) {
+    IUnknownPtr feature;
+    ASSERT_EQ(engine_->CreateValue(run == 0 ? first : second, &feature), S_OK);
+    ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
+    ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
+    ASSERT_EQ(engine_->SetVariable(u"$editContext", context), S_OK);
+    Variant result;
+    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    EXPECT_EQ(result, Variant(expected[run])) << run;
+  }
+  Variant editType;
+  ASSERT_EQ(context->GetProperty(u"editType", &editType), S_OK);
+  EXPECT_EQ(editType, Variant(u"INSERT"));
 }
 
 TEST_F(FeatureBinding, TellsWhichFieldsTheScriptReads) {

@@ -360,6 +360,8 @@ CompiledScript::CompiledScript(TextView script)
   for (const String& spelling : text.spellings) {
     hostFunctionOf.push_back(CanBeParameter(spelling) ? HostFunctionNamed(spelling) : kNoParameter);
   }
+  evaluatesCode = std::ranges::any_of(text.spellings,
+                                      [](const String& spelling) { return spelling == u"eval"; });
 }
 
 std::shared_ptr<const CompiledScript> CompiledScripts::Find(const std::u16string& text) {
@@ -545,6 +547,20 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
   return 1;
 }
 
+namespace {
+
+/// Adds a parameter under a name that no other parameter has.
+void AddParameter(CompiledScript::Binding& binding, TextView name, ScriptParameter parameter) {
+  const auto isTaken = [&](const String& taken) { return TextView(taken) == name; };
+  if (!CanBeParameter(name) || std::ranges::any_of(binding.parameterNames, isTaken)) return;
+  if (!binding.parameters.empty()) binding.names += u',';
+  binding.names += name;
+  binding.parameterNames.emplace_back(name);
+  binding.parameters.push_back(parameter);
+}
+
+}  // namespace
+
 void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
   CompiledScript::Binding& binding = script.binding;
   const bool sameVariables =
@@ -576,9 +592,17 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
       }
       if (!read->second.passesWhole) parameter.fieldsRead = &read->second.names;
     }
-    if (!binding.parameters.empty()) binding.names += u',';
-    binding.names += spelling;
-    binding.parameters.push_back(parameter);
+    AddParameter(binding, spelling, parameter);
+  }
+  // Code that the script evaluates reaches, as written there, what the script does not name.
+  if (script.evaluatesCode) {
+    for (size_t v = 0; v < variables_.size(); ++v) {
+      AddParameter(binding, variables_[v].first, {static_cast<int32_t>(v), -1});
+    }
+    const std::span<const HostFunction> functions = HostFunctions();
+    for (size_t i = 0; i < functions.size(); ++i) {
+      AddParameter(binding, functions[i].name, {-1, static_cast<int32_t>(i)});
+    }
   }
   const std::u16string key =
       FromUtf8(std::to_string(script.serial)) + u":" + std::u16string(binding.names);

@@ -43,6 +43,8 @@ struct CompiledScript {
   /// For a function: whether it compiles only as written, without the `return` put before its
   /// last statement.
   bool usesPlainBody = false;
+  /// Whether the script may evaluate code, which can name any variable and host function.
+  bool evaluatesCode = false;
   /// Tells this script's functions in the heap from those of other scripts.
   uint64_t serial = 0;
 
@@ -52,6 +54,7 @@ struct CompiledScript {
   struct Binding {
     std::vector<String> variables;
     std::vector<ScriptParameter> parameters;
+    std::vector<String> parameterNames;
     String names;
     uint32_t slot = 0;
     uint64_t generation = UINT64_MAX;  // none yet

@@ -360,16 +360,23 @@ NamesRead FindNamesRead(TextView script, TextView variable) {
     return i < tokens.size() && tokens[i].kind == TokenKind::kName &&
            EqualsNoCase(TextOfToken(script, tokens[i]), variable);
   };
+  // A name written with an escape is not the name as written.
+  const auto hasEscape = [&](size_t i) { return Contains(TextOfToken(script, tokens[i]), u'\\'); };
   NamesRead read;
   for (size_t i = 0; i < tokens.size(); ++i) {
+    // Code that the script evaluates may read any member of any variable.
+    if (tokens[i].kind == TokenKind::kName && is(i, u"eval") && !(i > 0 && is(i - 1, u"."))) {
+      read.passesWhole = true;
+    }
     if (!isVariable(i) || (i > 0 && is(i - 1, u"."))) continue;
     if (is(i + 1, u".") && i + 2 < tokens.size() && tokens[i + 2].kind == TokenKind::kName) {
       read.names.emplace_back(TextOfToken(script, tokens[i + 2]));
       // A method of the variable, such as hasOwnProperty, may look at any of its members.
-      if (is(i + 3, u"(")) read.passesWhole = true;
+      if (is(i + 3, u"(") || hasEscape(i + 2)) read.passesWhole = true;
     } else if (is(i + 1, u"[") && i + 2 < tokens.size() && tokens[i + 2].kind == TokenKind::kText &&
                is(i + 3, u"]")) {
       read.names.emplace_back(Unquoted(TextOfToken(script, tokens[i + 2])));
+      if (hasEscape(i + 2)) read.passesWhole = true;
     } else if (i >= 2 && is(i - 1, u"(") && tokens[i - 2].kind == TokenKind::kName) {
       const TextView function = TextOfToken(script, tokens[i - 2]);
       const bool namesField = EqualsNoCase(function, u"Domain") ||

@@ -149,6 +149,16 @@ class DeletionByName : public testing::TestWithParam<SchemaForm> {
     return made;
   }
 
+  /// Pipes and valves in the dataset Water, related by PipeValves, in a workspace reopened since.
+  void RelateInWaterAndReopen() {
+    IFeatureDatasetPtr water;
+    Must(workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    Relate(workspace_.Get(), u"PipeValves", CreateClass(water, u"Pipes"),
+           CreateClass(water, u"Valves"));
+    water = nullptr;
+    workspace_.Reopen();
+  }
+
   TempWorkspace workspace_{GetParam()};
 };
 
@@ -253,13 +263,7 @@ TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
 // the one that the classes it relates keep using: also when it goes with a class or a dataset
 // whose deletion fails.
 TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", CreateClass(water, u"Pipes"),
-                     CreateClass(water, u"Valves")));
-  water = nullptr;
-  workspace_.Reopen();
+  RelateInWaterAndReopen();
   const auto connection = ConnectTo(workspace_);
   IFeatureClassPtr valves;
   ASSERT_OK(connection->OpenFeatureClass(u"Valves", &valves));
@@ -282,6 +286,29 @@ TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
     EXPECT_EQ(first, open);
     ISetPtr related;
     EXPECT_OK(open->GetObjectsRelatedToObject(IObjectPtr(valve), &related));
+  }
+}
+
+// Deleted inside a transaction of the caller's that is rolled back, the class is still there, and
+// so is its open object; one let go of before the rollback is simply gone.
+TEST_P(DeletionByName, ARelationshipClassDeletedInATransactionRolledBackComesBack) {
+  RelateInWaterAndReopen();
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held" : "let go of");
+    IRelationshipClassPtr open;
+    ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &open));
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(DeleteByName(u"PipeValves", qeltDTRelationshipClass));
+    EXPECT_TRUE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+    if (!held) open = nullptr;
+    ASSERT_OK(transactions->AbortTransaction());
+    IRelationshipClassPtr again;
+    ASSERT_OK(workspace_.Features()->OpenRelationshipClass(u"PipeValves", &again));
+    if (held) {
+      EXPECT_EQ(again, open);
+      EXPECT_FALSE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
+    }
   }
 }
 

@@ -73,6 +73,15 @@ FdbRelationshipClass& FdbRelationshipClass::operator=(const FdbRelationshipClass
   return *this;
 }
 
+// An object retired in a transaction still open can't come back once it is gone.
+void FdbRelationshipClass::FinalRelease() {
+  IWorkspacePtr workspace;
+  if (SUCCEEDED(get_Workspace(&workspace))) {
+    if (const ITransactionRollbackImplPtr rollback{workspace})
+      rollback->ForgetPutBacks(AsUnknown());
+  }
+}
+
 FdbRelationshipClass::~FdbRelationshipClass() {
   // The resolve tables go last first, as they were opened.
   for (size_t i = std::size(resolveTables_); i-- > 0;) resolveTables_[i] = nullptr;
@@ -183,17 +192,14 @@ HRESULT FdbRelationshipClass::DeleteInMemoryInstance() {
   (void)UnRegister(name);
   registered_ = false;
   if (const ITransactionRollbackImplPtr rollback{workspace}) {
-    // The put-back holds the object, which therefore outlives it and need not forget it.
-    IRelationshipClass* self = this;
-    rollback->PutBackOnRollback(self,
-                                [this, held = IRelationshipClassPtr(self), name = String(name)] {
-                                  registered_ = true;
-                                  IWorkspacePtr home;
-                                  if (FAILED(get_Workspace(&home))) return;
-                                  if (const IFeatureWorkspaceImplPtr registry{home}) {
-                                    registry->RegisterRelationshipClass(name, held);
-                                  }
-                                });
+    rollback->PutBackOnRollback(AsUnknown(), [this, name = String(name)] {
+      registered_ = true;
+      IWorkspacePtr home;
+      if (FAILED(get_Workspace(&home))) return;
+      if (const IFeatureWorkspaceImplPtr registry{home}) {
+        registry->RegisterRelationshipClass(name, static_cast<IRelationshipClass*>(this));
+      }
+    });
   }
   return S_OK;
 }

@@ -303,6 +303,8 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
                                                     VARIANT_BOOL flag) = 0;
 
  protected:
+  void FinalRelease() override;
+
   // ---- Registration and transactions ------------------------------------------------------------
 
   /// Moves this object's entry in the workspace's registry of open relationship classes.

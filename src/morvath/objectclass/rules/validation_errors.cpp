@@ -59,17 +59,6 @@ enum ErrorField : size_t {
   kIsException,
 };
 
-/// The error tables that a data-quality check of each type may have written into; a type missing
-/// here writes into the table of the class's own shape.
-const std::multimap<int32_t, qeltValidationErrorType>& QualityRuleKinds() {
-  static const std::multimap<int32_t, qeltValidationErrorType> kinds = {
-      {0, qeltVETLine},   {3, qeltVETPoint}, {3, qeltVETLine},  {3, qeltVETPolygon},
-      {6, qeltVETObject}, {6, qeltVETPoint}, {6, qeltVETLine},  {6, qeltVETPolygon},
-      {17, qeltVETLine},  {18, qeltVETLine}, {23, qeltVETLine}, {39, qeltVETPoint},
-  };
-  return kinds;
-}
-
 /// "RuleName: ..." and friends compare without regard to case.
 bool SameText(TextView a, TextView b) { return CompareNoCase(a, b) == 0; }
 
@@ -384,16 +373,8 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRu
 
   // A data-quality check may have written into several tables.
   std::set<qeltValidationErrorType> kinds;
-  qeltVettorRuleType vettorType = qeltVettorInvalid;
-  if (!composite && SUCCEEDED(AttributeRuleUtil::GetVettorRuleType(rule, &vettorType))) {
-    const auto [first, last] = QualityRuleKinds().equal_range(vettorType);
-    for (auto it = first; it != last; ++it) kinds.insert(it->second);
-  }
-  if (kinds.empty()) {
-    qeltGeometryType shape = qeltGeometryNull;
-    if (owner_.Identity().isFeatureClass) RETURN_IF_FAILED(owner_.get_ShapeType(&shape));
-    kinds.insert(AttributeRuleUtil::ValidationErrorTypeOfShape(shape).value_or(qeltVETObject));
-  }
+  RETURN_IF_FAILED(
+      AttributeRuleUtil::GetPossibleErrorTypesByRule(static_cast<ITable*>(&owner_), rule, kinds));
   const ValidationErrorHandles& handles = owner_.AttributeRules().errorTables;
   for (const auto kind : kinds) {
     ITablePtr table = kind == qeltVETObject

@@ -24,4 +24,8 @@ bool AttributeRuleUtil::IsDataVettorRule(int32_t category) {
 
 bool AttributeRuleUtil::IsDataVettorAOBasedRule(int32_t category) { return category == 9; }
 
+bool AttributeRuleUtil::IsDataVettorVisualReviewRule(int32_t category) {
+  return category == 11 || category == 12;
+}
+
 }  // namespace morvath

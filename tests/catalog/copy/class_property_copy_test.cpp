@@ -10,6 +10,7 @@
 #include "catalog/copy/copy_pair.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/subtypes.h"
@@ -20,6 +21,7 @@
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/model_info.h"
+#include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/domains.h"
@@ -127,6 +129,40 @@ TEST_P(ClassPropertyCopy, CarriesEditorTrackingBetweenCatalogsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ClassPropertyCopy, testing::ValuesIn(kAllFormPairs));
+
+TEST(ExtensionPropertyCopy, CarriesThemThroughTheOlderTables) {
+  TempWorkspace first(SchemaForm::kCatalog), middle(SchemaForm::kPerKind),
+      last(SchemaForm::kCatalog);
+  for (const TempWorkspace* workspace : {&first, &middle, &last}) {
+    workspace->CreateTable(u"Owners", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  }
+  const int32_t firstId = ClassId(first, u"Owners"), middleId = ClassId(middle, u"Owners"),
+                lastId = ClassId(last, u"Owners");
+  const auto properties = CreateObject<IPropertySet>(kPropertySetClass);
+  ASSERT_OK(properties->SetProperty(u"Tolerance", Variant(0.5)));
+  ASSERT_OK(properties->SetProperty(u"Owner", Variant(u"survey")));
+  ASSERT_OK(KivCopyUtil::WriteObjectClassPropertiesEx(first, firstId, {}, {}, properties, {}, {},
+                                                      {}, false));
+
+  // Into the older tables, which keep them as a stream, and out of them again.
+  ASSERT_TRUE(
+      SUCCEEDED(KivCopyUtil::UpdateObjectClassProperties(first, middle, firstId, middleId, false)));
+  EXPECT_EQ(middle.PlainSql("SELECT EXTPROPS IS NOT NULL FROM KIV_ObjectClasses WHERE ID = " +
+                            std::to_string(middleId)),
+            "1");
+  ASSERT_TRUE(
+      SUCCEEDED(KivCopyUtil::UpdateObjectClassProperties(middle, last, middleId, lastId, false)));
+
+  IPropertySetPtr copied;
+  ASSERT_OK(KivCopyUtil::ReadObjectClassPropertiesEx(last, lastId, nullptr, nullptr, &copied,
+                                                     nullptr, nullptr, nullptr));
+  ASSERT_TRUE(copied);
+  Variant tolerance, owner;
+  ASSERT_OK(copied->GetProperty(u"Tolerance", &tolerance));
+  ASSERT_OK(copied->GetProperty(u"Owner", &owner));
+  EXPECT_EQ(tolerance, Variant(0.5));
+  EXPECT_EQ(owner, Variant(u"survey"));
+}
 
 /// A list of mappings, each of a domain of the source to a target name.
 IEnumNameMappingPtr MapDomains(const TempWorkspace& source,

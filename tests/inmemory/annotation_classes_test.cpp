@@ -14,11 +14,13 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/error_info.h"
 #include "support/geometries.h"
 #include "support/in_memory_workspaces.h"
 
@@ -81,15 +83,15 @@ class AnnotationClassTest : public testing::Test {
   }
 
   HRESULT Create(TextView name, IFeatureClass* source, IFeatureClassPtr& made,
-                 IUnknown* symbols = nullptr) {
+                 IUnknown* symbols = nullptr, const GUID& extension = kLabelExtension) {
     const auto fields =
         MakeFields({MakeOIDField(u"OBJECTID"),
                     MakeGeometryField(u"SHAPE", qeltGeometryPolygon, MakeSpatialReference(4326)),
                     MakeField(u"TEXT", qeltFieldTypeString),
                     MakeField(u"FONT", qeltFieldTypeString, {.length = 50})});
     return anno->CreateAnnotationClass(
-        name, fields, nullptr, MakeUID(kLabelExtension), u"SHAPE", u"", nullptr, source, nullptr,
-        nullptr, symbols ? symbols : Symbols({{2, u"old"}, {3, u"three"}}), VARIANT_TRUE, &made);
+        name, fields, nullptr, MakeUID(extension), u"SHAPE", u"", nullptr, source, nullptr, nullptr,
+        symbols ? symbols : Symbols({{2, u"old"}, {3, u"three"}}), VARIANT_TRUE, &made);
   }
 
   const ClassRegistration registration_ = RegisterClass<LabelExtension>(kLabelExtension);
@@ -126,6 +128,24 @@ TEST_F(AnnotationClassTest, MakesAClassWhoseExtensionKeepsItsSymbols) {
   EXPECT_EQ(anno->AddSymbolCollection(u"Labels", nullptr), E_POINTER);
   EXPECT_EQ(anno->AddSymbolCollection(u"Labels", MakePropertySet()), E_INVALIDARG);
   EXPECT_EQ(anno->AddSymbolCollection(u"Nothing", Symbols({})), E_FAIL);
+}
+
+TEST_F(AnnotationClassTest, ReportsAnExtensionThatCanNoLongerBeMade) {
+  constexpr GUID kRetired = "{3C9E7B52-81D4-4F0A-B6E3-5A2F9D1C7E48}"_guid;
+  IFeatureClassPtr labels;
+  {
+    const ClassRegistration retired = RegisterClass<LabelExtension>(kRetired);
+    ASSERT_EQ(Create(u"Labels", nullptr, labels, nullptr, kRetired), S_OK);
+  }
+  SetErrorInfo(0, nullptr);
+  EXPECT_EQ(anno->AddSymbolCollection(u"Labels", Symbols({{1, u"one"}})),
+            kErrorClassExtensionCreateFailed);
+  // The failure is told by the class whose extension is missing.
+  IErrorInfoPtr error;
+  ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
+  BString description;
+  ASSERT_EQ(error->GetDescription(&description), S_OK);
+  EXPECT_EQ(description.View(), TextView(u"Labels"));
 }
 
 TEST_F(AnnotationClassTest, LeavesTheAnnotationOfAnotherClassToIt) {

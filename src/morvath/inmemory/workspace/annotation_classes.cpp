@@ -133,7 +133,8 @@ HRESULT InMemoryWorkspaceBase::MergeSymbols(TextView className, IUnknown* symbol
   const IClassSchemaEditPtr schema(target);
   const HRESULT altered =
       schema ? schema->AlterClassExtensionCLSID(extension, properties) : E_NOINTERFACE;
-  return FAILED(altered) ? FdaCoreUtil::ChainError(altered, IFeatureWorkspaceAnno::kId) : S_OK;
+  return FAILED(altered) ? FdaCoreUtil::ChainError(altered, IFeatureWorkspaceSchemaEdit::kId)
+                         : S_OK;
 }
 
 }  // namespace morvath

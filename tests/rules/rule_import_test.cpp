@@ -207,6 +207,8 @@ TEST_F(RuleImport, RefusesWhatItCanNotRead) {
   }
   EXPECT_EQ(ImportRules(u"", parcels_, rules_), kErrorRuleFilePathEmpty);
   EXPECT_EQ(ImportRules(folder_ / u"missing.csv", parcels_, rules_), kErrorRuleFileOpenFailed);
+  // Importing only reads: the class holds no rule, whatever the file gave.
+  EXPECT_EQ(ValueOf(IAttributeRulesPtr(parcels_), &IAttributeRules::get_AttributeRuleCount, -1), 0);
 }
 
 TEST_F(RuleImport, TellsWhyARowIsRefused) {

@@ -6,14 +6,15 @@
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/datasets.h"
 #include "support/stub_class.h"
+#include "support/stub_dataset.h"
 
 namespace morvath {
 
 /// A feature dataset that is also its only extension, and that extension's only dataset, which
 /// holds every class.
 class ControllingDataset
-    : public Implements<IFeatureDataset, IFeatureDatasetExtensionContainer,
-                        IFeatureDatasetExtension, IFeatureDatasetExtensionImpl> {
+    : public RefusesDataset<Implements<IFeatureDataset, IFeatureDatasetExtensionContainer,
+                                       IFeatureDatasetExtension, IFeatureDatasetExtensionImpl>> {
  public:
   HRESULT FindExtension(qeltDatasetType type, IFeatureDatasetExtension** extension) override {
     return type == servedType ? Answer(extension, this) : kErrorDatasetExtensionNotFound;
@@ -22,21 +23,6 @@ class ControllingDataset
     return FAILED(lookupResult) ? lookupResult : Answer(dataset, this);
   }
 
-  HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
-  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
-  HRESULT get_Type(qeltDatasetType*) override { return E_NOTIMPL; }
-  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Subsets(IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_Workspace(IWorkspace**) override { return E_NOTIMPL; }
-  HRESULT get_PropertySet(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
-  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Delete() override { return E_NOTIMPL; }
-  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Rename(TextView) override { return E_NOTIMPL; }
   HRESULT CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView, TextView,
                              IFeatureClass**) override {
     return E_NOTIMPL;

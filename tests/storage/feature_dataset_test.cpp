@@ -514,6 +514,27 @@ TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
 }
 
+// A class that left the dataset keeps its own reference when the dataset takes another.
+TEST_P(FeatureDataset, GivesANewSpatialReferenceToNoClassThatMovedOut) {
+  const ISpatialReferencePtr former = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", former, &water));
+  IFeatureClassPtr valves;
+  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
+                                      qeltFTSimple, u"Shape", {}, &valves));
+  ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(MakeSpatialReference(3395)));
+  IFeatureClassPtr opened;
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(opened), former));
+
+  valves = opened = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(opened), former)) << "nor stored one for it";
+}
+
 TEST_P(FeatureDataset, OpensOverAQueryWithTheQueryAsItsOneClass) {
   IFeatureDatasetPtr water;
   ASSERT_OK(

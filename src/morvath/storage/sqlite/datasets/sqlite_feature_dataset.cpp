@@ -140,8 +140,13 @@ HRESULT SqliteFeatureDataset::CreateClassByName(TextView name, VARIANT_BOOL,
 // is put back by StoreSridOrDefinition itself when that fails.
 HRESULT SqliteFeatureDataset::StoreSpatialReference(ISpatialReference* spatialReference,
                                                     int32_t* newSrid) {
-  for (const String& member : Members().classNames) {
-    RETURN_IF_FAILED(StoreMemberReference(member, spatialReference));
+  // A class that was deleted or moved out while the dataset was open keeps its slot with its
+  // retired object; what is stored under its name is no longer a member's.
+  const DatasetMembers& members = Members();
+  for (size_t index = 0; index < members.classNames.size(); ++index) {
+    const IObjectClassPtr& object = members.classes[index].object;
+    if (object && IsMemberDeleted(object)) continue;
+    RETURN_IF_FAILED(StoreMemberReference(members.classNames[index], spatialReference));
   }
   RETURN_IF_FAILED(workspace_->CreateSpatialReference(spatialReference, newSrid));
   return StoreSridOrDefinition(*newSrid, spatialReference);

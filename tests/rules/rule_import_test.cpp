@@ -217,8 +217,12 @@ TEST_F(RuleImport, TellsWhyARowIsRefused) {
   const std::vector<VARIANT_BOOL> flags(7, VARIANT_FALSE);
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
   EXPECT_EQ(PutAttributeRuleValues(texts, flags, 19, nullptr, rule), kErrorRuleTypeNotAllowed);
-  EXPECT_THROW(PutAttributeRuleValues(std::vector<BString>(3), flags, 13, nullptr, rule),
-               std::out_of_range);
+  try {
+    PutAttributeRuleValues(std::vector<BString>(3), flags, 13, nullptr, rule);
+    ADD_FAILURE() << "a short row was read";
+  } catch (const std::out_of_range& error) {
+    EXPECT_STREQ(error.what(), "invalid vector subscript");
+  }
 
   int32_t code = 0;
   EXPECT_EQ(GetSubtypeCode(parcels_, u"", &code), S_FALSE);

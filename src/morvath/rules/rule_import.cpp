@@ -4,6 +4,7 @@
 #include <ctime>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
@@ -86,6 +87,13 @@ constexpr TextView kConstraint = u"CONSTRAINT";
 constexpr TextView kValidation = u"VALIDATION";
 constexpr TextView kRegularExpressionCheck = u"\"VettorRuleType\",\"9\"";
 constexpr TextView kVisualReviewNotImported = u"The visual review rule %s cannot be imported.";
+
+/// The element at the position, as a bounds-checked vector gives it.
+template <class T>
+const T& ElementAt(const std::vector<T>& values, size_t position) {
+  if (position >= values.size()) throw std::out_of_range("invalid vector subscript");
+  return values[position];
+}
 
 HRESULT Refuse(HRESULT code) { return FdaCoreUtil::ChainError(code, IAttributeRules::kId); }
 
@@ -364,8 +372,10 @@ HRESULT PutAttributeRuleValues(const std::vector<BString>& texts,
                                const std::vector<VARIANT_BOOL>& flags, int32_t columnCount,
                                IPropertySet* checkParameters, IGPAttributeRule* rule) {
   if (!rule) return E_INVALIDARG;
-  const auto text = [&texts](Column column) -> const BString& { return texts.at(column); };
-  const auto flag = [&flags](Flag position) { return flags.at(position); };
+  const auto text = [&texts](Column column) -> const BString& {
+    return ElementAt(texts, static_cast<size_t>(column));
+  };
+  const auto flag = [&flags](Flag position) { return ElementAt(flags, position); };
 
   RETURN_IF_FAILED(rule->put_Name(text(kName)));
   RETURN_IF_FAILED(rule->put_Description(text(kDescription)));

@@ -80,6 +80,15 @@ FileSystemPath SameFileIn(TextView folder, TextView path) {
 const auto kRegistered = RegisterClass<SqliteWorkspaceFactory>(
     kSqliteWorkspaceFactoryClass, {.progId = u"Morvath.SqliteWorkspaceFactory"});
 
+/// The factory of file workspaces, whose files this module keeps: its tables keep the ids they
+/// are given and refuse one that is taken, and its SQL takes the standard date literals.
+class FileWorkspaceFactory final : public SqliteWorkspaceFactory {
+ public:
+  FileWorkspaceFactory() : SqliteWorkspaceFactory(kFileKIVWorkspaceFactoryClass) {}
+};
+
+const auto kFileRegistered = RegisterClass<FileWorkspaceFactory>(kFileKIVWorkspaceFactoryClass);
+
 }  // namespace
 
 HRESULT SqliteWorkspaceFactory::get_WorkspaceType(qeltWorkspaceType* type) {

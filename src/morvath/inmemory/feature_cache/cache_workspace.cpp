@@ -1,0 +1,101 @@
+#include "morvath/inmemory/feature_cache/cache_workspace.h"
+
+#include <vector>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/inmemory/feature_cache/feature_cache_registry.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/enums/dataset_types.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/digest.h"
+#include "morvath/platform/os/folders.h"
+#include "morvath/platform/services/event_log_timer.h"
+
+namespace morvath {
+namespace {
+
+constexpr TextView kCategory = u"Vornast.FeatureCache";
+
+}  // namespace
+
+FileSystemPath CacheWorkspacePath(TextView dataSourcePath) {
+  String lower(dataSourcePath);
+  lower.MakeLower();
+  std::vector<uint8_t> bytes;
+  bytes.reserve(lower.size() * 2);
+  for (const char16_t unit : lower) {
+    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  static constexpr char16_t kDigits[] = u"0123456789abcdef";
+  String name;
+  for (const uint8_t byte : Md5Digest(bytes)) {
+    name.push_back(kDigits[byte >> 4]);
+    name.push_back(kDigits[byte & 0x0F]);
+  }
+  name += u"_CACHE";
+  FileSystemPath path = QeltOSDir::GetTempPathW();
+  path.AppendFile(name);
+  path.SetExtension(u".kiv");
+  return path;
+}
+
+HRESULT CreateCacheWorkspaceFactory(IWorkspaceFactory** factory) {
+  return CreateObject(kFileKIVWorkspaceFactoryClass, factory);
+}
+
+CacheWorkspaceLock::CacheWorkspaceLock(const FileSystemPath& workspacePath)
+    : mutex_(false, workspacePath.GetFile()) {
+  mutex_.Wait(PumKernel::kForever);
+}
+
+HRESULT FeatureCacheWorkspace::Initialize(TextView path) {
+  path_ = String(path);
+  const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  const CacheWorkspaceLock lock(workspacePath);
+  IWorkspaceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
+  IWorkspacePtr opened;
+  RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.GetPathName(), &opened));
+  workspace_ = opened;
+  return S_OK;
+}
+
+HRESULT FeatureCacheWorkspace::Empty() {
+  if (!workspace_) return E_UNEXPECTED;
+  const EventLogTimer timer(
+      {.type = EventLog::kInformation, .category = kCategory, .label = u"EmptyCaches"},
+      [&] { return TextOf(workspace_, &IWorkspace::get_PathName); });
+  if (const IWorkspaceEditPtr edit{workspace_};
+      edit && FlagOf(edit, &IWorkspaceEdit::IsBeingEdited)) {
+    edit->StopEditing(VARIANT_FALSE);
+  }
+  IEnumDatasetPtr datasets;
+  RETURN_IF_FAILED(workspace_->get_Datasets(qeltDTFeatureClass, &datasets));
+  HRESULT lastFailure = S_OK;
+  std::vector<String> keys;
+  IDatasetPtr dataset;
+  HRESULT next = S_FALSE;
+  while (datasets && (next = datasets->Next(&dataset)) == S_OK && dataset) {
+    if (const ITableWrite2Ptr table{dataset}) {
+      if (const HRESULT truncated = table->Truncate(); FAILED(truncated)) lastFailure = truncated;
+    } else {
+      lastFailure = E_NOINTERFACE;
+    }
+    keys.push_back(path_ + u":" + NameOf(dataset));
+    dataset = nullptr;
+  }
+  if (FAILED(next)) return next;
+  for (const String& key : keys) {
+    FeatureCacheRegistry::Write(key, false, [](FeatureCacheState& state) {
+      if (state.extent) state.extent->SetEmpty();
+      state.mode = CacheModeNone;
+    });
+  }
+  return lastFailure;
+}
+
+}  // namespace morvath

@@ -1,0 +1,251 @@
+// A feature cache's lifecycle: binding to its workspace and class, the shared filled extent,
+// emptying and refreshing.
+
+#include "morvath/inmemory/feature_cache/feature_cache.h"
+
+#include "morvath/core/values/getters.h"
+#include "morvath/inmemory/feature_cache/cache_steps.h"
+#include "morvath/inmemory/feature_cache/cache_workspace.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/services/event_log_timer.h"
+#include "morvath/platform/services/service_locator.h"
+
+namespace morvath {
+
+using feature_cache::kCategory;
+using feature_cache::LogFailure;
+using feature_cache::WithRetries;
+
+void CacheColumnRenames::Add(TextView sourceName, TextView cacheName) {
+  String known;
+  if (GetAlternateColumnName(sourceName, known)) return;
+  SetAlternateColumnName(sourceName, cacheName);
+  empty_ = false;
+}
+
+// ---- The cache workspace
+
+HRESULT FeatureCache::CacheWorkspaceExists(const FileSystemPath& path, bool* exists) {
+  *exists = false;
+  IWorkspaceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
+  VARIANT_BOOL isWorkspace = VARIANT_FALSE;
+  factory->IsWorkspace(path.GetPathName(), &isWorkspace);
+  *exists = isWorkspace != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT FeatureCache::CreateCacheWorkspace(const FileSystemPath& path,
+                                           IFeatureWorkspace** workspace) {
+  RETURN_IF_FAILED(ClearOut(workspace));
+  const String pathName = path.GetPathName();
+  const EventLogTimer timer({.type = EventLog::kDebug,
+                             .category = kCategory,
+                             .beginLabel = u"BeginCreateCacheWorkspace",
+                             .label = u"EndCreateCacheWorkspace"},
+                            pathName);
+  const auto create = [&]() -> HRESULT {
+    IWorkspaceFactoryPtr factory;
+    RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
+    IWorkspaceNamePtr name;
+    RETURN_IF_FAILED(factory->Create(path.GetPath(), path.GetFile(), nullptr, &name));
+    IUnknownPtr opened;
+    RETURN_IF_FAILED(INamePtr(name)->Open(&opened));
+    const IFeatureWorkspacePtr created(opened);
+    if (!created) return E_NOINTERFACE;
+    *workspace = IFeatureWorkspacePtr(created).Detach();
+    return S_OK;
+  };
+  const HRESULT result = create();
+  if (FAILED(result)) {
+    LogFailure(u"CreateCacheWorkspace", u"%s: CreateCacheWorkspace failed. (HRESULT: 0x%.8X)",
+               pathName, result);
+  }
+  return result;
+}
+
+HRESULT FeatureCache::OpenCacheWorkspace(const FileSystemPath& path,
+                                         IFeatureWorkspace** workspace) {
+  RETURN_IF_FAILED(ClearOut(workspace));
+  const String pathName = path.GetPathName();
+  const EventLogTimer timer({.type = EventLog::kDebug,
+                             .category = kCategory,
+                             .beginLabel = u"BeginOpenCacheWorkspace",
+                             .label = u"EndOpenCacheWorkspace"},
+                            pathName);
+  IWorkspaceFactoryPtr factory;
+  IWorkspacePtr opened;
+  HRESULT result = CreateCacheWorkspaceFactory(&factory);
+  if (SUCCEEDED(result)) result = factory->OpenFromFile(pathName, &opened);
+  if (FAILED(result)) {
+    return LogFailure(u"OpenCacheWorkspace", u"%s: OpenCacheWorkspace failed. (HRESULT: 0x%.8X)",
+                      pathName, result);
+  }
+  const IFeatureWorkspacePtr features(opened);
+  if (!features) return E_NOINTERFACE;
+  *workspace = IFeatureWorkspacePtr(features).Detach();
+  return S_OK;
+}
+
+// ---- Binding
+
+HRESULT FeatureCache::Initialize(TextView path, IFeatureClass* featureClass) {
+  if (!featureClass) return E_INVALIDARG;
+  path_ = String(path);
+  sourceClass_ = featureClass;
+  BString shapeFieldName;
+  RETURN_IF_FAILED(featureClass->get_ShapeFieldName(&shapeFieldName));
+  shapeFieldName_ = String(shapeFieldName);
+  const IGeoDatasetPtr geoDataset(featureClass);
+  if (!geoDataset) return E_NOINTERFACE;
+  spatialReference_ = nullptr;
+  RETURN_IF_FAILED(geoDataset->get_SpatialReference(&spatialReference_));
+
+  const IDatasetPtr dataset(featureClass);
+  sourceWorkspace_ = dataset ? ObjectOf(dataset, &IDataset::get_Workspace) : nullptr;
+  const String sourceName = dataset ? NameOf(dataset) : String();
+
+  const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  const CacheWorkspaceLock lock(workspacePath);
+  bool exists = false;
+  RETURN_IF_FAILED(CacheWorkspaceExists(workspacePath, &exists));
+  cacheWorkspace_ = nullptr;
+  RETURN_IF_FAILED(exists ? OpenCacheWorkspace(workspacePath, &cacheWorkspace_)
+                          : CreateCacheWorkspace(workspacePath, &cacheWorkspace_));
+
+  SetupFieldChecker();
+  cacheClassName_.clear();
+  String cacheName;
+  if (SUCCEEDED(CreateCacheClassName(sourceName, &cacheName))) cacheClassName_ = cacheName;
+  cacheKey_ = path_ + u":" + cacheClassName_;
+
+  bool classExists = false;
+  RETURN_IF_FAILED(CacheClassExists(cacheClassName_, &classExists));
+  return classExists ? OpenCacheClass(cacheClassName_) : CreateCacheClass(cacheClassName_, path);
+}
+
+HRESULT FeatureCache::CacheExists(TextView path, IFeatureClass* featureClass, bool* exists) {
+  if (!exists) return E_POINTER;
+  *exists = false;
+  if (!featureClass) return E_POINTER;
+  const IDatasetPtr dataset(featureClass);
+  const IWorkspacePtr sourceWorkspace =
+      dataset ? ObjectOf(dataset, &IDataset::get_Workspace) : nullptr;
+  const String sourceName = dataset ? NameOf(dataset) : String();
+
+  const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  const CacheWorkspaceLock lock(workspacePath);
+  IWorkspaceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
+  IWorkspacePtr cacheWorkspace;
+  RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.GetPathName(), &cacheWorkspace));
+  IFieldCheckerPtr checker;
+  RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, &checker));
+  checker->putref_InputWorkspace(sourceWorkspace);
+  checker->putref_ValidateWorkspace(cacheWorkspace);
+  BString cacheName;
+  int32_t errors = 0;
+  RETURN_IF_FAILED(checker->ValidateTableName(sourceName, &cacheName, &errors));
+  const IWorkspaceSchemaImplPtr schema(cacheWorkspace);
+  if (!schema) return E_NOINTERFACE;
+  VARIANT_BOOL has = VARIANT_FALSE;
+  RETURN_IF_FAILED(schema->HasTable(cacheName, &has));
+  *exists = has != VARIANT_FALSE;
+  return S_OK;
+}
+
+// ---- The shared state
+
+HRESULT FeatureCache::NewEmptyPolygon(IGeometry** polygon) const {
+  IGeometryPtr made;
+  RETURN_IF_FAILED(CreateObject(kPolygonClass, &made));
+  made->putref_SpatialReference(spatialReference_);
+  *polygon = made.Detach();
+  return S_OK;
+}
+
+HRESULT FeatureCache::IsEmpty(VARIANT_BOOL* empty) const {
+  if (!empty) return E_POINTER;
+  *empty = VARIANT_TRUE;
+  FeatureCacheRegistry::Read(cacheKey_, [&](const FeatureCacheState& state) {
+    if (state.extent) state.extent->get_IsEmpty(empty);
+  });
+  return S_OK;
+}
+
+HRESULT FeatureCache::GetExtent(IGeometry** extent) const {
+  RETURN_IF_FAILED(ClearOut(extent));
+  IGeometryPtr copy;
+  FeatureCacheRegistry::Read(cacheKey_, [&](const FeatureCacheState& state) {
+    IClonePtr clone;
+    if (const IClonePtr original{state.extent}; original && SUCCEEDED(original->Clone(&clone))) {
+      copy = IGeometryPtr(clone);
+    }
+  });
+  if (copy) {
+    *extent = copy.Detach();
+    return S_OK;
+  }
+  return NewEmptyPolygon(extent);
+}
+
+HRESULT FeatureCache::GetCacheMode(CacheMode* mode) const {
+  if (!mode) return E_POINTER;
+  *mode = CacheModeNone;
+  FeatureCacheRegistry::Read(cacheKey_,
+                             [&](const FeatureCacheState& state) { *mode = state.mode; });
+  return S_OK;
+}
+
+HRESULT FeatureCache::Empty() {
+  if (!cacheClass_) return E_UNEXPECTED;
+  const EventLogTimer timer(
+      {.type = EventLog::kInformation, .category = kCategory, .label = u"EmptyCache"},
+      cacheClassName_);
+  const IDatasetEditImplPtr edit(cacheClass_);
+  const bool wasEditing = edit && edit->StopEditing(VARIANT_FALSE) == S_OK;
+  const ITableWrite2Ptr table(cacheClass_);
+  const HRESULT truncated =
+      WithRetries(30, [&] { return table ? table->Truncate() : HRESULT(E_NOINTERFACE); });
+  if (FAILED(truncated)) {
+    LogFailure(u"EmptyCache", u"%s: Empty failed. (HRESULT: 0x%.8X)", cacheClassName_, truncated);
+    if (wasEditing) {
+      MivCore::FailFast(
+          u"Edit feature cache failed. Empty feature cache also failed. Feature cache is "
+          u"terminally out of sync.");
+    }
+    return truncated;
+  }
+  if (wasEditing && FAILED(edit->StartEditing(VARIANT_TRUE))) {
+    MivCore::FailFast(
+        u"Edit feature cache failed. Empty feature cache failed to restart editing. Feature cache "
+        u"is terminally out of sync.");
+  }
+  FeatureCacheRegistry::Write(cacheKey_, false, [](FeatureCacheState& state) {
+    if (state.extent) state.extent->SetEmpty();
+    state.mode = CacheModeNone;
+  });
+  return S_OK;
+}
+
+HRESULT FeatureCache::Refresh(ITrackCancel* trackCancel) {
+  IGeometryPtr extent;
+  RETURN_IF_FAILED(GetExtent(&extent));
+  CacheMode mode = CacheModeNone;
+  GetCacheMode(&mode);
+  RETURN_IF_FAILED(Empty());
+  RETURN_IF_FAILED(mode == CacheModeExtent ? Fill(extent, trackCancel) : FillSnapshot(trackCancel));
+  return S_OK;
+}
+
+}  // namespace morvath

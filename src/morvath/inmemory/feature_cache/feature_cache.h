@@ -1,0 +1,159 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "morvath/inmemory/feature_cache/feature_cache_registry.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/field_checker.h"
+#include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/text_view.h"
+#include "morvath/platform/framework/string.h"
+#include "morvath/platform/os/file_system_path.h"
+#include "morvath/sql/dialect/format_helper.h"
+
+namespace morvath {
+
+/// Where the value of one source field lives in the cache class, and how it is copied.
+struct CacheFieldMapping {
+  enum Kind : int32_t { kObjectId = 0, kGlobalId = 1, kShape = 2, kMeasure = 3, kOther = 4 };
+
+  String sourceName;
+  String cacheName;
+  Kind kind = kOther;  ///< `kMeasure` (area or length of the shape) is never written
+  int32_t cacheIndex = -1;
+};
+
+/// Names source columns by their cache names when SQL written for the source class is written
+/// again for the cache class.
+class CacheColumnRenames final : public SqlFormatHelper {
+ public:
+  /// Keeps the first pair for a name, in any letter case.
+  void Add(TextView sourceName, TextView cacheName);
+  bool IsEmpty() const { return empty_; }
+
+ private:
+  bool empty_ = true;
+};
+
+/// A local copy of one feature class of a data source, kept in a file workspace in the user's
+/// temporary folder, so that queries inside an area already copied are answered locally. Which
+/// area is copied is shared by every object of the same cache in the process.
+///
+/// The source class is not held: the caller keeps it alive for as long as this object lives. One
+/// object is used by one thread at a time.
+class FeatureCache {
+ public:
+  FeatureCache() = default;
+  FeatureCache(const FeatureCache&) = default;
+  FeatureCache& operator=(const FeatureCache&) = default;
+  /// Leaves the cache and its files as they are.
+  ~FeatureCache() = default;
+
+  /// Opens or makes the cache workspace of `path` and the cache class of `featureClass` in it.
+  HRESULT Initialize(TextView path, IFeatureClass* featureClass);
+  /// Whether the cache class of the source class exists. A missing cache workspace is the failure
+  /// to open it, with `exists` false.
+  static HRESULT CacheExists(TextView path, IFeatureClass* featureClass, bool* exists);
+
+  HRESULT IsEmpty(VARIANT_BOOL* empty) const;
+  /// A copy of the filled extent, or an empty polygon; the caller owns it.
+  HRESULT GetExtent(IGeometry** extent) const;
+  HRESULT GetCacheMode(CacheMode* mode) const;
+  /// Removes every row and marks the cache unfilled. A failure in an edit session ends the process.
+  HRESULT Empty();
+  /// Fills the cache again as it was filled before.
+  HRESULT Refresh(ITrackCancel* trackCancel);
+
+  /// Copies the rows inside the envelope of `geometry` that are not cached yet. `trackCancel` may
+  /// be null. E_ABORT when cancelled, with nothing inserted.
+  HRESULT Fill(IGeometry* geometry, ITrackCancel* trackCancel);
+  /// Copies the whole class.
+  HRESULT FillSnapshot(ITrackCancel* trackCancel);
+  /// Whether the area of a spatial query lies inside the filled extent.
+  HRESULT ExtentContainsSpatialQuery(ISpatialFilter* filter, VARIANT_BOOL* contains) const;
+
+  /// The rows that match a filter written for the source class, as features of the source class.
+  /// Falls back to the source's own search when the cache can't answer.
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor);
+  /// 0x80040952 when the cache has no row of that id or it can't be read.
+  HRESULT GetRow(int64_t oid, IRow** row);
+
+  // Edits of the source class, repeated on the cache. A write that fails empties the cache.
+  HRESULT AddFeature(IFeature* feature);
+  /// S_FALSE when the feature is not cached.
+  HRESULT UpdateFeature(IFeature* feature);
+  /// S_FALSE when the feature is not cached.
+  HRESULT DeleteFeature(IFeature* feature);
+
+  // The cache workspace's edit session, kept in step with the source's.
+  HRESULT StartEditing(int16_t withUndoRedo, int16_t stopClassEditing);
+  HRESULT StopEditing(int16_t saveEdits);
+  HRESULT StartEditOperation();
+  HRESULT StopEditOperation();
+  HRESULT AbortEditOperation();
+  HRESULT UndoEditOperation();
+  HRESULT RedoEditOperation();
+  HRESULT EnableUndoRedo();
+  HRESULT DisableUndoRedo();
+
+ private:
+  // The cache workspace.
+  static HRESULT CacheWorkspaceExists(const FileSystemPath& path, bool* exists);
+  static HRESULT CreateCacheWorkspace(const FileSystemPath& path, IFeatureWorkspace** workspace);
+  static HRESULT OpenCacheWorkspace(const FileSystemPath& path, IFeatureWorkspace** workspace);
+
+  // The cache class and its field mapping.
+  HRESULT SetupFieldChecker();
+  HRESULT CreateCacheClassName(const String& name, String* cacheName);
+  HRESULT CacheClassExists(const String& cacheName, bool* exists);
+  HRESULT CreateCacheClass(const String& cacheName, TextView path);
+  HRESULT OpenCacheClass(const String& cacheName);
+  HRESULT MapOpenedCacheClass();
+  HRESULT SetupFieldMapping(IFields* sourceFields, IEnumFieldError* fieldErrors,
+                            IFields* fixedFields, IFields* cacheFields);
+  HRESULT NewEmptyPolygon(IGeometry** polygon) const;
+
+  // Filling.
+  HRESULT CopyRow(IRow* source, IRowBuffer** buffer);
+  /// An unbuffered insert cursor on the cache class whose inserts keep the buffers' ids.
+  HRESULT OpenInsertKeepingIds(ICursor** cursor);
+  HRESULT ReadRows(ICursor* rows, ITrackCancel* trackCancel, TextView label, bool counted,
+                   std::vector<IRowBufferPtr>& buffers);
+  /// With `keepingIdsFirst`, the first attempt opens the class's own cursor for inserts that keep
+  /// their ids.
+  HRESULT InsertRows(const std::vector<IRowBufferPtr>& buffers, TextView label, bool counted,
+                     bool keepingIdsFirst);
+  HRESULT UpdateExtent(IGeometry* geometry, CacheMode mode);
+  HRESULT GetQueryExtent(ISpatialFilter* filter, IGeometry** geometry) const;
+  void LogFilled(IGeometry* passed, int64_t rows) const;
+
+  // Searching and editing.
+  HRESULT EditFilter(IQueryFilter* filter, IQueryFilter** edited);
+  /// An update cursor on the cached row of the feature's id, opened with retries.
+  HRESULT OpenCursorOnId(IFeature* feature, TextView label, TextView failure, ICursor** cursor);
+
+  IWorkspacePtr sourceWorkspace_;
+  String path_;
+  IFeatureWorkspacePtr cacheWorkspace_;
+  IFeatureClass* sourceClass_ = nullptr;
+  IFeatureClassPtr cacheClass_;
+  String cacheClassName_;
+  String cacheKey_;
+  IFieldCheckerPtr fieldChecker_;
+  int32_t fieldCount_ = 0;
+  std::vector<CacheFieldMapping> fieldMapping_;
+  CacheColumnRenames columnRenames_;
+  String shapeFieldName_;
+  ISpatialReferencePtr spatialReference_;
+};
+
+}  // namespace morvath

@@ -1,0 +1,314 @@
+// A feature cache filled from a SQLite class answers searches inside its filled extent as the
+// source does, follows the source's edits, and serves nothing from a fill that did not finish.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/inmemory/feature_cache/cache_workspace.h"
+#include "morvath/inmemory/feature_cache/feature_cache.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/envelope.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/values/progress.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/os/file_system_util.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+using Keys = std::set<int32_t>;
+
+constexpr int32_t kKey = 2;
+constexpr int32_t kHeight = 3;
+
+/// Says "go on" a given number of times, then "stop".
+class CancelAfter final : public Implements<ITrackCancel> {
+ public:
+  explicit CancelAfter(int32_t answers) : left_(answers) {}
+  HRESULT Continue(VARIANT_BOOL* keepGoing) override {
+    *keepGoing = ToVariantBool(left_-- > 0);
+    return S_OK;
+  }
+  HRESULT Cancel() override { return S_OK; }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT get_Progressor(IProgressor**) override { return E_NOTIMPL; }
+  HRESULT putref_Progressor(IProgressor*) override { return E_NOTIMPL; }
+
+ private:
+  int32_t left_;
+};
+
+IGeometryPtr Box(double xMin, double yMin, double xMax, double yMax) {
+  return IGeometryPtr(MakeEnvelope({xMin, yMin, xMax, yMax}, MakeSpatialReference(4326)));
+}
+
+/// Its default tells a null that was dropped on the way from one that was copied.
+IFieldPtr HeightField() {
+  IFieldEditPtr field = MakeField(u"HEIGHT", qeltFieldTypeDouble);
+  field->put_DefaultValue(Variant(-99.0));
+  return IFieldPtr(field);
+}
+
+/// A SQLite class of points on a 10 by 10 grid, one degree apart from (0, 0); key k at
+/// (k % 10, k / 10), with the height k, and no height for every seventh key.
+class FeatureCacheTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(
+        source_.Features()->CreateFeatureClass(
+            u"Wells",
+            MakeFields({MakeOIDField(u"OBJECTID"),
+                        MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326)),
+                        MakeField(u"K", qeltFieldTypeInteger), HeightField()}),
+            nullptr, nullptr, qeltFTSimple, u"SHAPE", u"", &wells_),
+        S_OK);
+    for (int32_t key = 0; key < 100; ++key) Insert(key, key % 10, key / 10);
+    path_ = source_.Path();
+  }
+
+  void Insert(int32_t key, double x, double y) {
+    IFeaturePtr feature;
+    ASSERT_EQ(wells_->CreateFeature(&feature), S_OK);
+    ASSERT_EQ(feature->putref_Shape(MakePoint(x, y, MakeSpatialReference(4326))), S_OK);
+    ASSERT_EQ(feature->put_Value(kKey, Variant(key)), S_OK);
+    const Variant height = key % 7 == 0 ? Variant::Null() : Variant(double(key));
+    ASSERT_EQ(feature->put_Value(kHeight, height), S_OK);
+    ASSERT_EQ(feature->Store(), S_OK);
+  }
+
+  static Keys KeysOf(ICursor* cursor) {
+    Keys keys;
+    EXPECT_EQ(ForEachRow(cursor,
+                         [&](IRow* row) {
+                           Variant key;
+                           row->get_Value(kKey, &key);
+                           keys.insert(key.AsInt32());
+                         }),
+              S_OK);
+    return keys;
+  }
+
+  Keys FromSource(IQueryFilter* filter) const {
+    ICursorPtr cursor;
+    EXPECT_EQ(ITablePtr(wells_)->Search(filter, VARIANT_FALSE, &cursor), S_OK);
+    return KeysOf(cursor);
+  }
+
+  static Keys FromCache(FeatureCache& cache, IQueryFilter* filter) {
+    ICursorPtr cursor;
+    EXPECT_EQ(cache.Search(filter, VARIANT_FALSE, &cursor), S_OK);
+    return KeysOf(cursor);
+  }
+
+  static bool IsEmpty(const FeatureCache& cache) {
+    VARIANT_BOOL empty = VARIANT_FALSE;
+    EXPECT_EQ(cache.IsEmpty(&empty), S_OK);
+    return empty != VARIANT_FALSE;
+  }
+
+  static CacheMode ModeOf(const FeatureCache& cache) {
+    CacheMode mode = CacheModeSnapshot;
+    EXPECT_EQ(cache.GetCacheMode(&mode), S_OK);
+    return mode;
+  }
+
+  static bool Contains(const FeatureCache& cache, IGeometry* area) {
+    VARIANT_BOOL contains = VARIANT_FALSE;
+    EXPECT_EQ(cache.ExtentContainsSpatialQuery(MakeSpatialFilter(area), &contains), S_OK);
+    return contains != VARIANT_FALSE;
+  }
+
+  IFeaturePtr SourceFeature(int32_t key) const {
+    IFeatureCursorPtr cursor;
+    EXPECT_EQ(wells_->Search(MakeQueryFilter(u"K = " + ToText(key)), VARIANT_FALSE, &cursor), S_OK);
+    IFeaturePtr feature;
+    EXPECT_EQ(cursor->NextFeature(&feature), S_OK);
+    return feature;
+  }
+
+  static String ToText(int32_t value) {
+    const std::string text = std::to_string(value);
+    return String(std::u16string(text.begin(), text.end()));
+  }
+
+  TempWorkspace source_;
+  IFeatureClassPtr wells_;
+  String path_;
+};
+
+TEST_F(FeatureCacheTest, AnswersSearchesInsideItsExtentAsTheSourceDoes) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  EXPECT_TRUE(IsEmpty(cache));
+  EXPECT_EQ(ModeOf(cache), CacheModeNone);
+  IGeometryPtr extent;
+  ASSERT_EQ(cache.GetExtent(&extent), S_OK);
+  EXPECT_TRUE(FlagOf(extent, &IGeometry::get_IsEmpty));
+
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+  ASSERT_EQ(cache.Fill(Box(2.5, 2.5, 6.5, 6.5), nullptr), S_OK);
+  EXPECT_FALSE(IsEmpty(cache));
+  EXPECT_EQ(ModeOf(cache), CacheModeExtent);
+  EXPECT_TRUE(Contains(cache, Box(5, 5, 6, 6)));
+  EXPECT_TRUE(Contains(cache, Box(0, 0, 1, 1)));
+  EXPECT_FALSE(Contains(cache, Box(7, 7, 8, 8)));
+
+  const struct {
+    IGeometryPtr area;
+    const char16_t* where;
+  } cases[] = {
+      {Box(0, 0, 4, 4), u""},
+      {Box(3, 3, 6, 6), u"HEIGHT > 30"},
+      {Box(0, 0, 4, 4), u"HEIGHT IS NULL"},  // every seventh: a null must not become the default
+      {Box(3, 3, 6, 6), u"K = 44 OR K = 65"},
+  };
+  for (const auto& [area, where] : cases) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(area, qeltSpatialRelIntersects, where);
+    EXPECT_EQ(FromCache(cache, filter), FromSource(filter)) << ToUtf8(where);
+    EXPECT_FALSE(FromCache(cache, filter).empty()) << ToUtf8(where);
+  }
+
+  // Another object of the same cache sees the fill; the path's spelling is part of the key.
+  FeatureCache same;
+  ASSERT_EQ(same.Initialize(path_, wells_), S_OK);
+  EXPECT_TRUE(Contains(same, Box(5, 5, 6, 6)));
+  FeatureCache otherSpelling;
+  ASSERT_EQ(otherSpelling.Initialize(path_ + u"/.", wells_), S_OK);
+  EXPECT_TRUE(IsEmpty(otherSpelling));
+
+  IRowPtr row;
+  ASSERT_EQ(cache.GetRow(ValueOf(SourceFeature(33), &IRow::get_OID, int64_t{-1}), &row), S_OK);
+  Variant key;
+  ASSERT_EQ(row->get_Value(kKey, &key), S_OK);
+  EXPECT_EQ(key.AsInt32(), 33);
+  EXPECT_EQ(cache.GetRow(999, &row), kErrorRowNotFound);
+  EXPECT_FALSE(row);
+
+  ASSERT_EQ(cache.Empty(), S_OK);
+  EXPECT_TRUE(IsEmpty(same));
+  EXPECT_EQ(ModeOf(same), CacheModeNone);
+  EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
+}
+
+TEST_F(FeatureCacheTest, ServesNothingFromACancelledFill) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  for (const int32_t answers : {0, 1, 5}) {  // before the search, then while reading
+    EXPECT_EQ(cache.Fill(Box(0, 0, 9, 9), MakeObject<CancelAfter>(answers)), E_ABORT) << answers;
+    EXPECT_TRUE(IsEmpty(cache));
+    EXPECT_FALSE(Contains(cache, Box(1, 1, 2, 2)));
+    EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
+  }
+  EXPECT_EQ(cache.FillSnapshot(MakeObject<CancelAfter>(0)), E_ABORT);
+  EXPECT_TRUE(IsEmpty(cache));
+
+  ASSERT_EQ(cache.FillSnapshot(nullptr), S_OK);
+  EXPECT_EQ(ModeOf(cache), CacheModeSnapshot);
+  EXPECT_EQ(FromCache(cache, MakeQueryFilter()), FromSource(MakeQueryFilter()));
+  // Refreshing a snapshot copies the whole class again.
+  ASSERT_EQ(cache.Refresh(nullptr), S_OK);
+  EXPECT_EQ(ModeOf(cache), CacheModeSnapshot);
+  EXPECT_EQ(FromCache(cache, MakeQueryFilter()).size(), 100u);
+}
+
+TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 9.5, 4.5), nullptr), S_OK);
+  ASSERT_EQ(cache.StartEditing(1, 0), S_OK);
+  ASSERT_EQ(cache.StartEditOperation(), S_OK);
+
+  // A feature that is cached already is updated instead; only changed fields are copied.
+  IFeaturePtr changed = SourceFeature(12);
+  ASSERT_EQ(changed->put_Value(kHeight, Variant(-1.0)), S_OK);
+  EXPECT_EQ(cache.AddFeature(changed), S_OK);
+  IFeaturePtr moved = SourceFeature(13);
+  ASSERT_EQ(moved->putref_Shape(MakePoint(8, 8, MakeSpatialReference(4326))), S_OK);
+  EXPECT_EQ(cache.UpdateFeature(moved), S_OK);
+  EXPECT_EQ(cache.DeleteFeature(SourceFeature(14)), S_OK);
+  // Never cached: nothing to change.
+  EXPECT_EQ(cache.UpdateFeature(SourceFeature(77)), S_FALSE);
+  EXPECT_EQ(cache.DeleteFeature(SourceFeature(78)), S_FALSE);
+  ASSERT_EQ(cache.StopEditOperation(), S_OK);
+  ASSERT_EQ(cache.StopEditing(1), S_OK);
+  EXPECT_EQ(cache.StopEditing(1), S_OK);  // no session any more
+
+  EXPECT_EQ(FromCache(cache, MakeQueryFilter(u"HEIGHT < 0")), (Keys{12}));
+  EXPECT_EQ(FromCache(cache, MakeSpatialFilter(Box(7.5, 7.5, 8.5, 8.5))), (Keys{13}));
+  const Keys left = FromCache(cache, MakeQueryFilter(u"K >= 10 AND K < 20"));
+  EXPECT_EQ(left, (Keys{10, 11, 12, 13, 15, 16, 17, 18, 19}));
+}
+
+TEST_F(FeatureCacheTest, AnswersSearchesFromSeveralThreads) {
+  {
+    FeatureCache filler;
+    ASSERT_EQ(filler.Initialize(path_, wells_), S_OK);
+    ASSERT_EQ(filler.Fill(Box(-0.5, -0.5, 9.5, 9.5), nullptr), S_OK);
+  }
+  const auto search = [] {
+    return MakeSpatialFilter(Box(2, 2, 7, 7), qeltSpatialRelIntersects, u"HEIGHT > 20");
+  };
+  const Keys expected = FromSource(search());
+  std::vector<Keys> found(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < found.size(); ++i) {
+    threads.emplace_back([&, i] {
+      const IWorkspacePtr own = source_.OpenAnother();
+      IFeatureClassPtr wells;
+      if (FAILED(IFeatureWorkspacePtr(own)->OpenFeatureClass(u"Wells", &wells))) return;
+      FeatureCache cache;
+      if (FAILED(cache.Initialize(path_, wells))) return;
+      for (int32_t round = 0; round < 5; ++round) {
+        found[i] = FromCache(cache, search());
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Keys& keys : found) EXPECT_EQ(keys, expected);
+}
+
+TEST(FeatureCacheWorkspaceTest, NamesOneWorkspaceForEverySpellingOfAPath) {
+  const FileSystemPath lower = CacheWorkspacePath(u"/data/Roads.db");
+  EXPECT_EQ(lower.GetPathName(), CacheWorkspacePath(u"/DATA/roads.DB").GetPathName());
+  EXPECT_NE(lower.GetPathName(), CacheWorkspacePath(u"/data/roads2.db").GetPathName());
+  // MD5 of "" over no bytes, as a worked example.
+  EXPECT_EQ(CacheWorkspacePath(u"").GetFile(), u"d41d8cd98f00b204e9800998ecf8427e_CACHE.kiv");
+  EXPECT_EQ(lower.GetFile().size(), 42u);
+
+  FeatureCacheWorkspace never;
+  EXPECT_TRUE(FAILED(never.Initialize(u"/nowhere/never-cached")));
+  EXPECT_FALSE(
+      FileSystemUtil::FileExists(CacheWorkspacePath(u"/nowhere/never-cached").GetPathName()));
+  EXPECT_EQ(never.Empty(), E_UNEXPECTED);
+}
+
+TEST_F(FeatureCacheTest, IsEmptiedWithEveryCacheOfItsDataSource) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(0, 0, 3, 3), nullptr), S_OK);
+  bool exists = false;
+  ASSERT_EQ(FeatureCache::CacheExists(path_, wells_, &exists), S_OK);
+  EXPECT_TRUE(exists);
+
+  FeatureCacheWorkspace workspace;
+  ASSERT_EQ(workspace.Initialize(path_), S_OK);
+  ASSERT_EQ(workspace.Empty(), S_OK);
+  EXPECT_TRUE(IsEmpty(cache));
+  EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
+}
+
+}  // namespace
+}  // namespace morvath

@@ -223,6 +223,37 @@ TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {
   EXPECT_EQ(CountRows(plots_, u"Height = 2"), 1);
 }
 
+TEST_F(AttributeRulesOnEdits, ConstraintRefusesRowsOfTheInsertAndTheUpdateCursor) {
+  InsertRow(plots_, {{u"Height", Variant(1.0)}});
+  Add(plots_, {u"Tall", qeltARTConstraint, u"return $feature.Height < 10"});
+  const auto expectRefusal = [](HRESULT result) {
+    EXPECT_EQ(result, kErrorConstraintViolated);
+    std::string described;
+    for (const auto& text : TakeErrorDescriptions()) described += text;
+    EXPECT_NE(described.find("Error number: 42"), std::string::npos) << described;
+    EXPECT_NE(described.find("Height must stay below 10"), std::string::npos) << described;
+  };
+
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+  ASSERT_OK(plots_->Insert(VARIANT_FALSE, &cursor));
+  ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(20.0)));
+  Variant id;
+  expectRefusal(cursor->InsertRow(buffer, &id));
+  expectRefusal(cursor->InsertRow(buffer, &id));
+  cursor = nullptr;
+
+  ASSERT_OK(plots_->Update(nullptr, VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_EQ(cursor->NextRow(&row), S_OK);
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(30.0)));
+  expectRefusal(cursor->UpdateRow(row));
+  expectRefusal(cursor->UpdateRow(row));
+  cursor = nullptr;
+  EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(1.0)}}));
+}
+
 TEST_F(AttributeRulesOnEdits, EditDictionaryAddsChangesAndDeletesRowsElsewhere) {
   const ITablePtr log = workspace_.CreateTable(
       u"Log",

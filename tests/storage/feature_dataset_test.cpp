@@ -514,8 +514,9 @@ TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
 }
 
-// A class that left the dataset keeps its own reference when the dataset takes another.
-TEST_P(FeatureDataset, GivesANewSpatialReferenceToNoClassThatMovedOut) {
+// A class that left the dataset while it was open keeps its own reference when the dataset takes
+// another, and outlives the dataset.
+TEST_P(FeatureDataset, LeavesAClassThatMovedOutAlone) {
   const ISpatialReferencePtr former = MakeSpatialReference(3857);
   IFeatureDatasetPtr water;
   ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", former, &water));
@@ -527,6 +528,8 @@ TEST_P(FeatureDataset, GivesANewSpatialReferenceToNoClassThatMovedOut) {
   IFeatureClassPtr opened;
   ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(opened), former));
+  ASSERT_OK(IDatasetPtr(water)->Delete());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Valves'"), "1");
 
   valves = opened = nullptr;
   water = nullptr;

@@ -22,6 +22,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "support/temp_workspace.h"
@@ -250,6 +251,30 @@ TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {
   EXPECT_EQ(FromCache(cache, MakeSpatialFilter(Box(7.5, 7.5, 8.5, 8.5))), (Keys{13}));
   const Keys left = FromCache(cache, MakeQueryFilter(u"K >= 10 AND K < 20"));
   EXPECT_EQ(left, (Keys{10, 11, 12, 13, 15, 16, 17, 18, 19}));
+}
+
+TEST_F(FeatureCacheTest, HandsOutTheLiveObjectOfAnEditedFeature) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 9.5, 9.5), nullptr), S_OK);
+  const IWorkspaceEditPtr edit(source_.Get());
+  ASSERT_EQ(edit->StartEditing(VARIANT_FALSE), S_OK);
+  const IFeaturePtr live = SourceFeature(22);
+  ASSERT_EQ(live->put_Value(kHeight, Variant(500.0)), S_OK);  // not stored
+
+  ICursorPtr cursor;
+  ASSERT_EQ(cache.Search(MakeQueryFilter(u"K = 22 OR K = 23"), VARIANT_FALSE, &cursor), S_OK);
+  std::vector<IRowPtr> rows;
+  ASSERT_EQ(ForEachRow(cursor, [&](IRow* row) { rows.emplace_back(row); }), S_OK);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_TRUE(IsSameObject(rows[0], live));
+  Variant height;
+  ASSERT_EQ(rows[1]->get_Value(kHeight, &height), S_OK);
+  EXPECT_EQ(height.AsDouble(), 23.0);
+  IRowPtr after;
+  EXPECT_EQ(cursor->NextRow(&after), S_FALSE);  // and so on after the end
+  EXPECT_EQ(cursor->DeleteRow(), kErrorCursorInvalidOperation);
+  ASSERT_EQ(edit->StopEditing(VARIANT_FALSE), S_OK);
 }
 
 TEST_F(FeatureCacheTest, AnswersSearchesFromSeveralThreads) {

@@ -166,8 +166,8 @@ HRESULT FeatureCache::AddFeature(IFeature* feature) {
   return inserted;
 }
 
-HRESULT FeatureCache::OpenCursorOnId(IFeature* feature, TextView label, TextView failure,
-                                     ICursor** cursor) {
+HRESULT FeatureCache::OpenCachedRow(IFeature* feature, TextView label, TextView failure,
+                                    ICursor** cursor, IRow** row) {
   const String oidField = TextOf(cacheClass_, &ITable::get_OIDFieldName);
   int64_t oid = 0;
   RETURN_IF_FAILED(feature->get_OID(&oid));
@@ -182,18 +182,19 @@ HRESULT FeatureCache::OpenCursorOnId(IFeature* feature, TextView label, TextView
       FAILED(opened)) {
     return LogFailure(label, failure, cacheClassName_, opened);
   }
-  return S_OK;
+  RETURN_IF_FAILED((*cursor)->NextRow(row));
+  return *row ? S_OK : S_FALSE;
 }
 
 HRESULT FeatureCache::UpdateFeature(IFeature* feature) {
   if (!cacheClass_) return E_UNEXPECTED;
   if (!feature) return E_POINTER;
   ICursorPtr cursor;
-  RETURN_IF_FAILED(OpenCursorOnId(feature, u"UpdateFeature",
-                                  u"%s: UpdateFeature Update failed. (HRESULT: 0x%.8X)", &cursor));
   IRowPtr cached;
-  RETURN_IF_FAILED(cursor->NextRow(&cached));
-  if (!cached) return S_FALSE;
+  const HRESULT found =
+      OpenCachedRow(feature, u"UpdateFeature",
+                    u"%s: UpdateFeature Update failed. (HRESULT: 0x%.8X)", &cursor, &cached);
+  if (found != S_OK) return found;
   const IRowChangeStatePtr changes(feature);
   if (!changes) return E_NOINTERFACE;
   const IFeaturePtr cachedFeature(cached);
@@ -226,11 +227,11 @@ HRESULT FeatureCache::DeleteFeature(IFeature* feature) {
   if (!cacheClass_) return E_UNEXPECTED;
   if (!feature) return E_POINTER;
   ICursorPtr cursor;
-  RETURN_IF_FAILED(OpenCursorOnId(feature, u"DeleteFeature",
-                                  u"%s: DeleteFeature Update failed. (HRESULT: 0x%.8X)", &cursor));
   IRowPtr cached;
-  RETURN_IF_FAILED(cursor->NextRow(&cached));
-  if (!cached) return S_FALSE;
+  const HRESULT found =
+      OpenCachedRow(feature, u"DeleteFeature",
+                    u"%s: DeleteFeature Update failed. (HRESULT: 0x%.8X)", &cursor, &cached);
+  if (found != S_OK) return found;
   if (const HRESULT deleted = cursor->DeleteRow(); FAILED(deleted)) {
     LogFailure(u"DeleteFeature", u"%s: DeleteFeature failed. (HRESULT: 0x%.8X)", cacheClassName_,
                deleted);

@@ -138,8 +138,10 @@ class FeatureCache {
 
   // Searching and editing.
   HRESULT EditFilter(IQueryFilter* filter, IQueryFilter** edited);
-  /// An update cursor on the cached row of the feature's id, opened with retries.
-  HRESULT OpenCursorOnId(IFeature* feature, TextView label, TextView failure, ICursor** cursor);
+  /// The cached row of the feature's id, through an update cursor opened with retries; S_FALSE
+  /// when the feature is not cached.
+  HRESULT OpenCachedRow(IFeature* feature, TextView label, TextView failure, ICursor** cursor,
+                        IRow** row);
 
   IWorkspacePtr sourceWorkspace_;
   String path_;

@@ -40,6 +40,8 @@ class FeatureCacheCursor final : public Implements<ICursor, IFeatureCursor, ICur
 
   HRESULT GetCursorStat(int32_t statistic, VARIANT* value) override;
 
+  const char16_t* GetClassNameW() const override { return u"FeatureCacheCursor"; }
+
  private:
   HRESULT CreateBuffer();
   HRESULT CopyValues(IFeature* cached);

@@ -245,6 +245,15 @@ TEST_F(DatasetUpdate, RefusesWhatMayNotChange) {
   } cases[] = {
       {"a field's length",
        [](IDataElement* element) { Must(FieldOf(element, u"Owner")->put_Length(80)); }},
+      {"a field's length, after a new field",
+       [](IDataElement* element) {
+         const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+         const IFieldEditPtr owner = FieldOf(element, u"Owner");
+         Must(fields->DeleteField(IFieldPtr(owner)));
+         Must(fields->AddField(MakeField(u"Area", qeltFieldTypeDouble)));
+         Must(owner->put_Length(80));
+         Must(fields->AddField(IFieldPtr(owner)));
+       }},
       {"the name", [](IDataElement* element) { Must(element->put_Name(u"Lots")); }},
       {"the object id field",
        [](IDataElement* element) { Must(IDETablePtr(element)->put_OIDFieldName(u"FID")); }},

@@ -181,6 +181,30 @@ HRESULT AddShapeIndex(ITable& table, TextView shapeField) {
   return index ? table.AddIndex(index) : E_OUTOFMEMORY;
 }
 
+/// Whether a field keeps everything that can't be altered in place: its type and size, its
+/// flags, the kind of its geometry and what a raster field holds.
+bool KeepsWhatIsFixed(IField* field, IField* stored) {
+  if (SameObject(field, stored)) return true;
+  const bool fixed = SameProperty(field, stored, &IField::get_Type) &&
+                     SameProperty(field, stored, &IField::get_Length) &&
+                     SameProperty(field, stored, &IField::get_Precision) &&
+                     SameProperty(field, stored, &IField::get_Scale) &&
+                     SameFlag(field, stored, &IField::get_IsNullable) &&
+                     SameFlag(field, stored, &IField::get_Required) &&
+                     SameFlag(field, stored, &IField::get_Editable) &&
+                     SameFlag(field, stored, &IField::get_DomainFixed);
+  if (!fixed) return false;
+  // What a raster field holds can't be read back, so no change of it can be carried over.
+  if (!SameObjectOf(field, stored, &IField::get_RasterDef)) return false;
+  if (SameObjectOf(field, stored, &IField::get_GeometryDef)) return true;
+  const IGeometryDefPtr updated = ObjectOf(field, &IField::get_GeometryDef);
+  const IGeometryDefPtr old = ObjectOf(stored, &IField::get_GeometryDef);
+  return updated && old && SameProperty(updated, old, &IGeometryDef::get_GeometryType) &&
+         SameFlag(updated, old, &IGeometryDef::get_HasM) &&
+         SameFlag(updated, old, &IGeometryDef::get_HasZ) &&
+         SameProperty(updated, old, &IGeometryDef::get_GridCount);
+}
+
 /// The steps that carry one new element into its dataset.
 class DatasetUpdate {
  public:
@@ -231,8 +255,17 @@ HRESULT DatasetUpdate::TableSteps() {
   ITablePtr table;
   RETURN_IF_FAILED(DatasetAs(table));
 
+  // A field that may not change refuses the update before any field is added or altered.
+  const Named<IField> fields = FieldsOf(updated);
   Named<IField> storedFields = FieldsOf(stored);
-  for (const auto& [name, field] : FieldsOf(updated)) {
+  for (const auto& [name, field] : fields) {
+    const auto match = std::find_if(storedFields.begin(), storedFields.end(),
+                                    [&](const auto& each) { return SameText(each.first, name); });
+    if (match != storedFields.end() && !KeepsWhatIsFixed(field, match->second)) {
+      return Unchangeable();
+    }
+  }
+  for (const auto& [name, field] : fields) {
     const IFieldPtr match = TakeNamed(storedFields, name);
     if (!match) {
       RETURN_IF_FAILED(table->AddField(field));
@@ -247,15 +280,7 @@ HRESULT DatasetUpdate::TableSteps() {
 
 HRESULT DatasetUpdate::UpdateField(ITable& table, IField* field, IField* stored) {
   if (SameObject(field, stored)) return S_OK;
-  const bool fixed = SameProperty(field, stored, &IField::get_Type) &&
-                     SameProperty(field, stored, &IField::get_Length) &&
-                     SameProperty(field, stored, &IField::get_Precision) &&
-                     SameProperty(field, stored, &IField::get_Scale) &&
-                     SameFlag(field, stored, &IField::get_IsNullable) &&
-                     SameFlag(field, stored, &IField::get_Required) &&
-                     SameFlag(field, stored, &IField::get_Editable) &&
-                     SameFlag(field, stored, &IField::get_DomainFixed);
-  if (!fixed) return Unchangeable();
+  if (!KeepsWhatIsFixed(field, stored)) return Unchangeable();
 
   const String name = NameOf(field);
   IClassSchemaEditPtr schema;
@@ -275,8 +300,6 @@ HRESULT DatasetUpdate::UpdateField(ITable& table, IField* field, IField* stored)
   if (!SameObjectOf(field, stored, &IField::get_GeometryDef)) {
     RETURN_IF_FAILED(UpdateGeometry(table, field, stored));
   }
-  // What a raster field holds can't be read back, so no change of it can be carried over.
-  if (!SameObjectOf(field, stored, &IField::get_RasterDef)) return Unchangeable();
   return S_OK;
 }
 
@@ -284,12 +307,6 @@ HRESULT DatasetUpdate::UpdateGeometry(ITable& table, IField* field, IField* stor
   const IGeometryDefPtr updated = ObjectOf(field, &IField::get_GeometryDef);
   const IGeometryDefPtr old = ObjectOf(stored, &IField::get_GeometryDef);
   if (!updated || !old) return Unchangeable();
-  if (!SameProperty(updated, old, &IGeometryDef::get_GeometryType) ||
-      !SameFlag(updated, old, &IGeometryDef::get_HasM) ||
-      !SameFlag(updated, old, &IGeometryDef::get_HasZ) ||
-      !SameProperty(updated, old, &IGeometryDef::get_GridCount)) {
-    return Unchangeable();
-  }
   const int32_t grids = ValueOf(updated, &IGeometryDef::get_GridCount);
   bool gridsDiffer = false;
   for (int32_t grid = 0; grid < grids && !gridsDiffer; ++grid) {

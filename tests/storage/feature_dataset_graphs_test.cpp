@@ -31,6 +31,7 @@
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/graph_doubles.h"
@@ -105,8 +106,15 @@ TEST_P(FeatureDatasetGraphs, CreatesATopologyAndListsItAgainAfterAReopen) {
   ASSERT_OK(topologies->get_Topology(0, &again));
   EXPECT_EQ(again, rules);
   EXPECT_EQ(topologies->get_Topology(1, &again), E_INVALIDARG);
+  SetErrorInfo(0, nullptr);
   EXPECT_EQ(topologies->CreateTopology(u"Rules", minimum, 10, {}, &again),
             kErrorTopologyAlreadyExists);
+  IErrorInfoPtr error;
+  GUID source{};
+  ASSERT_EQ(GetErrorInfo(0, &error), S_OK);
+  error->GetGUID(&source);
+  EXPECT_EQ(source, InCatalog() ? INetworkCollection::kId : ITopologyContainer::kId)
+      << "told as the catalog or the topology table tells it";
   ASSERT_OK(topologies->get_TopologyCount(&count));
   EXPECT_EQ(count, 1) << "the refused one wrote nothing";
   EXPECT_EQ(Count("sqlite_master WHERE name = '" + ToUtf8(made->PrivateTable()) + "'"), "1");

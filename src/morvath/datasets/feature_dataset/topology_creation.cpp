@@ -253,10 +253,14 @@ bool FdbDataset::OwnerAndDatabaseNameValid(ISQLSyntax& syntax, TextView database
 HRESULT FdbDataset::CheckTopologyNameFree(IDETopology& element, TextView name, TextView table,
                                           VARIANT_BOOL* managesDirtyAreas) {
   *managesDirtyAreas = VARIANT_TRUE;
+  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(identity_.workspace));
   const HRESULT found = FindStoredMember(c_tnTopologies, kTopologyItemType, name, table);
-  if (found == S_OK) return Refuse(kErrorTopologyAlreadyExists, INetworkCollection::kId);
+  if (found == S_OK) {
+    return Refuse(kErrorTopologyAlreadyExists,
+                  inCatalog ? INetworkCollection::kId : ITopologyContainer::kId);
+  }
   if (FAILED(found)) return Refuse(found);
-  if (!KivCatalogUtil::IsCatalogSchema(IWorkspacePtr(identity_.workspace))) return S_OK;
+  if (!inCatalog) return S_OK;
   return CheckParcelFabricVersionForDirtyAreaManager(managesDirtyAreas, &element);
 }
 

@@ -253,6 +253,20 @@ TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {
   EXPECT_EQ(left, (Keys{10, 11, 12, 13, 15, 16, 17, 18, 19}));
 }
 
+TEST_F(FeatureCacheTest, RefreshesTheRectangleOfTheAreasFilledBefore) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 2.5, 2.5), nullptr), S_OK);
+  ASSERT_EQ(cache.Fill(Box(5.5, 5.5, 7.5, 7.5), nullptr), S_OK);
+  EXPECT_FALSE(Contains(cache, Box(3, 3, 4, 4)));
+  ASSERT_EQ(cache.Refresh(nullptr), S_OK);
+  EXPECT_EQ(ModeOf(cache), CacheModeExtent);
+  EXPECT_TRUE(Contains(cache, Box(3, 3, 4, 4)));
+  const ISpatialFilterPtr between = MakeSpatialFilter(Box(2.5, 2.5, 5.5, 5.5));
+  EXPECT_EQ(FromCache(cache, between), FromSource(between));
+  EXPECT_EQ(FromCache(cache, MakeQueryFilter()).size(), 64u);
+}
+
 TEST_F(FeatureCacheTest, HandsOutTheLiveObjectOfAnEditedFeature) {
   FeatureCache cache;
   ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);

@@ -10,6 +10,7 @@
 #include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
@@ -20,6 +21,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/os/file_fault.h"
 #include "support/geometries.h"
 
 namespace morvath {
@@ -371,6 +373,59 @@ TEST_F(RecordStoreTest, AMappedUpdateKeepsTheBytesOfFieldsNotGiven) {
   ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
   EXPECT_EQ(TextOf(back[3]), u"kept text");
   EXPECT_EQ(VerticesOf(IGeometryPtr(back[1].punkVal).Get()), (Points{{1, 1}}));
+}
+
+TEST_F(RecordStoreTest, AFieldTheSwapFileCannotTakeLeavesEveryRecordAsItWas) {
+  std::vector<int64_t> oids(3);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Insert(i, 10 * (i + 1), &oids[i]), S_OK);
+  ASSERT_EQ(store.SetUseSwapFile(true), S_OK);
+  // Long enough that a record outgrows its room and moves to the end of the file.
+  const std::u16string text(200, u'w');
+  const Variant wide{TextView(text)};
+  const auto images = [&] {
+    std::vector<std::vector<uint8_t>> all(oids.size());
+    for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(store.GetImage(oids[i], all[i]), S_OK);
+    return all;
+  };
+
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn writes" : "failed writes");
+    for (int64_t n = 1;; ++n) {
+      const auto before = images();
+      HRESULT result = S_OK;
+      bool struck = false;
+      {
+        const FileFault fault({.nth = n, .torn = torn});
+        result = store.AppendField(qeltFieldTypeString, wide);
+        struck = fault.HasStruck();
+      }
+      if (!struck) {
+        ASSERT_EQ(result, S_OK);
+        break;
+      }
+      EXPECT_EQ(result, kErrorFileIO) << n;
+      ASSERT_EQ(store.Layout().fieldTypes.size(), 4u) << n;
+      EXPECT_EQ(images(), before) << n;
+      // The old layout still writes: an update and an insertion both read back.
+      Values values(4);
+      values.Set(2, Variant(int32_t{100} + static_cast<int32_t>(n)));
+      const int32_t map[] = {-1, -1, 2, -1};
+      ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK) << n;
+      EXPECT_EQ(NumberOf(oids[1]), 100 + n);
+      int64_t added = -1;
+      ASSERT_EQ(Insert(9, 90, &added), S_OK) << n;
+      EXPECT_EQ(NumberOf(added), 90);
+      ASSERT_EQ(store.DeleteRecord(added), S_OK) << n;
+    }
+    ASSERT_EQ(store.Layout().fieldTypes.size(), 5u);
+    for (const int64_t oid : oids) {
+      Values values(5);
+      ASSERT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
+      EXPECT_EQ(TextView(values[4].bstrVal), TextView(text));
+    }
+    EXPECT_EQ(NumberOf(oids[0]), 10);
+    ASSERT_EQ(store.RemoveField(4), S_OK);
+  }
 }
 
 TEST_F(RecordStoreTest, DeletesAndEnumeratesIdSets) {

@@ -190,26 +190,49 @@ HRESULT RecordStore::AppendField(qeltFieldType type, const VARIANT& value) {
       return SUCCEEDED(result);
     });
   }
+  // Records are rewritten in slot order, so the first `extended` of them carry the new value.
+  int32_t extended = 0;
   if (SUCCEEDED(result)) {
     live_.ForEach([&](RowRecord_st* record) {
       result = Load(record);
       if (SUCCEEDED(result) && swap_) {
-        result = ResizeStorageBuffer(record->buffer,
-                                     static_cast<int32_t>(grown(record->buffer->length)));
+        if (grown(record->buffer->length) > std::numeric_limits<int32_t>::max()) {
+          result = E_FAIL;
+        } else {
+          result = ResizeStorageBuffer(record->buffer,
+                                       static_cast<int32_t>(grown(record->buffer->length)));
+        }
       }
       if (FAILED(result)) return false;
       std::memcpy(record->buffer->data + record->buffer->length, tagged.data(), tagged.size());
       record->buffer->length += static_cast<int32_t>(tagged.size());
       result = Store(record);
-      return SUCCEEDED(result);
+      if (FAILED(result)) return false;
+      ++extended;
+      return true;
     });
   }
   if (SUCCEEDED(result) && swap_ && !swap_->Flush()) result = kErrorFileIO;
-  if (FAILED(result) && !swap_) {
+  if (FAILED(result)) {
+    TrimTrailingBytes(extended, static_cast<int32_t>(tagged.size()));
     layout_.fieldTypes.pop_back();
     RebuildDatetimeFieldIndexAndTypeMap();
   }
   return result;
+}
+
+void RecordStore::TrimTrailingBytes(int32_t records, int32_t size) {
+  // A shorter image fits the room of the longer one, so only a failing disk can stop this; a
+  // record it cannot reach keeps the bytes past the end of its last field.
+  int32_t left = records;
+  live_.ForEach([&](RowRecord_st* record) {
+    if (left-- == 0) return false;
+    if (SUCCEEDED(Load(record))) {
+      record->buffer->length -= size;
+      (void)Store(record);
+    }
+    return true;
+  });
 }
 
 HRESULT RecordStore::RemoveField(int32_t field) {

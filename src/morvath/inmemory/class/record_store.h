@@ -69,8 +69,9 @@ class RecordStore {
   HRESULT SetLayout(RecordLayout layout);
   const RecordLayout& Layout() const { return layout_; }
   /// Appends a field of `type` to the layout and `value`, tagged, to every live record. Every
-  /// buffer is grown before any record changes, so that short memory changes nothing. The undo
-  /// pool must be empty.
+  /// buffer is grown before any record changes, so that short memory changes nothing; when a
+  /// swap file fails, the records already rewritten and the layout are put back. The undo pool
+  /// must be empty.
   HRESULT AppendField(qeltFieldType type, const VARIANT& value);
   /// Takes the field's tagged value out of every live record and the field out of the layout,
   /// whose object-id and shape indexes move down past it. Neither of those two can go. The undo
@@ -199,6 +200,9 @@ class RecordStore {
   HRESULT Load(RowRecord_st* record);
   /// Writes the image in the swap buffer back to the record's entry.
   HRESULT Store(RowRecord_st* record);
+  /// Takes the last `size` bytes off the images of the first `records` live records, in slot
+  /// order: what undoes an `AppendField` that failed part way.
+  void TrimTrailingBytes(int32_t records, int32_t size);
   /// `end` receives where the last value ends.
   bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
                   size_t* end = nullptr) const;

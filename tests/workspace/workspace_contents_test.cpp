@@ -257,6 +257,12 @@ TEST_F(DatasetUpdate, RefusesWhatMayNotChange) {
       {"the name", [](IDataElement* element) { Must(element->put_Name(u"Lots")); }},
       {"the object id field",
        [](IDataElement* element) { Must(IDETablePtr(element)->put_OIDFieldName(u"FID")); }},
+      {"the global id field, with a new field",
+       [](IDataElement* element) {
+         const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+         Must(fields->AddField(MakeField(u"Area", qeltFieldTypeDouble)));
+         Must(IDEKivTablePtr(element)->put_GlobalIDFieldName(u"GlobalID"));
+       }},
   };
   const std::vector<String> before = StoredFields();
   for (const auto& [what, change] : cases) {

@@ -1,9 +1,9 @@
 // Updating a dataset from a data element that describes it with some properties changed.
 //
 // The new element is compared with the one that the dataset's catalog item holds. A property that
-// may not change refuses the whole update before anything of its step list is changed; the others
-// are applied one after another through the dataset's own schema operations, and what was applied
-// stays when a later step fails.
+// may not change refuses the whole update before anything is changed; the others are applied one
+// after another through the dataset's own schema operations, and what was applied stays when a
+// later step fails.
 
 #include <algorithm>
 #include <optional>
@@ -212,6 +212,9 @@ class DatasetUpdate {
                 IDataElement* stored)
       : workspace_(workspace), dataset_(dataset), new_(updated), stored_(stored) {}
 
+  /// Refuses what may not change, for the dataset kinds whose steps apply changes as they go.
+  HRESULT Refusals(qeltDatasetType type);
+
   HRESULT TableSteps();
   HRESULT ObjectClassSteps();
   HRESULT FeatureClassSteps();
@@ -222,6 +225,11 @@ class DatasetUpdate {
   HRESULT ExtensionSteps(qeltDatasetType type);
 
  private:
+  HRESULT TableRefusals();
+  HRESULT ObjectClassRefusals();
+  HRESULT FeatureClassRefusals();
+  HRESULT RelationshipClassRefusals();
+  HRESULT GeoRefusals();
   HRESULT UpdateField(ITable& table, IField* field, IField* stored);
   HRESULT UpdateGeometry(ITable& table, IField* field, IField* stored);
   HRESULT UpdateIndexes(ITable& table);
@@ -246,26 +254,54 @@ class DatasetUpdate {
 
 // ---- Tables
 
-HRESULT DatasetUpdate::TableSteps() {
+HRESULT DatasetUpdate::Refusals(qeltDatasetType type) {
+  switch (type) {
+    case qeltDTFeatureDataset:
+    case qeltDTFeatureClass:
+    case qeltDTTable:
+    case qeltDTRelationshipClass:
+      if (IDETablePtr(new_) && IDETablePtr(stored_)) {
+        RETURN_IF_FAILED(TableRefusals());
+        if (IDEKivTablePtr(new_) && IDEKivTablePtr(stored_)) {
+          RETURN_IF_FAILED(ObjectClassRefusals());
+        }
+        if (IDEFeatureClassPtr(new_) && IDEFeatureClassPtr(stored_)) {
+          RETURN_IF_FAILED(FeatureClassRefusals());
+        }
+        if (IDERelationshipClassPtr(new_) && IDERelationshipClassPtr(stored_)) {
+          RETURN_IF_FAILED(RelationshipClassRefusals());
+        }
+      }
+      return GeoRefusals();
+    default:
+      return S_OK;
+  }
+}
+
+HRESULT DatasetUpdate::TableRefusals() {
   const IDETablePtr updated(new_), stored(stored_);
   if (!SameFlag(updated, stored, &IDETable::get_HasOID) ||
       !SameExactTextOf(updated, stored, &IDETable::get_OIDFieldName)) {
     return Unchangeable();
   }
-  ITablePtr table;
-  RETURN_IF_FAILED(DatasetAs(table));
-
-  // A field that may not change refuses the update before any field is added or altered.
-  const Named<IField> fields = FieldsOf(updated);
-  Named<IField> storedFields = FieldsOf(stored);
-  for (const auto& [name, field] : fields) {
+  const Named<IField> storedFields = FieldsOf(stored);
+  for (const auto& [name, field] : FieldsOf(updated)) {
     const auto match = std::find_if(storedFields.begin(), storedFields.end(),
                                     [&](const auto& each) { return SameText(each.first, name); });
     if (match != storedFields.end() && !KeepsWhatIsFixed(field, match->second)) {
       return Unchangeable();
     }
   }
-  for (const auto& [name, field] : fields) {
+  return S_OK;
+}
+
+HRESULT DatasetUpdate::TableSteps() {
+  const IDETablePtr updated(new_), stored(stored_);
+  ITablePtr table;
+  RETURN_IF_FAILED(DatasetAs(table));
+
+  Named<IField> storedFields = FieldsOf(stored);
+  for (const auto& [name, field] : FieldsOf(updated)) {
     const IFieldPtr match = TakeNamed(storedFields, name);
     if (!match) {
       RETURN_IF_FAILED(table->AddField(field));
@@ -346,15 +382,18 @@ HRESULT DatasetUpdate::UpdateIndexes(ITable& table) {
 
 // ---- Object classes
 
+HRESULT DatasetUpdate::ObjectClassRefusals() {
+  const IDEKivTablePtr updated(new_), stored(stored_);
+  const bool kept = SameObjectOf(updated, stored, &IDEKivTable::get_RelationshipClassNames) &&
+                    SameObjectOf(updated, stored, &IDEKivTable::get_ControllerMemberships) &&
+                    SameFlag(updated, stored, &IDEKivTable::get_HasGlobalID) &&
+                    SameExactTextOf(updated, stored, &IDEKivTable::get_GlobalIDFieldName) &&
+                    SameExactTextOf(updated, stored, &IDEKivTable::get_RasterFieldName);
+  return kept ? S_OK : Unchangeable();
+}
+
 HRESULT DatasetUpdate::ObjectClassSteps() {
   const IDEKivTablePtr updated(new_), stored(stored_);
-  if (!SameObjectOf(updated, stored, &IDEKivTable::get_RelationshipClassNames) ||
-      !SameObjectOf(updated, stored, &IDEKivTable::get_ControllerMemberships) ||
-      !SameFlag(updated, stored, &IDEKivTable::get_HasGlobalID) ||
-      !SameExactTextOf(updated, stored, &IDEKivTable::get_GlobalIDFieldName) ||
-      !SameExactTextOf(updated, stored, &IDEKivTable::get_RasterFieldName)) {
-    return Unchangeable();
-  }
   IClassSchemaEditPtr schema;
   RETURN_IF_FAILED(DatasetAs(schema));
   if (!SameTextOf(updated, stored, &IDEKivTable::get_AliasName)) {
@@ -476,15 +515,22 @@ HRESULT DatasetUpdate::DomainNamed(TextView name, IDomain** domain) {
 
 // ---- Feature classes, relationship classes and geo datasets
 
+HRESULT DatasetUpdate::FeatureClassRefusals() {
+  const IDEFeatureClassPtr updated(new_), stored(stored_);
+  const IDEGeometryAttributesPtr attributes(new_), storedAttributes(stored_);
+  const bool kept =
+      SameProperty(updated, stored, &IDEFeatureClass::get_FeatureType) &&
+      SameProperty(updated, stored, &IDEFeatureClass::get_ShapeType) &&
+      SameExactTextOf(updated, stored, &IDEFeatureClass::get_ShapeFieldName) &&
+      SameFlag(updated, stored, &IDEFeatureClass::get_HasZ) &&
+      SameFlag(updated, stored, &IDEFeatureClass::get_HasM) &&
+      SameExactTextOf(attributes, storedAttributes, &IDEGeometryAttributes::get_AreaFieldName) &&
+      SameExactTextOf(attributes, storedAttributes, &IDEGeometryAttributes::get_LengthFieldName);
+  return kept ? S_OK : Unchangeable();
+}
+
 HRESULT DatasetUpdate::FeatureClassSteps() {
   const IDEFeatureClassPtr updated(new_), stored(stored_);
-  if (!SameProperty(updated, stored, &IDEFeatureClass::get_FeatureType) ||
-      !SameProperty(updated, stored, &IDEFeatureClass::get_ShapeType) ||
-      !SameExactTextOf(updated, stored, &IDEFeatureClass::get_ShapeFieldName) ||
-      !SameFlag(updated, stored, &IDEFeatureClass::get_HasZ) ||
-      !SameFlag(updated, stored, &IDEFeatureClass::get_HasM)) {
-    return Unchangeable();
-  }
   if (!SameFlag(updated, stored, &IDEFeatureClass::get_HasSpatialIndex)) {
     ITablePtr table;
     RETURN_IF_FAILED(DatasetAs(table));
@@ -497,28 +543,28 @@ HRESULT DatasetUpdate::FeatureClassSteps() {
       RETURN_IF_FAILED(AddShapeIndex(*table, shapeField));
     }
   }
-  const IDEGeometryAttributesPtr attributes(new_), storedAttributes(stored_);
-  if (!SameExactTextOf(attributes, storedAttributes, &IDEGeometryAttributes::get_AreaFieldName) ||
-      !SameExactTextOf(attributes, storedAttributes, &IDEGeometryAttributes::get_LengthFieldName)) {
-    return Unchangeable();
-  }
   return S_OK;
+}
+
+HRESULT DatasetUpdate::RelationshipClassRefusals() {
+  const IDERelationshipClassPtr updated(new_), stored(stored_);
+  const IDERelationshipClassExPtr updatedKeys(new_), storedKeys(stored_);
+  const IDERelationshipClassEx2Ptr updatedKind(new_), storedKind(stored_);
+  const bool kept =
+      SameObjectOf(updated, stored, &IDERelationshipClass::get_OriginClassNames) &&
+      SameObjectOf(updated, stored, &IDERelationshipClass::get_DestinationClassNames) &&
+      SameObjectOf(updatedKeys, storedKeys, &IDERelationshipClassEx::get_OriginClassKeys) &&
+      SameObjectOf(updatedKeys, storedKeys, &IDERelationshipClassEx::get_DestinationClassKeys) &&
+      SameProperty(updated, stored, &IDERelationshipClass::get_Cardinality) &&
+      SameProperty(updated, stored, &IDERelationshipClass::get_Notification) &&
+      SameFlag(updated, stored, &IDERelationshipClass::get_IsAttributed) &&
+      SameFlag(updatedKind, storedKind, &IDERelationshipClassEx2::get_IsAttachmentRelationship);
+  return kept ? S_OK : Unchangeable();
 }
 
 HRESULT DatasetUpdate::RelationshipClassSteps() {
   const IDERelationshipClassPtr updated(new_), stored(stored_);
   const IDERelationshipClassExPtr updatedKeys(new_), storedKeys(stored_);
-  const IDERelationshipClassEx2Ptr updatedKind(new_), storedKind(stored_);
-  if (!SameObjectOf(updated, stored, &IDERelationshipClass::get_OriginClassNames) ||
-      !SameObjectOf(updated, stored, &IDERelationshipClass::get_DestinationClassNames) ||
-      !SameObjectOf(updatedKeys, storedKeys, &IDERelationshipClassEx::get_OriginClassKeys) ||
-      !SameObjectOf(updatedKeys, storedKeys, &IDERelationshipClassEx::get_DestinationClassKeys) ||
-      !SameProperty(updated, stored, &IDERelationshipClass::get_Cardinality) ||
-      !SameProperty(updated, stored, &IDERelationshipClass::get_Notification) ||
-      !SameFlag(updated, stored, &IDERelationshipClass::get_IsAttributed) ||
-      !SameFlag(updatedKind, storedKind, &IDERelationshipClassEx2::get_IsAttachmentRelationship)) {
-    return Unchangeable();
-  }
   IRelClassSchemaEditPtr schema;
   RETURN_IF_FAILED(DatasetAs(schema));
   if (!SameTextOf(updated, stored, &IDERelationshipClass::get_ForwardPathLabel)) {
@@ -570,10 +616,15 @@ HRESULT DatasetUpdate::UpdateRelationshipRules(IDERelationshipClassEx* updated,
   });
 }
 
+HRESULT DatasetUpdate::GeoRefusals() {
+  const IDEGeoDatasetPtr updated(new_), stored(stored_);
+  if (!updated || !stored) return S_OK;
+  return SameObjectOf(updated, stored, &IDEGeoDataset::get_Extent) ? S_OK : Unchangeable();
+}
+
 HRESULT DatasetUpdate::GeoSteps() {
   const IDEGeoDatasetPtr updated(new_), stored(stored_);
   if (!updated || !stored) return S_OK;
-  if (!SameObjectOf(updated, stored, &IDEGeoDataset::get_Extent)) return Unchangeable();
   if (SameObjectOf(updated, stored, &IDEGeoDataset::get_SpatialReference)) return S_OK;
   IGeoDatasetSchemaEditPtr geo;
   RETURN_IF_FAILED(DatasetAs(geo));
@@ -791,6 +842,9 @@ HRESULT FdbWorkspace::UpdateDataset(IDataElement* element) {
       !SameProperty(updated, old, &IDEDataset::get_DSID)) {
     return Unchangeable();
   }
+  DatasetUpdate update(*this, dataset, element, stored);
+  const qeltDatasetType type = ValueOf(updated, &IDEDataset::get_DatasetType);
+  RETURN_IF_FAILED(update.Refusals(type));
   if (!SameFlag(updated, old, &IDEDataset::get_Versioned)) {
     const IVersionedObjectPtr versioned(dataset);
     if (!versioned) return Unchangeable();
@@ -798,8 +852,6 @@ HRESULT FdbWorkspace::UpdateDataset(IDataElement* element) {
         versioned->RegisterAsVersioned(ToVariantBool(FlagOf(updated, &IDEDataset::get_Versioned))));
   }
 
-  DatasetUpdate update(*this, dataset, element, stored);
-  const qeltDatasetType type = ValueOf(updated, &IDEDataset::get_DatasetType);
   switch (type) {
     case qeltDTFeatureDataset:
     case qeltDTFeatureClass:

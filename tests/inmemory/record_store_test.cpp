@@ -428,6 +428,71 @@ TEST_F(RecordStoreTest, AFieldTheSwapFileCannotTakeLeavesEveryRecordAsItWas) {
   }
 }
 
+TEST_F(RecordStoreTest, AFieldTheSwapFileCannotGiveUpLeavesEveryRecordAsItWas) {
+  // Long text after the field that goes, so that each record shrinks where it lies.
+  const std::u16string text(200, u'w');
+  std::vector<int64_t> oids(3);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Insert(i, 10 * (i + 1), &oids[i], text.c_str()), S_OK);
+  ASSERT_EQ(store.SetUseSwapFile(true), S_OK);
+  const auto images = [&] {
+    std::vector<std::vector<uint8_t>> all(oids.size());
+    for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(store.GetImage(oids[i], all[i]), S_OK);
+    return all;
+  };
+  const auto integerOf = [&](int64_t oid, int32_t field) {
+    Values values(store.Layout().fieldTypes.size());
+    EXPECT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
+    return values[static_cast<size_t>(field)].lVal;
+  };
+
+  // First the integer of [id, shape, integer, text]; then, with the fields put back as
+  // [id, shape, text, integer, text], the integer between the texts.
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn writes" : "failed writes");
+    const int32_t field = torn ? 3 : 2;
+    if (torn) {
+      ASSERT_EQ(store.AppendField(qeltFieldTypeInteger, Variant(int32_t{7})), S_OK);
+      ASSERT_EQ(store.AppendField(qeltFieldTypeString, Variant(TextView(text))), S_OK);
+    }
+    const size_t count = store.Layout().fieldTypes.size();
+    for (int64_t n = 1;; ++n) {
+      const auto before = images();
+      HRESULT result = S_OK;
+      bool struck = false;
+      {
+        const FileFault fault({.nth = n, .torn = torn});
+        result = store.RemoveField(field);
+        struck = fault.HasStruck();
+      }
+      if (!struck) {
+        ASSERT_EQ(result, S_OK);
+        break;
+      }
+      EXPECT_EQ(result, kErrorFileIO) << n;
+      ASSERT_EQ(store.Layout().fieldTypes.size(), count) << n;
+      EXPECT_EQ(images(), before) << n;
+      // The old layout still reads and writes, in a record of its own and in a new one.
+      Values values(count);
+      values.Set(static_cast<size_t>(field), Variant(int32_t{100} + static_cast<int32_t>(n)));
+      std::vector<int32_t> map(count, -1);
+      map[static_cast<size_t>(field)] = field;
+      ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK) << n;
+      EXPECT_EQ(integerOf(oids[1], field), 100 + n);
+      values.Set(1, Variant(MakePoint(9, 9)));
+      int64_t added = -1;
+      ASSERT_EQ(store.InsertRecord(values.Span(), {}, &added), S_OK) << n;
+      EXPECT_EQ(integerOf(added, field), 100 + n);
+      ASSERT_EQ(store.DeleteRecord(added), S_OK) << n;
+    }
+    ASSERT_EQ(store.Layout().fieldTypes.size(), count - 1);
+    for (const int64_t oid : oids) {
+      Values values(count - 1);
+      ASSERT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
+      EXPECT_EQ(TextView(values[static_cast<size_t>(field)].bstrVal), TextView(text));
+    }
+  }
+}
+
 TEST_F(RecordStoreTest, DeletesAndEnumeratesIdSets) {
   int64_t oid = 0;
   for (int32_t number = 1; number <= 5; ++number) ASSERT_EQ(Insert(number, number, &oid), S_OK);

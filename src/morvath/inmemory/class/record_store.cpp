@@ -214,23 +214,23 @@ HRESULT RecordStore::AppendField(qeltFieldType type, const VARIANT& value) {
   }
   if (SUCCEEDED(result) && swap_ && !swap_->Flush()) result = kErrorFileIO;
   if (FAILED(result)) {
-    TrimTrailingBytes(extended, static_cast<int32_t>(tagged.size()));
+    MendImages(extended, [&](StorageBuffer_st& image, int32_t) {
+      image.length -= static_cast<int32_t>(tagged.size());
+      return true;
+    });
     layout_.fieldTypes.pop_back();
     RebuildDatetimeFieldIndexAndTypeMap();
   }
   return result;
 }
 
-void RecordStore::TrimTrailingBytes(int32_t records, int32_t size) {
-  // A shorter image fits the room of the longer one, so only a failing disk can stop this; a
-  // record it cannot reach keeps the bytes past the end of its last field.
-  int32_t left = records;
+template <class Mend>
+void RecordStore::MendImages(int32_t records, Mend&& mend) {
+  int32_t index = 0;
   live_.ForEach([&](RowRecord_st* record) {
-    if (left-- == 0) return false;
-    if (SUCCEEDED(Load(record))) {
-      record->buffer->length -= size;
-      (void)Store(record);
-    }
+    if (index == records) return false;
+    if (SUCCEEDED(Load(record)) && mend(*record->buffer, index)) (void)Store(record);
+    ++index;
     return true;
   });
 }
@@ -241,6 +241,18 @@ HRESULT RecordStore::RemoveField(int32_t field) {
   if (field == layout_.oidIndex || field == layout_.shapeIndex) return E_FAIL;
   HRESULT result = S_OK;
   std::vector<FieldSlice> slices;
+  // What each rewritten record lost, in slot order, to put back should a later one fail.
+  std::vector<FieldSlice> cuts;
+  std::vector<uint8_t> removed;
+  const auto putBack = [](StorageBuffer_st& image, FieldSlice cut, const uint8_t* bytes) {
+    const auto length = static_cast<size_t>(image.length);
+    if (FAILED(ResizeStorageBuffer(&image, static_cast<int32_t>(length + cut.size)))) return false;
+    std::memmove(image.data + cut.offset + cut.size, image.data + cut.offset, length - cut.offset);
+    std::memcpy(image.data + cut.offset, bytes, cut.size);
+    image.length += static_cast<int32_t>(cut.size);
+    return true;
+  };
+  int32_t shortened = 0;
   live_.ForEach([&](RowRecord_st* record) {
     result = Load(record);
     if (FAILED(result)) return false;
@@ -250,14 +262,33 @@ HRESULT RecordStore::RemoveField(int32_t field) {
       return false;
     }
     const FieldSlice cut = slices[static_cast<size_t>(field)];
+    cuts.push_back(cut);
+    removed.insert(removed.end(), image.data + cut.offset, image.data + cut.offset + cut.size);
     std::memmove(image.data + cut.offset, image.data + cut.offset + cut.size,
                  static_cast<size_t>(image.length) - cut.offset - cut.size);
     image.length -= static_cast<int32_t>(cut.size);
     result = Store(record);
-    return SUCCEEDED(result);
+    if (FAILED(result)) {
+      // The failed write may have reached the file in part, so the whole image goes back from
+      // the swap buffer, which still holds it without the field.
+      if (putBack(swapBuffer_, cut, removed.data() + removed.size() - cut.size)) {
+        (void)Store(record);
+      }
+      return false;
+    }
+    ++shortened;
+    return true;
   });
-  RETURN_IF_FAILED(result);
-  if (swap_ && !swap_->Flush()) return kErrorFileIO;
+  if (SUCCEEDED(result) && swap_ && !swap_->Flush()) result = kErrorFileIO;
+  if (FAILED(result)) {
+    size_t from = 0;
+    MendImages(shortened, [&](StorageBuffer_st& image, int32_t index) {
+      const FieldSlice cut = cuts[static_cast<size_t>(index)];
+      from += cut.size;
+      return putBack(image, cut, removed.data() + from - cut.size);
+    });
+    return result;
+  }
   layout_.fieldTypes.erase(layout_.fieldTypes.begin() + field);
   if (layout_.oidIndex > field) --layout_.oidIndex;
   if (layout_.shapeIndex > field) --layout_.shapeIndex;

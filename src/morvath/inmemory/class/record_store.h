@@ -74,7 +74,8 @@ class RecordStore {
   /// must be empty.
   HRESULT AppendField(qeltFieldType type, const VARIANT& value);
   /// Takes the field's tagged value out of every live record and the field out of the layout,
-  /// whose object-id and shape indexes move down past it. Neither of those two can go. The undo
+  /// whose object-id and shape indexes move down past it. Neither of those two can go. When a
+  /// swap file fails, the records already rewritten get the value back. The undo
   /// pool must be empty.
   HRESULT RemoveField(int32_t field);
   /// Shapes are read in the older form, as a stream of the first version left them.
@@ -200,9 +201,12 @@ class RecordStore {
   HRESULT Load(RowRecord_st* record);
   /// Writes the image in the swap buffer back to the record's entry.
   HRESULT Store(RowRecord_st* record);
-  /// Takes the last `size` bytes off the images of the first `records` live records, in slot
-  /// order: what undoes an `AppendField` that failed part way.
-  void TrimTrailingBytes(int32_t records, int32_t size);
+  /// Hands the image of each of the first `records` live records, in slot order, to `mend` with
+  /// its position, and writes back those it answers true for: what puts back a change of layout
+  /// that failed part way. Each mended image fits the room it had before the change, so only a
+  /// failing disk can stop this; a record it cannot reach keeps the changed image.
+  template <class Mend>
+  void MendImages(int32_t records, Mend&& mend);
   /// `end` receives where the last value ends.
   bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
                   size_t* end = nullptr) const;

@@ -19,10 +19,12 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/names/system_columns.h"
@@ -273,6 +275,23 @@ TEST_F(DatasetUpdate, RefusesWhatMayNotChange) {
     EXPECT_EQ(Manage()->UpdateDataset(element), kErrorItemPropertyNotUpdatable) << what;
     EXPECT_EQ(StoredFields(), before) << what;
   }
+}
+
+TEST_F(DatasetUpdate, ASubtypeDomainThatTheWorkspaceLacksIsNotTakenForNone) {
+  const IDataElementPtr element = Current();
+  const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+  Must(fields->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
+  const IDEKivTablePtr table(element);
+  Must(table->put_SubtypeFieldName(u"Kind"));
+  const auto subtype = CreateObject<IGPSubtype>(kGPSubtypeClass);
+  Must(subtype->put_SubtypeCode(1));
+  Must(subtype->put_SubtypeName(u"Private"));
+  Must(subtype->put_DomainName(u"Owner", u"Owners"));
+  Must(table->putref_Subtypes(MakeArray(std::vector{subtype})));
+  EXPECT_EQ(Manage()->UpdateDataset(element), kErrorDomainNotFound);
+  const std::vector<std::string> descriptions = TakeErrorDescriptions();
+  ASSERT_FALSE(descriptions.empty());
+  EXPECT_EQ(descriptions.front(), "Owners");
 }
 
 TEST_F(DatasetUpdate, AnElementWithoutAnItemAtItsPathIsRefusedWithThePath) {

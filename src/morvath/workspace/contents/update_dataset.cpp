@@ -33,6 +33,7 @@
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -505,12 +506,14 @@ HRESULT DatasetUpdate::UpdateSubtypeFields(ISubtypes& subtypes, int32_t code, IG
   return S_OK;
 }
 
-/// Null for an empty name, and for one that no domain of the workspace has.
+/// Null for an empty name. A name that no domain of the workspace has is refused, with the name,
+/// rather than taken for no domain.
 HRESULT DatasetUpdate::DomainNamed(TextView name, IDomain** domain) {
   RETURN_IF_FAILED(ClearOut(domain));
   if (name.empty()) return S_OK;
-  const HRESULT found = workspace_.get_DomainByName(name, domain);
-  return FAILED(found) ? found : S_OK;
+  RETURN_IF_FAILED(workspace_.get_DomainByName(name, domain));
+  if (*domain) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorDomainNotFound, IManageWorkspaceContents::kId, name);
 }
 
 // ---- Feature classes, relationship classes and geo datasets

@@ -72,6 +72,15 @@ ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
   return connection;
 }
 
+/// The first relationship class that the class lists in any role; null when it lists none.
+IRelationshipClassPtr FirstRelationshipClass(IUnknown* objectClass) {
+  IEnumRelationshipClassPtr listed;
+  Must(IObjectClassPtr(objectClass)->get_RelationshipClasses(qeltRelRoleAny, &listed));
+  IRelationshipClassPtr first;
+  Must(listed->Next(&first));
+  return first;
+}
+
 /// The relationship class of the pipes and the valves, and what takes it along when deleted.
 constexpr struct {
   const char16_t* name;
@@ -279,11 +288,7 @@ TEST_P(DeletionByName, ARelationshipClassWhoseDeletionFailsStaysOpen) {
     IRelationshipClassPtr again;
     ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &again));
     EXPECT_EQ(again, open);
-    IEnumRelationshipClassPtr listed;
-    ASSERT_OK(IObjectClassPtr(valves)->get_RelationshipClasses(qeltRelRoleAny, &listed));
-    IRelationshipClassPtr first;
-    ASSERT_EQ(listed->Next(&first), S_OK);
-    EXPECT_EQ(first, open);
+    EXPECT_EQ(FirstRelationshipClass(valves), open);
     ISetPtr related;
     EXPECT_OK(open->GetObjectsRelatedToObject(IObjectPtr(valve), &related));
   }
@@ -310,6 +315,73 @@ TEST_P(DeletionByName, ARelationshipClassDeletedInATransactionRolledBackComesBac
       EXPECT_FALSE(FlagOf(IDatasetImplPtr(open), &IDatasetImpl::get_IsDeleted));
     }
   }
+}
+
+// A class deleted inside a transaction that is then rolled back, by a failed commit of a deletion
+// by name or by the caller's own abort, is the open class again, with its rows and its
+// relationship classes.
+TEST_P(DeletionByName, AClassDeletedInATransactionRolledBackComesBack) {
+  RelateInWaterAndReopen();
+  const auto connection = ConnectTo(workspace_);
+  IFeatureClassPtr pipes;
+  ASSERT_OK(connection->OpenFeatureClass(u"Pipes", &pipes));
+  IRelationshipClassPtr pipeValves;
+  ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &pipeValves));
+  const auto expectAlive = [&] {
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(pipes), &IDatasetImpl::get_IsDeleted));
+    EXPECT_FALSE(FlagOf(IDatasetImplPtr(pipeValves), &IDatasetImpl::get_IsDeleted));
+    IFeatureClassPtr again;
+    ASSERT_OK(connection->OpenFeatureClass(u"Pipes", &again));
+    EXPECT_EQ(again, pipes);
+    IRelationshipClassPtr related;
+    ASSERT_OK(connection->OpenRelationshipClass(u"PipeValves", &related));
+    EXPECT_EQ(related, pipeValves);
+    EXPECT_EQ(FirstRelationshipClass(pipes), pipeValves);
+    IRowPtr pipe;
+    ASSERT_OK(ITablePtr(pipes)->GetRow(InsertRow(ITablePtr(pipes), {}), &pipe));
+    ISetPtr valves;
+    EXPECT_OK(pipeValves->GetObjectsRelatedToObject(IObjectPtr(pipe), &valves));
+    EXPECT_OK(pipe->Delete());
+  };
+
+  connection->refuseCommits = true;
+  for (const auto& [name, type] :
+       {std::pair{u"Pipes", qeltDTFeatureClass}, std::pair{u"Water", qeltDTFeatureDataset}}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_EQ(connection->DeleteByName(name, type), E_ACCESSDENIED);
+    expectAlive();
+  }
+  connection->refuseCommits = false;
+
+  ASSERT_OK(connection->StartTransaction());
+  ASSERT_OK(IDatasetPtr(pipes)->Delete());
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(pipes), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(connection->AbortTransaction());
+  expectAlive();
+
+  // So does a table that is not registered as a class.
+  ASSERT_OK(
+      connection->ExecuteSQL(u"CREATE TABLE Notes (OBJECTID INTEGER PRIMARY KEY, Text TEXT)"));
+  ITablePtr notes;
+  ASSERT_OK(connection->OpenTable(u"Notes", &notes));
+  ASSERT_OK(connection->StartTransaction());
+  ASSERT_OK(IDatasetPtr(notes)->Delete());
+  ASSERT_OK(connection->AbortTransaction());
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(notes), &IDatasetImpl::get_IsDeleted));
+  ITablePtr notesAgain;
+  ASSERT_OK(connection->OpenTable(u"Notes", &notesAgain));
+  EXPECT_EQ(notesAgain, notes);
+  EXPECT_GT(InsertRow(notes, {{u"Text", u"kept"}}), 0);
+
+  // Committed, the deletion stands.
+  ASSERT_OK(connection->StartTransaction());
+  ASSERT_OK(IDatasetPtr(pipes)->Delete());
+  ASSERT_OK(connection->CommitTransaction());
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(pipes), &IDatasetImpl::get_IsDeleted));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(pipeValves), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name IN ('Pipes', "
+                                "'PipeValves')"),
+            "");
 }
 
 TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {

@@ -702,6 +702,7 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT DeleteFeatureClassByName(TextView name);
   HRESULT DeleteRasterCatalogByName(TextView name);
   HRESULT DeleteClassByName(TextView name, bool isRasterCatalog);
+  void KeepOpenTableUntilRollback(TextView name);
   HRESULT DeleteGeometricNetworkByName(TextView name);
   HRESULT DeleteTopologyByName(TextView name);
   /// Drops the system tables of a utility or trace network.

@@ -187,21 +187,25 @@ HRESULT FdbRelationshipClass::DeleteInMemoryInstance() {
   if (!registered_) return kErrorObjectIsDeleted;
   BString name;
   RETURN_IF_FAILED(get_Name(&name));
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(get_Workspace(&workspace));
   (void)UnRegister(name);
   registered_ = false;
-  if (const ITransactionRollbackImplPtr rollback{workspace}) {
-    rollback->PutBackOnRollback(AsUnknown(), [this, name = String(name)] {
-      registered_ = true;
-      IWorkspacePtr home;
-      if (FAILED(get_Workspace(&home))) return;
-      if (const IFeatureWorkspaceImplPtr registry{home}) {
-        registry->RegisterRelationshipClass(name, static_cast<IRelationshipClass*>(this));
-      }
-    });
-  }
+  ComeBackOnRollback(name);
   return S_OK;
+}
+
+void FdbRelationshipClass::ComeBackOnRollback(TextView name) {
+  IWorkspacePtr workspace;
+  if (FAILED(get_Workspace(&workspace))) return;
+  const ITransactionRollbackImplPtr rollback(workspace);
+  if (!rollback) return;
+  rollback->PutBackOnRollback(AsUnknown(), [this, name = String(name)] {
+    registered_ = true;
+    IWorkspacePtr home;
+    if (FAILED(get_Workspace(&home))) return;
+    if (const IFeatureWorkspaceImplPtr registry{home}) {
+      registry->RegisterRelationshipClass(name, static_cast<IRelationshipClass*>(this));
+    }
+  });
 }
 
 HRESULT FdbRelationshipClass::get_CatalogID(GUID* id) { return Answer(id, catalogId_); }

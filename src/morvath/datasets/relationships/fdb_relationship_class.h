@@ -311,6 +311,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   virtual HRESULT ReRegister(TextView oldName, TextView newName);
   /// Removes the entry of `name`, unless another object holds it.
   virtual HRESULT UnRegister(TextView name);
+  /// For an object just retired under `name`: inside a transaction still open, it is live and
+  /// registered again when that transaction is rolled back.
+  void ComeBackOnRollback(TextView name);
   /// `started` tells whether this call began the transaction, and so whether to end it.
   virtual HRESULT StartTransaction(bool* started);
   virtual HRESULT AbortTransaction(bool started);

@@ -19,6 +19,7 @@
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/rules/validation_errors.h"
@@ -102,6 +103,17 @@ void MarkDeleted(FdbClass& table) {
   if (const IFeatureDatasetImplPtr parent{table.Parent()}) parent->UpdateVersionedStatus();
 }
 
+/// A class deleted inside a transaction still open exists again when that is rolled back.
+void ComeBackOnRollback(FdbClass& table) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  rollback->PutBackOnRollback(table.AsUnknown(), [&table] {
+    table.Identity().exists = true;
+    table.Identity().beingDeleted = false;
+    if (const IFeatureDatasetImplPtr parent{table.Parent()}) parent->UpdateVersionedStatus();
+  });
+}
+
 HRESULT DeleteCatalogItems(FdbClass& table) {
   if (table.Identity().catalogId == GUID{}) return DeleteMetadataForRelationshipClasses(table);
   ClassCatalog catalog(table);
@@ -165,6 +177,7 @@ HRESULT FdbClass::Delete() {
   RETURN_IF_FAILED(DeleteRecordsAndTable(*this));
   locks.Abandon();
   MarkDeleted(*this);
+  ComeBackOnRollback(*this);
   const IWorkspaceEventsImplPtr events(workspace);
   if (events) RETURN_IF_FAILED(events->BroadcastDatasetDeleted(this));
   return S_OK;

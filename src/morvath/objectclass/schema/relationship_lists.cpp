@@ -12,6 +12,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -131,6 +132,33 @@ void RelationshipLists::ReleaseRelationshipClasses() {
   }
 }
 
+void RelationshipLists::TakeBackOnRollback(FdbClass& table) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  struct Entry {
+    String name;
+    const IUnknown* identity;  // compared, never reached through
+  };
+  std::vector<Entry> entries;
+  for (const IRelationshipClassPtr& entry : all_) {
+    entries.push_back({TextOf(IDatasetPtr(entry), &IDataset::get_Name), IdentityOf(entry)});
+  }
+  rollback->PutBackOnRollback(
+      table.AsUnknown(), [this, &table, entries = std::move(entries), originCount = originCount_] {
+        IFeatureWorkspaceImplPtr registry;
+        if (FAILED(table.GetWorkspaceAs(&registry)) || !registry) return;
+        ReleaseRelationshipClasses();
+        for (size_t i = 0; i < entries.size(); ++i) {
+          IRelationshipClassPtr registered;
+          if (registry->FindRelationshipClass(entries[i].name, &registered) != S_OK ||
+              IdentityOf(registered) != entries[i].identity) {
+            continue;
+          }
+          Append(i < originCount ? qeltRelRoleOrigin : qeltRelRoleDestination, registered);
+        }
+      });
+}
+
 HRESULT LoadRelationshipClasses(FdbClass& table) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(table.get_Workspace(&workspace));
@@ -160,6 +188,8 @@ HRESULT DeleteMetadataForRelationshipClasses(FdbClass& table) {
 HRESULT DeleteSelfForRelationshipClasses(FdbClass& table, bool force) {
   IWorkspaceEventsImplPtr events;
   RETURN_IF_FAILED(table.GetWorkspaceAs(&events));
+  // Each one that is put back on rollback comes back before the lists take it back.
+  table.Relationships().TakeBackOnRollback(table);
   for (const IRelationshipClassPtr& relationshipClass : table.Relationships().Existing()) {
     RETURN_IF_FAILED(DeleteStorage(relationshipClass, force));
     if (events) RETURN_IF_FAILED(events->BroadcastDatasetDeleted(IDatasetPtr(relationshipClass)));

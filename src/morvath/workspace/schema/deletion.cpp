@@ -30,6 +30,7 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/catalog.h"
@@ -47,6 +48,7 @@
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/system_table_names.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
@@ -295,7 +297,20 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
   // The table goes only once its records are gone for good; a failed commit keeps both.
   RETURN_IF_FAILED(transaction.Commit());
   DeleteDBMStable(name);
+  KeepOpenTableUntilRollback(name);
   return UnregisterTable(name);
+}
+
+// Inside the caller's transaction the dropped table comes back with a rollback, and the object
+// that is open on it is the one handed out again. The registry holds no reference, nor does this:
+// the object forgets the put-back when it goes first.
+void FdbWorkspace::KeepOpenTableUntilRollback(TextView name) {
+  const ITransactionRollbackImplPtr rollback(static_cast<IWorkspace*>(this));
+  ITablePtr open;
+  if (!rollback || FindTable(name, &open) != S_OK || !open) return;
+  rollback->PutBackOnRollback(IdentityOf(open), [this, name = String(name), table = open.Get()] {
+    RegisterTable(name, table);
+  });
 }
 
 HRESULT FdbWorkspace::DeleteGeometricNetworkByName(TextView name) {

@@ -103,6 +103,7 @@ HRESULT FdbSimpleRelationshipClass::RenameSelf(TextView oldName, TextView newNam
 HRESULT FdbSimpleRelationshipClass::DeleteSelf() {
   if (FAILED(UnRegister(name_))) return E_FAIL;
   registered_ = false;
+  ComeBackOnRollback(name_);
   return S_OK;
 }
 

@@ -82,13 +82,14 @@ class SqliteAttributedRelationshipClass final : public FdbAttributedRelationship
     return table_->get_Workspace(workspace);
   }
   /// Drops the table and leaves the workspace, as the deletion of a class that it relates reaches
-  /// it without its own `Delete`, and maybe once from each side.
+  /// it without its own `Delete`, and maybe once from each side; a rollback brings it back.
   HRESULT DeleteSelf() override {
     BString name;
     RETURN_IF_FAILED(table_->get_Name(&name));
     RETURN_IF_FAILED(table_->DropTable());
     (void)UnRegister(name);
     registered_ = false;
+    ComeBackOnRollback(name);
     return S_OK;
   }
   HRESULT DatabaseStateChanged() override { return table_->DatabaseStateChanged(); }

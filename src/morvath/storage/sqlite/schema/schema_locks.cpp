@@ -154,9 +154,10 @@ HRESULT SchemaLocks::Change(TextView name, qeltSchemaLock lock) {
   return SetHolds(name, std::move(holds));
 }
 
-void SchemaLocks::Forget(TextView name) {
-  while (Free(name) == S_OK) {
-  }
+size_t SchemaLocks::Forget(TextView name) {
+  size_t freed = 0;
+  while (Free(name) == S_OK) ++freed;
+  return freed;
 }
 
 HRESULT SchemaLocks::Rename(TextView oldName, TextView newName) {

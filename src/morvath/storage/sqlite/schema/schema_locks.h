@@ -29,8 +29,8 @@ class SchemaLocks {
   /// Gives up the latest hold on the name; S_FALSE when there is none.
   HRESULT Free(TextView name);
   HRESULT Change(TextView name, qeltSchemaLock lock);
-  /// Gives up every hold on the name of a dataset that is gone.
-  void Forget(TextView name);
+  /// Gives up every hold on the name of a dataset that is gone, and tells how many there were.
+  size_t Forget(TextView name);
   /// Carries the holds on a dataset over to its new name.
   HRESULT Rename(TextView oldName, TextView newName);
   /// This connection's lock, and the strongest that any other holds.

@@ -170,9 +170,14 @@ HRESULT SqliteTable::Copy(TextView, IWorkspace*, IDataset** copy) {
 }
 
 // The relationship classes of a dropped class go with it, the tables of the attributed ones too.
+// Inside a caller's transaction a rollback brings the table back, and its holds, shared as after
+// a deletion that failed.
 HRESULT SqliteTable::DeleteSelf() {
   RETURN_IF_FAILED(workspace_->DeleteDBMStable(schema_.name));
-  workspace_->Locks().Forget(schema_.name);
+  const size_t holds = workspace_->Locks().Forget(schema_.name);
+  workspace_->PutBackOnRollback(AsUnknown(), [this, name = schema_.name, holds] {
+    for (size_t i = 0; i < holds; ++i) workspace_->Locks().Acquire(name, qeltSharedSchemaLock);
+  });
   return DeleteSelfForRelationshipClasses(*this, false);
 }
 
@@ -184,6 +189,10 @@ HRESULT SqliteTable::Delete() {
   RETURN_IF_FAILED(DeleteSelf());
   Identity().exists = false;
   UnRegister(schema_.name);
+  workspace_->PutBackOnRollback(AsUnknown(), [this, name = schema_.name] {
+    Identity().exists = true;
+    workspace_->RegisterTable(name, this);
+  });
   workspace_->BroadcastDatasetDeleted(this);
   return S_OK;
 }

@@ -18,6 +18,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/rules/quality/check_scripts.h"
 #include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/quality/decimal_parameters.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -86,6 +87,34 @@ TEST(QualityRules, TakeTheirScriptFromTheTextRuleType) {
   BString script;
   EXPECT_EQ(GetVettorScriptExpression(nullptr, qeltARTConstraint, &script), E_INVALIDARG);
   EXPECT_EQ(GetVettorScriptExpression(MakePropertySet({}), qeltARTConstraint, nullptr), E_POINTER);
+}
+
+TEST(QualityRules, WriteTheDecimalParametersOfTheirCheckWithAPoint) {
+  const struct {
+    Variant ruleType;
+    const char16_t* name;
+    Variant value;
+    Variant repaired;
+  } cases[] = {
+      {Variant(u"13"), u"polygonevaluationvaluelimit", Variant(u"2,5"), Variant(u"2.5")},
+      {Variant(u"13"), u"polygonevaluationlowerlimit", Variant(u"1,000,5"), Variant(u"1,000.5")},
+      {Variant(u"13"), u"polygonevaluationupperlimit", Variant(u"7"), Variant(u"7")},
+      {Variant(u"13"), u"tolerance", Variant(u"0,5"), Variant(u"0,5")},  // not a number of type 13
+      {Variant(u"36"), u"uppertolerancebounds", Variant(u"0,5"), Variant(u"0.5")},
+      {Variant(int32_t{8}), u"tolerance", Variant(u"0,25"), Variant(u"0.25")},
+      {Variant(u"8"), u"tolerance", Variant(0.5), Variant(0.5)},  // no text to repair
+      {Variant(u"eight"), u"tolerance", Variant(u"0,5"), Variant(u"0,5")},
+      {Variant(), u"tolerance", Variant(u"0,5"), Variant(u"0,5")},
+  };
+  for (const auto& [ruleType, name, value, repaired] : cases) {
+    const IPropertySetPtr parameters = MakePropertySet({{u"VettorRuleType", ruleType}});
+    parameters->SetProperty(name, value);
+    VettorUtilities::UpdateDoubleCheckParameters(parameters);
+    EXPECT_EQ(PropertyOf(parameters, name), repaired)
+        << ToUtf8(name) << " " << ToUtf8(TextOf(value));
+    EXPECT_EQ(PropertyOf(parameters, u"VettorRuleType"), ruleType);
+  }
+  VettorUtilities::UpdateDoubleCheckParameters(nullptr);
 }
 
 TEST(QualityRules, TellAnArrayOfVisualReviewRulesOnly) {

@@ -395,6 +395,24 @@ TEST_F(ValidationService, FollowsAReconcileAndAPost) {
             E_INVALIDARG);
 }
 
+TEST_F(ValidationService, RunsADataQualityRuleByItsScriptWithItsParameters) {
+  // Written with a decimal comma, the limit is read with a point once the rule is added; as
+  // "2,5" it would be no number, and every row would fail.
+  const IGPAttributeRulePtr rule = ValidationRule(
+      u"Limit", u"return $feature.Size < Number($ruleparameters.polygonevaluationvaluelimit)", 8);
+  rule->put_Category(6);
+  rule->putref_CheckParameters(MakePropertySet(
+      {{u"VettorRuleType", Variant(u"13")}, {u"polygonevaluationvaluelimit", Variant(u"2,5")}}));
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &id));
+
+  const Report report = Evaluate({2});
+  ASSERT_OK(report.result);
+  EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationPolygonErrors WHERE RuleName = 'Limit' "
+                "ORDER BY FeatureObjectID"),
+            "2\n3\n4\n5");
+}
+
 TEST_F(ValidationService, KeepsNothingOfARunThatFails) {
   // The calculation pass comes second, and fails on a text longer than its field.
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);

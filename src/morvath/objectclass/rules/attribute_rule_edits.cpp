@@ -35,13 +35,13 @@
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
+#include "morvath/objectclass/rules/quality_rule_edits.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/message.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/rules/definition_checks.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/scripting/engine_pool.h"
@@ -56,6 +56,10 @@ namespace {
 constexpr Message kWhileUsingSequences{1423, u"while using sequences."};
 /// The engine's answer to GetScriptInfo for the language version that a script needs.
 constexpr int32_t kLanguageVersionInfo = 1;
+/// The data-quality category whose script rules also need the release of their check, and the
+/// release that such a rule needs when the release table does not know its check.
+constexpr int32_t kQualityCategoryWithRelease = 6;
+constexpr auto kReleaseOfUnknownCheck = static_cast<qeltVornastVersion>(5);
 
 bool IsCalculation(IGPAttributeRule* rule) {
   return ValueOf(rule, &IGPAttributeRule::get_Type) == qeltARTCalculation;
@@ -196,6 +200,30 @@ HRESULT LeaseEngine(FdbClass& table,
   return *lease ? S_OK : kErrorRuleRecursionTooDeep;
 }
 
+/// The release that can read the rule: that of the language version its script needs, and for a
+/// data-quality rule that of its check. A release table that does not know the check leaves the
+/// rule's own release.
+HRESULT PutRequiredRelease(ITamzoScriptEngine& engine, IGPAttributeRule& rule, int32_t category) {
+  qeltVornastVersion release = qeltVornastVersionNone;
+  RETURN_IF_FAILED(rule.get_RequiredVersion(&release));
+  const bool runsItsScript = !AttributeRuleUtil::IsDataVettorAOBasedRule(category) &&
+                             !AttributeRuleUtil::IsDataVettorVisualReviewRule(category);
+  if (!runsItsScript) {
+    RETURN_IF_FAILED(AttributeRuleUtil::GetRequiredKivVersionForDataVettorRule(&rule, &release));
+    return rule.put_RequiredVersion(release);
+  }
+  RETURN_IF_FAILED(
+      ReleaseForScript(engine, TextOf(&rule, &IGPAttributeRule::get_ScriptExpression), release));
+  if (category == kQualityCategoryWithRelease) {
+    qeltVornastVersion check = release;
+    if (FAILED(AttributeRuleUtil::GetRequiredKivVersionForDataVettorRule(&rule, &check))) {
+      check = kReleaseOfUnknownCheck;
+    }
+    release = std::max(release, check);
+  }
+  return rule.put_RequiredVersion(release);
+}
+
 /// What a validation rule or a batch calculation rule needs of the workspace and the class.
 HRESULT CheckValidationSchema(FdbClass& table, IWorkspace* workspace, bool takesLock) {
   const auto refuse = [](HRESULT code) { return FdaCoreUtil::ChainError(code, IValidation::kId); };
@@ -290,14 +318,12 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
 
   RuleIdCounter counter;
   RETURN_IF_FAILED(counter.Read(workspace));
+  int32_t lastId = counter.Value();
   if (AttributeRuleUtil::IsDataVettorRule(category)) {
-    IPropertySetPtr parameters;
-    RETURN_IF_FAILED(rule->get_CheckParameters(&parameters));
-    if (!parameters) return E_INVALIDARG;
-    return NotBuiltYet(u"data-quality rules carried as attribute rules");
+    RETURN_IF_FAILED(PrepareQualityRuleToAdd(*rule, identity_.name, *attributeRules_, lastId));
   }
 
-  const int32_t newId = counter.Value() + 1;
+  const int32_t newId = lastId + 1;
   RETURN_IF_FAILED(rule->put_ID(newId));
   String withIds;
   bool namesClasses = false;
@@ -318,12 +344,7 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
   std::shared_ptr<TamzoKivUtils::TamzoEnginePool> pool;
   std::optional<TamzoKivUtils::TamzoEnginePool::ScriptEngine> engine;
   RETURN_IF_FAILED(LeaseEngine(*this, engine, pool));
-  if (!specialCategory) {
-    qeltVornastVersion release = qeltVornastVersionNone;
-    RETURN_IF_FAILED(
-        ReleaseForScript(**engine, TextOf(rule, &IGPAttributeRule::get_ScriptExpression), release));
-    RETURN_IF_FAILED(rule->put_RequiredVersion(release));
-  }
+  RETURN_IF_FAILED(PutRequiredRelease(**engine, *rule, category));
   RETURN_IF_FAILED(
       AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(rule, identity_.catalogDefinition));
 
@@ -471,7 +492,10 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
   const int32_t category = ValueOf(held, &IGPAttributeRule::get_Category, -1);
   const bool heldIsQuality = AttributeRuleUtil::IsDataVettorRule(category);
   RETURN_IF_FAILED(CheckUnchangeable(*this, *held, *rule, heldIsQuality));
-  if (heldIsQuality) return NotBuiltYet(u"data-quality rules carried as attribute rules");
+  std::optional<qeltVornastVersion> compiledRelease;
+  if (heldIsQuality) {
+    RETURN_IF_FAILED(PrepareQualityRuleToAlter(*held, *rule, identity_.name, compiledRelease));
+  }
 
   // The new object may be a fresh one rather than a clone of the held rule: what the caller can't
   // change comes from the held rule, so error rows and statuses keep naming it by its id.
@@ -503,15 +527,18 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
     std::shared_ptr<TamzoKivUtils::TamzoEnginePool> pool;
     std::optional<TamzoKivUtils::TamzoEnginePool::ScriptEngine> engine;
     RETURN_IF_FAILED(LeaseEngine(*this, engine, pool));
-    qeltVornastVersion release = qeltVornastVersionNone;
-    RETURN_IF_FAILED(ReleaseForScript(**engine, qualified, release));
-    RETURN_IF_FAILED(rule->put_RequiredVersion(release));
+    if (AttributeRuleUtil::IsDataVettorAOBasedRule(category)) {
+      RETURN_IF_FAILED((**engine).LoadScript(qualified));
+    } else {
+      RETURN_IF_FAILED(PutRequiredRelease(**engine, *rule, category));
+    }
     if (ProducesValidationErrors(held) && FlagOf(held, &IGPAttributeRule::get_IsEnabled)) {
       RETURN_IF_FAILED(AttributeRuleUtil::UpdateValidationStatusOfClassInService(
           IClassPtr(AsUnknown()), ValueOf(rule, &IGPAttributeRule::get_Type),
           ValueOf(rule, &IGPAttributeRule::get_Batch)));
     }
   }
+  if (compiledRelease) RETURN_IF_FAILED(rule->put_RequiredVersion(*compiledRelease));
   RETURN_IF_FAILED(
       AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(rule, identity_.catalogDefinition));
 

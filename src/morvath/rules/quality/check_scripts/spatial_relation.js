@@ -13,7 +13,7 @@ var relations = ['intersects', 'contains', 'crosses', 'overlaps', 'touches', 'wi
 if (relations.indexOf(relation) < 0) return true;
 var shape = Geometry($feature);
 if (shape == null) return true;
-var others = FeatureSetByName($datastore, parameters.featurestocompare, ['*'], true);
+var others = FeatureSetByName($datastore, $ruleparameters.featurestocompare, ['*'], true);
 if (primaryIsSecondary && (relation == 'intersects' || relation == 'contains' || relation == 'within')) {
   others = Filter(others, 'objectid <> ' + $feature.objectid);
 }

@@ -457,6 +457,11 @@ TEST_P(InMemoryClassTest, RelabelsItsSpatialReferenceAndDefersItsExtentWhileUpda
   ASSERT_EQ(update->StartUpdating(), S_OK);
   EXPECT_TRUE(FlagOf(update, &ITableUpdate::IsBeingUpdated));
   EXPECT_EQ(IInMemoryClassImplPtr(table)->ResetOIDs(), E_FAIL);
+  // Nor may the images move, or a session start, while the class is being updated.
+  EXPECT_EQ(IInMemoryClassImplPtr(table)->put_UseSwapFile(ToVariantBool(!GetParam())), E_FAIL);
+  EXPECT_EQ(FlagOf(IInMemoryClassImplPtr(table), &IInMemoryClassImpl::get_UseSwapFile), GetParam());
+  EXPECT_EQ(IDatasetEditImplPtr(table)->StartEditing(VARIANT_TRUE), E_FAIL);
+  EXPECT_FALSE(made->IsEditing());
   ASSERT_EQ(table->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID > 10")), S_OK);
   ASSERT_EQ(update->StopUpdating(), S_OK);
   IEnvelopePtr extent;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -379,53 +380,87 @@ TEST_F(RecordStoreTest, AFieldTheSwapFileCannotTakeLeavesEveryRecordAsItWas) {
   std::vector<int64_t> oids(3);
   for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Insert(i, 10 * (i + 1), &oids[i]), S_OK);
   ASSERT_EQ(store.SetUseSwapFile(true), S_OK);
-  // Long enough that a record outgrows its room and moves to the end of the file.
+  // A long text outgrows each record's room and moves it to the end of the file; a small
+  // integer lets it grow where it lies.
   const std::u16string text(200, u'w');
-  const Variant wide{TextView(text)};
+  const Variant appended[] = {Variant(TextView(text)), Variant(int16_t{7})};
   const auto images = [&] {
     std::vector<std::vector<uint8_t>> all(oids.size());
     for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(store.GetImage(oids[i], all[i]), S_OK);
     return all;
   };
 
-  for (const bool torn : {false, true}) {
-    SCOPED_TRACE(torn ? "torn writes" : "failed writes");
-    for (int64_t n = 1;; ++n) {
-      const auto before = images();
-      HRESULT result = S_OK;
-      bool struck = false;
-      {
-        const FileFault fault({.nth = n, .torn = torn});
-        result = store.AppendField(qeltFieldTypeString, wide);
-        struck = fault.HasStruck();
+  for (const Variant& value : appended) {
+    const qeltFieldType type =
+        value.vt == VT_BSTR ? qeltFieldTypeString : qeltFieldTypeSmallInteger;
+    for (const bool torn : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << (torn ? "torn writes" : "failed writes") << ", type " << type);
+      for (int64_t n = 1;; ++n) {
+        const auto before = images();
+        HRESULT result = S_OK;
+        bool struck = false;
+        {
+          const FileFault fault({.nth = n, .torn = torn});
+          result = store.AppendField(type, value);
+          struck = fault.HasStruck();
+        }
+        if (!struck) {
+          ASSERT_EQ(result, S_OK);
+          break;
+        }
+        EXPECT_EQ(result, kErrorFileIO) << n;
+        ASSERT_EQ(store.Layout().fieldTypes.size(), 4u) << n;
+        EXPECT_EQ(images(), before) << n;
+        // The old layout still writes: an update and an insertion both read back.
+        Values values(4);
+        values.Set(2, Variant(int32_t{100} + static_cast<int32_t>(n)));
+        const int32_t map[] = {-1, -1, 2, -1};
+        ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK) << n;
+        EXPECT_EQ(NumberOf(oids[1]), 100 + n);
+        int64_t added = -1;
+        ASSERT_EQ(Insert(9, 90, &added), S_OK) << n;
+        EXPECT_EQ(NumberOf(added), 90);
+        ASSERT_EQ(store.DeleteRecord(added), S_OK) << n;
       }
-      if (!struck) {
-        ASSERT_EQ(result, S_OK);
-        break;
+      ASSERT_EQ(store.Layout().fieldTypes.size(), 5u);
+      for (const int64_t oid : oids) {
+        Values values(5);
+        ASSERT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
+        EXPECT_TRUE(values[4] == value);
       }
-      EXPECT_EQ(result, kErrorFileIO) << n;
-      ASSERT_EQ(store.Layout().fieldTypes.size(), 4u) << n;
-      EXPECT_EQ(images(), before) << n;
-      // The old layout still writes: an update and an insertion both read back.
-      Values values(4);
-      values.Set(2, Variant(int32_t{100} + static_cast<int32_t>(n)));
-      const int32_t map[] = {-1, -1, 2, -1};
-      ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK) << n;
-      EXPECT_EQ(NumberOf(oids[1]), 100 + n);
-      int64_t added = -1;
-      ASSERT_EQ(Insert(9, 90, &added), S_OK) << n;
-      EXPECT_EQ(NumberOf(added), 90);
-      ASSERT_EQ(store.DeleteRecord(added), S_OK) << n;
+      EXPECT_EQ(NumberOf(oids[0]), 10);
+      ASSERT_EQ(store.RemoveField(4), S_OK);
     }
-    ASSERT_EQ(store.Layout().fieldTypes.size(), 5u);
-    for (const int64_t oid : oids) {
-      Values values(5);
-      ASSERT_EQ(store.GetValues(oid, values.Span(), {}, nullptr, nullptr), S_OK);
-      EXPECT_EQ(TextView(values[4].bstrVal), TextView(text));
-    }
-    EXPECT_EQ(NumberOf(oids[0]), 10);
-    ASSERT_EQ(store.RemoveField(4), S_OK);
   }
+}
+
+TEST_F(RecordStoreTest, RenumbersOnlyTheRecordsThatTheSwapFileHolds) {
+  std::vector<int64_t> oids(3);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Insert(i, 10 * (i + 1), &oids[i]), S_OK);
+  // A switch to the file that fails part way leaves some images in memory and some in the file.
+  for (int64_t n = 1;; ++n) {
+    bool struck = false;
+    {
+      const FileFault fault({.nth = n});
+      const HRESULT switched = store.SetUseSwapFile(true);
+      struck = fault.HasStruck();
+      if (struck) {
+        EXPECT_EQ(switched, kErrorFileIO) << n;
+      }
+    }
+    if (!struck) break;
+    if (!store.UsesSwapFile()) continue;
+    // A record added and taken away again leaves a hole for the compaction to close.
+    int64_t added = -1;
+    ASSERT_EQ(Insert(9, 90, &added), S_OK) << n;
+    ASSERT_EQ(store.DeleteRecord(added), S_OK) << n;
+    ASSERT_EQ(store.CompactSwapFile(), S_OK) << n;
+    for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(NumberOf(oids[i]), 10 * (i + 1)) << n;
+    ASSERT_EQ(store.SetUseSwapFile(false), S_OK) << n;
+  }
+  ASSERT_TRUE(store.UsesSwapFile());
+  for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(NumberOf(oids[i]), 10 * (i + 1));
 }
 
 TEST_F(RecordStoreTest, AFieldTheSwapFileCannotGiveUpLeavesEveryRecordAsItWas) {
@@ -491,6 +526,71 @@ TEST_F(RecordStoreTest, AFieldTheSwapFileCannotGiveUpLeavesEveryRecordAsItWas) {
       EXPECT_EQ(TextView(values[static_cast<size_t>(field)].bstrVal), TextView(text));
     }
   }
+}
+
+TEST_F(RecordStoreTest, AnUpdateTheSwapFileCannotTakeLeavesTheRecordAsItWas) {
+  std::vector<int64_t> oids(3);
+  for (int32_t i = 0; i < 3; ++i) ASSERT_EQ(Insert(i, 10 * (i + 1), &oids[i]), S_OK);
+  ASSERT_EQ(store.SetUseSwapFile(true), S_OK);
+  const auto images = [&] {
+    std::vector<std::vector<uint8_t>> all(oids.size());
+    for (size_t i = 0; i < oids.size(); ++i) EXPECT_EQ(store.GetImage(oids[i], all[i]), S_OK);
+    return all;
+  };
+  // Fails the n-th write for every n until `write` gets through; each failure must leave every
+  // record's image as it was, however much of the write reached the file.
+  const auto failEachWrite = [&](bool torn, const std::function<HRESULT()>& write) {
+    for (int64_t n = 1;; ++n) {
+      const auto before = images();
+      HRESULT result = S_OK;
+      bool struck = false;
+      {
+        const FileFault fault({.nth = n, .torn = torn});
+        result = write();
+        struck = fault.HasStruck();
+      }
+      if (!struck) {
+        ASSERT_EQ(result, S_OK);
+        return;
+      }
+      EXPECT_EQ(result, kErrorFileIO) << n;
+      EXPECT_EQ(images(), before) << n;
+    }
+  };
+
+  // The integer changes where the record lies; a longer text moves it to the end of the file.
+  int32_t number = 10;
+  std::u16string text = u"t";
+  for (const bool torn : {false, true}) {
+    for (const bool moves : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (torn ? "torn" : "failed") << (moves ? ", moving" : ""));
+      ++number;
+      if (moves) text.append(300, u'm');
+      Values values(4);
+      values.Set(2, Variant(number));
+      values.Set(3, Variant(TextView(text)));
+      const int32_t map[] = {-1, -1, 2, 3};
+      failEachWrite(torn, [&] { return store.PutValues(oids[1], values.Span(), map); });
+      EXPECT_EQ(NumberOf(oids[1]), number);
+    }
+  }
+
+  // Undo and redo exchange the images of the record and of its saved copy.
+  host.editing = true;
+  Values values(4);
+  values.Set(2, Variant(int32_t{99}));
+  const int32_t map[] = {-1, -1, 2, -1};
+  ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK);
+  ASSERT_EQ(host.log.size(), 1u);
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn" : "failed");
+    failEachWrite(torn, [&] { return store.SwapImages(host.log[0].saved); });
+  }
+  EXPECT_EQ(NumberOf(oids[1]), 99);  // undone, then redone
+  EXPECT_EQ(NumberOf(oids[0]), 10);
+  EXPECT_EQ(NumberOf(oids[2]), 30);
+  host.editing = false;
+  store.ClearUndoPool();
 }
 
 TEST_F(RecordStoreTest, DeletesAndEnumeratesIdSets) {

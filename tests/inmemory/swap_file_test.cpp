@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvath/platform/framework/string.h"
+#include "morvath/platform/os/file_fault.h"
 
 namespace morvath {
 namespace {
@@ -93,6 +94,36 @@ TEST(SwapFile, DeletesUndeletesAndCompacts) {
   EXPECT_EQ(file->Count(), 0);
   EXPECT_EQ(FileBytes(file->DataPath()).size(), 0u);
   EXPECT_EQ(file->AppendRecord(Filled(4, 4).data(), 4), 1);
+}
+
+TEST(SwapFile, ACompactionThatFailsLeavesTheFileAsItWas) {
+  for (const bool torn : {false, true}) {
+    for (int64_t n = 1;; ++n) {
+      auto file = SwapFile::CreateTemporary(u"NAX", 1.0);
+      ASSERT_TRUE(file);
+      for (uint8_t value : {1, 2, 3}) {
+        ASSERT_NE(file->AppendRecord(Filled(value * 10, value).data(), value * 10), 0);
+      }
+      ASSERT_TRUE(file->DeleteRecord(2));
+      bool compacted = false, struck = false;
+      {
+        const FileFault fault({.nth = n, .torn = torn});
+        compacted = file->Compact();
+        struck = fault.HasStruck();
+      }
+      if (!struck) {
+        ASSERT_TRUE(compacted);
+        EXPECT_EQ(Read(*file, 2), Filled(30, 3));
+        break;
+      }
+      EXPECT_FALSE(compacted) << n;
+      EXPECT_EQ(file->Count(), 3) << n;
+      EXPECT_TRUE(file->HasHoles()) << n;
+      EXPECT_EQ(Read(*file, 1), Filled(10, 1)) << n;
+      EXPECT_EQ(Read(*file, 3), Filled(30, 3)) << n;
+      EXPECT_NE(file->AppendRecord(Filled(4, 4).data(), 4), 0) << n;
+    }
+  }
 }
 
 TEST(SwapFile, TakesSlackOnlyWithinItsRangeAndDeletesItsFiles) {

@@ -300,6 +300,7 @@ HRESULT InMemoryClassBase::get_UseShapeCompression(VARIANT_BOOL* use) {
 }
 
 HRESULT InMemoryClassBase::put_UseSwapFile(VARIANT_BOOL use) {
+  if (updating_) return E_FAIL;
   return store_.SetUseSwapFile(use == VARIANT_TRUE);
 }
 HRESULT InMemoryClassBase::get_UseSwapFile(VARIANT_BOOL* use) {
@@ -371,6 +372,12 @@ HRESULT InMemoryClassBase::get_NativeType(INativeType** type) {
 }
 
 HRESULT InMemoryClassBase::StartEditing(VARIANT_BOOL withUndoRedo) {
+  if (IsEditing()) return S_OK;
+  if (updating_) return E_FAIL;
+  // A derived class may say that it can't be edited.
+  VARIANT_BOOL canEdit = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CanEdit(&canEdit));
+  if (canEdit == VARIANT_FALSE) return S_FALSE;
   return edits_.StartEditing(withUndoRedo == VARIANT_TRUE);
 }
 

@@ -206,6 +206,8 @@ HRESULT RecordStore::AppendField(qeltFieldType type, const VARIANT& value) {
       if (FAILED(result)) return false;
       std::memcpy(record->buffer->data + record->buffer->length, tagged.data(), tagged.size());
       record->buffer->length += static_cast<int32_t>(tagged.size());
+      // The image only grows at its end, so a write that reaches the file in part leaves the
+      // bytes that the entry still counts as they were.
       result = Store(record);
       if (FAILED(result)) return false;
       ++extended;
@@ -351,12 +353,17 @@ HRESULT RecordStore::Load(RowRecord_st* record) {
   return S_OK;
 }
 
-HRESULT RecordStore::Store(RowRecord_st* record) {
+HRESULT RecordStore::Store(RowRecord_st* record, std::span<const uint8_t> previous) {
   if (record->swapNumber == -1) return S_OK;
   const bool stored =
       swap_->RewriteRecord(record->swapNumber, swapBuffer_.data, swapBuffer_.length);
   record->buffer = nullptr;
-  return stored ? S_OK : kErrorFileIO;
+  if (stored) return S_OK;
+  if (!previous.empty()) {
+    (void)swap_->RewriteRecord(record->swapNumber, previous.data(),
+                               static_cast<int32_t>(previous.size()));
+  }
+  return kErrorFileIO;
 }
 
 HRESULT RecordStore::SetUseSwapFile(bool on) {
@@ -406,9 +413,12 @@ HRESULT RecordStore::CompactSwapFile() {
   if (!swap_->HasHoles()) return S_OK;
   if (!swap_->Compact()) return kErrorFileIO;
   // The live entries keep their order, so each record's new number is its rank by the old one.
+  // A record whose image stayed in memory, when a switch of the file failed part way, has none.
   std::vector<RowRecord_st*> records;
   records.reserve(byOid_.Size());
-  byOid_.ForEach([&](int64_t, RowRecord_st* record) { records.push_back(record); });
+  byOid_.ForEach([&](int64_t, RowRecord_st* record) {
+    if (record->swapNumber != -1) records.push_back(record);
+  });
   std::ranges::sort(records, {}, &RowRecord_st::swapNumber);
   int64_t number = 0;
   for (RowRecord_st* record : records) record->swapNumber = ++number;
@@ -579,8 +589,11 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
       return logged;
     }
   }
+  if (record->swapNumber != -1) {
+    storedImage_.assign(record->buffer->data, record->buffer->data + record->buffer->length);
+  }
   RETURN_IF_FAILED(WriteRecord(values, record, fieldMap));
-  return Store(record);
+  return Store(record, storedImage_);
 }
 
 HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
@@ -785,7 +798,7 @@ HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
   std::memcpy(swapBuffer_.data, saved->buffer->data, saved->buffer->length);
   swapBuffer_.length = saved->buffer->length;
   RETURN_IF_FAILED(ResizeStorageBuffer(saved->buffer, static_cast<int32_t>(liveImage.size())));
-  RETURN_IF_FAILED(Store(live));
+  RETURN_IF_FAILED(Store(live, liveImage));
   std::memcpy(saved->buffer->data, liveImage.data(), liveImage.size());
   saved->buffer->length = static_cast<int32_t>(liveImage.size());
   return S_OK;

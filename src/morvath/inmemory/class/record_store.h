@@ -199,8 +199,10 @@ class RecordStore {
   HRESULT CheckOID(int64_t oid) const;
   /// Points a swapped record at the swap buffer, filled with its image.
   HRESULT Load(RowRecord_st* record);
-  /// Writes the image in the swap buffer back to the record's entry.
-  HRESULT Store(RowRecord_st* record);
+  /// Writes the image in the swap buffer back to the record's entry. A write that fails may have
+  /// reached the file in part, so `previous`, the image the entry held, is then written back
+  /// whole; without it the entry may be left mixed.
+  HRESULT Store(RowRecord_st* record, std::span<const uint8_t> previous = {});
   /// Hands the image of each of the first `records` live records, in slot order, to `mend` with
   /// its position, and writes back those it answers true for: what puts back a change of layout
   /// that failed part way. Each mended image fits the room it had before the change, so only a
@@ -232,6 +234,7 @@ class RecordStore {
   std::vector<uint8_t> shapeBuffer_;  // the stored shape being built
   std::vector<uint8_t> imageBuffer_;  // the image being built
   std::vector<uint8_t> oldImage_;     // the previous image during a partial update
+  std::vector<uint8_t> storedImage_;  // what the swap file held of a record being rewritten
   std::vector<FieldSlice> oldSlices_;
 };
 

@@ -11,7 +11,6 @@ namespace morvath {
 namespace {
 
 constexpr size_t kWorkBufferSize = 10240;
-constexpr uint32_t kCopyBlock = 4096;
 
 bool WriteAll(FileIO& file, const void* data, uint32_t size) {
   uint32_t written = 0;
@@ -178,19 +177,6 @@ bool SwapFile::RewriteRecord(int64_t number, const uint8_t* data, int32_t length
   return WriteEntry(number, {entry.offset, length});
 }
 
-bool SwapFile::CopyFile(FileIO& from, FileIO& to, int64_t& end) {
-  if (!from.Seek(0) || !to.SetLength(0) || !to.Seek(0)) return false;
-  std::vector<uint8_t> block(kCopyBlock);
-  end = 0;
-  for (;;) {
-    uint32_t read = 0;
-    if (!from.Read(block.data(), kCopyBlock, &read)) return false;
-    if (read == 0) return true;
-    if (!WriteAll(to, block.data(), read)) return false;
-    end += read;
-  }
-}
-
 bool SwapFile::Compact() {
   if (!data_) return false;
   FileSystemPath workPath = QeltOSDir::GetTempFileNameW(u"VFL");
@@ -201,7 +187,6 @@ bool SwapFile::Compact() {
 
   const int64_t entries = indexEnd_ / kEntrySize;
   count_ = entries;  // so that every entry can be read
-  cachedNumber_ = 0;
   for (int64_t number = 1; number <= entries; ++number) {
     Entry entry;
     if (!ReadEntry(number, entry)) return false;
@@ -215,11 +200,16 @@ bool SwapFile::Compact() {
       return false;
     }
   }
-  if (!work.Flush() || !CopyFile(*work.index_, *index_, indexEnd_) ||
-      !CopyFile(*work.data_, *data_, dataEnd_)) {
-    return false;
-  }
+  if (!work.Flush()) return false;
+  // The copy takes the place of these files only once it is whole, so that a failure on the way
+  // leaves them as they were; the old files go with `work`.
+  std::swap(dataPath_, work.dataPath_);
+  std::swap(indexPath_, work.indexPath_);
+  std::swap(data_, work.data_);
+  std::swap(index_, work.index_);
   count_ = work.count_;
+  indexEnd_ = work.indexEnd_;
+  dataEnd_ = work.dataEnd_;
   cachedNumber_ = 0;
   hasHoles_ = false;
   return true;

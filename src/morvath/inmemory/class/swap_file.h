@@ -47,7 +47,8 @@ class SwapFile {
   bool UndeleteRecord(int64_t number);
   /// In place when the record's room allows, else at the end of the data.
   bool RewriteRecord(int64_t number, const uint8_t* data, int32_t length);
-  /// Keeps only the live records, numbered from 1 in their old order.
+  /// Keeps only the live records, numbered from 1 in their old order, in a pair of files on a new
+  /// name; until they are whole the old pair stays as it was.
   bool Compact();
   /// Empties both files.
   bool Truncate();
@@ -68,7 +69,6 @@ class SwapFile {
   bool WriteEntry(int64_t number, const Entry& entry);
   /// Writes the size word, the bytes and their zero padding at the end of the data.
   bool WriteAtEnd(const uint8_t* data, int32_t length, uint32_t allocated);
-  bool CopyFile(FileIO& from, FileIO& to, int64_t& end);
 
   String dataPath_;
   String indexPath_;

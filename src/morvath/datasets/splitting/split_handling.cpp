@@ -2,6 +2,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/splitting/cogo_apportioning.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
@@ -50,12 +51,6 @@ HRESULT FindHandler(IFeatureClass* lines, ILocationReferencingSplitHandlerPtr& h
   RETURN_IF_FAILED(locationReferencing->FindDatasetOfClass(qeltDTFeatureClass, className, &item));
   handler = ILocationReferencingSplitHandlerPtr(item);
   return S_OK;
-}
-
-HRESULT NextFeature(ISet& features, IFeature** feature) {
-  IUnknownPtr member;
-  RETURN_IF_FAILED(features.Next(&member));
-  return member ? Answer(feature, member) : E_UNEXPECTED;
 }
 
 HRESULT StoreValue(IFeature& feature, int32_t index, const VARIANT& value) {
@@ -127,8 +122,8 @@ HRESULT ParcelDatasetUtil::SplitForParcelDataset(ISet* features) {
 
   IFeaturePtr first, second;
   RETURN_IF_FAILED(features->Reset());
-  RETURN_IF_FAILED(NextFeature(*features, &first));
-  RETURN_IF_FAILED(NextFeature(*features, &second));
+  RETURN_IF_FAILED(COGOUtil::NextFeatureFromSet(*features, &first));
+  RETURN_IF_FAILED(COGOUtil::NextFeatureFromSet(*features, &second));
 
   IFeatureClassPtr lines;
   RETURN_IF_FAILED(GetLineClass(*first, &lines));

@@ -179,6 +179,16 @@ struct IDEFeatureClass : IUnknown {
 };
 using IDEFeatureClassPtr = ComPtr<IDEFeatureClass>;
 
+/// Whether a line class keeps survey dimensions ("Distance", "ArcLength", "Radius", "Direction"
+/// and "COGOType") in its attributes, so that a split must apportion them. The element in the
+/// catalog definition of such a class answers it.
+struct IDECOGOEnabled : IUnknown {
+  static constexpr GUID kId = "{4C9CFB34-F815-4D29-8940-C49C459C1368}"_guid;
+
+  virtual HRESULT get_IsCOGOEnabled(VARIANT_BOOL* enabled) = 0;
+};
+using IDECOGOEnabledPtr = ComPtr<IDECOGOEnabled>;
+
 struct IDEGeometryAttributes : IUnknown {
   static constexpr GUID kId = "{1FFD96A0-1158-4FB1-9081-1E8F0F801761}"_guid;
 

@@ -23,11 +23,11 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/rules/error_states.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/validation_error_tables.h"
+#include "morvath/rules/visual_review/visual_review.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -189,8 +189,9 @@ class ErrorRowUpdate {
 
 }  // namespace
 
-HRESULT FdbWorkspace::InsertVisualReviewErrors(qeltValidationErrorCategory, IArray*) {
-  return NotBuiltYet(u"visual review");
+HRESULT FdbWorkspace::InsertVisualReviewErrors(qeltValidationErrorCategory category,
+                                               IArray* errors) {
+  return AttributeRuleUtil::VisualReview::InsertVisualReviewErrors(this, category, errors);
 }
 
 HRESULT FdbWorkspace::get_ErrorTable(qeltValidationErrorType type, ITable** table) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <iostream>
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -163,6 +162,8 @@ TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {
   ASSERT_OK(run.result);
   EXPECT_EQ(run.errors, 1);
   EXPECT_EQ(Statuses(), "0\n1\n0\n0\n0");
+  // Row 4 had errors, and its rule fails again: the accepted error still holds.
+  EXPECT_TRUE(run.resolved.empty());
 
   IGPAttributeRulePtr changed =
       MakeBatchRule({u"Low", qeltARTValidation, u"return $feature.Height < 10"});

@@ -286,7 +286,8 @@ TEST_F(ValidationService, RemovesManyErrorsInBatches) {
       "LASTUPDATE, UPDATEDBY, GlobalID) SELECT " +
       owners +
       ", i, printf('{00000000-0000-0000-0000-%012d}', i), "
-      "1, 'm', 2, 'r', 7, i = 5, 0, 'c', 0, 'c', printf('{10000000-0000-0000-0000-%012d}', i) "
+      "1, 'm', 2, 'r', CASE i WHEN 5 THEN 8 ELSE 7 END, 0, 0, 'c', 0, 'c', "
+      "printf('{10000000-0000-0000-0000-%012d}', i) "
       "FROM n");
   FdbWorkspace::ErrorsToRemove remove;
   for (int32_t i = 1; i <= 20001; ++i) {
@@ -319,7 +320,7 @@ TEST_F(ValidationService, RemovesManyErrorsInBatches) {
   int32_t cleaned = -1;
   ASSERT_OK(Base().RemoveErrorsNoLongerInvalid(remove, &cleaned));
   EXPECT_EQ(cleaned, 20001);
-  EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationObjectErrors WHERE RuleID = 7"), "5");
+  EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationObjectErrors"), "5");
 }
 
 TEST_F(ValidationService, AnExceptionClearsTheMarkWithTheLastOpenError) {
@@ -338,6 +339,41 @@ TEST_F(ValidationService, AnExceptionClearsTheMarkWithTheLastOpenError) {
   Sql("UPDATE KIV_ValidationPolygonErrors SET ErrorStatus = 4 WHERE FeatureObjectID = 2");
   EXPECT_EQ(UpdatePolygonError("2", u"IsException", Variant(int32_t{1})),
             kErrorAcceptedErrorCannotBeException);
+}
+
+TEST_F(ValidationService, AnExceptionStaysWhileItsRuleFailsAndGoesWithTheFix) {
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(
+      ValidationRule(u"Tiny", u"return $feature.Size < 30", 8), &id));
+  ASSERT_OK(Evaluate({2}).result);
+  const auto errors = [this] {
+    return Sql(
+        "SELECT FeatureObjectID, RuleName, IsException FROM KIV_ValidationPolygonErrors "
+        "ORDER BY FeatureObjectID, RuleName");
+  };
+  EXPECT_EQ(errors(), "2|Small|0\n4|Small|0\n4|Tiny|0");
+
+  // Row 4 keeps an open error beside its exception, so it still has errors when it runs again.
+  ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), false, "Small"));
+  ASSERT_OK(UpdatePolygonError("2", u"IsException", Variant(int32_t{1})));
+  EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n1\n0");
+  IRowPtr row;
+  ASSERT_OK(parcels_->GetRow(2, &row));
+  ASSERT_OK(PutValueNamed(row, u"Size", Variant(2.0)));
+  ASSERT_OK(row->Store());
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+
+  const Report fixed = Evaluate({2});
+  ASSERT_OK(fixed.result);
+  EXPECT_EQ(fixed.errorsIdentified, 1);
+  EXPECT_EQ(fixed.errorsCleaned, 1);  // the error of the fixed row, exception or not
+  EXPECT_EQ(errors(), "4|Small|1\n4|Tiny|0");
+  EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n1\n0");
+
+  // The exception is not raised anew either.
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+  ASSERT_OK(Evaluate({2}).result);
+  EXPECT_EQ(errors(), "4|Small|1\n4|Tiny|0");
 }
 
 /// A table in the middle of a reconcile or a post, with the change sets that the storage keeps.

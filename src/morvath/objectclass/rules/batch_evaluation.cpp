@@ -158,6 +158,8 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
     const IRowInternalPtr flags(row);
     VARIANT_BOOL hadErrors = VARIANT_FALSE;
     if (flags) flags->get_HasValidationErrors(&hadErrors);
+    int64_t objectId = -1;
+    RETURN_IF_FAILED(row->get_OID(&objectId));
 
     for (const auto& rule : rules) {
       if (!FlagOf(rule, &IGPAttributeRule::get_IsEnabled)) continue;
@@ -169,7 +171,12 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
       RETURN_IF_FAILED(EvaluateBatchAttributeRuleByRow(engine, rule, row, statusUpdates, resolved,
                                                        &hadError, &skipped));
       if (hadError) ++errors;
-      if (hadErrors && (!hadError || skipped)) {
+      // An error accepted as an exception that the rule raised again does not count, but it has
+      // not gone: listing it would delete the reviewer's exception, and the next run would raise
+      // the error anew.
+      const bool gone =
+          skipped || (!hadError && !validationErrors_->FailedAgainAsException(rule, objectId));
+      if (hadErrors && gone) {
         resolved.emplace_back(ValueOf(rule, &IGPAttributeRule::get_ID, -1), globalIdText);
       }
     }

@@ -165,7 +165,10 @@ HRESULT ClassValidationErrors::CreateOrUpdateValidationErrorFeature(IGPAttribute
         stored->get_Value(indexes[field], &value);
         return value;
       };
-      if (read(kIsException).AsInt32() != 0) *errorStands = VARIANT_FALSE;
+      if (read(kIsException).AsInt32() != 0) {
+        *errorStands = VARIANT_FALSE;
+        entry->failedAgainAsException = true;
+      }
       bool same = read(kErrorNumber).AsInt32(-1) == errorNumber &&
                   SameText(read(kErrorMessage).AsString(), message) &&
                   SameText(read(kRuleDescription).AsString(), description);
@@ -303,6 +306,15 @@ HRESULT ClassValidationErrors::HasAnyErrors(IGPAttributeRule* rule, IRow* row, T
     break;
   }
   return S_OK;
+}
+
+bool ClassValidationErrors::FailedAgainAsException(IGPAttributeRule* rule, int64_t objectId) const {
+  const auto cached = cache_.find(objectId);
+  if (cached == cache_.end()) return false;
+  const String ruleName = NameOf(rule);
+  return std::ranges::any_of(cached->second, [&](const CachedError& entry) {
+    return entry.failedAgainAsException && SameText(entry.ruleName, ruleName);
+  });
 }
 
 // ---- Deleting --------------------------------------------------------------------------------

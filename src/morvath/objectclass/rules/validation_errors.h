@@ -42,6 +42,9 @@ class ClassValidationErrors {
   /// join `resolved` when there is no error text.
   HRESULT HasAnyErrors(IGPAttributeRule* rule, IRow* row, TextView errorText,
                        ResolvedErrors& resolved, VARIANT_BOOL* hasErrors);
+  /// Whether `rule` failed again, in this batch, on the row of `objectId` while its stored error
+  /// is accepted as an exception. Such an error counts for nothing, but it still holds.
+  bool FailedAgainAsException(IGPAttributeRule* rule, int64_t objectId) const;
 
   // S_FALSE: the class's error table is not open.
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
@@ -55,6 +58,7 @@ class ClassValidationErrors {
     int32_t ruleId = 0;
     String ruleName;
     int64_t errorObjectId = -1;  ///< of the error row itself
+    bool failedAgainAsException = false;
   };
   struct Target {
     ITable* table = nullptr;

@@ -218,10 +218,7 @@ HRESULT FdbWorkspace::RemoveErrorsNoLongerInvalid(ErrorsToRemove& errors, int32_
       clause += Format(u"(%s = %d AND %s = %s)", c_fnValidationErrorsRuleID, list[i].first,
                        c_fnValidationErrorsFeatureGlobalID, StringLiteral(list[i].second));
       if (++terms < kTermsPerStatement && i + 1 < list.size()) continue;
-      // An error accepted as an exception stays, as a reviewer decided.
-      RETURN_IF_FAILED(filter->put_WhereClause(Format(u"(%s) AND (%s IS NULL OR %s = 0)", clause,
-                                                      c_fnValidationErrorsIsException,
-                                                      c_fnValidationErrorsIsException)));
+      RETURN_IF_FAILED(filter->put_WhereClause(clause));
       RETURN_IF_FAILED(table->DeleteSearchedRows(filter));
       clause.clear();
       terms = 0;

@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/values/getters.h"
@@ -23,6 +25,8 @@
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/value_arrays.h"
@@ -109,7 +113,7 @@ class ValidationService : public testing::Test {
 
   struct Report {
     HRESULT result = E_FAIL;
-    int32_t rowsEvaluated = -1, errorsIdentified = -1, errorsCleaned = -1;
+    int32_t rowsEvaluated = -1, errorsIdentified = -1, errorsCleaned = -1, seconds = -1;
   };
   Report Evaluate(std::vector<int32_t> types = {0, 2}, IEnvelope* extent = nullptr,
                   IArray* selections = nullptr, IStringArray* names = nullptr) {
@@ -118,12 +122,45 @@ class ValidationService : public testing::Test {
     report.result = Base().EvaluateAttributeRulesInValidationService(
         VARIANT_FALSE, MakeLongArray(types), extent, selections, names, VARIANT_FALSE, nullptr,
         &result);
-    if (result) {
-      report.rowsEvaluated = PropertyOf(result, u"rowsEvaluated").AsInt32(-1);
-      report.errorsIdentified = PropertyOf(result, u"errorsIdentified").AsInt32(-1);
-      report.errorsCleaned = PropertyOf(result, u"errorsCleaned").AsInt32(-1);
+    if (!result) return report;
+    const std::pair<TextView, int32_t*> values[] = {{u"rowsEvaluated", &report.rowsEvaluated},
+                                                    {u"errorsIdentified", &report.errorsIdentified},
+                                                    {u"errorsCleaned", &report.errorsCleaned},
+                                                    {u"elapsedTimeInSec", &report.seconds}};
+    for (const auto& [key, value] : values) {
+      const Variant held = PropertyOf(result, key);
+      EXPECT_EQ(held.vt, VT_I4) << ToUtf8(key);
+      *value = held.AsInt32(-1);
     }
     return report;
+  }
+
+  /// The extent of each error shape of `kind`, by the id of the row in error.
+  std::string ErrorShapes(qeltValidationErrorType kind) {
+    ITablePtr table;
+    Must(Base().get_ErrorTable(kind, &table));
+    int32_t idField = -1;
+    Must(table->FindField(u"FeatureObjectID", &idField));
+    ICursorPtr cursor;
+    Must(table->Search(nullptr, VARIANT_FALSE, &cursor));
+    std::map<int64_t, std::string> shapes;
+    Must(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+      Variant id;
+      RETURN_IF_FAILED(row->get_Value(idField, &id));
+      const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+      const IEnvelopePtr extent = ObjectOf(shape, &IGeometry::get_Envelope);
+      double box[4] = {};
+      if (extent) RETURN_IF_FAILED(extent->QueryCoords(&box[0], &box[1], &box[2], &box[3]));
+      char text[96];
+      std::snprintf(text, sizeof text, "%g %g %g %g", box[0], box[1], box[2], box[3]);
+      shapes[id.AsInt64(-1)] = extent ? text : "none";
+      return S_OK;
+    }));
+    std::string listed;
+    for (const auto& [id, shape] : shapes) {
+      listed += (listed.empty() ? "" : "\n") + std::to_string(id) + ": " + shape;
+    }
+    return listed;
   }
 
   std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
@@ -177,7 +214,11 @@ TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
   EXPECT_EQ(Errors("Object"), "2|Small|0");
   EXPECT_EQ(Errors("Line"), "");
   EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
-  EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationPointErrors WHERE Shape IS NULL"), "0");
+  EXPECT_EQ(Statuses("Wells"), "1\n0");
+  EXPECT_EQ(Statuses("Owners"), "0\n1\n0");
+  EXPECT_EQ(ErrorShapes(qeltVETPolygon), "2: 10 0 11 1\n4: 30 0 31 1");
+  EXPECT_EQ(ErrorShapes(qeltVETPoint), "1: 0 0 0 0");
+  EXPECT_GE(first.seconds, 0);
 
   Report second = Evaluate();
   ASSERT_OK(second.result);
@@ -270,14 +311,44 @@ TEST_F(ValidationService, UpdatesErrorsByTheirGlobalIds) {
   EXPECT_EQ(Sql("SELECT ErrorStatus FROM KIV_ValidationPolygonErrors ORDER BY FeatureObjectID"),
             "1\n2");
 
-  const IPropertySetPtr notAnArray =
-      MakePropertySet({{u"errorType", Variant(int32_t{3})}, {u"features", Variant(int32_t{5})}});
-  EXPECT_EQ(Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{notAnArray.Get()})), E_INVALIDARG);
+  // A malformed element refuses the whole request before any row is touched, and leaves the
+  // caller's session as it was.
+  const std::string key = Sql("SELECT GlobalID FROM KIV_ValidationPolygonErrors LIMIT 1");
+  const IPropertySetPtr feature = MakePropertySet(
+      {{u"GlobalID", Variant(FromUtf8(key))},
+       {u"fields", Variant(MakePropertySet({{u"CorrectionNotes", Variant(u"seen")}}))}});
+  const IPropertySetPtr good =
+      MakePropertySet({{u"errorType", Variant(int32_t{3})},
+                       {u"features", Variant(MakeArray(std::vector<IUnknown*>{feature.Get()}))}});
+  const IPropertySetPtr noFields = MakePropertySet(
+      {{u"GlobalID", Variant(FromUtf8(key))}, {u"fields", Variant(u"CorrectionNotes")}});
+  const IPropertySetPtr malformed[] = {
+      MakePropertySet({{u"errorType", Variant(int32_t{3})}, {u"features", Variant(int32_t{5})}}),
+      MakePropertySet({{u"errorType", Variant(int32_t{7})},
+                       {u"features", Variant(MakeArray(std::vector<IUnknown*>{feature.Get()}))}}),
+      MakePropertySet({{u"errorType", Variant(int32_t{3})},
+                       {u"features", Variant(MakeArray(std::vector<IUnknown*>{noFields.Get()}))}}),
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  for (size_t i = 0; i < std::size(malformed); ++i) {
+    EXPECT_EQ(
+        Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{good.Get(), malformed[i].Get()})),
+        E_INVALIDARG)
+        << i;
+    EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::IsBeingEdited)) << i;
+  }
   EXPECT_OK(Base().UpdateErrors(MakeArray()));
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(
+      Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors WHERE CorrectionNotes IS NOT NULL"),
+      "0");
 }
 
 TEST_F(ValidationService, RemovesManyErrorsInBatches) {
-  // Plant 20,001 errors of the object table, of which one is an exception.
+  // Plant 20,001 errors of the object table, of which one is another rule's.
   const std::string owners =
       std::to_string(ValueOf(IObjectClassPtr(owners_), &IObjectClass::get_ObjectClassID, -1));
   Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20001) "

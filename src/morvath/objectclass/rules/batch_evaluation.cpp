@@ -267,6 +267,22 @@ HRESULT FdbClass::EvaluateBatchAttributeRuleByRow(ITamzoScriptEngine* engine,
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
 
+  const auto logRun = [&] {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto convert = [&](VARIANT* converted) {
+      return AttributeRuleUtil::ProcessPrimitiveValue(engine, type, fieldType, result, converted);
+    };
+    const String message = AttributeRuleUtil::BuildAttributeRuleExecutionLogMessage(
+        rule, self, row, type, result, convert, false, seconds);
+    if (message.empty()) return;
+    EventLog::Write(EventLog::kDebug, message, u"Vornast.AttributeRule", u"EvaluateBatchRule",
+                    std::llround(seconds * 1000), true);
+    KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug,
+                              u"FdbClass::EvaluateBatchAttributeRuleByRow", qeltServerMessageDebug,
+                              seconds, message);
+  };
+
   HRESULT answer = S_OK;
   if (FAILED(executed)) {
     RETURN_IF_FAILED(setHasErrors(VARIANT_TRUE));
@@ -281,14 +297,7 @@ HRESULT FdbClass::EvaluateBatchAttributeRuleByRow(ITamzoScriptEngine* engine,
         NameOf(rule), statusUpdates, &assign, true);
     if (FAILED(interpreted)) {
       RETURN_IF_FAILED(setHasErrors(VARIANT_TRUE));
-      if (logging) {
-        const String message = AttributeRuleUtil::BuildAttributeRuleExecutionLogMessage(
-            rule, self, row, type, true, KivCoreUtil::kNotTimed);
-        if (!message.empty()) {
-          EventLog::Write(EventLog::kDebug, message, u"Vornast.AttributeRule", u"EvaluateBatchRule",
-                          0, true);
-        }
-      }
+      if (logging) logRun();
       answer = validationErrors_->CreateOrUpdateValidationErrorFeature(rule, row, engine,
                                                                        scriptError, hadError);
     } else if (type == qeltARTValidation) {
@@ -326,22 +335,7 @@ HRESULT FdbClass::EvaluateBatchAttributeRuleByRow(ITamzoScriptEngine* engine,
     }
   }
 
-  if (logging) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto convert = [&](VARIANT* converted) {
-      return AttributeRuleUtil::ProcessPrimitiveValue(engine, type, fieldType, result, converted);
-    };
-    const String message = AttributeRuleUtil::BuildAttributeRuleExecutionLogMessage(
-        rule, self, row, type, result, convert, false, seconds);
-    if (!message.empty()) {
-      EventLog::Write(EventLog::kDebug, message, u"Vornast.AttributeRule", u"EvaluateBatchRule",
-                      std::llround(seconds * 1000), true);
-      KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug,
-                                u"FdbClass::EvaluateBatchAttributeRuleByRow",
-                                qeltServerMessageDebug, seconds, message);
-    }
-  }
+  if (logging) logRun();
   return answer;
 }
 

@@ -104,10 +104,10 @@ class ErrorRowUpdate {
     return found == fieldIndexes_.end() ? -1 : found->second;
   }
 
-  Variant Read(IRow* row, TextView name) const {
-    Variant value;
-    if (const int32_t index = IndexOf(name); index >= 0) row->get_Value(index, &value);
-    return value;
+  /// Empty when the table lacks the field.
+  HRESULT Read(IRow* row, TextView name, Variant& value) const {
+    const int32_t index = IndexOf(name);
+    return index < 0 ? S_OK : row->get_Value(index, &value);
   }
 
   HRESULT ClassHasQualityRules(int32_t classId, bool& has) {
@@ -130,12 +130,16 @@ class ErrorRowUpdate {
     const AttributeRuleUtil::ErrorFieldValues& values =
         found == byGlobalId_.end() ? kNothing : *found->second;
 
-    const auto status = ToInt32(Read(row, c_fnValidationErrorsErrorStatus));
-    const auto classId = ToInt32(Read(row, c_fnValidationErrorsFeatureClassID));
+    Variant statusValue, classIdValue, ruleIdValue;
+    RETURN_IF_FAILED(Read(row, c_fnValidationErrorsErrorStatus, statusValue));
+    RETURN_IF_FAILED(Read(row, c_fnValidationErrorsFeatureClassID, classIdValue));
+    const auto status = ToInt32(statusValue);  // none until a reviewer sets one
+    const auto classId = ToInt32(classIdValue);
     if (!classId) return E_FAIL;
     bool hasQualityRules = false;
     RETURN_IF_FAILED(ClassHasQualityRules(*classId, hasQualityRules));
-    const int32_t ruleId = Read(row, c_fnValidationErrorsRuleID).AsInt32(-1);
+    RETURN_IF_FAILED(Read(row, c_fnValidationErrorsRuleID, ruleIdValue));
+    const int32_t ruleId = ruleIdValue.AsInt32(-1);
     const bool qualityRule = qualityRuleIds_.contains(ruleId);
 
     bool stateApplied = false;

@@ -198,6 +198,15 @@ class ValidationService : public testing::Test {
     return result;
   }
 
+  /// Parcel 2 no longer fails "Small"; parcel 4 is only marked for validation again.
+  void FixParcelTwoAndRecheckParcelFour() {
+    IRowPtr row;
+    Must(parcels_->GetRow(2, &row));
+    Must(PutValueNamed(row, u"Size", Variant(2.0)));
+    Must(row->Store());
+    Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+  }
+
   TempWorkspace workspace_{SchemaForm::kCatalog};
   ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   ITablePtr parcels_, wells_, owners_;
@@ -230,11 +239,7 @@ TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
   ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), true));
   EXPECT_EQ(Errors("Polygon"), "2|Small|0\n4|Small|1");
   EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n0\n0");
-  IRowPtr row;
-  ASSERT_OK(parcels_->GetRow(2, &row));
-  ASSERT_OK(PutValueNamed(row, u"Size", Variant(2.0)));
-  ASSERT_OK(row->Store());
-  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+  FixParcelTwoAndRecheckParcelFour();
 
   Report third = Evaluate();
   ASSERT_OK(third.result);
@@ -244,6 +249,7 @@ TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
   EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n0\n0");
 
   // Deleting a row takes its errors.
+  IRowPtr row;
   ASSERT_OK(wells_->GetRow(1, &row));
   ASSERT_OK(row->Delete());
   EXPECT_EQ(Errors("Point"), "");
@@ -271,6 +277,40 @@ TEST_F(ValidationService, FollowsTheExtentTheSelectionAndTheNames) {
   EXPECT_EQ(Errors("Object"), "2|Small|0");
   EXPECT_EQ(Errors("Point"), "");
   EXPECT_EQ(Statuses("Owners"), "2\n1\n0");
+}
+
+TEST_F(ValidationService, CallsBackAfterEachDatasetThatRan) {
+  // A class without rules takes no part.
+  const ITablePtr plain = MakeClass(u"Plain", qeltGeometryNull, {1});
+  int32_t calls = 0;
+  const auto evaluate = [&](IArray* selections, HRESULT answer) {
+    calls = 0;
+    IPropertySetPtr result;
+    const HRESULT evaluated = Base().EvaluateAttributeRulesInValidationServiceWithServiceEdits(
+        VARIANT_FALSE, MakeLongArray(std::vector<int32_t>{0, 2}), nullptr, selections, nullptr,
+        VARIANT_FALSE, nullptr,
+        [&] {
+          ++calls;
+          return answer;
+        },
+        &result);
+    EXPECT_EQ(!!result, SUCCEEDED(evaluated));
+    return evaluated;
+  };
+
+  ISelectionSetPtr selection;
+  ASSERT_OK(owners_->Select(nullptr, qeltSelectionTypeIDSet, qeltSelectionOptionEmpty, nullptr,
+                            &selection));
+  ASSERT_OK(selection->Add(2));
+  EXPECT_EQ(evaluate(MakeArray(std::vector<IUnknown*>{selection.Get()}), E_ABORT), E_ABORT);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Statuses("Owners"), "2\n2\n2");  // nothing of a failed run is kept
+
+  ASSERT_OK(evaluate(MakeArray(std::vector<IUnknown*>{selection.Get()}), S_OK));
+  EXPECT_EQ(calls, 2);  // the owners, once for each rule type
+  ASSERT_OK(evaluate(nullptr, S_OK));
+  EXPECT_EQ(calls, 6);  // three classes, twice
+  EXPECT_EQ(Statuses("Owners"), "0\n1\n0");
 }
 
 TEST_F(ValidationService, RefusesWhatItCanNotRun) {
@@ -428,11 +468,7 @@ TEST_F(ValidationService, AnExceptionStaysWhileItsRuleFailsAndGoesWithTheFix) {
   ASSERT_OK(UpdatePolygonError("4", u"IsException", Variant(int32_t{1}), false, "Small"));
   ASSERT_OK(UpdatePolygonError("2", u"IsException", Variant(int32_t{1})));
   EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n1\n0");
-  IRowPtr row;
-  ASSERT_OK(parcels_->GetRow(2, &row));
-  ASSERT_OK(PutValueNamed(row, u"Size", Variant(2.0)));
-  ASSERT_OK(row->Store());
-  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 2 WHERE OBJECTID = 4");
+  FixParcelTwoAndRecheckParcelFour();
 
   const Report fixed = Evaluate({2});
   ASSERT_OK(fixed.result);

@@ -184,7 +184,7 @@ TEST_F(ClassPersistenceTest, RefusesDamagedStreams) {
 
   std::vector<uint8_t> huge = bytes;
   huge[static_cast<size_t>(found - bytes.begin()) + 5] = 0x7F;
-  EXPECT_TRUE(FAILED(LoadObject(NewBlob(huge), &loaded)));
+  EXPECT_EQ(LoadObject(NewBlob(huge), &loaded), E_FAIL);
 
   const auto fresh = MakeObject<InMemoryClass>();
   const std::vector<uint8_t> newer = {0x04, 0x00};

@@ -475,6 +475,45 @@ TEST_P(InMemoryClassTest, RelabelsItsSpatialReferenceAndDefersItsExtentWhileUpda
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, InMemoryClassTest, testing::Bool());
 
+/// What a derived class reaches of the precision helpers.
+struct PrecisionOfReferences : InMemoryClassBase {
+  using InMemoryClassBase::IsLowPrecisionSR;
+  using InMemoryClassBase::MakeHighPrecisionSR;
+  using InMemoryClassBase::MakeLowPrecisionSR;
+};
+
+TEST(InMemoryClass, MakesSpatialReferencesOfEitherPrecision) {
+  using Helpers = PrecisionOfReferences;
+  const ISpatialReferencePtr high = MakeSpatialReference(4326);
+  ASSERT_FALSE(Helpers::IsLowPrecisionSR(high));
+  EXPECT_TRUE(Helpers::IsLowPrecisionSR(nullptr));
+
+  ISpatialReferencePtr low;
+  ASSERT_EQ(Helpers::MakeLowPrecisionSR(high, &low), S_OK);
+  ASSERT_TRUE(low);
+  EXPECT_TRUE(Helpers::IsLowPrecisionSR(low));
+  EXPECT_EQ(ValueOf(low, &ISpatialReference::get_FactoryCode), 4326);
+  // Its domain holds the whole domain of the reference it was made from.
+  double highDomain[4], lowDomain[4];
+  ASSERT_EQ(high->GetDomain(&highDomain[0], &highDomain[1], &highDomain[2], &highDomain[3]), S_OK);
+  ASSERT_EQ(low->GetDomain(&lowDomain[0], &lowDomain[1], &lowDomain[2], &lowDomain[3]), S_OK);
+  EXPECT_LE(lowDomain[0], highDomain[0]);
+  EXPECT_GE(lowDomain[1], highDomain[1]);
+  EXPECT_LE(lowDomain[2], highDomain[2]);
+  EXPECT_GE(lowDomain[3], highDomain[3]);
+
+  ISpatialReferencePtr raised;
+  ASSERT_EQ(Helpers::MakeHighPrecisionSR(low, &raised), S_OK);
+  ASSERT_TRUE(raised);
+  EXPECT_FALSE(Helpers::IsLowPrecisionSR(raised));
+  ISpatialReferencePtr same;
+  EXPECT_EQ(Helpers::MakeHighPrecisionSR(high, &same), S_FALSE);
+  EXPECT_EQ(same.Get(), high.Get());
+
+  EXPECT_EQ(Helpers::MakeLowPrecisionSR(nullptr, &low), E_INVALIDARG);
+  EXPECT_EQ(Helpers::MakeHighPrecisionSR(high, nullptr), E_INVALIDARG);
+}
+
 TEST(InMemoryClass, AddsAnObjectIdFieldAndChecksItsSwitches) {
   const auto table = MakeObject<InMemoryClass>();
   const auto fields = MakeFields({MakeField(u"N", qeltFieldTypeInteger)});

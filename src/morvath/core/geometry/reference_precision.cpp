@@ -86,12 +86,7 @@ HRESULT RaisePrecision(ISpatialReference* reference, int32_t xyDoubler, int32_t 
 
 HRESULT LowerPrecision(ISpatialReference* reference, IEnvelope* extent, ISpatialReference** low) {
   if (!extent) return FdaCoreUtil::ChainError(kErrorExtentRequired, GUID_NULL);
-  ISpatialReferenceFactoryPtr factory;
-  RETURN_IF_FAILED(CreateObject(kSpatialReferenceEnvironmentClass, &factory));
-  const HRESULT kept =
-      factory->ConstructLowPrecisionSpatialReference(VARIANT_TRUE, reference, extent, low);
-  if (SUCCEEDED(kept)) return kept;
-  return factory->ConstructLowPrecisionSpatialReference(VARIANT_FALSE, reference, extent, low);
+  return ConstructLowPrecisionSpatialReference(reference, extent, low);
 }
 
 /// Measures have no unit that would say how fine is fine enough, so theirs stays as it was chosen.
@@ -119,6 +114,17 @@ HRESULT GetGeographicHorizon(IGeographicCoordinateSystem& system, const WKSEnvel
 }
 
 }  // namespace
+
+HRESULT ConstructLowPrecisionSpatialReference(ISpatialReference* reference, IEnvelope* extent,
+                                              ISpatialReference** lowPrecision) {
+  ISpatialReferenceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateObject(kSpatialReferenceEnvironmentClass, &factory));
+  const HRESULT kept =
+      factory->ConstructLowPrecisionSpatialReference(VARIANT_TRUE, reference, extent, lowPrecision);
+  if (SUCCEEDED(kept)) return kept;
+  return factory->ConstructLowPrecisionSpatialReference(VARIANT_FALSE, reference, extent,
+                                                        lowPrecision);
+}
 
 HRESULT AdjustSpatialReferencePrecision(VARIANT_BOOL wantHighPrecision,
                                         ISpatialReference* reference, IEnvelope* extent,

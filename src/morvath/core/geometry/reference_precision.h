@@ -40,6 +40,11 @@ HRESULT AdjustSpatialReferencePrecision(IFeatureDataset* dataset, ISpatialRefere
 HRESULT ConstructResolutions(ISpatialReference* reference, int32_t count, int32_t* actualCount,
                              IDoubleArray** xy, IDoubleArray** z, IDoubleArray** m);
 
+/// A copy of low precision whose XY domain is centred on `extent`: at the reference's own
+/// resolution when the extent fits in such a domain, else with the cells doubled until it does.
+HRESULT ConstructLowPrecisionSpatialReference(ISpatialReference* reference, IEnvelope* extent,
+                                              ISpatialReference** lowPrecision);
+
 /// A resolution must be one of those listed, or it is kErrorResolutionNotAvailable; one that is not
 /// positive, or is finer than them all, stands for the coarsest. The tolerances of the given
 /// reference go back to their defaults.

@@ -1,14 +1,21 @@
 // The shape answers of an in-memory feature class: its fields of shape and measures, its extent
-// while it is being updated, its spatial reference relabelled, and a change of its feature type.
+// while it is being updated, its spatial reference relabelled and its precision, and a change of
+// its feature type.
 
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_environment.h"
+#include "morvath/model/geometry/precision.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/values/clone.h"
+#include "morvath/platform/com/class_registry.h"
 
 namespace morvath {
 namespace {
@@ -139,6 +146,41 @@ HRESULT InMemoryClassBase::StopUpdating() {
   UpdateExtent();  // the extent only grew while updating; what it answers changes nothing
   updating_ = false;
   return S_OK;
+}
+
+// ---- the precision of spatial references
+
+bool InMemoryClassBase::IsLowPrecisionSR(ISpatialReference* reference) {
+  const IPrecisionControlPtr control(reference);
+  VARIANT_BOOL high = VARIANT_FALSE;
+  return !control || FAILED(control->get_IsHighPrecision(&high)) || high == VARIANT_FALSE;
+}
+
+HRESULT InMemoryClassBase::MakeLowPrecisionSR(ISpatialReference* reference,
+                                              ISpatialReference** low) {
+  if (!reference || !low) return E_INVALIDARG;
+  RETURN_IF_FAILED(ClearOut(low));
+  double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
+  RETURN_IF_FAILED(reference->GetDomain(&xMin, &xMax, &yMin, &yMax));
+  const IEnvelopePtr domain = CreateObject<IEnvelope>(kEnvelopeClass);
+  if (!domain) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(domain->putref_SpatialReference(reference));
+  RETURN_IF_FAILED(domain->PutCoords(xMin, yMin, xMax, yMax));
+  return KivCoreUtil::ConstructLowPrecisionSpatialReference(reference, domain, low);
+}
+
+HRESULT InMemoryClassBase::MakeHighPrecisionSR(ISpatialReference* reference,
+                                               ISpatialReference** high) {
+  if (!reference || !high) return E_INVALIDARG;
+  RETURN_IF_FAILED(ClearOut(high));
+  if (!IsLowPrecisionSR(reference)) {
+    RETURN_IF_FAILED(Answer(high, reference));
+    return S_FALSE;
+  }
+  ISpatialReferenceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateObject(kSpatialReferenceEnvironmentClass, &factory));
+  // -1 halves each grid until it reaches the default resolution.
+  return factory->ConstructHighPrecisionSpatialReference(reference, -1, -1, -1, high);
 }
 
 }  // namespace morvath

@@ -214,10 +214,20 @@ HRESULT InMemoryClassBase::LoadRecord(IStream* stream, int16_t version,
     image.resize(start + size);
     return in.ReadBytes(image.data() + start, size).Ok();
   };
+  // A length that runs past the end of the stream is damage, not a short read.
+  const auto takeLength = [&](size_t& length) -> HRESULT {
+    uint32_t count = 0;
+    RETURN_IF_FAILED(in.Read(count).Result());
+    uint64_t left = 0;
+    RETURN_IF_FAILED(BytesLeft(stream, &left));
+    if (count > left) return E_FAIL;
+    length = count;
+    return S_OK;
+  };
   if (!bytes(oid64_ ? 8 : 4)) return in.Result();
   if (HasShape()) {
-    const size_t length = in.ReadCount(1);
-    RETURN_IF_FAILED(in.Result());
+    size_t length = 0;
+    RETURN_IF_FAILED(takeLength(length));
     std::vector<uint8_t> shape(length);
     RETURN_IF_FAILED(in.ReadBytes(shape.data(), length).Result());
     if (version == 0 && packing_.Compressing()) {
@@ -240,8 +250,8 @@ HRESULT InMemoryClassBase::LoadRecord(IStream* stream, int16_t version,
       if (!bytes(static_cast<size_t>(fixed))) return in.Result();
       continue;
     }
-    const size_t length = in.ReadCount(1);
-    RETURN_IF_FAILED(in.Result());
+    size_t length = 0;
+    RETURN_IF_FAILED(takeLength(length));
     if (tag == VT_BSTR) {
       if (length % 2 != 0) return E_FAIL;  // text is whole UTF-16 units
       Put(image, static_cast<uint32_t>(length / 2));

@@ -448,6 +448,14 @@ class InMemoryClassBase
   /// The loaded extension, or null.
   IClassExtension* Extension() const { return classExtension_; }
 
+  // The precision of spatial references, for a derived class that writes the older stream form.
+  /// True for a null reference and for one that can't tell its precision.
+  static bool IsLowPrecisionSR(ISpatialReference* reference);
+  /// A copy of low precision whose domain holds the reference's whole XY domain.
+  static HRESULT MakeLowPrecisionSR(ISpatialReference* reference, ISpatialReference** low);
+  /// S_FALSE, and the reference itself, when it is of high precision already.
+  static HRESULT MakeHighPrecisionSR(ISpatialReference* reference, ISpatialReference** high);
+
  private:
   HRESULT TakeFields(IFields* fields);
   /// Saves and starts again the edit session of the workspace and of the class, before a change

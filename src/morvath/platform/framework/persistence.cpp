@@ -15,7 +15,10 @@ namespace {
 constexpr uint32_t kNullText = std::numeric_limits<uint32_t>::max();
 constexpr size_t kLargestTransfer = std::numeric_limits<uint32_t>::max();
 
+}  // namespace
+
 HRESULT BytesLeft(IStream* stream, uint64_t* left) {
+  if (!stream || !left) return E_POINTER;
   uint64_t position = 0;
   STATSTG status{};
   RETURN_IF_FAILED(stream->Seek(0, STREAM_SEEK_CUR, &position));
@@ -23,6 +26,8 @@ HRESULT BytesLeft(IStream* stream, uint64_t* left) {
   *left = status.cbSize - std::min(position, status.cbSize);
   return S_OK;
 }
+
+namespace {
 
 HRESULT ReportDamage(IStream* stream, HRESULT code, TextView problem) {
   uint64_t position = 0;

@@ -64,6 +64,8 @@ HRESULT PumStreamWrite(IStream* stream, const void* buffer, size_t size);
 
 /// The bytes from the stream's position to its end.
 HRESULT ReadToEnd(IStream* stream, std::string* bytes);
+/// How many bytes lie between the stream's position and its end.
+HRESULT BytesLeft(IStream* stream, uint64_t* left);
 
 /// The object may be null, and otherwise must answer `IPersistStream`. One whose `Save` answers
 /// S_FALSE, because it does not exist at the stream's version, is written as null.

@@ -16,8 +16,10 @@
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/services/event_log.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -83,7 +85,8 @@ class COGOLines : public testing::TestWithParam<SchemaForm> {
   }
 
   /// Makes the class that the fixture works on.
-  void UseNewClass(TextView name, qeltFieldType distanceType) {
+  void UseNewClass(TextView name, qeltFieldType distanceType,
+                   qeltGeometryType shapeType = qeltGeometryPolyline) {
     lines_ = nullptr;
     Check(workspace_.Features()->CreateFeatureClass(
         name,
@@ -92,7 +95,7 @@ class COGOLines : public testing::TestWithParam<SchemaForm> {
                     MakeField(u"Radius", qeltFieldTypeDouble),
                     MakeField(u"Direction", qeltFieldTypeDouble),
                     MakeField(u"COGOType", qeltFieldTypeInteger),
-                    MakeGeometryField(u"Shape", qeltGeometryPolyline, reference_)}),
+                    MakeGeometryField(u"Shape", shapeType, reference_)}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &lines_));
     EnableCOGO(true);
     Check(ITableImplPtr(lines_)->put_SecondaryControllerDatasetType(qeltDTParcelDataset));
@@ -106,7 +109,7 @@ class COGOLines : public testing::TestWithParam<SchemaForm> {
   IFeaturePtr Add(IGeometry* shape, const std::vector<NamedValue>& values) {
     IFeaturePtr feature;
     Check(lines_->CreateFeature(&feature));
-    Check(feature->putref_Shape(shape));
+    if (shape) Check(feature->putref_Shape(shape));
     for (const auto& [name, value] : values) Check(PutValueNamed(feature, name, value));
     Check(feature->Store());
     return Fetch(ValueOf(feature, &IFeature::get_OID));
@@ -222,6 +225,12 @@ TEST_P(COGOLines, WhatCanNotBeApportionedIsLeftAsItIs) {
   EXPECT_EQ(COGOUtil::SplitCOGOAttributes(pieces), S_OK);
   EXPECT_EQ(Dimensions(first), before);  // nothing was stored
 
+  UseNewClass(u"Areas", qeltFieldTypeDouble, qeltGeometryPolygon);
+  const IFeaturePtr areas[] = {Add(MakeBox({0, 0, 1, 1}, reference_), {{u"Distance", 2.0}}),
+                               Add(MakeBox({1, 0, 2, 1}, reference_), {{u"Distance", 2.0}})};
+  EXPECT_EQ(COGOUtil::SplitCOGOAttributes(MakeSet(areas)), S_OK);
+  EXPECT_EQ(Dimensions(areas[0])[0], Variant(2.0));
+
   UseNewClass(u"Worded", qeltFieldTypeString);
   const IFeaturePtr worded = Add(MakeLine({{0, 0}, {100, 0}}, reference_), {{u"Distance", u"100"}});
   const auto [left, right] = Split(worded, 0.5);
@@ -294,6 +303,69 @@ TEST_P(COGOLines, AnUpdateWritesOnlyWhatWasWorkedOut) {
   EXPECT_EQ(ValueNamed(piece, u"Distance"), Variant(12.5));
   EXPECT_EQ(ValueNamed(piece, u"COGOType"), Variant(int32_t{1}));
   EXPECT_EQ(ValueNamed(piece, u"ArcLength"), Variant::Null());
+}
+
+TEST_P(COGOLines, TellTheTypeOfTheFirstSegment) {
+  qeltGeometryType type = qeltGeometryAny;
+  ASSERT_OK(COGOUtil::GetGeometryType(Add(HalfCircle(true, reference_), {}), &type));
+  EXPECT_EQ(type, qeltGeometryCircularArc);
+  ASSERT_OK(COGOUtil::GetGeometryType(Add(MakeLine({{0, 0}, {1, 1}}, reference_), {}), &type));
+  EXPECT_EQ(type, qeltGeometryLine);
+  EXPECT_EQ(COGOUtil::GetGeometryType(Add(nullptr, {}), &type), E_UNEXPECTED);
+  EXPECT_EQ(COGOUtil::GetGeometryType(nullptr, &type), E_INVALIDARG);
+  EXPECT_EQ(COGOUtil::GetGeometryType(Add(nullptr, {}), nullptr), E_POINTER);
+}
+
+/// A piece whose shape can't be copied, with the values it is given.
+class PieceWithoutShape final : public Implements<IFeature> {
+ public:
+  explicit PieceWithoutShape(std::vector<Variant> values) : values_(std::move(values)) {}
+
+  HRESULT get_ShapeCopy(IGeometry**) override { return E_FAIL; }
+  HRESULT get_Value(int32_t index, VARIANT* value) override {
+    return index >= 0 && index < std::ssize(values_) ? Answer(value, values_[index]) : E_INVALIDARG;
+  }
+  HRESULT put_Value(int32_t index, const VARIANT& value) override {
+    if (index < 0 || index >= std::ssize(values_)) return E_INVALIDARG;
+    values_[index] = value;
+    return S_OK;
+  }
+  HRESULT get_OID(int64_t* oid) override { return Answer(oid, int64_t{99}); }
+  HRESULT get_Shape(IGeometry**) override { return E_FAIL; }
+  HRESULT putref_Shape(IGeometry*) override { return E_NOTIMPL; }
+  HRESULT get_Extent(IEnvelope**) override { return E_NOTIMPL; }
+  HRESULT get_FeatureType(qeltFeatureType*) override { return E_NOTIMPL; }
+  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
+  HRESULT get_HasOID(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_Table(ITable**) override { return E_NOTIMPL; }
+  HRESULT Store() override { return E_NOTIMPL; }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT get_Class(IObjectClass**) override { return E_NOTIMPL; }
+
+ private:
+  std::vector<Variant> values_;
+};
+
+TEST_P(COGOLines, AShapeThatCanNotBeReadIsLoggedAndNothingIsRecorded) {
+  const IFeaturePtr arc = Add(HalfCircle(false, reference_),
+                              {{u"ArcLength", 10 * pi}, {u"Radius", 10.0}, {u"Direction", 90.0}});
+  std::vector<Variant> values;
+  const IFieldsPtr fields = ObjectOf(lines_, &IFeatureClass::get_Fields);
+  for (int32_t index = 0; index < ValueOf(fields, &IFields::get_FieldCount); ++index) {
+    values.push_back(ValueAt(arc, index));
+  }
+  std::vector<std::string> messages;
+  const EventLog::Listener listener(EventLog::kDebug, [&](const EventLog::Event& event) {
+    messages.push_back(ToUtf8(event.message));
+  });
+
+  COGOProportionMap proportions;
+  const auto piece = MakeObject<PieceWithoutShape>(std::move(values));
+  COGOUtil::ProportionCOGOAttributes(arc, IFeaturePtr(piece), proportions);
+  EXPECT_TRUE(proportions.empty());
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "Editing HRESULT encountered in COMReadImpl.: Interface = "
+                          "{D4803EE9-79F4-11D0-97FC-0080C7F79481} HRESULT = -2147467259"});
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, COGOLines, testing::ValuesIn(kBothSchemaForms));

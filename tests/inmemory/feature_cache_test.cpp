@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
 #include "morvath/inmemory/feature_cache/cache_workspace.h"
 #include "morvath/inmemory/feature_cache/feature_cache.h"
 #include "morvath/model/classes/feature_class.h"
@@ -22,9 +24,14 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_util.h"
+#include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/sqlite_workspace_factory.h"
+#include "support/child_process.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -317,6 +324,124 @@ TEST_F(FeatureCacheTest, AnswersSearchesFromSeveralThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const Keys& keys : found) EXPECT_EQ(keys, expected);
+}
+
+/// The file workspace factory, whose connections give up at once where another process is writing,
+/// so that what waits for that process is the cache's own retries.
+class ImpatientFileWorkspaceFactory final : public sqlite::SqliteWorkspaceFactory {
+ public:
+  ImpatientFileWorkspaceFactory() : SqliteWorkspaceFactory(kFileKIVWorkspaceFactoryClass) {}
+
+  HRESULT Open(IPropertySet* properties, IWorkspace** workspace) override {
+    if (!properties) return E_POINTER;
+    const IPropertySetPtr impatient = MakePropertySet();
+    std::vector<NamedValue> given;
+    RETURN_IF_FAILED(ReadAll(properties, given));
+    for (const auto& [name, value] : given) RETURN_IF_FAILED(impatient->SetProperty(name, value));
+    RETURN_IF_FAILED(impatient->SetProperty(sqlite::kBusyTimeoutProperty, Variant(0)));
+    return SqliteWorkspaceFactory::Open(impatient, workspace);
+  }
+};
+
+/// Another process, which holds the cache workspace of a data source for writing until it is let
+/// go.
+class CacheWorkspaceHolder {
+ public:
+  explicit CacheWorkspaceHolder(TextView dataSourcePath)
+      : child_([path = CacheWorkspacePath(dataSourcePath).GetPathName()](
+                   const ChildProcess::Parent& parent) {
+          IWorkspacePtr workspace;
+          ASSERT_EQ(SqliteFactory()->OpenFromFile(path, &workspace), S_OK);
+          ASSERT_EQ(ITransactionsPtr(workspace)->StartTransaction(), S_OK);
+          parent.Pause();
+          ITransactionsPtr(workspace)->AbortTransaction();
+        }) {
+    EXPECT_TRUE(child_.WaitUntilPaused());
+  }
+
+  void LetGo() {
+    child_.Resume();
+    EXPECT_TRUE(child_.Join());
+  }
+
+ private:
+  ChildProcess child_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+/// A cache whose workspace another process can hold.
+class HeldFeatureCacheTest : public FeatureCacheTest {
+ protected:
+  void SetUp() override {
+    FeatureCacheTest::SetUp();
+    ASSERT_EQ(cache_.Initialize(path_, wells_), S_OK);
+    ASSERT_EQ(cache_.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+    ASSERT_EQ(other_.Initialize(path_, wells_), S_OK);
+  }
+
+  static bool IsFilled(const FeatureCache& cache) {
+    return !IsEmpty(cache) && ModeOf(cache) == CacheModeExtent && Contains(cache, Box(1, 1, 2, 2));
+  }
+
+  const ClassRegistration impatient_ =
+      RegisterClass<ImpatientFileWorkspaceFactory>(kFileKIVWorkspaceFactoryClass);
+  FeatureCache cache_;
+  FeatureCache other_;  ///< another object of the same cache
+};
+
+TEST_F(HeldFeatureCacheTest, EmptiesOnceTheOtherProcessLetsGoAndMeanwhileReadsAsUnfilled) {
+  CacheWorkspaceHolder holder(path_);
+  bool filledMeanwhile = true;
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    filledMeanwhile = IsFilled(other_);
+    holder.LetGo();
+  });
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(cache_.Empty(), S_OK);
+  letGo.join();
+  EXPECT_GE(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(filledMeanwhile);  // the rows could have gone at any retry
+  EXPECT_TRUE(IsEmpty(other_));
+  EXPECT_TRUE(FromCache(cache_, MakeQueryFilter()).empty());
+}
+
+TEST_F(HeldFeatureCacheTest, KeepsWhatItHeldWhenItCanNotBeEmptied) {
+  CacheWorkspaceHolder holder(path_);
+  const Clock::time_point start = Clock::now();
+  EXPECT_TRUE(FAILED(cache_.Empty()));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(30 * 250));
+  holder.LetGo();
+  EXPECT_TRUE(IsFilled(other_));
+  const ISpatialFilterPtr inside = MakeSpatialFilter(Box(0, 0, 4, 4));
+  EXPECT_EQ(FromCache(cache_, inside), FromSource(inside));
+}
+
+TEST_F(HeldFeatureCacheTest, IsNotTrustedAfterAMirroredWriteFailsAndItCanNotBeEmptied) {
+  IFeaturePtr added;
+  ASSERT_EQ(wells_->CreateFeature(&added), S_OK);
+  ASSERT_EQ(added->putref_Shape(MakePoint(1.5, 1.5, MakeSpatialReference(4326))), S_OK);
+  ASSERT_EQ(added->put_Value(kKey, Variant(100)), S_OK);
+  ASSERT_EQ(added->Store(), S_OK);
+
+  CacheWorkspaceHolder holder(path_);
+  EXPECT_TRUE(FAILED(cache_.AddFeature(added)));
+  holder.LetGo();
+  // The cache misses the new feature, so nothing may be answered from it.
+  EXPECT_FALSE(IsFilled(other_));
+  EXPECT_FALSE(Contains(cache_, Box(1, 1, 2, 2)));
+}
+
+TEST_F(HeldFeatureCacheTest, StopsTheProcessWhenAFillCanNeitherBeWrittenNorTakenBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        CacheWorkspaceHolder holder(path_);
+        cache_.Fill(Box(4.5, 4.5, 9.5, 9.5), nullptr);
+      },
+      "Fill feature cache failed. Empty feature cache also failed. Feature cache is terminally out "
+      "of sync.");
 }
 
 TEST(FeatureCacheWorkspaceTest, NamesOneWorkspaceForEverySpellingOfAPath) {

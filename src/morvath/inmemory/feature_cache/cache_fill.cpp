@@ -167,7 +167,7 @@ HRESULT FeatureCache::InsertRows(const std::vector<IRowBufferPtr>& buffers, Text
     if (counted) EventLog::IncrementCounter(kFailedFill);
     LogFailure(label, u"%s: Fill InsertWithOID call failed. (HRESULT: 0x%.8X)", cacheClassName_,
                inserted);
-    if (FAILED(Empty())) {
+    if (FAILED(EmptyAfterFailedWrite())) {
       MivCore::FailFast(
           u"Fill feature cache failed. Empty feature cache also failed. Feature cache is "
           u"terminally out of sync.");

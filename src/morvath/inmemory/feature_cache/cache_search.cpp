@@ -162,7 +162,7 @@ HRESULT FeatureCache::AddFeature(IFeature* feature) {
   }
   LogFailure(u"AddFeature", u"%s: AddFeature InsertWithOID failed. (HRESULT: 0x%.8X)",
              cacheClassName_, inserted);
-  Empty();
+  EmptyAfterFailedWrite();
   return inserted;
 }
 
@@ -217,7 +217,7 @@ HRESULT FeatureCache::UpdateFeature(IFeature* feature) {
                cacheClassName_, updated);
     cursor = nullptr;
     cached = nullptr;
-    Empty();
+    EmptyAfterFailedWrite();
     return updated;
   }
   return S_OK;
@@ -237,7 +237,7 @@ HRESULT FeatureCache::DeleteFeature(IFeature* feature) {
                deleted);
     cursor = nullptr;
     cached = nullptr;
-    Empty();
+    EmptyAfterFailedWrite();
     return deleted;
   }
   return S_OK;

@@ -75,25 +75,26 @@ HRESULT FeatureCacheWorkspace::Empty() {
   }
   IEnumDatasetPtr datasets;
   RETURN_IF_FAILED(workspace_->get_Datasets(qeltDTFeatureClass, &datasets));
-  HRESULT lastFailure = S_OK;
-  std::vector<String> keys;
+  std::vector<IDatasetPtr> classes;
   IDatasetPtr dataset;
   HRESULT next = S_FALSE;
   while (datasets && (next = datasets->Next(&dataset)) == S_OK && dataset) {
-    if (const ITableWrite2Ptr table{dataset}) {
-      if (const HRESULT truncated = table->Truncate(); FAILED(truncated)) lastFailure = truncated;
-    } else {
-      lastFailure = E_NOINTERFACE;
-    }
-    keys.push_back(path_ + u":" + NameOf(dataset));
-    dataset = nullptr;
+    classes.push_back(std::move(dataset));
   }
   if (FAILED(next)) return next;
-  for (const String& key : keys) {
-    FeatureCacheRegistry::Write(key, false, [](FeatureCacheState& state) {
-      if (state.extent) state.extent->SetEmpty();
-      state.mode = CacheModeNone;
-    });
+  // Every cache reads as unfilled before its rows go, so that none trusts rows being removed.
+  for (const IDatasetPtr& cacheClass : classes) {
+    FeatureCacheRegistry::Write(path_ + u":" + NameOf(cacheClass), false,
+                                [](FeatureCacheState& state) {
+                                  if (state.extent) state.extent->SetEmpty();
+                                  state.mode = CacheModeNone;
+                                });
+  }
+  HRESULT lastFailure = S_OK;
+  for (const IDatasetPtr& cacheClass : classes) {
+    const ITableWrite2Ptr table(cacheClass);
+    const HRESULT truncated = table ? table->Truncate() : HRESULT(E_NOINTERFACE);
+    if (FAILED(truncated)) lastFailure = truncated;
   }
   return lastFailure;
 }

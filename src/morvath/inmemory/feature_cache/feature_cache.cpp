@@ -3,6 +3,8 @@
 
 #include "morvath/inmemory/feature_cache/feature_cache.h"
 
+#include <optional>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/inmemory/feature_cache/cache_workspace.h"
@@ -11,6 +13,7 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/values/clone.h"
@@ -207,13 +210,53 @@ HRESULT FeatureCache::GetCacheMode(CacheMode* mode) const {
   return S_OK;
 }
 
-HRESULT FeatureCache::Empty() {
+HRESULT FeatureCache::Empty() { return EmptyCache(true); }
+
+HRESULT FeatureCache::EmptyAfterFailedWrite() { return EmptyCache(false); }
+
+namespace {
+
+/// Marks a cache unfilled and answers what it held before, or nothing when it has no entry.
+std::optional<FeatureCacheState> ForgetFilledExtent(const String& key) {
+  std::optional<FeatureCacheState> before;
+  FeatureCacheRegistry::Write(key, false, [&](FeatureCacheState& state) {
+    before = FeatureCacheState{nullptr, state.mode};
+    if (IClonePtr copy; state.extent && SUCCEEDED(IClonePtr(state.extent)->Clone(&copy))) {
+      before->extent = IGeometryPtr(copy);
+    }
+    if (state.extent) state.extent->SetEmpty();
+    state.mode = CacheModeNone;
+  });
+  return before;
+}
+
+/// Puts back what a cache held when its rows could not be removed after all. What a fill recorded
+/// meanwhile stays.
+void RecallFilledExtent(const String& key, const FeatureCacheState& before) {
+  if (!before.extent) return;
+  FeatureCacheRegistry::Write(key, false, [&](FeatureCacheState& state) {
+    if (state.mode == CacheModeNone) {
+      state = before;
+      return;
+    }
+    IGeometryPtr joined;
+    if (const ITopologicalOperatorPtr extent{state.extent}) extent->Union(before.extent, &joined);
+    if (joined) state.extent = joined;
+  });
+}
+
+}  // namespace
+
+HRESULT FeatureCache::EmptyCache(bool putStateBackOnFailure) {
   if (!cacheClass_) return E_UNEXPECTED;
   const EventLogTimer timer(
       {.type = EventLog::kInformation, .category = kCategory, .label = u"EmptyCache"},
       cacheClassName_);
   const IDatasetEditImplPtr edit(cacheClass_);
   const bool wasEditing = edit && edit->StopEditing(VARIANT_FALSE) == S_OK;
+  // The cache reads as unfilled before its rows go: a truncation may succeed at any retry, and no
+  // other object of the cache may trust rows that are being removed.
+  const std::optional<FeatureCacheState> before = ForgetFilledExtent(cacheKey_);
   const ITableWrite2Ptr table(cacheClass_);
   const HRESULT truncated =
       WithRetries(30, [&] { return table ? table->Truncate() : HRESULT(E_NOINTERFACE); });
@@ -224,6 +267,9 @@ HRESULT FeatureCache::Empty() {
           u"Edit feature cache failed. Empty feature cache also failed. Feature cache is "
           u"terminally out of sync.");
     }
+    // The rows are all still there, so what they fill stands; after a failed write they can't be
+    // trusted, and the cache stays unfilled.
+    if (putStateBackOnFailure && before) RecallFilledExtent(cacheKey_, *before);
     return truncated;
   }
   if (wasEditing && FAILED(edit->StartEditing(VARIANT_TRUE))) {
@@ -231,10 +277,6 @@ HRESULT FeatureCache::Empty() {
         u"Edit feature cache failed. Empty feature cache failed to restart editing. Feature cache "
         u"is terminally out of sync.");
   }
-  FeatureCacheRegistry::Write(cacheKey_, false, [](FeatureCacheState& state) {
-    if (state.extent) state.extent->SetEmpty();
-    state.mode = CacheModeNone;
-  });
   return S_OK;
 }
 

@@ -68,7 +68,8 @@ class FeatureCache {
   /// A copy of the filled extent, or an empty polygon; the caller owns it.
   HRESULT GetExtent(IGeometry** extent) const;
   HRESULT GetCacheMode(CacheMode* mode) const;
-  /// Removes every row and marks the cache unfilled. A failure in an edit session ends the process.
+  /// Removes every row and marks the cache unfilled. When the rows can't be removed, the cache
+  /// keeps what it held; a failure in an edit session ends the process.
   HRESULT Empty();
   /// Fills the cache again as it was filled before.
   HRESULT Refresh(ITrackCancel* trackCancel);
@@ -121,6 +122,10 @@ class FeatureCache {
   HRESULT SetupFieldMapping(IFields* sourceFields, IEnumFieldError* fieldErrors,
                             IFields* fixedFields, IFields* cacheFields);
   HRESULT NewEmptyPolygon(IGeometry** polygon) const;
+  /// Empties the cache after a write into it failed. Its rows can't be trusted any more, so it
+  /// stays unfilled even when they can't be removed.
+  HRESULT EmptyAfterFailedWrite();
+  HRESULT EmptyCache(bool putStateBackOnFailure);
 
   // Filling.
   HRESULT CopyRow(IRow* source, IRowBuffer** buffer);

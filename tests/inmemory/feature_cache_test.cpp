@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "morvath/inmemory/feature_cache/feature_cache.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/queries/spatial_filter.h"
@@ -29,6 +31,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_util.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace_factory.h"
 #include "support/child_process.h"
@@ -324,6 +327,88 @@ TEST_F(FeatureCacheTest, AnswersSearchesFromSeveralThreads) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const Keys& keys : found) EXPECT_EQ(keys, expected);
+}
+
+/// Keeps the messages that the cache writes.
+class CacheMessages {
+ public:
+  bool Has(TextView text) const {
+    return std::ranges::any_of(
+        messages_, [&](const String& message) { return message.find(text) != String::npos; });
+  }
+
+ private:
+  std::vector<String> messages_;
+  const EventLog::Listener listener_{EventLog::kDebug, [this](const EventLog::Event& event) {
+                                       if (event.category == u"Vornast.FeatureCache") {
+                                         messages_.emplace_back(event.message);
+                                       }
+                                     }};
+};
+
+TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwise) {
+  // The cache workspace's SQL has a word "PLAN", so the cache keeps the field under another name.
+  IFeatureClassPtr plans;
+  ASSERT_EQ(
+      source_.Features()->CreateFeatureClass(
+          u"Plans",
+          MakeFields({MakeOIDField(u"OBJECTID"),
+                      MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326)),
+                      MakeField(u"PLAN", qeltFieldTypeInteger)}),
+          nullptr, nullptr, qeltFTSimple, u"SHAPE", u"", &plans),
+      S_OK);
+  for (int32_t plan = 0; plan < 20; ++plan) {
+    IFeaturePtr feature;
+    ASSERT_EQ(plans->CreateFeature(&feature), S_OK);
+    ASSERT_EQ(feature->putref_Shape(MakePoint(plan % 5, plan / 5, MakeSpatialReference(4326))),
+              S_OK);
+    ASSERT_EQ(feature->put_Value(kKey, Variant((plan * 7) % 20)), S_OK);
+    ASSERT_EQ(feature->Store(), S_OK);
+  }
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, plans), S_OK);
+  ASSERT_EQ(cache.FillSnapshot(nullptr), S_OK);
+
+  const auto inOrder = [](ICursor* cursor) {
+    std::vector<int32_t> values;
+    EXPECT_EQ(ForEachRow(cursor,
+                         [&](IRow* row) {
+                           Variant value;
+                           row->get_Value(kKey, &value);
+                           values.push_back(value.AsInt32());
+                         }),
+              S_OK);
+    return values;
+  };
+  const struct {
+    const char16_t* where;
+    const char16_t* subFields;
+    const char16_t* postfix;
+  } cases[] = {
+      {u"PLAN > 10", u"*", u"ORDER BY OBJECTID"},
+      {u"plan >= 3 AND Plan < 8", u"OBJECTID, PLAN, SHAPE", u"ORDER BY OBJECTID"},
+      {u"", u"PLAN", u"ORDER BY PLAN DESC"},
+  };
+  const CacheMessages messages;
+  for (const auto& [where, subFields, postfix] : cases) {
+    const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
+    ASSERT_EQ(IQueryFilterDefinitionPtr(filter)->put_PostfixClause(postfix), S_OK);
+    ICursorPtr fromCache;
+    ICursorPtr fromSource;
+    ASSERT_EQ(cache.Search(filter, VARIANT_FALSE, &fromCache), S_OK) << ToUtf8(where);
+    ASSERT_EQ(ITablePtr(plans)->Search(filter, VARIANT_FALSE, &fromSource), S_OK);
+    const std::vector<int32_t> expected = inOrder(fromSource);
+    EXPECT_EQ(inOrder(fromCache), expected) << ToUtf8(where);
+    EXPECT_FALSE(expected.empty());
+  }
+  EXPECT_FALSE(messages.Has(u"Searching database instead"));  // the cache answered
+
+  // What can't be read as SQL goes to the source as it was given.
+  const IQueryFilterPtr unreadable = MakeQueryFilter(u"PLAN >");
+  ICursorPtr cursor;
+  EXPECT_EQ(cache.Search(unreadable, VARIANT_FALSE, &cursor),
+            ICachedClassImplPtr(plans)->SearchDatabase(unreadable, VARIANT_FALSE, &cursor));
+  EXPECT_TRUE(messages.Has(u"Plans: Search failed. Searching database instead."));
 }
 
 /// The file workspace factory, whose connections give up at once where another process is writing,

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
@@ -16,6 +18,7 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -31,16 +34,21 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/schema/indexes.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/domains.h"
 #include "support/errors.h"
+#include "support/forwarding_table.h"
 #include "support/graph_doubles.h"
 #include "support/temp_workspace.h"
 
@@ -289,9 +297,44 @@ TEST_F(DatasetUpdate, ASubtypeDomainThatTheWorkspaceLacksIsNotTakenForNone) {
   Must(subtype->put_DomainName(u"Owner", u"Owners"));
   Must(table->putref_Subtypes(MakeArray(std::vector{subtype})));
   EXPECT_EQ(Manage()->UpdateDataset(element), kErrorDomainNotFound);
-  const std::vector<std::string> descriptions = TakeErrorDescriptions();
-  ASSERT_FALSE(descriptions.empty());
-  EXPECT_EQ(descriptions.front(), "Owners");
+  // Only the reason of this failure: adding the field asked for replicas that can't be read yet.
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"Owners"});
+}
+
+TEST_F(DatasetUpdate, ASubtypeTakesItsDomainByName) {
+  int32_t domainId = 0;
+  ASSERT_OK(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(MakeRangeDomain(u"Grades", 1, 5), &domainId));
+  const IDataElementPtr element = Current();
+  const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+  Must(fields->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
+  Must(fields->AddField(MakeField(u"Grade", qeltFieldTypeInteger)));
+  const IDEKivTablePtr table(element);
+  Must(table->put_SubtypeFieldName(u"Kind"));
+  const auto subtype = CreateObject<IGPSubtype>(kGPSubtypeClass);
+  Must(subtype->put_SubtypeCode(1));
+  Must(subtype->put_SubtypeName(u"Private"));
+  Must(subtype->put_DomainName(u"Grade", u"Grades"));
+  // A subtype whose entry gives the field a default and no domain.
+  const auto plain = CreateObject<IGPSubtype>(kGPSubtypeClass);
+  Must(plain->put_SubtypeCode(2));
+  Must(plain->put_SubtypeName(u"Public"));
+  Must(plain->put_DomainName(u"Grade", u""));
+  IUnknownPtr entry;
+  Must(ObjectOf(plain, &IGPSubtype::get_FieldInfos)->get_Element(0, &entry));
+  Must(IGPSubtypeFieldInfoPtr(entry)->put_DefaultValue(Variant(3)));
+  Must(table->putref_Subtypes(MakeArray(std::vector{subtype, plain})));
+  ASSERT_OK(Manage()->UpdateDataset(element));
+
+  workspace_.Reopen();
+  const ISubtypesPtr subtypes(workspace_.OpenTable(u"Parcels"));
+  IDomainPtr domain;
+  ASSERT_OK(subtypes->get_Domain(1, u"Grade", &domain));
+  EXPECT_EQ(NameOf(domain), u"Grades");
+  EXPECT_EQ(subtypes->get_Domain(2, u"Grade", &domain), S_FALSE);
+  Variant value;
+  ASSERT_OK(subtypes->get_DefaultValue(2, u"Grade", &value));
+  EXPECT_EQ(value, Variant(3));
 }
 
 TEST_F(DatasetUpdate, AnElementWithoutAnItemAtItsPathIsRefusedWithThePath) {
@@ -300,6 +343,112 @@ TEST_F(DatasetUpdate, AnElementWithoutAnItemAtItsPathIsRefusedWithThePath) {
   EXPECT_EQ(Manage()->UpdateDataset(element), kErrorItemNotFound);
   EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"\\Nowhere"});
   EXPECT_EQ(Manage()->UpdateDataset(nullptr), E_POINTER);
+}
+
+/// A feature class of a storage that lists the index of its shapes, as the SQLite module does not:
+/// the index is heard deleted and added, with the grid that its shape field carries. What the
+/// class itself does not answer, the real class behind it answers.
+class ShapeIndexedClass final : public ForwardsTable<Implements<ITable, IDataset>> {
+ public:
+  explicit ShapeIndexedClass(ITable* inner) : inner_(inner) {
+    shapeIndex_ =
+        MakeIndex(u"Shape_Index", {FieldNamed(ObjectOf(inner, &IClass::get_Fields), u"Shape")});
+  }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = ForwardsTable::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+
+  HRESULT get_Indexes(IIndexes** indexes) override {
+    IIndexesPtr stored;
+    RETURN_IF_FAILED(inner_->get_Indexes(&stored));
+    IIndexesEditPtr listed;
+    RETURN_IF_FAILED(CloneObject(stored, &listed));
+    if (shapeIndex_) RETURN_IF_FAILED(listed->AddIndex(shapeIndex_));
+    return Answer(indexes, listed);
+  }
+  HRESULT DeleteIndex(IIndex* index) override {
+    heard.push_back("delete " + ToUtf8(NameOf(index)));
+    shapeIndex_ = nullptr;
+    return S_OK;
+  }
+  HRESULT AddIndex(IIndex* index) override {
+    const IFieldPtr shape = FieldNamed(ObjectOf(index, &IIndex::get_Fields), u"Shape");
+    double size = -1;
+    Must(ObjectOf(shape, &IField::get_GeometryDef)->get_GridSize(0, &size));
+    heard.push_back("add " + ToUtf8(NameOf(index)) + " " + std::to_string(size));
+    shapeIndex_ = index;
+    return S_OK;
+  }
+
+  HRESULT get_Name(BSTR* name) override { return Dataset()->get_Name(name); }
+  HRESULT get_FullName(IName** name) override { return Dataset()->get_FullName(name); }
+  HRESULT get_BrowseName(BSTR* name) override { return Dataset()->get_BrowseName(name); }
+  HRESULT put_BrowseName(TextView name) override { return Dataset()->put_BrowseName(name); }
+  HRESULT get_Type(qeltDatasetType* type) override { return Dataset()->get_Type(type); }
+  HRESULT get_Category(BSTR* category) override { return Dataset()->get_Category(category); }
+  HRESULT get_Subsets(IEnumDataset** subsets) override { return Dataset()->get_Subsets(subsets); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return Dataset()->get_Workspace(workspace);
+  }
+  HRESULT get_PropertySet(IPropertySet** properties) override {
+    return Dataset()->get_PropertySet(properties);
+  }
+  HRESULT CanCopy(VARIANT_BOOL* can) override { return Dataset()->CanCopy(can); }
+  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT CanDelete(VARIANT_BOOL* can) override { return Dataset()->CanDelete(can); }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT CanRename(VARIANT_BOOL* can) override { return Dataset()->CanRename(can); }
+  HRESULT Rename(TextView) override { return E_NOTIMPL; }
+
+  std::vector<std::string> heard;
+
+ protected:
+  ITable* Inner() override { return inner_; }
+
+ private:
+  IDatasetPtr Dataset() const { return IDatasetPtr(inner_); }
+
+  ITablePtr inner_;
+  IIndexPtr shapeIndex_;
+};
+
+/// A connection that hands out the feature class "Roads" through the double once it is made.
+class ShapeIndexedConnection : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT OpenTable(TextView name, ITable** table) override {
+    if (!roads || name != TextView(u"Roads")) return SqliteWorkspace::OpenTable(name, table);
+    return Answer(table, ITablePtr(roads));
+  }
+  ComPtr<ShapeIndexedClass> roads;
+};
+
+// The index of the shape field is added again over the field with its new grid, not with the
+// grid of the index as the table listed it.
+TEST_F(WorkspaceContents, ANewGridReachesTheIndexOfTheShapes) {
+  const auto connection = MakeObject<ShapeIndexedConnection>();
+  ASSERT_OK(connection->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
+  connection->put_PathName(workspace_.Path());
+  ASSERT_OK(connection->Connect());
+  IFeatureClassPtr made;
+  ASSERT_OK(connection->CreateFeatureClass(
+      u"Roads",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+  connection->roads = MakeObject<ShapeIndexedClass>(ITablePtr(made));
+
+  IDataElementPtr element;
+  ASSERT_OK(connection->GetDataElementFromDataset(IDatasetPtr(connection->roads), &element));
+  const IFieldsPtr fields = ObjectOf(IDETablePtr(element), &IDETable::get_Fields);
+  const IGeometryDefEditPtr grids(ObjectOf(FieldNamed(fields, u"Shape"), &IField::get_GeometryDef));
+  ASSERT_TRUE(grids);
+  Must(grids->put_GridSize(0, 250));
+  ASSERT_OK(connection->UpdateDataset(element));
+  EXPECT_EQ(connection->roads->heard,
+            (std::vector<std::string>{"delete Shape_Index", "add Shape_Index 250.000000"}));
 }
 
 /// A topology that records the changes of its schema.
@@ -326,6 +475,10 @@ class EditableTopology final : public GraphDouble<ITopology, ITopologySchemaEdit
   }
   HRESULT AddRule(IUnknown*) override { return E_NOTIMPL; }
   HRESULT DeleteRule(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT RegisterAsVersioned(VARIANT_BOOL versioned) override {
+    heard.push_back("versioned " + std::to_string(versioned));
+    return S_OK;
+  }
 
   std::vector<std::string> heard;
 
@@ -375,8 +528,11 @@ TEST_F(WorkspaceContents, ATopologyTakesTheClassesThatItsElementGainsAndLoses) {
     change(IDETopologyPtr(copy));
     return IDataElementPtr(copy);
   };
-  EXPECT_EQ(connection->UpdateDataset(
-                changed([](IDETopology* element) { Must(element->put_ClusterTolerance(0.01)); })),
+  // A refused update leaves the topology's versioning as it was, too.
+  EXPECT_EQ(connection->UpdateDataset(changed([](IDETopology* element) {
+    Must(element->put_ClusterTolerance(0.01));
+    Must(IDEDatasetPtr(element)->put_Versioned(VARIANT_TRUE));
+  })),
             kErrorItemPropertyNotUpdatable);
   EXPECT_TRUE(connection->topology->heard.empty());
 

@@ -37,6 +37,7 @@
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
 
 namespace morvath {
 namespace {
@@ -301,12 +302,19 @@ HRESULT PostDeleteField(FdbClass& table, IField* field) {
 
 bool IsCheckOutDatabase(IWorkspace* workspace) {
   if (ValueOf(workspace, &IWorkspace::get_Type) != qeltLocalDatabaseWorkspace) return false;
+  const IWorkspaceReplicas2Ptr registry(workspace);
+  IEnumReplicaPtr replicas;
+  if (!registry || FAILED(registry->get_Replicas(&replicas))) {
+    // A workspace whose replicas can't be read is taken for none; its reason must not be told
+    // as the reason of a later failure.
+    SetErrorInfo(0, nullptr);
+    return false;
+  }
   bool isCheckOut = false;
-  ForEach(ObjectOf(IWorkspaceReplicas2Ptr(workspace), &IWorkspaceReplicas2::get_Replicas),
-          [&](IReplica* first) {
-            isCheckOut = ValueOf(first, &IReplica::get_ReplicaType) == qeltReplicaTypeCheckOut;
-            return kStopLoop;
-          });
+  ForEach(replicas, [&](IReplica* first) {
+    isCheckOut = ValueOf(first, &IReplica::get_ReplicaType) == qeltReplicaTypeCheckOut;
+    return kStopLoop;
+  });
   return isCheckOut;
 }
 

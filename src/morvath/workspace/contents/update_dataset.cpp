@@ -12,9 +12,11 @@
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/names/name_comparison.h"
 #include "morvath/core/names/name_maps.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
@@ -169,6 +171,25 @@ HRESULT FirstIndexOf(ITable& table, TextView fieldName, IIndexPtr& index) {
   return S_OK;
 }
 
+/// The same index over the same fields, except that the field of the name of `field` is `field`
+/// itself: an index added again takes the definition of its fields from the index, so the new grids
+/// reach storage only through it.
+HRESULT WithField(IIndex* index, IField* field, IIndexPtr& changed) {
+  const IFieldsPtr fields = ObjectOf(index, &IIndex::get_Fields);
+  const String name = NameOf(field);
+  std::vector<IFieldPtr> replaced;
+  RETURN_IF_FAILED(ForEachField(fields, [&](int32_t, IField* each) {
+    replaced.push_back(SameText(NameOf(each), name) ? IFieldPtr(field) : IFieldPtr(each));
+    return S_OK;
+  }));
+  IIndexEditPtr copy;
+  RETURN_IF_FAILED(CloneObject(index, &copy));
+  if (!copy) return E_NOINTERFACE;
+  RETURN_IF_FAILED(copy->putref_Fields(MakeFields(replaced)));
+  changed = copy;
+  return S_OK;
+}
+
 /// A spatial index over the shape field, as a new field set that holds it.
 HRESULT AddShapeIndex(ITable& table, TextView shapeField) {
   const IFieldsPtr fields = ObjectOf(IClassPtr(&table), &IClass::get_Fields);
@@ -231,6 +252,8 @@ class DatasetUpdate {
   HRESULT FeatureClassRefusals();
   HRESULT RelationshipClassRefusals();
   HRESULT GeoRefusals();
+  HRESULT GeometricNetworkRefusals();
+  HRESULT TopologyRefusals();
   HRESULT UpdateField(ITable& table, IField* field, IField* stored);
   HRESULT UpdateGeometry(ITable& table, IField* field, IField* stored);
   HRESULT UpdateIndexes(ITable& table);
@@ -274,6 +297,10 @@ HRESULT DatasetUpdate::Refusals(qeltDatasetType type) {
         }
       }
       return GeoRefusals();
+    case qeltDTGeometricNetwork:
+      return GeometricNetworkRefusals();
+    case qeltDTTopology:
+      return TopologyRefusals();
     default:
       return S_OK;
   }
@@ -356,8 +383,10 @@ HRESULT DatasetUpdate::UpdateGeometry(ITable& table, IField* field, IField* stor
     IIndexPtr index;
     RETURN_IF_FAILED(FirstIndexOf(table, NameOf(field), index));
     if (index) {
+      IIndexPtr regridded;
+      RETURN_IF_FAILED(WithField(index, field, regridded));
       RETURN_IF_FAILED(table.DeleteIndex(index));
-      RETURN_IF_FAILED(table.AddIndex(index));
+      RETURN_IF_FAILED(table.AddIndex(regridded));
     }
   }
   if (!SameObjectOf(updated, old, &IGeometryDef::get_SpatialReference)) {
@@ -461,6 +490,17 @@ Named<IGPSubtypeFieldInfo> SubtypeFieldsOf(IGPSubtype* subtype) {
   return named;
 }
 
+/// Taking away a domain that the subtype's field doesn't have is refused by the class, and there is
+/// nothing to do, so it is not asked for.
+HRESULT PutSubtypeDomain(ISubtypes& subtypes, int32_t code, TextView fieldName, IDomain* domain) {
+  if (!domain) {
+    IDomainPtr present;
+    RETURN_IF_FAILED(subtypes.get_Domain(code, fieldName, &present));
+    if (!present) return S_OK;
+  }
+  return subtypes.putref_Domain(code, fieldName, domain);
+}
+
 HRESULT DatasetUpdate::UpdateSubtypes(IDEKivTable* updated, IDEKivTable* stored) {
   ISubtypesPtr subtypes;
   RETURN_IF_FAILED(DatasetAs(subtypes));
@@ -496,12 +536,12 @@ HRESULT DatasetUpdate::UpdateSubtypeFields(ISubtypes& subtypes, int32_t code, IG
     if (!old || !SameTextOf(info, old, &IGPSubtypeFieldInfo::get_DomainName)) {
       IDomainPtr domain;
       RETURN_IF_FAILED(DomainNamed(TextOf(info, &IGPSubtypeFieldInfo::get_DomainName), &domain));
-      RETURN_IF_FAILED(subtypes.putref_Domain(code, name, domain));
+      RETURN_IF_FAILED(PutSubtypeDomain(subtypes, code, name, domain));
     }
   }
   for (const auto& [name, info] : storedFields) {
     RETURN_IF_FAILED(subtypes.put_DefaultValue(code, name, Variant::Null()));
-    RETURN_IF_FAILED(subtypes.putref_Domain(code, name, nullptr));
+    RETURN_IF_FAILED(PutSubtypeDomain(subtypes, code, name, nullptr));
   }
   return S_OK;
 }
@@ -673,74 +713,84 @@ HRESULT DatasetUpdate::OpenClass(TextView name, IFeatureClassPtr& featureClass) 
   return workspace_.OpenFeatureClass(name, &featureClass);
 }
 
-HRESULT DatasetUpdate::GeometricNetworkSteps() {
+/// The lists of a geometric network's element that an update compares.
+struct NetworkLists {
+  explicit NetworkLists(IDataElement* element) {
+    const IDEGeometricNetworkPtr network(element);
+    classes = NamesIn(ObjectOf(network, &IDEGeometricNetwork::get_FeatureClassNames));
+    const IDENetworkRulesPtr rules(element);
+    connectivity = ObjectsIn(ObjectOf(rules, &IDENetworkRules::get_ConnectivityRules));
+    weights = ObjectsIn(ObjectOf(rules, &IDENetworkRules::get_Weights));
+    associations = ObjectsIn(ObjectOf(rules, &IDENetworkRules::get_WeightAssociations));
+  }
+
+  std::vector<String> classes;
+  std::vector<IUnknownPtr> connectivity, weights, associations;
+};
+
+HRESULT DatasetUpdate::GeometricNetworkRefusals() {
   const IDEGeometricNetworkPtr updated(new_), stored(stored_);
   if (!updated || !stored) return E_UNEXPECTED;
   if (!SameProperty(updated, stored, &IDEGeometricNetwork::get_NetworkType)) return Unchangeable();
-  const std::vector<String> classes =
-      NamesIn(ObjectOf(updated, &IDEGeometricNetwork::get_FeatureClassNames));
-  const std::vector<String> storedClasses =
-      NamesIn(ObjectOf(stored, &IDEGeometricNetwork::get_FeatureClassNames));
-  const IDENetworkRulesPtr rules(new_), storedRules(stored_);
-  const auto list = [](IDENetworkRules* element, HRESULT (IDENetworkRules::*getter)(IArray**)) {
-    return ObjectsIn(ObjectOf(element, getter));
-  };
-  const auto connectivity = list(rules, &IDENetworkRules::get_ConnectivityRules);
-  const auto storedConnectivity = list(storedRules, &IDENetworkRules::get_ConnectivityRules);
-  const auto weights = list(rules, &IDENetworkRules::get_Weights);
-  const auto storedWeights = list(storedRules, &IDENetworkRules::get_Weights);
-  const auto associations = list(rules, &IDENetworkRules::get_WeightAssociations);
-  const auto storedAssociations = list(storedRules, &IDENetworkRules::get_WeightAssociations);
-
   // A network gives up no class, weight or association.
-  for (const String& name : storedClasses) {
-    if (!HoldsName(classes, name)) return Unchangeable();
+  const NetworkLists now(new_), then(stored_);
+  for (const String& name : then.classes) {
+    if (!HoldsName(now.classes, name)) return Unchangeable();
   }
-  for (const auto& [now, then] :
-       {std::pair{&weights, &storedWeights}, std::pair{&associations, &storedAssociations}}) {
-    for (const IUnknownPtr& each : *then) {
-      if (!HoldsEqual(*now, each)) return Unchangeable();
+  for (const auto& [kept, had] :
+       {std::pair{&now.weights, &then.weights}, std::pair{&now.associations, &then.associations}}) {
+    for (const IUnknownPtr& each : *had) {
+      if (!HoldsEqual(*kept, each)) return Unchangeable();
     }
   }
-  const bool changes = classes.size() != storedClasses.size() ||
+  return S_OK;
+}
+
+HRESULT DatasetUpdate::GeometricNetworkSteps() {
+  const IDENetworkRulesPtr rules(new_), storedRules(stored_);
+  const NetworkLists now(new_), then(stored_);
+  const bool changes = now.classes.size() != then.classes.size() ||
                        !SameObjectOf(rules, storedRules, &IDENetworkRules::get_ConnectivityRules) ||
-                       weights.size() != storedWeights.size() ||
-                       associations.size() != storedAssociations.size();
+                       now.weights.size() != then.weights.size() ||
+                       now.associations.size() != then.associations.size();
   if (!changes) return S_OK;
 
   IGeometricNetworkSchemaEditPtr network;
   RETURN_IF_FAILED(DatasetAs(network));
-  for (const String& name : classes) {
-    if (HoldsName(storedClasses, name)) continue;
+  for (const String& name : now.classes) {
+    if (HoldsName(then.classes, name)) continue;
     IFeatureClassPtr featureClass;
     RETURN_IF_FAILED(OpenClass(name, featureClass));
     RETURN_IF_FAILED(network->AddClass(featureClass));
   }
-  for (const IUnknownPtr& rule : connectivity) {
-    if (!HoldsEqual(storedConnectivity, rule)) RETURN_IF_FAILED(network->AddRule(rule));
+  for (const IUnknownPtr& rule : now.connectivity) {
+    if (!HoldsEqual(then.connectivity, rule)) RETURN_IF_FAILED(network->AddRule(rule));
   }
-  for (const IUnknownPtr& rule : storedConnectivity) {
-    if (!HoldsEqual(connectivity, rule)) RETURN_IF_FAILED(network->DeleteRule(rule));
+  for (const IUnknownPtr& rule : then.connectivity) {
+    if (!HoldsEqual(now.connectivity, rule)) RETURN_IF_FAILED(network->DeleteRule(rule));
   }
-  for (const IUnknownPtr& weight : weights) {
-    if (!HoldsEqual(storedWeights, weight)) RETURN_IF_FAILED(network->AddWeight(weight));
+  for (const IUnknownPtr& weight : now.weights) {
+    if (!HoldsEqual(then.weights, weight)) RETURN_IF_FAILED(network->AddWeight(weight));
   }
-  for (const IUnknownPtr& association : associations) {
-    if (!HoldsEqual(storedAssociations, association)) {
+  for (const IUnknownPtr& association : now.associations) {
+    if (!HoldsEqual(then.associations, association)) {
       RETURN_IF_FAILED(network->AddWeightAssociation(association));
     }
   }
   return S_OK;
 }
 
-HRESULT DatasetUpdate::TopologySteps() {
+HRESULT DatasetUpdate::TopologyRefusals() {
   const IDETopologyPtr updated(new_), stored(stored_);
   if (!updated || !stored) return E_UNEXPECTED;
-  if (!SameProperty(updated, stored, &IDETopology::get_ClusterTolerance) ||
-      !SameProperty(updated, stored, &IDETopology::get_ZClusterTolerance) ||
-      !SameProperty(updated, stored, &IDETopology::get_MaxGeneratedErrorCount)) {
-    return Unchangeable();
-  }
+  const bool kept = SameProperty(updated, stored, &IDETopology::get_ClusterTolerance) &&
+                    SameProperty(updated, stored, &IDETopology::get_ZClusterTolerance) &&
+                    SameProperty(updated, stored, &IDETopology::get_MaxGeneratedErrorCount);
+  return kept ? S_OK : Unchangeable();
+}
+
+HRESULT DatasetUpdate::TopologySteps() {
+  const IDETopologyPtr updated(new_), stored(stored_);
   const bool classesDiffer = !SameObjectOf(updated, stored, &IDETopology::get_FeatureClassNames);
   const bool rulesDiffer = !SameObjectOf(updated, stored, &IDETopology::get_TopologyRules);
   if (!classesDiffer && !rulesDiffer) return S_OK;

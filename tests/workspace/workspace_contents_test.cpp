@@ -67,11 +67,24 @@ std::vector<String> NamesOf(IEnumWorkspaceItem* items) {
   return names;
 }
 
-/// A connection that lets a test ask for the data element of any object.
+/// A connection that lets a test call what the workspace offers its storage module.
 class ExposingConnection : public sqlite::SqliteWorkspace {
  public:
+  using FdbWorkspace::DeleteDatasetBasic;
   using FdbWorkspace::GetDataElementFromObject;
+  using FdbWorkspace::UpdateDatasetInCatalog;
 };
+
+/// A second connection to the workspace's file, of a class that a test chooses.
+template <class Connection = ExposingConnection>
+ComPtr<Connection> ConnectTo(const TempWorkspace& workspace) {
+  const auto connection = MakeObject<Connection>();
+  Must(connection->put_ConnectionProperties(
+      MakePropertySet({{sqlite::kDatabaseProperty, workspace.Path()}})));
+  connection->put_PathName(workspace.Path());
+  Must(connection->Connect());
+  return connection;
+}
 
 class WorkspaceContents : public testing::Test {
  protected:
@@ -186,6 +199,27 @@ TEST_F(WorkspaceContents, FoldersAreHeldByTheirParentsAndTheRoot) {
   ASSERT_OK(Search()->GetRelatedWorkspaceItems(plans, qeltWIRTItemInFolder,
                                                qeltWorkspaceItemRelationshipRole(7), &held));
   EXPECT_EQ(NamesOf(held).size(), 2u) << "the root above and the year below";
+}
+
+// Rewriting a dataset's definition in the catalog is nothing to do where there is no catalog.
+TEST(CatalogDefinitions, AreRewrittenOnlyWhereTheCatalogKeepsTheSchema) {
+  for (const SchemaForm form : kBothSchemaForms) {
+    TempWorkspace workspace(form);
+    const ITablePtr parcels = workspace.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+        kObjectClass);
+    const auto connection = ConnectTo(workspace);
+    const std::string before = workspace.PlainSql("SELECT count(*) FROM sqlite_master");
+    ITablePtr opened;
+    ASSERT_OK(connection->OpenTable(u"Parcels", &opened));
+    EXPECT_OK(connection->UpdateDatasetInCatalog(IDatasetPtr(opened))) << form;
+    EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master"), before) << form;
+    if (form != SchemaForm::kCatalog) continue;
+    IGPValuePtr definition;
+    ASSERT_OK(connection->GetWorkspaceItemDefinitionFromPath(u"\\Parcels", &definition));
+    EXPECT_TRUE(AreEqualObjects(ObjectOf(IDETablePtr(definition), &IDETable::get_Fields),
+                                ObjectOf(opened, &IClass::get_Fields)));
+  }
 }
 
 /// The element of the table as the workspace reads it back, ready to be changed.
@@ -427,11 +461,7 @@ class ShapeIndexedConnection : public sqlite::SqliteWorkspace {
 // The index of the shape field is added again over the field with its new grid, not with the
 // grid of the index as the table listed it.
 TEST_F(WorkspaceContents, ANewGridReachesTheIndexOfTheShapes) {
-  const auto connection = MakeObject<ShapeIndexedConnection>();
-  ASSERT_OK(connection->put_ConnectionProperties(
-      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
-  connection->put_PathName(workspace_.Path());
-  ASSERT_OK(connection->Connect());
+  const auto connection = ConnectTo<ShapeIndexedConnection>(workspace_);
   IFeatureClassPtr made;
   ASSERT_OK(connection->CreateFeatureClass(
       u"Roads",
@@ -449,6 +479,7 @@ TEST_F(WorkspaceContents, ANewGridReachesTheIndexOfTheShapes) {
   ASSERT_OK(connection->UpdateDataset(element));
   EXPECT_EQ(connection->roads->heard,
             (std::vector<std::string>{"delete Shape_Index", "add Shape_Index 250.000000"}));
+  connection->roads = nullptr;  // which holds the class, which holds the connection
 }
 
 /// A topology that records the changes of its schema.
@@ -498,11 +529,7 @@ class TopologyConnection : public sqlite::SqliteWorkspace {
 };
 
 TEST_F(WorkspaceContents, ATopologyTakesTheClassesThatItsElementGainsAndLoses) {
-  const auto connection = MakeObject<TopologyConnection>();
-  ASSERT_OK(connection->put_ConnectionProperties(
-      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
-  connection->put_PathName(workspace_.Path());
-  ASSERT_OK(connection->Connect());
+  const auto connection = ConnectTo<TopologyConnection>(workspace_);
   for (const char16_t* name : {u"Roads", u"Rivers"}) {
     IFeatureClassPtr made;
     ASSERT_OK(connection->CreateFeatureClass(
@@ -555,11 +582,7 @@ TEST_F(WorkspaceContents, AFeatureDatasetNamedOnlyTakesItsExtentFromTheOpenedDat
   const IEnvelopePtr extent = ObjectOf(IGeoDatasetPtr(water), &IGeoDataset::get_Extent);
   ASSERT_TRUE(extent);
 
-  const auto connection = MakeObject<ExposingConnection>();
-  ASSERT_OK(connection->put_ConnectionProperties(
-      MakePropertySet({{sqlite::kDatabaseProperty, workspace_.Path()}})));
-  connection->put_PathName(workspace_.Path());
-  ASSERT_OK(connection->Connect());
+  const auto connection = ConnectTo(workspace_);
   for (IUnknown* described : {IUnknownPtr(water).Get(), IUnknownPtr(name).Get()}) {
     IDataElementPtr element;
     ASSERT_OK(connection->GetDataElementFromObject(described, nullptr, &element));

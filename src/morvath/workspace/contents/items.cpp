@@ -286,6 +286,10 @@ HRESULT FdbWorkspace::AddDataElementToCatalog(IDataElement* element, TextView na
 }
 
 HRESULT FdbWorkspace::UpdateDatasetInCatalog(IDataset* dataset) {
+  // The older tables have no catalog to open, so asking for one would be a failure.
+  VARIANT_BOOL inCatalog = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CatalogSchemaSupported(&inCatalog));
+  if (!inCatalog) return S_OK;
   ICatalogDatasetPtr catalog;
   RETURN_IF_FAILED(get_VornastCatalog(&catalog));
   if (!catalog) return S_OK;

@@ -251,5 +251,27 @@ TEST(AttributeIndexValidation, FindsDisorderAndAFreeListThatNamesALiveNode) {
   EXPECT_TRUE(validates(good));
 }
 
+TEST(AttributeIndexTree, ALeafAboveTheDeepestLevelIsDamageAndChangesNothing) {
+  const TempFolder folder;
+  {
+    MTIndexNG index(folder / u"t.atx", false);
+    ASSERT_EQ(index.Create(kMTLong, 4), S_OK);
+    for (int32_t i = 0; i < 3000; ++i) ASSERT_EQ(index.Insert(MTKey(i), i), S_OK);
+  }
+  // The root's first child becomes the root itself: the walk to the smallest keys goes down
+  // through root after root, while the other children are leaves just below it.
+  std::string bytes = FileBytes(folder / u"t.atx");
+  PutWord<uint32_t>(bytes, 8, 1);
+  WriteFileBytes(folder / u"t.atx", bytes);
+
+  MTIndexNG index(folder / u"t.atx", false);
+  ASSERT_EQ(index.Open(FileIO::kReadWrite, FileIO::kShareRead, FileIO::kOpenExisting), S_OK);
+  EXPECT_EQ(index.Insert(MTKey(-5), 5000), kErrorIndexCorrupt);
+  EXPECT_EQ(index.Insert(MTKey(2999), 5001), kErrorIndexCorrupt);
+  EXPECT_EQ(index.Delete(MTKey(2998), 2998), kErrorIndexCorrupt);
+  index.Close();
+  EXPECT_EQ(FileBytes(folder / u"t.atx"), bytes);
+}
+
 }  // namespace
 }  // namespace morvath

@@ -251,17 +251,21 @@ HRESULT MTIndex::Flush() {
 HRESULT MTIndex::RefreshCache() {
   if (!IsOpened() || metadataDirty_) return S_OK;
   nodeCache_.Clear();
-  const bool was64Bit = is64Bit_;
-  if (const HRESULT read = ReadMetadata(); FAILED(read)) {
+  for (auto& node : path_) node->Unload();
+  if (const HRESULT read = RereadMetadata(); FAILED(read)) {
     Close();
     return read;
   }
-  if (is64Bit_ != was64Bit) {
-    DropPath();
-  } else {
-    for (auto& node : path_) node->Unload();
-  }
   return S_OK;
+}
+
+HRESULT MTIndex::RereadMetadata() {
+  const int32_t nodeSize = GetNodeSize();
+  const int32_t keySize = keySize_;
+  const int32_t maxKeys = maxKeys_;
+  const HRESULT result = ReadMetadata();
+  if (GetNodeSize() != nodeSize || keySize_ != keySize || maxKeys_ != maxKeys) DropPath();
+  return result;
 }
 
 HRESULT MTIndex::Truncate() {

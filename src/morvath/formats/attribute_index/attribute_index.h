@@ -116,6 +116,9 @@ class MTIndex {
   virtual void CalculateMaxKeys();
   virtual HRESULT SetupCache();
   virtual HRESULT ReadMetadata();
+  /// Reads the header again over nodes already held; when it gives another node layout (node
+  /// size, key size or keys per node), the held nodes, sized for the old one, are dropped.
+  HRESULT RereadMetadata();
   virtual HRESULT WriteMetadata();
   virtual void ResetEntryCount() {}
   virtual void IncrementEntryCount() {}

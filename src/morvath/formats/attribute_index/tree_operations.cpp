@@ -90,6 +90,8 @@ HRESULT MTIndex::DoSearchKeyValue(int32_t level, int32_t& direction, const MTKey
   if (node.Number() < 1) return kErrorIndexCorrupt;
   const int32_t count = node.Count();
   if (node.IsLeaf()) {
+    // Every leaf of a whole tree lies at its deepest level, where inserts and deletes work.
+    if (level != LeafLevel()) return kErrorIndexCorrupt;
     direction = 0;
     if (level > 0 && count > 0 && CompareEntry(node, 0, key, value) > 0) {
       direction = -1;
@@ -225,7 +227,7 @@ HRESULT MTIndex::ForgetChangesOnFailure(HRESULT result) {
   // What the file holds is whole, so it is read again.
   for (auto& node : path_) node->Unload();
   ReleaseScratchNode();
-  if (SUCCEEDED(ReadMetadata())) metadataDirty_ = true;
+  if (SUCCEEDED(RereadMetadata())) metadataDirty_ = true;
   return result;
 }
 

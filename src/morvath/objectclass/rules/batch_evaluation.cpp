@@ -174,9 +174,8 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
       // An error accepted as an exception that the rule raised again does not count, but it has
       // not gone: listing it would delete the reviewer's exception, and the next run would raise
       // the error anew.
-      const bool gone =
-          skipped || (!hadError && !validationErrors_->FailedAgainAsException(rule, objectId));
-      if (hadErrors && gone) {
+      if (hadErrors &&
+          (skipped || (!hadError && !validationErrors_->FailedAgainAsException(rule, objectId)))) {
         resolved.emplace_back(ValueOf(rule, &IGPAttributeRule::get_ID, -1), globalIdText);
       }
     }

@@ -200,6 +200,28 @@ TEST(EditLog, RefusesAChangeThatCannotBeLogged) {
   EXPECT_EQ(table.Rows(), (Rows{{1, 10}}));
 }
 
+TEST(EditLog, ASwappedClassKeepsWhatItsUpdatesReplacedInASecondFile) {
+  EditedTable table(true);
+  for (int32_t number : {10, 20, 30}) table.Insert(number);
+  ASSERT_EQ(table.log.StartEditing(true), S_OK);
+  ASSERT_NE(table.store.UndoSwap(), nullptr);
+  ASSERT_EQ(table.log.StartEditOperation(), S_OK);
+  ASSERT_EQ(table.Update(1, 11), S_OK);
+  ASSERT_EQ(table.Update(1, 12), S_OK);
+  ASSERT_EQ(table.Update(2, 21), S_OK);
+  ASSERT_EQ(table.store.DeleteRecord(3), S_OK);
+  ASSERT_EQ(table.log.StopEditOperation(), S_OK);
+  EXPECT_EQ(table.store.UndoSwap()->Count(), 3) << "one image for each update";
+
+  ASSERT_EQ(table.log.UndoEditOperation(), S_OK);
+  EXPECT_EQ(table.Rows(), (Rows{{1, 10}, {2, 20}, {3, 30}}));
+  ASSERT_EQ(table.log.RedoEditOperation(), S_OK);
+  EXPECT_EQ(table.Rows(), (Rows{{1, 12}, {2, 21}}));
+  ASSERT_EQ(table.log.StopEditing(false), S_OK);
+  EXPECT_EQ(table.Rows(), (Rows{{1, 10}, {2, 20}, {3, 30}}));
+  EXPECT_EQ(table.store.UndoSwap(), nullptr);
+}
+
 TEST(EditLog, RandomEditsGiveTheSameRowsWithAndWithoutASwapFile) {
   EditedTable memory, swapped(true);
   ASSERT_TRUE(swapped.store.UsesSwapFile());

@@ -587,9 +587,25 @@ TEST_F(RecordStoreTest, AnUpdateTheSwapFileCannotTakeLeavesTheRecordAsItWas) {
     failEachWrite(torn, [&] { return store.SwapImages(host.log[0].saved); });
   }
   EXPECT_EQ(NumberOf(oids[1]), 99);  // undone, then redone
+
+  // So do they when the saved image lies in the undo swap file.
+  ASSERT_EQ(store.OpenUndoSwapFile(), S_OK);
+  values.Set(2, Variant(int32_t{77}));
+  ASSERT_EQ(store.PutValues(oids[1], values.Span(), map), S_OK);
+  ASSERT_EQ(host.log.size(), 2u);
+  EXPECT_EQ(host.log[1].saved->buffer, nullptr);
+  EXPECT_EQ(store.UndoSwap()->Count(), 1);
+  for (const bool torn : {false, true}) {
+    SCOPED_TRACE(torn ? "torn, from the undo file" : "failed, from the undo file");
+    failEachWrite(torn, [&] { return store.SwapImages(host.log[1].saved); });
+  }
+  EXPECT_EQ(NumberOf(oids[1]), 77);
+  ASSERT_EQ(store.SwapImages(host.log[1].saved), S_OK);
+  EXPECT_EQ(NumberOf(oids[1]), 99) << "the saved image came through whole";
   EXPECT_EQ(NumberOf(oids[0]), 10);
   EXPECT_EQ(NumberOf(oids[2]), 30);
   host.editing = false;
+  store.CloseUndoSwapFile();
   store.ClearUndoPool();
 }
 

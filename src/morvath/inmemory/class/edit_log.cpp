@@ -18,6 +18,7 @@ void Note(HRESULT& first, HRESULT result) {
 
 HRESULT EditLog::StartEditing(bool withUndoRedo) {
   if (editing_) return S_OK;
+  RETURN_IF_FAILED(store_.OpenUndoSwapFile());
   current_ = -1;
   editing_ = true;
   operationOpen_ = false;
@@ -33,6 +34,7 @@ HRESULT EditLog::StopEditing(bool save) {
   current_ = -1;
   editing_ = false;
   operationOpen_ = false;
+  store_.CloseUndoSwapFile();
   // Saved images in the main swap file count as holes until this compaction.
   RETURN_IF_FAILED(store_.CompactSwapFile());
   store_.ClearUndoPool();

@@ -28,7 +28,8 @@ class EditLog {
   bool IsOperationOpen() const { return operationOpen_; }
   bool IsUndoEnabled() const { return undoEnabled_; }
 
-  /// S_OK and no change when a session is open already.
+  /// S_OK and no change when a session is open already; E_FAIL when the undo swap file that a
+  /// class with a swap file needs can't be had.
   HRESULT StartEditing(bool withUndoRedo);
   /// Without `save`, every change not undone yet is undone first. The first failure of a step is
   /// answered after the others were tried; the session ends either way. A swap file with holes is

@@ -582,8 +582,8 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
   RowRecord_st* record = nullptr;
   RETURN_IF_FAILED(GetRecordByOID(oid, &record));
   if (host_.IsEditing()) {
-    RowRecord_st* copy = CopyToUndoPool(*record);
-    if (!copy) return E_OUTOFMEMORY;
+    RowRecord_st* copy = nullptr;
+    RETURN_IF_FAILED(CopyToUndoPool(*record, &copy));
     if (HRESULT logged = host_.LogChange(copy, -1, kRecordChangeUpdate); FAILED(logged)) {
       FreeUndoRecord(copy);
       return logged;
@@ -717,24 +717,48 @@ HRESULT RecordStore::InsertRecord(std::span<tagFieldValue> values,
   return S_OK;
 }
 
-RowRecord_st* RecordStore::CopyToUndoPool(const RowRecord_st& record) {
+HRESULT RecordStore::OpenUndoSwapFile() {
+  undoSwap_.reset();
+  if (!swap_) return S_OK;
+  undoSwap_ = SwapFile::CreateTemporary(u"NAX", 1.0);
+  return undoSwap_ ? S_OK : E_FAIL;
+}
+
+void RecordStore::CloseUndoSwapFile() { undoSwap_.reset(); }
+
+HRESULT RecordStore::CopyToUndoPool(const RowRecord_st& record, RowRecord_st** saved) {
+  *saved = nullptr;
   RowRecord_st* copy = undo_.Allocate(&record);
-  if (!copy) return nullptr;
+  if (!copy) return E_OUTOFMEMORY;
   copy->buffer = nullptr;
-  copy->swapNumber = -1;  // the saved image is kept in memory
-  if (!record.buffer) return copy;
+  copy->swapNumber = -1;
+  if (!record.buffer) {
+    *saved = copy;
+    return S_OK;
+  }
+  // The image of a swapped record is saved in the undo swap file, any other in memory.
+  if (undoSwap_ && record.swapNumber != -1) {
+    copy->swapNumber = undoSwap_->AppendRecord(record.buffer->data, record.buffer->length);
+    if (copy->swapNumber == 0) {
+      undo_.Free(copy);
+      return kErrorFileIO;
+    }
+    *saved = copy;
+    return S_OK;
+  }
   StorageBuffer_st* buffer = CreateStorageBuffer();
   if (!buffer || FAILED(ResizeStorageBuffer(buffer, record.buffer->length))) {
     FreeStorageBuffer(buffer);
     undo_.Free(copy);
-    return nullptr;
+    return E_OUTOFMEMORY;
   }
   if (record.buffer->length > 0) {
     std::memcpy(buffer->data, record.buffer->data, record.buffer->length);
   }
   buffer->length = record.buffer->length;
   copy->buffer = buffer;
-  return copy;
+  *saved = copy;
+  return S_OK;
 }
 
 void RecordStore::FreeUndoRecord(RowRecord_st* saved) {
@@ -787,11 +811,12 @@ HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
   RowRecord_st* live = byOid_.Find(saved->oid);
   if (!live) return kErrorRowNotFound;
   if (live->swapNumber == -1) {
+    if (!saved->buffer) return kErrorRowNotFound;
     std::swap(live->buffer, saved->buffer);
     return S_OK;
   }
+  if (!saved->buffer) return SwapFileImages(*live, *saved);
   // The saved image is in memory, the live one in the file: exchange them through the buffers.
-  if (!saved->buffer) return kErrorRowNotFound;
   RETURN_IF_FAILED(Load(live));
   std::vector<uint8_t> liveImage(swapBuffer_.data, swapBuffer_.data + swapBuffer_.length);
   RETURN_IF_FAILED(ResizeStorageBuffer(&swapBuffer_, saved->buffer->length));
@@ -801,6 +826,32 @@ HRESULT RecordStore::SwapImages(RowRecord_st* saved) {
   RETURN_IF_FAILED(Store(live, liveImage));
   std::memcpy(saved->buffer->data, liveImage.data(), liveImage.size());
   saved->buffer->length = static_cast<int32_t>(liveImage.size());
+  return S_OK;
+}
+
+HRESULT RecordStore::SwapFileImages(RowRecord_st& live, RowRecord_st& saved) {
+  const int32_t savedSize = undoSwap_ ? undoSwap_->GetRecordSize(saved.swapNumber) : 0;
+  if (savedSize == 0) return kErrorRowNotFound;
+  std::vector<uint8_t> savedImage(static_cast<size_t>(savedSize));
+  if (!undoSwap_->ReadRecord(saved.swapNumber, savedImage.data(), savedSize)) return kErrorFileIO;
+  RETURN_IF_FAILED(Load(&live));
+  std::vector<uint8_t> liveImage(swapBuffer_.data, swapBuffer_.data + swapBuffer_.length);
+  // The saved copy takes the live image first, and gets its own back should the live record
+  // then fail to take it; either write may have reached its file in part.
+  const auto putBackSaved = [&](HRESULT failure) {
+    (void)undoSwap_->RewriteRecord(saved.swapNumber, savedImage.data(), savedSize);
+    return failure;
+  };
+  if (!undoSwap_->RewriteRecord(saved.swapNumber, liveImage.data(),
+                                static_cast<int32_t>(liveImage.size()))) {
+    return putBackSaved(kErrorFileIO);
+  }
+  if (HRESULT grown = ResizeStorageBuffer(&swapBuffer_, savedSize); FAILED(grown)) {
+    return putBackSaved(grown);
+  }
+  std::memcpy(swapBuffer_.data, savedImage.data(), savedImage.size());
+  swapBuffer_.length = savedSize;
+  if (HRESULT stored = Store(&live, liveImage); FAILED(stored)) return putBackSaved(stored);
   return S_OK;
 }
 
@@ -842,6 +893,7 @@ void RecordStore::DeleteAllRecords() {
   byOid_.Clear();
   live_.Clear();
   if (swap_) swap_->Truncate();
+  if (undoSwap_) undoSwap_->Truncate();
 }
 
 HRESULT RecordStore::CreateNewRecordFromOld(const RowRecord_st* oldRecord,

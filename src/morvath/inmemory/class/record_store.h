@@ -162,8 +162,14 @@ class RecordStore {
   HRESULT SwapImages(RowRecord_st* saved);
   /// Frees every record of the undo pool with its image.
   void ClearUndoPool();
-  /// A record of the undo pool holding a copy of `record`'s image; null when memory is short.
-  RowRecord_st* CopyToUndoPool(const RowRecord_st& record);
+  /// A record of the undo pool holding a copy of `record`'s image, which the undo swap file keeps
+  /// when the record's own image is in the swap file. kErrorFileIO when that file fails.
+  HRESULT CopyToUndoPool(const RowRecord_st& record, RowRecord_st** saved);
+  /// At the start of an edit session of a class that uses a swap file: a second one for the
+  /// images that updates replace. E_FAIL when none can be had.
+  HRESULT OpenUndoSwapFile();
+  void CloseUndoSwapFile();
+  SwapFile* UndoSwap() const { return undoSwap_.get(); }
   /// Frees a record of the undo pool with its image.
   void FreeUndoRecord(RowRecord_st* saved);
 
@@ -209,6 +215,8 @@ class RecordStore {
   /// failing disk can stop this; a record it cannot reach keeps the changed image.
   template <class Mend>
   void MendImages(int32_t records, Mend&& mend);
+  /// `SwapImages` of a swapped record whose saved image is in the undo swap file.
+  HRESULT SwapFileImages(RowRecord_st& live, RowRecord_st& saved);
   /// `end` receives where the last value ends.
   bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
                   size_t* end = nullptr) const;
@@ -230,11 +238,12 @@ class RecordStore {
   std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 
   std::unique_ptr<SwapFile> swap_;
-  StorageBuffer_st swapBuffer_;       // the image of the one record loaded from the swap file
-  std::vector<uint8_t> shapeBuffer_;  // the stored shape being built
-  std::vector<uint8_t> imageBuffer_;  // the image being built
-  std::vector<uint8_t> oldImage_;     // the previous image during a partial update
-  std::vector<uint8_t> storedImage_;  // what the swap file held of a record being rewritten
+  std::unique_ptr<SwapFile> undoSwap_;  // the images that an edit session's updates replaced
+  StorageBuffer_st swapBuffer_;         // the image of the one record loaded from the swap file
+  std::vector<uint8_t> shapeBuffer_;    // the stored shape being built
+  std::vector<uint8_t> imageBuffer_;    // the image being built
+  std::vector<uint8_t> oldImage_;       // the previous image during a partial update
+  std::vector<uint8_t> storedImage_;    // what the swap file held of a record being rewritten
   std::vector<FieldSlice> oldSlices_;
 };
 

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,6 +45,7 @@ namespace morvath {
 namespace {
 
 using Keys = std::set<int32_t>;
+using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kKey = 2;
 constexpr int32_t kHeight = 3;
@@ -329,6 +334,53 @@ TEST_F(FeatureCacheTest, AnswersSearchesFromSeveralThreads) {
   for (const Keys& keys : found) EXPECT_EQ(keys, expected);
 }
 
+TEST_F(FeatureCacheTest, AnswersFromSeveralThreadsWhatItHoldsWhileAnotherThreadFillsIt) {
+  // Strips of the grid, filled one after another while the readers search inside them.
+  std::vector<IGeometryPtr> strips;
+  std::vector<ISpatialFilterPtr> searches;
+  std::vector<Keys> expected;
+  for (int32_t strip = 0; strip < 5; ++strip) {
+    strips.push_back(Box(2 * strip - 0.5, -0.5, 2 * strip + 1.5, 9.5));
+    searches.push_back(MakeSpatialFilter(Box(2 * strip, 0, 2 * strip + 1, 9),
+                                         qeltSpatialRelIntersects, u"HEIGHT > 20"));
+    expected.push_back(FromSource(searches.back()));
+  }
+  // Each thread has its own connections, as a storage module's threads would.
+  const auto inThread = [&](const std::function<void(FeatureCache&)>& body) {
+    return std::thread([&, body] {
+      const IWorkspacePtr own = source_.OpenAnother();
+      IFeatureClassPtr wells;
+      ASSERT_EQ(IFeatureWorkspacePtr(own)->OpenFeatureClass(u"Wells", &wells), S_OK);
+      FeatureCache cache;
+      ASSERT_EQ(cache.Initialize(path_, wells), S_OK);
+      body(cache);
+    });
+  };
+  std::atomic<bool> filled = false;
+  std::atomic<int32_t> answered = 0;
+  std::vector<std::thread> threads;
+  threads.push_back(inThread([&](FeatureCache& cache) {
+    for (const IGeometryPtr& strip : strips) EXPECT_EQ(cache.Fill(strip, nullptr), S_OK);
+    filled = true;
+  }));
+  for (int32_t reader = 0; reader < 3; ++reader) {
+    threads.push_back(inThread([&](FeatureCache& cache) {
+      for (bool last = false; !last;) {
+        last = filled;
+        for (size_t strip = 0; strip < searches.size(); ++strip) {
+          IGeometryPtr area;
+          ASSERT_EQ(searches[strip]->get_Geometry(&area), S_OK);
+          if (!Contains(cache, area)) continue;
+          EXPECT_EQ(FromCache(cache, searches[strip]), expected[strip]) << strip;
+          ++answered;
+        }
+      }
+    }));
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GE(answered, 3 * 5);  // at least the last round of every reader
+}
+
 /// Keeps the messages that the cache writes.
 class CacheMessages {
  public:
@@ -411,6 +463,31 @@ TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwis
   EXPECT_TRUE(messages.Has(u"Plans: Search failed. Searching database instead."));
 }
 
+TEST_F(FeatureCacheTest, SearchesTheSourceWhenTheCacheCanNotBeSearched) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 9.5, 9.5), nullptr), S_OK);
+  // Another connection takes the cache class away.
+  IWorkspacePtr cacheWorkspace;
+  ASSERT_EQ(SqliteFactory()->OpenFromFile(CacheWorkspacePath(path_).GetPathName(), &cacheWorkspace),
+            S_OK);
+  ASSERT_EQ(cacheWorkspace->ExecuteSQL(u"DROP TABLE Wells"), S_OK);
+
+  const CacheMessages messages;
+  const ISpatialFilterPtr filter =
+      MakeSpatialFilter(Box(2, 2, 7, 7), qeltSpatialRelIntersects, u"HEIGHT > 20");
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(FromCache(cache, filter), FromSource(filter));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20 * 250));
+  EXPECT_TRUE(messages.Has(u"Wells Search failed. Searching database instead."));
+
+  IRowPtr row;
+  // No answer from the source here: the caller goes there itself.
+  EXPECT_TRUE(FAILED(cache.GetRow(1, &row)));
+  EXPECT_FALSE(row);
+  EXPECT_TRUE(messages.Has(u"Wells: GetRow failed."));
+}
+
 /// The file workspace factory, whose connections give up at once where another process is writing,
 /// so that what waits for that process is the cache's own retries.
 class ImpatientFileWorkspaceFactory final : public sqlite::SqliteWorkspaceFactory {
@@ -452,8 +529,6 @@ class CacheWorkspaceHolder {
  private:
   ChildProcess child_;
 };
-
-using Clock = std::chrono::steady_clock;
 
 /// A cache whose workspace another process can hold.
 class HeldFeatureCacheTest : public FeatureCacheTest {
@@ -542,6 +617,32 @@ TEST(FeatureCacheWorkspaceTest, NamesOneWorkspaceForEverySpellingOfAPath) {
   EXPECT_FALSE(
       FileSystemUtil::FileExists(CacheWorkspacePath(u"/nowhere/never-cached").GetPathName()));
   EXPECT_EQ(never.Empty(), E_UNEXPECTED);
+}
+
+TEST_F(FeatureCacheTest, IsKeptNowhereButInTheUsersPrivateFolder) {
+  const String fileName = CacheWorkspacePath(path_).GetFile();
+  // Neither temporary folder can be made where a file stands.
+  const std::string blocked = ToUtf8(path_);
+  struct Variable {
+    const char* name;
+    std::string value;
+  } saved[] = {{"TMPDIR", std::getenv("TMPDIR")},
+               {"XDG_CACHE_HOME", std::getenv("XDG_CACHE_HOME")}};
+  for (const Variable& variable : saved) setenv(variable.name, blocked.c_str(), 1);
+
+  FeatureCache cache;
+  const HRESULT initialized = cache.Initialize(path_, wells_);
+  bool exists = true;
+  const HRESULT looked = FeatureCache::CacheExists(path_, wells_, &exists);
+  FeatureCacheWorkspace workspace;
+  const HRESULT opened = workspace.Initialize(path_);
+  for (const Variable& variable : saved) setenv(variable.name, variable.value.c_str(), 1);
+
+  EXPECT_TRUE(FAILED(initialized));
+  EXPECT_TRUE(FAILED(looked));
+  EXPECT_FALSE(exists);
+  EXPECT_TRUE(FAILED(opened));
+  EXPECT_FALSE(FileSystemUtil::FileExists(fileName));  // not in the working folder either
 }
 
 TEST_F(FeatureCacheTest, IsEmptiedWithEveryCacheOfItsDataSource) {

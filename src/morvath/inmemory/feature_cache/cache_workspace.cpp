@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/feature_cache_registry.h"
 #include "morvath/model/class_ids/workspaces.h"
@@ -11,6 +12,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/digest.h"
+#include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/services/event_log_timer.h"
 
@@ -38,9 +40,17 @@ FileSystemPath CacheWorkspacePath(TextView dataSourcePath) {
   }
   name += u"_CACHE";
   FileSystemPath path = QeltOSDir::GetTempPathW();
+  if (path.IsEmpty()) return path;
   path.AppendFile(name);
   path.SetExtension(u".kiv");
   return path;
+}
+
+HRESULT CheckCacheWorkspacePath(const FileSystemPath& workspacePath) {
+  if (!workspacePath.IsEmpty()) return S_OK;
+  return FdaCoreUtil::ChainError(
+      ToResult(kFilePathNotFound), IWorkspaceFactory::kId,
+      u"There is no private temporary folder to keep feature caches in.");
 }
 
 HRESULT CreateCacheWorkspaceFactory(IWorkspaceFactory** factory) {
@@ -55,6 +65,7 @@ CacheWorkspaceLock::CacheWorkspaceLock(const FileSystemPath& workspacePath)
 HRESULT FeatureCacheWorkspace::Initialize(TextView path) {
   path_ = String(path);
   const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  RETURN_IF_FAILED(CheckCacheWorkspacePath(workspacePath));
   const CacheWorkspaceLock lock(workspacePath);
   IWorkspaceFactoryPtr factory;
   RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));

@@ -10,9 +10,13 @@
 
 namespace morvath {
 
-/// Where the cache workspace of a data source lives: the user's temporary folder, under a name made
-/// from the digest of the lower-cased path, so that every spelling of a path finds the same one.
+/// Where the cache workspace of a data source lives: the user's private temporary folder, under a
+/// name made from the digest of the lower-cased path, so that every spelling of a path finds the
+/// same one. Empty when the user has no such folder.
 FileSystemPath CacheWorkspacePath(TextView dataSourcePath);
+
+/// Refuses an empty cache workspace path: a cache is kept nowhere but in the private folder.
+HRESULT CheckCacheWorkspacePath(const FileSystemPath& workspacePath);
 
 /// The factory of file workspaces, made anew for each use.
 HRESULT CreateCacheWorkspaceFactory(IWorkspaceFactory** factory);

@@ -119,6 +119,7 @@ HRESULT FeatureCache::Initialize(TextView path, IFeatureClass* featureClass) {
   const String sourceName = dataset ? NameOf(dataset) : String();
 
   const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  RETURN_IF_FAILED(CheckCacheWorkspacePath(workspacePath));
   const CacheWorkspaceLock lock(workspacePath);
   bool exists = false;
   RETURN_IF_FAILED(CacheWorkspaceExists(workspacePath, &exists));
@@ -147,6 +148,7 @@ HRESULT FeatureCache::CacheExists(TextView path, IFeatureClass* featureClass, bo
   const String sourceName = dataset ? NameOf(dataset) : String();
 
   const FileSystemPath workspacePath = CacheWorkspacePath(path);
+  RETURN_IF_FAILED(CheckCacheWorkspacePath(workspacePath));
   const CacheWorkspaceLock lock(workspacePath);
   IWorkspaceFactoryPtr factory;
   RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));

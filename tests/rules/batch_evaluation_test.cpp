@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
@@ -62,6 +64,7 @@ class BatchEvaluation : public testing::Test {
                     MakeField(u"Height", qeltFieldTypeDouble),
                     MakeField(u"Label", qeltFieldTypeString, {.length = 4}),
                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeField(u"Kind", qeltFieldTypeSmallInteger),
                     MakeGeometryField(u"Outline", qeltGeometryPolygon, reference_)}),
         nullptr, nullptr, qeltFTSimple, u"Outline", {}, &parcels));
     parcels_ = ITablePtr(parcels);
@@ -76,10 +79,11 @@ class BatchEvaluation : public testing::Test {
     }
   }
 
-  int32_t Add(const RuleSpec& spec) {
+  int32_t Add(const RuleSpec& spec, int32_t subtype = -1) {
+    const IGPAttributeRulePtr rule = MakeBatchRule(spec);
+    rule->put_SubtypeCode(subtype);
     int32_t id = -1;
-    EXPECT_EQ(IAttributeRulesPtr(parcels_)->AddAttributeRule(MakeBatchRule(spec), &id), S_OK)
-        << ToUtf8(spec.name);
+    EXPECT_EQ(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &id), S_OK) << ToUtf8(spec.name);
     return id;
   }
 
@@ -150,6 +154,13 @@ TEST_F(BatchEvaluation, RecordsEachErrorOnceAndTellsWhichNoLongerHold) {
   const std::string fixed = Sql("SELECT GlobalID FROM Parcels WHERE OBJECTID = 2");
   ASSERT_EQ(second.resolved.size(), 1u);
   EXPECT_EQ(ToUtf8(second.resolved[0].second), fixed);
+
+  // A calculation batch without calculation rules still settles the flags of the rows it visits.
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = VALIDATIONSTATUS | 4");
+  Run calculation = Evaluate(qeltARTCalculation);
+  ASSERT_OK(calculation.result);
+  EXPECT_EQ(calculation.visited.size(), 5u);
+  EXPECT_EQ(Statuses(), "2\n2\n2\n3\n2");
 }
 
 TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {
@@ -181,6 +192,36 @@ TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {
   EXPECT_EQ(
       Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors WHERE RuleID = " + std::to_string(id)),
       "0");
+}
+
+TEST_F(BatchEvaluation, SkipsARuleOfAnotherSubtype) {
+  const ISubtypesPtr subtypes(parcels_);
+  ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(subtypes->AddSubtype(1, u"Residential"));
+  ASSERT_OK(subtypes->AddSubtype(2, u"Commercial"));
+  Sql("UPDATE Parcels SET Kind = CASE OBJECTID WHEN 2 THEN 2 ELSE 1 END");
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  const int32_t mid = Add({u"Mid", qeltARTValidation, u"return $feature.Height < 30"}, 1);
+
+  Run first = Evaluate(qeltARTValidation);
+  ASSERT_OK(first.result);
+  EXPECT_EQ(first.errors, 3);  // "Mid" passes over parcel 2, which is commercial
+  EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0\n4|Mid|5|Too high|0");
+  EXPECT_TRUE(first.resolved.empty());
+
+  // Parcel 4 turns commercial: "Mid" no longer applies to it, and its error there is listed as
+  // gone, while "Low" still fails.
+  Sql("UPDATE Parcels SET Kind = 2 WHERE OBJECTID = 4");
+  MarkAllForValidation();
+  Run second = Evaluate(qeltARTValidation);
+  ASSERT_OK(second.result);
+  EXPECT_EQ(second.errors, 2);
+  EXPECT_EQ(Statuses(), "0\n1\n0\n1\n0");
+  const std::string parcel4 = Sql("SELECT GlobalID FROM Parcels WHERE OBJECTID = 4");
+  EXPECT_TRUE(std::ranges::any_of(second.resolved, [&](const auto& pair) {
+    return pair.first == mid && ToUtf8(pair.second) == parcel4;
+  }));
+  for (const auto& [rule, globalId] : second.resolved) EXPECT_EQ(rule, mid);
 }
 
 TEST_F(BatchEvaluation, FollowsTheExtentOnTheClassesOwnShapeField) {

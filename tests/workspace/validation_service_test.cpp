@@ -21,6 +21,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
@@ -77,7 +78,8 @@ class ValidationService : public testing::Test {
     }
   }
 
-  ITablePtr MakeClass(TextView name, qeltGeometryType shape, const std::vector<double>& sizes) {
+  ITablePtr MakeClass(TextView name, qeltGeometryType shape, const std::vector<double>& sizes,
+                      IFeatureDataset* parent = nullptr) {
     std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
                                      MakeField(u"GlobalID", qeltFieldTypeGlobalID),
                                      MakeField(u"Size", qeltFieldTypeDouble),
@@ -89,8 +91,11 @@ class ValidationService : public testing::Test {
     } else {
       fields.push_back(MakeGeometryField(u"Shape", shape, reference_));
       IFeatureClassPtr features;
-      Must(workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
-                                                     qeltFTSimple, u"Shape", {}, &features));
+      Must(parent ? parent->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
+                                               qeltFTSimple, u"Shape", {}, &features)
+                  : workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr,
+                                                              nullptr, qeltFTSimple, u"Shape", {},
+                                                              &features));
       table = ITablePtr(features);
     }
     Must(IClassSchemaEdit4Ptr(table)->put_EditorFieldName(u"Editor"));
@@ -277,6 +282,22 @@ TEST_F(ValidationService, FollowsTheExtentTheSelectionAndTheNames) {
   EXPECT_EQ(Errors("Object"), "2|Small|0");
   EXPECT_EQ(Errors("Point"), "");
   EXPECT_EQ(Statuses("Owners"), "2\n1\n0");
+}
+
+TEST_F(ValidationService, TakesTheClassesOfAFeatureDatasetOnce) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference_, &water));
+  const ITablePtr hydrants = MakeClass(u"Hydrants", qeltGeometryPoint, {60, 1, 70}, water);
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(hydrants)->AddAttributeRule(
+      ValidationRule(u"Small", u"return $feature.Size < 10", 9), &id));
+
+  const Report report = Evaluate({2});
+  ASSERT_OK(report.result);
+  EXPECT_EQ(report.rowsEvaluated, 13);
+  EXPECT_EQ(report.errorsIdentified, 6);
+  EXPECT_EQ(Errors("Point"), "1|Small|0\n1|Small|0\n3|Small|0");  // a well's and two hydrants'
+  EXPECT_EQ(Statuses("Hydrants"), "1\n0\n1");
 }
 
 TEST_F(ValidationService, CallsBackAfterEachDatasetThatRan) {

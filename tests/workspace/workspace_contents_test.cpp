@@ -29,6 +29,7 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/errors/workspace.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
@@ -201,7 +202,8 @@ TEST_F(WorkspaceContents, FoldersAreHeldByTheirParentsAndTheRoot) {
   EXPECT_EQ(NamesOf(held).size(), 2u) << "the root above and the year below";
 }
 
-// Rewriting a dataset's definition in the catalog is nothing to do where there is no catalog.
+// Rewriting a dataset's definition in the catalog is nothing to do where there is no catalog, and
+// there is no element to read from it.
 TEST(CatalogDefinitions, AreRewrittenOnlyWhereTheCatalogKeepsTheSchema) {
   for (const SchemaForm form : kBothSchemaForms) {
     TempWorkspace workspace(form);
@@ -214,10 +216,15 @@ TEST(CatalogDefinitions, AreRewrittenOnlyWhereTheCatalogKeepsTheSchema) {
     ASSERT_OK(connection->OpenTable(u"Parcels", &opened));
     EXPECT_OK(connection->UpdateDatasetInCatalog(IDatasetPtr(opened))) << form;
     EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM sqlite_master"), before) << form;
-    if (form != SchemaForm::kCatalog) continue;
-    IGPValuePtr definition;
-    ASSERT_OK(connection->GetWorkspaceItemDefinitionFromPath(u"\\Parcels", &definition));
-    EXPECT_TRUE(AreEqualObjects(ObjectOf(IDETablePtr(definition), &IDETable::get_Fields),
+    IDataElementPtr element;
+    const HRESULT read = connection->GetDataElementFromDataset(IDatasetPtr(opened), &element);
+    if (form != SchemaForm::kCatalog) {
+      EXPECT_EQ(read, kErrorWorkspaceNotConnected);
+      continue;
+    }
+    // The rewritten definition still gives the table's element back.
+    ASSERT_OK(read);
+    EXPECT_TRUE(AreEqualObjects(ObjectOf(IDETablePtr(element), &IDETable::get_Fields),
                                 ObjectOf(opened, &IClass::get_Fields)));
   }
 }

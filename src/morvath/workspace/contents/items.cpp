@@ -318,7 +318,10 @@ HRESULT FdbWorkspace::UpdateDatasetInCatalog(IDataset* dataset) {
   RETURN_IF_FAILED(GetDatasetDataElement(dataset, options, &element));
   RETURN_IF_FAILED(element->put_CatalogPath(path));
   RETURN_IF_FAILED(item->put_Path(path));
-  RETURN_IF_FAILED(item->putref_Definition(element));
+  // The catalog keeps a table's light record, from which the full element is made again.
+  const ICatalogItemEditPtr editable(item);
+  RETURN_IF_FAILED(editable ? editable->putref_FullDefinition(IGPValuePtr(element))
+                            : item->putref_Definition(element));
   return edit->UpdateItem(item);
 }
 

@@ -111,6 +111,10 @@ RegistrationState RegistrationOf(bool registered, IUnknown* object) {
 HRESULT FdbWorkspace::GetDataElementFromObject(IUnknown* object, IDEBrowseOptions* options,
                                                IDataElement** element) {
   RETURN_IF_FAILED(ClearOut(element));
+  // The older tables have no catalog to open, and the failure to open one would hide why.
+  VARIANT_BOOL inCatalog = VARIANT_FALSE;
+  RETURN_IF_FAILED(get_CatalogSchemaSupported(&inCatalog));
+  if (!inCatalog) return kErrorWorkspaceNotConnected;
   ICatalogDatasetPtr catalog;
   RETURN_IF_FAILED(get_VornastCatalog(&catalog));
   const ICatalogSearchPtr search(catalog);

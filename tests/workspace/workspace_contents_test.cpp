@@ -636,8 +636,19 @@ TEST_F(WorkspaceContents, AMembershipIsCheckedBeforeAnythingIsStored) {
   EXPECT_FALSE(relationship);
   EXPECT_TRUE(related().empty());
 
+  // A relationship that storage refuses leaves the items as they were, so the call can be repeated.
   const auto record = CreateObject<IGPControllerMembership>(kGPTopologyMembershipClass);
   Must(record->put_ControllerName(u"Grid"));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refused BEFORE INSERT ON KIV_ItemRelationships "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_FALSE(Succeeded(Manage()->CreateItemRelationship(
+      topology, member, qeltWIRTFeatureClassInTopology, IXMLSerializePtr(record), &relationship)));
+  workspace_.PlainSql("DROP TRIGGER refused");
+  EXPECT_TRUE(related().empty());
+  EXPECT_EQ(memberships(), 0);
+  EXPECT_EQ(classNames(), 0);
+
   ASSERT_OK(Manage()->CreateItemRelationship(topology, member, qeltWIRTFeatureClassInTopology,
                                              IXMLSerializePtr(record), &relationship));
   EXPECT_EQ(ValueOf(relationship, &IWorkspaceItemRelationship::get_Type),

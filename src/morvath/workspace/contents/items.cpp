@@ -14,6 +14,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/names/name_comparison.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/catalog/catalog_item.h"
@@ -67,12 +68,16 @@ HRESULT WrongAttributes() {
                                  IManageWorkspaceContents::kId);
 }
 
-/// The definition of an item, which a controller update changes.
+/// A copy of an item's definition, for a controller update to change. The item keeps its own
+/// until the change is stored, so a call that fails on the way can be repeated with it.
 template <class Definition>
 HRESULT DefinitionOf(IWorkspaceItem* item, ComPtr<Definition>& definition) {
-  IUnknownPtr stored;
-  if (FAILED(item->get_Definition(&stored)) || !stored) return kErrorItemDefinitionUnreadable;
-  definition = ComPtr<Definition>(stored);
+  definition = nullptr;
+  IUnknownPtr stored, copy;
+  if (FAILED(item->get_Definition(&stored)) || !stored || FAILED(CloneObject(stored, &copy))) {
+    return kErrorItemDefinitionUnreadable;
+  }
+  definition = ComPtr<Definition>(copy);
   return definition ? S_OK : kErrorItemDefinitionUnreadable;
 }
 
@@ -456,9 +461,7 @@ HRESULT FdbWorkspace::UpdateListedController(const GUID& membershipKind, IWorksp
   IDEKivTablePtr memberDefinition;
   RETURN_IF_FAILED(DefinitionOf(member, memberDefinition));
   IUnknownPtr controllerDefinition;
-  if (FAILED(controller->get_Definition(&controllerDefinition)) || !controllerDefinition) {
-    return kErrorItemDefinitionUnreadable;
-  }
+  RETURN_IF_FAILED(DefinitionOf(controller, controllerDefinition));
   const String controllerName = NameOf(controller);
   const String memberName = NameOf(member);
 

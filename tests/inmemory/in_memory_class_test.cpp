@@ -112,6 +112,11 @@ TEST_P(InMemoryClassTest, SelectsByWhereClause) {
       {u"OBJECTID < 5.5", Range(1, 5)},
       {u"OBJECTID >= 18.2", {19, 20}},
       {u"OBJECTID = 7.5", {}},
+      // Conditions on the id under NOT, turned round, or more than one of them.
+      {u"NOT (OBJECTID > 5)", Range(1, 5)},
+      {u"NOT (OBJECTID IN (3, 4, 5)) AND OBJECTID < 7", {1, 2, 6}},
+      {u"5 < OBJECTID AND 8 > OBJECTID", {6, 7}},
+      {u"OBJECTID > 5 AND OBJECTID < 8", {6, 7}},
       // Another column is tested row by row, together with the ids.
       {u"N < 4", {1, 2, 3}},
       {u"OBJECTID > 5 AND N < 8", {6, 7}},
@@ -231,6 +236,10 @@ TEST_P(InMemoryClassTest, UpdateCursorsWriteTheCurrentRow) {
   EXPECT_EQ(table->UpdateSearchedRows(MakeQueryFilter(u"N > 18", u"N"), buffer), S_OK);
   EXPECT_EQ(Where(u"N = -1"), Ids({19, 20}));
   EXPECT_EQ(Where(u"NAME = 'n19'"), Ids({19}));  // only the sub-fields are written
+  // They may be qualified as the cursor takes them.
+  ASSERT_EQ(buffer->put_Value(2, Variant(-2)), S_OK);
+  EXPECT_EQ(table->UpdateSearchedRows(MakeQueryFilter(u"N = -1", u"points.N"), buffer), S_OK);
+  EXPECT_EQ(Where(u"N = -2"), Ids({19, 20}));
 }
 
 TEST_P(InMemoryClassTest, AnUpdateCursorWritesAnyRowUnderItsCurrentId) {

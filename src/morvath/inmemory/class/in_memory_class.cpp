@@ -27,6 +27,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/naming/class_names.h"
@@ -44,10 +45,12 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/framework/conversion_log.h"
 #include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {
 namespace {
@@ -225,6 +228,26 @@ HRESULT InMemoryClassBase::CheckOID(int64_t oid) const {
 
 HRESULT InMemoryClassBase::CreateRowObject(IFields* fields, IRow** row) {
   return ::morvath::CreateRowObject(rowClassId_, this, fields, indexes_, row);
+}
+
+HRESULT InMemoryClassBase::ColumnOf(TextView name, String& column) {
+  column = name;
+  if (IndexOfField(fields_, name) >= 0) return S_OK;
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  if (const ISQLSyntaxPtr syntax(workspace); syntax) {
+    BString database, owner, table, bare;
+    if (FAILED(syntax->ParseColumnName(name, &database, &owner, &table, &bare))) {
+      return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
+    }
+    column = bare.View();
+    return S_OK;
+  }
+  String database, owner, table;
+  if (!SqlParse::ParseColumnName(name, database, owner, table, column)) {
+    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
+  }
+  return S_OK;
 }
 
 HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) {
@@ -621,7 +644,9 @@ HRESULT InMemoryClassBase::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuf
       ForEachIndex(FieldCountOf(fields_), [&](int32_t index) { given.push_back(index); });
       break;
     }
-    const int32_t index = IndexOfField(fields_, item);
+    String column;
+    RETURN_IF_FAILED(ColumnOf(item, column));
+    const int32_t index = IndexOfField(fields_, column);
     if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ITable::kId);
     given.push_back(index);
   }

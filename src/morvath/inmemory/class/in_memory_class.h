@@ -409,6 +409,10 @@ class InMemoryClassBase
   IGeometry* TemplateGeometry() const { return template_; }
   /// A row object of the class's row class on `fields`, with no values yet.
   HRESULT CreateRowObject(IFields* fields, IRow** row);
+  /// The column that a sub-field or a where-clause column names, without what qualifies it:
+  /// split as the workspace's dialect splits names, or as SQL does when the class has no
+  /// workspace. kErrorInvalidSql when it can't be split.
+  HRESULT ColumnOf(TextView name, String& column);
 
   // ---- RecordStoreHost
   bool IsEditing() const override { return edits_.IsEditing(); }

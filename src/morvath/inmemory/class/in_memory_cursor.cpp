@@ -24,10 +24,8 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/dataset.h"
-#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/conversion_log.h"
-#include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {
@@ -42,26 +40,6 @@ struct SafeVariantArray : BaseArray<Variant*> {
     for (Variant* value : *this) delete value;
   }
 };
-
-/// The column that a sub-field or a where column names, without what qualifies it: split as the
-/// workspace's dialect splits names, or as SQL does when the class has no workspace.
-HRESULT ColumnOf(IWorkspace* workspace, IFields* fields, TextView name, String& column) {
-  column = name;
-  if (IndexOfField(fields, name) >= 0) return S_OK;
-  if (const ISQLSyntaxPtr syntax(workspace); syntax) {
-    BString database, owner, table, bare;
-    if (FAILED(syntax->ParseColumnName(name, &database, &owner, &table, &bare))) {
-      return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
-    }
-    column = bare.View();
-    return S_OK;
-  }
-  String database, owner, table;
-  if (!SqlParse::ParseColumnName(name, database, owner, table, column)) {
-    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId);
-  }
-  return S_OK;
-}
 
 /// The whole ids on either side of a bound, clamped to the range of ids.
 int64_t FloorId(double value) {
@@ -165,12 +143,10 @@ HRESULT InMemoryClassCursor::PrepareRecycling() {
 
 HRESULT InMemoryClassCursor::ReadSubFields(IQueryFilter* filter) {
   // Every field is fetched; a sub-field must still name one.
-  const IWorkspacePtr workspace =
-      ObjectOf(IDatasetPtr(owner_->AsUnknown()), &IDataset::get_Workspace);
   for (String item : Split(TextOf(filter, &IQueryFilter::get_SubFields), u',')) {
     if (item.Trim().empty() || item == u"*") continue;
     String name;
-    RETURN_IF_FAILED(ColumnOf(workspace, owner_->Fields(), item, name));
+    RETURN_IF_FAILED(owner_->ColumnOf(item, name));
     if (name == u"*") continue;
     if (IndexOfField(owner_->Fields(), name) < 0) {
       return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
@@ -188,11 +164,9 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
   StringArray columns;
   query->QueryExpressionColumns(columns);
   std::vector<qeltFieldType> types;
-  const IWorkspacePtr workspace =
-      ObjectOf(IDatasetPtr(owner_->AsUnknown()), &IDataset::get_Workspace);
   for (const String& qualified : columns) {
     String column;
-    RETURN_IF_FAILED(ColumnOf(workspace, owner_->Fields(), qualified, column));
+    RETURN_IF_FAILED(owner_->ColumnOf(qualified, column));
     const int32_t index = IndexOfField(owner_->Fields(), column);
     if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ICursor::kId);
     whereFields_.push_back(index);

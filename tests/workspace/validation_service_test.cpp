@@ -575,6 +575,14 @@ TEST_F(ValidationService, RunsADataQualityRuleByItsScriptWithItsParameters) {
   EXPECT_EQ(Sql("SELECT FeatureObjectID FROM KIV_ValidationPolygonErrors WHERE RuleName = 'Limit' "
                 "ORDER BY FeatureObjectID"),
             "2\n3\n4\n5");
+
+  // A check that runs as a script is reviewed as a script rule is: its error of parcel 3 was the
+  // parcel's only one.
+  ASSERT_OK(UpdatePolygonError("3", u"IsException", Variant(int32_t{1}), false, "Limit"));
+  EXPECT_EQ(Sql("SELECT IsException, ErrorStatus, ErrorPhase FROM KIV_ValidationPolygonErrors "
+                "WHERE FeatureObjectID = 3"),
+            "1|1|2");
+  EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n1");
 }
 
 TEST_F(ValidationService, KeepsNothingOfARunThatFails) {

@@ -15,6 +15,7 @@
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
@@ -157,6 +158,38 @@ TEST(ValidationRules, CheckTheWorkspaceAndMakeTheErrorTables) {
             "4");
 }
 
+TEST(ValidationRules, AFailedLaterRuleLeavesWhatTheClassesOtherRulesUse) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  std::vector<IFieldPtr> fields = MarkedFields();
+  fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+  ITablePtr tracked = workspace.CreateTable(u"Tracked", fields, kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id));
+  ASSERT_OK(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"Higher"), &id));
+  // Opened afresh, the class holds none of the error tables open, so nothing keeps them.
+  tracked = nullptr;
+  workspace.Reopen();
+  tracked = workspace.OpenTable(u"Tracked");
+  const IAttributeRulesPtr rules(tracked);
+
+  // What the add path does when the second rule fails before and after it is stored. The error
+  // tables are still empty, and no other class uses them: the first rule still needs them.
+  for (const TextView failed : {TextView(), TextView(u"Higher")}) {
+    CleanupValidationSchemas(workspace, IClassPtr(tracked), failed);
+    EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                 "name LIKE 'KIV_Validation%Errors'"),
+              "4");
+    EXPECT_TRUE(FieldNamed(ObjectOf(tracked, &ITable::get_Fields), u"VALIDATIONSTATUS"));
+    IDomainPtr domain;
+    EXPECT_OK(workspace.As<IWorkspaceDomains>()->get_DomainByName(u"Validation Status", &domain));
+    EXPECT_TRUE(domain);
+  }
+  IGPAttributeRulePtr found;
+  EXPECT_OK(rules->get_AttributeRuleByName(u"High", &found));
+  EXPECT_EQ(rules->get_AttributeRuleByName(u"Higher", &found), kErrorAttributeRuleNotFound);
+}
+
 TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
   const TempWorkspace workspace(SchemaForm::kCatalog);
   ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), false));
@@ -187,6 +220,17 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
   EXPECT_FALSE(AttributeRuleUtil::IsValidationErrorTable(workspace, u"Lines"));
   EXPECT_EQ(ToUtf8(AttributeRuleUtil::GetValidationErrorFieldAlias(u"featureglobalid")),
             "Feature global ID");
+
+  BSTR name = nullptr;
+  BSTR alias = nullptr;
+  EXPECT_EQ(GetValidationErrorTableName(workspace, static_cast<qeltValidationErrorType>(4), &name,
+                                        &alias),
+            E_UNEXPECTED);
+  EXPECT_FALSE(name || alias);
+  EXPECT_EQ(GetValidationErrorTableName(nullptr, qeltVETPoint, &name, &alias),
+            kErrorWorkspaceNotCompatible);
+  EXPECT_FALSE(name || alias);
+  EXPECT_FALSE(AttributeRuleUtil::IsValidationErrorTable(nullptr, u"KIV_ValidationLineErrors"));
 }
 
 TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUses) {

@@ -208,11 +208,13 @@ bool SchemaUsedByAnotherClass(IWorkspace* workspace, IClass* table) {
 }
 
 /// Whether a rule of the class other than `ruleName` writes validation errors, and so needs the
-/// class's status field.
-bool StatusNeededByAnotherRule(IClass* table, TextView ruleName) {
+/// class's status field and the four tables. A class whose rules can't be read counts as having
+/// one.
+bool SchemaNeededByAnotherRule(IClass* table, TextView ruleName) {
   const IAttributeRulesPtr rules(table);
+  if (!rules) return false;
   IEnumRulePtr all;
-  if (!rules || FAILED(rules->get_AttributeRulesByEvaluationOrder(&all)) || !all) return false;
+  if (FAILED(rules->get_AttributeRulesByEvaluationOrder(&all)) || !all) return true;
   IRulePtr rule;
   while (all->Next(&rule) == S_OK && rule) {
     const IGPAttributeRulePtr attributeRule(rule);
@@ -304,10 +306,12 @@ HRESULT AddVisualReviewFieldsIfNotExist(IWorkspace* workspace, TextView tableNam
 }
 
 void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView ruleName) {
-  // The four tables belong to the workspace: the rules of other classes may keep their errors in
-  // them, and only what a first validation rule made is taken away again.
+  // The four tables belong to the workspace: the class's other rules and the rules of other
+  // classes may keep their errors in them, and only what a first validation rule made is taken
+  // away again.
+  const bool neededByTheClass = table && SchemaNeededByAnotherRule(table, ruleName);
   const IFeatureWorkspacePtr tables(workspace);
-  if (tables && !SchemaUsedByAnotherClass(workspace, table)) {
+  if (tables && !neededByTheClass && !SchemaUsedByAnotherClass(workspace, table)) {
     for (const auto kind : {qeltVETObject, qeltVETPoint, qeltVETLine, qeltVETPolygon}) {
       BString name;
       if (FAILED(GetValidationErrorTableName(workspace, kind, &name, nullptr))) continue;
@@ -318,7 +322,7 @@ void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView rul
       if (const IDatasetPtr dataset{opened}) dataset->Delete();
     }
   }
-  if (table && !StatusNeededByAnotherRule(table, ruleName)) DeleteStatusField(*table);
+  if (table && !neededByTheClass) DeleteStatusField(*table);
   // The workspace refuses to delete a domain that a field still uses.
   if (const IWorkspaceDomainsPtr domains{workspace}) {
     for (const TextView name : kSchemaDomains) {
@@ -335,12 +339,13 @@ void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView rul
 
 HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorType type,
                                     BSTR* tableName, BSTR* aliasName) {
-  if (type < qeltVETObject || type > qeltVETPolygon) return E_UNEXPECTED;
   const IWorkspaceSchemaImplPtr schema(workspace);
-  if (!schema) return E_NOINTERFACE;
+  if (!schema) return kErrorWorkspaceNotCompatible;
+  if (type < qeltVETObject || type > qeltVETPolygon) return E_UNEXPECTED;
   const ErrorTable& table = kErrorTables[type];
-  RETURN_IF_FAILED(schema->GetSystemTableName(Format(c_tnValidationErrors, table.word), tableName));
-  return aliasName ? Answer(aliasName, TextView(table.alias)) : S_OK;
+  // The alias is set first: when the name can't be qualified, the caller frees it.
+  if (aliasName) RETURN_IF_FAILED(Answer(aliasName, TextView(table.alias)));
+  return schema->GetSystemTableName(Format(c_tnValidationErrors, table.word), tableName);
 }
 
 std::optional<qeltValidationErrorType> ValidationErrorTypeOfShape(qeltGeometryType shape) {
@@ -370,10 +375,8 @@ HRESULT OpenValidationErrorTable(IWorkspace* workspace, qeltValidationErrorType 
 bool IsValidationErrorTable(IWorkspace* workspace, TextView tableName) {
   for (const auto type : {qeltVETObject, qeltVETPoint, qeltVETLine, qeltVETPolygon}) {
     BString name;
-    if (SUCCEEDED(GetValidationErrorTableName(workspace, type, &name, nullptr)) &&
-        CompareNoCase(name.View(), tableName) == 0) {
-      return true;
-    }
+    if (FAILED(GetValidationErrorTableName(workspace, type, &name, nullptr))) return false;
+    if (CompareNoCase(name.View(), tableName) == 0) return true;
   }
   return false;
 }

@@ -41,8 +41,9 @@ HRESULT CreateValidationErrorTables(IFeatureWorkspace* workspace, bool withVisua
 /// Adds the visual-review fields that the table lacks.
 HRESULT AddVisualReviewFieldsIfNotExist(IWorkspace* workspace, TextView tableName);
 
-/// Takes the validation schema away again: the four tables, the class's status field and the six
-/// domains. Failures are passed over.
+/// Takes the validation schema away again after a failed addition of `ruleName` (which goes too,
+/// when named): the four tables, the class's status field and the six domains, as far as no
+/// remaining rule needs them and no table holds errors. Failures are passed over.
 void CleanupValidationSchemas(IWorkspace* workspace, IClass* table, TextView ruleName);
 
 /// The alias of a field of the error tables; empty for any other name.

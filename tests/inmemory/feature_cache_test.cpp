@@ -50,12 +50,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int32_t kKey = 2;
 constexpr int32_t kHeight = 3;
 
-/// Says "go on" a given number of times, then "stop".
-class CancelAfter final : public Implements<ITrackCancel> {
+/// Answers whether to go on as a script says, which is told the number of the question.
+class ScriptedCancel final : public Implements<ITrackCancel> {
  public:
-  explicit CancelAfter(int32_t answers) : left_(answers) {}
+  explicit ScriptedCancel(std::function<bool(int32_t)> keepGoing)
+      : keepGoing_(std::move(keepGoing)) {}
   HRESULT Continue(VARIANT_BOOL* keepGoing) override {
-    *keepGoing = ToVariantBool(left_-- > 0);
+    *keepGoing = ToVariantBool(keepGoing_(++asked_));
     return S_OK;
   }
   HRESULT Cancel() override { return S_OK; }
@@ -64,8 +65,14 @@ class CancelAfter final : public Implements<ITrackCancel> {
   HRESULT putref_Progressor(IProgressor*) override { return E_NOTIMPL; }
 
  private:
-  int32_t left_;
+  std::function<bool(int32_t)> keepGoing_;
+  int32_t asked_ = 0;
 };
+
+/// Says "go on" a given number of times, then "stop".
+ITrackCancelPtr CancelAfter(int32_t answers) {
+  return MakeObject<ScriptedCancel>([answers](int32_t asked) { return asked <= answers; });
+}
 
 IGeometryPtr Box(double xMin, double yMin, double xMax, double yMax) {
   return IGeometryPtr(MakeEnvelope({xMin, yMin, xMax, yMax}, MakeSpatialReference(4326)));
@@ -223,12 +230,12 @@ TEST_F(FeatureCacheTest, ServesNothingFromACancelledFill) {
   FeatureCache cache;
   ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
   for (const int32_t answers : {0, 1, 5}) {  // before the search, then while reading
-    EXPECT_EQ(cache.Fill(Box(0, 0, 9, 9), MakeObject<CancelAfter>(answers)), E_ABORT) << answers;
+    EXPECT_EQ(cache.Fill(Box(0, 0, 9, 9), CancelAfter(answers)), E_ABORT) << answers;
     EXPECT_TRUE(IsEmpty(cache));
     EXPECT_FALSE(Contains(cache, Box(1, 1, 2, 2)));
     EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
   }
-  EXPECT_EQ(cache.FillSnapshot(MakeObject<CancelAfter>(0)), E_ABORT);
+  EXPECT_EQ(cache.FillSnapshot(CancelAfter(0)), E_ABORT);
   EXPECT_TRUE(IsEmpty(cache));
 
   ASSERT_EQ(cache.FillSnapshot(nullptr), S_OK);
@@ -280,6 +287,33 @@ TEST_F(FeatureCacheTest, RefreshesTheRectangleOfTheAreasFilledBefore) {
   const ISpatialFilterPtr between = MakeSpatialFilter(Box(2.5, 2.5, 5.5, 5.5));
   EXPECT_EQ(FromCache(cache, between), FromSource(between));
   EXPECT_EQ(FromCache(cache, MakeQueryFilter()).size(), 64u);
+}
+
+TEST_F(FeatureCacheTest, RecordsNothingOfAFillThatTheCacheWasEmptiedDuring) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+  FeatureCache other;
+  ASSERT_EQ(other.Initialize(path_, wells_), S_OK);
+
+  // A fill of an overlapping area reads only what lies outside the filled extent. While it reads,
+  // another object empties the cache, and the rows of the overlap go.
+  const auto emptying = MakeObject<ScriptedCancel>([&](int32_t asked) {
+    if (asked == 3) {
+      EXPECT_EQ(other.Empty(), S_OK);
+    }
+    return true;
+  });
+  EXPECT_EQ(cache.Fill(Box(2.5, 2.5, 7.5, 7.5), emptying), E_ABORT);
+  const ISpatialFilterPtr overlap = MakeSpatialFilter(Box(3, 3, 4, 4));
+  IGeometryPtr area;
+  ASSERT_EQ(overlap->get_Geometry(&area), S_OK);
+  EXPECT_FALSE(Contains(other, area));
+  EXPECT_EQ(ModeOf(other), CacheModeNone);
+
+  ASSERT_EQ(cache.Fill(Box(2.5, 2.5, 7.5, 7.5), nullptr), S_OK);
+  EXPECT_TRUE(Contains(other, area));
+  EXPECT_EQ(FromCache(other, overlap), FromSource(overlap));
 }
 
 TEST_F(FeatureCacheTest, HandsOutTheLiveObjectOfAnEditedFeature) {

@@ -159,7 +159,10 @@ HRESULT FeatureCache::CreateCacheClass(const String& cacheName, TextView) {
   IGeometryPtr empty;
   RETURN_IF_FAILED(NewEmptyPolygon(&empty));
   FeatureCacheRegistry::Write(cacheKey_, true, [&](FeatureCacheState& state) {
-    if (!state.extent) state = {empty, CacheModeNone};
+    if (!state.extent) {
+      state.extent = empty;
+      state.mode = CacheModeNone;
+    }
   });
   return S_OK;
 }

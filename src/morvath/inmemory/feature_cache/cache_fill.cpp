@@ -198,6 +198,7 @@ HRESULT FeatureCache::Fill(IGeometry* geometry, ITrackCancel* trackCancel) {
   IGeometryPtr polygon;
   RETURN_IF_FAILED(RectangleOf(envelope, spatialReference_, &polygon));
 
+  const uint64_t emptyings = EmptyingsSoFar();
   IGeometryPtr filled;
   RETURN_IF_FAILED(GetExtent(&filled));
   if (Contains(filled, polygon)) return S_OK;
@@ -229,7 +230,9 @@ HRESULT FeatureCache::Fill(IGeometry* geometry, ITrackCancel* trackCancel) {
   RETURN_IF_FAILED(ReadRows(rows, trackCancel, u"FillCache", true, buffers));
   rows = nullptr;
   RETURN_IF_FAILED(InsertRows(buffers, u"FillCache", true, true));
-  RETURN_IF_FAILED(UpdateExtent(polygon, CacheModeExtent));
+  if (UpdateExtent(polygon, CacheModeExtent, emptyings) == S_FALSE) {
+    return Overtaken(u"FillCache");
+  }
   LogFilled(geometry, static_cast<int64_t>(buffers.size()));
   // Counted whether or not the log is on, so that a host can always tell fills apart.
   EventLog::IncrementCounter(kCompletedFill);
@@ -258,6 +261,7 @@ HRESULT FeatureCache::FillSnapshot(ITrackCancel* trackCancel) {
     Log(EventLog::kWarning, u"FillCacheSnapshot", u"%s: Fill aborted.", cacheClassName_);
     return E_ABORT;
   }
+  const uint64_t emptyings = EmptyingsSoFar();
   const ICachedClassImplPtr storage(sourceClass_);
   if (!storage) return E_NOINTERFACE;
   ICursorPtr rows;
@@ -280,18 +284,31 @@ HRESULT FeatureCache::FillSnapshot(ITrackCancel* trackCancel) {
   RETURN_IF_FAILED(domain->PutCoords(xMin, yMin, xMax, yMax));
   IGeometryPtr polygon;
   RETURN_IF_FAILED(RectangleOf(domain, spatialReference_, &polygon));
-  return UpdateExtent(polygon, CacheModeSnapshot);
+  return UpdateExtent(polygon, CacheModeSnapshot, emptyings) == S_FALSE
+             ? Overtaken(u"FillCacheSnapshot")
+             : S_OK;
+}
+
+HRESULT FeatureCache::Overtaken(TextView label) const {
+  Log(EventLog::kWarning, label, u"%s: Fill aborted. The cache was emptied meanwhile.",
+      cacheClassName_);
+  return E_ABORT;
 }
 
 // ---- The filled extent
 
-HRESULT FeatureCache::UpdateExtent(IGeometry* geometry, CacheMode mode) {
+HRESULT FeatureCache::UpdateExtent(IGeometry* geometry, CacheMode mode, uint64_t emptyings) {
   const EventLogTimer timer({.type = EventLog::kInformation,
                              .category = kCategory,
                              .beginLabel = u"BeginUpdateExtent",
                              .label = u"EndUpdateExtent"},
                             cacheClassName_);
+  bool recorded = false;
   FeatureCacheRegistry::Write(cacheKey_, true, [&](FeatureCacheState& state) {
+    // The rows of an emptied cache may have gone after the fill wrote them, and the fill did not
+    // read again what the cache held when it began.
+    if (state.emptyings != emptyings) return;
+    recorded = true;
     IGeometryPtr joined;
     if (state.extent) {
       ITopologicalOperatorPtr(state.extent)->Union(geometry, &joined);
@@ -302,7 +319,7 @@ HRESULT FeatureCache::UpdateExtent(IGeometry* geometry, CacheMode mode) {
     if (joined) state.extent = joined;
     state.mode = mode;
   });
-  return S_OK;
+  return recorded ? S_OK : S_FALSE;
 }
 
 HRESULT FeatureCache::GetQueryExtent(ISpatialFilter* filter, IGeometry** geometry) const {

@@ -95,10 +95,11 @@ HRESULT FeatureCacheWorkspace::Empty() {
   if (FAILED(next)) return next;
   // Every cache reads as unfilled before its rows go, so that none trusts rows being removed.
   for (const IDatasetPtr& cacheClass : classes) {
-    FeatureCacheRegistry::Write(path_ + u":" + NameOf(cacheClass), false,
+    FeatureCacheRegistry::Write(path_ + u":" + NameOf(cacheClass), true,
                                 [](FeatureCacheState& state) {
                                   if (state.extent) state.extent->SetEmpty();
                                   state.mode = CacheModeNone;
+                                  ++state.emptyings;
                                 });
   }
   HRESULT lastFailure = S_OK;

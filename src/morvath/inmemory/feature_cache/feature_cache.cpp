@@ -3,8 +3,6 @@
 
 #include "morvath/inmemory/feature_cache/feature_cache.h"
 
-#include <optional>
-
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/inmemory/feature_cache/cache_workspace.h"
@@ -204,6 +202,13 @@ HRESULT FeatureCache::GetExtent(IGeometry** extent) const {
   return NewEmptyPolygon(extent);
 }
 
+uint64_t FeatureCache::EmptyingsSoFar() const {
+  uint64_t emptyings = 0;
+  FeatureCacheRegistry::Read(cacheKey_,
+                             [&](const FeatureCacheState& state) { emptyings = state.emptyings; });
+  return emptyings;
+}
+
 HRESULT FeatureCache::GetCacheMode(CacheMode* mode) const {
   if (!mode) return E_POINTER;
   *mode = CacheModeNone;
@@ -218,16 +223,17 @@ HRESULT FeatureCache::EmptyAfterFailedWrite() { return EmptyCache(false); }
 
 namespace {
 
-/// Marks a cache unfilled and answers what it held before, or nothing when it has no entry.
-std::optional<FeatureCacheState> ForgetFilledExtent(const String& key) {
-  std::optional<FeatureCacheState> before;
-  FeatureCacheRegistry::Write(key, false, [&](FeatureCacheState& state) {
-    before = FeatureCacheState{nullptr, state.mode};
+/// Marks a cache unfilled, and answers what it held before.
+FeatureCacheState ForgetFilledExtent(const String& key) {
+  FeatureCacheState before;
+  FeatureCacheRegistry::Write(key, true, [&](FeatureCacheState& state) {
+    before.mode = state.mode;
     if (IClonePtr copy; state.extent && SUCCEEDED(IClonePtr(state.extent)->Clone(&copy))) {
-      before->extent = IGeometryPtr(copy);
+      before.extent = IGeometryPtr(copy);
     }
     if (state.extent) state.extent->SetEmpty();
     state.mode = CacheModeNone;
+    ++state.emptyings;
   });
   return before;
 }
@@ -238,7 +244,8 @@ void RecallFilledExtent(const String& key, const FeatureCacheState& before) {
   if (!before.extent) return;
   FeatureCacheRegistry::Write(key, false, [&](FeatureCacheState& state) {
     if (state.mode == CacheModeNone) {
-      state = before;
+      state.extent = before.extent;
+      state.mode = before.mode;
       return;
     }
     IGeometryPtr joined;
@@ -258,7 +265,7 @@ HRESULT FeatureCache::EmptyCache(bool putStateBackOnFailure) {
   const bool wasEditing = edit && edit->StopEditing(VARIANT_FALSE) == S_OK;
   // The cache reads as unfilled before its rows go: a truncation may succeed at any retry, and no
   // other object of the cache may trust rows that are being removed.
-  const std::optional<FeatureCacheState> before = ForgetFilledExtent(cacheKey_);
+  const FeatureCacheState before = ForgetFilledExtent(cacheKey_);
   const ITableWrite2Ptr table(cacheClass_);
   const HRESULT truncated =
       WithRetries(30, [&] { return table ? table->Truncate() : HRESULT(E_NOINTERFACE); });
@@ -271,7 +278,7 @@ HRESULT FeatureCache::EmptyCache(bool putStateBackOnFailure) {
     }
     // The rows are all still there, so what they fill stands; after a failed write they can't be
     // trusted, and the cache stays unfilled.
-    if (putStateBackOnFailure && before) RecallFilledExtent(cacheKey_, *before);
+    if (putStateBackOnFailure) RecallFilledExtent(cacheKey_, before);
     return truncated;
   }
   if (wasEditing && FAILED(edit->StartEditing(VARIANT_TRUE))) {

@@ -75,9 +75,10 @@ class FeatureCache {
   HRESULT Refresh(ITrackCancel* trackCancel);
 
   /// Copies the rows inside the envelope of `geometry` that are not cached yet. `trackCancel` may
-  /// be null. E_ABORT when cancelled, with nothing inserted.
+  /// be null. E_ABORT when cancelled, with nothing inserted, and when the cache began to be emptied
+  /// meanwhile, with the area not recorded as filled.
   HRESULT Fill(IGeometry* geometry, ITrackCancel* trackCancel);
-  /// Copies the whole class.
+  /// Copies the whole class. E_ABORT as for Fill.
   HRESULT FillSnapshot(ITrackCancel* trackCancel);
   /// Whether the area of a spatial query lies inside the filled extent.
   HRESULT ExtentContainsSpatialQuery(ISpatialFilter* filter, VARIANT_BOOL* contains) const;
@@ -137,7 +138,12 @@ class FeatureCache {
   /// their ids.
   HRESULT InsertRows(const std::vector<IRowBufferPtr>& buffers, TextView label, bool counted,
                      bool keepingIdsFirst);
-  HRESULT UpdateExtent(IGeometry* geometry, CacheMode mode);
+  /// S_FALSE, recording nothing, when the cache began to be emptied since it had been emptied
+  /// `emptyings` times.
+  HRESULT UpdateExtent(IGeometry* geometry, CacheMode mode, uint64_t emptyings);
+  uint64_t EmptyingsSoFar() const;
+  /// E_ABORT for a fill whose cache began to be emptied while it ran.
+  HRESULT Overtaken(TextView label) const;
   HRESULT GetQueryExtent(ISpatialFilter* filter, IGeometry** geometry) const;
   void LogFilled(IGeometry* passed, int64_t rows) const;
 

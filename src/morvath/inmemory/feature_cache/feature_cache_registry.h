@@ -22,6 +22,9 @@ struct FeatureCacheState {
   IGeometryPtr
       extent;  ///< a polygon in the source's spatial reference; empty when nothing is filled
   CacheMode mode = CacheModeNone;
+  /// How often the cache began to be emptied. A fill records its area only when this did not
+  /// change while it ran, since the rows it wrote may be gone.
+  uint64_t emptyings = 0;
 };
 
 /// The states of every cache in the process, by cache key (compared exactly). One reader-writer

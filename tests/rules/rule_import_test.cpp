@@ -175,6 +175,23 @@ TEST_F(RuleImport, GivesADataQualityRuleTheScriptOfItsCheck) {
   EXPECT_EQ(ValueOf(rules_[0], &IGPAttributeRule::get_Category), 6);
 }
 
+TEST_F(RuleImport, ChecksTheParametersOfADataQualityRuleForTheClass) {
+  // The check of the parameters puts the system fields into the list of fields to ignore, and
+  // the rule is imported whatever it finds: here the input filter names no field of Parcels.
+  ASSERT_OK(
+      Import(std::string(kFullHeader) +
+             "Boundaries,,Calculation,,Label,,True,,True,ignored,,,,,,,,6,"
+             "\"[\"\"VettorRuleType\"\",\"\"18\"\",\"\"ignoreattributes\"\",\"\"Label\"\","
+             "\"\"ignoresystemattributes\"\",\"\"yes\"\",\"\"InputFilters\"\",\"\"\"\"]\"\r\n"
+             "Nodes,,Calculation,,Label,,True,,True,ignored,,,,,,,,6,"
+             "\"[\"\"VettorRuleType\"\",\"\"19\"\",\"\"InputFilters\"\",\"\"Nope = 1\"\"]\"\r\n"));
+  EXPECT_EQ(Names(), (std::vector<String>{u"Boundaries", u"Nodes"}));
+  const auto parameters = ObjectOf(rules_[0], &IGPAttributeRule::get_CheckParameters);
+  EXPECT_EQ(PropertyOf(parameters, u"ignoresystemattributes").AsString(),
+            u"VALIDATIONSTATUS,Editor,GlobalID,OBJECTID,Shape,Shape_Length");
+  EXPECT_EQ(ValueOf(IAttributeRulesPtr(parcels_), &IAttributeRules::get_AttributeRuleCount), 0);
+}
+
 TEST_F(RuleImport, RefusesWhatItCanNotRead) {
   const std::string row = "Positive,,Constraint,,,,True,,,return true,,,\r\n";
   const struct {

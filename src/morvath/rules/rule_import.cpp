@@ -38,6 +38,7 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/quality/import/import_checks.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/quality_utilities.h"
 #include "morvath/rules/quality/regular_expression_checks.h"
@@ -228,11 +229,14 @@ HRESULT ProcessRow(ITable* target, IRow* row, int32_t columnCount, std::clock_t 
   const bool dataQuality = columnCount == kFullColumnCount && category >= 6 && category <= 9;
   IPropertySetPtr checkParameters;
   if (dataQuality) RETURN_IF_FAILED(ReadCheckParameters(texts, parameterText, checkParameters));
+  const std::vector<VARIANT_BOOL> flags = FlagsOf(texts);
+  // The checks log what they find and may put names as the workspace knows them into the
+  // parameters; the rule is imported whatever they answer.
+  if (dataQuality) IsDataVettorRuleValidOnImport(target, checkParameters, category);
 
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
   if (!rule) return E_NOINTERFACE;
-  RETURN_IF_FAILED(
-      PutAttributeRuleValues(texts, FlagsOf(texts), columnCount, checkParameters, rule));
+  RETURN_IF_FAILED(PutAttributeRuleValues(texts, flags, columnCount, checkParameters, rule));
   rules.push_back(rule);
   return S_OK;
 }

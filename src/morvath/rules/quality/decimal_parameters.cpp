@@ -1,5 +1,8 @@
 #include "morvath/rules/quality/decimal_parameters.h"
 
+#include <charconv>
+#include <string>
+
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/platform/com/variant.h"
@@ -52,6 +55,25 @@ void VettorUtilities::UpdateDoubleCheckParameters(IPropertySet* parameters) {
     if (const size_t comma = text.rfind(u','); comma != String::npos) text[comma] = u'.';
     parameters->SetProperty(name, Variant(text));
   }
+}
+
+std::optional<double> VettorUtilities::StringToDouble(TextView text) {
+  std::string ascii;
+  for (const char16_t unit : text) {
+    if (unit > 0x7F) return std::nullopt;
+    ascii.push_back(static_cast<char>(unit));
+  }
+  // The reader takes a minus but not a plus.
+  const char* first = ascii.data();
+  const char* last = first + ascii.size();
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return std::nullopt;
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last || first == last) return std::nullopt;
+  return value;
 }
 
 }  // namespace morvath

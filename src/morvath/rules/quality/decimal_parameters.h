@@ -3,6 +3,7 @@
 // The check parameters of data-quality rules that hold decimal numbers, and their repair.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "morvath/model/enums/rule_types.h"
@@ -29,6 +30,11 @@ namespace VettorUtilities {
 /// no text is left alone, and so are parameters without a rule type that converts to a number.
 /// Null parameters are nothing to repair.
 void UpdateDoubleCheckParameters(IPropertySet* parameters);
+
+/// The number that the whole text holds, read with a decimal point and whatever the locale: an
+/// optional sign, digits and an exponent, or "nan" (with or without a payload in parentheses),
+/// "inf" or "infinity", in either case. None for any other text, the empty one too.
+std::optional<double> StringToDouble(TextView text);
 
 }  // namespace VettorUtilities
 }  // namespace morvath

@@ -75,38 +75,6 @@ uint32_t PredicateBitOf(int32_t op) {
   }
 }
 
-int32_t MirroredOperator(int32_t op) {
-  switch (op) {
-    case eOpLessOrEqual:
-      return eOpGreaterOrEqual;
-    case eOpGreaterOrEqual:
-      return eOpLessOrEqual;
-    case eOpLess:
-      return eOpGreater;
-    case eOpGreater:
-      return eOpLess;
-    default:
-      return op;
-  }
-}
-
-bool IsValueNode(NodeType type) {
-  switch (type) {
-    case eNodeExpression:
-    case eNodeValues:
-    case eNodeScalarSubquery:
-    case eNodeColumn:
-    case eNodeString:
-    case eNodeNumber:
-    case eNodeDatetime:
-    case eNodeInterval:
-    case eNodeNull:
-      return true;
-    default:
-      return false;
-  }
-}
-
 /// Written as the neutral dialect writes it, qualified, without leading white space.
 bool WriteOperand(const SqlNode& node, String& text) {
   SqlFormatHelper neutral;
@@ -114,13 +82,6 @@ bool WriteOperand(const SqlNode& node, String& text) {
   if (!node.Write(text, true, &neutral)) return false;
   text.erase(0, text.find_first_not_of(u" \t\r\n"));
   return true;
-}
-
-/// Only a subquery that a query-building tool writes itself: SELECT TOP 10 without conditions.
-bool IsAcceptedSubquery(const SqlSelectStatement* subquery) {
-  const auto* top = dynamic_cast<const SqlSelectTopStatement*>(subquery);
-  return top && !top->distinct && !top->where && !top->groupBy && !top->having && !top->orderBy &&
-         top->top && top->top->GetValueAsDouble() == kSubqueryTop;
 }
 
 class ConditionWalk {
@@ -301,6 +262,44 @@ bool TableHoldsColumn(ITable* table, const String& fullName) {
 }
 
 }  // namespace
+
+int32_t MirroredOperator(int32_t op) {
+  switch (op) {
+    case eOpLessOrEqual:
+      return eOpGreaterOrEqual;
+    case eOpGreaterOrEqual:
+      return eOpLessOrEqual;
+    case eOpLess:
+      return eOpGreater;
+    case eOpGreater:
+      return eOpLess;
+    default:
+      return op;
+  }
+}
+
+bool IsValueNode(NodeType type) {
+  switch (type) {
+    case eNodeExpression:
+    case eNodeValues:
+    case eNodeScalarSubquery:
+    case eNodeColumn:
+    case eNodeString:
+    case eNodeNumber:
+    case eNodeDatetime:
+    case eNodeInterval:
+    case eNodeNull:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsAcceptedSubquery(const SqlSelectStatement* subquery) {
+  const auto* top = dynamic_cast<const SqlSelectTopStatement*>(subquery);
+  return top && !top->distinct && !top->where && !top->groupBy && !top->having && !top->orderBy &&
+         top->top && top->top->GetValueAsDouble() == kSubqueryTop;
+}
 
 HRESULT ParseQuery(TextView whereClause, const QueryNameMap& nameMap, SAFEARRAY** result) {
   if (!result) return E_POINTER;

@@ -5,11 +5,13 @@
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/framework/string.h"
+#include "morvath/sql/tree/node.h"
 
 namespace morvath {
 
 struct IArray;
 struct ITable;
+class SqlSelectStatement;
 
 /// Column texts as written in a clause, to the names to show or look up instead.
 using QueryNameMap = std::map<String, String>;
@@ -28,5 +30,15 @@ HRESULT ValidateColumns(ITable* table, TextView whereClause, const QueryNameMap&
 
 /// S_OK when every column of the clause is a field of one of the tables.
 HRESULT ValidateColumnsForAggregate(IArray* tables, TextView whereClause);
+
+// The comparisons that a query-building tool writes: a column against a value.
+
+/// The operator that reads the same with the operands swapped: "<" for ">", and so on.
+int32_t MirroredOperator(int32_t op);
+/// Whether a node of the kind may stand against the column.
+bool IsValueNode(NodeType type);
+/// Whether a value list's subquery is one that such a tool writes: SELECT TOP 10 without
+/// conditions, grouping or order.
+bool IsAcceptedSubquery(const SqlSelectStatement* subquery);
 
 }  // namespace morvath

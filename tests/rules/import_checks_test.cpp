@@ -1,0 +1,332 @@
+#include "morvath/rules/quality/import/import_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/networks/route_networks.h"
+#include "morvath/model/values/property_set.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
+#include "morvath/platform/services/service_locator.h"
+#include "morvath/rules/quality/decimal_parameters.h"
+#include "morvath/rules/quality/import/spatial_relations.h"
+#include "morvath/rules/quality/where_clause_comparisons.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath::AttributeRuleUtil {
+namespace {
+
+/// The linear-referencing service of a host, which knows one route network.
+class RouteService final : public Implements<ILocationReferencingSharedService> {
+ public:
+  RouteService(String network, String method, String offset)
+      : network_(std::move(network)), method_(std::move(method)), offset_(std::move(offset)) {}
+
+  HRESULT GetLrsInfoForNetwork(ITable*, BSTR* name, BSTR* method, BSTR* offset) override {
+    RETURN_IF_FAILED(Answer(name, network_));
+    RETURN_IF_FAILED(Answer(method, method_));
+    return Answer(offset, offset_);
+  }
+
+ private:
+  String network_, method_, offset_;
+};
+
+/// Parcels and lots (polygons), wells (points), spots (multipoints), roads (lines with M values),
+/// trails (lines without) and owners (a table); all with global ids but the zones (polygons).
+class ImportChecks : public testing::Test {
+ protected:
+  void SetUp() override {
+    parcels_ = MakeClass(u"Parcels", qeltGeometryPolygon);
+    MakeClass(u"Lots", qeltGeometryPolygon, true, false);
+    wells_ = MakeClass(u"Wells", qeltGeometryPoint);
+    spots_ = MakeClass(u"Spots", qeltGeometryMultipoint);
+    roads_ = MakeClass(u"Roads", qeltGeometryPolyline, true, true, true);
+    trails_ = MakeClass(u"Trails", qeltGeometryPolyline);
+    MakeClass(u"Zones", qeltGeometryPolygon, false);
+    owners_ = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Name", qeltFieldTypeString, {.length = 32})});
+  }
+
+  ITablePtr MakeClass(TextView name, qeltGeometryType shape, bool globalId = true,
+                      bool withCode = true, bool hasM = false) {
+    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                     MakeField(u"Name", qeltFieldTypeString, {.length = 32}),
+                                     MakeGeometryField(u"Shape", shape, reference_, false, hasM)};
+    if (globalId) fields.push_back(MakeField(u"GlobalID", qeltFieldTypeGlobalID));
+    if (withCode) fields.push_back(MakeField(u"Code", qeltFieldTypeInteger));
+    IFeatureClassPtr features;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
+                                                        qeltFTSimple, u"Shape", {}, &features));
+    return ITablePtr(features);
+  }
+
+  /// The answer for check parameters of a rule of the category, with the input filter given
+  /// unless it is none.
+  static int32_t Check(ITable* table, std::vector<NamedValue> parameters,
+                       std::optional<TextView> filter = TextView(u""), int32_t category = 8) {
+    const IPropertySetPtr set = MakePropertySet();
+    for (const auto& [name, value] : parameters) set->SetProperty(name, value);
+    if (filter) set->SetProperty(u"InputFilters", Variant(*filter));
+    return IsDataVettorRuleValidOnImport(table, set, category);
+  }
+
+  static NamedValue Type(int32_t type) {
+    return {u"VettorRuleType", Variant(FromUtf8(std::to_string(type)))};
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  ITablePtr parcels_, wells_, spots_, roads_, trails_, owners_;
+};
+
+TEST_F(ImportChecks, AsksForAShapeThatTheRuleCanCheck) {
+  EXPECT_EQ(Check(roads_, {Type(13)}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(13)}), 1);
+  EXPECT_EQ(Check(parcels_, {Type(13)}, u"Name = 'A'"), 1);
+  EXPECT_EQ(Check(spots_, {Type(6)}), 0);
+  EXPECT_EQ(Check(wells_, {Type(6)}), 1);
+  EXPECT_EQ(Check(owners_, {Type(2)}), 1);
+  EXPECT_EQ(Check(owners_, {Type(21)}), 0);  // no subtypes
+  EXPECT_EQ(Check(trails_, {Type(15)}), 1);
+  EXPECT_EQ(Check(parcels_, {Type(0)}), 1);
+  EXPECT_EQ(Check(wells_, {Type(0)}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(22)}), 0);  // no vertical coordinate system
+  EXPECT_EQ(Check(parcels_, {Type(4)}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(38)}), 0);
+}
+
+TEST_F(ImportChecks, RefusesParametersItCanNotRead) {
+  // Without an input filter the answer is a failure, even for a rule that fits.
+  EXPECT_EQ(Check(parcels_, {Type(13)}, std::nullopt), E_FAIL);
+  EXPECT_EQ(Check(parcels_, {Type(13)}, u"Missing = 1"), 0);
+  EXPECT_EQ(Check(parcels_, {Type(99)}), 0);
+  EXPECT_EQ(Check(parcels_, {{u"VettorRuleType", Variant(int32_t{13})}}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(13), {u"iscompositerule", Variant(u"true")}}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(13),
+                             {u"iscompositerule", Variant(u"true")},
+                             {u"compositerulename", Variant(u"Areas")}}),
+            1);
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(nullptr, MakePropertySet({Type(2)}), 8), 0);
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, nullptr, 8), 0);
+}
+
+TEST_F(ImportChecks, ComparesWithAClassOfTheWorkspace) {
+  const auto relation = [&](TextView word, TextView other, TextView pattern = {}) {
+    return Check(parcels_, {Type(3),
+                            {u"featurestocompare", Variant(other)},
+                            {u"spatialrelation", Variant(word)},
+                            {u"customrelation", Variant(pattern)}});
+  };
+  EXPECT_EQ(relation(u"within", u"Wells"), 0);
+  EXPECT_EQ(relation(u"Contains", u"Wells"), 1);
+  EXPECT_EQ(relation(u"relation", u"Wells", u" T*F**F*** "), 1);
+  EXPECT_EQ(relation(u"relation", u"Wells", u"T*F"), 0);
+  EXPECT_EQ(relation(u"contains", u"Zones"), 0);  // no global id
+  EXPECT_EQ(relation(u"contains", u"Nowhere"), 0);
+
+  const auto sameShape = [&](TextView ignored) {
+    return Check(parcels_, {Type(1),
+                            {u"featurestocompare", Variant(u"Lots")},
+                            {u"ignoreattributes", Variant(ignored)}});
+  };
+  EXPECT_EQ(sameShape(u"Name"), 1);
+  EXPECT_EQ(sameShape(u"Name, Code"), 0);  // the lots have no code
+  EXPECT_EQ(Check(parcels_, {Type(1), {u"featurestocompare", Variant(u"Wells")}}), 0);
+
+  const auto tables = [&](TextView comparison) {
+    return Check(owners_, {Type(10),
+                           {u"featurestocompare", Variant(u"Parcels")},
+                           {u"attributecomparison", Variant(comparison)}});
+  };
+  EXPECT_EQ(tables(u"Name = name"), 1);
+  EXPECT_EQ(tables(u"Name = Title"), 0);
+  EXPECT_EQ(tables(u"Title = Name"), 0);
+  EXPECT_EQ(tables(u""), 0);
+
+  EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Lots")}}), 1);
+  EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Wells")}}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Lots,Zones")}}), 0);
+}
+
+TEST_F(ImportChecks, ReadsTheFieldsThatTheRuleNames) {
+  const auto goal = [&](TextView text) {
+    return Check(parcels_, {Type(9), {u"searchgoal", Variant(text)}});
+  };
+  EXPECT_EQ(goal(u"Name 6 [A-Z]+"), 1);
+  EXPECT_EQ(goal(u"Name 2 a Name 3 b c"), 1);
+  EXPECT_EQ(goal(u"Code 3 \\d+"), 0);  // not a text field
+  EXPECT_EQ(goal(u"Name 9 [A-Z]"), 0);
+  EXPECT_EQ(goal(u"Name"), 0);
+
+  EXPECT_EQ(Check(parcels_, {Type(11), {u"compareattributes", Variant(u"Name,Code")}}), 1);
+  EXPECT_EQ(Check(parcels_, {Type(11), {u"compareattributes", Variant(u"OBJECTID")}}), 0);
+
+  EXPECT_EQ(Check(parcels_, {Type(19), {u"ignoreattributes", Variant(u"Name")}}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(18), {u"ignoreattributes", Variant(u"Name,Nope")}}), 0);
+  EXPECT_EQ(Check(parcels_, {Type(20), {u"ignoreattributes", Variant(u"name,CODE")}}), 1);
+  EXPECT_EQ(Check(parcels_,
+                  {Type(20),
+                   {u"ignoreattributes", Variant(u"OBJECTID,Name,Shape,GlobalID,Code,Shape_Length,"
+                                                 u"Shape_Area")}}),
+            0);
+}
+
+TEST_F(ImportChecks, PutsTheSystemFieldsIntoTheFieldsToIgnore) {
+  const IPropertySetPtr parameters = MakePropertySet({Type(18),
+                                                      {u"ignoreattributes", Variant(u"Name")},
+                                                      {u"ignoresystemattributes", Variant(u"true")},
+                                                      {u"InputFilters", Variant(u"")}});
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, parameters, 6), 1);
+  const String fields = PropertyOf(parameters, u"ignoresystemattributes").AsString();
+  EXPECT_EQ(fields.substr(0, fields.find(u",GlobalID")), u"VALIDATIONSTATUS");
+  EXPECT_NE(fields.find(u",OBJECTID,Shape"), String::npos) << ToUtf8(fields);
+
+  // A validation rule keeps the list it has.
+  ASSERT_OK(parameters->SetProperty(u"ignoresystemattributes", Variant(u"true")));
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, parameters, 8), 1);
+  EXPECT_EQ(PropertyOf(parameters, u"ignoresystemattributes").AsString(), u"true");
+}
+
+TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
+  const auto monotonicity = [&](ITable* table, TextView evaluation, bool isRoute = false,
+                                TextView method = {}, TextView offset = {}) {
+    return Check(table, {Type(5),
+                         {u"monotonicityevaluationtype", Variant(evaluation)},
+                         {u"nonmonotonicaserror", Variant(true)},
+                         {u"ignoreduplicatemeasure", Variant(false)},
+                         {u"islrsroute", Variant(isRoute)},
+                         {u"calibratingmethod", Variant(method)},
+                         {u"calibrationoffset", Variant(offset)}});
+  };
+  // Without the host's service nothing can be told of routes.
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem"), 0);
+
+  const MivCore::ServiceRegistration plain(ILocationReferencingSharedService::kId,
+                                           MakeObject<RouteService>(u"", u"", u""));
+  EXPECT_EQ(monotonicity(roads_, u"EvaluateM"), 1);
+  EXPECT_EQ(monotonicity(trails_, u"evaluatem"), 0);  // no M values
+  EXPECT_EQ(monotonicity(roads_, u"evaluatez"), 0);
+  EXPECT_EQ(monotonicity(parcels_, u"evaluatem"), 0);
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"Length"), 0);
+  EXPECT_EQ(Check(roads_, {Type(5), {u"monotonicityevaluationtype", Variant(u"evaluatem")}}), 0);
+
+  const MivCore::ServiceRegistration routes(ILocationReferencingSharedService::kId,
+                                            MakeObject<RouteService>(u"Streets", u"Length", u"0"));
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 1);
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"2.5"), 0);
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"Measure", u"0"), 0);
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"length", u"0"), 0);
+}
+
+TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {
+  const auto events = [&](ITable* table, std::vector<NamedValue> fields) {
+    fields.insert(fields.begin(), {Type(32), {u"featurestocompare", Variant(u"Roads")}});
+    return Check(table, fields);
+  };
+  const NamedValue fromRoute{u"eventfromrouteid", Variant(u"Name")};
+  const NamedValue fromMeasure{u"eventfrommeasure", Variant(u"Code")};
+  const NamedValue routeId{u"routeid", Variant(u"Name")};
+  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure, routeId}), 1);
+  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure}), 0);
+  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure, routeId, {u"eventtodate", Variant(u"X")}}), 0);
+  // Events along lines end somewhere too.
+  EXPECT_EQ(events(trails_, {fromRoute, fromMeasure, routeId}), 0);
+  EXPECT_EQ(
+      events(trails_, {fromRoute, fromMeasure, routeId, {u"eventtomeasure", Variant(u"Code")}}), 1);
+  EXPECT_EQ(events(parcels_, {fromRoute, fromMeasure, routeId}), 0);
+  // Overlay events are known only to an enterprise database.
+  EXPECT_EQ(Check(roads_, {Type(7)}), 0);
+}
+
+TEST(SpatialRelations, NameAndFitTheRelations) {
+  qeltSpatialRelEnum relation = qeltSpatialRelIntersects;
+  ASSERT_OK(GetSpatialRelEnumValueFromString(u"Contains", &relation));
+  EXPECT_EQ(relation, qeltSpatialRelContains);
+  ASSERT_OK(GetSpatialRelEnumValueFromString(u"disjoint", &relation));
+  EXPECT_EQ(relation, qeltSpatialRelUndefined);
+  EXPECT_EQ(GetSpatialRelEnumValueFromString(TextView(), &relation), E_INVALIDARG);
+  EXPECT_EQ(GetSpatialRelEnumValueFromString(u"within", nullptr), E_POINTER);
+
+  const struct {
+    qeltSpatialRelEnum relation;
+    qeltGeometryType own, other;
+    bool fits;
+  } cases[] = {
+      {qeltSpatialRelWithin, qeltGeometryPolygon, qeltGeometryPoint, false},
+      {qeltSpatialRelContains, qeltGeometryPolygon, qeltGeometryPoint, true},
+      {qeltSpatialRelWithin, qeltGeometryPoint, qeltGeometryPolygon, true},
+      {qeltSpatialRelTouches, qeltGeometryPoint, qeltGeometryPoint, false},
+      {qeltSpatialRelTouches, qeltGeometryPoint, qeltGeometryMultipoint, true},
+      {qeltSpatialRelOverlaps, qeltGeometryMultipoint, qeltGeometryMultipoint, true},
+      {qeltSpatialRelOverlaps, qeltGeometryPolyline, qeltGeometryPolygon, false},
+      {qeltSpatialRelCrosses, qeltGeometryPolygon, qeltGeometryPolyline, true},
+      {qeltSpatialRelCrosses, qeltGeometryPolygon, qeltGeometryPolygon, false},
+      {qeltSpatialRelEnvelopeIntersects, qeltGeometryPoint, qeltGeometryPoint, false},
+      {qeltSpatialRelRelation, qeltGeometryEnvelope, qeltGeometryPoint, true},
+      {qeltSpatialRelRelation, qeltGeometryNull, qeltGeometryPoint, false},
+      {qeltSpatialRelIntersects, qeltGeometryEnvelope, qeltGeometryPoint, false},
+  };
+  for (const auto& [relation, own, other, fits] : cases) {
+    EXPECT_EQ(IsSpatialRelationshipCompatible(relation, own, other), fits)
+        << relation << " " << own << " " << other;
+  }
+}
+
+TEST(QualityNumbers, ReadTheWholeTextInTheInvariantForm) {
+  EXPECT_EQ(VettorUtilities::StringToDouble(u"0.25"), 0.25);
+  EXPECT_EQ(VettorUtilities::StringToDouble(u"+2e3"), 2000.0);
+  EXPECT_EQ(VettorUtilities::StringToDouble(u"-infinity"),
+            -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(VettorUtilities::StringToDouble(u"NaN").value_or(0)));
+  for (const TextView text : {u"1,5", u"", u" 1", u"1 ", u"+-1", u"0x10", u"two"}) {
+    EXPECT_FALSE(VettorUtilities::StringToDouble(text)) << ToUtf8(text);
+  }
+}
+
+TEST(WhereClauseComparisons, ListTheComparisonsOfAndAndOrTerms) {
+  std::vector<QueryBuilderClause> clauses;
+  ASSERT_OK(VettorUtilities::ExtractWhereClauseComparisons(u"A = 1 AND (B > 2 OR C < 3)", clauses));
+  ASSERT_EQ(clauses.size(), 3u);
+  const struct {
+    const char16_t* field;
+    int32_t connector, comparison;
+    const char16_t* value;
+  } expected[] = {{u"A", 15, 1, u"1"}, {u"B", 15, 6, u"2"}, {u"C", 16, 4, u"3"}};
+  for (size_t i = 0; i < clauses.size(); ++i) {
+    EXPECT_EQ(clauses[i].field, expected[i].field);
+    EXPECT_EQ(clauses[i].connector, expected[i].connector);
+    EXPECT_EQ(clauses[i].comparison, expected[i].comparison);
+    EXPECT_EQ(clauses[i].value, expected[i].value);
+  }
+
+  clauses.clear();
+  ASSERT_OK(VettorUtilities::ExtractWhereClauseComparisons(u"5 < D", clauses));
+  ASSERT_EQ(clauses.size(), 1u);
+  EXPECT_EQ(clauses[0].field, u"D");
+  EXPECT_EQ(clauses[0].comparison, 6);
+  EXPECT_EQ(clauses[0].connector, 0);
+
+  clauses.clear();
+  ASSERT_OK(VettorUtilities::ExtractWhereClauseComparisons(u"", clauses));
+  EXPECT_TRUE(clauses.empty());
+  for (const char16_t* clause :
+       {u"NOT (A = 1)", u"A BETWEEN 1 AND 2", u"1 = 1", u"A = (", u"UPPER(A) = 'X'"}) {
+    EXPECT_EQ(VettorUtilities::ExtractWhereClauseComparisons(clause, clauses), E_FAIL)
+        << ToUtf8(clause);
+  }
+}
+
+}  // namespace
+}  // namespace morvath::AttributeRuleUtil

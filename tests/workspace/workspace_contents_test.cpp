@@ -42,6 +42,8 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
@@ -665,6 +667,40 @@ TEST_F(WorkspaceContents, AMembershipIsCheckedBeforeAnythingIsStored) {
             kErrorClassAlreadyInController);
   EXPECT_EQ(memberships(), 1);
   EXPECT_EQ(classNames(), 1);
+
+  // The topology takes its membership out of the class when it goes.
+  ASSERT_OK(workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(u"Grid", qeltDTTopology));
+  EXPECT_FALSE(ItemAt(u"\\Grid"));
+  EXPECT_EQ(memberships(), 0);
+  EXPECT_TRUE(workspace_.OpenTable(u"Roads"));
+}
+
+// A consolidated logical network keeps its pages in four tables of the same fields, each with an
+// index over the page number.
+TEST(LogicalNetworks, HaveFourTablesOfPagesEachWithAnIndex) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  ASSERT_OK(workspace.As<IVornastReleaseImpl>()->CreateConsolidatedLogicalNetwork(5));
+  for (const char* kind : {"Topology", "EdgeWeight", "JunctionWeight", "TurnWeight"}) {
+    const std::string name = std::string("N_5_") + kind;
+    const ITablePtr table = workspace.OpenTable(FromUtf8(name));
+    std::vector<std::string> fields;
+    ASSERT_OK(ForEachField(ObjectOf(table, &IClass::get_Fields), [&](int32_t, IField* field) {
+      fields.push_back(ToUtf8(NameOf(field)) + (FlagOf(field, &IField::get_IsNullable) ? "?" : ""));
+      return S_OK;
+    }));
+    EXPECT_EQ(fields, (std::vector<std::string>{"OID", "BLOBTABLEID", "PAGENUMBER", "PAGEBLOB?"}))
+        << name;
+    const IIndexesPtr indexes = ObjectOf(table, &IClass::get_Indexes);
+    int32_t position = -1;
+    ASSERT_OK(indexes->FindIndex(FromUtf8(name + "_0"), &position));
+    ASSERT_GE(position, 0) << name;
+    IIndexPtr index;
+    ASSERT_OK(indexes->get_Index(position, &index));
+    const IFieldsPtr keys = ObjectOf(index, &IIndex::get_Fields);
+    EXPECT_EQ(ValueOf(keys, &IFields::get_FieldCount), 1);
+    EXPECT_TRUE(FieldNamed(keys, u"PAGENUMBER"));
+    EXPECT_FALSE(FlagOf(index, &IIndex::get_IsUnique));
+  }
 }
 
 }  // namespace

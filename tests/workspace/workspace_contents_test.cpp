@@ -255,6 +255,22 @@ class DatasetUpdate : public WorkspaceContents {
     return IFieldEditPtr(field);
   }
 
+  static IGPSubtypePtr MakeSubtype(int32_t code, TextView name) {
+    const auto subtype = CreateObject<IGPSubtype>(kGPSubtypeClass);
+    Must(subtype->put_SubtypeCode(code));
+    Must(subtype->put_SubtypeName(name));
+    return subtype;
+  }
+
+  /// Gives the element a new subtype field "Kind" and these subtypes.
+  static void GiveSubtypes(IDataElement* element, const std::vector<IGPSubtypePtr>& subtypes) {
+    const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
+    Must(fields->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
+    const IDEKivTablePtr table(element);
+    Must(table->put_SubtypeFieldName(u"Kind"));
+    Must(table->putref_Subtypes(MakeArray(subtypes)));
+  }
+
   /// The fields of the table as a new connection reads them: name and alias.
   std::vector<String> StoredFields() {
     workspace_.Reopen();
@@ -330,15 +346,9 @@ TEST_F(DatasetUpdate, RefusesWhatMayNotChange) {
 
 TEST_F(DatasetUpdate, ASubtypeDomainThatTheWorkspaceLacksIsNotTakenForNone) {
   const IDataElementPtr element = Current();
-  const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
-  Must(fields->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
-  const IDEKivTablePtr table(element);
-  Must(table->put_SubtypeFieldName(u"Kind"));
-  const auto subtype = CreateObject<IGPSubtype>(kGPSubtypeClass);
-  Must(subtype->put_SubtypeCode(1));
-  Must(subtype->put_SubtypeName(u"Private"));
+  const auto subtype = MakeSubtype(1, u"Private");
   Must(subtype->put_DomainName(u"Owner", u"Owners"));
-  Must(table->putref_Subtypes(MakeArray(std::vector{subtype})));
+  GiveSubtypes(element, {subtype});
   EXPECT_EQ(Manage()->UpdateDataset(element), kErrorDomainNotFound);
   // Only the reason of this failure: adding the field asked for replicas that can't be read yet.
   EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"Owners"});
@@ -350,23 +360,16 @@ TEST_F(DatasetUpdate, ASubtypeTakesItsDomainByName) {
       workspace_.As<IWorkspaceDomains>()->AddDomain(MakeRangeDomain(u"Grades", 1, 5), &domainId));
   const IDataElementPtr element = Current();
   const IFieldsEditPtr fields(ObjectOf(IDETablePtr(element), &IDETable::get_Fields));
-  Must(fields->AddField(MakeField(u"Kind", qeltFieldTypeInteger)));
   Must(fields->AddField(MakeField(u"Grade", qeltFieldTypeInteger)));
-  const IDEKivTablePtr table(element);
-  Must(table->put_SubtypeFieldName(u"Kind"));
-  const auto subtype = CreateObject<IGPSubtype>(kGPSubtypeClass);
-  Must(subtype->put_SubtypeCode(1));
-  Must(subtype->put_SubtypeName(u"Private"));
+  const auto subtype = MakeSubtype(1, u"Private");
   Must(subtype->put_DomainName(u"Grade", u"Grades"));
   // A subtype whose entry gives the field a default and no domain.
-  const auto plain = CreateObject<IGPSubtype>(kGPSubtypeClass);
-  Must(plain->put_SubtypeCode(2));
-  Must(plain->put_SubtypeName(u"Public"));
+  const auto plain = MakeSubtype(2, u"Public");
   Must(plain->put_DomainName(u"Grade", u""));
   IUnknownPtr entry;
   Must(ObjectOf(plain, &IGPSubtype::get_FieldInfos)->get_Element(0, &entry));
   Must(IGPSubtypeFieldInfoPtr(entry)->put_DefaultValue(Variant(3)));
-  Must(table->putref_Subtypes(MakeArray(std::vector{subtype, plain})));
+  GiveSubtypes(element, {subtype, plain});
   ASSERT_OK(Manage()->UpdateDataset(element));
 
   workspace_.Reopen();

@@ -47,6 +47,7 @@ class RuleImport : public testing::Test {
                     MakeField(u"Kind", qeltFieldTypeInteger),
                     MakeField(u"Size", qeltFieldTypeDouble),
                     MakeField(u"Label", qeltFieldTypeString, {.length = 32}),
+                    MakeField(u"Grade", qeltFieldTypeString, {.length = 8}),
                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
                     MakeGeometryField(u"Shape", qeltGeometryPolygon, reference_)}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
@@ -262,10 +263,12 @@ TEST_F(RuleImport, ImportedRulesRunOnEditsAndInTheValidationService) {
       Import(std::string(kFullHeader) +
              "Label,,Calculation,,Label,False,True,,True,return 'P' + $feature.Size,,,,,"
              ",,,,\r\n"
+             "Grade,,Calculation,,Grade,False,,,,"
+             "\"return $feature.Size < 10 ? 'small' : 'large'\",,,,,True,,,,\r\n"
              "Positive,,Constraint,,,,True,,True,return $feature.Size >= 0,5,Negative,,,"
              ",,,,\r\n"
              "Small,,Validation,,,,,,,return $feature.Size < 10,9,Too large,,,True,2,,,\r\n"));
-  ASSERT_EQ(rules_.size(), 3u);
+  ASSERT_EQ(rules_.size(), 4u);
   const IAttributeRulesPtr rules(parcels_);
   for (const auto& rule : rules_) {
     int32_t id = -1;
@@ -277,18 +280,48 @@ TEST_F(RuleImport, ImportedRulesRunOnEditsAndInTheValidationService) {
     ASSERT_OK(AddParcel(size, 10 * size));
   }
   EXPECT_EQ(workspace_.PlainSql("SELECT Label FROM Parcels ORDER BY OBJECTID"), "P1\nP20\nP3\nP40");
+  // New rows need their batch calculation and their validation.
+  const auto statuses = [&] {
+    return workspace_.PlainSql("SELECT VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID");
+  };
+  EXPECT_EQ(statuses(), "6\n6\n6\n6");
 
   auto& base = *dynamic_cast<FdbWorkspace*>(workspace_.Get());
-  for (const char* errors : {"2\n4", "2\n4"}) {  // a second run adds nothing
+  const auto evaluate = [&] {
     IPropertySetPtr result;
     ASSERT_OK(base.EvaluateAttributeRulesInValidationService(VARIANT_FALSE, MakeLongArray({0, 2}),
                                                              nullptr, nullptr, nullptr,
                                                              VARIANT_FALSE, nullptr, &result));
-    EXPECT_EQ(
-        workspace_.PlainSql(
-            "SELECT FeatureObjectID FROM KIV_ValidationPolygonErrors ORDER BY FeatureObjectID"),
-        errors);
+  };
+  const auto errors = [&] {
+    return workspace_.PlainSql(
+        "SELECT FeatureObjectID, RuleName, ErrorNumber, Severity, Shape IS NOT NULL, ErrorMessage "
+        "FROM KIV_ValidationPolygonErrors ORDER BY FeatureObjectID");
+  };
+  for (int run = 0; run < 2; ++run) {  // a second run adds nothing
+    evaluate();
+    EXPECT_EQ(errors(), "2|Small|9|2|1|Too large\n4|Small|9|2|1|Too large") << run;
+    EXPECT_EQ(statuses(), "0\n1\n0\n1") << run;
   }
+  EXPECT_EQ(workspace_.PlainSql("SELECT Grade FROM Parcels ORDER BY OBJECTID"),
+            "small\nlarge\nsmall\nlarge");
+  for (const char* kind : {"Object", "Point", "Line"}) {
+    EXPECT_EQ(
+        workspace_.PlainSql(std::string("SELECT COUNT(*) FROM KIV_Validation") + kind + "Errors"),
+        "0")
+        << kind;
+  }
+
+  // An edit asks for both again and keeps the error mark until a run has looked.
+  IRowPtr second;
+  ASSERT_OK(parcels_->GetRow(2, &second));
+  ASSERT_OK(PutValueNamed(second, u"Size", Variant(5.0)));
+  ASSERT_OK(second->Store());
+  EXPECT_EQ(statuses(), "0\n7\n0\n1");
+  evaluate();
+  EXPECT_EQ(errors(), "4|Small|9|2|1|Too large");
+  EXPECT_EQ(statuses(), "0\n0\n0\n1");
+  EXPECT_EQ(workspace_.PlainSql("SELECT Label, Grade FROM Parcels WHERE OBJECTID = 2"), "P5|small");
 
   IRowPtr first;
   ASSERT_OK(parcels_->GetRow(1, &first));

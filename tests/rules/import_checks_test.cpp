@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,11 +11,18 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/geometry/geometry_environment.h"
+#include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/networks/route_networks.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/property_set.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/platform/services/service_locator.h"
 #include "morvath/rules/quality/decimal_parameters.h"
 #include "morvath/rules/quality/import/spatial_relations.h"
@@ -55,15 +63,18 @@ class ImportChecks : public testing::Test {
     trails_ = MakeClass(u"Trails", qeltGeometryPolyline);
     MakeClass(u"Zones", qeltGeometryPolygon, false);
     owners_ = workspace_.CreateTable(
-        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"Name", qeltFieldTypeString, {.length = 32})});
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Name", qeltFieldTypeString, {.length = 32})},
+        kObjectClass);
   }
 
   ITablePtr MakeClass(TextView name, qeltGeometryType shape, bool globalId = true,
-                      bool withCode = true, bool hasM = false) {
-    std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
-                                     MakeField(u"Name", qeltFieldTypeString, {.length = 32}),
-                                     MakeGeometryField(u"Shape", shape, reference_, false, hasM)};
+                      bool withCode = true, bool hasM = false, bool hasZ = false,
+                      ISpatialReference* reference = nullptr) {
+    std::vector<IFieldPtr> fields = {
+        MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString, {.length = 32}),
+        MakeGeometryField(u"Shape", shape, reference ? reference : reference_.Get(), hasZ, hasM)};
     if (globalId) fields.push_back(MakeField(u"GlobalID", qeltFieldTypeGlobalID));
     if (withCode) fields.push_back(MakeField(u"Code", qeltFieldTypeInteger));
     IFeatureClassPtr features;
@@ -82,6 +93,32 @@ class ImportChecks : public testing::Test {
     return IsDataVettorRuleValidOnImport(table, set, category);
   }
 
+  /// A reference of geographic coordinates with heights in the vertical system of the code.
+  static ISpatialReferencePtr WithHeights(int32_t code) {
+    const ISpatialReferencePtr reference = MakeSpatialReference(4326);
+    IVerticalCoordinateSystemPtr vertical;
+    EXPECT_OK(CreateObject<ISpatialReferenceFactory>(kSpatialReferenceEnvironmentClass)
+                  ->CreateVerticalCoordinateSystem(code, &vertical));
+    EXPECT_OK(ISpatialReferenceExtensionsPtr(reference)->putref_VerticalCoordinateSystem(vertical));
+    return reference;
+  }
+
+  /// Relates a class to parcels by name.
+  void Relate(TextView name, TextView origin) {
+    IRelationshipClassPtr created;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(workspace_.OpenTable(origin)), IObjectClassPtr(parcels_), u"has",
+        u"of", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
+        nullptr, u"Name", {}, u"Name", {}, &created));
+  }
+
+  /// Whether a message that begins so was logged.
+  bool Logged(TextView message) const {
+    return std::ranges::any_of(logged_, [&](const String& text) {
+      return TextView(text).substr(0, message.size()) == message;
+    });
+  }
+
   static NamedValue Type(int32_t type) {
     return {u"VettorRuleType", Variant(FromUtf8(std::to_string(type)))};
   }
@@ -89,6 +126,10 @@ class ImportChecks : public testing::Test {
   TempWorkspace workspace_{SchemaForm::kCatalog};
   ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   ITablePtr parcels_, wells_, spots_, roads_, trails_, owners_;
+  std::vector<String> logged_;
+  const EventLog::Listener listener_{EventLog::kDebug, [this](const EventLog::Event& event) {
+                                       logged_.emplace_back(event.message);
+                                     }};
 };
 
 TEST_F(ImportChecks, AsksForAShapeThatTheRuleCanCheck) {
@@ -105,6 +146,24 @@ TEST_F(ImportChecks, AsksForAShapeThatTheRuleCanCheck) {
   EXPECT_EQ(Check(parcels_, {Type(22)}), 0);  // no vertical coordinate system
   EXPECT_EQ(Check(parcels_, {Type(4)}), 0);
   EXPECT_EQ(Check(parcels_, {Type(38)}), 0);
+}
+
+TEST_F(ImportChecks, AsksForHeightsInAVerticalSystem) {
+  const ITablePtr pipes =
+      MakeClass(u"Pipes", qeltGeometryPolyline, true, true, false, true, WithHeights(5703));
+  MakeClass(u"Mains", qeltGeometryPolyline, true, true, false, true, WithHeights(5703));
+  MakeClass(u"Drains", qeltGeometryPolyline, true, true, false, true, WithHeights(6360));
+  const ITablePtr flat =
+      MakeClass(u"Ditches", qeltGeometryPolyline, true, true, false, false, WithHeights(5703));
+  EXPECT_EQ(Check(pipes, {Type(22)}), 1);
+  EXPECT_EQ(Check(pipes, {Type(30)}), 1);
+  EXPECT_EQ(Check(flat, {Type(30)}), 0);  // no Z values
+  const auto heights = [&](TextView other) {
+    return Check(pipes, {Type(36), {u"featurestocompare", Variant(other)}});
+  };
+  EXPECT_EQ(heights(u"Mains"), 1);
+  EXPECT_EQ(heights(u"Drains"), 0);
+  EXPECT_EQ(heights(u"Roads"), 0);
 }
 
 TEST_F(ImportChecks, RefusesParametersItCanNotRead) {
@@ -134,6 +193,8 @@ TEST_F(ImportChecks, ComparesWithAClassOfTheWorkspace) {
   EXPECT_EQ(relation(u"relation", u"Wells", u" T*F**F*** "), 1);
   EXPECT_EQ(relation(u"relation", u"Wells", u"T*F"), 0);
   EXPECT_EQ(relation(u"contains", u"Zones"), 0);  // no global id
+  EXPECT_TRUE(
+      Logged(u"Attribute rules require Global ID field for Features/Rows To Compare 'Zones'"));
   EXPECT_EQ(relation(u"contains", u"Nowhere"), 0);
 
   const auto sameShape = [&](TextView ignored) {
@@ -158,6 +219,33 @@ TEST_F(ImportChecks, ComparesWithAClassOfTheWorkspace) {
   EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Lots")}}), 1);
   EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Wells")}}), 0);
   EXPECT_EQ(Check(parcels_, {Type(25), {u"featurestocompare", Variant(u"Lots,Zones")}}), 0);
+  const IPropertySetPtr two = MakePropertySet({Type(25),
+                                               {u"featurestocompare", Variant(u" Lots , Parcels")},
+                                               {u"InputFilters", Variant(u"")}});
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, two, 8), 1);
+  EXPECT_EQ(PropertyOf(two, u"featurestocompare").AsString(), u"Lots,Parcels");
+}
+
+TEST_F(ImportChecks, FindsTheRelationshipClassAndTheRoleInIt) {
+  Relate(u"Plots", u"Lots");
+  Relate(u"Zoning", u"Zones");
+  Relate(u"Holdings", u"Owners");
+  const auto relationship = [&](ITable* table, TextView name, std::vector<NamedValue> more = {}) {
+    more.insert(more.begin(), {Type(31), {u"relationshipclass", Variant(name)}});
+    return Check(table, more);
+  };
+  EXPECT_EQ(relationship(parcels_, u"Plots"), 1);
+  EXPECT_EQ(relationship(parcels_, u"plots", {{u"type", Variant(u"Destination")}}), 1);
+  EXPECT_EQ(relationship(parcels_, u"Plots", {{u"type", Variant(u"origin")}}), 0);
+  EXPECT_EQ(relationship(parcels_, u"Plots", {{u"type", Variant(u"middle")}}), 0);
+  EXPECT_EQ(relationship(parcels_, u"Plots", {{u"relationshiprule", Variant(true)}}), 1);
+  EXPECT_EQ(relationship(trails_, u"Plots"), 0);  // not one of the trails'
+  EXPECT_EQ(relationship(parcels_, u"Nowhere"), 0);
+  EXPECT_EQ(relationship(parcels_, u""), 1);
+  // The zones have no global ids; the owners are no feature class, so the catalog can't tell.
+  EXPECT_EQ(relationship(parcels_, u"Zoning"), 0);
+  EXPECT_TRUE(Logged(u"Attribute rules require Global ID field for Relationship Classes 'Zoning'"));
+  EXPECT_EQ(relationship(parcels_, u"Holdings"), 0);
 }
 
 TEST_F(ImportChecks, ReadsTheFieldsThatTheRuleNames) {
@@ -212,6 +300,7 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
   };
   // Without the host's service nothing can be told of routes.
   EXPECT_EQ(monotonicity(roads_, u"evaluatem"), 0);
+  EXPECT_TRUE(Logged(u"MivCore::FindService(__uuidof(ILocationReferencingSharedService)"));
 
   const MivCore::ServiceRegistration plain(ILocationReferencingSharedService::kId,
                                            MakeObject<RouteService>(u"", u"", u""));
@@ -226,8 +315,10 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
                                             MakeObject<RouteService>(u"Streets", u"Length", u"0"));
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 1);
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"2.5"), 0);
+  EXPECT_TRUE(Logged(u"The 'calibrationoffset' parameter is invalid for this LrsRoute feature"));
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"Measure", u"0"), 0);
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"length", u"0"), 0);
+  EXPECT_TRUE(Logged(u"The 'islrsroute' parameter is invalid for the LrsRoute feature class"));
 }
 
 TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {

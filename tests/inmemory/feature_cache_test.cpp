@@ -433,11 +433,12 @@ class CacheMessages {
 };
 
 TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwise) {
-  // The cache workspace's SQL has a word "PLAN", so the cache keeps the field under another name.
+  // The cache workspace's SQL has a word "PLAN", so the cache keeps the field and the class under
+  // other names.
   IFeatureClassPtr plans;
   ASSERT_EQ(
       source_.Features()->CreateFeatureClass(
-          u"Plans",
+          u"Plan",
           MakeFields({MakeOIDField(u"OBJECTID"),
                       MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326)),
                       MakeField(u"PLAN", qeltFieldTypeInteger)}),
@@ -474,6 +475,7 @@ TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwis
       {u"PLAN > 10", u"*", u"ORDER BY OBJECTID"},
       {u"plan >= 3 AND Plan < 8", u"OBJECTID, PLAN, SHAPE", u"ORDER BY OBJECTID"},
       {u"", u"PLAN", u"ORDER BY PLAN DESC"},
+      {u"Plan.OBJECTID > 10 AND \"PLAN\" < 18", u"Plan.PLAN", u"ORDER BY Plan.PLAN"},
   };
   const CacheMessages messages;
   for (const auto& [where, subFields, postfix] : cases) {
@@ -494,7 +496,7 @@ TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwis
   ICursorPtr cursor;
   EXPECT_EQ(cache.Search(unreadable, VARIANT_FALSE, &cursor),
             ICachedClassImplPtr(plans)->SearchDatabase(unreadable, VARIANT_FALSE, &cursor));
-  EXPECT_TRUE(messages.Has(u"Plans: Search failed. Searching database instead."));
+  EXPECT_TRUE(messages.Has(u"Plan_: Search failed. Searching database instead."));
 }
 
 TEST_F(FeatureCacheTest, SearchesTheSourceWhenTheCacheCanNotBeSearched) {

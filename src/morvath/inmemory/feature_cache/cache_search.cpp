@@ -36,11 +36,12 @@ HRESULT Rewrite(TextView text, SqlReturnCode (SqlParse::*parse)(TextView, std::u
   std::unique_ptr<Tree> tree;
   if ((parser.*parse)(text, tree) != eSuccess || !tree) return kErrorInvalidSql;
   rewritten.clear();
+  // Unqualified, since the cache class need not have the source's name.
   bool written = false;
   if constexpr (requires { tree->root; }) {
-    written = !tree->root || tree->root->Write(rewritten, true, &renames);
+    written = !tree->root || tree->root->Write(rewritten, false, &renames);
   } else {
-    written = tree->Write(rewritten, true, &renames);
+    written = tree->Write(rewritten, false, &renames);
   }
   return written ? S_OK : kErrorInvalidSql;
 }

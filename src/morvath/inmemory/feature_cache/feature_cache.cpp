@@ -20,6 +20,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/services/event_log_timer.h"
 #include "morvath/platform/services/service_locator.h"
+#include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {
 
@@ -29,9 +30,31 @@ using feature_cache::WithRetries;
 
 void CacheColumnRenames::Add(TextView sourceName, TextView cacheName) {
   String known;
-  if (GetAlternateColumnName(sourceName, known)) return;
+  if (SqlFormatHelper::GetAlternateColumnName(sourceName, known)) return;
   SetAlternateColumnName(sourceName, cacheName);
   empty_ = false;
+}
+
+namespace {
+
+/// A name part without its double quotes, those inside it no longer doubled.
+String Unquoted(const String& part) {
+  if (part.size() < 2 || part.front() != u'"' || part.back() != u'"') return part;
+  String name;
+  for (size_t i = 1; i + 1 < part.size(); ++i) {
+    name.push_back(part[i]);
+    if (part[i] == u'"') ++i;
+  }
+  return name;
+}
+
+}  // namespace
+
+bool CacheColumnRenames::GetAlternateColumnName(TextView column, String& alternate) {
+  if (SqlFormatHelper::GetAlternateColumnName(column, alternate)) return true;
+  String database, owner, table, name;
+  return SqlParse::ParseColumnName(column, database, owner, table, name) &&
+         SqlFormatHelper::GetAlternateColumnName(Unquoted(name), alternate);
 }
 
 // ---- The cache workspace

@@ -40,6 +40,10 @@ class CacheColumnRenames final : public SqlFormatHelper {
   void Add(TextView sourceName, TextView cacheName);
   bool IsEmpty() const { return empty_; }
 
+  /// Takes a column as it was written, also qualified or in quotes, and answers its cache name
+  /// alone: the cache class need not have the source's name.
+  bool GetAlternateColumnName(TextView column, String& alternate) override;
+
  private:
   bool empty_ = true;
 };

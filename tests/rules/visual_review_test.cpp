@@ -202,6 +202,7 @@ TEST_F(VisualReview, UpdatesAStoredErrorUnlessItIsAnException) {
   Sql("UPDATE KIV_ValidationPolygonErrors SET IsException = 1 WHERE FeatureObjectID = 2");
   Sql("UPDATE KIV_ValidationPolygonErrors SET ErrorStatus = 6, ErrorPhase = 3 WHERE "
       "FeatureObjectID = 1");
+  Sql("UPDATE KIV_ValidationPolygonErrors SET CorrectionDate = 45000, VerificationDate = 45001");
   const std::string rows = "SELECT OBJECTID FROM KIV_ValidationPolygonErrors ORDER BY OBJECTID";
   const std::string before = Sql(rows);
   ASSERT_OK(review(u"Overlap", 4));
@@ -209,6 +210,10 @@ TEST_F(VisualReview, UpdatesAStoredErrorUnlessItIsAnException) {
             "1|1002|Looked|Looked found|Overlap|4|1|2|0|11\n"
             "2|1002|Looked|Looked found|Gap|2|1|2|1|11");
   EXPECT_EQ(Sql(rows), before);
+  // A review starts the correction of the error it changes afresh.
+  EXPECT_EQ(Sql("SELECT FeatureObjectID, CorrectionDate IS NULL, VerificationDate IS NULL FROM "
+                "KIV_ValidationPolygonErrors ORDER BY FeatureObjectID"),
+            "1|1|1\n2|0|0");
 }
 
 TEST_F(VisualReview, PassesOverWhatItCanNotRecord) {

@@ -461,7 +461,8 @@ TEST_P(FeatureClass, DeletingItLeavesNoTableIndexTreeOrRecord) {
     ASSERT_OK(IDatasetPtr(wells)->Delete());
   }
   EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name LIKE '%Wells%'"), "");
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ShapeColumns"), "0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ShapeColumns WHERE TableName = 'Wells'"),
+            "0");
   const char* records = GetParam() == SchemaForm::kCatalog
                             ? "SELECT count(*) FROM KIV_Items WHERE PhysicalName LIKE '%Wells'"
                             : "SELECT (SELECT count(*) FROM KIV_ObjectClasses) + "

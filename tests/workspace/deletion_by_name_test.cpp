@@ -34,6 +34,7 @@
 #include "support/dataset_extension_double.h"
 #include "support/domains.h"
 #include "support/errors.h"
+#include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -64,12 +65,7 @@ class TestConnection : public sqlite::SqliteWorkspace {
 };
 
 ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
-  const auto connection = MakeObject<TestConnection>();
-  Must(connection->put_ConnectionProperties(
-      MakePropertySet({{sqlite::kDatabaseProperty, file.Path()}})));
-  connection->put_PathName(file.Path());
-  Must(connection->Connect());
-  return connection;
+  return ConnectWith<TestConnection>(file);
 }
 
 /// The first relationship class that the class lists in any role; null when it lists none.

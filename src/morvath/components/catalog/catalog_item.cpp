@@ -9,15 +9,16 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/names/catalog_columns.h"
 #include "morvath/model/xml/xml_property_set.h"
+#include "morvath/model/xml/xml_streams.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/byte_reader.h"
 
 namespace morvath {
 namespace {
@@ -167,8 +168,14 @@ HRESULT CatalogItem::get_Documentation(IPropertySet** documentation) {
   RETURN_IF_FAILED(ClearOut(documentation));
   IXmlPropertySet2Ptr document;
   RETURN_IF_FAILED(CreateObject(kXmlPropertySetClass, &document));
-  if (const auto bytes = BytesOf(storedDocumentation_); !bytes.empty()) {
-    RETURN_IF_FAILED(document->SetXml(ByteReader(bytes).ReadText(bytes.size() / sizeof(char16_t))));
+  if (!BytesOf(storedDocumentation_).empty()) {
+    // Catalogs upgraded from an early release keep the document in UTF-8, new ones in UTF-16.
+    IXMLStreamPtr stream;
+    BString xml;
+    RETURN_IF_FAILED(CreateObject(kXmlStreamClass, &stream));
+    RETURN_IF_FAILED(stream->LoadFromBytes(storedDocumentation_));
+    RETURN_IF_FAILED(stream->SaveToString(&xml));
+    RETURN_IF_FAILED(document->SetXml(xml));
   }
   return Answer(documentation, document);
 }

@@ -5,10 +5,13 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_types.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/model/names/catalog_columns.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
 
@@ -24,10 +27,10 @@ constexpr TextView kRowId = c_fnCatalogItemsObjectID;
 constexpr TextView kUuid = c_fnCatalogItemsUUID;
 
 template <class Object, class Accept>
-HRESULT Select(SystemTable table, TextView where, std::vector<ComPtr<Object>>& objects,
-               Accept accept) {
+HRESULT Select(SystemTable table, ColumnList columns, TextView where,
+               std::vector<ComPtr<Object>>& objects, Accept accept) {
   std::map<int32_t, ComPtr<Object>> inOrder;
-  RETURN_IF_FAILED(table.Select({Object::Columns(), where}, [&](const SystemRow& row) {
+  RETURN_IF_FAILED(table.Select({std::move(columns), where}, [&](const SystemRow& row) {
     if (accept(row)) inOrder.emplace(row.Int(kRowId), MakeObject<Object>(row));
   }));
   for (const auto& [rowId, object] : inOrder) objects.push_back(object);
@@ -42,6 +45,26 @@ HRESULT First(const std::vector<ComPtr<Object>>& objects, ComPtr<Object>& first,
 }
 
 HRESULT NotFoundIfFalse(HRESULT result) { return result == S_FALSE ? kErrorItemNotFound : result; }
+
+/// The columns that releases after the catalog's first added to the table of items. A catalog that
+/// has not been upgraded lacks them.
+constexpr TextView kLaterItemColumns[] = {
+    c_fnCatalogItemsDatasetSubtype1, c_fnCatalogItemsDatasetSubtype2, c_fnCatalogItemsDatasetInfo1,
+    c_fnCatalogItemsDatasetInfo2};
+
+/// The fields of the rows that a query of the table gives; none need to be read.
+HRESULT ReadFieldsOf(IWorkspace* workspace, TextView table, IFields** fields) {
+  const IFeatureWorkspacePtr opener(workspace);
+  if (!opener) return E_NOINTERFACE;
+  IQueryDefPtr query;
+  RETURN_IF_FAILED(opener->CreateQueryDef(&query));
+  RETURN_IF_FAILED(query->put_Tables(table));
+  RETURN_IF_FAILED(query->put_SubFields(u"*"));
+  RETURN_IF_FAILED(query->put_WhereClause(u"1 = 0"));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(query->Evaluate(&cursor));
+  return cursor->get_Fields(fields);
+}
 
 /// Storage chooses a new row's ids, so ours are put in their place afterwards.
 HRESULT InsertWithIds(SystemTable table, const ColumnValues& values, const GUID& id,
@@ -60,7 +83,40 @@ HRESULT CatalogStore::Open(IWorkspace* workspace) {
   if (!workspace) return E_INVALIDARG;
   workspace_ = WeakPtr<IWorkspace>(workspace);
   RETURN_IF_FAILED(Items().HasRow({{kRowId}, SqlEquals(kRowId, 1)}));
+  return Refresh();
+}
+
+HRESULT CatalogStore::Refresh() {
+  RETURN_IF_FAILED(ReadItemColumns());
   return ReadItemTypes();
+}
+
+HRESULT CatalogStore::ReadItemColumns() {
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(ReadFieldsOf(Workspace(), Items().Name(), &fields));
+  std::vector<String> absent;
+  for (const TextView column : kLaterItemColumns) {
+    if (!FieldNamed(fields, column)) absent.emplace_back(column);
+  }
+  absentItemColumns_ = std::move(absent);
+  return S_OK;
+}
+
+bool CatalogStore::HasItemColumn(TextView column) const {
+  return std::ranges::none_of(absentItemColumns_,
+                              [&](const String& absent) { return EqualsNoCase(absent, column); });
+}
+
+ColumnList CatalogStore::ItemColumns() const {
+  ColumnList columns = CatalogItem::Columns();
+  std::erase_if(columns, [&](const String& column) { return !HasItemColumn(column); });
+  return columns;
+}
+
+HRESULT CatalogStore::ItemValuesToStore(CatalogItem& item, ColumnValues& values) const {
+  RETURN_IF_FAILED(item.ValuesToStore(values));
+  std::erase_if(values, [&](const ColumnValue& value) { return !HasItemColumn(value.column); });
+  return S_OK;
 }
 
 SystemTable CatalogStore::Items() const { return {Workspace(), c_tnCatalogItems}; }
@@ -134,7 +190,7 @@ HRESULT CatalogStore::AddStandardRelationshipTypes() {
 
 HRESULT CatalogStore::SelectItems(TextView where, const GUID* type,
                                   std::vector<Item>& items) const {
-  return Select(Items(), where, items, [&](const SystemRow& row) {
+  return Select(Items(), ItemColumns(), where, items, [&](const SystemRow& row) {
     return !type || IsOfType(GuidIn(row, c_fnCatalogItemsType), *type);
   });
 }
@@ -224,7 +280,7 @@ HRESULT CatalogStore::Contain(const CatalogItem& container, const GUID& itemId) 
 HRESULT CatalogStore::InsertItem(CatalogItem& item, const GUID& id) {
   RETURN_IF_FAILED(CheckPathIsFree(item));
   ColumnValues values;
-  RETURN_IF_FAILED(item.ValuesToStore(values));
+  RETURN_IF_FAILED(ItemValuesToStore(item, values));
   return InsertWithIds(Items(), values, id, item.DatasetId());
 }
 
@@ -246,7 +302,7 @@ HRESULT CatalogStore::AddItem(CatalogItem& item, const GUID& containerId, Item& 
 HRESULT CatalogStore::UpdateItem(CatalogItem& item) {
   RETURN_IF_FAILED(CheckPathIsFree(item));
   ColumnValues values;
-  RETURN_IF_FAILED(item.ValuesToStore(values));
+  RETURN_IF_FAILED(ItemValuesToStore(item, values));
   return NotFoundIfFalse(Items().UpdateRow(values, SqlEquals(kUuid, item.Id())));
 }
 
@@ -269,9 +325,10 @@ HRESULT CatalogStore::SelectRelationships(const GUID& itemId,
   const String where = role == qeltWIRROrigin        ? from
                        : role == qeltWIRRDestination ? to
                                                      : Format(u"%s OR %s", from, to);
-  return Select(Relationships(), where, relationships, [&](const SystemRow& row) {
-    return !type || GuidIn(row, c_fnCatalogRelationshipsType) == *type;
-  });
+  return Select(Relationships(), CatalogItemRelationship::Columns(), where, relationships,
+                [&](const SystemRow& row) {
+                  return !type || GuidIn(row, c_fnCatalogRelationshipsType) == *type;
+                });
 }
 
 HRESULT CatalogStore::SelectRelated(const GUID& itemId, qeltWorkspaceItemRelationshipRole role,

@@ -22,6 +22,9 @@ class CatalogStore {
 
   /// Fails when the workspace has no table of items.
   HRESULT Open(IWorkspace* workspace);
+  /// Reads again which columns the table of items has and what the types derive from, after an
+  /// upgrade changed them or a rollback took a change back.
+  HRESULT Refresh();
   IWorkspace* Workspace() const { return workspace_.Get(); }
   SystemTable Items() const;
   SystemTable Relationships() const;
@@ -71,6 +74,13 @@ class CatalogStore {
   HRESULT Atomically(const std::function<HRESULT()>& work) const;
 
  private:
+  HRESULT ReadItemColumns();
+  /// False for a column that a catalog of an early release lacks.
+  bool HasItemColumn(TextView column) const;
+  ColumnList ItemColumns() const;
+  /// What the item has to store, in the columns that the table has.
+  HRESULT ItemValuesToStore(CatalogItem& item, ColumnValues& values) const;
+
   HRESULT ChooseContainer(const CatalogItem& item, const GUID& containerId, Item& container) const;
   HRESULT CheckPathIsFree(const CatalogItem& item) const;
   HRESULT InsertItem(CatalogItem& item, const GUID& id);
@@ -78,6 +88,7 @@ class CatalogStore {
 
   WeakPtr<IWorkspace> workspace_;
   std::map<GUID, GUID> parentTypes_;
+  std::vector<String> absentItemColumns_;
 };
 
 /// The term of a where clause that finds an id.

@@ -69,7 +69,7 @@ class ItemCatalog final
         GetItemIDs(kWorkspaceItemType, KivCatalogUtil::kWorkspaceItemName, nullptr, id, nullptr));
   }
 
-  HRESULT Refresh() override { return store_.ReadItemTypes(); }
+  HRESULT Refresh() override { return store_.Refresh(); }
 
   HRESULT PopulateItemTypes() override {
     return store_.Atomically([this] {

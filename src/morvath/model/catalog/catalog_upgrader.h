@@ -17,4 +17,15 @@ struct ICatalogUpgrader : IUnknown {
 };
 using ICatalogUpgraderPtr = ComPtr<ICatalogUpgrader>;
 
+/// What a storage module hands to each step that upgrades an item catalog from one release to the
+/// next.
+struct ICatalogUpgraderImpl : IUnknown {
+  static constexpr GUID kId = "{5498A770-13B0-40CA-B2FE-9C7508EC1CEB}"_guid;
+
+  /// Takes the failure that ends a step, with a text that may be null, and gives the result that
+  /// the step returns.
+  virtual HRESULT ReportFailure(HRESULT failure, TextView text) = 0;
+};
+using ICatalogUpgraderImplPtr = ComPtr<ICatalogUpgraderImpl>;
+
 }  // namespace morvath

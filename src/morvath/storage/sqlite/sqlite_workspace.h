@@ -71,6 +71,13 @@ class SqliteWorkspace
   HRESULT CreateRasterCatalogFromElement(IDataElement* element, TextView name, VARIANT_BOOL visible,
                                          IDataset** catalog) override;
 
+  // ---- workspace/catalog_upgrade.cpp
+
+  HRESULT get_CanUpgrade(VARIANT_BOOL* can) override;
+  /// Brings an item catalog up to the newest release, step by step. A step that fails is rolled
+  /// back, and leaves the catalog at the release before it.
+  HRESULT Upgrade() override;
+
   // ---- workspace/transactions.cpp
 
   HRESULT ExecuteSQL(TextView statement) override;
@@ -299,6 +306,8 @@ class SqliteWorkspace
   /// Makes the system tables of a new workspace, as `kSchemaProperty` asks.
   HRESULT CreateSchema(TextView form);
   HRESULT CreateCatalogSchema();
+  /// Records the shape column of the catalog's table of items, so that it opens as a feature class.
+  HRESULT RecordItemShapes();
   HRESULT CreatePerKindSchema();
 
   // ---- workspace/edit_sessions.cpp

@@ -194,6 +194,12 @@ HRESULT SqliteWorkspace::AddStoragePrivateNames(NameSet& names) {
   for (const TableDefEx& entry : c_kivSystemTableDefs) names.insert(ToUpper(entry.table->name));
   for (const char16_t* name : c_kivSystemTables) names.insert(ToUpper(name));
   names.insert(ToUpper(kSequencesTable));
+  // The module's own records and the shape trees of system tables, such as that of the items.
+  std::vector<String> tables;
+  RETURN_IF_FAILED(tables_.ListNames(tables));
+  for (const String& table : tables) {
+    if (IsSystemTable(table)) names.insert(ToUpper(table));
+  }
   return S_OK;
 }
 

@@ -1,18 +1,24 @@
 // The system tables that a new workspace starts with.
 
+#include <algorithm>
 #include <tuple>
 
 #include "morvath/catalog/definitions/define_table.h"
 #include "morvath/catalog/definitions/system_table_defs.h"
+#include "morvath/catalog/elements/definition_fields.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/releases.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
@@ -68,6 +74,7 @@ HRESULT SqliteWorkspace::CreateCatalogSchema() {
                                 &s_tblCatalogRelationships, &s_tblCatalogRelationshipTypes}) {
     RETURN_IF_FAILED(KivCoreUtil::DefineTable(this, *table));
   }
+  RETURN_IF_FAILED(RecordItemShapes());
   RETURN_IF_FAILED(PopulateCatalogTypes());
   RETURN_IF_FAILED(AddRootFolder(this));
   RETURN_IF_FAILED(CreateReleaseInfo(release.major, release.minor, release.bugfix));
@@ -75,6 +82,19 @@ HRESULT SqliteWorkspace::CreateCatalogSchema() {
   // The catalog was opened before it had the item that gives it its id.
   RETURN_IF_FAILED(DehydrateKIVCatalog());
   return InitializeCatalog();
+}
+
+HRESULT SqliteWorkspace::RecordItemShapes() {
+  const auto shapeField =
+      std::ranges::find(s_tblCatalogItems.fields, qeltFieldTypeGeometry, &FieldDef::type);
+  if (shapeField == s_tblCatalogItems.fields.end()) return E_UNEXPECTED;
+  const IFieldEditPtr field = MakeField(shapeField->name, qeltFieldTypeGeometry);
+  if (!field) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(KivCatalogUtil::AddSpatialRefToItemsTable(field));
+  const IGeometryDefPtr geometry = ObjectOf(IFieldPtr(field), &IField::get_GeometryDef);
+  ShapeColumn shapes{String(c_tnCatalogItems), String(shapeField->name),
+                     ValueOf(geometry, &IGeometryDef::get_GeometryType, qeltGeometryNull)};
+  return CreateShapeTables(shapes, ObjectOf(geometry, &IGeometryDef::get_SpatialReference));
 }
 
 HRESULT SqliteWorkspace::CreatePerKindSchema() {

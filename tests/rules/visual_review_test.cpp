@@ -159,13 +159,16 @@ class VisualReview : public testing::Test {
 };
 
 TEST_F(VisualReview, RecordsErrorsOnFeaturesInTheTableOfTheirShape) {
+  IRowPtr unshaped;  // parcel 4, which the object table takes
+  ASSERT_OK(parcels_->CreateRow(&unshaped));
+  ASSERT_OK(unshaped->Store());
   const IPropertySetPtr info = MakePropertySet(
       {{u"objectId", Variant(int64_t{2})}, {u"attributes", Variant(Attributes(u"Misspelt", 3))}});
   const IPropertySetPtr infos = MakePropertySet({{u"id", Variant(ownersId_)},
                                                  {u"objectIds", Ids({1, 2})},
                                                  {u"errorInfos", Objects({IUnknownPtr(info)})}});
   ASSERT_OK(Insert(qeltVECVisualReviewFeature,
-                   Parameters({{1, {FeatureError(parcelsId_, {1, 3, 99}, u"Corner off"), infos}},
+                   Parameters({{1, {FeatureError(parcelsId_, {1, 3, 4, 99}, u"Corner off"), infos}},
                                {4, {FeatureError(parcelsId_, {3}, u"Wrong use", 1)}}})));
 
   EXPECT_EQ(Errors("Polygon"),
@@ -173,12 +176,14 @@ TEST_F(VisualReview, RecordsErrorsOnFeaturesInTheTableOfTheirShape) {
             "3|1001|Looked|Looked found|Corner off|2|1|2|0|11\n"
             "3|1004|Looked|Looked found|Wrong use|1|1|2|0|11");
   // The infos stand for the error: its own ids are not used.
-  EXPECT_EQ(Errors("Object"), "2|1001|Checked|Checked found|Misspelt|3|1|2|0|11");
+  EXPECT_EQ(Errors("Object"),
+            "2|1001|Checked|Checked found|Misspelt|3|1|2|0|11\n"
+            "4|1001|Looked|Looked found|Corner off|2|1|2|0|11");
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationPolygonErrors e JOIN Parcels p ON "
                 "p.GlobalID = e.FeatureGlobalID AND p.OBJECTID = e.FeatureObjectID WHERE "
                 "e.Shape IS NOT NULL AND e.RuleType = 2"),
             "3");
-  EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS & 1 FROM Parcels ORDER BY OBJECTID"), "1\n0\n1");
+  EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS & 1 FROM Parcels ORDER BY OBJECTID"), "1\n0\n1\n1");
   EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS & 1 FROM Owners ORDER BY OBJECTID"), "0\n1");
   EXPECT_EQ(Errors("Point") + Errors("Line"), "");
 }

@@ -646,6 +646,10 @@ TEST(FeatureCacheWorkspaceTest, NamesOneWorkspaceForEverySpellingOfAPath) {
   EXPECT_NE(lower.GetPathName(), CacheWorkspacePath(u"/data/roads2.db").GetPathName());
   // MD5 of "" over no bytes, as a worked example.
   EXPECT_EQ(CacheWorkspacePath(u"").GetFile(), u"d41d8cd98f00b204e9800998ecf8427e_CACHE.kiv");
+  // And of the lower-cased paths as UTF-16, low byte first, as Python's hashlib gives them.
+  EXPECT_EQ(lower.GetFile(), u"9fff85c734b6ebb441cb2dd69003a760_CACHE.kiv");
+  EXPECT_EQ(CacheWorkspacePath(u"D:\\GIS\\STÄDTE.gdb").GetFile(),
+            u"3599085a0c9e2fb4cb4754771f49dc89_CACHE.kiv");
   EXPECT_EQ(lower.GetFile().size(), 42u);
 
   FeatureCacheWorkspace never;

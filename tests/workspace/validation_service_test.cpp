@@ -253,11 +253,18 @@ TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
   EXPECT_EQ(Errors("Polygon"), "4|Small|1");
   EXPECT_EQ(Statuses("Parcels"), "0\n0\n0\n0\n0");
 
-  // Deleting a row takes its errors.
+  // Deleting a row takes its errors, also when rows are deleted by a search or by a cursor and
+  // no rule of the class runs on edits.
   IRowPtr row;
   ASSERT_OK(wells_->GetRow(1, &row));
   ASSERT_OK(row->Delete());
   EXPECT_EQ(Errors("Point"), "");
+  ASSERT_OK(parcels_->DeleteSearchedRows(nullptr));
+  EXPECT_EQ(Errors("Polygon"), "");
+  ICursorPtr deleter;
+  ASSERT_OK(owners_->Update(nullptr, VARIANT_FALSE, &deleter));
+  ASSERT_OK(ForEachRow(deleter, [&](IRow*) { return deleter->DeleteRow(); }));
+  EXPECT_EQ(Errors("Object"), "");
 }
 
 TEST_F(ValidationService, FollowsTheExtentTheSelectionAndTheNames) {

@@ -147,13 +147,15 @@ HRESULT FdbClass::FireOnPreCursorDelete(IEnvelope*, int64_t oid) {
   VARIANT_BOOL constraint = VARIANT_FALSE;
   RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTCalculation, VARIANT_FALSE, calculation));
   RETURN_IF_FAILED(HasEnabledRules(*this, qeltARTConstraint, VARIANT_FALSE, constraint));
-  if (!calculation && !constraint) return S_OK;
+  if (calculation || constraint) {
+    IRowPtr row;
+    if (FAILED(GetRow(oid, &row)) || !row) return S_OK;
+    RETURN_IF_FAILED(EvaluateAttributeRulesEx(row, qeltARTEDelete, VARIANT_FALSE));
+  }
 
-  IRowPtr row;
-  if (FAILED(GetRow(oid, &row)) || !row) return S_OK;
-  RETURN_IF_FAILED(EvaluateAttributeRulesEx(row, qeltARTEDelete, VARIANT_FALSE));
-
-  const HRESULT deleted = validationErrors_->DeleteErrorFeaturesBySourceFeature(row);
+  // The errors that the batch rules recorded go with the row, whichever rules run on edits:
+  // left behind, they would name a row that no longer exists.
+  const HRESULT deleted = validationErrors_->DeleteErrorFeaturesBySourceObjectId(oid);
   return FAILED(deleted) ? deleted : S_OK;
 }
 

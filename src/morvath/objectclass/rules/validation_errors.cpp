@@ -340,6 +340,12 @@ HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors,
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
   if (!row) return E_INVALIDARG;
+  int64_t objectId = -1;
+  RETURN_IF_FAILED(row->get_OID(&objectId));
+  return DeleteErrorFeaturesBySourceObjectId(objectId);
+}
+
+HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectId(int64_t objectId) {
   bool writes = false;
   RETURN_IF_FAILED(WritesErrors(true, writes));
   if (!writes) return S_OK;
@@ -347,8 +353,6 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
   const HRESULT chosen = ChooseTarget(target);
   if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
   if (!target.table) return S_FALSE;
-  int64_t objectId = -1;
-  RETURN_IF_FAILED(row->get_OID(&objectId));
   return target.table->DeleteSearchedRows(MakeQueryFilter(
       Format(u"%s = %d AND %s = %lld", c_fnValidationErrorsFeatureClassID,
              owner_.Identity().objectClassId, c_fnValidationErrorsFeatureObjectID, objectId)));

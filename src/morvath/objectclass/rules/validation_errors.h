@@ -46,8 +46,13 @@ class ClassValidationErrors {
   /// is accepted as an exception. Such an error counts for nothing, but it still holds.
   bool FailedAgainAsException(IGPAttributeRule* rule, int64_t objectId) const;
 
+  /// Whether the class has batch calculation or validation rules, enabled ones only when asked:
+  /// the rules whose errors the deletions take away.
+  HRESULT WritesErrors(bool enabledOnly, bool& writes);
+
   // S_FALSE: the class's error table is not open.
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
+  HRESULT DeleteErrorFeaturesBySourceObjectId(int64_t objectId);
   HRESULT DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule, bool keepExceptions);
   HRESULT DeleteErrorFeaturesByTable();
 
@@ -70,7 +75,6 @@ class ClassValidationErrors {
   /// that has none; a null table when that one is not open.
   HRESULT ChooseTarget(Target& target) const;
   bool AllTablesOpen() const;
-  HRESULT WritesErrors(bool enabledOnly, bool& writes);
   /// The statement for the error table of the given name.
   using DeleteStatement = std::function<String(const String& table)>;
   HRESULT ExecuteOnErrorTable(ITable* errors, const DeleteStatement& statement);

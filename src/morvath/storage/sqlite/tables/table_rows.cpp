@@ -24,6 +24,7 @@
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
@@ -308,7 +309,10 @@ HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {
 
 HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
-  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled()) {
+  // The errors that batch rules recorded for the rows must go with them.
+  bool recordsErrors = false;
+  RETURN_IF_FAILED(ValidationErrors().WritesErrors(true, recordsErrors));
+  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled() && !recordsErrors) {
     return DeleteSearchedRowsBasic(filter);
   }
   // Others have a stake in these rows, so each deletes itself.

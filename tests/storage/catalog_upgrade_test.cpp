@@ -153,6 +153,14 @@ void FillCatalog(const TempWorkspace& workspace) {
   MakeAttributedClass(workspace, u"RoadOwners", u"Roads", u"Owners", qeltRelCardinalityManyToMany,
                       {u"OBJECTID", u"OBJECTID", u"ROAD_ID", u"OWNER_ID"});
   AddTopology(workspace, u"Parcels_Topology", 7, u"Parcels");
+
+  // The classes' definitions list no relationship class, but one in other letter case.
+  const IDEKivTablePtr ownersDefinition = DefinitionOf(workspace, kTableItemType, u"Owners");
+  const auto names = CreateObject<IStringArray>(kStringArrayClass);
+  names->Add(u"parcelowners");
+  Must(ownersDefinition->putref_RelationshipClassNames(names));
+  Must(KivCatalogUtil::WriteDefinition(workspace, ItemNamed(workspace, kTableItemType, u"Owners"),
+                                       ownersDefinition));
 }
 
 /// Documentation as releases before 3.0 wrote it: the document as an object.
@@ -226,13 +234,6 @@ void TakeBackTo24minus2(TempWorkspace& workspace) {
       Quoted(std::string("<Attributes xmlns=\"") + kNamespace94 + "\"/>") +
       " AS BLOB) WHERE Type = " + Quoted(Text(kFeatureClassInTopologyRelationship)) + ";");
   workspace.Reopen();
-  // The definitions of 9.4 list no relationship class; one is listed in other letter case.
-  const IDEKivTablePtr owners = DefinitionOf(workspace, kTableItemType, u"Owners");
-  const auto names = CreateObject<IStringArray>(kStringArrayClass);
-  names->Add(u"parcelowners");
-  Must(owners->putref_RelationshipClassNames(names));
-  Must(KivCatalogUtil::WriteDefinition(workspace, ItemNamed(workspace, kTableItemType, u"Owners"),
-                                       owners));
 }
 
 // ---- What a test sees of the file and the release
@@ -431,6 +432,37 @@ TEST(CatalogUpgrade, BringsACatalogOf24minus2StepByStepTo300) {
   EXPECT_EQ(Snapshot(workspace), upgraded);
 }
 
+TEST(CatalogUpgrade, AnEmptyCatalogTakesOnlyTheChangesOfItsTables) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  TakeBackTo24minus2(workspace);
+  ASSERT_OK(IVornastReleasePtr(workspace.Get())->Upgrade());
+  EXPECT_EQ(ReleaseOf(workspace), "3.0.0");
+  EXPECT_EQ(workspace.PlainSql("SELECT Name, PhysicalName, DatasetSubtype1, DatasetInfo1 FROM "
+                               "KIV_Items WHERE Name IS NOT NULL"),
+            "Workspace|WORKSPACE|NULL|NULL");
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_ItemTypes WHERE Name = 'Abstract Table'"),
+            "1");
+}
+
+// Inside a transaction of the caller's, a step leaves committing and rolling back to the caller.
+TEST(CatalogUpgrade, AStepInTheCallersTransactionIsTheCallers) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  FillCatalog(workspace);
+  TakeBackTo24minus2(workspace);
+  workspace.Close();
+  const std::string before = Snapshot(workspace);
+  const auto connection = ConnectTo(workspace);
+  const auto upgrader = MakeObject<NotingUpgrader>();
+  ASSERT_OK(connection->StartTransaction());
+  ASSERT_OK(KivCoreUtil::Upgrade24minus2to24minus3(connection, upgrader));
+  ASSERT_OK(KivCoreUtil::Upgrade24minus3to24minus4(connection, upgrader));
+  EXPECT_TRUE(FlagOf(ITransactionsPtr(connection), &ITransactions::get_InTransaction));
+  EXPECT_EQ(ReleaseOf(connection), "2.4.-4");
+  ASSERT_OK(connection->AbortTransaction());
+  EXPECT_EQ(ReleaseOf(connection), "2.4.-2");
+  EXPECT_EQ(Snapshot(workspace), before);
+}
+
 TEST(CatalogUpgrade, OlderTablesAreNotUpgraded) {
   const TempWorkspace workspace(SchemaForm::kPerKind);
   EXPECT_FALSE(FlagOf(IVornastReleasePtr(workspace.Get()), &IVornastRelease::get_CanUpgrade));
@@ -536,7 +568,7 @@ TEST(CatalogUpgradeSteps, RepeatedWorkIsDoneOnce) {
   }
   EXPECT_EQ(TopologiesOf(workspace, u"Parcels"), std::vector<std::string>{"Parcels_Topology"});
   EXPECT_EQ(RelationshipClassNamesOf(workspace, kTableItemType, u"Owners"),
-            (std::vector<std::string>{"ParcelOwners", "RoadOwners"}));
+            (std::vector<std::string>{"parcelowners", "RoadOwners"}));
   EXPECT_TRUE(upgrader->reported.empty());
 }
 

@@ -85,6 +85,23 @@ IFieldPtr HeightField() {
   return IFieldPtr(field);
 }
 
+/// Keeps the messages that the cache writes.
+class CacheMessages {
+ public:
+  bool Has(TextView text) const {
+    return std::ranges::any_of(
+        messages_, [&](const String& message) { return message.find(text) != String::npos; });
+  }
+
+ private:
+  std::vector<String> messages_;
+  const EventLog::Listener listener_{EventLog::kDebug, [this](const EventLog::Event& event) {
+                                       if (event.category == u"Vornast.FeatureCache") {
+                                         messages_.emplace_back(event.message);
+                                       }
+                                     }};
+};
+
 /// A SQLite class of points on a 10 by 10 grid, one degree apart from (0, 0); key k at
 /// (k % 10, k / 10), with the height k, and no height for every seventh key.
 class FeatureCacheTest : public testing::Test {
@@ -325,6 +342,7 @@ TEST_F(FeatureCacheTest, HandsOutTheLiveObjectOfAnEditedFeature) {
   const IFeaturePtr live = SourceFeature(22);
   ASSERT_EQ(live->put_Value(kHeight, Variant(500.0)), S_OK);  // not stored
 
+  const CacheMessages messages;
   ICursorPtr cursor;
   ASSERT_EQ(cache.Search(MakeQueryFilter(u"K = 22 OR K = 23"), VARIANT_FALSE, &cursor), S_OK);
   std::vector<IRowPtr> rows;
@@ -334,6 +352,7 @@ TEST_F(FeatureCacheTest, HandsOutTheLiveObjectOfAnEditedFeature) {
   Variant height;
   ASSERT_EQ(rows[1]->get_Value(kHeight, &height), S_OK);
   EXPECT_EQ(height.AsDouble(), 23.0);
+  EXPECT_TRUE(messages.Has(u"Number of features returned: 2"));
   IRowPtr after;
   EXPECT_EQ(cursor->NextRow(&after), S_FALSE);  // and so on after the end
   EXPECT_EQ(cursor->DeleteRow(), kErrorCursorInvalidOperation);
@@ -414,23 +433,6 @@ TEST_F(FeatureCacheTest, AnswersFromSeveralThreadsWhatItHoldsWhileAnotherThreadF
   for (std::thread& thread : threads) thread.join();
   EXPECT_GE(answered, 3 * 5);  // at least the last round of every reader
 }
-
-/// Keeps the messages that the cache writes.
-class CacheMessages {
- public:
-  bool Has(TextView text) const {
-    return std::ranges::any_of(
-        messages_, [&](const String& message) { return message.find(text) != String::npos; });
-  }
-
- private:
-  std::vector<String> messages_;
-  const EventLog::Listener listener_{EventLog::kDebug, [this](const EventLog::Event& event) {
-                                       if (event.category == u"Vornast.FeatureCache") {
-                                         messages_.emplace_back(event.message);
-                                       }
-                                     }};
-};
 
 TEST_F(FeatureCacheTest, RewritesTheSourcesSqlForFieldsThatTheCacheNamesOtherwise) {
   // The cache workspace's SQL has a word "PLAN", so the cache keeps the field and the class under

@@ -38,6 +38,7 @@ HRESULT FeatureCacheCursor::Setup(IFeatureClass* sourceClass, IFeatureClass* cac
   cacheClass_ = cacheClass;
   mapping_ = mapping;
   recycling_ = recycling;
+  handedOut_ = 0;
   className_ = NameOf(IDatasetPtr(cacheClass));
   timer_.reset();
   timer_.emplace(EventLogTimer::Step{.type = EventLog::kDebug,
@@ -130,12 +131,14 @@ HRESULT FeatureCacheCursor::NextFeature(IFeature** feature) {
     RETURN_IF_FAILED(found);
     if (found == S_OK) {
       *feature = pooled.Detach();
+      ++handedOut_;
       return S_OK;
     }
   }
   const IFeaturePtr result(featureBuffer_);
   if (!result) return E_NOINTERFACE;
   *feature = IFeaturePtr(result).Detach();
+  ++handedOut_;
   return S_OK;
 }
 
@@ -189,7 +192,8 @@ HRESULT FeatureCacheCursor::FromPool(IFeature** pooled) {
 void FeatureCacheCursor::Finish() {
   if (EventLog::IsEnabled() && timer_) {
     Variant count;
-    GetCursorStat(kCursorStatRowsRead, &count);
+    // A storage module's cursor need keep no statistics; this one knows what it handed out.
+    if (FAILED(GetCursorStat(kCursorStatRowsRead, &count))) count = Variant(handedOut_);
     timer_->AppendContent(Format(u"Number of features returned: %d", count.AsInt32()));
     timer_->End();
   }

@@ -64,6 +64,7 @@ class FeatureCacheCursor final : public Implements<ICursor, IFeatureCursor, ICur
   IClassObjectPoolImplPtr pool_;
   IObjectCachePtr poolHandle_;
   std::optional<EventLogTimer> timer_;
+  int32_t handedOut_ = 0;  ///< features handed out since the set-up
 };
 
 }  // namespace morvath

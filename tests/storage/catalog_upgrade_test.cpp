@@ -31,6 +31,7 @@
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -153,6 +154,11 @@ void FillCatalog(const TempWorkspace& workspace) {
   MakeAttributedClass(workspace, u"RoadOwners", u"Roads", u"Owners", qeltRelCardinalityManyToMany,
                       {u"OBJECTID", u"OBJECTID", u"ROAD_ID", u"OWNER_ID"});
   AddTopology(workspace, u"Parcels_Topology", 7, u"Parcels");
+
+  // Documentation of 3.0, which the upgrade leaves as it is.
+  ICatalogMetadataPtr metadata;
+  Must(KivCatalogUtil::GetCatalog(workspace, &metadata));
+  Must(metadata->WriteMetadata(kTableItemType, u"Notes", MakePropertySet({{u"title", u"Notes"}})));
 
   // The classes' definitions list no relationship class, but one in other letter case.
   const IDEKivTablePtr ownersDefinition = DefinitionOf(workspace, kTableItemType, u"Owners");
@@ -353,6 +359,8 @@ void ExpectUpgraded(const TempWorkspace& workspace) {
   Must(KivCatalogUtil::GetCatalog(workspace, &metadata));
   Must(metadata->ReadMetadata(kFeatureClassItemType, u"Parcels", &documentation));
   EXPECT_EQ(TextOf(PropertyOf(documentation, u"title")), u"Parcels");
+  Must(metadata->ReadMetadata(kTableItemType, u"Notes", &documentation));
+  EXPECT_EQ(TextOf(PropertyOf(documentation, u"title")), u"Notes");
   IFeatureClassPtr parcels;
   EXPECT_OK(workspace.Features()->OpenFeatureClass(u"Parcels", &parcels));
 }
@@ -382,6 +390,14 @@ class TestConnection : public sqlite::SqliteWorkspace {
     return started == refusedCommit ? E_ACCESSDENIED : SqliteWorkspace::CommitTransaction();
   }
 
+  HRESULT OpenTable(TextView name, ITable** table) override {
+    if (hidesItemsOnce && EqualsNoCase(name, u"KIV_Items")) {
+      hidesItemsOnce = false;
+      return kErrorTableNotFound;
+    }
+    return SqliteWorkspace::OpenTable(name, table);
+  }
+
   HRESULT get_Type(qeltWorkspaceType* type) override {
     return isEnterprise ? Answer(type, qeltRemoteDatabaseWorkspace)
                         : SqliteWorkspace::get_Type(type);
@@ -392,6 +408,8 @@ class TestConnection : public sqlite::SqliteWorkspace {
   int32_t refusedCommit = -1;  ///< The count of started transactions whose commit is refused.
   std::function<void(int32_t)> beforeStart;
   bool isEnterprise = false;
+  /// The next open of the table of items fails as in a database that lacks the table.
+  bool hidesItemsOnce = false;
 };
 
 ComPtr<TestConnection> ConnectTo(const TempWorkspace& file) {
@@ -417,12 +435,16 @@ TEST(CatalogUpgrade, BringsACatalogOf24minus2StepByStepTo300) {
   FillCatalog(workspace);
   TakeBackTo24minus2(workspace);
   EXPECT_EQ(ReleaseOf(workspace), "2.4.-2");
+  const char* const notesDocumentation =
+      "SELECT hex(Documentation) FROM KIV_Items WHERE Name = 'Notes'";
+  const std::string notesBefore = workspace.PlainSql(notesDocumentation);
   EXPECT_TRUE(FlagOf(IVornastReleasePtr(workspace.Get()), &IVornastRelease::get_CanUpgrade));
 
   ASSERT_OK(IVornastReleasePtr(workspace.Get())->Upgrade());
   EXPECT_EQ(ReleaseOf(workspace), "3.0.0");
   EXPECT_FALSE(FlagOf(IVornastReleasePtr(workspace.Get()), &IVornastRelease::get_CanUpgrade));
   ExpectUpgraded(workspace);
+  EXPECT_EQ(workspace.PlainSql(notesDocumentation), notesBefore);
   workspace.Reopen();
   ExpectUpgraded(workspace);
 
@@ -573,6 +595,28 @@ TEST(CatalogUpgradeSteps, RepeatedWorkIsDoneOnce) {
 }
 
 // A class already in a topology keeps its one membership, and its item takes the topology's name.
+// Without a table of items to add them to, the subtype columns are not added, and the items are
+// still stored.
+TEST(CatalogUpgradeSteps, ATableOfItemsThatIsMissingTakesNoColumns) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  FillCatalog(workspace);
+  Must(KivCatalogUtil::UpdateReleaseInfo(workspace, 2, 4, -3));
+  workspace.Close();
+  workspace.PlainSql(
+      "ALTER TABLE KIV_Items DROP COLUMN DatasetSubtype1;"
+      "ALTER TABLE KIV_Items DROP COLUMN DatasetSubtype2;");
+  const auto connection = ConnectTo(workspace);
+  connection->hidesItemsOnce = true;
+  const auto upgrader = MakeObject<NotingUpgrader>();
+  ASSERT_OK(KivCoreUtil::Upgrade24minus3to24minus4(connection, upgrader));
+  EXPECT_EQ(ReleaseOf(connection), "2.4.-4");
+  EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM pragma_table_info('KIV_Items') WHERE name "
+                               "LIKE 'DatasetSubtype%'"),
+            "0");
+  EXPECT_FALSE(connection->hidesItemsOnce);
+  EXPECT_TRUE(upgrader->reported.empty());
+}
+
 TEST(CatalogUpgradeSteps, AClassAlreadyInATopologyIsNamedForIt) {
   TempWorkspace workspace(SchemaForm::kCatalog);
   FillCatalog(workspace);

@@ -34,6 +34,7 @@
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/schema/indexes.h"
@@ -53,6 +54,7 @@
 #include "support/errors.h"
 #include "support/forwarding_table.h"
 #include "support/graph_doubles.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -582,6 +584,63 @@ TEST_F(WorkspaceContents, ATopologyTakesTheClassesThatItsElementGainsAndLoses) {
   })));
   EXPECT_EQ(connection->topology->heard,
             (std::vector<std::string>{"add Roads 0.000000 1 1 0", "remove Rivers"}));
+}
+
+/// A feature dataset that holds one geometric network, "Mains".
+class NetworkContainer final
+    : public RefusesDataset<Implements<IFeatureDataset, INetworkCollection>> {
+ public:
+  HRESULT CreateFeatureClass(TextView, IFields*, IUID*, IUID*, qeltFeatureType, TextView, TextView,
+                             IFeatureClass**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_GeometricNetworkCount(int32_t* count) override { return Answer(count, 1); }
+  HRESULT get_GeometricNetwork(int32_t, IGeometricNetwork** found) override {
+    return Answer(found, IGeometricNetworkPtr(network));
+  }
+  HRESULT get_GeometricNetworkByName(TextView name, IGeometricNetwork** found) override {
+    return name == TextView(u"Mains") ? Answer(found, IGeometricNetworkPtr(network)) : E_FAIL;
+  }
+  HRESULT CreateGeometricNetwork(TextView, qeltNetworkType, VARIANT_BOOL,
+                                 IGeometricNetwork**) override {
+    return E_NOTIMPL;
+  }
+
+  ComPtr<GeometricNetworkDouble> network = MakeObject<GeometricNetworkDouble>();
+};
+
+/// A connection whose feature dataset "Water" is the double.
+class NetworkConnection : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT OpenFeatureDataset(TextView name, IFeatureDataset** opened) override {
+    return name == TextView(u"Water") ? Answer(opened, IFeatureDatasetPtr(water)) : E_FAIL;
+  }
+  ComPtr<NetworkContainer> water = MakeObject<NetworkContainer>();
+};
+
+// A geometric network that may not take the change is refused before its versioning is changed.
+TEST_F(WorkspaceContents, AGeometricNetworkRefusedKeepsItsVersioning) {
+  const auto connection = ConnectTo<NetworkConnection>(workspace_);
+  const auto network = CreateObject<IDEGeometricNetwork>(kDEGeometricNetworkClass);
+  Must(network->put_NetworkType(qeltNetworkType(1)));
+  Must(IDataElementPtr(network)->put_Name(u"Mains"));
+  Must(IDataElementPtr(network)->put_CatalogPath(u"\\Water\\Mains"));
+  IWorkspaceItemPtr item;
+  ASSERT_OK(connection->AddDataElementToCatalog(IDataElementPtr(network), u"Mains", VARIANT_TRUE,
+                                                GUID{}, &item));
+
+  IGPValuePtr stored;
+  ASSERT_OK(connection->GetWorkspaceItemDefinitionFromPath(u"\\Water\\Mains", &stored));
+  IClonePtr changed;
+  ASSERT_OK(IClonePtr(stored)->Clone(&changed));
+  Must(IDEGeometricNetworkPtr(changed)->put_NetworkType(qeltNetworkType(2)));
+  Must(IDEDatasetPtr(changed)->put_Versioned(VARIANT_TRUE));
+  EXPECT_EQ(connection->UpdateDataset(IDataElementPtr(changed)), kErrorItemPropertyNotUpdatable);
+  EXPECT_FALSE(connection->water->network->registered);
+  // The same change of versioning alone is carried out.
+  Must(IDEGeometricNetworkPtr(changed)->put_NetworkType(qeltNetworkType(1)));
+  ASSERT_OK(connection->UpdateDataset(IDataElementPtr(changed)));
+  EXPECT_TRUE(connection->water->network->registered);
 }
 
 // A name has no extent of its own, so the feature dataset is opened through it for its extent.

@@ -105,6 +105,8 @@ TEST_F(ValidationStatus, ClassWideChangesFollowTheRuleType) {
 
 TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   Set({6, 1, 0});
+  ASSERT_OK(marked_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+  ASSERT_OK(IClassSchemaEdit4Ptr(marked_)->put_EditorFieldName(u"Editor"));
   const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
   rule->put_Name(u"Ask");
@@ -119,6 +121,9 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
   InsertRow(plots, {{u"Height", Variant(1.0)}});
   EXPECT_EQ(Statuses(), "6\n3\n4");
+  // A marked row is written as an edit, which editor tracking records; row 1 was not touched.
+  EXPECT_EQ(workspace_.PlainSql("SELECT Editor IS NOT NULL FROM Marked ORDER BY OBJECTID"),
+            "0\n1\n1");
 
   rule->put_Name(u"Elsewhere");
   rule->put_ScriptExpression(

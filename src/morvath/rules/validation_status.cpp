@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "morvath/catalog/per_kind/relationships/relationship_indexes.h"
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -16,6 +18,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/editor_tracking.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/fields.h"
@@ -97,15 +100,14 @@ HRESULT ClassHasRows(IClass* table, bool& hasRows) {
   return S_OK;
 }
 
-/// The codes that lack the bit, and the bit, of each type that scripts may ask for.
+/// The codes that lack the mark of each type that scripts may ask for.
 struct RequestedMark {
   qeltAttributeRuleType type;
-  int32_t bit;
   int32_t lacking[4];
 };
 constexpr RequestedMark kRequestedMarks[] = {
-    {qeltARTCalculation, 4, {0, 1, 2, 3}},
-    {qeltARTValidation, 2, {0, 1, 4, 5}},
+    {qeltARTCalculation, {0, 1, 2, 3}},
+    {qeltARTValidation, {0, 1, 4, 5}},
 };
 
 HRESULT OpenNamedClass(IWorkspace* workspace, TextView name, IClass** table) {
@@ -124,7 +126,8 @@ HRESULT OpenNamedClass(IWorkspace* workspace, TextView name, IClass** table) {
   return Answer(table, IClassPtr(plain));
 }
 
-/// Gives the bit to those of the rows that lack it, one statement for each code they may have.
+/// Gives the mark to those of the rows that lack it, with the class's editor-tracking values, and
+/// writes each without running its rules again.
 HRESULT MarkRows(IClass* table, const RequestedMark& mark, TextView idField,
                  const StatusUpdateRows& rows, bool byGlobalId) {
   BString ids;
@@ -135,13 +138,21 @@ HRESULT MarkRows(IClass* table, const RequestedMark& mark, TextView idField,
     const std::vector<int64_t> objectIds(rows.objectIds.begin(), rows.objectIds.end());
     RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(idField, objectIds, &ids));
   }
-  const String name = NameOf(IDatasetPtr(table));
-  for (const int32_t from : mark.lacking) {
-    RETURN_IF_FAILED(ExecuteOnWorkspaceOf(
-        table, Format(u"UPDATE %s SET %s = %d WHERE %s = %d AND %s", name, c_fnValidationStatus,
-                      from | mark.bit, c_fnValidationStatus, from, ids.View())));
-  }
-  return S_OK;
+  const String lacking = Format(u"%s IN (%d, %d, %d, %d)", c_fnValidationStatus, mark.lacking[0],
+                                mark.lacking[1], mark.lacking[2], mark.lacking[3]);
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(ITablePtr(table)->Search(
+      MakeQueryFilter(Format(u"%s AND (%s)", lacking, ids.View())), VARIANT_FALSE, &cursor));
+  const IEditorTrackingImplPtr tracking(table);
+  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const IRowInternalPtr status(row);
+    if (!status) return E_NOINTERFACE;
+    RETURN_IF_FAILED(mark.type == qeltARTCalculation
+                         ? status->put_CalculationRequired(VARIANT_TRUE)
+                         : status->put_ValidationRequired(VARIANT_TRUE));
+    if (tracking) RETURN_IF_FAILED(tracking->SetCachedEditorTrackingValues(row, VARIANT_FALSE));
+    return status->StoreInternal(VARIANT_TRUE);
+  });
 }
 
 }  // namespace

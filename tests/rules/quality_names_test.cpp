@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/model/workspace/database_connection.h"
-#include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
@@ -14,11 +14,11 @@ namespace morvath::VettorUtilities {
 namespace {
 
 /// A connection to a database server of the given product and release, as a user of it.
-class ServerWorkspace final
-    : public Implements<IWorkspace, IDatabaseConnectionView, IConnectedUserInfo, IVornastRelease> {
+class ServerWorkspace final : public Implements<IWorkspace, IDatabaseConnectionView,
+                                                IConnectedUserInfo, IEnterpriseWorkspaceImpl> {
  public:
-  ServerWorkspace(int32_t kind, String database, String user, int32_t major = 10)
-      : kind_(kind), database_(std::move(database)), user_(std::move(user)), major_(major) {}
+  ServerWorkspace(int32_t kind, String database, String user, int32_t release = 108101)
+      : kind_(kind), database_(std::move(database)), user_(std::move(user)), release_(release) {}
 
   HRESULT get_ConnectionProperties(IPropertySet**) override { return E_NOTIMPL; }
   HRESULT get_WorkspaceFactory(IWorkspaceFactory**) override { return E_NOTIMPL; }
@@ -36,18 +36,18 @@ class ServerWorkspace final
   HRESULT get_ConnectedDatabase(BSTR* database) override { return Answer(database, database_); }
   HRESULT get_ConnectedUser(BSTR* user) override { return Answer(user, user_); }
 
-  HRESULT get_CanUpgrade(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_CurrentRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_ForceCurrentRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_MajorVersion(int32_t* major) override { return Answer(major, major_); }
-  HRESULT get_MinorVersion(int32_t* minor) override { return Answer(minor, 8); }
-  HRESULT get_BugfixVersion(int32_t* bugfix) override { return Answer(bugfix, 1); }
-  HRESULT Upgrade() override { return E_NOTIMPL; }
+  HRESULT get_IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT IsBarredFromFeatureDatasets(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT SetQueryVersion(TextView) override { return E_NOTIMPL; }
+  HRESULT GetServerRelease(int32_t*, int32_t*, int32_t*, int32_t* release) override {
+    return Answer(release, release_);
+  }
+  HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
  private:
   int32_t kind_;
   String database_, user_;
-  int32_t major_;
+  int32_t release_;
 };
 
 String Prefix(IWorkspace* workspace) {
@@ -62,7 +62,8 @@ TEST(QualityNames, QualifyNamesAsTheServerDoes) {
   EXPECT_EQ(Prefix(MakeObject<ServerWorkspace>(1, u"", u"ann")), u"ann.");
   // The newer releases of one product leave the database out.
   EXPECT_EQ(Prefix(MakeObject<ServerWorkspace>(3, u"gis", u"ann")), u"gis.ann.");
-  EXPECT_EQ(Prefix(MakeObject<ServerWorkspace>(3, u"gis", u"ann", 11)), u"ann.");
+  EXPECT_EQ(Prefix(MakeObject<ServerWorkspace>(3, u"gis", u"ann", 109152)), u"gis.ann.");
+  EXPECT_EQ(Prefix(MakeObject<ServerWorkspace>(3, u"gis", u"ann", 109153)), u"ann.");
   const TempWorkspace local;
   EXPECT_EQ(Prefix(local), u"");
 

@@ -11,7 +11,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/database_connection.h"
-#include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/case_folding.h"
@@ -21,20 +21,19 @@ namespace {
 
 /// The database product whose newer releases qualify names without the database.
 constexpr int32_t kDatabaseKindWithoutDatabasePart = 3;
-/// From this release number on (major, minor, bugfix and build as 10, 9, 1, 53) that product
-/// leaves the database out.
+/// From this release number of the server on (10.8.1 reads 108101) that product leaves the
+/// database out.
 constexpr int32_t kReleaseWithoutDatabasePart = 109153;
 
-/// A release number in the form in which 10.8.1 reads 108101; the workspace tells no build, which
-/// counts as 0.
-HRESULT ReleaseNumberOf(IWorkspace* workspace, std::optional<int32_t>& number) {
-  const IVornastReleasePtr release(workspace);
-  if (!release) return S_OK;
-  int32_t major = 0, minor = 0, bugfix = 0;
-  RETURN_IF_FAILED(release->get_MajorVersion(&major));
-  RETURN_IF_FAILED(release->get_MinorVersion(&minor));
-  RETURN_IF_FAILED(release->get_BugfixVersion(&bugfix));
-  number = major * 10000 + minor * 1000 + bugfix * 100;
+/// Whether names of the workspace are qualified with the database too. A workspace that tells no
+/// server release keeps it.
+HRESULT QualifiesWithDatabase(IWorkspace* workspace, int32_t kind, bool& withDatabase) {
+  withDatabase = true;
+  const IEnterpriseWorkspaceImplPtr server(workspace);
+  if (kind != kDatabaseKindWithoutDatabasePart || !server) return S_OK;
+  int32_t major = 0, minor = 0, bugfix = 0, release = 0;
+  RETURN_IF_FAILED(server->GetServerRelease(&major, &minor, &bugfix, &release));
+  withDatabase = release < kReleaseWithoutDatabasePart;
   return S_OK;
 }
 
@@ -98,11 +97,7 @@ HRESULT GetDatabaseQualifierPrefix(IWorkspace* workspace, String& prefix) {
   int32_t kind = 0;
   RETURN_IF_FAILED(connection->get_DatabaseKind(&kind));
   bool withDatabase = true;
-  if (kind == kDatabaseKindWithoutDatabasePart) {
-    std::optional<int32_t> release;
-    RETURN_IF_FAILED(ReleaseNumberOf(workspace, release));
-    withDatabase = !release || *release < kReleaseWithoutDatabasePart;
-  }
+  RETURN_IF_FAILED(QualifiesWithDatabase(workspace, kind, withDatabase));
   BString text;
   if (withDatabase) {
     if (FAILED(connection->get_ConnectionDatabase(&text))) return E_FAIL;

@@ -16,6 +16,7 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/rules/quality/check_scripts.h"
@@ -280,6 +281,16 @@ TEST_F(RuleImport, ImportedRulesRunOnEditsAndInTheValidationService) {
     ASSERT_OK(AddParcel(size, 10 * size));
   }
   EXPECT_EQ(workspace_.PlainSql("SELECT Label FROM Parcels ORDER BY OBJECTID"), "P1\nP20\nP3\nP40");
+  // Each subtype gives new rows the status that asks for both, in the field's domain.
+  const ISubtypesPtr subtypes(parcels_);
+  for (const int32_t code : {1, 2}) {
+    Variant status;
+    ASSERT_OK(subtypes->get_DefaultValue(code, u"VALIDATIONSTATUS", &status));
+    EXPECT_EQ(status.AsInt32(), 6) << code;
+    IDomainPtr domain;
+    ASSERT_OK(subtypes->get_Domain(code, u"VALIDATIONSTATUS", &domain));
+    EXPECT_EQ(NameOf(domain), u"Validation Status") << code;
+  }
   // New rows need their batch calculation and their validation.
   const auto statuses = [&] {
     return workspace_.PlainSql("SELECT VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID");

@@ -292,6 +292,18 @@ TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {
   EXPECT_EQ(left, (Keys{10, 11, 12, 13, 15, 16, 17, 18, 19}));
 }
 
+TEST_F(FeatureCacheTest, SkipsTheRowsThatItHoldsAlreadyWhenItIsFilled) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  // Mirrored before any fill: the fill meets these rows again.
+  for (const int32_t key : {11, 22}) ASSERT_EQ(cache.AddFeature(SourceFeature(key)), S_OK);
+  const CacheMessages messages;
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+  const ISpatialFilterPtr inside = MakeSpatialFilter(Box(0, 0, 4, 4));
+  EXPECT_EQ(FromCache(cache, inside), FromSource(inside));
+  EXPECT_TRUE(messages.Has(u"Wells: Feature cache filled. 23 rows in extent"));
+}
+
 TEST_F(FeatureCacheTest, RefreshesTheRectangleOfTheAreasFilledBefore) {
   FeatureCache cache;
   ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);

@@ -127,7 +127,8 @@ HRESULT FeatureCache::ReadRows(ICursor* rows, ITrackCancel* trackCancel, TextVie
 }
 
 HRESULT FeatureCache::InsertRows(const std::vector<IRowBufferPtr>& buffers, TextView label,
-                                 bool counted, bool keepingIdsFirst) {
+                                 bool counted, bool keepingIdsFirst, int64_t* insertedRows) {
+  *insertedRows = 0;
   VARIANT_BOOL empty = VARIANT_FALSE;
   IsEmpty(&empty);
   const IFeatureClassLoadPtr load(empty ? IFeatureClassLoadPtr(cacheClass_) : nullptr);
@@ -163,7 +164,11 @@ HRESULT FeatureCache::InsertRows(const std::vector<IRowBufferPtr>& buffers, Text
   if (!keepingIds) return E_NOINTERFACE;
   for (const IRowBufferPtr& buffer : buffers) {
     const HRESULT inserted = keepingIds->InsertRowWithOID(buffer);
-    if (SUCCEEDED(inserted) || inserted == kErrorRowAlreadyExists) continue;
+    if (inserted == kErrorRowAlreadyExists) continue;
+    if (SUCCEEDED(inserted)) {
+      ++*insertedRows;
+      continue;
+    }
     if (counted) EventLog::IncrementCounter(kFailedFill);
     LogFailure(label, u"%s: Fill InsertWithOID call failed. (HRESULT: 0x%.8X)", cacheClassName_,
                inserted);
@@ -229,11 +234,12 @@ HRESULT FeatureCache::Fill(IGeometry* geometry, ITrackCancel* trackCancel) {
   std::vector<IRowBufferPtr> buffers;
   RETURN_IF_FAILED(ReadRows(rows, trackCancel, u"FillCache", true, buffers));
   rows = nullptr;
-  RETURN_IF_FAILED(InsertRows(buffers, u"FillCache", true, true));
+  int64_t inserted = 0;
+  RETURN_IF_FAILED(InsertRows(buffers, u"FillCache", true, true, &inserted));
   if (UpdateExtent(polygon, CacheModeExtent, emptyings) == S_FALSE) {
     return Overtaken(u"FillCache");
   }
-  LogFilled(geometry, static_cast<int64_t>(buffers.size()));
+  LogFilled(geometry, inserted);
   // Counted whether or not the log is on, so that a host can always tell fills apart.
   EventLog::IncrementCounter(kCompletedFill);
   return S_OK;
@@ -274,7 +280,8 @@ HRESULT FeatureCache::FillSnapshot(ITrackCancel* trackCancel) {
   std::vector<IRowBufferPtr> buffers;
   RETURN_IF_FAILED(ReadRows(rows, trackCancel, u"FillCacheSnapshot", false, buffers));
   rows = nullptr;
-  RETURN_IF_FAILED(InsertRows(buffers, u"FillCacheSnapshot", false, false));
+  int64_t inserted = 0;
+  RETURN_IF_FAILED(InsertRows(buffers, u"FillCacheSnapshot", false, false, &inserted));
 
   double xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   if (!spatialReference_) return E_UNEXPECTED;

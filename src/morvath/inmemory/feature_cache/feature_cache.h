@@ -84,7 +84,9 @@ class FeatureCache {
   HRESULT Fill(IGeometry* geometry, ITrackCancel* trackCancel);
   /// Copies the whole class. E_ABORT as for Fill.
   HRESULT FillSnapshot(ITrackCancel* trackCancel);
-  /// Whether the area of a spatial query lies inside the filled extent.
+  /// Whether the area of a spatial query lies inside the filled extent. The answer holds until the
+  /// cache is next emptied: a caller that empties it on one thread while another asks and then
+  /// searches keeps the two apart itself.
   HRESULT ExtentContainsSpatialQuery(ISpatialFilter* filter, VARIANT_BOOL* contains) const;
 
   /// The rows that match a filter written for the source class, as features of the source class.
@@ -139,9 +141,9 @@ class FeatureCache {
   HRESULT ReadRows(ICursor* rows, ITrackCancel* trackCancel, TextView label, bool counted,
                    std::vector<IRowBufferPtr>& buffers);
   /// With `keepingIdsFirst`, the first attempt opens the class's own cursor for inserts that keep
-  /// their ids.
+  /// their ids. Rows that the cache holds already are skipped, and not counted as inserted.
   HRESULT InsertRows(const std::vector<IRowBufferPtr>& buffers, TextView label, bool counted,
-                     bool keepingIdsFirst);
+                     bool keepingIdsFirst, int64_t* insertedRows);
   /// S_FALSE, recording nothing, when the cache began to be emptied since it had been emptied
   /// `emptyings` times.
   HRESULT UpdateExtent(IGeometry* geometry, CacheMode mode, uint64_t emptyings);

@@ -665,6 +665,48 @@ TEST_F(RecordStoreTest, EditsGoToTheLogFirstAndAreRefusedWhenItFails) {
   EXPECT_EQ(Enumerate(), (std::vector<int64_t>{1, 2}));
 }
 
+TEST_F(RecordStoreTest, IdsPutBackByAnUndoTakeTheirPlacesAgain) {
+  // Enough deletions that the index would sweep its tombstones, from the front and from the end.
+  constexpr int32_t kRows = 3000;
+  for (int32_t i = 0; i < kRows; ++i) {
+    int64_t oid = -1;
+    ASSERT_EQ(Insert(i, i, &oid), S_OK);
+  }
+  const auto moves = [&] {
+    RecordStore::RecordWalk walk;
+    store.StartWalk(walk);
+    return walk.moves;
+  };
+  for (const bool fromTheEnd : {false, true}) {
+    SCOPED_TRACE(fromTheEnd ? "from the end" : "from the front");
+    const uint64_t before = moves();
+    host.editing = true;
+    host.log.clear();
+    const int64_t first = fromTheEnd ? kRows / 3 + 1 : 1;
+    for (int64_t oid = first; oid < first + kRows * 2 / 3; ++oid) {
+      ASSERT_EQ(store.DeleteRecord(oid), S_OK);
+    }
+    // Meanwhile a walk passes the places kept, up to the last id still there.
+    RecordStore::RecordWalk walk;
+    store.StartWalk(walk);
+    int64_t oid = 0, walked = 0, last = 0;
+    RowRecord_st* record = nullptr;
+    while (store.NextWalk(walk, &oid, &record) == S_OK) ++walked, last = oid;
+    EXPECT_EQ(walked, kRows / 3);
+    EXPECT_EQ(last, fromTheEnd ? kRows / 3 : kRows);
+    // An undo puts them back last first, each into the place it left.
+    for (auto change = host.log.rbegin(); change != host.log.rend(); ++change) {
+      ASSERT_EQ(store.RestoreRecord(change->saved), S_OK);
+    }
+    EXPECT_EQ(moves(), before) << "no entry of the index moved";
+    EXPECT_EQ(store.GetRowCount(), kRows);
+    EXPECT_EQ(Enumerate().size(), static_cast<size_t>(kRows));
+    EXPECT_EQ(NumberOf(kRows), kRows - 1);
+    host.editing = false;
+    store.ClearUndoPool();
+  }
+}
+
 TEST_F(RecordStoreTest, BuildsANewRecordWithAnotherShapeFromAnOldOne) {
   int64_t oid = 0;
   ASSERT_EQ(Insert(1, 10, &oid, u"same"), S_OK);

@@ -29,6 +29,12 @@ RowRecord_st* OidIndex::Find(int64_t oid) const {
 
 int64_t OidIndex::First() const { return entries_[NextLive(0)].oid; }
 
+int64_t OidIndex::Last() const {
+  size_t end = entries_.size();
+  while (!entries_[end - 1].record) --end;
+  return entries_[end - 1].oid;
+}
+
 bool OidIndex::Insert(int64_t oid, RowRecord_st* record) {
   if (entries_.empty() || oid > entries_.back().oid) {
     entries_.push_back({oid, record});
@@ -50,7 +56,7 @@ bool OidIndex::Insert(int64_t oid, RowRecord_st* record) {
   return true;
 }
 
-RowRecord_st* OidIndex::Erase(int64_t oid) {
+RowRecord_st* OidIndex::EraseKeepingPlace(int64_t oid) {
   if (entries_.empty() || oid > entries_.back().oid) return nullptr;
   const size_t position = LowerBound(oid);
   if (position == entries_.size() || entries_[position].oid != oid) return nullptr;
@@ -59,13 +65,21 @@ RowRecord_st* OidIndex::Erase(int64_t oid) {
   entries_[position].record = nullptr;
   --live_;
   ++tombstones_;
-  // The array ends with a live entry, so that the highest id is its last.
+  return record;
+}
+
+RowRecord_st* OidIndex::Erase(int64_t oid) {
+  RowRecord_st* record = EraseKeepingPlace(oid);
+  if (record) Tidy();
+  return record;
+}
+
+void OidIndex::Tidy() {
   while (!entries_.empty() && !entries_.back().record) {
     entries_.pop_back();
     --tombstones_;
   }
   if (tombstones_ >= kFewestSwept && tombstones_ > live_) Sweep();
-  return record;
 }
 
 void OidIndex::Sweep() {

@@ -11,8 +11,8 @@ namespace morvath {
 /// The live records of a class by object id, as one array in ascending id order. Ids mostly come
 /// after every other and are appended. An id that goes leaves a tombstone in its place, which the
 /// same id put back (an undone deletion) takes again; tombstones are swept out once they outnumber
-/// the live entries. Positions hold while only appends and tombstones change the array; `Moves`
-/// counts the changes after which they do not.
+/// the live entries, unless their places are being kept for an undo. Positions hold while only
+/// appends and tombstones change the array; `Moves` counts the changes after which they do not.
 class OidIndex {
  public:
   struct Entry {
@@ -29,11 +29,18 @@ class OidIndex {
   bool Insert(int64_t oid, RowRecord_st* record);
   /// The record that had the id, or null.
   RowRecord_st* Erase(int64_t oid);
+  /// As `Erase`, but the tombstone stays even at the end and none is swept, so that ids put back
+  /// in any order, as undoing a deletion of many rows puts them back, take their places again
+  /// without moving the array. `Tidy` lets the places go.
+  RowRecord_st* EraseKeepingPlace(int64_t oid);
+  /// Drops the tombstones at the end and sweeps the others out once they outnumber the live
+  /// entries.
+  void Tidy();
   void Clear();
 
   /// The lowest and the highest id present; only when not empty.
   int64_t First() const;
-  int64_t Last() const { return entries_.back().oid; }
+  int64_t Last() const;
 
   /// The position of the first entry, live or not, whose id is not below `oid`.
   size_t LowerBound(int64_t oid) const;
@@ -54,7 +61,7 @@ class OidIndex {
  private:
   void Sweep();
 
-  std::vector<Entry> entries_;  // the last one is always live
+  std::vector<Entry> entries_;  // the last one is live, unless places are kept
   size_t live_ = 0;
   size_t tombstones_ = 0;
   uint64_t moves_ = 0;

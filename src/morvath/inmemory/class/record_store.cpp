@@ -800,7 +800,8 @@ HRESULT RecordStore::MoveToUndoPool(int64_t oid, RowRecord_st** saved) {
     return E_OUTOFMEMORY;
   }
   record->buffer = nullptr;
-  byOid_.Erase(oid);
+  // An undo may put the id back; it finds its place kept until the session ends.
+  byOid_.EraseKeepingPlace(oid);
   live_.Free(record);
   *saved = copy;
   return S_OK;
@@ -861,6 +862,7 @@ void RecordStore::ClearUndoPool() {
     return true;
   });
   undo_.Clear();
+  byOid_.Tidy();
 }
 
 HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {

@@ -155,12 +155,13 @@ class RecordStore {
 
   /// Puts a record of the undo pool back as a live record, image and all, and frees its slot.
   HRESULT RestoreRecord(RowRecord_st* saved);
-  /// Takes the live record out of the store into the undo pool, image and all.
+  /// Takes the live record out of the store into the undo pool, image and all. Its place in the
+  /// id index is kept until `ClearUndoPool`, so that putting it back moves no other.
   HRESULT MoveToUndoPool(int64_t oid, RowRecord_st** saved);
   /// Exchanges the images of a record of the undo pool and the live record with its id, so that
   /// doing it twice changes nothing.
   HRESULT SwapImages(RowRecord_st* saved);
-  /// Frees every record of the undo pool with its image.
+  /// Frees every record of the undo pool with its image, and lets their places in the index go.
   void ClearUndoPool();
   /// A record of the undo pool holding a copy of `record`'s image, which the undo swap file keeps
   /// when the record's own image is in the swap file. kErrorFileIO when that file fails.

@@ -22,6 +22,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/data_element_mapper.h"
 #include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -663,6 +664,43 @@ TEST_F(WorkspaceContents, AFeatureDatasetNamedOnlyTakesItsExtentFromTheOpenedDat
     ASSERT_OK(IClonePtr(given)->IsEqual(IClonePtr(extent), &equal));
     EXPECT_TRUE(equal);
   }
+}
+
+// The catalog keeps the light record of a class in a feature dataset; the expanded element of the
+// dataset holds the class's element with its fields, read from its table.
+TEST_F(WorkspaceContents, AnExpandedFeatureDatasetHoldsItsClassesWithTheirFields) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(water->CreateFeatureClass(
+      u"Pipes",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857)),
+                  MakeField(u"Diameter", qeltFieldTypeDouble)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &pipes));
+
+  const auto options = CreateObject<IDEBrowseOptions>(kDEBrowseOptionsClass);
+  Must(options->put_ExpandType(ExpandType::kChildren));
+  const auto connection = ConnectTo(workspace_);
+  IDataElementPtr element;
+  ASSERT_OK(connection->GetDataElementFromObject(water, options, &element));
+  EXPECT_TRUE(FlagOf(element, &IDataElement::get_ChildrenExpanded));
+  const IArrayPtr children = ObjectOf(element, &IDataElement::get_Children);
+  ASSERT_EQ(CountOf(children), 1);
+  IUnknownPtr child;
+  ASSERT_OK(children->get_Element(0, &child));
+  EXPECT_EQ(NameOf(IDataElementPtr(child)), u"Pipes");
+  const IFieldsPtr fields = ObjectOf(IDETablePtr(child), &IDETable::get_Fields);
+  std::vector<String> names;
+  ASSERT_OK(ForEachField(fields, [&](int32_t, IField* field) {
+    names.push_back(NameOf(field));
+    return S_OK;
+  }));
+  EXPECT_EQ(names, (std::vector<String>{u"OBJECTID", u"Shape", u"Diameter", u"Shape_Length"}));
+  EXPECT_TRUE(
+      AreEqualObjects(ObjectOf(IDEGeoDatasetPtr(child), &IDEGeoDataset::get_SpatialReference),
+                      ObjectOf(IGeoDatasetPtr(pipes), &IGeoDataset::get_SpatialReference)));
 }
 
 // A refused membership leaves neither the catalog relationship nor a record in either definition.

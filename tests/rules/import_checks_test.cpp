@@ -11,6 +11,7 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
@@ -19,6 +20,8 @@
 #include "morvath/model/networks/route_networks.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/property_set.h"
+#include "morvath/model/workspace/database_connection.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
@@ -26,9 +29,12 @@
 #include "morvath/platform/services/service_locator.h"
 #include "morvath/rules/quality/decimal_parameters.h"
 #include "morvath/rules/quality/import/spatial_relations.h"
+#include "morvath/rules/quality/quality_names.h"
 #include "morvath/rules/quality/where_clause_comparisons.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/mock_workspace.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath::AttributeRuleUtil {
@@ -48,6 +54,67 @@ class RouteService final : public Implements<ILocationReferencingSharedService> 
 
  private:
   String network_, method_, offset_;
+};
+
+/// A connection to a database server as the user "ann" of "gis". Its item catalog is that of
+/// `holder`, and its dialect splits qualified column names at the dots.
+class ServerDatabase final
+    : public Implements<MockWorkspace, IEnterpriseWorkspaceImpl, IDatabaseConnectionView,
+                        IWorkspaceCatalogManagerImpl> {
+ public:
+  explicit ServerDatabase(IWorkspace* holder) : holder_(holder) {
+    // It is no workspace that a factory opened.
+    EXPECT_CALL(*this, get_WorkspaceFactory).Times(testing::AnyNumber());
+    EXPECT_CALL(*this, ParseColumnName).Times(testing::AnyNumber());
+    ON_CALL(*this, ParseColumnName)
+        .WillByDefault([](TextView name, BSTR* database, BSTR* owner, BSTR* table, BSTR* column) {
+          std::vector<String> parts = VettorUtilities::SplitNameList(name, u'.');
+          if (parts.size() < 2) return E_INVALIDARG;
+          parts.insert(parts.begin(), 4 - std::min<size_t>(parts.size(), 4), String());
+          RETURN_IF_FAILED(Answer(database, parts[0]));
+          RETURN_IF_FAILED(Answer(owner, parts[1]));
+          RETURN_IF_FAILED(Answer(table, parts[2]));
+          return Answer(column, parts[3]);
+        });
+  }
+
+  HRESULT get_IsAdministrator(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT IsBarredFromFeatureDatasets(TextView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT SetQueryVersion(TextView) override { return E_NOTIMPL; }
+  HRESULT GetServerRelease(int32_t*, int32_t*, int32_t*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_QueryClassesFilterShapes(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+  HRESULT get_ConnectionDatabase(BSTR* database) override { return Answer(database, u"gis"); }
+  HRESULT get_ConnectionUser(BSTR* user) override { return Answer(user, u"ann"); }
+  HRESULT get_DatabaseKind(int32_t* kind) override { return Answer(kind, 1); }
+
+  HRESULT get_VornastCatalog(ICatalogDataset** catalog) override {
+    return IWorkspaceCatalogManagerImplPtr(holder_)->get_VornastCatalog(catalog);
+  }
+  HRESULT AddDataElementToCatalog(IDataElement*, TextView, VARIANT_BOOL, const GUID&,
+                                  IWorkspaceItem**) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  IWorkspacePtr holder_;
+};
+
+/// Routes in the server's database, which any input filter selects.
+class ServerRoutes final : public StubClass {
+ public:
+  ServerRoutes(IWorkspace* server, bool hasM)
+      : StubClass(MakeFields({MakeOIDField(u"OBJECTID"),
+                              MakeField(u"Name", qeltFieldTypeString, {.length = 32}),
+                              MakeGeometryField(u"Shape", qeltGeometryPolyline,
+                                                MakeSpatialReference(4326), false, hasM)})) {
+    workspace = server;
+    put_ShapeType(qeltGeometryPolyline);
+  }
+
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override {
+    return Answer(cursor, MakeObject<ListCursor>(std::vector<IRowPtr>{}));
+  }
 };
 
 /// Parcels and lots (polygons), wells (points), spots (multipoints), roads (lines with M values),
@@ -339,6 +406,57 @@ TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {
   EXPECT_EQ(events(parcels_, {fromRoute, fromMeasure, routeId}), 0);
   // Overlay events are known only to an enterprise database.
   EXPECT_EQ(Check(roads_, {Type(7)}), 0);
+}
+
+TEST_F(ImportChecks, FindsOverlayEventsAndTheirFieldsInAnEnterpriseDatabase) {
+  // The catalog keeps a field that says no more than its name and type in no record of its own,
+  // so the events' route field has an alias.
+  IFieldEditPtr routeName = MakeField(u"RouteName", qeltFieldTypeString, {.length = 32});
+  ASSERT_OK(routeName->put_AliasName(u"Route name"));
+  IFeatureClassPtr events;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Events",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  routeName, MakeGeometryField(u"Shape", qeltGeometryPolyline, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &events));
+  const auto server = MakeObject<ServerDatabase>(workspace_.Get());
+  const ITablePtr routes(MakeObject<ServerRoutes>(server, true));
+  const MivCore::ServiceRegistration service(ILocationReferencingSharedService::kId,
+                                             MakeObject<RouteService>(u"Streets", u"Length", u"0"));
+
+  const auto overlay = [&](ITable* table, TextView names, TextView fields, TextView goal,
+                           IPropertySet** kept = nullptr) {
+    const IPropertySetPtr parameters =
+        MakePropertySet({Type(7),
+                         {u"SelectedOverlayEventNames", Variant(names)},
+                         {u"QueryFullyQualifiedFields", Variant(fields)},
+                         {u"searchgoal", Variant(goal)},
+                         {u"InputFilters", Variant(u"")}});
+    if (kept) *kept = IPropertySetPtr(parameters).Detach();
+    return IsDataVettorRuleValidOnImport(table, parameters, 8);
+  };
+  IPropertySetPtr parameters;
+  EXPECT_EQ(
+      overlay(routes, u"Events", u"other.bob.Events.RouteName", u"RouteName = 'A'", &parameters),
+      1);
+  EXPECT_EQ(PropertyOf(parameters, u"QueryFullyQualifiedFields").AsString(),
+            u"gis.ann.Events.RouteName");
+  EXPECT_EQ(PropertyOf(parameters, u"SelectedOverlayEventNames").AsString(), u"Events");
+
+  EXPECT_EQ(overlay(routes, u"Zones", u"", u""), 0);
+  EXPECT_TRUE(Logged(u"Attribute rules require Global ID field for Overlay Events 'Zones'"));
+  EXPECT_EQ(overlay(routes, u"Events", u"x.y.Events.Name", u""), 0);
+  EXPECT_TRUE(Logged(u"!VettorUtilities::FieldExist(ipFieldInfos, BString(unqName))"));
+  EXPECT_EQ(overlay(routes, u"Events", u"Nowhere.RouteName", u""), 0);
+  EXPECT_TRUE(
+      Logged(u"((ICatalogSearchPtr)ipKIVCatalog)->GetItemByName(KivCatalogUtil::"
+             u"CatalogTypeGUID(qeltDTFeatureClass), BString(fcName)"));
+  EXPECT_EQ(overlay(routes, u"Events", u"a.b.Events.RouteName", u"Other = 'A'"), 0);
+  EXPECT_TRUE(Logged(u"iterator == unqualifiedResolvedFieldNames.cend()"));
+  EXPECT_EQ(overlay(routes, u"Events", u"a.b.Events.RouteName", u"NOT (RouteName = 'A')"), 0);
+  EXPECT_TRUE(Logged(u"FAILED(VettorUtilities::GetClausesListFromQuery(query, clauses))"));
+  EXPECT_EQ(overlay(ITablePtr(MakeObject<ServerRoutes>(server, false)), u"Events", u"", u""), 0);
+  EXPECT_TRUE(Logged(u"hasMs != VARIANT_TRUE"));
 }
 
 TEST(SpatialRelations, NameAndFitTheRelations) {

@@ -16,6 +16,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
@@ -267,6 +268,14 @@ TEST_F(BatchEvaluation, DeletingAFeatureOrTheClassTakesItsErrors) {
   ASSERT_OK(row->Delete());
   EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
   ASSERT_OK(IDatasetPtr(parcels_)->Delete());
+  EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(BatchEvaluation, TruncatingTheClassTakesItsErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  ASSERT_OK(ITableWrite2Ptr(parcels_)->Truncate());
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM Parcels"), "0");
   EXPECT_EQ(Errors(), "");
 }
 

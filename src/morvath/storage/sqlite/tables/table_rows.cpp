@@ -326,7 +326,12 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
 HRESULT SqliteTable::Truncate() {
   RETURN_IF_FAILED(CheckCanBeChanged());
   RETURN_IF_FAILED(Pending().FlushChanges());
-  return DeleteSearchedRowsBasic(nullptr);
+  // The errors that batch rules recorded for the rows go with them.
+  return Db().Atomically([&] {
+    RETURN_IF_FAILED(DeleteSearchedRowsBasic(nullptr));
+    const HRESULT cleared = ValidationErrors().DeleteErrorFeaturesByTable();
+    return FAILED(cleared) ? cleared : S_OK;
+  });
 }
 
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {

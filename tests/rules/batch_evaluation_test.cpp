@@ -7,6 +7,7 @@
 
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -269,6 +270,16 @@ TEST_F(BatchEvaluation, DeletingAFeatureOrTheClassTakesItsErrors) {
   EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
   ASSERT_OK(IDatasetPtr(parcels_)->Delete());
   EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(BatchEvaluation, ASearchedDeleteInAWorkspaceOpenedAgainTakesTheErrors) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  parcels_ = nullptr;
+  workspace_.Reopen();
+  const ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+  ASSERT_OK(parcels->DeleteSearchedRows(MakeQueryFilter(u"OBJECTID = 2")));
+  EXPECT_EQ(Errors(), "4|Low|5|Too high|0");
 }
 
 TEST_F(BatchEvaluation, TruncatingTheClassTakesItsErrors) {

@@ -66,6 +66,10 @@ class ServerDatabase final
     // It is no workspace that a factory opened.
     EXPECT_CALL(*this, get_WorkspaceFactory).Times(testing::AnyNumber());
     EXPECT_CALL(*this, ParseColumnName).Times(testing::AnyNumber());
+    EXPECT_CALL(*this, OpenFeatureClass).Times(testing::AnyNumber());
+    ON_CALL(*this, OpenFeatureClass).WillByDefault([this](TextView name, IFeatureClass** opened) {
+      return IFeatureWorkspacePtr(holder_)->OpenFeatureClass(name, opened);
+    });
     ON_CALL(*this, ParseColumnName)
         .WillByDefault([](TextView name, BSTR* database, BSTR* owner, BSTR* table, BSTR* column) {
           std::vector<String> parts = VettorUtilities::SplitNameList(name, u'.');
@@ -409,15 +413,16 @@ TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {
 }
 
 TEST_F(ImportChecks, FindsOverlayEventsAndTheirFieldsInAnEnterpriseDatabase) {
-  // The catalog keeps a field that says no more than its name and type in no record of its own,
-  // so the events' route field has an alias.
+  // The catalog keeps no record of a field that says no more than its name and type, as the
+  // events' measure; their route field has an alias.
   IFieldEditPtr routeName = MakeField(u"RouteName", qeltFieldTypeString, {.length = 32});
   ASSERT_OK(routeName->put_AliasName(u"Route name"));
   IFeatureClassPtr events;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(
       u"Events",
       MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                  routeName, MakeGeometryField(u"Shape", qeltGeometryPolyline, reference_)}),
+                  routeName, MakeField(u"Measure", qeltFieldTypeDouble),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, reference_)}),
       nullptr, nullptr, qeltFTSimple, u"Shape", {}, &events));
   const auto server = MakeObject<ServerDatabase>(workspace_.Get());
   const ITablePtr routes(MakeObject<ServerRoutes>(server, true));
@@ -442,6 +447,9 @@ TEST_F(ImportChecks, FindsOverlayEventsAndTheirFieldsInAnEnterpriseDatabase) {
   EXPECT_EQ(PropertyOf(parameters, u"QueryFullyQualifiedFields").AsString(),
             u"gis.ann.Events.RouteName");
   EXPECT_EQ(PropertyOf(parameters, u"SelectedOverlayEventNames").AsString(), u"Events");
+  EXPECT_EQ(overlay(routes, u"", u"a.b.Events.RouteName, a.b.Events.Measure",
+                    u"RouteName = 'A' AND Measure > 2"),
+            1);
 
   EXPECT_EQ(overlay(routes, u"Zones", u"", u""), 0);
   EXPECT_TRUE(Logged(u"Attribute rules require Global ID field for Overlay Events 'Zones'"));

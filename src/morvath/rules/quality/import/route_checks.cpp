@@ -197,6 +197,15 @@ bool FieldInfosOfClass(ImportCheck& check, TextView className, IArrayPtr& infos)
   return true;
 }
 
+/// Whether the feature class of that name has the field. The catalog keeps no record of a field
+/// that says no more than its name and type, so the class itself is asked too.
+bool ClassHasField(ImportCheck& check, TextView className, TextView field) {
+  const IFeatureWorkspacePtr classes(&check.Workspace());
+  IFeatureClassPtr opened;
+  return classes && SUCCEEDED(classes->OpenFeatureClass(className, &opened)) && opened &&
+         VettorUtilities::FieldExists(ObjectOf(opened, &IFeatureClass::get_Fields), field);
+}
+
 /// Finds the classes of the qualified fields, and writes the fields back as the workspace
 /// qualifies them. `fieldNames` receives the fields without qualification.
 bool QualifiedFieldsExist(ImportCheck& check, std::vector<String>& fieldNames) {
@@ -222,7 +231,8 @@ bool QualifiedFieldsExist(ImportCheck& check, std::vector<String>& fieldNames) {
     }
     IArrayPtr infos;
     if (!FieldInfosOfClass(check, className.View(), infos)) return false;
-    if (!VettorUtilities::ContainsItemNamed(infos, field.View())) {
+    if (!VettorUtilities::ContainsItemNamed(infos, field.View()) &&
+        !ClassHasField(check, className.View(), field.View())) {
       check.Log(kFieldNotInInfos);
       return false;
     }

@@ -728,7 +728,24 @@ TEST_F(RecordStoreTest, BuildsANewRecordWithAnotherShapeFromAnOldOne) {
   EXPECT_EQ(values[2].lVal, 10);
   EXPECT_EQ(TextOf(values[3]), u"same");
   EXPECT_EQ(NumberOf(oid), 10);  // the old record is still the indexed one
-  RecordStore::FreeRecord(made);
+  EXPECT_EQ(store.InsertNewRecord(made), kErrorRowAlreadyExists);
+  EXPECT_EQ(store.GetRowCount(), 1) << "a record that could not be indexed is not a row";
+
+  // Once the old record has gone, the new one takes its id, in memory or in a swap file.
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "swapped" : "in memory");
+    ASSERT_EQ(store.SetUseSwapFile(swapped), S_OK);
+    ASSERT_EQ(store.GetRecordByOID(oid, &old), S_OK);
+    ASSERT_EQ(store.CreateNewRecordFromOld(old, shape, &made), S_OK);
+    ASSERT_EQ(store.DeleteRecord(oid), S_OK);
+    ASSERT_EQ(store.InsertNewRecord(made), S_OK);
+    EXPECT_EQ(store.GetRowCount(), 1);
+    Values moved(4);
+    ASSERT_EQ(store.GetValues(oid, moved.Span(), {}, nullptr, nullptr), S_OK);
+    EXPECT_EQ(VerticesOf(IGeometryPtr(moved[1].punkVal).Get()), (Points{{7, 8}}));
+    EXPECT_EQ(moved[2].lVal, 10);
+    EXPECT_EQ(TextOf(moved[3]), u"same");
+  }
 }
 
 TEST_F(RecordStoreTest, AWalkHandsOutEachIdPresentAsItPassesOnce) {

@@ -607,11 +607,7 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
   RowRecord_st* record = live_.Allocate();
   if (!record) return E_OUTOFMEMORY;
   auto discard = [&](HRESULT failure) {
-    if (record->swapNumber != -1) swap_->DeleteRecord(record->swapNumber);
-    record->swapNumber = -1;
-    if (record->buffer == &swapBuffer_) record->buffer = nullptr;
-    FreeRecord(record);
-    live_.Free(record);
+    DiscardNewRecord(record);
     return failure;
   };
   if (swap_) {
@@ -679,10 +675,7 @@ HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
   if (!record) return E_OUTOFMEMORY;
   record->oid = oid;
   auto discard = [&](HRESULT failure) {
-    if (record->swapNumber != -1) swap_->DeleteRecord(record->swapNumber);
-    record->swapNumber = -1;
-    FreeRecord(record);
-    live_.Free(record);
+    DiscardNewRecord(record);
     return failure;
   };
   const auto size = static_cast<int32_t>(image.size());
@@ -942,6 +935,42 @@ HRESULT RecordStore::CreateNewRecordFromOld(const RowRecord_st* oldRecord,
   record->buffer = target;
   *newRecord = record;
   return S_OK;
+}
+
+HRESULT RecordStore::InsertNewRecord(RowRecord_st* newRecord) {
+  if (!newRecord) return E_POINTER;
+  const auto discard = [&](HRESULT failure) {
+    DiscardNewRecord(newRecord);
+    return failure;
+  };
+  if (byOid_.Contains(newRecord->oid)) return discard(kErrorRowAlreadyExists);
+  if (swap_) {
+    if (newRecord->buffer != &swapBuffer_) return discard(E_INVALIDARG);
+    const int64_t number = swap_->AppendRecord(swapBuffer_.data, swapBuffer_.length);
+    if (number == 0) return discard(kErrorFileIO);
+    newRecord->swapNumber = number;
+    newRecord->buffer = nullptr;
+  }
+  if (host_.IsEditing()) {
+    const HRESULT logged = host_.LogChange(nullptr, newRecord->oid, kRecordChangeInsert);
+    if (FAILED(logged)) return discard(logged);
+  }
+  try {
+    byOid_.Insert(newRecord->oid, newRecord);
+  } catch (const std::bad_alloc&) {
+    return discard(E_OUTOFMEMORY);
+  }
+  RaiseHighestOID(newRecord->oid);
+  return S_OK;
+}
+
+void RecordStore::DiscardNewRecord(RowRecord_st* newRecord) {
+  if (!newRecord) return;
+  if (newRecord->swapNumber != -1) swap_->DeleteRecord(newRecord->swapNumber);
+  newRecord->swapNumber = -1;
+  if (newRecord->buffer == &swapBuffer_) newRecord->buffer = nullptr;
+  FreeRecord(newRecord);
+  live_.Free(newRecord);
 }
 
 HRESULT RecordStore::GetShapeBufferFromRowBuffer(const RowRecord_st* record,

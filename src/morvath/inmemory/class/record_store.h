@@ -184,6 +184,13 @@ class RecordStore {
   /// once it has let go of the old record. With a swap file it points at the swap buffer.
   HRESULT CreateNewRecordFromOld(const RowRecord_st* oldRecord, std::span<const uint8_t> shape,
                                  RowRecord_st** newRecord);
+  /// Indexes a record that `CreateNewRecordFromOld` built, as an insertion that an edit session
+  /// logs; with a swap file its image, which must still be in the swap buffer, goes to the file.
+  /// The record it was built from must be gone: kErrorRowAlreadyExists while its id is present.
+  /// On any failure the new record is discarded.
+  HRESULT InsertNewRecord(RowRecord_st* newRecord);
+  /// Frees a live record that is not indexed, such as one that `CreateNewRecordFromOld` built.
+  void DiscardNewRecord(RowRecord_st* newRecord);
   /// S_FALSE for a table. Copies the stored shape of the record into `buffer`.
   HRESULT GetShapeBufferFromRowBuffer(const RowRecord_st* record, StorageBuffer_st* buffer) const;
 

@@ -1,7 +1,6 @@
 #include "morvath/rules/rule_import.h"
 
 #include <algorithm>
-#include <ctime>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +34,7 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/rules/quality/composite_rules.h"
@@ -192,7 +192,7 @@ std::vector<VARIANT_BOOL> FlagsOf(const std::vector<BString>& texts) {
 
 /// Reads one row of the file and appends its rule. S_FALSE for a visual review rule, which is
 /// passed over.
-HRESULT ProcessRow(ITable* target, IRow* row, int32_t columnCount, std::clock_t startClock,
+HRESULT ProcessRow(ITable* target, IRow* row, int32_t columnCount, int64_t startMilliseconds,
                    std::vector<IGPAttributeRulePtr>& rules) {
   std::vector<BString> texts(kCheckParameters);
   for (const int32_t column : {kName, kDescription, kType, kSubtype, kField}) {
@@ -223,7 +223,8 @@ HRESULT ProcessRow(ITable* target, IRow* row, int32_t columnCount, std::clock_t 
 
   const int32_t category = DecimalValue(texts[kCategory]);
   if (IsDataVettorVisualReviewRule(category)) {
-    VettorUtilities::AddLogMessage(Format(kVisualReviewNotImported, texts[kName]), startClock);
+    VettorUtilities::AddLogMessage(Format(kVisualReviewNotImported, texts[kName]),
+                                   startMilliseconds);
     return S_FALSE;
   }
   const bool dataQuality = columnCount == kFullColumnCount && category >= 6 && category <= 9;
@@ -323,9 +324,9 @@ HRESULT ProcessAttributeRules(ITable* target, ITable* csvTable,
   const auto filter = CreateObject<IQueryFilter>(kQueryFilterClass);
   ICursorPtr cursor;
   RETURN_IF_FAILED(csvTable->Search(filter, VARIANT_TRUE, &cursor));
-  const std::clock_t startClock = std::clock();
+  const int64_t startMilliseconds = SteadyMilliseconds();
   return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
-    const HRESULT processed = ProcessRow(target, row, columnCount, startClock, rules);
+    const HRESULT processed = ProcessRow(target, row, columnCount, startMilliseconds, rules);
     return FAILED(processed) ? processed : S_OK;
   });
 }

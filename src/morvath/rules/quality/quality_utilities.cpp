@@ -6,6 +6,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/event_log.h"
 
@@ -30,9 +31,8 @@ HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipC
   });
 }
 
-void AddLogMessage(TextView message, std::clock_t startClock) {
-  const std::clock_t ticks = std::clock() - startClock;
-  const String text = Format(u"%s (%lld)", message, static_cast<int64_t>(ticks));
+void AddLogMessage(TextView message, int64_t startMilliseconds) {
+  const String text = Format(u"%s (%lld)", message, SteadyMilliseconds() - startMilliseconds);
   EventLog::Write(EventLog::kDebug, text);
   KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, u"VettorUtilities::AddLogMessage",
                             qeltServerMessageDebug, text);

@@ -3,7 +3,6 @@
 // What the data-quality rules ask of a class's relationship classes, and their log.
 
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include "morvath/core/names/name_maps.h"
@@ -27,9 +26,9 @@ struct RelationshipClassNames {
 /// The relationship classes of the class in any role, by their dataset names.
 HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipClassNames>& found);
 
-/// Writes the message, with the processor time since `startClock`, to the event log and the
-/// server log.
-void AddLogMessage(TextView message, std::clock_t startClock);
+/// Writes the message, with the milliseconds since `startMilliseconds` (a reading of
+/// `SteadyMilliseconds`), to the event log and the server log.
+void AddLogMessage(TextView message, int64_t startMilliseconds);
 
 }  // namespace VettorUtilities
 }  // namespace morvath

@@ -20,6 +20,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/rules/quality/quality_names.h"
 #include "morvath/rules/quality/quality_utilities.h"
@@ -114,7 +115,7 @@ bool RelationshipClassItemsHaveGlobalID(ICatalogSearch* catalog, ICatalogItem* i
 HRESULT VerifySecondaryResourceOnImport(IWorkspace* workspace, IPropertySet* parameters,
                                         IFeatureClass* primary,
                                         const std::vector<qeltGeometryType>& allowedTypes) {
-  const std::clock_t start = std::clock();
+  const int64_t start = SteadyMilliseconds();
   if (!workspace || !parameters || !primary) return E_FAIL;
   bool primaryProjected = false;
   String primaryDatum;

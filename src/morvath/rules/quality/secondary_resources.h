@@ -3,7 +3,6 @@
 // The other datasets that an imported data-quality rule compares its class with, as the target
 // workspace knows them.
 
-#include <ctime>
 #include <vector>
 
 #include "morvath/model/enums/geometry_types.h"

@@ -1,7 +1,6 @@
 #include "morvath/rules/quality/service_rules.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/for_each.h"
@@ -21,6 +20,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/rules/quality/composite_rules.h"
@@ -260,7 +260,7 @@ HRESULT DeserializeJSONSelection(IJSONObject* request, SelectedObjectIds& object
 HRESULT CollectDatasetsWithVettorRules(const std::vector<IDatasetPtr>& datasets,
                                        std::vector<IDatasetPtr>& staged,
                                        VettorRulesByDataset& rules, std::set<String>& engineOnly) {
-  const std::clock_t start = std::clock();
+  const int64_t start = SteadyMilliseconds();
   Collection collection{.staged = staged};
   for (const IDatasetPtr& dataset : datasets) {
     if (dataset) RETURN_IF_FAILED(CollectRulesOf(collection, dataset, rules, engineOnly));

@@ -3,7 +3,7 @@
 // What the checks of an imported data-quality rule know of the rule and of the class it is meant
 // for.
 
-#include <ctime>
+#include <cstdint>
 #include <optional>
 
 #include "morvath/model/classes/feature_class.h"
@@ -24,7 +24,7 @@ namespace AttributeRuleUtil {
 /// what they refuse.
 class ImportCheck {
  public:
-  ImportCheck(ITable& table, IPropertySet& parameters, std::clock_t start)
+  ImportCheck(ITable& table, IPropertySet& parameters, int64_t start)
       : table_(&table), parameters_(&parameters), start_(start) {}
 
   /// Reads the class's kind, shape and workspace; S_FALSE for a class that no data-quality rule
@@ -64,7 +64,7 @@ class ImportCheck {
  private:
   ITable* table_;
   IPropertySet* parameters_;
-  std::clock_t start_;
+  int64_t start_;
   IFeatureClassPtr featureClass_;
   qeltGeometryType geometry_ = qeltGeometryNull;
   IWorkspacePtr workspace_;

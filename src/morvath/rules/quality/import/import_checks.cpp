@@ -19,6 +19,7 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/quality/import/compared_class_checks.h"
 #include "morvath/rules/quality/import/import_check_context.h"
@@ -221,7 +222,7 @@ bool Verdict(ImportCheck& check, qeltVettorRuleType type, int32_t category) {
 }  // namespace
 
 int32_t IsDataVettorRuleValidOnImport(ITable* table, IPropertySet* parameters, int32_t category) {
-  const std::clock_t start = std::clock();
+  const int64_t start = SteadyMilliseconds();
   if (!table || !parameters) return 0;
   const qeltVettorRuleType type = VettorRuleTypeOf(parameters);
   if (type == qeltVettorInvalid) return 0;

@@ -2,6 +2,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/datasets/splitting/cogo_apportioning.h"
 #include "morvath/model/rows/feature.h"
 #include "support/controlled_class.h"
 #include "support/errors.h"
@@ -47,6 +48,28 @@ TEST(ParcelSplits, ThePiecesOfALineShareTheirParcelAndRecord) {
   EXPECT_EQ(MakeObject<ParcelLines>(qeltGeometryPolyline, u"Other")->Split(), E_UNEXPECTED);
   EXPECT_EQ(MakeObject<ParcelLines>(qeltGeometryPolygon, u"Other")->Split(), S_OK);
   EXPECT_EQ(ParcelDatasetUtil::SplitForParcelDataset(MakeSet()), E_INVALIDARG);
+}
+
+/// A set of two pieces whose members can't be read.
+class UnreadableSet final : public Implements<ISet> {
+ public:
+  HRESULT get_Count(int32_t* count) override { return Answer(count, 2); }
+  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT RemoveAll() override { return E_NOTIMPL; }
+  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Next(IUnknown** member) override {
+    *member = nullptr;
+    return E_ACCESSDENIED;
+  }
+  HRESULT Reset() override { return S_OK; }
+};
+
+TEST(ParcelSplits, AndCOGOSplitsAnswerASetThatCanNotBeReadEachInItsOwnWay) {
+  // The parcel split passes the set's failure on; the COGO split answers any failure alike.
+  const ISetPtr pieces(MakeObject<UnreadableSet>());
+  EXPECT_EQ(ParcelDatasetUtil::SplitForParcelDataset(pieces), E_ACCESSDENIED);
+  EXPECT_EQ(COGOUtil::SplitCOGOAttributes(pieces), E_UNEXPECTED);
 }
 
 class RouteNetwork : public Implements<ControllingDataset, ILocationReferencingSplitHandler> {

@@ -172,6 +172,8 @@ Variant ValueOrEmpty(IFeature& feature, int32_t index) {
 
 }  // namespace
 
+/// Takes the set's next member. E_UNEXPECTED when the set answers anything but S_OK, or the member
+/// is no feature.
 HRESULT NextFeatureFromSet(ISet& features, IFeature** feature) {
   if (!feature) return E_POINTER;
   IUnknownPtr member;

@@ -55,10 +55,6 @@ void ProportionCOGOAttributes(IFeature* source, IFeature* part, COGOProportionMa
 /// nothing written, for a piece that nothing was recorded for.
 HRESULT UpdateProportionCOGOAttributes(IFeature* part, const COGOProportionMap& proportions);
 
-/// Takes the set's next member. E_UNEXPECTED when the set answers anything but S_OK, or the member
-/// is no feature.
-HRESULT NextFeatureFromSet(ISet& features, IFeature** feature);
-
 /// Rounds a value to the decimals of a precision below 1, or to the power of ten at or below a
 /// precision of 1 or more. Negative values, and precisions below the machine epsilon, leave the
 /// value as it is.

@@ -2,7 +2,6 @@
 
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
-#include "morvath/datasets/splitting/cogo_apportioning.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
@@ -51,6 +50,13 @@ HRESULT FindHandler(IFeatureClass* lines, ILocationReferencingSplitHandlerPtr& h
   RETURN_IF_FAILED(locationReferencing->FindDatasetOfClass(qeltDTFeatureClass, className, &item));
   handler = ILocationReferencingSplitHandlerPtr(item);
   return S_OK;
+}
+
+/// The set's next member as a feature. The set's own failure is returned as it stands.
+HRESULT NextFeature(ISet& features, IFeature** feature) {
+  IUnknownPtr member;
+  RETURN_IF_FAILED(features.Next(&member));
+  return member ? Answer(feature, member) : E_UNEXPECTED;
 }
 
 HRESULT StoreValue(IFeature& feature, int32_t index, const VARIANT& value) {
@@ -122,8 +128,8 @@ HRESULT ParcelDatasetUtil::SplitForParcelDataset(ISet* features) {
 
   IFeaturePtr first, second;
   RETURN_IF_FAILED(features->Reset());
-  RETURN_IF_FAILED(COGOUtil::NextFeatureFromSet(*features, &first));
-  RETURN_IF_FAILED(COGOUtil::NextFeatureFromSet(*features, &second));
+  RETURN_IF_FAILED(NextFeature(*features, &first));
+  RETURN_IF_FAILED(NextFeature(*features, &second));
 
   IFeatureClassPtr lines;
   RETURN_IF_FAILED(GetLineClass(*first, &lines));

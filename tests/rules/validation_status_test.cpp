@@ -134,6 +134,24 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   EXPECT_EQ(row->Store(), kErrorFieldNotFound);
 }
 
+TEST_F(ValidationStatus, ScriptsMayNameAnyNumberOfRows) {
+  Set({0, 5, 2});
+  const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Ask");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_FieldName(u"Height");
+  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+  rule->put_ScriptExpression(
+      u"var ids = []; for (var i = 30000; i > 0; --i) ids.push(i);"
+      u" return {'validationRequired': [{'className': 'Marked', 'objectIDs': ids}]}");
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
+  InsertRow(plots, {{u"Height", Variant(1.0)}});
+  EXPECT_EQ(Statuses(), "2\n7\n2");
+}
+
 IGPAttributeRulePtr ValidationRule(TextView name) {
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
   rule->put_Name(name);

@@ -346,6 +346,12 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectId(int64_t objectId) {
+  return DeleteErrorFeaturesBySourceObjectIds({&objectId, 1});
+}
+
+HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectIds(
+    std::span<const int64_t> objectIds) {
+  if (objectIds.empty()) return S_OK;
   bool writes = false;
   RETURN_IF_FAILED(WritesErrors(true, writes));
   if (!writes) return S_OK;
@@ -353,9 +359,12 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectId(int64_t objec
   const HRESULT chosen = ChooseTarget(target);
   if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
   if (!target.table) return S_FALSE;
-  return target.table->DeleteSearchedRows(MakeQueryFilter(
-      Format(u"%s = %d AND %s = %lld", c_fnValidationErrorsFeatureClassID,
-             owner_.Identity().objectClassId, c_fnValidationErrorsFeatureObjectID, objectId)));
+  BString rows;
+  RETURN_IF_FAILED(
+      KivCoreUtil::GetInClauseWithObjectIDs(c_fnValidationErrorsFeatureObjectID, objectIds, &rows));
+  return target.table->DeleteSearchedRows(
+      MakeQueryFilter(Format(u"%s = %d AND %s", c_fnValidationErrorsFeatureClassID,
+                             owner_.Identity().objectClassId, rows.View())));
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule,

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,8 @@ class ClassValidationErrors {
   // S_FALSE: the class's error table is not open.
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
   HRESULT DeleteErrorFeaturesBySourceObjectId(int64_t objectId);
+  /// The same for many rows at once; nothing for none.
+  HRESULT DeleteErrorFeaturesBySourceObjectIds(std::span<const int64_t> objectIds);
   HRESULT DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule, bool keepExceptions);
   HRESULT DeleteErrorFeaturesByTable();
 

@@ -199,6 +199,8 @@ class SqliteTable
   std::string FetchById(const Request& request) const;
   std::string From(const Request& request) const;
   HRESULT RunQuery(const Request& request, ResultReader& reader);
+  /// The ids of the rows that `filter` selects.
+  HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
   // table_alteration.cpp
   /// Reads the columns again after they changed, and finds the fields with a role again.

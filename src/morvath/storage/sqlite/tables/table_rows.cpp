@@ -286,6 +286,25 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   return Answer(cursor, opened);
 }
 
+HRESULT SqliteTable::ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids) {
+  IQueryFilterPtr onlyIds = MakeQueryFilter();
+  if (filter) {
+    IClonePtr copy;
+    RETURN_IF_FAILED(IClonePtr(filter)->Clone(&copy));
+    onlyIds = IQueryFilterPtr(copy);
+  }
+  if (!onlyIds) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(onlyIds->put_SubFields(Fields().oid.name));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(Search(onlyIds, VARIANT_TRUE, &cursor));
+  return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    int64_t id = -1;
+    RETURN_IF_FAILED(row->get_OID(&id));
+    ids.push_back(id);
+    return S_OK;
+  });
+}
+
 HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   RETURN_IF_FAILED(CheckWritable());
   Request request;
@@ -309,11 +328,17 @@ HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {
 
 HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
   RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
-  // The errors that batch rules recorded for the rows must go with them.
-  bool recordsErrors = false;
-  RETURN_IF_FAILED(ValidationErrors().WritesErrors(true, recordsErrors));
-  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled() && !recordsErrors) {
-    return DeleteSearchedRowsBasic(filter);
+  if (!Capabilities().storeMethodRequired && !ObjectPoolingEnabled()) {
+    bool recordsErrors = false;
+    RETURN_IF_FAILED(ValidationErrors().WritesErrors(true, recordsErrors));
+    if (!recordsErrors) return DeleteSearchedRowsBasic(filter);
+    // The errors that batch rules recorded for the rows go with them.
+    return Db().Atomically([&] {
+      std::vector<int64_t> ids;
+      RETURN_IF_FAILED(ReadObjectIds(filter, ids));
+      RETURN_IF_FAILED(ValidationErrors().DeleteErrorFeaturesBySourceObjectIds(ids));
+      return DeleteSearchedRowsBasic(filter);
+    });
   }
   // Others have a stake in these rows, so each deletes itself.
   return Db().Atomically([&] {

@@ -108,6 +108,8 @@ class ValidationService : public testing::Test {
         Must(IFeaturePtr(row)->putref_Shape(MakeBox({x, 0, x + 1, 1}, reference_)));
       } else if (shape == qeltGeometryPoint) {
         Must(IFeaturePtr(row)->putref_Shape(MakePoint(x, 0, reference_)));
+      } else if (shape == qeltGeometryPolyline) {
+        Must(IFeaturePtr(row)->putref_Shape(MakeLine({{x, 0}, {x + 2, 1}}, reference_)));
       }
       Must(row->Store());
     }
@@ -218,20 +220,25 @@ class ValidationService : public testing::Test {
 };
 
 TEST_F(ValidationService, FillsTheErrorTablesOnceAndKeepsExceptions) {
+  const ITablePtr pipes = MakeClass(u"Pipes", qeltGeometryPolyline, {4, 30});
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(pipes)->AddAttributeRule(
+      ValidationRule(u"Small", u"return $feature.Size < 10", 9), &id));
   Report first = Evaluate();
   ASSERT_OK(first.result);
-  EXPECT_EQ(first.rowsEvaluated, 10);
-  EXPECT_EQ(first.errorsIdentified, 4);
+  EXPECT_EQ(first.rowsEvaluated, 12);
+  EXPECT_EQ(first.errorsIdentified, 5);
   EXPECT_EQ(first.errorsCleaned, 0);
   EXPECT_EQ(Errors("Polygon"), "2|Small|0\n4|Small|0");
   EXPECT_EQ(Errors("Point"), "1|Small|0");
   EXPECT_EQ(Errors("Object"), "2|Small|0");
-  EXPECT_EQ(Errors("Line"), "");
+  EXPECT_EQ(Errors("Line"), "2|Small|0");
   EXPECT_EQ(Statuses("Parcels"), "0\n1\n0\n1\n0");
   EXPECT_EQ(Statuses("Wells"), "1\n0");
   EXPECT_EQ(Statuses("Owners"), "0\n1\n0");
   EXPECT_EQ(ErrorShapes(qeltVETPolygon), "2: 10 0 11 1\n4: 30 0 31 1");
   EXPECT_EQ(ErrorShapes(qeltVETPoint), "1: 0 0 0 0");
+  EXPECT_EQ(ErrorShapes(qeltVETLine), "2: 10 0 12 1");
   EXPECT_GE(first.seconds, 0);
 
   Report second = Evaluate();

@@ -662,6 +662,40 @@ TEST(CatalogUpgradeSteps, AFailureEndsTheStepWhateverTheUpgraderAnswers) {
   }
 }
 
+// Which failed statements go to the upgrader: all but the first two of the step to 2.4.-5, which
+// come back as they are. Each ends its step at the release it started from.
+TEST(CatalogUpgradeSteps, OnlyTheFailuresThatTheStepsReportGoToTheUpgrader) {
+  using Step = HRESULT (*)(IWorkspace*, ICatalogUpgraderImpl*);
+  const struct {
+    const char* release;
+    Step step;
+    const char* statement;
+    bool isReported;
+  } cases[] = {
+      {"2.4.-2", KivCoreUtil::Upgrade24minus2to24minus3, "Mosaic Dataset", true},
+      {"2.4.-4", KivCoreUtil::Upgrade24minus4to24minus5, "'Parcel Fabric'", false},
+      {"2.4.-4", KivCoreUtil::Upgrade24minus4to24minus5, "FeatureClassInParcelFabric", false},
+      {"2.4.-4", KivCoreUtil::Upgrade24minus4to24minus5, "TableInParcelFabric", true},
+      {"3.0.0", KivCoreUtil::Upgrade30minus1to300, "ReplicaDatasetInReplica", true},
+  };
+  for (const auto& [release, step, statement, isReported] : cases) {
+    SCOPED_TRACE(statement);
+    TempWorkspace workspace(SchemaForm::kCatalog);
+    FillCatalog(workspace);
+    const std::string start = release;
+    const int32_t bugfix = std::stoi(start.substr(start.rfind('.') + 1));
+    Must(KivCatalogUtil::UpdateReleaseInfo(workspace, start[0] - '0', start[2] - '0', bugfix));
+    workspace.Close();
+    const auto connection = ConnectTo(workspace);
+    connection->failingStatement = statement;
+    const auto upgrader = MakeObject<NotingUpgrader>();
+    EXPECT_EQ(step(connection, upgrader), E_ABORT);
+    EXPECT_EQ(upgrader->reported,
+              isReported ? std::vector<HRESULT>{E_ABORT} : std::vector<HRESULT>{});
+    EXPECT_EQ(ReleaseOf(connection), release);
+  }
+}
+
 // On an enterprise database the last step upgrades the replicas and marks the root item, once.
 TEST(CatalogUpgradeSteps, TheReplicaMarkIsSetOnceAndOnlyOnAnEnterpriseDatabase) {
   TempWorkspace workspace(SchemaForm::kCatalog);

@@ -304,6 +304,55 @@ TEST_F(FeatureCacheTest, SkipsTheRowsThatItHoldsAlreadyWhenItIsFilled) {
   EXPECT_TRUE(messages.Has(u"Wells: Feature cache filled. 23 rows in extent"));
 }
 
+/// A feature of the source, one of whose values can't be read, as with a connection that went
+/// away; it can't tell which fields changed either.
+class FeatureWithAnUnreadableValue final : public Implements<IFeature> {
+ public:
+  FeatureWithAnUnreadableValue(IFeature* feature, int32_t unreadable)
+      : feature_(feature), unreadable_(unreadable) {}
+
+  HRESULT get_Value(int32_t index, VARIANT* value) override {
+    return index == unreadable_ ? E_FAIL : feature_->get_Value(index, value);
+  }
+  HRESULT put_Value(int32_t index, const VARIANT& value) override {
+    return feature_->put_Value(index, value);
+  }
+  HRESULT get_Fields(IFields** fields) override { return feature_->get_Fields(fields); }
+  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return feature_->get_HasOID(hasOid); }
+  HRESULT get_OID(int64_t* oid) override { return feature_->get_OID(oid); }
+  HRESULT get_Table(ITable** table) override { return feature_->get_Table(table); }
+  HRESULT Store() override { return E_NOTIMPL; }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT get_Class(IObjectClass** objectClass) override {
+    return feature_->get_Class(objectClass);
+  }
+  HRESULT get_Shape(IGeometry** shape) override { return feature_->get_Shape(shape); }
+  HRESULT get_ShapeCopy(IGeometry** shape) override { return feature_->get_ShapeCopy(shape); }
+  HRESULT putref_Shape(IGeometry* shape) override { return feature_->putref_Shape(shape); }
+  HRESULT get_Extent(IEnvelope** extent) override { return feature_->get_Extent(extent); }
+  HRESULT get_FeatureType(qeltFeatureType* type) override {
+    return feature_->get_FeatureType(type);
+  }
+
+ private:
+  IFeaturePtr feature_;
+  int32_t unreadable_;
+};
+
+TEST_F(FeatureCacheTest, IsEmptiedWhenAnEditCanNotBeCopiedIntoIt) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  const auto unreadable = MakeObject<FeatureWithAnUnreadableValue>(SourceFeature(12), kHeight);
+  for (const auto mirror : {&FeatureCache::AddFeature, &FeatureCache::UpdateFeature}) {
+    ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+    EXPECT_TRUE(FAILED((cache.*mirror)(unreadable)));
+    // The cache would answer without the edit, so it answers nothing.
+    EXPECT_TRUE(IsEmpty(cache));
+    EXPECT_EQ(ModeOf(cache), CacheModeNone);
+    EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
+  }
+}
+
 TEST_F(FeatureCacheTest, RefreshesTheRectangleOfTheAreasFilledBefore) {
   FeatureCache cache;
   ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);

@@ -150,18 +150,21 @@ HRESULT FeatureCache::AddFeature(IFeature* feature) {
     return LogFailure(u"AddFeature", u"%s: AddFeature Insert failed. (HRESULT: 0x%.8X)",
                       cacheClassName_, opened);
   }
-  IRowBufferPtr buffer;
-  RETURN_IF_FAILED(CopyRow(feature, &buffer));
   const ICursorInternalPtr keepingIds(inserting);
   if (!keepingIds) return E_NOINTERFACE;
-  const HRESULT inserted = keepingIds->InsertRowWithOID(buffer);
+  // A feature that can't be copied is missing from the cache as surely as one not inserted.
+  IRowBufferPtr buffer;
+  const HRESULT copied = CopyRow(feature, &buffer);
+  const HRESULT inserted = SUCCEEDED(copied) ? keepingIds->InsertRowWithOID(buffer) : copied;
   if (SUCCEEDED(inserted)) return S_OK;
   inserting = nullptr;
   if (inserted == kErrorRowAlreadyExists) {
     RETURN_IF_FAILED(UpdateFeature(feature));
     return S_OK;
   }
-  LogFailure(u"AddFeature", u"%s: AddFeature InsertWithOID failed. (HRESULT: 0x%.8X)",
+  LogFailure(u"AddFeature",
+             SUCCEEDED(copied) ? u"%s: AddFeature InsertWithOID failed. (HRESULT: 0x%.8X)"
+                               : u"%s: AddFeature failed. (HRESULT: 0x%.8X)",
              cacheClassName_, inserted);
   EmptyAfterFailedWrite();
   return inserted;
@@ -196,6 +199,24 @@ HRESULT FeatureCache::UpdateFeature(IFeature* feature) {
       OpenCachedRow(feature, u"UpdateFeature",
                     u"%s: UpdateFeature Update failed. (HRESULT: 0x%.8X)", &cursor, &cached);
   if (found != S_OK) return found;
+  // A change that can't be copied leaves the cache as different from the source as one not
+  // written.
+  const HRESULT copied = CopyChanges(feature, cached);
+  if (const HRESULT updated = SUCCEEDED(copied) ? cursor->UpdateRow(cached) : copied;
+      FAILED(updated)) {
+    LogFailure(u"UpdateFeature",
+               SUCCEEDED(copied) ? u"%s: UpdateFeature UpdateRow failed. (HRESULT: 0x%.8X)"
+                                 : u"%s: UpdateFeature failed. (HRESULT: 0x%.8X)",
+               cacheClassName_, updated);
+    cursor = nullptr;
+    cached = nullptr;
+    EmptyAfterFailedWrite();
+    return updated;
+  }
+  return S_OK;
+}
+
+HRESULT FeatureCache::CopyChanges(IFeature* feature, IRow* cached) {
   const IRowChangeStatePtr changes(feature);
   if (!changes) return E_NOINTERFACE;
   const IFeaturePtr cachedFeature(cached);
@@ -212,14 +233,6 @@ HRESULT FeatureCache::UpdateFeature(IFeature* feature) {
     } else if (entry.cacheIndex >= 0) {
       RETURN_IF_FAILED(cached->put_Value(entry.cacheIndex, value));
     }
-  }
-  if (const HRESULT updated = cursor->UpdateRow(cached); FAILED(updated)) {
-    LogFailure(u"UpdateFeature", u"%s: UpdateFeature UpdateRow failed. (HRESULT: 0x%.8X)",
-               cacheClassName_, updated);
-    cursor = nullptr;
-    cached = nullptr;
-    EmptyAfterFailedWrite();
-    return updated;
   }
   return S_OK;
 }

@@ -159,6 +159,8 @@ class FeatureCache {
   /// when the feature is not cached.
   HRESULT OpenCachedRow(IFeature* feature, TextView label, TextView failure, ICursor** cursor,
                         IRow** row);
+  /// Puts the shape and the values of the feature's changed fields into its cached row.
+  HRESULT CopyChanges(IFeature* feature, IRow* cached);
 
   IWorkspacePtr sourceWorkspace_;
   String path_;

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
@@ -29,6 +28,7 @@
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/rules/evaluation/edit_context.h"
@@ -200,7 +200,7 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
       if (!message.empty()) {
         KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogError,
                                   u"FdbClass::EvaluateBatchAttributeRulesInClass", message,
-                                  static_cast<double>(std::clock()));
+                                  static_cast<double>(SteadyMilliseconds()));
       }
     }
     return stored;

@@ -41,6 +41,23 @@ ComPtr<IFields> PointFields(ISpatialReference* reference) {
                      MakeGeometryField(u"Shape", qeltGeometryPoint, reference)});
 }
 
+/// A new feature dataset in Web Mercator.
+IFeatureDatasetPtr CreateDataset(IFeatureWorkspace* workspace, TextView name) {
+  IFeatureDatasetPtr dataset;
+  EXPECT_OK(workspace->CreateFeatureDataset(name, MakeSpatialReference(3857), &dataset))
+      << ToUtf8(name);
+  return dataset;
+}
+
+/// A new class of points in the dataset, which gives it its spatial reference.
+IFeatureClassPtr CreatePoints(IFeatureDataset* dataset, TextView name) {
+  IFeatureClassPtr points;
+  EXPECT_OK(dataset->CreateFeatureClass(name, PointFields(nullptr), nullptr, nullptr, qeltFTSimple,
+                                        u"Shape", {}, &points))
+      << ToUtf8(name);
+  return points;
+}
+
 String ClassNames(IFeatureClassContainer* container) {
   String names;
   const int32_t count = ValueOf(container, &IFeatureClassContainer::get_ClassCount, -1);
@@ -102,9 +119,8 @@ TEST_P(FeatureDataset, KeepsTheClassesCreatedInsideWithItsSpatialReference) {
   const ISpatialReferencePtr reference = MakeSpatialReference(3857);
   IFeatureDatasetPtr water;
   ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
-  IFeatureClassPtr pipes, valves, refused;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes"), valves, refused;
+  ASSERT_TRUE(pipes);
   ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(MakeSpatialReference(4326)), nullptr,
                                       nullptr, qeltFTSimple, u"Shape", {}, &valves));
   EXPECT_EQ(water->CreateFeatureClass(u"Hydrants", PointFields(nullptr), nullptr, nullptr,
@@ -137,14 +153,11 @@ TEST_P(FeatureDataset, KeepsTheClassesCreatedInsideWithItsSpatialReference) {
 }
 
 TEST_P(FeatureDataset, EditsItsClassesAsOneInTheWorkspaceSession) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr pipes, valves;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
-  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &valves));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  const IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  const IFeatureClassPtr valves = CreatePoints(water, u"Valves");
+  ASSERT_TRUE(pipes && valves);
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
   EXPECT_TRUE(FlagOf(IDatasetEditPtr(water), &IDatasetEdit::IsBeingEdited));
@@ -162,12 +175,10 @@ TEST_P(FeatureDataset, EditsItsClassesAsOneInTheWorkspaceSession) {
 }
 
 TEST_P(FeatureDataset, LivesAsLongAsOneOfItsClassesIsHeld) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr pipes;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  ASSERT_TRUE(pipes);
   water = nullptr;
   const IFeatureWorkspaceImplPtr registry(workspace_.Get());
   IFeatureDatasetPtr found;
@@ -183,9 +194,8 @@ TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
   IFeatureDatasetPtr water, sewer;
   ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
   ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Sewer", reference, &sewer));
-  IFeatureClassPtr drains;
-  ASSERT_OK(sewer->CreateFeatureClass(u"Drains", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &drains));
+  IFeatureClassPtr drains = CreatePoints(sewer, u"Drains");
+  ASSERT_TRUE(drains);
   IObjectClassPtr found;
   EXPECT_EQ(IFeatureDatasetImplPtr(water)->get_ClassByNameRefreshSchemaEx(u"Drains", VARIANT_FALSE,
                                                                           &found),
@@ -207,15 +217,12 @@ TEST_P(FeatureDataset, LeavesAClassOfAnotherDatasetWithItsOwn) {
 }
 
 TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr pipes;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
-  IFeatureDatasetPtr other;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &other));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  ASSERT_TRUE(pipes);
+  IFeatureDatasetPtr other = CreateDataset(workspace_.Features(), u"Sewer");
+  ASSERT_TRUE(other);
   EXPECT_EQ(water->Rename(u"Sewer"), kErrorDatasetAlreadyExists);
   EXPECT_EQ(TextOf(water, &IDataset::get_Name), u"Water");
   ASSERT_OK(water->Rename(u"Mains"));
@@ -287,11 +294,9 @@ TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {
 // The older tables keep no parent of a network, so there it stays where it is.
 TEST_P(FeatureDataset, TakesInAGeometricNetworkWhereTheCatalogKeepsItsParent) {
   const GraphDoubles doubles;
-  IFeatureDatasetPtr water, sewer;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &sewer));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  IFeatureDatasetPtr sewer = CreateDataset(workspace_.Features(), u"Sewer");
+  ASSERT_TRUE(water && sewer);
   IGeometricNetworkPtr mains;
   ASSERT_OK(INetworkCollection2Ptr(sewer)->CreateGeometricNetworkEx(u"Mains", qeltNTUnspecified,
                                                                     VARIANT_FALSE, {}, 0, &mains));
@@ -373,9 +378,8 @@ ISpatialReferencePtr ShapeReferenceOf(IFeatureClass* featureClass) {
 }
 
 IFeatureClassPtr CreatePipes(IFeatureDataset* dataset) {
-  IFeatureClassPtr pipes;
-  EXPECT_OK(dataset->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                        qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureClassPtr pipes = CreatePoints(dataset, u"Pipes");
+  if (!pipes) return nullptr;
   IFeaturePtr feature;
   EXPECT_OK(pipes->CreateFeature(&feature));
   EXPECT_OK(feature->putref_Shape(MakePoint(10, 20)));
@@ -385,9 +389,8 @@ IFeatureClassPtr CreatePipes(IFeatureDataset* dataset) {
 
 TEST_P(FeatureDataset, KeepsANewSpatialReferenceAcrossAReopen) {
   const ISpatialReferencePtr wanted = MakeSpatialReference(3395);
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
   IFeatureClassPtr pipes = CreatePipes(water);
   ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
@@ -468,12 +471,10 @@ TEST(FeatureDatasetDeletion, GoesOnPastAnExtensionThatFailsToHearOfIt) {
             ++told;
             return kDeaf;
           }}));
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr pipes;
-  ASSERT_OK(water->CreateFeatureClass(u"Pipes", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &pipes));
+  IFeatureDatasetPtr water = CreateDataset(workspace.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  ASSERT_TRUE(pipes);
   pipes = nullptr;
 
   EXPECT_EQ(water->Delete(), kDeaf);
@@ -492,12 +493,10 @@ namespace morvath {
 namespace {
 
 TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
-  IFeatureClassPtr valves;
-  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &valves));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr valves = CreatePoints(water, u"Valves");
+  ASSERT_TRUE(valves);
   ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"") << "the open dataset let it go";
   IFeatureClassPtr opened;
@@ -520,9 +519,8 @@ TEST_P(FeatureDataset, LeavesAClassThatMovedOutAlone) {
   const ISpatialReferencePtr former = MakeSpatialReference(3857);
   IFeatureDatasetPtr water;
   ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", former, &water));
-  IFeatureClassPtr valves;
-  ASSERT_OK(water->CreateFeatureClass(u"Valves", PointFields(nullptr), nullptr, nullptr,
-                                      qeltFTSimple, u"Shape", {}, &valves));
+  IFeatureClassPtr valves = CreatePoints(water, u"Valves");
+  ASSERT_TRUE(valves);
   ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
   ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(MakeSpatialReference(3395)));
   IFeatureClassPtr opened;
@@ -539,9 +537,8 @@ TEST_P(FeatureDataset, LeavesAClassThatMovedOutAlone) {
 }
 
 TEST_P(FeatureDataset, OpensOverAQueryWithTheQueryAsItsOneClass) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
   IFeatureClassPtr pipes = CreatePipes(water);
   IFeaturePtr second;
   ASSERT_OK(pipes->CreateFeature(&second));

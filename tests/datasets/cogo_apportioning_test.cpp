@@ -159,12 +159,27 @@ TEST_P(COGOLines, ASplitLineSharesItsDistanceByLength) {
   const IFeaturePtr line = Add(MakeLine({{0, 0}, {100, 0}}, reference_),
                                {{u"Distance", 100.0}, {u"COGOType", int32_t{1}}});
   const auto [first, second] = Split(line, 0.3);
-  // Given in the other order, the pieces are still put in the order of the line.
-  ASSERT_OK(COGOUtil::SplitCOGOAttributes(MakeSet(std::vector{second, first})));
+  const IFeaturePtr other = Add(MakeLine({{0, 10}, {5, 10}}, reference_), {{u"Distance", 5.0}});
+  // Given in the other order, the pieces are still put in the order of the line; a member after
+  // the first two takes no part.
+  ASSERT_OK(COGOUtil::SplitCOGOAttributes(MakeSet(std::vector{second, first, other})));
 
   const Variant null = Variant::Null();
   EXPECT_EQ(Dimensions(first), (std::vector<Variant>{30.0, null, null, null, int32_t{3}}));
   EXPECT_EQ(Dimensions(second), (std::vector<Variant>{70.0, null, null, null, int32_t{3}}));
+  EXPECT_EQ(Dimensions(other), (std::vector<Variant>{5.0, null, null, null, null}));
+}
+
+TEST_P(COGOLines, OnlyAParcelDatasetsLinesAreMarkedApportioned) {
+  Check(ITableImplPtr(lines_)->put_SecondaryControllerDatasetType(qeltDTNone));
+  const IFeaturePtr line = Add(MakeLine({{0, 0}, {100, 0}}, reference_),
+                               {{u"Distance", 100.0}, {u"COGOType", int32_t{1}}});
+  const auto [first, second] = Split(line, 0.3);
+  ASSERT_OK(COGOUtil::SplitCOGOAttributes(MakeSet(std::vector{first, second})));
+
+  const Variant null = Variant::Null();
+  EXPECT_EQ(Dimensions(first), (std::vector<Variant>{30.0, null, null, null, int32_t{1}}));
+  EXPECT_EQ(Dimensions(second), (std::vector<Variant>{70.0, null, null, null, int32_t{1}}));
 }
 
 TEST_P(COGOLines, ASplitArcSharesItsLengthAndTakesItsChordsOnTheWholeArc) {

@@ -276,6 +276,11 @@ TEST_F(ImportChecks, ComparesWithAClassOfTheWorkspace) {
   EXPECT_EQ(sameShape(u"Name"), 1);
   EXPECT_EQ(sameShape(u"Name, Code"), 0);  // the lots have no code
   EXPECT_EQ(Check(parcels_, {Type(1), {u"featurestocompare", Variant(u"Wells")}}), 0);
+  // A name qualified as another database would is found unqualified, and kept so.
+  const IPropertySetPtr qualified = MakePropertySet(
+      {Type(1), {u"featurestocompare", Variant(u"gis.ann.Lots")}, {u"InputFilters", Variant(u"")}});
+  EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, qualified, 8), 1);
+  EXPECT_EQ(PropertyOf(qualified, u"featuresToCompare").AsString(), u"Lots");
 
   const auto tables = [&](TextView comparison) {
     return Check(owners_, {Type(10),
@@ -393,21 +398,48 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
 }
 
 TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {
-  const auto events = [&](ITable* table, std::vector<NamedValue> fields) {
-    fields.insert(fields.begin(), {Type(32), {u"featurestocompare", Variant(u"Roads")}});
+  // The check asks only that each field exists, whatever its type.
+  const std::vector<NamedValue> named = {
+      {u"eventfromrouteid", Variant(u"Name")}, {u"eventfrommeasure", Variant(u"Code")},
+      {u"eventtomeasure", Variant(u"Code")},   {u"eventfromdate", Variant(u"Name")},
+      {u"eventtodate", Variant(u"Code")},      {u"routeid", Variant(u"Name")},
+      {u"routefromdate", Variant(u"Name")},    {u"routetodate", Variant(u"Code")},
+  };
+  const auto events = [&](ITable* table, TextView left, std::vector<NamedValue> more = {}) {
+    std::vector<NamedValue> fields = {Type(32), {u"featurestocompare", Variant(u"Roads")}};
+    for (const NamedValue& field : named) {
+      if (field.first != left) fields.push_back(field);
+    }
+    fields.insert(fields.end(), more.begin(), more.end());
     return Check(table, fields);
   };
-  const NamedValue fromRoute{u"eventfromrouteid", Variant(u"Name")};
-  const NamedValue fromMeasure{u"eventfrommeasure", Variant(u"Code")};
-  const NamedValue routeId{u"routeid", Variant(u"Name")};
-  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure, routeId}), 1);
-  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure}), 0);
-  EXPECT_EQ(events(wells_, {fromRoute, fromMeasure, routeId, {u"eventtodate", Variant(u"X")}}), 0);
-  // Events along lines end somewhere too.
-  EXPECT_EQ(events(trails_, {fromRoute, fromMeasure, routeId}), 0);
-  EXPECT_EQ(
-      events(trails_, {fromRoute, fromMeasure, routeId, {u"eventtomeasure", Variant(u"Code")}}), 1);
-  EXPECT_EQ(events(parcels_, {fromRoute, fromMeasure, routeId}), 0);
+  const struct {
+    ITable* table;
+    TextView left;
+    std::vector<NamedValue> more;
+    int32_t expected;
+  } cases[] = {
+      {wells_, u"", {}, 1},
+      {trails_, u"", {}, 1},
+      {parcels_, u"", {}, 0},
+      // Each field must be named, the dates too.
+      {wells_, u"eventfromrouteid", {}, 0},
+      {wells_, u"eventtomeasure", {}, 0},
+      {wells_, u"eventfromdate", {}, 0},
+      {wells_, u"eventtodate", {}, 0},
+      {wells_, u"routeid", {}, 0},
+      {wells_, u"routefromdate", {}, 0},
+      {trails_, u"routetodate", {}, 0},
+      // A field that the class lacks; the route id where events end is checked when given.
+      {wells_, u"", {{u"eventtodate", Variant(u"X")}}, 0},
+      {wells_, u"", {{u"eventtorouteid", Variant(u"Name")}}, 1},
+      {wells_, u"", {{u"eventtorouteid", Variant(u"X")}}, 0},
+      {wells_, u"", {{u"routetodate", Variant(u"X")}}, 0},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(events(cases[i].table, cases[i].left, cases[i].more), cases[i].expected)
+        << "case " << i;
+  }
   // Overlay events are known only to an enterprise database.
   EXPECT_EQ(Check(roads_, {Type(7)}), 0);
 }

@@ -12,6 +12,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/data_element_mapper.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/enums/rule_types.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
@@ -36,10 +37,6 @@ constexpr TextView kIgnoreAttributes = u"ignoreattributes";
 constexpr TextView kIgnoreSystemAttributes = u"ignoresystemattributes";
 constexpr TextView kSearchGoal = u"searchgoal";
 constexpr TextView kCompareAttributes = u"compareattributes";
-
-/// The categories of rules that run as scripts on edits.
-constexpr int32_t kCalculationCategory = 6;
-constexpr int32_t kConstraintCategory = 7;
 
 bool IsLineOrArea(const ImportCheck& check) {
   return check.Is(qeltGeometryPolyline) || check.Is(qeltGeometryPolygon);
@@ -145,7 +142,9 @@ bool FieldsToIgnoreExist(ImportCheck& check, qeltVettorRuleType type, int32_t ca
   if (!std::ranges::all_of(ignored, [&](const String& name) { return check.FieldNamed(name); })) {
     return false;
   }
-  const bool runsOnEdits = category == kCalculationCategory || category == kConstraintCategory;
+  // Calculation and constraint rules get the system fields written out.
+  const bool runsOnEdits =
+      category == qeltVECDataQualityCalculation || category == qeltVECDataQualityConstraint;
   if (runsOnEdits && check.Has(kIgnoreSystemAttributes)) {
     check.Put(kIgnoreSystemAttributes, SystemFieldList(check));
   }

@@ -338,8 +338,8 @@ bool CheckEvents(ImportCheck& check, qeltVettorRuleType type) {
   if (routeNames.empty() || !tables || FAILED(tables->OpenTable(routeNames.front(), &routes))) {
     return false;
   }
-  // A route id where events end is needed only by events that may span routes; dates are
-  // optional throughout.
+  // Every event and route field must be named, the dates too. Only the route id where events end
+  // belongs to events that may span routes, and is checked when given.
   const struct {
     ITable* table;
     TextView key;
@@ -348,12 +348,12 @@ bool CheckEvents(ImportCheck& check, qeltVettorRuleType type) {
       {&check.Table(), u"eventfromrouteid", true},
       {&check.Table(), u"eventtorouteid", false},
       {&check.Table(), u"eventfrommeasure", true},
-      {&check.Table(), u"eventtomeasure", lineEvents},
-      {&check.Table(), u"eventfromdate", false},
-      {&check.Table(), u"eventtodate", false},
+      {&check.Table(), u"eventtomeasure", true},
+      {&check.Table(), u"eventfromdate", true},
+      {&check.Table(), u"eventtodate", true},
       {routes, u"routeid", true},
-      {routes, u"routefromdate", false},
-      {routes, u"routetodate", false},
+      {routes, u"routefromdate", true},
+      {routes, u"routetodate", true},
   };
   return std::ranges::all_of(fields, [&](const auto& field) {
     return NamesFieldOf(check, *field.table, field.key, field.required);

@@ -427,6 +427,26 @@ class OracleWorkspace : public Implements<MockWorkspace, IDatabaseConnectionInfo
   HRESULT get_ConnectionDBMS(int32_t* code) override { return Answer(code, kDbmsCodeOracle); }
 };
 
+/// What the session writes for `request` on a table of zones and their population in `database`.
+struct StatisticsSql {
+  HRESULT result = E_FAIL;
+  String selectList, groupBy;
+};
+StatisticsSql WriteStatisticsSql(IWorkspace* database, const StatisticsRequest& request) {
+  const auto table = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
+                  MakeField(u"Pop", qeltFieldTypeInteger)}));
+  table->workspace = database;
+  StatisticsSql sql;
+  String having, orderBy, outputName;
+  KivCoreUtil::StringMap referenced;
+  bool countOnly = false, exceedsLimit = false;
+  sql.result = StatisticsSession(false).BuildStatisticsSQL(table, request, nullptr, sql.selectList,
+                                                           sql.groupBy, having, orderBy, referenced,
+                                                           countOnly, exceedsLimit, outputName);
+  return sql;
+}
+
 TEST(StatisticsSql, IsWrittenForAnOracleDatabase) {
   const auto part = [](TextView field, int32_t type) {
     return StatisticsRequestPart{String(field), type, {}, 0.5, u"ASC"};
@@ -451,22 +471,14 @@ TEST(StatisticsSql, IsWrittenForAnOracleDatabase) {
       {true, {part(u"Pop", kStatisticMin)}, u"", u"MIN((Pop)) AS MIN_EXPR0", u""},
   };
   for (const auto& test : cases) {
-    const auto table = MakeObject<StubClass>(
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
-                    MakeField(u"Pop", qeltFieldTypeInteger)}));
-    table->workspace = MakeObject<testing::NiceMock<OracleWorkspace>>(test.percentilesNeedOver);
     StatisticsRequest request;
     request.parts = test.parts;
     request.groupByFields = test.groupBy;
-    String selectList, groupBy, having, orderBy, outputName;
-    KivCoreUtil::StringMap referenced;
-    bool countOnly = false, exceedsLimit = false;
-    ASSERT_EQ(StatisticsSession(false).BuildStatisticsSQL(table, request, nullptr, selectList,
-                                                          groupBy, having, orderBy, referenced,
-                                                          countOnly, exceedsLimit, outputName),
-              S_OK);
-    EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
-    EXPECT_EQ(ToUtf8(groupBy), ToUtf8(test.groupByClause));
+    const StatisticsSql sql = WriteStatisticsSql(
+        MakeObject<testing::NiceMock<OracleWorkspace>>(test.percentilesNeedOver), request);
+    ASSERT_EQ(sql.result, S_OK);
+    EXPECT_EQ(ToUtf8(sql.selectList), ToUtf8(test.selectList));
+    EXPECT_EQ(ToUtf8(sql.groupBy), ToUtf8(test.groupByClause));
   }
 }
 
@@ -526,22 +538,13 @@ TEST(StatisticsSql, MakesEveryStatisticAWindowAfterAPercentileWhereTheDatabaseAs
        u"PERCENTILE_DISC_EXPR0, SUM((Pop)) over () AS SUM_EXPR1"},
   };
   for (const auto& test : cases) {
-    const auto table = MakeObject<StubClass>(
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Zone", qeltFieldTypeString),
-                    MakeField(u"Pop", qeltFieldTypeInteger)}));
-    table->workspace = MakeObject<WindowDatabase>();
     StatisticsRequest request;
     request.parts = {{u"Pop", kStatisticPercentileDisc, {}, 0.5, u"DESC"}, {u"Pop", kStatisticSum}};
     request.groupByFields = test.groupBy;
-    String selectList, groupBy, having, orderBy, outputName;
-    KivCoreUtil::StringMap referenced;
-    bool countOnly = false, exceedsLimit = false;
-    ASSERT_EQ(StatisticsSession(false).BuildStatisticsSQL(table, request, nullptr, selectList,
-                                                          groupBy, having, orderBy, referenced,
-                                                          countOnly, exceedsLimit, outputName),
-              S_OK);
-    EXPECT_EQ(ToUtf8(selectList), ToUtf8(test.selectList));
-    EXPECT_EQ(groupBy, u"");  // the windows group the rows
+    const StatisticsSql sql = WriteStatisticsSql(MakeObject<WindowDatabase>(), request);
+    ASSERT_EQ(sql.result, S_OK);
+    EXPECT_EQ(ToUtf8(sql.selectList), ToUtf8(test.selectList));
+    EXPECT_EQ(sql.groupBy, u"");  // the windows group the rows
   }
 }
 

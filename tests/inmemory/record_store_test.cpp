@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -147,6 +148,31 @@ TEST_F(RecordStoreTest, AssignsIdsAfterTheHighestAndRefusesDuplicates) {
   EXPECT_EQ(Insert(5, 50, &oid), kErrorRowAlreadyExists);
   EXPECT_EQ(oid, -1);
   EXPECT_EQ(store.GetRowCount(), 4);
+}
+
+TEST_F(RecordStoreTest, TakesGivenIdsInAnyOrder) {
+  // Descending, as a copy from a source sorted the other way gives them, then filling the gaps.
+  std::vector<int64_t> given;
+  for (int64_t oid = 6000; oid > 0; oid -= 2) given.push_back(oid);
+  for (int64_t oid = 5999; oid > 0; oid -= 2) given.push_back(oid);
+  Values values(4);
+  values.Set(1, Variant(MakePoint(1, 1)));
+  values.Set(3, Variant(u"t"));
+  for (const int64_t oid : given) {
+    values.Set(2, Variant(static_cast<int32_t>(oid * 10)));
+    ASSERT_EQ(store.InsertRecordWithOID(values.Span(), {}, oid), S_OK) << oid;
+  }
+  EXPECT_EQ(store.InsertRecordWithOID(values.Span(), {}, 3001), kErrorRowAlreadyExists);
+  EXPECT_EQ(store.GetRowCount(), 6000);
+  std::vector<int64_t> all(6000);
+  std::iota(all.begin(), all.end(), 1);
+  EXPECT_EQ(Enumerate(), all);
+  EXPECT_EQ(store.IDsInRange(2998, 3003),
+            (std::vector<int64_t>{2998, 2999, 3000, 3001, 3002, 3003}));
+  for (const int64_t oid : {1, 2, 2999, 3000, 6000}) EXPECT_EQ(NumberOf(oid), oid * 10);
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 1, &oid), S_OK);
+  EXPECT_EQ(oid, 6001);
 }
 
 TEST_F(RecordStoreTest, HoldsIdsToTheWidthOfTheClass) {

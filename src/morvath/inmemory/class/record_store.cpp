@@ -475,45 +475,18 @@ HRESULT RecordStore::GetRowIDsFromEnvelope(IEnvelope* envelope, IFIDSet** ids) {
 std::vector<int64_t> RecordStore::IDsInRange(int64_t first, int64_t last) const {
   std::vector<int64_t> ids;
   if (first > last) return ids;
-  for (size_t at = byOid_.NextLive(byOid_.LowerBound(first));
-       at < byOid_.End() && byOid_.At(at).oid <= last; at = byOid_.NextLive(at + 1)) {
-    ids.push_back(byOid_.At(at).oid);
-  }
+  byOid_.ForEachIn(first, last, [&](int64_t oid, RowRecord_st*) { ids.push_back(oid); });
   return ids;
-}
-
-void RecordStore::StartWalk(RecordWalk& walk) const {
-  walk.finished = byOid_.Empty();
-  if (walk.finished) return;
-  walk.next = 0;
-  walk.nextOid = byOid_.First();
-  walk.lastOid = byOid_.Last();
-  walk.moves = byOid_.Moves();
 }
 
 HRESULT RecordStore::NextWalk(RecordWalk& walk, int64_t* oid, RowRecord_st** record) {
   if (!oid || !record) return E_POINTER;
   *record = nullptr;
-  if (walk.finished) return S_FALSE;
-  if (walk.moves != byOid_.Moves()) {
-    walk.next = byOid_.LowerBound(walk.nextOid);
-    walk.moves = byOid_.Moves();
-  }
-  walk.next = byOid_.NextLive(walk.next);
-  if (walk.next >= byOid_.End() || byOid_.At(walk.next).oid > walk.lastOid) {
-    walk.finished = true;
-    return S_FALSE;
-  }
-  *oid = byOid_.At(walk.next).oid;
-  RowRecord_st* found = byOid_.At(walk.next).record;
-  ++walk.next;
-  if (*oid == walk.lastOid) {
-    walk.finished = true;
-  } else {
-    walk.nextOid = *oid + 1;
-  }
-  RETURN_IF_FAILED(Load(found));
-  *record = found;
+  const OidIndex::Entry next = byOid_.Next(walk);
+  if (!next.record) return S_FALSE;
+  *oid = next.oid;
+  RETURN_IF_FAILED(Load(next.record));
+  *record = next.record;
   return S_OK;
 }
 

@@ -117,15 +117,10 @@ class RecordStore {
     int64_t position = -1;  ///< -1 when finished
   };
   /// Every record in ascending id order, up to the highest id when the walk started; cheaper than
-  /// looking each id up. Records that go meanwhile are skipped.
-  struct RecordWalk {
-    size_t next = 0;      ///< a position in the index
-    int64_t nextOid = 0;  ///< the least id still to visit
-    int64_t lastOid = 0;
-    uint64_t moves = 0;  ///< `next` holds while the index has moved no entry since
-    bool finished = true;
-  };
-  void StartWalk(RecordWalk& walk) const;
+  /// looking each id up. Records that go meanwhile are skipped, and those that come meanwhile are
+  /// visited if the walk has not passed their id.
+  using RecordWalk = OidIndex::Walk;
+  void StartWalk(RecordWalk& walk) { byOid_.StartWalk(walk); }
   /// S_FALSE at the end. The record's image is loaded.
   HRESULT NextWalk(RecordWalk& walk, int64_t* oid, RowRecord_st** record);
 

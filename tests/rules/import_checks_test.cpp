@@ -40,20 +40,26 @@
 namespace morvath::AttributeRuleUtil {
 namespace {
 
-/// The linear-referencing service of a host, which knows one route network.
+/// The linear-referencing service of a host, which knows one route network, and answers with
+/// `answer` once it has told it.
 class RouteService final : public Implements<ILocationReferencingSharedService> {
  public:
-  RouteService(String network, String method, String offset)
-      : network_(std::move(network)), method_(std::move(method)), offset_(std::move(offset)) {}
+  RouteService(String network, String method, String offset, HRESULT answer = S_OK)
+      : network_(std::move(network)),
+        method_(std::move(method)),
+        offset_(std::move(offset)),
+        answer_(answer) {}
 
   HRESULT GetLrsInfoForNetwork(ITable*, BSTR* name, BSTR* method, BSTR* offset) override {
     RETURN_IF_FAILED(Answer(name, network_));
     RETURN_IF_FAILED(Answer(method, method_));
-    return Answer(offset, offset_);
+    RETURN_IF_FAILED(Answer(offset, offset_));
+    return answer_;
   }
 
  private:
   String network_, method_, offset_;
+  HRESULT answer_;
 };
 
 /// A connection to a database server as the user "ann" of "gis". Its item catalog is that of
@@ -387,6 +393,20 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"Length"), 0);
   EXPECT_EQ(Check(roads_, {Type(5), {u"monotonicityevaluationtype", Variant(u"evaluatem")}}), 0);
 
+  {
+    // Any success of the service tells the network; only a failure stops the check.
+    const MivCore::ServiceRegistration partial(
+        ILocationReferencingSharedService::kId,
+        MakeObject<RouteService>(u"Streets", u"Length", u"0", S_FALSE));
+    EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 1);
+  }
+  {
+    const MivCore::ServiceRegistration failing(
+        ILocationReferencingSharedService::kId,
+        MakeObject<RouteService>(u"Streets", u"Length", u"0", E_FAIL));
+    EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 0);
+    EXPECT_TRUE(Logged(u"ipLRSS->GetLrsInfoForNetwork(ipRouteTable, &lrsNetworkInfo) FAILED"));
+  }
   const MivCore::ServiceRegistration routes(ILocationReferencingSharedService::kId,
                                             MakeObject<RouteService>(u"Streets", u"Length", u"0"));
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 1);
@@ -497,6 +517,15 @@ TEST_F(ImportChecks, FindsOverlayEventsAndTheirFieldsInAnEnterpriseDatabase) {
   EXPECT_TRUE(Logged(u"FAILED(VettorUtilities::GetClausesListFromQuery(query, clauses))"));
   EXPECT_EQ(overlay(ITablePtr(MakeObject<ServerRoutes>(server, false)), u"Events", u"", u""), 0);
   EXPECT_TRUE(Logged(u"hasMs != VARIANT_TRUE"));
+
+  // Overlay events take the service's S_OK alone.
+  EXPECT_EQ(overlay(routes, u"Events", u"", u""), 1);
+  const MivCore::ServiceRegistration partial(
+      ILocationReferencingSharedService::kId,
+      MakeObject<RouteService>(u"Streets", u"Length", u"0", S_FALSE));
+  logged_.clear();
+  EXPECT_EQ(overlay(routes, u"Events", u"", u""), 0);
+  EXPECT_TRUE(Logged(u"ipLRSS->GetLrsInfoForNetwork(ipRouteTable, &lrsNetworkInfo) FAILED"));
 }
 
 TEST(SpatialRelations, NameAndFitTheRelations) {

@@ -92,15 +92,19 @@ struct RouteNetwork {
   String calibrationOffset;
 };
 
+/// How much of the service's answer a check takes: any success, or S_OK alone.
+enum class RouteAnswer { kSucceeded, kOk };
+
 /// Asks the host's linear-referencing service; logs and answers false when it can't.
-bool ReadRouteNetwork(ImportCheck& check, RouteNetwork& network) {
+bool ReadRouteNetwork(ImportCheck& check, RouteAnswer taken, RouteNetwork& network) {
   ILocationReferencingSharedServicePtr service;
   if (FAILED(MivCore::FindService(ILocationReferencingSharedService::kId, &service))) {
     check.Log(kServiceNotFound);
     return false;
   }
   BString name, method, offset;
-  if (service->GetLrsInfoForNetwork(&check.Table(), &name, &method, &offset) != S_OK) {
+  const HRESULT answer = service->GetLrsInfoForNetwork(&check.Table(), &name, &method, &offset);
+  if (taken == RouteAnswer::kOk ? answer != S_OK : FAILED(answer)) {
     check.Log(kNetworkInfoFailed);
     return false;
   }
@@ -117,7 +121,7 @@ bool OffsetsAgree(TextView given, TextView known) {
 
 bool CalibrationFits(ImportCheck& check, bool isRoute, TextView method, TextView offset) {
   RouteNetwork network;
-  if (!ReadRouteNetwork(check, network)) return false;
+  if (!ReadRouteNetwork(check, RouteAnswer::kSucceeded, network)) return false;
   if (network.name.empty()) {
     if (!isRoute && method.empty() && offset.empty()) return true;
     check.Log(kCalibrationOnPlainClass);
@@ -304,7 +308,9 @@ bool CheckMonotonicity(ImportCheck& check) {
 bool CheckOverlayEvents(ImportCheck& check) {
   if (!check.IsEnterprise() || !check.Is(qeltGeometryPolyline)) return false;
   RouteNetwork network;
-  if (!ReadRouteNetwork(check, network) || !OverlayEventsExist(check)) return false;
+  if (!ReadRouteNetwork(check, RouteAnswer::kOk, network) || !OverlayEventsExist(check)) {
+    return false;
+  }
   std::vector<String> fieldNames;
   if (!QualifiedFieldsExist(check, fieldNames) || !SearchGoalUsesFields(check, fieldNames)) {
     return false;

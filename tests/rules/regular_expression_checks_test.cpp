@@ -24,6 +24,19 @@ TEST(RegularExpressionChecks, TellValidPatterns) {
   EXPECT_TRUE(MatchesRegex(GenerateRegex(u"ä.").first, u"ä😀"));
 }
 
+TEST(RegularExpressionChecks, RefuseWhatWouldExhaustTheStack) {
+  using namespace VettorLocationReferencing::StringUtils;
+  // Patterns and texts come from users; neither may end the process.
+  const String nested = String(20000, u'(') + String(20000, u')');
+  EXPECT_FALSE(IsRegexValid(nested.c_str()));
+  EXPECT_FALSE(GenerateRegex(nested).second.empty());
+
+  const auto [alternatives, none] = GenerateRegex(u"(a|b)*");
+  ASSERT_TRUE(none.empty());
+  EXPECT_TRUE(MatchesRegex(alternatives, u"abba"));
+  EXPECT_FALSE(MatchesRegex(alternatives, String(200000, u'a') + u"c"));
+}
+
 TEST(RegularExpressionChecks, EscapeTheSearchGoalInPlace) {
   const struct {
     const char16_t* parameters;

@@ -1,40 +1,35 @@
 #include "morvath/core/scripts/regular_expressions.h"
 
-#include <string>
-
-#include "morvath/platform/framework/case_folding.h"
+#include <boost/regex/icu.hpp>
+#include <exception>
 
 namespace morvath::VettorLocationReferencing::StringUtils {
-namespace {
 
-/// The standard expressions read wide characters, which hold whole code points here.
-std::wstring WideOf(const String& text) {
-  std::wstring wide;
-  wide.reserve(text.size());
-  const char16_t* position = text.data();
-  const char16_t* const end = position + text.size();
-  for (char32_t codePoint = 0; position < end;) {
-    if (!DecodeCodePoint(position, end, codePoint)) codePoint = 0xFFFD;
-    wide.push_back(static_cast<wchar_t>(codePoint));
-  }
-  return wide;
-}
-
-}  // namespace
+struct Regex::Compiled {
+  boost::u32regex expression;
+};
 
 CompiledRegex GenerateRegex(const String& pattern) {
+  // The library bounds its own nesting and throws rather than exhaust the stack.
   try {
-    return {std::wregex(WideOf(pattern), std::regex_constants::ECMAScript), {}};
-  } catch (const std::regex_error& error) {
-    return {std::wregex(), FromUtf8(error.what())};
+    const char16_t* first = pattern.empty() ? u"" : pattern.data();
+    Regex regex;
+    regex.compiled_ = std::make_shared<const Regex::Compiled>(Regex::Compiled{
+        boost::make_u32regex(first, first + pattern.size(), boost::regex::ECMAScript)});
+    return {std::move(regex), {}};
+  } catch (const std::exception& error) {
+    String message = FromUtf8(error.what());
+    if (message.empty()) message = u"invalid regular expression";
+    return {Regex(), std::move(message)};
   }
 }
 
-bool MatchesRegex(const std::wregex& expression, const String& text) {
-  // An expression that was never compiled matches nothing.
+bool MatchesRegex(const Regex& expression, const String& text) {
+  if (!expression.compiled_) return false;
   try {
-    return std::regex_match(WideOf(text), expression);
-  } catch (const std::regex_error&) {
+    const char16_t* first = text.empty() ? u"" : text.data();
+    return boost::u32regex_match(first, first + text.size(), expression.compiled_->expression);
+  } catch (const std::exception&) {
     return false;
   }
 }

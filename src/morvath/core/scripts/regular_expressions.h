@@ -1,6 +1,6 @@
 #pragma once
 
-#include <regex>
+#include <memory>
 #include <utility>
 
 #include "morvath/platform/framework/string.h"
@@ -9,13 +9,27 @@
 
 namespace morvath::VettorLocationReferencing::StringUtils {
 
-/// A pattern that does not compile gives an expression that matches nothing, and a message.
-using CompiledRegex = std::pair<std::wregex, String>;
+/// A compiled expression; one that did not compile matches nothing. Copies share the expression.
+class Regex {
+ public:
+  Regex() = default;
 
-/// Compiles the pattern as it stands, case-sensitive; the message is empty when it compiled.
+ private:
+  friend std::pair<Regex, String> GenerateRegex(const String& pattern);
+  friend bool MatchesRegex(const Regex& expression, const String& text);
+
+  struct Compiled;
+  std::shared_ptr<const Compiled> compiled_;
+};
+
+/// The expression, and a message that is empty when it compiled.
+using CompiledRegex = std::pair<Regex, String>;
+
+/// Compiles the pattern as it stands, case-sensitive, reading the text by code points. A pattern
+/// nested too deeply to compile safely is refused with a message, like any other bad pattern.
 CompiledRegex GenerateRegex(const String& pattern);
 
-/// Whether the whole text matches.
-bool MatchesRegex(const std::wregex& expression, const String& text);
+/// Whether the whole text matches. A match too complex to finish counts as none.
+bool MatchesRegex(const Regex& expression, const String& text);
 
 }  // namespace morvath::VettorLocationReferencing::StringUtils

@@ -70,8 +70,10 @@ TEST(RuleLogMessages, GiveUpOnDictionariesThatNestWithoutEnd) {
 
 TEST(RuleLogMessages, ShowValuesAsPeopleReadThem) {
   Variant text;
-  EXPECT_EQ(VariantToDisplayText(&text, Variant::Date(2958466.0)), S_OK);
-  EXPECT_EQ(ToUtf8(TextOf(text)), "<?>");
+  for (const double unshown : {2958466.0, -657435.0, -1e9}) {
+    EXPECT_EQ(VariantToDisplayText(&text, Variant::Date(unshown)), S_OK) << unshown;
+    EXPECT_EQ(ToUtf8(TextOf(text)), "<?>") << unshown;
+  }
   EXPECT_EQ(VariantToDisplayText(&text, Variant(12)), S_OK);
   EXPECT_EQ(ToUtf8(TextOf(text)), "12");
   EXPECT_EQ(VariantToDisplayText(nullptr, Variant(12)), E_INVALIDARG);

@@ -22,6 +22,7 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/locale_id.h"
 #include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/ole_date.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {
@@ -54,6 +55,8 @@ constexpr Message kRuleTypeWords[] = {
 constexpr int32_t kMaxDictionaryDepth = 64;
 /// Dates before this are written as the conversion to text writes them.
 constexpr DATE kEarliestLocaleDate = -109205.0;
+/// A date outside the years 100 to 9999, which no conversion can show.
+constexpr TextView kUnshownDate = u"<?>";
 
 TextView RuleTypeWord(qeltAttributeRuleType type) {
   return type >= qeltARTCalculation && type <= qeltARTValidation ? TextView(kRuleTypeWords[type])
@@ -162,6 +165,9 @@ String Prefixed(TextView prefix, IJSONObject* json) {
 
 HRESULT VariantToDisplayText(VARIANT* text, const VARIANT& value) {
   if (!text) return E_INVALIDARG;
+  if (value.vt == VT_DATE && !IsValidDate(value.date)) {
+    return VariantCopy(text, Variant(TextView(kUnshownDate)));
+  }
   if (value.vt == VT_DATE && value.date > kEarliestLocaleDate) {
     const String shown = DatetimeFormat::VariantDateToDisplayString(value.date);
     if (shown.empty()) return E_FAIL;

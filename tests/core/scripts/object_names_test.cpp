@@ -190,6 +190,11 @@ TEST_F(ObjectNames, ScansTheLongestScriptsInLinearTime) {
                               kDatastore, true, [](const String&) { return String(); })
                 .second,
             NothingReplaced);
+  // A lenient scan that converts nothing looks for commas and quotes in turn.
+  const String relationships = repeated(u"FeatureSetByRelationshipClass(", u", 'x");
+  EXPECT_EQ(ReplaceTableNames(relationships, kFeatureSetByRelationshipClass, {},
+                              [](const String&) { return String(); }),
+            ReplacedNames(relationships, NothingReplaced));
 }
 
 }  // namespace

@@ -87,15 +87,16 @@ int32_t BlankSkipper::Skip(int32_t start) const {
 
 int32_t BlankSkipper::Find(char16_t unit, int32_t start) const {
   if (start < 0) return -1;
-  const bool answered = unit == lastUnit_ && lastStart_ >= 0 && start >= lastStart_ &&
-                        (lastFound_ < 0 || start <= lastFound_);
+  LastSearch& last = lastSearches_[unit == u',' ? 0 : unit == u'\'' ? 1 : unit == u'"' ? 2 : 3];
+  const bool answered = unit == last.unit && last.start >= 0 && start >= last.start &&
+                        (last.found < 0 || start <= last.found);
   if (!answered) {
     const size_t found = text_.find(unit, start);
-    lastFound_ = found == text_.npos ? -1 : static_cast<int32_t>(found);
-    lastUnit_ = unit;
+    last.found = found == text_.npos ? -1 : static_cast<int32_t>(found);
+    last.unit = unit;
   }
-  lastStart_ = start;
-  return lastFound_;
+  last.start = start;
+  return last.found;
 }
 
 CallArguments FindSecondArgument(const BlankSkipper& skipper, int32_t behindName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -74,11 +75,17 @@ class BlankSkipper {
   int32_t Find(char16_t unit, int32_t start) const;
 
  private:
+  /// The last search for one unit. Each unit keeps its own, so that searches for a comma and for
+  /// a quote, taking turns, don't undo each other's work.
+  struct LastSearch {
+    char16_t unit = 0;
+    int32_t start = -1;
+    int32_t found = -1;
+  };
+
   TextView text_;
   std::vector<int32_t> stops_;
-  mutable char16_t lastUnit_ = 0;
-  mutable int32_t lastStart_ = -1;
-  mutable int32_t lastFound_ = -1;
+  mutable std::array<LastSearch, 4> lastSearches_{};
 };
 
 /// What follows the name of a function, up to its second argument.

@@ -14,6 +14,7 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
@@ -531,6 +532,20 @@ TEST_F(AttributeRulesOnEdits, FieldsThatRulesUseCannotGoAndRenamedClassesKeepThe
   IFieldPtr height;
   ASSERT_OK(fields->get_Field(index, &height));
   EXPECT_EQ(plots_->DeleteField(height), kErrorFieldInAttributeRule);
+  // A field that a rule only reads is held alike, and renaming is refused as deleting is.
+  Add(plots_, {u"Labelled", qeltARTConstraint, u"return $feature['Label'] != 'x'"});
+  ASSERT_OK(fields->FindField(u"Label", &index));
+  IFieldPtr label;
+  ASSERT_OK(fields->get_Field(index, &label));
+  EXPECT_EQ(plots_->DeleteField(label), kErrorFieldInAttributeRule);
+  const IClassSchemaEdit4Ptr schema(plots_);
+  EXPECT_EQ(schema->AlterFieldName(u"Height", u"Tall"), kErrorFieldInAttributeRule);
+  EXPECT_EQ(schema->AlterFieldName(u"label", u"Caption"), kErrorFieldInAttributeRule);
+  ASSERT_OK(plots_->get_Fields(&fields));
+  for (const TextView kept : {u"Height", u"Label"}) {
+    EXPECT_OK(fields->FindField(kept, &index));
+    EXPECT_GE(index, 0) << ToUtf8(kept);
+  }
 
   IGPAttributeRulePtr rule;
   ASSERT_OK(Rules(plots_)->get_AttributeRuleByName(u"Counted", &rule));

@@ -48,6 +48,7 @@ IGPAttributeRulePtr MakeRule(const RuleSpec& spec) {
     rule->put_ErrorNumber(42);
     rule->put_ErrorMessage(u"no");
   }
+  if (spec.type == qeltARTValidation) rule->put_Severity(3);
   rule->put_Batch(ToVariantBool(spec.batch));
   if (!spec.batch) {
     rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
@@ -142,17 +143,19 @@ TEST_F(AttributeRuleCopy, RulesSharingASequenceShareItsOneCopy) {
   EXPECT_EQ(ScriptsOf(source_.OpenTable(u"Plots")), before);
 }
 
-// Validation rules and batch calculation rules, which would have the rows marked, can't be added to
-// a class here yet.
-TEST_F(AttributeRuleCopy, ImmediateRulesLeaveTheTargetsRowsUnmarked) {
+// Batch rules have every row of the target marked, and the target gets the tables for their errors.
+TEST_F(AttributeRuleCopy, BatchRulesMarkTheTargetsRowsAndImmediateOnesDoNot) {
   const struct {
     RuleSpec rule;
     const char* status;
+    const char* errorTables;
   } cases[] = {
-      {{u"Now", qeltARTCalculation, u"return 1"}, "NULL"},
-      {{u"Plain", qeltARTConstraint, u"return true"}, "NULL"},
+      {{u"Now", qeltARTCalculation, u"return 1"}, "NULL", "0"},
+      {{u"Plain", qeltARTConstraint, u"return true"}, "NULL", "0"},
+      {{u"Later", qeltARTCalculation, u"return 1", true}, "4", "4"},
+      {{u"Check", qeltARTValidation, u"return true", true}, "2", "4"},
   };
-  for (const auto& [rule, status] : cases) {
+  for (const auto& [rule, status, errorTables] : cases) {
     SCOPED_TRACE(status);
     TempWorkspace source(SchemaForm::kCatalog), target(SchemaForm::kCatalog);
     for (const TempWorkspace* workspace : {&source, &target}) {
@@ -170,6 +173,10 @@ TEST_F(AttributeRuleCopy, ImmediateRulesLeaveTheTargetsRowsUnmarked) {
     ASSERT_OK(
         KivCopyUtil::CopyAttributeRules(source, target, ClassId(source), ClassId(target), {}));
     EXPECT_EQ(target.PlainSql("SELECT ifnull(VALIDATIONSTATUS, 'NULL') FROM Plots"), status);
+    EXPECT_EQ(target.PlainSql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name "
+                              "IN ('KIV_ValidationObjectErrors', 'KIV_ValidationPointErrors', "
+                              "'KIV_ValidationLineErrors', 'KIV_ValidationPolygonErrors')"),
+              errorTables);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/classes/attribute_rules.h"
@@ -23,6 +24,7 @@
 #include "morvath/rules/attribute_rule_copy.h"
 #include "morvath/rules/quality/check_scripts.h"
 #include "morvath/rules/quality/quality_rules.h"
+#include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -315,6 +317,67 @@ TEST_F(QualityRuleEdits, ACopiedRuleComparesWithTheTargetsClass) {
   EXPECT_FALSE(Contains(withIds, CatalogId(workspace_, "Wells")));
   EXPECT_EQ(Store(copied, MakeBox({0, 0, 10, 10}, reference_)), kErrorConstraintViolated);
   EXPECT_OK(Store(copied, MakeBox({20, 20, 30, 30}, reference_)));
+}
+
+TEST_F(QualityRuleEdits, CopiedValidationRulesRunInTheTargetAndTakeItsCompositeIds) {
+  TempWorkspace target(SchemaForm::kCatalog);
+  for (const TempWorkspace* workspace : {&workspace_, &target}) {
+    MakeClass(*workspace, u"Parcels", qeltGeometryPolygon);
+  }
+  const ITablePtr destination = target.OpenTable(u"Parcels");
+  ASSERT_OK(Store(destination, MakeBox({0, 0, 10, 10}, reference_)));
+  ASSERT_OK(Store(destination, MakeBox({20, 20, 21, 21}, reference_)));
+  // The target has counted rule ids of its own.
+  int32_t id = -1;
+  ASSERT_OK(
+      IAttributeRulesPtr(destination)
+          ->AddAttributeRule(QualityRule(u"Own", qeltARTConstraint, 6,
+                                         {{u"VettorRuleType", u"16"}, {u"searchgoal", u"any"}}),
+                             &id));
+  ASSERT_EQ(id, 1);
+
+  const IAttributeRulesPtr rules(workspace_.OpenTable(u"Parcels"));
+  IGPAttributeRulePtr small =
+      QualityRule(u"Small", qeltARTValidation, 7,
+                  {{u"VettorRuleType", u"13"}, {u"polygonevaluationvaluelimit", u"2,5"}});
+  small->put_ScriptExpression(
+      u"return Area($feature) < Number($ruleparameters.polygonevaluationvaluelimit)");
+  ASSERT_OK(rules->AddAttributeRule(small, &id));
+  for (const auto* name : {u"Sharp", u"Sharper"}) {
+    ASSERT_OK(rules->AddAttributeRule(QualityRule(name, qeltARTValidation, 9,
+                                                  {{u"VettorRuleType", u"0"},
+                                                   {u"minimumangle", u"10"},
+                                                   {u"tolerance", u"1"},
+                                                   {u"iscompositerule", u"true"},
+                                                   {u"compositerulename", u"Shapes"}}),
+                                      &id));
+  }
+  ASSERT_EQ(Parameter(Held(ITablePtr(rules), u"Sharp"), u"compositeruleid"), u"2");
+
+  const auto classId = [](const TempWorkspace& workspace) {
+    return ValueOf(IObjectClassPtr(workspace.OpenTable(u"Parcels")),
+                   &IObjectClass::get_ObjectClassID, -1);
+  };
+  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, classId(workspace_),
+                                            classId(target), {}));
+  // The copies share a composite id that the target counted, not the source's.
+  const ITablePtr copied = target.OpenTable(u"Parcels");
+  EXPECT_EQ(Parameter(Held(copied, u"Sharp"), u"compositeruleid"), u"3");
+  EXPECT_EQ(Parameter(Held(copied, u"Sharper"), u"compositeruleid"), u"3");
+  EXPECT_EQ(ValueOf(Held(copied, u"Sharper"), &IGPAttributeRule::get_ID), 5);
+  EXPECT_EQ(target.PlainSql("SELECT VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID"), "2\n2");
+
+  // The copy of the script rule finds the large parcel of the target; the compiled checks are the
+  // data-quality engine's, which this run leaves out.
+  ASSERT_OK(IAttributeRulesPtr(copied)->DisableAttributeRule(u"Sharp"));
+  ASSERT_OK(IAttributeRulesPtr(copied)->DisableAttributeRule(u"Sharper"));
+  IPropertySetPtr result;
+  ASSERT_OK(dynamic_cast<FdbWorkspace&>(*target.Get())
+                .EvaluateAttributeRulesInValidationService(VARIANT_FALSE, MakeLongArray({2}),
+                                                           nullptr, nullptr, nullptr, VARIANT_FALSE,
+                                                           nullptr, &result));
+  EXPECT_EQ(target.PlainSql("SELECT FeatureObjectID, RuleName FROM KIV_ValidationPolygonErrors"),
+            "1|Small");
 }
 
 }  // namespace

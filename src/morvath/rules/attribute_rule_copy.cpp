@@ -27,6 +27,7 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/rules/definition_checks.h"
 #include "morvath/rules/evaluation/rule_messages.h"
+#include "morvath/rules/validation_error_tables.h"
 
 namespace morvath::KivCopyUtil {
 namespace {
@@ -303,12 +304,20 @@ HRESULT CopyAttributeRules(IWorkspace* source, IWorkspace* target, int32_t sourc
     if (!copy) return E_FAIL;
     RETURN_IF_FAILED(
         PrepareCopy(*copy, source, target, classNames, sequences, requalifier, targetTablePart));
+    const qeltAttributeRuleType type = ValueOf(copy, &IGPAttributeRule::get_Type);
+    const bool batchCalculation =
+        type == qeltARTCalculation && FlagOf(copy, &IGPAttributeRule::get_Batch);
+    // Adding under the class's own lock leaves the error tables to the caller, and the target's
+    // batch rules record their errors there.
+    if ((type == qeltARTValidation || batchCalculation) && !validationCopied &&
+        !batchCalculationCopied) {
+      RETURN_IF_FAILED(
+          AttributeRuleUtil::CreateValidationErrorTables(IFeatureWorkspacePtr(targetHome), false));
+    }
     int32_t id = -1;
     RETURN_IF_FAILED(targetRules->AddAttributeRuleEx(copy, VARIANT_TRUE, &id));
-    const qeltAttributeRuleType type = ValueOf(copy, &IGPAttributeRule::get_Type);
     validationCopied |= type == qeltARTValidation;
-    batchCalculationCopied |=
-        type == qeltARTCalculation && FlagOf(copy, &IGPAttributeRule::get_Batch);
+    batchCalculationCopied |= batchCalculation;
   }
   if (!validationCopied && !batchCalculationCopied) return S_OK;
   const int32_t status = (validationCopied ? kValidationRequired : 0) |

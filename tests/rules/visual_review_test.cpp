@@ -221,6 +221,34 @@ TEST_F(VisualReview, UpdatesAStoredErrorUnlessItIsAnException) {
             "1|1|1\n2|0|0");
 }
 
+TEST_F(VisualReview, ReviewsMoreFeaturesThanOneQueryNames) {
+  // Queries name at most a thousand ids: the parcels after the third span two of them.
+  const int32_t count = 1003;
+  ICursorPtr inserter;
+  ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &inserter));
+  IRowBufferPtr buffer;
+  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  ASSERT_OK(IFeatureBufferPtr(buffer)->putref_Shape(MakeBox({0, 0, 1, 1}, reference_)));
+  for (int32_t id = 4; id <= count; ++id) {
+    Variant newId;
+    ASSERT_OK(inserter->InsertRow(buffer, &newId));
+  }
+  ASSERT_OK(inserter->Flush());
+  std::vector<int64_t> ids;
+  for (int64_t id = 1; id <= count; ++id) ids.push_back(id);
+  const auto review = [&](TextView message) {
+    return Insert(qeltVECVisualReviewFeature,
+                  Parameters({{5, {FeatureError(parcelsId_, ids, message)}}}));
+  };
+  ASSERT_OK(review(u"Sliver"));
+  ASSERT_OK(review(u"Spike"));
+  EXPECT_EQ(Sql("SELECT COUNT(*), COUNT(DISTINCT FeatureGlobalID), MIN(FeatureObjectID), "
+                "MAX(FeatureObjectID), SUM(RuleDescription = 'Spike') FROM "
+                "KIV_ValidationPolygonErrors"),
+            "1003|1003|1|1003|1003");
+  EXPECT_EQ(Sql("SELECT COUNT(*) FROM Parcels WHERE VALIDATIONSTATUS & 1 = 1"), "1003");
+}
+
 TEST_F(VisualReview, PassesOverWhatItCanNotRecord) {
   // An id that names no feature, and a class whose review rule is disabled.
   ASSERT_OK(IAttributeRulesPtr(owners_)->DisableAttributeRule(u"Checked"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "morvath/platform/com/bstring.h"
@@ -29,7 +30,14 @@ TEST(LinkChartNames, HashTheChartNameUnderTheirKind) {
             u"NODES_9df05161a3f0529e885d7bf0af4ed708");
   EXPECT_EQ(MakeLinkChartTableName(qeltLinkChartAggregatedNodes, u"\u03A9"),
             u"AGGRNODES_84ea26191c2159979a9ec4defbbf575a");
+  // Longer than one block of the digest, and a character outside the basic plane (two units).
+  EXPECT_EQ(
+      MakeLinkChartTableName(qeltLinkChartLinks, u"Parcels and owners of the northern district"),
+      u"LINKS_6c268f099ae657a380e4fdaaa1791277");
+  EXPECT_EQ(MakeLinkChartTableName(qeltLinkChartAggregatedLinks, u"Map \U0001F5FA"),
+            u"AGGRLINKS_e63d1d6fae465fed8949130897fc8083");
   EXPECT_EQ(MakeLinkChartTableName(static_cast<qeltLinkChartTable>(9), u""), u"AGGRLINKS_");
+  EXPECT_EQ(MakeLinkChartTableName(static_cast<qeltLinkChartTable>(-1), u""), u"AGGRLINKS_");
 
   BString name;
   EXPECT_EQ(MakeLinkChartTableName(qeltLinkChartLinks, nullptr, &name), E_INVALIDARG);
@@ -67,7 +75,12 @@ TEST(LinkChartNames, ParseGivesBackWhatWasMade) {
     EXPECT_EQ(ParseLinkChartViewName(view, &prefix, &kind), E_INVALIDARG) << ToUtf8(view);
     EXPECT_EQ(prefix.Get(), nullptr);
   }
-  qeltLinkChartTable kind{};
+  char16_t stale[] = u"stale";
+  BSTR prefix = stale;  // a caller's uncleared out, which nothing frees
+  auto kind = qeltLinkChartLinks;
+  EXPECT_EQ(ParseLinkChartViewName(nullptr, &prefix, &kind), E_INVALIDARG);
+  EXPECT_EQ(prefix, nullptr);
+  EXPECT_EQ(kind, qeltLinkChartNodes);
   EXPECT_EQ(ParseLinkChartViewName(nullptr, nullptr, &kind), E_INVALIDARG);
   EXPECT_EQ(ParseLinkChartViewName(u"a", nullptr, &kind), E_POINTER);
 }
@@ -138,6 +151,10 @@ TEST(GraphIds, DatesBecomeTextInTheChosenForm) {
       {moment, VariantChangeTypeFormat::kIso, u"2020-11-13T12:34:56.789Z"},
       {2958466.0, VariantChangeTypeFormat::kSql, u"<?>"},
       {-657435.0, VariantChangeTypeFormat::kIso, u"<?>"},
+      // The first day of the calendar fields, and before it the invariant locale's own text.
+      {-109205.0, VariantChangeTypeFormat::kIso, u"1601-01-01T00:00:00.000Z"},
+      {-109205.5, VariantChangeTypeFormat::kSql, u"01/01/1601 12:00:00"},
+      {-1.25, VariantChangeTypeFormat::kSql, u"1899-12-29 06:00:00.000"},
   };
   for (const auto& [date, format, text] : cases) {
     const Variant source = Date(date);
@@ -147,6 +164,8 @@ TEST(GraphIds, DatesBecomeTextInTheChosenForm) {
     EXPECT_EQ(BstrView(out.bstrVal), text);
   }
   Variant out;
+  const Variant notANumber = Date(std::nan(""));
+  EXPECT_EQ(VariantChangeTypeWithFormat(&out, &notANumber, 0, VT_BSTR, {}), E_FAIL);
   EXPECT_EQ(VariantChangeTypeWithFormat(nullptr, &out, 0, VT_BSTR, {}), E_INVALIDARG);
   EXPECT_EQ(VariantChangeTypeWithFormat(&out, nullptr, 0, VT_BSTR, {}), E_INVALIDARG);
 }

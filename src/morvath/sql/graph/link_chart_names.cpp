@@ -64,8 +64,10 @@ HRESULT MakeLinkChartViewName(qeltLinkChartTable kind, const char16_t* prefix,
 }
 
 HRESULT ParseLinkChartViewName(const char16_t* viewName, BSTR* prefix, qeltLinkChartTable* kind) {
+  // The outs are cleared even when the name is missing, which is refused first.
+  const HRESULT outs = ClearOut(prefix, kind);
   if (!viewName) return E_INVALIDARG;
-  RETURN_IF_FAILED(ClearOut(prefix, kind));
+  RETURN_IF_FAILED(outs);
 
   const TextView name(viewName);
   if (name.size() <= kDigits) return E_INVALIDARG;

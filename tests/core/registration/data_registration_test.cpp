@@ -30,6 +30,7 @@ class BranchWorkspace final : public Implements<StubWorkspace, IBranchImpl> {
 struct Registration {
   bool versioned = false, archiving = false, branched = false, tracked = false;
   HRESULT versionedAnswer = S_OK;
+  HRESULT archivingAnswer = S_OK;
   HRESULT workspaceAnswer = S_OK;
 };
 
@@ -47,7 +48,8 @@ class RegisteredTable final
     return registration_.versionedAnswer;
   }
   HRESULT get_IsArchiving(VARIANT_BOOL* value) override {
-    return Answer(value, registration_.archiving);
+    *value = ToVariantBool(registration_.archiving);
+    return registration_.archivingAnswer;
   }
   HRESULT get_IsBranchVersioned(VARIANT_BOOL* value) override {
     return Answer(value, registration_.branched);
@@ -74,6 +76,17 @@ class RegisteredTable final
   ITablePtr inner_;
   IWorkspacePtr workspace_;
   Registration registration_;
+};
+
+/// A table that is no dataset, so has no workspace to ask.
+class DetachedTable final : public ForwardsTable<Implements<ITable>> {
+ public:
+  explicit DetachedTable(ITable* inner) : inner_(inner) {}
+
+ private:
+  ITable* Inner() override { return inner_; }
+
+  ITablePtr inner_;
 };
 
 class DataRegistrationTest : public testing::Test {
@@ -132,6 +145,9 @@ TEST_F(DataRegistrationTest, KeepsWhatFailed) {
       {{.versioned = true, .versionedAnswer = E_FAIL},
        E_FAIL,
        u"IVersionedObject::get_IsRegisteredAsVersioned(..) failed."},
+      {{.archiving = true, .archivingAnswer = E_UNEXPECTED},
+       E_UNEXPECTED,
+       u"IArchivableObject::get_IsArchiving(..) failed."},
       {{.workspaceAnswer = E_ACCESSDENIED},
        E_ACCESSDENIED,
        u"IWorkspace::get_Workspace(..) failed."},
@@ -143,6 +159,11 @@ TEST_F(DataRegistrationTest, KeepsWhatFailed) {
     EXPECT_EQ(helper.GetStatus(), status);
     EXPECT_EQ(helper.GetLastError(), text);
   }
+  const DataRegistrationHelper detached(ITablePtr(MakeObject<DetachedTable>(table_)));
+  EXPECT_EQ(detached.GetRegistrationType(), Undefined);
+  EXPECT_EQ(detached.GetStatus(), E_POINTER);
+  EXPECT_EQ(detached.GetLastError(), u"QI to IDataset failed.");
+
   const DataRegistrationHelper none(nullptr);
   EXPECT_EQ(none.GetStatus(), E_POINTER);
   EXPECT_EQ(none.GetLastError(), u"NULL ITable parameter");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
@@ -11,8 +12,12 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/field.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/platform/services/service_locator.h"
 #include "morvath/rules/definition_checks.h"
@@ -124,6 +129,61 @@ TEST_F(ScriptFields, PlaceholderRowsKeepOnlyTheNeededValues) {
   ASSERT_OK(TamzoKivUtils::CreatePlaceHolderRow(wells_, {u"Depth"}, &row));
   ASSERT_OK(IFeaturePtr(row)->get_Shape(&shape));
   EXPECT_TRUE(!shape || FlagOf(shape, &IGeometry::get_IsEmpty));
+}
+
+TEST_F(ScriptFields, PlaceholderShapesSitAtTheMiddleOfTheDomain) {
+  const auto classOf = [&](TextView name, qeltGeometryType type) {
+    auto depth = MakeField(u"Depth", qeltFieldTypeInteger);
+    depth->put_DefaultValue(Variant(7));
+    auto note = MakeField(u"Note", qeltFieldTypeString, {.length = 10});
+    note->put_DefaultValue(Variant(u"none"));
+    IFeatureClassPtr made;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), depth, note,
+                    MakeGeometryField(u"Shape", type, MakeSpatialReference(4326), true)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &made));
+    return ITablePtr(made);
+  };
+
+  // A geographic domain spans -400 to 400 degrees by -90 to 90, so the triangle starts at (0, 0).
+  IRowPtr row;
+  ASSERT_OK(TamzoKivUtils::CreatePlaceHolderRow(classOf(u"Parcels", qeltGeometryPolygon),
+                                                {u"SHAPE", u"depth"}, &row));
+  IGeometryPtr shape;
+  ASSERT_OK(IFeaturePtr(row)->get_Shape(&shape));
+  const IPointCollectionPtr corners(shape);
+  ASSERT_TRUE(corners);
+  const std::vector<std::tuple<double, double, double>> expected = {
+      {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}};
+  std::vector<std::tuple<double, double, double>> found;
+  for (int32_t i = 0; i < ValueOf(corners, &IPointCollection::get_PointCount); ++i) {
+    IPointPtr corner;
+    ASSERT_OK(corners->get_Point(i, &corner));
+    found.emplace_back(ValueOf(corner, &IPoint::get_X), ValueOf(corner, &IPoint::get_Y),
+                       ValueOf(corner, &IPoint::get_Z));
+  }
+  EXPECT_EQ(found, expected);
+  EXPECT_TRUE(FlagOf(IZAwarePtr(shape), &IZAware::get_ZAware));
+
+  // Only the needed fields keep the values of a new row.
+  IFieldsPtr fields;
+  ASSERT_OK(row->get_Fields(&fields));
+  int32_t depth = -1;
+  int32_t note = -1;
+  ASSERT_OK(fields->FindField(u"Depth", &depth));
+  ASSERT_OK(fields->FindField(u"Note", &note));
+  Variant value;
+  ASSERT_OK(row->get_Value(depth, &value));
+  EXPECT_EQ(value, Variant(7));
+  ASSERT_OK(row->get_Value(note, &value));
+  EXPECT_TRUE(value.IsNullOrEmpty());
+
+  EXPECT_EQ(TamzoKivUtils::CreatePlaceHolderRow(classOf(u"Solids", qeltGeometryMultiPatch),
+                                                {u"Shape"}, &row),
+            E_FAIL);
+  EXPECT_FALSE(row);
+  EXPECT_EQ(TamzoKivUtils::CreatePlaceHolderRow(nullptr, {}, &row), E_POINTER);
 }
 
 TEST(ScriptDictionaries, NameTheAttributesOfAnInnerDictionary) {

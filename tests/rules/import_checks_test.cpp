@@ -15,6 +15,7 @@
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/networks/route_networks.h"
@@ -30,6 +31,7 @@
 #include "morvath/rules/quality/decimal_parameters.h"
 #include "morvath/rules/quality/import/spatial_relations.h"
 #include "morvath/rules/quality/quality_names.h"
+#include "morvath/rules/quality/secondary_resources.h"
 #include "morvath/rules/quality/where_clause_comparisons.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -306,6 +308,40 @@ TEST_F(ImportChecks, ComparesWithAClassOfTheWorkspace) {
                                                {u"InputFilters", Variant(u"")}});
   EXPECT_EQ(IsDataVettorRuleValidOnImport(parcels_, two, 8), 1);
   EXPECT_EQ(PropertyOf(two, u"featurestocompare").AsString(), u"Lots,Parcels");
+}
+
+TEST_F(ImportChecks, VerifiesEachClassToCompareWith) {
+  const ITablePtr blocks = MakeClass(u"Blocks", qeltGeometryPolygon, true, true, false, false,
+                                     MakeSpatialReference(3857));
+  MakeClass(u"Tracts", qeltGeometryPolygon, true, true, false, false, MakeSpatialReference(32633));
+  // The answer, and the list that the parameters hold after it.
+  const auto verify = [&](ITable* primary, const Variant& names,
+                          std::vector<qeltGeometryType> allowed = {}) {
+    const IPropertySetPtr parameters = MakePropertySet({{u"featurestocompare", names}});
+    const HRESULT result = VettorUtilities::VerifySecondaryResourceOnImport(
+        workspace_.Get(), parameters, IFeatureClassPtr(primary), allowed);
+    return std::pair(result, PropertyOf(parameters, u"featurestocompare"));
+  };
+  const std::vector<qeltGeometryType> areas = {qeltGeometryPolyline, qeltGeometryPolygon};
+  const auto [noGlobalId, keptOnRefusal] = verify(parcels_, Variant(u"Lots, Zones"), areas);
+  EXPECT_EQ(noGlobalId, kErrorFieldsUnavailable);
+  EXPECT_TRUE(
+      Logged(u"Attribute rules require Global ID field for Features/Rows To Compare 'Zones'"));
+  EXPECT_EQ(keptOnRefusal.AsString(), u"Lots, Zones");  // a refusal leaves the list as it was
+  EXPECT_EQ(verify(parcels_, Variant(u"Lots,Wells"), areas).first, E_FAIL);
+  EXPECT_EQ(verify(parcels_, Variant(u"Lots,Wells")).first, S_OK);  // any shape
+  EXPECT_EQ(verify(parcels_, Variant(u"Nowhere")).first, E_FAIL);
+  EXPECT_EQ(verify(parcels_, Variant(int32_t{1})).first, E_FAIL);
+  // Coordinate systems of one kind on one datum: a projected one and a geographic one never fit.
+  EXPECT_EQ(verify(parcels_, Variant(u"Blocks")).first, E_FAIL);
+  EXPECT_EQ(verify(blocks, Variant(u"Lots")).first, E_FAIL);
+  const auto [projected, resolved] = verify(blocks, Variant(u" Tracts "), areas);
+  EXPECT_EQ(projected, S_OK);
+  EXPECT_EQ(resolved.AsString(), u"Tracts");
+  const auto [none, empty] = verify(parcels_, Variant(u""), areas);
+  EXPECT_EQ(none, S_OK);
+  EXPECT_EQ(empty.vt, VT_BSTR);
+  EXPECT_EQ(empty.AsString(), u"");
 }
 
 TEST_F(ImportChecks, FindsTheRelationshipClassAndTheRoleInIt) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -378,6 +379,50 @@ TEST_P(DeletionByName, AClassDeletedInATransactionRolledBackComesBack) {
   EXPECT_EQ(workspace_.PlainSql("SELECT name FROM sqlite_master WHERE name IN ('Pipes', "
                                 "'PipeValves')"),
             "");
+}
+
+// Once its deletion stands, the name opens nothing until a class of that name is made again, and
+// then the new one; rolled back, it opens the class as before. So for a table, a class at the root
+// and one in a feature dataset.
+TEST_P(DeletionByName, ADeletedClassIsHandedOutNoMore) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  IFeatureDatasetPtr water;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureClassPtr hydrants;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Hydrants",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &hydrants));
+  const std::pair<const char16_t*, std::function<ITablePtr()>> makers[] = {
+      {u"Parcels",
+       [&] {
+         return workspace_.CreateTable(u"Parcels", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+       }},
+      {u"Hydrants", [&] { return ITablePtr(hydrants); }},
+      {u"Pipes", [&] { return ITablePtr(CreateClass(water, u"Pipes")); }},
+  };
+  for (const auto& [name, make] : makers) {
+    SCOPED_TRACE(ToUtf8(name));
+    const ITablePtr deleted = make();
+    ITablePtr opened;
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(IDatasetPtr(deleted)->Delete());
+    ASSERT_OK(transactions->AbortTransaction());
+    ASSERT_OK(workspace_.Features()->OpenTable(name, &opened));
+    EXPECT_EQ(opened, deleted);
+
+    ASSERT_OK(IDatasetPtr(deleted)->Delete());
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(name, &opened)));
+    EXPECT_FALSE(opened);
+
+    const ITablePtr remade = ITablePtr(CreateClass(water, name));
+    ASSERT_OK(workspace_.Features()->OpenTable(name, &opened));
+    EXPECT_EQ(opened, remade);
+    EXPECT_NE(opened, deleted);
+    ASSERT_OK(IDatasetPtr(remade)->Delete());
+  }
 }
 
 TEST_P(DeletionByName, ADatasetThatIsNotThereIsNothingToDo) {

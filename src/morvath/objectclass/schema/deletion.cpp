@@ -19,6 +19,7 @@
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/extension_events.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/class_metadata.h"
@@ -114,6 +115,38 @@ void ComeBackOnRollback(FdbClass& table) {
   });
 }
 
+/// The object that the workspace's registry of open tables hands out under the class's name; null
+/// when none. Not counted.
+ITable* RegisteredUnderName(FdbClass& table) {
+  IFeatureWorkspaceImplPtr registry;
+  if (FAILED(table.GetWorkspaceAs(&registry)) || !registry) return nullptr;
+  ITable* registered = nullptr;
+  registry->FindTable(kUncountedLookupPrefix + table.Identity().name, &registered);
+  return registered;
+}
+
+/// Inside a transaction still open, a rollback registers the class under its name again, unless
+/// another object has taken the name by then.
+void RegisterAgainOnRollback(FdbClass& table) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  rollback->PutBackOnRollback(table.AsUnknown(), [&table] {
+    IFeatureWorkspaceImplPtr registry;
+    if (FAILED(table.GetWorkspaceAs(&registry)) || !registry) return;
+    if (!RegisteredUnderName(table)) registry->RegisterTable(table.Identity().name, &table);
+  });
+}
+
+/// The workspace hands out a deleted class no more, also one that a feature dataset holds. An
+/// entry that another object holds by now stays.
+void LeaveRegistry(FdbClass& table) {
+  IFeatureWorkspaceImplPtr registry;
+  if (FAILED(table.GetWorkspaceAs(&registry)) || !registry) return;
+  if (RegisteredUnderName(table) != static_cast<ITable*>(&table)) return;
+  registry->UnregisterTable(table.Identity().name);
+  RegisterAgainOnRollback(table);
+}
+
 HRESULT DeleteCatalogItems(FdbClass& table) {
   if (table.Identity().catalogId == GUID{}) return DeleteMetadataForRelationshipClasses(table);
   ClassCatalog catalog(table);
@@ -178,6 +211,7 @@ HRESULT FdbClass::Delete() {
   locks.Abandon();
   MarkDeleted(*this);
   ComeBackOnRollback(*this);
+  LeaveRegistry(*this);
   const IWorkspaceEventsImplPtr events(workspace);
   if (events) RETURN_IF_FAILED(events->BroadcastDatasetDeleted(this));
   return S_OK;

@@ -119,6 +119,7 @@ void OidIndex::Settle() {
   }
   entriesMoved_ += kept - from + side_.size();
   side_.clear();
+  sidePool_.release();
   ++moves_;
 }
 
@@ -134,6 +135,7 @@ void OidIndex::Sweep() {
 void OidIndex::Clear() {
   entries_.clear();
   side_.clear();
+  sidePool_.release();
   live_ = 0;
   tombstones_ = 0;
   ++moves_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "morvath/inmemory/class/record_pool.h"
@@ -99,7 +100,9 @@ class OidIndex {
 
   std::vector<Entry> entries_;  // the last one is live, unless places are kept
   // Ids that came below the array's last one and that no entry of the array has, live or not.
-  std::map<int64_t, RowRecord_st*> side_;
+  // Its nodes come from a pool of their own, which a merge hands back whole.
+  std::pmr::unsynchronized_pool_resource sidePool_;
+  std::pmr::map<int64_t, RowRecord_st*> side_{&sidePool_};
   size_t live_ = 0;  // in the array and the side run
   size_t tombstones_ = 0;
   uint64_t moves_ = 0;

@@ -18,8 +18,11 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/attribute_rules.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/rules/definition_checks.h"
 #include "support/errors.h"
@@ -304,6 +307,78 @@ TEST_F(DefinitionChecks, LetADefinitionReachEachLimit) {
   fixed->put_UserEditable(VARIANT_FALSE);
   EXPECT_EQ(AttributeRuleUtil::ValidateAttributeRuleDefinition(IClassPtr(parcels_), fixed, true),
             kErrorRuleMustBeEditable);
+}
+
+TEST_F(DefinitionChecks, RaiseTheReleaseOfARuleOnANewerFieldType) {
+  const std::vector<IFieldPtr> fields = {
+      MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+      MakeField(u"Count", qeltFieldTypeBigInteger), MakeField(u"Day", qeltFieldTypeDateOnly),
+      MakeField(u"Height", qeltFieldTypeDouble)};
+  const ITablePtr counts = workspace_.CreateTable(u"Counts", fields, kObjectClass);
+  const struct {
+    const char16_t* field;
+    qeltVornastVersion before;
+    qeltVornastVersion after;
+  } cases[] = {
+      {u"Count", static_cast<qeltVornastVersion>(12), static_cast<qeltVornastVersion>(14)},
+      {u"Day", static_cast<qeltVornastVersion>(5), static_cast<qeltVornastVersion>(14)},
+      {u"Height", static_cast<qeltVornastVersion>(12), static_cast<qeltVornastVersion>(12)},
+      {u"Count", static_cast<qeltVornastVersion>(15), static_cast<qeltVornastVersion>(15)},
+      {u"", static_cast<qeltVornastVersion>(5), static_cast<qeltVornastVersion>(5)},
+  };
+  const IDataElementPtr definition =
+      ObjectOf(IDatasetImplPtr(counts), &IDatasetImpl::get_CatalogDefinition);
+  ASSERT_TRUE(definition);
+  for (const auto& [field, before, after] : cases) {
+    const IGPAttributeRulePtr rule = GoodRule(qeltARTCalculation);
+    rule->put_FieldName(field);
+    rule->put_RequiredVersion(before);
+    EXPECT_OK(AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(rule, definition));
+    EXPECT_EQ(ValueOf(rule, &IGPAttributeRule::get_RequiredVersion), after) << ToUtf8(field);
+  }
+  const IGPAttributeRulePtr stray = GoodRule(qeltARTCalculation);
+  stray->put_FieldName(u"Missing");
+  stray->put_RequiredVersion(static_cast<qeltVornastVersion>(5));
+  EXPECT_EQ(AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(stray, definition),
+            kErrorFieldNotFound);
+  EXPECT_EQ(AttributeRuleUtil::UpgradeRequiredKivVersionForFieldTypes(nullptr, definition),
+            E_INVALIDARG);
+
+  // Adding a rule asks the same of the class's own definition.
+  const IGPAttributeRulePtr added = GoodRule(qeltARTCalculation);
+  added->put_FieldName(u"Count");
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(counts)->AddAttributeRule(added, &id));
+  IGPAttributeRulePtr held;
+  ASSERT_OK(IAttributeRulesPtr(counts)->get_AttributeRuleByName(u"Rule", &held));
+  EXPECT_EQ(ValueOf(held, &IGPAttributeRule::get_RequiredVersion), 14);
+}
+
+TEST(CopiedDefinitions, LoseWhatTheChecksWouldRefuse) {
+  const struct {
+    qeltAttributeRuleType type;
+    int32_t severity;
+    const char16_t* script;
+    bool enabled;
+    int32_t fixedSeverity;
+    bool excluded;
+  } cases[] = {
+      {qeltARTConstraint, 2, u"return true", true, -1, false},
+      {qeltARTCalculation, 4, u"return 1", true, -1, false},
+      {qeltARTValidation, 4, u"return true", true, 4, false},
+      {qeltARTCalculation, -1, u"return nextSequenceValue('s')", true, -1, true},
+      {qeltARTCalculation, -1, u"return NextSequenceValue('s')", false, -1, false},
+  };
+  for (const auto& [type, severity, script, enabled, fixedSeverity, excluded] : cases) {
+    const IGPAttributeRulePtr rule = GoodRule(type);
+    rule->put_Severity(severity);
+    rule->put_ScriptExpression(script);
+    rule->put_IsEnabled(enabled ? VARIANT_TRUE : VARIANT_FALSE);
+    EXPECT_OK(AttributeRuleUtil::FixInvalidAttributeRuleDefinition(rule));
+    EXPECT_EQ(ValueOf(rule, &IGPAttributeRule::get_Severity), fixedSeverity) << ToUtf8(script);
+    EXPECT_EQ(FlagOf(rule, &IGPAttributeRule::get_ExcludeFromClientEvaluation), excluded)
+        << ToUtf8(script);
+  }
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ class QualityRuleEdits : public testing::Test {
     return copy;
   }
 
+  static int32_t ClassId(const TempWorkspace& workspace) {
+    return ValueOf(IObjectClassPtr(workspace.OpenTable(u"Parcels")),
+                   &IObjectClass::get_ObjectClassID, -1);
+  }
+
   ISpatialReferencePtr reference_ = MakeSpatialReference(32633);
   TempWorkspace workspace_{SchemaForm::kCatalog};
 };
@@ -304,12 +309,8 @@ TEST_F(QualityRuleEdits, ACopiedRuleComparesWithTheTargetsClass) {
                                                                 {u"tolerance", u"-1"}}),
                                                    &id));
 
-  const auto classId = [](const TempWorkspace& workspace) {
-    return ValueOf(IObjectClassPtr(workspace.OpenTable(u"Parcels")),
-                   &IObjectClass::get_ObjectClassID, -1);
-  };
-  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, classId(workspace_),
-                                            classId(target), {{u"Wells", u"Wells"}}));
+  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, ClassId(workspace_),
+                                            ClassId(target), {{u"Wells", u"Wells"}}));
   const ITablePtr copied = target.OpenTable(u"Parcels");
   const IGPAttributeRulePtr rule = Held(copied, u"Dry");
   const String withIds = TextOf(rule, &IGPAttributeRule::get_ScriptExpressionWithIds);
@@ -354,12 +355,8 @@ TEST_F(QualityRuleEdits, CopiedValidationRulesRunInTheTargetAndTakeItsCompositeI
   }
   ASSERT_EQ(Parameter(Held(ITablePtr(rules), u"Sharp"), u"compositeruleid"), u"2");
 
-  const auto classId = [](const TempWorkspace& workspace) {
-    return ValueOf(IObjectClassPtr(workspace.OpenTable(u"Parcels")),
-                   &IObjectClass::get_ObjectClassID, -1);
-  };
-  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, classId(workspace_),
-                                            classId(target), {}));
+  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, ClassId(workspace_),
+                                            ClassId(target), {}));
   // The copies share a composite id that the target counted, not the source's.
   const ITablePtr copied = target.OpenTable(u"Parcels");
   EXPECT_EQ(Parameter(Held(copied, u"Sharp"), u"compositeruleid"), u"3");

@@ -1,6 +1,5 @@
 #include "morvath/rules/visual_review/visual_review.h"
 
-#include <limits>
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
@@ -121,10 +120,7 @@ HRESULT ReviewRule::Read(IGPAttributeRule& rule) {
 HRESULT WriteNewReviewError(IRowBuffer& buffer, const ErrorTableFieldIndexes& fields,
                             const ReviewRule& rule, const NewReviewError& error) {
   // The error table keeps the feature's id in 32 bits: a larger one would name another row.
-  if (error.objectId > std::numeric_limits<int32_t>::max() ||
-      error.objectId < std::numeric_limits<int32_t>::min()) {
-    return kErrorObjectIdOverflow;
-  }
+  if (!std::in_range<int32_t>(error.objectId)) return kErrorObjectIdOverflow;
   const std::pair<int32_t, Variant> values[] = {
       {fields.featureClassId, Variant(error.classId)},
       {fields.featureObjectId, Variant(static_cast<int32_t>(error.objectId))},

@@ -196,6 +196,68 @@ TEST_F(QualityRuleEdits, EachEmbeddedCheckRunsOnTheEditsOfItsClass) {
   }
 }
 
+TEST_F(QualityRuleEdits, NeedTheReleaseOfTheirScriptOrOfTheirCheck) {
+  // Every script here needs language 1.0.0, which release 4 reads.
+  const struct {
+    const char* label;
+    qeltAttributeRuleType type;
+    int32_t category;
+    std::vector<NamedValue> parameters;
+    HRESULT result;
+    int32_t release;
+  } cases[] = {
+      {"script rule",
+       qeltARTConstraint,
+       7,
+       {{u"VettorRuleType", u"0"}, {u"minimumangle", u"9"}},
+       S_OK,
+       4},
+      {"script rule with its check's release",
+       qeltARTConstraint,
+       6,
+       {{u"VettorRuleType", u"0"}, {u"minimumangle", u"9"}, {u"unit", u"degree"}},
+       S_OK,
+       5},
+      {"script rule whose check needs more",
+       qeltARTConstraint,
+       6,
+       {{u"VettorRuleType", u"18"}, {u"a", u"1"}, {u"b", u"2"}, {u"c", u"3"}},
+       S_OK,
+       14},
+      {"script rule with a check of no release",
+       qeltARTConstraint,
+       6,
+       {{u"VettorRuleType", u"0"}, {u"minimumangle", u"9"}},
+       S_OK,
+       5},
+      {"compiled check",
+       qeltARTConstraint,
+       9,
+       {{u"VettorRuleType", u"0"}, {u"minimumangle", u"9"}, {u"unit", u"degree"}},
+       S_OK,
+       7},
+      {"compiled check of no release",
+       qeltARTConstraint,
+       9,
+       {{u"VettorRuleType", u"0"}, {u"minimumangle", u"9"}},
+       E_FAIL,
+       -1},
+      {"visual review", qeltARTValidation, 11, {{u"VettorRuleType", u"38"}}, S_OK, 14},
+  };
+  const ITablePtr lines = MakeClass(workspace_, u"Lines", qeltGeometryPolyline);
+  int32_t n = 0;
+  for (const auto& [label, type, category, parameters, result, release] : cases) {
+    const String name = FromUtf8("Rule" + std::to_string(++n));
+    int32_t id = -1;
+    EXPECT_EQ(IAttributeRulesPtr(lines)->AddAttributeRule(
+                  QualityRule(name, type, category, parameters), &id),
+              result)
+        << label;
+    if (FAILED(result)) continue;
+    EXPECT_EQ(ValueOf(Held(lines, name), &IGPAttributeRule::get_RequiredVersion), release) << label;
+  }
+}
+
 TEST_F(QualityRuleEdits, ASpatialRelationNamesTheClassItComparesWith) {
   const ITablePtr wells = MakeClass(workspace_, u"Wells", qeltGeometryPoint);
   const ITablePtr parcels = MakeClass(workspace_, u"Parcels", qeltGeometryPolygon);

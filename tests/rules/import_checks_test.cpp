@@ -375,6 +375,7 @@ TEST_F(ImportChecks, ReadsTheFieldsThatTheRuleNames) {
   EXPECT_EQ(goal(u"Code 3 \\d+"), 0);  // not a text field
   EXPECT_EQ(goal(u"Name 9 [A-Z]"), 0);
   EXPECT_EQ(goal(u"Name"), 0);
+  EXPECT_TRUE(Logged(u"The 'searchgoal' parameter does not read as fields"));
 
   EXPECT_EQ(Check(parcels_, {Type(11), {u"compareattributes", Variant(u"Name,Code")}}), 1);
   EXPECT_EQ(Check(parcels_, {Type(11), {u"compareattributes", Variant(u"OBJECTID")}}), 0);
@@ -496,6 +497,9 @@ TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {
     EXPECT_EQ(events(cases[i].table, cases[i].left, cases[i].more), cases[i].expected)
         << "case " << i;
   }
+  // Routes are lines.
+  EXPECT_EQ(events(wells_, u"", {{u"featurestocompare", Variant(u"Parcels")}}), 0);
+  EXPECT_TRUE(Logged(u"The route class 'Parcels' of the events is no polyline class"));
   // Overlay events are known only to an enterprise database.
   EXPECT_EQ(Check(roads_, {Type(7)}), 0);
 }

@@ -38,6 +38,9 @@ constexpr TextView kIgnoreSystemAttributes = u"ignoresystemattributes";
 constexpr TextView kSearchGoal = u"searchgoal";
 constexpr TextView kCompareAttributes = u"compareattributes";
 
+constexpr TextView kSearchGoalUnread =
+    u"The 'searchgoal' parameter does not read as fields, each with the length of its pattern";
+
 bool IsLineOrArea(const ImportCheck& check) {
   return check.Is(qeltGeometryPolyline) || check.Is(qeltGeometryPolygon);
 }
@@ -83,9 +86,12 @@ std::optional<std::vector<String>> SearchGoalFields(TextView goal) {
 bool SearchGoalNamesTextFields(ImportCheck& check) {
   const auto goal = check.Text(kSearchGoal);
   const auto fields = goal ? SearchGoalFields(*goal) : std::nullopt;
-  return fields && std::ranges::all_of(*fields, [&](const String& name) {
-           return IsEditableField(check, name, true);
-         });
+  if (!fields) {
+    check.Log(kSearchGoalUnread);
+    return false;
+  }
+  return std::ranges::all_of(
+      *fields, [&](const String& name) { return IsEditableField(check, name, true); });
 }
 
 bool ComparedAttributesAreEditable(ImportCheck& check) {

@@ -82,6 +82,7 @@ constexpr TextView kFieldNotInInfos =
 constexpr TextView kGoalNotParsed =
     u"FAILED(VettorUtilities::GetClausesListFromQuery(query, clauses))";
 constexpr TextView kGoalFieldUnknown = u"iterator == unqualifiedResolvedFieldNames.cend()";
+constexpr TextView kRoutesNotLines = u"The route class '%s' of the events is no polyline class";
 constexpr TextView kNoGeometryDefinition = u"!ipFCImpl";
 constexpr TextView kRoutesWithoutM = u"hasMs != VARIANT_TRUE";
 
@@ -333,7 +334,7 @@ bool CheckEvents(ImportCheck& check, qeltVettorRuleType type) {
   if (!lineEvents && !check.Is(qeltGeometryPoint)) return false;
   if (type == qeltVettorRuleType{33} && !(lineEvents && check.HasM())) return false;
   if (FAILED(VettorUtilities::VerifySecondaryResourceOnImport(
-          &check.Workspace(), &check.Parameters(), check.FeatureClass(), {qeltGeometryPolyline}))) {
+          &check.Workspace(), &check.Parameters(), check.FeatureClass(), {}))) {
     return false;
   }
   const auto routeName = check.Text(kFeaturesToCompare);
@@ -342,6 +343,11 @@ bool CheckEvents(ImportCheck& check, qeltVettorRuleType type) {
   const IFeatureWorkspacePtr tables(&check.Workspace());
   ITablePtr routes;
   if (routeNames.empty() || !tables || FAILED(tables->OpenTable(routeNames.front(), &routes))) {
+    return false;
+  }
+  // Events lie along routes, which are lines.
+  if (ValueOf(IFeatureClassPtr(routes), &IFeatureClass::get_ShapeType) != qeltGeometryPolyline) {
+    check.Log(Format(kRoutesNotLines, routeNames.front()));
     return false;
   }
   // Every event and route field must be named, the dates too. Only the route id where events end

@@ -20,9 +20,10 @@ TEST(FieldUse, ScriptsUseTheFieldsTheyRead) {
     const char16_t* script;
     bool usesStatus;
   } cases[] = {
-      {u"return $feature['Status'] == 1", true}, {u"$feature.STATUS", true},
-      {u"DomainName($feature, 'status')", true}, {u"'Status is ' + x", false},
-      {u"$feature['Sta' + 'tus']", false},       {u"$feature.StatusCode", false},
+      {u"return $feature['Status'] == 1", true},   {u"$feature.STATUS", true},
+      {u"DomainName($feature, 'status')", true},   {u"'Status is ' + x", false},
+      {u"$feature['Sta' + 'tus']", false},         {u"$feature.StatusCode", false},
+      {u"return $feature.Status\u00A0== 1", true},
   };
   for (const auto& [script, usesStatus] : cases) {
     EXPECT_EQ(IsFieldInUseInExpression(workspace, u"Status", script), usesStatus) << String(script);

@@ -15,6 +15,8 @@ TEST(FieldReferences, FindsEveryWrittenFormOfAField) {
       {u"$FEATURE.Name", {{u"$FEATURE.Name", u"Name"}}},
       {u"$feature.Shape.Area + $feature.A+1 + $feature .B",
        {{u"$feature.Shape", u"Shape"}, {u"$feature.A", u"A"}}},
+      {u"$feature.Name\u00A0+ $feature.Size\u3000* 2 + $feature.Größe",
+       {{u"$feature.Name", u"Name"}, {u"$feature.Size", u"Size"}, {u"$feature.Größe", u"Größe"}}},
       {u"$feature['Owner Name'] + $feature [ \"Owner Name\" ] + $feature\n['X']",
        {{u"$feature['Owner Name']", u"Owner Name"},
         {u"$feature [ \"Owner Name\" ]", u"Owner Name"}}},
@@ -59,6 +61,7 @@ TEST(FieldReferences, RewritesReferencesForNewNames) {
   } cases[] = {
       {u"$feature.Old + $FEATURE.old + $feature.OldAndLonger", u"$feature.Old", u"New Name",
        u"$feature['New Name'] + $feature['New Name'] + $feature.OldAndLonger"},
+      {u"$feature.Old\u00A0+ 1", u"$feature.Old", u"New", u"$feature.New\u00A0+ 1"},
       {u"$feature['Old'] * 2", u"$feature['Old']", u"NewName", u"$feature.NewName * 2"},
       {u"$feature.Old", u"$feature.Old", u"2nd", u"$feature['2nd']"},
       {u"DomainName($feature, 'A', 2)", u"DomainName($feature, 'A',", u"B",

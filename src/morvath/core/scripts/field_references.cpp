@@ -17,6 +17,9 @@ constexpr TextView kFeatureMember = u"$feature.";
 constexpr TextView kSpecialCharacters = u"<>\\[]\"+-()*/=!,.;{}%^&|~:' \t\r\n\f\v";
 
 bool IsSpecial(char16_t unit) { return kSpecialCharacters.find(unit) != TextView::npos; }
+/// A member name ends also at any other white space, such as a no-break space, as the language
+/// reads it.
+bool EndsMemberName(char16_t unit) { return IsSpecial(unit) || IsWhiteSpace(unit); }
 bool IsBlank(char16_t unit) {
   return unit == u' ' || unit == u'\t' || unit == u'\v' || unit == u'\f';
 }
@@ -121,7 +124,7 @@ class Scanner {
     const size_t start = Behind(text_, at, kFeatureMember);
     if (start == TextView::npos) return std::nullopt;
     size_t end = start;
-    while (end < text_.size() && !IsSpecial(text_[end])) ++end;
+    while (end < text_.size() && !EndsMemberName(text_[end])) ++end;
     if (end == start) return std::nullopt;
     return Reference{end, String(text_.substr(start, end - start))};
   }
@@ -156,7 +159,7 @@ String ReplaceAllNoCase(TextView text, TextView sought, TextView replacement) {
   size_t copied = 0;
   for (int32_t at = 0; (at = FindNoCase(text, sought, at)) >= 0;) {
     const size_t end = at + sought.size();
-    if (isMember && end < text.size() && !IsSpecial(text[end])) {
+    if (isMember && end < text.size() && !EndsMemberName(text[end])) {
       ++at;
       continue;
     }

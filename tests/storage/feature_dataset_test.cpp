@@ -6,6 +6,7 @@
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
@@ -18,11 +19,14 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/networks/geometric_network.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
@@ -511,6 +515,47 @@ TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
   workspace_.Reopen();
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+// Taken in inside a transaction of the caller's that is then rolled back, a class at the root is
+// the open one again, with the relationship class it takes part in.
+TEST_P(FeatureDataset, KeepsOutAClassWhoseMoveInIsRolledBack) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference, &water));
+  IFeatureClassPtr valves;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Valves", PointFields(reference), nullptr, nullptr, qeltFTSimple, u"Shape", {}, &valves));
+  const ITablePtr checks = workspace_.CreateTable(
+      u"Checks", {MakeOIDField(u"OBJECTID"), MakeField(u"ValveID", qeltFieldTypeInteger)},
+      kObjectClass);
+  IRelationshipClassPtr valveChecks;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"ValveChecks", IObjectClassPtr(valves), IObjectClassPtr(checks), u"checked by", u"checks",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OBJECTID", u"", u"ValveID", u"", &valveChecks));
+
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(valves)));
+  ASSERT_OK(transactions->AbortTransaction());
+
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(valves), &IDatasetImpl::get_IsDeleted));
+  IFeatureClassPtr opened;
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
+  EXPECT_EQ(opened, valves);
+  EXPECT_FALSE(ObjectOf(opened, &IFeatureClass::get_FeatureDataset));
+  IEnumRelationshipClassPtr listed;
+  ASSERT_OK(IObjectClassPtr(valves)->get_RelationshipClasses(qeltRelRoleOrigin, &listed));
+  IRelationshipClassPtr first;
+  ASSERT_OK(listed->Next(&first));
+  EXPECT_EQ(first, valveChecks);
+  IRowPtr valve;
+  ASSERT_OK(ITablePtr(valves)->GetRow(InsertRow(ITablePtr(valves), {}), &valve));
+  InsertRow(checks, {{u"ValveID", Variant(static_cast<int32_t>(ValueOf(valve, &IRow::get_OID)))}});
+  ISetPtr related;
+  ASSERT_OK(valveChecks->GetObjectsRelatedToObject(IObjectPtr(valve), &related));
+  EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1);
 }
 
 // A class that left the dataset while it was open keeps its own reference when the dataset takes

@@ -231,11 +231,19 @@ HRESULT FdbClass::DeleteMetadata() {
   return edit.Commit();
 }
 
+// Inside a caller's transaction that is then rolled back, the class is the open one again: it
+// exists, is registered as before, and lists those of its relationship classes still open.
 HRESULT FdbClass::DeleteInMemoryInstance() {
   if (!identity_.exists) return Refuse(kErrorObjectIsDeleted, IDataset::kId);
+  relationships_->TakeBackOnRollback(*this);
   relationships_->ReleaseRelationshipClasses();
-  if (!Parent()) UnRegister(identity_.name);
+  if (!Parent()) {
+    const bool registered = RegisteredUnderName(*this) == static_cast<ITable*>(this);
+    UnRegister(identity_.name);
+    if (registered) RegisterAgainOnRollback(*this);
+  }
   MarkDeleted(*this);
+  ComeBackOnRollback(*this);
   return S_OK;
 }
 

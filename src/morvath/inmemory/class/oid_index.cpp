@@ -162,8 +162,11 @@ OidIndex::Entry OidIndex::Next(Walk& walk) const {
   while (at < entries_.size() && entries_[at].oid < walk.nextOid) ++at;
   size_t live = at;
   while (live < entries_.size() && !entries_[live].record) ++live;
-  Entry next = live < entries_.size() ? entries_[live] : Entry{};
-  walk.at = live;
+  Entry next;
+  if (live < entries_.size()) {
+    next = entries_[live];
+    walk.at = live + 1;  // it is handed out, unless one of the side run comes first
+  }
   if (!side_.empty()) {
     const auto side = side_.lower_bound(walk.nextOid);
     if (side != side_.end() && (!next.record || side->first < next.oid)) {

@@ -25,6 +25,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/rules/definition_checks.h"
+#include "morvath/rules/evaluation/script_edits.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -378,6 +379,47 @@ TEST(CopiedDefinitions, LoseWhatTheChecksWouldRefuse) {
     EXPECT_EQ(ValueOf(rule, &IGPAttributeRule::get_Severity), fixedSeverity) << ToUtf8(script);
     EXPECT_EQ(FlagOf(rule, &IGPAttributeRule::get_ExcludeFromClientEvaluation), excluded)
         << ToUtf8(script);
+  }
+}
+
+TEST(UnexpectedFormats, NameTheKindOfValueFound) {
+  const struct {
+    VARTYPE type;
+    const char* named;
+  } cases[] = {
+      {VT_EMPTY, "EMPTY"},
+      {VT_NULL, "NULL"},
+      {VT_I2, "Number"},
+      {VT_I4, "Number"},
+      {VT_R4, "Number"},
+      {VT_R8, "Number"},
+      {VT_I8, "Number"},
+      {VT_DATE, "Date"},
+      {VT_BSTR, "String"},
+      {VT_BOOL, "Boolean"},
+      {VT_UNKNOWN, "Object"},
+      {VT_DISPATCH, "Unknown"},
+      {VT_CY, "Unknown"},
+      {VT_ARRAY | VT_VARIANT, "Array"},
+      {0x1000 | VT_I4, "Array"},  // a vector
+      {VT_BYREF | VT_I4, "Unknown"},
+      {0x41, "BLOB"},
+      {0x46, "BLOB"},
+      {0x47, "BLOB"},
+  };
+  for (const auto& [type, named] : cases) {
+    // Only the type is read, so the value needs no member behind it.
+    VARIANT found{};
+    found.vt = type;
+    TakeErrorDescriptions();
+    EXPECT_EQ(AttributeRuleUtil::GenerateUnexpectedFormatHR(u"Array", found),
+              kErrorRuleResultFormat);
+    const std::vector<std::string> descriptions = TakeErrorDescriptions();
+    EXPECT_NE(
+        std::find(descriptions.begin(), descriptions.end(),
+                  std::string("Unexpected format found. Expected: Array. Found: ") + named + "."),
+        descriptions.end())
+        << type;
   }
 }
 

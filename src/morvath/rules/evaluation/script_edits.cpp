@@ -89,8 +89,11 @@ std::vector<Variant> ElementsOfArray(const VARIANT& array) {
   return copies;
 }
 
+/// The flag of a counted vector of values, which names an array as VT_ARRAY does.
+constexpr VARTYPE kVectorType = 0x1000;
+
 TextView KindOfValue(const VARIANT& value) {
-  if (value.vt & (VT_ARRAY | VT_BYREF)) return u"Array";
+  if (value.vt & (kVectorType | VT_ARRAY)) return u"Array";
   const VARTYPE low = value.vt & 0xFF;
   if ((low & 0x41) == 0x41 || (low & 0x46) == 0x46) return u"BLOB";
   switch (value.vt) {

@@ -39,6 +39,24 @@ class DatasetLocks : public testing::Test {
     }
   }
 
+  /// The tables of the locks that the dataset lists, when the workspace holds one shared lock under
+  /// every name; empty when the list fails.
+  std::vector<String> TablesOfLocksListed() {
+    ON_CALL(*workspace, GetCurrentSchemaLocks(_, _))
+        .WillByDefault([](TextView name, IEnumSchemaLockInfo** locks) {
+          auto held = MakeObject<SchemaLockInfoEnum>();
+          held->AddBasic(qeltSharedSchemaLock, u"someone", name);
+          return Answer(locks, held);
+        });
+    IEnumSchemaLockInfoPtr locks;
+    std::vector<String> tables;
+    if (FAILED(dataset->GetCurrentSchemaLocks(&locks))) return tables;
+    ISchemaLockInfoPtr lock;
+    while (locks->Next(&lock) == S_OK)
+      tables.push_back(TextOf(lock, &ISchemaLockInfo::get_TableName));
+    return tables;
+  }
+
   ComPtr<NiceMock<MockWorkspace>> workspace = MakeObject<NiceMock<MockWorkspace>>();
   ComPtr<DatasetDouble> dataset = MakeObject<DatasetDouble>();
   std::vector<ComPtr<StubClass>> members;
@@ -85,20 +103,24 @@ TEST_F(DatasetLocks, ADatasetOverOneTableTakesNone) {
 TEST_F(DatasetLocks, TheLocksHeldAreThoseOfEveryClassThatHasSome) {
   AddMembers(3);
   members[1]->Identity().isVirtualTable = true;  // answers S_FALSE: it holds none
-  ON_CALL(*workspace, GetCurrentSchemaLocks(_, _))
-      .WillByDefault([](TextView name, IEnumSchemaLockInfo** locks) {
-        auto held = MakeObject<SchemaLockInfoEnum>();
-        held->AddBasic(qeltSharedSchemaLock, u"someone", name);
-        return Answer(locks, held);
-      });
+  EXPECT_EQ(TablesOfLocksListed(), (std::vector<String>{u"C", u"A"}));
+}
 
-  IEnumSchemaLockInfoPtr locks;
-  ASSERT_OK(dataset->GetCurrentSchemaLocks(&locks));
-  std::vector<String> tables;
-  ISchemaLockInfoPtr lock;
-  while (locks->Next(&lock) == S_OK)
-    tables.push_back(TextOf(lock, &ISchemaLockInfo::get_TableName));
-  EXPECT_EQ(tables, (std::vector<String>{u"C", u"A"}));
+// What is stored under the name of a class that was deleted, or moved out while the dataset was
+// open, belongs to the dataset no more: its locks are neither changed nor listed.
+TEST_F(DatasetLocks, AClassThatLeftKeepsItsLocksToItself) {
+  AddMembers(3);
+  IObjectClassPtr opened;
+  ASSERT_OK(dataset->OpenClassAt(1, &opened));
+  members[1]->Identity().exists = false;
+  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"B"), _)).Times(0);
+  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"A"), qeltExclusiveSchemaLock))
+      .WillOnce(Return(S_OK));
+  EXPECT_CALL(*workspace, ChangeSchemaLock(TextView(u"C"), qeltExclusiveSchemaLock))
+      .WillOnce(Return(S_OK));
+  EXPECT_OK(dataset->ChangeSchemaLock(qeltExclusiveSchemaLock));
+
+  EXPECT_EQ(TablesOfLocksListed(), (std::vector<String>{u"C", u"A"}));
 }
 
 TEST_F(DatasetLocks, AClassWhoseLocksCannotBeReadFailsTheList) {

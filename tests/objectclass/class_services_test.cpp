@@ -12,6 +12,7 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
@@ -171,9 +172,52 @@ TEST(ScriptedRules, AreCopiedOnlyBetweenCatalogs) {
                        MakeRule(qeltARTCalculation, VARIANT_FALSE)};
       EXPECT_EQ(TransferAttributeRules(ITablePtr(source), ITablePtr(target)), S_OK);
       const bool copies = from == catalog.Get() && to == catalog.Get();
-      EXPECT_EQ(target->rules, copies ? source->rules : std::vector<IRulePtr>());
+      ASSERT_EQ(target->rules.size(), copies ? source->rules.size() : 0);
+      for (size_t i = 0; i < target->rules.size(); ++i) {
+        // A copy of each, in the source's order.
+        EXPECT_NE(target->rules[i], source->rules[i]);
+        EXPECT_EQ(ValueOf(IGPAttributeRulePtr(target->rules[i]), &IGPAttributeRule::get_Type),
+                  ValueOf(IGPAttributeRulePtr(source->rules[i]), &IGPAttributeRule::get_Type));
+      }
     }
   }
+}
+
+TEST(ScriptedRules, LeaveTheSourcesRulesAsTheSourceStoresThem) {
+  TempWorkspace source(SchemaForm::kCatalog), target(SchemaForm::kCatalog);
+  const auto rule = [](TextView name) {
+    const auto made = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    made->put_Name(name);
+    made->put_Type(qeltARTConstraint);
+    made->put_ScriptExpression(u"return true");
+    made->put_ErrorNumber(7);
+    made->put_ErrorMessage(name);
+    made->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+    return made;
+  };
+  const auto plots = [](const TempWorkspace& workspace) {
+    return workspace.CreateTable(
+        u"Plots", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+        kObjectClass);
+  };
+  const ITablePtr from = plots(source), to = plots(target);
+  int32_t id = -1;
+  ASSERT_OK(IAttributeRulesPtr(to)->AddAttributeRule(rule(u"Theirs"), &id));
+  ASSERT_OK(IAttributeRulesPtr(from)->AddAttributeRule(rule(u"Ours"), &id));
+  ASSERT_EQ(id, 1);
+
+  ASSERT_OK(TransferAttributeRules(from, to));
+  const auto idOf = [](ITable* table, TextView name) {
+    IGPAttributeRulePtr held;
+    EXPECT_OK(IAttributeRulesPtr(table)->get_AttributeRuleByName(name, &held));
+    return ValueOf(held, &IGPAttributeRule::get_ID, -1);
+  };
+  EXPECT_EQ(idOf(to, u"Ours"), 2);
+  EXPECT_EQ(idOf(from, u"Ours"), 1);
+  // Storing the source's rules again keeps the id that its error rows name.
+  ASSERT_OK(IAttributeRulesPtr(from)->DisableAttributeRule(u"Ours"));
+  source.Reopen();
+  EXPECT_EQ(idOf(source.OpenTable(u"Plots"), u"Ours"), 1);
 }
 
 TEST(ScriptedRules, OnlyCalculationsAreCountedByTheirBatchFlag) {

@@ -1,5 +1,6 @@
 #include "morvath/catalog/elements/scripted_rules.h"
 
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -42,8 +43,12 @@ HRESULT TransferAttributeRules(ITable* source, ITable* target) {
   IEnumRulePtr rules;
   RETURN_IF_FAILED(from->get_AttributeRulesByEvaluationOrder(&rules));
   return ForEach(rules, [&](IRule* rule) {
+    // The target numbers, orders and dates the rule that it adds: it gets a copy, so that the
+    // source's own rule stays as the source holds and stores it.
+    IGPAttributeRulePtr copy;
+    RETURN_IF_FAILED(CloneObject(IGPAttributeRulePtr(rule), &copy));
     int32_t id = -1;
-    return to->AddAttributeRule(IGPAttributeRulePtr(rule), &id);
+    return to->AddAttributeRule(copy, &id);
   });
 }
 

@@ -510,13 +510,22 @@ TEST(AmfSerializerObject, AnswersTheFormsItHasNot) {
   IExternalSerializerKiv2Ptr serializer;
   EXPECT_EQ(MakeAMFSerializer(nullptr, nullptr, &serializer), E_POINTER);
   ASSERT_OK(MakeAMFSerializer(writer, nullptr, &serializer));
-  IJSONObjectPtr transform;
+  // The caller's out arguments still hold what they held before; each is cleared all the same.
+  const auto held = CreateObject<IJSONObject>(kJSONObjectClass);
+  IJSONObject* transform = held.Get();
   EXPECT_EQ(serializer->GetQuantizationTransform(&transform), E_NOTIMPL);
-  EXPECT_EQ(serializer->WriteRecordSetEx3(u"", Parcels(), nullptr, nullptr, nullptr, nullptr),
+  EXPECT_EQ(transform, nullptr);
+  EXPECT_EQ(serializer->GetQuantizationTransform(nullptr), E_NOTIMPL);
+  int32_t rows = 7;
+  EXPECT_EQ(serializer->WriteRecordSetEx3(u"", Parcels(), nullptr, nullptr, nullptr, &rows),
             E_NOTIMPL);
+  EXPECT_EQ(rows, 0);
+  rows = 7;
+  EXPECT_EQ(serializer->WriteRecordSetEx4(u"", Parcels(), nullptr, nullptr, nullptr, &rows),
+            E_NOTIMPL);
+  EXPECT_EQ(rows, 0);
   EXPECT_EQ(serializer->WriteRecordSetEx4(u"", Parcels(), nullptr, nullptr, nullptr, nullptr),
             E_NOTIMPL);
-  int32_t rows = 0;
   ASSERT_OK(
       serializer->WriteRecordSetEx2(u"", Parcels(), nullptr, MakeSpatialReference(3857), &rows));
   EXPECT_EQ(rows, 2);

@@ -341,6 +341,29 @@ TEST_P(AttributedRelationships, AClassThatCantLockItsDestinationHoldsNoLockOnIts
   EXPECT_OK(other->AcquireSchemaLock(u"Owners", qeltExclusiveSchemaLock));
 }
 
+TEST_P(AttributedRelationships, OffersNoRowPairsAndNoLookupsByKeyOrGlobalId) {
+  // The caller's variables still hold an earlier answer; nothing reads through them.
+  ICursorPtr earlier;
+  ASSERT_OK(owners_->Search(nullptr, VARIANT_FALSE, &earlier));
+  auto* pairs = reinterpret_cast<IRelClassEnumRowPairs*>(earlier.Get());
+  EXPECT_EQ(IRelationshipClass2Ptr(class_)->GetObjectsMatchingObjectArray(nullptr, nullptr,
+                                                                          VARIANT_FALSE, &pairs),
+            E_NOTIMPL);
+  EXPECT_EQ(pairs, nullptr);
+
+  const IRelationshipClassImpl2Ptr lookups(class_);
+  ICursor* related = earlier.Get();
+  EXPECT_EQ(
+      lookups->GetObjectsRelatedToGlobalIds(nullptr, qeltRelRoleOrigin, VARIANT_FALSE, &related),
+      E_NOTIMPL);
+  EXPECT_EQ(related, nullptr);
+  related = earlier.Get();
+  EXPECT_EQ(lookups->GetObjectsRelatedToKeys(nullptr, qeltRelRoleOrigin, nullptr, VARIANT_FALSE,
+                                             &related),
+            E_NOTIMPL);
+  EXPECT_EQ(related, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, AttributedRelationships,
                          testing::ValuesIn(kBothSchemaForms));
 

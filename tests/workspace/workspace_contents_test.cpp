@@ -207,6 +207,17 @@ TEST_F(WorkspaceContents, FoldersAreHeldByTheirParentsAndTheRoot) {
   EXPECT_EQ(NamesOf(held).size(), 2u) << "the root above and the year below";
 }
 
+TEST_F(WorkspaceContents, TellsNothingOfWhatAFolderHoldsAndClearsTheAnswer) {
+  IWorkspaceItemPtr plans;
+  ASSERT_OK(Manage()->CreateFolder(u"\\Plans", &plans));
+  for (const auto ask :
+       {&ISearchWorkspaceContents::HasChildren, &ISearchWorkspaceContents::HasChildFolders}) {
+    VARIANT_BOOL has = VARIANT_TRUE;
+    EXPECT_EQ((Search().Get()->*ask)(u"\\Plans", &has), E_NOTIMPL);
+    EXPECT_EQ(has, VARIANT_FALSE);
+  }
+}
+
 // Rewriting a dataset's definition in the catalog is nothing to do where there is no catalog, and
 // there is no element to read from it.
 TEST(CatalogDefinitions, AreRewrittenOnlyWhereTheCatalogKeepsTheSchema) {

@@ -104,7 +104,10 @@ HRESULT FdbWorkspace::get_CanEditMetadata(VARIANT_BOOL* can) { return Answer(can
 
 HRESULT FdbWorkspace::AnalyzeTable(TextView) { return E_NOTIMPL; }
 HRESULT FdbWorkspace::AnalyzeIndex(TextView, TextView) { return E_NOTIMPL; }
-HRESULT FdbWorkspace::ValidateField(IField*, IField**) { return E_NOTIMPL; }
+HRESULT FdbWorkspace::ValidateField(IField*, IField** stored) {
+  ClearOut(stored);
+  return E_NOTIMPL;
+}
 HRESULT FdbWorkspace::putref_Workspace(IWorkspace*) { return E_NOTIMPL; }
 HRESULT FdbWorkspace::get_LastModified(qeltVornastSystemTable, int32_t*) { return E_NOTIMPL; }
 HRESULT FdbWorkspace::Synchronize(qeltMetadataSyncAction, int32_t) { return E_NOTIMPL; }
@@ -114,8 +117,14 @@ HRESULT FdbWorkspace::DeleteItemRelationship(IWorkspaceItemRelationship*) { retu
 HRESULT FdbWorkspace::DeleteFolder(TextView) { return E_NOTIMPL; }
 HRESULT FdbWorkspace::UpdateDomain(IGPDomain*) { return E_NOTIMPL; }
 HRESULT FdbWorkspace::DeleteDomain(IGPDomain*) { return E_NOTIMPL; }
-HRESULT FdbWorkspace::HasChildren(TextView, VARIANT_BOOL*) { return E_NOTIMPL; }
-HRESULT FdbWorkspace::HasChildFolders(TextView, VARIANT_BOOL*) { return E_NOTIMPL; }
+HRESULT FdbWorkspace::HasChildren(TextView, VARIANT_BOOL* has) {
+  ClearOut(has);
+  return E_NOTIMPL;
+}
+HRESULT FdbWorkspace::HasChildFolders(TextView, VARIANT_BOOL* has) {
+  ClearOut(has);
+  return E_NOTIMPL;
+}
 
 HRESULT FdbWorkspace::CreateDomain(IGPDomain*, IWorkspaceItem** item) {
   return NotImplemented(item);

@@ -1,6 +1,7 @@
 #include "morvath/components/amf/amf_serializer_object.h"
 
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "morvath/serialize/amf/amf_serializer.h"
 
 namespace morvath {
@@ -46,14 +47,20 @@ class AMFSerializer final : public Implements<IExternalSerializerKiv, IExternalS
                             ISpatialReference*, int32_t* rowCount) override {
     return impl_.WriteRecordSetEx(name, records, options, rowCount);
   }
-  // Quantized coordinates have no AMF form.
-  HRESULT GetQuantizationTransform(IJSONObject**) override { return E_NOTIMPL; }
+  // Quantized coordinates have no AMF form. An out argument that is given is cleared, and the
+  // answer is E_NOTIMPL either way.
+  HRESULT GetQuantizationTransform(IJSONObject** transform) override {
+    ClearOut(transform);
+    return E_NOTIMPL;
+  }
   HRESULT WriteRecordSetEx3(TextView, IRecordSet*, IGeometryResultOptions*, ISpatialReference*,
-                            IJSONObject*, int32_t*) override {
+                            IJSONObject*, int32_t* rowCount) override {
+    ClearOut(rowCount);
     return E_NOTIMPL;
   }
   HRESULT WriteRecordSetEx4(TextView, IRecordSet*, IGeometryResultOptions*, ISpatialReference*,
-                            IJSONObject*, int32_t*) override {
+                            IJSONObject*, int32_t* rowCount) override {
+    ClearOut(rowCount);
     return E_NOTIMPL;
   }
 

@@ -49,7 +49,11 @@ class ValueObject : public Implements<Interfaces..., IClone, IPersistStream, IXM
 
   /// Changes are not tracked, so the object always counts as changed.
   HRESULT IsDirty() override { return S_OK; }
-  HRESULT GetSizeMax(uint64_t*) override { return E_NOTIMPL; }
+  /// No estimate is given: the size is 0 and the answer E_NOTIMPL.
+  HRESULT GetSizeMax(uint64_t* size) override {
+    RETURN_IF_FAILED(ClearOut(size));
+    return E_NOTIMPL;
+  }
   HRESULT Save(IStream* stream, bool) override { return SaveMembers(state_, stream); }
 
   /// A state that the setters could not have made is refused where the object's bytes end.

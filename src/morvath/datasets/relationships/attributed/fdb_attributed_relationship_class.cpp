@@ -109,56 +109,61 @@ HRESULT FdbAttributedRelationshipClass::GetFullDefinition(ICatalogItem* item,
   return item->GetFullDefinition(Intermediate(), definition);
 }
 
-// ---- What the class does not offer
-// ----------------------------------------------------------------
+// ---- What the class does not offer. An out argument that is given is cleared, and the answer
+// is E_NOTIMPL either way.
 
 HRESULT FdbAttributedRelationshipClass::get_RelationshipKeys(IRow*, BSTR*, BSTR*) { return E_FAIL; }
 
-HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSetEx(ISet*, IQueryFilter*,
-                                                                      VARIANT_BOOL,
-                                                                      IRelClassEnumRowPairs**) {
+HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSetEx(
+    ISet*, IQueryFilter*, VARIANT_BOOL, IRelClassEnumRowPairs** pairs) {
+  ClearOut(pairs);
   return E_NOTIMPL;
 }
 
-HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectArray(IArray*, IQueryFilter*,
-                                                                      VARIANT_BOOL,
-                                                                      IRelClassEnumRowPairs**) {
+HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectArray(
+    IArray*, IQueryFilter*, VARIANT_BOOL, IRelClassEnumRowPairs** pairs) {
+  ClearOut(pairs);
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToGlobalIds(IStringArray*, qeltRelRole,
-                                                                     VARIANT_BOOL, ICursor**) {
+                                                                     VARIANT_BOOL,
+                                                                     ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeys(IVariantArray*, qeltRelRole,
                                                                 IQueryFilter*, VARIANT_BOOL,
-                                                                ICursor**) {
+                                                                ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToGlobalIdsUsingIn(IStringArray*,
                                                                             qeltRelRole,
                                                                             VARIANT_BOOL,
-                                                                            ICursor**) {
+                                                                            ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToGlobalIdsUsingJoin(
-    ITable*, int32_t, IStringArray*, qeltRelRole, VARIANT_BOOL, ICursor**) {
+    ITable*, int32_t, IStringArray*, qeltRelRole, VARIANT_BOOL, ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 
 HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeysUsingIn(IVariantArray*, qeltRelRole,
                                                                        IQueryFilter*, VARIANT_BOOL,
-                                                                       ICursor**) {
+                                                                       ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 
-HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeysUsingJoin(ITable*, int32_t,
-                                                                         IVariantArray*,
-                                                                         qeltRelRole, IQueryFilter*,
-                                                                         VARIANT_BOOL, ICursor**) {
+HRESULT FdbAttributedRelationshipClass::GetObjectsRelatedToKeysUsingJoin(
+    ITable*, int32_t, IVariantArray*, qeltRelRole, IQueryFilter*, VARIANT_BOOL, ICursor** related) {
+  ClearOut(related);
   return E_NOTIMPL;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,14 +17,17 @@
 #include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
@@ -116,6 +121,19 @@ class BatchEvaluation : public testing::Test {
   }
   void MarkAllForValidation() const {
     Sql("UPDATE Parcels SET VALIDATIONSTATUS = 2 + (VALIDATIONSTATUS & 5)");
+  }
+  std::string ClassId() const {
+    return std::to_string(ValueOf(IObjectClassPtr(parcels_), &IObjectClass::get_ObjectClassID, -1));
+  }
+  /// An error row for each row of `sources`, a query of (FeatureClassID, FeatureObjectID,
+  /// FeatureGlobalID, RuleName), copied from the first stored error.
+  void PlantErrors(const std::string& sources) const {
+    Sql("INSERT INTO KIV_ValidationPolygonErrors (FeatureClassID, FeatureObjectID, "
+        "FeatureGlobalID, ErrorNumber, ErrorMessage, RuleType, RuleName, RuleID, IsException, "
+        "CREATIONDATE, CREATOR, LASTUPDATE, UPDATEDBY, GlobalID) SELECT s.c, s.o, s.g, 5, "
+        "'Planted', 2, s.r, 0, 0, e.CREATIONDATE, e.CREATOR, e.LASTUPDATE, e.UPDATEDBY, "
+        "printf('{%08X-%04X-4000-8000-%012X}', s.o, s.c, random() & 0xFFFFFFFFFFFF) FROM (" +
+        sources + ") s, (SELECT * FROM KIV_ValidationPolygonErrors LIMIT 1) e");
   }
 
   TempWorkspace workspace_{SchemaForm::kCatalog};
@@ -297,6 +315,124 @@ TEST_F(BatchEvaluation, RefusesAnIdThatTheErrorTableCanNotHold) {
   Sql("UPDATE Parcels SET VALIDATIONSTATUS = 0 WHERE OBJECTID < 3000000000");
   EXPECT_EQ(Evaluate(qeltARTValidation).result, kErrorObjectIdOverflow);
   EXPECT_EQ(Errors(), "");
+}
+
+/// Each way of deleting rows, a rule or the class takes exactly its own errors: those of the
+/// deleted rows or rule, exceptions too, and none of another class's rows of the same object id.
+struct ErrorDeletion {
+  const char* name;
+  std::function<void(ITable* parcels)> remove;
+  const char* errorsLeft;
+};
+
+class DeletingErrors : public BatchEvaluation, public testing::WithParamInterface<ErrorDeletion> {};
+
+TEST_P(DeletingErrors, TakesTheErrorsOfTheDeletedRowsOnly) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  Add({u"Small", qeltARTValidation, u"return $feature.Height < 30"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  Sql("UPDATE KIV_ValidationPolygonErrors SET IsException = 1 WHERE RuleName = 'Small'");
+  // Another class's error on a row of the same object id.
+  PlantErrors("SELECT " + ClassId() +
+              " + 100 c, 4 o, '{6B29FC40-CA47-1067-B31D-00DD010662DA}' g, "
+              "'Other' r");
+  ASSERT_EQ(Errors(),
+            "2|Low|5|Too high|0\n4|Low|5|Too high|0\n4|Other|5|Planted|0\n4|Small|5|Too high|1");
+  GetParam().remove(parcels_);
+  EXPECT_EQ(Errors(), GetParam().errorsLeft);
+}
+
+void DeleteSearched(ITable* parcels, TextView where) {
+  ASSERT_OK(parcels->DeleteSearchedRows(MakeQueryFilter(where)));
+}
+
+const ErrorDeletion kErrorDeletions[] = {
+    {"RowDelete",
+     [](ITable* parcels) {
+       IRowPtr row;
+       ASSERT_OK(parcels->GetRow(4, &row));
+       ASSERT_OK(row->Delete());
+     },
+     "2|Low|5|Too high|0\n4|Other|5|Planted|0"},
+    {"CursorDelete",
+     [](ITable* parcels) {
+       ICursorPtr cursor;
+       ASSERT_OK(parcels->Update(MakeQueryFilter(u"OBJECTID >= 3"), VARIANT_FALSE, &cursor));
+       IRowPtr row;
+       while (cursor->NextRow(&row) == S_OK) ASSERT_OK(cursor->DeleteRow());
+     },
+     "2|Low|5|Too high|0\n4|Other|5|Planted|0"},
+    {"SearchedDeleteOfOne", [](ITable* parcels) { DeleteSearched(parcels, u"OBJECTID = 4"); },
+     "2|Low|5|Too high|0\n4|Other|5|Planted|0"},
+    {"SearchedDeleteOfSeveral", [](ITable* parcels) { DeleteSearched(parcels, u"Height > 10"); },
+     "4|Other|5|Planted|0"},
+    {"DeleteRule",
+     [](ITable* parcels) { ASSERT_OK(IAttributeRulesPtr(parcels)->DeleteAttributeRule(u"Small")); },
+     "2|Low|5|Too high|0\n4|Low|5|Too high|0\n4|Other|5|Planted|0"},
+    {"Truncate", [](ITable* parcels) { ASSERT_OK(ITableWrite2Ptr(parcels)->Truncate()); },
+     "4|Other|5|Planted|0"},
+    {"DeleteClass", [](ITable* parcels) { ASSERT_OK(IDatasetPtr(parcels)->Delete()); },
+     "4|Other|5|Planted|0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, DeletingErrors, testing::ValuesIn(kErrorDeletions),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BatchEvaluation, ARowWithoutAGlobalIdLosesItsErrorsByItsObjectId) {
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  Sql("INSERT INTO Parcels (OBJECTID, Height, VALIDATIONSTATUS) VALUES (8, 50, 0), (9, 60, 0)");
+  PlantErrors("SELECT " + ClassId() +
+              " c, OBJECTID o, '{00000000-0000-4000-8000-000000000000}' g, "
+              "'Planted' r FROM Parcels WHERE OBJECTID > 7");
+  IRowPtr row;
+  ASSERT_OK(parcels_->GetRow(8, &row));
+  ASSERT_OK(row->Delete());
+  EXPECT_EQ(Errors(), "2|Low|5|Too high|0\n4|Low|5|Too high|0\n9|Planted|5|Planted|0");
+  DeleteSearched(parcels_, u"OBJECTID IN (4, 9)");
+  EXPECT_EQ(Errors(), "2|Low|5|Too high|0");
+}
+
+// Deleting a row finds its errors through the error table's index: the time it takes does not
+// grow with the errors of other rows.
+TEST_F(BatchEvaluation, DeletingRowsOneByOneDoesNotSearchEveryError) {
+  using Clock = std::chrono::steady_clock;
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  ASSERT_OK(Evaluate(qeltARTValidation).result);
+  Sql("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 22099) "
+      "INSERT INTO Parcels (OBJECTID, GlobalID, Height, VALIDATIONSTATUS) SELECT i, "
+      "printf('{%08X-0000-4000-8000-000000000000}', i), 1, 0 FROM n");
+  const auto plantFor = [&](int first, int last) {
+    PlantErrors("SELECT " + ClassId() + " c, OBJECTID o, GlobalID g, 'Planted' r FROM Parcels " +
+                "WHERE OBJECTID BETWEEN " + std::to_string(first) + " AND " + std::to_string(last));
+  };
+  // In one transaction, so that the time is that of the deletes and not of the commits.
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto deleteEach = [&](int first, int last) {
+    const auto start = Clock::now();
+    EXPECT_OK(transactions->StartTransaction());
+    for (int id = first; id <= last; ++id) {
+      IRowPtr row;
+      EXPECT_OK(parcels_->GetRow(id, &row));
+      EXPECT_OK(row->Delete());
+    }
+    EXPECT_OK(transactions->CommitTransaction());
+    return Clock::now() - start;
+  };
+
+  plantFor(100, 299);
+  const auto fewErrors = deleteEach(20100, 22099);
+  plantFor(300, 20099);
+  const std::string planted =
+      "SELECT COUNT(*) FROM KIV_ValidationPolygonErrors WHERE RuleName = 'Planted'";
+  ASSERT_EQ(Sql(planted), "20000");
+  const auto manyErrors = deleteEach(100, 2099);
+  EXPECT_EQ(Sql(planted), "18000");
+  EXPECT_EQ(Sql(planted + " AND FeatureObjectID < 2100"), "0");
+  // A search of every error for each row would make the second run many times slower.
+  EXPECT_LT(manyErrors, 3 * fewErrors + std::chrono::milliseconds(500))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(fewErrors).count() << " ms, then "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(manyErrors).count() << " ms";
 }
 
 }  // namespace

@@ -340,9 +340,16 @@ HRESULT ClassValidationErrors::ExecuteOnErrorTable(ITable* errors,
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceFeature(IRow* row) {
   if (!row) return E_INVALIDARG;
-  int64_t objectId = -1;
-  RETURN_IF_FAILED(row->get_OID(&objectId));
-  return DeleteErrorFeaturesBySourceObjectId(objectId);
+  const int32_t globalId = owner_.Fields().globalId.index;
+  Variant value;
+  if (globalId >= 0) RETURN_IF_FAILED(row->get_Value(globalId, &value));
+  SourceRows rows;
+  if (value.IsNullOrEmpty()) {
+    RETURN_IF_FAILED(row->get_OID(&rows.objectIds.emplace_back()));
+  } else {
+    rows.globalIds.push_back(value.AsString());
+  }
+  return DeleteErrorFeaturesBySourceRows(rows);
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectId(int64_t objectId) {
@@ -352,6 +359,45 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectId(int64_t objec
 HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectIds(
     std::span<const int64_t> objectIds) {
   if (objectIds.empty()) return S_OK;
+  SourceRows rows;
+  const SpecialField& globalId = owner_.Fields().globalId;
+  if (globalId.index < 0) {
+    rows.objectIds.assign(objectIds.begin(), objectIds.end());
+    return DeleteErrorFeaturesBySourceRows(rows);
+  }
+  // The error tables are indexed by the global id, so the rows' own global ids find their errors
+  // without a search of every error.
+  bool writes = false;
+  RETURN_IF_FAILED(WritesErrors(true, writes));
+  if (!writes) return S_OK;
+  const SpecialField& oid = owner_.Fields().oid;
+  BString clause;
+  RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(oid.name, objectIds, &clause));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(static_cast<ITable*>(&owner_)->Search(
+      MakeQueryFilter(clause.View(), Format(u"%s, %s", oid.name, globalId.name)), VARIANT_TRUE,
+      &cursor));
+  int32_t at[2] = {-1, -1};
+  RETURN_IF_FAILED(cursor->FindField(oid.name, &at[0]));
+  RETURN_IF_FAILED(cursor->FindField(globalId.name, &at[1]));
+  std::set<int64_t> found;
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    Variant values[2];
+    for (size_t i = 0; i < std::size(at); ++i) RETURN_IF_FAILED(row->get_Value(at[i], &values[i]));
+    if (values[1].IsNullOrEmpty()) return S_OK;
+    found.insert(values[0].AsInt64(-1));
+    rows.globalIds.push_back(values[1].AsString());
+    return S_OK;
+  }));
+  // A row without a global id, or one no longer found, is known by its object id alone.
+  for (const int64_t id : objectIds) {
+    if (!found.contains(id)) rows.objectIds.push_back(id);
+  }
+  return DeleteErrorFeaturesBySourceRows(rows);
+}
+
+HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceRows(const SourceRows& rows) {
+  if (rows.objectIds.empty() && rows.globalIds.empty()) return S_OK;
   bool writes = false;
   RETURN_IF_FAILED(WritesErrors(true, writes));
   if (!writes) return S_OK;
@@ -359,12 +405,23 @@ HRESULT ClassValidationErrors::DeleteErrorFeaturesBySourceObjectIds(
   const HRESULT chosen = ChooseTarget(target);
   if (chosen != S_OK) return FAILED(chosen) ? chosen : S_OK;
   if (!target.table) return S_FALSE;
-  BString rows;
-  RETURN_IF_FAILED(
-      KivCoreUtil::GetInClauseWithObjectIDs(c_fnValidationErrorsFeatureObjectID, objectIds, &rows));
-  return target.table->DeleteSearchedRows(
-      MakeQueryFilter(Format(u"%s = %d AND %s", c_fnValidationErrorsFeatureClassID,
-                             owner_.Identity().objectClassId, rows.View())));
+  const auto deleteWhere = [&](TextView clause) {
+    return target.table->DeleteSearchedRows(
+        MakeQueryFilter(Format(u"%s = %d AND %s", c_fnValidationErrorsFeatureClassID,
+                               owner_.Identity().objectClassId, clause)));
+  };
+  BString clause;
+  if (!rows.globalIds.empty()) {
+    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithGlobalIDs(c_fnValidationErrorsFeatureGlobalID,
+                                                           rows.globalIds, &clause));
+    RETURN_IF_FAILED(deleteWhere(clause.View()));
+  }
+  if (!rows.objectIds.empty()) {
+    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(c_fnValidationErrorsFeatureObjectID,
+                                                           rows.objectIds, &clause));
+    RETURN_IF_FAILED(deleteWhere(clause.View()));
+  }
+  return S_OK;
 }
 
 HRESULT ClassValidationErrors::DeleteErrorFeaturesByAttributeRule(IGPAttributeRule* rule,

@@ -51,7 +51,8 @@ class ClassValidationErrors {
   /// the rules whose errors the deletions take away.
   HRESULT WritesErrors(bool enabledOnly, bool& writes);
 
-  // S_FALSE: the class's error table is not open.
+  // Each finds a source row's errors by the row's global id, which the error tables are indexed
+  // by, and by its object id only when it has none. S_FALSE: the class's error table is not open.
   HRESULT DeleteErrorFeaturesBySourceFeature(IRow* row);
   HRESULT DeleteErrorFeaturesBySourceObjectId(int64_t objectId);
   /// The same for many rows at once; nothing for none.
@@ -60,6 +61,11 @@ class ClassValidationErrors {
   HRESULT DeleteErrorFeaturesByTable();
 
  private:
+  /// Source rows by global id where they have one, by object id where not.
+  struct SourceRows {
+    std::vector<String> globalIds;
+    std::vector<int64_t> objectIds;
+  };
   struct CachedError {
     bool isException = false;
     String featureGlobalId;
@@ -81,6 +87,7 @@ class ClassValidationErrors {
   /// The statement for the error table of the given name.
   using DeleteStatement = std::function<String(const String& table)>;
   HRESULT ExecuteOnErrorTable(ITable* errors, const DeleteStatement& statement);
+  HRESULT DeleteErrorFeaturesBySourceRows(const SourceRows& rows);
 
   FdbClass& owner_;
   std::unordered_map<int64_t, std::vector<CachedError>> cache_;

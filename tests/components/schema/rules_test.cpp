@@ -58,6 +58,9 @@ TEST(Rules, StreamBeginsWithTheCommonPropertiesAndClearsTheDirtyFlag) {
   EXPECT_EQ(rule->IsDirty(), S_OK);
   ASSERT_OK(rule->Save(blob, true));
   EXPECT_EQ(rule->IsDirty(), S_FALSE);
+  uint64_t size = 99;
+  EXPECT_EQ(rule->GetSizeMax(&size), E_NOTIMPL) << "no estimate";
+  EXPECT_EQ(size, 0u);
 
   int16_t version = 0;
   String help;

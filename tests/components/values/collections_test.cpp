@@ -159,6 +159,9 @@ TEST(UID, TakesGuidTextOrAProgIdAndRemembersWhich) {
     EXPECT_EQ(value, Variant(text));
     EXPECT_TRUE(AreEqualObjects(uid, MakeUID(kSetClass)));
   }
+  uint64_t size = 99;
+  EXPECT_EQ(IPersistStreamPtr(uid)->GetSizeMax(&size), E_NOTIMPL) << "no estimate";
+  EXPECT_EQ(size, 0u);
 }
 
 TEST(TimestampOffset, GivesTheInstantInUtc) {

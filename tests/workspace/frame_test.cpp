@@ -63,6 +63,12 @@ TEST_F(WorkspaceFrame, KnowsWhatItLacks) {
   EXPECT_FALSE(registered);
   EXPECT_EQ(workspace_.put_User(u"someone"), kErrorRequiresCatalogSchema);
   EXPECT_NE(TakeErrorText(), "");
+
+  // Without a storage of its own the field is held as it is; the caller's variable is cleared.
+  const IFieldPtr field = MakeOIDField(u"ID");
+  IField* stored = field.Get();
+  EXPECT_EQ(workspace_.ValidateField(field, &stored), E_NOTIMPL);
+  EXPECT_EQ(stored, nullptr);
 }
 
 TEST_F(WorkspaceFrame, OnlyTheOutermostNotificationContextOpens) {

@@ -166,6 +166,29 @@ TEST_P(FeatureDatasetGraphs, ATopologyThatCantBeMadeIsNotListedAndTheLocksAreSha
   ASSERT_OK(topologies->CreateTopology(u"Rules", 1, 10, {}, &rules)) << "so the name is free";
 }
 
+// Made and attached to the dataset, an object that is no topology, or no network, is let go of at
+// once rather than kept for as long as the dataset lives.
+TEST_P(FeatureDatasetGraphs, LetsGoOfAMadeObjectOfTheWrongKind) {
+  const int topologiesBefore = TopologyDouble::alive;
+  TopologyDouble::faceless = true;
+  ITopologyPtr rules;
+  EXPECT_EQ(ITopologyContainerPtr(water_)->CreateTopology(u"Rules", 1, 10, {}, &rules),
+            E_NOINTERFACE);
+  TopologyDouble::faceless = false;
+  EXPECT_FALSE(rules);
+  EXPECT_EQ(TopologyDouble::alive, topologiesBefore);
+
+  const int networksBefore = GeometricNetworkDouble::alive;
+  GeometricNetworkDouble::faceless = true;
+  IGeometricNetworkPtr mains;
+  EXPECT_EQ(INetworkCollection2Ptr(water_)->CreateGeometricNetwork(u"Mains", qeltNTUnspecified,
+                                                                   VARIANT_FALSE, &mains),
+            E_NOINTERFACE);
+  GeometricNetworkDouble::faceless = false;
+  EXPECT_FALSE(mains);
+  EXPECT_EQ(GeometricNetworkDouble::alive, networksBefore);
+}
+
 // A Z tolerance whose whole part is -1 stands for none and is kept; any other is held to the
 // dataset's range, and the element reports the value used.
 TEST_P(FeatureDatasetGraphs, HoldsATopologysZToleranceToTheDatasetsRange) {

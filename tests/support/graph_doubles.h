@@ -91,7 +91,14 @@ class GraphDouble : public Implements<Graph, Interfaces...> {
 /// Writes down what its feature dataset asks of its edit session.
 class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatasetEditImpl> {
  public:
-  TopologyDouble() : GraphDouble(qeltDTTopology, nullptr) {}
+  TopologyDouble() : GraphDouble(qeltDTTopology, nullptr) { ++alive; }
+  ~TopologyDouble() override { --alive; }
+
+  /// Answers no `ITopology` while `faceless` is set, as a broken module might.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (faceless && iid == ITopology::kId) return ClearOut(object), E_NOINTERFACE;
+    return GraphDouble::InternalQueryInterface(iid, object);
+  }
 
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTopology); }
   HRESULT get_TopologyID(int32_t* id) override { return Answer(id, secondId_); }
@@ -143,6 +150,9 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatas
   std::vector<std::string> editLog;
   /// Set to make the next initialisation fail.
   static inline HRESULT failNextInit = S_OK;
+  static inline bool faceless = false;
+  /// The objects that exist now.
+  static inline int alive = 0;
 
  protected:
   TextView SystemTable() const override;
@@ -159,7 +169,14 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatas
 class GeometricNetworkDouble final
     : public GraphDouble<IGeometricNetwork, IGeometricNetworkInit, IGeometricNetworkImpl> {
  public:
-  GeometricNetworkDouble() : GraphDouble(qeltDTGeometricNetwork, nullptr) {}
+  GeometricNetworkDouble() : GraphDouble(qeltDTGeometricNetwork, nullptr) { ++alive; }
+  ~GeometricNetworkDouble() override { --alive; }
+
+  /// Answers no `IGeometricNetwork` while `faceless` is set, as a broken module might.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (faceless && iid == IGeometricNetwork::kId) return ClearOut(object), E_NOINTERFACE;
+    return GraphDouble::InternalQueryInterface(iid, object);
+  }
 
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTGeometricNetwork); }
   HRESULT get_Network(INetwork**) override { return E_NOTIMPL; }
@@ -174,6 +191,9 @@ class GeometricNetworkDouble final
   VARIANT_BOOL snapping = VARIANT_FALSE;
   /// A failure that the next initialisation reports, with the description "cannot build".
   static inline HRESULT failNextInit = S_OK;
+  static inline bool faceless = false;
+  /// The objects that exist now.
+  static inline int alive = 0;
 
  protected:
   TextView SystemTable() const override;

@@ -276,8 +276,13 @@ HRESULT FdbDataset::InstantiateGeometricNetwork(int32_t id, const GUID& catalogI
     GiveUpMemberObject(made);
     return initialised;
   }
+  // Attached by now, the object must be let go of here, or it would live as long as the dataset.
   const IGeometricNetworkPtr network(made);
-  return network ? Answer(created, network) : E_NOINTERFACE;
+  if (!network) {
+    GiveUpMemberObject(made);
+    return E_NOINTERFACE;
+  }
+  return Answer(created, network);
 }
 
 }  // namespace morvath

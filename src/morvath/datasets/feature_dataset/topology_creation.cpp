@@ -347,8 +347,13 @@ HRESULT FdbDataset::InstantiateNewTopology(const TopologyProperties& properties,
     GiveUpMemberObject(made);
     return initialised;
   }
+  // Attached by now, the object must be let go of here, or it would live as long as the dataset.
   const ITopologyPtr topology(made);
-  return topology ? Answer(created, topology) : E_NOINTERFACE;
+  if (!topology) {
+    GiveUpMemberObject(made);
+    return E_NOINTERFACE;
+  }
+  return Answer(created, topology);
 }
 
 }  // namespace morvath

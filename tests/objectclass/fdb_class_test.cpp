@@ -12,6 +12,7 @@
 #include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/topology.h"
+#include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/opening/capabilities.h"
@@ -55,6 +56,9 @@ TEST(FdbClass, AnswersTheInterfacesOfItsKind) {
   table->Identity().isVirtualTable = true;
   EXPECT_EQ(optional(table), (std::vector<bool>{0, 0, 0, 0, 1}));
   EXPECT_EQ(IdentityOf(IConnectionPointContainerPtr(table)), static_cast<IDataset*>(table));
+  // Neither a row's interface nor one that no class of the library has.
+  EXPECT_EQ((Answers<IRow, ITamzoScriptEngine, IConnectionPointContainer>(FeatureClass())),
+            (std::vector<bool>{0, 0, 1}));
 }
 
 TEST(FdbClass, CountsOnItsParentWhileAttached) {

@@ -31,6 +31,7 @@
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/com/declared_ids.h"
 
 namespace morvath {
 namespace {
@@ -133,6 +134,10 @@ HRESULT FdbClass::InternalQueryInterface(const GUID& iid, void** object) {
   if (!object) return E_POINTER;
   if (iid == IUnknown::kId) return FinishQI(AsUnknown(), object);
   if (!Offers(iid)) return NoInterface(object);
+  // Most of the queries that a class turns down are for interfaces that it has none of.
+  if (!DeclaredIds<FdbClassInterfaces>::Holds(iid)) {
+    return ConnectionPointContainer::InternalQueryInterface(iid, object);
+  }
 
   *object = nullptr;
   IUnknownPtr found;

@@ -6,6 +6,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element_mapper.h"
+#include "morvath/platform/com/declared_ids.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/workspace/caches/schema_caches.h"
 #include "morvath/workspace/catalog/workspace_catalog.h"
@@ -36,6 +37,16 @@ FdbWorkspace::FdbWorkspace()
       domains_(std::make_unique<DomainCache>(*this)) {}
 
 FdbWorkspace::~FdbWorkspace() = default;
+
+HRESULT FdbWorkspace::InternalQueryInterface(const GUID& iid, void** object) {
+  if (!object) return E_POINTER;
+  // Most of the queries that a workspace turns down are for interfaces that it has none of.
+  if (!DeclaredIds<FdbWorkspaceInterfaces>::Holds(iid)) {
+    *object = nullptr;
+    return qelt::Unknown::InternalQueryInterface(iid, object);
+  }
+  return FdbWorkspaceInterfaces::InternalQueryInterface(iid, object);
+}
 
 // ---- Probes
 

@@ -98,6 +98,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   /// How many types of dataset are served by dataset extensions.
   static constexpr int32_t c_extDatasetCnt = 9;
 
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
+
   // ILifetime
   std::weak_ptr<void> LifetimeToken() override { return lifetime_; }
 

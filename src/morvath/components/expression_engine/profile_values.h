@@ -27,6 +27,9 @@ class ProfileValue final : public Implements<ITamzoVariableValue, ITamzoDataStor
   ProfileKind Kind() const { return kind_; }
   /// The row, table, workspace or property set.
   IUnknown* Object() const { return object_.Get(); }
+  /// The value as the engine hands it out. Not counted. It is this interface rather than the
+  /// object's identity, from which the engine finds the value's class with one cast.
+  IUnknown* AsVariableValue() { return static_cast<ITamzoVariableValue*>(this); }
 
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
 

@@ -23,6 +23,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/ole_date.h"
 #include "morvath/platform/frondel/interruption.h"
@@ -67,11 +68,11 @@ std::optional<DATE> LocalDateOf(const VARIANT& value) {
 
 /// The workspace that the host functions of a run reach: that of the data store, or else that of
 /// the first feature or feature set bound.
-IUnknownPtr WorkspaceOfRun(const std::vector<std::pair<String, IUnknownPtr>>& variables) {
+IUnknownPtr WorkspaceOfRun(const std::vector<BoundVariable>& variables) {
   std::vector<const ProfileValue*> profiles;
   profiles.reserve(variables.size());
-  for (const auto& [name, value] : variables) {
-    const auto* profile = ImplementationOf<ProfileValue>(value.Get());
+  for (const BoundVariable& variable : variables) {
+    const ProfileValue* profile = variable.profile;
     if (!profile) continue;
     if (profile->Kind() == ProfileKind::kDataStore) return IUnknownPtr(profile->Object());
     profiles.push_back(profile);
@@ -390,7 +391,7 @@ void CompiledScripts::Clear() {
 
 struct TamzoScriptEngine::Run {
   Run(duk_context* context, const CompiledScript& script,
-      const std::vector<std::pair<String, IUnknownPtr>>& variables, ITamzoConsoleCallback* console)
+      const std::vector<BoundVariable>& variables, ITamzoConsoleCallback* console)
       : script(script),
         variables(variables),
         values(context, script.spellings),
@@ -398,7 +399,7 @@ struct TamzoScriptEngine::Run {
         host{values, console, workspace.Get()} {}
 
   const CompiledScript& script;
-  const std::vector<std::pair<String, IUnknownPtr>>& variables;
+  const std::vector<BoundVariable>& variables;
   ScriptValues values;
   IUnknownPtr workspace;
   ScriptRun host;
@@ -472,19 +473,40 @@ HRESULT TamzoScriptEngine::Compile(CompiledScript& script) {
 }
 
 HRESULT TamzoScriptEngine::LoadScript(TextView script) {
+  // The next script is mostly given the same variables: their names' room is used again.
+  for (BoundVariable& variable : variables_) spareNames_.push_back(std::move(variable.name));
   variables_.clear();
-  script_.reset();
   replace_ = replaceWithUnchanged_ = false;
   lastError_.Empty();
   lastLine_ = 0;
-  RETURN_IF_FAILED(EnsureHeap());
+  // Rules run their scripts on row after row, and a calculation and a constraint rule take turns:
+  // the script loaded now or the one before is taken as it is.
+  if (!(script_ && TextView(loadedText_) == script) && previous_ &&
+      TextView(previousText_) == script) {
+    std::swap(script_, previous_);
+    std::swap(loadedText_, previousText_);
+  }
+  const bool sameScript = script_ && TextView(loadedText_) == script;
+  if (const HRESULT ready = EnsureHeap(); FAILED(ready)) {
+    script_.reset();
+    return ready;
+  }
+  if (sameScript) return S_OK;
 
-  const std::u16string text(script);
-  if ((script_ = compiled_.Find(text))) return S_OK;
+  if (script_) {
+    previous_ = std::move(script_);
+    std::swap(loadedText_, previousText_);
+  }
+  loadedText_.assign(script);
+  if ((script_ = compiled_.Find(loadedText_))) return S_OK;
   auto compiled = std::make_shared<CompiledScript>(script);
   compiled->serial = nextSerial_++;
-  RETURN_IF_FAILED(Compile(*compiled));
-  compiled_.Add(text, compiled);
+  const HRESULT made = Compile(*compiled);
+  if (FAILED(made)) {
+    loadedText_.Empty();
+    return made;
+  }
+  compiled_.Add(loadedText_, compiled);
   script_ = std::move(compiled);
   return S_OK;
 }
@@ -503,9 +525,9 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
     duk_set_magic(context, -1, function.magic);
     run.values.PutNamed(global, function.name);
   }
-  for (const auto& [name, value] : run.variables) {
-    run.values.Push(Variant(value.Get()));
-    run.values.PutNamed(global, name);
+  for (const BoundVariable& variable : run.variables) {
+    run.values.Push(Variant(variable.value.Get()));
+    run.values.PutNamed(global, variable.name);
   }
 
   const std::string& code = run.script.code;
@@ -536,7 +558,8 @@ int32_t TamzoScriptEngine::CallInside(duk_hthread* context, void* state) {
   const std::vector<ScriptParameter>& parameters = run.script.binding.parameters;
   for (const ScriptParameter& parameter : parameters) {
     if (parameter.variable >= 0) {
-      run.values.PushVariable(run.variables[parameter.variable].second.Get(), parameter.fieldsRead);
+      const BoundVariable& variable = run.variables[parameter.variable];
+      run.values.PushVariable(variable.value.Get(), variable.profile, parameter.fieldsRead);
     } else {
       duk_get_prop_index(context, hostFunctions,
                          static_cast<duk_uarridx_t>(parameter.hostFunction));
@@ -565,25 +588,25 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
   CompiledScript::Binding& binding = script.binding;
   const bool sameVariables =
       binding.variables.size() == variables_.size() &&
-      std::ranges::equal(binding.variables, variables_, [](const String& known, const auto& bound) {
-        return known == bound.first;
-      });
+      std::ranges::equal(
+          binding.variables, variables_,
+          [](const String& known, const BoundVariable& bound) { return known == bound.name; });
   if (sameVariables && binding.generation == functionsGeneration_) return;
 
   binding = {};
   binding.generation = functionsGeneration_;
-  for (const auto& [name, value] : variables_) binding.variables.push_back(name);
+  for (const BoundVariable& variable : variables_) binding.variables.push_back(variable.name);
   // The names of the script that a variable or a host function binds, as the script spells them.
   for (size_t i = 0; i < script.text.spellings.size(); ++i) {
     if (script.hostFunctionOf[i] == kNoParameter) continue;
     const String& spelling = script.text.spellings[i];
     ScriptParameter parameter{-1, script.hostFunctionOf[i]};
     for (size_t v = 0; v < variables_.size(); ++v) {
-      if (EqualsNoCase(variables_[v].first, spelling)) parameter.variable = static_cast<int32_t>(v);
+      if (EqualsNoCase(variables_[v].name, spelling)) parameter.variable = static_cast<int32_t>(v);
     }
     if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
     if (parameter.variable >= 0) {
-      const String& variable = variables_[parameter.variable].first;
+      const String& variable = variables_[parameter.variable].name;
       auto read = std::ranges::find_if(
           script.namesRead, [&](const auto& known) { return EqualsNoCase(known.first, variable); });
       if (read == script.namesRead.end()) {
@@ -597,7 +620,7 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
   // Code that the script evaluates reaches, as written there, what the script does not name.
   if (script.evaluatesCode) {
     for (size_t v = 0; v < variables_.size(); ++v) {
-      AddParameter(binding, variables_[v].first, {static_cast<int32_t>(v), -1});
+      AddParameter(binding, variables_[v].name, {static_cast<int32_t>(v), -1});
     }
     const std::span<const HostFunction> functions = HostFunctions();
     for (size_t i = 0; i < functions.size(); ++i) {
@@ -725,18 +748,32 @@ HRESULT TamzoScriptEngine::GetScriptInfo(int32_t what, BSTR* info) {
 
 HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
   if (name.empty()) return E_INVALIDARG;
-  IUnknownPtr bound(value);
-  if (value && !ImplementationOf<ProfileValue>(value) && !IGeometryPtr(value)) {
-    bound = ProfileValue::Wrap(value);
-    if (!bound) return E_INVALIDARG;
+  BoundVariable bound{String(), IUnknownPtr(value),
+                      value ? ImplementationOf<ProfileValue>(value) : nullptr};
+  if (value && !bound.profile && !IGeometryPtr(value)) {
+    const ComPtr<ProfileValue> made = ProfileValue::Wrap(value);
+    if (!made) return E_INVALIDARG;
+    bound.profile = made.Get();
+    bound.value = made->AsVariableValue();
   }
-  for (auto& [known, held] : variables_) {
-    if (EqualsNoCase(known, name)) {
-      held = std::move(bound);
-      return S_OK;
-    }
+  // Names that are equal without regard to case hash alike, and most are set again as they were
+  // spelled first.
+  const uint64_t key = HashNoCase(name);
+  const auto known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {
+    return variable.key == key && (variable.name == name || EqualsNoCase(variable.name, name));
+  });
+  if (known != variables_.end()) {
+    known->value = std::move(bound.value);
+    known->profile = bound.profile;
+    return S_OK;
   }
-  variables_.emplace_back(name, std::move(bound));
+  if (!spareNames_.empty()) {
+    bound.name = std::move(spareNames_.back());
+    spareNames_.pop_back();
+  }
+  bound.name.assign(name);
+  bound.key = key;
+  variables_.push_back(std::move(bound));
   return S_OK;
 }
 
@@ -746,7 +783,7 @@ HRESULT TamzoScriptEngine::CreateValue(IUnknown* object, IUnknown** value) {
   if (!object) return E_POINTER;
   const ComPtr<ProfileValue> made = ProfileValue::Wrap(object);
   if (!made) return E_INVALIDARG;
-  return Answer(value, made->AsUnknown());
+  return Answer(value, made->AsVariableValue());
 }
 
 HRESULT TamzoScriptEngine::CreateOriginalFeature(const GUID& kind, IRow* row, IUnknown** value) {
@@ -755,7 +792,7 @@ HRESULT TamzoScriptEngine::CreateOriginalFeature(const GUID& kind, IRow* row, IU
   if (!row) return E_POINTER;
   if (kind != kOriginalFeatureKind) return E_INVALIDARG;
   const auto made = MakeObject<ProfileValue>(ProfileKind::kOriginalFeature, IUnknownPtr(row));
-  return Answer(value, made->AsUnknown());
+  return Answer(value, made->AsVariableValue());
 }
 
 HRESULT TamzoScriptEngine::ConvertValue(TamzoDataType dataType, const VARIANT& value, qeltFieldType,
@@ -846,6 +883,10 @@ HRESULT TamzoScriptEngine::SetConsoleCallback(ITamzoConsoleCallback* callback) {
 
 HRESULT TamzoScriptEngine::ClearCache() {
   compiled_.Clear();
+  script_.reset();
+  loadedText_.Empty();
+  previous_.reset();
+  previousText_.Empty();
   if (heap_ && heap_->Context()) {
     ForgetScriptFunctions();
     duk_gc(heap_->Context(), 0);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/expression_engine/profile_values.h"
 #include "morvath/components/expression_engine/script_heap.h"
 #include "morvath/components/expression_engine/script_text.h"
 #include "morvath/components/expression_engine/script_values.h"
@@ -80,6 +81,16 @@ class CompiledScripts {
   std::unordered_map<std::u16string, std::list<Entry>::iterator> byText_;
 };
 
+/// A value bound to a script variable by name.
+struct BoundVariable {
+  String name;
+  IUnknownPtr value;
+  /// The value as a profile value, which it holds; null for a geometry and for no value.
+  const ProfileValue* profile = nullptr;
+  /// HashNoCase of the name.
+  uint64_t key = 0;
+};
+
 /// The expression engine, a layer over the script interpreter. Each run sees the variables bound
 /// since the script was loaded, the host functions and nothing that an earlier run defined.
 class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
@@ -131,7 +142,14 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   uint32_t nextSlot_ = 0;
   uint64_t functionsGeneration_ = 0;
   std::shared_ptr<const CompiledScript> script_;
-  std::vector<std::pair<String, IUnknownPtr>> variables_;
+  /// The text of `script_`.
+  String loadedText_;
+  /// The script loaded before `script_`, and its text.
+  std::shared_ptr<const CompiledScript> previous_;
+  String previousText_;
+  std::vector<BoundVariable> variables_;
+  /// The names of variables bound for earlier scripts, emptied of their values, for new ones.
+  std::vector<String> spareNames_;
   bool isConsoleOn_ = false;
   ITamzoConsoleCallbackPtr console_;
   bool replace_ = false;

@@ -29,8 +29,9 @@ constexpr double kMaxElements = 1 << 20;
 /// The largest whole number that a double holds exactly.
 constexpr double kMaxExactWhole = 9007199254740992.0;
 
-constexpr const char* kHostObjectKey = DUK_HIDDEN_SYMBOL("object");
-constexpr const char* kHostKindKey = DUK_HIDDEN_SYMBOL("kind");
+// Arrays, so that the interpreter keeps them in its cache of literal keys.
+constexpr char kHostObjectKey[] = DUK_HIDDEN_SYMBOL("object");
+constexpr char kHostKindKey[] = DUK_HIDDEN_SYMBOL("kind");
 /// The shape that SetGeometry gave a feature of the script, in place of its row's.
 constexpr const char* kShapeKey = DUK_HIDDEN_SYMBOL("shape");
 
@@ -200,18 +201,18 @@ void ScriptValues::PushHostObject(IUnknown* object, HostKind kind) {
   kept_.emplace_back(object);
   duk_push_object(context_);
   duk_push_pointer(context_, object);
-  duk_put_prop_string(context_, -2, kHostObjectKey);
+  duk_put_prop_literal(context_, -2, kHostObjectKey);
   duk_push_int(context_, static_cast<duk_int_t>(kind));
-  duk_put_prop_string(context_, -2, kHostKindKey);
+  duk_put_prop_literal(context_, -2, kHostKindKey);
 }
 
 IUnknown* ScriptValues::HostObjectAt(int32_t index, HostKind& kind) const {
   kind = HostKind::kNone;
   if (!duk_is_object(context_, index)) return nullptr;
   index = duk_normalize_index(context_, index);
-  duk_get_prop_string(context_, index, kHostObjectKey);
+  duk_get_prop_literal(context_, index, kHostObjectKey);
   auto* object = static_cast<IUnknown*>(duk_get_pointer(context_, -1));
-  duk_get_prop_string(context_, index, kHostKindKey);
+  duk_get_prop_literal(context_, index, kHostKindKey);
   if (object) kind = static_cast<HostKind>(duk_get_int(context_, -1));
   duk_pop_2(context_);
   return object;
@@ -304,10 +305,11 @@ void ScriptValues::PushProfile(const ProfileValue& value) {
   }
 }
 
-void ScriptValues::PushVariable(IUnknown* value, const std::vector<String>* only) {
-  const auto* profile = only ? ImplementationOf<ProfileValue>(value) : nullptr;
-  if (profile && IsFeature(*profile)) return PushFeature(*profile, only);
-  Push(Variant(value));
+void ScriptValues::PushVariable(IUnknown* value, const ProfileValue* profile,
+                                const std::vector<String>* only) {
+  if (!profile) return Push(Variant(value));
+  if (only && IsFeature(*profile)) return PushFeature(*profile, only);
+  PushProfile(*profile);
 }
 
 /// A feature's fields are its members; the shape is left to the geometry functions.
@@ -321,20 +323,16 @@ void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<Stri
   }
   const IRowFieldChangesPtr changes(row);
   const bool original = value.Kind() == ProfileKind::kOriginalFeature;
-  for (int32_t i = 0; i < count; ++i) {
+  const auto pushField = [&](int32_t i) {
     IFieldPtr field;
     BString name;
     qeltFieldType type = qeltFieldTypeInteger;
     if (FAILED(fields->get_Field(i, &field)) || FAILED(field->get_Name(&name)) ||
         FAILED(field->get_Type(&type))) {
-      continue;
+      return;
     }
     if (type == qeltFieldTypeGeometry || type == qeltFieldTypeBlob || type == qeltFieldTypeRaster) {
-      continue;
-    }
-    if (only && std::ranges::none_of(
-                    *only, [&](const String& read) { return EqualsNoCase(read, name.View()); })) {
-      continue;
+      return;
     }
     Variant fieldValue;
     const HRESULT read = original && changes ? changes->get_OriginalValue(i, &fieldValue)
@@ -342,6 +340,19 @@ void ScriptValues::PushFeature(const ProfileValue& value, const std::vector<Stri
     if (FAILED(read)) fieldValue = Variant::Null();
     Push(fieldValue, 1);
     PutNamed(-2, name.View());
+  };
+  if (!only) {
+    for (int32_t i = 0; i < count; ++i) pushField(i);
+    return;
+  }
+  // The fields that the script names are found by name, each once, rather than every field read.
+  std::vector<int32_t> pushed;
+  for (const String& read : *only) {
+    int32_t index = -1;
+    if (FAILED(fields->FindField(read, &index)) || index < 0) continue;
+    if (std::ranges::find(pushed, index) != pushed.end()) continue;
+    pushed.push_back(index);
+    pushField(index);
   }
 }
 

@@ -50,9 +50,10 @@ class ScriptValues {
   /// Pushes a profile value: a feature with its fields, a dictionary, or a set or store that only
   /// the host functions look into.
   void PushProfile(const ProfileValue& value);
-  /// Pushes a value bound to a script variable. A feature of which the script reads only the
-  /// fields `only` names, without regard to case, is given only those; null stands for all.
-  void PushVariable(IUnknown* value, const std::vector<String>* only);
+  /// Pushes a value bound to a script variable; `profile` is the value as a profile value, or null
+  /// when it is none. A feature of which the script reads only the fields `only` names, without
+  /// regard to case, is given only those; null stands for all.
+  void PushVariable(IUnknown* value, const ProfileValue* profile, const std::vector<String>* only);
   /// Pushes a geometry, which a script reads through its members and the geometry functions.
   void PushGeometry(IGeometry* geometry);
 

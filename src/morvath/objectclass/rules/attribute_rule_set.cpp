@@ -166,6 +166,14 @@ AttributeRuleSet::Rules AttributeRuleSet::OfType(qeltAttributeRuleType type, VAR
   return chosen;
 }
 
+bool AttributeRuleSet::HasOfType(qeltAttributeRuleType type, VARIANT_BOOL batch,
+                                 bool enabledOnly) const {
+  return std::ranges::any_of(rules_, [&](const IGPAttributeRulePtr& rule) {
+    return IsOfTypeAndBatch(rule, type, batch) &&
+           (!enabledOnly || FlagOf(rule, &IGPAttributeRule::get_IsEnabled));
+  });
+}
+
 IGPAttributeRulePtr AttributeRuleSet::Find(TextView name) const {
   const auto found = std::ranges::find_if(rules_, [&](const IGPAttributeRulePtr& rule) {
     return CompareNoCase(NameOf(rule), name) == 0;
@@ -272,14 +280,14 @@ HRESULT FdbClass::get_HasAttributeRulesByType(qeltAttributeRuleType type, VARIAN
                                               VARIANT_BOOL* has) {
   RETURN_IF_FAILED(ClearOut(has));
   RETURN_IF_FAILED(attributeRules_->EnsureLoaded());
-  return Answer(has, !attributeRules_->OfType(type, batch, false).empty());
+  return Answer(has, attributeRules_->HasOfType(type, batch, false));
 }
 
 HRESULT FdbClass::get_HasEnabledAttributeRulesByType(qeltAttributeRuleType type, VARIANT_BOOL batch,
                                                      VARIANT_BOOL* has) {
   RETURN_IF_FAILED(ClearOut(has));
   RETURN_IF_FAILED(attributeRules_->EnsureLoaded());
-  return Answer(has, !attributeRules_->OfType(type, batch, true).empty());
+  return Answer(has, attributeRules_->HasOfType(type, batch, true));
 }
 
 HRESULT FdbClass::get_AttributeRuleByName(TextView name, IGPAttributeRule** rule) {

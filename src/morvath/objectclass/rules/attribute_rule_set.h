@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace morvath {
 
 class FdbClass;
 struct IFeatureWorkspace;
+
+namespace TamzoKivUtils {
+class TamzoEnginePool;
+}
 
 /// The workspace's validation-error tables that a class's error writers use, open while some rule
 /// of the class produces validation errors. A kind the workspace lacks stays null.
@@ -57,6 +62,8 @@ class AttributeRuleSet {
   /// The rules of type `type` and batch flag `batch`: for calculation rules, those whose flag is
   /// `batch` exactly; for the other types all of them.
   Rules OfType(qeltAttributeRuleType type, VARIANT_BOOL batch, bool enabledOnly) const;
+  /// Whether OfType would give any rule.
+  bool HasOfType(qeltAttributeRuleType type, VARIANT_BOOL batch, bool enabledOnly) const;
   /// The first in rule order whose name is `name`, compared without regard to case; null for none.
   IGPAttributeRulePtr Find(TextView name) const;
 
@@ -76,6 +83,8 @@ class AttributeRuleSet {
   ValidationErrorHandles errorTables;
   /// The edit context of each triggering event, made when first needed; scripts only read it.
   IPropertySetPtr editContexts[3];
+  /// The workspace's pool of engines, once a rule ran; the workspace keeps one pool for good.
+  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> enginePool;
 
  private:
   HRESULT OpenErrorTables(IFeatureWorkspace* workspace);

@@ -106,13 +106,17 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     const HRESULT marked = MarkRulesDone(*markers, type);
     if (marked != S_OK) return FAILED(marked) ? marked : S_OK;
   }
-  IWorkspacePtr workspace;
-  HRESULT result = get_Workspace(&workspace);
-  auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-  if (SUCCEEDED(result) && !base) result = kErrorRuleRecursionTooDeep;
+  HRESULT result = S_OK;
+  if (!attributeRules_->enginePool) {
+    IWorkspacePtr workspace;
+    result = get_Workspace(&workspace);
+    auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
+    if (SUCCEEDED(result) && !base) result = kErrorRuleRecursionTooDeep;
+    if (SUCCEEDED(result)) attributeRules_->enginePool = base->GetTamzoEnginePool();
+  }
   if (SUCCEEDED(result)) {
     // The pool is shared with the rules that the scripts' own edits run; each holds its own lease.
-    const auto pool = base->GetTamzoEnginePool();
+    const auto pool = attributeRules_->enginePool;
     const auto engine = pool->GetEngine();
     result = engine ? S_OK : kErrorRuleRecursionTooDeep;
     IPropertySetPtr context;

@@ -20,13 +20,17 @@ HRESULT CreateTamzoDataStoreFromRow(IRow* row, ITamzoScriptEngine* engine,
                                : ObjectOf(row, &IRow::get_Table);
   // Views nest only a few deep; a bound keeps a view that names itself from holding the call.
   constexpr int32_t kMaxViewDepth = 64;
-  for (int32_t depth = 0; depth < kMaxViewDepth; ++depth) {
+  bool isSource = false;
+  for (int32_t depth = 0; depth <= kMaxViewDepth && table; ++depth) {
     const IRelQueryTablePtr view(table);
-    if (!view) break;
+    if (!view) {
+      isSource = true;
+      break;
+    }
+    if (depth == kMaxViewDepth) break;
     table = ObjectOf(view, &IRelQueryTable::get_SourceTable);
   }
-  if (IRelQueryTablePtr(table)) return E_FAIL;
-  if (!table) return E_FAIL;
+  if (!isSource || !table) return E_FAIL;
 
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));

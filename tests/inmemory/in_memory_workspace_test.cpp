@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
@@ -12,7 +13,9 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/datasets.h"
@@ -425,6 +428,102 @@ TEST_F(InMemoryWorkspaceTest, RefusesEveryCutOfItsStream) {
     EXPECT_TRUE(FAILED(
         LoadObject(NewBlob(std::vector<uint8_t>(saved.begin(), saved.begin() + cut)), &loaded)))
         << cut << " of " << saved.size() << " bytes";
+  }
+}
+
+/// An interface pointer that no answer gives, to see whether an out was written.
+template <class T>
+T* Stale() {
+  return reinterpret_cast<T*>(uintptr_t{0x5a5a});
+}
+
+TEST_F(InMemoryWorkspaceTest, ClearsWhatItWasAskedForWhereItHasNoAnswer) {
+  const ITableImplPtr table(wells);
+  const IFeatureClassImplPtr features(wells);
+  const IFeatureWorkspaceImplPtr registry(workspace);
+  ASSERT_TRUE(table && features && registry);
+  // Each call starts its outs from values that no answer gives, or passes them null, and tells
+  // whether every out came back cleared.
+  const struct {
+    const char* name;
+    std::function<HRESULT(bool given, bool& cleared)> call;
+  } cases[] = {
+      {"ImportEditHasErrors",
+       [&](bool given, bool& cleared) {
+         VARIANT_BOOL has = VARIANT_TRUE;
+         const HRESULT hr = table->ImportEditHasErrors(given ? &has : nullptr);
+         cleared = has == VARIANT_FALSE;
+         return hr;
+       }},
+      {"ImportEditErrorNext",
+       [&](bool given, bool& cleared) {
+         int64_t oid = 7;
+         HRESULT error = E_FAIL;
+         const HRESULT hr =
+             table->ImportEditErrorNext(given ? &oid : nullptr, given ? &error : nullptr);
+         cleared = oid == 0 && error == S_OK;
+         return hr;
+       }},
+      {"get_NetworkSourceID",
+       [&](bool given, bool& cleared) {
+         int32_t id = 7;
+         const HRESULT hr = table->get_NetworkSourceID(given ? &id : nullptr);
+         cleared = id == 0;
+         return hr;
+       }},
+      {"get_ControllerDatasetType",
+       [&](bool given, bool& cleared) {
+         auto type = qeltDTTopology;
+         const HRESULT hr = table->get_ControllerDatasetType(given ? &type : nullptr);
+         cleared = type == qeltDatasetType{};
+         return hr;
+       }},
+      {"get_SecondaryControllerDatasetType",
+       [&](bool given, bool& cleared) {
+         auto type = qeltDTTopology;
+         const HRESULT hr = table->get_SecondaryControllerDatasetType(given ? &type : nullptr);
+         cleared = type == qeltDatasetType{};
+         return hr;
+       }},
+      {"GetProjectionHintInfo",
+       [&](bool given, bool& cleared) {
+         auto direction = qeltTransformReverse;
+         ITransformation* transformation = Stale<ITransformation>();
+         int32_t hint = 7;
+         const HRESULT hr = features->GetProjectionHintInfo(
+             MakeSpatialReference(4326), MakeSpatialReference(3857), given ? &direction : nullptr,
+             given ? &transformation : nullptr, given ? &hint : nullptr);
+         cleared = direction == qeltTransformDirection{} && !transformation && hint == 0;
+         return hr;
+       }},
+      {"CreateSpatialReference",
+       [&](bool given, bool& cleared) {
+         int32_t id = 7;
+         const HRESULT hr =
+             registry->CreateSpatialReference(MakeSpatialReference(4326), given ? &id : nullptr);
+         cleared = id == 0;
+         return hr;
+       }},
+      {"ReadSpatialReference",
+       [&](bool given, bool& cleared) {
+         ISpatialReference* reference = Stale<ISpatialReference>();
+         const HRESULT hr = registry->ReadSpatialReference(1, given ? &reference : nullptr);
+         cleared = !reference;
+         return hr;
+       }},
+      {"get_WorkspaceDatasetExtensions",
+       [&](bool given, bool& cleared) {
+         ISet* extensions = Stale<ISet>();
+         const HRESULT hr = registry->get_WorkspaceDatasetExtensions(given ? &extensions : nullptr);
+         cleared = !extensions;
+         return hr;
+       }},
+  };
+  for (const auto& [name, call] : cases) {
+    bool cleared = false;
+    EXPECT_EQ(call(true, cleared), E_NOTIMPL) << name;
+    EXPECT_TRUE(cleared) << name;
+    EXPECT_EQ(call(false, cleared), E_POINTER) << name;
   }
 }
 

@@ -83,8 +83,9 @@ HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* referenc
 HRESULT InMemoryClassBase::ChangeSpatialReference(ISpatialReference*) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::ChangePrecision(ISpatialReference*, VARIANT_BOOL) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::GetProjectionHintInfo(ISpatialReference*, ISpatialReference*,
-                                                 qeltTransformDirection*, ITransformation**,
-                                                 int32_t*) {
+                                                 qeltTransformDirection* direction,
+                                                 ITransformation** transformation, int32_t* hint) {
+  RETURN_IF_FAILED(ClearOut(direction, transformation, hint));
   return E_NOTIMPL;
 }
 HRESULT InMemoryClassBase::GetFeature(const GUID&, IFeature** feature) {

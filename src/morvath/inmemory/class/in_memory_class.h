@@ -366,8 +366,15 @@ class InMemoryClassBase
     return InsertBasic(useBuffering, cursor);
   }
   HRESULT EmptyErrorLog() override { return E_NOTIMPL; }
-  HRESULT ImportEditHasErrors(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ImportEditErrorNext(int64_t*, HRESULT*) override { return E_NOTIMPL; }
+  // There is no error log: the outs are cleared and the answer is E_NOTIMPL.
+  HRESULT ImportEditHasErrors(VARIANT_BOOL* hasErrors) override {
+    RETURN_IF_FAILED(ClearOut(hasErrors));
+    return E_NOTIMPL;
+  }
+  HRESULT ImportEditErrorNext(int64_t* oid, HRESULT* error) override {
+    RETURN_IF_FAILED(ClearOut(oid, error));
+    return E_NOTIMPL;
+  }
   HRESULT GetRow(const GUID& globalId, IRow** row) override;
   HRESULT RemoveFromDeletedList(int64_t) override { return E_NOTIMPL; }
   HRESULT SetEditorTrackingValues(IRow*, VARIANT_BOOL) override { return E_NOTIMPL; }
@@ -383,11 +390,22 @@ class InMemoryClassBase
     return Answer(editable, true);
   }
   HRESULT put_ExternClientEditable(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT get_NetworkSourceID(int32_t*) override { return E_NOTIMPL; }
+  // A class in memory belongs to no network or topology: the getters clear their out and, like
+  // the setters, answer E_NOTIMPL.
+  HRESULT get_NetworkSourceID(int32_t* id) override {
+    RETURN_IF_FAILED(ClearOut(id));
+    return E_NOTIMPL;
+  }
   HRESULT put_NetworkSourceID(int32_t) override { return E_NOTIMPL; }
-  HRESULT get_ControllerDatasetType(qeltDatasetType*) override { return E_NOTIMPL; }
+  HRESULT get_ControllerDatasetType(qeltDatasetType* type) override {
+    RETURN_IF_FAILED(ClearOut(type));
+    return E_NOTIMPL;
+  }
   HRESULT put_ControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
-  HRESULT get_SecondaryControllerDatasetType(qeltDatasetType*) override { return E_NOTIMPL; }
+  HRESULT get_SecondaryControllerDatasetType(qeltDatasetType* type) override {
+    RETURN_IF_FAILED(ClearOut(type));
+    return E_NOTIMPL;
+  }
   HRESULT put_SecondaryControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
   using ITable::GetRow;
   using ITableUtil::GetRow;

@@ -73,13 +73,19 @@ HRESULT InMemoryWorkspaceBase::get_GeometricNetworkNames(IDatasetName* parent,
   return Answer(names, MakeObject<EmptyEnum<IEnumDatasetName, IDatasetName>>());
 }
 HRESULT InMemoryWorkspaceBase::DeleteDBMStable(TextView) { return E_NOTIMPL; }
-HRESULT InMemoryWorkspaceBase::CreateSpatialReference(ISpatialReference*, int32_t*) {
+// No spatial reference table and no dataset extensions: the outs are cleared.
+HRESULT InMemoryWorkspaceBase::CreateSpatialReference(ISpatialReference*, int32_t* id) {
+  RETURN_IF_FAILED(ClearOut(id));
   return E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceBase::ReadSpatialReference(int32_t, ISpatialReference**) {
+HRESULT InMemoryWorkspaceBase::ReadSpatialReference(int32_t, ISpatialReference** spatialReference) {
+  RETURN_IF_FAILED(ClearOut(spatialReference));
   return E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceBase::get_WorkspaceDatasetExtensions(ISet**) { return E_NOTIMPL; }
+HRESULT InMemoryWorkspaceBase::get_WorkspaceDatasetExtensions(ISet** extensions) {
+  RETURN_IF_FAILED(ClearOut(extensions));
+  return E_NOTIMPL;
+}
 HRESULT InMemoryWorkspaceBase::IsValidSpatialIndex(IGeometryDef*, TextView, IWorkspace*,
                                                    VARIANT_BOOL* valid) {
   RETURN_IF_FAILED(Answer(valid, true));

@@ -31,6 +31,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -408,13 +409,30 @@ TEST_F(BatchEvaluation, DeletingRowsOneByOneDoesNotSearchEveryError) {
   };
   // In one transaction, so that the time is that of the deletes and not of the commits.
   const auto transactions = workspace_.As<ITransactions>();
+  // A third of the rows each by the row, through an update cursor and by a searched delete.
   const auto deleteEach = [&](int first, int last) {
     const auto start = Clock::now();
     EXPECT_OK(transactions->StartTransaction());
     for (int id = first; id <= last; ++id) {
-      IRowPtr row;
-      EXPECT_OK(parcels_->GetRow(id, &row));
-      EXPECT_OK(row->Delete());
+      const IQueryFilterPtr filter = MakeQueryFilter(Format(u"OBJECTID = %d", id));
+      switch (id % 3) {
+        case 0: {
+          IRowPtr row;
+          EXPECT_OK(parcels_->GetRow(id, &row));
+          EXPECT_OK(row->Delete());
+          break;
+        }
+        case 1: {
+          ICursorPtr cursor;
+          IRowPtr row;
+          EXPECT_OK(parcels_->Update(filter, VARIANT_FALSE, &cursor));
+          EXPECT_OK(cursor->NextRow(&row));
+          EXPECT_OK(cursor->DeleteRow());
+          break;
+        }
+        default:
+          EXPECT_OK(parcels_->DeleteSearchedRows(filter));
+      }
     }
     EXPECT_OK(transactions->CommitTransaction());
     return Clock::now() - start;

@@ -100,6 +100,35 @@ class RelationshipSchema : public testing::TestWithParam<SchemaForm> {
   ITablePtr owners_, parcels_;
 };
 
+// A table made without a class id has no id or item by which a relationship class could name it:
+// it is refused in either role, with the reason, and nothing is stored.
+TEST_P(RelationshipSchema, RelatesNoTableThatIsNotAnObjectClass) {
+  const ITablePtr notes = workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeString, {.length = 32}),
+                 MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 32})});
+  const std::string before = workspace_.PlainSql("SELECT count(*) FROM sqlite_master");
+  for (const bool notesFirst : {true, false}) {
+    SCOPED_TRACE(notesFirst ? "origin" : "destination");
+    TakeErrorDescriptions();
+    IRelationshipClassPtr created;
+    EXPECT_EQ(workspace_.Features()->CreateRelationshipClass(
+                  u"NoteOwners", IObjectClassPtr(notesFirst ? notes : owners_),
+                  IObjectClassPtr(notesFirst ? parcels_ : notes), u"owns", u"owned by",
+                  qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE,
+                  VARIANT_FALSE, nullptr, u"OKEY", {}, u"OWNER_KEY", {}, &created),
+              E_INVALIDARG);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(TakeErrorDescriptions(),
+              std::vector<std::string>{
+                  "Notes is not registered as an object class, and only object classes can be "
+                  "related."});
+  }
+  IRelationshipClassPtr none;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenRelationshipClass(u"NoteOwners", &none)));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master"), before);
+  EXPECT_TRUE(Create(u"NoteOwners", false)) << "the name is free";
+}
+
 TEST_P(RelationshipSchema, DeletingACompositeOriginDeletesItsPartsAndUndoBringsThemBack) {
   ASSERT_TRUE(Create(u"Holdings", true));
   for (const bool reopened : {false, true}) {

@@ -22,6 +22,7 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/not_built_yet.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/relationships/attributed_relationship_class.h"
@@ -54,6 +55,18 @@ HRESULT RequireField(IObjectClass* objectClass, TextView field) {
   if (index >= 0) return S_OK;
   return FdaCoreUtil::ChainError(kErrorFieldNotFound, IFeatureWorkspace::kId,
                                  KivCoreUtil::GetUnQualifiedNameForServer(field));
+}
+
+/// The stored relationship class names its classes by their ids, or by their items in the catalog,
+/// and so only registered classes can be related.
+HRESULT RequireRegistered(IObjectClass* objectClass, TextView name) {
+  int32_t id = -1;
+  RETURN_IF_FAILED(objectClass->get_ObjectClassID(&id));
+  if (id >= 0) return S_OK;
+  return FdaCoreUtil::ChainError(
+      E_INVALIDARG, IFeatureWorkspace::kId,
+      Format(u"%s is not registered as an object class, and only object classes can be related.",
+             KivCoreUtil::GetUnQualifiedNameForServer(name)));
 }
 
 }  // namespace
@@ -132,6 +145,8 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
   const IObjectClassPtr origin(originTable);
   const IObjectClassPtr destination(destinationTable);
   if (!origin || !destination) return E_INVALIDARG;
+  RETURN_IF_FAILED(RequireRegistered(origin, originName));
+  RETURN_IF_FAILED(RequireRegistered(destination, destinationName));
 
   VARIANT_BOOL isAttributed = VARIANT_FALSE, isComposite = VARIANT_FALSE;
   qeltRelCardinality cardinality = qeltRelCardinalityOneToMany;

@@ -382,8 +382,8 @@ TEST_P(DeletionByName, AClassDeletedInATransactionRolledBackComesBack) {
 }
 
 // Once its deletion stands, the name opens nothing until a class of that name is made again, and
-// then the new one; rolled back, it opens the class as before. So for a table, a class at the root
-// and one in a feature dataset.
+// then the new one, also in the feature dataset that held the deleted one; rolled back, it opens
+// the class as before. So for a table, a class at the root and one in a feature dataset.
 TEST_P(DeletionByName, ADeletedClassIsHandedOutNoMore) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   IFeatureDatasetPtr water;
@@ -421,6 +421,9 @@ TEST_P(DeletionByName, ADeletedClassIsHandedOutNoMore) {
     ASSERT_OK(workspace_.Features()->OpenTable(name, &opened));
     EXPECT_EQ(opened, remade);
     EXPECT_NE(opened, deleted);
+    IFeatureClassPtr listed;
+    ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(name, &listed));
+    EXPECT_EQ(ITablePtr(listed), remade) << "the dataset lists the new one";
     ASSERT_OK(IDatasetPtr(remade)->Delete());
   }
 }

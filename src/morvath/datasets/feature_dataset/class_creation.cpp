@@ -1,6 +1,8 @@
 // Creating feature classes inside a feature dataset: through the item catalog, or as a table with
 // its rows in the older system tables.
 
+#include <optional>
+
 #include "morvath/catalog/elements/argument_validation.h"
 #include "morvath/catalog/elements/element_builders.h"
 #include "morvath/catalog/per_kind/classes/feature_class_records.h"
@@ -135,8 +137,16 @@ HRESULT FdbDataset::CreateFeatureClassEx(TextView name, IFields* fields, IUID* c
                                                 featureType, configKeyword, &made, &written));
     newClassId = written;
   }
-  // The catalog's workspace may have listed the class already, when it heard of it.
-  if (!members_->FindClass(qualifiedName)) {
+  // The catalog's workspace may have listed the class already, when it heard of it. A class of
+  // that name deleted while the dataset was open left its retired object in its slot, which the
+  // new class takes over.
+  std::optional<size_t> listed = members_->FindClass(qualifiedName);
+  if (listed && members_->classes[*listed].object &&
+      IsMemberDeleted(members_->classes[*listed].object)) {
+    members_->RemoveClass(*listed);
+    listed.reset();
+  }
+  if (!listed) {
     RETURN_IF_FAILED(ListNewClass(qualifiedName, newClassId, *made));
   }
   const HRESULT prepared = KivCoreUtil::InitializeEditEnvironment(

@@ -5,6 +5,7 @@
 // with, makes one private table when it is new, and drops its record and table when deleted.
 
 #include <string>
+#include <tuple>
 #include <vector>
 #include "morvath/datasets/graph/graph.h"
 #include "morvath/model/class_ids/datasets.h"
@@ -22,6 +23,17 @@ template <class... Interfaces>
 class GraphDouble : public Implements<Graph, Interfaces...> {
  public:
   using Implements<Graph, Interfaces...>::Implements;
+  /// The interface that tells the kind of graph, the first listed.
+  using Face = std::tuple_element_t<0, std::tuple<Interfaces...>>;
+
+  /// Answers no `Face` while `faceless` is set, as a broken module might.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    if (faceless && iid == Face::kId) return ClearOut(object), E_NOINTERFACE;
+    return Implements<Graph, Interfaces...>::InternalQueryInterface(iid, object);
+  }
+  static inline bool faceless = false;
+  /// The objects of this kind that exist now.
+  static inline int alive = 0;
 
   HRESULT CanDelete(VARIANT_BOOL* can) override { return this->CanDeleteCore(can); }
   HRESULT Delete() override { return E_NOTIMPL; }
@@ -80,6 +92,14 @@ class GraphDouble : public Implements<Graph, Interfaces...> {
   bool registered = false;
 
  protected:
+  /// Counts the object among those alive from its making to its end.
+  struct LiveCount {
+    LiveCount() { ++alive; }
+    ~LiveCount() { --alive; }
+    LiveCount(const LiveCount&) = delete;
+    LiveCount& operator=(const LiveCount&) = delete;
+  } liveCount_;
+
   /// Keeps the identity that the feature dataset gives, and attaches to it.
   HRESULT Attach(IFeatureDataset* dataset, int32_t id, const GUID& catalogId, TextView name,
                  bool isNew);
@@ -91,14 +111,7 @@ class GraphDouble : public Implements<Graph, Interfaces...> {
 /// Writes down what its feature dataset asks of its edit session.
 class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatasetEditImpl> {
  public:
-  TopologyDouble() : GraphDouble(qeltDTTopology, nullptr) { ++alive; }
-  ~TopologyDouble() override { --alive; }
-
-  /// Answers no `ITopology` while `faceless` is set, as a broken module might.
-  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
-    if (faceless && iid == ITopology::kId) return ClearOut(object), E_NOINTERFACE;
-    return GraphDouble::InternalQueryInterface(iid, object);
-  }
+  TopologyDouble() : GraphDouble(qeltDTTopology, nullptr) {}
 
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTopology); }
   HRESULT get_TopologyID(int32_t* id) override { return Answer(id, secondId_); }
@@ -150,9 +163,6 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatas
   std::vector<std::string> editLog;
   /// Set to make the next initialisation fail.
   static inline HRESULT failNextInit = S_OK;
-  static inline bool faceless = false;
-  /// The objects that exist now.
-  static inline int alive = 0;
 
  protected:
   TextView SystemTable() const override;
@@ -169,14 +179,7 @@ class TopologyDouble final : public GraphDouble<ITopology, ITopologyImpl, IDatas
 class GeometricNetworkDouble final
     : public GraphDouble<IGeometricNetwork, IGeometricNetworkInit, IGeometricNetworkImpl> {
  public:
-  GeometricNetworkDouble() : GraphDouble(qeltDTGeometricNetwork, nullptr) { ++alive; }
-  ~GeometricNetworkDouble() override { --alive; }
-
-  /// Answers no `IGeometricNetwork` while `faceless` is set, as a broken module might.
-  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
-    if (faceless && iid == IGeometricNetwork::kId) return ClearOut(object), E_NOINTERFACE;
-    return GraphDouble::InternalQueryInterface(iid, object);
-  }
+  GeometricNetworkDouble() : GraphDouble(qeltDTGeometricNetwork, nullptr) {}
 
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTGeometricNetwork); }
   HRESULT get_Network(INetwork**) override { return E_NOTIMPL; }
@@ -191,9 +194,6 @@ class GeometricNetworkDouble final
   VARIANT_BOOL snapping = VARIANT_FALSE;
   /// A failure that the next initialisation reports, with the description "cannot build".
   static inline HRESULT failNextInit = S_OK;
-  static inline bool faceless = false;
-  /// The objects that exist now.
-  static inline int alive = 0;
 
  protected:
   TextView SystemTable() const override;

@@ -57,6 +57,15 @@ IGPAttributeRulePtr QualityRule(TextView name, qeltAttributeRuleType type, int32
   return rule;
 }
 
+/// A rule that the class's features must not intersect those of the class that it compares with.
+IGPAttributeRulePtr NoneIntersecting(TextView name, qeltAttributeRuleType type, TextView compared) {
+  return QualityRule(name, type, 7,
+                     {{u"VettorRuleType", u"3"},
+                      {u"featurestocompare", Variant(compared)},
+                      {u"spatialrelation", u"intersects"},
+                      {u"tolerance", u"-1"}});
+}
+
 String Parameter(IGPAttributeRule* rule, TextView key) {
   const Variant value = PropertyOf(ObjectOf(rule, &IGPAttributeRule::get_CheckParameters), key);
   return value.vt == VT_BSTR   ? String(TextOf(value))
@@ -363,13 +372,8 @@ TEST_F(QualityRuleEdits, ACopiedRuleComparesWithTheTargetsClass) {
   ASSERT_OK(Store(target.OpenTable(u"Wells"), MakePoint(5, 5, reference_)));
   const ITablePtr source = workspace_.OpenTable(u"Parcels");
   int32_t id = -1;
-  ASSERT_OK(
-      IAttributeRulesPtr(source)->AddAttributeRule(QualityRule(u"Dry", qeltARTConstraint, 7,
-                                                               {{u"VettorRuleType", u"3"},
-                                                                {u"featurestocompare", u"Wells"},
-                                                                {u"spatialrelation", u"intersects"},
-                                                                {u"tolerance", u"-1"}}),
-                                                   &id));
+  ASSERT_OK(IAttributeRulesPtr(source)->AddAttributeRule(
+      NoneIntersecting(u"Dry", qeltARTConstraint, u"Wells"), &id));
 
   ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, ClassId(workspace_),
                                             ClassId(target), {{u"Wells", u"Wells"}}));
@@ -378,6 +382,42 @@ TEST_F(QualityRuleEdits, ACopiedRuleComparesWithTheTargetsClass) {
   const String withIds = TextOf(rule, &IGPAttributeRule::get_ScriptExpressionWithIds);
   EXPECT_TRUE(Contains(withIds, CatalogId(target, "Wells"))) << ToUtf8(withIds);
   EXPECT_FALSE(Contains(withIds, CatalogId(workspace_, "Wells")));
+  EXPECT_EQ(Parameter(rule, u"featurestocompare"), u"Wells");
+  EXPECT_EQ(Store(copied, MakeBox({0, 0, 10, 10}, reference_)), kErrorConstraintViolated);
+  EXPECT_OK(Store(copied, MakeBox({20, 20, 30, 30}, reference_)));
+}
+
+TEST_F(QualityRuleEdits, ACopiedRuleComparesWithTheClassItsCopyIsNamed) {
+  // The target holds a class of the old name too, which the copy must not pick up.
+  TempWorkspace target(SchemaForm::kCatalog);
+  MakeClass(workspace_, u"Wells", qeltGeometryPoint);
+  MakeClass(target, u"Wells", qeltGeometryPoint);
+  MakeClass(target, u"Springs", qeltGeometryPoint);
+  for (const TempWorkspace* workspace : {&workspace_, &target}) {
+    MakeClass(*workspace, u"Parcels", qeltGeometryPolygon);
+  }
+  ASSERT_OK(Store(target.OpenTable(u"Springs"), MakePoint(5, 5, reference_)));
+  ASSERT_OK(Store(target.OpenTable(u"Wells"), MakePoint(25, 25, reference_)));
+  const ITablePtr source = workspace_.OpenTable(u"Parcels");
+  for (const auto type : {qeltARTConstraint, qeltARTValidation}) {
+    const TextView name = type == qeltARTConstraint ? u"Dry" : u"DryLater";
+    int32_t id = -1;
+    ASSERT_OK(
+        IAttributeRulesPtr(source)->AddAttributeRule(NoneIntersecting(name, type, u"wells"), &id));
+  }
+
+  ASSERT_OK(KivCopyUtil::CopyAttributeRules(workspace_, target, ClassId(workspace_),
+                                            ClassId(target), {{u"Wells", u"Springs"}}));
+  const ITablePtr copied = target.OpenTable(u"Parcels");
+  for (const auto* name : {u"Dry", u"DryLater"}) {
+    EXPECT_EQ(Parameter(Held(copied, name), u"featurestocompare"), u"Springs") << ToUtf8(name);
+    EXPECT_EQ(Parameter(Held(source, name), u"featurestocompare"), u"wells");
+  }
+  // The constraint's script, rebuilt from its parameters, names the renamed class and runs on it.
+  const String withIds =
+      TextOf(Held(copied, u"Dry"), &IGPAttributeRule::get_ScriptExpressionWithIds);
+  EXPECT_TRUE(Contains(withIds, CatalogId(target, "Springs"))) << ToUtf8(withIds);
+  EXPECT_FALSE(Contains(withIds, CatalogId(target, "Wells")));
   EXPECT_EQ(Store(copied, MakeBox({0, 0, 10, 10}, reference_)), kErrorConstraintViolated);
   EXPECT_OK(Store(copied, MakeBox({20, 20, 30, 30}, reference_)));
 }

@@ -66,17 +66,38 @@ int32_t CategoryOf(IGPAttributeRule* rule) {
 
 bool RecordsReviews(IGPAttributeRule* rule) { return IsIn(CategoryOf(rule), kReviewCategories); }
 
-/// Where the names in the parameters of a data-quality rule are to live: beside the target class.
+/// What the names in the parameters of a data-quality rule become in the copy: the target's names
+/// of the classes that the copy renames and, for validation rules, names that live beside the
+/// target class.
 struct Requalifier {
   ISQLSyntax* sourceSyntax;  ///< May be null.
   ISQLSyntax* targetSyntax;  ///< May be null.
   BString database;
   BString owner;
+  const TamzoKivUtils::NameMap* classNames = nullptr;  ///< From the source's names to the target's.
+  bool requalify = false;
+
+  /// The target's name of a source table, or empty if the copy keeps its name.
+  HRESULT Renamed(TextView name, const BString& table, String& renamed) const {
+    renamed = classNames ? TamzoKivUtils::FindClassName(*classNames, name, table) : String();
+    return S_OK;
+  }
 
   HRESULT Table(TextView name, String& requalified) const {
     BString database, owner, table(name);
     if (sourceSyntax)
       RETURN_IF_FAILED(sourceSyntax->ParseTableName(name, &database, &owner, &table));
+    String renamed;
+    RETURN_IF_FAILED(Renamed(name, table, renamed));
+    if (!requalify) {
+      requalified = renamed.empty() ? String(name) : renamed;
+      return S_OK;
+    }
+    if (!renamed.empty()) {
+      table = BString(renamed);
+      if (targetSyntax)
+        RETURN_IF_FAILED(targetSyntax->ParseTableName(renamed, &database, &owner, &table));
+    }
     if (!targetSyntax) {
       requalified = String(table);
       return S_OK;
@@ -93,13 +114,31 @@ struct Requalifier {
     if (sourceSyntax) {
       RETURN_IF_FAILED(sourceSyntax->ParseColumnName(name, &database, &owner, &table, &column));
     }
-    if (!targetSyntax) {
+    String renamed;
+    if (!table.IsEmpty()) {
+      BString sourceTable(table);
+      if (sourceSyntax)
+        RETURN_IF_FAILED(sourceSyntax->QualifyTableName(database, owner, table, &sourceTable));
+      RETURN_IF_FAILED(Renamed(sourceTable, table, renamed));
+    }
+    if (!requalify && renamed.empty()) {
       requalified = String(name);
       return S_OK;
     }
-    BString qualifiedTable, qualified;
-    RETURN_IF_FAILED(
-        targetSyntax->QualifyTableName(this->database, this->owner, table, &qualifiedTable));
+    if (!targetSyntax) {
+      requalified = renamed.empty() ? String(name) : Format(u"%s.%s", renamed, column);
+      return S_OK;
+    }
+    BString qualifiedTable;
+    if (!requalify) {
+      qualifiedTable = BString(renamed);
+    } else {
+      if (!renamed.empty())
+        RETURN_IF_FAILED(targetSyntax->ParseTableName(renamed, &database, &owner, &table));
+      RETURN_IF_FAILED(
+          targetSyntax->QualifyTableName(this->database, this->owner, table, &qualifiedTable));
+    }
+    BString qualified;
     RETURN_IF_FAILED(targetSyntax->QualifyColumnName(qualifiedTable, column, &qualified));
     requalified = String(qualified);
     return S_OK;
@@ -125,9 +164,12 @@ HRESULT RewriteList(IPropertySet& parameters, TextView key, Rewrite rewrite) {
 HRESULT RequalifyParameters(IGPAttributeRule& rule, const Requalifier& requalifier) {
   IPropertySetPtr parameters;
   RETURN_IF_FAILED(rule.get_CheckParameters(&parameters));
-  if (!parameters) return E_FAIL;
+  // Renaming alone asks nothing of a rule without a check.
+  if (!parameters) return requalifier.requalify ? E_FAIL : S_OK;
   Variant ruleType;
-  RETURN_IF_FAILED(parameters->GetProperty(kRuleTypeKey, &ruleType));
+  if (const HRESULT found = parameters->GetProperty(kRuleTypeKey, &ruleType); FAILED(found)) {
+    return requalifier.requalify ? found : S_OK;
+  }
   const int32_t type = ruleType.AsInt32(-1);
 
   const auto table = [&](TextView name, String& requalified) {
@@ -231,9 +273,14 @@ HRESULT PrepareCopy(IGPAttributeRule& rule, IWorkspace* source, IWorkspace* targ
       TamzoKivUtils::ReplaceFeatureSetSequenceTableNames(source, rewritten, classNames, sequences));
   RETURN_IF_FAILED(rule.put_ScriptExpression(rewritten));
   RETURN_IF_FAILED(AttributeRuleUtil::FixInvalidAttributeRuleDefinition(&rule));
-  const bool isQualityValidation = IsIn(CategoryOf(&rule), kQualityCategories) &&
-                                   ValueOf(&rule, &IGPAttributeRule::get_Type) == qeltARTValidation;
-  return isQualityValidation ? RequalifyParameters(rule, requalifier) : S_OK;
+  if (!IsIn(CategoryOf(&rule), kQualityCategories)) return S_OK;
+  // The target rebuilds a data-quality rule's script from its parameters, so they must name the
+  // target's classes too.
+  Requalifier names = requalifier;
+  names.classNames = &classNames;
+  names.requalify = ValueOf(&rule, &IGPAttributeRule::get_Type) == qeltARTValidation;
+  if (!names.requalify && classNames.empty()) return S_OK;
+  return RequalifyParameters(rule, names);
 }
 
 }  // namespace

@@ -176,13 +176,6 @@ HRESULT Rename(String& text, Keyword keyword, const Renaming& rename, bool& chan
 }
 
 /// The value of the first entry, in key order, whose key is either name without regard to case.
-String FindNoCase(const NameMap& map, TextView name, TextView otherName) {
-  for (const auto& [key, value] : map) {
-    if (CompareNoCase(key, name) == 0 || CompareNoCase(key, otherName) == 0) return value;
-  }
-  return {};
-}
-
 struct NameParts {
   BString database;
   BString owner;
@@ -268,6 +261,13 @@ HRESULT GetObjectInfoFromExpression(IWorkspace* workspace, TextView script, Name
   return S_OK;
 }
 
+String FindClassName(const NameMap& classNames, TextView name, TextView otherName) {
+  for (const auto& [key, value] : classNames) {
+    if (CompareNoCase(key, name) == 0 || CompareNoCase(key, otherName) == 0) return value;
+  }
+  return {};
+}
+
 HRESULT ReplaceFeatureSetSequenceTableNames(IWorkspace* workspace, String& script,
                                             const NameMap& classNames,
                                             const NameMap& sequenceNames) {
@@ -279,7 +279,7 @@ HRESULT ReplaceFeatureSetSequenceTableNames(IWorkspace* workspace, String& scrip
   const Renaming renameTable = [&](const String& name, String& renamed) {
     String unqualified;
     RETURN_IF_FAILED(UnqualifiedName(parser, name, unqualified));
-    renamed = FindNoCase(classNames, name, unqualified);
+    renamed = FindClassName(classNames, name, unqualified);
     return renamed.empty() ? kErrorRuleReferenceNotFound : S_OK;
   };
   for (const Keyword keyword : kTableKeywords) {
@@ -299,7 +299,7 @@ HRESULT ReplaceFeatureSetSequenceTableNames(IWorkspace* workspace, String& scrip
         BString qualified;
         BString table;
         RETURN_IF_FAILED(QualifyClassName(name, workspace, &qualified, &table));
-        renamed = FindNoCase(classNames, qualified, table);
+        renamed = FindClassName(classNames, qualified, table);
         return renamed.empty() ? kErrorRuleReferenceNotFound : S_OK;
       },
       changed));

@@ -33,6 +33,9 @@ HRESULT GetObjectInfoFromExpression(IWorkspace* workspace, TextView script, Name
                                     NameSet& sequences);
 HRESULT GetSequenceInfoFromExpression(TextView script, NameSet& sequences);
 
+/// The new name of a class that goes by either name, without regard to case; empty if it has none.
+String FindClassName(const NameMap& classNames, TextView name, TextView otherName);
+
 /// Renames the classes and sequences of a script. Class names match their keys without regard to
 /// case, also by their table part; sequence names match exactly. The script changes only when every
 /// name has a new one.

@@ -250,7 +250,7 @@ void Run(const std::filesystem::path& folder) {
 
   const auto reference = ObjectOf(IGeoDatasetPtr(trees), &IGeoDataset::get_SpatialReference);
   const auto geoJson = folder / "tall_trees.geojson";
-  Say(Format(u"Wrote those %d trees to %s",
+  Say(Format(u"Wrote the %d tall trees of the square to %s",
              WriteGeoJson(ITablePtr(trees), inArea, reference, geoJson),
              TextView(FromUtf8(geoJson.string()))));
   Say(u"The workspace is " + FromUtf8((folder / "park.sqlite").string()));

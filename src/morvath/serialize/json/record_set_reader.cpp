@@ -321,6 +321,21 @@ HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type
     return S_OK;
   }
   switch (type) {
+    // A text field made for an object or array value (as a GeoJSON property may hold) takes the
+    // value's JSON text.
+    case qeltFieldTypeString: {
+      if (value.vt != VT_UNKNOWN) return S_OK;
+      BString text;
+      if (const IJSONObjectPtr object = ObjectOf<IJSONObject>(value)) {
+        RETURN_IF_FAILED(object->ToJSONString(&text));
+      } else if (const IJSONArrayPtr array = ObjectOf<IJSONArray>(value)) {
+        RETURN_IF_FAILED(array->ToJSONString(&text));
+      } else {
+        return S_OK;
+      }
+      value = Variant(TextView(text));
+      return S_OK;
+    }
     case qeltFieldTypeDate: {
       DATE date = 0;
       RETURN_IF_FAILED(attributes->TryGetDate(key, &date));

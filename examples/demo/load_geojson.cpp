@@ -93,13 +93,20 @@ Contents ContentsOf(IJSONObject* collection, const std::filesystem::path& path) 
   return contents;
 }
 
-IRecordSetPtr ReadFeatures(IJSONObject* collection, const std::filesystem::path& path) {
+IRecordSetPtr ReadFeatures(IJSONObject* collection, const Contents& contents,
+                           const std::filesystem::path& path) {
   IRecordSetPtr records;
   const HRESULT read = JSONDeserializerKivImpl::ToRecordSet(
       nullptr, collection, nullptr, MakePropertySet({{u"format", u"GeoJSON"}}), &records, nullptr);
   if (FAILED(read)) {
-    throw std::runtime_error("the reader can't read " + path.string() + ": " +
-                             ToUtf8(TakeErrorDescription()));
+    // A value that its field refuses is reported under the field's name.
+    const String description = TakeErrorDescription();
+    const std::string reason =
+        contents.properties.contains(description)
+            ? "the property \"" + ToUtf8(description) +
+                  "\" holds a value that the type taken from the first feature can't hold"
+            : ToUtf8(description);
+    throw std::runtime_error("the reader can't read " + path.string() + ": " + reason);
   }
   return records;
 }
@@ -176,28 +183,37 @@ void Load(IRecordSet* records, IFeatureClass* features) {
   ICursorPtr cursor;
   Check(records->get_Cursor(VARIANT_TRUE, &cursor), "get_Cursor");
   int64_t loaded = 0;
-  Check(ForEachRow(cursor,
-                   [&](IRow* row) -> HRESULT {
-                     for (int32_t i = 0; i < count; ++i) {
-                       IFieldPtr field;
-                       RETURN_IF_FAILED(fields->get_Field(i, &field));
-                       if (ValueOf(field, &IField::get_Type, qeltFieldTypeOID) == qeltFieldTypeOID)
-                         continue;
-                       Variant value;
-                       RETURN_IF_FAILED(row->get_Value(i, &value));
-                       RETURN_IF_FAILED(buffer->put_Value(i, value));
-                     }
-                     Variant id;
-                     RETURN_IF_FAILED(inserter->InsertFeature(buffer, &id));
-                     if (++loaded % kProgressStep == 0) {
-                       std::fprintf(stderr, "\rLoaded %lld of %lld features",
-                                    static_cast<long long>(loaded), static_cast<long long>(total));
-                     }
-                     return S_OK;
-                   }),
-        "loading the features");
-  Check(inserter->Flush(), "Flush");
+  String refused;  // what the class refused of the feature that stopped the load
+  const HRESULT copied = ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    for (int32_t i = 0; i < count; ++i) {
+      IFieldPtr field;
+      RETURN_IF_FAILED(fields->get_Field(i, &field));
+      if (ValueOf(field, &IField::get_Type, qeltFieldTypeOID) == qeltFieldTypeOID) continue;
+      Variant value;
+      RETURN_IF_FAILED(row->get_Value(i, &value));
+      if (const HRESULT put = buffer->put_Value(i, value); FAILED(put)) {
+        refused = u"the value of its \"" + NameOf(field) + u"\" doesn't fit the field's type";
+        return put;
+      }
+    }
+    Variant id;
+    if (const HRESULT inserted = inserter->InsertFeature(buffer, &id); FAILED(inserted)) {
+      refused = TakeErrorDescription();
+      return inserted;
+    }
+    if (++loaded % kProgressStep == 0) {
+      std::fprintf(stderr, "\rLoaded %lld of %lld features", static_cast<long long>(loaded),
+                   static_cast<long long>(total));
+    }
+    return S_OK;
+  });
   if (loaded >= kProgressStep) std::fprintf(stderr, "\n");
+  if (FAILED(copied) && !refused.empty()) {
+    throw std::runtime_error(ToUtf8(Format(u"feature %d can't be loaded (0x%08X): %s", loaded + 1,
+                                           static_cast<uint32_t>(copied), TextView(refused))));
+  }
+  Check(copied, "loading the features");
+  Check(inserter->Flush(), "Flush");
 }
 
 /// The south-west quarter of the class's extent.
@@ -213,7 +229,7 @@ IEnvelopePtr SouthWestQuarter(IFeatureClass* features) {
 void Run(const std::filesystem::path& input, const std::filesystem::path& folder) {
   const IJSONObjectPtr collection = ReadCollection(input);
   const Contents contents = ContentsOf(collection, input);
-  const IRecordSetPtr records = ReadFeatures(collection, input);
+  const IRecordSetPtr records = ReadFeatures(collection, contents, input);
   Say(Format(u"Read %d features from %s", ValueOf(records, &IRecordSet::get_Count, int64_t{0}),
              TextView(FromUtf8(input.string()))));
   SayWhatWasLeftOut(contents, records);

@@ -1,17 +1,26 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/queries/query_descriptions.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/statement_rewriting.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -133,6 +142,94 @@ TEST_F(Query, SystemTablesFindNamesInAnyCaseAndKeepThemUnique) {
   ASSERT_OK(database.Prepare("EXPLAIN QUERY PLAN " + sqlite::RewriteStatement(lookup), plan));
   ASSERT_EQ(plan.Step(), S_OK);
   EXPECT_THAT(std::string(plan.Column(3).Text()), HasSubstr("SEARCH KIV_Things USING INDEX"));
+}
+
+/// Every way of asking a query for the shapes of a feature class: each must read them on the
+/// class's grids and hand them out, and describe its field, in the class's spatial reference.
+class QueryShapes : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Places",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &places_));
+    IFeaturePtr feature;
+    ASSERT_OK(places_->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Quay")));
+    ASSERT_OK(feature->putref_Shape(MakePoint(2.123456789123, 48.987654321987, reference_)));
+    ASSERT_OK(feature->Store());
+    IFeaturePtr stored;
+    ASSERT_OK(places_->GetFeature(1, &stored));
+    ASSERT_OK(stored->get_Shape(&storedShape_));
+  }
+
+  ICursorPtr EvaluateQueryDef(TextView tables, TextView subFields, TextView where = {}) const {
+    const IQueryDefPtr query(ObjectOf(workspace_.Features(), &IFeatureWorkspace::CreateQueryDef));
+    EXPECT_OK(query->put_Tables(tables));
+    EXPECT_OK(query->put_SubFields(subFields));
+    EXPECT_OK(query->put_WhereClause(where));
+    ICursorPtr cursor;
+    EXPECT_OK(query->Evaluate(&cursor));
+    return cursor;
+  }
+
+  ICursorPtr SearchQueryClass(TextView statement) const {
+    const IQueryClassWorkspacePtr queries(workspace_.Get());
+    IUnknownPtr described;
+    EXPECT_OK(queries->GetQueryDescription(statement, &described));
+    const IQueryDescriptionPtr description(described);
+    EXPECT_OK(description->put_ObjectIdColumn(u"OBJECTID"));
+    ITablePtr table;
+    EXPECT_OK(queries->OpenQueryClass(u"Q_places", description, &table));
+    ICursorPtr cursor;
+    if (table) {
+      EXPECT_OK(table->Search(nullptr, VARIANT_FALSE, &cursor));
+    }
+    return cursor;
+  }
+
+  /// What the cursor says of its first geometry field, and of the shape of its first row there.
+  std::string Describe(ICursor* cursor) const {
+    if (!cursor) return "no cursor";
+    const IFieldsPtr fields = ObjectOf(cursor, &ICursor::get_Fields);
+    const int32_t index = IndexOfFirstField(fields, qeltFieldTypeGeometry);
+    if (index < 0) return "no geometry field";
+    const IGeometryDefPtr definition = ObjectOf(FieldAt(fields, index), &IField::get_GeometryDef);
+    std::string text =
+        "field " + FactoryCodeOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference));
+    IRowPtr row;
+    if (FAILED(cursor->NextRow(&row)) || !row) return text + ", no row";
+    Variant value;
+    if (FAILED(row->get_Value(index, &value))) return text + ", no value";
+    const IGeometryPtr shape(value.vt == VT_UNKNOWN ? value.punkVal : nullptr);
+    if (!shape) return text + ", no shape";
+    text += ", shape " + FactoryCodeOf(ObjectOf(shape, &IGeometry::get_SpatialReference));
+    return text + (VerticesOf(shape) == VerticesOf(storedShape_) ? " as stored" : " moved");
+  }
+
+  static std::string FactoryCodeOf(ISpatialReference* reference) {
+    return reference ? std::to_string(ValueOf(reference, &ISpatialReference::get_FactoryCode))
+                     : "none";
+  }
+
+  TempWorkspace workspace_;
+  const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
+  IFeatureClassPtr places_;
+  IGeometryPtr storedShape_;
+};
+
+TEST_F(QueryShapes, ReadTheShapesOfAFeatureClassInItsSpatialReference) {
+  constexpr char kExpected[] = "field 4326, shape 4326 as stored";
+  EXPECT_EQ(Describe(EvaluateQueryDef(u"Places", u"OBJECTID, Shape")), kExpected);
+  EXPECT_EQ(Describe(EvaluateQueryDef(u"Places A, Places B", u"B.Name, A.Shape",
+                                      u"A.OBJECTID = B.OBJECTID")),
+            kExpected);
+  ICursorPtr searched;
+  ASSERT_OK(ITablePtr(places_)->Search(MakeQueryFilter({}, u"Shape, UPPER(Name) AS Loud"),
+                                       VARIANT_FALSE, &searched));
+  EXPECT_EQ(Describe(searched), kExpected);
+  EXPECT_EQ(Describe(SearchQueryClass(u"SELECT OBJECTID, Shape FROM Places")), kExpected);
 }
 
 }  // namespace

@@ -162,6 +162,9 @@ class SqliteWorkspace
   HRESULT AnalyzeTable(TextView tableName) override;
   /// A table's columns, ready for its values to be read and written.
   HRESULT DescribeTable(TextView name, TableSchema& schema);
+  /// Gives `column` of `table` the codec of a feature class's shapes, on the grids of its spatial
+  /// reference. S_FALSE, and `column` as it was, when it holds no feature class's shapes.
+  HRESULT DescribeStoredShapes(TextView table, Column& column);
   /// A name object of the class `nameClass` for a dataset of this workspace.
   HRESULT MakeDatasetName(const GUID& nameClass, TextView name, IDatasetName** datasetName);
 

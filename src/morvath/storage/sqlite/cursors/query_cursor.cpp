@@ -72,7 +72,8 @@ class ColumnDescriber {
     const int32_t found = IndexOfColumn(schema.columns, name);
     if (found >= 0) column = schema.columns[found];
     column.nullable = true;  // as in an outer join
-    return S_OK;
+    const bool hasShapes = found >= 0 && column.type == qeltFieldTypeGeometry;
+    return hasShapes ? workspace_.DescribeStoredShapes(schema.name, column) : S_OK;
   }
 
   HRESULT AddNext(String name, String asked, String qualifier) {

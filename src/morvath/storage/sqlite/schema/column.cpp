@@ -153,7 +153,8 @@ HRESULT MakeFieldOf(const Column& column, IField** field) {
       made = MakeOIDField(column.name, column.length);
       break;
     case qeltFieldTypeGeometry:
-      made = MakeGeometryField(column.name, qeltGeometryType{column.length}, nullptr);
+      made = MakeGeometryField(column.name, qeltGeometryType{column.length},
+                               column.shapes ? column.shapes->SpatialReference() : nullptr);
       if (made) made->put_IsNullable(ToVariantBool(column.nullable));
       break;
     case qeltFieldTypeGlobalID:

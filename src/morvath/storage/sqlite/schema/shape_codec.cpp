@@ -31,6 +31,8 @@ class PlainShapeCodec final : public ShapeCodec {
                                  nullptr);
   }
 
+  ISpatialReference* SpatialReference() const override { return nullptr; }
+
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
     if (stored.empty()) return kErrorValueTypeMismatch;
@@ -73,6 +75,8 @@ class CompressedShapeCodec final : public ShapeCodec {
     return S_OK;
   }
 
+  ISpatialReference* SpatialReference() const override { return spatialReference_.Get(); }
+
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
     RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
@@ -104,6 +108,8 @@ class ProjectingShapeCodec final : public ShapeCodec {
   HRESULT EncodeShape(IGeometry* shape, std::string& stored) override {
     return stored_->EncodeShape(shape, stored);
   }
+
+  ISpatialReference* SpatialReference() const override { return output_.Get(); }
 
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     IGeometryPtr decoded;

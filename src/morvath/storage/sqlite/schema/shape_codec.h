@@ -13,6 +13,8 @@ class ShapeCodec : public Implements<IShapeDecoder> {
  public:
   /// Replaces `stored`. S_FALSE for an empty shape, which is stored as null.
   virtual HRESULT EncodeShape(IGeometry* shape, std::string& stored) = 0;
+  /// The spatial reference that each decoded shape is given; null for none.
+  virtual ISpatialReference* SpatialReference() const = 0;
 };
 
 /// For a table that is no feature class: a byte for the geometry type, then the shape buffer. The

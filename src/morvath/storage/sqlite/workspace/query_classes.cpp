@@ -2,7 +2,6 @@
 
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/collections.h"
-#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
@@ -10,7 +9,6 @@
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"
-#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/storage/sqlite/tables/query_class.h"
 
@@ -30,30 +28,18 @@ void KeepOneIdColumn(Columns& columns, int32_t idColumn) {
   }
 }
 
-/// The shapes of a query can be read only when they are those of a feature class, on its grids.
-/// Any other geometry column is read as bytes. Gives the feature class, or empty for none.
-HRESULT PutShapesInPlace(SqliteWorkspace& workspace, const SqliteQueryDescription& description,
-                         Columns& columns, String& shapeTable) {
+/// The shapes of a query can be read only when they are those of a feature class, on its grids,
+/// as the description found them. Any other geometry column is read as bytes. Gives the feature
+/// class, or empty for none.
+void PutShapesInPlace(const SqliteQueryDescription& description, Columns& columns,
+                      String& shapeTable) {
   shapeTable.clear();
   const int32_t shapes = description.ShapeColumn();
-  if (shapes >= 0 && !description.OriginTables()[shapes].empty()) {
+  if (shapes >= 0 && columns[shapes].shapes && columns[shapes].shapes->SpatialReference()) {
+    // A spatial filter is tested on the feature class's shapes, found by their ids.
     const String& origin = description.OriginTables()[shapes];
-    ShapeColumn stored;
-    const HRESULT isFeatureClass = ReadShapeColumn(workspace.Db(), origin, stored);
-    RETURN_IF_FAILED(isFeatureClass);
-    ITablePtr table;
-    if (isFeatureClass == S_OK) RETURN_IF_FAILED(workspace.OpenTable(origin, &table));
-    ISpatialReferencePtr spatialReference;
-    if (const IGeoDatasetPtr geoDataset{table}) {
-      RETURN_IF_FAILED(geoDataset->get_SpatialReference(&spatialReference));
-      RETURN_IF_FAILED(
-          MakeCompressedShapeCodec(stored.type, spatialReference, columns[shapes].shapes));
-      columns[shapes].length = stored.type;
-      columns[shapes].nullable = true;
-      // A spatial filter is tested on the feature class's shapes, found by their ids.
-      const int32_t ids = description.ObjectIdColumn();
-      if (ids >= 0 && EqualsNoCase(description.OriginTables()[ids], origin)) shapeTable = origin;
-    }
+    const int32_t ids = description.ObjectIdColumn();
+    if (ids >= 0 && EqualsNoCase(description.OriginTables()[ids], origin)) shapeTable = origin;
   }
   for (int32_t i = 0; i < std::ssize(columns); ++i) {
     const bool readable = i == shapes && columns[i].length != 0;
@@ -61,7 +47,6 @@ HRESULT PutShapesInPlace(SqliteWorkspace& workspace, const SqliteQueryDescriptio
       columns[i] = {.name = columns[i].name, .type = qeltFieldTypeBlob};
     }
   }
-  return S_OK;
 }
 
 }  // namespace
@@ -94,7 +79,7 @@ HRESULT SqliteWorkspace::OpenQueryClass(TextView name, IUnknown* description, IT
                      .hasRowIds = false};
   KeepOneIdColumn(schema.columns, schema.idColumn);
   String shapeTable;
-  RETURN_IF_FAILED(PutShapesInPlace(*this, *described, schema.columns, shapeTable));
+  PutShapesInPlace(*described, schema.columns, shapeTable);
   const auto opened = MakeObject<SqliteQueryClass>(*this, std::move(schema), described->Statement(),
                                                    std::move(shapeTable));
   RETURN_IF_FAILED(opened->Open());

@@ -4,6 +4,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
@@ -13,6 +14,7 @@
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
+#include "morvath/storage/sqlite/schema/shape_codec.h"
 #include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
@@ -38,6 +40,24 @@ HRESULT OpenPlainTable(SqliteWorkspace& workspace, TextView name, ITable** table
 
 HRESULT SqliteWorkspace::DescribeTable(TextView name, TableSchema& schema) {
   return tables_.Describe(name, schema);
+}
+
+HRESULT SqliteWorkspace::DescribeStoredShapes(TextView table, Column& column) {
+  ShapeColumn stored;
+  const HRESULT isFeatureClass = ReadShapeColumn(database_, table, stored);
+  RETURN_IF_FAILED(isFeatureClass);
+  if (isFeatureClass == S_FALSE || !EqualsNoCase(stored.field, column.name)) return S_FALSE;
+  // The class, when it is open, knows its spatial reference without reading it again.
+  ISpatialReferencePtr spatialReference;
+  ITablePtr open;
+  if (const IGeoDatasetPtr geoDataset{QueryOpenedTables(table, &open) == S_OK ? open : nullptr}) {
+    RETURN_IF_FAILED(geoDataset->get_SpatialReference(&spatialReference));
+  } else {
+    RETURN_IF_FAILED(ReadSpatialReference(stored.spatialReferenceId, &spatialReference));
+  }
+  RETURN_IF_FAILED(MakeCompressedShapeCodec(stored.type, spatialReference, column.shapes));
+  column.length = stored.type;
+  return S_OK;
 }
 
 HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {

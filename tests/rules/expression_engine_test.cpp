@@ -71,6 +71,26 @@ class ExpressionEngine : public testing::Test {
     return result;
   }
 
+  /// Loads a script, binds its variables and runs it; each step must succeed.
+  Variant ResultWith(TextView script,
+                     std::initializer_list<std::pair<TextView, IUnknown*>> variables) {
+    EXPECT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);
+    for (const auto& [name, value] : variables) {
+      EXPECT_EQ(engine_->SetVariable(name, value), S_OK) << ToUtf8(name);
+    }
+    Variant result;
+    EXPECT_EQ(engine_->Execute(10, &result), S_OK)
+        << ToUtf8(script) << ": " << ToUtf8(ErrorOf(engine_));
+    return result;
+  }
+
+  /// What a script sees of a row, a table, a workspace or a property set.
+  IUnknownPtr ValueOf(IUnknown* object) {
+    IUnknownPtr value;
+    EXPECT_EQ(engine_->CreateValue(object, &value), S_OK);
+    return value;
+  }
+
   ITamzoScriptEnginePtr engine_ = NewEngine();
 };
 
@@ -197,11 +217,9 @@ TEST_F(ExpressionEngine, DatesCrossWithTheirLocalReading) {
 
   // A date read from a property set comes back as the same local reading.
   const auto parameters = MakePropertySet({{u"when", Variant::Date(local)}});
-  ASSERT_EQ(engine_->LoadScript(u"return $p.when.getHours() * 100 + $p.when.getMinutes()"), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$p", parameters), S_OK);
-  Variant hours;
-  ASSERT_EQ(engine_->Execute(10, &hours), S_OK);
-  EXPECT_EQ(hours, Variant(int32_t{708}));
+  EXPECT_EQ(
+      ResultWith(u"return $p.when.getHours() * 100 + $p.when.getMinutes()", {{u"$p", parameters}}),
+      Variant(int32_t{708}));
 }
 
 TEST_F(ExpressionEngine, ConvertsValuesForFields) {
@@ -231,27 +249,15 @@ TEST_F(ExpressionEngine, ConvertsValuesForFields) {
 
 TEST_F(ExpressionEngine, FindsVariablesFunctionsAndKeysWithoutRegardToCase) {
   const auto parameters = MakePropertySet({{u"MinimumAngle", u"10"}, {u"unit", u"meter"}});
-  ASSERT_EQ(engine_->LoadScript(u"return Number($RuleParameters.minimumangle) * 2 + "
-                                u"$ruleparameters['UNIT'].length + (typeof console)"),
-            S_OK);
-  IUnknownPtr value;
-  ASSERT_EQ(engine_->CreateValue(parameters, &value), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$ruleparameters", value), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(result, Variant(u"25function"));
+  EXPECT_EQ(ResultWith(u"return Number($RuleParameters.minimumangle) * 2 + "
+                       u"$ruleparameters['UNIT'].length + (typeof console)",
+                       {{u"$ruleparameters", ValueOf(parameters)}}),
+            Variant(u"25function"));
 }
 
 TEST_F(ExpressionEngine, LoadingAScriptClearsTheBindings) {
-  ASSERT_EQ(engine_->LoadScript(u"return typeof $x"), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$x", MakePropertySet()), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK);
-  EXPECT_EQ(result, Variant(u"object"));
-
-  ASSERT_EQ(engine_->LoadScript(u"return typeof $x"), S_OK);
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK);
-  EXPECT_EQ(result, Variant(u"undefined"));
+  EXPECT_EQ(ResultWith(u"return typeof $x", {{u"$x", MakePropertySet()}}), Variant(u"object"));
+  EXPECT_EQ(ResultWith(u"return typeof $x", {}), Variant(u"undefined"));
 }
 
 TEST_F(ExpressionEngine, NothingThatOneRunDefinesIsSeenByTheNext) {
@@ -444,26 +450,26 @@ class FeatureBinding : public ExpressionEngine {
   ITablePtr table_ = workspace_.CreateTable(
       u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
                    MakeField(u"Area", qeltFieldTypeDouble)});
+
+  /// Inserts a parcel and fetches it back.
+  IRowPtr NewParcel(const std::vector<NamedValue>& values) {
+    IRowPtr row;
+    EXPECT_EQ(table_->GetRow(InsertRow(table_, values), &row), S_OK);
+    return row;
+  }
 };
 
 TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
-  const int64_t id = InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 12.5}});
-  IRowPtr row;
-  ASSERT_EQ(table_->GetRow(id, &row), S_OK);
+  const IRowPtr row = NewParcel({{u"Owner", u"Ann"}, {u"Area", 12.5}});
   ASSERT_EQ(PutValueNamed(row, u"Owner", Variant(u"Bob")), S_OK);
 
-  ASSERT_EQ(engine_->LoadScript(u"return $feature.OWNER + '/' + $originalfeature.owner + '/' + "
-                                u"$feature['area'] * 2 + '/' + ($feature.objectid > 0)"),
-            S_OK);
-  IUnknownPtr feature;
+  const IUnknownPtr feature = ValueOf(row);
   IUnknownPtr original;
-  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
   ASSERT_EQ(engine_->CreateOriginalFeature(kOriginalFeatureKind, row, &original), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$originalFeature", original), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(result, Variant(u"Bob/Ann/25/true"));
+  EXPECT_EQ(ResultWith(u"return $feature.OWNER + '/' + $originalfeature.owner + '/' + "
+                       u"$feature['area'] * 2 + '/' + ($feature.objectid > 0)",
+                       {{u"$feature", feature}, {u"$originalFeature", original}}),
+            Variant(u"Bob/Ann/25/true"));
 
   // Whatever way a script reaches a field, it finds it, named or not.
   const struct {
@@ -485,10 +491,7 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
       {u"return eval('$feature.Owner + Count([1])')", u"Bob1"},
   };
   for (const auto& [script, expected] : reads) {
-    ASSERT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);
-    ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
-    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-    EXPECT_EQ(result, Variant(expected)) << ToUtf8(script);
+    EXPECT_EQ(ResultWith(script, {{u"$feature", feature}}), Variant(expected)) << ToUtf8(script);
   }
 
   IUnknownPtr wrong;
@@ -496,12 +499,9 @@ TEST_F(FeatureBinding, AFeatureShowsItsFieldsAndItsOriginalValues) {
 }
 
 TEST_F(FeatureBinding, NoRunSeesWhatAnEarlierRunDidToItsValues) {
-  IRowPtr first;
-  IRowPtr second;
-  ASSERT_EQ(table_->GetRow(InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 1.0}}), &first), S_OK);
-  ASSERT_EQ(table_->GetRow(InsertRow(table_, {{u"Area", 2.0}}), &second), S_OK);
-  IUnknownPtr store;
-  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  const IRowPtr first = NewParcel({{u"Owner", u"Ann"}, {u"Area", 1.0}});
+  const IRowPtr second = NewParcel({{u"Area", 2.0}});
+  const IUnknownPtr store = ValueOf(workspace_.Get());
   const auto context = MakePropertySet({{u"editType", u"INSERT"}});
 
   // Each run marks every value it is given, and reports the marks that it finds.
@@ -519,8 +519,7 @@ TEST_F(FeatureBinding, NoRunSeesWhatAnEarlierRunDidToItsValues) {
                              u"undefined,undefined,undefined,INSERT,undefined,undefined,,2"};
   ASSERT_EQ(engine_->LoadScript(script), S_OK);
   for (size_t run = 0; run < 2; ++run) {
-    IUnknownPtr feature;
-    ASSERT_EQ(engine_->CreateValue(run == 0 ? first : second, &feature), S_OK);
+    const IUnknownPtr feature = ValueOf(run == 0 ? first : second);
     ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
     ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
     ASSERT_EQ(engine_->SetVariable(u"$editContext", context), S_OK);
@@ -553,12 +552,6 @@ TEST_F(FeatureBinding, TheDataStoreIsMarkedAsOne) {
   ASSERT_EQ(engine_->CreateValue(table_, &set), S_OK);
   EXPECT_FALSE(ITamzoDataStorePtr(set));
 }
-
-}  // namespace
-}  // namespace morvath
-
-namespace morvath {
-namespace {
 
 class GeometryFunctions : public ExpressionEngine {};
 
@@ -698,22 +691,14 @@ TEST_F(FeatureBinding, FeatureSetsAreFilteredThroughTheTablesOwnSearch) {
   InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 10.0}});
   InsertRow(table_, {{u"Owner", u"Bob"}, {u"Area", 20.0}});
   InsertRow(table_, {{u"Owner", u"Cy"}, {u"Area", 30.0}});
-  ASSERT_EQ(
-      engine_->LoadScript(u"var all = FeatureSetByName($datastore, 'Parcels', ['*'], true);\n"
-                          u"var big = Filter(Filter(all, 'Area > 15'), \"Owner <> 'Cy'\");\n"
-                          u"var names = Features(big).map(function (f) { return f.owner });\n"
-                          u"return [Count(all), Count(big), names.join(), Count($featureSet),\n"
-                          u"        Geometry(Features(big)[0])].join()"),
-      S_OK);
-  IUnknownPtr store;
-  IUnknownPtr set;
-  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
-  ASSERT_EQ(engine_->CreateValue(table_, &set), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$featureSet", set), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(result, Variant(u"3,1,Bob,3,"));
+  EXPECT_EQ(
+      ResultWith(u"var all = FeatureSetByName($datastore, 'Parcels', ['*'], true);\n"
+                 u"var big = Filter(Filter(all, 'Area > 15'), \"Owner <> 'Cy'\");\n"
+                 u"var names = Features(big).map(function (f) { return f.owner });\n"
+                 u"return [Count(all), Count(big), names.join(), Count($featureSet),\n"
+                 u"        Geometry(Features(big)[0])].join()",
+                 {{u"$datastore", ValueOf(workspace_.Get())}, {u"$featureSet", ValueOf(table_)}}),
+      Variant(u"3,1,Bob,3,"));
 
   ExpectFailure(u"return Count(FeatureSetByName({}, 'Parcels'))");
   ExpectFailure(u"return Count(7)");
@@ -792,48 +777,30 @@ TEST_F(GeometryFunctions, CutIntoTheSidesOfTheCutter) {
 }
 
 TEST_F(FeatureBinding, SetGeometryChangesTheFeatureInTheScriptAlone) {
-  const int64_t id = InsertRow(table_, {{u"Owner", u"Ann"}});
-  IRowPtr row;
-  ASSERT_EQ(table_->GetRow(id, &row), S_OK);
-  ASSERT_EQ(
-      engine_->LoadScript(u"var before = Geometry($feature);\n"
-                          u"SetGeometry($feature, {x: 3, y: 4});\n"
-                          u"var moved = Geometry($feature);\n"
-                          u"SetGeometry($feature, null);\n"
-                          u"return [before, moved.x, Geometry($feature), $feature.owner].join()"),
-      S_OK);
-  IUnknownPtr feature;
-  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(result, Variant(u",3,,Ann"));
+  const IRowPtr row = NewParcel({{u"Owner", u"Ann"}});
+  EXPECT_EQ(ResultWith(u"var before = Geometry($feature);\n"
+                       u"SetGeometry($feature, {x: 3, y: 4});\n"
+                       u"var moved = Geometry($feature);\n"
+                       u"SetGeometry($feature, null);\n"
+                       u"return [before, moved.x, Geometry($feature), $feature.owner].join()",
+                       {{u"$feature", ValueOf(row)}}),
+            Variant(u",3,,Ann"));
   ExpectFailure(u"SetGeometry({}, {x: 1, y: 1})");
 }
 
 TEST_F(FeatureBinding, DrawsSequenceValuesOfTheWorkspace) {
   ASSERT_EQ(workspace_.As<IDatabaseSequences>()->CreateSequence(u"ParcelIDs", 100, 5), S_OK);
-  const IRowPtr row = [&] {
-    IRowPtr made;
-    EXPECT_EQ(table_->GetRow(InsertRow(table_, {{u"Owner", u"Ann"}}), &made), S_OK);
-    return made;
-  }();
+  const IRowPtr row = NewParcel({{u"Owner", u"Ann"}});
   // Through the data store, or else through the feature's workspace.
   for (IUnknown* bound :
        {static_cast<IUnknown*>(workspace_.Get()), static_cast<IUnknown*>(row.Get())}) {
-    ASSERT_EQ(engine_->LoadScript(u"return [NextSequenceValue('ParcelIDs'), "
-                                  u"nextsequencevalue('parcelids')].join()"),
-              S_OK);
-    IUnknownPtr value;
-    ASSERT_EQ(engine_->CreateValue(bound, &value), S_OK);
-    ASSERT_EQ(engine_->SetVariable(IRowPtr(bound) ? u"$feature" : u"$datastore", value), S_OK);
-    Variant result;
-    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-    EXPECT_EQ(result, Variant(IRowPtr(bound) ? u"110,115" : u"100,105"));
+    EXPECT_EQ(ResultWith(u"return [NextSequenceValue('ParcelIDs'), "
+                         u"nextsequencevalue('parcelids')].join()",
+                         {{IRowPtr(bound) ? u"$feature" : u"$datastore", ValueOf(bound)}}),
+              Variant(IRowPtr(bound) ? u"110,115" : u"100,105"));
   }
   ASSERT_EQ(engine_->LoadScript(u"return NextSequenceValue('Missing')"), S_OK);
-  IUnknownPtr store;
-  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
+  const IUnknownPtr store = ValueOf(workspace_.Get());
   ASSERT_EQ(engine_->SetVariable(u"$datastore", store), S_OK);
   Variant result;
   EXPECT_EQ(engine_->Execute(10, &result), E_FAIL);
@@ -859,10 +826,8 @@ TEST_F(FeatureBinding, FindsAClassByItsIdAndSaysWhatRelatedRowsStillNeed) {
   ASSERT_EQ(IObjectClassPtr(wells)->get_ObjectClassID(&classId), S_OK);
   IRowPtr row;
   ASSERT_EQ(table_->GetRow(1, &row), S_OK);
-  IUnknownPtr store;
-  IUnknownPtr feature;
-  ASSERT_EQ(engine_->CreateValue(workspace_.Get(), &store), S_OK);
-  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
+  const IUnknownPtr store = ValueOf(workspace_.Get());
+  const IUnknownPtr feature = ValueOf(row);
   const auto run = [&](TextView script, Variant& result) {
     EXPECT_EQ(engine_->LoadScript(script), S_OK);
     engine_->SetVariable(u"$datastore", store);
@@ -906,20 +871,15 @@ TEST_F(ExpressionEngine, ReadsTheDomainsOfTheFeaturesClass) {
   const IRowPtr row = parcels->Fetch(1);
   ASSERT_EQ(PutValueNamed(row, u"Status", Variant(u"R")), S_OK);
 
-  ASSERT_EQ(engine_->LoadScript(
-                u"var d = Domain($feature, 'status');\n"
-                u"return [SubtypeCode($feature), SubtypeName($feature), Subtypes($feature),\n"
-                u"        d.name, d.type, d.codedValues.length, DomainName($feature, 'Status'),\n"
-                u"        DomainName($feature, 'Status', 'A'), DomainCode($feature, 'Status', "
-                u"'Active'),\n"
-                u"        DomainName($feature, 'Status', 'X'), Domain($feature, 'Kind')].join()"),
-            S_OK);
-  IUnknownPtr feature;
-  ASSERT_EQ(engine_->CreateValue(row, &feature), S_OK);
-  ASSERT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
-  Variant result;
-  ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-  EXPECT_EQ(result, Variant(u",,,Statuses,codedValue,2,Retired,Active,A,X,"));
+  EXPECT_EQ(
+      ResultWith(u"var d = Domain($feature, 'status');\n"
+                 u"return [SubtypeCode($feature), SubtypeName($feature), Subtypes($feature),\n"
+                 u"        d.name, d.type, d.codedValues.length, DomainName($feature, 'Status'),\n"
+                 u"        DomainName($feature, 'Status', 'A'), DomainCode($feature, 'Status', "
+                 u"'Active'),\n"
+                 u"        DomainName($feature, 'Status', 'X'), Domain($feature, 'Kind')].join()",
+                 {{u"$feature", ValueOf(row)}}),
+      Variant(u",,,Statuses,codedValue,2,Retired,Active,A,X,"));
 }
 
 /// A class in memory whose "Kind" field tells two subtypes apart, subtype 2 with its own domain of
@@ -992,20 +952,13 @@ TEST_F(ExpressionEngine, ReadsTheDomainOfTheFeaturesSubtype) {
     const IRowPtr row = parcels->Fetch(kind);
     EXPECT_EQ(PutValueNamed(row, u"Kind", Variant(kind)), S_OK);
     EXPECT_EQ(PutValueNamed(row, u"Status", Variant(u"R")), S_OK);
-    EXPECT_EQ(
-        engine_->LoadScript(
-            u"var s = Subtypes($feature);\n"
-            u"return [SubtypeCode($feature), SubtypeName($feature), s.subtypeField,\n"
-            u"        s.subtypes.map(function (t) { return t.code + '=' + t.name }).join('/'),\n"
-            u"        Domain($feature, 'Status').name, DomainName($feature, 'status'),\n"
-            u"        DomainCode($feature, 'Status', 'Active')].join()"),
-        S_OK);
-    IUnknownPtr feature;
-    EXPECT_EQ(engine_->CreateValue(row, &feature), S_OK);
-    EXPECT_EQ(engine_->SetVariable(u"$feature", feature), S_OK);
-    Variant result;
-    EXPECT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-    return result;
+    return ResultWith(
+        u"var s = Subtypes($feature);\n"
+        u"return [SubtypeCode($feature), SubtypeName($feature), s.subtypeField,\n"
+        u"        s.subtypes.map(function (t) { return t.code + '=' + t.name }).join('/'),\n"
+        u"        Domain($feature, 'Status').name, DomainName($feature, 'status'),\n"
+        u"        DomainCode($feature, 'Status', 'Active')].join()",
+        {{u"$feature", ValueOf(row)}});
   };
   EXPECT_EQ(run(1), Variant(u"1,Open,Kind,1=Open/2=Closed,Statuses,Retired,A"));
   // Subtype 2 has a domain of its own, which lacks the code A.

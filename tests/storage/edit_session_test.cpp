@@ -115,6 +115,13 @@ class EditSession : public testing::Test {
     Must(row->Delete());
   }
 
+  /// Makes the edits one operation of the session.
+  void Operation(const std::function<void()>& edits) {
+    ASSERT_OK(edit_->StartEditOperation());
+    edits();
+    ASSERT_OK(edit_->StopEditOperation());
+  }
+
   /// The rows as the class reads them, during a session too.
   static Model Read(ITable* table) {
     Model rows;
@@ -240,9 +247,7 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
   Change(parcels_, 3, 31);
   ASSERT_OK(edit_->AbortEditOperation());
   EXPECT_FALSE(hasEdits());
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 2, 21);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 2, 21); });
   EXPECT_TRUE(hasEdits());
   ASSERT_OK(edit_->StartEditOperation());
   Change(parcels_, 2, 22);
@@ -264,9 +269,7 @@ TEST_F(EditSession, AbortTakesBackOnlyTheOpenOperation) {
 // operations from before it are undone after it.
 TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 1, 11);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 1, 11); });
   ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
   const auto note = [&](int64_t oid, const char16_t* text) {
     IRowPtr row;
@@ -275,13 +278,11 @@ TEST_F(EditSession, AFieldAddedDuringTheSessionIsUndoneWithTheOthers) {
     Must(row->Store());
   };
   const auto notes = [&] { return ReadRows(parcels_, u"Note"); };
-  ASSERT_OK(edit_->StartEditOperation());
-  note(1, u"first");
-  ASSERT_OK(edit_->StopEditOperation());
-  ASSERT_OK(edit_->StartEditOperation());
-  note(1, u"second");
-  Change(parcels_, 2, 22);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { note(1, u"first"); });
+  Operation([&] {
+    note(1, u"second");
+    Change(parcels_, 2, 22);
+  });
   const ValueRows second = {{u"second"}, {Variant::Null()}, {Variant::Null()}};
   const ValueRows first = {{u"first"}, {Variant::Null()}, {Variant::Null()}};
   EXPECT_EQ(notes(), second);
@@ -303,19 +304,17 @@ TEST_F(EditSession, AFieldRenamedOrDeletedDuringTheSessionLeavesTheOthersUndone)
   ASSERT_OK(IClassPtr(parcels_)->AddField(MakeField(u"Note", qeltFieldTypeString)));
   for (const bool rename : {true, false}) {
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-    ASSERT_OK(edit_->StartEditOperation());
-    Change(parcels_, 1, 11);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] { Change(parcels_, 1, 11); });
     if (rename) {
       ASSERT_OK(IClassSchemaEdit4Ptr(parcels_)->AlterFieldName(u"Note", u"Remark"));
     } else {
       const IFieldsPtr fields = ObjectOf(parcels_, &ITable::get_Fields);
       ASSERT_OK(IClassPtr(parcels_)->DeleteField(FieldNamed(fields, u"Remark")));
     }
-    ASSERT_OK(edit_->StartEditOperation());
-    Change(parcels_, 1, 12);
-    Change(parcels_, 2, 22);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] {
+      Change(parcels_, 1, 12);
+      Change(parcels_, 2, 22);
+    });
     ASSERT_OK(edit_->UndoEditOperation());
     EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}})) << rename;
     ASSERT_OK(edit_->RedoEditOperation());
@@ -524,9 +523,7 @@ TEST_F(EditSession, AnUndoForgetsOnlyTheRowsItTouchedWhenTheCacheIsFull) {
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
     IRowPtr untouched;
     ASSERT_OK(wells_->GetRow(2, &untouched));
-    ASSERT_OK(edit_->StartEditOperation());
-    Change(wells_, 1, 11);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] { Change(wells_, 1, 11); });
     ASSERT_OK(edit_->UndoEditOperation());
     IRowPtr again;
     ASSERT_OK(wells_->GetRow(2, &again));
@@ -561,14 +558,10 @@ TEST_F(EditSession, RefusesStepsOutOfOrder) {
 
 TEST_F(EditSession, ANewOperationForgetsWhatWasUndone) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 1, 11);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 1, 11); });
   ASSERT_OK(edit_->UndoEditOperation());
   EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 1, 12);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 1, 12); });
   EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
   ASSERT_OK(edit_->UndoEditOperation());
   EXPECT_EQ(Read(parcels_), parcelModel_);
@@ -580,10 +573,10 @@ TEST_F(EditSession, AChangeOutsideAnOperationForgetsWhatWasUndone) {
   for (const bool askFirst : {true, false}) {
     SCOPED_TRACE(askFirst ? "asked whether there are redos" : "redone at once");
     ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-    ASSERT_OK(edit_->StartEditOperation());
-    Change(parcels_, 1, 11);
-    Change(wells_, 1, 11);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] {
+      Change(parcels_, 1, 11);
+      Change(wells_, 1, 11);
+    });
     ASSERT_OK(edit_->UndoEditOperation());
     ASSERT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
     Change(wells_, 1, 12);
@@ -606,9 +599,7 @@ TEST_F(EditSession, AClassOpenedDuringTheSessionTakesPart) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   parcels_ = workspace_.OpenTable(u"Parcels");
   EXPECT_TRUE(FlagOf(IDatasetEditPtr(parcels_), &IDatasetEdit::IsBeingEdited));
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 3, 33);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 3, 33); });
   ASSERT_OK(edit_->UndoEditOperation());
   EXPECT_EQ(Read(parcels_), parcelModel_);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
@@ -678,9 +669,7 @@ TEST_F(EditSession, ReadsTheRowsAsTheSessionFoundThem) {
   Change(parcels_, 1, 11);
   Delete(parcels_, 2);
   const int64_t made = Create(parcels_, 40);
-  ASSERT_OK(edit_->StartEditOperation());
-  Change(parcels_, 1, 12);
-  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] { Change(parcels_, 1, 12); });
 
   const IEditSessionChangesPtr changes(parcels_);
   for (const auto& [oid, value] : parcelModel_) {
@@ -898,10 +887,10 @@ TEST_F(EditSession, AFullDiskLeavesTheSessionWholeOrNothing) {
     // A cache of two pages, so that the journal is written to its file at once.
     ASSERT_OK(workspace_->ExecuteSQL(u"PRAGMA temp.cache_size = 2"));
     Model parcels = parcelModel_, wells = wellModel_;
-    ASSERT_OK(edit_->StartEditOperation());
-    for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -1);
-    Change(wells_, 2, wells[2] = 77);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] {
+      for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -1);
+      Change(wells_, 2, wells[2] = 77);
+    });
     ASSERT_OK(edit_->StartEditOperation());
     for (auto& [oid, value] : parcels) Change(parcels_, oid, value = -2);
     ASSERT_OK(before(*edit_)) << when;
@@ -1175,11 +1164,11 @@ TEST_F(EditSession, AClassThatFailsToFollowAStepLeavesNoStaleRows) {
     EXPECT_EQ(Read(wells_), wellModel_);
 
     // Rows held, fetched again after the undo and the redo.
-    ASSERT_OK(edit_->StartEditOperation());
     ++changed;
-    Change(parcels_, 2, changed);
-    Change(wells_, 2, changed);
-    ASSERT_OK(edit_->StopEditOperation());
+    Operation([&] {
+      Change(parcels_, 2, changed);
+      Change(wells_, 2, changed);
+    });
     IRowPtr parcel, well;
     ASSERT_OK(parcels_->GetRow(2, &parcel));
     ASSERT_OK(wells_->GetRow(2, &well));

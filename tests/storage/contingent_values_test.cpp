@@ -107,6 +107,24 @@ std::vector<std::string> GroupsOf(IContingentValues* table) {
   return lines;
 }
 
+/// A class's field groups and contingent values, as lines.
+struct Contents {
+  std::vector<std::string> groups;
+  std::vector<std::string> values;
+};
+
+Contents ContentsOf(IUnknown* table) {
+  const IContingentValuesPtr contingent(table);
+  return {GroupsOf(contingent), ValuesOf(contingent)};
+}
+
+/// Checks the groups and the values apart, so that a failure tells which of them differ.
+void ExpectContents(IUnknown* table, const Contents& expected) {
+  const IContingentValuesPtr contingent(table);
+  EXPECT_EQ(GroupsOf(contingent), expected.groups);
+  EXPECT_EQ(ValuesOf(contingent), expected.values);
+}
+
 std::vector<std::string> MessagesOf(IStringArray* messages) {
   std::vector<std::string> lines;
   for (int32_t i = 0; i < ValueOf(messages, &IStringArray::get_Count); ++i) {
@@ -186,6 +204,13 @@ class ContingentValues : public testing::Test {
     ASSERT_TRUE(FileSystemUtil::WriteWholeFile(PathOf(file), text));
   }
 
+  /// Makes every change to a stored item fail, until AllowItemUpdates.
+  void RefuseItemUpdates() {
+    workspace_.PlainSql(
+        "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  }
+  void AllowItemUpdates() { workspace_.PlainSql("DROP TRIGGER Refuse"); }
+
   TempWorkspace workspace_{SchemaForm::kCatalog};
 };
 
@@ -208,15 +233,13 @@ TEST_F(ContingentValues, ImportIntoAnotherClassByReplaceOrUnion) {
   Plant(CreatePipes(u"Pipes"));
   const ITablePtr pipes = workspace_.OpenTable(u"Pipes");
   Export(pipes);
-  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
-  const std::vector<std::string> values = ValuesOf(IContingentValuesPtr(pipes));
+  const Contents planted = ContentsOf(pipes);
 
   // The two modes that only read leave the class untouched.
   const ITablePtr other = CreatePipes(u"Others");
   ASSERT_OK(Run(other, &IContingentValuesImpl::ImportContingentValues));
   ASSERT_OK(Run(other, &IContingentValuesImpl::ImportContingentValuesWithoutDuplicates));
-  EXPECT_EQ(GroupsOf(IContingentValuesPtr(other)), std::vector<std::string>{});
-  EXPECT_EQ(ValuesOf(IContingentValuesPtr(other)), std::vector<std::string>{});
+  ExpectContents(other, {});
 
   ASSERT_OK(Run(other, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting));
   ASSERT_OK(
@@ -224,16 +247,14 @@ TEST_F(ContingentValues, ImportIntoAnotherClassByReplaceOrUnion) {
   ASSERT_OK(Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndUnionExisting));
   workspace_.Reopen();
   for (TextView name : {u"Others", u"Unions", u"Pipes"}) {
-    const IContingentValuesPtr reopened(workspace_.OpenTable(name));
-    EXPECT_EQ(GroupsOf(reopened), groups) << ToUtf8(name);
-    EXPECT_EQ(ValuesOf(reopened), values) << ToUtf8(name);
+    SCOPED_TRACE(ToUtf8(name));
+    ExpectContents(workspace_.OpenTable(name), planted);
   }
 
   // A second union adds nothing.
   const ITablePtr again = workspace_.OpenTable(u"Others");
   ASSERT_OK(Run(again, &IContingentValuesImpl::ImportContingentValuesAndUnionExisting));
-  EXPECT_EQ(GroupsOf(IContingentValuesPtr(again)), groups);
-  EXPECT_EQ(ValuesOf(IContingentValuesPtr(again)), values);
+  ExpectContents(again, planted);
 }
 
 TEST_F(ContingentValues, CodesThatLookLikeNumbersKeepTheirText) {
@@ -344,29 +365,22 @@ TEST_F(ContingentValues, WithoutDuplicatesAGroupOfOtherFieldsComesWhole) {
 TEST_F(ContingentValues, AReplaceThatCanNotBeStoredLeavesTheOldGroupsAndValues) {
   const ITablePtr pipes = CreatePipes(u"Pipes");
   Plant(pipes);
-  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
-  const std::vector<std::string> values = ValuesOf(IContingentValuesPtr(pipes));
+  const Contents planted = ContentsOf(pipes);
   Write(u"groups.csv", "NAME,IS_RESTRICTIVE,FIELD1\r\nShade,true,Colour\r\n");
   Write(u"values.csv", "IS_RETIRED,FIELD_GROUP,CV_TYPE1,CV_VALUE1\r\nfalse,Shade,3,blue\r\n");
-  workspace_.PlainSql(
-      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  RefuseItemUpdates();
   EXPECT_TRUE(FAILED(Run(pipes, &IContingentValuesImpl::ImportContingentValuesAndReplaceExisting)));
-  EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
-  EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
-  workspace_.PlainSql("DROP TRIGGER Refuse");
+  ExpectContents(pipes, planted);
+  AllowItemUpdates();
   workspace_.Reopen();
-  const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
-  EXPECT_EQ(GroupsOf(reopened), groups);
-  EXPECT_EQ(ValuesOf(reopened), values);
+  ExpectContents(workspace_.OpenTable(u"Pipes"), planted);
 }
 
 TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyWere) {
   const ITablePtr pipes = CreatePipes(u"Pipes");
   Plant(pipes);
-  const std::vector<std::string> groups = GroupsOf(IContingentValuesPtr(pipes));
-  const std::vector<std::string> values = ValuesOf(IContingentValuesPtr(pipes));
-  workspace_.PlainSql(
-      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_Items BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const Contents planted = ContentsOf(pipes);
+  RefuseItemUpdates();
   const IContingentValuesEditPtr edit(pipes);
   EXPECT_TRUE(FAILED(edit->AddFieldGroup(NewGroup(u"Size", {u"Diameter"}))));
   EXPECT_TRUE(FAILED(edit->AddFieldToFieldGroup(u"Look", u"Material", -1)));
@@ -379,17 +393,14 @@ TEST_F(ContingentValues, AFieldGroupEditThatCanNotBeStoredLeavesTheGroupsAsTheyW
   const auto other = CreateObject<IContingentValueSet>(kContingentValueSetClass);
   ASSERT_OK(other->Add(NewValue(NewGroup(u"Look", {u"Colour"}, false), {"green"})));
   EXPECT_TRUE(FAILED(IContingentValuesImplPtr(pipes)->SetContingentValueSet(other)));
-  EXPECT_EQ(GroupsOf(IContingentValuesPtr(pipes)), groups);
-  EXPECT_EQ(ValuesOf(IContingentValuesPtr(pipes)), values);
+  ExpectContents(pipes, planted);
 
   // The next edits that are stored take none of them along.
-  workspace_.PlainSql("DROP TRIGGER Refuse");
+  AllowItemUpdates();
   ASSERT_OK(IClassSchemaEditPtr(pipes)->AlterAliasName(u"Water pipes"));
   ASSERT_OK(edit->AlterContingentValues(nullptr, nullptr));
   workspace_.Reopen();
-  const IContingentValuesPtr reopened(workspace_.OpenTable(u"Pipes"));
-  EXPECT_EQ(GroupsOf(reopened), groups);
-  EXPECT_EQ(ValuesOf(reopened), values);
+  ExpectContents(workspace_.OpenTable(u"Pipes"), planted);
 }
 
 TEST_F(ContingentValues, RefusesGroupsThatTheClassCanNotHoldAndKeepsACopyOfEachThatItTakes) {

@@ -38,6 +38,34 @@ std::vector<IFieldPtr> MarkedFields() {
           MakeField(u"Height", qeltFieldTypeDouble)};
 }
 
+/// Classes whose editor is tracked, as a validation rule needs.
+ITablePtr TrackedClass(const TempWorkspace& workspace, TextView name) {
+  std::vector<IFieldPtr> fields = MarkedFields();
+  fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
+  const ITablePtr tracked = workspace.CreateTable(name, fields, kObjectClass);
+  EXPECT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
+  return tracked;
+}
+
+/// How many of the validation error tables the workspace has.
+std::string ErrorTableCount(const TempWorkspace& workspace) {
+  return workspace.PlainSql(
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
+      "'KIV_Validation%Errors'");
+}
+
+/// A calculation rule on inserts whose script answers which rows need validation or calculation.
+IGPAttributeRulePtr MarkingRule(TextView script) {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Ask");
+  rule->put_Type(qeltARTCalculation);
+  rule->put_FieldName(u"Height");
+  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
+  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+  rule->put_ScriptExpression(script);
+  return rule;
+}
+
 class ValidationStatus : public testing::Test {
  protected:
   ValidationStatus() {
@@ -108,13 +136,7 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   ASSERT_OK(marked_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
   ASSERT_OK(IClassSchemaEdit4Ptr(marked_)->put_EditorFieldName(u"Editor"));
   const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(u"Ask");
-  rule->put_Type(qeltARTCalculation);
-  rule->put_FieldName(u"Height");
-  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
-  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
-  rule->put_ScriptExpression(
+  const IGPAttributeRulePtr rule = MarkingRule(
       u"return {'validationRequired': [{'className': 'Marked', 'objectIDs': [1, 2, 2]}],"
       u" 'calculationRequired': [{'className': 'Marked', 'objectIDs': [3]}]}");
   int32_t id = -1;
@@ -137,13 +159,7 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
 TEST_F(ValidationStatus, ScriptsMayNameAnyNumberOfRows) {
   Set({0, 5, 2});
   const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(u"Ask");
-  rule->put_Type(qeltARTCalculation);
-  rule->put_FieldName(u"Height");
-  rule->put_ExcludeFromClientEvaluation(VARIANT_TRUE);
-  rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
-  rule->put_ScriptExpression(
+  const IGPAttributeRulePtr rule = MarkingRule(
       u"var ids = []; for (var i = 30000; i > 0; --i) ids.push(i);"
       u" return {'validationRequired': [{'className': 'Marked', 'objectIDs': ids}]}");
   int32_t id = -1;
@@ -171,22 +187,14 @@ TEST(ValidationRules, CheckTheWorkspaceAndMakeTheErrorTables) {
   EXPECT_EQ(IAttributeRulesPtr(untracked)->AddAttributeRule(ValidationRule(u"High"), &id),
             kErrorEditorTrackingRequired);
 
-  std::vector<IFieldPtr> fields = MarkedFields();
-  fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
-  const ITablePtr tracked = workspace.CreateTable(u"Tracked", fields, kObjectClass);
-  ASSERT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
+  const ITablePtr tracked = TrackedClass(workspace, u"Tracked");
   EXPECT_EQ(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id), S_OK);
-  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
-                               "LIKE 'KIV_Validation%Errors'"),
-            "4");
+  EXPECT_EQ(ErrorTableCount(workspace), "4");
 }
 
 TEST(ValidationRules, AFailedLaterRuleLeavesWhatTheClassesOtherRulesUse) {
   TempWorkspace workspace(SchemaForm::kCatalog);
-  std::vector<IFieldPtr> fields = MarkedFields();
-  fields.push_back(MakeField(u"Editor", qeltFieldTypeString, {.length = 255}));
-  ITablePtr tracked = workspace.CreateTable(u"Tracked", fields, kObjectClass);
-  ASSERT_OK(IClassSchemaEdit4Ptr(tracked)->put_EditorFieldName(u"Editor"));
+  ITablePtr tracked = TrackedClass(workspace, u"Tracked");
   int32_t id = -1;
   ASSERT_OK(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"High"), &id));
   ASSERT_OK(IAttributeRulesPtr(tracked)->AddAttributeRule(ValidationRule(u"Higher"), &id));
@@ -200,9 +208,7 @@ TEST(ValidationRules, AFailedLaterRuleLeavesWhatTheClassesOtherRulesUse) {
   // tables are still empty, and no other class uses them: the first rule still needs them.
   for (const TextView failed : {TextView(), TextView(u"Higher")}) {
     CleanupValidationSchemas(workspace, IClassPtr(tracked), failed);
-    EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                                 "name LIKE 'KIV_Validation%Errors'"),
-              "4");
+    EXPECT_EQ(ErrorTableCount(workspace), "4");
     EXPECT_TRUE(FieldNamed(ObjectOf(tracked, &ITable::get_Fields), u"VALIDATIONSTATUS"));
     IDomainPtr domain;
     EXPECT_OK(workspace.As<IWorkspaceDomains>()->get_DomainByName(u"Validation Status", &domain));
@@ -217,9 +223,7 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
   const TempWorkspace workspace(SchemaForm::kCatalog);
   ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), false));
   ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), true));
-  EXPECT_EQ(workspace.PlainSql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
-                               "LIKE 'KIV_Validation%Errors'"),
-            "4");
+  EXPECT_EQ(ErrorTableCount(workspace), "4");
   for (const TextView name : {u"KIV_ValidationObjectErrors", u"KIV_ValidationPolygonErrors"}) {
     ITablePtr errors;
     ASSERT_OK(workspace.Features()->OpenTable(name, &errors));
@@ -257,11 +261,6 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
 }
 
 TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUses) {
-  const auto tableCount = [&] {
-    return workspace_.PlainSql(
-        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE "
-        "'KIV_Validation%Errors'");
-  };
   const auto hasDomain = [&](TextView name) {
     IDomainPtr domain;
     return SUCCEEDED(workspace_.As<IWorkspaceDomains>()->get_DomainByName(name, &domain)) && domain;
@@ -276,7 +275,7 @@ TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUs
   const ITablePtr other = workspace_.CreateTable(u"Other", MarkedFields(), kObjectClass);
   ASSERT_OK(AddValidationStatusField(IClassPtr(other), qeltARTValidation));
   CleanupValidationSchemas(workspace_, IClassPtr(other), {});
-  EXPECT_EQ(tableCount(), "4");
+  EXPECT_EQ(ErrorTableCount(workspace_), "4");
   EXPECT_EQ(CountRows(errors), 1);
   EXPECT_EQ(ReadRows(errors, u"RuleName"), (ValueRows{{Variant(u"High")}}));
   EXPECT_GT(InsertRow(errors, {{u"RuleName", Variant(u"Low")}}), errorId);
@@ -298,7 +297,7 @@ TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUs
   ASSERT_OK(errors->DeleteSearchedRows(nullptr));
   errors = nullptr;
   CleanupValidationSchemas(workspace_, IClassPtr(marked_), u"Kept");
-  EXPECT_EQ(tableCount(), "0");
+  EXPECT_EQ(ErrorTableCount(workspace_), "0");
   EXPECT_FALSE(FieldNamed(ObjectOf(marked_, &ITable::get_Fields), u"VALIDATIONSTATUS"));
   EXPECT_FALSE(hasDomain(u"Validation Status"));
   EXPECT_FALSE(hasDomain(u"Validation Error Status"));

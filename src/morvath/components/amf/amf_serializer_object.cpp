@@ -1,6 +1,6 @@
 #include "morvath/components/amf/amf_serializer_object.h"
 
-#include "morvath/platform/com/implements.h"
+#include "morvath/components/json/serializer_forwarding.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/serialize/amf/amf_serializer.h"
 
@@ -9,35 +9,8 @@ namespace morvath {
 namespace {
 
 /// The serializer interfaces over the library's AMF serializer.
-class AMFSerializer final : public Implements<IExternalSerializerKiv, IExternalSerializerKiv2> {
+class AMFSerializer final : public ForwardingSerializer<AMFSerializerKivImpl> {
  public:
-  HRESULT Init(IAMFWriter* writer, IPropertySet* properties) {
-    return impl_.Init(writer, properties);
-  }
-
-  HRESULT WriteSpatialReference(TextView name, ISpatialReference* reference) override {
-    return impl_.WriteSpatialReference(name, reference);
-  }
-  HRESULT WriteGeometry(TextView name, IGeometry* geometry) override {
-    return impl_.WriteGeometry(name, geometry);
-  }
-  HRESULT WriteRow(TextView name, IRow* row, IFields* fields, const std::vector<int32_t>* positions,
-                   IGeometryResultOptions* options) override {
-    return impl_.WriteRow(name, row, fields, positions, options);
-  }
-  HRESULT WriteRecordSet(TextView name, IRecordSet* records,
-                         IGeometryResultOptions* options) override {
-    return impl_.WriteRecordSet(name, records, options);
-  }
-  HRESULT WriteErrorObject(TextView name, int32_t code, TextView message,
-                           IStringArray* details) override {
-    return impl_.WriteErrorObject(name, code, message, details);
-  }
-  HRESULT GetErrorObject(TextView name, int32_t code, TextView message, IStringArray* details,
-                         VARIANT* bytes) override {
-    return impl_.GetErrorObject(name, code, message, details, bytes);
-  }
-
   HRESULT WriteRecordSetEx(TextView name, IRecordSet* records, IGeometryResultOptions* options,
                            int32_t* rowCount) override {
     return impl_.WriteRecordSetEx(name, records, options, rowCount);
@@ -63,21 +36,13 @@ class AMFSerializer final : public Implements<IExternalSerializerKiv, IExternalS
     ClearOut(rowCount);
     return E_NOTIMPL;
   }
-
- private:
-  AMFSerializerKivImpl impl_;
 };
 
 }  // namespace
 
 HRESULT MakeAMFSerializer(IAMFWriter* writer, IPropertySet* properties,
                           IExternalSerializerKiv2** serializer) {
-  if (!serializer) return E_POINTER;
-  *serializer = nullptr;
-  const auto created = MakeObject<AMFSerializer>();
-  RETURN_IF_FAILED(created->Init(writer, properties));
-  *serializer = IExternalSerializerKiv2Ptr(created).Detach();
-  return S_OK;
+  return MakeBoundObject<AMFSerializer>(writer, properties, serializer);
 }
 
 }  // namespace morvath

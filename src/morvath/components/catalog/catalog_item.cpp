@@ -114,10 +114,10 @@ HRESULT CatalogItem::get_IsVisible(VARIANT_BOOL* visible) {
 }
 
 HRESULT CatalogItem::put_IsVisible(VARIANT_BOOL visible) {
-  return Assign(properties_, visible ? properties_ | kVisible : properties_ & ~kVisible);
+  return Keep(properties_, visible ? properties_ | kVisible : properties_ & ~kVisible);
 }
 
-HRESULT CatalogItem::putref_FullName(IName* name) { return Assign(fullName_, name); }
+HRESULT CatalogItem::putref_FullName(IName* name) { return Keep(fullName_, name); }
 
 HRESULT CatalogItem::get_Definition(IUnknown** definition) {
   RETURN_IF_FAILED(ClearOut(definition));
@@ -133,7 +133,7 @@ HRESULT CatalogItem::get_Definition(IUnknown** definition) {
 
 HRESULT CatalogItem::putref_Definition(IUnknown* definition) {
   storedDefinition_ = Variant::Null();
-  return Assign(definition_, definition);
+  return Keep(definition_, definition);
 }
 
 HRESULT CatalogItem::get_StoredDefinition(VARIANT* definition) {
@@ -229,7 +229,7 @@ HRESULT CatalogItemRelationship::get_Attributes(IXMLSerialize** attributes) {
 HRESULT CatalogItemRelationship::putref_Attributes(IXMLSerialize* attributes) {
   Variant stored = Variant::Null();
   if (attributes) RETURN_IF_FAILED(ObjectToStoredXml(attributes, &stored));
-  return Assign(storedAttributes_, std::move(stored));
+  return Keep(storedAttributes_, std::move(stored));
 }
 
 }  // namespace morvath

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "morvath/catalog/per_kind/system_table.h"
-#include "morvath/components/catalog/setter.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/values/property_set.h"
@@ -37,27 +37,27 @@ class CatalogItem final : public Implements<ICatalogItem, ICatalogItemEdit> {
   const String& PhysicalName() const { return physicalName_.empty() ? name_ : physicalName_; }
 
   HRESULT get_UUID(GUID* id) override { return Answer(id, id_); }
-  HRESULT put_UUID(const GUID& id) override { return Assign(id_, id); }
+  HRESULT put_UUID(const GUID& id) override { return Keep(id_, id); }
   HRESULT get_DatasetID(int32_t* id) override { return Answer(id, datasetId_); }
-  HRESULT put_DatasetID(int32_t id) override { return Assign(datasetId_, id); }
+  HRESULT put_DatasetID(int32_t id) override { return Keep(datasetId_, id); }
   HRESULT get_Type(GUID* type) override { return Answer(type, type_); }
-  HRESULT put_Type(const GUID& type) override { return Assign(type_, type); }
+  HRESULT put_Type(const GUID& type) override { return Keep(type_, type); }
   HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
-  HRESULT put_Name(TextView name) override { return Assign(name_, name); }
+  HRESULT put_Name(TextView name) override { return Keep(name_, name); }
   HRESULT get_PhysicalName(BSTR* name) override { return Answer(name, physicalName_); }
-  HRESULT put_PhysicalName(TextView name) override { return Assign(physicalName_, name); }
+  HRESULT put_PhysicalName(TextView name) override { return Keep(physicalName_, name); }
   HRESULT get_DisplayName(BSTR* name) override { return Answer(name, name_); }
   HRESULT get_Path(BSTR* path) override { return Answer(path, path_); }
-  HRESULT put_Path(TextView path) override { return Assign(path_, path); }
+  HRESULT put_Path(TextView path) override { return Keep(path_, path); }
   HRESULT get_DatasetSubtype1(int32_t* subtype) override { return Answer(subtype, subtype1_); }
-  HRESULT put_DatasetSubtype1(int32_t subtype) override { return Assign(subtype1_, subtype); }
+  HRESULT put_DatasetSubtype1(int32_t subtype) override { return Keep(subtype1_, subtype); }
   HRESULT get_DatasetSubtype2(int32_t* subtype) override { return Answer(subtype, subtype2_); }
-  HRESULT put_DatasetSubtype2(int32_t subtype) override { return Assign(subtype2_, subtype); }
+  HRESULT put_DatasetSubtype2(int32_t subtype) override { return Keep(subtype2_, subtype); }
   HRESULT get_DatasetInfo1(BSTR* info) override { return Answer(info, info1_); }
-  HRESULT put_DatasetInfo1(TextView info) override { return Assign(info1_, info); }
+  HRESULT put_DatasetInfo1(TextView info) override { return Keep(info1_, info); }
   HRESULT get_DatasetInfo2(BSTR* info) override { return Answer(info, info2_); }
-  HRESULT put_DatasetInfo2(TextView info) override { return Assign(info2_, info); }
-  HRESULT put_Properties(int32_t properties) override { return Assign(properties_, properties); }
+  HRESULT put_DatasetInfo2(TextView info) override { return Keep(info2_, info); }
+  HRESULT put_Properties(int32_t properties) override { return Keep(properties_, properties); }
   HRESULT get_IsVisible(VARIANT_BOOL* visible) override;
   HRESULT put_IsVisible(VARIANT_BOOL visible) override;
   HRESULT putref_FullName(IName* name) override;
@@ -112,13 +112,13 @@ class CatalogItemRelationship final : public Implements<ICatalogItemRelationship
 
   HRESULT get_UUID(GUID* id) override { return Answer(id, id_); }
   HRESULT get_OriginID(GUID* id) override { return Answer(id, origin_); }
-  HRESULT put_OriginID(const GUID& id) override { return Assign(origin_, id); }
+  HRESULT put_OriginID(const GUID& id) override { return Keep(origin_, id); }
   HRESULT get_DestinationID(GUID* id) override { return Answer(id, destination_); }
-  HRESULT put_DestinationID(const GUID& id) override { return Assign(destination_, id); }
+  HRESULT put_DestinationID(const GUID& id) override { return Keep(destination_, id); }
   HRESULT get_Type(GUID* type) override { return Answer(type, type_); }
-  HRESULT put_Type(const GUID& type) override { return Assign(type_, type); }
+  HRESULT put_Type(const GUID& type) override { return Keep(type_, type); }
   HRESULT get_Properties(int32_t* properties) override { return Answer(properties, properties_); }
-  HRESULT put_Properties(int32_t properties) override { return Assign(properties_, properties); }
+  HRESULT put_Properties(int32_t properties) override { return Keep(properties_, properties); }
   HRESULT get_Attributes(IXMLSerialize** attributes) override;
   HRESULT putref_Attributes(IXMLSerialize* attributes) override;
 

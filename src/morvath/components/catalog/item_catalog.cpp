@@ -310,8 +310,8 @@ class ItemCatalog final
 
   // The schema cache. Only the types are remembered, so there is only a state to keep.
 
-  HRESULT ActivateAllSchemaCaches() override { return Assign(cacheActive_, !cacheDisabled_); }
-  HRESULT DeactivateAllSchemaCaches() override { return Assign(cacheActive_, false); }
+  HRESULT ActivateAllSchemaCaches() override { return Keep(cacheActive_, !cacheDisabled_); }
+  HRESULT DeactivateAllSchemaCaches() override { return Keep(cacheActive_, false); }
   HRESULT RefreshAllSchemaCaches() override { return Refresh(); }
   HRESULT IsAnyActiveSchemaCacheStale(VARIANT_BOOL* stale) override { return Answer(stale, false); }
 
@@ -329,7 +329,7 @@ class ItemCatalog final
   HRESULT FindRowOfClass(TextView className, String& where) {
     int32_t id = -1;
     RETURN_IF_FAILED(GetItemIDs(kDatasetItemType, className, &id, nullptr, nullptr));
-    return Assign(where, SqlEquals(c_fnCatalogItemsObjectID, id));
+    return Keep(where, SqlEquals(c_fnCatalogItemsObjectID, id));
   }
 
   CatalogStore store_;

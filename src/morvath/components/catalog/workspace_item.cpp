@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morvath/components/catalog/setter.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/bstring.h"
@@ -14,21 +14,21 @@ namespace {
 class WorkspaceItem final : public Implements<IWorkspaceItem, IWorkspaceItemEdit> {
  public:
   HRESULT get_ID(GUID* id) override { return Answer(id, id_); }
-  HRESULT put_ID(const GUID& id) override { return Assign(id_, id); }
+  HRESULT put_ID(const GUID& id) override { return Keep(id_, id); }
   HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
-  HRESULT put_Name(TextView name) override { return Assign(name_, name); }
+  HRESULT put_Name(TextView name) override { return Keep(name_, name); }
   HRESULT get_PhysicalName(BSTR* name) override { return Answer(name, physicalName_); }
-  HRESULT put_PhysicalName(TextView name) override { return Assign(physicalName_, name); }
+  HRESULT put_PhysicalName(TextView name) override { return Keep(physicalName_, name); }
   HRESULT get_Type(qeltWorkspaceItemType* type) override { return Answer(type, type_); }
-  HRESULT put_Type(qeltWorkspaceItemType type) override { return Assign(type_, type); }
+  HRESULT put_Type(qeltWorkspaceItemType type) override { return Keep(type_, type); }
   HRESULT get_Definition(IUnknown** object) override { return Answer(object, definition_); }
-  HRESULT putref_Definition(IUnknown* object) override { return Assign(definition_, object); }
+  HRESULT putref_Definition(IUnknown* object) override { return Keep(definition_, object); }
   HRESULT get_Path(BSTR* path) override { return Answer(path, path_); }
-  HRESULT put_Path(TextView path) override { return Assign(path_, path); }
+  HRESULT put_Path(TextView path) override { return Keep(path_, path); }
   HRESULT get_ConfigurationKeyword(BSTR* word) override { return Answer(word, keyword_); }
-  HRESULT put_ConfigurationKeyword(TextView word) override { return Assign(keyword_, word); }
+  HRESULT put_ConfigurationKeyword(TextView word) override { return Keep(keyword_, word); }
   HRESULT get_IsVisible(VARIANT_BOOL* visible) override { return Answer(visible, visible_); }
-  HRESULT put_IsVisible(VARIANT_BOOL visible) override { return Assign(visible_, visible != 0); }
+  HRESULT put_IsVisible(VARIANT_BOOL visible) override { return Keep(visible_, visible != 0); }
 
  private:
   GUID id_{};
@@ -66,18 +66,18 @@ class WorkspaceItemCollection final : public Implements<IEnumWorkspaceItem, IWor
 class WorkspaceItemRelationship final : public Implements<IWorkspaceItemRelationship> {
  public:
   HRESULT get_ID(GUID* id) override { return Answer(id, id_); }
-  HRESULT put_ID(const GUID& id) override { return Assign(id_, id); }
+  HRESULT put_ID(const GUID& id) override { return Keep(id_, id); }
   HRESULT get_OriginID(GUID* id) override { return Answer(id, originId_); }
-  HRESULT put_OriginID(const GUID& id) override { return Assign(originId_, id); }
+  HRESULT put_OriginID(const GUID& id) override { return Keep(originId_, id); }
   HRESULT get_DestinationID(GUID* id) override { return Answer(id, destinationId_); }
-  HRESULT put_DestinationID(const GUID& id) override { return Assign(destinationId_, id); }
+  HRESULT put_DestinationID(const GUID& id) override { return Keep(destinationId_, id); }
   HRESULT get_Type(qeltWorkspaceItemRelationshipType* type) override { return Answer(type, type_); }
-  HRESULT put_Type(qeltWorkspaceItemRelationshipType type) override { return Assign(type_, type); }
+  HRESULT put_Type(qeltWorkspaceItemRelationshipType type) override { return Keep(type_, type); }
   HRESULT get_Attributes(IXMLSerialize** attributes) override {
     return Answer(attributes, attributes_);
   }
   HRESULT putref_Attributes(IXMLSerialize* attributes) override {
-    return Assign(attributes_, attributes);
+    return Keep(attributes_, attributes);
   }
 
  private:

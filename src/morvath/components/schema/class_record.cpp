@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_record.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -14,12 +15,6 @@
 
 namespace morvath {
 namespace {
-
-template <class Member, class Value>
-HRESULT Keep(Member& member, Value&& value) {
-  member = std::forward<Value>(value);
-  return S_OK;
-}
 
 struct FieldPlace {
   int32_t index = -1;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "morvath/components/values/members.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
@@ -113,13 +114,6 @@ struct ValueClassRegistration {
   ClassRegistration byClassId = RegisterClass<Class>(Class::kClassId);
   bool byTypeName = RegisterTypeName(Class::kTypeName, Class::kClassId);
 };
-
-/// The body of a setter.
-template <class T, class Value>
-HRESULT Keep(T& member, const Value& value) {
-  member = value;
-  return S_OK;
-}
 
 /// Whether `index` is a position of `items`.
 template <class Items>

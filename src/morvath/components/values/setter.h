@@ -8,7 +8,7 @@ namespace morvath {
 
 /// The body of a setter that can't fail.
 template <class Member, class Value>
-HRESULT Assign(Member& member, Value&& value) {
+HRESULT Keep(Member& member, Value&& value) {
   member = std::forward<Value>(value);
   return S_OK;
 }

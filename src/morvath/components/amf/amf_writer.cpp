@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
@@ -84,10 +85,7 @@ class Bytes {
 
 class AmfWriter final : public Implements<IAMFWriter> {
  public:
-  HRESULT put_OutputStream(IStream* stream) override {
-    stream_ = stream;
-    return S_OK;
-  }
+  HRESULT put_OutputStream(IStream* stream) override { return Keep(stream_, stream); }
   HRESULT get_OutputStream(IStream** stream) override {
     if (!stream) return E_POINTER;
     *stream = IStreamPtr(stream_).Detach();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -33,21 +34,12 @@ struct Entry {
 class ContingentValue final : public Implements<IContingentValueEdit> {
  public:
   HRESULT get_ID(int32_t* id) override { return Answer(id, id_); }
-  HRESULT put_ID(int32_t id) override {
-    id_ = id;
-    return S_OK;
-  }
+  HRESULT put_ID(int32_t id) override { return Keep(id_, id); }
   HRESULT get_FieldGroupName(BSTR* name) override { return Answer(name, groupName_); }
   HRESULT get_SubtypeCode(int32_t* code) override { return Answer(code, subtype_); }
-  HRESULT put_SubtypeCode(int32_t code) override {
-    subtype_ = code;
-    return S_OK;
-  }
+  HRESULT put_SubtypeCode(int32_t code) override { return Keep(subtype_, code); }
   HRESULT get_IsRetired(VARIANT_BOOL* retired) override { return Answer(retired, retired_); }
-  HRESULT put_IsRetired(VARIANT_BOOL retired) override {
-    retired_ = retired;
-    return S_OK;
-  }
+  HRESULT put_IsRetired(VARIANT_BOOL retired) override { return Keep(retired_, retired); }
   HRESULT get_ValueCount(int32_t* count) override {
     return Answer(count, static_cast<int32_t>(entries_.size()));
   }

@@ -6,6 +6,7 @@
 
 #include "morvath/components/json/json_value.h"
 #include "morvath/components/json/json_variants.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/core/persistence/type_names.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/json/json_serialize.h"
@@ -107,8 +108,7 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     return Answer(sensitive, caseSensitive_);
   }
   HRESULT put_CaseSensitiveNames(VARIANT_BOOL sensitive) override {
-    caseSensitive_ = sensitive;
-    return S_OK;
+    return Keep(caseSensitive_, sensitive);
   }
 
   HRESULT get_MemberCount(int32_t* count) override {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "morvath/components/json/json_variants.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/platform/com/class_registry.h"
@@ -128,10 +129,7 @@ class JsonWriter final : public Implements<IJSONWriter, IJSONWriterOutput, IJSON
     return S_OK;
   }
 
-  HRESULT put_Formatted(VARIANT_BOOL formatted) override {
-    formatted_ = formatted;
-    return S_OK;
-  }
+  HRESULT put_Formatted(VARIANT_BOOL formatted) override { return Keep(formatted_, formatted); }
 
   HRESULT put_Indent(int32_t blanks) override {
     indent_ = std::clamp(blanks, 0, kMostIndent);

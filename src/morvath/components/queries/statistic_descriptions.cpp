@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -21,10 +22,7 @@ class StatisticDescription final : public Implements<IStatisticDescription> {
   HRESULT get_OnStatisticField(BSTR* field) override { return Answer(field, field_); }
   HRESULT put_OnStatisticField(TextView field) override { return Store(field_, field); }
   HRESULT get_StatisticType(int32_t* type) override { return Answer(type, type_); }
-  HRESULT put_StatisticType(int32_t type) override {
-    type_ = type;
-    return S_OK;
-  }
+  HRESULT put_StatisticType(int32_t type) override { return Keep(type_, type); }
   HRESULT get_OutStatisticFieldName(BSTR* name) override { return Answer(name, outputName_); }
   HRESULT put_OutStatisticFieldName(TextView name) override { return Store(outputName_, name); }
 
@@ -62,8 +60,7 @@ class StatisticsRequestDescription final : public Implements<IStatisticsRequestD
     return Answer(statistics, statistics_);
   }
   HRESULT putref_Statistics(IStatisticDescriptions* statistics) override {
-    statistics_ = statistics;
-    return S_OK;
+    return Keep(statistics_, statistics);
   }
   HRESULT get_OrderBy(BSTR* orderBy) override { return Answer(orderBy, orderBy_); }
   HRESULT put_OrderBy(TextView orderBy) override { return Store(orderBy_, orderBy); }

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "morvath/components/rows/record_table.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
@@ -134,20 +135,11 @@ class RecordSet final : public Implements<IRecordSetEx, IRecordSetInit, IRecordS
 
   HRESULT get_TableName(BSTR* name) override { return Answer(name, name_); }
 
-  HRESULT put_TableName(TextView name) override {
-    name_ = name;
-    return S_OK;
-  }
+  HRESULT put_TableName(TextView name) override { return Keep(name_, name); }
 
-  HRESULT put_DisplayFieldName(TextView name) override {
-    displayField_ = name;
-    return S_OK;
-  }
+  HRESULT put_DisplayFieldName(TextView name) override { return Keep(displayField_, name); }
 
-  HRESULT putref_FieldAliases(IPropertySet* aliases) override {
-    aliases_ = aliases;
-    return S_OK;
-  }
+  HRESULT putref_FieldAliases(IPropertySet* aliases) override { return Keep(aliases_, aliases); }
 
   HRESULT put_ExceededTransferLimit(VARIANT_BOOL exceeded) override {
     table_->exceededTransferLimit = exceeded;

@@ -1,5 +1,6 @@
 #include <atomic>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/platform/com/class_registry.h"
@@ -33,8 +34,7 @@ class CancelTracker final : public Implements<ITrackCancel> {
   }
 
   HRESULT putref_Progressor(IProgressor* progressor) override {
-    progressor_ = progressor;
-    return S_OK;
+    return Keep(progressor_, progressor);
   }
 
  private:

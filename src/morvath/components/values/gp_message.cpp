@@ -1,3 +1,4 @@
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/server/messages.h"
 #include "morvath/platform/com/bstring.h"
@@ -11,22 +12,13 @@ class GPMessage final : public Implements<IGPMessage> {
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kGPMessageClass); }
 
   HRESULT get_Type(qeltGPMessageType* type) override { return Answer(type, type_); }
-  HRESULT put_Type(qeltGPMessageType type) override {
-    type_ = type;
-    return S_OK;
-  }
+  HRESULT put_Type(qeltGPMessageType type) override { return Keep(type_, type); }
 
   HRESULT get_ErrorCode(int32_t* code) override { return Answer(code, code_); }
-  HRESULT put_ErrorCode(int32_t code) override {
-    code_ = code;
-    return S_OK;
-  }
+  HRESULT put_ErrorCode(int32_t code) override { return Keep(code_, code); }
 
   HRESULT get_Description(BSTR* description) override { return Answer(description, description_); }
-  HRESULT put_Description(TextView description) override {
-    description_ = description;
-    return S_OK;
-  }
+  HRESULT put_Description(TextView description) override { return Keep(description_, description); }
 
  private:
   qeltGPMessageType type_ = qeltGPMessageTypeInformative;

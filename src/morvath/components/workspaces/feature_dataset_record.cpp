@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
@@ -49,26 +50,16 @@ class FeatureDatasetRecord final
     return Answer(name, topologies_[index].name);
   }
 
-  HRESULT put_ID(int32_t id) override {
-    id_ = id;
-    return S_OK;
-  }
-  HRESULT put_Name(TextView name) override {
-    name_ = name;
-    return S_OK;
-  }
+  HRESULT put_ID(int32_t id) override { return Keep(id_, id); }
+  HRESULT put_Name(TextView name) override { return Keep(name_, name); }
   HRESULT SetSpatialReference(int32_t srid, ISpatialReference* spatialReference) override {
     srid_ = srid;
     spatialReference_ = spatialReference;
     return S_OK;
   }
-  HRESULT put_CatalogID(const GUID& id) override {
-    catalogId_ = id;
-    return S_OK;
-  }
+  HRESULT put_CatalogID(const GUID& id) override { return Keep(catalogId_, id); }
   HRESULT putref_CatalogDefinition(IDataElement* definition) override {
-    definition_ = definition;
-    return S_OK;
+    return Keep(definition_, definition);
   }
   HRESULT AddClass(int32_t id, TextView name) override {
     classes_.push_back({id, String(name)});

@@ -1,3 +1,4 @@
+#include "morvath/components/values/setter.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"
@@ -15,10 +16,7 @@ class WorkspaceProperty final : public Implements<IWorkspaceProperty> {
     return Answer(supported, supported_);
   }
 
-  HRESULT put_PropertyValue(const VARIANT& value) override {
-    value_ = value;
-    return S_OK;
-  }
+  HRESULT put_PropertyValue(const VARIANT& value) override { return Keep(value_, value); }
 
   HRESULT put_IsReadOnly(VARIANT_BOOL readOnly) override {
     readOnly_ = readOnly != VARIANT_FALSE;

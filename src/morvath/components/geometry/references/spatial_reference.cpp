@@ -8,6 +8,7 @@
 #include "morvath/components/geometry/references/transformations.h"
 #include "morvath/components/geometry/references/units.h"
 #include "morvath/components/geometry/references/vertical_system.h"
+#include "morvath/components/values/setter.h"
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/persistence/type_names.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -174,8 +175,7 @@ class SpatialReference
     return Answer(apply, appliesVerticalProjection_);
   }
   HRESULT put_ApplyVerticalProjection(VARIANT_BOOL apply) override {
-    appliesVerticalProjection_ = apply;
-    return S_OK;
+    return Keep(appliesVerticalProjection_, apply);
   }
 
   HRESULT FindTransformation(IEnvelope* extent, ISpatialReference* target,
@@ -209,10 +209,7 @@ class SpatialReference
   }
 
   HRESULT get_IsUsedByClass(VARIANT_BOOL* used) override { return Answer(used, isUsedByClass_); }
-  HRESULT put_IsUsedByClass(VARIANT_BOOL used) override {
-    isUsedByClass_ = used;
-    return S_OK;
-  }
+  HRESULT put_IsUsedByClass(VARIANT_BOOL used) override { return Keep(isUsedByClass_, used); }
 
   HRESULT Assign(IClone* source) override {
     const auto* other = ImplementationOf<SpatialReference>(source);

@@ -409,14 +409,21 @@ HRESULT WriteGrids(ISpatialReference& reference, IJSONObject& target) {
   return S_OK;
 }
 
-HRESULT WriteSystem(ISpatialReference& reference, IJSONObject& target) {
-  const int32_t code = ValueOf(&reference, &ISpatialReferenceInfo::get_FactoryCode);
+/// A spatial reference or a transformation: "wkid" when it has a well-known id, else "wkt".
+template <class Object, class Interface>
+HRESULT WriteIdOrText(Object& object, HRESULT (Interface::*factoryCode)(int32_t*),
+                      IJSONObject& target) {
+  const int32_t code = ValueOf(&object, factoryCode);
   if (code > 0) return target.AddInteger(u"wkid", code);
-  const IWellKnownTextPtr text(&reference);
+  const IWellKnownTextPtr text(&object);
   if (!text) return E_NOINTERFACE;
   BString wkt;
   RETURN_IF_FAILED(text->ExportToText(&wkt, nullptr));
   return target.AddString(u"wkt", wkt);
+}
+
+HRESULT WriteSystem(ISpatialReference& reference, IJSONObject& target) {
+  return WriteIdOrText(reference, &ISpatialReferenceInfo::get_FactoryCode, target);
 }
 
 HRESULT WriteVerticalSystem(ISpatialReference& reference, IJSONObject& target) {
@@ -677,13 +684,7 @@ HRESULT UnitFromJson(IJSONObject& source, IUnit** unit) {
 }
 
 HRESULT GeoTransformationToJson(IGeoTransformation& transformation, IJSONObject& target) {
-  const int32_t code = ValueOf(&transformation, &IGeoTransformation::get_FactoryCode);
-  if (code > 0) return target.AddInteger(u"wkid", code);
-  const IWellKnownTextPtr text(&transformation);
-  if (!text) return E_NOINTERFACE;
-  BString wkt;
-  RETURN_IF_FAILED(text->ExportToText(&wkt, nullptr));
-  return target.AddString(u"wkt", wkt);
+  return WriteIdOrText(transformation, &IGeoTransformation::get_FactoryCode, target);
 }
 
 HRESULT GeoTransformationFromJson(IJSONObject& source, IGeoTransformation** transformation) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/relationships/row_pairs.h"
 #include "morvath/components/rows/row.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/relationships/related_queries.h"
@@ -45,8 +46,7 @@ class AttributedRelationshipRow final : public Implements<ObjectRow, IRelationsh
 };
 
 /// The pairs in the order they were added; the same object may take part in several.
-class AttributedRowPairs final
-    : public Implements<IRelClassEnumRowPairs, IAttributedRelClassEnumRowPairsImpl> {
+class AttributedRowPairs final : public RowPairs<IAttributedRelClassEnumRowPairsImpl> {
  public:
   HRESULT Add(IObject* source, IObject* target) override {
     if (!source || !target) return E_INVALIDARG;
@@ -54,24 +54,7 @@ class AttributedRowPairs final
     return S_OK;
   }
 
-  HRESULT Next(IRow** source, IRow** target) override {
-    RETURN_IF_FAILED(ClearOut(source, target));
-    if (next_ >= pairs_.size()) return S_FALSE;
-    const auto& [from, to] = pairs_[next_++];
-    RETURN_IF_FAILED(Answer(source, from));
-    return Answer(target, to);
-  }
-
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-
   const char16_t* GetClassNameW() const override { return u"AttributedRowPairs"; }
-
- private:
-  std::vector<std::pair<IObjectPtr, IObjectPtr>> pairs_;
-  size_t next_ = 0;
 };
 
 const auto kRowRegistered = RegisterClass<AttributedRelationshipRow>(kAttributedRelationshipClass);

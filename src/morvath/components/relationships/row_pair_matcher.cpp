@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/relationships/row_pairs.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/lists.h"
@@ -37,7 +38,7 @@ struct MatchPlan {
   BString relatedKeyField;
 };
 
-class RowPairMatcher final : public Implements<IRelClassEnumRowPairs, IRowPairMatcher> {
+class RowPairMatcher final : public RowPairs<IRowPairMatcher> {
  public:
   HRESULT MatchArray(IRelationshipClass* relationshipClass, IArray* objects,
                      int32_t originPrimaryKey, int32_t, int32_t originForeignKey, int32_t,
@@ -57,19 +58,6 @@ class RowPairMatcher final : public Implements<IRelClassEnumRowPairs, IRowPairMa
     RETURN_IF_FAILED(ReadAll(objects, sources));
     return Match(relationshipClass, sources, originPrimaryKey, originForeignKey, includeUnmatched,
                  filter);
-  }
-
-  HRESULT Next(IRow** source, IRow** target) override {
-    RETURN_IF_FAILED(ClearOut(source, target));
-    if (next_ >= pairs_.size()) return S_FALSE;
-    const auto& [first, second] = pairs_[next_++];
-    RETURN_IF_FAILED(Answer(source, first));
-    return Answer(target, second);
-  }
-
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
   }
 
   const char16_t* GetClassNameW() const override { return u"RowPairMatcher"; }
@@ -186,9 +174,6 @@ class RowPairMatcher final : public Implements<IRelClassEnumRowPairs, IRowPairMa
     }
     return S_OK;
   }
-
-  std::vector<std::pair<IRowPtr, IRowPtr>> pairs_;
-  size_t next_ = 0;
 };
 
 const auto kRegistered = RegisterClass<RowPairMatcher>(kRowPairMatcherClass);

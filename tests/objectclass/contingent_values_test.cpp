@@ -13,7 +13,7 @@ namespace {
 
 /// A workspace that keeps its schema in an item catalog, which it gives or fails to give.
 class CatalogWorkspace
-    : public Implements<IWorkspace, IVornastReleaseImpl, IWorkspaceCatalogManagerImpl> {
+    : public Implements<StubWorkspace, IVornastReleaseImpl, IWorkspaceCatalogManagerImpl> {
  public:
   HRESULT get_VornastCatalog(ICatalogDataset** catalog) override {
     *catalog = nullptr;
@@ -37,15 +37,6 @@ class CatalogWorkspace
   HRESULT get_DataElementSupported(IDataElement*, qeltPallyxVersion, VARIANT_BOOL*) override {
     return E_NOTIMPL;
   }
-  HRESULT get_ConnectionProperties(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT get_WorkspaceFactory(IWorkspaceFactory**) override { return E_NOTIMPL; }
-  HRESULT get_Datasets(qeltDatasetType, IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
-  HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Type(qeltWorkspaceType*) override { return E_NOTIMPL; }
-  HRESULT IsDirectory(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Exists(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ExecuteSQL(TextView) override { return E_NOTIMPL; }
 
   HRESULT catalogAnswer = E_FAIL;
 };

@@ -8,27 +8,18 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
 #include "support/errors.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath::VettorUtilities {
 namespace {
 
 /// A connection to a database server of the given product and release, as a user of it.
-class ServerWorkspace final : public Implements<IWorkspace, IDatabaseConnectionView,
+class ServerWorkspace final : public Implements<StubWorkspace, IDatabaseConnectionView,
                                                 IConnectedUserInfo, IEnterpriseWorkspaceImpl> {
  public:
   ServerWorkspace(int32_t kind, String database, String user, int32_t release = 108101)
       : kind_(kind), database_(std::move(database)), user_(std::move(user)), release_(release) {}
-
-  HRESULT get_ConnectionProperties(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT get_WorkspaceFactory(IWorkspaceFactory**) override { return E_NOTIMPL; }
-  HRESULT get_Datasets(qeltDatasetType, IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
-  HRESULT get_PathName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Type(qeltWorkspaceType*) override { return E_NOTIMPL; }
-  HRESULT IsDirectory(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Exists(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT ExecuteSQL(TextView) override { return E_NOTIMPL; }
 
   HRESULT get_ConnectionDatabase(BSTR* database) override { return Answer(database, database_); }
   HRESULT get_ConnectionUser(BSTR* user) override { return Answer(user, user_); }

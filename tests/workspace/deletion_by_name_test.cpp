@@ -136,6 +136,13 @@ class DeletionByName : public testing::TestWithParam<SchemaForm> {
     return workspace_.As<IFeatureWorkspaceManageImpl>()->DeleteByName(name, type);
   }
 
+  IFeatureDatasetPtr CreateWater() const {
+    IFeatureDatasetPtr water;
+    EXPECT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    return water;
+  }
+
   IFeatureClassPtr CreateClass(IFeatureDataset* dataset, TextView name,
                                IDomain* heightDomain = nullptr) const {
     IFeatureClassPtr made;
@@ -157,8 +164,7 @@ class DeletionByName : public testing::TestWithParam<SchemaForm> {
 
   /// Pipes and valves in the dataset Water, related by PipeValves, in a workspace reopened since.
   void RelateInWaterAndReopen() {
-    IFeatureDatasetPtr water;
-    Must(workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    IFeatureDatasetPtr water = CreateWater();
     Relate(workspace_.Get(), u"PipeValves", CreateClass(water, u"Pipes"),
            CreateClass(water, u"Valves"));
     water = nullptr;
@@ -175,9 +181,7 @@ TEST_P(DeletionByName, AFeatureDatasetTakesItsClassesAndRelationshipClassesWithI
   ASSERT_OK(workspace_.As<IWorkspaceDomains>()->AddDomain(heights, &domainId));
   const auto before = Snapshot();
   {
-    IFeatureDatasetPtr water;
-    ASSERT_OK(
-        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    IFeatureDatasetPtr water = CreateWater();
     const IFeatureClassPtr pipes = CreateClass(water, u"Pipes", heights);
     const IFeatureClassPtr valves = CreateClass(water, u"Valves");
     InsertRow(ITablePtr(pipes), {{u"Height", Variant(int32_t{3})}});
@@ -211,9 +215,7 @@ TEST_P(DeletionByName, AFeatureDatasetTakesItsClassesAndRelationshipClassesWithI
 TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
   const auto before = Snapshot();
   {
-    IFeatureDatasetPtr water;
-    ASSERT_OK(
-        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    IFeatureDatasetPtr water = CreateWater();
     const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
     const IFeatureClassPtr valves = CreateClass(water, u"Valves");
     ASSERT_TRUE(Relate(workspace_.Get(), u"PipeValves", pipes, valves));
@@ -233,9 +235,7 @@ TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
 
 // Either kind leaves nothing behind: no records, no item, no table of relationships.
 TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureDatasetPtr water = CreateWater();
   const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
   const IFeatureClassPtr valves = CreateClass(water, u"Valves");
   const auto before = Snapshot();
@@ -386,9 +386,7 @@ TEST_P(DeletionByName, AClassDeletedInATransactionRolledBackComesBack) {
 // the class as before. So for a table, a class at the root and one in a feature dataset.
 TEST_P(DeletionByName, ADeletedClassIsHandedOutNoMore) {
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  IFeatureDatasetPtr water;
-  ASSERT_OK(
-      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+  IFeatureDatasetPtr water = CreateWater();
   IFeatureClassPtr hydrants;
   ASSERT_OK(workspace_.Features()->CreateFeatureClass(
       u"Hydrants",
@@ -476,9 +474,7 @@ TEST_P(DeletionByName, WhileRestrictedOnlyDeltaTablesGo) {
 // A deletion whose records can't be committed keeps its tables and their rows.
 TEST_P(DeletionByName, AFailedCommitKeepsTheTablesWithTheirRecords) {
   {
-    IFeatureDatasetPtr water;
-    ASSERT_OK(
-        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    IFeatureDatasetPtr water = CreateWater();
     const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");
     const IFeatureClassPtr valves = CreateClass(water, u"Valves");
     InsertRow(ITablePtr(pipes), {{u"Height", Variant(int32_t{3})}});

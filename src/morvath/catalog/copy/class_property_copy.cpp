@@ -10,13 +10,11 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/cloning.h"
-#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
-#include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/fields.h"
@@ -40,13 +38,6 @@ struct FieldDomains {
   StringArray fieldNames;
   BaseArray<int32_t> positions;
 };
-
-template <class Interface>
-HRESULT ReadClassDefinition(IWorkspace* workspace, int32_t classId, ICatalogItem** item,
-                            Interface** definition) {
-  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, item));
-  return KivCatalogUtil::ReadDefinition(*item, definition);
-}
 
 /// Out pointers that are null are passed over.
 void GetText(IDEKivTable& definition, HRESULT (IDEKivTable::*getter)(BSTR*), BSTR* text) {
@@ -124,8 +115,10 @@ HRESULT CopyEditorTrackingProperties(IWorkspace* source, IWorkspace* target, int
   }
   ICatalogItemPtr sourceItem, targetItem;
   IDataElementPtr from, to;
-  RETURN_IF_FAILED(ReadClassDefinition(source, sourceClassId, &sourceItem, &from));
-  RETURN_IF_FAILED(ReadClassDefinition(target, targetClassId, &targetItem, &to));
+  RETURN_IF_FAILED(
+      KivCatalogUtil::ReadDefinitionOfDataset(source, sourceClassId, &sourceItem, &from));
+  RETURN_IF_FAILED(
+      KivCatalogUtil::ReadDefinitionOfDataset(target, targetClassId, &targetItem, &to));
   RETURN_IF_FAILED(KivCoreUtil::AssignEditorTrackingProperties(from, to));
   return KivCatalogUtil::WriteDefinition(target, targetItem, to);
 }
@@ -149,22 +142,13 @@ void AddFieldDomain(TextView domainName, TextView fieldName, FieldDomains& lists
 HRESULT ReadFieldDomainsEx(IWorkspace* workspace, int32_t classId, FieldDomains& lists) {
   ICatalogItemPtr item;
   IUnknownPtr definition;
-  RETURN_IF_FAILED(ReadClassDefinition(workspace, classId, &item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   const IDETablePtr table(definition);
   if (!table) return S_FALSE;
-  const IDETableInfoPtr info(definition);
-  if (!info) return E_UNEXPECTED;
-  if (!FlagOf(info, &IDETableInfo::get_SupportsTableInfo)) {
-    return ForEachField(ObjectOf(table, &IDETable::get_Fields), [&](int32_t, IField* field) {
-      const String domainName = NameOf(ObjectOf(field, &IField::get_Domain));
-      if (!domainName.empty()) AddFieldDomain(domainName, NameOf(field), lists);
-    });
-  }
-  return ForEachElement<IGPFieldInfoEx>(
-      ObjectOf(info, &IDETableInfo::get_FieldInfos), [&](IGPFieldInfoEx* field) {
-        const String domainName = TextOf(field, &IGPFieldInfoEx::get_DomainName);
-        if (!domainName.empty()) AddFieldDomain(domainName, NameOf(field), lists);
-      });
+  if (!Supports<IDETableInfo>(definition)) return E_UNEXPECTED;
+  return KivCatalogUtil::ForEachFieldDomain(table, [&](TextView fieldName, TextView domainName) {
+    AddFieldDomain(domainName, fieldName, lists);
+  });
 }
 
 HRESULT OpenClassOfItem(IWorkspace* workspace, ICatalogItem& item, ITable** table) {
@@ -258,7 +242,7 @@ HRESULT ReadObjectClassPropertiesEx(IWorkspace* workspace, int32_t classId, BSTR
   ClearOut(classIdText, extensionClassIdText, properties, subtypeField, aliasName, modelName);
   ICatalogItemPtr item;
   IDEKivTablePtr definition;
-  RETURN_IF_FAILED(ReadClassDefinition(workspace, classId, &item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   GetText(*definition, &IDEKivTable::get_CLSID, classIdText);
   GetText(*definition, &IDEKivTable::get_EXTCLSID, extensionClassIdText);
   if (properties) definition->get_ExtensionProperties(properties);
@@ -274,7 +258,7 @@ HRESULT WriteObjectClassPropertiesEx(IWorkspace* workspace, int32_t classId, Tex
                                      bool withClassId) {
   ICatalogItemPtr item;
   IDEKivTablePtr definition;
-  RETURN_IF_FAILED(ReadClassDefinition(workspace, classId, &item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   PutText(*definition, &IDEKivTable::put_SubtypeFieldName, subtypeField);
   PutText(*definition, &IDEKivTable::put_AliasName, aliasName);
   PutText(*definition, &IDEKivTable::put_ModelName, modelName);

@@ -159,12 +159,6 @@ HRESULT WriteSubtypes(IWorkspace* workspace, int32_t classId, const Subtypes& su
 
 // ---- The item catalog
 
-HRESULT ReadClassItem(IWorkspace* workspace, int32_t classId, ICatalogItem** item,
-                      IDEKivTable** definition) {
-  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, item));
-  return KivCatalogUtil::ReadDefinition(*item, definition);
-}
-
 HRESULT MakeSubtypeDescription(const Subtype& subtype, const SubtypeFieldInfos& infos,
                                IGPSubtype** made) {
   IGPSubtypePtr description;
@@ -250,7 +244,7 @@ HRESULT ReadSubtypesEx(IWorkspace* workspace, int32_t classId, Subtypes& subtype
                        SubtypeFieldInfos& infos) {
   ICatalogItemPtr item;
   IDEKivTablePtr definition;
-  RETURN_IF_FAILED(ReadClassItem(workspace, classId, &item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   IArrayPtr descriptions;
   RETURN_IF_FAILED(definition->get_Subtypes(&descriptions));
   if (CountOf(descriptions) == 0) return S_OK;
@@ -279,7 +273,7 @@ HRESULT WriteSubtypesEx(IWorkspace* workspace, int32_t classId, const Subtypes& 
   if (subtypes.empty()) return S_OK;
   ICatalogItemPtr item;
   IDEKivTablePtr definition;
-  RETURN_IF_FAILED(ReadClassItem(workspace, classId, &item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   GUID itemId{};
   RETURN_IF_FAILED(item->get_UUID(&itemId));
   IArrayPtr descriptions;

@@ -76,9 +76,8 @@ HRESULT ReadRelationshipRuleRecords(IWorkspace* workspace, int32_t classId,
 HRESULT ReadRelationshipRuleRecordsEx(IWorkspace* workspace, int32_t classId,
                                       RelationshipRuleRecords& records) {
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IDERelationshipClassExPtr definition;
-  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   IArrayPtr rules;
   RETURN_IF_FAILED(definition->get_RelationshipRules(&rules));
   return ForEachElement<IRelationshipRule>(rules, [&](IRelationshipRule* rule) {
@@ -140,9 +139,8 @@ HRESULT WriteRelationshipRuleRecordsEx(IWorkspace* workspace, int32_t classId,
                                        int32_t originClassId, int32_t destinationClassId) {
   if (records.empty()) return S_OK;
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IDERelationshipClassExPtr definition;
-  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   const IArrayPtr rules = MakeArray();
   if (!rules) return E_FAIL;
   for (int32_t index = 0; index < std::ssize(records); ++index) {

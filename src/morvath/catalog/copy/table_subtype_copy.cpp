@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/catalog/per_kind/classes/attribute_rule_records.h"
 #include "morvath/catalog/per_kind/classes/field_records.h"
 #include "morvath/core/fields/field_access.h"
@@ -207,9 +208,8 @@ HRESULT GetFieldDomains(IWorkspace* workspace, int32_t classId, StringArray& nam
 
 HRESULT GetFieldDomainsEx(IWorkspace* workspace, int32_t classId, StringArray& names) {
   ICatalogItemPtr item;
-  RETURN_IF_FAILED(KivCatalogUtil::GetItemOfDataset(workspace, classId, &item));
   IUnknownPtr definition;
-  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+  RETURN_IF_FAILED(KivCatalogUtil::ReadDefinitionOfDataset(workspace, classId, &item, &definition));
   if (const IDEDefinitionHolderPtr holder(definition); holder) {
     IUnknownPtr held;
     RETURN_IF_FAILED(holder->get_HeldDefinition(&held));
@@ -217,20 +217,10 @@ HRESULT GetFieldDomainsEx(IWorkspace* workspace, int32_t classId, StringArray& n
     definition = held;
   }
   const IDEKivTablePtr table(definition);
-  const IDETableInfoPtr info(definition);
-  if (!table || !info) return E_UNEXPECTED;
+  if (!table || !Supports<IDETableInfo>(definition)) return E_UNEXPECTED;
 
-  if (!FlagOf(info, &IDETableInfo::get_SupportsTableInfo)) {
-    RETURN_IF_FAILED(
-        ForEachField(ObjectOf(table, &IDETable::get_Fields), [&](int32_t, IField* field) {
-          AddNonEmpty(NameOf(ObjectOf(field, &IField::get_Domain)), names);
-        }));
-  } else {
-    RETURN_IF_FAILED(ForEachElement<IGPFieldInfoEx>(
-        ObjectOf(info, &IDETableInfo::get_FieldInfos), [&](IGPFieldInfoEx* field) {
-          AddNonEmpty(TextOf(field, &IGPFieldInfoEx::get_DomainName), names);
-        }));
-  }
+  RETURN_IF_FAILED(KivCatalogUtil::ForEachFieldDomain(
+      table, [&](TextView, TextView domainName) { names.Add(String(domainName)); }));
   return ForEachElement<IGPSubtype>(
       ObjectOf(table, &IDEKivTable::get_Subtypes), [&](IGPSubtype* subtype) {
         return ForEachElement<IGPSubtypeFieldInfo>(

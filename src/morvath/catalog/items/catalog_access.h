@@ -51,6 +51,16 @@ HRESULT ReadDefinition(IWorkspace* workspace, const GUID& itemType, TextView nam
 /// The item of the dataset with that id; kErrorItemNotFound when there is none.
 HRESULT GetItemOfDataset(IWorkspace* workspace, int32_t datasetId, ICatalogItem** item);
 
+/// The item of the dataset with that id and its definition, which ReadDefinition reads; the item
+/// serves to write the definition back.
+template <class Interface>
+HRESULT ReadDefinitionOfDataset(IWorkspace* workspace, int32_t datasetId, ICatalogItem** item,
+                                Interface** definition) {
+  RETURN_IF_FAILED(ClearOut(item, definition));
+  RETURN_IF_FAILED(GetItemOfDataset(workspace, datasetId, item));
+  return ReadDefinition(*item, definition);
+}
+
 /// Gives a stored item a new definition, and stores it again.
 HRESULT WriteDefinition(IWorkspace* workspace, ICatalogItem* item, IUnknown* definition);
 

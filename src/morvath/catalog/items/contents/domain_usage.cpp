@@ -36,12 +36,8 @@ struct DomainUses {
     const IDETableInfoPtr record(definition);
     const bool isRecord = FlagOf(record, &IDETableInfo::get_SupportsTableInfo);
     const IFieldsPtr fields = isRecord ? nullptr : ObjectOf(definition, &IDETable::get_Fields);
-    if (isRecord) {
-      AddFrom<IGPFieldInfoEx>(ObjectOf(record, &IDETableInfo::get_FieldInfos), byFields);
-    }
-    ForEachField(fields, [&](int32_t, IField* field) {
-      Add(NameOf(ObjectOf(field, &IField::get_Domain)), byFields);
-    });
+    ForEachFieldDomain(definition,
+                       [&](TextView, TextView domainName) { byFields.emplace_back(domainName); });
 
     const IArrayPtr subtypes = ObjectOf(IDEKivTablePtr(definition), &IDEKivTable::get_Subtypes);
     ForEachElement<IGPSubtype>(subtypes, [&](IGPSubtype* subtype) {
@@ -200,6 +196,22 @@ HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, Te
   const ICatalogEditPtr edit(search);
   if (!edit) return E_NOINTERFACE;
   return edit->DeleteRelationship(ValueOf(link, &ICatalogItemRelationship::get_UUID));
+}
+
+HRESULT ForEachFieldDomain(IDETable* definition, const VisitFieldDomain& visit) {
+  const auto visitIfAny = [&](TextView fieldName, TextView domainName) {
+    if (!domainName.empty()) visit(fieldName, domainName);
+  };
+  const IDETableInfoPtr record(definition);
+  if (FlagOf(record, &IDETableInfo::get_SupportsTableInfo)) {
+    return ForEachElement<IGPFieldInfoEx>(
+        ObjectOf(record, &IDETableInfo::get_FieldInfos), [&](IGPFieldInfoEx* info) {
+          visitIfAny(NameOf(info), TextOf(info, &IGPFieldInfoEx::get_DomainName));
+        });
+  }
+  return ForEachField(ObjectOf(definition, &IDETable::get_Fields), [&](int32_t, IField* field) {
+    visitIfAny(NameOf(field), NameOf(ObjectOf(field, &IField::get_Domain)));
+  });
 }
 
 std::set<String> CollectUsedDomainNames(IDETable* definition) {

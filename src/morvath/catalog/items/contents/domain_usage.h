@@ -2,6 +2,7 @@
 
 // Which classes use a domain. The item of such a class is linked to the domain's item.
 
+#include <functional>
 #include <set>
 
 #include "morvath/platform/com/interface.h"
@@ -34,6 +35,12 @@ HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextVi
 HRESULT LinkClassToDomainOnce(IWorkspace* workspace, const GUID& classItemId, const GUID& domainId);
 /// Removes that link; S_FALSE when there was none.
 HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
+
+using VisitFieldDomain = std::function<void(TextView fieldName, TextView domainName)>;
+
+/// Calls `visit` for each field of the definition that has a domain: from the field infos of an
+/// info record, and else from the fields. A null definition has none.
+HRESULT ForEachFieldDomain(IDETable* definition, const VisitFieldDomain& visit);
 
 /// The names of the domains that a definition's fields and subtypes use, each once as written.
 std::set<String> CollectUsedDomainNames(IDETable* definition);

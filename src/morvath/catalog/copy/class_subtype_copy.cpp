@@ -7,6 +7,7 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/contents/domain_items.h"
 #include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/catalog/per_kind/rules_with_details.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -26,14 +27,12 @@
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/schema/field_checker.h"
 #include "morvath/model/values/collections.h"
-#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/string_array.h"
 
 namespace morvath::KivCopyUtil {
 namespace {
 
-/// The rule type of a field's domain in KIV_ValidRules.
-constexpr int32_t kDomainRuleType = 1;
+/// The category of a rule that ties a subtype's field to a domain.
 constexpr int32_t kDomainRuleCategory = -1;
 
 // ---- The older tables
@@ -52,22 +51,10 @@ HRESULT IsStringField(IWorkspace* workspace, int32_t classId, TextView fieldName
 }
 
 HRESULT ReadSubtypeDomainRules(IWorkspace* workspace, int32_t classId, SubtypeFieldInfos& infos) {
-  SystemTable details(workspace, c_tnAttributeRules);
-  SystemTable rules(workspace, c_tnValidationRules);
-  RETURN_IF_FAILED(details.Status());
-  const SystemQuery query{
-      .columns = {details.Column(c_fnAttributeRulesSubtype),
-                  details.Column(c_fnAttributeRulesFieldName),
-                  details.Column(c_fnAttributeRulesDomainName),
-                  rules.Column(c_fnValidationRulesRuleType),
-                  rules.Column(c_fnValidationRulesRuleCategory),
-                  rules.Column(c_fnValidationRulesHelpString)},
-      .where = Format(u"%s.%s = %ld AND %s.%s = %ld AND %s.%s = %s.%s", rules.Name(),
-                      c_fnValidationRulesRuleType, kDomainRuleType, rules.Name(),
-                      c_fnValidationRulesClassID, classId, rules.Name(), c_fnValidationRulesID,
-                      details.Name(), c_fnAttributeRulesRuleID),
-      .from = Format(u"%s, %s", details.Name(), rules.Name())};
-  return rules.Select(query, [&](const SystemRow& row) {
+  RulesWithDetails rules(workspace, c_tnAttributeRules, c_fnAttributeRulesRuleID);
+  const ColumnList columns = rules.Details().Columns(
+      {c_fnAttributeRulesSubtype, c_fnAttributeRulesFieldName, c_fnAttributeRulesDomainName});
+  return rules.Select(qeltRTAttribute, classId, columns, [&](const SystemRow& row) {
     const int32_t code = row.Int(c_fnAttributeRulesSubtype);
     const TextView field = row.Text(c_fnAttributeRulesFieldName);
     const BString domain(row.Text(c_fnAttributeRulesDomainName));
@@ -114,19 +101,13 @@ HRESULT ReadSubtypes(IWorkspace* workspace, int32_t classId, Subtypes& subtypes,
 HRESULT WriteSubtypeDomainRules(IWorkspace* workspace, int32_t classId,
                                 const SubtypeFieldInfos& infos) {
   if (infos.empty()) return S_OK;
-  SystemTable rules(workspace, c_tnValidationRules);
-  SystemTable details(workspace, c_tnAttributeRules);
+  RulesWithDetails rules(workspace, c_tnAttributeRules, c_fnAttributeRulesRuleID);
   for (const SubtypeFieldInfo& info : infos) {
     if (info.domainName.IsEmpty()) continue;
-    int32_t ruleId = -1;
-    RETURN_IF_FAILED(rules.Insert({{c_fnValidationRulesClassID, Variant(classId)},
-                                   {c_fnValidationRulesRuleType, Variant(kDomainRuleType)},
-                                   {c_fnValidationRulesRuleCategory, Variant(kDomainRuleCategory)}},
-                                  &ruleId));
-    RETURN_IF_FAILED(details.Insert({{c_fnAttributeRulesRuleID, Variant(ruleId)},
-                                     {c_fnAttributeRulesSubtype, Variant(info.code)},
-                                     {c_fnAttributeRulesFieldName, Variant(info.fieldName)},
-                                     {c_fnAttributeRulesDomainName, Variant(info.domainName)}}));
+    RETURN_IF_FAILED(rules.Insert(qeltRTAttribute, classId, kDomainRuleCategory, {},
+                                  {{c_fnAttributeRulesSubtype, Variant(info.code)},
+                                   {c_fnAttributeRulesFieldName, Variant(info.fieldName)},
+                                   {c_fnAttributeRulesDomainName, Variant(info.domainName)}}));
   }
   return S_OK;
 }

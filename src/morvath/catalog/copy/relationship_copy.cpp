@@ -6,7 +6,7 @@
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
-#include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/catalog/per_kind/rules_with_details.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -23,7 +23,6 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/collections.h"
-#include "morvath/platform/framework/format.h"
 
 namespace morvath::KivCopyUtil {
 namespace {
@@ -41,29 +40,17 @@ struct RelationshipRuleRecord {
 };
 using RelationshipRuleRecords = std::vector<RelationshipRuleRecord>;
 
-constexpr int32_t kRelationshipRuleType = 5;
-
 HRESULT ReadRelationshipRuleRecords(IWorkspace* workspace, int32_t classId,
                                     RelationshipRuleRecords& records) {
-  SystemTable bounds(workspace, c_tnRelationshipRules);
-  SystemTable valid(workspace, c_tnValidationRules);
-  RETURN_IF_FAILED(bounds.Status());
-  const SystemQuery query{
-      .columns = {bounds.Column(c_fnRelationshipRulesOriginSubtype),
-                  bounds.Column(c_fnRelationshipRulesOriginMinCard),
-                  bounds.Column(c_fnRelationshipRulesOriginMaxCard),
-                  bounds.Column(c_fnRelationshipRulesDestSubtype),
-                  bounds.Column(c_fnRelationshipRulesDestMinCard),
-                  bounds.Column(c_fnRelationshipRulesDestMaxCard),
-                  valid.Column(c_fnValidationRulesRuleType),
-                  valid.Column(c_fnValidationRulesRuleCategory),
-                  valid.Column(c_fnValidationRulesHelpString)},
-      .where = Format(u"%s.%s = %ld AND %s.%s = %ld AND %s.%s = %s.%s", valid.Name(),
-                      c_fnValidationRulesRuleType, kRelationshipRuleType, valid.Name(),
-                      c_fnValidationRulesClassID, classId, valid.Name(), c_fnValidationRulesID,
-                      bounds.Name(), c_fnRelationshipRulesRuleID),
-      .from = Format(u"%s, %s", bounds.Name(), valid.Name())};
-  return valid.Select(query, [&](const SystemRow& row) {
+  RulesWithDetails rules(workspace, c_tnRelationshipRules, c_fnRelationshipRulesRuleID);
+  ColumnList columns = rules.Details().Columns(
+      {c_fnRelationshipRulesOriginSubtype, c_fnRelationshipRulesOriginMinCard,
+       c_fnRelationshipRulesOriginMaxCard, c_fnRelationshipRulesDestSubtype,
+       c_fnRelationshipRulesDestMinCard, c_fnRelationshipRulesDestMaxCard});
+  for (const TextView column : {c_fnValidationRulesRuleCategory, c_fnValidationRulesHelpString}) {
+    columns.push_back(rules.Rules().Column(column));
+  }
+  return rules.Select(qeltRTRelationship, classId, columns, [&](const SystemRow& row) {
     records.push_back(
         {row.Int(c_fnRelationshipRulesOriginSubtype), row.Int(c_fnRelationshipRulesOriginMinCard),
          row.Int(c_fnRelationshipRulesOriginMaxCard), row.Int(c_fnRelationshipRulesDestSubtype),
@@ -94,23 +81,16 @@ HRESULT ReadRelationshipRuleRecordsEx(IWorkspace* workspace, int32_t classId,
 HRESULT WriteRelationshipRuleRecords(IWorkspace* workspace, int32_t classId,
                                      const RelationshipRuleRecords& records) {
   if (records.empty()) return S_OK;
-  SystemTable valid(workspace, c_tnValidationRules);
-  SystemTable bounds(workspace, c_tnRelationshipRules);
+  RulesWithDetails rules(workspace, c_tnRelationshipRules, c_fnRelationshipRulesRuleID);
   for (const RelationshipRuleRecord& record : records) {
-    int32_t ruleId = -1;
-    RETURN_IF_FAILED(valid.Insert({{c_fnValidationRulesClassID, Variant(classId)},
-                                   {c_fnValidationRulesRuleType, Variant(kRelationshipRuleType)},
-                                   {c_fnValidationRulesRuleCategory, Variant(record.category)},
-                                   {c_fnValidationRulesHelpString, TextIfAny(record.helpText)}},
-                                  &ruleId));
     RETURN_IF_FAILED(
-        bounds.Insert({{c_fnRelationshipRulesRuleID, Variant(ruleId)},
-                       {c_fnRelationshipRulesOriginSubtype, Variant(record.originSubtype)},
-                       {c_fnRelationshipRulesOriginMinCard, Variant(record.originMinimum)},
-                       {c_fnRelationshipRulesOriginMaxCard, Variant(record.originMaximum)},
-                       {c_fnRelationshipRulesDestSubtype, Variant(record.destinationSubtype)},
-                       {c_fnRelationshipRulesDestMinCard, Variant(record.destinationMinimum)},
-                       {c_fnRelationshipRulesDestMaxCard, Variant(record.destinationMaximum)}}));
+        rules.Insert(qeltRTRelationship, classId, record.category, record.helpText,
+                     {{c_fnRelationshipRulesOriginSubtype, Variant(record.originSubtype)},
+                      {c_fnRelationshipRulesOriginMinCard, Variant(record.originMinimum)},
+                      {c_fnRelationshipRulesOriginMaxCard, Variant(record.originMaximum)},
+                      {c_fnRelationshipRulesDestSubtype, Variant(record.destinationSubtype)},
+                      {c_fnRelationshipRulesDestMinCard, Variant(record.destinationMinimum)},
+                      {c_fnRelationshipRulesDestMaxCard, Variant(record.destinationMaximum)}}));
   }
   return S_OK;
 }

@@ -2,12 +2,12 @@
 
 #include <functional>
 
+#include "morvath/catalog/per_kind/rules_with_details.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/catalog/per_kind/validation_rule_ids.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/number_text.h"
 #include "morvath/platform/framework/string_array.h"
 
@@ -44,24 +44,19 @@ HRESULT ForEachRule(IWorkspace* workspace, int32_t classId, TextView onlyField,
     return ForEachCachedRule(*cachedRules, *cachedDetails, classId, onlyField, visit);
   }
 
-  SystemTable rules(workspace, c_tnValidationRules);
-  SystemTable details(workspace, c_tnAttributeRules);
+  RulesWithDetails rules(workspace, c_tnAttributeRules, c_fnAttributeRulesRuleID);
+  SystemTable& details = rules.Details();
   const String isOfField = onlyField.IsNull()
                                ? String()
                                : details.Equals(details.Column(c_fnAttributeRulesFieldName),
                                                 onlyField, details.CaselessMatch());
-  const SystemQuery query = {
-      .columns = details.Columns({c_fnAttributeRulesRuleID, c_fnAttributeRulesDomainName}),
-      .where = SqlAnd({SqlEquals(rules.Column(c_fnValidationRulesRuleType), qeltRTAttribute),
-                       SqlEquals(rules.Column(c_fnValidationRulesClassID), classId),
-                       Format(u"%s = %s", rules.Column(c_fnValidationRulesID),
-                              details.Column(c_fnAttributeRulesRuleID)),
-                       isOfField}),
-      .from = Format(u"%s, %s", details.Name(), rules.Name())};
-  RETURN_IF_FAILED(rules.Status());
-  return details.Select(query, [&](const SystemRow& row) {
-    visit(row.Int(c_fnAttributeRulesRuleID), row.Text(c_fnAttributeRulesDomainName));
-  });
+  return rules.Select(
+      qeltRTAttribute, classId,
+      details.Columns({c_fnAttributeRulesRuleID, c_fnAttributeRulesDomainName}),
+      [&](const SystemRow& row) {
+        visit(row.Int(c_fnAttributeRulesRuleID), row.Text(c_fnAttributeRulesDomainName));
+      },
+      isOfField);
 }
 
 HRESULT GetAttributeRuleIdsForField(IWorkspace* workspace, int32_t classId, TextView fieldName,

@@ -1,0 +1,39 @@
+#include "morvath/catalog/per_kind/rules_with_details.h"
+
+#include <utility>
+
+#include "morvath/platform/framework/format.h"
+
+namespace morvath {
+
+RulesWithDetails::RulesWithDetails(IWorkspace* workspace, TextView detailsName,
+                                   TextView ruleIdColumn)
+    : rules_(workspace, c_tnValidationRules),
+      details_(workspace, detailsName),
+      ruleIdColumn_(ruleIdColumn) {}
+
+SystemQuery RulesWithDetails::QueryOf(qeltRuleType type, int32_t classId, ColumnList columns,
+                                      TextView alsoWhere) {
+  String where = SqlAnd(
+      {SqlEquals(rules_.Column(c_fnValidationRulesRuleType), type),
+       SqlEquals(rules_.Column(c_fnValidationRulesClassID), classId),
+       Format(u"%s = %s", rules_.Column(c_fnValidationRulesID), details_.Column(ruleIdColumn_)),
+       alsoWhere});
+  return {.columns = std::move(columns),
+          .where = std::move(where),
+          .from = Format(u"%s, %s", details_.Name(), rules_.Name())};
+}
+
+HRESULT RulesWithDetails::Insert(qeltRuleType type, int32_t classId, int32_t category,
+                                 TextView helpText, ColumnValues details) {
+  int32_t ruleId = -1;
+  RETURN_IF_FAILED(rules_.Insert({{c_fnValidationRulesClassID, Variant(classId)},
+                                  {c_fnValidationRulesRuleType, Variant(int32_t{type})},
+                                  {c_fnValidationRulesRuleCategory, Variant(category)},
+                                  {c_fnValidationRulesHelpString, TextIfAny(helpText)}},
+                                 &ruleId));
+  details.insert(details.begin(), {ruleIdColumn_, Variant(ruleId)});
+  return details_.Insert(details);
+}
+
+}  // namespace morvath

@@ -216,23 +216,48 @@ HRESULT RecordTopologyMembership(ICatalogItem& item, TextView topologyName,
   return Reported(upgrader, item.putref_Definition(definition));
 }
 
-HRESULT CompleteTopologyMemberships(ICatalogQuery& query, ICatalogEdit& store,
-                                    ICatalogUpgraderImpl& upgrader) {
-  CatalogItems topologies;
-  RETURN_IF_FAILED(Reported(upgrader, query.GetAllItemsByType(kTopologyItemType, &topologies)));
-  for (const ICatalogItemPtr& topology : topologies) {
-    const String topologyName = NameOf(topology);
-    CatalogItems members;
+/// What ties the items of a controller, such as a topology, to the items related to it.
+struct ItemRelation {
+  GUID controllerType;
+  qeltWorkspaceItemRelationshipRole role;
+  GUID relationshipType;
+  GUID relatedType;
+};
+
+/// Calls `visit(ICatalogItem& related, TextView controllerName)` for each item related to an item
+/// of the controller's type, and stores the related item again when `visit` answers S_OK; S_FALSE
+/// leaves it as it is.
+template <class Visit>
+HRESULT UpdateRelatedItems(ICatalogQuery& query, ICatalogEdit& store, const ItemRelation& relation,
+                           ICatalogUpgraderImpl& upgrader, Visit visit) {
+  CatalogItems controllers;
+  RETURN_IF_FAILED(
+      Reported(upgrader, query.GetAllItemsByType(relation.controllerType, &controllers)));
+  for (const ICatalogItemPtr& controller : controllers) {
+    const String controllerName = NameOf(controller);
+    CatalogItems related;
     RETURN_IF_FAILED(Reported(
-        upgrader, query.GetAllRelatedItems(ValueOf(topology, &ICatalogItem::get_UUID),
-                                           qeltWIRROrigin, kFeatureClassInTopologyRelationship,
-                                           &kFeatureClassItemType, &members)));
-    for (const ICatalogItemPtr& member : members) {
-      RETURN_IF_FAILED(RecordTopologyMembership(*member, topologyName, upgrader));
-      RETURN_IF_FAILED(Reported(upgrader, store.UpdateItem(member)));
+        upgrader,
+        query.GetAllRelatedItems(ValueOf(controller, &ICatalogItem::get_UUID), relation.role,
+                                 relation.relationshipType, &relation.relatedType, &related)));
+    for (const ICatalogItemPtr& item : related) {
+      const HRESULT visited = visit(*item, TextView(controllerName));
+      RETURN_IF_FAILED(visited);
+      if (visited == S_OK) RETURN_IF_FAILED(Reported(upgrader, store.UpdateItem(item)));
     }
   }
   return S_OK;
+}
+
+HRESULT CompleteTopologyMemberships(ICatalogQuery& query, ICatalogEdit& store,
+                                    ICatalogUpgraderImpl& upgrader) {
+  const ItemRelation members{kTopologyItemType, qeltWIRROrigin, kFeatureClassInTopologyRelationship,
+                             kFeatureClassItemType};
+  return UpdateRelatedItems(
+      query, store, members, upgrader, [&](ICatalogItem& member, TextView topologyName) -> HRESULT {
+        RETURN_IF_FAILED(RecordTopologyMembership(member, topologyName, upgrader));
+        return S_OK;
+      });
 }
 
 HRESULT ListsName(IStringArray* names, TextView name, bool& lists) {
@@ -267,23 +292,12 @@ HRESULT ListRelationshipClass(ICatalogItem& item, TextView relationshipName,
 
 HRESULT CompleteRelationshipClassNames(ICatalogQuery& query, ICatalogEdit& store,
                                        ICatalogUpgraderImpl& upgrader) {
-  CatalogItems relationshipClasses;
-  RETURN_IF_FAILED(Reported(
-      upgrader, query.GetAllItemsByType(kRelationshipClassItemType, &relationshipClasses)));
-  for (const ICatalogItemPtr& relationshipClass : relationshipClasses) {
-    const String relationshipName = NameOf(relationshipClass);
-    CatalogItems related;
-    RETURN_IF_FAILED(Reported(
-        upgrader, query.GetAllRelatedItems(ValueOf(relationshipClass, &ICatalogItem::get_UUID),
-                                           qeltWIRRAny, kDatasetsRelatedThroughRelationship,
-                                           &kAbstractTableItemType, &related)));
-    for (const ICatalogItemPtr& table : related) {
-      const HRESULT listed = ListRelationshipClass(*table, relationshipName, upgrader);
-      RETURN_IF_FAILED(listed);
-      if (listed == S_OK) RETURN_IF_FAILED(Reported(upgrader, store.UpdateItem(table)));
-    }
-  }
-  return S_OK;
+  const ItemRelation classes{kRelationshipClassItemType, qeltWIRRAny,
+                             kDatasetsRelatedThroughRelationship, kAbstractTableItemType};
+  return UpdateRelatedItems(query, store, classes, upgrader,
+                            [&](ICatalogItem& table, TextView relationshipName) {
+                              return ListRelationshipClass(table, relationshipName, upgrader);
+                            });
 }
 
 }  // namespace

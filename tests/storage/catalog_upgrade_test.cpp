@@ -169,6 +169,13 @@ void FillCatalog(const TempWorkspace& workspace) {
                                        ownersDefinition));
 }
 
+/// FillCatalog, in a catalog that then says it is of that release.
+void FillCatalogOfRelease(const TempWorkspace& workspace, int32_t major, int32_t minor,
+                          int32_t bugfix) {
+  FillCatalog(workspace);
+  Must(KivCatalogUtil::UpdateReleaseInfo(workspace, major, minor, bugfix));
+}
+
 /// Documentation as releases before 3.0 wrote it: the document as an object.
 std::string EarlyDocumentation(const std::string& document) {
   return std::string(
@@ -599,8 +606,7 @@ TEST(CatalogUpgradeSteps, RepeatedWorkIsDoneOnce) {
 // still stored.
 TEST(CatalogUpgradeSteps, ATableOfItemsThatIsMissingTakesNoColumns) {
   TempWorkspace workspace(SchemaForm::kCatalog);
-  FillCatalog(workspace);
-  Must(KivCatalogUtil::UpdateReleaseInfo(workspace, 2, 4, -3));
+  FillCatalogOfRelease(workspace, 2, 4, -3);
   workspace.Close();
   workspace.PlainSql(
       "ALTER TABLE KIV_Items DROP COLUMN DatasetSubtype1;"
@@ -630,8 +636,7 @@ TEST(CatalogUpgradeSteps, AClassAlreadyInATopologyIsNamedForIt) {
 
 TEST(CatalogUpgradeSteps, AFeatureClassTypeInOtherLetterCaseTakesItsShapeField) {
   TempWorkspace workspace(SchemaForm::kCatalog);
-  FillCatalog(workspace);
-  Must(KivCatalogUtil::UpdateReleaseInfo(workspace, 2, 4, -5));
+  FillCatalogOfRelease(workspace, 2, 4, -5);
   workspace.Reopen();
   workspace.PlainSql(
       "UPDATE KIV_Items SET DatasetInfo1 = NULL, Type = lower(Type) WHERE Name = "
@@ -644,8 +649,7 @@ TEST(CatalogUpgradeSteps, AFeatureClassTypeInOtherLetterCaseTakesItsShapeField) 
 TEST(CatalogUpgradeSteps, AFailureEndsTheStepWhateverTheUpgraderAnswers) {
   for (const bool answersSuccess : {false, true}) {
     TempWorkspace workspace(SchemaForm::kCatalog);
-    FillCatalog(workspace);
-    Must(KivCatalogUtil::UpdateReleaseInfo(workspace, 2, 4, -3));
+    FillCatalogOfRelease(workspace, 2, 4, -3);
     workspace.Reopen();
     workspace.PlainSql(
         "UPDATE KIV_Items SET Definition = CAST('<unreadable' AS BLOB), "
@@ -681,10 +685,9 @@ TEST(CatalogUpgradeSteps, OnlyTheFailuresThatTheStepsReportGoToTheUpgrader) {
   for (const auto& [release, step, statement, isReported] : cases) {
     SCOPED_TRACE(statement);
     TempWorkspace workspace(SchemaForm::kCatalog);
-    FillCatalog(workspace);
     const std::string start = release;
     const int32_t bugfix = std::stoi(start.substr(start.rfind('.') + 1));
-    Must(KivCatalogUtil::UpdateReleaseInfo(workspace, start[0] - '0', start[2] - '0', bugfix));
+    FillCatalogOfRelease(workspace, start[0] - '0', start[2] - '0', bugfix);
     workspace.Close();
     const auto connection = ConnectTo(workspace);
     connection->failingStatement = statement;

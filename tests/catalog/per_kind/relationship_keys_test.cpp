@@ -12,6 +12,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
 #include "support/errors.h"
+#include "support/relationship_class_double.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
@@ -53,7 +54,7 @@ class IndexedClass : public StubClass {
 };
 
 /// A one-to-many relationship class from OBJECTID to Plot. It does not hold its classes.
-class SimpleRelationship : public Implements<IRelationshipClass> {
+class SimpleRelationship : public RelationshipClassDouble {
  public:
   SimpleRelationship(IObjectClass* origin, IObjectClass* destination, bool composite)
       : origin_(origin), destination_(destination), composite_(composite) {}
@@ -67,27 +68,6 @@ class SimpleRelationship : public Implements<IRelationshipClass> {
   }
   HRESULT get_IsAttributed(VARIANT_BOOL* out) override { return Answer(out, false); }
   HRESULT get_IsComposite(VARIANT_BOOL* out) override { return Answer(out, composite_); }
-
-  HRESULT get_DestinationPrimaryKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
-  HRESULT get_ForwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_BackwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Notification(qeltRelNotification*) override { return E_NOTIMPL; }
-  HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObject(IObject*, ISet**) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
-  HRESULT GetObjectsRelatedToObjectSet(ISet*, ISet**) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetObjectsMatchingObjectSet(ISet*, IRelClassEnumRowPairs**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObjectSet(ISet*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipRules(IEnumRule**) override { return E_NOTIMPL; }
-  HRESULT AddRelationshipRule(IRule*) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipRule(IRule*) override { return E_NOTIMPL; }
 
  private:
   IObjectClass* const origin_;

@@ -394,11 +394,16 @@ TEST_F(SimpleRelationships, PairsObjectsWithTheirRelatedObjects) {
   const int64_t a1 = InsertRow(owners_, {{u"PARCEL_PIN", u"A"}, {u"Name", u"x"}});
   const int64_t a2 = InsertRow(owners_, {{u"PARCEL_PIN", u"A"}, {u"Name", u"y"}});
 
-  const auto pairsOf = [&](IQueryFilter* filter, VARIANT_BOOL unmatched) {
-    const auto objects = MakeSet(std::vector<IUnknown*>{Row(parcels_, a), Row(parcels_, b)});
+  // The objects come as a set or as an array; both give the same pairs.
+  const auto pairsOf = [&](IQueryFilter* filter, VARIANT_BOOL unmatched, bool asArray = false) {
+    const IRowPtr rowA = Row(parcels_, a), rowB = Row(parcels_, b);
+    const std::vector<IUnknown*> objects{rowA.Get(), rowB.Get()};
+    const IRelationshipClass2Ptr matching(relationships_);
     IRelClassEnumRowPairsPtr pairs;
-    EXPECT_OK(IRelationshipClass2Ptr(relationships_)
-                  ->GetObjectsMatchingObjectSetEx(objects, filter, unmatched, &pairs));
+    EXPECT_OK(
+        asArray
+            ? matching->GetObjectsMatchingObjectArray(MakeArray(objects), filter, unmatched, &pairs)
+            : matching->GetObjectsMatchingObjectSetEx(MakeSet(objects), filter, unmatched, &pairs));
     std::vector<std::pair<int64_t, int64_t>> found;
     IRowPtr source, target;
     while (pairs && pairs->Next(&source, &target) == S_OK) {
@@ -412,6 +417,14 @@ TEST_F(SimpleRelationships, PairsObjectsWithTheirRelatedObjects) {
   EXPECT_EQ(pairsOf(nullptr, VARIANT_TRUE), (Pairs{{a, a1}, {a, a2}, {b, -1}}));
   EXPECT_EQ(pairsOf(nullptr, VARIANT_FALSE), (Pairs{{a, a1}, {a, a2}}));
   EXPECT_EQ(pairsOf(MakeQueryFilter(u"Name = 'y'", u"Name"), VARIANT_FALSE), (Pairs{{a, a2}}));
+  EXPECT_EQ(pairsOf(nullptr, VARIANT_TRUE, true), (Pairs{{a, a1}, {a, a2}, {b, -1}}));
+  EXPECT_EQ(pairsOf(MakeQueryFilter(u"Name = 'y'", u"Name"), VARIANT_FALSE, true),
+            (Pairs{{a, a2}}));
+
+  IRelClassEnumRowPairsPtr none;
+  EXPECT_EQ(IRelationshipClass2Ptr(relationships_)
+                ->GetObjectsMatchingObjectArray(nullptr, nullptr, VARIANT_TRUE, &none),
+            E_INVALIDARG);
 }
 
 TEST_F(SimpleRelationships, RelatedIdsOfIdsWhenTheKeyIsTheObjectId) {

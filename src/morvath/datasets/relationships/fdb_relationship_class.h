@@ -392,6 +392,11 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   HRESULT RelatedOperationUsingInOrJoinQuery(qeltRelatedOperation operation,
                                              const RelatedOperationInput& input,
                                              RelatedOperationOutput& output);
+  /// Hands an operation whose answer is a cursor to the chooser. `input` names the source (object
+  /// ids, global ids or key values), the role and the recycling flag; the source's count is read
+  /// here, and one that cannot be read, or is negative, fails the call.
+  HRESULT RelatedCursorQuery(qeltRelatedOperation operation, RelatedOperationInput input,
+                             ICursor** rows);
   /// The count that the chooser compares with its threshold; -1 when it cannot be read.
   static int64_t RelatedInputCount(qeltRelatedOperation operation,
                                    const RelatedOperationInput& input);

@@ -121,6 +121,24 @@ int64_t CountOf(const Count& counted) {
   return FAILED(counted->get_Count(&count)) ? -1 : count;
 }
 
+/// The count of the object ids, global ids or key values that an operation starts from.
+HRESULT SourceCountOf(const RelatedOperationInput& input, int64_t& count) {
+  if (input.objectIds) {
+    RETURN_IF_FAILED(input.objectIds->Count(&count));
+  } else {
+    int32_t values = 0;
+    if (input.globalIds) {
+      RETURN_IF_FAILED(input.globalIds->get_Count(&values));
+    } else if (input.keyValues) {
+      RETURN_IF_FAILED(input.keyValues->get_Count(&values));
+    } else {
+      return E_INVALIDARG;
+    }
+    count = values;
+  }
+  return count < 0 ? E_FAIL : S_OK;
+}
+
 /// The lists of an operation's records, empty where a record has none.
 class Lists {
  public:
@@ -321,6 +339,14 @@ HRESULT FdbRelationshipClass::RelatedOperationUsingInOrJoinQuery(qeltRelatedOper
   return result;
 }
 
+HRESULT FdbRelationshipClass::RelatedCursorQuery(qeltRelatedOperation operation,
+                                                 RelatedOperationInput input, ICursor** rows) {
+  RETURN_IF_FAILED(SourceCountOf(input, input.inputCount));
+  RelatedOperationOutput output;
+  output.cursor = rows;
+  return RelatedOperationUsingInOrJoinQuery(operation, input, output);
+}
+
 // ---- Bodies that every kind shares --------------------------------------------------------------
 
 HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectSet(ISet* objects, ISet** related) {
@@ -364,18 +390,9 @@ HRESULT FdbRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRel
   if (!ids) return E_INVALIDARG;
   if (!related) return E_FAIL;
   *related = nullptr;
-  int64_t count = 0;
-  RETURN_IF_FAILED(ids->Count(&count));
-  if (count < 0) return E_FAIL;
-  RelatedOperationInput input;
-  input.objectIds = ids;
-  input.inputCount = count;
-  input.role = role;
-  input.flag = recycling;
-  input.subFields = subFields;
-  RelatedOperationOutput output;
-  output.cursor = related;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToObjectIds, input, output);
+  return RelatedCursorQuery(
+      qeltGetObjectsRelatedToObjectIds,
+      {.objectIds = ids, .role = role, .flag = recycling, .subFields = subFields}, related);
 }
 
 // ---- Related ids --------------------------------------------------------------------------------

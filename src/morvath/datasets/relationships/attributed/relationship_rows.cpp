@@ -68,17 +68,8 @@ HRESULT FdbAttributedRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* id
                                                                      VARIANT_BOOL recycling,
                                                                      ICursor** rows) {
   if (!ids) return E_INVALIDARG;
-  int64_t count = 0;
-  RETURN_IF_FAILED(ids->Count(&count));
-  if (count < 0) return E_FAIL;
-  RelatedOperationInput input;
-  input.objectIds = ids;
-  input.inputCount = count;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = rows;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetRelationshipsForObjectIds, input, output);
+  return RelatedCursorQuery(qeltGetRelationshipsForObjectIds,
+                            {.objectIds = ids, .role = role, .flag = recycling}, rows);
 }
 
 HRESULT FdbAttributedRelationshipClass::EmptyRelationshipCursor(ICursor** rows) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
@@ -216,11 +217,10 @@ class FdbSimpleRelationshipClass
   static HRESULT NextBatch(ISet* objects, int32_t size, ISet* batch);
   /// A cursor over no rows of `table`.
   static HRESULT EmptyCursor(ITable* table, TextView subFields, ICursor** rows);
-  /// Hands an operation on object ids to the chooser.
-  HRESULT RunForIds(qeltRelatedOperation operation, IFIDSet* ids, qeltRelRole role,
-                    VARIANT_BOOL recycling, ICursor** rows);
-  /// The matcher of pairs, once it has matched.
-  HRESULT AnswerPairs(IRowPairMatcher* matcher, HRESULT matched, IRelClassEnumRowPairs** pairs);
+  /// Binds the class, so that the key field indexes are known, has `match` run a new matcher of
+  /// pairs with them, and answers the matcher.
+  HRESULT MatchPairs(const std::function<HRESULT(IRowPairMatcher& matcher)>& match,
+                     IRelClassEnumRowPairs** pairs);
   HRESULT FreeSchemaLocks();
 
   // One relationship.

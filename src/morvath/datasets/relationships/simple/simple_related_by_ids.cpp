@@ -57,26 +57,14 @@ HRESULT CountOf(IFIDSet* ids, int64_t& count) {
 
 // ---- The public operations, through the chooser -------------------------------------------------
 
-HRESULT FdbSimpleRelationshipClass::RunForIds(qeltRelatedOperation operation, IFIDSet* ids,
-                                              qeltRelRole role, VARIANT_BOOL recycling,
-                                              ICursor** rows) {
-  RelatedOperationInput input;
-  RETURN_IF_FAILED(CountOf(ids, input.inputCount));
-  input.objectIds = ids;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = rows;
-  return RelatedOperationUsingInOrJoinQuery(operation, input, output);
-}
-
 HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToObjectIds(IFIDSet* ids, qeltRelRole role,
                                                                  VARIANT_BOOL recycling,
                                                                  ICursor** related) {
   if (!ids) return E_INVALIDARG;
   if (!related) return E_FAIL;
   *related = nullptr;
-  return RunForIds(qeltGetObjectsRelatedToObjectIds, ids, role, recycling, related);
+  return RelatedCursorQuery(qeltGetObjectsRelatedToObjectIds,
+                            {.objectIds = ids, .role = role, .flag = recycling}, related);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids, qeltRelRole role,
@@ -85,7 +73,8 @@ HRESULT FdbSimpleRelationshipClass::GetRelationshipsForObjectIds(IFIDSet* ids, q
   if (!ids) return E_INVALIDARG;
   if (!rows) return E_POINTER;
   *rows = nullptr;
-  return RunForIds(qeltGetRelationshipsForObjectIds, ids, role, recycling, rows);
+  return RelatedCursorQuery(qeltGetRelationshipsForObjectIds,
+                            {.objectIds = ids, .role = role, .flag = recycling}, rows);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToGlobalIds(IStringArray* globalIds,
@@ -95,17 +84,8 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToGlobalIds(IStringArray* g
   if (!globalIds) return E_INVALIDARG;
   if (!related) return E_POINTER;
   *related = nullptr;
-  int32_t count = 0;
-  RETURN_IF_FAILED(globalIds->get_Count(&count));
-  if (count < 0) return E_FAIL;
-  RelatedOperationInput input;
-  input.globalIds = globalIds;
-  input.inputCount = count;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = related;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToGlobalIds, input, output);
+  return RelatedCursorQuery(qeltGetObjectsRelatedToGlobalIds,
+                            {.role = role, .flag = recycling, .globalIds = globalIds}, related);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeys(IVariantArray* keys, qeltRelRole role,
@@ -115,18 +95,9 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsRelatedToKeys(IVariantArray* keys,
   if (!keys || !filter) return E_INVALIDARG;
   if (!related) return E_POINTER;
   *related = nullptr;
-  int32_t count = 0;
-  RETURN_IF_FAILED(keys->get_Count(&count));
-  if (count < 0) return E_FAIL;
-  RelatedOperationInput input;
-  input.keyValues = keys;
-  input.filter = filter;
-  input.inputCount = count;
-  input.role = role;
-  input.flag = recycling;
-  RelatedOperationOutput output;
-  output.cursor = related;
-  return RelatedOperationUsingInOrJoinQuery(qeltGetObjectsRelatedToKeys, input, output);
+  return RelatedCursorQuery(qeltGetObjectsRelatedToKeys,
+                            {.role = role, .flag = recycling, .keyValues = keys, .filter = filter},
+                            related);
 }
 
 HRESULT FdbSimpleRelationshipClass::DeleteRelationshipsForObjectIds(IFIDSet* ids,

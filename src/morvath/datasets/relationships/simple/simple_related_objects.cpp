@@ -411,9 +411,14 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectSet(ISet* objects,
   return GetObjectsMatchingObjectSetEx(objects, nullptr, VARIANT_TRUE, pairs);
 }
 
-HRESULT FdbSimpleRelationshipClass::AnswerPairs(IRowPairMatcher* matcher, HRESULT matched,
-                                                IRelClassEnumRowPairs** pairs) {
-  RETURN_IF_FAILED(matched);
+HRESULT FdbSimpleRelationshipClass::MatchPairs(
+    const std::function<HRESULT(IRowPairMatcher& matcher)>& match, IRelClassEnumRowPairs** pairs) {
+  if (!pairs) return E_POINTER;
+  *pairs = nullptr;
+  RETURN_IF_FAILED(BindRelationshipClass());
+  auto matcher = CreateObject<IRowPairMatcher>(kRowPairMatcherClass);
+  if (!matcher) return E_POINTER;
+  RETURN_IF_FAILED(match(*matcher));
   const IRelClassEnumRowPairsPtr answer(matcher);
   if (!answer) return E_POINTER;
   return Answer(pairs, answer);
@@ -424,16 +429,13 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectSetEx(ISet* objects,
                                                                   VARIANT_BOOL includeUnmatched,
                                                                   IRelClassEnumRowPairs** pairs) {
   if (!objects) return E_INVALIDARG;
-  if (!pairs) return E_POINTER;
-  *pairs = nullptr;
-  RETURN_IF_FAILED(BindRelationshipClass());
-  auto matcher = CreateObject<IRowPairMatcher>(kRowPairMatcherClass);
-  if (!matcher) return E_POINTER;
-  return AnswerPairs(matcher.Get(),
-                     matcher->MatchSet(this, objects, originPrimaryKeyIndex_,
-                                       destinationPrimaryKeyIndex_, originForeignKeyIndex_,
-                                       destinationForeignKeyIndex_, includeUnmatched, filter),
-                     pairs);
+  return MatchPairs(
+      [&](IRowPairMatcher& matcher) {
+        return matcher.MatchSet(this, objects, originPrimaryKeyIndex_, destinationPrimaryKeyIndex_,
+                                originForeignKeyIndex_, destinationForeignKeyIndex_,
+                                includeUnmatched, filter);
+      },
+      pairs);
 }
 
 HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectArray(IArray* objects,
@@ -441,16 +443,13 @@ HRESULT FdbSimpleRelationshipClass::GetObjectsMatchingObjectArray(IArray* object
                                                                   VARIANT_BOOL includeUnmatched,
                                                                   IRelClassEnumRowPairs** pairs) {
   if (!objects) return E_INVALIDARG;
-  if (!pairs) return E_POINTER;
-  *pairs = nullptr;
-  RETURN_IF_FAILED(BindRelationshipClass());
-  auto matcher = CreateObject<IRowPairMatcher>(kRowPairMatcherClass);
-  if (!matcher) return E_POINTER;
-  return AnswerPairs(matcher.Get(),
-                     matcher->MatchArray(this, objects, originPrimaryKeyIndex_,
-                                         destinationPrimaryKeyIndex_, originForeignKeyIndex_,
-                                         destinationForeignKeyIndex_, includeUnmatched, filter),
-                     pairs);
+  return MatchPairs(
+      [&](IRowPairMatcher& matcher) {
+        return matcher.MatchArray(this, objects, originPrimaryKeyIndex_,
+                                  destinationPrimaryKeyIndex_, originForeignKeyIndex_,
+                                  destinationForeignKeyIndex_, includeUnmatched, filter);
+      },
+      pairs);
 }
 
 }  // namespace morvath

@@ -25,6 +25,7 @@ namespace morvath {
 
 struct ICatalogItem;
 struct IDERelationshipClass;
+struct IConflictClassImpl;
 struct IGPValue;
 struct IRowBuffer;
 struct ISelectionSet;
@@ -345,6 +346,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// Tells which object is the origin. Each must belong to one side, and the two to both sides;
   /// otherwise kErrorNotInRelationshipClass.
   HRESULT OrientObjects(IObject* first, IObject* second, IObject** origin, IObject** destination);
+  /// Binds the class and runs `step` on the change sets of a reconcile of the origin class, then
+  /// of the destination class; E_NOINTERFACE when a class has none.
+  HRESULT ForBothConflictClasses(const std::function<HRESULT(IConflictClassImpl& conflicts)>& step);
   /// Whether the workspace has an item catalog, which split policies need.
   HRESULT ValidateWorkspace(IWorkspace* workspace);
 

@@ -396,11 +396,13 @@ HRESULT FdbRelationshipClass::RenameInCatalog(IWorkspace* workspace, TextView cu
 
 // ---- The steps of a reconcile -------------------------------------------------------------------
 
-namespace {
-
-template <class Step>
-HRESULT ForBothClasses(IObjectClass* origin, IObjectClass* destination, Step step) {
-  for (IObjectClass* objectClass : {origin, destination}) {
+HRESULT FdbRelationshipClass::ForBothConflictClasses(
+    const std::function<HRESULT(IConflictClassImpl& conflicts)>& step) {
+  RETURN_IF_FAILED(BindRelationshipClass());
+  IObjectClassPtr origin, destination;
+  RETURN_IF_FAILED(get_OriginClass(&origin));
+  RETURN_IF_FAILED(get_DestinationClass(&destination));
+  for (IObjectClass* objectClass : {origin.Get(), destination.Get()}) {
     const IConflictClassImplPtr conflicts(objectClass);
     if (!conflicts) return E_NOINTERFACE;
     RETURN_IF_FAILED(step(*conflicts));
@@ -408,26 +410,14 @@ HRESULT ForBothClasses(IObjectClass* origin, IObjectClass* destination, Step ste
   return S_OK;
 }
 
-}  // namespace
-
 HRESULT FdbRelationshipClass::InitObjectDifferenceAugmentation() {
-  RETURN_IF_FAILED(BindRelationshipClass());
-  IObjectClassPtr origin, destination;
-  RETURN_IF_FAILED(get_OriginClass(&origin));
-  RETURN_IF_FAILED(get_DestinationClass(&destination));
-  return ForBothClasses(origin, destination, [](IConflictClassImpl& conflicts) {
-    return conflicts.BeginDifferenceAugmentation();
-  });
+  return ForBothConflictClasses(
+      [](IConflictClassImpl& conflicts) { return conflicts.BeginDifferenceAugmentation(); });
 }
 
 HRESULT FdbRelationshipClass::EndObjectDifferenceAugmentation() {
-  RETURN_IF_FAILED(BindRelationshipClass());
-  IObjectClassPtr origin, destination;
-  RETURN_IF_FAILED(get_OriginClass(&origin));
-  RETURN_IF_FAILED(get_DestinationClass(&destination));
-  return ForBothClasses(origin, destination, [](IConflictClassImpl& conflicts) {
-    return conflicts.EndDifferenceAugmentation();
-  });
+  return ForBothConflictClasses(
+      [](IConflictClassImpl& conflicts) { return conflicts.EndDifferenceAugmentation(); });
 }
 
 HRESULT FdbRelationshipClass::EndResolveProcess() {

@@ -22,6 +22,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/relationship_class_double.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -35,7 +36,7 @@ void Must(HRESULT result) {
 /// Relates rows of an origin table to rows of a destination table by a map of ids, and records what
 /// the class asks it to do. What the class does not use is not offered.
 class MappedRelationshipClass final
-    : public Implements<IRelationshipClass, IRelationshipClassImpl2> {
+    : public Implements<RelationshipClassDouble, IRelationshipClassImpl2> {
  public:
   MappedRelationshipClass(ITable* origin, ITable* destination)
       : origin_(origin), destination_(destination) {}
@@ -93,27 +94,12 @@ class MappedRelationshipClass final
     return Answer(key, destinationPrimaryKey);
   }
   HRESULT get_OriginForeignKey(BSTR* key) override { return Answer(key, originForeignKey); }
-  HRESULT get_DestinationForeignKey(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
-  HRESULT get_ForwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_BackwardPathLabel(BSTR*) override { return E_NOTIMPL; }
-  HRESULT CreateRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetRelationship(IObject*, IObject*, IRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationship(IObject*, IObject*) override { return E_NOTIMPL; }
   HRESULT GetObjectsRelatedToObject(IObject*, ISet** out) override {
     ++asked;
     ISetPtr set;
     RETURN_IF_FAILED(CreateObject(kSetClass, &set));
     return Answer(out, set);
   }
-  HRESULT GetRelationshipsForObject(IObject*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipsForObject(IObject*) override { return E_NOTIMPL; }
-  HRESULT GetRelationshipsForObjectSet(ISet*, IEnumRelationship**) override { return E_NOTIMPL; }
-  HRESULT GetObjectsMatchingObjectSet(ISet*, IRelClassEnumRowPairs**) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipRules(IEnumRule**) override { return E_NOTIMPL; }
-  HRESULT AddRelationshipRule(IRule*) override { return E_NOTIMPL; }
-  HRESULT DeleteRelationshipRule(IRule*) override { return E_NOTIMPL; }
   HRESULT GetObjectsRelatedToObjectIds(IFIDSet*, qeltRelRole, VARIANT_BOOL, ICursor**) override {
     return E_NOTIMPL;
   }

@@ -17,6 +17,7 @@
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
 #include "support/errors.h"
+#include "support/forwarding_table.h"
 #include "support/mock_workspace.h"
 #include "support/temp_workspace.h"
 
@@ -56,7 +57,7 @@ class FailingCursor final : public Implements<ICursor> {
 };
 
 /// A real table that also carries the change sets of a reconcile.
-class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
+class TableWithChanges final : public ForwardsTable<Implements<ITable, IConflictClassImpl>> {
  public:
   explicit TableWithChanges(ITable* table) : table_(table) {}
 
@@ -85,40 +86,8 @@ class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
 
   // The rest is the table's.
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
-    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    const HRESULT own = ForwardsTable::InternalQueryInterface(iid, object);
     return own == E_NOINTERFACE ? table_->QueryInterface(iid, object) : own;
-  }
-  HRESULT FindField(TextView name, int32_t* index) override {
-    return table_->FindField(name, index);
-  }
-  HRESULT get_Fields(IFields** fields) override { return table_->get_Fields(fields); }
-  HRESULT get_Indexes(IIndexes** indexes) override { return table_->get_Indexes(indexes); }
-  HRESULT AddField(IField* field) override { return table_->AddField(field); }
-  HRESULT DeleteField(IField* field) override { return table_->DeleteField(field); }
-  HRESULT AddIndex(IIndex* index) override { return table_->AddIndex(index); }
-  HRESULT DeleteIndex(IIndex* index) override { return table_->DeleteIndex(index); }
-  HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return table_->get_HasOID(hasOid); }
-  HRESULT get_OIDFieldName(BSTR* name) override { return table_->get_OIDFieldName(name); }
-  HRESULT get_CLSID(IUID** classId) override { return table_->get_CLSID(classId); }
-  HRESULT get_EXTCLSID(IUID** classId) override { return table_->get_EXTCLSID(classId); }
-  HRESULT get_Extension(IUnknown** extension) override { return table_->get_Extension(extension); }
-  HRESULT get_ExtensionProperties(IPropertySet** properties) override {
-    return table_->get_ExtensionProperties(properties);
-  }
-  HRESULT CreateRow(IRow** row) override { return table_->CreateRow(row); }
-  HRESULT GetRow(int64_t oid, IRow** row) override { return table_->GetRow(oid, row); }
-  HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return table_->GetRows(oids, recycling, cursor);
-  }
-  HRESULT CreateRowBuffer(IRowBuffer** buffer) override { return table_->CreateRowBuffer(buffer); }
-  HRESULT UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) override {
-    return table_->UpdateSearchedRows(filter, buffer);
-  }
-  HRESULT DeleteSearchedRows(IQueryFilter* filter) override {
-    return table_->DeleteSearchedRows(filter);
-  }
-  HRESULT RowCount(IQueryFilter* filter, int64_t* count) override {
-    return table_->RowCount(filter, count);
   }
   HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
     RETURN_IF_FAILED(table_->Search(filter, recycling, cursor));
@@ -126,16 +95,9 @@ class TableWithChanges final : public Implements<ITable, IConflictClassImpl> {
     const ICursorPtr found = ICursorPtr::Adopt(*cursor);
     return Answer(cursor, MakeObject<FailingCursor>(found, searchFailsAfter));
   }
-  HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
-    return table_->Update(filter, recycling, cursor);
-  }
-  HRESULT Insert(VARIANT_BOOL useBuffering, ICursor** cursor) override {
-    return table_->Insert(useBuffering, cursor);
-  }
-  HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
-                 IWorkspace* container, ISelectionSet** selection) override {
-    return table_->Select(filter, type, option, container, selection);
-  }
+
+ protected:
+  ITable* Inner() override { return table_; }
 
  private:
   const ITablePtr table_;

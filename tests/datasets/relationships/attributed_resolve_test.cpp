@@ -26,6 +26,7 @@
 #include "support/forwarding_table.h"
 #include "support/relationship_class_double.h"
 #include "support/stub_class.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -35,7 +36,8 @@ using Ids = std::set<int64_t>;
 
 /// A table as one version shows it, with the change sets and conflicts of the reconcile.
 class VersionTable final
-    : public ForwardsTable<Implements<ITable, IObjectClass, IConflictClassImpl, IDataset>> {
+    : public RefusesDataset<
+          ForwardsTable<Implements<ITable, IObjectClass, IConflictClassImpl, IDataset>>> {
  public:
   /// `version` outlives the table's use.
   VersionTable(ITablePtr inner, IWorkspace* version)
@@ -86,19 +88,6 @@ class VersionTable final
   // ---- IDataset: the name and the version it is seen in
   HRESULT get_Name(BSTR* name) override { return IDatasetPtr(inner_)->get_Name(name); }
   HRESULT get_Workspace(IWorkspace** workspace) override { return Answer(workspace, version_); }
-  HRESULT get_FullName(IName**) override { return E_NOTIMPL; }
-  HRESULT get_BrowseName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
-  HRESULT get_Type(qeltDatasetType*) override { return E_NOTIMPL; }
-  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_Subsets(IEnumDataset**) override { return E_NOTIMPL; }
-  HRESULT get_PropertySet(IPropertySet**) override { return E_NOTIMPL; }
-  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
-  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Delete() override { return E_NOTIMPL; }
-  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Rename(TextView) override { return E_NOTIMPL; }
 
  protected:
   ITable* Inner() override { return inner_; }

@@ -125,20 +125,6 @@ HRESULT CopyEditorTrackingProperties(IWorkspace* source, IWorkspace* target, int
 
 // ---- Field domains
 
-/// Adds a domain to the lists unless it is there in some case, and the field that uses it.
-void AddFieldDomain(TextView domainName, TextView fieldName, FieldDomains& lists) {
-  int32_t position = -1;
-  for (int32_t index = lists.domainNames.GetSize() - 1; index >= 0; --index) {
-    if (EqualsNoCase(lists.domainNames[index], domainName)) {
-      position = index;
-      break;
-    }
-  }
-  if (position < 0) position = lists.domainNames.Add(String(domainName));
-  lists.fieldNames.Add(String(fieldName));
-  lists.positions.Add(position);
-}
-
 HRESULT ReadFieldDomainsEx(IWorkspace* workspace, int32_t classId, FieldDomains& lists) {
   ICatalogItemPtr item;
   IUnknownPtr definition;
@@ -147,7 +133,8 @@ HRESULT ReadFieldDomainsEx(IWorkspace* workspace, int32_t classId, FieldDomains&
   if (!table) return S_FALSE;
   if (!Supports<IDETableInfo>(definition)) return E_UNEXPECTED;
   return KivCatalogUtil::ForEachFieldDomain(table, [&](TextView fieldName, TextView domainName) {
-    AddFieldDomain(domainName, fieldName, lists);
+    KivCoreUtil::AddFieldDomain(fieldName, domainName, lists.domainNames, lists.fieldNames,
+                                lists.positions);
   });
 }
 

@@ -60,9 +60,7 @@ HRESULT GetDomainsFromFieldInfo(IWorkspace* workspace, int32_t classId, StringAr
   const auto append = [&](const SystemRow& row) {
     const TextView domain = row.Text(c_fnFieldInfoDefaultDomainName);
     if (domain.empty()) return;
-    const int32_t known = IndexOfNoCase(domainNames, domain);
-    positions.Add(known >= 0 ? known : domainNames.Add(domain));
-    fieldNames.Add(row.Text(c_fnFieldInfoFieldName));
+    AddFieldDomain(row.Text(c_fnFieldInfoFieldName), domain, domainNames, fieldNames, positions);
   };
 
   if (const auto cache =
@@ -74,6 +72,13 @@ HRESULT GetDomainsFromFieldInfo(IWorkspace* workspace, int32_t classId, StringAr
   const String where = Format(u"%s = %ld AND %s IS NOT NULL", c_fnFieldInfoClassID, classId,
                               c_fnFieldInfoDefaultDomainName);
   return SystemTable(workspace, c_tnFieldInfo).Select({columns, where}, append);
+}
+
+void AddFieldDomain(TextView fieldName, TextView domainName, StringArray& domainNames,
+                    StringArray& fieldNames, BaseArray<int32_t>& positions) {
+  const int32_t known = IndexOfNoCase(domainNames, domainName);
+  positions.Add(known >= 0 ? known : domainNames.Add(domainName));
+  fieldNames.Add(fieldName);
 }
 
 HRESULT UpdateFieldInfoDomains(IWorkspace* workspace, int32_t classId,

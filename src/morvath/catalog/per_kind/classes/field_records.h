@@ -32,6 +32,9 @@ HRESULT WriteFieldInfoRecords(IWorkspace* workspace, int32_t classId, IFields* f
 /// stands in `domainNames`, which holds each name once whatever its case.
 HRESULT GetDomainsFromFieldInfo(IWorkspace* workspace, int32_t classId, StringArray& domainNames,
                                 StringArray& fieldNames, BaseArray<int32_t>& positions);
+/// Appends a field to such lists, and its domain unless `domainNames` holds it in some case.
+void AddFieldDomain(TextView fieldName, TextView domainName, StringArray& domainNames,
+                    StringArray& fieldNames, BaseArray<int32_t>& positions);
 /// Gives the listed fields their domains, from such lists.
 HRESULT UpdateFieldInfoDomains(IWorkspace* workspace, int32_t classId,
                                const StringArray& domainNames, const StringArray& fieldNames,

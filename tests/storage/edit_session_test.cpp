@@ -962,14 +962,38 @@ class RowEventLog final : public Implements<IInternalRowEvents> {
   }
 };
 
-TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
-  const auto log = MakeObject<RowEventLog>();
-  log->refused = 2;
+/// A log advised on the row events of a class, which refuses the before event of row 2. The test
+/// unadvises it, and checks that it could.
+struct AdvisedLog {
+  explicit AdvisedLog(ITable* table) {
+    log->refused = 2;
+    EXPECT_OK(
+        IConnectionPointContainerPtr(table)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+    EXPECT_OK(point->Advise(log, &cookie));
+  }
+  HRESULT Unadvise() const { return point->Unadvise(cookie); }
+
+  const ComPtr<RowEventLog> log = MakeObject<RowEventLog>();
   IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
   uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(log, &cookie));
+};
+
+/// A set of the rows of these ids, each changed first.
+ISetPtr SetOfRows(ITable* table, std::initializer_list<int64_t> oids,
+                  const std::function<void(IRow* row, int64_t oid)>& change = {}) {
+  ISetPtr rows;
+  EXPECT_OK(CreateObject(kSetClass, &rows));
+  for (const int64_t oid : oids) {
+    IRowPtr row;
+    EXPECT_OK(table->GetRow(oid, &row));
+    if (change) change(row, oid);
+    EXPECT_OK(rows->Add(row));
+  }
+  return rows;
+}
+
+TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
+  const AdvisedLog listener(parcels_);
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
   ASSERT_OK(edit_->StartEditOperation());
   Change(parcels_, 1, 11);
@@ -979,34 +1003,23 @@ TEST_F(EditSession, ListenersHearEachRowEventOnceAndCanStopAWrite) {
   EXPECT_EQ(refused->Store(), E_ACCESSDENIED);
   // The operation still open is saved with the session.
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  ASSERT_OK(point->Unadvise(cookie));
-  EXPECT_EQ(log->heard, (std::vector<std::string>{"before 1", "after 1", "before 2"}));
+  ASSERT_OK(listener.Unadvise());
+  EXPECT_EQ(listener.log->heard, (std::vector<std::string>{"before 1", "after 1", "before 2"}));
   parcelModel_[1] = 11;
   ExpectStored();
 }
 
 TEST_F(EditSession, AMoveWhoseNotificationsFailWritesNothingAndLeavesNoChangeSet) {
-  const auto log = MakeObject<RowEventLog>();
-  log->refused = 2;
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(wells_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(log, &cookie));
+  const AdvisedLog listener(wells_);
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  ISetPtr features;
-  ASSERT_OK(CreateObject(kSetClass, &features));
-  for (int64_t oid = 1; oid <= 3; ++oid) {
-    IRowPtr row;
-    ASSERT_OK(wells_->GetRow(oid, &row));
+  const ISetPtr features = SetOfRows(wells_, {1, 2, 3}, [&](IRow* row, int64_t oid) {
     ASSERT_OK(IFeaturePtr(row)->putref_Shape(PointOf(50 + static_cast<int32_t>(oid))));
-    ASSERT_OK(features->Add(row));
-  }
+  });
   FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
   EXPECT_EQ(wells.WriteMovedRows(features, nullptr), kErrorMoveRelatedFailed);
   EXPECT_EQ(ValueOf(wells.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
-  ASSERT_OK(point->Unadvise(cookie));
+  ASSERT_OK(listener.Unadvise());
   ExpectStored();
 }
 
@@ -1028,13 +1041,7 @@ class NamelessRow final : public Implements<IRow, IFeatureSetEdit> {
 // The rows of a set sit in the change set only while it is written, even when adding them fails.
 TEST_F(EditSession, ASetThatCanNotJoinTheChangeSetLeavesNoneOfItThere) {
   ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
-  ISetPtr features;
-  ASSERT_OK(CreateObject(kSetClass, &features));
-  for (int64_t oid = 1; oid <= 2; ++oid) {
-    IRowPtr row;
-    ASSERT_OK(wells_->GetRow(oid, &row));
-    ASSERT_OK(features->Add(row));
-  }
+  const ISetPtr features = SetOfRows(wells_, {1, 2});
   ASSERT_OK(features->Add(IRowPtr(MakeObject<NamelessRow>())));
   FdbClass& wells = *ImplementationOf<FdbClass>(wells_.Get());
   EXPECT_EQ(wells.WriteMovedRows(features, nullptr), E_UNEXPECTED);
@@ -1052,24 +1059,12 @@ TEST_F(EditSession, ASetThatCanNotJoinTheChangeSetLeavesNoneOfItThere) {
 }
 
 TEST_F(EditSession, StoringASetStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
-  const auto log = MakeObject<RowEventLog>();
-  log->refused = 2;
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IInternalRowEvents::kId, &point));
-  uint32_t cookie = 0;
-  ASSERT_OK(point->Advise(log, &cookie));
-  ISetPtr rows;
-  ASSERT_OK(CreateObject(kSetClass, &rows));
-  for (int64_t oid = 1; oid <= 3; ++oid) {
-    IRowPtr row;
-    ASSERT_OK(parcels_->GetRow(oid, &row));
-    ASSERT_OK(PutValueNamed(row, u"Value", 5));
-    ASSERT_OK(rows->Add(row));
-  }
+  const AdvisedLog listener(parcels_);
+  const ISetPtr rows = SetOfRows(
+      parcels_, {1, 2, 3}, [](IRow* row, int64_t) { ASSERT_OK(PutValueNamed(row, u"Value", 5)); });
   FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
   EXPECT_EQ(parcels.StoreRows(rows), E_ACCESSDENIED);
-  ASSERT_OK(point->Unadvise(cookie));
+  ASSERT_OK(listener.Unadvise());
   EXPECT_EQ(ValueOf(rows, &ISet::get_Count), 2);
   parcelModel_[1] = 5;
   ExpectStored();

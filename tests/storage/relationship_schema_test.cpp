@@ -38,6 +38,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -594,6 +595,41 @@ TEST_P(RelationshipSchema, ACreationRolledBackLeavesTheNameFreeForANewClass) {
   ISetPtr related;
   ASSERT_OK(second->GetObjectsRelatedToObject(IObjectPtr(owner), &related));
   EXPECT_EQ(ValueOf(related, &ISet::get_Count), 2);
+}
+
+/// A connection that writes relationship classes and then can't open them.
+class UnopenedRelationshipClasses : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT OpenRelationshipClass(TextView, IRelationshipClass** relationshipClass) override {
+    RETURN_IF_FAILED(ClearOut(relationshipClass));
+    return E_OUTOFMEMORY;
+  }
+};
+
+// The caller is told that the class failed, so none of it may stay: not its records, nor its
+// table, nor its name.
+TEST_P(RelationshipSchema, AClassThatCanNotBeOpenedOnceWrittenLeavesNothingStored) {
+  const auto failing = ConnectWith<UnopenedRelationshipClasses>(workspace_);
+  const IFeatureWorkspacePtr features(static_cast<IWorkspace*>(failing.Get()));
+  ITablePtr owners, parcels;
+  ASSERT_OK(features->OpenTable(u"Owners", &owners));
+  ASSERT_OK(features->OpenTable(u"Parcels", &parcels));
+  const std::string before = workspace_.PlainSql("SELECT count(*) FROM sqlite_master");
+  for (const bool attributed : {false, true}) {
+    SCOPED_TRACE(attributed ? "attributed" : "simple");
+    IRelationshipClassPtr created;
+    EXPECT_EQ(features->CreateRelationshipClass(
+                  u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(parcels), u"owns",
+                  u"owned by", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE,
+                  ToVariantBool(attributed), nullptr, u"OKEY", attributed ? u"OBJECTID" : u"",
+                  u"OWNER_KEY", attributed ? u"PARCEL_ID" : u"", &created),
+              E_OUTOFMEMORY);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master"), before);
+    IRelationshipClassPtr stored;
+    EXPECT_FALSE(Succeeded(workspace_.Features()->OpenRelationshipClass(u"Holdings", &stored)));
+  }
+  EXPECT_TRUE(Create(u"Holdings", false)) << "the name is free";
 }
 
 INSTANTIATE_TEST_SUITE_P(, RelationshipSchema, testing::ValuesIn(kBothSchemaForms));

@@ -186,6 +186,8 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
     }
   }
 
+  // Opened before the records are committed, so that a class that can't be opened is not stored.
+  IRelationshipClassPtr made;
   RETURN_IF_FAILED(database_.Atomically([&]() -> HRESULT {
     if (hasTable) {
       IFieldsPtr fields;
@@ -196,29 +198,32 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
       RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
       RETURN_IF_FAILED(tables_.Create(bareName, columns));
     }
-    if (inCatalog) return WriteRelationshipInCatalog(definition, bareName, visible, parentId);
-    int32_t originId = -1, destinationId = -1, id = -1;
-    RETURN_IF_FAILED(origin->get_ObjectClassID(&originId));
-    RETURN_IF_FAILED(destination->get_ObjectClassID(&destinationId));
-    return KivCoreUtil::WriteRelationshipClassesRecord(
-        this, bareName, originId, destinationId,
-        TextOf(definition, &IDERelationshipClass::get_ForwardPathLabel),
-        TextOf(definition, &IDERelationshipClass::get_BackwardPathLabel), cardinality, notification,
-        isComposite, isAttributed, keys[0], keys[1], keys[2], keys[3], -1, &id);
+    if (inCatalog) {
+      RETURN_IF_FAILED(WriteRelationshipInCatalog(definition, bareName, visible, parentId));
+    } else {
+      int32_t originId = -1, destinationId = -1, id = -1;
+      RETURN_IF_FAILED(origin->get_ObjectClassID(&originId));
+      RETURN_IF_FAILED(destination->get_ObjectClassID(&destinationId));
+      RETURN_IF_FAILED(KivCoreUtil::WriteRelationshipClassesRecord(
+          this, bareName, originId, destinationId,
+          TextOf(definition, &IDERelationshipClass::get_ForwardPathLabel),
+          TextOf(definition, &IDERelationshipClass::get_BackwardPathLabel), cardinality,
+          notification, isComposite, isAttributed, keys[0], keys[1], keys[2], keys[3], -1, &id));
+    }
+    // The name was free, so an object still registered under it outlived its class, as one made
+    // in a transaction that was rolled back does.
+    UnregisterRelationshipClass(bareName);
+    return OpenRelationshipClass(bareName, &made);
   }));
-  // The name was free, so an object still registered under it outlived its class, as one made
-  // in a transaction that was rolled back does.
-  UnregisterRelationshipClass(bareName);
-  RETURN_IF_FAILED(OpenRelationshipClass(bareName, relationshipClass));
   // The two classes are open already, and learn of the new class here rather than on opening.
   if (const IObjectClassImplPtr originSide{origin}) {
-    originSide->AddRelationshipClass(qeltRelRoleOrigin, *relationshipClass);
+    originSide->AddRelationshipClass(qeltRelRoleOrigin, made);
   }
   if (const IObjectClassImplPtr destinationSide{destination}) {
-    destinationSide->AddRelationshipClass(qeltRelRoleDestination, *relationshipClass);
+    destinationSide->AddRelationshipClass(qeltRelRoleDestination, made);
   }
-  AnnounceCreated(IDatasetPtr(*relationshipClass));
-  return S_OK;
+  AnnounceCreated(IDatasetPtr(made));
+  return Answer(relationshipClass, made);
 }
 
 HRESULT SqliteWorkspace::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*,

@@ -37,6 +37,7 @@
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/storage/sqlite/connection_properties.h"
+#include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/sqlite_workspace_factory.h"
 #include "support/child_process.h"
 #include "support/temp_workspace.h"
@@ -628,6 +629,31 @@ class CacheWorkspaceHolder {
  private:
   ChildProcess child_;
 };
+
+// The module's own file workspaces wait for another process's writes, except in a truncation,
+// which the cache retries after pauses of its own: an emptying held off gives up after those
+// pauses, and one that tries once gives up at once, rather than wait the busy timeout each time.
+TEST_F(FeatureCacheTest, AnEmptyingHeldOffByAnotherProcessGivesUpAfterItsOwnPauses) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.Fill(Box(-0.5, -0.5, 4.5, 4.5), nullptr), S_OK);
+  FeatureCacheWorkspace caches;
+  ASSERT_EQ(caches.Initialize(path_), S_OK);
+  CacheWorkspaceHolder holder(path_);
+
+  Clock::time_point start = Clock::now();
+  EXPECT_TRUE(FAILED(cache.Empty()));
+  const Clock::duration retried = Clock::now() - start;
+  EXPECT_GE(retried, std::chrono::milliseconds(30 * 250));
+  EXPECT_LT(retried, std::chrono::seconds(30));  // 31 busy timeouts would be 155 s more
+  start = Clock::now();
+  EXPECT_TRUE(FAILED(caches.Empty()));
+  EXPECT_LT(Clock::now() - start, sqlite::Database::kDefaultBusyTimeout);
+
+  holder.LetGo();
+  EXPECT_EQ(cache.Empty(), S_OK);
+  EXPECT_TRUE(FromCache(cache, MakeQueryFilter()).empty());
+}
 
 /// A cache whose workspace another process can hold.
 class HeldFeatureCacheTest : public FeatureCacheTest {

@@ -103,6 +103,18 @@ class Database {
     return result;
   }
 
+  /// Runs `work` so that a statement that meets another connection's write fails at once, for a
+  /// caller that tries again after pauses of its own: waiting here as well would multiply the
+  /// waits.
+  template <class Work>
+  HRESULT WithoutWaiting(Work work) {
+    if (!connection_) return work();
+    sqlite3_busy_timeout(connection_, 0);
+    const HRESULT result = work();
+    sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout_.count()));
+    return result;
+  }
+
   /// As Atomically, but the writes join the batch.
   template <class Work>
   HRESULT AtomicallyDeferred(Work work) {
@@ -192,6 +204,8 @@ class Database {
 
   sqlite3* connection_ = nullptr;
   String path_;
+  /// How long a statement waits for another connection's write.
+  std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
 
   IdleStatements idle_;  ///< the most recently used first
   std::unordered_map<std::string_view, IdleStatements::iterator> idleBySql_;

@@ -101,7 +101,8 @@ HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) 
   if (code == SQLITE_OK) code = RegisterFunctions(connection_);
   if (code == SQLITE_OK) code = RegisterAggregates(connection_);
   if (code != SQLITE_OK) return Fail(code);
-  sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout.count()));
+  busyTimeout_ = busyTimeout;
+  sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout_.count()));
   sqlite3_set_authorizer(connection_, NoteTableUse, this);
   return S_OK;
 }

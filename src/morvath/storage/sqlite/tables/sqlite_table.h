@@ -103,6 +103,7 @@ class SqliteTable
   HRESULT DeleteSearchedRows(IQueryFilter* filter) override;
   HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
   HRESULT DeleteSearchedRowsInBatch(IQueryFilter* filter) override;
+  /// Fails at once, rather than wait, while another connection is writing.
   HRESULT Truncate() override;
   HRESULT WriteRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
   /// Writes the rows of a batch by their ids, all or none, telling the class of each as a cursor

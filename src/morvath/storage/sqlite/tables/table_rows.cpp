@@ -351,11 +351,15 @@ HRESULT SqliteTable::DeleteSearchedRows(IQueryFilter* filter) {
 HRESULT SqliteTable::Truncate() {
   RETURN_IF_FAILED(CheckCanBeChanged());
   RETURN_IF_FAILED(Pending().FlushChanges());
-  // The errors that batch rules recorded for the rows go with them.
-  return Db().Atomically([&] {
-    RETURN_IF_FAILED(DeleteSearchedRowsBasic(nullptr));
-    const HRESULT cleared = ValidationErrors().DeleteErrorFeaturesByTable();
-    return FAILED(cleared) ? cleared : S_OK;
+  // Those who empty a table, as a feature cache does, try again after pauses of their own when
+  // another process is writing.
+  return Db().WithoutWaiting([&] {
+    // The errors that batch rules recorded for the rows go with them.
+    return Db().Atomically([&] {
+      RETURN_IF_FAILED(DeleteSearchedRowsBasic(nullptr));
+      const HRESULT cleared = ValidationErrors().DeleteErrorFeaturesByTable();
+      return FAILED(cleared) ? cleared : S_OK;
+    });
   });
 }
 

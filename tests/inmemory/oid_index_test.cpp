@@ -63,7 +63,9 @@ class Mirror {
  public:
   void Insert(int64_t oid) {
     RowRecord_st* record = RecordFor(oid);
-    ASSERT_EQ(index.Insert(oid, record), !model.contains(oid)) << oid;
+    const OidIndex::Place place = index.Locate(oid);
+    ASSERT_EQ(place.Taken(), model.contains(oid)) << oid;
+    if (!place.Taken()) index.Insert(place, record);
     model.emplace(oid, record);
   }
   void Erase(int64_t oid, bool keepPlace) {

@@ -46,25 +46,45 @@ int64_t OidIndex::Last() const {
   return side_.empty() ? last : std::max(last, side_.rbegin()->first);
 }
 
-bool OidIndex::Insert(int64_t oid, RowRecord_st* record) {
+OidIndex::Place OidIndex::Locate(int64_t oid) const {
+  Place place;
+  place.oid_ = oid;
   if (entries_.empty() || oid > entries_.back().oid) {
-    if (!side_.empty() && side_.contains(oid)) return false;
-    entries_.push_back({oid, record});
-    ++live_;
-    return true;
+    // Beyond the array's end, where an id of the side run may be once the end went.
+    place.kind_ = side_.contains(oid) ? Place::Kind::kTaken : Place::Kind::kEnd;
+    return place;
   }
-  Entry& found = entries_[LowerBound(oid)];
-  if (found.oid == oid) {
-    if (found.record) return false;
-    found.record = record;
-    --tombstones_;
-    ++live_;
-    return true;
+  place.at_ = LowerBound(oid);
+  if (const Entry& found = entries_[place.at_]; found.oid == oid) {
+    place.kind_ = found.record ? Place::Kind::kTaken : Place::Kind::kTombstone;
+    return place;
   }
-  if (!side_.emplace(oid, record).second) return false;
+  place.next_ = side_.lower_bound(oid);
+  const bool inSideRun = place.next_ != side_.end() && place.next_->first == oid;
+  place.kind_ = inSideRun ? Place::Kind::kTaken : Place::Kind::kSideRun;
+  return place;
+}
+
+void OidIndex::Insert(const Place& place, RowRecord_st* record) {
+  switch (place.kind_) {
+    case Place::Kind::kTaken:
+      return;
+    case Place::Kind::kEnd:
+      entries_.push_back({place.oid_, record});
+      break;
+    case Place::Kind::kTombstone:
+      entries_[place.at_].record = record;
+      --tombstones_;
+      break;
+    case Place::Kind::kSideRun:
+      side_.emplace_hint(place.next_, place.oid_, record);
+      break;
+  }
   ++live_;
-  if (side_.size() > std::max(kFewestMerged, entries_.size() / kArrayShare)) Settle();
-  return true;
+  if (place.kind_ == Place::Kind::kSideRun &&
+      side_.size() > std::max(kFewestMerged, entries_.size() / kArrayShare)) {
+    Settle();
+  }
 }
 
 RowRecord_st* OidIndex::EraseKeepingPlace(int64_t oid) {

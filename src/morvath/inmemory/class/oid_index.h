@@ -37,14 +37,33 @@ class OidIndex {
     bool finished = true;
   };
 
+  /// Where an id goes, found by one search. It serves the `Insert` of that id for as long as
+  /// the index does not change meanwhile.
+  class Place {
+   public:
+    /// The id is present.
+    bool Taken() const { return kind_ == Kind::kTaken; }
+
+   private:
+    friend class OidIndex;
+    enum class Kind : uint8_t { kTaken, kEnd, kTombstone, kSideRun };
+    using SideRun = std::pmr::map<int64_t, RowRecord_st*>;
+
+    int64_t oid_ = -1;
+    Kind kind_ = Kind::kTaken;
+    size_t at_ = 0;                 // a tombstone's position in the array
+    SideRun::const_iterator next_;  // the side run's first entry above the id
+  };
+
   size_t Size() const { return live_; }
   bool Empty() const { return live_ == 0; }
   /// Null when the id is not present.
   RowRecord_st* Find(int64_t oid) const;
   bool Contains(int64_t oid) const { return Find(oid) != nullptr; }
-  /// False, and nothing changed, when the id is present. May throw `std::bad_alloc`, and then
-  /// nothing changed either.
-  bool Insert(int64_t oid, RowRecord_st* record);
+  Place Locate(int64_t oid) const;
+  /// Puts the record where `Locate` found that its id goes, which must not be taken. May throw
+  /// `std::bad_alloc`, and then nothing changed.
+  void Insert(const Place& place, RowRecord_st* record);
   /// The record that had the id, or null.
   RowRecord_st* Erase(int64_t oid);
   /// As `Erase`, but the tombstone stays even at the end and none is swept, so that ids put back
@@ -102,7 +121,7 @@ class OidIndex {
   // Ids that came below the array's last one and that no entry of the array has, live or not.
   // Its nodes come from a pool of their own, which a merge hands back whole.
   std::pmr::unsynchronized_pool_resource sidePool_;
-  std::pmr::map<int64_t, RowRecord_st*> side_{&sidePool_};
+  Place::SideRun side_{&sidePool_};
   size_t live_ = 0;  // in the array and the side run
   size_t tombstones_ = 0;
   uint64_t moves_ = 0;

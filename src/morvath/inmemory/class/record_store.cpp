@@ -572,8 +572,10 @@ HRESULT RecordStore::PutValues(int64_t oid, std::span<tagFieldValue> values,
 HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
                                          std::span<const int32_t> fieldMap, int64_t oid) {
   RETURN_IF_FAILED(CheckOID(oid));
-  // Ids mostly come after every other: then the index needs no search.
-  if (byOid_.Contains(oid)) return kErrorRowAlreadyExists;
+  // Ids mostly come after every other: then the index needs no search. Nothing below changes the
+  // index before the record takes its place.
+  const OidIndex::Place place = byOid_.Locate(oid);
+  if (place.Taken()) return kErrorRowAlreadyExists;
   int32_t oidEntry = ValueIndex(fieldMap, layout_.oidIndex);
   if (oidEntry < 0 || static_cast<size_t>(oidEntry) >= values.size()) return E_INVALIDARG;
 
@@ -612,7 +614,7 @@ HRESULT RecordStore::InsertRecordWithOID(std::span<tagFieldValue> values,
     }
   }
   try {
-    byOid_.Insert(oid, record);
+    byOid_.Insert(place, record);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }
@@ -641,7 +643,8 @@ HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
   size_t end = 0;
   if (!SliceImage(image, oldSlices_, &end) || end != image.size()) return E_FAIL;
   RETURN_IF_FAILED(CheckOID(oid));
-  if (byOid_.Contains(oid)) return kErrorRowAlreadyExists;
+  const OidIndex::Place place = byOid_.Locate(oid);
+  if (place.Taken()) return kErrorRowAlreadyExists;
   if (image.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return E_FAIL;
 
   RowRecord_st* record = live_.Allocate();
@@ -665,7 +668,7 @@ HRESULT RecordStore::InsertImage(std::span<const uint8_t> image) {
     record->buffer->length = size;
   }
   try {
-    byOid_.Insert(oid, record);
+    byOid_.Insert(place, record);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }
@@ -833,14 +836,15 @@ void RecordStore::ClearUndoPool() {
 
 HRESULT RecordStore::RestoreRecord(RowRecord_st* saved) {
   if (!saved) return E_POINTER;
-  if (byOid_.Contains(saved->oid)) return kErrorRowAlreadyExists;
+  const OidIndex::Place place = byOid_.Locate(saved->oid);
+  if (place.Taken()) return kErrorRowAlreadyExists;
   if (saved->swapNumber != -1 && !(swap_ && swap_->UndeleteRecord(saved->swapNumber))) {
     return kErrorFileIO;
   }
   RowRecord_st* record = live_.Allocate(saved);
   if (!record) return E_OUTOFMEMORY;
   try {
-    byOid_.Insert(record->oid, record);
+    byOid_.Insert(place, record);
   } catch (const std::bad_alloc&) {
     record->buffer = nullptr;
     live_.Free(record);
@@ -916,7 +920,8 @@ HRESULT RecordStore::InsertNewRecord(RowRecord_st* newRecord) {
     DiscardNewRecord(newRecord);
     return failure;
   };
-  if (byOid_.Contains(newRecord->oid)) return discard(kErrorRowAlreadyExists);
+  const OidIndex::Place place = byOid_.Locate(newRecord->oid);
+  if (place.Taken()) return discard(kErrorRowAlreadyExists);
   if (swap_) {
     if (newRecord->buffer != &swapBuffer_) return discard(E_INVALIDARG);
     const int64_t number = swap_->AppendRecord(swapBuffer_.data, swapBuffer_.length);
@@ -929,7 +934,7 @@ HRESULT RecordStore::InsertNewRecord(RowRecord_st* newRecord) {
     if (FAILED(logged)) return discard(logged);
   }
   try {
-    byOid_.Insert(newRecord->oid, newRecord);
+    byOid_.Insert(place, newRecord);
   } catch (const std::bad_alloc&) {
     return discard(E_OUTOFMEMORY);
   }

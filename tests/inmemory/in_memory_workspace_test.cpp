@@ -12,31 +12,41 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/enum_bstr.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/persistence.h"
+#include "support/domains.h"
 #include "support/geometries.h"
 #include "support/in_memory_workspaces.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -524,6 +534,122 @@ TEST_F(InMemoryWorkspaceTest, ClearsWhatItWasAskedForWhereItHasNoAnswer) {
     EXPECT_EQ(call(true, cleared), E_NOTIMPL) << name;
     EXPECT_TRUE(cleared) << name;
     EXPECT_EQ(call(false, cleared), E_POINTER) << name;
+  }
+}
+
+TEST_F(InMemoryWorkspaceTest, RefusesANullArgumentBeforeSayingItHasNoAnswer) {
+  TempWorkspace stored;
+  IQueryDefPtr queryDef;
+  ASSERT_EQ(stored.Features()->CreateQueryDef(&queryDef), S_OK);
+  const IWorkspaceNamePtr name(ObjectOf(IDatasetPtr(workspace), &IDataset::get_FullName));
+  IRowPtr row;
+  ASSERT_EQ(owners->CreateRow(&row), S_OK);
+  ICursorPtr rows;
+  ASSERT_EQ(owners->Search(nullptr, VARIANT_FALSE, &rows), S_OK);
+  const ICursorImplPtr cursor(rows);
+  const ISpatialReferencePtr reference = MakeSpatialReference(4326);
+  const IDomainPtr domain = MakeRangeDomain(u"Depths", 0, 100);
+  const IUIDPtr classId = MakeUID(kInMemoryTableClass);
+  const IPropertySetPtr properties = MakePropertySet({});
+  const IQueryFilterPtr filter = MakeQueryFilter();
+
+  const IWorkspaceFactory2Ptr files(factory);
+  const IWorkspaceFactoryImplPtr connections(factory);
+  const ITableImplPtr table(wells);
+  const IClassSchemaEdit2Ptr schema(wells);
+  const ISubtypesPtr subtypes(wells);
+  const IFeatureClassImplPtr features(wells);
+  ASSERT_TRUE(name && cursor && files && connections && table && schema && subtypes && features);
+  // Each call passes real arguments, or the one it names null, to an operation that has no answer.
+  const auto text = [](bool given) { return given ? u"Sites" : nullptr; };
+  const struct {
+    const char* name;
+    std::function<HRESULT(bool given)> call;
+  } cases[] = {
+      {"OpenFeatureDataset",
+       [&](bool given) {
+         IFeatureDatasetPtr out;
+         return workspace->OpenFeatureDataset(text(given), &out);
+       }},
+      {"CreateFeatureDataset",
+       [&](bool given) {
+         IFeatureDatasetPtr out;
+         return workspace->CreateFeatureDataset(text(given), reference, &out);
+       }},
+      {"OpenFeatureQuery, its name",
+       [&](bool given) {
+         IFeatureDatasetPtr out;
+         return workspace->OpenFeatureQuery(text(given), queryDef, &out);
+       }},
+      {"OpenFeatureQuery, its definition",
+       [&](bool given) {
+         IFeatureDatasetPtr out;
+         return workspace->OpenFeatureQuery(u"Sites", given ? queryDef : nullptr, &out);
+       }},
+      {"ContainsWorkspace",
+       [&](bool given) {
+         VARIANT_BOOL out = VARIANT_TRUE;
+         return factory->ContainsWorkspace(text(given), nullptr, &out);
+       }},
+      {"Copy, its source",
+       [&](bool given) {
+         IWorkspaceNamePtr out;
+         VARIANT_BOOL copied = VARIANT_TRUE;
+         return factory->Copy(given ? name : nullptr, u"elsewhere", &out, &copied);
+       }},
+      {"Copy, its folder",
+       [&](bool given) {
+         IWorkspaceNamePtr out;
+         VARIANT_BOOL copied = VARIANT_TRUE;
+         return factory->Copy(name, text(given), &out, &copied);
+       }},
+      {"Move, its folder",
+       [&](bool given) {
+         VARIANT_BOOL moved = VARIANT_TRUE;
+         return factory->Move(name, text(given), &moved);
+       }},
+      {"OpenFromString",
+       [&](bool given) {
+         IWorkspacePtr out;
+         return files->OpenFromString(text(given), &out);
+       }},
+      {"get_ConnectionProperties",
+       [&](bool given) {
+         IPropertySetPtr out;
+         return connections->get_ConnectionProperties(text(given), &out);
+       }},
+      {"DeleteSearchedRowsInBatch",
+       [&](bool given) { return table->DeleteSearchedRowsInBatch(given ? filter : nullptr); }},
+      {"SetEditorTrackingValues",
+       [&](bool given) { return table->SetEditorTrackingValues(given ? row : nullptr, true); }},
+      {"AddCursor", [&](bool given) { return table->AddCursor(given ? cursor : nullptr); }},
+      {"RemoveCursor", [&](bool given) { return table->RemoveCursor(given ? cursor : nullptr); }},
+      {"AlterInstanceCLSID",
+       [&](bool given) { return schema->AlterInstanceCLSID(given ? classId : nullptr); }},
+      {"AlterClassExtensionProperties",
+       [&](bool given) {
+         return schema->AlterClassExtensionProperties(given ? properties : nullptr);
+       }},
+      {"AlterDomain",
+       [&](bool given) { return schema->AlterDomain(u"SHAPE", given ? domain : nullptr); }},
+      {"putref_Domain",
+       [&](bool given) { return subtypes->putref_Domain(0, u"SHAPE", given ? domain : nullptr); }},
+      {"ChangeSpatialReference",
+       [&](bool given) { return features->ChangeSpatialReference(given ? reference : nullptr); }},
+      {"ChangePrecision",
+       [&](bool given) { return features->ChangePrecision(given ? reference : nullptr, true); }},
+      {"GetProjectionHintInfo",
+       [&](bool given) {
+         qeltTransformDirection direction{};
+         ITransformationPtr transformation;
+         int32_t hint = 0;
+         return features->GetProjectionHintInfo(given ? reference : nullptr, reference, &direction,
+                                                &transformation, &hint);
+       }},
+  };
+  for (const auto& [name, call] : cases) {
+    EXPECT_EQ(call(true), E_NOTIMPL) << name;
+    EXPECT_EQ(call(false), E_POINTER) << name;
   }
 }
 

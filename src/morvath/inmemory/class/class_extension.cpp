@@ -97,7 +97,11 @@ HRESULT InMemoryClassBase::get_CLSID(IUID** classId) {
   return made ? Answer(classId, made) : REGDB_E_CLASSNOTREG;
 }
 
-HRESULT InMemoryClassBase::AlterClassExtensionProperties(IPropertySet*) { return E_NOTIMPL; }
-HRESULT InMemoryClassBase::AlterInstanceCLSID(IUID*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterClassExtensionProperties(IPropertySet* properties) {
+  return properties ? E_NOTIMPL : E_POINTER;
+}
+HRESULT InMemoryClassBase::AlterInstanceCLSID(IUID* classId) {
+  return classId ? E_NOTIMPL : E_POINTER;
+}
 
 }  // namespace morvath

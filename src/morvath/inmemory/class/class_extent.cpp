@@ -80,13 +80,18 @@ HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* referenc
   return S_OK;
 }
 
-HRESULT InMemoryClassBase::ChangeSpatialReference(ISpatialReference*) { return E_NOTIMPL; }
-HRESULT InMemoryClassBase::ChangePrecision(ISpatialReference*, VARIANT_BOOL) { return E_NOTIMPL; }
-HRESULT InMemoryClassBase::GetProjectionHintInfo(ISpatialReference*, ISpatialReference*,
+HRESULT InMemoryClassBase::ChangeSpatialReference(ISpatialReference* spatialReference) {
+  return spatialReference ? E_NOTIMPL : E_POINTER;
+}
+HRESULT InMemoryClassBase::ChangePrecision(ISpatialReference* spatialReference, VARIANT_BOOL) {
+  return spatialReference ? E_NOTIMPL : E_POINTER;
+}
+HRESULT InMemoryClassBase::GetProjectionHintInfo(ISpatialReference* source,
+                                                 ISpatialReference* target,
                                                  qeltTransformDirection* direction,
                                                  ITransformation** transformation, int32_t* hint) {
   RETURN_IF_FAILED(ClearOut(direction, transformation, hint));
-  return E_NOTIMPL;
+  return source && target ? E_NOTIMPL : E_POINTER;
 }
 HRESULT InMemoryClassBase::GetFeature(const GUID&, IFeature** feature) {
   RETURN_IF_FAILED(ClearOut(feature));

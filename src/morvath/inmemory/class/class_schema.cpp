@@ -160,7 +160,9 @@ HRESULT InMemoryClassBase::get_Domain(int32_t, TextView fieldName, IDomain** dom
   if (!field) return S_FALSE;
   return field->get_Domain(domain);
 }
-HRESULT InMemoryClassBase::putref_Domain(int32_t, TextView, IDomain*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::putref_Domain(int32_t, TextView, IDomain* domain) {
+  return domain ? E_NOTIMPL : E_POINTER;
+}
 
 HRESULT InMemoryClassBase::get_SubtypeFieldName(BSTR* name) {
   RETURN_IF_FAILED(ClearOut(name));
@@ -201,7 +203,9 @@ HRESULT InMemoryClassBase::RegisterAsObjectClass(TextView, TextView, int32_t* cl
 HRESULT InMemoryClassBase::AlterModelName(TextView) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::AlterFieldModelName(TextView, TextView) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::AlterDefaultValue(TextView, const VARIANT&) { return E_NOTIMPL; }
-HRESULT InMemoryClassBase::AlterDomain(TextView, IDomain*) { return E_NOTIMPL; }
+HRESULT InMemoryClassBase::AlterDomain(TextView, IDomain* domain) {
+  return domain ? E_NOTIMPL : E_POINTER;
+}
 HRESULT InMemoryClassBase::AddGlobalID(TextView) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::DeleteGlobalID() { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::put_CreatorFieldName(TextView) { return E_NOTIMPL; }

@@ -356,7 +356,9 @@ class InMemoryClassBase
   }
   HRESULT UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuffer* buffer) override;
   HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
-  HRESULT DeleteSearchedRowsInBatch(IQueryFilter*) override { return E_NOTIMPL; }
+  HRESULT DeleteSearchedRowsInBatch(IQueryFilter* filter) override {
+    return filter ? E_NOTIMPL : E_POINTER;
+  }
   HRESULT RowCountBasic(IQueryFilter* filter, int64_t* count) override;
   HRESULT SearchBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
@@ -377,9 +379,11 @@ class InMemoryClassBase
   }
   HRESULT GetRow(const GUID& globalId, IRow** row) override;
   HRESULT RemoveFromDeletedList(int64_t) override { return E_NOTIMPL; }
-  HRESULT SetEditorTrackingValues(IRow*, VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT AddCursor(ICursorImpl*) override { return E_NOTIMPL; }
-  HRESULT RemoveCursor(ICursorImpl*) override { return E_NOTIMPL; }
+  HRESULT SetEditorTrackingValues(IRow* row, VARIANT_BOOL) override {
+    return row ? E_NOTIMPL : E_POINTER;
+  }
+  HRESULT AddCursor(ICursorImpl* cursor) override { return cursor ? E_NOTIMPL : E_POINTER; }
+  HRESULT RemoveCursor(ICursorImpl* cursor) override { return cursor ? E_NOTIMPL : E_POINTER; }
   HRESULT InvalidateCursors(qeltCursorValidationState) override { return E_NOTIMPL; }
   HRESULT get_QueryDef(IQueryDef** queryDef) override { return Answer(queryDef, queryDef_); }
   HRESULT putref_QueryDef(IQueryDef* queryDef) override {

@@ -171,22 +171,23 @@ HRESULT InMemoryWorkspaceBase::OpenFeatureClass(TextView name, IFeatureClass** f
   return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
 }
 
-HRESULT InMemoryWorkspaceBase::OpenFeatureDataset(TextView, IFeatureDataset** dataset) {
+HRESULT InMemoryWorkspaceBase::OpenFeatureDataset(TextView name, IFeatureDataset** dataset) {
   RETURN_IF_FAILED(ClearOut(dataset));
-  return E_NOTIMPL;
+  return name.IsNull() ? E_POINTER : E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceBase::CreateFeatureDataset(TextView, ISpatialReference*,
+HRESULT InMemoryWorkspaceBase::CreateFeatureDataset(TextView name, ISpatialReference*,
                                                     IFeatureDataset** dataset) {
   RETURN_IF_FAILED(ClearOut(dataset));
-  return E_NOTIMPL;
+  return name.IsNull() ? E_POINTER : E_NOTIMPL;
 }
 HRESULT InMemoryWorkspaceBase::CreateQueryDef(IQueryDef** queryDef) {
   RETURN_IF_FAILED(ClearOut(queryDef));
   return E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceBase::OpenFeatureQuery(TextView, IQueryDef*, IFeatureDataset** dataset) {
+HRESULT InMemoryWorkspaceBase::OpenFeatureQuery(TextView name, IQueryDef* queryDef,
+                                                IFeatureDataset** dataset) {
   RETURN_IF_FAILED(ClearOut(dataset));
-  return E_NOTIMPL;
+  return name.IsNull() || !queryDef ? E_POINTER : E_NOTIMPL;
 }
 HRESULT InMemoryWorkspaceBase::OpenRelationshipClass(TextView,
                                                      IRelationshipClass** relationshipClass) {

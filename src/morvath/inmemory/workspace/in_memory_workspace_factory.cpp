@@ -100,10 +100,10 @@ HRESULT InMemoryWorkspaceFactory::IsWorkspace(TextView path, VARIANT_BOOL* isWor
   return found ? S_OK : S_FALSE;
 }
 
-HRESULT InMemoryWorkspaceFactory::ContainsWorkspace(TextView, IStringArray*,
+HRESULT InMemoryWorkspaceFactory::ContainsWorkspace(TextView parent, IStringArray*,
                                                     VARIANT_BOOL* contains) {
   RETURN_IF_FAILED(ClearOut(contains));
-  return E_NOTIMPL;
+  return parent.IsNull() ? E_POINTER : E_NOTIMPL;
 }
 HRESULT InMemoryWorkspaceFactory::GetWorkspaceName(TextView, IStringArray* fileNames,
                                                    IWorkspaceName** workspaceName) {
@@ -116,20 +116,19 @@ HRESULT InMemoryWorkspaceFactory::ReadConnectionPropertiesFromFile(TextView,
   RETURN_IF_FAILED(ClearOut(properties));
   return E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceFactory::Copy(IWorkspaceName* source, TextView, IWorkspaceName** copy,
-                                       VARIANT_BOOL* copied) {
-  if (!source) return E_POINTER;
+HRESULT InMemoryWorkspaceFactory::Copy(IWorkspaceName* source, TextView folder,
+                                       IWorkspaceName** copy, VARIANT_BOOL* copied) {
   RETURN_IF_FAILED(ClearOut(copy, copied));
-  return E_NOTIMPL;
+  return !source || folder.IsNull() ? E_POINTER : E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceFactory::Move(IWorkspaceName* source, TextView, VARIANT_BOOL* moved) {
-  if (!source) return E_POINTER;
+HRESULT InMemoryWorkspaceFactory::Move(IWorkspaceName* source, TextView folder,
+                                       VARIANT_BOOL* moved) {
   RETURN_IF_FAILED(ClearOut(moved));
-  return E_NOTIMPL;
+  return !source || folder.IsNull() ? E_POINTER : E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceFactory::OpenFromString(TextView, IWorkspace** workspace) {
+HRESULT InMemoryWorkspaceFactory::OpenFromString(TextView text, IWorkspace** workspace) {
   RETURN_IF_FAILED(ClearOut(workspace));
-  return E_NOTIMPL;
+  return text.IsNull() ? E_POINTER : E_NOTIMPL;
 }
 
 HRESULT InMemoryWorkspaceFactory::RemoveFromCache(IWorkspace* workspace) {
@@ -158,9 +157,10 @@ HRESULT InMemoryWorkspaceFactory::get_ConnectionString(IPropertySet* properties,
   RETURN_IF_FAILED(ClearOut(connection));
   return E_NOTIMPL;
 }
-HRESULT InMemoryWorkspaceFactory::get_ConnectionProperties(TextView, IPropertySet** properties) {
+HRESULT InMemoryWorkspaceFactory::get_ConnectionProperties(TextView name,
+                                                           IPropertySet** properties) {
   RETURN_IF_FAILED(ClearOut(properties));
-  return E_NOTIMPL;
+  return name.IsNull() ? E_POINTER : E_NOTIMPL;
 }
 
 HRESULT InMemoryWorkspaceFactory::AddToCache(IWorkspace* workspace) {

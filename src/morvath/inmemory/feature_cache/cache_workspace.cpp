@@ -57,6 +57,13 @@ HRESULT CreateCacheWorkspaceFactory(IWorkspaceFactory** factory) {
   return CreateObject(kFileKIVWorkspaceFactoryClass, factory);
 }
 
+HRESULT OpenCacheWorkspaceAt(const FileSystemPath& workspacePath, IWorkspace** workspace) {
+  RETURN_IF_FAILED(ClearOut(workspace));
+  IWorkspaceFactoryPtr factory;
+  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
+  return factory->OpenFromFile(workspacePath.GetPathName(), workspace);
+}
+
 CacheWorkspaceLock::CacheWorkspaceLock(const FileSystemPath& workspacePath)
     : mutex_(false, workspacePath.GetFile()) {
   mutex_.Wait(PumKernel::kForever);
@@ -67,10 +74,8 @@ HRESULT FeatureCacheWorkspace::Initialize(TextView path) {
   const FileSystemPath workspacePath = CacheWorkspacePath(path);
   RETURN_IF_FAILED(CheckCacheWorkspacePath(workspacePath));
   const CacheWorkspaceLock lock(workspacePath);
-  IWorkspaceFactoryPtr factory;
-  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
   IWorkspacePtr opened;
-  RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.GetPathName(), &opened));
+  RETURN_IF_FAILED(OpenCacheWorkspaceAt(workspacePath, &opened));
   workspace_ = opened;
   return S_OK;
 }

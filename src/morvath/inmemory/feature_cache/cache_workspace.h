@@ -21,6 +21,10 @@ HRESULT CheckCacheWorkspacePath(const FileSystemPath& workspacePath);
 /// The factory of file workspaces, made anew for each use.
 HRESULT CreateCacheWorkspaceFactory(IWorkspaceFactory** factory);
 
+/// Opens the cache workspace at `workspacePath` through a new factory; it never makes one. The
+/// caller holds its lock.
+HRESULT OpenCacheWorkspaceAt(const FileSystemPath& workspacePath, IWorkspace** workspace);
+
 /// Holds the system mutex of one cache workspace, which every process caching the same data source
 /// shares, from its construction to its end.
 class CacheWorkspaceLock {

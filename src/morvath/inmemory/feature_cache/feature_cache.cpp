@@ -107,11 +107,8 @@ HRESULT FeatureCache::OpenCacheWorkspace(const FileSystemPath& path,
                              .beginLabel = u"BeginOpenCacheWorkspace",
                              .label = u"EndOpenCacheWorkspace"},
                             pathName);
-  IWorkspaceFactoryPtr factory;
   IWorkspacePtr opened;
-  HRESULT result = CreateCacheWorkspaceFactory(&factory);
-  if (SUCCEEDED(result)) result = factory->OpenFromFile(pathName, &opened);
-  if (FAILED(result)) {
+  if (const HRESULT result = OpenCacheWorkspaceAt(path, &opened); FAILED(result)) {
     return LogFailure(u"OpenCacheWorkspace", u"%s: OpenCacheWorkspace failed. (HRESULT: 0x%.8X)",
                       pathName, result);
   }
@@ -171,10 +168,8 @@ HRESULT FeatureCache::CacheExists(TextView path, IFeatureClass* featureClass, bo
   const FileSystemPath workspacePath = CacheWorkspacePath(path);
   RETURN_IF_FAILED(CheckCacheWorkspacePath(workspacePath));
   const CacheWorkspaceLock lock(workspacePath);
-  IWorkspaceFactoryPtr factory;
-  RETURN_IF_FAILED(CreateCacheWorkspaceFactory(&factory));
   IWorkspacePtr cacheWorkspace;
-  RETURN_IF_FAILED(factory->OpenFromFile(workspacePath.GetPathName(), &cacheWorkspace));
+  RETURN_IF_FAILED(OpenCacheWorkspaceAt(workspacePath, &cacheWorkspace));
   IFieldCheckerPtr checker;
   RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, &checker));
   checker->putref_InputWorkspace(sourceWorkspace);

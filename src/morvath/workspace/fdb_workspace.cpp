@@ -17,16 +17,6 @@
 #include "morvath/workspace/replicas/replica_registry.h"
 
 namespace morvath {
-namespace {
-
-template <class Interface>
-HRESULT NotImplemented(Interface** result) {
-  RETURN_IF_FAILED(ClearOut(result));
-  return E_NOTIMPL;
-}
-
-}  // namespace
-
 FdbWorkspace::FdbWorkspace()
     : openDatasets_(std::make_unique<OpenDatasets>()),
       release_(std::make_unique<WorkspaceRelease>(*this)),

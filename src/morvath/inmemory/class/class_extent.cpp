@@ -94,8 +94,7 @@ HRESULT InMemoryClassBase::GetProjectionHintInfo(ISpatialReference* source,
   return source && target ? E_NOTIMPL : E_POINTER;
 }
 HRESULT InMemoryClassBase::GetFeature(const GUID&, IFeature** feature) {
-  RETURN_IF_FAILED(ClearOut(feature));
-  return E_NOTIMPL;
+  return NotImplemented(feature);
 }
 
 // ---- IGeoDatasetSchemaEdit

@@ -59,8 +59,7 @@ HRESULT InMemoryClassBase::IsSupportedAtVersion(qeltPallyxVersion version,
 }
 
 HRESULT InMemoryClassBase::ConvertToSupportedObject(qeltPallyxVersion, IUnknown** substitute) {
-  RETURN_IF_FAILED(ClearOut(substitute));
-  return E_NOTIMPL;
+  return NotImplemented(substitute);
 }
 
 // No bound is known before the rows are written.

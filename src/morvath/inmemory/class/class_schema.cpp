@@ -173,13 +173,9 @@ HRESULT InMemoryClassBase::get_SubtypeFieldIndex(int32_t* index) {
   RETURN_IF_FAILED(Answer(index, int32_t{-1}));
   return S_FALSE;
 }
-HRESULT InMemoryClassBase::get_SubtypeName(int32_t, BSTR* name) {
-  RETURN_IF_FAILED(ClearOut(name));
-  return E_NOTIMPL;
-}
+HRESULT InMemoryClassBase::get_SubtypeName(int32_t, BSTR* name) { return NotImplemented(name); }
 HRESULT InMemoryClassBase::get_Subtypes(IEnumSubtype** subtypes) {
-  RETURN_IF_FAILED(ClearOut(subtypes));
-  return E_NOTIMPL;
+  return NotImplemented(subtypes);
 }
 HRESULT InMemoryClassBase::AddSubtype(int32_t, TextView) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::DeleteSubtype(int32_t) { return E_NOTIMPL; }
@@ -197,8 +193,7 @@ HRESULT InMemoryClassBase::GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) {
 
 // The schema edits that a class in memory does not make.
 HRESULT InMemoryClassBase::RegisterAsObjectClass(TextView, TextView, int32_t* classId) {
-  RETURN_IF_FAILED(ClearOut(classId));
-  return E_NOTIMPL;
+  return NotImplemented(classId);
 }
 HRESULT InMemoryClassBase::AlterModelName(TextView) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::AlterFieldModelName(TextView, TextView) { return E_NOTIMPL; }

@@ -944,8 +944,7 @@ HRESULT InMemoryClassBase::Truncate() {
 HRESULT InMemoryClassBase::LogOriginalUpdatedRows() { return E_NOTIMPL; }
 
 HRESULT InMemoryClassBase::GetRow(const GUID&, IRow** row) {
-  RETURN_IF_FAILED(ClearOut(row));
-  return E_NOTIMPL;  // the rows of a class in memory have no global ids of their own
+  return NotImplemented(row);  // the rows of a class in memory have no global ids of their own
 }
 
 // ---- IFeatureClassWrite

@@ -370,12 +370,10 @@ class InMemoryClassBase
   HRESULT EmptyErrorLog() override { return E_NOTIMPL; }
   // There is no error log: the outs are cleared and the answer is E_NOTIMPL.
   HRESULT ImportEditHasErrors(VARIANT_BOOL* hasErrors) override {
-    RETURN_IF_FAILED(ClearOut(hasErrors));
-    return E_NOTIMPL;
+    return NotImplemented(hasErrors);
   }
   HRESULT ImportEditErrorNext(int64_t* oid, HRESULT* error) override {
-    RETURN_IF_FAILED(ClearOut(oid, error));
-    return E_NOTIMPL;
+    return NotImplemented(oid, error);
   }
   HRESULT GetRow(const GUID& globalId, IRow** row) override;
   HRESULT RemoveFromDeletedList(int64_t) override { return E_NOTIMPL; }
@@ -396,19 +394,12 @@ class InMemoryClassBase
   HRESULT put_ExternClientEditable(VARIANT_BOOL) override { return E_NOTIMPL; }
   // A class in memory belongs to no network or topology: the getters clear their out and, like
   // the setters, answer E_NOTIMPL.
-  HRESULT get_NetworkSourceID(int32_t* id) override {
-    RETURN_IF_FAILED(ClearOut(id));
-    return E_NOTIMPL;
-  }
+  HRESULT get_NetworkSourceID(int32_t* id) override { return NotImplemented(id); }
   HRESULT put_NetworkSourceID(int32_t) override { return E_NOTIMPL; }
-  HRESULT get_ControllerDatasetType(qeltDatasetType* type) override {
-    RETURN_IF_FAILED(ClearOut(type));
-    return E_NOTIMPL;
-  }
+  HRESULT get_ControllerDatasetType(qeltDatasetType* type) override { return NotImplemented(type); }
   HRESULT put_ControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
   HRESULT get_SecondaryControllerDatasetType(qeltDatasetType* type) override {
-    RETURN_IF_FAILED(ClearOut(type));
-    return E_NOTIMPL;
+    return NotImplemented(type);
   }
   HRESULT put_SecondaryControllerDatasetType(qeltDatasetType) override { return E_NOTIMPL; }
   using ITable::GetRow;

@@ -126,10 +126,7 @@ HRESULT InMemorySelectionSet::InitFromCursor(ITable* target, ICursor* cursor,
 
 // ---- ISelectionSet64
 
-HRESULT InMemorySelectionSet::get_FullName(IName** name) {
-  RETURN_IF_FAILED(ClearOut(name));
-  return E_NOTIMPL;
-}
+HRESULT InMemorySelectionSet::get_FullName(IName** name) { return NotImplemented(name); }
 
 HRESULT InMemorySelectionSet::get_Target(ITable** table) { return Answer(table, target_); }
 

@@ -181,8 +181,7 @@ HRESULT InMemoryWorkspaceBase::CreateFeatureDataset(TextView name, ISpatialRefer
   return name.IsNull() ? E_POINTER : E_NOTIMPL;
 }
 HRESULT InMemoryWorkspaceBase::CreateQueryDef(IQueryDef** queryDef) {
-  RETURN_IF_FAILED(ClearOut(queryDef));
-  return E_NOTIMPL;
+  return NotImplemented(queryDef);
 }
 HRESULT InMemoryWorkspaceBase::OpenFeatureQuery(TextView name, IQueryDef* queryDef,
                                                 IFeatureDataset** dataset) {
@@ -191,8 +190,7 @@ HRESULT InMemoryWorkspaceBase::OpenFeatureQuery(TextView name, IQueryDef* queryD
 }
 HRESULT InMemoryWorkspaceBase::OpenRelationshipClass(TextView,
                                                      IRelationshipClass** relationshipClass) {
-  RETURN_IF_FAILED(ClearOut(relationshipClass));
-  return E_NOTIMPL;
+  return NotImplemented(relationshipClass);
 }
 HRESULT InMemoryWorkspaceBase::CreateRelationshipClass(TextView, IObjectClass*, IObjectClass*,
                                                        TextView, TextView, qeltRelCardinality,
@@ -200,18 +198,15 @@ HRESULT InMemoryWorkspaceBase::CreateRelationshipClass(TextView, IObjectClass*, 
                                                        VARIANT_BOOL, IFields*, TextView, TextView,
                                                        TextView, TextView,
                                                        IRelationshipClass** relationshipClass) {
-  RETURN_IF_FAILED(ClearOut(relationshipClass));
-  return E_NOTIMPL;
+  return NotImplemented(relationshipClass);
 }
 HRESULT InMemoryWorkspaceBase::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL,
                                                      IQueryFilter*, ISelectionSet*, TextView,
                                                      ITable** table) {
-  RETURN_IF_FAILED(ClearOut(table));
-  return E_NOTIMPL;
+  return NotImplemented(table);
 }
 HRESULT InMemoryWorkspaceBase::OpenExtensionDataset(qeltDatasetType, TextView, IDataset** dataset) {
-  RETURN_IF_FAILED(ClearOut(dataset));
-  return E_NOTIMPL;
+  return NotImplemented(dataset);
 }
 
 // ---- IWorkspaceEdit
@@ -352,13 +347,11 @@ HRESULT InMemoryWorkspaceBase::get_Workspace(IWorkspace** workspace) {
   return E_FAIL;
 }
 HRESULT InMemoryWorkspaceBase::get_PropertySet(IPropertySet** properties) {
-  RETURN_IF_FAILED(ClearOut(properties));
-  return E_NOTIMPL;
+  return NotImplemented(properties);
 }
 HRESULT InMemoryWorkspaceBase::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
 HRESULT InMemoryWorkspaceBase::Copy(TextView, IWorkspace*, IDataset** copy) {
-  RETURN_IF_FAILED(ClearOut(copy));
-  return E_NOTIMPL;
+  return NotImplemented(copy);
 }
 HRESULT InMemoryWorkspaceBase::CanDelete(VARIANT_BOOL* can) { return Answer(can, true); }
 

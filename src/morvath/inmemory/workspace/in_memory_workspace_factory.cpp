@@ -108,13 +108,11 @@ HRESULT InMemoryWorkspaceFactory::ContainsWorkspace(TextView parent, IStringArra
 HRESULT InMemoryWorkspaceFactory::GetWorkspaceName(TextView, IStringArray* fileNames,
                                                    IWorkspaceName** workspaceName) {
   if (!fileNames) return E_POINTER;
-  RETURN_IF_FAILED(ClearOut(workspaceName));
-  return E_NOTIMPL;
+  return NotImplemented(workspaceName);
 }
 HRESULT InMemoryWorkspaceFactory::ReadConnectionPropertiesFromFile(TextView,
                                                                    IPropertySet** properties) {
-  RETURN_IF_FAILED(ClearOut(properties));
-  return E_NOTIMPL;
+  return NotImplemented(properties);
 }
 HRESULT InMemoryWorkspaceFactory::Copy(IWorkspaceName* source, TextView folder,
                                        IWorkspaceName** copy, VARIANT_BOOL* copied) {
@@ -154,8 +152,7 @@ HRESULT InMemoryWorkspaceFactory::PrepareConnectionProperties(IPropertySet* prop
 }
 HRESULT InMemoryWorkspaceFactory::get_ConnectionString(IPropertySet* properties, BSTR* connection) {
   if (!properties) return E_POINTER;
-  RETURN_IF_FAILED(ClearOut(connection));
-  return E_NOTIMPL;
+  return NotImplemented(connection);
 }
 HRESULT InMemoryWorkspaceFactory::get_ConnectionProperties(TextView name,
                                                            IPropertySet** properties) {

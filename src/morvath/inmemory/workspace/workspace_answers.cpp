@@ -75,16 +75,13 @@ HRESULT InMemoryWorkspaceBase::get_GeometricNetworkNames(IDatasetName* parent,
 HRESULT InMemoryWorkspaceBase::DeleteDBMStable(TextView) { return E_NOTIMPL; }
 // No spatial reference table and no dataset extensions: the outs are cleared.
 HRESULT InMemoryWorkspaceBase::CreateSpatialReference(ISpatialReference*, int32_t* id) {
-  RETURN_IF_FAILED(ClearOut(id));
-  return E_NOTIMPL;
+  return NotImplemented(id);
 }
 HRESULT InMemoryWorkspaceBase::ReadSpatialReference(int32_t, ISpatialReference** spatialReference) {
-  RETURN_IF_FAILED(ClearOut(spatialReference));
-  return E_NOTIMPL;
+  return NotImplemented(spatialReference);
 }
 HRESULT InMemoryWorkspaceBase::get_WorkspaceDatasetExtensions(ISet** extensions) {
-  RETURN_IF_FAILED(ClearOut(extensions));
-  return E_NOTIMPL;
+  return NotImplemented(extensions);
 }
 HRESULT InMemoryWorkspaceBase::IsValidSpatialIndex(IGeometryDef*, TextView, IWorkspace*,
                                                    VARIANT_BOOL* valid) {
@@ -127,8 +124,7 @@ HRESULT InMemoryWorkspaceBase::AnalyzeTable(TextView) { return E_NOTIMPL; }
 HRESULT InMemoryWorkspaceBase::AnalyzeIndex(TextView, TextView) { return E_NOTIMPL; }
 HRESULT InMemoryWorkspaceBase::ValidateField(IField* field, IField** stored) {
   if (!field) return E_POINTER;
-  RETURN_IF_FAILED(ClearOut(stored));
-  return E_NOTIMPL;
+  return NotImplemented(stored);
 }
 
 // ---- IWorkspaceConnection: nothing to connect to.
@@ -212,18 +208,9 @@ HRESULT InMemoryWorkspaceBase::get_CurrentRelease(VARIANT_BOOL* isCurrent) {
 HRESULT InMemoryWorkspaceBase::get_ForceCurrentRelease(VARIANT_BOOL* isCurrent) {
   return get_CurrentRelease(isCurrent);
 }
-HRESULT InMemoryWorkspaceBase::get_MajorVersion(int32_t* major) {
-  RETURN_IF_FAILED(ClearOut(major));
-  return E_NOTIMPL;
-}
-HRESULT InMemoryWorkspaceBase::get_MinorVersion(int32_t* minor) {
-  RETURN_IF_FAILED(ClearOut(minor));
-  return E_NOTIMPL;
-}
-HRESULT InMemoryWorkspaceBase::get_BugfixVersion(int32_t* bugfix) {
-  RETURN_IF_FAILED(ClearOut(bugfix));
-  return E_NOTIMPL;
-}
+HRESULT InMemoryWorkspaceBase::get_MajorVersion(int32_t* major) { return NotImplemented(major); }
+HRESULT InMemoryWorkspaceBase::get_MinorVersion(int32_t* minor) { return NotImplemented(minor); }
+HRESULT InMemoryWorkspaceBase::get_BugfixVersion(int32_t* bugfix) { return NotImplemented(bugfix); }
 HRESULT InMemoryWorkspaceBase::Upgrade() {
   return FdaCoreUtil::ChainError(kErrorNotSupported, IVornastRelease::kId);
 }

@@ -56,8 +56,7 @@ HRESULT InMemoryWorkspaceBase::IsSupportedAtVersion(qeltPallyxVersion version,
 }
 
 HRESULT InMemoryWorkspaceBase::ConvertToSupportedObject(qeltPallyxVersion, IUnknown** substitute) {
-  RETURN_IF_FAILED(ClearOut(substitute));
-  return E_NOTIMPL;
+  return NotImplemented(substitute);
 }
 
 HRESULT InMemoryWorkspaceBase::GetSizeMax(uint64_t* size) { return Answer(size, uint64_t{2}); }

@@ -51,4 +51,12 @@ HRESULT ClearOut(T*... outs) {
   return (... && outs) ? S_OK : E_POINTER;
 }
 
+/// The body of an operation that has no answer to give: clears the outs as `ClearOut` does, and
+/// answers E_NOTIMPL, or E_POINTER when an out is null.
+template <class... T>
+HRESULT NotImplemented(T*... outs) {
+  const HRESULT cleared = ClearOut(outs...);
+  return FAILED(cleared) ? cleared : E_NOTIMPL;
+}
+
 }  // namespace morvath

@@ -52,7 +52,7 @@ HRESULT IsStringField(IWorkspace* workspace, int32_t classId, TextView fieldName
 
 HRESULT ReadSubtypeDomainRules(IWorkspace* workspace, int32_t classId, SubtypeFieldInfos& infos) {
   RulesWithDetails rules(workspace, c_tnAttributeRules, c_fnAttributeRulesRuleID);
-  const ColumnList columns = rules.Details().Columns(
+  const ColumnList columns = rules.DetailsThenRule(
       {c_fnAttributeRulesSubtype, c_fnAttributeRulesFieldName, c_fnAttributeRulesDomainName});
   return rules.Select(qeltRTAttribute, classId, columns, [&](const SystemRow& row) {
     const int32_t code = row.Int(c_fnAttributeRulesSubtype);

@@ -43,13 +43,10 @@ using RelationshipRuleRecords = std::vector<RelationshipRuleRecord>;
 HRESULT ReadRelationshipRuleRecords(IWorkspace* workspace, int32_t classId,
                                     RelationshipRuleRecords& records) {
   RulesWithDetails rules(workspace, c_tnRelationshipRules, c_fnRelationshipRulesRuleID);
-  ColumnList columns = rules.Details().Columns(
-      {c_fnRelationshipRulesOriginSubtype, c_fnRelationshipRulesOriginMinCard,
-       c_fnRelationshipRulesOriginMaxCard, c_fnRelationshipRulesDestSubtype,
-       c_fnRelationshipRulesDestMinCard, c_fnRelationshipRulesDestMaxCard});
-  for (const TextView column : {c_fnValidationRulesRuleCategory, c_fnValidationRulesHelpString}) {
-    columns.push_back(rules.Rules().Column(column));
-  }
+  const ColumnList columns =
+      rules.DetailsThenRule({c_fnRelationshipRulesOriginSubtype, c_fnRelationshipRulesOriginMinCard,
+                             c_fnRelationshipRulesOriginMaxCard, c_fnRelationshipRulesDestSubtype,
+                             c_fnRelationshipRulesDestMinCard, c_fnRelationshipRulesDestMaxCard});
   return rules.Select(qeltRTRelationship, classId, columns, [&](const SystemRow& row) {
     records.push_back(
         {row.Int(c_fnRelationshipRulesOriginSubtype), row.Int(c_fnRelationshipRulesOriginMinCard),

@@ -12,6 +12,15 @@ RulesWithDetails::RulesWithDetails(IWorkspace* workspace, TextView detailsName,
       details_(workspace, detailsName),
       ruleIdColumn_(ruleIdColumn) {}
 
+ColumnList RulesWithDetails::DetailsThenRule(std::initializer_list<TextView> detailColumns) {
+  ColumnList columns = details_.Columns(detailColumns);
+  for (const TextView column : {c_fnValidationRulesRuleType, c_fnValidationRulesRuleCategory,
+                                c_fnValidationRulesHelpString}) {
+    columns.push_back(rules_.Column(column));
+  }
+  return columns;
+}
+
 SystemQuery RulesWithDetails::QueryOf(qeltRuleType type, int32_t classId, ColumnList columns,
                                       TextView alsoWhere) {
   String where = SqlAnd(

@@ -9,6 +9,7 @@
 //                         rules.Details().Columns({c_fnAttributeRulesDomainName}), visit);
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/model/enums/rule_types.h"
@@ -24,6 +25,9 @@ class RulesWithDetails {
   /// To qualify the columns of a query and to word its further terms.
   SystemTable& Rules() { return rules_; }
   SystemTable& Details() { return details_; }
+  /// The qualified columns of the details that are named, and then the rule's RuleType,
+  /// RuleCategory and HelpString.
+  ColumnList DetailsThenRule(std::initializer_list<TextView> detailColumns);
 
   /// Calls `visit(const SystemRow&)` for each rule of the class of that kind that has details,
   /// under the rules of for_each.h, with the qualified `columns` of either table. `alsoWhere`, when

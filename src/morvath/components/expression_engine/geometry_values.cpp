@@ -1,9 +1,9 @@
 #include "morvath/components/expression_engine/geometry_values.h"
 
-#include <cmath>
 #include <vector>
 
 #include "duktape.h"
+#include "morvath/components/json/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry_collections.h"
@@ -12,26 +12,6 @@
 
 namespace morvath {
 namespace {
-
-struct Vertex {
-  double x = 0;
-  double y = 0;
-  double z = std::nan("");
-  double m = std::nan("");
-};
-
-struct Awareness {
-  bool hasZ = false;
-  bool hasM = false;
-};
-
-Awareness AwarenessOf(IGeometry& geometry) {
-  VARIANT_BOOL z = VARIANT_FALSE;
-  VARIANT_BOOL m = VARIANT_FALSE;
-  if (const IZAwarePtr aware(&geometry); aware) aware->get_ZAware(&z);
-  if (const IMAwarePtr aware(&geometry); aware) aware->get_MAware(&m);
-  return {z != VARIANT_FALSE, m != VARIANT_FALSE};
-}
 
 int32_t CodeOf(IGeometry& geometry) {
   ISpatialReferencePtr reference;
@@ -60,12 +40,12 @@ void PushVertex(duk_context* context, IPoint& point, Awareness awareness, int32_
   duk_put_prop_string(context, -2, "type");
   PutNumber(context, -1, "x", x);
   PutNumber(context, -1, "y", y);
-  if (awareness.hasZ) {
+  if (awareness.z) {
     double z = 0;
     point.get_Z(&z);
     PutNumber(context, -1, "z", z);
   }
-  if (awareness.hasM) {
+  if (awareness.m) {
     double m = 0;
     point.get_M(&m);
     PutNumber(context, -1, "m", m);
@@ -142,8 +122,8 @@ bool ReadVertex(duk_context* context, duk_idx_t index, Vertex& vertex, Awareness
       duk_pop(context);
       if (!isNumber && i < 2) return false;
     }
-    seen.hasZ = seen.hasZ || length > 2;
-    seen.hasM = seen.hasM || length > 3;
+    seen.z = seen.z || length > 2;
+    seen.m = seen.m || length > 3;
     return true;
   }
   if (!duk_is_object(context, index)) return false;
@@ -151,14 +131,14 @@ bool ReadVertex(duk_context* context, duk_idx_t index, Vertex& vertex, Awareness
       !NumberMember(context, index, "y", vertex.y)) {
     return false;
   }
-  if (NumberMember(context, index, "z", vertex.z)) seen.hasZ = true;
-  if (NumberMember(context, index, "m", vertex.m)) seen.hasM = true;
+  if (NumberMember(context, index, "z", vertex.z)) seen.z = true;
+  if (NumberMember(context, index, "m", vertex.m)) seen.m = true;
   return true;
 }
 
-using Part = std::vector<Vertex>;
+using Vertices = std::vector<Vertex>;
 
-bool ReadParts(duk_context* context, duk_idx_t list, bool nested, std::vector<Part>& parts,
+bool ReadParts(duk_context* context, duk_idx_t list, bool nested, std::vector<Vertices>& parts,
                Awareness& seen) {
   const auto count = static_cast<duk_uarridx_t>(duk_get_length(context, list));
   for (duk_uarridx_t i = 0; i < count; ++i) {
@@ -174,7 +154,7 @@ bool ReadParts(duk_context* context, duk_idx_t list, bool nested, std::vector<Pa
       continue;
     }
     if (!duk_is_array(context, item)) return false;
-    Part& part = parts.emplace_back();
+    Vertices& part = parts.emplace_back();
     const auto vertices = static_cast<duk_uarridx_t>(duk_get_length(context, item));
     for (duk_uarridx_t j = 0; j < vertices; ++j) {
       duk_get_prop_index(context, item, j);
@@ -189,39 +169,25 @@ bool ReadParts(duk_context* context, duk_idx_t list, bool nested, std::vector<Pa
   return true;
 }
 
-IPointPtr MakeVertex(const Vertex& vertex, Awareness awareness, ISpatialReference* reference) {
-  IPointPtr point = MakePoint(vertex.x, vertex.y, reference);
-  if (!point) return nullptr;
-  if (awareness.hasZ) {
-    IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
-    point->put_Z(vertex.z);
-  }
-  if (awareness.hasM) {
-    IMAwarePtr(point)->put_MAware(VARIANT_TRUE);
-    point->put_M(vertex.m);
-  }
-  return point;
-}
-
 HRESULT SetAwareness(IGeometry* geometry, Awareness awareness) {
-  if (awareness.hasZ) RETURN_IF_FAILED(IZAwarePtr(geometry)->put_ZAware(VARIANT_TRUE));
-  if (awareness.hasM) RETURN_IF_FAILED(IMAwarePtr(geometry)->put_MAware(VARIANT_TRUE));
+  if (awareness.z) RETURN_IF_FAILED(IZAwarePtr(geometry)->put_ZAware(VARIANT_TRUE));
+  if (awareness.m) RETURN_IF_FAILED(IMAwarePtr(geometry)->put_MAware(VARIANT_TRUE));
   return S_OK;
 }
 
-HRESULT AddVertices(IGeometry* target, const Part& part, Awareness awareness,
+HRESULT AddVertices(IGeometry* target, const Vertices& part, Awareness awareness,
                     ISpatialReference* reference) {
   const IPointCollectionPtr points(target);
   if (!points) return E_INVALIDARG;
   for (const Vertex& vertex : part) {
-    const IPointPtr point = MakeVertex(vertex, awareness, reference);
+    const IPointPtr point = PointOf(vertex, awareness, reference);
     if (!point) return E_FAIL;
     RETURN_IF_FAILED(points->AddPoint(point));
   }
   return S_OK;
 }
 
-IGeometryPtr BuildGeometry(qeltGeometryType type, const std::vector<Part>& parts,
+IGeometryPtr BuildGeometry(qeltGeometryType type, const std::vector<Vertices>& parts,
                            Awareness awareness, ISpatialReference* reference) {
   IGeometryPtr geometry;
   if (FAILED(CreateGeometry(type, reference, &geometry)) ||
@@ -237,7 +203,7 @@ IGeometryPtr BuildGeometry(qeltGeometryType type, const std::vector<Part>& parts
   const IGeometryCollectionPtr collection(geometry);
   const qeltGeometryType partType =
       type == qeltGeometryPolygon ? qeltGeometryRing : qeltGeometryPath;
-  for (const Part& vertices : parts) {
+  for (const Vertices& vertices : parts) {
     IGeometryPtr part;
     if (FAILED(CreateGeometry(partType, reference, &part)) ||
         FAILED(SetAwareness(part, awareness)) ||
@@ -268,9 +234,9 @@ void PutGeometryMembers(duk_hthread* context, int32_t target, IGeometry& geometr
   const int32_t code = CodeOf(geometry);
   duk_push_string(context, TypeName(type));
   duk_put_prop_string(context, target, "type");
-  duk_push_boolean(context, awareness.hasZ);
+  duk_push_boolean(context, awareness.z);
   duk_put_prop_string(context, target, "hasZ");
-  duk_push_boolean(context, awareness.hasM);
+  duk_push_boolean(context, awareness.m);
   duk_put_prop_string(context, target, "hasM");
   PushReference(context, code);
   duk_put_prop_string(context, target, "spatialReference");
@@ -324,7 +290,7 @@ IGeometryPtr GeometryFromMembers(duk_hthread* context, int32_t index, String& pr
   }
   Vertex vertex;
   if (ReadVertex(context, index, vertex, seen)) {
-    return IGeometryPtr(MakeVertex(vertex, seen, reference));
+    return IGeometryPtr(PointOf(vertex, seen, reference));
   }
   const struct {
     const char* member;
@@ -340,7 +306,7 @@ IGeometryPtr GeometryFromMembers(duk_hthread* context, int32_t index, String& pr
       duk_pop(context);
       continue;
     }
-    std::vector<Part> parts;
+    std::vector<Vertices> parts;
     const bool read = ReadParts(context, list, nested, parts, seen);
     duk_pop(context);
     if (!read) {

@@ -95,20 +95,6 @@ HRESULT PartOf(IGeometry* path, bool keepArcs, Part& part) {
   return points ? AppendVertices(*points, part) : E_NOINTERFACE;
 }
 
-IPointPtr PointOf(const Vertex& vertex, Awareness awareness) {
-  IPointPtr point = MakePoint(vertex.x, vertex.y);
-  if (!point) return nullptr;
-  if (awareness.z) {
-    IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
-    point->put_Z(vertex.z);
-  }
-  if (awareness.m) {
-    IMAwarePtr(point)->put_MAware(VARIANT_TRUE);
-    point->put_M(vertex.m);
-  }
-  return point;
-}
-
 HRESULT MakeAware(IUnknown* geometry, Awareness awareness) {
   const IZAwarePtr z(geometry);
   const IMAwarePtr m(geometry);
@@ -195,6 +181,20 @@ HRESULT Fill(qeltGeometryType type, Awareness awareness, const std::vector<Part>
 }
 
 }  // namespace
+
+IPointPtr PointOf(const Vertex& vertex, Awareness awareness, ISpatialReference* reference) {
+  IPointPtr point = MakePoint(vertex.x, vertex.y, reference);
+  if (!point) return nullptr;
+  if (awareness.z) {
+    IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
+    point->put_Z(vertex.z);
+  }
+  if (awareness.m) {
+    IMAwarePtr(point)->put_MAware(VARIANT_TRUE);
+    point->put_M(vertex.m);
+  }
+  return point;
+}
 
 Awareness AwarenessOf(IGeometry& geometry) {
   return {.z = FlagOf(IZAwarePtr(&geometry), &IZAware::get_ZAware),

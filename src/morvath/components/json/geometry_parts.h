@@ -5,10 +5,11 @@
 
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/wks.h"
 
 // Geometries as plain lists of vertices, which the JSON and GeoJSON forms are written from and read
-// into.
+// into. The expression engine's geometry values take their vertices from here too.
 
 namespace morvath {
 
@@ -34,6 +35,10 @@ struct Awareness {
 };
 
 Awareness AwarenessOf(IGeometry& geometry);
+
+/// A point at `vertex`, in `reference` (which may be null), with Z and M as `awareness` says.
+IPointPtr PointOf(const Vertex& vertex, Awareness awareness,
+                  ISpatialReference* reference = nullptr);
 
 /// The parts of a point (one part of one step), a multipoint (one part), a polyline or a polygon.
 /// Curves other than circular arcs, and circular arcs too unless `keepArcs`, become steps along

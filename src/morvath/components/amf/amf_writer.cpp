@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"

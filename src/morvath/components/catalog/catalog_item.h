@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "morvath/catalog/per_kind/system_table.h"
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/values/property_set.h"

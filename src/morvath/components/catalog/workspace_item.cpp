@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/bstring.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -40,9 +40,7 @@ class ContingentValue final : public Implements<IContingentValueEdit> {
   HRESULT put_SubtypeCode(int32_t code) override { return Keep(subtype_, code); }
   HRESULT get_IsRetired(VARIANT_BOOL* retired) override { return Answer(retired, retired_); }
   HRESULT put_IsRetired(VARIANT_BOOL retired) override { return Keep(retired_, retired); }
-  HRESULT get_ValueCount(int32_t* count) override {
-    return Answer(count, static_cast<int32_t>(entries_.size()));
-  }
+  HRESULT get_ValueCount(int32_t* count) override { return AnswerCount(count, entries_); }
 
   HRESULT get_ValueType(int32_t position, qeltContingentValueType* type) override {
     RETURN_IF_FAILED(ClearOut(type));

@@ -6,7 +6,7 @@
 
 #include "morvath/components/json/json_value.h"
 #include "morvath/components/json/json_variants.h"
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/core/persistence/type_names.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/json/json_serialize.h"

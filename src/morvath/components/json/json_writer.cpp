@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "morvath/components/json/json_variants.h"
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/platform/com/class_registry.h"

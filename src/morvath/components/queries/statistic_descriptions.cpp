@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -34,14 +34,10 @@ class StatisticDescription final : public Implements<IStatisticDescription> {
 
 class StatisticDescriptions final : public Implements<IStatisticDescriptions> {
  public:
-  HRESULT get_Count(int32_t* count) override {
-    return Answer(count, static_cast<int32_t>(descriptions_.size()));
-  }
+  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, descriptions_); }
 
   HRESULT get_Element(int32_t index, IStatisticDescription** description) override {
-    RETURN_IF_FAILED(ClearOut(description));
-    if (index < 0 || index >= static_cast<int32_t>(descriptions_.size())) return E_INVALIDARG;
-    return Answer(description, descriptions_[index]);
+    return AnswerAt(description, descriptions_, index);
   }
 
   HRESULT Add(IStatisticDescription* description) override {

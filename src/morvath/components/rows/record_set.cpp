@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "morvath/components/rows/record_table.h"
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"

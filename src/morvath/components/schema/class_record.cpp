@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_record.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -87,14 +87,13 @@ class ObjectClassRecord : public Implements<IObjectClassRecord, IObjectClassReco
   HRESULT get_RelationshipClassCount(qeltRelRole role, int32_t* count) override {
     RETURN_IF_FAILED(ClearOut(count));
     const std::vector<String>* names = NamesIn(role);
-    return names ? Answer(count, static_cast<int32_t>(names->size())) : E_INVALIDARG;
+    return names ? AnswerCount(count, *names) : E_INVALIDARG;
   }
 
   HRESULT get_RelationshipClassName(qeltRelRole role, int32_t index, BSTR* name) override {
     RETURN_IF_FAILED(ClearOut(name));
     const std::vector<String>* names = NamesIn(role);
-    if (!names || index < 0 || index >= std::ssize(*names)) return E_INVALIDARG;
-    return Answer(name, (*names)[index]);
+    return names ? AnswerAt(name, *names, index) : E_INVALIDARG;
   }
 
   HRESULT AddRelationshipClassName(qeltRelRole role, TextView name) override {

@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/platform/com/class_registry.h"

@@ -1,4 +1,4 @@
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/server/messages.h"
 #include "morvath/platform/com/bstring.h"

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/platform/com/class_registry.h"
@@ -37,9 +38,7 @@ class ObjectDictionary final : public Implements<IIndexedObjectSet> {
  public:
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kObjectDictionaryClass); }
 
-  HRESULT get_Count(int32_t* count) override {
-    return Answer(count, static_cast<int32_t>(entries_.size()));
-  }
+  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, entries_); }
 
   HRESULT Add(int64_t id, IUnknown* object) override {
     if (!object) return E_POINTER;

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/platform/com/class_registry.h"
@@ -16,9 +17,7 @@ class ObjectSet final : public Implements<ISet> {
  public:
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kSetClass); }
 
-  HRESULT get_Count(int32_t* count) override {
-    return Answer(count, static_cast<int32_t>(positions_.size()));
-  }
+  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, positions_); }
 
   HRESULT Add(IUnknown* member) override {
     IUnknown* identity = IdentityOf(member);

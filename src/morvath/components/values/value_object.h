@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "morvath/components/values/accessors.h"
 #include "morvath/components/values/members.h"
-#include "morvath/components/values/setter.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
@@ -114,24 +114,5 @@ struct ValueClassRegistration {
   ClassRegistration byClassId = RegisterClass<Class>(Class::kClassId);
   bool byTypeName = RegisterTypeName(Class::kTypeName, Class::kClassId);
 };
-
-/// Whether `index` is a position of `items`.
-template <class Items>
-bool HasIndex(const Items& items, int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < items.size();
-}
-
-/// The body of an indexed getter: E_INVALIDARG and a cleared result for a bad index.
-template <class Out, class Items>
-HRESULT AnswerAt(Out* out, const Items& items, int32_t index) {
-  RETURN_IF_FAILED(ClearOut(out));
-  return HasIndex(items, index) ? Answer(out, items[index]) : E_INVALIDARG;
-}
-
-/// The body of a count's getter.
-template <class Items>
-HRESULT AnswerCount(int32_t* count, const Items& items) {
-  return Answer(count, static_cast<int32_t>(items.size()));
-}
 
 }  // namespace morvath

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
@@ -27,24 +27,26 @@ class FeatureDatasetRecord final
     return Answer(definition, definition_);
   }
 
-  HRESULT get_ClassCount(int32_t* count) override { return CountOf(classes_, count); }
+  HRESULT get_ClassCount(int32_t* count) override { return AnswerCount(count, classes_); }
   HRESULT GetClass(int32_t index, int32_t* id, BSTR* name) override {
-    if (!InRange(classes_, index)) return E_INVALIDARG;
+    if (!HasIndex(classes_, index)) return E_INVALIDARG;
     RETURN_IF_FAILED(Answer(id, classes_[index].id));
     return Answer(name, classes_[index].name);
   }
 
-  HRESULT get_GeometricNetworkCount(int32_t* count) override { return CountOf(networks_, count); }
+  HRESULT get_GeometricNetworkCount(int32_t* count) override {
+    return AnswerCount(count, networks_);
+  }
   HRESULT GetGeometricNetwork(int32_t index, int32_t* id, BSTR* name, GUID* catalogId) override {
-    if (!InRange(networks_, index)) return E_INVALIDARG;
+    if (!HasIndex(networks_, index)) return E_INVALIDARG;
     RETURN_IF_FAILED(Answer(id, networks_[index].id));
     RETURN_IF_FAILED(Answer(catalogId, networks_[index].catalogId));
     return Answer(name, networks_[index].name);
   }
 
-  HRESULT get_TopologyCount(int32_t* count) override { return CountOf(topologies_, count); }
+  HRESULT get_TopologyCount(int32_t* count) override { return AnswerCount(count, topologies_); }
   HRESULT GetTopology(int32_t index, BSTR* name, TopologyProperties* properties) override {
-    if (!InRange(topologies_, index)) return E_INVALIDARG;
+    if (!HasIndex(topologies_, index)) return E_INVALIDARG;
     if (!properties) return E_POINTER;
     *properties = topologies_[index].properties;
     return Answer(name, topologies_[index].name);
@@ -88,15 +90,6 @@ class FeatureDatasetRecord final
     String name;
     TopologyProperties properties;
   };
-
-  template <class List>
-  static bool InRange(const List& list, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < list.size();
-  }
-  template <class List>
-  static HRESULT CountOf(const List& list, int32_t* count) {
-    return Answer(count, static_cast<int32_t>(list.size()));
-  }
 
   int32_t id_ = -1;
   int32_t srid_ = -1;

@@ -1,4 +1,4 @@
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "morvath/components/values/accessors.h"
 #include "morvath/components/xml/xml_tree.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
@@ -55,9 +56,7 @@ class NodeList final : public Implements<IXMLDOMNodeList> {
     }
   }
 
-  HRESULT get_length(int32_t* length) override {
-    return Answer(length, static_cast<int32_t>(nodes_.size()));
-  }
+  HRESULT get_length(int32_t* length) override { return AnswerCount(length, nodes_); }
 
   HRESULT get_item(int32_t index, IXMLDOMNode** node) override {
     RETURN_IF_FAILED(ClearOut(node));

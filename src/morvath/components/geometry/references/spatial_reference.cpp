@@ -8,7 +8,7 @@
 #include "morvath/components/geometry/references/transformations.h"
 #include "morvath/components/geometry/references/units.h"
 #include "morvath/components/geometry/references/vertical_system.h"
-#include "morvath/components/values/setter.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/persistence/type_names.h"
 #include "morvath/model/class_ids/geometry.h"

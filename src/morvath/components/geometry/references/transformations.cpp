@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "morvath/components/geometry/references/spatial_reference.h"
+#include "morvath/components/values/accessors.h"
 #include "morvath/core/geometry/kernel_calls.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/platform/com/bstring.h"
@@ -84,12 +85,10 @@ class GeoTransformation final : public Implements<IGeoTransformation, IWellKnown
 
 class GeoTransformationArray final : public Implements<IArrayOfGeoTransformation> {
  public:
-  HRESULT get_Count(int32_t* count) override { return Answer(count, elements_.size()); }
+  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, elements_); }
 
   HRESULT get_Element(int32_t index, IGeoTransformation** transformation) override {
-    RETURN_IF_FAILED(ClearOut(transformation));
-    if (index < 0 || index >= std::ssize(elements_)) return E_INVALIDARG;
-    return Answer(transformation, elements_[index]);
+    return AnswerAt(transformation, elements_, index);
   }
 
   HRESULT Add(IGeoTransformation* transformation) override {

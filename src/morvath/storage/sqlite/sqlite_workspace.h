@@ -321,6 +321,15 @@ class SqliteWorkspace
   HRESULT TellEachEditedClass(HRESULT (IDatasetEditImpl::*step)());
   /// Refuses unless a session is open, with an operation open or not as `inOperation` says.
   HRESULT CheckEditing(bool inOperation) const;
+  /// An undo or a redo: what the journal is asked, and whom the workspace tells of it.
+  struct JournalMove {
+    bool (EditJournal::*isPossible)() const;
+    HRESULT nothingToMove;
+    HRESULT (EditJournal::*restore)();
+    HRESULT (IDatasetEditImpl::*tellClass)();
+    HRESULT (FdbWorkspace::*tellExtensions)();
+  };
+  HRESULT MoveThroughJournal(const JournalMove& move);
   /// Tells every class that the session is over, after its transaction was committed when `saved`,
   /// or is rolled back here.
   HRESULT EndEditSession(bool saved);

@@ -338,25 +338,19 @@ HRESULT EditJournal::Restore(int64_t operation, int side) {
   });
 }
 
-HRESULT EditJournal::Undo() {
-  if (done_.empty() || current_ > 0) return S_FALSE;
-  const int64_t operation = done_.back();
-  RETURN_IF_FAILED(Restore(operation, kBefore));
-  done_.pop_back();
-  undone_.push_back(operation);
-  lastOperation_ = operation;
-  lastSide_ = kBefore;
-  return S_OK;
-}
+HRESULT EditJournal::Undo() { return MoveLastOperation(done_, undone_, kBefore); }
 
-HRESULT EditJournal::Redo() {
-  if (undone_.empty() || current_ > 0) return S_FALSE;
-  const int64_t operation = undone_.back();
-  RETURN_IF_FAILED(Restore(operation, kAfter));
-  undone_.pop_back();
-  done_.push_back(operation);
+HRESULT EditJournal::Redo() { return MoveLastOperation(undone_, done_, kAfter); }
+
+HRESULT EditJournal::MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to,
+                                       int side) {
+  if (from.empty() || current_ > 0) return S_FALSE;
+  const int64_t operation = from.back();
+  RETURN_IF_FAILED(Restore(operation, side));
+  from.pop_back();
+  to.push_back(operation);
   lastOperation_ = operation;
-  lastSide_ = kAfter;
+  lastSide_ = side;
   return S_OK;
 }
 

@@ -105,6 +105,8 @@ class EditJournal {
   template <class Note>
   HRESULT ForEachKeptOperation(Note note);
   HRESULT Restore(int64_t operation, int side);
+  /// Restores the last operation of `from` to its `side`, and moves it to the end of `to`.
+  HRESULT MoveLastOperation(std::vector<int64_t>& from, std::vector<int64_t>& to, int side);
   HRESULT RunOnEach(const std::string& sql);
   HRESULT ForgetOperations(const std::vector<int64_t>& operations);
 

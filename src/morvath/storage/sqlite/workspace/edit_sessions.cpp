@@ -169,24 +169,25 @@ HRESULT SqliteWorkspace::HasRedos(VARIANT_BOOL* hasRedos) {
 }
 
 HRESULT SqliteWorkspace::UndoEditOperation() {
-  RETURN_IF_FAILED(CheckEditing(false));
-  // Rows written only now may be changes that leave nothing to redo.
-  RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
-  if (!journal_->HasUndos()) return kErrorNothingToUndo;
-  RETURN_IF_FAILED(journal_->Undo());
-  const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::UndoEditOperation);
-  OnUndoEditOperation();
-  return told;
+  return MoveThroughJournal({&EditJournal::HasUndos, kErrorNothingToUndo, &EditJournal::Undo,
+                             &IDatasetEditImpl::UndoEditOperation,
+                             &SqliteWorkspace::OnUndoEditOperation});
 }
 
 HRESULT SqliteWorkspace::RedoEditOperation() {
+  return MoveThroughJournal({&EditJournal::HasRedos, kErrorNothingToRedo, &EditJournal::Redo,
+                             &IDatasetEditImpl::RedoEditOperation,
+                             &SqliteWorkspace::OnRedoEditOperation});
+}
+
+HRESULT SqliteWorkspace::MoveThroughJournal(const JournalMove& move) {
   RETURN_IF_FAILED(CheckEditing(false));
   // Rows written only now may be changes that leave nothing to redo.
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
-  if (!journal_->HasRedos()) return kErrorNothingToRedo;
-  RETURN_IF_FAILED(journal_->Redo());
-  const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::RedoEditOperation);
-  OnRedoEditOperation();
+  if (!((*journal_).*move.isPossible)()) return move.nothingToMove;
+  RETURN_IF_FAILED(((*journal_).*move.restore)());
+  const HRESULT told = TellEachEditedClass(move.tellClass);
+  (this->*move.tellExtensions)();
   return told;
 }
 

@@ -138,6 +138,20 @@ HRESULT CheckHasOidField(IFields* fields, String& oidName) {
                                  u"An object class needs an object id field.");
 }
 
+/// Only the item catalog keeps a class made from its data element. Gives a copy of the element,
+/// whose fields have an object id.
+HRESULT CopyClassElement(SqliteWorkspace& workspace, IDataElement* element, IDEKivTablePtr& copy,
+                         IFieldsPtr& fields) {
+  if (!FlagOf(&workspace, &SqliteWorkspace::get_CatalogSchemaSupported)) {
+    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
+  }
+  RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
+  if (!copy) return E_INVALIDARG;
+  fields = ObjectOf(copy, &IDETable::get_Fields);
+  String oidName;
+  return CheckHasOidField(fields, oidName);
+}
+
 HRESULT CheckSimple(qeltFeatureType featureType) {
   if (featureType == qeltFTSimple) return S_OK;
   return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureWorkspace::kId,
@@ -378,15 +392,9 @@ HRESULT SqliteWorkspace::CreateTableFromElement(IDataElement* element, TextView 
                                                 VARIANT_BOOL visible, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
   if (!element || name.IsNull()) return E_POINTER;
-  if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
-    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
-  }
   IDEKivTablePtr copy;
-  RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
-  if (!copy) return E_INVALIDARG;
-  const IFieldsPtr fields = ObjectOf(copy, &IDETable::get_Fields);
-  String oidName;
-  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(CopyClassElement(*this, element, copy, fields));
   Columns columns;
   RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
   return CreateClassFromElement(*copy, BareName(name), columns, visible, nullptr, nullptr, table);
@@ -397,17 +405,12 @@ HRESULT SqliteWorkspace::CreateFeatureClassFromElement(IDataElement* element, Te
                                                        IFeatureClass** featureClass) {
   RETURN_IF_FAILED(ClearOut(featureClass));
   if (!element || name.IsNull()) return E_POINTER;
-  if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
-    return FdaCoreUtil::ChainError(kErrorRequiresCatalogSchema, IFeatureWorkspace::kId);
-  }
   IDEKivTablePtr copy;
-  RETURN_IF_FAILED(CloneObject(IDEKivTablePtr(element), &copy));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(CopyClassElement(*this, element, copy, fields));
   const IDEFeatureClassPtr features(copy);
   if (!features) return E_INVALIDARG;
   RETURN_IF_FAILED(CheckSimple(ValueOf(features, &IDEFeatureClass::get_FeatureType, qeltFTSimple)));
-  const IFieldsPtr fields = ObjectOf(copy, &IDETable::get_Fields);
-  String oidName;
-  RETURN_IF_FAILED(CheckHasOidField(fields, oidName));
   const String bareName = BareName(name);
   FeatureClassPlan plan;
   RETURN_IF_FAILED(PlanFeatureClass(bareName, fields,

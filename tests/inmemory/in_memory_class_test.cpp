@@ -183,6 +183,29 @@ TEST_P(InMemoryClassTest, SelectsBySpatialFilter) {
   EXPECT_EQ(Select(MakeSpatialFilter(triangle, qeltSpatialRelContains)), Ids());
 }
 
+TEST_P(InMemoryClassTest, SelectsByEachRelationOfTheFilterGeometryToTheShape) {
+  // Points 1 to 3 lie inside the square and point 4 on its corner.
+  const IPolygonPtr square = MakeBox({0, 0, 4, 4}, MakeSpatialReference(4326));
+  const struct {
+    qeltSpatialRelEnum relation;
+    const char16_t* pattern;
+    Ids ids;
+  } cases[] = {
+      {qeltSpatialRelIntersects, u"", Range(1, 4)},
+      {qeltSpatialRelTouches, u"", Ids({4})},
+      {qeltSpatialRelContains, u"", Range(1, 3)},
+      {qeltSpatialRelWithin, u"", Ids()},
+      {qeltSpatialRelCrosses, u"", Ids()},
+      {qeltSpatialRelOverlaps, u"", Ids()},
+      {qeltSpatialRelRelation, u"T********", Range(1, 3)},
+  };
+  for (const auto& [relation, pattern, ids] : cases) {
+    const ISpatialFilterPtr filter = MakeSpatialFilter(square, relation);
+    ASSERT_EQ(filter->put_SpatialRelDescription(pattern), S_OK);
+    EXPECT_EQ(Select(filter), ids) << relation;
+  }
+}
+
 TEST_P(InMemoryClassTest, ReadsWritesAndDeletesRows) {
   IRowPtr row;
   ASSERT_EQ(table->GetRow(12, &row), S_OK);

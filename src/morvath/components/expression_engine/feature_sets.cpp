@@ -11,6 +11,7 @@
 #include "duktape.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/geometry/spatial_relations.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/where_clauses.h"
@@ -55,34 +56,11 @@ struct SpatialCondition {
     if (!shape || FAILED(shape->get_IsEmpty(&empty)) || empty != VARIANT_FALSE) return S_OK;
     const IRelationalOperatorPtr test(geometry);
     if (!test) return E_NOINTERFACE;
-    VARIANT_BOOL holds = VARIANT_FALSE;
-    switch (relation) {
-      case qeltSpatialRelIntersects:
-        RETURN_IF_FAILED(test->Disjoint(shape, &holds));
-        holds = holds != VARIANT_FALSE ? VARIANT_FALSE : VARIANT_TRUE;
-        break;
-      case qeltSpatialRelContains:
-        RETURN_IF_FAILED(test->Contains(shape, &holds));
-        break;
-      case qeltSpatialRelWithin:
-        RETURN_IF_FAILED(test->Within(shape, &holds));
-        break;
-      case qeltSpatialRelCrosses:
-        RETURN_IF_FAILED(test->Crosses(shape, &holds));
-        break;
-      case qeltSpatialRelOverlaps:
-        RETURN_IF_FAILED(test->Overlaps(shape, &holds));
-        break;
-      case qeltSpatialRelTouches:
-        RETURN_IF_FAILED(test->Touches(shape, &holds));
-        break;
-      case qeltSpatialRelRelation:
-        RETURN_IF_FAILED(test->Relation(shape, pattern, &holds));
-        break;
-      default:
-        return E_INVALIDARG;
-    }
-    meets = holds != VARIANT_FALSE;
+    bool holds = false;
+    const HRESULT tested = TestSpatialRelation(*test, relation, shape, pattern, holds);
+    RETURN_IF_FAILED(tested);
+    if (tested == S_FALSE) return E_INVALIDARG;
+    meets = holds;
     return S_OK;
   }
 };

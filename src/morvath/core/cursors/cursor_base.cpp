@@ -1,6 +1,7 @@
 #include "morvath/core/cursors/cursor_base.h"
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/spatial_relations.h"
 #include "morvath/core/queries/filter_analysis.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
@@ -61,32 +62,18 @@ HRESULT CursorBase::BindGeometry(IGeometryPtr geometry) {
   return geometry->QueryWKSEnvelope(&queryEnvelope_);
 }
 
+/// A relation that no operation answers, other than the envelope's, lets every shape through.
 HRESULT CursorBase::Relate(IGeometry* shape, VARIANT_BOOL* holds) const {
-  switch (relation_) {
-    case qeltSpatialRelIntersects:
-      RETURN_IF_FAILED(queryGeometry_->Disjoint(shape, holds));
-      return Answer(holds, !*holds);
-    case qeltSpatialRelEnvelopeIntersects:
-    case qeltSpatialRelIndexIntersects: {
-      WKSEnvelope envelope;
-      RETURN_IF_FAILED(shape->QueryWKSEnvelope(&envelope));
-      return Answer(holds, queryEnvelope_.Intersects(envelope));
-    }
-    case qeltSpatialRelTouches:
-      return queryGeometry_->Touches(shape, holds);
-    case qeltSpatialRelOverlaps:
-      return queryGeometry_->Overlaps(shape, holds);
-    case qeltSpatialRelCrosses:
-      return queryGeometry_->Crosses(shape, holds);
-    case qeltSpatialRelWithin:
-      return queryGeometry_->Within(shape, holds);
-    case qeltSpatialRelContains:
-      return queryGeometry_->Contains(shape, holds);
-    case qeltSpatialRelRelation:
-      return queryGeometry_->Relation(shape, relationText_, holds);
-    default:
-      return Answer(holds, true);
+  if (relation_ == qeltSpatialRelEnvelopeIntersects || relation_ == qeltSpatialRelIndexIntersects) {
+    WKSEnvelope envelope;
+    RETURN_IF_FAILED(shape->QueryWKSEnvelope(&envelope));
+    return Answer(holds, queryEnvelope_.Intersects(envelope));
   }
+  bool related = false;
+  const HRESULT tested =
+      TestSpatialRelation(*queryGeometry_, relation_, shape, relationText_, related);
+  RETURN_IF_FAILED(tested);
+  return Answer(holds, tested == S_FALSE || related);
 }
 
 HRESULT CursorBase::TestShape(IGeometry* shape, bool* passes) const {

@@ -7,6 +7,7 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/geometry/spatial_relations.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_analysis.h"
 #include "morvath/core/values/cloning.h"
@@ -457,34 +458,12 @@ HRESULT InMemoryClassCursor::FixUpShape(const VARIANT& value) {
 HRESULT InMemoryClassCursor::PassesSpatialTest(IGeometry* shape, bool* passes) {
   *passes = true;
   if (!perRowTest_) return S_OK;
-  VARIANT_BOOL holds = VARIANT_FALSE;
-  switch (relation_) {
-    case qeltSpatialRelIntersects:
-      RETURN_IF_FAILED(relational_->Disjoint(shape, &holds));
-      holds = holds ? VARIANT_FALSE : VARIANT_TRUE;
-      break;
-    case qeltSpatialRelTouches:
-      RETURN_IF_FAILED(relational_->Touches(shape, &holds));
-      break;
-    case qeltSpatialRelOverlaps:
-      RETURN_IF_FAILED(relational_->Overlaps(shape, &holds));
-      break;
-    case qeltSpatialRelCrosses:
-      RETURN_IF_FAILED(relational_->Crosses(shape, &holds));
-      break;
-    case qeltSpatialRelWithin:
-      RETURN_IF_FAILED(relational_->Within(shape, &holds));
-      break;
-    case qeltSpatialRelContains:
-      RETURN_IF_FAILED(relational_->Contains(shape, &holds));
-      break;
-    case qeltSpatialRelRelation:
-      RETURN_IF_FAILED(relational_->Relation(shape, relationText_, &holds));
-      break;
-    default:
-      holds = VARIANT_TRUE;
-  }
-  *passes = holds != VARIANT_FALSE;
+  // A relation that no operation answers lets every shape through.
+  bool related = false;
+  const HRESULT tested =
+      TestSpatialRelation(*relational_, relation_, shape, relationText_, related);
+  RETURN_IF_FAILED(tested);
+  *passes = tested == S_FALSE || related;
   return S_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "morvath/components/geometry/copyable_object.h"
 #include "morvath/components/geometry/shapes/vertex_object.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/spatial_relations.h"
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -40,28 +41,6 @@ class RelationResult final : public Implements<IRelationResult> {
   using Pair = std::pair<int32_t, int32_t>;
   std::vector<Pair> pairs_;
 };
-
-using RelationTest = HRESULT (IRelationalOperator::*)(IGeometry*, VARIANT_BOOL*);
-
-/// The test for intersecting is that for its opposite.
-RelationTest TestFor(qeltSpatialRelEnum relation) {
-  switch (relation) {
-    case qeltSpatialRelIntersects:
-      return &IRelationalOperator::Disjoint;
-    case qeltSpatialRelTouches:
-      return &IRelationalOperator::Touches;
-    case qeltSpatialRelOverlaps:
-      return &IRelationalOperator::Overlaps;
-    case qeltSpatialRelCrosses:
-      return &IRelationalOperator::Crosses;
-    case qeltSpatialRelWithin:
-      return &IRelationalOperator::Within;
-    case qeltSpatialRelContains:
-      return &IRelationalOperator::Contains;
-    default:
-      return nullptr;
-  }
-}
 
 /// A bag holds no bags, so it can't come to hold itself.
 bool CanBeMember(IGeometry* geometry) { return KernelOf(geometry) != nullptr; }
@@ -175,17 +154,19 @@ class GeometryBag final
   HRESULT FindPairs(qeltSpatialRelEnum relation, IGeometryBag* others,
                     IRelationResult** pairs) override {
     RETURN_IF_FAILED(ClearOut(pairs));
-    const RelationTest test = TestFor(relation);
+    // A relation of a pattern has none here.
+    const bool answered = SpatialRelationTestOf(relation) != nullptr;
     const auto* candidates = ImplementationOf<GeometryBag>(others);
-    if (!test || !candidates) return others ? E_INVALIDARG : E_POINTER;
+    if (!answered || !candidates) return others ? E_INVALIDARG : E_POINTER;
 
     const auto found = MakeObject<RelationResult>();
     for (int32_t own = 0; own < std::ssize(members_); ++own) {
       const IRelationalOperatorPtr subject(members_[own]);
       for (int32_t other = 0; other < std::ssize(candidates->members_); ++other) {
-        VARIANT_BOOL answer = VARIANT_FALSE;
-        RETURN_IF_FAILED((*subject.*test)(candidates->members_[other], &answer));
-        if (relation == qeltSpatialRelIntersects ? !answer : answer) found->Add(own, other);
+        bool holds = false;
+        RETURN_IF_FAILED(
+            TestSpatialRelation(*subject, relation, candidates->members_[other], {}, holds));
+        if (holds) found->Add(own, other);
       }
     }
     return Answer(pairs, found);

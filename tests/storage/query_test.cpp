@@ -10,6 +10,7 @@
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
@@ -145,19 +146,23 @@ TEST_F(Query, SystemTablesFindNamesInAnyCaseAndKeepThemUnique) {
 }
 
 /// Every way of asking a query for the shapes of a feature class: each must read them on the
-/// class's grids and hand them out, and describe its field, in the class's spatial reference.
+/// class's grids and hand them out, and describe its field, in the class's spatial reference and
+/// with its Z values.
 class QueryShapes : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_OK(workspace_.Features()->CreateFeatureClass(
         u"Places",
         MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true)}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &places_));
     IFeaturePtr feature;
     ASSERT_OK(places_->CreateFeature(&feature));
     ASSERT_OK(PutValueNamed(feature, u"Name", Variant(u"Quay")));
-    ASSERT_OK(feature->putref_Shape(MakePoint(2.123456789123, 48.987654321987, reference_)));
+    const IPointPtr point = MakePoint(2.123456789123, 48.987654321987, reference_);
+    ASSERT_OK(IZAwarePtr(point)->put_ZAware(VARIANT_TRUE));
+    ASSERT_OK(point->put_Z(7.25));
+    ASSERT_OK(feature->putref_Shape(point));
     ASSERT_OK(feature->Store());
     IFeaturePtr stored;
     ASSERT_OK(places_->GetFeature(1, &stored));
@@ -198,6 +203,7 @@ class QueryShapes : public testing::Test {
     const IGeometryDefPtr definition = ObjectOf(FieldAt(fields, index), &IField::get_GeometryDef);
     std::string text =
         "field " + FactoryCodeOf(ObjectOf(definition, &IGeometryDef::get_SpatialReference));
+    if (FlagOf(definition, &IGeometryDef::get_HasZ)) text += " with z";
     IRowPtr row;
     if (FAILED(cursor->NextRow(&row)) || !row) return text + ", no row";
     Variant value;
@@ -205,7 +211,9 @@ class QueryShapes : public testing::Test {
     const IGeometryPtr shape(value.vt == VT_UNKNOWN ? value.punkVal : nullptr);
     if (!shape) return text + ", no shape";
     text += ", shape " + FactoryCodeOf(ObjectOf(shape, &IGeometry::get_SpatialReference));
-    return text + (VerticesOf(shape) == VerticesOf(storedShape_) ? " as stored" : " moved");
+    const bool asStored = VerticesOf(shape) == VerticesOf(storedShape_) &&
+                          ValueOf(IPointPtr(shape), &IPoint::get_Z, 0.0) == 7.25;
+    return text + (asStored ? " as stored" : " moved");
   }
 
   static std::string FactoryCodeOf(ISpatialReference* reference) {
@@ -220,7 +228,7 @@ class QueryShapes : public testing::Test {
 };
 
 TEST_F(QueryShapes, ReadTheShapesOfAFeatureClassInItsSpatialReference) {
-  constexpr char kExpected[] = "field 4326, shape 4326 as stored";
+  constexpr char kExpected[] = "field 4326 with z, shape 4326 as stored";
   EXPECT_EQ(Describe(EvaluateQueryDef(u"Places", u"OBJECTID, Shape")), kExpected);
   EXPECT_EQ(Describe(EvaluateQueryDef(u"Places A, Places B", u"B.Name, A.Shape",
                                       u"A.OBJECTID = B.OBJECTID")),

@@ -6,6 +6,7 @@
 #include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 
@@ -15,7 +16,7 @@ namespace {
 class CompressedShapes : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_OK(MakeCompressedShapeCodec(qeltGeometryPolyline, reference_, codec_));
+    ASSERT_OK(MakeCompressedShapeCodec({.type = qeltGeometryPolyline}, reference_, codec_));
     ASSERT_OK(KivCoreUtil::GetCoordRefPrecision(reference_, grids_));
   }
 

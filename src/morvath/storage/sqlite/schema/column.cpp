@@ -153,8 +153,11 @@ HRESULT MakeFieldOf(const Column& column, IField** field) {
       made = MakeOIDField(column.name, column.length);
       break;
     case qeltFieldTypeGeometry:
-      made = MakeGeometryField(column.name, qeltGeometryType{column.length},
-                               column.shapes ? column.shapes->SpatialReference() : nullptr);
+      made = column.shapes
+                 ? MakeGeometryField(column.name, qeltGeometryType{column.length},
+                                     column.shapes->SpatialReference(), column.shapes->HasZ(),
+                                     column.shapes->HasM())
+                 : MakeGeometryField(column.name, qeltGeometryType{column.length}, nullptr);
       if (made) made->put_IsNullable(ToVariantBool(column.nullable));
       break;
     case qeltFieldTypeGlobalID:

@@ -11,6 +11,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/storage/sqlite/schema/shape_columns.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -60,9 +61,13 @@ HRESULT ExportShape(IGeometry* shape, int32_t kind, std::vector<uint8_t>& buffer
 
 class CompressedShapeCodec final : public ShapeCodec {
  public:
-  CompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+  CompressedShapeCodec(const ShapeColumn& shapes, ISpatialReference* spatialReference,
                        const CoordRef& grids)
-      : type_(type), spatialReference_(spatialReference), compressor_(type, grids) {}
+      : type_(shapes.type),
+        hasZ_(shapes.hasZ),
+        hasM_(shapes.hasM),
+        spatialReference_(spatialReference),
+        compressor_(shapes.type, grids) {}
 
   HRESULT EncodeShape(IGeometry* shape, std::string& stored) override {
     if (FlagOf(shape, &IGeometry::get_IsEmpty)) return S_FALSE;
@@ -76,6 +81,8 @@ class CompressedShapeCodec final : public ShapeCodec {
   }
 
   ISpatialReference* SpatialReference() const override { return spatialReference_.Get(); }
+  bool HasZ() const override { return hasZ_; }
+  bool HasM() const override { return hasM_; }
 
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
@@ -94,6 +101,8 @@ class CompressedShapeCodec final : public ShapeCodec {
 
  private:
   const qeltGeometryType type_;
+  const bool hasZ_;
+  const bool hasM_;
   const ISpatialReferencePtr spatialReference_;
   const ShapeCompressor compressor_;
   std::vector<uint8_t> buffer_;
@@ -110,6 +119,8 @@ class ProjectingShapeCodec final : public ShapeCodec {
   }
 
   ISpatialReference* SpatialReference() const override { return output_.Get(); }
+  bool HasZ() const override { return stored_->HasZ(); }
+  bool HasM() const override { return stored_->HasM(); }
 
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     IGeometryPtr decoded;
@@ -131,13 +142,13 @@ ComPtr<ShapeCodec> MakeProjectingShapeCodec(ComPtr<ShapeCodec> stored, ISpatialR
 
 ComPtr<ShapeCodec> MakePlainShapeCodec() { return MakeObject<PlainShapeCodec>(); }
 
-HRESULT MakeCompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+HRESULT MakeCompressedShapeCodec(const ShapeColumn& shapes, ISpatialReference* spatialReference,
                                  ComPtr<ShapeCodec>& codec) {
   codec = nullptr;
   if (!spatialReference) return E_POINTER;
   CoordRef grids;
   RETURN_IF_FAILED(KivCoreUtil::GetCoordRefPrecision(spatialReference, grids));
-  codec = MakeObject<CompressedShapeCodec>(type, spatialReference, grids);
+  codec = MakeObject<CompressedShapeCodec>(shapes, spatialReference, grids);
   return S_OK;
 }
 

@@ -8,6 +8,8 @@
 
 namespace morvath::sqlite {
 
+struct ShapeColumn;
+
 /// How the shapes of one column are stored. Rows hold it until they are asked for their shape.
 class ShapeCodec : public Implements<IShapeDecoder> {
  public:
@@ -15,6 +17,9 @@ class ShapeCodec : public Implements<IShapeDecoder> {
   virtual HRESULT EncodeShape(IGeometry* shape, std::string& stored) = 0;
   /// The spatial reference that each decoded shape is given; null for none.
   virtual ISpatialReference* SpatialReference() const = 0;
+  /// Whether the column's shapes are said to have Z values, and measures.
+  virtual bool HasZ() const { return false; }
+  virtual bool HasM() const { return false; }
 };
 
 /// For a table that is no feature class: a byte for the geometry type, then the shape buffer. The
@@ -22,9 +27,9 @@ class ShapeCodec : public Implements<IShapeDecoder> {
 ComPtr<ShapeCodec> MakePlainShapeCodec();
 
 /// For a feature class: the shape as a compressed stream on the grids of its spatial reference,
-/// which each decoded shape is given. A shape of another type than `type` is refused with
+/// which each decoded shape is given. A shape of another type than the column's is refused with
 /// kErrorGeometryTypeNotSupported, and one that the grids can't hold with kErrorInvalidGeometry.
-HRESULT MakeCompressedShapeCodec(qeltGeometryType type, ISpatialReference* spatialReference,
+HRESULT MakeCompressedShapeCodec(const ShapeColumn& shapes, ISpatialReference* spatialReference,
                                  ComPtr<ShapeCodec>& codec);
 
 /// Reads the shapes that `stored` reads, projected into `output`. It writes as `stored` does.

@@ -52,7 +52,7 @@ SqliteFeatureClass::SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema s
 HRESULT SqliteFeatureClass::AdaptColumns() {
   const int32_t column = ShapeColumnIndex();
   if (column < 0) return kErrorShapeFieldNotFound;
-  return MakeCompressedShapeCodec(shapes_.type, spatialReference_, schema_.columns[column].shapes);
+  return MakeCompressedShapeCodec(shapes_, spatialReference_, schema_.columns[column].shapes);
 }
 
 HRESULT SqliteFeatureClass::PutFieldsInPlace() {

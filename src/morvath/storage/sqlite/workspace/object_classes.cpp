@@ -189,7 +189,7 @@ HRESULT PlanFeatureClass(TextView table, IFields* fields, TextView shapeFieldNam
                  FlagOf(geometry, &IGeometryDef::get_HasM)};
   // The codec refuses what it can't store before anything is made.
   ComPtr<ShapeCodec> codec;
-  RETURN_IF_FAILED(MakeCompressedShapeCodec(type, plan.spatialReference, codec));
+  RETURN_IF_FAILED(MakeCompressedShapeCodec(plan.shapes, plan.spatialReference, codec));
 
   // The class keeps its shapes' lengths, and areas, in fields of its own.
   RETURN_IF_FAILED(CloneObject(fields, &plan.fields));

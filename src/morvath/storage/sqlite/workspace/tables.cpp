@@ -55,7 +55,7 @@ HRESULT SqliteWorkspace::DescribeStoredShapes(TextView table, Column& column) {
   } else {
     RETURN_IF_FAILED(ReadSpatialReference(stored.spatialReferenceId, &spatialReference));
   }
-  RETURN_IF_FAILED(MakeCompressedShapeCodec(stored.type, spatialReference, column.shapes));
+  RETURN_IF_FAILED(MakeCompressedShapeCodec(stored, spatialReference, column.shapes));
   column.length = stored.type;
   return S_OK;
 }

@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
@@ -330,6 +331,42 @@ TEST_P(FeatureDatasetGraphs, TakesInATopologyOfAnotherDataset) {
   EXPECT_EQ(count, 0);
   ASSERT_OK(ITopologyContainerPtr(water_)->get_TopologyCount(&count));
   EXPECT_EQ(count, 1);
+}
+
+// Inside a transaction of the caller's that is then rolled back, storage keeps a topology and a
+// network where they were, and the dataset that took them in lists them no more.
+TEST_P(FeatureDatasetGraphs, ListsNoTopologyOrNetworkWhoseMoveInIsRolledBack) {
+  IFeatureDatasetPtr sewer;
+  ASSERT_OK(
+      workspace_.Features()->CreateFeatureDataset(u"Sewer", MakeSpatialReference(3857), &sewer));
+  ITopologyPtr rules;
+  ASSERT_OK(ITopologyContainerPtr(sewer)->CreateTopology(u"Rules", 1, 10, {}, &rules));
+  IGeometricNetworkPtr mains;
+  ASSERT_OK(INetworkCollection2Ptr(sewer)->CreateGeometricNetwork(u"Mains", qeltNTUnspecified,
+                                                                  VARIANT_FALSE, &mains));
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetContainerPtr(water_)->AddDataset(IDatasetPtr(rules)));
+  // The older tables keep no parent of a network: there its move fails whatever the caller does.
+  EXPECT_EQ(IDatasetContainerPtr(water_)->AddDataset(IDatasetPtr(mains)),
+            InCatalog() ? S_OK : E_FAIL);
+  EXPECT_EQ(ValueOf(ITopologyContainerPtr(water_), &ITopologyContainer::get_TopologyCount, -1), 1);
+  ASSERT_OK(transactions->AbortTransaction());
+
+  EXPECT_EQ(ValueOf(ITopologyContainerPtr(water_), &ITopologyContainer::get_TopologyCount, -1), 0);
+  ITopologyPtr listed;
+  EXPECT_FALSE(Succeeded(ITopologyContainerPtr(water_)->get_TopologyByName(u"Rules", &listed)));
+  EXPECT_EQ(
+      ValueOf(INetworkCollectionPtr(water_), &INetworkCollection::get_GeometricNetworkCount, -1),
+      0);
+
+  rules = nullptr;
+  mains = nullptr;
+  sewer = nullptr;
+  Reopen();
+  EXPECT_EQ(ValueOf(ITopologyContainerPtr(water_), &ITopologyContainer::get_TopologyCount, -1), 0);
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Sewer", &sewer));
+  EXPECT_EQ(ValueOf(ITopologyContainerPtr(sewer), &ITopologyContainer::get_TopologyCount, -1), 1);
 }
 
 TEST_P(FeatureDatasetGraphs, IsDeletedWithItsTopologyAndNetworkAndNothingLeft) {

@@ -540,6 +540,9 @@ TEST_P(FeatureDataset, KeepsOutAClassWhoseMoveInIsRolledBack) {
   ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(valves)));
   ASSERT_OK(transactions->AbortTransaction());
 
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"");
+  IFeatureClassPtr member;
+  EXPECT_FALSE(Succeeded(IFeatureClassContainerPtr(water)->get_ClassByName(u"Valves", &member)));
   EXPECT_FALSE(FlagOf(IDatasetImplPtr(valves), &IDatasetImpl::get_IsDeleted));
   IFeatureClassPtr opened;
   ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &opened));
@@ -556,6 +559,10 @@ TEST_P(FeatureDataset, KeepsOutAClassWhoseMoveInIsRolledBack) {
   ISetPtr related;
   ASSERT_OK(valveChecks->GetObjectsRelatedToObject(IObjectPtr(valve), &related));
   EXPECT_EQ(ValueOf(related, &ISet::get_Count), 1);
+
+  // Taken in again for good, it is listed once.
+  ASSERT_OK(IDatasetContainerPtr(water)->AddDataset(IDatasetPtr(valves)));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
 }
 
 // A class that left the dataset while it was open keeps its own reference when the dataset takes

@@ -1,6 +1,7 @@
 // Relationship classes created in a feature dataset, and datasets of the workspace moved into it.
 
 #include <algorithm>
+#include <utility>
 
 #include "morvath/catalog/elements/element_builders.h"
 #include "morvath/catalog/items/item_placement.h"
@@ -38,6 +39,7 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/bstring.h"
@@ -321,9 +323,14 @@ HRESULT FdbDataset::AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featur
     members_->RemoveClass(*former);
   }
   members_->AddClass(name, classId);
-  if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
-    locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
-  }
+  const IWorkspaceSchemaLockImplPtr locks(identity_.workspace);
+  if (locks) locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
+  UnlistOnRollback([this, name, locks] {
+    const std::optional<size_t> listed = members_->FindClass(name);
+    if (!listed) return;
+    members_->RemoveClass(*listed);
+    if (locks) locks->FreeSchemaLock(name);
+  });
   return S_OK;
 }
 
@@ -359,6 +366,11 @@ HRESULT FdbDataset::AddGeometricNetwork_UpdateInMemoryInstance(IGeometricNetwork
   const String name = NameOf(IDatasetPtr(&network));
   RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
   members_->AddNetwork(name, id, catalogId);
+  UnlistOnRollback([this, name] {
+    if (const std::optional<size_t> listed = members_->FindNetwork(name)) {
+      members_->RemoveNetwork(*listed);
+    }
+  });
   return S_OK;
 }
 
@@ -433,7 +445,21 @@ HRESULT FdbDataset::AddTopology_UpdateInMemoryInstance(ITopology& topology) {
   RETURN_IF_FAILED(impl->DeleteInMemoryInstance());
   members_->topologies.push_back({.properties = std::move(properties)});
   members_->topologyNames.push_back(name);
+  UnlistOnRollback([this, name] {
+    if (const std::optional<size_t> listed = members_->FindTopology(name)) {
+      members_->RemoveTopology(*listed);
+    }
+  });
   return S_OK;
+}
+
+// Inside a transaction of the caller's that is then rolled back, storage keeps the moved dataset
+// where it was, and so the dataset lists it no more. The dataset forgets the put-back before it
+// goes away.
+void FdbDataset::UnlistOnRollback(std::function<void()> unlist) {
+  if (const ITransactionRollbackImplPtr rollback{identity_.workspace}) {
+    rollback->PutBackOnRollback(AsUnknown(), std::move(unlist));
+  }
 }
 
 }  // namespace morvath

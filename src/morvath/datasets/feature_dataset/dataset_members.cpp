@@ -6,7 +6,6 @@
 #include "morvath/platform/framework/case_folding.h"
 
 namespace morvath {
-namespace {}  // namespace
 
 void DatasetMembers::Detach(IUnknown* child) {
   // A reference taken while the child is attached counts on the parent, so it must be let go
@@ -23,13 +22,30 @@ void DetachAll(std::vector<Member>& members) {
   members.clear();
 }
 
+std::optional<size_t> FindLast(const std::vector<String>& names, TextView name) {
+  for (size_t index = names.size(); index-- > 0;) {
+    if (EqualsNoCase(names[index], name)) return index;
+  }
+  return std::nullopt;
+}
+
+template <class Item>
+void EraseAt(std::vector<Item>& items, size_t index) {
+  if (index < items.size()) items.erase(items.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 }  // namespace
 
 std::optional<size_t> DatasetMembers::FindClass(TextView name) const {
-  for (size_t index = classNames.size(); index-- > 0;) {
-    if (EqualsNoCase(classNames[index], name)) return index;
-  }
-  return std::nullopt;
+  return FindLast(classNames, name);
+}
+
+std::optional<size_t> DatasetMembers::FindNetwork(TextView name) const {
+  return FindLast(networkNames, name);
+}
+
+std::optional<size_t> DatasetMembers::FindTopology(TextView name) const {
+  return FindLast(topologyNames, name);
 }
 
 std::optional<size_t> DatasetMembers::FindClassById(int32_t id) const {
@@ -55,9 +71,25 @@ void DatasetMembers::AddNetwork(TextView name, int32_t id, const GUID& catalogId
 void DatasetMembers::RemoveClass(size_t index) {
   if (index >= classes.size()) return;
   Detach(classes[index].object);
-  classes.erase(classes.begin() + static_cast<std::ptrdiff_t>(index));
-  classNames.erase(classNames.begin() + static_cast<std::ptrdiff_t>(index));
-  classIds.erase(classIds.begin() + static_cast<std::ptrdiff_t>(index));
+  EraseAt(classes, index);
+  EraseAt(classNames, index);
+  EraseAt(classIds, index);
+}
+
+void DatasetMembers::RemoveNetwork(size_t index) {
+  if (index >= networks.size()) return;
+  Detach(networks[index].object);
+  EraseAt(networks, index);
+  EraseAt(networkIds, index);
+  EraseAt(networkCatalogIds, index);
+  EraseAt(networkNames, index);
+}
+
+void DatasetMembers::RemoveTopology(size_t index) {
+  if (index >= topologies.size()) return;
+  Detach(topologies[index].object);
+  EraseAt(topologies, index);
+  EraseAt(topologyNames, index);
 }
 
 void DatasetMembers::ReleaseMembers() {

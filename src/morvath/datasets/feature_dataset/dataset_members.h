@@ -39,13 +39,18 @@ struct MemberTopology {
 /// removed from, all lists of its kind at once.
 class DatasetMembers {
  public:
-  /// The class's position, or none. Names are compared without regard to case, the last first.
+  /// The member's position, or none. Names are compared without regard to case, the last first.
   std::optional<size_t> FindClass(TextView name) const;
+  std::optional<size_t> FindNetwork(TextView name) const;
+  std::optional<size_t> FindTopology(TextView name) const;
   /// None for an id that no member has; a member without an id has none.
   std::optional<size_t> FindClassById(int32_t id) const;
   void AddClass(TextView name, std::optional<int32_t> id, IObjectClassPtr object = {});
   void AddNetwork(TextView name, int32_t id, const GUID& catalogId);
+  /// Each detaches the member's object, when it has one, and lets it go.
   void RemoveClass(size_t index);
+  void RemoveNetwork(size_t index);
+  void RemoveTopology(size_t index);
 
   /// Ends a member's counting on the dataset. The member's own last reference is then the one
   /// that its slot holds.

@@ -21,8 +21,13 @@ namespace morvath {
 
 FdbDataset::FdbDataset() : members_(std::make_unique<DatasetMembers>()) {}
 
-// No member may go on counting on a dataset that is gone.
-FdbDataset::~FdbDataset() { members_->ReleaseMembers(); }
+// No member may go on counting on a dataset that is gone, and no rollback may reach it.
+FdbDataset::~FdbDataset() {
+  if (const ITransactionRollbackImplPtr rollback{identity_.workspace}) {
+    rollback->ForgetPutBacks(AsUnknown());
+  }
+  members_->ReleaseMembers();
+}
 
 bool FdbDataset::HasOwnerPrivileges() const {
   const IWorkspacePtr workspace(identity_.workspace);

@@ -521,6 +521,9 @@ class FdbDataset : public FdbDatasetInterfaces {
                                const std::function<HRESULT(IFeatureClass&)>& visit);
   HRESULT AddTopology_UpdateMetadata(ITopology& topology);
   HRESULT AddTopology_UpdateInMemoryInstance(ITopology& topology);
+  /// Keeps `unlist` to run when the caller's transaction, inside which a dataset moved in, is
+  /// rolled back.
+  void UnlistOnRollback(std::function<void()> unlist);
 
   HRESULT RenameInTables(TextView current, TextView tablePart, TextView qualified);
   /// Renames the item and gives every child item its new path. What changes in memory is listed

@@ -452,6 +452,21 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"Measure", u"0"), 0);
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"length", u"0"), 0);
   EXPECT_TRUE(Logged(u"The 'islrsroute' parameter is invalid for the LrsRoute feature class"));
+
+  // Every condition that fails is told, not only the first.
+  logged_.clear();
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", false, u"Measure", u"2.5"), 0);
+  EXPECT_TRUE(Logged(u"The 'islrsroute' parameter is invalid for the LrsRoute feature class"));
+  EXPECT_TRUE(Logged(u"The 'calibratingmethod' parameter is invalid for this LrsRoute feature"));
+  EXPECT_TRUE(Logged(u"The 'calibrationoffset' parameter is invalid for this LrsRoute feature"));
+  logged_.clear();
+  EXPECT_EQ(Check(roads_, {Type(5),
+                           {u"monotonicityevaluationtype", Variant(u"evaluatez")},
+                           {u"nonmonotonicaserror", Variant(true)},
+                           {u"ignoreduplicatemeasure", Variant(true)}}),
+            0);
+  EXPECT_TRUE(Logged(u"'ignoreduplicatemeasure=true' only in case of"));
+  EXPECT_TRUE(Logged(u"One or more of the following is not defined: 'islrsroute'"));
 }
 
 TEST_F(ImportChecks, FindsTheFieldsOfEventsAndRoutes) {

@@ -79,8 +79,7 @@ bool FindComparedClass(ImportCheck& check, qeltVettorRuleType type, ComparedClas
   if (!tables || FAILED(tables->OpenTable(compared.name, &compared.table))) return false;
   compared.features = IFeatureClassPtr(compared.table);
   if (!VettorUtilities::ItemHasGlobalID(compared.item)) {
-    check.Log(Format(kComparedWithoutGlobalId, compared.name));
-    return false;
+    return check.Refuse(Format(kComparedWithoutGlobalId, compared.name));
   }
   return true;
 }
@@ -208,8 +207,7 @@ bool CheckRelationshipClass(ImportCheck& check) {
   ICatalogSearchPtr catalog;
   if (FAILED(KivCatalogUtil::GetCatalog(&check.Workspace(), &catalog))) return false;
   if (!VettorUtilities::RelationshipClassItemsHaveGlobalID(catalog, item)) {
-    check.Log(Format(kRelationshipWithoutGlobalId, found));
-    return false;
+    return check.Refuse(Format(kRelationshipWithoutGlobalId, found));
   }
 
   if (const auto role = check.Text(kRole)) {

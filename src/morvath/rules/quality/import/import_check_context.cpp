@@ -72,6 +72,11 @@ void ImportCheck::Put(TextView key, TextView value) const {
 
 void ImportCheck::Log(TextView message) const { VettorUtilities::AddLogMessage(message, start_); }
 
+bool ImportCheck::Refuse(TextView message) const {
+  Log(message);
+  return false;
+}
+
 ComPtr<IField> ImportCheck::FieldNamed(TextView name) const {
   return name.empty() ? nullptr : morvath::FieldNamed(ObjectOf(table_, &ITable::get_Fields), name);
 }

@@ -53,6 +53,8 @@ class ImportCheck {
 
   /// Writes to the log, with the time since the check began.
   void Log(TextView message) const;
+  /// Logs why the rule is refused, and answers false.
+  bool Refuse(TextView message) const;
 
   /// The class's field of that name; null when there is none.
   ComPtr<IField> FieldNamed(TextView name) const;

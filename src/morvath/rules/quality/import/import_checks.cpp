@@ -86,10 +86,7 @@ std::optional<std::vector<String>> SearchGoalFields(TextView goal) {
 bool SearchGoalNamesTextFields(ImportCheck& check) {
   const auto goal = check.Text(kSearchGoal);
   const auto fields = goal ? SearchGoalFields(*goal) : std::nullopt;
-  if (!fields) {
-    check.Log(kSearchGoalUnread);
-    return false;
-  }
+  if (!fields) return check.Refuse(kSearchGoalUnread);
   return std::ranges::all_of(
       *fields, [&](const String& name) { return IsEditableField(check, name, true); });
 }

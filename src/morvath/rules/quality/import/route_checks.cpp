@@ -100,14 +100,12 @@ enum class RouteAnswer { kSucceeded, kOk };
 bool ReadRouteNetwork(ImportCheck& check, RouteAnswer taken, RouteNetwork& network) {
   ILocationReferencingSharedServicePtr service;
   if (FAILED(MivCore::FindService(ILocationReferencingSharedService::kId, &service))) {
-    check.Log(kServiceNotFound);
-    return false;
+    return check.Refuse(kServiceNotFound);
   }
   BString name, method, offset;
   const HRESULT answer = service->GetLrsInfoForNetwork(&check.Table(), &name, &method, &offset);
   if (taken == RouteAnswer::kOk ? answer != S_OK : FAILED(answer)) {
-    check.Log(kNetworkInfoFailed);
-    return false;
+    return check.Refuse(kNetworkInfoFailed);
   }
   network = {String(name), String(method), String(offset)};
   return true;
@@ -120,27 +118,21 @@ bool OffsetsAgree(TextView given, TextView known) {
   return ours && theirs && *ours >= 0 && *theirs >= 0 && (*ours == 0) == (*theirs == 0);
 }
 
+/// Every parameter that the route network contradicts is logged, not only the first.
 bool CalibrationFits(ImportCheck& check, bool isRoute, TextView method, TextView offset) {
   RouteNetwork network;
   if (!ReadRouteNetwork(check, RouteAnswer::kSucceeded, network)) return false;
   if (network.name.empty()) {
-    if (!isRoute && method.empty() && offset.empty()) return true;
-    check.Log(kCalibrationOnPlainClass);
-    return false;
+    return (!isRoute && method.empty() && offset.empty()) || check.Refuse(kCalibrationOnPlainClass);
   }
-  if (!isRoute) {
-    check.Log(kNotRouteParameter);
-    return false;
-  }
+  bool fits = isRoute || check.Refuse(kNotRouteParameter);
   if (method.empty() || !EqualsNoCase(method, network.calibratingMethod)) {
-    check.Log(kWrongCalibratingMethod);
-    return false;
+    fits = check.Refuse(kWrongCalibratingMethod);
   }
   if (offset.empty() || !OffsetsAgree(offset, network.calibrationOffset)) {
-    check.Log(kWrongCalibrationOffset);
-    return false;
+    fits = check.Refuse(kWrongCalibrationOffset);
   }
-  return true;
+  return fits;
 }
 
 /// Finds the overlay event classes, each with a global id, and writes their names back as the
@@ -155,12 +147,10 @@ bool OverlayEventsExist(ImportCheck& check) {
     String resolved;
     if (FAILED(VettorUtilities::FindCatalogItem(&check.Workspace(), featureClassType, name, &item,
                                                 resolved))) {
-      check.Log(kOverlayNotFound);
-      return false;
+      return check.Refuse(kOverlayNotFound);
     }
     if (!VettorUtilities::ItemHasGlobalID(item)) {
-      check.Log(Format(kOverlayWithoutGlobalId, resolved));
-      return false;
+      return check.Refuse(Format(kOverlayWithoutGlobalId, resolved));
     }
     found.push_back(resolved);
   }
@@ -175,30 +165,19 @@ bool FieldInfosOfClass(ImportCheck& check, TextView className, IArrayPtr& infos)
   if (FAILED(KivCatalogUtil::GetCatalog(&check.Workspace(), &catalog)) ||
       FAILED(catalog->GetItemByName(KivCatalogUtil::CatalogTypeGUID(qeltDTFeatureClass), className,
                                     &item))) {
-    check.Log(kFieldClassNotFound);
-    return false;
+    return check.Refuse(kFieldClassNotFound);
   }
-  if (!item) {
-    check.Log(kFieldClassMissing);
-    return false;
-  }
+  if (!item) return check.Refuse(kFieldClassMissing);
   IUnknownPtr definition;
   item->get_Definition(&definition);
   const IDETablePtr table(definition);
   const IDETableInfoPtr record(definition);
-  if (!table || !record) {
-    check.Log(kNoTableInfo);
-    return false;
-  }
+  if (!table || !record) return check.Refuse(kNoTableInfo);
   VARIANT_BOOL isRecord = VARIANT_FALSE;
   if (FAILED(record->get_SupportsTableInfo(&isRecord)) || !isRecord) {
-    check.Log(kNoInfoRecord);
-    return false;
+    return check.Refuse(kNoInfoRecord);
   }
-  if (FAILED(record->get_FieldInfos(&infos)) || !infos) {
-    check.Log(kNoFieldInfos);
-    return false;
-  }
+  if (FAILED(record->get_FieldInfos(&infos)) || !infos) return check.Refuse(kNoFieldInfos);
   return true;
 }
 
@@ -217,29 +196,21 @@ bool QualifiedFieldsExist(ImportCheck& check, std::vector<String>& fieldNames) {
   const auto list = check.Text(kQualifiedFields);
   if (!list) return true;
   const IDatabaseConnectionViewPtr connection(&check.Workspace());
-  if (!connection) {
-    check.Log(kNoConnection);
-    return false;
-  }
+  if (!connection) return check.Refuse(kNoConnection);
   int32_t kind = 0;
-  if (FAILED(connection->get_DatabaseKind(&kind))) {
-    check.Log(kNoDatabaseKind);
-    return false;
-  }
+  if (FAILED(connection->get_DatabaseKind(&kind))) return check.Refuse(kNoDatabaseKind);
   const ISQLSyntaxPtr syntax(&check.Workspace());
   std::vector<String> qualified;
   for (const String& name : VettorUtilities::SplitNameList(*list)) {
     BString database, owner, className, field;
     if (!syntax || FAILED(syntax->ParseColumnName(name, &database, &owner, &className, &field))) {
-      check.Log(Format(kColumnNotParsed, name));
-      return false;
+      return check.Refuse(Format(kColumnNotParsed, name));
     }
     IArrayPtr infos;
     if (!FieldInfosOfClass(check, className.View(), infos)) return false;
     if (!VettorUtilities::ContainsItemNamed(infos, field.View()) &&
         !ClassHasField(check, className.View(), field.View())) {
-      check.Log(kFieldNotInInfos);
-      return false;
+      return check.Refuse(kFieldNotInInfos);
     }
     fieldNames.emplace_back(field.View());
     String requalified;
@@ -258,14 +229,12 @@ bool SearchGoalUsesFields(ImportCheck& check, const std::vector<String>& fieldNa
   if (!goal) return true;
   std::vector<QueryBuilderClause> clauses;
   if (FAILED(VettorUtilities::ExtractWhereClauseComparisons(*goal, clauses))) {
-    check.Log(kGoalNotParsed);
-    return false;
+    return check.Refuse(kGoalNotParsed);
   }
   for (const QueryBuilderClause& clause : clauses) {
     if (std::ranges::none_of(
             fieldNames, [&](const String& name) { return EqualsNoCase(name, clause.field); })) {
-      check.Log(kGoalFieldUnknown);
-      return false;
+      return check.Refuse(kGoalFieldUnknown);
     }
   }
   return true;
@@ -281,29 +250,35 @@ bool NamesFieldOf(ImportCheck& check, ITable& table, TextView key, bool required
 
 }  // namespace
 
-bool CheckMonotonicity(ImportCheck& check) {
-  if (!check.Is(qeltGeometryPolyline)) return false;
+/// The measures or heights that the evaluation reads are there.
+bool EvaluationFits(ImportCheck& check, bool& byM) {
   const auto evaluation = check.NonEmptyText(kEvaluationType);
-  if (!evaluation) return false;
-  const bool byM = EqualsNoCase(*evaluation, u"evaluatem");
-  if (byM ? !check.HasM() : !EqualsNoCase(*evaluation, u"evaluatez") || !check.HasZ()) {
-    return false;
-  }
+  byM = evaluation && EqualsNoCase(*evaluation, u"evaluatem");
+  if (byM) return check.HasM();
+  return evaluation && EqualsNoCase(*evaluation, u"evaluatez") && check.HasZ();
+}
+
+/// Duplicate measures may be passed over only where measures are evaluated and a measure that
+/// does not grow is an error.
+bool DuplicateMeasuresFit(ImportCheck& check, bool byM) {
   const auto asError = check.Boolean(kNonMonotonicAsError);
   const auto ignoreDuplicates = check.Boolean(kIgnoreDuplicateMeasure);
   if (!asError || !ignoreDuplicates) return false;
-  if (*ignoreDuplicates && !(byM && *asError)) {
-    check.Log(kDuplicateMeasureOnlyForM);
-    return false;
-  }
+  return !*ignoreDuplicates || (byM && *asError) || check.Refuse(kDuplicateMeasureOnlyForM);
+}
+
+bool CheckMonotonicity(ImportCheck& check) {
+  if (!check.Is(qeltGeometryPolyline)) return false;
+  // Each condition is asked, and logged when it fails, whatever those before it answered.
+  bool byM = false;
+  const bool evaluationFits = EvaluationFits(check, byM);
+  const bool duplicatesFit = DuplicateMeasuresFit(check, byM);
   const auto isRoute = check.Boolean(kIsRoute);
   const auto method = check.Text(kCalibratingMethod);
   const auto offset = check.Text(kCalibrationOffset);
-  if (!isRoute || !method || !offset) {
-    check.Log(kCalibrationNotDefined);
-    return false;
-  }
-  return CalibrationFits(check, *isRoute, *method, *offset);
+  if (!isRoute || !method || !offset) return check.Refuse(kCalibrationNotDefined);
+  const bool calibrationFits = CalibrationFits(check, *isRoute, *method, *offset);
+  return evaluationFits && duplicatesFit && calibrationFits;
 }
 
 bool CheckOverlayEvents(ImportCheck& check) {
@@ -319,13 +294,9 @@ bool CheckOverlayEvents(ImportCheck& check) {
   const IFieldPtr shape =
       check.FieldNamed(TextOf(check.FeatureClass(), &IFeatureClass::get_ShapeFieldName));
   if (!shape || !ObjectOf(shape, &IField::get_GeometryDef)) {
-    check.Log(kNoGeometryDefinition);
-    return false;
+    return check.Refuse(kNoGeometryDefinition);
   }
-  if (!check.HasM()) {
-    check.Log(kRoutesWithoutM);
-    return false;
-  }
+  if (!check.HasM()) return check.Refuse(kRoutesWithoutM);
   return true;
 }
 
@@ -347,8 +318,7 @@ bool CheckEvents(ImportCheck& check, qeltVettorRuleType type) {
   }
   // Events lie along routes, which are lines.
   if (ValueOf(IFeatureClassPtr(routes), &IFeatureClass::get_ShapeType) != qeltGeometryPolyline) {
-    check.Log(Format(kRoutesNotLines, routeNames.front()));
-    return false;
+    return check.Refuse(Format(kRoutesNotLines, routeNames.front()));
   }
   // Every event and route field must be named, the dates too. Only the route id where events end
   // belongs to events that may span routes, and is checked when given.

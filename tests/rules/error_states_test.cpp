@@ -11,6 +11,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/rules/validation_error_tables.h"
@@ -35,9 +36,10 @@ class ErrorStates : public testing::Test {
     SetStatus(1);
   }
 
-  /// An error of parcel 1 in `errors`, open unless the values say otherwise.
+  /// An error of parcel 1 in `errors`, open unless the values say otherwise. It names the parcel's
+  /// global id when one is given, and else the null GUID, as an error of a class without them.
   IRowPtr PlantError(ITable* errors, TextView rule, Variant status = Variant(6),
-                     Variant exception = Variant(int16_t{0})) {
+                     Variant exception = Variant(int16_t{0}), Variant globalId = Variant()) {
     const int64_t id = InsertRow(
         errors, {{u"FeatureClassID", Variant(ValueOf(IObjectClassPtr(parcels_),
                                                      &IObjectClass::get_ObjectClassID, -1))},
@@ -46,6 +48,11 @@ class ErrorStates : public testing::Test {
                  {u"IsException", exception},
                  {u"ErrorStatus", status},
                  {u"ErrorPhase", Variant(2)}});
+    if (!globalId.IsNullOrEmpty()) {
+      workspace_.PlainSql("UPDATE " + ToUtf8(NameOf(IDatasetPtr(errors))) +
+                          " SET FeatureGlobalID = '" + ToUtf8(globalId.AsString()) +
+                          "' WHERE ObjectID = " + std::to_string(id));
+    }
     IRowPtr row;
     EXPECT_OK(errors->GetRow(id, &row));
     return row;
@@ -117,6 +124,34 @@ TEST_F(ErrorStates, OpenErrorsAreThoseNeitherAcceptedNorAcceptable) {
     const bool inPointTable = std::string(other).find("point") != std::string::npos;
     PlantError(inPointTable ? pointErrors_ : objectErrors_, u"Wide", status, exception);
     EXPECT_OK(UpdateValidationStatusIsResolved(workspace_, first, 1, allTables)) << other;
+    EXPECT_EQ(Status(), after) << other;
+  }
+}
+
+// Errors that name the parcel's global id are found through the index on it; one written before
+// the class had global ids names none, and still counts.
+TEST_F(ErrorStates, FindsTheOtherErrorsOfARowByItsGlobalId) {
+  const Variant parcel(FromUtf8(workspace_.PlainSql("SELECT GlobalID FROM Parcels")));
+  const struct {
+    const char* other;
+    Variant status, exception, globalId;
+    bool inPointTable;
+    const char* after;
+  } cases[] = {
+      {"open", Variant(6), Variant(int16_t{0}), parcel, false, "1"},
+      {"open, from before the global ids", Variant(6), Variant(int16_t{0}), Variant(), false, "1"},
+      {"an exception", Variant(6), Variant(int16_t{1}), parcel, false, "0"},
+      {"acceptable", Variant(4), Variant(int16_t{0}), parcel, false, "0"},
+      {"open in the point table", Variant(), Variant(int16_t{0}), parcel, true, "1"},
+  };
+  for (const auto& [other, status, exception, globalId, inPointTable, after] : cases) {
+    ASSERT_OK(objectErrors_->DeleteSearchedRows(nullptr));
+    ASSERT_OK(pointErrors_->DeleteSearchedRows(nullptr));
+    SetStatus(1);
+    const IRowPtr first =
+        PlantError(objectErrors_, u"High", Variant(6), Variant(int16_t{0}), parcel);
+    PlantError(inPointTable ? pointErrors_ : objectErrors_, u"Wide", status, exception, globalId);
+    EXPECT_OK(UpdateValidationStatusIsException(workspace_, first, 1, true)) << other;
     EXPECT_EQ(Status(), after) << other;
   }
 }

@@ -1,6 +1,9 @@
 #include "morvath/rules/error_states.h"
 
+#include <optional>
+
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/sql_literals.h"
 #include "morvath/core/server/user_identity.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/editor_tracking.h"
@@ -13,6 +16,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/framework/message.h"
 #include "morvath/rules/validation_error_tables.h"
@@ -64,9 +68,10 @@ HRESULT CarryOverToSourceRow(IWorkspace* workspace, IRow* errorRow, bool countsN
     RETURN_IF_FAILED(errorRow->get_Table(&errorTable));
     int64_t errorId = -1;
     RETURN_IF_FAILED(errorRow->get_OID(&errorId));
+    const String globalId = ValueNamed(errorRow, c_fnValidationErrorsFeatureGlobalID).AsString();
     bool hasOthers = false;
-    RETURN_IF_FAILED(
-        HasOtherOpenErrors(errorTable, errorId, classId, objectId, allErrorTables, hasOthers));
+    RETURN_IF_FAILED(HasOtherOpenErrors(errorTable, errorId, classId, objectId, globalId,
+                                        allErrorTables, hasOthers));
     if (hasOthers) return S_OK;
   }
 
@@ -131,14 +136,25 @@ HRESULT UpdateValidationStatusIsResolvedImpl(IWorkspace* workspace, IRow* errorR
 }
 
 HRESULT HasOtherOpenErrors(ITable* errorTable, int64_t errorObjectId, int32_t classId,
-                           int64_t objectId, bool allErrorTables, bool& hasOthers) {
+                           int64_t objectId, TextView featureGlobalId, bool allErrorTables,
+                           bool& hasOthers) {
   hasOthers = false;
   if (!errorTable) return E_INVALIDARG;
+  // The error tables are indexed by the global id of the row in error, so that term finds the
+  // row's errors without a search of them all. The field may not be null: an error written before
+  // the row's class had global ids names the null GUID, and is found too.
+  const std::optional<GUID> named = ParseGuid(featureGlobalId);
+  const String ofTheRow =
+      named && *named != GUID_NULL
+          ? Format(u"(%s IN (%s, %s)) AND ", c_fnValidationErrorsFeatureGlobalID,
+                   StringLiteral(featureGlobalId), StringLiteral(GuidToText(GUID_NULL)))
+          : String();
   const String openErrors =
-      Format(u"(%s = %d) AND (%s = %lld) AND (%s = 0) AND (%s <> %d OR %s IS NULL)",
-             c_fnValidationErrorsFeatureClassID, classId, c_fnValidationErrorsFeatureObjectID,
-             objectId, c_fnValidationErrorsIsException, c_fnValidationErrorsErrorStatus,
-             kStatusAcceptable, c_fnValidationErrorsErrorStatus);
+      ofTheRow + Format(u"(%s = %d) AND (%s = %lld) AND (%s = 0) AND (%s <> %d OR %s IS NULL)",
+                        c_fnValidationErrorsFeatureClassID, classId,
+                        c_fnValidationErrorsFeatureObjectID, objectId,
+                        c_fnValidationErrorsIsException, c_fnValidationErrorsErrorStatus,
+                        kStatusAcceptable, c_fnValidationErrorsErrorStatus);
   int64_t count = 0;
   RETURN_IF_FAILED(errorTable->RowCount(
       MakeQueryFilter(Format(u"(%s <> %lld) AND ", c_fnValidationErrorsObjectID, errorObjectId) +

@@ -40,9 +40,12 @@ HRESULT UpdateValidationStatusIsResolvedImpl(IWorkspace* workspace, IRow* errorR
                                              int16_t isResolved, bool allErrorTables);
 
 /// Whether the row with `objectId` of the class `classId` has open errors besides the error row
-/// `errorObjectId` of `errorTable`: errors that are neither exceptions nor accepted.
+/// `errorObjectId` of `errorTable`: errors that are neither exceptions nor accepted. The row's
+/// global id, as that error row names it, finds its errors through the index of the error tables;
+/// without one, or with the null GUID, they are searched by the object id alone.
 HRESULT HasOtherOpenErrors(ITable* errorTable, int64_t errorObjectId, int32_t classId,
-                           int64_t objectId, bool allErrorTables, bool& hasOthers);
+                           int64_t objectId, TextView featureGlobalId, bool allErrorTables,
+                           bool& hasOthers);
 
 /// Fills the status, phase, notes, technicians and dates of a data-quality error that becomes an
 /// exception (or no longer is); fields that `values` sets are left to the caller.

@@ -29,6 +29,7 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -48,7 +49,6 @@
 #include "morvath/rules/scripting/language_versions.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
-#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -191,11 +191,7 @@ HRESULT ReleaseForScript(ITamzoScriptEngine& engine, TextView script, qeltVornas
 HRESULT LeaseEngine(FdbClass& table,
                     std::optional<TamzoKivUtils::TamzoEnginePool::ScriptEngine>& lease,
                     std::shared_ptr<TamzoKivUtils::TamzoEnginePool>& pool) {
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(table.get_Workspace(&workspace));
-  auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-  if (!base) return kErrorRuleRecursionTooDeep;
-  pool = base->GetTamzoEnginePool();
+  RETURN_IF_FAILED(table.AttributeRules().EnginePool(pool));
   lease.emplace(pool->GetEngine());
   return *lease ? S_OK : kErrorRuleRecursionTooDeep;
 }

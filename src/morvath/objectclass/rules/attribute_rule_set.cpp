@@ -21,6 +21,7 @@
 #include "morvath/platform/framework/conversion_log.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/rules/quality/composite_rules.h"
+#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -210,8 +211,19 @@ HRESULT AttributeRuleSet::Persist(IGPAttributeRule* added) {
   return owner_.UpdatePersistedCatalogItem();
 }
 
-// ---- The queries of IAttributeRules
-// --------------------------------------------------------------
+HRESULT AttributeRuleSet::EnginePool(std::shared_ptr<TamzoKivUtils::TamzoEnginePool>& pool) {
+  if (!enginePool_) {
+    IWorkspacePtr workspace;
+    RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
+    auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
+    if (!base) return kErrorRuleRecursionTooDeep;
+    enginePool_ = base->GetTamzoEnginePool();
+  }
+  pool = enginePool_;
+  return pool ? S_OK : E_UNEXPECTED;
+}
+
+// ---- The queries of IAttributeRules -------------------------------------------------------------
 
 namespace {
 

@@ -83,14 +83,16 @@ class AttributeRuleSet {
   ValidationErrorHandles errorTables;
   /// The edit context of each triggering event, made when first needed; scripts only read it.
   IPropertySetPtr editContexts[3];
-  /// The workspace's pool of engines, once a rule ran; the workspace keeps one pool for good.
-  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> enginePool;
+  /// The workspace's pool of engines, which the set keeps once asked: the workspace keeps one
+  /// pool for good. Only a workspace of the library has one.
+  HRESULT EnginePool(std::shared_ptr<TamzoKivUtils::TamzoEnginePool>& pool);
 
  private:
   HRESULT OpenErrorTables(IFeatureWorkspace* workspace);
 
   FdbClass& owner_;
   Rules rules_;
+  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> enginePool_;
 };
 
 /// Reads the keys of rule order once, so that a search of the set costs no calls per comparison.

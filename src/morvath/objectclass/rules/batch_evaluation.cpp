@@ -23,11 +23,13 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/clone.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/rules/validation_errors.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/event_log.h"
@@ -39,7 +41,6 @@
 #include "morvath/rules/scripting/engine_pool.h"
 #include "morvath/rules/scripting/row_binding.h"
 #include "morvath/rules/scripting/script_engines.h"
-#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -79,9 +80,8 @@ HRESULT FdbClass::EvaluateBatchAttributeRulesInClass(
     StatusUpdates& statusUpdates, std::set<GUID>& visitedRows, int32_t* errorCount) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
-  auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-  if (!base) return kErrorRuleRecursionTooDeep;
-  const auto pool = base->GetTamzoEnginePool();
+  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> pool;
+  RETURN_IF_FAILED(attributeRules_->EnginePool(pool));
   const auto engine = pool->GetEngine();
   if (!engine) return kErrorRuleRecursionTooDeep;
 

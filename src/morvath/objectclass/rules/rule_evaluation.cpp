@@ -12,7 +12,6 @@
 #include "morvath/rules/evaluation/edit_context.h"
 #include "morvath/rules/scripting/engine_pool.h"
 #include "morvath/rules/scripting/row_binding.h"
-#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -106,17 +105,10 @@ HRESULT FdbClass::EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTrigg
     const HRESULT marked = MarkRulesDone(*markers, type);
     if (marked != S_OK) return FAILED(marked) ? marked : S_OK;
   }
-  HRESULT result = S_OK;
-  if (!attributeRules_->enginePool) {
-    IWorkspacePtr workspace;
-    result = get_Workspace(&workspace);
-    auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-    if (SUCCEEDED(result) && !base) result = kErrorRuleRecursionTooDeep;
-    if (SUCCEEDED(result)) attributeRules_->enginePool = base->GetTamzoEnginePool();
-  }
+  // The pool is shared with the rules that the scripts' own edits run; each holds its own lease.
+  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> pool;
+  HRESULT result = attributeRules_->EnginePool(pool);
   if (SUCCEEDED(result)) {
-    // The pool is shared with the rules that the scripts' own edits run; each holds its own lease.
-    const auto pool = attributeRules_->enginePool;
     const auto engine = pool->GetEngine();
     result = engine ? S_OK : kErrorRuleRecursionTooDeep;
     IPropertySetPtr context;

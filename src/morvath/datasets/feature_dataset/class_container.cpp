@@ -47,10 +47,6 @@ HRESULT NotAFeatureClass() {
   return FdaCoreUtil::ChainError(kErrorNotSupported, IFeatureDataset::kId);
 }
 
-bool IsDeleted(IUnknown* member) {
-  return FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted);
-}
-
 bool IsNetworkFeatureType(qeltFeatureType type) {
   return type == qeltFTSimpleJunction || type == qeltFTSimpleEdge || type == qeltFTComplexEdge;
 }
@@ -253,7 +249,8 @@ HRESULT FdbDataset::OpenClassAt(size_t index, IObjectClass** objectClass) {
 HRESULT FdbDataset::FindLiveMember(size_t from, bool hidePrivate, size_t* found) {
   if (hidePrivate) RETURN_IF_FAILED(LoadPrivateExtensionClassNames());
   for (size_t index = from; index < members_->classes.size(); ++index) {
-    if (members_->classes[index].object && IsDeleted(members_->classes[index].object)) continue;
+    const IObjectClassPtr& object = members_->classes[index].object;
+    if (object && IsMemberDeleted(object)) continue;
     if (hidePrivate) {
       bool isPrivate = false;
       RETURN_IF_FAILED(IsPrivateMember(index, &isPrivate));
@@ -455,7 +452,7 @@ HRESULT FdbDataset::QueryOpenedTables(TextView name, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
   for (const MemberClass& member : members_->classes) {
     const ITablePtr opened(member.object);
-    if (!opened || IsDeleted(member.object)) continue;
+    if (IsMemberDeleted(opened)) continue;
     BString memberName;
     RETURN_IF_FAILED(IDatasetPtr(opened)->get_Name(&memberName));
     if (EqualsNoCase(memberName, name)) return Answer(table, opened);
@@ -650,7 +647,7 @@ HRESULT FdbDataset::ReacquireSchemaLocks() {
   if (!locks) return S_OK;
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     const IObjectClassPtr& member = members_->classes[index].object;
-    if (member && !IsDeleted(member)) {
+    if (!IsMemberDeleted(member)) {
       locks->AcquireSchemaLock(members_->classNames[index], qeltSharedSchemaLock);
     }
   }

@@ -49,8 +49,7 @@ bool IsLoadedAndLive(const IObjectClassPtr& object) {
 
 }  // namespace
 
-// ---- Walking the members that edit
-// ---------------------------------------------------------------
+// ---- Walking the members that edit --------------------------------------------------------------
 
 HRESULT FdbDataset::ForEachEditableClass(bool skipCompressed,
                                          const std::function<HRESULT(IObjectClass&)>& visit) {
@@ -88,8 +87,7 @@ HRESULT FdbDataset::ForEachLiveTopology(const std::function<HRESULT(IUnknown&)>&
   return S_OK;
 }
 
-// ---- Starting and stopping
-// -----------------------------------------------------------------------
+// ---- Starting and stopping ----------------------------------------------------------------------
 
 HRESULT FdbDataset::IsBeingEdited(VARIANT_BOOL* editing) {
   return Answer(editing, editState_.beingEdited);
@@ -215,8 +213,7 @@ HRESULT FdbDataset::JoinEditSession(IUnknown* member) {
   return S_OK;
 }
 
-// ---- Editability checks and resets
-// ---------------------------------------------------------------
+// ---- Editability checks and resets --------------------------------------------------------------
 
 HRESULT FdbDataset::AreAllClassesEditable(VARIANT_BOOL* editable) {
   *editable = VARIANT_TRUE;
@@ -304,8 +301,7 @@ HRESULT FdbDataset::ResetDatasetExtensionsEditable() {
   return S_OK;
 }
 
-// ---- Edit operations
-// -----------------------------------------------------------------------------
+// ---- Edit operations ----------------------------------------------------------------------------
 
 HRESULT FdbDataset::FlushEdits() {
   if (!SupportsEdit()) return E_FAIL;
@@ -455,8 +451,7 @@ HRESULT FdbDataset::ForwardEditOperation(qeltEditOperationType operation, EditAr
   return S_OK;
 }
 
-// ---- State changes
-// -------------------------------------------------------------------------------
+// ---- State changes ------------------------------------------------------------------------------
 
 HRESULT FdbDataset::DatabaseStateChanged() {
   RETURN_IF_FAILED(ForEachEditableClass(true, [](IObjectClass& member) -> HRESULT {

@@ -325,8 +325,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT Synchronize(qeltMetadataSyncAction action, int32_t interval) override;
   HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
 
-  // ---- IFeatureDatasetExtensionContainer
-  // ---------------------------------------------------------
+  // ---- IFeatureDatasetExtensionContainer --------------------------------------------------------
 
   /// Each loads the extensions first.
   HRESULT get_ExtensionCount(int32_t* count) override;

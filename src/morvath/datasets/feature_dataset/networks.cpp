@@ -26,15 +26,9 @@
 #include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {
-namespace {
-
-bool IsDeleted(IUnknown* member) {
+bool FdbDataset::IsMemberDeleted(IUnknown* member) {
   return !member || FlagOf(IDatasetImplPtr(member), &IDatasetImpl::get_IsDeleted);
 }
-
-}  // namespace
-
-bool FdbDataset::IsMemberDeleted(IUnknown* member) { return IsDeleted(member); }
 
 HRESULT FdbDataset::ReadNetworkDefinition(size_t index, IDELogicalNetwork** definition,
                                           VARIANT_BOOL* snapping) {
@@ -101,7 +95,7 @@ HRESULT FdbDataset::FindLiveNetwork(int32_t position, size_t* found) const {
   int32_t seen = 0;
   for (size_t index = 0; index < members_->networks.size(); ++index) {
     const IGeometricNetworkPtr& network = members_->networks[index].object;
-    if (network && IsDeleted(network)) continue;
+    if (network && IsMemberDeleted(network)) continue;
     if (seen++ == position) {
       *found = index;
       return S_OK;
@@ -137,7 +131,7 @@ HRESULT FdbDataset::get_GeometricNetworkByName(TextView name, IGeometricNetwork*
     if (!EqualsNoCase(members_->networkNames[index], qualified)) continue;
     RETURN_IF_FAILED(OpenNetwork(index));
     const IGeometricNetworkPtr& found = members_->networks[index].object;
-    if (!IsDeleted(found)) return Answer(network, found);
+    if (!IsMemberDeleted(found)) return Answer(network, found);
   }
   return FdaCoreUtil::ChainError(kErrorGeometricNetworkNotFound, INetworkCollection::kId);
 }
@@ -151,7 +145,7 @@ HRESULT FdbDataset::get_DensifyTolerance(VARIANT_BOOL loadedOnly, double* tolera
     }
   }
   for (const MemberNetwork& member : members_->networks) {
-    if (IsDeleted(member.object)) continue;
+    if (IsMemberDeleted(member.object)) continue;
     const IGeometricNetworkImplPtr network(member.object);
     double own = 0;
     if (network && SUCCEEDED(network->get_DensifyTolerance(&own))) {

@@ -55,8 +55,6 @@ HRESULT Chained(HRESULT failure) {
   return FAILED(failure) ? FdaCoreUtil::ChainError(failure, IDataset::kId) : failure;
 }
 
-bool IsLive(IUnknown* member) { return member && !FdbDataset::IsMemberDeleted(member); }
-
 /// What a rename changed in memory, to be put back when it fails.
 using PutBacks = std::vector<std::function<void()>>;
 
@@ -313,11 +311,12 @@ HRESULT FdbDataset::CheckCanDelete(bool checkDependents) {
     }
     for (size_t index = 0; index < members_->networks.size(); ++index) {
       OpenNetwork(index);
-      if (IsLive(members_->networks[index].object)) return RefuseDataset(kErrorDatasetCannotDelete);
+      if (!IsMemberDeleted(members_->networks[index].object))
+        return RefuseDataset(kErrorDatasetCannotDelete);
     }
     for (size_t index = 0; index < members_->topologies.size(); ++index) {
       OpenTopology(index);
-      if (IsLive(members_->topologies[index].object)) {
+      if (!IsMemberDeleted(members_->topologies[index].object)) {
         return RefuseDataset(kErrorDatasetCannotDelete);
       }
     }
@@ -363,7 +362,7 @@ HRESULT FdbDataset::Delete() {
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     OpenClass(index);
     const IObjectClassPtr member = members_->classes[index].object;
-    if (!IsLive(member)) continue;
+    if (IsMemberDeleted(member)) continue;
     const ISchemaLockPtr lock(member);
     if (!lock) continue;
     RETURN_IF_FAILED(lock->ChangeSchemaLock(qeltExclusiveSchemaLock));
@@ -406,7 +405,7 @@ HRESULT FdbDataset::PrepareMembersForDeletion() {
     OpenClass(index);
     const IObjectClassPtr& member = members_->classes[index].object;
     const IClassDeletionPreparationPtr preparation(member);
-    if (!IsLive(member) || !preparation) continue;
+    if (IsMemberDeleted(member) || !preparation) continue;
     VARIANT_BOOL needs = VARIANT_FALSE;
     RETURN_IF_FAILED(preparation->get_NeedsPreparation(&needs));
     if (needs) RETURN_IF_FAILED(preparation->PrepareForDeletion());
@@ -430,7 +429,7 @@ HRESULT FdbDataset::DeleteMetadata() {
                                                                 identity_.id));
     }
     const auto deleteOf = [](IUnknown* member) -> HRESULT {
-      if (!IsLive(member)) return S_OK;
+      if (IsMemberDeleted(member)) return S_OK;
       const IDatasetImplPtr impl(member);
       return impl ? impl->DeleteMetadata() : S_OK;
     };
@@ -456,7 +455,7 @@ HRESULT FdbDataset::DeleteSelf() {
   // A member that fails does not keep the others: the last failure is the answer.
   HRESULT result = S_OK;
   const auto deleteSelfOf = [&result](IUnknown* member) {
-    if (!IsLive(member)) return;
+    if (IsMemberDeleted(member)) return;
     const IDatasetImplPtr impl(member);
     if (const HRESULT done = impl ? impl->DeleteSelf() : S_OK; FAILED(done)) result = done;
   };

@@ -1,5 +1,5 @@
-// The field groups and contingent values of a class as two text tables: exported, and imported
-// back into the same class or another.
+// Field groups and contingent values read from their two text tables into a class, in one of the
+// four ways of importing them.
 
 #include <map>
 #include <optional>
@@ -10,37 +10,28 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/fields/field_access.h"
-#include "morvath/core/fields/field_makers.h"
-#include "morvath/core/names/catalog_path.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/core/values/uids.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
-#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/contingent_values.h"
+#include "morvath/model/classes/field_groups.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/datasets.h"
-#include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
-#include "morvath/model/schema/domain.h"
-#include "morvath/model/schema/field_checker.h"
-#include "morvath/model/values/enum_bstr.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/contingent_value_tables.h"
 #include "morvath/objectclass/rules/contingent_values.h"
 #include "morvath/objectclass/rules/field_groups.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
@@ -48,86 +39,6 @@
 
 namespace morvath {
 namespace {
-
-// ---- Messages
-
-constexpr int32_t kNoId = -1;
-
-/// "7: <description>"FIELD_GROUP"", or without the id or the extra text when there is none.
-String PackageCAVImportExportErrorMessage(int32_t id, HRESULT code, TextView extra) {
-  String message;
-  if (id != kNoId) message = Format(u"%d: ", id);
-  BString description;
-  if (const IErrorChainPtr chain = CreateObject<IErrorChain>(kErrorChainClass)) {
-    chain->GetDescription(code, &description);
-  }
-  message += description;
-  if (!extra.empty()) message += Format(u"\"%s\"", extra);
-  return message;
-}
-
-class Messages {
- public:
-  HRESULT Create() { return CreateObject(kStringArrayClass, &list_); }
-  void Add(int32_t id, HRESULT code, TextView extra = {}) {
-    list_->Add(PackageCAVImportExportErrorMessage(id, code, extra));
-  }
-  HRESULT HandOut(IStringArray** messages) { return Answer(messages, list_); }
-
- private:
-  IStringArrayPtr list_;
-};
-
-// ---- The text tables
-
-String Numbered(TextView stem, int32_t k) { return Format(u"%s%d", stem, k); }
-
-HRESULT OpenFolder(TextView path, IFeatureWorkspace** workspace, String* file) {
-  const GPCatalogPath place(path);
-  *file = place.GetFile();
-  IWorkspaceFactoryPtr factory;
-  RETURN_IF_FAILED(CreateObject(kTextFileWorkspaceFactoryClass, &factory));
-  IWorkspacePtr opened;
-  RETURN_IF_FAILED(factory->OpenFromFile(place.GetPath(true), &opened));
-  *workspace = IFeatureWorkspacePtr(opened).Detach();
-  return *workspace ? S_OK : E_FAIL;
-}
-
-/// A new table of text columns, but for those that `integers` names.
-HRESULT CreateTextTable(TextView path, const std::vector<String>& columns,
-                        const std::set<String>& integers, ITable** table) {
-  IFeatureWorkspacePtr workspace;
-  String file;
-  RETURN_IF_FAILED(OpenFolder(path, &workspace, &file));
-  const IFieldsEditPtr fields = MakeFields();
-  for (const String& column : columns) {
-    RETURN_IF_FAILED(fields->AddField(
-        MakeField(column, integers.contains(column) ? qeltFieldTypeInteger : qeltFieldTypeString)));
-  }
-  IFieldCheckerPtr checker;
-  RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, &checker));
-  RETURN_IF_FAILED(checker->putref_ValidateWorkspace(IWorkspacePtr(workspace)));
-  IEnumFieldErrorPtr errors;
-  IFieldsPtr validated;
-  RETURN_IF_FAILED(checker->Validate(fields, &errors, &validated));
-  return workspace->CreateTable(file, validated ? validated : IFieldsPtr(fields),
-                                MakeUID(kObjectClass), nullptr, {}, table);
-}
-
-/// The largest number of fields of a group; -1 without groups.
-HRESULT WidestGroup(FdbClass& table, int32_t& widest) {
-  widest = -1;
-  IEnumFieldGroupPtr groups;
-  RETURN_IF_FAILED(table.get_FieldGroups(&groups));
-  return ForEach(groups, [&](IFieldGroup* group) -> HRESULT {
-    int32_t count = -1;
-    RETURN_IF_FAILED(group->get_FieldCount(&count));
-    widest = std::max(widest, count);
-    return S_OK;
-  });
-}
-
-String RangeText(double minimum, double maximum) { return Format(u"%f#%f", minimum, maximum); }
 
 std::optional<String> CodeText(const VARIANT& code) {
   Variant text;
@@ -145,172 +56,6 @@ class DuplicateKey {
   String text_;
 };
 
-/// The name of a code in the domain of the field at that place of the group; an empty text when
-/// the domain has no such code. Fails when the field has no coded-value domain.
-HRESULT DescribeCode(FdbClass& table, IFieldGroup* group, int32_t position, int32_t subtype,
-                     const VARIANT& code, Variant& description) {
-  description = Variant(u"");
-  if (!group) return kErrorItemNotFound;
-  BString fieldName;
-  RETURN_IF_FAILED(group->get_FieldName(position, &fieldName));
-  IDomainPtr domain;
-  if (table.Fields().subtype.Exists()) {
-    RETURN_IF_FAILED(table.get_Domain(subtype, fieldName, &domain));
-  } else if (const IFieldPtr field = FieldNamed(table.Fields().all, fieldName)) {
-    domain = ObjectOf(field, &IField::get_Domain);
-  } else {
-    return kErrorFieldNotFound;
-  }
-  const ICodedValueDomainPtr coded(domain);
-  if (!coded) return kErrorDomainTypeNotSupported;
-  int32_t count = 0;
-  RETURN_IF_FAILED(coded->get_CodeCount(&count));
-  return ForEachIndex(count, [&](int32_t index) -> HRESULT {
-    Variant each;
-    RETURN_IF_FAILED(coded->get_Value(index, &each));
-    if (FAILED(each.TryChangeType(code.vt)) || !(each == code)) return S_OK;
-    BString name;
-    RETURN_IF_FAILED(coded->get_Name(index, &name));
-    description = Variant(TextView(name));
-    return kStopLoop;
-  });
-}
-
-}  // namespace
-
-// ---- Export
-
-HRESULT FdbClass::ExportFieldGroupValues(TextView path) {
-  int32_t widest = -1;
-  RETURN_IF_FAILED(WidestGroup(*this, widest));
-  if (widest < 0) return E_FAIL;
-
-  std::vector<String> columns = {u"NAME", u"IS_RESTRICTIVE"};
-  for (int32_t k = 1; k <= widest; ++k) columns.push_back(Numbered(u"FIELD", k));
-  ITablePtr target;
-  RETURN_IF_FAILED(CreateTextTable(path, columns, {}, &target));
-  IRowBufferPtr buffer;
-  RETURN_IF_FAILED(target->CreateRowBuffer(&buffer));
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(target->Insert(VARIANT_TRUE, &cursor));
-
-  IEnumFieldGroupPtr groups;
-  RETURN_IF_FAILED(get_FieldGroups(&groups));
-  RETURN_IF_FAILED(ForEach(groups, [&](IFieldGroup* group) -> HRESULT {
-    RETURN_IF_FAILED(buffer->put_Value(0, Variant(NameOf(group))));
-    const bool restrictive = FlagOf(group, &IFieldGroup::get_IsEditingRestricted);
-    RETURN_IF_FAILED(buffer->put_Value(1, Variant(restrictive ? u"true" : u"false")));
-    int32_t count = 0;
-    RETURN_IF_FAILED(group->get_FieldCount(&count));
-    for (int32_t k = 0; k < widest; ++k) {
-      BString name;
-      if (k < count) RETURN_IF_FAILED(group->get_FieldName(k, &name));
-      RETURN_IF_FAILED(buffer->put_Value(2 + k, Variant(TextView(name))));
-    }
-    Variant id;
-    return cursor->InsertRow(buffer, &id);
-  }));
-  return cursor->Flush();
-}
-
-HRESULT FdbClass::ExportContingentValues(TextView path, IStringArray** messagesOut) {
-  if (!messagesOut) return E_POINTER;
-  *messagesOut = nullptr;
-  Messages messages;
-  RETURN_IF_FAILED(messages.Create());
-  int32_t widest = -1;
-  RETURN_IF_FAILED(WidestGroup(*this, widest));
-  if (widest < 0) return E_FAIL;
-
-  std::vector<String> columns = {u"CAV_ID", u"IS_RETIRED", u"FIELD_GROUP", u"SUBTYPE",
-                                 u"SUBTYPE_NAME"};
-  for (int32_t k = 1; k <= widest; ++k) {
-    for (TextView stem : {u"CV_TYPE", u"CV_VALUE", u"DESCRIPTION"}) {
-      columns.push_back(Numbered(stem, k));
-    }
-  }
-  ITablePtr target;
-  RETURN_IF_FAILED(CreateTextTable(path, columns, {u"CAV_ID", u"SUBTYPE"}, &target));
-  IRowBufferPtr buffer;
-  RETURN_IF_FAILED(target->CreateRowBuffer(&buffer));
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(target->Insert(VARIANT_TRUE, &cursor));
-  IEnumContingentValuePtr values;
-  RETURN_IF_FAILED(get_ContingentValues(&values));
-  if (!values) return E_FAIL;
-
-  const bool hasSubtypes = fields_->subtype.Exists();
-  HRESULT last = S_OK;
-  RETURN_IF_FAILED(ForEach(values, [&](IContingentValue* value) -> HRESULT {
-    const int32_t id = ValueOf(value, &IContingentValue::get_ID);
-    const String groupName = TextOf(value, &IContingentValue::get_FieldGroupName);
-    const int32_t subtype = ValueOf(value, &IContingentValue::get_SubtypeCode);
-    BString subtypeName;
-    if (hasSubtypes && get_SubtypeName(subtype, &subtypeName) != S_OK) subtypeName.Reset();
-    const std::pair<int32_t, Variant> heading[] = {
-        {kNoId, Variant(id)},
-        {id, Variant(FlagOf(value, &IContingentValue::get_IsRetired) ? u"true" : u"false")},
-        {id, Variant(groupName)},
-        {id, Variant(subtype)},
-        {id, Variant(TextView(subtypeName))}};
-    for (int32_t column = 0; column < 5; ++column) {
-      const HRESULT put = buffer->put_Value(column, heading[column].second);
-      if (FAILED(put)) {
-        messages.Add(heading[column].first, put);
-        last = put;
-        return S_OK;
-      }
-    }
-
-    IFieldGroupPtr group;
-    FindFieldGroup(groupName, &group);
-    const int32_t positions = ValueOf(value, &IContingentValue::get_ValueCount);
-    for (int32_t k = 0; k < widest; ++k) {
-      Variant type, cell, description;
-      if (k < positions) {
-        qeltContingentValueType kind = qeltContingentValueAny;
-        value->get_ValueType(k, &kind);
-        type = Variant(static_cast<int32_t>(kind));
-        if (kind == qeltContingentValueCode) {
-          value->get_Code(k, &cell);
-          const HRESULT described = DescribeCode(*this, group, k, subtype, cell, description);
-          if (FAILED(described)) messages.Add(id, described);
-        } else if (kind == qeltContingentValueRange) {
-          double minimum = 0, maximum = 0;
-          value->GetRange(k, &minimum, &maximum);
-          cell = Variant(RangeText(minimum, maximum));
-        }
-      }
-      if (cell.IsEmpty()) cell = Variant(u"");
-      if (description.IsEmpty()) description = Variant(u"");
-      if (type.IsEmpty()) type = Variant(u"");
-      const Variant* cells[] = {std::addressof(type), std::addressof(cell),
-                                std::addressof(description)};
-      for (int32_t offset = 0; offset < 3; ++offset) {
-        const HRESULT put = buffer->put_Value(5 + 3 * k + offset, *cells[offset]);
-        if (FAILED(put)) {
-          messages.Add(id, put);
-          break;
-        }
-      }
-    }
-    Variant inserted;
-    last = cursor->InsertRow(buffer, &inserted);
-    if (FAILED(last)) messages.Add(id, last);
-    return S_OK;
-  }));
-  const HRESULT flushed = cursor->Flush();
-  RETURN_IF_FAILED(messages.HandOut(messagesOut));
-  return FAILED(last) ? last : flushed;
-}
-
-}  // namespace morvath
-
-// ---- Import
-
-namespace morvath {
-namespace {
-
 enum class ImportMode { kCheck, kWithoutDuplicates, kReplace, kUnion };
 
 /// A fatal problem of the input: a column that the import can't do without.
@@ -323,7 +68,7 @@ class TextTable {
   HRESULT Open(TextView path) {
     IFeatureWorkspacePtr workspace;
     String file;
-    RETURN_IF_FAILED(OpenFolder(path, &workspace, &file));
+    RETURN_IF_FAILED(OpenTextTableFolder(path, &workspace, &file));
     ITablePtr table;
     RETURN_IF_FAILED(workspace->OpenTable(file, &table));
     IQueryFilterPtr filter;
@@ -434,8 +179,8 @@ class ContingentValueImport {
     bool failed = false;   // a read or a field that went wrong
     bool differs = false;  // fields other than those of the class's group
     size_t compared = 0;
-    for (int32_t k = 1; file.Has(Numbered(u"FIELD", k)) && !failed; ++k) {
-      const String column = Numbered(u"FIELD", k);
+    for (int32_t k = 1; file.Has(NumberedColumn(u"FIELD", k)) && !failed; ++k) {
+      const String column = NumberedColumn(u"FIELD", k);
       if (const HRESULT read = row.get_Value(file.IndexOf(column), &cell); FAILED(read)) {
         messages_.Add(number, read, column);
         failed = true;
@@ -537,7 +282,7 @@ class ContingentValueImport {
     RETURN_IF_FAILED(value->putref_FieldGroup(group));
     key.Add(groupName);
 
-    if (!file.Has(u"IS_RETIRED")) return Fatal(kNoId, u"IS_RETIRED");
+    if (!file.Has(u"IS_RETIRED")) return Fatal(kNoRowId, u"IS_RETIRED");
     if (!ReadCell(row, file.IndexOf(u"IS_RETIRED"), number, u"IS_RETIRED", cell, false)) {
       return S_OK;
     }
@@ -545,7 +290,7 @@ class ContingentValueImport {
 
     int32_t subtype = 0;
     if (hasSubtypes_) {
-      if (!file.Has(u"SUBTYPE")) return Fatal(kNoId, u"SUBTYPE");
+      if (!file.Has(u"SUBTYPE")) return Fatal(kNoRowId, u"SUBTYPE");
       if (!ReadCell(row, file.IndexOf(u"SUBTYPE"), number, u"SUBTYPE", cell, false)) return S_OK;
       // A column that holds one text holds only texts, so a text is numeric when it is a number.
       const std::optional<int32_t> code =
@@ -561,15 +306,15 @@ class ContingentValueImport {
     RETURN_IF_FAILED(value->put_SubtypeCode(subtype));
     key.Add(Format(u"%d", subtype));
 
-    if (!file.Has(u"CV_TYPE1") || !file.Has(u"CV_VALUE1")) return Fatal(kNoId, u"CV_TYPE1");
+    if (!file.Has(u"CV_TYPE1") || !file.Has(u"CV_VALUE1")) return Fatal(kNoRowId, u"CV_TYPE1");
     const std::vector<qeltFieldType>& types = fieldTypes_[groupName];
-    for (int32_t k = 1; file.Has(Numbered(u"CV_TYPE", k)) && file.Has(Numbered(u"CV_VALUE", k));
-         ++k) {
+    for (int32_t k = 1;
+         file.Has(NumberedColumn(u"CV_TYPE", k)) && file.Has(NumberedColumn(u"CV_VALUE", k)); ++k) {
       const int32_t position = k - 1;
       Variant type, content;
       for (const auto& [column, target] :
-           {std::pair{Numbered(u"CV_TYPE", k), std::addressof(type)},
-            std::pair{Numbered(u"CV_VALUE", k), std::addressof(content)}}) {
+           {std::pair{NumberedColumn(u"CV_TYPE", k), std::addressof(type)},
+            std::pair{NumberedColumn(u"CV_VALUE", k), std::addressof(content)}}) {
         if (const HRESULT read = row.get_Value(file.IndexOf(column), target); FAILED(read)) {
           messages_.Add(number, read, column);
           return S_OK;
@@ -705,7 +450,7 @@ class ContingentValueImport {
 
   FdbClass& table_;
   const ImportMode mode_;
-  Messages messages_;
+  ContingentValueMessages messages_;
   std::map<String, IFieldGroupPtr> keptByName_;  // by the code units of the name
   std::vector<IFieldGroupPtr> keptInFileOrder_;
   std::set<String> namesSeen_;

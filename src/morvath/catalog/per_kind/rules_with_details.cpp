@@ -34,14 +34,15 @@ SystemQuery RulesWithDetails::QueryOf(qeltRuleType type, int32_t classId, Column
 }
 
 HRESULT RulesWithDetails::Insert(qeltRuleType type, int32_t classId, int32_t category,
-                                 TextView helpText, ColumnValues details) {
-  int32_t ruleId = -1;
+                                 TextView helpText, ColumnValues details, int32_t* ruleId) {
+  int32_t id = -1;
   RETURN_IF_FAILED(rules_.Insert({{c_fnValidationRulesClassID, Variant(classId)},
                                   {c_fnValidationRulesRuleType, Variant(int32_t{type})},
                                   {c_fnValidationRulesRuleCategory, Variant(category)},
                                   {c_fnValidationRulesHelpString, TextIfAny(helpText)}},
-                                 &ruleId));
-  details.insert(details.begin(), {ruleIdColumn_, Variant(ruleId)});
+                                 &id));
+  if (ruleId) *ruleId = id;
+  details.insert(details.begin(), {ruleIdColumn_, Variant(id)});
   return details_.Insert(details);
 }
 

@@ -40,9 +40,10 @@ class RulesWithDetails {
   }
 
   /// Adds a rule of the class: its row of KIV_ValidRules, which takes `helpText` unless it is
-  /// empty, and then its details, which take the new rule's id as well.
+  /// empty, and then its details, which take the new rule's id as well. `ruleId`, unless it is
+  /// null, receives that id once the rule's row is written.
   HRESULT Insert(qeltRuleType type, int32_t classId, int32_t category, TextView helpText,
-                 ColumnValues details);
+                 ColumnValues details, int32_t* ruleId = nullptr);
 
  private:
   SystemQuery QueryOf(qeltRuleType type, int32_t classId, ColumnList columns, TextView alsoWhere);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "morvath/catalog/items/contents/domain_usage.h"
+#include "morvath/catalog/per_kind/rules_with_details.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
@@ -338,26 +339,16 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
   }
 
   HRESULT LoadFromTables() {
-    SystemTable rules(workspace_, c_tnValidationRules);
-    SystemTable details(workspace_, c_tnAttributeRules);
-    RETURN_IF_FAILED(details.Status());
-    SystemQuery query{
-        .columns = {rules.Column(c_fnValidationRulesID),
-                    rules.Column(c_fnValidationRulesHelpString),
-                    details.Column(c_fnAttributeRulesSubtype),
-                    details.Column(c_fnAttributeRulesFieldName),
-                    details.Column(c_fnAttributeRulesDomainName)},
-        .where = SqlAnd({Format(u"%s = %s", rules.Column(c_fnValidationRulesID),
-                                details.Column(c_fnAttributeRulesRuleID)),
-                         SqlEquals(rules.Column(c_fnValidationRulesClassID), classId_),
-                         SqlEquals(rules.Column(c_fnValidationRulesRuleType), qeltRTAttribute)}),
-        .from = Format(u"%s, %s", rules.Name(), details.Name())};
-    return rules.Select(query, [&](const SystemRow& row) -> HRESULT {
+    RulesWithDetails rules(workspace_, c_tnAttributeRules, c_fnAttributeRulesRuleID);
+    const ColumnList columns =
+        rules.DetailsThenRule({c_fnAttributeRulesRuleID, c_fnAttributeRulesSubtype,
+                               c_fnAttributeRulesFieldName, c_fnAttributeRulesDomainName});
+    return rules.Select(qeltRTAttribute, classId_, columns, [&](const SystemRow& row) -> HRESULT {
       IAttributeRulePtr rule;
       RETURN_IF_FAILED(MakeDomainRule(row.Int(c_fnAttributeRulesSubtype),
                                       row.Text(c_fnAttributeRulesFieldName),
                                       row.Text(c_fnAttributeRulesDomainName), &rule));
-      RETURN_IF_FAILED(rule->put_ID(row.Int(c_fnValidationRulesID)));
+      RETURN_IF_FAILED(rule->put_ID(row.Int(c_fnAttributeRulesRuleID)));
       if (const TextView help = row.Text(c_fnValidationRulesHelpString); !help.empty()) {
         RETURN_IF_FAILED(rule->put_Helpstring(help));
       }
@@ -398,19 +389,14 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
     ITransactionsPtr transactions(workspace_);
     KivCoreUtil::AutoTransaction transaction(transactions);
     RETURN_IF_FAILED(transaction.Start());
-    SystemTable rules(workspace_, c_tnValidationRules);
-    const int32_t category = ValueOf(rule, &IRule::get_Category, -1);
-    RETURN_IF_FAILED(rules.Insert(
-        {{c_fnValidationRulesRuleType, Variant(int32_t{qeltRTAttribute})},
-         {c_fnValidationRulesClassID, Variant(classId_)},
-         {c_fnValidationRulesRuleCategory, Variant(category)},
-         {c_fnValidationRulesHelpString, TextIfAny(TextOf(rule, &IRule::get_Helpstring))}},
-        id));
-    SystemTable details(workspace_, c_tnAttributeRules);
-    RETURN_IF_FAILED(details.Insert({{c_fnAttributeRulesRuleID, Variant(*id)},
-                                     {c_fnAttributeRulesSubtype, Variant(key.subtype)},
-                                     {c_fnAttributeRulesFieldName, Variant(key.fieldName)},
-                                     {c_fnAttributeRulesDomainName, Variant(key.domainName)}}));
+    RulesWithDetails rules(workspace_, c_tnAttributeRules, c_fnAttributeRulesRuleID);
+    RETURN_IF_FAILED(rules.Insert(qeltRTAttribute, classId_,
+                                  ValueOf(rule, &IRule::get_Category, -1),
+                                  TextOf(rule, &IRule::get_Helpstring),
+                                  {{c_fnAttributeRulesSubtype, Variant(key.subtype)},
+                                   {c_fnAttributeRulesFieldName, Variant(key.fieldName)},
+                                   {c_fnAttributeRulesDomainName, Variant(key.domainName)}},
+                                  id));
     return transaction.Commit();
   }
 

@@ -9,7 +9,8 @@ namespace morvath::sqlite {
 using morvath::kDatabaseProperty;
 using morvath::kEscapedPathProperty;
 
-/// How many milliseconds a write waits for another connection's; 5,000 unless it is given.
+/// How many milliseconds a write waits for another connection's; 5,000 unless it is given. A
+/// truncation does not wait.
 inline constexpr char16_t kBusyTimeoutProperty[] = u"BUSY_TIMEOUT";
 
 /// Read only when the workspace is created: the system tables that it starts with.

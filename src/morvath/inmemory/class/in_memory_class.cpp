@@ -1,4 +1,5 @@
 #include "morvath/inmemory/class/in_memory_class.h"
+#include "morvath/core/rows/feature_forms.h"
 
 #include <limits>
 
@@ -464,7 +465,7 @@ HRESULT InMemoryClassBase::get_FullName(IName** name) {
     RETURN_IF_FAILED(features->put_FeatureType(featureType_));
     RETURN_IF_FAILED(features->put_ShapeFieldName(NameOf(FieldAt(fields_, indexes_.shape))));
   }
-  return made->QueryInterface(IName::kId, reinterpret_cast<void**>(name));
+  return Answer(name, made);
 }
 HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) {
   return Answer(name, browseName_.empty() ? name_ : browseName_);
@@ -788,17 +789,11 @@ HRESULT InMemoryClassBase::Select(IQueryFilter* filter, qeltSelectionType type,
 // ---- IFeatureClass rows
 
 HRESULT InMemoryClassBase::CreateFeature(IFeature** feature) {
-  RETURN_IF_FAILED(ClearOut(feature));
-  IRowPtr row;
-  RETURN_IF_FAILED(CreateRow(&row));
-  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+  return AsFeatureForm<IRow>(feature, [&](IRow** row) { return CreateRow(row); });
 }
 
 HRESULT InMemoryClassBase::GetFeature(int64_t oid, IFeature** feature) {
-  RETURN_IF_FAILED(ClearOut(feature));
-  IRowPtr row;
-  RETURN_IF_FAILED(GetRow(oid, &row));
-  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+  return AsFeatureForm<IRow>(feature, [&](IRow** row) { return GetRow(oid, row); });
 }
 
 HRESULT InMemoryClassBase::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
@@ -807,10 +802,7 @@ HRESULT InMemoryClassBase::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycli
 }
 
 HRESULT InMemoryClassBase::CreateFeatureBuffer(IFeatureBuffer** buffer) {
-  RETURN_IF_FAILED(ClearOut(buffer));
-  IRowBufferPtr row;
-  RETURN_IF_FAILED(CreateRowBuffer(&row));
-  return row->QueryInterface(IFeatureBuffer::kId, reinterpret_cast<void**>(buffer));
+  return AsFeatureForm<IRowBuffer>(buffer, [&](IRowBuffer** row) { return CreateRowBuffer(row); });
 }
 
 HRESULT InMemoryClassBase::FeatureCount(IQueryFilter* filter, int64_t* count) {
@@ -819,25 +811,18 @@ HRESULT InMemoryClassBase::FeatureCount(IQueryFilter* filter, int64_t* count) {
 
 HRESULT InMemoryClassBase::Search(IQueryFilter* filter, VARIANT_BOOL recycling,
                                   IFeatureCursor** cursor) {
-  RETURN_IF_FAILED(ClearOut(cursor));
-  ICursorPtr rows;
-  RETURN_IF_FAILED(Search(filter, recycling, &rows));
-  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+  return AsFeatureForm<ICursor>(cursor,
+                                [&](ICursor** rows) { return Search(filter, recycling, rows); });
 }
 
 HRESULT InMemoryClassBase::Update(IQueryFilter* filter, VARIANT_BOOL recycling,
                                   IFeatureCursor** cursor) {
-  RETURN_IF_FAILED(ClearOut(cursor));
-  ICursorPtr rows;
-  RETURN_IF_FAILED(Update(filter, recycling, &rows));
-  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+  return AsFeatureForm<ICursor>(cursor,
+                                [&](ICursor** rows) { return Update(filter, recycling, rows); });
 }
 
 HRESULT InMemoryClassBase::Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) {
-  RETURN_IF_FAILED(ClearOut(cursor));
-  ICursorPtr rows;
-  RETURN_IF_FAILED(Insert(useBuffering, &rows));
-  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+  return AsFeatureForm<ICursor>(cursor, [&](ICursor** rows) { return Insert(useBuffering, rows); });
 }
 
 // ---- ITableUtil, IFeatureClassUtil
@@ -862,19 +847,14 @@ HRESULT InMemoryClassBase::GetRows(const VARIANT& oids, VARIANT_BOOL recycling,
 
 HRESULT InMemoryClassBase::GetFeature(int64_t oid, ISpatialReference* reference,
                                       IFeature** feature) {
-  RETURN_IF_FAILED(ClearOut(feature));
-  IRowPtr row;
-  RETURN_IF_FAILED(GetRow(oid, reference, &row));
-  return row->QueryInterface(IFeature::kId, reinterpret_cast<void**>(feature));
+  return AsFeatureForm<IRow>(feature, [&](IRow** row) { return GetRow(oid, reference, row); });
 }
 
 HRESULT InMemoryClassBase::GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
                                        ISpatialReference* reference, IFeatureCursor** cursor) {
   if (oids.vt != (VT_ARRAY | VT_I4) && oids.vt != (VT_ARRAY | VT_I8)) return E_INVALIDARG;
-  RETURN_IF_FAILED(ClearOut(cursor));
-  ICursorPtr rows;
-  RETURN_IF_FAILED(GetRows(oids, recycling, reference, &rows));
-  return rows->QueryInterface(IFeatureCursor::kId, reinterpret_cast<void**>(cursor));
+  return AsFeatureForm<ICursor>(
+      cursor, [&](ICursor** rows) { return GetRows(oids, recycling, reference, rows); });
 }
 
 // ---- ITableWrite, ITableWrite2

@@ -1,4 +1,5 @@
 #include "morvath/inmemory/workspace/in_memory_workspace.h"
+#include "morvath/core/rows/feature_forms.h"
 
 #include <vector>
 
@@ -165,10 +166,8 @@ HRESULT InMemoryWorkspaceBase::OpenTable(TextView name, ITable** table) {
 }
 
 HRESULT InMemoryWorkspaceBase::OpenFeatureClass(TextView name, IFeatureClass** featureClass) {
-  RETURN_IF_FAILED(ClearOut(featureClass));
-  ITablePtr table;
-  RETURN_IF_FAILED(OpenTable(name, &table));
-  return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+  return AsFeatureForm<ITable>(featureClass,
+                               [&](ITable** table) { return OpenTable(name, table); });
 }
 
 HRESULT InMemoryWorkspaceBase::OpenFeatureDataset(TextView name, IFeatureDataset** dataset) {
@@ -328,7 +327,7 @@ HRESULT InMemoryWorkspaceBase::get_FullName(IName** name) {
   const IWorkspaceNameInitPtr made = CreateObject<IWorkspaceNameInit>(kWorkspaceNameClass);
   if (!made) return E_FAIL;
   RETURN_IF_FAILED(made->Init(u"", properties_, factory_.Get()));
-  return made->QueryInterface(IName::kId, reinterpret_cast<void**>(name));
+  return Answer(name, made);
 }
 
 HRESULT InMemoryWorkspaceBase::get_BrowseName(BSTR* name) { return Answer(name, pathName_); }
@@ -407,7 +406,7 @@ HRESULT InMemoryWorkspace::CreateFeatureClass(TextView name, IFields* fields, IU
   if (shape < 0) return E_INVALIDARG;
   ITablePtr table;
   RETURN_IF_FAILED(MakeClass(name, fields, classId, kFeatureClass, shape, featureType, &table));
-  return table->QueryInterface(IFeatureClass::kId, reinterpret_cast<void**>(featureClass));
+  return Answer(featureClass, table);
 }
 
 HRESULT InMemoryWorkspace::BroadcastDatasetCreated(IDataset* dataset) {

@@ -72,7 +72,7 @@ HRESULT InMemoryWorkspaceFactory::Create(TextView, TextView name, IPropertySet*,
   RETURN_IF_FAILED(AddToCache(opened));
   INamePtr fullName;
   RETURN_IF_FAILED(workspace->get_FullName(&fullName));
-  return fullName->QueryInterface(IWorkspaceName::kId, reinterpret_cast<void**>(workspaceName));
+  return Answer(workspaceName, fullName);
 }
 
 HRESULT InMemoryWorkspaceFactory::Open(IPropertySet* properties, IWorkspace** workspace) {

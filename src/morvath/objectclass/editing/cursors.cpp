@@ -2,6 +2,7 @@
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/feature_forms.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/cursors/spatial_filter_cursor.h"
@@ -12,7 +13,6 @@
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
-#include "morvath/objectclass/editing/feature_forms.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/editing/spatial_cache.h"

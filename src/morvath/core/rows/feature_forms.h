@@ -4,7 +4,8 @@
 
 namespace morvath {
 
-/// Hands out the row, buffer or cursor that `fetch` gives as the interface of its feature form.
+/// Hands out the row, buffer, cursor or table that `fetch` gives as the interface of its feature
+/// form.
 template <class RowForm, class FeatureForm, class Fetch>
 HRESULT AsFeatureForm(FeatureForm** result, Fetch fetch) {
   RETURN_IF_FAILED(ClearOut(result));

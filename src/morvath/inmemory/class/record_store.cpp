@@ -1304,10 +1304,13 @@ HRESULT RecordStore::ReadRecord(RowRecord_st* record, std::span<tagFieldValue> v
         entry->bVal = payload[0];
         break;
       case VT_BSTR: {
-        std::vector<char16_t> text(payload.size() / 2);
-        if (!text.empty()) std::memcpy(text.data(), payload.data(), text.size() * 2);
-        entry->bstrVal = text.empty() ? nullptr : SysAllocStringLen(text.data(), text.size());
-        if (!text.empty() && !entry->bstrVal) return E_OUTOFMEMORY;
+        // The image need not align its text, so it is copied as bytes into the new string.
+        const size_t count = payload.size() / 2;
+        entry->bstrVal = nullptr;
+        if (count == 0) break;
+        entry->bstrVal = SysAllocStringLen(nullptr, count);
+        if (!entry->bstrVal) return E_OUTOFMEMORY;
+        std::memcpy(entry->bstrVal, payload.data(), count * 2);
         break;
       }
       case VT_UNKNOWN:

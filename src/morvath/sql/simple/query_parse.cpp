@@ -186,15 +186,6 @@ int32_t SqlQuery::AllocateString(TextView text) {
   return first;
 }
 
-SqlQuery::SqlNode* SqlQuery::ToNode(int32_t index) {
-  if (!nodes_ || index < 0 || static_cast<size_t>(index) >= nodes_->size()) return nullptr;
-  return &(*nodes_)[index];
-}
-
-const SqlQuery::SqlNode* SqlQuery::ToNode(int32_t index) const {
-  return const_cast<SqlQuery*>(this)->ToNode(index);
-}
-
 TextView SqlQuery::ToString(int32_t index) const {
   if (index <= 0 || static_cast<size_t>(index) >= pool_.size()) return {};
   const char16_t* start = pool_.data() + index;

@@ -178,8 +178,12 @@ class SqlQuery {
   int32_t AllocateNode(NodeType kind);
   int32_t AllocateSpace(int32_t characters);
   int32_t AllocateString(TextView text);
-  SqlNode* ToNode(int32_t index);
-  const SqlNode* ToNode(int32_t index) const;
+  /// Null for an index that names no node. Inline, since evaluation asks for every node per row.
+  SqlNode* ToNode(int32_t index) {
+    if (!nodes_ || index < 0 || static_cast<size_t>(index) >= nodes_->size()) return nullptr;
+    return &(*nodes_)[static_cast<size_t>(index)];
+  }
+  const SqlNode* ToNode(int32_t index) const { return const_cast<SqlQuery*>(this)->ToNode(index); }
   TextView ToString(int32_t index) const;
   void FreeTree();
 

@@ -77,6 +77,23 @@ TEST(OleDate, RoundsAndCarries) {
   EXPECT_LT(MillisecondsSinceDay111000(-1.25), MillisecondsSinceDay111000(-1.5));
 }
 
+TEST(OleDate, RoundsToTheMillisecondAsTheCalendarRoundTripDoes) {
+  const auto throughCalendar = [](DATE date) {
+    SYSTEMTIME fields;
+    EXPECT_TRUE(SplitDate(date, &fields)) << date;
+    DATE joined = 0;
+    EXPECT_TRUE(JoinDate(fields, &joined)) << date;
+    return joined;
+  };
+  // Fractions on both sides of day 0, where dates run backwards, and the ends of the range.
+  const DATE edges[] = {-657434.9999999,  -1.25, -1.0000000049, -1e-9, 0, 1e-9, 45291.99999999,
+                        2958465.999999999};
+  for (DATE date : edges) EXPECT_EQ(RoundToMillisecond(date), throughCalendar(date)) << date;
+  for (DATE date = -657434.5; date < 2958466.0; date += 1234.5678901234) {
+    ASSERT_EQ(RoundToMillisecond(date), throughCalendar(date)) << date;
+  }
+}
+
 TEST(DateText, ReadsIsoAndEverydayForms) {
   const struct {
     const char16_t* text;

@@ -35,6 +35,7 @@ bool ConvertToText(Variant& value) {
 }
 
 bool ConvertToDate(Variant& value) {
+  if (value.vt == VT_DATE) return IsValidDate(value.date);
   if (const auto timestamp = ObjectOf<ITimestampOffset>(value)) {
     return Replace(value, Variant::Date(ValueOf(timestamp, &ITimestampOffset::get_DateTime)));
   }

@@ -21,6 +21,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/conversion_log.h"
 #include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/ole_date.h"
 
 namespace morvath {
 namespace {
@@ -52,10 +53,8 @@ int32_t FixedPayloadSize(uint16_t tag) {
 }
 
 void AppendBytes(std::vector<uint8_t>& image, const void* data, size_t size) {
-  if (size == 0) return;
-  const size_t at = image.size();
-  image.resize(at + size);
-  std::memcpy(image.data() + at, data, size);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  image.insert(image.end(), bytes, bytes + size);
 }
 
 template <class Number>
@@ -125,7 +124,8 @@ void ClearEntry(VARIANT& entry) {
 }
 
 DATE NormaliseToMilliseconds(DATE date) {
-  SYSTEMTIME parts = DatetimeHelper::FromOADate(date);
+  if (IsValidDate(date)) return RoundToMillisecond(date);
+  SYSTEMTIME parts = DatetimeHelper::FromOADate(date);  // all zero
   return DatetimeHelper::ToOADate(parts.wYear, parts.wMonth, parts.wDay, parts.wHour, parts.wMinute,
                                   parts.wSecond, parts.wMilliseconds);
 }

@@ -40,11 +40,10 @@ DATE OffsetTimestamp(DATE date, int32_t minutes) {
 
 DATE RoundOrTruncate(DATE date, RoundOrTruncateType type) {
   if (type == RoundOrTruncateType::kTruncateToDate) return std::trunc(date) + 0.0;
+  if (!IsValidDate(date)) return date;
+  if (type == RoundOrTruncateType::kKeepMilliseconds) return RoundToMillisecond(date);
   SYSTEMTIME fields;
-  const bool split = type == RoundOrTruncateType::kKeepMilliseconds
-                         ? SplitDate(date, &fields)
-                         : VariantTimeToSystemTime(date, &fields);
-  if (split) JoinDate(fields, &date);
+  if (VariantTimeToSystemTime(date, &fields)) JoinDate(fields, &date);
   return date;
 }
 

@@ -86,6 +86,10 @@ bool JoinDate(const SYSTEMTIME& fields, DATE* date) {
   return true;
 }
 
+DATE RoundToMillisecond(DATE date) {
+  return DateFromMilliseconds(std::min(DateToMilliseconds(date), kEndOfLastDay - 1));
+}
+
 bool VariantTimeToSystemTime(DATE date, SYSTEMTIME* fields) {
   return SplitRounded(date, kMillisecondsPerSecond, fields);
 }

@@ -47,6 +47,9 @@ int64_t DayNumberOf(int32_t year, int32_t month, int32_t day);
 // fields that name no real moment, and for a null pointer.
 bool SplitDate(DATE date, SYSTEMTIME* fields);
 bool JoinDate(const SYSTEMTIME& fields, DATE* date);
+/// What `JoinDate` gives for the fields that `SplitDate` gives, without the calendar: the date at
+/// its nearest whole millisecond, but never in the year 10000. The date must be valid.
+DATE RoundToMillisecond(DATE date);
 
 /// Rounds to the whole second.
 bool VariantTimeToSystemTime(DATE date, SYSTEMTIME* fields);

@@ -548,6 +548,45 @@ TEST_P(SubtypesInOlderTables, AValidatorWhoseRulesDidNotLoadIsNotKept) {
   EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{bad});
 }
 
+// A rule is a row of KIV_ValidRules and a row of its details, which read back as the same rule.
+TEST_P(SubtypesInOlderTables, ADomainRuleIsStoredInBothTablesAndReadBackWhole) {
+  // A class before the poles, so that their class id is not the rule's id.
+  workspace_.CreateTable(u"Spare", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  const ITablePtr created = CreatePoles();
+  ASSERT_OK(ISubtypesPtr(created)->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(ISubtypesPtr(created)->AddSubtype(1, u"Tall"));
+  AddDomain(MakeRangeDomain(u"Heights", 0, 100));
+  const auto rule = CreateObject<IAttributeRule>(kAttributeRuleClass);
+  ASSERT_OK(rule->put_FieldName(u"Height"));
+  ASSERT_OK(rule->put_SubtypeCode(1));
+  ASSERT_OK(rule->put_DomainName(u"Heights"));
+  ASSERT_OK(IRulePtr(rule)->put_Category(7));
+  ASSERT_OK(IRulePtr(rule)->put_Helpstring(u"Tall poles stand below 100"));
+  ASSERT_OK(IValidationPtr(created)->AddRule(IRulePtr(rule)));
+  const int32_t id = ValueOf(IRulePtr(rule), &IRule::get_ID, -1);
+  ASSERT_GT(id, 0);
+  const int32_t classId = ValueOf(IObjectClassPtr(created), &IObjectClass::get_ObjectClassID, -1);
+  EXPECT_EQ(workspace_.PlainSql("SELECT r.ID, r.ClassID, r.RuleType, r.RuleCategory, r.HelpString,"
+                                " d.Subtype, d.FieldName, d.DomainName"
+                                " FROM KIV_ValidRules r JOIN KIV_AttrRules d ON d.RuleID = r.ID"),
+            std::to_string(id) + "|" + std::to_string(classId) +
+                "|1|7|Tall poles stand below 100|1|Height|Heights");
+
+  workspace_.Reopen();
+  std::vector<IRulePtr> read;
+  ASSERT_OK(
+      ForEach(ObjectOf(IValidationPtr(workspace_.OpenTable(u"Poles")), &IValidation::get_Rules),
+              [&](IRule* each) { read.emplace_back(each); }));
+  ASSERT_EQ(read.size(), 1u);
+  const IAttributeRulePtr stored(read.front());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(ValueOf(read.front(), &IRule::get_ID, -1), id);
+  EXPECT_EQ(ToUtf8(TextOf(read.front(), &IRule::get_Helpstring)), "Tall poles stand below 100");
+  EXPECT_EQ(ToUtf8(TextOf(stored, &IAttributeRule::get_FieldName)), "Height");
+  EXPECT_EQ(ToUtf8(TextOf(stored, &IAttributeRule::get_DomainName)), "Heights");
+  EXPECT_EQ(ValueOf(stored, &IAttributeRule::get_SubtypeCode, -1), 1);
+}
+
 TEST_P(SubtypesInOlderTables, AListThatFailedToLoadIsReadWholeTheNextTime) {
   PlantSchema(CreatePoles());
   workspace_.Reopen();

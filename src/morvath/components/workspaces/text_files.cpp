@@ -36,8 +36,6 @@
 namespace morvath {
 namespace {
 
-constexpr HRESULT kCantDoThat = kErrorNotSupported;
-
 /// The file of a table: the name as given, with ".csv" when it has no extension.
 String FileOf(TextView folder, TextView name) {
   String file(name);
@@ -49,7 +47,7 @@ String FileOf(TextView folder, TextView name) {
 template <class Out>
 HRESULT Refused(Out** out) {
   RETURN_IF_FAILED(ClearOut(out));
-  return kCantDoThat;
+  return kErrorNotSupported;
 }
 
 constexpr TextView kNotText = u"The file is not a table of comma-separated text.";
@@ -113,8 +111,8 @@ class TextCursor final : public FeatureCursorAdapter {
   HRESULT get_Fields(IFields** fields) override;
   HRESULT NextRow(IRow** row) override;
   HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override;
-  HRESULT UpdateRow(IRow*) override { return kCantDoThat; }
-  HRESULT DeleteRow() override { return kCantDoThat; }
+  HRESULT UpdateRow(IRow*) override { return kErrorNotSupported; }
+  HRESULT DeleteRow() override { return kErrorNotSupported; }
   HRESULT Flush() override;
 
  private:
@@ -164,7 +162,7 @@ class TextTable final : public Implements<ITable, IDataset> {
     std::vector<IFieldPtr> list;
     RETURN_IF_FAILED(ForEachField(fields, [&](int32_t, IField* field) -> HRESULT {
       if (TypeOf(field) == qeltFieldTypeGeometry || TypeOf(field) == qeltFieldTypeBlob) {
-        return kCantDoThat;
+        return kErrorNotSupported;
       }
       list.emplace_back(field);
       return S_OK;
@@ -205,10 +203,10 @@ class TextTable final : public Implements<ITable, IDataset> {
   }
   HRESULT get_Fields(IFields** fields) override { return Answer(fields, rows_.Fields()); }
   HRESULT get_Indexes(IIndexes** indexes) override { return Refused(indexes); }
-  HRESULT AddField(IField*) override { return kCantDoThat; }
-  HRESULT DeleteField(IField*) override { return kCantDoThat; }
-  HRESULT AddIndex(IIndex*) override { return kCantDoThat; }
-  HRESULT DeleteIndex(IIndex*) override { return kCantDoThat; }
+  HRESULT AddField(IField*) override { return kErrorNotSupported; }
+  HRESULT DeleteField(IField*) override { return kErrorNotSupported; }
+  HRESULT AddIndex(IIndex*) override { return kErrorNotSupported; }
+  HRESULT DeleteIndex(IIndex*) override { return kErrorNotSupported; }
   HRESULT get_HasOID(VARIANT_BOOL* hasOid) override { return Answer(hasOid, false); }
   HRESULT get_OIDFieldName(BSTR* name) override { return Answer(name, TextView()); }
   HRESULT get_CLSID(IUID** classId) override { return Refused(classId); }
@@ -230,8 +228,8 @@ class TextTable final : public Implements<ITable, IDataset> {
     RETURN_IF_FAILED(rows_.CreateRow(&row));
     return Answer(buffer, IRowBufferPtr(row));
   }
-  HRESULT UpdateSearchedRows(IQueryFilter*, IRowBuffer*) override { return kCantDoThat; }
-  HRESULT DeleteSearchedRows(IQueryFilter*) override { return kCantDoThat; }
+  HRESULT UpdateSearchedRows(IQueryFilter*, IRowBuffer*) override { return kErrorNotSupported; }
+  HRESULT DeleteSearchedRows(IQueryFilter*) override { return kErrorNotSupported; }
   HRESULT RowCount(IQueryFilter* filter, int64_t* count) override {
     RETURN_IF_FAILED(ClearOut(count));
     RETURN_IF_FAILED(CheckWholeTable(filter));
@@ -257,7 +255,7 @@ class TextTable final : public Implements<ITable, IDataset> {
   HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
   HRESULT get_FullName(IName** name) override { return Refused(name); }
   HRESULT get_BrowseName(BSTR* name) override { return Answer(name, name_); }
-  HRESULT put_BrowseName(TextView) override { return kCantDoThat; }
+  HRESULT put_BrowseName(TextView) override { return kErrorNotSupported; }
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTable); }
   HRESULT get_Category(BSTR* category) override { return Answer(category, u"Text File"); }
   HRESULT get_Subsets(IEnumDataset** datasets) override { return Refused(datasets); }
@@ -266,16 +264,16 @@ class TextTable final : public Implements<ITable, IDataset> {
   HRESULT CanCopy(VARIANT_BOOL* can) override { return Answer(can, false); }
   HRESULT Copy(TextView, IWorkspace*, IDataset** copy) override { return Refused(copy); }
   HRESULT CanDelete(VARIANT_BOOL* can) override { return Answer(can, false); }
-  HRESULT Delete() override { return kCantDoThat; }
+  HRESULT Delete() override { return kErrorNotSupported; }
   HRESULT CanRename(VARIANT_BOOL* can) override { return Answer(can, false); }
-  HRESULT Rename(TextView) override { return kCantDoThat; }
+  HRESULT Rename(TextView) override { return kErrorNotSupported; }
 
   IWorkspacePtr workspace_;
 
  private:
   /// Only the whole table can be searched: a filter may not select.
   static HRESULT CheckWholeTable(IQueryFilter* filter) {
-    return TextOf(filter, &IQueryFilter::get_WhereClause).empty() ? S_OK : kCantDoThat;
+    return TextOf(filter, &IQueryFilter::get_WhereClause).empty() ? S_OK : kErrorNotSupported;
   }
 
   HRESULT Define(const std::vector<IFieldPtr>& fields) {
@@ -303,7 +301,7 @@ HRESULT TextCursor::get_Fields(IFields** fields) { return table_->get_Fields(fie
 
 HRESULT TextCursor::NextRow(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
-  if (inserting_) return kCantDoThat;
+  if (inserting_) return kErrorNotSupported;
   if (position_ >= table_->Rows().RowCount()) return S_FALSE;
   IRowPtr read;
   RETURN_IF_FAILED(table_->Rows().CreateRow(&read));
@@ -313,7 +311,7 @@ HRESULT TextCursor::NextRow(IRow** row) {
 
 HRESULT TextCursor::InsertRow(IRowBuffer* buffer, VARIANT* id) {
   if (!buffer) return E_POINTER;
-  if (!inserting_) return kCantDoThat;
+  if (!inserting_) return kErrorNotSupported;
   RETURN_IF_FAILED(table_->Rows().Append(*buffer, table_->Sources(), id));
   pending_ = true;
   return buffering_ ? S_OK : Flush();
@@ -400,14 +398,14 @@ class TextFileWorkspace final : public Implements<IWorkspace, IFeatureWorkspace,
   HRESULT Exists(VARIANT_BOOL* exists) override {
     return Answer(exists, FileSystemPath(folder_).IsDirectory());
   }
-  HRESULT ExecuteSQL(TextView) override { return kCantDoThat; }
+  HRESULT ExecuteSQL(TextView) override { return kErrorNotSupported; }
 
   // ---- IDataset
 
   HRESULT get_Name(BSTR* name) override { return Answer(name, folder_); }
   HRESULT get_FullName(IName** name) override { return Refused(name); }
   HRESULT get_BrowseName(BSTR* name) override { return Answer(name, folder_); }
-  HRESULT put_BrowseName(TextView) override { return kCantDoThat; }
+  HRESULT put_BrowseName(TextView) override { return kErrorNotSupported; }
   HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTContainer); }
   HRESULT get_Category(BSTR* category) override { return Answer(category, u"Text Files"); }
   HRESULT get_Subsets(IEnumDataset** datasets) override { return Refused(datasets); }
@@ -420,9 +418,9 @@ class TextFileWorkspace final : public Implements<IWorkspace, IFeatureWorkspace,
   HRESULT CanCopy(VARIANT_BOOL* can) override { return Answer(can, false); }
   HRESULT Copy(TextView, IWorkspace*, IDataset** copy) override { return Refused(copy); }
   HRESULT CanDelete(VARIANT_BOOL* can) override { return Answer(can, false); }
-  HRESULT Delete() override { return kCantDoThat; }
+  HRESULT Delete() override { return kErrorNotSupported; }
   HRESULT CanRename(VARIANT_BOOL* can) override { return Answer(can, false); }
-  HRESULT Rename(TextView) override { return kCantDoThat; }
+  HRESULT Rename(TextView) override { return kErrorNotSupported; }
 
  private:
   String folder_;
@@ -441,7 +439,7 @@ class TextFileWorkspaceFactory final : public Implements<IWorkspaceFactory> {
   }
   HRESULT Create(TextView, TextView, IPropertySet*, IWorkspaceName** name) override {
     RETURN_IF_FAILED(ClearOut(name));
-    return kCantDoThat;
+    return kErrorNotSupported;
   }
   HRESULT Open(IPropertySet* properties, IWorkspace** workspace) override {
     RETURN_IF_FAILED(ClearOut(workspace));
@@ -470,20 +468,20 @@ class TextFileWorkspaceFactory final : public Implements<IWorkspaceFactory> {
   }
   HRESULT GetWorkspaceName(TextView, IStringArray*, IWorkspaceName** name) override {
     RETURN_IF_FAILED(ClearOut(name));
-    return kCantDoThat;
+    return kErrorNotSupported;
   }
   HRESULT ReadConnectionPropertiesFromFile(TextView, IPropertySet** properties) override {
     RETURN_IF_FAILED(ClearOut(properties));
-    return kCantDoThat;
+    return kErrorNotSupported;
   }
   HRESULT Copy(IWorkspaceName*, TextView, IWorkspaceName** copy, VARIANT_BOOL* copied) override {
     RETURN_IF_FAILED(ClearOut(copy));
     if (copied) *copied = VARIANT_FALSE;
-    return kCantDoThat;
+    return kErrorNotSupported;
   }
   HRESULT Move(IWorkspaceName*, TextView, VARIANT_BOOL* moved) override {
     RETURN_IF_FAILED(Answer(moved, false));
-    return kCantDoThat;
+    return kErrorNotSupported;
   }
 };
 

@@ -76,6 +76,11 @@ TEST_F(Selections, CombineAndForgetRowsThatAreGone) {
 
   const int64_t extra[] = {2, 99};
   ASSERT_OK(large->AddList(2, extra));
+  EXPECT_EQ(large->AddList(-1, extra), E_INVALIDARG);
+  EXPECT_EQ(large->RemoveList(1, nullptr), E_POINTER);
+  const int64_t gone[] = {99};
+  ASSERT_OK(large->RemoveList(1, gone));
+  EXPECT_EQ(IdsOf(large), (std::vector<int64_t>{2, 3, 4}));
   workspace_.PlainSql("DELETE FROM Parcels WHERE OBJECTID = 4");
   ASSERT_OK(large->Refresh());
   EXPECT_EQ(ValueOf(large, &ISelectionSet::get_Count), 2);

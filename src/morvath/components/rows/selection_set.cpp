@@ -81,19 +81,11 @@ class IdSelection final
   }
 
   HRESULT AddList(int64_t count, const int64_t* oids) override {
-    if (count < 0) return E_INVALIDARG;
-    if (count > 0 && !oids) return E_POINTER;
-    RETURN_IF_FAILED(CheckInitialized());
-    for (int64_t i = 0; i < count; ++i) RETURN_IF_FAILED(ids_->Add(oids[i]));
-    return S_OK;
+    return ChangeEach(count, oids, &IFIDSet::Add);
   }
 
   HRESULT RemoveList(int64_t count, const int64_t* oids) override {
-    if (count < 0) return E_INVALIDARG;
-    if (count > 0 && !oids) return E_POINTER;
-    RETURN_IF_FAILED(CheckInitialized());
-    for (int64_t i = 0; i < count; ++i) RETURN_IF_FAILED(ids_->Delete(oids[i]));
-    return S_OK;
+    return ChangeEach(count, oids, &IFIDSet::Delete);
   }
 
   HRESULT Combine(ISelectionSet* other, qeltSetOperation operation,
@@ -181,6 +173,15 @@ class IdSelection final
   }
 
   HRESULT CheckInitialized() const { return target_ && ids_ ? S_OK : E_UNEXPECTED; }
+
+  /// Adds or deletes, as `change` says, each of `count` ids.
+  HRESULT ChangeEach(int64_t count, const int64_t* oids, HRESULT (IFIDSet::*change)(int64_t)) {
+    if (count < 0) return E_INVALIDARG;
+    if (count > 0 && !oids) return E_POINTER;
+    RETURN_IF_FAILED(CheckInitialized());
+    for (int64_t i = 0; i < count; ++i) RETURN_IF_FAILED((ids_.Get()->*change)(oids[i]));
+    return S_OK;
+  }
 
   /// A copy of the filter, or a new one, that fetches only the object ids.
   HRESULT IdsOnly(IQueryFilter* filter, IQueryFilter** idsOnly) const {

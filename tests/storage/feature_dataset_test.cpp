@@ -35,6 +35,7 @@
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/graph_doubles.h"
+#include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -117,6 +118,26 @@ TEST_P(FeatureDataset, IsCreatedOnceAndOpensAgainFromItsRecord) {
   IFeatureDatasetPtr missing;
   EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Roads", &missing)));
   EXPECT_FALSE(missing);
+}
+
+/// A connection that writes feature datasets and then can't open them.
+class UnopenedFeatureDatasets : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT OpenFeatureDataset(TextView, IFeatureDataset** dataset) override {
+    RETURN_IF_FAILED(ClearOut(dataset));
+    return E_OUTOFMEMORY;
+  }
+};
+
+// The caller is told that the dataset failed, so neither its record nor its name may stay.
+TEST_P(FeatureDataset, ADatasetThatCanNotBeOpenedOnceWrittenLeavesNothingStored) {
+  const auto failing = ConnectWith<UnopenedFeatureDatasets>(workspace_);
+  IFeatureDatasetPtr water;
+  EXPECT_EQ(failing->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water),
+            E_OUTOFMEMORY);
+  EXPECT_FALSE(water);
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &water)));
+  EXPECT_TRUE(CreateDataset(workspace_.Features(), u"Water")) << "the name is free";
 }
 
 TEST_P(FeatureDataset, KeepsTheClassesCreatedInsideWithItsSpatialReference) {

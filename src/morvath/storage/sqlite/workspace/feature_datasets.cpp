@@ -64,13 +64,15 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
   int32_t id = -1, srid = -1;
   if (KivCoreUtil::IsQELTDataset(this, bareName, &id, &srid) == S_OK)
     return AlreadyExists(bareName);
+  // Opened before the record is committed, so that a dataset that can't be opened is not stored.
+  IFeatureDatasetPtr made;
   RETURN_IF_FAILED(database_.Atomically([&] {
     RETURN_IF_FAILED(CreateSpatialReference(spatialReference, &srid));
-    return KivCoreUtil::WriteFeatureDatasetsRecord(this, bareName, srid, &id);
+    RETURN_IF_FAILED(KivCoreUtil::WriteFeatureDatasetsRecord(this, bareName, srid, &id));
+    return OpenFeatureDataset(bareName, &made);
   }));
-  RETURN_IF_FAILED(OpenFeatureDataset(bareName, dataset));
-  BroadcastDatasetCreated(IDatasetPtr(*dataset));
-  return S_OK;
+  BroadcastDatasetCreated(IDatasetPtr(made));
+  return Answer(dataset, made);
 }
 
 void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
@@ -98,13 +100,16 @@ HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement* element, 
   RETURN_IF_FAILED(KivCatalogUtil::GetRootFolderPath(this, &rootPath));
   RETURN_IF_FAILED(element->put_Name(bareName));
   RETURN_IF_FAILED(element->put_CatalogPath(KivCoreUtil::MakePath(rootPath, bareName)));
+  // Opened before the item is committed, so that a dataset that can't be opened is not stored.
   ICatalogItemPtr item;
+  IFeatureDatasetPtr made;
   RETURN_IF_FAILED(database_.Atomically([&] {
-    return KivCatalogUtil::AddDataElementToCatalog(this, element, bareName, visible, GUID{}, &item);
+    RETURN_IF_FAILED(
+        KivCatalogUtil::AddDataElementToCatalog(this, element, bareName, visible, GUID{}, &item));
+    return OpenFeatureDataset(bareName, &made);
   }));
-  RETURN_IF_FAILED(OpenFeatureDataset(bareName, dataset));
-  BroadcastDatasetCreated(IDatasetPtr(*dataset));
-  return S_OK;
+  BroadcastDatasetCreated(IDatasetPtr(made));
+  return Answer(dataset, made);
 }
 
 // A dataset over a query is no stored dataset, and so is not registered under its name.

@@ -1,8 +1,7 @@
 #include "morvath/model/queries/statistic_descriptions.h"
 
-#include <vector>
-
 #include "morvath/components/values/accessors.h"
+#include "morvath/components/values/object_list.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -32,23 +31,7 @@ class StatisticDescription final : public Implements<IStatisticDescription> {
   String outputName_;
 };
 
-class StatisticDescriptions final : public Implements<IStatisticDescriptions> {
- public:
-  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, descriptions_); }
-
-  HRESULT get_Element(int32_t index, IStatisticDescription** description) override {
-    return AnswerAt(description, descriptions_, index);
-  }
-
-  HRESULT Add(IStatisticDescription* description) override {
-    if (!description) return E_POINTER;
-    descriptions_.emplace_back(description);
-    return S_OK;
-  }
-
- private:
-  std::vector<IStatisticDescriptionPtr> descriptions_;
-};
+using StatisticDescriptions = ObjectList<IStatisticDescriptions, IStatisticDescription>;
 
 class StatisticsRequestDescription final : public Implements<IStatisticsRequestDescription> {
  public:

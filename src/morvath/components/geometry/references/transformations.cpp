@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "morvath/components/geometry/references/spatial_reference.h"
-#include "morvath/components/values/accessors.h"
+#include "morvath/components/values/object_list.h"
 #include "morvath/core/geometry/kernel_calls.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/platform/com/bstring.h"
@@ -83,23 +83,7 @@ class GeoTransformation final : public Implements<IGeoTransformation, IWellKnown
   Frondel::Geographic_transformation kernel_;
 };
 
-class GeoTransformationArray final : public Implements<IArrayOfGeoTransformation> {
- public:
-  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, elements_); }
-
-  HRESULT get_Element(int32_t index, IGeoTransformation** transformation) override {
-    return AnswerAt(transformation, elements_, index);
-  }
-
-  HRESULT Add(IGeoTransformation* transformation) override {
-    if (!transformation) return E_POINTER;
-    elements_.emplace_back(transformation);
-    return S_OK;
-  }
-
- private:
-  std::vector<IGeoTransformationPtr> elements_;
-};
+using GeoTransformationArray = ObjectList<IArrayOfGeoTransformation, IGeoTransformation>;
 
 const auto kAffineRegistered = RegisterClass<AffineTransformation>(kAffineTransformation2DClass);
 const auto kArrayRegistered = RegisterClass<GeoTransformationArray>(kGeoTransformationArrayClass);

@@ -35,7 +35,9 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/enum_bstr.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -649,6 +651,55 @@ TEST_F(InMemoryWorkspaceTest, RefusesANullArgumentBeforeSayingItHasNoAnswer) {
   };
   for (const auto& [name, call] : cases) {
     EXPECT_EQ(call(true), E_NOTIMPL) << name;
+    EXPECT_EQ(call(false), E_POINTER) << name;
+  }
+}
+
+TEST_F(InMemoryWorkspaceTest, RefusesANullName) {
+  const IWorkspaceMetadataImplPtr metadata(workspace);
+  const IWorkspaceMetadataEditImplPtr metadataEdit(workspace);
+  const IFeatureWorkspaceManagePtr manage(workspace);
+  const ISQLSyntax3Ptr syntax(workspace);
+  ASSERT_TRUE(metadata && metadataEdit && manage && syntax);
+  // Each call gives the name, or passes it null, and answers as it would for any name.
+  const auto text = [](bool given) { return given ? u"Wells" : nullptr; };
+  const struct {
+    const char* name;
+    std::function<HRESULT(bool given)> call;
+  } cases[] = {
+      {"OpenTable",
+       [&](bool given) {
+         ITablePtr table;
+         return workspace->OpenTable(text(given), &table);
+       }},
+      {"OpenFeatureClass",
+       [&](bool given) {
+         IFeatureClassPtr features;
+         return workspace->OpenFeatureClass(text(given), &features);
+       }},
+      {"get_Metadata",
+       [&](bool given) {
+         IPropertySetPtr out;
+         return metadata->get_Metadata(qeltDTFeatureClass, text(given), &out);
+       }},
+      {"get_CanEditMetadata",
+       [&](bool given) {
+         VARIANT_BOOL can = VARIANT_TRUE;
+         return metadataEdit->get_CanEditMetadata(qeltDTFeatureClass, text(given), &can);
+       }},
+      {"IsRegisteredAsObjectClass",
+       [&](bool given) {
+         VARIANT_BOOL registered = VARIANT_TRUE;
+         return manage->IsRegisteredAsObjectClass(text(given), &registered);
+       }},
+      {"TruncateToLimit",
+       [&](bool given) {
+         BString truncated;
+         return syntax->TruncateToLimit(qeltIdentifierField, text(given), &truncated);
+       }},
+  };
+  for (const auto& [name, call] : cases) {
+    EXPECT_EQ(call(true), S_OK) << name;
     EXPECT_EQ(call(false), E_POINTER) << name;
   }
 }

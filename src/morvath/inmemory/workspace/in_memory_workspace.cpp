@@ -161,6 +161,7 @@ HRESULT InMemoryWorkspaceBase::get_NameExists(qeltDatasetType, TextView name,
 
 HRESULT InMemoryWorkspaceBase::OpenTable(TextView name, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull()) return E_POINTER;
   RETURN_IF_FAILED(FindTable(name, table));
   return *table ? S_OK : E_FAIL;
 }

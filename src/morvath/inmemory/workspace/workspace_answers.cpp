@@ -101,8 +101,9 @@ HRESULT InMemoryWorkspaceBase::IsRegisteredAsVersioned(IName* name, VARIANT_BOOL
   return Answer(registered, false);
 }
 
-HRESULT InMemoryWorkspaceBase::IsRegisteredAsObjectClass(TextView, VARIANT_BOOL* registered) {
-  return Answer(registered, false);
+HRESULT InMemoryWorkspaceBase::IsRegisteredAsObjectClass(TextView name, VARIANT_BOOL* registered) {
+  RETURN_IF_FAILED(Answer(registered, false));
+  return name.IsNull() ? E_POINTER : S_OK;
 }
 
 HRESULT InMemoryWorkspaceBase::CanDelete(IName* name, VARIANT_BOOL* can) {
@@ -150,16 +151,20 @@ HRESULT InMemoryWorkspaceBase::putref_WorkspaceFactory(IWorkspaceFactory* factor
 
 // ---- metadata and native types
 
-HRESULT InMemoryWorkspaceBase::get_Metadata(qeltDatasetType, TextView, IPropertySet** metadata) {
-  return ClearOut(metadata);
+HRESULT InMemoryWorkspaceBase::get_Metadata(qeltDatasetType, TextView name,
+                                            IPropertySet** metadata) {
+  RETURN_IF_FAILED(ClearOut(metadata));
+  return name.IsNull() ? E_POINTER : S_OK;
 }
 
 HRESULT InMemoryWorkspaceBase::put_Metadata(qeltDatasetType, TextView, IPropertySet* metadata) {
   return metadata ? S_OK : E_POINTER;  // nothing is kept
 }
 
-HRESULT InMemoryWorkspaceBase::get_CanEditMetadata(qeltDatasetType, TextView, VARIANT_BOOL* can) {
-  return Answer(can, false);
+HRESULT InMemoryWorkspaceBase::get_CanEditMetadata(qeltDatasetType, TextView name,
+                                                   VARIANT_BOOL* can) {
+  RETURN_IF_FAILED(Answer(can, false));
+  return name.IsNull() ? E_POINTER : S_OK;
 }
 
 HRESULT InMemoryWorkspaceBase::get_NativeType(qeltDatasetType, TextView, INativeType** nativeType) {

@@ -148,7 +148,8 @@ HRESULT InMemoryWorkspaceBase::GetSQLInfo(qeltSQLInfo info, VARIANT* answer) {
 }
 
 HRESULT InMemoryWorkspaceBase::TruncateToLimit(qeltIdentifierType, TextView name, BSTR* truncated) {
-  return Answer(truncated, name);  // no limit applies
+  RETURN_IF_FAILED(ClearOut(truncated));
+  return name.IsNull() ? E_POINTER : Answer(truncated, name);  // no limit applies
 }
 
 HRESULT InMemoryWorkspaceBase::GetFunctionFormat(qeltSQLFunctionName, qeltGeometryStorage, int32_t,

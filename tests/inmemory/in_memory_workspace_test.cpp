@@ -209,6 +209,33 @@ TEST_F(InMemoryWorkspaceTest, LeadsEveryDatasetThroughItsEditSession) {
   EXPECT_EQ(ExtentOf(extent).XMax, 1);  // the undone well no longer widens it
 }
 
+TEST_F(InMemoryWorkspaceTest, TurnsUndoAndRedoOffAndOnInEveryDataset) {
+  const IWorkspaceEditPtr edit(workspace);
+  ASSERT_EQ(AddWell(1), S_OK);
+  ASSERT_EQ(edit->StartEditing(VARIANT_TRUE), S_OK);
+  ASSERT_EQ(edit->StartEditOperation(), S_OK);
+  ASSERT_EQ(AddWell(2), S_OK);
+  ASSERT_EQ(edit->StopEditOperation(), S_OK);
+  EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasUndos));
+
+  ASSERT_EQ(edit->DisableUndoRedo(), S_OK);
+  EXPECT_EQ(edit->DisableUndoRedo(), S_OK);
+  EXPECT_FALSE(FlagOf(edit, &IWorkspaceEdit::HasUndos));
+  EXPECT_FALSE(FlagOf(edit, &IWorkspaceEdit::HasEdits));
+  EXPECT_EQ(edit->UndoEditOperation(), S_FALSE);
+  EXPECT_EQ(CountOf(workspace, u"Wells"), 2);
+
+  // The classes kept the operation done before, which can be undone once undo is on again.
+  ASSERT_EQ(edit->EnableUndoRedo(), S_OK);
+  EXPECT_FALSE(FlagOf(edit, &IWorkspaceEdit::HasEdits));
+  EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasUndos));
+  EXPECT_FALSE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+  ASSERT_EQ(edit->UndoEditOperation(), S_OK);
+  EXPECT_EQ(CountOf(workspace, u"Wells"), 1);
+  EXPECT_TRUE(FlagOf(edit, &IWorkspaceEdit::HasRedos));
+  ASSERT_EQ(edit->StopEditing(VARIANT_FALSE), S_OK);
+}
+
 TEST_F(InMemoryWorkspaceTest, ComesBackFromAStreamWithItsDatasets) {
   ASSERT_EQ(AddWell(1), S_OK);
   ASSERT_EQ(AddWell(4), S_OK);

@@ -274,40 +274,34 @@ HRESULT InMemoryWorkspaceBase::RedoEditOperation() {
               [](IWorkspaceEditEvents& sink) { sink.OnRedoEditOperation(); });
 }
 
-HRESULT InMemoryWorkspaceBase::EnableUndoRedo() {
-  if (!editing_ || undo_) return S_OK;
-  RETURN_IF_FAILED(
-      ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.EnableUndoRedo(); }));
+HRESULT InMemoryWorkspaceBase::TurnUndoRedo(bool on) {
+  if (!editing_ || undo_ == on) return S_OK;
+  RETURN_IF_FAILED(ForEachDataset([&](IDatasetEditImpl& dataset) {
+    return on ? dataset.EnableUndoRedo() : dataset.DisableUndoRedo();
+  }));
   operationCount_ = 0;
-  undo_ = true;
+  undo_ = on;
   return S_OK;
 }
 
-HRESULT InMemoryWorkspaceBase::DisableUndoRedo() {
+HRESULT InMemoryWorkspaceBase::EnableUndoRedo() { return TurnUndoRedo(true); }
+HRESULT InMemoryWorkspaceBase::DisableUndoRedo() { return TurnUndoRedo(false); }
+
+HRESULT InMemoryWorkspaceBase::AskEveryDataset(HRESULT (IDatasetEditImpl::*ask)(VARIANT_BOOL*),
+                                               VARIANT_BOOL* answer) {
+  RETURN_IF_FAILED(ClearOut(answer));
   if (!editing_ || !undo_) return S_OK;
-  RETURN_IF_FAILED(
-      ForEachDataset([](IDatasetEditImpl& dataset) { return dataset.DisableUndoRedo(); }));
-  operationCount_ = 0;
-  undo_ = false;
-  return S_OK;
+  return ForEachDataset([&](IDatasetEditImpl& dataset) -> HRESULT {
+    if (*answer) return S_OK;
+    return (dataset.*ask)(answer);
+  });
 }
 
 HRESULT InMemoryWorkspaceBase::HasUndos(VARIANT_BOOL* hasUndos) {
-  RETURN_IF_FAILED(ClearOut(hasUndos));
-  if (!editing_ || !undo_) return S_OK;
-  return ForEachDataset([&](IDatasetEditImpl& dataset) -> HRESULT {
-    if (*hasUndos) return S_OK;
-    return dataset.HasUndos(hasUndos);
-  });
+  return AskEveryDataset(&IDatasetEditImpl::HasUndos, hasUndos);
 }
-
 HRESULT InMemoryWorkspaceBase::HasRedos(VARIANT_BOOL* hasRedos) {
-  RETURN_IF_FAILED(ClearOut(hasRedos));
-  if (!editing_ || !undo_) return S_OK;
-  return ForEachDataset([&](IDatasetEditImpl& dataset) -> HRESULT {
-    if (*hasRedos) return S_OK;
-    return dataset.HasRedos(hasRedos);
-  });
+  return AskEveryDataset(&IDatasetEditImpl::HasRedos, hasRedos);
 }
 
 HRESULT InMemoryWorkspaceBase::get_RunsStatisticsAsQueryDefinitions(

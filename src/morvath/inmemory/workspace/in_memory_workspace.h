@@ -262,6 +262,10 @@ class InMemoryWorkspaceBase
   HRESULT TakeIdentity(TextView uniqueName, IWorkspaceFactory* factory);
   /// Undo, redo and abort: S_OK when some dataset did it, S_FALSE when none did.
   HRESULT StepEveryDataset(HRESULT (IDatasetEditImpl::*step)(), int32_t change);
+  /// Whether undo or redo, as `ask` tells, is on in the session and some dataset has one.
+  HRESULT AskEveryDataset(HRESULT (IDatasetEditImpl::*ask)(VARIANT_BOOL*), VARIANT_BOOL* answer);
+  /// Turns undo and redo on or off in every dataset of the session, which starts counting again.
+  HRESULT TurnUndoRedo(bool on);
   /// Tells the listeners of a step that was taken; what they answer does not change it.
   template <class Tell>
   HRESULT Told(HRESULT step, Tell tell);

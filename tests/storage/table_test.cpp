@@ -20,6 +20,7 @@
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -390,6 +391,37 @@ TEST_F(Table, IsRenamedWithItsIndexesAndDeleted) {
   ICursorPtr cursor;
   EXPECT_EQ(table_->Search(nullptr, VARIANT_TRUE, &cursor), kErrorObjectIsDeleted);
   EXPECT_NE(workspace_.CreateTable(u"U", {n_}), table_);
+}
+
+/// A connection that makes tables and then can't open them.
+class UnopenedTables : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT RegisterTable(TextView, ITable*) override { return E_OUTOFMEMORY; }
+};
+
+// The caller is told that the table failed, so none of it may stay: with shapes, neither their
+// tree nor their record.
+TEST(TableCreation, ATableThatCanNotBeOpenedOnceMadeLeavesNothingStored) {
+  const TempWorkspace workspace;
+  const auto failing = ConnectWith<UnopenedTables>(workspace);
+  const IFeatureWorkspacePtr features(static_cast<IWorkspace*>(failing.Get()));
+  constexpr char kStored[] =
+      "SELECT (SELECT count(*) FROM sqlite_master), "
+      "(SELECT count(*) FROM KIV_ShapeColumns WHERE TableName = 'Wells')";
+  const std::string before = workspace.PlainSql(kStored);
+  for (const bool shaped : {false, true}) {
+    SCOPED_TRACE(shaped ? "with shapes" : "plain");
+    IFieldsEditPtr fields = MakeFields({MakeOIDField(u"OBJECTID")});
+    if (shaped) {
+      ASSERT_OK(fields->AddField(
+          MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(4326))));
+    }
+    ITablePtr made;
+    EXPECT_EQ(features->CreateTable(u"Wells", fields, nullptr, nullptr, {}, &made), E_OUTOFMEMORY);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(workspace.PlainSql(kStored), before);
+  }
+  EXPECT_TRUE(workspace.CreateTable(u"Wells", {MakeOIDField(u"OBJECTID")})) << "the name is free";
 }
 
 }  // namespace

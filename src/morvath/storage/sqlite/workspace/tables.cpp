@@ -80,11 +80,13 @@ HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextV
   Columns columns;
   RETURN_IF_FAILED(ColumnsOfFields(fields, columns));
   const String bareName = BareName(name);
-  return database_.Atomically([&] {
+  ITablePtr made;
+  RETURN_IF_FAILED(database_.Atomically([&] {
     RETURN_IF_FAILED(tables_.Create(bareName, columns));
     UnregisterTable(bareName);  // an object may have outlived an earlier table of that name
-    return OpenPlainTable(*this, bareName, table);
-  });
+    return OpenPlainTable(*this, bareName, &made);
+  }));
+  return Answer(table, made);
 }
 
 HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* classId,
@@ -93,15 +95,20 @@ HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* class
   if (classId) return CreateObjectClass(name, fields, classId, extensionClassId, table);
   RETURN_IF_FAILED(ClearOut(table));
   if (name.IsNull() || !fields) return E_POINTER;
+  ITablePtr made;
   if (HasShapesOfAKnownReference(fields)) {
-    // A table with shapes becomes a feature class once its records are written.
-    RETURN_IF_FAILED(CreateShapedTable(BareName(name), fields));
-    RETURN_IF_FAILED(OpenPlainTable(*this, BareName(name), table));
+    // A table with shapes becomes a feature class once its records are written. It is opened
+    // before its shapes' tree and record are committed, so that one that can't be opened is not
+    // stored.
+    RETURN_IF_FAILED(database_.Atomically([&] {
+      RETURN_IF_FAILED(CreateShapedTable(BareName(name), fields));
+      return OpenPlainTable(*this, BareName(name), &made);
+    }));
   } else {
-    RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, table));
+    RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, &made));
   }
-  AnnounceCreated(IDatasetPtr(*table));
-  return S_OK;
+  AnnounceCreated(IDatasetPtr(made));
+  return Answer(table, made);
 }
 
 // The shapes of a feature class are stored beside its table, and go with it.

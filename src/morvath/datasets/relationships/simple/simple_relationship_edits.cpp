@@ -288,13 +288,8 @@ HRESULT FdbSimpleRelationshipClass::GetRelCursorByOrigKey(bool nullKey, TextView
 
 HRESULT FdbSimpleRelationshipClass::GetRelCursorByDestKey(bool nullKey, TextView condition,
                                                           ICursor** rows) {
-  if (!rows) return E_POINTER;
-  *rows = nullptr;
-  IObjectClassPtr destinationClass;
-  RETURN_IF_FAILED(get_DestinationClass(&destinationClass));
-  String key;
-  RETURN_IF_FAILED(DestinationPrimaryKey(key));
-  return SearchByKeyCondition(destinationClass.Get(), key, nullKey, condition, VARIANT_FALSE, rows);
+  // A destination's relationship is the destination row itself.
+  return GetDestinationObjects(nullKey, condition, rows);
 }
 
 // ---- Deleting relationships ---------------------------------------------------------------------

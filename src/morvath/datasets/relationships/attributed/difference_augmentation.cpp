@@ -208,26 +208,19 @@ HRESULT FdbAttributedRelationshipClass::TrackRelationshipChanges(
   ICursorPtr rows;
   RETURN_IF_FAILED(FdbRelationshipClass::GetRows(intermediate, rowIds, filter, &rows));
 
-  StringArray originKeys, destinationKeys;
-  StringHash<bool> seenOrigins, seenDestinations;
-  const auto collect = [](IRow* row, int32_t index, StringHash<bool>& seen,
-                          StringArray& keys) -> HRESULT {
-    String key;
-    const HRESULT extracted = KivCoreUtil::ExtractKeyValue(row, index, false, key);
-    if (FAILED(extracted)) return E_FAIL;
-    if (extracted == S_OK && seen.emplace(key, true).second) keys.push_back(std::move(key));
-    return S_OK;
-  };
+  DistinctKeyTexts originKeys, destinationKeys;
   RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
-    RETURN_IF_FAILED(collect(row, originForeignKeyIndex_, seenOrigins, originKeys));
-    return collect(row, destinationForeignKeyIndex_, seenDestinations, destinationKeys);
+    // Whatever keeps a key from being read fails the augmentation alike.
+    if (FAILED(originKeys.AddKeyOf(row, originForeignKeyIndex_))) return E_FAIL;
+    return FAILED(destinationKeys.AddKeyOf(row, destinationForeignKeyIndex_)) ? E_FAIL : S_OK;
   }));
 
   BString destinationKey;
   RETURN_IF_FAILED(get_DestinationPrimaryKey(&destinationKey));
   IFIDSetPtr originFound, destinationFound;
-  if (FAILED(GetFIDSetFromPrimaryKeys(origin, originPrimaryKey_, originKeys, &originFound)) ||
-      FAILED(GetFIDSetFromPrimaryKeys(destination, destinationKey, destinationKeys,
+  if (FAILED(
+          GetFIDSetFromPrimaryKeys(origin, originPrimaryKey_, originKeys.Keys(), &originFound)) ||
+      FAILED(GetFIDSetFromPrimaryKeys(destination, destinationKey, destinationKeys.Keys(),
                                       &destinationFound))) {
     return E_FAIL;
   }

@@ -45,6 +45,14 @@ HRESULT ForEachKeyList(TextView field, const KeyTexts& keys, Search search) {
 
 }  // namespace
 
+HRESULT DistinctKeyTexts::AddKeyOf(IRow* row, int32_t index) {
+  String key;
+  const HRESULT extracted = KivCoreUtil::ExtractKeyValue(row, index, false, key);
+  RETURN_IF_FAILED(extracted);
+  if (extracted == S_OK && seen_.emplace(key, true).second) keys_.push_back(std::move(key));
+  return S_OK;
+}
+
 HRESULT DistinctKeyValues(ICursor* rows, TextView field, StringHash<Variant>& values) {
   if (!rows) return E_POINTER;
   int32_t index = -1;

@@ -59,6 +59,21 @@ HRESULT PrimaryKeysToObjectSet(IObjectClass* objectClass, TextView primaryKey, c
 /// stands, any other value converted without regard to the user's locale. Nulls are left out.
 HRESULT DistinctKeyValues(ICursor* rows, TextView field, StringHash<Variant>& values);
 
+/// Key texts, each distinct one once, in the order first met. They are not quoted, as the lookups
+/// of ids by primary key take them.
+class DistinctKeyTexts {
+ public:
+  /// Adds the text of the key at `index` unless it is null or held already. A failing read is the
+  /// answer; else S_OK.
+  HRESULT AddKeyOf(IRow* row, int32_t index);
+
+  const KeyTexts& Keys() const { return keys_; }
+
+ private:
+  KeyTexts keys_;
+  StringHash<bool> seen_;
+};
+
 /// The where clause of the rows whose `field` holds one of the keys: "=" for one key, else an IN
 /// list. The keys must be SQL literals.
 String KeyListClause(TextView field, const String* keys, size_t count);

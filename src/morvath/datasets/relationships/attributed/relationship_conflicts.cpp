@@ -160,29 +160,21 @@ HRESULT FdbAttributedRelationshipClass::GetRelRowsAndKeyMaps(
   ICursorPtr cursor;
   RETURN_IF_FAILED(FdbRelationshipClass::GetRows(intermediate, rowIds, filter, &cursor));
 
-  StringArray originKeys, destinationKeys;
-  StringHash<bool> seenOrigins, seenDestinations;
-  const auto collect = [](IRow* row, int32_t index, StringHash<bool>& seen,
-                          StringArray& keys) -> HRESULT {
-    String key;
-    const HRESULT extracted = KivCoreUtil::ExtractKeyValue(row, index, false, key);
-    RETURN_IF_FAILED(extracted);
-    if (extracted == S_OK && seen.emplace(key, true).second) keys.push_back(std::move(key));
-    return S_OK;
-  };
+  DistinctKeyTexts originKeys, destinationKeys;
   RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     int64_t id = -1;
     RETURN_IF_FAILED(row->get_OID(&id));
     RETURN_IF_FAILED(byId->Add(id, row));
-    RETURN_IF_FAILED(collect(row, originForeignKeyIndex_, seenOrigins, originKeys));
-    return collect(row, destinationForeignKeyIndex_, seenDestinations, destinationKeys);
+    RETURN_IF_FAILED(originKeys.AddKeyOf(row, originForeignKeyIndex_));
+    return destinationKeys.AddKeyOf(row, destinationForeignKeyIndex_);
   }));
 
   BString destinationKey;
   RETURN_IF_FAILED(get_DestinationPrimaryKey(&destinationKey));
-  RETURN_IF_FAILED(GetKeyFIDMapFromPrimaryKeys(origin, originPrimaryKey_, originKeys, originIds));
   RETURN_IF_FAILED(
-      GetKeyFIDMapFromPrimaryKeys(destination, destinationKey, destinationKeys, destinationIds));
+      GetKeyFIDMapFromPrimaryKeys(origin, originPrimaryKey_, originKeys.Keys(), originIds));
+  RETURN_IF_FAILED(GetKeyFIDMapFromPrimaryKeys(destination, destinationKey, destinationKeys.Keys(),
+                                               destinationIds));
   return Answer(rows, byId);
 }
 

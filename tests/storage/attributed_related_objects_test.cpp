@@ -14,6 +14,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
@@ -344,6 +345,51 @@ TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
   }
   EXPECT_EQ(found, (std::set<std::pair<std::string, int32_t>>{
                        {"O'2", 0}, {"O'2", 2}, {"O'2", 3}, {"O'3", 0}, {"O'3", 3}, {"O'3", 4}}));
+}
+
+// Each form on its own, since the chooser would hide a join that fails behind the IN lists: the
+// ownership's keys are fields of their own, which takes a second join to the parcels; the
+// inspections' keys are the object ids, which the first join gives as they are.
+TEST_P(AttributedRelatedObjects, GiveTheSameRelatedIdsByEitherForm) {
+  ITablePtr keysetTable;
+  ASSERT_OK(workspace_.As<IKeysetProvider>()->get_KeysetTable(&keysetTable));
+  const auto classId = [](ITable* table) {
+    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  };
+  const struct {
+    IRelationshipClass* relationships;
+    ITable* source;
+    std::vector<int64_t> ids;
+    std::string sql;
+  } cases[] = {
+      {ownership_,
+       owners_,
+       {3, 4, 13},
+       "SELECT p.OBJECTID FROM Parcels p JOIN Ownership o ON o.ParcelNo = p.ParcelNo JOIN Owners "
+       "w ON w.OwnerKey = o.OwnerKey WHERE w.OBJECTID IN (3, 4, 13)"},
+      {ownership_,
+       parcels_,
+       {1, 2},
+       "SELECT w.OBJECTID FROM Owners w JOIN Ownership o ON o.OwnerKey = w.OwnerKey JOIN Parcels "
+       "p ON p.ParcelNo = o.ParcelNo WHERE p.OBJECTID IN (1, 2)"},
+      {inspections_,
+       inspectors_,
+       {2, 5},
+       "SELECT ParcelID FROM Inspections WHERE InspectorID IN (2, 5)"},
+  };
+  for (const auto& [relationships, source, ids, sql] : cases) {
+    auto* attributed = ImplementationOf<FdbAttributedRelationshipClass>(relationships);
+    ASSERT_TRUE(attributed);
+    int32_t keysetId = -1;
+    ASSERT_OK(workspace_.As<IKeysetProvider>()->NewKeysetID(&keysetId));
+    std::vector<int64_t> byJoin, byIn;
+    ASSERT_OK(attributed->GetRelatedObjectIDsUsingJoin(keysetTable, keysetId, classId(source), ids,
+                                                       byJoin, VARIANT_FALSE));
+    ASSERT_OK(attributed->GetRelatedObjectIDsBasic(classId(source), ids, byIn, VARIANT_FALSE));
+    const Ids expected = PlainIds(sql);
+    EXPECT_EQ(Ids(byJoin.begin(), byJoin.end()), expected) << sql;
+    EXPECT_EQ(Ids(byIn.begin(), byIn.end()), expected) << sql;
+  }
 }
 
 TEST_P(AttributedRelatedObjects, SelectTheObjectsRelatedToASelection) {

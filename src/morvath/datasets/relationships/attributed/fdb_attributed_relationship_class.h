@@ -215,6 +215,18 @@ class FdbAttributedRelationshipClass
                          IKeysetJoinPtr& join);
   /// A dataset's name as the workspace qualifies it.
   HRESULT QualifiedName(TextView name, String& qualified);
+  /// The rows of this class's table whose `foreignKey` holds one of the keys under `keysetId` in
+  /// `keyColumn`, with `subFields`, through the storage module's keyset search.
+  HRESULT SearchRelationshipRowsByKeyset(int32_t keysetId, TextView keyColumn, TextView foreignKey,
+                                         TextView subFields, ICursor** rows);
+  /// The same for the rows of `table`, through its own keyset search; E_NOINTERFACE without one.
+  HRESULT SearchTableByKeyset(ITable* table, int32_t keysetId, TextView keyColumn, TextView field,
+                              TextView subFields, ICursor** rows);
+  /// Writes the target keys, once each, under a new keyset id, in the column where the type of
+  /// `foreignKey` in `intermediate` meets that of `primaryKey` in `target`.
+  HRESULT InsertTargetKeys(ITable* keysetTable, const StringHash<Variant>& keys,
+                           ITable* intermediate, TextView foreignKey, ITable* target,
+                           TextView primaryKey, int32_t& keysetId, BString& column);
 
   // ---- relationship_edits.cpp
 

@@ -403,16 +403,9 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
                                     EqualsNoCase(sides.sourcePrimaryKey, sides.sourceObjectId),
                                     keysetTable, keysetId, keyColumn));
 
-  String intermediateName;
-  RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.intermediate)), intermediateName));
-  IKeysetJoinPtr join;
-  RETURN_IF_FAILED(
-      MakeKeysetJoin(keysetId, keyColumn, intermediateName, sides.sourceForeignKey, join));
-  const IKeysetSearchPtr relationshipSearch{sides.intermediate};
-  if (!relationshipSearch) return E_NOINTERFACE;
   ICursorPtr rows;
-  RETURN_IF_FAILED(
-      relationshipSearch->SearchByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
+  RETURN_IF_FAILED(SearchTableByKeyset(sides.intermediate, keysetId, keyColumn,
+                                       sides.sourceForeignKey, sides.targetForeignKey, &rows));
   StringHash<Variant> targetKeys;
   RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));
 
@@ -425,32 +418,14 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedObjectIDsUsingJoin(
     return S_OK;
   }
 
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(get_Workspace(&workspace));
-  const IKeysetProviderPtr provider{workspace};
-  if (!provider) return E_NOINTERFACE;
   int32_t targetKeysetId = -1;
-  RETURN_IF_FAILED(provider->NewKeysetID(&targetKeysetId));
-  int32_t index = -1;
-  qeltFieldType targetForeignKeyType{}, targetKeyType{};
-  RETURN_IF_FAILED(
-      GetFieldInfo(sides.intermediate, sides.targetForeignKey, &index, &targetForeignKeyType));
-  RETURN_IF_FAILED(GetFieldInfo(sides.target, sides.targetPrimaryKey, &index, &targetKeyType));
-  StringHash<const Variant*> values;
-  for (const auto& [text, value] : targetKeys) values.emplace(text, &value);
   BString targetColumn;
-  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(
-      keysetTable, targetKeysetId, values, targetForeignKeyType, targetKeyType, &targetColumn));
-  String targetName;
-  RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.target)), targetName));
-  IKeysetJoinPtr targetJoin;
-  RETURN_IF_FAILED(
-      MakeKeysetJoin(targetKeysetId, targetColumn, targetName, sides.targetPrimaryKey, targetJoin));
-  const IKeysetSearchPtr targetSearch{sides.target};
-  if (!targetSearch) return E_NOINTERFACE;
+  RETURN_IF_FAILED(InsertTargetKeys(keysetTable, targetKeys, sides.intermediate,
+                                    sides.targetForeignKey, sides.target, sides.targetPrimaryKey,
+                                    targetKeysetId, targetColumn));
   ICursorPtr targetRows;
-  RETURN_IF_FAILED(
-      targetSearch->SearchByKeyset(targetJoin, sides.targetObjectId, VARIANT_FALSE, &targetRows));
+  RETURN_IF_FAILED(SearchTableByKeyset(sides.target, targetKeysetId, targetColumn,
+                                       sides.targetPrimaryKey, sides.targetObjectId, &targetRows));
   const IFIDSetPtr seen = MakeFIDSet();
   if (!seen) return E_FAIL;
   return ForEachRow(targetRows, [&](IRow* row) -> HRESULT {

@@ -267,6 +267,47 @@ HRESULT FdbAttributedRelationshipClass::MakeKeysetJoin(int32_t keysetId, TextVie
   return join->Init(keyset, keyColumn, tableName, field);
 }
 
+HRESULT FdbAttributedRelationshipClass::SearchRelationshipRowsByKeyset(
+    int32_t keysetId, TextView keyColumn, TextView foreignKey, TextView subFields, ICursor** rows) {
+  String intermediateName;
+  RETURN_IF_FAILED(QualifiedName(NameOf(static_cast<IDataset*>(this)), intermediateName));
+  IKeysetJoinPtr join;
+  RETURN_IF_FAILED(MakeKeysetJoin(keysetId, keyColumn, intermediateName, foreignKey, join));
+  return SearchRelationshipsByKeyset(join, subFields, VARIANT_FALSE, rows);
+}
+
+HRESULT FdbAttributedRelationshipClass::SearchTableByKeyset(ITable* table, int32_t keysetId,
+                                                            TextView keyColumn, TextView field,
+                                                            TextView subFields, ICursor** rows) {
+  String tableName;
+  RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(table)), tableName));
+  IKeysetJoinPtr join;
+  RETURN_IF_FAILED(MakeKeysetJoin(keysetId, keyColumn, tableName, field, join));
+  const IKeysetSearchPtr search{table};
+  if (!search) return E_NOINTERFACE;
+  return search->SearchByKeyset(join, subFields, VARIANT_FALSE, rows);
+}
+
+HRESULT FdbAttributedRelationshipClass::InsertTargetKeys(ITable* keysetTable,
+                                                         const StringHash<Variant>& keys,
+                                                         ITable* intermediate, TextView foreignKey,
+                                                         ITable* target, TextView primaryKey,
+                                                         int32_t& keysetId, BString& column) {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
+  const IKeysetProviderPtr provider{workspace};
+  if (!provider) return E_NOINTERFACE;
+  RETURN_IF_FAILED(provider->NewKeysetID(&keysetId));
+  int32_t index = -1;
+  qeltFieldType foreignKeyType{}, primaryKeyType{};
+  RETURN_IF_FAILED(GetFieldInfo(intermediate, foreignKey, &index, &foreignKeyType));
+  RETURN_IF_FAILED(GetFieldInfo(target, primaryKey, &index, &primaryKeyType));
+  StringHash<const Variant*> values;
+  for (const auto& [text, value] : keys) values.emplace(text, &value);
+  return InsertKeysFromDynamicStringHash(keysetTable, keysetId, values, foreignKeyType,
+                                         primaryKeyType, &column);
+}
+
 HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
     ITable* keysetTable, int32_t keysetId, IUnknown* keySource, qeltRelRole role,
     TextView subFields, ICursor** related, String& targetKey) {
@@ -305,34 +346,21 @@ HRESULT FdbAttributedRelationshipClass::GetRelatedTargetObjects(
                                            foreignKeyType, &keyColumn));
 
   // The first join: the rows of the intermediate table that hold the source keys.
-  String intermediateName, targetName;
-  RETURN_IF_FAILED(QualifiedName(NameOf(static_cast<IDataset*>(this)), intermediateName));
+  String targetName;
   RETURN_IF_FAILED(QualifiedName(NameOf(IDatasetPtr(sides.target)), targetName));
-  IKeysetJoinPtr join;
-  RETURN_IF_FAILED(
-      MakeKeysetJoin(keysetId, keyColumn, intermediateName, sides.sourceForeignKey, join));
   ICursorPtr rows;
-  RETURN_IF_FAILED(SearchRelationshipsByKeyset(join, sides.targetForeignKey, VARIANT_FALSE, &rows));
+  RETURN_IF_FAILED(SearchRelationshipRowsByKeyset(keysetId, keyColumn, sides.sourceForeignKey,
+                                                  sides.targetForeignKey, &rows));
   // Each target key once, so that each target row is fetched once.
   StringHash<Variant> targetKeys;
   RETURN_IF_FAILED(DistinctKeyValues(rows, sides.targetForeignKey, targetKeys));
 
-  // The second join: the target rows of those keys.
-  const IKeysetProviderPtr provider{workspace};
-  if (!provider) return E_NOINTERFACE;
+  // The second join: the target rows of those keys, in the target table opened by its name.
   int32_t targetKeysetId = -1;
-  RETURN_IF_FAILED(provider->NewKeysetID(&targetKeysetId));
-  qeltFieldType targetForeignKeyType{}, targetKeyType{};
-  int32_t index = -1;
-  RETURN_IF_FAILED(
-      GetFieldInfo(Intermediate(), sides.targetForeignKey, &index, &targetForeignKeyType));
-  const ITablePtr targetTable{sides.target};
-  RETURN_IF_FAILED(GetFieldInfo(targetTable, sides.targetPrimaryKey, &index, &targetKeyType));
-  StringHash<const Variant*> values;
-  for (const auto& [text, value] : targetKeys) values.emplace(text, &value);
   BString targetColumn;
-  RETURN_IF_FAILED(InsertKeysFromDynamicStringHash(
-      keysetTable, targetKeysetId, values, targetForeignKeyType, targetKeyType, &targetColumn));
+  RETURN_IF_FAILED(InsertTargetKeys(keysetTable, targetKeys, Intermediate(), sides.targetForeignKey,
+                                    ITablePtr(sides.target), sides.targetPrimaryKey, targetKeysetId,
+                                    targetColumn));
   IKeysetJoinPtr targetJoin;
   RETURN_IF_FAILED(
       MakeKeysetJoin(targetKeysetId, targetColumn, targetName, sides.targetPrimaryKey, targetJoin));

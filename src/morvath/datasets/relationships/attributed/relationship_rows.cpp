@@ -142,12 +142,8 @@ HRESULT FdbAttributedRelationshipClass::RelationshipsByKeysetJoin(
   RETURN_IF_FAILED(inserted);
   if (inserted == S_FALSE) return EmptyRelationshipCursor(rows);
 
-  String intermediateName;
-  RETURN_IF_FAILED(QualifiedName(NameOf(static_cast<IDataset*>(this)), intermediateName));
-  IKeysetJoinPtr join;
   RETURN_IF_FAILED(
-      MakeKeysetJoin(keysetId, keyColumn, intermediateName, sides.sourceForeignKey, join));
-  RETURN_IF_FAILED(SearchRelationshipsByKeyset(join, u"", VARIANT_FALSE, rows));
+      SearchRelationshipRowsByKeyset(keysetId, keyColumn, sides.sourceForeignKey, u"", rows));
   return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "morvath/model/rows/feature.h"
 #include "support/controlled_class.h"
 #include "support/errors.h"
+#include "support/failing_set.h"
 #include "support/stub_class.h"
 
 namespace morvath {
@@ -50,24 +51,10 @@ TEST(ParcelSplits, ThePiecesOfALineShareTheirParcelAndRecord) {
   EXPECT_EQ(ParcelDatasetUtil::SplitForParcelDataset(MakeSet()), E_INVALIDARG);
 }
 
-/// A set of two pieces whose members can't be read.
-class UnreadableSet final : public Implements<ISet> {
- public:
-  HRESULT get_Count(int32_t* count) override { return Answer(count, 2); }
-  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT RemoveAll() override { return E_NOTIMPL; }
-  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Next(IUnknown** member) override {
-    *member = nullptr;
-    return E_ACCESSDENIED;
-  }
-  HRESULT Reset() override { return S_OK; }
-};
-
 TEST(ParcelSplits, AndCOGOSplitsAnswerASetThatCanNotBeReadEachInItsOwnWay) {
-  // The parcel split passes the set's failure on; the COGO split answers any failure alike.
-  const ISetPtr pieces(MakeObject<UnreadableSet>());
+  // A set of two pieces whose members can't be read. The parcel split passes the set's failure
+  // on; the COGO split answers any failure alike.
+  const ISetPtr pieces(MakeObject<FailingSet>(std::vector<IUnknownPtr>{}, E_ACCESSDENIED, 2));
   EXPECT_EQ(ParcelDatasetUtil::SplitForParcelDataset(pieces), E_ACCESSDENIED);
   EXPECT_EQ(COGOUtil::SplitCOGOAttributes(pieces), E_UNEXPECTED);
 }

@@ -28,6 +28,7 @@
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/serialize/amf/amf_serializer.h"
 #include "support/errors.h"
+#include "support/failing_cursor.h"
 #include "support/geometries.h"
 #include "support/record_sets.h"
 
@@ -429,26 +430,6 @@ TEST(AmfSerializer, WritesAnEmptyFeatureSetAndKeepsLaterReferencesInPlace) {
   EXPECT_EQ(&(*read[3])["spatialReference"], &shared);
 }
 
-class FailingCursor final : public Implements<ICursor> {
- public:
-  explicit FailingCursor(ICursor* rows) : rows_(rows) {}
-  HRESULT get_Fields(IFields** fields) override { return rows_->get_Fields(fields); }
-  HRESULT FindField(TextView name, int32_t* index) override {
-    return rows_->FindField(name, index);
-  }
-  HRESULT NextRow(IRow** row) override {
-    const HRESULT next = rows_->NextRow(row);
-    return next == S_OK ? next : E_ABORT;
-  }
-  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
-  HRESULT DeleteRow() override { return E_NOTIMPL; }
-  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT Flush() override { return E_NOTIMPL; }
-
- private:
-  ICursorPtr rows_;
-};
-
 /// A record set whose cursor hands out its rows and then fails.
 class FailingRecords final : public Implements<IRecordSetEx> {
  public:
@@ -471,7 +452,7 @@ class FailingRecords final : public Implements<IRecordSetEx> {
     ICursorPtr rows;
     RETURN_IF_FAILED(IRecordSetExPtr(records_)->GetCursorWithFields(recycling, &rows, fields,
                                                                     positions, skipOid));
-    *cursor = ICursorPtr(MakeObject<FailingCursor>(rows)).Detach();
+    *cursor = ICursorPtr(MakeObject<FailingCursor>(rows, E_ABORT)).Detach();
     return S_OK;
   }
 
@@ -482,7 +463,7 @@ class FailingRecords final : public Implements<IRecordSetEx> {
 HRESULT FailingRecords::get_Cursor(VARIANT_BOOL recycling, ICursor** cursor) {
   ICursorPtr rows;
   RETURN_IF_FAILED(records_->get_Cursor(recycling, &rows));
-  *cursor = ICursorPtr(MakeObject<FailingCursor>(rows)).Detach();
+  *cursor = ICursorPtr(MakeObject<FailingCursor>(rows, E_ABORT)).Detach();
   return S_OK;
 }
 

@@ -28,6 +28,7 @@
 #include "morvath/platform/os/settings_key.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
+#include "support/failing_set.h"
 #include "support/temp_folder.h"
 #include "support/temp_workspace.h"
 
@@ -52,39 +53,6 @@ struct FormSettings {
     EXPECT_TRUE(set);
   }
   FreshSettings fresh;
-};
-
-/// A set whose count promises one member more than it can give: the last read fails.
-class BrokenSet final : public Implements<ISet> {
- public:
-  explicit BrokenSet(ISet* members) {
-    IUnknownPtr member;
-    members->Reset();
-    while (members->Next(&member) == S_OK) members_.push_back(member);
-  }
-
-  HRESULT get_Count(int32_t* count) override {
-    *count = static_cast<int32_t>(members_.size()) + 1;
-    return S_OK;
-  }
-  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT RemoveAll() override { return E_NOTIMPL; }
-  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Next(IUnknown** member) override {
-    *member = nullptr;
-    if (next_ == members_.size()) return E_UNEXPECTED;
-    *member = IUnknownPtr(members_[next_++]).Detach();
-    return S_OK;
-  }
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-
- private:
-  std::vector<IUnknownPtr> members_;
-  size_t next_ = 0;
 };
 
 /// Owners, with text keys that hold quotes, own parcels, with integer keys, in shares; inspectors
@@ -309,7 +277,12 @@ TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
 }
 
 TEST_P(AttributedRelatedObjects, DeleteNothingWhenTheSetCantBeRead) {
-  const auto broken = MakeObject<BrokenSet>(Objects(owners_, u"OBJECTID IN (3, 4)"));
+  // The set's count promises one member more than it can give: the last read fails.
+  std::vector<IUnknownPtr> owners;
+  ASSERT_OK(ForEachMember<IRow>(Objects(owners_, u"OBJECTID IN (3, 4)"),
+                                [&](IRow* owner) { owners.emplace_back(owner); }));
+  const auto broken =
+      MakeObject<FailingSet>(owners, E_UNEXPECTED, static_cast<int32_t>(owners.size()) + 1);
   EXPECT_TRUE(FAILED(ownership_->DeleteRelationshipsForObjectSet(broken)));
   EXPECT_EQ(CountRows(ITablePtr(ownership_)), 33);
 }

@@ -17,6 +17,7 @@
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
 #include "support/errors.h"
+#include "support/failing_cursor.h"
 #include "support/forwarding_table.h"
 #include "support/mock_workspace.h"
 #include "support/temp_workspace.h"
@@ -26,35 +27,8 @@ namespace {
 
 using Ids = std::vector<int64_t>;
 
-/// A cursor that gives some rows of another and then fails.
-class FailingCursor final : public Implements<ICursor> {
- public:
-  static constexpr HRESULT kFailure = E_UNEXPECTED;
-
-  FailingCursor(ICursor* cursor, int rows) : cursor_(cursor), rows_(rows) {}
-
-  HRESULT FindField(TextView name, int32_t* index) override {
-    return cursor_->FindField(name, index);
-  }
-  HRESULT get_Fields(IFields** fields) override { return cursor_->get_Fields(fields); }
-  HRESULT NextRow(IRow** row) override {
-    if (rows_-- == 0) {
-      *row = nullptr;
-      return kFailure;
-    }
-    return cursor_->NextRow(row);
-  }
-  HRESULT UpdateRow(IRow* row) override { return cursor_->UpdateRow(row); }
-  HRESULT DeleteRow() override { return cursor_->DeleteRow(); }
-  HRESULT InsertRow(IRowBuffer* buffer, VARIANT* id) override {
-    return cursor_->InsertRow(buffer, id);
-  }
-  HRESULT Flush() override { return cursor_->Flush(); }
-
- private:
-  const ICursorPtr cursor_;
-  int rows_;
-};
+/// What a search answers where its rows break off.
+constexpr HRESULT kSearchFailure = E_UNEXPECTED;
 
 /// A real table that also carries the change sets of a reconcile.
 class TableWithChanges final : public ForwardsTable<Implements<ITable, IConflictClassImpl>> {
@@ -93,7 +67,7 @@ class TableWithChanges final : public ForwardsTable<Implements<ITable, IConflict
     RETURN_IF_FAILED(table_->Search(filter, recycling, cursor));
     if (searchFailsAfter < 0) return S_OK;
     const ICursorPtr found = ICursorPtr::Adopt(*cursor);
-    return Answer(cursor, MakeObject<FailingCursor>(found, searchFailsAfter));
+    return Answer(cursor, MakeObject<FailingCursor>(found, kSearchFailure, searchFailsAfter));
   }
 
  protected:
@@ -256,7 +230,7 @@ TEST_P(SimpleChangeAugmentation, ARelatedIdQueryThatFailsMidwayReturnsTheFailure
   pulled.Owners().searchFailsAfter = 1;
   related.clear();
   EXPECT_EQ(ownership->GetRelatedObjectIDsBasic(parcels, {1, 3}, related, VARIANT_FALSE),
-            FailingCursor::kFailure);
+            kSearchFailure);
   EXPECT_EQ(related.size(), 1u);  // what came before the failure stays
 }
 

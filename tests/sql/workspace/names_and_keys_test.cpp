@@ -13,7 +13,9 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/sql/workspace/key_values.h"
+#include "support/failing_set.h"
 #include "support/mock_workspace.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -179,60 +181,6 @@ TEST(WhereClauses, ListsOfIdsAndTextsHaveOneFormForAnyLength) {
   EXPECT_EQ(KivCoreUtil::GetInClauseWithStrings(u"NAME", texts, u"", nullptr), E_POINTER);
 }
 
-/// A cursor that hands out its rows and then fails.
-class FailingCursor : public Implements<ICursor> {
- public:
-  FailingCursor(std::vector<IRowPtr> rows, HRESULT failure)
-      : rows_(std::move(rows)), failure_(failure) {}
-
-  HRESULT FindField(TextView, int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
-  HRESULT NextRow(IRow** row) override {
-    if (next_ == rows_.size()) return failure_;
-    *row = IRowPtr(rows_[next_++]).Detach();
-    return S_OK;
-  }
-  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
-  HRESULT DeleteRow() override { return E_NOTIMPL; }
-  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT Flush() override { return E_NOTIMPL; }
-
- private:
-  std::vector<IRowPtr> rows_;
-  HRESULT failure_;
-  size_t next_ = 0;
-};
-
-/// A set that hands out its members and then fails.
-class FailingSet : public Implements<ISet> {
- public:
-  FailingSet(std::vector<IUnknownPtr> members, HRESULT failure)
-      : members_(std::move(members)), failure_(failure) {}
-
-  HRESULT get_Count(int32_t* count) override {
-    *count = static_cast<int32_t>(members_.size());
-    return S_OK;
-  }
-  HRESULT Add(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT Remove(IUnknown*) override { return E_NOTIMPL; }
-  HRESULT RemoveAll() override { return E_NOTIMPL; }
-  HRESULT Find(IUnknown*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT Next(IUnknown** member) override {
-    if (next_ == members_.size()) return failure_;
-    *member = IUnknownPtr(members_[next_++]).Detach();
-    return S_OK;
-  }
-  HRESULT Reset() override {
-    next_ = 0;
-    return S_OK;
-  }
-
- private:
-  std::vector<IUnknownPtr> members_;
-  HRESULT failure_;
-  size_t next_ = 0;
-};
-
 class KeyLists : public testing::Test {
  protected:
   void SetUp() override {
@@ -261,7 +209,7 @@ TEST_F(KeyLists, LeaveOutNullKeysAndMembersThatAreNoRows) {
   EXPECT_EQ(KivCoreUtil::ExtractKeyQuery(MakeObject<FailingSet>(members, S_FALSE).Get(), 1, list),
             S_OK);
   EXPECT_EQ(list, u"IN ( 'a', 'it''s' )");
-  EXPECT_EQ(KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, S_FALSE).Get(), 1, list),
+  EXPECT_EQ(KivCoreUtil::ExtractKeyQuery(MakeObject<ListCursor>(rows_, S_FALSE).Get(), 1, list),
             S_OK);
   EXPECT_EQ(list, u"IN ( 'a', 'it''s' )");
 }
@@ -269,7 +217,7 @@ TEST_F(KeyLists, LeaveOutNullKeysAndMembersThatAreNoRows) {
 TEST_F(KeyLists, AFailingReadIsNoEndOfTheKeys) {
   String list = u"old";
   EXPECT_EQ(
-      KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, E_ACCESSDENIED).Get(), 1, list),
+      KivCoreUtil::ExtractKeyQuery(MakeObject<ListCursor>(rows_, E_ACCESSDENIED).Get(), 1, list),
       E_ACCESSDENIED);
   EXPECT_EQ(list, u"");
   std::vector<IUnknownPtr> members(rows_.begin(), rows_.end());
@@ -277,8 +225,8 @@ TEST_F(KeyLists, AFailingReadIsNoEndOfTheKeys) {
       KivCoreUtil::ExtractKeyQuery(MakeObject<FailingSet>(members, E_ACCESSDENIED).Get(), 1, list),
       E_ACCESSDENIED);
   EXPECT_EQ(list, u"");
-  EXPECT_TRUE(FAILED(
-      KivCoreUtil::ExtractKeyQuery(MakeObject<FailingCursor>(rows_, S_FALSE).Get(), 99, list)));
+  EXPECT_TRUE(
+      FAILED(KivCoreUtil::ExtractKeyQuery(MakeObject<ListCursor>(rows_, S_FALSE).Get(), 99, list)));
   EXPECT_EQ(list, u"");
 }
 

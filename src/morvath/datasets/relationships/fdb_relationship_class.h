@@ -319,6 +319,10 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   virtual HRESULT StartTransaction(bool* started);
   virtual HRESULT AbortTransaction(bool started);
   virtual HRESULT CommitTransaction(bool started);
+  /// Runs `step` in a transaction and commits it. When the step or the commit fails, the
+  /// transaction is aborted, the rules held in memory are put back as they were, and that failure
+  /// is the answer.
+  HRESULT InTransactionKeepingRules(const std::function<HRESULT()>& step);
 
   // ---- The definition ---------------------------------------------------------------------------
 

@@ -135,20 +135,7 @@ HRESULT FdbRelationshipClass::Delete() {
     RETURN_IF_FAILED(owner);
   }
 
-  // The deletion of the metadata forgets the rules; they are still stored when it is rolled back.
-  const std::vector<IRulePtr> rules = relationshipRules_;
-  bool started = false;
-  RETURN_IF_FAILED(StartTransaction(&started));
-  if (const HRESULT deleted = DeleteMetadata(); FAILED(deleted)) {
-    AbortTransaction(started);
-    relationshipRules_ = rules;
-    return deleted;
-  }
-  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
-    AbortTransaction(started);
-    relationshipRules_ = rules;
-    return committed;
-  }
+  RETURN_IF_FAILED(InTransactionKeepingRules([&] { return DeleteMetadata(); }));
   RETURN_IF_FAILED(DeleteSelf());
 
   registered_ = false;
@@ -157,6 +144,22 @@ HRESULT FdbRelationshipClass::Delete() {
     return events->BroadcastDatasetDeleted(this);
   }
   return S_OK;
+}
+
+HRESULT FdbRelationshipClass::InTransactionKeepingRules(const std::function<HRESULT()>& step) {
+  // A deletion forgets the rules, which are still stored once it is rolled back.
+  const std::vector<IRulePtr> rules = relationshipRules_;
+  bool started = false;
+  RETURN_IF_FAILED(StartTransaction(&started));
+  HRESULT result = step();
+  if (SUCCEEDED(result)) {
+    const HRESULT committed = CommitTransaction(started);
+    if (SUCCEEDED(committed)) return S_OK;
+    result = committed;
+  }
+  AbortTransaction(started);
+  relationshipRules_ = rules;
+  return result;
 }
 
 HRESULT FdbRelationshipClass::DeleteMetadata() {
@@ -176,28 +179,14 @@ HRESULT FdbRelationshipClass::DeleteMetadata() {
     return deleted == kErrorItemNotFound ? S_FALSE : deleted;
   }
 
-  bool started = false;
-  RETURN_IF_FAILED(StartTransaction(&started));
-  const auto deleteRecords = [&]() -> HRESULT {
+  return InTransactionKeepingRules([&]() -> HRESULT {
     if (relationshipClassId_ >= 0) {
       RETURN_IF_FAILED(
           KivCoreUtil::DeleteRelationshipClassesRecord(workspace, relationshipClassId_));
     }
     RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, name, qeltDTRelationshipClass));
     return DeleteRelationshipRules();
-  };
-  const std::vector<IRulePtr> rules = relationshipRules_;
-  if (const HRESULT deleted = deleteRecords(); FAILED(deleted)) {
-    AbortTransaction(started);
-    relationshipRules_ = rules;
-    return deleted;
-  }
-  if (const HRESULT committed = CommitTransaction(started); FAILED(committed)) {
-    AbortTransaction(started);
-    relationshipRules_ = rules;
-    return committed;
-  }
-  return S_OK;
+  });
 }
 
 HRESULT FdbRelationshipClass::DeleteRelationshipRules() {

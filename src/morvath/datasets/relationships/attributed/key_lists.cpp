@@ -45,6 +45,27 @@ HRESULT ForEachKeyList(TextView field, const KeyTexts& keys, Search search) {
 
 }  // namespace
 
+HRESULT ForEachChunk(ISet* objects, const std::function<HRESULT(ISet* chunk)>& visit) {
+  const ISetPtr chunk = MakeSet();
+  if (!chunk) return E_FAIL;
+  RETURN_IF_FAILED(objects->Reset());
+  int32_t left = 0;
+  RETURN_IF_FAILED(objects->get_Count(&left));
+  while (left > 0) {
+    RETURN_IF_FAILED(chunk->RemoveAll());
+    RETURN_IF_FAILED(chunk->Reset());
+    for (int32_t i = 0; i < kObjectsPerChunk && left > 0; ++i, --left) {
+      IUnknownPtr member;
+      const HRESULT next = objects->Next(&member);
+      RETURN_IF_FAILED(next);
+      if (next == S_OK && member) RETURN_IF_FAILED(chunk->Add(member));
+    }
+    if (CountOf(chunk) == 0) continue;
+    if (const HRESULT visited = visit(chunk); visited != S_OK) return visited;
+  }
+  return S_OK;
+}
+
 HRESULT DistinctKeyTexts::AddKeyOf(IRow* row, int32_t index) {
   String key;
   const HRESULT extracted = KivCoreUtil::ExtractKeyValue(row, index, false, key);

@@ -6,6 +6,7 @@
 // is null, never set or not writable has none.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "morvath/core/containers/dynamic_string_hash.h"
@@ -34,6 +35,14 @@ struct KeyPairs {
 
 /// How many keys one IN list holds.
 inline constexpr size_t kKeysPerList = 100;
+/// How many objects one chunk of a set holds.
+inline constexpr int32_t kObjectsPerChunk = 100;
+
+/// Hands `visit` the members of `objects`, from the first, in chunks of at most kObjectsPerChunk,
+/// as many members as the set counts. A null member is passed over, and a chunk without members is
+/// not handed out. A set that can't be read fails the walk rather than pass for one with fewer
+/// members; a visit that answers anything but S_OK ends the walk with that answer.
+HRESULT ForEachChunk(ISet* objects, const std::function<HRESULT(ISet* chunk)>& visit);
 
 /// The key text of the value at `index`: S_FALSE, and empty, when the value is null or has no text.
 /// The value is read once, and a failing read is the answer.

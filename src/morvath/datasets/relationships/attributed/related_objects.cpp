@@ -29,8 +29,6 @@
 namespace morvath {
 namespace {
 
-constexpr int32_t kObjectsPerChunk = 100;
-
 /// The key-list cursor over the rows of `table` whose `keyField` holds one of the literals.
 HRESULT KeyListCursor(ITable* table, const KeyTexts& literals, TextView keyField,
                       VARIANT_BOOL recycling, TextView subFields, ICursor** cursor) {
@@ -406,22 +404,11 @@ HRESULT FdbAttributedRelationshipClass::GetObjectsMatchingObjectSet(ISet* object
   if (!objects) return E_INVALIDARG;
   const auto matched =
       CreateObject<IAttributedRelClassEnumRowPairsImpl>(kAttributedRowPairEnumeratorClass);
-  const ISetPtr chunk = MakeSet();
-  if (!matched || !chunk) return E_FAIL;
-
-  RETURN_IF_FAILED(objects->Reset());
-  int32_t left = 0;
-  RETURN_IF_FAILED(objects->get_Count(&left));
-  while (left > 0) {
-    RETURN_IF_FAILED(chunk->RemoveAll());
-    RETURN_IF_FAILED(chunk->Reset());
-    for (int32_t i = 0; i < kObjectsPerChunk && left > 0; ++i, --left) {
-      IUnknownPtr member;
-      RETURN_IF_FAILED(objects->Next(&member));
-      if (member) RETURN_IF_FAILED(chunk->Add(member));
-    }
+  if (!matched) return E_FAIL;
+  RETURN_IF_FAILED(ForEachChunk(objects, [&](ISet* chunk) -> HRESULT {
     RETURN_IF_FAILED(GetObjectsMatchingObjectSet(chunk, matched));
-  }
+    return S_OK;
+  }));
   const IRelClassEnumRowPairsPtr answer{matched};
   if (!answer) return E_NOINTERFACE;
   RETURN_IF_FAILED(answer->Reset());

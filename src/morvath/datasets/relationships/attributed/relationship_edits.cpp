@@ -14,7 +14,6 @@
 namespace morvath {
 namespace {
 
-constexpr int32_t kObjectsPerChunk = 100;
 constexpr int32_t kRowsPerRemoval = 1000;
 
 }  // namespace
@@ -115,30 +114,14 @@ HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObject(IObject* ob
 HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingIn(ISet* objects,
                                                                                VARIANT_BOOL) {
   if (!objects) return E_INVALIDARG;
-  const ISetPtr chunk = MakeSet();
-  if (!chunk) return E_FAIL;
-  RETURN_IF_FAILED(objects->Reset());
-  int32_t left = 0;
-  RETURN_IF_FAILED(objects->get_Count(&left));
-  while (left > 0) {
-    RETURN_IF_FAILED(chunk->RemoveAll());
-    RETURN_IF_FAILED(chunk->Reset());
-    for (int32_t i = 0; i < kObjectsPerChunk && left > 0; ++i, --left) {
-      IUnknownPtr member;
-      // A set that can't be read must not pass for one whose objects have no relationships.
-      const HRESULT next = objects->Next(&member);
-      RETURN_IF_FAILED(next);
-      if (next == S_OK && member) RETURN_IF_FAILED(chunk->Add(member));
-    }
-    if (CountOf(chunk) == 0) continue;
+  return ForEachChunk(objects, [&](ISet* chunk) -> HRESULT {
     ICursorPtr rows;
     const HRESULT found =
         static_cast<IRelationshipClassImpl*>(this)->GetRelationshipsForObjectSet(chunk, &rows);
     if (FAILED(found)) return E_FAIL;
     if (found == S_FALSE) return S_FALSE;
-    if (FAILED(RemoveRowsOf(rows, INT32_MAX))) return E_FAIL;
-  }
-  return S_OK;
+    return FAILED(RemoveRowsOf(rows, INT32_MAX)) ? E_FAIL : S_OK;
+  });
 }
 
 HRESULT FdbAttributedRelationshipClass::DeleteRelationshipsForObjectSetUsingJoin(

@@ -1,4 +1,5 @@
-// Renaming a feature dataset, and deleting it with everything it holds.
+// Renaming a feature dataset, in the older system tables or in the item catalog, with the paths
+// of the items it holds.
 
 #include <functional>
 #include <vector>
@@ -6,7 +7,6 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_types.h"
-#include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
@@ -21,23 +21,14 @@
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
-#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/errors/datasets.h"
-#include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
-#include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
-#include "morvath/model/naming/dataset_name.h"
-#include "morvath/model/naming/name.h"
-#include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extension_events.h"
-#include "morvath/model/workspace/extensions.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
-#include "morvath/model/workspace/schema_cache.h"
-#include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
@@ -62,26 +53,7 @@ void PutBack(PutBacks& putBacks) {
   for (auto step = putBacks.rbegin(); step != putBacks.rend(); ++step) (*step)();
 }
 
-/// The extensions of the workspace that decide over datasets, in load order.
-HRESULT ForEachWorkspaceExtension(
-    IUnknown* workspace, const std::function<HRESULT(IWorkspaceDatasetExtension&)>& visit) {
-  const IWorkspaceExtensionManagerImplPtr manager(workspace);
-  if (!manager) return S_OK;
-  int32_t count = 0;
-  RETURN_IF_FAILED(manager->get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
-  for (int32_t position = 0; position < count; ++position) {
-    IWorkspaceExtensionPtr extension;
-    RETURN_IF_FAILED(manager->get_ExtensionEx(position, VARIANT_TRUE, VARIANT_TRUE, &extension));
-    if (const IWorkspaceDatasetExtensionPtr datasets{extension}) {
-      RETURN_IF_FAILED(visit(*datasets));
-    }
-  }
-  return S_OK;
-}
-
 }  // namespace
-
-// ---- Renaming -----------------------------------------------------------------------------------
 
 HRESULT FdbDataset::Rename(TextView newName) {
   if (newName.IsNull()) return E_INVALIDARG;
@@ -289,189 +261,6 @@ HRESULT FdbDataset::FindOpenChild(qeltDatasetType type, TextView name, IUnknown*
     if (SUCCEEDED(datasets->FindDataset(type, name, &found)) && found) return Answer(open, found);
   }
   return S_OK;
-}
-
-// ---- Deleting -----------------------------------------------------------------------------------
-
-HRESULT FdbDataset::CheckCanDelete(bool checkDependents) {
-  if (!identity_.exists) return RefuseDataset(kErrorObjectIsDeleted);
-  if (editState_.beingEdited) return RefuseDataset(kErrorNotAllowedWhileEditing);
-  if (!HasOwnerPrivileges()) return RefuseDataset(kErrorNoPermission);
-
-  IDatasetNamePtr fullName;
-  if (checkDependents) {
-    INamePtr name;
-    RETURN_IF_FAILED(get_FullName(&name));
-    fullName = IDatasetNamePtr(name);
-    qeltDatasetType type = qeltDTAny;
-    RETURN_IF_FAILED(get_Type(&type));
-    if (type != qeltDTFeatureDataset || !KivCatalogUtil::IsCatalogSchema(identity_.workspace) ||
-        !fullName) {
-      return RefuseDataset(kErrorDatasetCannotDelete);
-    }
-    for (size_t index = 0; index < members_->networks.size(); ++index) {
-      OpenNetwork(index);
-      if (!IsMemberDeleted(members_->networks[index].object))
-        return RefuseDataset(kErrorDatasetCannotDelete);
-    }
-    for (size_t index = 0; index < members_->topologies.size(); ++index) {
-      OpenTopology(index);
-      if (!IsMemberDeleted(members_->topologies[index].object)) {
-        return RefuseDataset(kErrorDatasetCannotDelete);
-      }
-    }
-  }
-  return ForEachWorkspaceExtension(
-      identity_.workspace, [&](IWorkspaceDatasetExtension& extension) -> HRESULT {
-        BString reason;
-        VARIANT_BOOL deletable = VARIANT_FALSE;
-        RETURN_IF_FAILED(extension.CanDeleteFeatureDataset(this, &reason, &deletable));
-        if (!deletable) return RefuseDataset(kErrorDatasetCannotDelete, reason.View());
-        if (!checkDependents) return S_OK;
-        IEnumDatasetNamePtr dependents;
-        RETURN_IF_FAILED(extension.get_DatasetNamesIn(qeltDTAny, fullName, &dependents));
-        IDatasetNamePtr first;
-        if (dependents && dependents->Next(&first) == S_OK) {
-          return RefuseDataset(kErrorDatasetCannotDelete);
-        }
-        return S_OK;
-      });
-}
-
-HRESULT FdbDataset::Delete() {
-  const EventLogTimer timer({.type = EventLog::kInformation,
-                             .category = u"Vornast.FeatureDataset.DeleteDataset",
-                             .label = u"DatasetDeleted"},
-                            identity_.name);
-  RETURN_IF_FAILED(CheckCanDelete(false));
-
-  // The members are held exclusively until they are gone; on any failure they go back to shared.
-  std::vector<ISchemaLockPtr> locked;
-  bool deleted = false;
-  const auto unlock = [&] {
-    if (deleted) return;
-    for (auto lock = locked.rbegin(); lock != locked.rend(); ++lock) {
-      (*lock)->ChangeSchemaLock(qeltSharedSchemaLock);
-    }
-  };
-  struct Unlocker {
-    std::function<void()> run;
-    ~Unlocker() { run(); }
-  } unlocker{unlock};
-
-  for (size_t index = 0; index < members_->classes.size(); ++index) {
-    OpenClass(index);
-    const IObjectClassPtr member = members_->classes[index].object;
-    if (IsMemberDeleted(member)) continue;
-    const ISchemaLockPtr lock(member);
-    if (!lock) continue;
-    RETURN_IF_FAILED(lock->ChangeSchemaLock(qeltExclusiveSchemaLock));
-    locked.push_back(lock);
-  }
-  if (const IArchivableObjectPtr archive{AsUnknown()}) {
-    archive->DisableArchiving(VARIANT_TRUE, VARIANT_TRUE);
-  }
-
-  const IWorkspacePtr workspace(identity_.workspace);
-  const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
-  RETURN_IF_FAILED(InTransaction([&]() -> HRESULT {
-    if (inCatalog) RETURN_IF_FAILED(PrepareMembersForDeletion());
-    RETURN_IF_FAILED(DeleteMetadata());
-    if (!inCatalog) {
-      qeltDatasetType type = qeltDTFeatureDataset;
-      RETURN_IF_FAILED(get_Type(&type));
-      RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, identity_.name, type));
-    }
-    return S_OK;
-  }));
-
-  // What is stored is gone now: the remaining steps all run, so that no item or table is left
-  // behind, and the first failure is the answer.
-  HRESULT first = ForEachWorkspaceExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
-    return extension.OnDeleteFeatureDataset(this);
-  });
-  const auto keep = [&first](HRESULT result) {
-    if (SUCCEEDED(first) && FAILED(result)) first = result;
-  };
-  if (inCatalog) keep(DeleteCatalogItem());
-  keep(DeleteSelf());
-  deleted = true;  // the classes are gone, so their locks are let go as they are
-  if (const IWorkspaceEventsImplPtr events{workspace}) keep(events->BroadcastDatasetDeleted(this));
-  return first;
-}
-
-HRESULT FdbDataset::PrepareMembersForDeletion() {
-  for (size_t index = 0; index < members_->classes.size(); ++index) {
-    OpenClass(index);
-    const IObjectClassPtr& member = members_->classes[index].object;
-    const IClassDeletionPreparationPtr preparation(member);
-    if (IsMemberDeleted(member) || !preparation) continue;
-    VARIANT_BOOL needs = VARIANT_FALSE;
-    RETURN_IF_FAILED(preparation->get_NeedsPreparation(&needs));
-    if (needs) RETURN_IF_FAILED(preparation->PrepareForDeletion());
-  }
-  return S_OK;
-}
-
-HRESULT FdbDataset::DeleteCatalogItem() {
-  ICatalogSearchPtr search;
-  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(IWorkspacePtr(identity_.workspace), &search));
-  const ICatalogEditPtr edit(search);
-  if (!edit) return E_UNEXPECTED;
-  return edit->DeleteItem(identity_.catalogId);
-}
-
-HRESULT FdbDataset::DeleteMetadata() {
-  return InTransaction([&]() -> HRESULT {
-    if (!KivCatalogUtil::IsCatalogSchema(identity_.workspace)) {
-      if (identity_.id < 1) return E_UNEXPECTED;
-      RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureDatasetsRecord(IWorkspacePtr(identity_.workspace),
-                                                                identity_.id));
-    }
-    const auto deleteOf = [](IUnknown* member) -> HRESULT {
-      if (IsMemberDeleted(member)) return S_OK;
-      const IDatasetImplPtr impl(member);
-      return impl ? impl->DeleteMetadata() : S_OK;
-    };
-    for (size_t index = 0; index < members_->classes.size(); ++index) {
-      OpenClass(index);
-      RETURN_IF_FAILED(deleteOf(members_->classes[index].object));
-    }
-    for (size_t index = 0; index < members_->networks.size(); ++index) {
-      OpenNetwork(index);
-      RETURN_IF_FAILED(deleteOf(members_->networks[index].object));
-    }
-    for (size_t index = 0; index < members_->topologies.size(); ++index) {
-      OpenTopology(index);
-      RETURN_IF_FAILED(deleteOf(members_->topologies[index].object));
-    }
-    return S_OK;
-  });
-}
-
-HRESULT FdbDataset::DeleteSelf() {
-  UnRegister(identity_.name);
-  identity_.exists = false;
-  // A member that fails does not keep the others: the last failure is the answer.
-  HRESULT result = S_OK;
-  const auto deleteSelfOf = [&result](IUnknown* member) {
-    if (IsMemberDeleted(member)) return;
-    const IDatasetImplPtr impl(member);
-    if (const HRESULT done = impl ? impl->DeleteSelf() : S_OK; FAILED(done)) result = done;
-  };
-  for (size_t index = 0; index < members_->topologies.size(); ++index) {
-    OpenTopology(index);
-    deleteSelfOf(members_->topologies[index].object);
-  }
-  for (size_t index = 0; index < members_->classes.size(); ++index) {
-    OpenClass(index);
-    deleteSelfOf(members_->classes[index].object);
-  }
-  for (size_t index = 0; index < members_->networks.size(); ++index) {
-    OpenNetwork(index);
-    deleteSelfOf(members_->networks[index].object);
-  }
-  return result;
 }
 
 }  // namespace morvath

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,11 +29,6 @@ namespace morvath {
 namespace {
 
 using AttributeRuleUtil::VisualReview::FindVisualReviewRule;
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 IGPAttributeRulePtr ReviewRule(TextView name, qeltValidationErrorCategory category) {
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);

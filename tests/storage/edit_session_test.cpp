@@ -8,7 +8,6 @@
 #include <map>
 #include <numeric>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -53,11 +52,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 /// The rows of one class as the test expects them: id to value.
 using Model = std::map<int64_t, int32_t>;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -23,11 +22,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 /// Hears a class's row events, and does what a test asks of it.
 class RowListener final : public Implements<IInternalRowEvents> {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <stdexcept>
 #include <vector>
 
 #include "morvath/core/values/getters.h"
@@ -27,11 +26,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 /// Relates rows of an origin table to rows of a destination table by a map of ids, and records what
 /// the class asks it to do. What the class does not use is not offered.

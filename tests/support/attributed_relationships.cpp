@@ -1,19 +1,9 @@
 #include "support/attributed_relationships.h"
 
-#include <stdexcept>
-
 #include "morvath/model/classes/object_class.h"
 #include "support/errors.h"
 
 namespace morvath {
-namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
-
-}  // namespace
 
 IRelationshipClassPtr MakeAttributedClass(const TempWorkspace& workspace, TextView name,
                                           TextView origin, TextView destination,

@@ -1,5 +1,7 @@
 #include "support/errors.h"
 
+#include <stdexcept>
+
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/error_texts.h"
@@ -36,6 +38,11 @@ testing::AssertionResult Succeeded(HRESULT result) {
   return testing::AssertionFailure()
          << Format(u"0x%08X %s\n", static_cast<uint32_t>(result), TextView(FindErrorText(result)))
          << TakeErrorText();
+}
+
+void Must(HRESULT result) {
+  const testing::AssertionResult outcome = Succeeded(result);
+  if (!outcome) throw std::runtime_error(outcome.message());
 }
 
 }  // namespace morvath

@@ -22,11 +22,6 @@ namespace {
 
 constexpr char16_t kFileName[] = u"test.sqlite";
 
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
-
 TextView SchemaName(SchemaForm form) {
   switch (form) {
     case SchemaForm::kNone:

@@ -2,7 +2,6 @@
 
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -40,11 +39,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 IFieldsPtr PointFields(IDomain* heightDomain = nullptr) {
   const auto height = MakeField(u"Height", qeltFieldTypeInteger);

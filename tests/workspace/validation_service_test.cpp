@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -45,11 +44,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 IGPAttributeRulePtr ValidationRule(TextView name, TextView script, int32_t errorNumber) {
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -60,11 +59,6 @@
 
 namespace morvath {
 namespace {
-
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
 
 std::vector<String> NamesOf(IEnumWorkspaceItem* items) {
   std::vector<String> names;

@@ -21,6 +21,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/ole_date.h"
 #include "morvath/platform/services/service_locator.h"
+#include "support/errors.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
@@ -454,7 +455,7 @@ class FeatureBinding : public ExpressionEngine {
   /// Inserts a parcel and fetches it back.
   IRowPtr NewParcel(const std::vector<NamedValue>& values) {
     IRowPtr row;
-    EXPECT_EQ(table_->GetRow(InsertRow(table_, values), &row), S_OK);
+    Must(table_->GetRow(InsertRow(table_, values), &row));
     return row;
   }
 };

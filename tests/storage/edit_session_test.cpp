@@ -961,8 +961,7 @@ class RowEventLog final : public Implements<IInternalRowEvents> {
 struct AdvisedLog {
   explicit AdvisedLog(ITable* table) {
     log->refused = 2;
-    EXPECT_OK(
-        IConnectionPointContainerPtr(table)->FindConnectionPoint(IInternalRowEvents::kId, &point));
+    Must(IConnectionPointContainerPtr(table)->FindConnectionPoint(IInternalRowEvents::kId, &point));
     EXPECT_OK(point->Advise(log, &cookie));
   }
   HRESULT Unadvise() const { return point->Unadvise(cookie); }
@@ -976,10 +975,10 @@ struct AdvisedLog {
 ISetPtr SetOfRows(ITable* table, std::initializer_list<int64_t> oids,
                   const std::function<void(IRow* row, int64_t oid)>& change = {}) {
   ISetPtr rows;
-  EXPECT_OK(CreateObject(kSetClass, &rows));
+  Must(CreateObject(kSetClass, &rows));
   for (const int64_t oid : oids) {
     IRowPtr row;
-    EXPECT_OK(table->GetRow(oid, &row));
+    Must(table->GetRow(oid, &row));
     if (change) change(row, oid);
     EXPECT_OK(rows->Add(row));
   }

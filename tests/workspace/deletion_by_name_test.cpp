@@ -132,8 +132,7 @@ class DeletionByName : public testing::TestWithParam<SchemaForm> {
 
   IFeatureDatasetPtr CreateWater() const {
     IFeatureDatasetPtr water;
-    EXPECT_OK(
-        workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
+    Must(workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(3857), &water));
     return water;
   }
 

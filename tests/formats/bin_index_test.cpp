@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/idsets/rec_num_set.h"
 #include "morvath/formats/shapefile/bin_index_builder.h"
 #include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/platform/com/class_registry.h"
@@ -18,26 +18,20 @@
 namespace morvath {
 namespace {
 
-IEnvelopePtr EnvelopeOf(const WKSEnvelope& bounds) {
-  auto envelope = CreateObject<IEnvelope>(kEnvelopeClass);
-  envelope->PutWKSCoords(bounds);
-  return envelope;
-}
-
 class SpatialBins : public testing::Test {
  protected:
   bool Build(const std::vector<WKSEnvelope>& features, ITrackCancel* tracker = nullptr) {
     BinIndexBuilder builder;
-    EXPECT_TRUE(builder.Create(path_, std::ssize(features), EnvelopeOf({0, 0, 255, 255})));
+    EXPECT_TRUE(builder.Create(path_, std::ssize(features), MakeEnvelope({0, 0, 255, 255})));
     for (int32_t i = 0; i < std::ssize(features); ++i) {
-      EXPECT_TRUE(builder.AddFeature(i + 1, EnvelopeOf(features[i])));
+      EXPECT_TRUE(builder.AddFeature(i + 1, MakeEnvelope(features[i])));
     }
     return builder.FinishWithCancel(tracker);
   }
 
   int32_t Search(const WKSEnvelope& query) {
     found_.ClearAll();
-    return BinIndex(path_).Search(EnvelopeOf(query), found_);
+    return BinIndex(path_).Search(MakeEnvelope(query), found_);
   }
 
   TempFolder folder_;

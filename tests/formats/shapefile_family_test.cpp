@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/idsets/rec_num_set.h"
 #include "morvath/formats/dbase/dbase_table.h"
 #include "morvath/formats/shapefile/bin_index.h"
 #include "morvath/formats/shapefile/bin_index_builder.h"
 #include "morvath/formats/shapefile/shape_file.h"
-#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/geometry/envelope.h"
-#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/byte_reader.h"
 #include "morvath/platform/framework/byte_writer.h"
 #include "morvath/platform/framework/format.h"
@@ -55,12 +54,6 @@ WKSEnvelope BoxOf(std::string_view shape) {
   box.XMax = in.Read<double>();
   box.YMax = in.Read<double>();
   return box;
-}
-
-IEnvelopePtr EnvelopeOf(const WKSEnvelope& bounds) {
-  auto envelope = CreateObject<IEnvelope>(kEnvelopeClass);
-  envelope->PutWKSCoords(bounds);
-  return envelope;
 }
 
 int32_t BigEndianAt(const std::string& bytes, size_t offset) {
@@ -142,9 +135,9 @@ class ShapefileFamily : public testing::Test {
     for (const Road& road : roads_) extent.Union(BoxOf(road.shape));
     const String path = folder_ / u"roads.sbn";
     BinIndexBuilder builder;
-    ASSERT_TRUE(builder.Create(path, std::ssize(roads_), EnvelopeOf(extent)));
+    ASSERT_TRUE(builder.Create(path, std::ssize(roads_), MakeEnvelope(extent)));
     for (int32_t i = 0; i < std::ssize(roads_); ++i) {
-      ASSERT_TRUE(builder.AddFeature(i + 1, EnvelopeOf(BoxOf(roads_[i].shape))));
+      ASSERT_TRUE(builder.AddFeature(i + 1, MakeEnvelope(BoxOf(roads_[i].shape))));
     }
     ASSERT_TRUE(builder.Finish());
 
@@ -154,7 +147,7 @@ class ShapefileFamily : public testing::Test {
       const double x = random() % 1100, y = random() % 550;
       const WKSEnvelope query{x, y, x + random() % 60, y + random() % 30};
       RecNumSet candidates;
-      ASSERT_GE(index.Search(EnvelopeOf(query), candidates), 0);
+      ASSERT_GE(index.Search(MakeEnvelope(query), candidates), 0);
       for (int32_t i = 0; i < std::ssize(roads_); ++i) {
         if (query.Intersects(BoxOf(roads_[i].shape))) {
           ASSERT_TRUE(candidates.IsMember(i + 1)) << i;

@@ -33,23 +33,18 @@
 #include "morvath/serialize/json/json_serializer.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/json_objects.h"
 
 namespace morvath {
 namespace {
 
 using Rows = std::vector<std::vector<Variant>>;
 
-IJSONObjectPtr Parse(TextView json) {
-  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
-  EXPECT_OK(object->ParseString(json));
-  return object;
-}
-
 HRESULT Read(TextView json, IRecordSetPtr& records, IFields* inputFields = nullptr,
              IPropertySet* options = nullptr) {
   records = nullptr;
-  return JSONDeserializerKivImpl::ToRecordSet(nullptr, Parse(json), inputFields, options, &records,
-                                              nullptr);
+  return JSONDeserializerKivImpl::ToRecordSet(nullptr, ParseJsonObject(json), inputFields, options,
+                                              &records, nullptr);
 }
 
 /// The values of every row, an object as something that compares: a geometry as itself, bytes as
@@ -301,11 +296,11 @@ TEST(JsonRecordSetReader, LeavesTheCallersFieldsAsTheyWere) {
 
 TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
   IFieldPtr field;
-  ASSERT_OK(
-      JSONDeserializerKivImpl::ToField(Parse(uR"({"name": "kind", "type": "qeltFieldTypeString",
+  ASSERT_OK(JSONDeserializerKivImpl::ToField(
+      ParseJsonObject(uR"({"name": "kind", "type": "qeltFieldTypeString",
                  "domain": {"type": "codedValue", "name": "kinds",
                             "codedValues": [{"name": "A", "code": "a"}]}})"),
-                                       &field));
+      &field));
   EXPECT_EQ(ValueOf(field, &IField::get_Length), 1024);
   EXPECT_TRUE(ObjectOf(field, &IField::get_Domain));
   const struct {
@@ -326,7 +321,7 @@ TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
        true},
   };
   for (const auto& [json, hasDomain] : cases) {
-    ASSERT_OK(JSONDeserializerKivImpl::ToField(Parse(json), &field)) << ToUtf8(json);
+    ASSERT_OK(JSONDeserializerKivImpl::ToField(ParseJsonObject(json), &field)) << ToUtf8(json);
     EXPECT_EQ(bool(ObjectOf(field, &IField::get_Domain)), hasDomain) << ToUtf8(json);
   }
 }
@@ -355,14 +350,14 @@ TEST(JsonFieldReader, ReadsBackAGeometryDefinitionOfEveryTypeItWrites) {
 TEST(JsonFieldReader, ReadsDomainsLeniently) {
   IDomainPtr domain;
   ASSERT_OK(JSONDeserializerKivImpl::toDomain(
-      Parse(uR"({"type": "Range", "name": "r", "range": [1, 5]})"), &domain));
+      ParseJsonObject(uR"({"type": "Range", "name": "r", "range": [1, 5]})"), &domain));
   ASSERT_TRUE(IRangeDomainPtr(domain));
   EXPECT_EQ(NameOf(domain), u"r");
   ASSERT_OK(JSONDeserializerKivImpl::toDomain(
-      Parse(uR"({"type": "CODEDVALUE", "codedValues": [{"name": "x", "code": "x"}, 3]})"),
+      ParseJsonObject(uR"({"type": "CODEDVALUE", "codedValues": [{"name": "x", "code": "x"}, 3]})"),
       &domain));
   EXPECT_EQ(ValueOf(ICodedValueDomainPtr(domain), &ICodedValueDomain::get_CodeCount), 1);
-  ASSERT_OK(JSONDeserializerKivImpl::toDomain(Parse(uR"({"type": "other"})"), &domain));
+  ASSERT_OK(JSONDeserializerKivImpl::toDomain(ParseJsonObject(uR"({"type": "other"})"), &domain));
   EXPECT_FALSE(domain);
 
   String name, value;

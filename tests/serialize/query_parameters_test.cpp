@@ -16,19 +16,14 @@
 #include "morvath/serialize/json/query_parameters.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/json_objects.h"
 
 namespace morvath {
 namespace {
 
-IJSONObjectPtr Parse(TextView json) {
-  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
-  EXPECT_OK(object->ParseString(json));
-  return object;
-}
-
 HRESULT ParseInto(TextView json, ISpatialFilter* filter) {
   SetErrorInfo(0, nullptr);
-  return JSONHandlerHelpersKIV::ParseQueryFilter(nullptr, Parse(json), nullptr, u"Shape",
+  return JSONHandlerHelpersKIV::ParseQueryFilter(nullptr, ParseJsonObject(json), nullptr, u"Shape",
                                                  IQueryFilterPtr(filter));
 }
 

@@ -22,6 +22,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/json_objects.h"
 
 namespace morvath {
 namespace {
@@ -33,12 +34,6 @@ IJSONConverterGeometryPtr Converter() {
 }
 
 IJSONObjectPtr NewObject() { return CreateObject<IJSONObject>(kJSONObjectClass); }
-
-IJSONObjectPtr Parse(TextView json) {
-  const auto object = NewObject();
-  EXPECT_OK(object->ParseString(json));
-  return object;
-}
 
 String TextOfObject(IJSONObject* object) { return TextOf(object, &IJSONObject::ToJSONString); }
 
@@ -53,7 +48,8 @@ String GeometryText(IGeometry* geometry, IJSONConverterGeometry* converter = nul
 IGeometryPtr Read(TextView json, qeltGeometryType type = qeltGeometryNull, bool hasZ = false,
                   bool hasM = false) {
   IGeometryPtr geometry;
-  EXPECT_OK(Converter()->ToGeometry(Parse(json), type, hasZ, hasM, &geometry)) << ToUtf8(json);
+  EXPECT_OK(Converter()->ToGeometry(ParseJsonObject(json), type, hasZ, hasM, &geometry))
+      << ToUtf8(json);
   return geometry;
 }
 
@@ -134,8 +130,8 @@ TEST(JsonGeometryConverter, KeepsTheSpatialReferenceWithItsGridsAndTolerances) {
     EXPECT_TRUE(json.ends_with(TextOfObject(again) + u"}")) << ToUtf8(json);
   }
   ISpatialReferencePtr reference;
-  ASSERT_OK(
-      Converter()->ToSpatialReference(Parse(uR"({"wkid":3857,"xyTolerance":0.5})"), &reference));
+  ASSERT_OK(Converter()->ToSpatialReference(ParseJsonObject(uR"({"wkid":3857,"xyTolerance":0.5})"),
+                                            &reference));
   double tolerance = 0;
   ASSERT_OK(ISpatialReferenceToleranceInfoPtr(reference)->get_XYTolerance(&tolerance));
   EXPECT_EQ(tolerance, 0.5);
@@ -144,7 +140,7 @@ TEST(JsonGeometryConverter, KeepsTheSpatialReferenceWithItsGridsAndTolerances) {
 TEST(JsonGeometryConverter, WritesCircularArcsOnlyWhenAsked) {
   const auto converter = Converter();
   const IPolylinePtr arc = Arc();
-  const IJSONObjectPtr plain = Parse(GeometryText(arc, converter));
+  const IJSONObjectPtr plain = ParseJsonObject(GeometryText(arc, converter));
   IJSONArrayPtr paths, path;
   ASSERT_EQ(plain->TryGetArray(u"paths", &paths), S_OK);
   ASSERT_EQ(paths->TryGetArray(0, &path), S_OK);
@@ -213,15 +209,16 @@ TEST(JsonGeometryConverter, RefusesWhatHoldsNoGeometryAndSaysWhy) {
   };
   for (const auto& [json, why] : cases) {
     IGeometryPtr geometry;
-    EXPECT_EQ(Converter()->ToGeometry(Parse(json), qeltGeometryNull, VARIANT_FALSE, VARIANT_FALSE,
-                                      &geometry),
+    EXPECT_EQ(Converter()->ToGeometry(ParseJsonObject(json), qeltGeometryNull, VARIANT_FALSE,
+                                      VARIANT_FALSE, &geometry),
               kErrorInvalidJson)
         << ToUtf8(json);
     EXPECT_FALSE(geometry);
     EXPECT_NE(TakeErrorText().find(why), std::string::npos) << ToUtf8(json);
   }
   ISpatialReferencePtr reference;
-  EXPECT_EQ(Converter()->ToSpatialReference(Parse(uR"({"wkid":1})"), &reference), E_INVALIDARG);
+  EXPECT_EQ(Converter()->ToSpatialReference(ParseJsonObject(uR"({"wkid":1})"), &reference),
+            E_INVALIDARG);
   TakeErrorText();
 }
 
@@ -255,19 +252,20 @@ TEST(JsonGeometryConverter, GoesThroughWritersAndReaders) {
 TEST(JsonGeometryConverter, GivesUnitsAndTransformationsByTheirIds) {
   const IJSONConverterUnitsPtr units(Converter());
   IUnitPtr unit;
-  ASSERT_OK(units->ToUnit(Parse(uR"({"uwkid":9001})"), &unit));
+  ASSERT_OK(units->ToUnit(ParseJsonObject(uR"({"uwkid":9001})"), &unit));
   EXPECT_EQ(ValueOf(unit, &ISpatialReferenceInfo::get_FactoryCode), 9001);
   const auto object = NewObject();
   ASSERT_OK(units->QueryJSONUnit(unit, object));
   EXPECT_EQ(TextOfObject(object), uR"({"uwkid":9001})");
 
   IGeoTransformationPtr transformation;
-  ASSERT_OK(Converter()->ToGeoTransformation(Parse(uR"({"wkid":1133})"), &transformation));
+  ASSERT_OK(
+      Converter()->ToGeoTransformation(ParseJsonObject(uR"({"wkid":1133})"), &transformation));
   EXPECT_EQ(ValueOf(transformation, &IGeoTransformation::get_FactoryCode), 1133);
   const auto written = NewObject();
   ASSERT_OK(Converter()->QueryJSONGeoTransformation(transformation, written));
   EXPECT_EQ(TextOfObject(written), uR"({"wkid":1133})");
-  EXPECT_EQ(Converter()->ToGeoTransformation(Parse(uR"({"name":"x"})"), &transformation),
+  EXPECT_EQ(Converter()->ToGeoTransformation(ParseJsonObject(uR"({"name":"x"})"), &transformation),
             kErrorInvalidJson);
   TakeErrorText();
 }

@@ -16,15 +16,10 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/number_text.h"
 #include "support/errors.h"
+#include "support/json_objects.h"
 
 namespace morvath {
 namespace {
-
-IJSONObjectPtr Parse(TextView json) {
-  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
-  EXPECT_OK(object->ParseString(json));
-  return object;
-}
 
 String Written(IJSONWriter* writer) {
   return TextOf(IJSONWriterOutputPtr(writer), &IJSONWriterOutput::get_Text);
@@ -60,7 +55,7 @@ TEST(JsonWriter, FormatsOneMemberOnALine) {
   const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
   writer->put_Formatted(VARIANT_TRUE);
   writer->put_Indent(1);
-  ASSERT_OK(Parse(uR"({"a":[1,{}],"b":true})")->ToJSON({}, writer));
+  ASSERT_OK(ParseJsonObject(uR"({"a":[1,{}],"b":true})")->ToJSON({}, writer));
   EXPECT_EQ(Written(writer), u"{\n \"a\": [\n  1,\n  {}\n ],\n \"b\": true\n}");
 }
 
@@ -117,7 +112,7 @@ TEST(Json, EveryDoubleReadsBackExactlyThroughAStream) {
 }
 
 TEST(JsonObject, LooksUpByKind) {
-  const auto object = Parse(
+  const auto object = ParseJsonObject(
       uR"({"big":9007199254740993,"whole":2.0,"half":0.5,"nil":null,
       "text":"\ud83c\udf0d","ms":86400000,"iso":"1970-01-02T02:00:00+02:00"})");
   int64_t big = 0;
@@ -148,7 +143,7 @@ TEST(JsonObject, KeepsWideIntegersAndTextBeyondTheBasicPlane) {
   written->AddInt64(u"max", std::numeric_limits<int64_t>::max());
   written->AddInt64(u"min", std::numeric_limits<int64_t>::min());
   written->AddString(u"\U0001F30D", text);
-  const IJSONObjectPtr read = Parse(TextOf(written, &IJSONObject::ToJSONString));
+  const IJSONObjectPtr read = ParseJsonObject(TextOf(written, &IJSONObject::ToJSONString));
   int64_t number = 0;
   ASSERT_EQ(read->TryGetInt64(u"max", &number), S_OK);
   EXPECT_EQ(number, std::numeric_limits<int64_t>::max());
@@ -160,7 +155,7 @@ TEST(JsonObject, KeepsWideIntegersAndTextBeyondTheBasicPlane) {
 }
 
 TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
-  auto object = Parse(uR"({"z":0,"list":[{"a":1}],"gone":1,"z":1})");
+  auto object = ParseJsonObject(uR"({"z":0,"list":[{"a":1}],"gone":1,"z":1})");
   IJSONArrayPtr list;
   IJSONObjectPtr inner;
   ASSERT_EQ(object->TryGetArray(u"list", &list), S_OK);
@@ -234,7 +229,7 @@ TEST(Json, SaysWhereATextGoesWrong) {
       {u"[]", "not an object"},         {nested(101), "too deeply at line 1, position 105"},
       {nested(100000), "too deeply"},
   };
-  const auto object = Parse(nested(100));
+  const auto object = ParseJsonObject(nested(100));
   for (const auto& [json, where] : cases) {
     EXPECT_EQ(object->ParseString(json), kErrorInvalidJson) << json.Left(40);
     EXPECT_NE(TakeErrorText().find(where), std::string::npos) << json.Left(40);

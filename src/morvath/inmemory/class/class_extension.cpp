@@ -20,11 +20,15 @@ HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
   return FdaCoreUtil::ChainError(kErrorClassExtensionCreateFailed, IObjectClass::kId, name_);
 }
 
-HRESULT InMemoryClassBase::LoadExtension() {
+void InMemoryClassBase::ShutDownExtension() {
   if (extensionHost_) extensionHost_->ShutdownExtension();
   extensionHost_.Reset();
   extension_.Reset();
   classExtension_.Reset();
+}
+
+HRESULT InMemoryClassBase::LoadExtension() {
+  ShutDownExtension();
   if (extensionClassId_ == kNoExtensionClass) return S_FALSE;
 
   if (const HRESULT made = CoCreateExtension(&classExtension_); FAILED(made)) {
@@ -47,10 +51,7 @@ HRESULT InMemoryClassBase::LoadExtension() {
 }
 
 void InMemoryClassBase::FreeExtension() {
-  if (extensionHost_) extensionHost_->ShutdownExtension();
-  extensionHost_.Reset();
-  extension_.Reset();
-  classExtension_.Reset();
+  ShutDownExtension();
   extensionProperties_.Reset();
   extensionClassId_ = kNoExtensionClass;
 }

@@ -475,6 +475,8 @@ class InMemoryClassBase
 
  private:
   HRESULT TakeFields(IFields* fields);
+  /// Shuts the loaded extension down and forgets it; its class id and properties stay.
+  void ShutDownExtension();
   /// Saves and starts again the edit session of the workspace and of the class, before a change
   /// of the fields makes the saved images unreadable.
   HRESULT RestartEditSessions();

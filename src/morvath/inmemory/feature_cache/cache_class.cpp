@@ -67,7 +67,12 @@ HRESULT FeatureCache::CreateCacheClassName(const String& name, String* cacheName
 HRESULT FeatureCache::CacheClassExists(const String& cacheName, bool* exists) {
   *exists = false;
   if (!cacheWorkspace_) return E_UNEXPECTED;
-  const IWorkspaceSchemaImplPtr schema(cacheWorkspace_);
+  return ClassExistsIn(cacheWorkspace_, cacheName, exists);
+}
+
+HRESULT FeatureCache::ClassExistsIn(IUnknown* cacheWorkspace, TextView cacheName, bool* exists) {
+  *exists = false;
+  const IWorkspaceSchemaImplPtr schema(cacheWorkspace);
   if (!schema) return E_NOINTERFACE;
   VARIANT_BOOL has = VARIANT_FALSE;
   RETURN_IF_FAILED(schema->HasTable(cacheName, &has));

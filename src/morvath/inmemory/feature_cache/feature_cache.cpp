@@ -177,12 +177,7 @@ HRESULT FeatureCache::CacheExists(TextView path, IFeatureClass* featureClass, bo
   BString cacheName;
   int32_t errors = 0;
   RETURN_IF_FAILED(checker->ValidateTableName(sourceName, &cacheName, &errors));
-  const IWorkspaceSchemaImplPtr schema(cacheWorkspace);
-  if (!schema) return E_NOINTERFACE;
-  VARIANT_BOOL has = VARIANT_FALSE;
-  RETURN_IF_FAILED(schema->HasTable(cacheName, &has));
-  *exists = has != VARIANT_FALSE;
-  return S_OK;
+  return ClassExistsIn(cacheWorkspace, cacheName, exists);
 }
 
 // ---- The shared state

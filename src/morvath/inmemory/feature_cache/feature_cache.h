@@ -123,6 +123,8 @@ class FeatureCache {
   HRESULT SetupFieldChecker();
   HRESULT CreateCacheClassName(const String& name, String* cacheName);
   HRESULT CacheClassExists(const String& cacheName, bool* exists);
+  /// Whether the cache workspace holds a class of that name.
+  static HRESULT ClassExistsIn(IUnknown* cacheWorkspace, TextView cacheName, bool* exists);
   HRESULT CreateCacheClass(const String& cacheName, TextView path);
   HRESULT OpenCacheClass(const String& cacheName);
   HRESULT MapOpenedCacheClass();

@@ -46,22 +46,31 @@ CacheFieldMapping::Kind KindOf(IField* field, int32_t index, int32_t areaIndex,
 
 }  // namespace
 
+HRESULT FeatureCache::CreateFieldChecker(IWorkspace* sourceWorkspace, IWorkspace* cacheWorkspace,
+                                         IFieldChecker** checker) {
+  RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, checker));
+  (*checker)->putref_InputWorkspace(sourceWorkspace);
+  (*checker)->putref_ValidateWorkspace(cacheWorkspace);
+  return S_OK;
+}
+
+HRESULT FeatureCache::CacheNameOf(IFieldChecker* checker, TextView name, String* cacheName) {
+  BString valid;
+  int32_t errors = 0;
+  RETURN_IF_FAILED(checker->ValidateTableName(name, &valid, &errors));
+  *cacheName = String(valid);
+  return S_OK;
+}
+
 HRESULT FeatureCache::SetupFieldChecker() {
   fieldChecker_ = nullptr;
-  RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, &fieldChecker_));
-  fieldChecker_->putref_InputWorkspace(sourceWorkspace_);
-  fieldChecker_->putref_ValidateWorkspace(IWorkspacePtr(cacheWorkspace_));
-  return S_OK;
+  return CreateFieldChecker(sourceWorkspace_, IWorkspacePtr(cacheWorkspace_), &fieldChecker_);
 }
 
 HRESULT FeatureCache::CreateCacheClassName(const String& name, String* cacheName) {
   if (!cacheWorkspace_) return E_UNEXPECTED;
   if (!fieldChecker_) return E_UNEXPECTED;
-  BString valid;
-  int32_t errors = 0;
-  RETURN_IF_FAILED(fieldChecker_->ValidateTableName(name, &valid, &errors));
-  *cacheName = String(valid);
-  return S_OK;
+  return CacheNameOf(fieldChecker_, name, cacheName);
 }
 
 HRESULT FeatureCache::CacheClassExists(const String& cacheName, bool* exists) {

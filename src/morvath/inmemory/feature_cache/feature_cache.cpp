@@ -7,7 +7,6 @@
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/inmemory/feature_cache/cache_workspace.h"
 #include "morvath/model/class_ids/geometry.h"
-#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
@@ -171,12 +170,9 @@ HRESULT FeatureCache::CacheExists(TextView path, IFeatureClass* featureClass, bo
   IWorkspacePtr cacheWorkspace;
   RETURN_IF_FAILED(OpenCacheWorkspaceAt(workspacePath, &cacheWorkspace));
   IFieldCheckerPtr checker;
-  RETURN_IF_FAILED(CreateObject(kFieldCheckerClass, &checker));
-  checker->putref_InputWorkspace(sourceWorkspace);
-  checker->putref_ValidateWorkspace(cacheWorkspace);
-  BString cacheName;
-  int32_t errors = 0;
-  RETURN_IF_FAILED(checker->ValidateTableName(sourceName, &cacheName, &errors));
+  RETURN_IF_FAILED(CreateFieldChecker(sourceWorkspace, cacheWorkspace, &checker));
+  String cacheName;
+  RETURN_IF_FAILED(CacheNameOf(checker, sourceName, &cacheName));
   return ClassExistsIn(cacheWorkspace, cacheName, exists);
 }
 

@@ -122,6 +122,11 @@ class FeatureCache {
   // The cache class and its field mapping.
   HRESULT SetupFieldChecker();
   HRESULT CreateCacheClassName(const String& name, String* cacheName);
+  /// A field checker of names from the source workspace for the cache workspace.
+  static HRESULT CreateFieldChecker(IWorkspace* sourceWorkspace, IWorkspace* cacheWorkspace,
+                                    IFieldChecker** checker);
+  /// The name that a source class of that name has in the cache workspace.
+  static HRESULT CacheNameOf(IFieldChecker* checker, TextView name, String* cacheName);
   HRESULT CacheClassExists(const String& cacheName, bool* exists);
   /// Whether the cache workspace holds a class of that name.
   static HRESULT ClassExistsIn(IUnknown* cacheWorkspace, TextView cacheName, bool* exists);

@@ -85,6 +85,16 @@ class ValidationStatus : public testing::Test {
     }
   }
 
+  /// Gives a new class "Plots" the marking rule of the script, and inserts a plot, which runs it.
+  IGPAttributeRulePtr InsertPlotMarking(TextView script) {
+    const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
+    const IGPAttributeRulePtr rule = MarkingRule(script);
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
+    InsertRow(plots, {{u"Height", Variant(1.0)}});
+    return rule;
+  }
+
   TempWorkspace workspace_{SchemaForm::kCatalog};
   ITablePtr marked_ = workspace_.CreateTable(u"Marked", MarkedFields(), kObjectClass);
 };
@@ -135,13 +145,9 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   Set({6, 1, 0});
   ASSERT_OK(marked_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
   ASSERT_OK(IClassSchemaEdit4Ptr(marked_)->put_EditorFieldName(u"Editor"));
-  const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
-  const IGPAttributeRulePtr rule = MarkingRule(
+  const IGPAttributeRulePtr rule = InsertPlotMarking(
       u"return {'validationRequired': [{'className': 'Marked', 'objectIDs': [1, 2, 2]}],"
       u" 'calculationRequired': [{'className': 'Marked', 'objectIDs': [3]}]}");
-  int32_t id = -1;
-  ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
-  InsertRow(plots, {{u"Height", Variant(1.0)}});
   EXPECT_EQ(Statuses(), "6\n3\n4");
   // A marked row is written as an edit, which editor tracking records; row 1 was not touched.
   EXPECT_EQ(workspace_.PlainSql("SELECT Editor IS NOT NULL FROM Marked ORDER BY OBJECTID"),
@@ -150,6 +156,7 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   rule->put_Name(u"Elsewhere");
   rule->put_ScriptExpression(
       u"return {'validationRequired': [{'className': 'Plots', 'objectIDs': [1]}]}");
+  int32_t id = -1;
   ASSERT_OK(IAttributeRulesPtr(marked_)->AddAttributeRule(rule, &id));
   IRowPtr row;
   ASSERT_OK(marked_->CreateRow(&row));
@@ -158,13 +165,9 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
 
 TEST_F(ValidationStatus, ScriptsMayNameAnyNumberOfRows) {
   Set({0, 5, 2});
-  const ITablePtr plots = workspace_.CreateTable(u"Plots", MarkedFields(), kObjectClass);
-  const IGPAttributeRulePtr rule = MarkingRule(
+  InsertPlotMarking(
       u"var ids = []; for (var i = 30000; i > 0; --i) ids.push(i);"
       u" return {'validationRequired': [{'className': 'Marked', 'objectIDs': ids}]}");
-  int32_t id = -1;
-  ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(rule, &id));
-  InsertRow(plots, {{u"Height", Variant(1.0)}});
   EXPECT_EQ(Statuses(), "2\n7\n2");
 }
 

@@ -240,5 +240,30 @@ TEST_F(QueryShapes, ReadTheShapesOfAFeatureClassInItsSpatialReference) {
   EXPECT_EQ(Describe(SearchQueryClass(u"SELECT OBJECTID, Shape FROM Places")), kExpected);
 }
 
+// A table made with shapes and no class id opens as a feature class from then on, so it stores
+// them as one does: a query and a reopening read them as they were stored.
+TEST_F(QueryShapes, ReadTheShapesOfATableMadeWithThemAsTheyWereStored) {
+  ITablePtr stops;
+  ASSERT_OK(workspace_.Features()->CreateTable(
+      u"Stops",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_, true)}),
+      nullptr, nullptr, {}, &stops));
+  IRowPtr row;
+  ASSERT_OK(stops->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Shape", Variant(storedShape_)));
+  ASSERT_OK(row->Store());
+  constexpr char kExpected[] = "field 4326 with z, shape 4326 as stored";
+  EXPECT_EQ(Describe(EvaluateQueryDef(u"Stops", u"Shape")), kExpected);
+
+  row = nullptr;
+  stops = nullptr;
+  places_ = nullptr;
+  workspace_.Reopen();
+  ICursorPtr reread;
+  ASSERT_OK(workspace_.OpenTable(u"Stops")->Search(nullptr, VARIANT_FALSE, &reread));
+  EXPECT_EQ(Describe(reread), kExpected);
+}
+
 }  // namespace
 }  // namespace morvath

@@ -47,12 +47,14 @@ HRESULT SqliteWorkspace::DescribeStoredShapes(TextView table, Column& column) {
   const HRESULT isFeatureClass = ReadShapeColumn(database_, table, stored);
   RETURN_IF_FAILED(isFeatureClass);
   if (isFeatureClass == S_FALSE || !EqualsNoCase(stored.field, column.name)) return S_FALSE;
-  // The class, when it is open, knows its spatial reference without reading it again.
+  // The class, when it is open, knows its spatial reference without reading it again. A table
+  // not yet opened as a feature class knows none.
   ISpatialReferencePtr spatialReference;
   ITablePtr open;
   if (const IGeoDatasetPtr geoDataset{QueryOpenedTables(table, &open) == S_OK ? open : nullptr}) {
-    RETURN_IF_FAILED(geoDataset->get_SpatialReference(&spatialReference));
-  } else {
+    geoDataset->get_SpatialReference(&spatialReference);
+  }
+  if (!spatialReference) {
     RETURN_IF_FAILED(ReadSpatialReference(stored.spatialReferenceId, &spatialReference));
   }
   RETURN_IF_FAILED(MakeCompressedShapeCodec(stored, spatialReference, column.shapes));
@@ -97,12 +99,13 @@ HRESULT SqliteWorkspace::CreateTable(TextView name, IFields* fields, IUID* class
   if (name.IsNull() || !fields) return E_POINTER;
   ITablePtr made;
   if (HasShapesOfAKnownReference(fields)) {
-    // A table with shapes becomes a feature class once its records are written. It is opened
-    // before its shapes' tree and record are committed, so that one that can't be opened is not
-    // stored.
+    // A table with shapes becomes a registered feature class once its records are written. Until
+    // then it opens as the unregistered feature class that its shapes' record makes it, which
+    // stores them as they will be read. It is opened before that record is committed, so that one
+    // that can't be opened is not stored.
     RETURN_IF_FAILED(database_.Atomically([&] {
       RETURN_IF_FAILED(CreateShapedTable(BareName(name), fields));
-      return OpenPlainTable(*this, BareName(name), &made);
+      return OpenStoredTable(BareName(name), &made);
     }));
   } else {
     RETURN_IF_FAILED(CreateSystemTable(name, fields, configKeyword, &made));

@@ -30,8 +30,6 @@ class NetworkDouble
   String name;
 };
 
-void Must(HRESULT result) { ASSERT_TRUE(Succeeded(result)); }
-
 ComPtr<IFeatureDatasetRecordEdit> MakeRecord() {
   IFeatureDatasetRecordEditPtr record;
   Must(CreateObject(kFeatureDatasetRecordClass, &record));

@@ -7,6 +7,7 @@
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"
 #include "morvath/datasets/feature_dataset/fdb_dataset.h"
@@ -32,23 +33,6 @@ namespace {
 
 HRESULT RefuseDataset(HRESULT code, TextView description = {}) {
   return FdaCoreUtil::ChainError(code, IDataset::kId, description);
-}
-
-/// The extensions of the workspace that decide over datasets, in load order.
-HRESULT ForEachWorkspaceExtension(
-    IUnknown* workspace, const std::function<HRESULT(IWorkspaceDatasetExtension&)>& visit) {
-  const IWorkspaceExtensionManagerImplPtr manager(workspace);
-  if (!manager) return S_OK;
-  int32_t count = 0;
-  RETURN_IF_FAILED(manager->get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
-  for (int32_t position = 0; position < count; ++position) {
-    IWorkspaceExtensionPtr extension;
-    RETURN_IF_FAILED(manager->get_ExtensionEx(position, VARIANT_TRUE, VARIANT_TRUE, &extension));
-    if (const IWorkspaceDatasetExtensionPtr datasets{extension}) {
-      RETURN_IF_FAILED(visit(*datasets));
-    }
-  }
-  return S_OK;
 }
 
 }  // namespace
@@ -82,7 +66,7 @@ HRESULT FdbDataset::CheckCanDelete(bool checkDependents) {
       }
     }
   }
-  return ForEachWorkspaceExtension(
+  return ForEachDatasetExtension(
       identity_.workspace, [&](IWorkspaceDatasetExtension& extension) -> HRESULT {
         BString reason;
         VARIANT_BOOL deletable = VARIANT_FALSE;
@@ -148,7 +132,7 @@ HRESULT FdbDataset::Delete() {
 
   // What is stored is gone now: the remaining steps all run, so that no item or table is left
   // behind, and the first failure is the answer.
-  HRESULT first = ForEachWorkspaceExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
+  HRESULT first = ForEachDatasetExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
     return extension.OnDeleteFeatureDataset(this);
   });
   const auto keep = [&first](HRESULT result) {

@@ -10,6 +10,7 @@
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/schema.h"
@@ -42,26 +43,19 @@ enum class SubtypeChange { kAdd, kDelete };
 
 /// Asks each dataset extension of the workspace, in order, whether the change may go ahead.
 HRESULT AskExtensions(FdbClass& table, SubtypeChange change) {
-  IWorkspaceExtensionManagerImplPtr manager;
-  RETURN_IF_FAILED(table.GetWorkspaceAs(&manager));
-  if (!manager) return S_OK;
-  int32_t count = 0;
-  RETURN_IF_FAILED(manager->get_ExtensionCountEx(-1, -1, &count));
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(table.get_Workspace(&workspace));
   const IFeatureClassPtr asFeatureClass(&table);
-  return ForEachIndex(count, [&](int32_t index) -> HRESULT {
-    IWorkspaceExtensionPtr extension;
-    RETURN_IF_FAILED(manager->get_ExtensionEx(index, -1, -1, &extension));
-    const IWorkspaceDatasetExtensionPtr datasets(extension);
-    if (!datasets) return S_OK;
+  return ForEachDatasetExtension(workspace, [&](IWorkspaceDatasetExtension& datasets) -> HRESULT {
     VARIANT_BOOL can = VARIANT_TRUE;
     if (change == SubtypeChange::kAdd) {
-      RETURN_IF_FAILED(datasets->CanAddSubtype(asFeatureClass, &can));
+      RETURN_IF_FAILED(datasets.CanAddSubtype(asFeatureClass, &can));
       if (!can) return FdaCoreUtil::ChainError(kErrorSubtypeCannotAdd, ISubtypes::kId);
       return S_OK;
     }
-    RETURN_IF_FAILED(datasets->CanDeleteSubtype(asFeatureClass, &can));
+    RETURN_IF_FAILED(datasets.CanDeleteSubtype(asFeatureClass, &can));
     if (can) return S_OK;
-    const bool network = Supports<IUtilityNetworkWorkspaceExtension>(extension);
+    const bool network = Supports<IUtilityNetworkWorkspaceExtension>(&datasets);
     return FdaCoreUtil::ChainError(
         network ? kErrorAssetGroupCannotDelete : kErrorSubtypeCannotDelete, ISubtypes::kId);
   });

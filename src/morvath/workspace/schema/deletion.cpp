@@ -26,6 +26,7 @@
 #include "morvath/core/names/name_comparison.h"
 #include "morvath/core/names/ownership.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
@@ -185,19 +186,15 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
 }
 
 HRESULT FdbWorkspace::AskExtensionsToDeleteFeatureDataset(int32_t datasetId) {
-  int32_t count = 0;
-  RETURN_IF_FAILED(get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
-  for (int32_t index = 0; index < count; ++index) {
-    IWorkspaceExtensionPtr extension;
-    RETURN_IF_FAILED(get_ExtensionEx(index, VARIANT_TRUE, VARIANT_TRUE, &extension));
-    const IWorkspaceDatasetExtensionPtr datasets(extension);
-    if (!datasets) continue;
-    BString reason;
-    VARIANT_BOOL can = VARIANT_TRUE;
-    RETURN_IF_FAILED(
-        datasets->CanDeleteDatasetByID(qeltDTFeatureDataset, datasetId, &reason, &can));
-    if (!can) return FdaCoreUtil::ChainError(kErrorDatasetCannotDelete, IDataset::kId, reason);
-  }
+  RETURN_IF_FAILED(ForEachDatasetExtension(
+      static_cast<IWorkspace*>(this), [&](IWorkspaceDatasetExtension& datasets) -> HRESULT {
+        BString reason;
+        VARIANT_BOOL can = VARIANT_TRUE;
+        RETURN_IF_FAILED(
+            datasets.CanDeleteDatasetByID(qeltDTFeatureDataset, datasetId, &reason, &can));
+        return can ? S_OK
+                   : FdaCoreUtil::ChainError(kErrorDatasetCannotDelete, IDataset::kId, reason);
+      }));
   return S_OK;
 }
 

@@ -6,8 +6,10 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/ownership.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
@@ -41,21 +43,19 @@ enum class Question { kDelete, kRename };
 HRESULT ExtensionVote(FdbWorkspace& workspace, IName* name, Question question,
                       VARIANT_BOOL* allowed) {
   *allowed = VARIANT_FALSE;
-  int32_t count = 0;
-  RETURN_IF_FAILED(workspace.get_ExtensionCountEx(VARIANT_TRUE, VARIANT_TRUE, &count));
-  for (int32_t i = 0; i < count; ++i) {
-    IWorkspaceExtensionPtr extension;
-    RETURN_IF_FAILED(workspace.get_ExtensionEx(i, VARIANT_TRUE, VARIANT_TRUE, &extension));
-    const IWorkspaceDatasetExtensionPtr datasets(extension);
-    if (!datasets) continue;
-    BString reason;
-    VARIANT_BOOL may = VARIANT_FALSE;
-    RETURN_IF_FAILED(question == Question::kDelete
-                         ? datasets->CanDeleteDataset(name, &reason, &may)
-                         : datasets->CanRenameDataset(name, &reason, &may));
-    if (!may) return S_OK;
-  }
-  *allowed = VARIANT_TRUE;
+  bool all = true;
+  RETURN_IF_FAILED(ForEachDatasetExtension(
+      static_cast<IWorkspace*>(&workspace), [&](IWorkspaceDatasetExtension& datasets) -> HRESULT {
+        BString reason;
+        VARIANT_BOOL may = VARIANT_FALSE;
+        RETURN_IF_FAILED(question == Question::kDelete
+                             ? datasets.CanDeleteDataset(name, &reason, &may)
+                             : datasets.CanRenameDataset(name, &reason, &may));
+        if (may) return S_OK;
+        all = false;
+        return kStopLoop;
+      }));
+  *allowed = ToVariantBool(all);
   return S_OK;
 }
 

@@ -53,11 +53,6 @@
 namespace morvath {
 namespace {
 
-void Must(HRESULT result) {
-  const testing::AssertionResult outcome = Succeeded(result);
-  if (!outcome) throw std::runtime_error(outcome.message());
-}
-
 std::string Text(const GUID& id) { return ToUtf8(GuidToText(id)); }
 
 /// The SQL literal of a text.

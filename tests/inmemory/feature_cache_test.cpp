@@ -588,6 +588,34 @@ TEST_F(FeatureCacheTest, SearchesTheSourceWhenTheCacheCanNotBeSearched) {
   EXPECT_TRUE(messages.Has(u"Wells: GetRow failed."));
 }
 
+/// A filter of its own that can't be copied.
+class FilterWithoutCopies final : public Implements<IQueryFilter> {
+ public:
+  HRESULT get_SubFields(BSTR* subFields) override { return Answer(subFields, u"*"); }
+  HRESULT put_SubFields(TextView) override { return E_ACCESSDENIED; }
+  HRESULT AddField(TextView) override { return E_ACCESSDENIED; }
+  HRESULT get_WhereClause(BSTR* clause) override { return Answer(clause, u"K < 3"); }
+  HRESULT put_WhereClause(TextView) override { return E_ACCESSDENIED; }
+  HRESULT get_OutputSpatialReference(TextView, ISpatialReference** reference) override {
+    return ClearOut(reference);
+  }
+  HRESULT putref_OutputSpatialReference(TextView, ISpatialReference*) override {
+    return E_ACCESSDENIED;
+  }
+};
+
+TEST_F(FeatureCacheTest, SearchesTheSourceWithAFilterThatCanNotBeCopied) {
+  FeatureCache cache;
+  ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
+  ASSERT_EQ(cache.FillSnapshot(nullptr), S_OK);
+  const CacheMessages messages;
+  const auto filter = MakeObject<FilterWithoutCopies>();
+  ICursorPtr cursor;
+  ASSERT_EQ(cache.Search(filter, VARIANT_FALSE, &cursor), S_OK);
+  EXPECT_EQ(KeysOf(cursor), (Keys{0, 1, 2}));
+  EXPECT_TRUE(messages.Has(u"Wells: Search failed. Searching database instead."));
+}
+
 /// The file workspace factory, whose connections give up at once where another process is writing,
 /// so that what waits for that process is the cache's own retries.
 class ImpatientFileWorkspaceFactory final : public sqlite::SqliteWorkspaceFactory {

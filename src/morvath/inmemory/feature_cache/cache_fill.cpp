@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
@@ -194,9 +195,8 @@ HRESULT FeatureCache::Fill(IGeometry* geometry, ITrackCancel* trackCancel) {
                             cacheClassName_);
   if (FlagOf(geometry, &IGeometry::get_IsEmpty)) return S_OK;
 
-  IClonePtr clone;
-  RETURN_IF_FAILED(IClonePtr(geometry)->Clone(&clone));
-  const IGeometryPtr projected(clone);
+  IGeometryPtr projected;
+  RETURN_IF_FAILED(CloneObject(geometry, &projected));
   RETURN_IF_FAILED(projected->Project(spatialReference_));
   IEnvelopePtr envelope;
   RETURN_IF_FAILED(projected->get_Envelope(&envelope));
@@ -319,8 +319,8 @@ HRESULT FeatureCache::UpdateExtent(IGeometry* geometry, CacheMode mode, uint64_t
     IGeometryPtr joined;
     if (state.extent) {
       ITopologicalOperatorPtr(state.extent)->Union(geometry, &joined);
-    } else if (IClonePtr copy; SUCCEEDED(IClonePtr(geometry)->Clone(&copy))) {
-      joined = IGeometryPtr(copy);
+    } else {
+      CloneObject(geometry, &joined);
     }
     // Without a new extent the old one stands, so that nothing unfilled counts as filled.
     if (joined) state.extent = joined;
@@ -347,9 +347,8 @@ HRESULT FeatureCache::GetQueryExtent(ISpatialFilter* filter, IGeometry** geometr
     *geometry = given.Detach();
     return S_OK;
   }
-  IClonePtr clone;
-  RETURN_IF_FAILED(IClonePtr(given)->Clone(&clone));
-  const IGeometryPtr projected(clone);
+  IGeometryPtr projected;
+  RETURN_IF_FAILED(CloneObject(given, &projected));
   if (hadNone) projected->putref_SpatialReference(reference);
   RETURN_IF_FAILED(projected->Project(spatialReference_));
   *geometry = IGeometryPtr(projected).Detach();

@@ -2,6 +2,7 @@
 // edits on it.
 
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/inmemory/feature_cache/feature_cache.h"
@@ -53,10 +54,8 @@ HRESULT Rewrite(TextView text, SqlReturnCode (SqlParse::*parse)(TextView, std::u
 HRESULT FeatureCache::EditFilter(IQueryFilter* filter, IQueryFilter** edited) {
   RETURN_IF_FAILED(ClearOut(edited));
   if (!filter) return E_POINTER;
-  IClonePtr clone;
-  RETURN_IF_FAILED(IClonePtr(filter)->Clone(&clone));
-  const IQueryFilterPtr copy(clone);
-  if (!copy) return E_NOINTERFACE;
+  IQueryFilterPtr copy;
+  RETURN_IF_FAILED(CloneObject(filter, &copy));
   if (!columnRenames_.IsEmpty()) {
     SqlParse parser;
     String rewritten;

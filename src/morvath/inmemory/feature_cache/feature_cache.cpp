@@ -3,6 +3,7 @@
 
 #include "morvath/inmemory/feature_cache/feature_cache.h"
 
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/inmemory/feature_cache/cache_workspace.h"
@@ -237,9 +238,7 @@ FeatureCacheState ForgetFilledExtent(const String& key) {
   FeatureCacheState before;
   FeatureCacheRegistry::Write(key, true, [&](FeatureCacheState& state) {
     before.mode = state.mode;
-    if (IClonePtr copy; state.extent && SUCCEEDED(IClonePtr(state.extent)->Clone(&copy))) {
-      before.extent = IGeometryPtr(copy);
-    }
+    CloneObject(state.extent, &before.extent);
     if (state.extent) state.extent->SetEmpty();
     state.mode = CacheModeNone;
     ++state.emptyings;

@@ -1,5 +1,6 @@
 #include "morvath/inmemory/feature_cache/feature_cache_cursor.h"
 
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/inmemory/feature_cache/cache_steps.h"
 #include "morvath/model/classes/geo_dataset.h"
@@ -47,10 +48,9 @@ HRESULT FeatureCacheCursor::Setup(IFeatureClass* sourceClass, IFeatureClass* cac
                                      .label = u"EndCursor"},
                  className_);
 
-  IClonePtr clone;
-  RETURN_IF_FAILED(IClonePtr(filter)->Clone(&clone));
-  const IQueryFilterPtr copy(clone);
-  if (!copy) return E_NOINTERFACE;
+  if (!filter) return E_POINTER;
+  IQueryFilterPtr copy;
+  RETURN_IF_FAILED(CloneObject(filter, &copy));
   RETURN_IF_FAILED(copy->put_SubFields(u"*"));
   if (const HRESULT searched = cacheClass_->Search(copy, recycling, &inner_); FAILED(searched)) {
     return LogFailure(u"Search", u"%s: Failed to search feature cache. (HRESULT: 0x%.8X)",

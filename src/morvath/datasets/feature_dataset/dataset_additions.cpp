@@ -323,13 +323,15 @@ HRESULT FdbDataset::AddFeatureClass_UpdateInMemoryInstance(IFeatureClass& featur
     members_->RemoveClass(*former);
   }
   members_->AddClass(name, classId);
-  const IWorkspaceSchemaLockImplPtr locks(identity_.workspace);
-  if (locks) locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
-  UnlistOnRollback([this, name, locks] {
+  if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) {
+    locks->AcquireSchemaLock(name, qeltSharedSchemaLock);
+  }
+  // The workspace keeps the put-back, so it must hold no reference to the workspace.
+  UnlistOnRollback([this, name] {
     const std::optional<size_t> listed = members_->FindClass(name);
     if (!listed) return;
     members_->RemoveClass(*listed);
-    if (locks) locks->FreeSchemaLock(name);
+    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) locks->FreeSchemaLock(name);
   });
   return S_OK;
 }

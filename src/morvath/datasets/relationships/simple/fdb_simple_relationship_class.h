@@ -226,6 +226,9 @@ class FdbSimpleRelationshipClass
   // One relationship.
   HRESULT OrientAndReadOriginKey(IObject* first, IObject* second, IObjectPtr& origin,
                                  IObjectPtr& destination, String& originKey);
+  /// S_OK when the destination's foreign key holds `originKey`; S_FALSE when it holds another key
+  /// or none.
+  HRESULT ForeignKeyHolds(IObject* destination, TextView originKey);
   HRESULT MakeRelationship(IObject* destination, IRelationship** relationship);
   HRESULT MakeChangeRecord(IObject* origin, IObject* destination, const VARIANT& previousKey,
                            IRelationship** record);

@@ -100,6 +100,14 @@ HRESULT FdbSimpleRelationshipClass::OrientAndReadOriginKey(IObject* first, IObje
   return read == S_OK ? S_OK : ChainRelationshipError(kErrorOriginPrimaryKeyUnreadable);
 }
 
+HRESULT FdbSimpleRelationshipClass::ForeignKeyHolds(IObject* destination, TextView originKey) {
+  String foreignKey;
+  const HRESULT read =
+      KivCoreUtil::ExtractKeyValue(destination, originForeignKeyIndex_, false, foreignKey);
+  if (FAILED(read)) return ChainRelationshipError(kErrorForeignKeyNotSet);
+  return read == S_FALSE || foreignKey != originKey ? S_FALSE : S_OK;
+}
+
 HRESULT FdbSimpleRelationshipClass::MakeRelationship(IObject* destination,
                                                      IRelationship** relationship) {
   auto init = CreateObject<ISimpleRelationshipInit>(kSimpleRelationshipClass);
@@ -197,11 +205,8 @@ HRESULT FdbSimpleRelationshipClass::GetRelationship(IObject* first, IObject* sec
     return ChainRelationshipError(kErrorOriginPrimaryKeyUnreadable);
   }
 
-  String foreignKey;
-  const HRESULT read =
-      KivCoreUtil::ExtractKeyValue(destination.Get(), originForeignKeyIndex_, false, foreignKey);
-  if (FAILED(read)) return ChainRelationshipError(kErrorForeignKeyNotSet);
-  if (read == S_FALSE || foreignKey != originKey) return S_FALSE;
+  const HRESULT holds = ForeignKeyHolds(destination.Get(), originKey);
+  if (holds != S_OK) return holds;
   return MakeRelationship(destination.Get(), relationship);
 }
 
@@ -223,11 +228,8 @@ HRESULT FdbSimpleRelationshipClass::DeleteRelationship(IObject* first, IObject* 
   if (FAILED(destination->get_Value(originForeignKeyIndex_, &previousKey))) {
     return ChainRelationshipError(kErrorForeignKeyNotSet);
   }
-  String foreignKey;
-  const HRESULT read =
-      KivCoreUtil::ExtractKeyValue(destination.Get(), originForeignKeyIndex_, false, foreignKey);
-  if (FAILED(read)) return ChainRelationshipError(kErrorForeignKeyNotSet);
-  if (read == S_FALSE || foreignKey != originKey) return S_FALSE;
+  const HRESULT holds = ForeignKeyHolds(destination.Get(), originKey);
+  if (holds != S_OK) return holds;
 
   const IRowBufferImplPtr buffer(destination);
   const IRowInternalPtr internal(destination);

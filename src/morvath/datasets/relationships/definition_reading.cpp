@@ -2,11 +2,14 @@
 
 #include "morvath/catalog/elements/element_extractors.h"
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/object_names.h"
 #include "morvath/catalog/per_kind/relationships/relationship_rules.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/catalog_path.h"
+#include "morvath/core/workspaces/object_class_lookups.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -14,6 +17,7 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/names/item_types.h"
+#include "morvath/model/names/system_tables.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_cache.h"
@@ -140,6 +144,37 @@ HRESULT FdbRelationshipClass::UpdatePersistedCatalogItem() {
     get_Name(&name);
     items->DatasetChanged(qeltDTRelationshipClass, name);
   }
+  return S_OK;
+}
+
+void FdbRelationshipClass::TakeOlderRecord(const CachedRelationshipClass& record) {
+  relationshipClassId_ = record.id;
+  forwardPathLabel_ = record.forwardLabel;
+  backwardPathLabel_ = record.backwardLabel;
+  cardinality_ = record.cardinality;
+  notification_ = record.notification;
+  isComposite_ = ToVariantBool(record.isComposite);
+  isAttributed_ = ToVariantBool(record.isAttributed);
+  originPrimaryKey_ = record.originPrimaryKey;
+  destinationPrimaryKey_ = record.destinationPrimaryKey;
+  originForeignKey_ = record.originForeignKey;
+  destinationForeignKey_ = record.destinationForeignKey;
+}
+
+HRESULT FdbRelationshipClass::ReadOlderRecordNames(IWorkspace* workspace,
+                                                   const CachedRelationshipClass& record) {
+  if (record.datasetId != -1) {
+    BString dataset;
+    RETURN_IF_FAILED(KivCoreUtil::GetKivObjectNameFromID(workspace, c_tnFeatureDatasets,
+                                                         record.datasetId, &dataset));
+    featureDatasetName_ = String(dataset.View());
+  }
+  BString className;
+  RETURN_IF_FAILED(FdaCoreUtil::GetObjectClassName(workspace, record.originClassId, &className));
+  originClassName_ = String(className.View());
+  RETURN_IF_FAILED(
+      FdaCoreUtil::GetObjectClassName(workspace, record.destinationClassId, &className));
+  destinationClassName_ = String(className.View());
   return S_OK;
 }
 

@@ -23,6 +23,7 @@
 
 namespace morvath {
 
+struct CachedRelationshipClass;
 struct ICatalogItem;
 struct IDERelationshipClass;
 struct IConflictClassImpl;
@@ -328,6 +329,12 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
 
   virtual HRESULT ReadRelationshipClassMetadataEx(TextView name);
   virtual HRESULT ReadRelationshipClassMetadataFromItem(ICatalogItem* item);
+  /// Takes the definition from a record of the older system tables: its id, labels, cardinality,
+  /// notification, flags and keys. Reads nothing.
+  void TakeOlderRecord(const CachedRelationshipClass& record);
+  /// The names that such a record gives by id: its feature dataset's, when it has one, and those
+  /// of the two classes.
+  HRESULT ReadOlderRecordNames(IWorkspace* workspace, const CachedRelationshipClass& record);
   /// The destination class's object id field, which is the destination primary key of a
   /// definition that names none.
   HRESULT GetDestPKey(String& key);

@@ -72,35 +72,10 @@ HRESULT FdbAttributedRelationshipClass::ReadRelationshipClassMetadata(ICatalogIt
 }
 
 HRESULT FdbAttributedRelationshipClass::ReadOlderRecord(IWorkspace* workspace, TextView name) {
-  BString forwardLabel, backwardLabel, originPrimaryKey, destinationPrimaryKey, originForeignKey,
-      destinationForeignKey;
-  int32_t originClassId = -1;
-  int32_t destinationClassId = -1;
-  int32_t datasetId = -1;
-  RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipClassesRecord(
-      workspace, name, &relationshipClassId_, &originClassId, &destinationClassId, &forwardLabel,
-      &backwardLabel, &cardinality_, &notification_, &isComposite_, &isAttributed_,
-      &originPrimaryKey, &destinationPrimaryKey, &originForeignKey, &destinationForeignKey,
-      &datasetId));
-  forwardPathLabel_ = String(forwardLabel);
-  backwardPathLabel_ = String(backwardLabel);
-  originPrimaryKey_ = String(originPrimaryKey);
-  destinationPrimaryKey_ = String(destinationPrimaryKey);
-  originForeignKey_ = String(originForeignKey);
-  destinationForeignKey_ = String(destinationForeignKey);
-
-  if (datasetId != -1) {
-    BString dataset;
-    RETURN_IF_FAILED(
-        KivCoreUtil::GetKivObjectNameFromID(workspace, c_tnFeatureDatasets, datasetId, &dataset));
-    featureDatasetName_ = String(dataset);
-  }
-  BString origin, destination;
-  RETURN_IF_FAILED(FdaCoreUtil::GetObjectClassName(workspace, originClassId, &origin));
-  RETURN_IF_FAILED(FdaCoreUtil::GetObjectClassName(workspace, destinationClassId, &destination));
-  originClassName_ = String(origin);
-  destinationClassName_ = String(destination);
-  return S_OK;
+  CachedRelationshipClass record;
+  RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipClassesRecord(workspace, name, record));
+  TakeOlderRecord(record);
+  return ReadOlderRecordNames(workspace, record);
 }
 
 HRESULT FdbAttributedRelationshipClass::GetFullDefinition(ICatalogItem* item,

@@ -136,34 +136,10 @@ HRESULT FdbSimpleRelationshipClass::ReadRelationshipClassMetadata(ICatalogItem* 
 
   CachedRelationshipClass record;
   RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipClassesRecord(workspace_.Get(), name_, record));
-  relationshipClassId_ = record.id;
-  forwardPathLabel_ = record.forwardLabel;
-  backwardPathLabel_ = record.backwardLabel;
-  cardinality_ = record.cardinality;
-  notification_ = record.notification;
-  isComposite_ = ToVariantBool(record.isComposite);
-  isAttributed_ = ToVariantBool(record.isAttributed);
-  originPrimaryKey_ = record.originPrimaryKey;
-  destinationPrimaryKey_ = record.destinationPrimaryKey;
-  originForeignKey_ = record.originForeignKey;
-  destinationForeignKey_ = record.destinationForeignKey;
-
-  if (record.datasetId != -1) {
-    BString datasetName;
-    RETURN_IF_FAILED(KivCoreUtil::GetKivObjectNameFromID(workspace_.Get(), c_tnFeatureDatasets,
-                                                         record.datasetId, &datasetName));
-    featureDatasetName_ = String(datasetName.View());
-  }
+  TakeOlderRecord(record);
   // The relationships of a simple class live in the destination rows, which can't hold many.
   if (cardinality_ == qeltRelCardinalityManyToMany) return E_FAIL;
-
-  BString className;
-  RETURN_IF_FAILED(
-      FdaCoreUtil::GetObjectClassName(workspace_.Get(), record.originClassId, &className));
-  originClassName_ = String(className.View());
-  RETURN_IF_FAILED(
-      FdaCoreUtil::GetObjectClassName(workspace_.Get(), record.destinationClassId, &className));
-  destinationClassName_ = String(className.View());
+  RETURN_IF_FAILED(ReadOlderRecordNames(workspace_.Get(), record));
 
   KivCoreUtil::RelationshipRules rules;
   RETURN_IF_FAILED(

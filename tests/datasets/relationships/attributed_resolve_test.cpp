@@ -116,26 +116,13 @@ class IntermediateOf final : public RelationshipClassDouble {
 
 /// The rows that a join query of a version gives: the relationship row's id in field 0, whichever
 /// name asks for it, and the object's in field 1.
-class ScriptedRows final : public Implements<ICursor> {
+class ScriptedRows final : public ListCursor {
  public:
-  explicit ScriptedRows(std::vector<IRowPtr> rows) : rows_(std::move(rows)) {}
+  using ListCursor::ListCursor;
 
   HRESULT FindField(TextView name, int32_t* index) override {
     return Answer(index, name.ends_with(u"RID") ? 0 : 1);
   }
-  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
-  HRESULT NextRow(IRow** row) override {
-    if (next_ == rows_.size()) return ClearOut(row) == S_OK ? S_FALSE : E_POINTER;
-    return Answer(row, rows_[next_++]);
-  }
-  HRESULT UpdateRow(IRow*) override { return E_NOTIMPL; }
-  HRESULT DeleteRow() override { return E_NOTIMPL; }
-  HRESULT InsertRow(IRowBuffer*, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT Flush() override { return E_NOTIMPL; }
-
- private:
-  std::vector<IRowPtr> rows_;
-  size_t next_ = 0;
 };
 
 /// A query of a version that gives the rows scripted for it, whatever it asks.

@@ -199,12 +199,8 @@ HRESULT FeatureCache::IsEmpty(VARIANT_BOOL* empty) const {
 HRESULT FeatureCache::GetExtent(IGeometry** extent) const {
   RETURN_IF_FAILED(ClearOut(extent));
   IGeometryPtr copy;
-  FeatureCacheRegistry::Read(cacheKey_, [&](const FeatureCacheState& state) {
-    IClonePtr clone;
-    if (const IClonePtr original{state.extent}; original && SUCCEEDED(original->Clone(&clone))) {
-      copy = IGeometryPtr(clone);
-    }
-  });
+  FeatureCacheRegistry::Read(
+      cacheKey_, [&](const FeatureCacheState& state) { CloneObject(state.extent, &copy); });
   if (copy) {
     *extent = copy.Detach();
     return S_OK;

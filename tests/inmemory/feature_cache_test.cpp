@@ -40,6 +40,7 @@
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/sqlite_workspace_factory.h"
 #include "support/child_process.h"
+#include "support/read_only_filter.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -588,28 +589,12 @@ TEST_F(FeatureCacheTest, SearchesTheSourceWhenTheCacheCanNotBeSearched) {
   EXPECT_TRUE(messages.Has(u"Wells: GetRow failed."));
 }
 
-/// A filter of its own that can't be copied.
-class FilterWithoutCopies final : public Implements<IQueryFilter> {
- public:
-  HRESULT get_SubFields(BSTR* subFields) override { return Answer(subFields, u"*"); }
-  HRESULT put_SubFields(TextView) override { return E_ACCESSDENIED; }
-  HRESULT AddField(TextView) override { return E_ACCESSDENIED; }
-  HRESULT get_WhereClause(BSTR* clause) override { return Answer(clause, u"K < 3"); }
-  HRESULT put_WhereClause(TextView) override { return E_ACCESSDENIED; }
-  HRESULT get_OutputSpatialReference(TextView, ISpatialReference** reference) override {
-    return ClearOut(reference);
-  }
-  HRESULT putref_OutputSpatialReference(TextView, ISpatialReference*) override {
-    return E_ACCESSDENIED;
-  }
-};
-
 TEST_F(FeatureCacheTest, SearchesTheSourceWithAFilterThatCanNotBeCopied) {
   FeatureCache cache;
   ASSERT_EQ(cache.Initialize(path_, wells_), S_OK);
   ASSERT_EQ(cache.FillSnapshot(nullptr), S_OK);
   const CacheMessages messages;
-  const auto filter = MakeObject<FilterWithoutCopies>();
+  const auto filter = MakeObject<ReadOnlyFilter>(u"K < 3");  // which can't be copied
   ICursorPtr cursor;
   ASSERT_EQ(cache.Search(filter, VARIANT_FALSE, &cursor), S_OK);
   EXPECT_EQ(KeysOf(cursor), (Keys{0, 1, 2}));

@@ -9,6 +9,7 @@
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/read_only_filter.h"
 #include "support/stub_class.h"
 
 namespace morvath {
@@ -85,24 +86,8 @@ TEST_F(Cursors, IdClausesAreWrittenAndJoined) {
             u" ( a OR b ) AND ( OBJECTID IN (  NULL  )  )");
 }
 
-/// A filter that keeps no where clause.
-class ReadOnlyFilter final : public Implements<IQueryFilter> {
- public:
-  HRESULT get_SubFields(BSTR* subFields) override { return Answer(subFields, u"*"); }
-  HRESULT put_SubFields(TextView) override { return E_ACCESSDENIED; }
-  HRESULT AddField(TextView) override { return E_ACCESSDENIED; }
-  HRESULT get_WhereClause(BSTR* clause) override { return Answer(clause, u"a = 1"); }
-  HRESULT put_WhereClause(TextView) override { return E_ACCESSDENIED; }
-  HRESULT get_OutputSpatialReference(TextView, ISpatialReference** reference) override {
-    return ClearOut(reference);
-  }
-  HRESULT putref_OutputSpatialReference(TextView, ISpatialReference*) override {
-    return E_ACCESSDENIED;
-  }
-};
-
 TEST_F(Cursors, AnIdClauseThatCannotBeStoredIsAFailure) {
-  const auto filter = MakeObject<ReadOnlyFilter>();
+  const auto filter = MakeObject<ReadOnlyFilter>(u"a = 1");
   EXPECT_EQ(CursorUtil::AddIDWhereClause(filter, u"OBJECTID IN (  1 ) "), E_ACCESSDENIED);
   EXPECT_OK(CursorUtil::AddIDWhereClause(filter, u""));
 }

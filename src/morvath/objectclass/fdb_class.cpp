@@ -174,10 +174,7 @@ HRESULT FdbClass::get_Type(qeltDatasetType* type) {
 
 HRESULT FdbClass::get_Subsets(IEnumDataset** datasets) { return ClearOut(datasets); }
 
-HRESULT FdbClass::get_PropertySet(IPropertySet** properties) {
-  RETURN_IF_FAILED(ClearOut(properties));
-  return E_NOTIMPL;
-}
+HRESULT FdbClass::get_PropertySet(IPropertySet** properties) { return NotImplemented(properties); }
 
 HRESULT FdbClass::get_IsDeleted(VARIANT_BOOL* deleted) {
   return Answer(deleted, !identity_.exists);

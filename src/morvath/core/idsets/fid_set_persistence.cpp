@@ -129,10 +129,7 @@ HRESULT FIDSet::LoadIdList(IStream& stream) {
   return S_OK;
 }
 
-HRESULT FIDSet::GetSizeMax(uint64_t* size) {
-  RETURN_IF_FAILED(ClearOut(size));
-  return E_NOTIMPL;
-}
+HRESULT FIDSet::GetSizeMax(uint64_t* size) { return NotImplemented(size); }
 
 HRESULT FIDSet::IsSupportedAtVersion(qeltPallyxVersion version, VARIANT_BOOL* supported) {
   return Answer(supported, version != qeltPallyxVersion83);

@@ -114,10 +114,7 @@ HRESULT Graph::get_FullName(IName** name) {
   return Answer(name, INamePtr(made));
 }
 
-HRESULT Graph::get_Subsets(IEnumDataset** datasets) {
-  RETURN_IF_FAILED(ClearOut(datasets));
-  return E_NOTIMPL;
-}
+HRESULT Graph::get_Subsets(IEnumDataset** datasets) { return NotImplemented(datasets); }
 
 HRESULT Graph::get_Workspace(IWorkspace** workspace) {
   RETURN_IF_FAILED(ClearOut(workspace));
@@ -125,17 +122,11 @@ HRESULT Graph::get_Workspace(IWorkspace** workspace) {
   return parent ? parent->get_Workspace(workspace) : E_FAIL;
 }
 
-HRESULT Graph::get_PropertySet(IPropertySet** properties) {
-  RETURN_IF_FAILED(ClearOut(properties));
-  return E_NOTIMPL;
-}
+HRESULT Graph::get_PropertySet(IPropertySet** properties) { return NotImplemented(properties); }
 
 HRESULT Graph::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
 
-HRESULT Graph::Copy(TextView, IWorkspace*, IDataset** copy) {
-  RETURN_IF_FAILED(ClearOut(copy));
-  return E_NOTIMPL;
-}
+HRESULT Graph::Copy(TextView, IWorkspace*, IDataset** copy) { return NotImplemented(copy); }
 
 HRESULT Graph::CanRename(VARIANT_BOOL* can) { return Answer(can, false); }
 

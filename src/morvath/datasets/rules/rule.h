@@ -76,10 +76,7 @@ class Rule
 
   HRESULT IsDirty() override { return dirty_ ? S_OK : S_FALSE; }
   /// No estimate is given: the size is 0 and the answer E_NOTIMPL.
-  HRESULT GetSizeMax(uint64_t* size) override {
-    RETURN_IF_FAILED(ClearOut(size));
-    return E_NOTIMPL;
-  }
+  HRESULT GetSizeMax(uint64_t* size) override { return NotImplemented(size); }
 
   HRESULT Save(IStream* stream, bool clearDirty) override {
     RETURN_IF_FAILED(properties_.Save(stream));

@@ -98,10 +98,7 @@ uint32_t Unknown::InternalRelease() {
 
 const char16_t* Unknown::GetClassNameW() const { return u"Unknown"; }
 
-HRESULT Unknown::GetCLSID(GUID* classId) {
-  RETURN_IF_FAILED(ClearOut(classId));
-  return E_NOTIMPL;
-}
+HRESULT Unknown::GetCLSID(GUID* classId) { return NotImplemented(classId); }
 
 HRESULT Unknown::Inner::QueryInterface(const GUID& iid, void** object) {
   return owner.InternalQueryInterface(iid, object);

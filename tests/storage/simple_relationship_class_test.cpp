@@ -60,12 +60,13 @@ class SimpleRelationships : public testing::Test {
 
   IRelationshipClassPtr Open(TextView name, TextView originKey, TextView foreignKey,
                              qeltRelCardinality cardinality = qeltRelCardinalityOneToMany,
-                             bool composite = false, ITable* destination = nullptr) {
+                             bool composite = false, ITable* destination = nullptr,
+                             int32_t datasetId = -1) {
     int32_t id = -1;
     EXPECT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
         workspace_, name, ClassId(parcels_), ClassId(destination ? destination : owners_.Get()),
         u"owned by", u"owns", cardinality, qeltRelNotificationNone, ToVariantBool(composite),
-        VARIANT_FALSE, originKey, u"OBJECTID", foreignKey, {}, -1, &id));
+        VARIANT_FALSE, originKey, u"OBJECTID", foreignKey, {}, datasetId, &id));
     IRelationshipClassPtr opened;
     last_ = sqlite::MakeSimpleRelationshipClass(
         *ImplementationOf<sqlite::SqliteWorkspace>(workspace_.Get()), name, nullptr, &opened);
@@ -565,6 +566,14 @@ TEST_F(SimpleRelationships, AClassThatFailsToOpenFreesNoLockItDidNotTake) {
 TEST_F(SimpleRelationships, AManyToManyRecordIsNoSimpleClass) {
   EXPECT_FALSE(Open(u"Shares", u"PIN", u"PARCEL_PIN", qeltRelCardinalityManyToMany));
   EXPECT_EQ(last_, E_FAIL);
+
+  // The record's feature dataset is read before its cardinality is judged, so a dataset that
+  // can't be read fails with its own code.
+  Sql("DROP TABLE KIV_FeatureDataset");
+  EXPECT_FALSE(
+      Open(u"Pooled", u"PIN", u"PARCEL_PIN", qeltRelCardinalityManyToMany, false, nullptr, 7));
+  EXPECT_TRUE(FAILED(last_));
+  EXPECT_NE(last_, E_FAIL);
 }
 
 TEST_F(SimpleRelationships, KeepsAnEditFlagAndSharedLocksOnBothClasses) {

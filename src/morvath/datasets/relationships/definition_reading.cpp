@@ -161,14 +161,18 @@ void FdbRelationshipClass::TakeOlderRecord(const CachedRelationshipClass& record
   destinationForeignKey_ = record.destinationForeignKey;
 }
 
-HRESULT FdbRelationshipClass::ReadOlderRecordNames(IWorkspace* workspace,
-                                                   const CachedRelationshipClass& record) {
-  if (record.datasetId != -1) {
-    BString dataset;
-    RETURN_IF_FAILED(KivCoreUtil::GetKivObjectNameFromID(workspace, c_tnFeatureDatasets,
-                                                         record.datasetId, &dataset));
-    featureDatasetName_ = String(dataset.View());
-  }
+HRESULT FdbRelationshipClass::ReadOlderRecordDatasetName(IWorkspace* workspace,
+                                                         const CachedRelationshipClass& record) {
+  if (record.datasetId == -1) return S_OK;
+  BString dataset;
+  RETURN_IF_FAILED(KivCoreUtil::GetKivObjectNameFromID(workspace, c_tnFeatureDatasets,
+                                                       record.datasetId, &dataset));
+  featureDatasetName_ = String(dataset.View());
+  return S_OK;
+}
+
+HRESULT FdbRelationshipClass::ReadOlderRecordClassNames(IWorkspace* workspace,
+                                                        const CachedRelationshipClass& record) {
   BString className;
   RETURN_IF_FAILED(FdaCoreUtil::GetObjectClassName(workspace, record.originClassId, &className));
   originClassName_ = String(className.View());

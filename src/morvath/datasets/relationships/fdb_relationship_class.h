@@ -332,9 +332,10 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// Takes the definition from a record of the older system tables: its id, labels, cardinality,
   /// notification, flags and keys. Reads nothing.
   void TakeOlderRecord(const CachedRelationshipClass& record);
-  /// The names that such a record gives by id: its feature dataset's, when it has one, and those
-  /// of the two classes.
-  HRESULT ReadOlderRecordNames(IWorkspace* workspace, const CachedRelationshipClass& record);
+  /// The name of such a record's feature dataset, read by its id when it has one.
+  HRESULT ReadOlderRecordDatasetName(IWorkspace* workspace, const CachedRelationshipClass& record);
+  /// The names of such a record's origin and destination classes, read by their ids in that order.
+  HRESULT ReadOlderRecordClassNames(IWorkspace* workspace, const CachedRelationshipClass& record);
   /// The destination class's object id field, which is the destination primary key of a
   /// definition that names none.
   HRESULT GetDestPKey(String& key);

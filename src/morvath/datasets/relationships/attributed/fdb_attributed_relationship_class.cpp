@@ -75,7 +75,8 @@ HRESULT FdbAttributedRelationshipClass::ReadOlderRecord(IWorkspace* workspace, T
   CachedRelationshipClass record;
   RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipClassesRecord(workspace, name, record));
   TakeOlderRecord(record);
-  return ReadOlderRecordNames(workspace, record);
+  RETURN_IF_FAILED(ReadOlderRecordDatasetName(workspace, record));
+  return ReadOlderRecordClassNames(workspace, record);
 }
 
 HRESULT FdbAttributedRelationshipClass::GetFullDefinition(ICatalogItem* item,

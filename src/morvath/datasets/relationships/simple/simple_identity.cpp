@@ -137,9 +137,10 @@ HRESULT FdbSimpleRelationshipClass::ReadRelationshipClassMetadata(ICatalogItem* 
   CachedRelationshipClass record;
   RETURN_IF_FAILED(KivCoreUtil::ReadRelationshipClassesRecord(workspace_.Get(), name_, record));
   TakeOlderRecord(record);
+  RETURN_IF_FAILED(ReadOlderRecordDatasetName(workspace_.Get(), record));
   // The relationships of a simple class live in the destination rows, which can't hold many.
   if (cardinality_ == qeltRelCardinalityManyToMany) return E_FAIL;
-  RETURN_IF_FAILED(ReadOlderRecordNames(workspace_.Get(), record));
+  RETURN_IF_FAILED(ReadOlderRecordClassNames(workspace_.Get(), record));
 
   KivCoreUtil::RelationshipRules rules;
   RETURN_IF_FAILED(

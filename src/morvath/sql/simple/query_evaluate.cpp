@@ -113,21 +113,6 @@ void SetNumber(SqlQuery::SqlNode& node, double value) {
   node.number = value;
 }
 
-/// A number of one of the four kinds that rows hold, read as it stands: this runs for every
-/// column of every row.
-double StoredNumber(const VARIANT& value) {
-  switch (value.vt) {
-    case VT_I2:
-      return value.iVal;
-    case VT_I4:
-      return value.lVal;
-    case VT_R4:
-      return value.fltVal;
-    default:
-      return value.dblVal;
-  }
-}
-
 void SetNull(SqlQuery::SqlNode& node) {
   SetNumber(node, 0);
   node.isNull = true;
@@ -280,7 +265,7 @@ bool SqlQuery::EvaluateColumn(std::vector<Variant>& values, SqlNode& node) {
     case VT_R4:
     case VT_R8:
       if (!require(eDataNumeric)) return false;
-      SetNumber(node, StoredNumber(value));
+      SetNumber(node, value.AsDouble());
       return true;
     case VT_DATE:
       if (!require(eDataDatetime)) return false;

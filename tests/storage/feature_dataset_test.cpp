@@ -509,6 +509,74 @@ TEST(FeatureDatasetDeletion, GoesOnPastAnExtensionThatFailsToHearOfIt) {
   EXPECT_EQ(workspace.PlainSql("SELECT count(*) FROM KIV_FeatureDataset"), "0");
 }
 
+// Storage keeps nothing of what a caller's transaction created and then rolled back, so no name of
+// it opens, even while its objects are held, and each can be made again.
+TEST_P(FeatureDataset, NothingCreatedInATransactionThatIsRolledBackOpens) {
+  const ISpatialReferencePtr reference = MakeSpatialReference(3857);
+  const auto createAll = [&] {
+    struct {
+      IFeatureDatasetPtr water;
+      IFeatureClassPtr valves;
+      ITablePtr checks;
+      IRelationshipClassPtr valveChecks;
+    } made;
+    made.water = CreateDataset(workspace_.Features(), u"Water");
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(u"Valves", PointFields(reference), nullptr,
+                                                        nullptr, qeltFTSimple, u"Shape", {},
+                                                        &made.valves));
+    made.checks = workspace_.CreateTable(
+        u"Checks", {MakeOIDField(u"OBJECTID"), MakeField(u"ValveID", qeltFieldTypeInteger)},
+        kObjectClass);
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"ValveChecks", IObjectClassPtr(made.valves), IObjectClassPtr(made.checks), u"checked by",
+        u"checks", qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE,
+        VARIANT_FALSE, nullptr, u"OBJECTID", u"", u"ValveID", u"", &made.valveChecks));
+    return made;
+  };
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  const auto held = createAll();
+  ASSERT_TRUE(held.water && held.valves && held.checks && held.valveChecks);
+  ASSERT_OK(transactions->AbortTransaction());
+
+  IFeatureDatasetPtr dataset;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &dataset)));
+  IFeatureClassPtr featureClass;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureClass(u"Valves", &featureClass)));
+  ITablePtr table;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenTable(u"Checks", &table)));
+  IRelationshipClassPtr relationshipClass;
+  EXPECT_FALSE(
+      Succeeded(workspace_.Features()->OpenRelationshipClass(u"ValveChecks", &relationshipClass)));
+
+  const auto again = createAll();
+  ASSERT_TRUE(again.water && again.valves && again.checks && again.valveChecks);
+  EXPECT_NE(again.water, held.water);
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &dataset));
+  EXPECT_EQ(dataset, again.water);
+  ASSERT_OK(workspace_.Features()->OpenTable(u"Checks", &table));
+  EXPECT_EQ(table, again.checks);
+}
+
+// A class created in a dataset inside a caller's transaction that is then rolled back is a member
+// no more, and its name is free.
+TEST_P(FeatureDataset, ListsNoClassWhoseCreationIsRolledBack) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  const IFeatureClassPtr valves = CreatePoints(water, u"Valves");
+  ASSERT_TRUE(valves);
+  ASSERT_OK(transactions->AbortTransaction());
+
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"");
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(valves), &IDatasetImpl::get_IsDeleted));
+  IFeatureClassPtr opened;
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureClass(u"Valves", &opened)));
+  EXPECT_TRUE(CreatePoints(water, u"Valves"));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, FeatureDataset, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -310,6 +310,17 @@ HRESULT FdbDataset::ListNewClass(TextView qualifiedName, std::optional<int32_t> 
   const HRESULT locked =
       locks ? locks->AcquireSchemaLock(qualifiedName, qeltSharedSchemaLock) : S_OK;
   if (FAILED(locked)) return FdaCoreUtil::ChainError(locked, IFeatureDataset::kId);
+  // Inside a caller's transaction that is then rolled back, storage keeps no such class: the
+  // dataset lists it no more, and its object, a member no more, forgets itself. The workspace
+  // keeps the put-back, so it must hold no reference to the workspace.
+  UnlistOnRollback([this, name = String(qualifiedName)] {
+    const std::optional<size_t> listed = members_->FindClass(name);
+    if (!listed) return;
+    const IDatasetImplPtr member(members_->classes[*listed].object);
+    members_->RemoveClass(*listed);
+    if (const IWorkspaceSchemaLockImplPtr locks{identity_.workspace}) locks->FreeSchemaLock(name);
+    if (member && !FlagOf(member, &IDatasetImpl::get_IsDeleted)) member->DeleteInMemoryInstance();
+  });
   return S_OK;
 }
 

@@ -229,6 +229,9 @@ class SqliteWorkspace
   /// Tells the extensions of a dataset just created, unless a feature dataset is creating it as its
   /// member: that one tells of it itself, once the member is there to stay.
   void AnnounceCreated(IDataset* dataset);
+  /// Inside a caller's transaction that is then rolled back, storage keeps nothing of a dataset
+  /// just created: its open object then forgets itself, so that no open of its name finds it.
+  void RetireOnRollback(IDataset* created);
   /// Holds back the news of the members that a feature dataset creates, while it lives.
   class MemberCreation {
    public:

@@ -17,7 +17,9 @@
 #include "morvath/model/errors/topology.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/topology/topology_container.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/datasets/sqlite_feature_dataset.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
@@ -71,13 +73,31 @@ HRESULT SqliteWorkspace::CreateFeatureDataset(TextView name, ISpatialReference* 
     RETURN_IF_FAILED(KivCoreUtil::WriteFeatureDatasetsRecord(this, bareName, srid, &id));
     return OpenFeatureDataset(bareName, &made);
   }));
+  RetireOnRollback(IDatasetPtr(made));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(dataset, made);
 }
 
 void SqliteWorkspace::AnnounceCreated(IDataset* dataset) {
+  RetireOnRollback(dataset);
   // What the extensions make of the news does not undo the dataset.
   if (membersInCreation_ == 0) BroadcastDatasetCreated(dataset);
+}
+
+// The put-back holds no reference: the object forgets it as it goes. A feature dataset does not
+// delete its in-memory instance, and so is taken out of the registry here. A member that its
+// dataset has retired already is left as it is.
+void SqliteWorkspace::RetireOnRollback(IDataset* created) {
+  IUnknown* const owner = IdentityOf(created);
+  if (!owner) return;
+  PutBackOnRollback(owner, [this, created, name = TextOf(created, &IDataset::get_Name)] {
+    const IDatasetImplPtr impl(created);
+    if (impl && FlagOf(impl, &IDatasetImpl::get_IsDeleted)) return;
+    if (impl && impl->DeleteInMemoryInstance() != E_NOTIMPL) return;
+    IFeatureDataset* registered = nullptr;  // not counted
+    FindFeatureDataset(kUncountedLookupPrefix + name, &registered);
+    if (registered && IsSameObject(registered, created)) UnregisterFeatureDataset(name);
+  });
 }
 
 // The element keeps its spatial reference and whatever else it describes; its name and path are
@@ -108,6 +128,7 @@ HRESULT SqliteWorkspace::CreateFeatureDatasetFromElement(IDataElement* element, 
         KivCatalogUtil::AddDataElementToCatalog(this, element, bareName, visible, GUID{}, &item));
     return OpenFeatureDataset(bareName, &made);
   }));
+  RetireOnRollback(IDatasetPtr(made));
   BroadcastDatasetCreated(IDatasetPtr(made));
   return Answer(dataset, made);
 }

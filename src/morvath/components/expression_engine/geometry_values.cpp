@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "duktape.h"
-#include "morvath/components/json/geometry_parts.h"
+#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry_collections.h"

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/components/json/geometry_json.h"
-#include "morvath/components/json/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/geometry.h"

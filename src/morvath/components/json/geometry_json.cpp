@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "morvath/components/json/geometry_parts.h"
+#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/geometry.h"

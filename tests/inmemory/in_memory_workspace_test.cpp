@@ -682,6 +682,25 @@ TEST_F(InMemoryWorkspaceTest, RefusesANullArgumentBeforeSayingItHasNoAnswer) {
   }
 }
 
+TEST_F(InMemoryWorkspaceTest, ClearsItsOutsBeforeRefusingANullArgument) {
+  // Outs that hold something, as a caller's reused variables may; no reference is taken.
+  const IFieldPtr field = MakeField(u"N", qeltFieldTypeInteger);
+  IField* stored = field.Get();
+  EXPECT_EQ(IFeatureWorkspaceManagePtr(workspace)->ValidateField(nullptr, &stored), E_POINTER);
+  EXPECT_EQ(stored, nullptr);
+
+  const IWorkspaceNamePtr own(ObjectOf(IDatasetPtr(workspace), &IDataset::get_FullName));
+  IWorkspaceName* name = own.Get();
+  EXPECT_EQ(factory->GetWorkspaceName(u"", nullptr, &name), E_POINTER);
+  EXPECT_EQ(name, nullptr);
+
+  char16_t text[] = u"kept";
+  BSTR connection = text;
+  EXPECT_EQ(IWorkspaceFactoryImplPtr(factory)->get_ConnectionString(nullptr, &connection),
+            E_POINTER);
+  EXPECT_EQ(connection, nullptr);
+}
+
 TEST_F(InMemoryWorkspaceTest, RefusesANullName) {
   const IWorkspaceMetadataImplPtr metadata(workspace);
   const IWorkspaceMetadataEditImplPtr metadataEdit(workspace);

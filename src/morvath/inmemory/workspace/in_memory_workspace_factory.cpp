@@ -107,8 +107,8 @@ HRESULT InMemoryWorkspaceFactory::ContainsWorkspace(TextView parent, IStringArra
 }
 HRESULT InMemoryWorkspaceFactory::GetWorkspaceName(TextView, IStringArray* fileNames,
                                                    IWorkspaceName** workspaceName) {
-  if (!fileNames) return E_POINTER;
-  return NotImplemented(workspaceName);
+  RETURN_IF_FAILED(ClearOut(workspaceName));
+  return fileNames ? E_NOTIMPL : E_POINTER;
 }
 HRESULT InMemoryWorkspaceFactory::ReadConnectionPropertiesFromFile(TextView,
                                                                    IPropertySet** properties) {
@@ -151,8 +151,8 @@ HRESULT InMemoryWorkspaceFactory::PrepareConnectionProperties(IPropertySet* prop
   return properties ? E_NOTIMPL : E_POINTER;
 }
 HRESULT InMemoryWorkspaceFactory::get_ConnectionString(IPropertySet* properties, BSTR* connection) {
-  if (!properties) return E_POINTER;
-  return NotImplemented(connection);
+  RETURN_IF_FAILED(ClearOut(connection));
+  return properties ? E_NOTIMPL : E_POINTER;
 }
 HRESULT InMemoryWorkspaceFactory::get_ConnectionProperties(TextView name,
                                                            IPropertySet** properties) {

@@ -124,8 +124,8 @@ HRESULT InMemoryWorkspaceBase::CanRename(IName* name, VARIANT_BOOL* can) {
 HRESULT InMemoryWorkspaceBase::AnalyzeTable(TextView) { return E_NOTIMPL; }
 HRESULT InMemoryWorkspaceBase::AnalyzeIndex(TextView, TextView) { return E_NOTIMPL; }
 HRESULT InMemoryWorkspaceBase::ValidateField(IField* field, IField** stored) {
-  if (!field) return E_POINTER;
-  return NotImplemented(stored);
+  RETURN_IF_FAILED(ClearOut(stored));
+  return field ? E_NOTIMPL : E_POINTER;
 }
 
 // ---- IWorkspaceConnection: nothing to connect to.

@@ -33,9 +33,16 @@
 namespace morvath {
 namespace {
 
-/// A new table of text columns, but for those that `integers` names.
+/// A text table being written: the table, and its one buffer and insert cursor.
+struct TextTableWriter {
+  ITablePtr table;
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+};
+
+/// A new table of text columns, but for those that `integers` names, ready for its rows.
 HRESULT CreateTextTable(TextView path, const std::vector<String>& columns,
-                        const std::set<String>& integers, ITable** table) {
+                        const std::set<String>& integers, TextTableWriter& writer) {
   IFeatureWorkspacePtr workspace;
   String file;
   RETURN_IF_FAILED(OpenTextTableFolder(path, &workspace, &file));
@@ -50,8 +57,10 @@ HRESULT CreateTextTable(TextView path, const std::vector<String>& columns,
   IEnumFieldErrorPtr errors;
   IFieldsPtr validated;
   RETURN_IF_FAILED(checker->Validate(fields, &errors, &validated));
-  return workspace->CreateTable(file, validated ? validated : IFieldsPtr(fields),
-                                MakeUID(kObjectClass), nullptr, {}, table);
+  RETURN_IF_FAILED(workspace->CreateTable(file, validated ? validated : IFieldsPtr(fields),
+                                          MakeUID(kObjectClass), nullptr, {}, &writer.table));
+  RETURN_IF_FAILED(writer.table->CreateRowBuffer(&writer.buffer));
+  return writer.table->Insert(VARIANT_TRUE, &writer.cursor);
 }
 
 /// The largest number of fields of a group; -1 without groups.
@@ -109,12 +118,10 @@ HRESULT FdbClass::ExportFieldGroupValues(TextView path) {
 
   std::vector<String> columns = {u"NAME", u"IS_RESTRICTIVE"};
   for (int32_t k = 1; k <= widest; ++k) columns.push_back(NumberedColumn(u"FIELD", k));
-  ITablePtr target;
-  RETURN_IF_FAILED(CreateTextTable(path, columns, {}, &target));
-  IRowBufferPtr buffer;
-  RETURN_IF_FAILED(target->CreateRowBuffer(&buffer));
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(target->Insert(VARIANT_TRUE, &cursor));
+  TextTableWriter target;
+  RETURN_IF_FAILED(CreateTextTable(path, columns, {}, target));
+  const IRowBufferPtr& buffer = target.buffer;
+  const ICursorPtr& cursor = target.cursor;
 
   IEnumFieldGroupPtr groups;
   RETURN_IF_FAILED(get_FieldGroups(&groups));
@@ -151,12 +158,10 @@ HRESULT FdbClass::ExportContingentValues(TextView path, IStringArray** messagesO
       columns.push_back(NumberedColumn(stem, k));
     }
   }
-  ITablePtr target;
-  RETURN_IF_FAILED(CreateTextTable(path, columns, {u"CAV_ID", u"SUBTYPE"}, &target));
-  IRowBufferPtr buffer;
-  RETURN_IF_FAILED(target->CreateRowBuffer(&buffer));
-  ICursorPtr cursor;
-  RETURN_IF_FAILED(target->Insert(VARIANT_TRUE, &cursor));
+  TextTableWriter target;
+  RETURN_IF_FAILED(CreateTextTable(path, columns, {u"CAV_ID", u"SUBTYPE"}, target));
+  const IRowBufferPtr& buffer = target.buffer;
+  const ICursorPtr& cursor = target.cursor;
   IEnumContingentValuePtr values;
   RETURN_IF_FAILED(get_ContingentValues(&values));
   if (!values) return E_FAIL;

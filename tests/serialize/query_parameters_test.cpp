@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
@@ -7,6 +9,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/spatial_filter.h"
@@ -104,6 +107,45 @@ TEST(QueryParameters, RefusesABadParameterAndLeavesTheFilterAlone) {
     EXPECT_EQ(TakeErrorText(), message) << ToUtf8(json);
     EXPECT_EQ(TextOf(filter, &IQueryFilter::get_WhereClause), u"kept") << ToUtf8(json);
   }
+}
+
+TEST(QueryParameters, ReadsAGeometryObjectOnlyWithTheCallersConverter) {
+  const auto request = ParseJsonObject(uR"({"geometry": {"x": 1, "y": 2}})");
+  IGeometryPtr geometry;
+  EXPECT_EQ(JSONHandlerHelpersKIV::ParseGeometry(nullptr, request, qeltGeometryPoint, &geometry),
+            E_INVALIDARG);
+  EXPECT_FALSE(geometry);
+
+  const auto converter = CreateObject<IJSONConverterGeometry>(kJSONConverterGeometryClass);
+  ASSERT_OK(JSONHandlerHelpersKIV::ParseGeometry(converter, request, qeltGeometryPoint, &geometry));
+  EXPECT_EQ(VerticesOf(geometry), (Points{{1, 2}}));
+}
+
+TEST(QueryParameters, PassesOverIdsThatNameNoRow) {
+  const struct {
+    const char16_t* text;
+    std::vector<int64_t> ids;
+  } cases[] = {
+      {u"1,2,3", {1, 2, 3}},
+      {u"-1, 2, -3", {2}},
+      {u"-5", {}},
+      {u"7,x,8", {7, 8}},
+  };
+  for (const auto& [text, ids] : cases) {
+    SetErrorInfo(0, nullptr);
+    IFIDSetPtr set;
+    ASSERT_OK(JSONHandlerHelpersKIV::ConstructFIDSet(text, &set)) << ToUtf8(text);
+    std::vector<int64_t> members;
+    set->Reset();
+    for (int64_t id = 0; set->Next(&id) == S_OK;) members.push_back(id);
+    EXPECT_EQ(members, ids) << ToUtf8(text);
+  }
+
+  const auto filter = CreateObject<ISpatialFilter>(kSpatialFilterClass);
+  ASSERT_OK(ParseInto(uR"({"objectIds": "-1,4"})", filter));
+  IFIDSetPtr ids;
+  ASSERT_OK(IQueryFilterIDSetPtr(filter)->get_FIDSet(&ids));
+  EXPECT_EQ(ValueOf(ids, &IFIDSet::Count), 1);
 }
 
 TEST(QueryParameters, PagesOnlyWithACountAndNoNegativeOffset) {

@@ -193,8 +193,10 @@ HRESULT JSONHandlerHelpersKIV::ConstructFIDSet(TextView ids, IFIDSet** set) {
   RETURN_IF_FAILED(ClearOut(set));
   const auto created = CreateObject<IFIDSet>(kFIDSetClass);
   if (!created) return E_OUTOFMEMORY;
+  // A negative id names no row, so it is passed over rather than failing the whole list.
   for (const auto& piece : Pieces(ids)) {
-    if (const auto id = NumberOf<int64_t>(piece); id) RETURN_IF_FAILED(created->Add(*id));
+    if (const auto id = NumberOf<int64_t>(piece); id && *id >= 0)
+      RETURN_IF_FAILED(created->Add(*id));
   }
   return Answer(set, created);
 }
@@ -254,9 +256,9 @@ HRESULT JSONHandlerHelpersKIV::ParseGeometry(IJSONConverterGeometry* converter,
   IJSONObjectPtr object;
   BString text;
   if (request->TryGetObject(u"geometry", &object) == S_OK && object) {
-    const auto own = ConverterOr(converter);
-    if (!own) return E_INVALIDARG;
-    RETURN_IF_FAILED(own->ToGeometry(object, type, VARIANT_FALSE, VARIANT_FALSE, &result));
+    // Unlike the query filter, this reads a geometry object only with the caller's converter.
+    if (!converter) return E_INVALIDARG;
+    RETURN_IF_FAILED(converter->ToGeometry(object, type, VARIANT_FALSE, VARIANT_FALSE, &result));
   } else if (type != qeltGeometryEnvelope && type != qeltGeometryPoint) {
     VARIANT_BOOL exists = VARIANT_FALSE;
     request->MemberExists(u"geometry", &exists);

@@ -35,10 +35,11 @@ class JSONHandlerHelpersKIV {
                                        TextView parameter, ISpatialReferenceFactory* factory,
                                        ISpatialReference** reference);
   /// "geometry" as an object, or for envelopes and points as a text of numbers. S_FALSE for null;
-  /// E_INVALIDARG for a text with too few numbers.
+  /// E_INVALIDARG for a text with too few numbers, and for an object without a converter.
   static HRESULT ParseGeometry(IJSONConverterGeometry* converter, IJSONObject* request,
                                qeltGeometryType type, IGeometry** geometry);
 
+  /// The ids of a comma-separated text; pieces that are no id of a row are passed over.
   static HRESULT ConstructFIDSet(TextView ids, IFIDSet** set);
   static HRESULT ConstructStringArrayFromCSString(TextView text, IStringArray** array);
   /// The path of a new temporary file, "rs" and 32 hexadecimal digits in the user's private

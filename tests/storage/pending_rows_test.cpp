@@ -133,6 +133,18 @@ TEST_F(PendingRows, WriteStoredRowsOnlyWhenFlushed) {
   EXPECT_EQ(Stored(), "1|Eve\n2|Bob\n3|Cem");
 }
 
+TEST_F(PendingRows, CountWhatWasStoredAndDeletedBeforeItWasFlushed) {
+  Rename(Fetch(1), u"Bob");
+  Must(Fetch(3)->Delete());
+  IRowPtr created;
+  Must(table_->CreateRow(&created));
+  Rename(created, u"Bob");
+
+  EXPECT_EQ(CountRows(table_, u"Owner = 'Bob'"), 3);
+  EXPECT_EQ(CountRows(table_), 3);
+  EXPECT_EQ(Stored(), "1|Bob\n2|Bob\n4|Bob");
+}
+
 TEST_F(PendingRows, DeleteARowThatWasChangedAndThenDeleted) {
   const IRowPtr row = Fetch(2);
   Rename(row, u"Dee");

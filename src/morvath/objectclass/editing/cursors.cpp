@@ -111,7 +111,12 @@ HRESULT FdbClass::putref_QueryDef(IQueryDef* queryDef) {
 
 HRESULT FdbClass::RowCount(IQueryFilter* filter, int64_t* count) {
   RETURN_IF_FAILED(ClearOut(count));
-  if (!editState_->beingEdited) return RowCountBasic(filter, count);
+  if (!editState_->beingEdited) {
+    // In update mode stored and deleted rows may still wait in the pending lists, which storage
+    // must have before it counts.
+    RETURN_IF_FAILED(SettleBeforeCursor(*this));
+    return RowCountBasic(filter, count);
+  }
   if (const ITablePtr session{editState_->sessionWriter}; session && !filter) {
     return session->RowCount(nullptr, count);
   }

@@ -19,6 +19,7 @@
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/rules/quality/check_scripts.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/errors.h"
@@ -175,6 +176,27 @@ TEST_F(RuleImport, GivesADataQualityRuleTheScriptOfItsCheck) {
   const auto parameters = ObjectOf(rules_[0], &IGPAttributeRule::get_CheckParameters);
   EXPECT_EQ(PropertyOf(parameters, u"polygonevaluationtype").AsString(), u"evaluatearea");
   EXPECT_EQ(ValueOf(rules_[0], &IGPAttributeRule::get_Category), 6);
+}
+
+TEST_F(RuleImport, TellsTheLogOfEachVisualReviewRuleItPassesOver) {
+  // A host that follows information, not debugging, is told; the text is the message as it
+  // stands, and the time goes in the event's own field.
+  std::vector<String> texts;
+  bool eachTimedAndFlushed = true;
+  const EventLog::Listener listener(EventLog::kInformation, [&](const EventLog::Event& event) {
+    if (event.category != u"VettorUtilities::AddLogMessage") return;
+    texts.emplace_back(event.message);
+    eachTimedAndFlushed &=
+        event.type == EventLog::kInformation && event.elapsedMilliseconds >= 0 && event.flush;
+  });
+  ASSERT_OK(Import(std::string(kFullHeader) +
+                   "Review,,Validation,,,,,,,,,,,,,,,12,\r\n"
+                   "Missing,,Validation,,,,,,,,,,,,,,,11,\r\n"
+                   "Positive,,Constraint,,,,True,,,return true,,,,,,,,,\r\n"));
+  EXPECT_EQ(Names(), (std::vector<String>{u"Positive"}));
+  EXPECT_EQ(texts, (std::vector<String>{u"The visual review rule Review cannot be imported.",
+                                        u"The visual review rule Missing cannot be imported."}));
+  EXPECT_TRUE(eachTimedAndFlushed);
 }
 
 TEST_F(RuleImport, ChecksTheParametersOfADataQualityRuleForTheClass) {

@@ -7,7 +7,6 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath::VettorUtilities {
@@ -32,10 +31,11 @@ HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipC
 }
 
 void AddLogMessage(TextView message, int64_t startMilliseconds) {
-  const String text = Format(u"%s (%lld)", message, SteadyMilliseconds() - startMilliseconds);
-  EventLog::Write(EventLog::kDebug, text);
-  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, u"VettorUtilities::AddLogMessage",
-                            qeltServerMessageDebug, text);
+  constexpr TextView kSource = u"VettorUtilities::AddLogMessage";
+  EventLog::Write(EventLog::kInformation, message, kSource, {},
+                  SteadyMilliseconds() - startMilliseconds, true);
+  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, kSource, String(message),
+                            static_cast<double>(startMilliseconds));
 }
 
 }  // namespace morvath::VettorUtilities

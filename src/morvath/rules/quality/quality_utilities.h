@@ -26,8 +26,9 @@ struct RelationshipClassNames {
 /// The relationship classes of the class in any role, by their dataset names.
 HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipClassNames>& found);
 
-/// Writes the message, with the milliseconds since `startMilliseconds` (a reading of
-/// `SteadyMilliseconds`), to the event log and the server log.
+/// Writes the message to the event log, as information with the milliseconds since
+/// `startMilliseconds` (a reading of `SteadyMilliseconds`), and to the server log, which works out
+/// the time itself from that reading.
 void AddLogMessage(TextView message, int64_t startMilliseconds);
 
 }  // namespace VettorUtilities

@@ -179,6 +179,18 @@ TEST_F(Shapefile, KeepsItsRangesAndProjectionAndGoesWithItsSiblings) {
   EXPECT_THAT(folder_.Names(), ElementsAre());
 }
 
+TEST_F(Shapefile, AnIndexKeptApartIsReadAndDeletedWithItsMainFile) {
+  Create({"abcd", "ef"});
+  std::filesystem::rename(ToUtf8(folder_ / u"roads.shx"), ToUtf8(folder_ / u"apart.idx"));
+  PutFileBytes(folder_ / u"roads.shx", "another file's");
+
+  ShpFile file(path_);
+  ASSERT_TRUE(file.SetShxPath(folder_ / u"apart.idx") && file.Open(false, false));
+  EXPECT_EQ(ReadAll(file), Records({"abcd", "ef"}));
+  EXPECT_TRUE(file.DeleteFile());
+  EXPECT_THAT(folder_.Names(), ElementsAre("roads.shx"));
+}
+
 TEST_F(Shapefile, FixedRecordsBehindAPrefixCanBeChangedCopiedAndRenamed) {
   ByteWriter out;
   out.Fill(256, 'p');

@@ -83,8 +83,7 @@ bool VFile::Open(Mode mode, AccessMethod method, bool shared, bool /*ignored*/) 
   bool opened =
       OpenComponent(main_, path_, FileIO::kOpenExisting) && DetectFileType() && LoadHeader(main_);
   if (opened && method == kRandom && !IsFixed()) {
-    const String indexPath = indexPath_.empty() ? MakeIndexFileName(path_) : indexPath_;
-    opened = OpenComponent(index_, indexPath, FileIO::kOpenExisting) && LoadHeader(index_);
+    opened = OpenComponent(index_, IndexPath(), FileIO::kOpenExisting) && LoadHeader(index_);
   }
   if (!opened) {
     DropFiles();
@@ -99,6 +98,10 @@ bool VFile::Open(Mode mode, AccessMethod method, bool shared, bool /*ignored*/) 
   if (IsFixed()) count_ = countIn(main_, GetRecordLength());
   MakeCurrent(0);
   return true;
+}
+
+String VFile::IndexPath() const {
+  return indexPath_.empty() ? MakeIndexFileName(path_) : indexPath_;
 }
 
 bool VFile::OpenComponent(Component& component, TextView path, uint32_t disposition) {
@@ -475,7 +478,7 @@ bool VFile::DeleteFile() {
   compactionPending_ = false;
   Close();
   FileError error = kFileOk;
-  for (const String& path : {path_, MakeIndexFileName(path_)}) {
+  for (const String& path : {path_, IndexPath()}) {
     if (!RemoveIfPresent(path) && error == kFileOk) error = FileSystemUtil::GetError();
   }
   if (error == kFileOk) return true;

@@ -46,6 +46,9 @@ class VFile {
   bool SetSharing(bool shared);
   /// The index file for later calls of `Open`, in place of the one named after the main file.
   void SetShxPath(TextView path) { indexPath_ = path; }
+  /// The index file that `Open` and `DeleteFile` take: the one set, or else the one named after
+  /// the main file.
+  String IndexPath() const;
 
   bool Flush();
   /// When compacting fails midway the file is closed, and the event log tells where its data is.

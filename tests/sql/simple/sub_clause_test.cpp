@@ -110,6 +110,15 @@ TEST(SimpleSubClause, AddsExactlyTheIdsThatTheComparisonSelects) {
       {u"A IN (2, 5)", true, {3, 6}},
       {u"A NOT IN (2, 5)", false, {1, 3, 4, 6, 7, 8}},
       {u"A < -1", false, {}},
+      // Raised by one, id 0 is record 1.
+      {u"A = 0", true, {1}},
+      {u"A = 0", false, {}},
+      {u"A IN (0, 3)", true, {1, 4}},
+      {u"A < 1", true, {1}},
+      {u"A <= 0", true, {1}},
+      {u"A > 0", true, {2, 3, 4, 5, 6, 7, 8}},
+      {u"A >= 1", true, {2, 3, 4, 5, 6, 7, 8}},
+      {u"A < 0", true, {}},
       {u"3 > A", false, {1, 2}},
   };
   for (const auto& [clause, shift, ids] : cases) {

@@ -278,8 +278,9 @@ bool SqlSubClause::GetValueList(BaseArray<Variant*>& values) const {
   return true;
 }
 
-// Record numbers are ids from 1, raised by one with `shift`. A value is taken as it is, so that
-// A < 2.4 holds for id 2 and A = 2.4 for no id.
+// Record numbers count from 1. They are the ids themselves, or with `shift` the ids raised by one,
+// so that id 0 is record 1. A value is taken as it is, so that A < 2.4 holds for id 2 and A = 2.4
+// for no id.
 HRESULT SqlSubClause::AddIDValues(RecNumSet* set, bool shift) const {
   if (!set) return E_INVALIDARG;
   const SubClauseTypeEnum type = GetClauseType();
@@ -292,7 +293,7 @@ HRESULT SqlSubClause::AddIDValues(RecNumSet* set, bool shift) const {
     return std::isnan(number) ? DISP_E_TYPEMISMATCH : S_OK;
   };
   const auto addUpTo = [&](double last) {
-    if (last < 1) return S_OK;
+    if (last + raise < 1) return S_OK;
     const int64_t top = static_cast<int64_t>(std::min(last, double{INT32_MAX})) + raise;
     if (top > INT32_MAX) return DISP_E_OVERFLOW;
     set->AddRange(1, static_cast<int32_t>(top));
@@ -308,8 +309,8 @@ HRESULT SqlSubClause::AddIDValues(RecNumSet* set, bool shift) const {
       const HRESULT converted = numberOf(**value, number);
       if (FAILED(converted)) {
         result = converted;
-      } else if (number >= 1 && number <= INT32_MAX && std::floor(number) == number &&
-                 number + raise <= INT32_MAX) {
+      } else if (number + raise >= 1 && number + raise <= INT32_MAX &&
+                 std::floor(number) == number) {
         set->Add(static_cast<int32_t>(number + raise));
       }
       delete *value;

@@ -391,6 +391,44 @@ TEST_F(OlderDomainTables, AListOfCodesThatDoesNotDecodeKeepsTheDomainsBeforeIt) 
   EXPECT_EQ(Domains()->get_DomainByName(u"Material", &found), S_FALSE);
 }
 
+TEST_F(OlderDomainTables, ADomainWhoseCodesCanNotBeReadIsStillDeleted) {
+  temp_.CreateTable(u"Pipes", {MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger)},
+                    kObjectClass);
+  const struct {
+    const char* codes;
+    HRESULT read;
+  } cases[] = {
+      {"X'0500'", kErrorCodedValueListTruncated},              // not even a whole count
+      {"X'0300000003000100'", kErrorCodedValueListTruncated},  // three codes, half of one
+      {"X'0100000063000100000041000000'", kErrorCodedValueListInvalidType},  // no such type
+  };
+  for (const auto& [codes, read] : cases) {
+    int32_t id = 0;
+    IDomainPtr material;
+    if (Domains()->get_DomainByName(u"Material", &material) != S_OK) {
+      ASSERT_OK(Domains()->AddDomain(MakeCodedDomain(u"Material", {{1, u"Steel"}}), &id));
+    }
+    temp_.PlainSql(
+        "INSERT INTO KIV_FieldInfo (ClassID, FieldName, DefaultDomainName) SELECT ID, 'Kind', "
+        "'Material' FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
+    temp_.Close();
+    temp_.PlainSql(std::string("UPDATE KIV_CodedDomains SET CodedValues = ") + codes);
+    temp_.Reopen();
+
+    EXPECT_EQ(Domains()->get_DomainByName(u"Material", &material), read) << codes;
+    temp_.Reopen();
+    // Its records go, and so do the fields' references to it; the other domains stay.
+    EXPECT_OK(Domains()->DeleteDomain(u"Material")) << codes;
+    EXPECT_EQ(temp_.PlainSql("SELECT DomainName FROM KIV_Domains"), "Height") << codes;
+    EXPECT_EQ(temp_.PlainSql("SELECT count(*) FROM KIV_CodedDomains"), "0") << codes;
+    EXPECT_EQ(temp_.PlainSql("SELECT quote(DefaultDomainName) FROM KIV_FieldInfo WHERE FieldName "
+                             "= 'Kind'"),
+              "''")
+        << codes;
+    temp_.PlainSql("DELETE FROM KIV_FieldInfo WHERE FieldName = 'Kind'");
+  }
+}
+
 TEST_F(OlderDomainTables, AClassWhoseFieldHasTheDomainUsesIt) {
   temp_.CreateTable(u"Pipes", {MakeOIDField(u"OBJECTID"), MakeField(u"Kind", qeltFieldTypeInteger)},
                     kObjectClass);

@@ -77,7 +77,7 @@ TEST(CodedValueList, MatchesWorkedExamplesAndRefusesEveryShorterForm) {
     const ICodedValueDomainPtr read = Coded(type);
     for (size_t size = 0; size < expected.size(); ++size) {
       EXPECT_EQ(DecodeCodedValueDomainInfo(Variant(NewBlob({expected.data(), size})), read),
-                E_FAIL);
+                kErrorCodedValueListTruncated);
     }
     ASSERT_OK(DecodeCodedValueDomainInfo(Variant(NewBlob(expected)), read));
     EXPECT_EQ(CodesOf(read), codes);
@@ -102,12 +102,16 @@ TEST(CodedValueList, RefusesWhatItCannotHoldOrRead) {
   EXPECT_EQ(EncodeCodedValueDomainInfo(Coded(qeltFieldTypeInteger, {{1, u""}}), bytes),
             kErrorCodedValueNameEmpty);
   EXPECT_NE(TakeErrorText().find("domain name: Kinds"), std::string::npos);
-  for (const Bytes& damaged :
-       {Bytes{0xFF, 0xFF, 0xFF, 0xFF, 3, 0}, Bytes{0xFF, 0xFF, 0xFF, 0x7F, 8, 0, 0, 0},
-        Bytes{1, 0, 0, 0, 99, 0, 1, 'a', 0}}) {
-    EXPECT_EQ(DecodeCodedValueDomainInfo(Variant(NewBlob(damaged)), Coded(qeltFieldTypeInteger)),
-              E_FAIL);
+  const std::pair<Bytes, HRESULT> damaged[] = {
+      {{0xFF, 0xFF, 0xFF, 0xFF, 3, 0}, kErrorCodedValueListTruncated},
+      {{0xFF, 0xFF, 0xFF, 0x7F, 8, 0, 0, 0}, kErrorCodedValueListTruncated},
+      {{1, 0, 0, 0, 99, 0, 1, 'a', 0}, kErrorCodedValueListInvalidType}};
+  for (const auto& [bytes, refusal] : damaged) {
+    EXPECT_EQ(DecodeCodedValueDomainInfo(Variant(NewBlob(bytes)), Coded(qeltFieldTypeInteger)),
+              refusal);
   }
+  // A value that holds no list at all is no damaged list.
+  EXPECT_EQ(DecodeCodedValueDomainInfo(Variant::Null(), Coded(qeltFieldTypeInteger)), E_FAIL);
 }
 
 using DomainRecords = PerKindTest;

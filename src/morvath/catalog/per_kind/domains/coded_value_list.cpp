@@ -79,6 +79,21 @@ String ReadText(ByteReader& in) {
   return FromUtf8(utf8);
 }
 
+bool IsStoredValueType(VARTYPE type) {
+  switch (type) {
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+    case VT_BSTR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Variant ReadValue(ByteReader& in, VARTYPE type) {
   switch (type) {
     case VT_I2:
@@ -138,18 +153,22 @@ HRESULT EncodeCodedValueDomainInfo(ICodedValueDomain* domain, std::vector<uint8_
 HRESULT DecodeCodedValueDomainInfo(const VARIANT& stored, ICodedValueDomain* domain) {
   if (!domain) return E_POINTER;
   const auto blob = ObjectOf<IMemoryBlobStream>(stored);
+  if (!blob) return E_FAIL;
+  // A list that is there but can't be read says why, so that the domain can be told apart as
+  // damaged and deleted all the same.
   ByteReader in(BlobBytes(blob));
   const auto count = in.Read<int32_t>();
   const auto type = in.Read<uint16_t>();
   constexpr size_t kShortestEntry = 2;
-  in.Require(count, kShortestEntry);
+  if (!in.Ok() || !in.Require(count, kShortestEntry)) return kErrorCodedValueListTruncated;
+  if (count > 0 && !IsStoredValueType(type)) return kErrorCodedValueListInvalidType;
 
   std::vector<std::pair<Variant, String>> codes;
   for (int32_t i = 0; i < count && in.Ok(); ++i) {
     Variant value = ReadValue(in, type);
     codes.emplace_back(std::move(value), ReadText(in));
   }
-  if (!in.Ok()) return E_FAIL;
+  if (!in.Ok()) return kErrorCodedValueListTruncated;
   for (const auto& [value, name] : codes) RETURN_IF_FAILED(domain->AddCode(value, name));
   return S_OK;
 }

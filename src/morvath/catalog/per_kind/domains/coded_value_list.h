@@ -19,7 +19,9 @@ namespace KivCoreUtil {
 /// value on, and must not be stored.
 HRESULT EncodeCodedValueDomainInfo(ICodedValueDomain* domain, std::vector<uint8_t>& bytes);
 
-/// Adds the codes of a stored blob to the domain. A damaged list is E_FAIL and adds none.
+/// Adds the codes of a stored blob to the domain. A value that holds no blob is E_FAIL; a list
+/// that runs past its bytes is kErrorCodedValueListTruncated and one of a value type that no list
+/// is written with kErrorCodedValueListInvalidType. A damaged list adds no code.
 HRESULT DecodeCodedValueDomainInfo(const VARIANT& stored, ICodedValueDomain* domain);
 
 }  // namespace KivCoreUtil

@@ -474,14 +474,17 @@ TEST_P(Subtypes, ANewSubtypeTakesTheClassesOwnDefaultsAndDomains) {
   ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
   ASSERT_OK(subtypes->AddSubtype(3, u"Leaning"));
 
-  workspace_.Reopen();
-  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
-  Variant value;
-  ASSERT_OK(reopened->get_DefaultValue(3, u"Height", &value));
-  EXPECT_EQ(value.AsInt32(), 7);
-  IDomainPtr domain;
-  ASSERT_OK(reopened->get_Domain(3, u"Material", &domain));
-  EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+  // What the class answers at once is what it answers after reopening.
+  for (const bool reopen : {false, true}) {
+    if (reopen) workspace_.Reopen();
+    const ISubtypesPtr current = reopen ? ISubtypesPtr(workspace_.OpenTable(u"Poles")) : subtypes;
+    Variant value;
+    ASSERT_OK(current->get_DefaultValue(3, u"Height", &value)) << reopen;
+    EXPECT_EQ(value.AsInt32(), 7);
+    IDomainPtr domain;
+    ASSERT_OK(current->get_Domain(3, u"Material", &domain)) << reopen;
+    EXPECT_EQ(ToUtf8(NameOf(domain)), "Materials");
+  }
 }
 
 /// A connection whose user owns nothing, or whose test of ownership fails.

@@ -151,7 +151,9 @@ HRESULT AddSubtypeEx(FdbClass& table, int32_t code, TextView name) {
   RETURN_IF_FAILED(definition->putref_Subtypes(subtypes));
   RETURN_IF_FAILED(edit.PersistAndCommit());
 
-  // The validator learns of the new subtype's domains only once the description is stored.
+  // The validator learns of the new subtype's domains only once the description is stored, and
+  // the cached defaults are read again from the definition, which now holds the new subtype's.
+  table.DefaultValues().ReleaseDefaultValues();
   for (const IAttributeRulePtr& rule : rules) RETURN_IF_FAILED(table.AddRuleToCache(rule));
   Subtypes& list = table.SubtypeList();
   list.list.push_back({String(name), code});

@@ -7,6 +7,7 @@
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
@@ -568,6 +569,24 @@ TEST(JsonRowWriter, WritesAnEditedRowUnderItsColumnNames) {
   Variant shape;
   ASSERT_OK(row->get_Value(4, &shape));
   EXPECT_FALSE(FlagOf(IZAwarePtr(shape.punkVal), &IZAware::get_ZAware));
+}
+
+TEST(JsonRecordSetWriter, GivesAnEmptyShapeNoGeometry) {
+  const auto empty = CreateObject<IGeometry>(kPolygonClass);
+  ASSERT_TRUE(empty);
+  const auto records = MakeRecords(ParcelFields(), {{1, u"a", 2.5, Variant(empty)}});
+
+  recordset_params params;
+  params.writeCentroid = true;
+  const Written plain = Write(records, params);
+  ASSERT_OK(plain.result);
+  EXPECT_FALSE(At(plain.text, "features/0/attributes").IsEmpty()) << plain.text;
+  EXPECT_TRUE(At(plain.text, "features/0/geometry").IsEmpty()) << plain.text;
+  EXPECT_TRUE(At(plain.text, "features/0/centroid").IsEmpty()) << plain.text;
+
+  const Written geoJson = WriteWith(records, {{u"format", u"geoJSON"}});
+  ASSERT_OK(geoJson.result);
+  EXPECT_TRUE(At(geoJson.text, "features/0/geometry").IsNull()) << geoJson.text;
 }
 
 TEST(GeoJsonWriter, WritesAFeatureCollection) {

@@ -145,7 +145,9 @@ HRESULT JSONSerializerKivImpl::WriteRowInternalInGeoJson(
   RETURN_IF_FAILED(writer->WriteString(u"type", Names::gFeatureName));
   if (params.layerId >= 0) RETURN_IF_FAILED(writer->WriteInteger(Names::gLayerId, params.layerId));
   if (objectId >= 0) RETURN_IF_FAILED(writer->WriteInt64(Names::gId, objectId));
-  if (params.writeGeometry && geometryFound && shape.Get()) {
+  // A null or empty shape is written as a null geometry.
+  const bool hasShape = shape.Get() && !FlagOf(shape.Get(), &IGeometry::get_IsEmpty);
+  if (params.writeGeometry && geometryFound && hasShape) {
     if (options && (options->densify || options->generalize)) {
       RETURN_IF_FAILED(FdaCoreUtil::ApplyGeometryResultOptions(
           shape.Get(), options->densify, options->densifyParameter1, options->densifyParameter2,

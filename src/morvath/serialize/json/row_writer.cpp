@@ -98,6 +98,9 @@ HRESULT WriteAttribute(IJSONWriter* writer, const recordset_params& params, cons
   }
 }
 
+/// A feature whose shape is null or empty has no "geometry" member at all.
+bool HasPoints(IGeometry* shape) { return shape && !FlagOf(shape, &IGeometry::get_IsEmpty); }
+
 /// The shape that `options` asks for in place of the row's own: a new object, or the shape itself.
 HRESULT ReshapedGeometry(IGeometry* shape, const geometry_options& options, IGeometryPtr& result) {
   result = shape;
@@ -271,7 +274,7 @@ HRESULT JSONSerializerKivImpl::WriteRowInternal(IJSONWriter* writer,
 
   if (params.extentAsGeometry && params.writeGeometry) {
     RETURN_IF_FAILED(WriteFeatureExtent(writer, converter, params, row));
-  } else if (params.writeGeometry && geometryFound && shape) {
+  } else if (params.writeGeometry && geometryFound && HasPoints(shape)) {
     IGeometryPtr written = shape;
     if (options) RETURN_IF_FAILED(ReshapedGeometry(shape, *options, written));
     RETURN_IF_FAILED(WriteShape(writer, converter, params, written));

@@ -24,6 +24,7 @@
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/safe_array.h"
+#include "morvath/platform/framework/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -113,6 +114,52 @@ TEST_F(CachedFeatures, FollowWhatIsStoredWhileTheCacheIsFull) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle Far");
   ASSERT_OK(Cache()->EmptyCache());
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle Far");
+}
+
+TEST_F(CachedFeatures, FollowWhatCursorsWriteWhileTheCacheIsFull) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  {
+    IFeatureCursorPtr inserter;
+    ASSERT_OK(wells_->Insert(VARIANT_TRUE, &inserter));
+    IFeatureBufferPtr buffer;
+    ASSERT_OK(wells_->CreateFeatureBuffer(&buffer));
+    for (const auto& [name, x] : {std::pair{u"North", 3.0}, {u"South", 4.0}}) {
+      ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(name)));
+      ASSERT_OK(buffer->putref_Shape(MakePoint(x, x, reference_)));
+      Variant id;
+      ASSERT_OK(inserter->InsertFeature(buffer, &id));
+    }
+    ASSERT_OK(inserter->Flush());
+  }
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle North South");
+
+  const auto update = [&](const char16_t* name, auto write) {
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(
+        wells_->Update(MakeQueryFilter(Format(u"Name = '%s'", name)), VARIANT_FALSE, &cursor));
+    IFeaturePtr feature;
+    ASSERT_OK(cursor->NextFeature(&feature));
+    ASSERT_OK(write(*cursor, *feature));
+  };
+  update(u"Far", [&](IFeatureCursor& cursor, IFeature& feature) {
+    RETURN_IF_FAILED(feature.putref_Shape(MakePoint(2, 2, reference_)));
+    return cursor.UpdateFeature(&feature);
+  });
+  update(u"West", [](IFeatureCursor& cursor, IFeature&) { return cursor.DeleteFeature(); });
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle Far North South");
+  EXPECT_TRUE(FlagOf(ICachedClassImplPtr(wells_), &ICachedClassImpl::get_CacheIsFull));
+
+  // A write of some of the fields leaves the cache unable to answer until it is filled again.
+  IFeatureBufferPtr renamed;
+  ASSERT_OK(wells_->CreateFeatureBuffer(&renamed));
+  ASSERT_OK(PutValueNamed(renamed, u"Name", Variant(u"East")));
+  ASSERT_OK(ITablePtr(wells_)->UpdateSearchedRows(MakeQueryFilter(u"Name = 'Middle'", u"Name"),
+                                                  IRowBufferPtr(renamed)));
+  EXPECT_EQ(Found({0, 0, 6, 6}), "East Far North South");
+
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(ITableWrite2Ptr(wells_)->Truncate());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "");
 }
 
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {

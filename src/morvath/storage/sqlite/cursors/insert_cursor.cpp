@@ -118,6 +118,7 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   const bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
   if (idColumn >= 0) NoteInserted(id, known);
+  if (idColumn >= 0) MirrorInSpatialCache(id, nullptr, false);
   return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
 }
 

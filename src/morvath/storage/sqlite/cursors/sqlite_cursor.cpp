@@ -6,6 +6,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
@@ -71,6 +72,22 @@ HRESULT SqliteCursor::CheckNothingLost() {
 HRESULT SqliteCursor::Flush() {
   RETURN_IF_FAILED(Commit());
   return started_ ? events_->FireOnCursorFlush() : S_OK;
+}
+
+void SqliteCursor::MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const {
+  if (!shape_.owner || !HasFeatures()) return;
+  const ClassSpatialCache& cache = shape_.owner->SpatialCache();
+  if (!cache.IsFull()) return;
+  IRowPtr written(row);
+  // The cache only mirrors storage: what it fails to take, a search of storage still finds.
+  if (!written && FAILED(shape_.owner->GetRowBasic(id, &written))) return;
+  cache.Mirror(written, deleted);
+}
+
+void SqliteCursor::EmptySpatialCache() const {
+  if (!shape_.owner || !HasFeatures()) return;
+  const ClassSpatialCache& cache = shape_.owner->SpatialCache();
+  if (cache.IsFull()) cache.features->Clear();
 }
 
 HRESULT SqliteCursor::Commit() {

@@ -102,6 +102,13 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
 
   /// Commits the deferred writes, or tells that they were lost.
   HRESULT Commit();
+  /// A full spatial cache answers searches in storage's stead, so it must see every write of a
+  /// cursor too: `row` was written under `id`, or deleted when `deleted`. A new row is read back,
+  /// so that the cache holds a row of its own and not the buffer, which the caller fills again.
+  void MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const;
+  /// Empties a full spatial cache, which a write of only some of a row's fields would leave out of
+  /// step: until it is filled again, searches go to storage.
+  void EmptySpatialCache() const;
   /// Refuses a write of a cursor that its class has invalidated.
   HRESULT CheckValid() const;
   /// The class's share of the events of a cursor; null for a query's cursor.

@@ -54,6 +54,11 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     return state != kFieldUnchanged;
   }));
   RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Update(id, values_.Values()); }));
+  if (shape_.whole && StandsForCurrentRow(row)) {
+    MirrorInSpatialCache(id, row, false);
+  } else {
+    EmptySpatialCache();
+  }
   return Events() ? Events()->FireOnCursorUpdate(row, id) : S_OK;
 }
 
@@ -64,6 +69,7 @@ HRESULT UpdateCursor::DeleteRow() {
   const IEnvelopePtr extent = ExtentOf(row_);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
   RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Delete(id); }));
+  MirrorInSpatialCache(id, row_, true);
   currentId_.reset();
   return Events() ? Events()->FireOnCursorDelete(extent, id) : S_OK;
 }

@@ -353,14 +353,16 @@ HRESULT SqliteTable::Truncate() {
   RETURN_IF_FAILED(Pending().FlushChanges());
   // Those who empty a table, as a feature cache does, try again after pauses of their own when
   // another process is writing.
-  return Db().WithoutWaiting([&] {
+  RETURN_IF_FAILED(Db().WithoutWaiting([&] {
     // The errors that batch rules recorded for the rows go with them.
     return Db().Atomically([&] {
       RETURN_IF_FAILED(DeleteSearchedRowsBasic(nullptr));
       const HRESULT cleared = ValidationErrors().DeleteErrorFeaturesByTable();
       return FAILED(cleared) ? cleared : S_OK;
     });
-  });
+  }));
+  // The rows that the pool and the spatial cache hold are gone, without events to tell them.
+  return DatabaseStateChanged();
 }
 
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {

@@ -212,6 +212,41 @@ TEST_P(NameLookups, ListTheDatasetsOfTheWorkspaceAndOfAFeatureDataset) {
   EXPECT_EQ(listed(names), (Found{{u"Rivers", qeltDTFeatureClass}}));
 }
 
+TEST(RasterNames, TellACatalogFromADatasetByAnyNonZeroFlag) {
+  // A flag stored by another writer as -1 or 2 marks a raster dataset as surely as 1 does.
+  const TempWorkspace temp(SchemaForm::kPerKind);
+  temp.PlainSql(
+      "INSERT INTO KIV_ObjectClasses (ID, Name, CLSID) VALUES "
+      "(1, 'Scenes', '{52353152-891A-11D0-BEC6-00805F7C4268}'),"
+      "(2, 'Relief', '{52353152-891A-11D0-BEC6-00805F7C4268}'),"
+      "(3, 'Ortho', '{52353152-891A-11D0-BEC6-00805F7C4268}');"
+      "INSERT INTO KIV_FeatureClasses (ObjectClassID, FeatureType, GeometryType, ShapeField) "
+      "VALUES (1, 14, 4, 'Shape'), (2, 14, 4, 'Shape'), (3, 14, 4, 'Shape');"
+      "INSERT INTO KIV_RasterCatalogs (ObjectClassID, RasterField, IsRasterDataset) VALUES "
+      "(1, 'Raster', 0), (2, 'Raster', -1), (3, 'Raster', 2);");
+  auto& workspace = static_cast<FdbWorkspace&>(*temp.Get());
+  const struct {
+    const char16_t* name;
+    qeltDatasetType kind;
+  } cases[] = {{u"Scenes", qeltDTRasterCatalog},
+               {u"Relief", qeltDTRasterDataset},
+               {u"Ortho", qeltDTRasterDataset}};
+  for (const bool caches : {false, true}) {
+    if (caches) {
+      ASSERT_OK(temp.As<IWorkspaceSchemaCacheImpl>()->ActivateAllSchemaCaches());
+    }
+    for (const auto& [name, kind] : cases) {
+      for (const qeltDatasetType asked :
+           {qeltDTRasterCatalog, qeltDTRasterDataset, qeltDTFeatureClass, qeltDTTable}) {
+        VARIANT_BOOL exists = VARIANT_FALSE;
+        EXPECT_OK(workspace.get_NameExists(asked, name, &exists));
+        EXPECT_EQ(exists != VARIANT_FALSE, asked == kind)
+            << ToUtf8(name) << " asked as " << asked << (caches ? " with caches" : "");
+      }
+    }
+  }
+}
+
 /// Lists the classes at the top of the workspace, leaving out those it is told to.
 class TopLevelClasses final : public FdbFeatureClassEnum {
  public:

@@ -229,7 +229,7 @@ HRESULT FdbWorkspace::GetRasterDatasetNameExists(qeltDatasetType type, TextView 
     if (read == kQueryRefused) return S_FALSE;
     RETURN_IF_FAILED(read);
     if (read != S_OK) return S_FALSE;
-    isRasterDataset = row.Int(c_fnRasterCatalogsIsRasterDataset) > 0;
+    isRasterDataset = row.Value(c_fnRasterCatalogsIsRasterDataset).AsInt32(0) != 0;
   }
   if (isRasterDataset != (type == qeltDTRasterDataset)) return S_FALSE;
   *exists = VARIANT_TRUE;

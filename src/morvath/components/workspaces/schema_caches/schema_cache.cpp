@@ -184,7 +184,8 @@ class SchemaCache final : public CacheInterfaces {
     if (rasterField)
       RETURN_IF_FAILED(Answer(rasterField, row->Text(c_fnRasterCatalogsRasterField)));
     if (isRasterDataset)
-      *isRasterDataset = ToVariantBool(row->Int(c_fnRasterCatalogsIsRasterDataset) > 0);
+      *isRasterDataset =
+          ToVariantBool(row->Value(c_fnRasterCatalogsIsRasterDataset).AsInt32(0) != 0);
     return S_OK;
   }
 

@@ -29,6 +29,10 @@ TEST_P(RelationshipRecords, AClassWithRulesIsRecordedRenamedAndDeleted) {
   const int32_t owners = AddClass(u"Owners");
   const int32_t plots = AddClass(u"Plots");
   const int32_t id = Relate(u"Owner's", owners, plots, qeltRelCardinalityOneToMany, true);
+  // The keys that were not given are left null.
+  EXPECT_EQ(Sql("SELECT OriginPrimaryKey, DestPrimaryKey IS NULL, OriginForeignKey, "
+                "DestForeignKey IS NULL FROM KIV_RelClasses"),
+            "OBJECTID|1|OWNER_ID|1");
   // The second rule is an attribute rule of the object class that has the same id.
   Seed(
       "INSERT INTO KIV_ValidRules (RuleType, ClassID, RuleCategory, HelpString) "

@@ -63,16 +63,19 @@ Variant IdOrNull(int32_t id) { return id < 0 ? Variant::Null() : Variant(id); }
 
 Variant TextIfAny(TextView text) { return text.empty() ? Variant() : Variant(text); }
 
-Variant OwnerValue(ITable& table, TextView owner) {
-  if (!owner.empty()) return Variant(String(owner));
+Variant OptionalText(ITable& table, TextView column, TextView text) {
+  if (!text.empty()) return Variant(String(text));
   int32_t index = -1;
   IFieldsPtr fields;
   IFieldPtr field;
-  const bool takesNull = FAILED(table.FindField(kOwnerColumn, &index)) || index < 0 ||
-                         FAILED(table.get_Fields(&fields)) || !fields ||
-                         FAILED(fields->get_Field(index, &field)) ||
-                         FlagOf(field, &IField::get_IsNullable);
+  const bool takesNull =
+      FAILED(table.FindField(column, &index)) || index < 0 || FAILED(table.get_Fields(&fields)) ||
+      !fields || FAILED(fields->get_Field(index, &field)) || FlagOf(field, &IField::get_IsNullable);
   return takesNull ? Variant() : Variant(String());
+}
+
+Variant OwnerValue(ITable& table, TextView owner) {
+  return OptionalText(table, kOwnerColumn, owner);
 }
 
 HRESULT CheckHasSystemTables(IWorkspace* workspace) {

@@ -44,8 +44,10 @@ Variant IdOrNull(int32_t id);
 /// The text, or for an empty one VT_EMPTY, which leaves its column out of the write.
 Variant TextIfAny(TextView text);
 
-/// The owner of a new row: the text, or for an empty one VT_EMPTY, unless the table's Owner column
-/// takes no null, when it is the empty text.
+/// A text of a new row that may be absent: the text, or for an empty one VT_EMPTY, unless the
+/// table's column takes no null, when it is the empty text.
+Variant OptionalText(ITable& table, TextView column, TextView text);
+/// OptionalText for the Owner column.
 Variant OwnerValue(ITable& table, TextView owner);
 
 struct ColumnValue {

@@ -118,21 +118,26 @@ HRESULT WriteRelationshipClassesRecord(IWorkspace* workspace, TextView name, int
                                        TextView destinationForeignKey, int32_t datasetId,
                                        int32_t* id) {
   SystemTable classes(workspace, c_tnRelationshipClasses);
-  // The key columns take no nulls, so a key that is not given is stored as the empty text.
-  ColumnValues values = classes.NameValues(
-      name, {{c_fnRelationshipClassesOriginClassID, originClassId},
-             {c_fnRelationshipClassesDestClassID, destinationClassId},
-             {c_fnRelationshipClassesForwardLabel, String(forwardLabel)},
-             {c_fnRelationshipClassesBackwardLabel, String(backwardLabel)},
-             {c_fnRelationshipClassesCardinality, int32_t{cardinality}},
-             {c_fnRelationshipClassesNotification, int32_t{notification}},
-             {c_fnRelationshipClassesIsComposite, isComposite ? 1 : 0},
-             {c_fnRelationshipClassesIsAttributed, isAttributed ? 1 : 0},
-             {c_fnRelationshipClassesOriginPrimaryKey, String(originPrimaryKey)},
-             {c_fnRelationshipClassesDestPrimaryKey, String(destinationPrimaryKey)},
-             {c_fnRelationshipClassesOriginForeignKey, String(originForeignKey)},
-             {c_fnRelationshipClassesDestForeignKey, String(destinationForeignKey)},
-             {c_fnRelationshipClassesDatasetID, IdOrNull(datasetId)}});
+  ITablePtr table;
+  RETURN_IF_FAILED(classes.Open(&table));
+  // A key that is not given is left null, unless the table's key columns take no nulls.
+  const auto key = [&](TextView column, TextView text) {
+    return ColumnValue{column, OptionalText(*table, column, text)};
+  };
+  ColumnValues values =
+      classes.NameValues(name, {{c_fnRelationshipClassesOriginClassID, originClassId},
+                                {c_fnRelationshipClassesDestClassID, destinationClassId},
+                                {c_fnRelationshipClassesForwardLabel, String(forwardLabel)},
+                                {c_fnRelationshipClassesBackwardLabel, String(backwardLabel)},
+                                {c_fnRelationshipClassesCardinality, int32_t{cardinality}},
+                                {c_fnRelationshipClassesNotification, int32_t{notification}},
+                                {c_fnRelationshipClassesIsComposite, isComposite ? 1 : 0},
+                                {c_fnRelationshipClassesIsAttributed, isAttributed ? 1 : 0},
+                                key(c_fnRelationshipClassesOriginPrimaryKey, originPrimaryKey),
+                                key(c_fnRelationshipClassesDestPrimaryKey, destinationPrimaryKey),
+                                key(c_fnRelationshipClassesOriginForeignKey, originForeignKey),
+                                key(c_fnRelationshipClassesDestForeignKey, destinationForeignKey),
+                                {c_fnRelationshipClassesDatasetID, IdOrNull(datasetId)}});
   for (ColumnValue& value : values) value.ifRefused = E_FAIL;
   return classes.Insert(values, id);
 }

@@ -86,6 +86,20 @@ TEST_F(Cursors, IdClausesAreWrittenAndJoined) {
             u" ( a OR b ) AND ( OBJECTID IN (  NULL  )  )");
 }
 
+TEST(CursorUtil, ClonesAFilterOrMakesAnEmptyOne) {
+  IQueryFilterPtr clone;
+  ASSERT_OK(CursorUtil::CloneFilter(nullptr, &clone));
+  EXPECT_EQ(TextOf(clone, &IQueryFilter::get_SubFields), u"*");
+  EXPECT_EQ(TextOf(clone, &IQueryFilter::get_WhereClause), u"");
+
+  const IQueryFilterPtr filter = MakeQueryFilter(u"a = 1", u"a");
+  ASSERT_OK(CursorUtil::CloneFilter(filter, &clone));
+  ASSERT_OK(clone->put_WhereClause(u"a = 2"));
+  EXPECT_EQ(TextOf(filter, &IQueryFilter::get_WhereClause), u"a = 1");
+  EXPECT_EQ(TextOf(clone, &IQueryFilter::get_SubFields), u"a");
+  EXPECT_EQ(CursorUtil::CloneFilter(filter, nullptr), E_POINTER);
+}
+
 TEST_F(Cursors, AnIdClauseThatCannotBeStoredIsAFailure) {
   const auto filter = MakeObject<ReadOnlyFilter>(u"a = 1");
   EXPECT_EQ(CursorUtil::AddIDWhereClause(filter, u"OBJECTID IN (  1 ) "), E_ACCESSDENIED);

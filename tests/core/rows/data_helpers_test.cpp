@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "morvath/core/access/older_rasters.h"
 #include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/fields/field_types.h"
 #include "morvath/core/fields/required_fields.h"
 #include "morvath/core/geometry/older_codes.h"
@@ -12,8 +14,10 @@
 #include "morvath/core/persistence/metadata_attributes.h"
 #include "morvath/core/queries/filter_analysis.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/rows/row_buffers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/value_equality.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
@@ -21,6 +25,7 @@
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_folder.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -113,6 +118,55 @@ TEST(RowTypes, EachFieldTypeHasItsValueTypeAndAFeatureClassItsTwoFields) {
   const IGeometryDefPtr definition = ObjectOf(shape, &IField::get_GeometryDef);
   EXPECT_EQ(ValueOf(definition, &IGeometryDef::get_GeometryType), qeltGeometryPolygon);
   EXPECT_TRUE(ObjectOf(definition, &IGeometryDef::get_SpatialReference));
+}
+
+TEST(RowBuffers, SetUpEachValueAsItsFieldHasIt) {
+  const struct {
+    IFieldPtr field;
+    Variant value;
+  } cases[] = {
+      {MakeOIDField(u"OBJECTID"), int32_t{-1}},
+      {MakeField(u"Text", qeltFieldTypeString, {.nullable = false}), u" "},
+      {MakeField(u"Small", qeltFieldTypeSmallInteger, {.nullable = false}), int16_t{0}},
+      {MakeField(u"Real", qeltFieldTypeSingle, {.nullable = false}), 0.0f},
+      {MakeField(u"Big", qeltFieldTypeBigInteger, {.nullable = false}), int64_t{0}},
+      {MakeField(u"When", qeltFieldTypeDateOnly, {.nullable = false}), Variant::Date(0)},
+      {MakeField(u"Global", qeltFieldTypeGlobalID, {.nullable = false}),
+       u"{00000000-0000-0000-0000-000000000000}"},
+      {MakeField(u"Instant", qeltFieldTypeTimestampOffset, {.nullable = false}), Variant::Null()},
+      {MakeField(u"Blob", qeltFieldTypeBlob, {.nullable = false}), Variant::Null()},
+      {MakeField(u"Maybe", qeltFieldTypeString), Variant::Null()},
+      {MakeField(u"Counted", qeltFieldTypeInteger), Variant::Null()},
+  };
+  std::vector<IFieldPtr> fields;
+  for (const auto& one : cases) fields.push_back(one.field);
+  IRowBufferPtr buffer;
+  ASSERT_OK(FdaCoreUtil::CreateRowBuffer(nullptr, MakeFields(fields), kObjectClass, false, 0, -1,
+                                         -1, -1, &buffer));
+  for (int32_t i = 0; const auto& one : cases) {
+    Variant value;
+    ASSERT_OK(buffer->get_Value(i++, &value));
+    EXPECT_EQ(value.vt, one.value.vt) << NameOf(one.field);
+    EXPECT_EQ(value, one.value) << NameOf(one.field);
+  }
+}
+
+TEST(OlderRasters, AreTablesOfOneNamedRow) {
+  const TempWorkspace workspace(SchemaForm::kNone);
+  const ITablePtr table = workspace.CreateTable(
+      u"Raster", {MakeOIDField(u"OBJECTID"), MakeField(u"Band", qeltFieldTypeInteger),
+                  MakeField(u"NAME", qeltFieldTypeString, {.length = 40})});
+  EXPECT_FALSE(FdaCoreUtil::Is8XRasterDataset(IDatasetPtr(table)));
+  InsertRow(table, {{u"NAME", u"qelt_WyxRasterDataset"}});
+  EXPECT_TRUE(FdaCoreUtil::Is8XRasterDataset(IDatasetPtr(table)));
+  InsertRow(table, {{u"NAME", u"QELT_WYXRASTERDATASET"}});
+  EXPECT_FALSE(FdaCoreUtil::Is8XRasterDataset(IDatasetPtr(table)));
+
+  const ITablePtr other = workspace.CreateTable(
+      u"Other", {MakeOIDField(u"OBJECTID"), MakeField(u"Label", qeltFieldTypeString)});
+  InsertRow(other, {{u"Label", u"QELT_WYXRASTERDATASET"}});
+  EXPECT_FALSE(FdaCoreUtil::Is8XRasterDataset(IDatasetPtr(other)));
+  EXPECT_FALSE(FdaCoreUtil::Is8XRasterDataset(nullptr));
 }
 
 TEST(ArrayFile, WritesTheBytesOfTheArray) {

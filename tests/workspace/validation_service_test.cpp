@@ -188,10 +188,16 @@ class ValidationService : public testing::Test {
     const IPropertySetPtr element =
         MakePropertySet({{u"errorType", Variant(int32_t{3})},
                          {u"features", Variant(MakeArray(std::vector<IUnknown*>{feature.Get()}))}});
+    return UpdateErrorsInSession(element);
+  }
+
+  /// Sends one element of an update request inside an edit session of the caller's, which is
+  /// saved when the update succeeds.
+  HRESULT UpdateErrorsInSession(IPropertySet* element) {
     const IWorkspaceEditPtr edit(workspace_.Get());
     Must(edit->StartEditing(VARIANT_FALSE));
     Must(edit->StartEditOperation());
-    const HRESULT result = Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{element.Get()}));
+    const HRESULT result = Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{element}));
     if (SUCCEEDED(result)) {
       Must(edit->StopEditOperation());
       Must(edit->StopEditing(VARIANT_TRUE));
@@ -416,6 +422,38 @@ TEST_F(ValidationService, UpdatesErrorsByTheirGlobalIds) {
       "0");
 }
 
+TEST_F(ValidationService, AKeySpelledAsTheRowTakesPrecedenceOverTheSameGuidInOtherCase) {
+  ASSERT_OK(Evaluate().result);
+  const std::string stored =
+      Sql("SELECT GlobalID FROM KIV_ValidationPolygonErrors WHERE FeatureObjectID = 2");
+  std::string swapped = stored;
+  for (char& c : swapped) {
+    const auto letter = static_cast<unsigned char>(c);
+    c = static_cast<char>(std::isupper(letter) ? std::tolower(letter) : std::toupper(letter));
+  }
+  ASSERT_NE(swapped, stored);
+  const auto feature = [](const std::string& key, TextView notes) {
+    return MakePropertySet(
+        {{u"GlobalID", Variant(FromUtf8(key))},
+         {u"fields", Variant(MakePropertySet({{u"CorrectionNotes", Variant(notes)}}))}});
+  };
+  // Whichever comes first in the request, the key that the row spells as it does is applied.
+  for (const bool exactFirst : {true, false}) {
+    const IPropertySetPtr exact = feature(stored, u"as stored");
+    const IPropertySetPtr other = feature(swapped, u"other case");
+    const IPropertySetPtr element = MakePropertySet(
+        {{u"errorType", Variant(int32_t{3})},
+         {u"features",
+          Variant(MakeArray(exactFirst ? std::vector<IUnknown*>{exact.Get(), other.Get()}
+                                       : std::vector<IUnknown*>{other.Get(), exact.Get()}))}});
+    ASSERT_OK(UpdateErrorsInSession(element));
+    EXPECT_EQ(Sql("SELECT CorrectionNotes FROM KIV_ValidationPolygonErrors WHERE "
+                  "FeatureObjectID = 2"),
+              "as stored")
+        << exactFirst;
+  }
+}
+
 TEST_F(ValidationService, RemovesManyErrorsInBatches) {
   // Plant 20,001 errors of the object table, of which one is another rule's.
   const std::string owners =
@@ -448,12 +486,7 @@ TEST_F(ValidationService, RemovesManyErrorsInBatches) {
   }
   const IPropertySetPtr request =
       MakePropertySet({{u"errorType", Variant(int32_t{0})}, {u"features", Variant(features)}});
-  const IWorkspaceEditPtr edit(workspace_.Get());
-  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
-  ASSERT_OK(edit->StartEditOperation());
-  ASSERT_OK(Base().UpdateErrors(MakeArray(std::vector<IUnknown*>{request.Get()})));
-  ASSERT_OK(edit->StopEditOperation());
-  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(UpdateErrorsInSession(request));
   EXPECT_EQ(Sql("SELECT COUNT(*) FROM KIV_ValidationObjectErrors WHERE CorrectionNotes = 'seen'"),
             "10001");
 

@@ -73,6 +73,7 @@ class ErrorRowUpdate {
                  std::set<int32_t>& qualityRuleIds)
       : workspace_(workspace),
         errors_(errors),
+        requested_(requested),
         classHasQualityRules_(classHasQualityRules),
         qualityRuleIds_(qualityRuleIds) {
     // Keys are matched to rows by the GUID they stand for, whatever their case.
@@ -110,6 +111,17 @@ class ErrorRowUpdate {
     return index < 0 ? S_OK : row->get_Value(index, &value);
   }
 
+  /// What the request writes into the row of that global id. A key spelled as the row spells it
+  /// comes first; another that stands for the same GUID, in other letter case, serves otherwise.
+  const AttributeRuleUtil::ErrorFieldValues& ValuesFor(const String& globalId) const {
+    static const AttributeRuleUtil::ErrorFieldValues kNothing;
+    if (const auto exact = requested_.find(globalId); exact != requested_.end()) {
+      return exact->second;
+    }
+    const auto found = byGlobalId_.find(ParseGuidOrNull(globalId));
+    return found == byGlobalId_.end() ? kNothing : *found->second;
+  }
+
   HRESULT ClassHasQualityRules(int32_t classId, bool& has) {
     if (const auto known = classHasQualityRules_.find(classId);
         known != classHasQualityRules_.end()) {
@@ -125,10 +137,7 @@ class ErrorRowUpdate {
   HRESULT Update(IRow* row) {
     Variant globalId;
     if (globalIdIndex_ >= 0) RETURN_IF_FAILED(row->get_Value(globalIdIndex_, &globalId));
-    const auto found = byGlobalId_.find(ParseGuidOrNull(globalId.AsString()));
-    static const AttributeRuleUtil::ErrorFieldValues kNothing;
-    const AttributeRuleUtil::ErrorFieldValues& values =
-        found == byGlobalId_.end() ? kNothing : *found->second;
+    const AttributeRuleUtil::ErrorFieldValues& values = ValuesFor(globalId.AsString());
 
     Variant statusValue, classIdValue, ruleIdValue;
     RETURN_IF_FAILED(Read(row, c_fnValidationErrorsErrorStatus, statusValue));
@@ -184,6 +193,7 @@ class ErrorRowUpdate {
 
   FdbWorkspace& workspace_;
   ITable& errors_;
+  const std::map<String, AttributeRuleUtil::ErrorFieldValues>& requested_;
   std::map<GUID, const AttributeRuleUtil::ErrorFieldValues*> byGlobalId_;
   AttributeRuleUtil::ErrorFieldIndexes fieldIndexes_;
   int32_t globalIdIndex_ = -1;

@@ -532,6 +532,43 @@ TEST_F(EditSession, AnUndoForgetsOnlyTheRowsItTouchedWhenTheCacheIsFull) {
   }
 }
 
+TEST_F(EditSession, ARowThatACursorWritesOrDeletesIsFetchedAsStorageHasIt) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  const auto fetch = [&](int64_t oid) {
+    IRowPtr row;
+    const HRESULT fetched = parcels_->GetRow(oid, &row);
+    return FAILED(fetched) ? -1 : ValueNamed(row, u"Value").AsInt32();
+  };
+  Operation([&] {
+    // Rows that the caller holds, and so the session too.
+    std::vector<IRowPtr> held(3);
+    for (int64_t oid = 1; oid <= 3; ++oid) ASSERT_OK(parcels_->GetRow(oid, &held[oid - 1]));
+    const auto write = [&](const char16_t* where, VARIANT_BOOL recycling, auto step) {
+      ICursorPtr cursor;
+      ASSERT_OK(parcels_->Update(MakeQueryFilter(where), recycling, &cursor));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      ASSERT_OK(step(*cursor, *row));
+    };
+    write(u"OBJECTID = 1", VARIANT_TRUE, [](ICursor& cursor, IRow& row) {
+      RETURN_IF_FAILED(PutValueNamed(&row, u"Value", 11));
+      return cursor.UpdateRow(&row);
+    });
+    IRowBufferPtr buffer;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    ASSERT_OK(PutValueNamed(buffer, u"Value", 22));
+    ASSERT_OK(parcels_->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID = 2", u"Value"), buffer));
+    write(u"OBJECTID = 3", VARIANT_FALSE,
+          [](ICursor& cursor, IRow&) { return cursor.DeleteRow(); });
+    EXPECT_EQ(fetch(1), 11);
+    EXPECT_EQ(fetch(2), 22);
+    EXPECT_EQ(fetch(3), -1);
+    EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 22}}));
+  });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:22");
+}
+
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
   ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());

@@ -84,6 +84,13 @@ void SqliteCursor::MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) con
   cache.Mirror(written, deleted);
 }
 
+void SqliteCursor::ForgetPooledRow(int64_t id, IRow* written) const {
+  if (!shape_.owner || !shape_.owner->ObjectPoolingEnabled()) return;
+  IRowPtr pooled;
+  if (shape_.owner->FindInObjectPool(id, &pooled) != S_OK || !pooled) return;
+  if (!written || !IsSameObject(pooled, written)) shape_.owner->RemoveFromObjectPool(pooled);
+}
+
 void SqliteCursor::EmptySpatialCache() const {
   if (!shape_.owner || !HasFeatures()) return;
   const ClassSpatialCache& cache = shape_.owner->SpatialCache();

@@ -106,6 +106,10 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// cursor too: `row` was written under `id`, or deleted when `deleted`. A new row is read back,
   /// so that the cache holds a row of its own and not the buffer, which the caller fills again.
   void MirrorInSpatialCache(int64_t id, IRow* row, bool deleted) const;
+  /// While the class pools its rows, the one that it holds for `id` goes stale when the cursor
+  /// writes another object for it, or deletes the row: it leaves the pool, so that the next fetch
+  /// reads what storage now holds. `written` is null for a delete.
+  void ForgetPooledRow(int64_t id, IRow* written) const;
   /// Empties a full spatial cache, which a write of only some of a row's fields would leave out of
   /// step: until it is filled again, searches go to storage.
   void EmptySpatialCache() const;

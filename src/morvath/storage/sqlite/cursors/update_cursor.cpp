@@ -54,6 +54,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     return state != kFieldUnchanged;
   }));
   RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Update(id, values_.Values()); }));
+  ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);
   } else {
@@ -69,6 +70,7 @@ HRESULT UpdateCursor::DeleteRow() {
   const IEnvelopePtr extent = ExtentOf(row_);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
   RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Delete(id); }));
+  ForgetPooledRow(id, nullptr);
   MirrorInSpatialCache(id, row_, true);
   currentId_.reset();
   return Events() ? Events()->FireOnCursorDelete(extent, id) : S_OK;

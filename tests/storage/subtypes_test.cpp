@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -532,6 +533,37 @@ TEST_P(Subtypes, OnlyTheOwnerAddsSubtypesAndRules) {
 
 /// What only the older tables have: rows of their own for rules, subtypes and defaults.
 class SubtypesInOlderTables : public Subtypes {};
+
+TEST_P(SubtypesInOlderTables, TheClassesOwnDefaultsReadAgainAreThoseStored) {
+  CreatePoles();
+  const std::function<HRESULT(ITable*)> changes[] = {
+      [](ITable* table) {
+        return IClassSchemaEditPtr(table)->AlterDefaultValue(u"Height", Variant(9));
+      },
+      [](ITable* table) { return ISubtypesPtr(table)->put_DefaultValue(0, u"Height", Variant(9)); },
+      [](ITable* table) {
+        return IClassSchemaEditPtr(table)->AlterDefaultValue(u"Height", Variant::Null());
+      },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    ASSERT_OK(
+        ISubtypesPtr(workspace_.OpenTable(u"Poles"))->put_DefaultValue(0, u"Height", Variant(5)));
+    workspace_.Reopen();  // the class now knows the default from its field's record
+    const ITablePtr table = workspace_.OpenTable(u"Poles");
+    const ISubtypesPtr subtypes(table);
+    ASSERT_OK(changes[i](table));
+    // Clearing the subtype field has the defaults read again.
+    ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+    ASSERT_OK(subtypes->put_SubtypeFieldName(u""));
+    Variant now, stored;
+    const HRESULT answered = subtypes->get_DefaultValue(0, u"Height", &now);
+    workspace_.Reopen();
+    EXPECT_EQ(answered,
+              ISubtypesPtr(workspace_.OpenTable(u"Poles"))->get_DefaultValue(0, u"Height", &stored))
+        << i;
+    EXPECT_EQ(now.AsInt32(-1), stored.AsInt32(-1)) << i;
+  }
+}
 
 TEST_P(SubtypesInOlderTables, AValidatorWhoseRulesDidNotLoadIsNotKept) {
   PlantSchema(CreatePoles());

@@ -62,6 +62,9 @@ class ClassMetadata {
   HRESULT CheckCanCompressTable() const;
   /// Frees the default records of the fields, so that a read starts from none.
   void ReleaseFieldInfoDefaults() { std::vector<FieldInfoDefault>().swap(fieldInfoDefaults); }
+  /// Keeps the default that a field's record in the field-information table has been given, so
+  /// that the defaults read again later are those stored. A null value leaves the field none.
+  void NoteFieldInfoDefault(TextView fieldName, const VARIANT& value);
 
   bool readingFailed = false;
   bool isRasterDataset = false;

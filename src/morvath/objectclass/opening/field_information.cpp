@@ -1,5 +1,8 @@
 // What the schema adds to the fields that storage reports: aliases, domains, defaults and flags.
 
+#include <algorithm>
+#include <optional>
+
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -17,6 +20,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/framework/case_folding.h"
 
 namespace morvath {
 namespace {
@@ -157,6 +161,22 @@ HRESULT ClassMetadata::ApplyFieldInfoRow(const SystemRow& row, IFieldImpl& field
   }
   ApplyFlags(row, field);
   return S_OK;
+}
+
+void ClassMetadata::NoteFieldInfoDefault(TextView fieldName, const VARIANT& value) {
+  auto entry = std::ranges::find_if(fieldInfoDefaults, [&](const FieldInfoDefault& each) {
+    return EqualsNoCase(each.fieldName, fieldName);
+  });
+  if (entry == fieldInfoDefaults.end()) {
+    entry = fieldInfoDefaults.insert(entry, FieldInfoDefault{.fieldName = String(fieldName)});
+  }
+  if (value.vt == VT_BSTR) {
+    entry->value = String(TextOf(value));
+  } else if (const std::optional<double> number = ToDouble(value)) {
+    entry->value = *number;
+  } else {
+    entry->value.reset();
+  }
 }
 
 HRESULT ClassMetadata::ApplyDefaultSubtypeCode() {

@@ -282,6 +282,7 @@ HRESULT ClassDefaultValues::WriteDefaultValue(int32_t code, TextView fieldName, 
     RETURN_IF_FAILED(IFieldEditPtr(copy)->put_DefaultValue(converted));
     RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecord(
         workspace, &owner_, owner_.Identity().objectClassId, field, copy, false));
+    owner_.Metadata().NoteFieldInfoDefault(fieldName, converted);
   }
 
   // Without subtypes the class's own default is read under code 0, whatever code it came with.
@@ -583,6 +584,7 @@ HRESULT FdbClass::AlterDefaultValue(TextView fieldName, const VARIANT& value) {
   } else {
     RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecord(workspace, this, identity_.objectClassId,
                                                        field, copy, false));
+    metadata_->NoteFieldInfoDefault(fieldName, converted);
   }
   defaultValues_->DeleteFromDefaultValueCache(0, fieldName);
   if (!converted.IsNullOrEmpty()) defaultValues_->Store(0, fieldName, converted);

@@ -609,6 +609,12 @@ TEST_F(GeometryFunctions, MeasureInAUnitOfTheirArgument) {
       {String(feet) + u"return Length(l, 'Meters')", 1524.0030480060962},
       {String(feet) + u"return Length(l, 'us-feet')", 5000},
       {String(feet) + u"return Distance(l, {x: 0, y: 0, spatialReference: {wkid: 2263}}, 'm')", 0},
+      // An empty unit names none, as check parameters leave it: the coordinates' unit holds.
+      {String(feet) + u"return Length(l, '')", 5000},
+      {String(feet) + u"return Distance(l, {x: 6000, y: 8000, spatialReference: {wkid: 2263}}, '')",
+       5000},
+      {u"return Area(Buffer(Geometry({x: 0, y: 0, spatialReference: {wkid: 2263}}), 1, ''))", 3.14,
+       0.01},
       // A buffer of a metre in feet: near a circle of 3.28 feet.
       {u"return Area(Buffer(Geometry({x: 0, y: 0, spatialReference: {wkid: 2263}}), 1, 'meter'))",
        33.8, 0.01},

@@ -324,11 +324,15 @@ bool IsOfDimension(IGeometry* geometry, int32_t atLeast) {
 // A measure may name its unit: a planar measure is then converted from the unit of the
 // coordinates, a geodetic one from metres. Without a unit it stays in those.
 
+/// Whether the measure names a unit at `index`: an empty text, as parameters leave it, names none.
+bool IsUnitNamed(duk_context* context, int32_t index) {
+  return !duk_is_null_or_undefined(context, index) && !TextAt(context, index).IsEmpty();
+}
+
 /// The unit named at `index`, as metres (or square metres) in one of it; 1 when none is named.
 double UnitAt(duk_context* context, int32_t index, const char* function, bool isArea) {
-  if (duk_is_null_or_undefined(context, index)) return 1;
+  if (!IsUnitNamed(context, index)) return 1;
   const String name = TextAt(context, index);
-  if (name.IsEmpty()) return 1;
   const std::optional<double> size = isArea ? SquareMetresPerUnit(name) : MetresPerUnit(name);
   if (!size) {
     (void)duk_error(context, DUK_ERR_RANGE_ERROR, "%s does not know the unit '%s'", function,
@@ -339,7 +343,7 @@ double UnitAt(duk_context* context, int32_t index, const char* function, bool is
 
 /// Metres in one coordinate unit, when the measure at `unitIndex` names a unit.
 double CoordinateScale(duk_context* context, int32_t unitIndex, IGeometry& geometry) {
-  if (duk_is_null_or_undefined(context, unitIndex)) return 1;
+  if (!IsUnitNamed(context, unitIndex)) return 1;
   return MetresPerCoordinateUnit(geometry);
 }
 

@@ -414,6 +414,73 @@ TEST_F(InMemoryWorkspaceTest, IsKeptInItsFactorysCache) {
   EXPECT_NE(TextView(first), TextView(second));
 }
 
+TEST_F(InMemoryWorkspaceTest, NamesItselfByItsPathName) {
+  const IDatasetPtr dataset(workspace);
+  const auto browseNameOfFullName = [&] {
+    const IWorkspaceNamePtr name(ObjectOf(dataset, &IDataset::get_FullName));
+    EXPECT_TRUE(name);
+    return name ? TextOf(name, &IWorkspaceName::get_BrowseName) : String();
+  };
+  const String pathName = TextOf(IWorkspacePtr(workspace), &IWorkspace::get_PathName);
+  EXPECT_TRUE(pathName.starts_with(u"scratch:{"));
+  EXPECT_EQ(browseNameOfFullName(), pathName);
+  ASSERT_EQ(dataset->put_BrowseName(u"Survey"), S_OK);
+  EXPECT_EQ(browseNameOfFullName(), String(u"Survey"));
+}
+
+/// A workspace of another kind in the cache, which counts how often it is told to disconnect.
+class ConnectedWorkspace final : public Implements<IWorkspace, IWorkspaceConnection> {
+ public:
+  explicit ConnectedWorkspace(TextView uniqueName)
+      : properties_(MakePropertySet({{u"CLSID", Variant(uniqueName)}})) {}
+  int disconnects = 0;
+
+  HRESULT get_ConnectionProperties(IPropertySet** properties) override {
+    return Answer(properties, properties_);
+  }
+  HRESULT get_WorkspaceFactory(IWorkspaceFactory** factory) override {
+    return NotImplemented(factory);
+  }
+  HRESULT get_Datasets(qeltDatasetType, IEnumDataset** datasets) override {
+    return NotImplemented(datasets);
+  }
+  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName** names) override {
+    return NotImplemented(names);
+  }
+  HRESULT get_PathName(BSTR* path) override { return NotImplemented(path); }
+  HRESULT get_Type(qeltWorkspaceType* type) override { return NotImplemented(type); }
+  HRESULT IsDirectory(VARIANT_BOOL* isDirectory) override { return NotImplemented(isDirectory); }
+  HRESULT Exists(VARIANT_BOOL* exists) override { return NotImplemented(exists); }
+  HRESULT ExecuteSQL(TextView) override { return E_NOTIMPL; }
+
+  HRESULT Create() override { return E_NOTIMPL; }
+  HRESULT Connect() override { return E_NOTIMPL; }
+  HRESULT Disconnect() override {
+    ++disconnects;
+    return E_FAIL;  // ignored: the workspace leaves the cache all the same
+  }
+  HRESULT get_IsConnected(VARIANT_BOOL* connected) override { return NotImplemented(connected); }
+  HRESULT IsConnectedAs(IPropertySet*, VARIANT_BOOL* same) override { return NotImplemented(same); }
+  HRESULT put_ConnectionProperties(IPropertySet*) override { return E_NOTIMPL; }
+  HRESULT putref_WorkspaceFactory(IWorkspaceFactory*) override { return E_NOTIMPL; }
+  HRESULT put_PathName(TextView) override { return E_NOTIMPL; }
+
+ private:
+  IPropertySetPtr properties_;
+};
+
+TEST_F(InMemoryWorkspaceTest, DisconnectsEveryWorkspaceItLetsGo) {
+  const IInMemoryWorkspaceFactoryImplPtr cache(factory);
+  const auto connected = MakeObject<ConnectedWorkspace>(u"{elsewhere}");
+  ASSERT_EQ(cache->AddToCache(IWorkspacePtr(connected->AsUnknown())), S_OK);
+
+  ASSERT_EQ(IWorkspaceFactoryImplPtr(factory)->RemoveAllFromCache(), S_OK);
+  EXPECT_EQ(connected->disconnects, 1);
+  IWorkspacePtr found;
+  EXPECT_EQ(cache->OpenFromName(u"{ELSEWHERE}", &found), S_FALSE);
+  EXPECT_EQ(factory->OpenFromFile(u"scratch", &found), S_FALSE);
+}
+
 TEST_F(InMemoryWorkspaceTest, SpellsItsDialectAsTheLanguageDoes) {
   const ISQLSyntax5Ptr syntax(workspace);
   ASSERT_TRUE(syntax);

@@ -322,6 +322,9 @@ HRESULT InMemoryWorkspaceBase::get_FullName(IName** name) {
   const IWorkspaceNameInitPtr made = CreateObject<IWorkspaceNameInit>(kWorkspaceNameClass);
   if (!made) return E_FAIL;
   RETURN_IF_FAILED(made->Init(u"", properties_, factory_.Get()));
+  const IWorkspaceNamePtr named(made);
+  if (!named) return E_NOINTERFACE;
+  RETURN_IF_FAILED(named->put_BrowseName(pathName_));
   return Answer(name, made);
 }
 

@@ -143,6 +143,10 @@ HRESULT InMemoryWorkspaceFactory::RemoveFromCache(IWorkspace* workspace) {
 }
 
 HRESULT InMemoryWorkspaceFactory::RemoveAllFromCache() {
+  // Each workspace is told to let go of its connection first; whatever it answers, it leaves.
+  for (const auto& [key, cached] : cache_) {
+    if (const IWorkspaceConnectionPtr connection(cached); connection) connection->Disconnect();
+  }
   cache_.clear();
   return S_OK;
 }

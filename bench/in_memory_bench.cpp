@@ -1,5 +1,5 @@
 // A million points with five attributes in an in-memory class, against a SQLite table in memory
-// with prepared statements.
+// with prepared statements. The rows are read by a where clause, and by a long list of ids.
 
 #include <string>
 
@@ -28,8 +28,8 @@ constexpr int32_t kRows = 1'000'000;
 constexpr int kRounds = 3;
 constexpr DATE kFirstDay = 40000;
 const std::string kNames[] = {"High Street", "Station Road", "Rue de l'Église", "Mill Lane"};
-constexpr const char16_t* kWhere = u"Code >= 500000 AND Lanes = 3";
-constexpr const char* kSqlWhere = "Code >= 500000 AND Lanes = 3";
+constexpr const char* kWhere = "Code >= 500000 AND Lanes = 3";
+constexpr int32_t kListedIdStep = 10;
 
 IFeatureClassPtr CreateWells(IWorkspaceFactory* factory) {
   IWorkspaceNamePtr name;
@@ -105,9 +105,19 @@ uint64_t InsertDirectly(BareSqlite& database) {
   return idSum;
 }
 
-uint64_t ScanByCursor(IFeatureClass* wells) {
+/// Every tenth object id, as the list of an IN clause.
+std::string ListedIds() {
+  std::string clause = "OBJECTID IN (";
+  for (int32_t id = 1; id <= kRows; id += kListedIdStep) {
+    if (id > 1) clause += ", ";
+    clause += std::to_string(id);
+  }
+  return clause + ")";
+}
+
+uint64_t ScanByCursor(IFeatureClass* wells, const std::string& where) {
   ICursorPtr cursor;
-  RequireOk(ITablePtr(wells)->Search(MakeQueryFilter(kWhere), VARIANT_TRUE, &cursor));
+  RequireOk(ITablePtr(wells)->Search(MakeQueryFilter(FromUtf8(where)), VARIANT_TRUE, &cursor));
   uint64_t digest = 0;
   RequireOk(ForEachRow(cursor, [&](IRow* row) {
     Variant values[7];
@@ -118,8 +128,8 @@ uint64_t ScanByCursor(IFeatureClass* wells) {
   return digest;
 }
 
-uint64_t ScanDirectly(BareSqlite& database) {
-  const auto statement = database.Prepare(std::string("SELECT * FROM Wells WHERE ") + kSqlWhere);
+uint64_t ScanDirectly(BareSqlite& database, const std::string& where) {
+  const auto statement = database.Prepare("SELECT * FROM Wells WHERE " + where);
   sqlite3_stmt* row = statement.get();
   uint64_t digest = 0;
   while (sqlite3_step(row) == SQLITE_ROW) {
@@ -146,7 +156,8 @@ const bool kInsert = RegisterComparison("memory-insert", 1.5, [](Comparison& run
   }
 });
 
-const bool kScan = RegisterComparison("memory-scan", 2.0, [](Comparison& run) {
+/// Reads the rows that `where` selects, from the same rows in both.
+void CompareScans(Comparison& run, const std::string& where) {
   const auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
   const IFeatureClassPtr wells = CreateWells(factory);
   InsertByCursor(wells);
@@ -155,12 +166,18 @@ const bool kScan = RegisterComparison("memory-scan", 2.0, [](Comparison& run) {
   InsertDirectly(database);
   for (int round = 0; round < kRounds; ++round) {
     uint64_t ours = 0, theirs = 0;
-    run.Ours([&] { return ours = ScanByCursor(wells); });
-    run.Yardstick([&] { return theirs = ScanDirectly(database); });
+    run.Ours([&] { return ours = ScanByCursor(wells, where); });
+    run.Yardstick([&] { return theirs = ScanDirectly(database, where); });
     Require(ours == theirs, "both sides selected the same rows");
   }
   RequireOk(IWorkspaceFactoryImplPtr(factory)->RemoveAllFromCache());
-});
+}
+
+const bool kScan =
+    RegisterComparison("memory-scan", 2.0, [](Comparison& run) { CompareScans(run, kWhere); });
+
+const bool kIdList = RegisterComparison("memory-id-list", 2.0,
+                                        [](Comparison& run) { CompareScans(run, ListedIds()); });
 
 }  // namespace
 }  // namespace morvath

@@ -152,7 +152,7 @@ bool SqlQuery::GetSpecialCharacter(qeltSQLSpecialCharacters kind, char* characte
 int32_t SqlQuery::AllocateNode(NodeType kind) {
   if (!nodes_) return NO_SQLNODE;
   try {
-    if (nodes_->size() == nodes_->capacity()) nodes_->reserve(nodes_->size() + kNodeGrowth);
+    // Growing by a share of the size keeps a clause of many nodes, such as a long IN list, linear.
     nodes_->emplace_back().kind = kind;
   } catch (const std::bad_alloc&) {
     return NO_SQLNODE;
@@ -168,7 +168,9 @@ int32_t SqlQuery::AllocateSpace(int32_t characters) {
       pool_.push_back(0);  // index 0 is never handed out
     }
     const size_t first = pool_.size();
-    while (first + characters >= pool_.capacity()) pool_.reserve(pool_.capacity() + kPoolGrowth);
+    if (first + characters >= pool_.capacity()) {
+      pool_.reserve(std::max(2 * pool_.capacity(), first + characters + kPoolGrowth));
+    }
     pool_.resize(first + characters);
     return static_cast<int32_t>(first);
   } catch (const std::bad_alloc&) {

@@ -132,11 +132,21 @@ TEST_F(Translation, RefusesSubqueriesAndTheSessionUser) {
   // The window of a function is searched too.
   for (const char16_t* list :
        {u"OWNER, ROW_NUMBER() OVER (ORDER BY CURRENT_USER)",
-        u"SUM(OBJECTID) OVER (PARTITION BY OWNER ORDER BY CURRENT_USER DESC)"}) {
-    String text;
-    EXPECT_EQ(TranslateSelectList(workspace_, nullptr, list, text, nullptr), kErrorInvalidSql)
-        << ToUtf8(list);
+        u"SUM(OBJECTID) OVER (PARTITION BY OWNER ORDER BY CURRENT_USER DESC)",
+        u"OWNER, ROW_NUMBER() OVER (ORDER BY (SELECT MAX(OWNER) FROM Parcels))",
+        u"PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY (SELECT MAX(OBJECTID) FROM Parcels))"}) {
+    for (ITable* table : {parcels_.Get(), static_cast<ITable*>(nullptr)}) {
+      String text;
+      EXPECT_EQ(TranslateSelectList(workspace_, table, list, text, nullptr), kErrorInvalidSql)
+          << ToUtf8(list);
+    }
   }
+  String where;
+  EXPECT_EQ(TranslateWhereClause(workspace_, nullptr,
+                                 u"OWNER = SUM(OBJECTID) OVER (ORDER BY (SELECT MAX(OWNER) FROM "
+                                 u"Parcels))",
+                                 where, nullptr),
+            kErrorInvalidSql);
   String text;
   EXPECT_EQ(TranslateSelectList(workspace_, nullptr, u"SUM(OBJECTID) OVER (ORDER BY OWNER)", text,
                                 nullptr),

@@ -1,6 +1,7 @@
 #include "morvath/sql/walkers/subquery_enumerator.h"
 
 #include "morvath/sql/functions/function.h"
+#include "morvath/sql/functions/window.h"
 #include "morvath/sql/statements/ordering.h"
 #include "morvath/sql/statements/row_statements.h"
 #include "morvath/sql/statements/select.h"
@@ -128,6 +129,13 @@ void SqlSubQueryEnumerator::Traverse(const SqlNode* node) {
     case eNodeFunction:
       each(As<SqlNodeFunction>(*node).arguments);
       break;
+    case eNodeOver: {
+      // The ordering of a window takes any expression, so a sub-query may stand there too.
+      const auto& over = As<SqlNodeOver>(*node);
+      Traverse(over.partition.get());
+      Traverse(over.orderBy.get());
+      break;
+    }
     case eNodeCase: {
       const auto& choice = As<SqlNodeCase>(*node);
       Traverse(choice.operand.get());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
@@ -225,6 +226,42 @@ TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
 
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+TEST_F(PendingRows, HandOutTheRowThatWasStoredWhileItWaitsToBeWritten) {
+  const auto ownerOf = [&](int64_t oid) {
+    return ToUtf8(TextOf(ValueNamed(Fetch(oid), u"Owner")));
+  };
+  IRowPtr created;
+  Must(table_->CreateRow(&created));
+  Rename(created, u"Dee");
+  EXPECT_TRUE(IsSameObject(Fetch(4), created));
+
+  // Rows of a recycling search are not pooled, and the pool may hold another object of the id.
+  const IRowPtr held = Fetch(2);
+  const auto storeFromSearch = [&](const char16_t* owner) {
+    ICursorPtr cursor;
+    Must(table_->Search(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    Must(PutValueNamed(row, u"Owner", Variant(owner)));
+    return ITableWritePtr(table_)->WriteRow(row);
+  };
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  listener->onUpdate = [](qeltDataChangePhaseEnum phase, IRow*) {
+    return phase == qeltDataChangeAfter ? E_ACCESSDENIED : S_OK;
+  };
+  EXPECT_EQ(storeFromSearch(u"Eve"), E_ACCESSDENIED);
+  EXPECT_TRUE(IsSameObject(Fetch(2), held));
+  listener->onUpdate = nullptr;
+  Must(storeFromSearch(u"Fay"));
+  EXPECT_EQ(ownerOf(2), "Fay");
+
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  EXPECT_EQ(ownerOf(2), "Fay");
+  EXPECT_EQ(ownerOf(4), "Dee");
+  EXPECT_EQ(Stored(), "1|Ann\n2|Fay\n3|Cem\n4|Dee");
 }
 
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {

@@ -35,8 +35,30 @@ void PendingChanges::Append(List list, IRow* row) {
   ++queue.live;
 }
 
+void PendingChanges::PoolQueuedRow(IRow* row) {
+  if (!owner_.ObjectPoolingEnabled()) return;
+  const int64_t oid = IdOf(row);
+  if (oid < 0) return;
+  ObjectPool& pool = owner_.Pool();
+  IRowPtr pooled;
+  pool.Find(oid, nullptr, &pooled);
+  if (IsSameObject(pooled, row) || FAILED(pool.Add(row))) return;
+  if (pooled) pool.Remove(pooled);
+  pooledByQueue_.try_emplace(row, std::move(pooled));
+}
+
+void PendingChanges::UnpoolQueuedRow(IRow* row) {
+  const auto entry = pooledByQueue_.find(row);
+  if (entry == pooledByQueue_.end()) return;
+  ObjectPool& pool = owner_.Pool();
+  pool.Remove(row);
+  if (entry->second) pool.Add(entry->second);
+  pooledByQueue_.erase(entry);
+}
+
 HRESULT PendingChanges::AddInternal(List list, IRow* row, bool cacheIsFull) {
   if (!row) return E_POINTER;
+  PoolQueuedRow(row);
   Append(list, row);
   if (cacheIsFull) owner_.SpatialCache().Mirror(row, list == kDeleted);
   return S_OK;
@@ -106,6 +128,7 @@ void PendingChanges::TakeBack(const Mark& from, const Mark& to) {
       IRowPtr row = std::exchange(queue.rows[place], nullptr);
       if (!row) continue;
       --queue.live;
+      UnpoolQueuedRow(row);
       if (list != kDeleted) continue;
       const auto [first, last] = queue.places.equal_range(IdOf(row));
       const auto entry =
@@ -224,6 +247,8 @@ void PendingChanges::NotifyBeforeAccess() {
 }
 
 HRESULT PendingChanges::WriteBatches() {
+  // What is written can't be taken back: the rows that queuing pooled stay.
+  pooledByQueue_.clear();
   for (const List list : {kChanged, kNew, kDeleted}) {
     if (Count(list) == 0) continue;
     std::vector<IRowPtr> batch = Detach(list);
@@ -256,6 +281,7 @@ HRESULT PendingChanges::FlushChanges() {
 }
 
 HRESULT PendingChanges::DiscardChanges() {
+  pooledByQueue_.clear();
   for (const List list : {kNew, kChanged, kDeleted}) Detach(list);
   return S_OK;
 }

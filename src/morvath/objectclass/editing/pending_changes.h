@@ -91,6 +91,13 @@ class PendingChanges {
     std::unordered_multimap<int64_t, size_t> places;
   };
 
+  /// While the class pools its rows, a queued row is the one that later fetches of its id must
+  /// find: one that a recycling cursor handed out, or a new row of update mode, was not pooled, and
+  /// another object of its id in the pool holds what storage is about to lose.
+  void PoolQueuedRow(IRow* row);
+  /// Puts back the pool as it was before rows that are taken back were queued.
+  void UnpoolQueuedRow(IRow* row);
+
   HRESULT AddInternal(List list, IRow* row, bool cacheIsFull);
   HRESULT AddInternal(List list, IRow* row);
   HRESULT Add(List list, IRow* row);
@@ -116,6 +123,9 @@ class PendingChanges {
 
   FdbClass& owner_;
   std::array<Queue, 3> lists_;
+  /// The rows that queuing put into the pool since the last write, each with the row of its id that
+  /// the pool held before, if any.
+  std::unordered_map<IRow*, IRowPtr> pooledByQueue_;
   size_t holds_ = 0;
   bool flushing_ = false;
   bool flushed_ = false;

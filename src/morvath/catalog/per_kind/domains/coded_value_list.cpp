@@ -79,19 +79,11 @@ String ReadText(ByteReader& in) {
   return FromUtf8(utf8);
 }
 
+/// The types of value that a list can hold, which ReadValue reads.
+constexpr VARTYPE kStoredValueTypes[] = {VT_I2, VT_I4, VT_I8, VT_R4, VT_R8, VT_DATE, VT_BSTR};
+
 bool IsStoredValueType(VARTYPE type) {
-  switch (type) {
-    case VT_I2:
-    case VT_I4:
-    case VT_I8:
-    case VT_R4:
-    case VT_R8:
-    case VT_DATE:
-    case VT_BSTR:
-      return true;
-    default:
-      return false;
-  }
+  return std::ranges::find(kStoredValueTypes, type) != std::end(kStoredValueTypes);
 }
 
 Variant ReadValue(ByteReader& in, VARTYPE type) {

@@ -44,7 +44,8 @@ inline constexpr char16_t c_fnReplicaLogSourceBeginGen[] = u"SourceBeginGen";
 inline constexpr char16_t c_fnReplicaLogSourceEndGen[] = u"SourceEndGen";
 inline constexpr char16_t c_fnReplicaLogTargetGen[] = u"TargetGen";
 
-// KIV_DataChanges
+// KIV_DataChanges. The tables of data-change messages are exchanged with peers, which spell some
+// columns more shortly than their constants are named.
 inline constexpr char16_t c_fnDataChangesID[] = u"ID";
 inline constexpr char16_t c_fnDataChangesParentConnectionInfo[] = u"ParentConnectionInfo";
 inline constexpr char16_t c_fnDataChangesParentReplicaID[] = u"ParentID";
@@ -54,7 +55,7 @@ inline constexpr char16_t c_fnDataChangesSourceGenStart[] = u"SourceGenStart";
 inline constexpr char16_t c_fnDataChangesSourceGenEnd[] = u"SourceGenEnd";
 inline constexpr char16_t c_fnDataChangesTargetGeneration[] = u"TargetGen";
 inline constexpr char16_t c_fnDataChangesReplicaState[] = u"ReplicaState";
-inline constexpr char16_t c_fnDataChangesReplicaMessageType[] = u"ReplicaMessageType";
+inline constexpr char16_t c_fnDataChangesReplicaMessageType[] = u"MessageType";
 inline constexpr char16_t c_fnDataChangesSourceMyTime[] = u"SourceMyTime";
 inline constexpr char16_t c_fnDataChangesServerGen[] = u"ServerGen";
 inline constexpr char16_t c_fnDataChangesServerSibGen[] = u"ServerSibGen";
@@ -72,8 +73,8 @@ inline constexpr char16_t c_fnDataChangesDatasetsParentDB[] = u"ParentDB";
 inline constexpr char16_t c_fnDataChangesDatasetsType[] = u"Type";
 inline constexpr char16_t c_fnDataChangesDatasetsTopoID[] = u"TopoID";
 inline constexpr char16_t c_fnDataChangesDatasetsLayerId[] = u"LayerId";
-inline constexpr char16_t c_fnDataChangesDatasetsLayerServerGen[] = u"LayerServerGen";
-inline constexpr char16_t c_fnDataChangesDatasetsLayerServerSibGen[] = u"LayerServerSibGen";
+inline constexpr char16_t c_fnDataChangesDatasetsLayerServerGen[] = u"ServerGen";
+inline constexpr char16_t c_fnDataChangesDatasetsLayerServerSibGen[] = u"ServerSibGen";
 
 // KIV_DataChangesDeltas
 inline constexpr char16_t c_fnDataChangesDeltasID[] = u"ID";

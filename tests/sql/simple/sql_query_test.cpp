@@ -195,6 +195,9 @@ TEST(SimpleQuery, EvaluatesWithItsOwnRules) {
       {u"UPPER(S) = 'ABC'", {{u"S", u"abc"}}, true},
       {u"A / 0 > 1000", {{u"A", 1}}, true},  // division is real
       {u"-A = -2 AND A * 2 = 4 AND A - 1 = 1", {{u"A", 2}}, true},
+      // Each "(" is read as a condition first and then again as an operand.
+      {u"((-(5) + 1)) * 2 = -8 AND (((-(2)) * (-(3)))) = 6", {}, true},
+      {u"((((A + 1) + 1) + -(1))) = 3", {{u"A", 2}}, true},
       {u"EXTRACT(MONTH FROM D) = 2", {{u"D", Variant::Date(43831 + 31)}}, true},
       {u"D - 1 < DATE '2020-01-01'", {{u"D", Variant::Date(43831.5)}}, true},
       {u"CAST(A AS CHARACTER) = '2'", {{u"A", 2}}, true},

@@ -310,6 +310,7 @@ SqlQuery::ReturnCode SqlQuery::Parse() {
     ReadToken(in, token);
     if (token.kind != TokenKind::kEnd) result = eSyntaxError;
   }
+  parsedOperands_ = {};
   if (result != eSuccess) {
     FreeTree();
     return result;
@@ -558,7 +559,30 @@ SqlOperator OperatorOf(const SqlQuery::Token& token,
 SqlQuery::ReturnCode SqlQuery::ParseExpression(Cursor& in, int32_t* node, Token& token) {
   static constexpr std::pair<TextView, SqlOperator> kOperators[] = {{u"+", eOpAdd},
                                                                     {u"-", eOpSubtract}};
-  return ParseChain(in, node, token, kOperators, &SqlQuery::ParseTimes);
+  // Only an operand right after a "(" is ever read twice. At another depth the limit may fall
+  // elsewhere, so only the same depth takes up the first reading.
+  const char16_t* start = in.position;
+  const bool opened = FollowsParenthesis(start);
+  if (const auto parsed = opened ? parsedOperands_.find(start) : parsedOperands_.end();
+      parsed != parsedOperands_.end() && parsed->second.depth == depth_) {
+    in.position = parsed->second.end;
+    *node = parsed->second.node;
+    return parsed->second.result;
+  }
+  const ReturnCode result = ParseChain(in, node, token, kOperators, &SqlQuery::ParseTimes);
+  if (!opened) return result;
+  try {
+    parsedOperands_.insert_or_assign(start, ParsedOperand{in.position, result, *node, depth_});
+  } catch (const std::bad_alloc&) {
+    return eOutOfMemory;
+  }
+  return result;
+}
+
+bool SqlQuery::FollowsParenthesis(const char16_t* position) const {
+  const char16_t* first = clause_.data();
+  while (position > first && IsSpace(position[-1])) --position;
+  return position > first && position[-1] == u'(';
 }
 
 SqlQuery::ReturnCode SqlQuery::ParseTimes(Cursor& in, int32_t* node, Token& token) {
@@ -611,8 +635,12 @@ SqlQuery::ReturnCode SqlQuery::ParseNeg(Cursor& in, int32_t* node, Token& token)
   int32_t operand = NO_SQLNODE;
   if (auto failure = ParseTerm(in, &operand, token)) return failure;
   if (ToNode(operand)->kind == eNumberNode) {
-    ToNode(operand)->literal = -ToNode(operand)->literal;
-    *node = operand;
+    // A new node, since an earlier reading of the text may hold the one that was read.
+    *node = AllocateNode(eNumberNode);
+    if (*node == NO_SQLNODE) return eOutOfMemory;
+    SqlNode& negated = *ToNode(*node);
+    negated = *ToNode(operand);
+    negated.literal = -negated.literal;
     return eSuccess;
   }
   *node = AllocateNode(eExpressionNode);

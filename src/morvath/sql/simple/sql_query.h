@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -210,6 +211,7 @@ class SqlQuery {
   ReturnCode GetIdentifier(const Token& token, int32_t* string);
   ReturnCode GetString(const Token& token, int32_t* string);
   ReturnCode GetDate(Cursor& in, Token& token, int32_t* node);
+  bool FollowsParenthesis(const char16_t* position) const;
   static void ReadToken(Cursor& in, Token& token);
 
   // The checks.
@@ -258,6 +260,17 @@ class SqlQuery {
   std::vector<SqlSubClause*> subClauses_;
   StringArray functionResults_;
   int32_t depth_ = 0;
+
+  /// How an operand read from a place in the text came out. A "(" is read first as a condition and
+  /// then, when that fails, again as an operand; the second reading takes up what the first one
+  /// read there, so that nested parentheses cost linear time. Kept only while the text is parsed.
+  struct ParsedOperand {
+    const char16_t* end;
+    ReturnCode result;
+    int32_t node;
+    int32_t depth;
+  };
+  std::unordered_map<const char16_t*, ParsedOperand> parsedOperands_;
 };
 
 /// The comparison on one column that `SqlQuery::ExtractSubClause` pulled out of a clause, as a type

@@ -49,6 +49,7 @@ TEST(FieldReferences, TellsWhetherAScriptIsOneFieldOrUsesDomains) {
 
   EXPECT_TRUE(TamzoFieldParser(u"return subtypes ($feature)").UsesSubtypesAndDomains());
   EXPECT_TRUE(TamzoFieldParser(u"MyDomainName\n(x)").UsesSubtypesAndDomains());
+  EXPECT_TRUE(TamzoFieldParser(u"return SubtypeSubtypes($feature)").UsesSubtypesAndDomains());
   EXPECT_FALSE(TamzoFieldParser(u"return $feature.Subtypes").UsesSubtypesAndDomains());
 }
 

@@ -209,9 +209,10 @@ bool TamzoFieldParser::GetFieldName(String& name) const {
 bool TamzoFieldParser::UsesSubtypesAndDomains() {
   for (const TextView function :
        {u"DOMAIN", u"DOMAINCODE", u"DOMAINNAME", u"SUBTYPECODE", u"SUBTYPENAME", u"SUBTYPES"}) {
-    for (int32_t at = 0; (at = FindNoCase(expression_, function, at)) >= 0;) {
-      at += static_cast<int32_t>(function.size());
-      size_t behind = at;
+    // Each occurrence is tried in turn, also one that starts inside a word that failed, as in
+    // "SUBTYPESUBTYPES(".
+    for (int32_t at = 0; (at = FindNoCase(expression_, function, at)) >= 0; ++at) {
+      size_t behind = at + function.size();
       while (behind < expression_.size() && IsWhiteSpace(expression_[behind])) ++behind;
       if (behind < expression_.size() && expression_[behind] == u'(') return true;
     }

@@ -195,7 +195,8 @@ TEST(InMemoryClassSchema, RenamesFieldsAndTheirAliases) {
                                MakeField(u"B", qeltFieldTypeInteger),
                                MakeField(u"R", qeltFieldTypeInteger, {.required = true}),
                                MakeField(u"F", qeltFieldTypeInteger, {.editable = false}),
-                               MakeField(u"G", qeltFieldTypeGlobalID)}),
+                               MakeField(u"G", qeltFieldTypeGlobalID),
+                               MakeField(u"T\u03C2", qeltFieldTypeInteger)}),
                    -1, kObjectClass, qeltFTSimple),
       S_OK);
   const IClassSchemaEdit4Ptr edit(made->AsUnknown());
@@ -205,6 +206,7 @@ TEST(InMemoryClassSchema, RenamesFieldsAndTheirAliases) {
     HRESULT result;
   } cases[] = {
       {u"A", u"a", S_FALSE},
+      {u"T\u03C2", u"T\u03A3", S_FALSE},  // a final sigma folds as a sigma does
       {u"A", u"B", kErrorFieldAlreadyExists},
       {u"Z", u"Y", kErrorFieldNotFound},
       {u"OBJECTID", u"ID", kErrorNotSupported},

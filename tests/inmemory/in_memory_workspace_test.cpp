@@ -115,6 +115,31 @@ TEST_F(InMemoryWorkspaceTest, OpensItsDatasetsByName) {
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(InMemoryWorkspaceTest, FindsItsDatasetsByNamesThatFoldAlike) {
+  // Lower-casing keeps a final sigma and leaves letters beyond the basic plane alone; folding
+  // does neither, and names are the same when they fold alike.
+  const struct {
+    const char16_t* created;
+    const char16_t* sought;
+  } cases[] = {
+      {u"\u03A3\u03BF\u03C6\u03BF\u03C2", u"\u03A3\u039F\u03A6\u039F\u03A3"},
+      {u"\U00010400Rivers", u"\U00010428RIVERS"},
+  };
+  for (const auto& [created, sought] : cases) {
+    ITablePtr made, found;
+    ASSERT_EQ(workspace->CreateTable(created, MakeFields({MakeField(u"N", qeltFieldTypeInteger)}),
+                                     nullptr, nullptr, u"", &made),
+              S_OK);
+    EXPECT_EQ(workspace->OpenTable(sought, &found), S_OK) << ToUtf8(sought);
+    EXPECT_EQ(found.Get(), made.Get());
+    EXPECT_EQ(workspace->CreateTable(sought, MakeFields({MakeField(u"N", qeltFieldTypeInteger)}),
+                                     nullptr, nullptr, u"", &found),
+              kErrorDatasetAlreadyExists);
+    EXPECT_EQ(IFeatureWorkspaceImplPtr(workspace)->UnregisterTable(sought), S_OK);
+    EXPECT_EQ(workspace->OpenTable(created, &found), E_FAIL);
+  }
+}
+
 TEST_F(InMemoryWorkspaceTest, ListsItsDatasetsByType) {
   const auto names = [&](qeltDatasetType type) {
     IEnumDatasetPtr datasets;
@@ -471,13 +496,16 @@ class ConnectedWorkspace final : public Implements<IWorkspace, IWorkspaceConnect
 
 TEST_F(InMemoryWorkspaceTest, DisconnectsEveryWorkspaceItLetsGo) {
   const IInMemoryWorkspaceFactoryImplPtr cache(factory);
-  const auto connected = MakeObject<ConnectedWorkspace>(u"{elsewhere}");
+  // Unique names match as other names do: by case folding, in which a final sigma is a sigma.
+  const auto connected = MakeObject<ConnectedWorkspace>(u"{elsewhere-\u03C2}");
   ASSERT_EQ(cache->AddToCache(IWorkspacePtr(connected->AsUnknown())), S_OK);
+  IWorkspacePtr found;
+  EXPECT_EQ(cache->OpenFromName(u"{ELSEWHERE-\u03A3}", &found), S_OK);
+  EXPECT_EQ(found.Get(), static_cast<IWorkspace*>(connected.Get()));
 
   ASSERT_EQ(IWorkspaceFactoryImplPtr(factory)->RemoveAllFromCache(), S_OK);
   EXPECT_EQ(connected->disconnects, 1);
-  IWorkspacePtr found;
-  EXPECT_EQ(cache->OpenFromName(u"{ELSEWHERE}", &found), S_FALSE);
+  EXPECT_EQ(cache->OpenFromName(u"{ELSEWHERE-\u03A3}", &found), S_FALSE);
   EXPECT_EQ(factory->OpenFromFile(u"scratch", &found), S_FALSE);
 }
 

@@ -14,6 +14,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/case_folding.h"
 
 namespace morvath {
 namespace {
@@ -86,7 +87,7 @@ HRESULT InMemoryClassBase::DeleteField(IField* field) {
 
 HRESULT InMemoryClassBase::AlterFieldName(TextView oldName, TextView newName) {
   if (oldName.empty() || newName.empty()) return E_INVALIDARG;
-  if (ToLower(oldName) == ToLower(newName)) return S_FALSE;
+  if (EqualsNoCase(oldName, newName)) return S_FALSE;
   if (IndexOfField(fields_, newName) >= 0) {
     return FdaCoreUtil::ChainError(kErrorFieldAlreadyExists, IClassSchemaEdit4::kId, newName);
   }

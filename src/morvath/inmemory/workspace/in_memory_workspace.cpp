@@ -89,12 +89,15 @@ HRESULT InMemoryWorkspaceBase::RegisterTable(TextView name, ITable* table) {
 }
 
 HRESULT InMemoryWorkspaceBase::UnregisterTable(TextView name) {
-  return datasets_.erase(ToLower(name)) ? S_OK : S_FALSE;
+  const auto found = datasets_.find(name);
+  if (found == datasets_.end()) return S_FALSE;
+  datasets_.erase(found);
+  return S_OK;
 }
 
 HRESULT InMemoryWorkspaceBase::FindTable(TextView name, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
-  const auto found = datasets_.find(ToLower(name));
+  const auto found = datasets_.find(name);
   return found == datasets_.end() ? S_FALSE : Answer(table, found->second);
 }
 
@@ -154,7 +157,7 @@ HRESULT InMemoryWorkspaceBase::ExecuteSQL(TextView) { return E_NOTIMPL; }
 
 HRESULT InMemoryWorkspaceBase::get_NameExists(qeltDatasetType, TextView name,
                                               VARIANT_BOOL* exists) {
-  return Answer(exists, datasets_.contains(ToLower(name)));
+  return Answer(exists, datasets_.contains(name));
 }
 
 // ---- IFeatureWorkspace

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 
+#include "morvath/core/names/name_maps.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element_mapper.h"
 #include "morvath/model/editing/dataset_edit.h"
@@ -283,7 +283,8 @@ class InMemoryWorkspaceBase
   bool editing_ = false;
   bool undo_ = false;
   int32_t operationCount_ = 0;
-  std::map<String, ITablePtr> datasets_;  // by lower-cased name
+  // Keyed by the lower-cased name, which a saved workspace writes; found as names are compared.
+  SortedNameMap<ITablePtr> datasets_;
 };
 
 /// The workspace as the in-memory factory makes it: its datasets are in-memory classes.

@@ -170,7 +170,7 @@ HRESULT InMemoryWorkspaceFactory::AddToCache(IWorkspace* workspace) {
   RETURN_IF_FAILED(workspace->get_ConnectionProperties(&properties));
   String uniqueName;
   if (!UniqueNameOf(properties, uniqueName)) return E_FAIL;
-  cache_.try_emplace(ToLower(uniqueName), workspace);
+  cache_.try_emplace(uniqueName, workspace);
   return S_OK;
 }
 
@@ -185,7 +185,7 @@ HRESULT InMemoryWorkspaceFactory::get_UniqueName(BSTR* name) {
 
 HRESULT InMemoryWorkspaceFactory::OpenFromName(TextView uniqueName, IWorkspace** workspace) {
   RETURN_IF_FAILED(ClearOut(workspace));
-  const auto found = cache_.find(ToLower(uniqueName));
+  const auto found = cache_.find(uniqueName);
   return found == cache_.end() ? S_FALSE : Answer(workspace, found->second);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <map>
-
+#include "morvath/core/names/name_maps.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/implements.h"
@@ -63,7 +62,7 @@ class InMemoryWorkspaceFactory final : public Implements<IWorkspaceFactory2, IWo
 
  private:
   Lifetime lifetime_ = NewLifetime();
-  std::map<String, IWorkspacePtr> cache_;  // by lower-cased unique name
+  SortedNameMap<IWorkspacePtr> cache_;  // by unique name, matched as names are
 };
 
 }  // namespace morvath

@@ -162,6 +162,35 @@ TEST_F(CachedFeatures, FollowWhatCursorsWriteWhileTheCacheIsFull) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "");
 }
 
+TEST_F(CachedFeatures, HandOutTheObjectOfAFeatureAfterItIsStored) {
+  // While the cache is full the class pools its rows, also outside an edit session.
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  IFeaturePtr feature;
+  ASSERT_OK(wells_->GetFeature(2, &feature));
+  for (const char16_t* name : {u"Moved", u"Moved"}) {  // the second store changes nothing
+    ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
+    ASSERT_OK(feature->Store());
+    IFeaturePtr again;
+    ASSERT_OK(wells_->GetFeature(2, &again));
+    EXPECT_TRUE(IsSameObject(again, feature));
+  }
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Moved");
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Wells WHERE OBJECTID = 2"), "Moved");
+
+  // Written through another object, the pooled one is stale and leaves the pool.
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells_->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_TRUE, &cursor));
+  IFeaturePtr other;
+  ASSERT_OK(cursor->NextFeature(&other));
+  ASSERT_OK(PutValueNamed(other, u"Name", Variant(u"Renamed")));
+  ASSERT_OK(cursor->UpdateFeature(other));
+  IFeaturePtr fetched;
+  ASSERT_OK(wells_->GetFeature(2, &fetched));
+  EXPECT_FALSE(IsSameObject(fetched, feature));
+  EXPECT_EQ(ToUtf8(TextOf(ValueNamed(fetched, u"Name"))), "Renamed");
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+}
+
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   IRowPtr first, second;

@@ -189,7 +189,14 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
     if (changed && index != fields_->oid.index) RETURN_IF_FAILED(CopyValue(*row, index, *target));
   }
   CopyRuleMarkers(row, stored);
-  return cursor->UpdateRow(stored);
+  // The cursor writes through a row object of its own, and so storage lets the pool go of the
+  // object pooled for this id. When that object is the row written here, it holds what is now
+  // stored, and it stays the one that fetches of its id hand out.
+  IRowPtr pooled;
+  const bool wasPooled = FindInObjectPool(IdOf(row), &pooled) == S_OK && IsSameObject(pooled, row);
+  RETURN_IF_FAILED(cursor->UpdateRow(stored));
+  if (wasPooled && FindInObjectPool(IdOf(row), &pooled) != S_OK) return AddToObjectPool(row);
+  return S_OK;
 }
 
 HRESULT FdbClass::RemoveRowBasic(IRow* row) {

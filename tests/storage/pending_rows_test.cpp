@@ -15,6 +15,7 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
@@ -262,6 +263,34 @@ TEST_F(PendingRows, HandOutTheRowThatWasStoredWhileItWaitsToBeWritten) {
   EXPECT_EQ(ownerOf(2), "Fay");
   EXPECT_EQ(ownerOf(4), "Dee");
   EXPECT_EQ(Stored(), "1|Ann\n2|Fay\n3|Cem\n4|Dee");
+}
+
+TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  const auto ownerOf = [&](int64_t oid) {
+    IRowPtr row;
+    return SUCCEEDED(table_->GetRow(oid, &row)) ? ToUtf8(TextOf(ValueNamed(row, u"Owner"))) : "";
+  };
+  Rename(Fetch(1), u"Dee");
+  const IRowPtr held = Fetch(2);
+  Must(transactions->StartTransaction());
+  Rename(held, u"Eve");
+  Must(Fetch(3)->Delete());
+  Must(ITableUpdatePtr(table_)->FlushUpdates());
+  Rename(held, u"Fay");
+  Must(transactions->AbortTransaction());
+  // What was stored before the transaction stays; what was stored in it is gone, also from the rows
+  // that the class hands out.
+  EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
+  EXPECT_EQ(ownerOf(2), "Bob");
+  EXPECT_EQ(ownerOf(3), "Cem");
+
+  Must(transactions->StartTransaction());
+  Rename(Fetch(2), u"Gus");
+  Must(transactions->CommitTransaction());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
 }
 
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {

@@ -346,6 +346,10 @@ class SqliteWorkspace
   // ---- workspace/transactions.cpp
 
   void NoteRollback(bool wholeTransaction);
+  /// Writes the rows that the open classes keep pending.
+  HRESULT FlushPendingRows();
+  /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
+  void ForgetRowsOfRollback();
   /// Runs, the latest first, the put-backs kept since the one numbered `first`.
   void PutBackSince(uint64_t first);
 

@@ -2,7 +2,13 @@
 
 #include <utility>
 
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "morvath/workspace/open_datasets.h"
 
 namespace morvath::sqlite {
 
@@ -14,10 +20,53 @@ HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
   return Answer(inTransaction, database_.InTransaction());
 }
 
-HRESULT SqliteWorkspace::StartTransaction() { return database_.Begin(); }
+// Outside an edit session a class may keep stored and deleted rows pending (in update mode), and
+// rows it has handed out in its pool. A transaction holds the rows stored within it: those pending
+// before it are written first, so that its rollback can't take them, those pending at its end are
+// written with its commit, and with its rollback they are dropped, and the rows held with them.
+
+HRESULT SqliteWorkspace::StartTransaction() {
+  if (!journal_ && !database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
+  return database_.Begin();
+}
+
 // The transaction of an edit session ends only with the session.
-HRESULT SqliteWorkspace::CommitTransaction() { return journal_ ? S_FALSE : database_.Commit(); }
-HRESULT SqliteWorkspace::AbortTransaction() { return journal_ ? S_FALSE : database_.Rollback(); }
+HRESULT SqliteWorkspace::CommitTransaction() {
+  if (journal_) return S_FALSE;
+  if (database_.InTransaction()) RETURN_IF_FAILED(FlushPendingRows());
+  return database_.Commit();
+}
+
+HRESULT SqliteWorkspace::AbortTransaction() {
+  if (journal_) return S_FALSE;
+  const bool wasOpen = database_.InTransaction();
+  const HRESULT rolledBack = database_.Rollback();
+  if (wasOpen && !database_.InTransaction()) ForgetRowsOfRollback();
+  return rolledBack;
+}
+
+HRESULT SqliteWorkspace::FlushPendingRows() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || owner->Pending().IsEmpty()) continue;
+    RETURN_IF_FAILED(owner->Pending().FlushChanges());
+    owner->Pool().GarbageCollectObjectPool();
+  }
+  return S_OK;
+}
+
+void SqliteWorkspace::ForgetRowsOfRollback() {
+  for (const auto& [name, table] : Registries().tables.All()) {
+    FdbClass* const owner = ImplementationOf<FdbClass>(table);
+    if (!owner || !owner->ObjectPoolingEnabled()) continue;
+    owner->Pending().DiscardChanges();
+    owner->Pool().ResetObjectPool();
+    // An active cache stays so: once filled again it answers searches again.
+    if (const ClassSpatialCache& cache = owner->SpatialCache(); cache.IsFull()) {
+      cache.features->Clear();
+    }
+  }
+}
 
 HRESULT SqliteWorkspace::PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) {
   if (!owner || !putBack) return E_POINTER;

@@ -35,6 +35,7 @@
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/rules/definition_checks.h"
 #include "support/errors.h"
@@ -70,6 +71,12 @@ IGPAttributeRulePtr MakeRule(const RuleSpec& spec) {
 std::vector<IFieldPtr> PlotFields() {
   return {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
           MakeField(u"Height", qeltFieldTypeDouble), MakeField(u"Label", qeltFieldTypeString)};
+}
+
+/// A table that the scripts' edits write to.
+std::vector<IFieldPtr> LogFields() {
+  return {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+          MakeField(u"Note", qeltFieldTypeString)};
 }
 
 class AttributeRulesOnEdits : public testing::Test {
@@ -256,11 +263,7 @@ TEST_F(AttributeRulesOnEdits, ConstraintRefusesRowsOfTheInsertAndTheUpdateCursor
 }
 
 TEST_F(AttributeRulesOnEdits, EditDictionaryAddsChangesAndDeletesRowsElsewhere) {
-  const ITablePtr log = workspace_.CreateTable(
-      u"Log",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-       MakeField(u"Note", qeltFieldTypeString)},
-      kObjectClass);
+  const ITablePtr log = workspace_.CreateTable(u"Log", LogFields(), kObjectClass);
   InsertRow(log, {{u"Note", Variant(u"old")}});
   InsertRow(log, {{u"Note", Variant(u"gone")}});
   Add(plots_, {u"Journal", qeltARTCalculation,
@@ -272,6 +275,61 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryAddsChangesAndDeletesRowsElsewhere) 
   InsertRow(plots_, {{u"Height", Variant(1.0)}});
   EXPECT_EQ(ReadRows(plots_, u"Height"), (ValueRows{{Variant(7.0)}}));
   EXPECT_EQ(ReadRows(log, u"Note"), (ValueRows{{Variant(u"changed")}, {Variant(u"added")}}));
+}
+
+TEST_F(AttributeRulesOnEdits, EditDictionaryDeletesRowsNamedByEitherId) {
+  const ITablePtr log = workspace_.CreateTable(u"Log", LogFields(), kObjectClass);
+  for (const char16_t* note : {u"one", u"two", u"three", u"four", u"five"}) {
+    InsertRow(log, {{u"Note", Variant(note)}});
+  }
+  const ValueRows globalIds = ReadRows(log, u"GlobalID");
+  const auto globalIdOf = [&](size_t row) { return String(TextOf(globalIds[row][0])); };
+  String lowerCase = globalIdOf(4);
+  lowerCase.MakeLower();
+  // Row 3 is named by both ids, and the object id wins; row 4 is named by its global id only.
+  const String script = Format(
+      u"return {'result': 1, 'edit': [{'className': 'Log', 'deletes': [{'objectID': 1}, "
+      u"{'globalID': '%s'}, {'objectID': 3, 'globalID': '%s'}, {'globalID': '%s'}, "
+      u"{'objectID': 99}]}]}",
+      globalIdOf(1), globalIdOf(3), lowerCase);
+  Add(plots_, {u"Prune", qeltARTCalculation, script, u"Height", true});
+  InsertRow(plots_, {{u"Height", Variant(5.0)}});
+  EXPECT_EQ(ReadRows(log, u"Note"), (ValueRows{{Variant(u"four")}}));
+}
+
+TEST_F(AttributeRulesOnEdits, EditDictionaryNamesWhatItCannotDo) {
+  const struct {
+    const char16_t* block;
+    HRESULT expected;
+    const char* described;
+  } cases[] = {
+      {u"{'className': 'Log', 'adds': [{'geometry': 1}]}", kErrorRuleEvaluationFailed,
+       "The 'geometry' keyword cannot be used for a table."},
+      {u"{'className': 'Log', 'updates': [{'globalID': 'x'}]}", kErrorRuleKeywordMissing,
+       "Missing keyword 'objectID or globalID' in the 'updates' array or dictionary."},
+      {u"{'className': 'Log', 'deletes': [7]}", kErrorRuleEvaluationFailed,
+       "The dictionary return script that represents edits may have a grammar issue such as "
+       "missing brackets in the 'deletes' array or dictionary."},
+      {u"{'className': 'Log'}", kErrorRuleKeywordMissing,
+       "Missing keyword 'adds, updates, or deletes' in the 'edit' array or dictionary."},
+      {u"{'className': 'Log', 'adds': {}}", kErrorRuleResultFormat,
+       "Unexpected format found. Expected: Array. Found: Object."},
+      {u"{'className': 'Nowhere', 'deletes': [{'objectID': 1}]}", kErrorTableNotFound, "Nowhere"},
+  };
+  for (const auto& [block, expected, described] : cases) {
+    const TempWorkspace workspace(SchemaForm::kCatalog);
+    const ITablePtr table = workspace.CreateTable(u"Plots", PlotFields(), kObjectClass);
+    workspace.CreateTable(u"Log", LogFields(), kObjectClass);
+    Add(table, {u"Rule", qeltARTCalculation,
+                String(u"return {'result': 1, 'edit': [") + block + u"]}", u"Height", true});
+    TakeErrorDescriptions();
+    IRowPtr row;
+    ASSERT_OK(table->CreateRow(&row));
+    EXPECT_EQ(row->Store(), expected) << ToUtf8(block);
+    const std::vector<std::string> descriptions = TakeErrorDescriptions();
+    EXPECT_NE(std::find(descriptions.begin(), descriptions.end(), described), descriptions.end())
+        << ToUtf8(block) << ": " << testing::PrintToString(descriptions);
+  }
 }
 
 TEST_F(AttributeRulesOnEdits, EditDictionaryRefusesMalformedPayloads) {

@@ -18,6 +18,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -248,6 +249,55 @@ TEST_P(WorkspaceDomains, AFailedCommitLeavesTheTableAsStorageHasIt) {
   EXPECT_FALSE(Stored(u"Width"));
   EXPECT_TRUE(Stored(u"Height"));
   EXPECT_OK(domains->AddDomain(width, &id));  // free to be added once more
+}
+
+TEST_P(WorkspaceDomains, ARolledBackTransactionOfTheCallersTakesTheTableBackWithStorage) {
+  Add(MakeRangeDomain(u"Height", 0, 100));
+  Add(MakeRangeDomain(u"Lanes", 0, 4));
+  IDomainPtr height, lanes;
+  ASSERT_OK(Domains()->get_DomainByName(u"Height", &height));
+  ASSERT_OK(Domains()->get_DomainByName(u"Lanes", &lanes));
+  const IDomainPtr width = MakeRangeDomain(u"Width", 0, 1);
+  const ITransactionsPtr transactions(temp_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  int32_t id = -1;
+  EXPECT_EQ(Domains()->AddDomain(width, &id), S_FALSE);
+  EXPECT_OK(Domains()->DeleteDomain(u"Height"));
+  EXPECT_OK(Domains()->AlterDomainWithName(MakeRangeDomain(u"Roads", 0, 9), u"Lanes"));
+  ASSERT_OK(transactions->AbortTransaction());
+
+  // The table answers as storage does.
+  IDomainPtr found;
+  EXPECT_EQ(Domains()->get_DomainByName(u"Width", &found), S_FALSE);
+  EXPECT_FALSE(BoundWorkspaceOf(width));
+  EXPECT_EQ(Domains()->get_DomainByName(u"Roads", &found), S_FALSE);
+  ASSERT_OK(Domains()->get_DomainByName(u"Lanes", &found));
+  EXPECT_EQ(found.Get(), lanes.Get());
+  Variant maximum;
+  ASSERT_OK(IRangeDomainPtr(found)->get_MaxValue(&maximum));
+  EXPECT_EQ(maximum.AsInt32(), 4);
+  ASSERT_OK(Domains()->get_DomainByName(u"Height", &found));
+  EXPECT_EQ(found.Get(), height.Get());
+  EXPECT_TRUE(BoundWorkspaceOf(height));
+  // So what is stored can be added or deleted again.
+  EXPECT_OK(Domains()->AddDomain(MakeRangeDomain(u"Width", 0, 1), &id));
+  EXPECT_OK(Domains()->DeleteDomain(u"Height"));
+
+  // A discarded edit session is rolled back too.
+  const IWorkspaceEditPtr edit(temp_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_EQ(Domains()->AddDomain(MakeRangeDomain(u"Speed", 0, 1), &id), S_FALSE);
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(Domains()->get_DomainByName(u"Speed", &found), S_FALSE);
+
+  // What a committed transaction of the caller's changed stays.
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_EQ(Domains()->AddDomain(MakeRangeDomain(u"Depth", 0, 1), &id), S_FALSE);
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(Domains()->get_DomainByName(u"Depth", &found), S_OK);
+  EXPECT_TRUE(Stored(u"Depth"));
+  EXPECT_TRUE(Stored(u"Width"));
+  EXPECT_TRUE(Stored(u"Lanes"));
 }
 
 TEST_P(WorkspaceDomains, ReplaceTakesTheEnteredDomainAndLetsTheRemovedOneGo) {

@@ -776,6 +776,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
                            ISchemaLockPtr& lock);
   /// kErrorItemNotFound when the catalog has no such domain.
   HRESULT CatalogClassesUsingDomain(TextView domainName, SortedNameSet& users);
+  /// Keeps what undoes a change of the domain table for as long as a transaction is open.
+  void PutBackDomainsOnRollback(std::function<void()> putBack);
   HRESULT TableClassesUsingDomain(TextView domainName, SortedNameSet& users);
   HRESULT ClassifyRegisteredClass(qeltDatasetType type, int32_t id, VARIANT_BOOL* exists);
   HRESULT ClassifyUnregisteredTable(qeltDatasetType type, TextView name, TextView qualified,

@@ -28,6 +28,7 @@
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/network_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/case_folding.h"
@@ -181,10 +182,19 @@ HRESULT FdbWorkspace::AddDomain(IDomain* domain, int32_t* id) {
       return committed;
     }
   }
+  const int32_t oldId = ValueOf(domain, &IDomain::get_DomainID, -1);
   domain->put_DomainID(newId);
   domains_->Enter(domain);
   *id = newId;
-  return started ? S_OK : S_FALSE;
+  if (started) return S_OK;
+  // The table holds the domain, and so keeps it alive, until the put-back takes it out.
+  PutBackDomainsOnRollback([this, added = domain, name, oldId] {
+    if (domains_->Find(name) != added) return;
+    DomainCache::Unbind(added);
+    added->put_DomainID(oldId);
+    domains_->domains.erase(name);
+  });
+  return S_FALSE;
 }
 
 // ---- Deleting
@@ -231,8 +241,13 @@ HRESULT FdbWorkspace::DeleteDomain(TextView name) {
     }
   }
   if (const auto found = domains_->domains.find(String(name)); found != domains_->domains.end()) {
-    DomainCache::Unbind(found->second);
+    const IDomainPtr removed = found->second;
+    DomainCache::Unbind(removed);
     domains_->domains.erase(found);
+    if (!started) {
+      // An unbound domain holds nothing of the workspace, so the put-back may hold it.
+      PutBackDomainsOnRollback([this, removed] { domains_->Enter(removed); });
+    }
   }
   return S_OK;
 }
@@ -328,6 +343,11 @@ HRESULT FdbWorkspace::AlterDomainEx(IDomain* domain, TextView name, BSTR* utilit
     RETURN_IF_FAILED(ChooseDomainLock(current, domain, newName, lock));
   }
 
+  // Inside the caller's transaction the table's domain takes the old definition back with a
+  // rollback; a copy of it is kept for that.
+  IClonePtr before;
+  if (const IClonePtr held{current}) RETURN_IF_FAILED(held->Clone(&before));
+
   String owner = TextOf(domain, &IDomain::get_Owner);
   bool ownerChanged = false;
   if (owner.empty()) {
@@ -348,7 +368,26 @@ HRESULT FdbWorkspace::AlterDomainEx(IDomain* domain, TextView name, BSTR* utilit
     RETURN_IF_FAILED(ReplaceDomain(name, current));
     ResetValidationRules(static_cast<IDataset*>(this));
   }
+  if (before) {
+    // With no transaction open any more this keeps nothing: the alteration has been committed.
+    PutBackDomainsOnRollback(
+        [this, altered = current.Get(), before, oldName = String(name), newName = NameOf(current)] {
+          if (domains_->Find(newName) != altered) return;
+          IClonePtr(altered)->Assign(before);
+          if (!EqualsNoCase(oldName, newName)) {
+            ReplaceDomain(newName, altered);
+            ResetValidationRules(static_cast<IDataset*>(this));
+          }
+        });
+  }
   return boundBefore ? S_OK : S_FALSE;
+}
+
+void FdbWorkspace::PutBackDomainsOnRollback(std::function<void()> putBack) {
+  auto* workspace = static_cast<IWorkspace*>(this);
+  if (const ITransactionRollbackImplPtr rollback{workspace}) {
+    rollback->PutBackOnRollback(IdentityOf(workspace), std::move(putBack));
+  }
 }
 
 HRESULT FdbWorkspace::ChooseDomainLock(IDomain* current, IDomain* domain, TextView newName,

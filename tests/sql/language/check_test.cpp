@@ -100,6 +100,8 @@ TEST(SqlCheck, RefusesOperandsThatDoNotFit) {
        {u"i LIKE 5",
         u"i = 'x'",
         u"s SIMILAR TO '('",
+        u"s SIMILAR TO '[a-b'",
+        u"s SIMILAR TO '[b-+'",
         u"d + d = d",
         u"1 - d = d",
         u"-d = d",

@@ -179,6 +179,12 @@ TEST(SqlPatterns, SimilarToMatchesTheWholeText) {
   EXPECT_TRUE(SqlParse::RegexMatch(u"ab\nc", u"(a|x)_%"));
   EXPECT_FALSE(SqlParse::RegexMatch(u"abc", u"b%"));
   EXPECT_FALSE(SqlParse::RegexMatch(u"a[", u"a["));
+  // A bracket left open after a range: the pattern is invalid, and nothing past it is read.
+  EXPECT_FALSE(SqlParse::RegexMatch(u"a", u"[a-b"));
+  EXPECT_FALSE(SqlParse::RegexMatch(u"+", u"(a[b-+"));
+  // Characters beyond the basic plane are single characters.
+  EXPECT_TRUE(SqlParse::RegexMatch(u"x\U0001F600y", u"x_y"));
+  EXPECT_TRUE(SqlParse::RegexMatch(u"\U0001F600", u"[\U0001F600-\U0001F64F]"));
   EXPECT_FALSE(SqlParse::RegexMatch(nullptr, u"%"));
   EXPECT_FALSE(SqlParse::RegexMatch(String(60, u'a'), u"(a*)*b"));
   EXPECT_FALSE(SqlParse::RegexMatch(u"a", String(30000, u'(')));

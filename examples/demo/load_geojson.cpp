@@ -15,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "demo/demo_steps.h"
 #include "morvath/core/cursors/for_each_row.h"
@@ -171,11 +172,37 @@ IFeatureClassPtr CreateClass(IWorkspace* workspace, IFields* fields) {
   return features;
 }
 
-/// Copies every row but its object id, which the class gives anew, and shows how far it got.
-void Load(IRecordSet* records, IFeatureClass* features) {
+/// A value of the record set that goes to a field of the class, which may lie elsewhere.
+struct FieldCopy {
+  int32_t from, to;
+  String name;
+};
+
+/// Pairs each field of the record set, under the name that `stored` gives it, with the class's
+/// field of that name. The class makes its own object id and shape measures (such as Shape_Length),
+/// and may place them elsewhere, so those of the record set are not copied.
+std::vector<FieldCopy> FieldCopies(IFields* stored, IFeatureClass* features) {
+  const IFieldsPtr target = ObjectOf(features, &IClass::get_Fields);
+  std::vector<FieldCopy> copies;
+  const int32_t count = ValueOf(stored, &IFields::get_FieldCount, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    IFieldPtr field;
+    Check(stored->get_Field(i, &field), "get_Field");
+    int32_t to = -1;
+    Check(target->FindField(NameOf(field), &to), "FindField");
+    if (to < 0) continue;
+    IFieldPtr targetField;
+    Check(target->get_Field(to, &targetField), "get_Field");
+    const bool isId = ValueOf(targetField, &IField::get_Type, qeltFieldTypeOID) == qeltFieldTypeOID;
+    if (isId || !FlagOf(targetField, &IField::get_Editable)) continue;
+    copies.push_back({i, to, NameOf(field)});
+  }
+  return copies;
+}
+
+/// Copies every row, field by field as `copies` pairs them, and shows how far it got.
+void Load(IRecordSet* records, const std::vector<FieldCopy>& copies, IFeatureClass* features) {
   const int64_t total = ValueOf(records, &IRecordSet::get_Count, int64_t{0});
-  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
-  const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
   IFeatureBufferPtr buffer;
   Check(features->CreateFeatureBuffer(&buffer), "CreateFeatureBuffer");
   IFeatureCursorPtr inserter;
@@ -185,14 +212,11 @@ void Load(IRecordSet* records, IFeatureClass* features) {
   int64_t loaded = 0;
   String refused;  // what the class refused of the feature that stopped the load
   const HRESULT copied = ForEachRow(cursor, [&](IRow* row) -> HRESULT {
-    for (int32_t i = 0; i < count; ++i) {
-      IFieldPtr field;
-      RETURN_IF_FAILED(fields->get_Field(i, &field));
-      if (ValueOf(field, &IField::get_Type, qeltFieldTypeOID) == qeltFieldTypeOID) continue;
+    for (const FieldCopy& copy : copies) {
       Variant value;
-      RETURN_IF_FAILED(row->get_Value(i, &value));
-      if (const HRESULT put = buffer->put_Value(i, value); FAILED(put)) {
-        refused = u"the value of its \"" + NameOf(field) + u"\" doesn't fit the field's type";
+      RETURN_IF_FAILED(row->get_Value(copy.from, &value));
+      if (const HRESULT put = buffer->put_Value(copy.to, value); FAILED(put)) {
+        refused = u"the value of its \"" + copy.name + u"\" doesn't fit the field's type";
         return put;
       }
     }
@@ -236,8 +260,9 @@ void Run(const std::filesystem::path& input, const std::filesystem::path& folder
 
   const auto database = folder / "collection.sqlite";
   const IWorkspacePtr workspace = CreateWorkspace(database);
-  const IFeatureClassPtr features = CreateClass(workspace, FieldsFor(workspace, records));
-  Load(records, features);
+  const IFieldsPtr fields = FieldsFor(workspace, records);
+  const IFeatureClassPtr features = CreateClass(workspace, fields);
+  Load(records, FieldCopies(fields, features), features);
   int64_t stored = 0;
   Check(features->FeatureCount(nullptr, &stored), "FeatureCount");
   Say(Format(u"Loaded %d features into the feature class Features", stored));

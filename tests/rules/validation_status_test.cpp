@@ -23,6 +23,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
 #include "support/errors.h"
@@ -161,6 +162,29 @@ TEST_F(ValidationStatus, ScriptsMarkOnlyTheRowsThatLackTheMark) {
   IRowPtr row;
   ASSERT_OK(marked_->CreateRow(&row));
   EXPECT_EQ(row->Store(), kErrorFieldNotFound);
+}
+
+TEST_F(ValidationStatus, ARequestThatNamesNoRowsAsksNothing) {
+  // None of these names a row, so none opens its class, which has no status or does not exist.
+  const char16_t* requests[] = {
+      u"'validationRequired': [{'className': 'Plain', 'objectIDs': []}]",
+      u"'calculationRequired': [{'className': 'Nowhere', 'globalIDs': []}]",
+      u"'validationRequired': [{'className': 'Plain', 'objectIDs': [null]}]",
+      u"'calculationRequired': [{'className': 'Plain', 'globalIDs': ['', null]}]",
+  };
+  workspace_.CreateTable(u"Plain", MarkedFields(), kObjectClass);
+  int32_t number = 0;
+  for (const char16_t* request : requests) {
+    const ITablePtr plots =
+        workspace_.CreateTable(Format(u"Plots%d", ++number), MarkedFields(), kObjectClass);
+    int32_t id = -1;
+    ASSERT_OK(IAttributeRulesPtr(plots)->AddAttributeRule(
+        MarkingRule(String(u"return {'result': 1, ") + request + u"}"), &id));
+    IRowPtr row;
+    ASSERT_OK(plots->CreateRow(&row));
+    EXPECT_OK(row->Store()) << ToUtf8(request);
+  }
+  EXPECT_EQ(Statuses(), "2\n2\n2");
 }
 
 TEST_F(ValidationStatus, ScriptsMayNameAnyNumberOfRows) {

@@ -334,7 +334,7 @@ HRESULT ProcessFeaturesToUpdateValidationStatus(ITamzoScriptEngine* engine,
     if (!(ids.vt & VT_ARRAY)) return kErrorRuleEvaluationFailed;
     if (!ArrayOf(ids)) continue;
 
-    StatusUpdateRows& rows = statusUpdates[ruleType][std::u16string(TextOf(*className))];
+    StatusUpdateRows rows;
     for (const Variant& id : ElementsOfArray(ids)) {
       if (KivCoreUtil::IsDiagnosticLoggingEnabled()) {
         const String message = BuildAttributeRuleDMLActionValidationCalculationFlagLogMessage(
@@ -354,6 +354,11 @@ HRESULT ProcessFeaturesToUpdateValidationStatus(ITamzoScriptEngine* engine,
         rows.globalIds.emplace(TextOf(id));
       }
     }
+    // A request that names no rows asks nothing, not even that its class be opened.
+    if (rows.objectIds.empty() && rows.globalIds.empty()) continue;
+    StatusUpdateRows& pending = statusUpdates[ruleType][std::u16string(TextOf(*className))];
+    pending.objectIds.merge(rows.objectIds);
+    pending.globalIds.merge(rows.globalIds);
   }
   return S_OK;
 }

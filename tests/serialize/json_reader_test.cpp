@@ -430,24 +430,28 @@ TEST(GeoJsonReader, KeepsShapesNumbersAndTexts) {
   EXPECT_TRUE(SameGeometry(rows[0][4], Variant(shape)));
 }
 
-TEST(GeoJsonReader, StoresObjectAndArrayPropertiesAsTheirJsonText) {
+TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {
   constexpr char16_t kCollection[] =
       uR"({"type": "FeatureCollection", "features": [
       {"type": "Feature", "geometry": {"type": "Point", "coordinates": [1, 2]},
-       "properties": {"tags": ["a", "b"], "owner": {"name": "Ann", "since": 1999}, "big": 12345678901}},
+       "properties": {"tags": ["a", "b"], "owner": {"name": "Ann", "since": 1999}, "big": 12345678901,
+                      "open": true}},
       {"type": "Feature", "geometry": {"type": "Point", "coordinates": [3, 4]},
-       "properties": {"tags": null, "owner": [], "big": true}}]})";
+       "properties": {"tags": null, "owner": [], "big": true, "open": false}}]})";
   IRecordSetPtr records;
   ASSERT_OK(ReadGeoJson(kCollection, records));
   EXPECT_EQ(FieldNames(records),
-            (std::vector<String>{u"tags", u"owner", u"big", u"Shape", u"OBJECTID"}));
+            (std::vector<String>{u"tags", u"owner", u"big", u"open", u"Shape", u"OBJECTID"}));
   const Rows rows = RowsOf(records);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0][0], Variant(u"[\"a\",\"b\"]"));
   EXPECT_EQ(rows[0][1], Variant(u"{\"name\":\"Ann\",\"since\":1999}"));
   EXPECT_EQ(rows[0][2].AsString(), u"12345678901");
+  EXPECT_EQ(rows[0][3], Variant(u"true"));
   EXPECT_TRUE(rows[1][0].IsNull());
   EXPECT_EQ(rows[1][1], Variant(u"[]"));
+  EXPECT_EQ(rows[1][2], Variant(u"true"));
+  EXPECT_EQ(rows[1][3], Variant(u"false"));
 }
 
 TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {

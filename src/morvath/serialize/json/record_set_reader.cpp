@@ -321,9 +321,13 @@ HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type
     return S_OK;
   }
   switch (type) {
-    // A text field made for an object or array value (as a GeoJSON property may hold) takes the
-    // value's JSON text.
+    // A text field made for a boolean, object or array value (as a GeoJSON property may hold)
+    // takes the value's JSON text, so that true stays "true" and not the number that stands for it.
     case qeltFieldTypeString: {
+      if (value.vt == VT_BOOL) {
+        value = Variant(value.boolVal == VARIANT_FALSE ? u"false" : u"true");
+        return S_OK;
+      }
       if (value.vt != VT_UNKNOWN) return S_OK;
       BString text;
       if (const IJSONObjectPtr object = ObjectOf<IJSONObject>(value)) {

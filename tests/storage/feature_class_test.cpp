@@ -33,6 +33,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/child_process.h"
 #include "support/errors.h"
@@ -362,6 +363,46 @@ TEST_P(FeatureClass, WidensItsStoredExtentForEachShapeThatACursorInsertsOutsideI
     ASSERT_OK(cursor->Flush());
   }
   EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-2 1 3 9");
+}
+
+TEST_P(FeatureClass, AnExtentWidenedInATransactionThatIsRolledBackGrowsAgainLater) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"home", MakePoint(1, 1)));
+  const auto transactions = workspace_.As<ITransactions>();
+  for (const bool byCursor : {false, true}) {
+    ASSERT_OK(transactions->StartTransaction());
+    if (byCursor) {
+      IFeatureCursorPtr cursor;
+      ASSERT_OK(wells->Insert(VARIANT_TRUE, &cursor));
+      IFeatureBufferPtr buffer;
+      ASSERT_OK(wells->CreateFeatureBuffer(&buffer));
+      Variant id;
+      ASSERT_OK(buffer->putref_Shape(MakePoint(-40, -40)));
+      ASSERT_OK(cursor->InsertFeature(buffer, &id));
+      ASSERT_OK(transactions->AbortTransaction());
+      // The same cursor writes again once the transaction is gone.
+      ASSERT_OK(buffer->putref_Shape(MakePoint(-30, -30)));
+      ASSERT_OK(cursor->InsertFeature(buffer, &id));
+      ASSERT_OK(cursor->Flush());
+    } else {
+      ASSERT_OK(Add(wells, u"far", MakePoint(100, 100)));
+      ASSERT_OK(transactions->AbortTransaction());
+      EXPECT_EQ(ExtentOf(wells), "1 1 1 1");
+      ASSERT_OK(Add(wells, u"near", MakePoint(50, 50)));
+    }
+  }
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-30 -30 50 50");
+}
+
+TEST_P(FeatureClass, KeepsInItsStoredExtentWhatAnotherConnectionWidenedItBy) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_OK(Add(wells, u"home", MakePoint(1, 1)));
+  IFeatureClassPtr other;
+  ASSERT_OK(IFeatureWorkspacePtr(workspace_.OpenAnother())->OpenFeatureClass(u"Wells", &other));
+  ASSERT_OK(Add(other, u"far", MakePoint(100, 100)));
+  ASSERT_OK(Add(wells, u"near", MakePoint(-5, 5)));
+  other = nullptr;
+  EXPECT_EQ(StoredExtent(workspace_, u"Wells"), "-5 1 100 100");
 }
 
 TEST_P(FeatureClass, ARowWhoseExtentCanNotBeStoredLeavesTheRestOfItsBatch) {

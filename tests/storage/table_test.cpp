@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <numeric>
+#include <optional>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
@@ -119,6 +121,48 @@ TEST_F(EveryFieldType, UpdatingOneValueKeepsTheOthers) {
     EXPECT_EQ(workspace_.PlainSql("SELECT Long FROM Everything LIMIT 1"), std::to_string(value));
   }
   ExpectStoredValues();
+}
+
+TEST(StoredValues, ComeBackAsTheyWereGivenOrAreRefused) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
+             MakeField(u"Single", qeltFieldTypeSingle), MakeField(u"Double", qeltFieldTypeDouble),
+             MakeField(u"Text", qeltFieldTypeString), MakeField(u"Xml", qeltFieldTypeXML)});
+  const struct {
+    const char16_t* field;
+    Variant given;
+    HRESULT stored = S_OK;
+    /// What is read back, when it is not what was given.
+    std::optional<Variant> read = {};
+  } cases[] = {
+      {u"Text", Variant(u"")},
+      {u"Text", Variant(String(u"a\0b", 3))},
+      {u"Xml", Variant::Bytes({})},
+      {u"Double", Variant(std::numeric_limits<double>::infinity())},
+      {u"Double", Variant(-std::numeric_limits<double>::max())},
+      // SQLite has no NaN: it stores none as null, as it would be in any plain SQL.
+      {u"Double", Variant(std::numeric_limits<double>::quiet_NaN()), S_OK, Variant::Null()},
+      {u"Single", Variant(std::numeric_limits<float>::max())},
+      {u"Single", Variant(1e300), kErrorValueTypeMismatch},
+      {u"Single", Variant(-1e39), kErrorValueTypeMismatch},
+      {u"Small", Variant(int32_t{40000}), kErrorValueTypeMismatch},
+  };
+  for (const auto& [field, given, stored, read] : cases) {
+    SCOPED_TRACE(ToUtf8(field));
+    IRowBufferPtr buffer;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    const HRESULT put = PutValueNamed(buffer, field, given);
+    ICursorPtr cursor;
+    ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+    Variant id;
+    const HRESULT inserted = FAILED(put) ? put : cursor->InsertRow(buffer, &id);
+    EXPECT_EQ(inserted, stored);
+    if (FAILED(inserted)) continue;
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(id.AsInt64(), &row));
+    EXPECT_EQ(ValueNamed(row, field), read.value_or(given));
+  }
 }
 
 TEST_F(EveryFieldType, KeepsItsDefinitions) {

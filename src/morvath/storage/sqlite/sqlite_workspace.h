@@ -37,6 +37,9 @@ class SqliteWorkspace
   Database& Db() { return database_; }
   TableDirectory& Tables() { return tables_; }
   SchemaLocks& Locks() { return locks_; }
+  /// How many times this connection has rolled back writes, in whole or to a savepoint: whatever
+  /// was read before a change of it may be gone.
+  int64_t Rollbacks() const { return rollbacks_; }
 
   // ---- sqlite_workspace.cpp
 

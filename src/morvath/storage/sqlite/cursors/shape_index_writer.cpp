@@ -66,13 +66,7 @@ HRESULT ShapeIndexWriter::Prepare(Values& values, WKSEnvelope& extent) {
 }
 
 HRESULT ShapeIndexWriter::Widen(const WKSEnvelope& extent) {
-  if (extent.IsEmpty() || !upkeep_.widen) return S_OK;
-  WKSEnvelope wider = upkeep_.extent;
-  wider.Union(extent);
-  if (wider == upkeep_.extent) return S_OK;
-  RETURN_IF_FAILED(upkeep_.widen(wider));
-  upkeep_.extent = wider;
-  return S_OK;
+  return extent.IsEmpty() || !upkeep_.widen ? S_OK : upkeep_.widen(extent);
 }
 
 HRESULT ShapeIndexWriter::Insert(Values& values, int64_t& id) {

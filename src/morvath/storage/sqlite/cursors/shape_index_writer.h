@@ -23,9 +23,9 @@ struct ShapeUpkeep {
   /// The columns that hold the shape's area and length; -1 for none.
   int32_t areaColumn = -1;
   int32_t lengthColumn = -1;
-  /// Told the extent of each shape stored that lies outside `extent`, inside the row's transaction.
+  /// Told the extent of each shape stored, inside the row's transaction. The class knows which
+  /// widen what it stored, even once a rollback has taken some back.
   std::function<HRESULT(const WKSEnvelope&)> widen;
-  WKSEnvelope extent;
 };
 
 /// Writes the rows of a table whose shapes an R*Tree indexes, and keeps the tree in step with them
@@ -43,7 +43,7 @@ class ShapeIndexWriter final : public RowWriter {
   /// Projects the shape when it must be, and measures it. The extent of a shape that is null or
   /// empty is empty.
   HRESULT Prepare(Values& values, WKSEnvelope& extent);
-  /// Tells the class of an extent that the shapes so far did not reach.
+  /// Tells the class of the extent of a shape stored.
   HRESULT Widen(const WKSEnvelope& extent);
   /// Puts the row's extent in the tree, or takes the row out of it.
   HRESULT Index(int64_t id, const WKSEnvelope& extent);

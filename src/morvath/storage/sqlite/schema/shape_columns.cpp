@@ -130,4 +130,18 @@ HRESULT StoreShapeExtent(Database& database, TextView table, const WKSEnvelope& 
       });
 }
 
+HRESULT WidenShapeExtent(Database& database, TextView table, const WKSEnvelope& extent) {
+  if (extent.IsEmpty()) return S_OK;
+  return ChangeRecord(
+      database,
+      "UPDATE KIV_ShapeColumns SET MinX = min(coalesce(MinX, ?1), coalesce(?1, MinX)), "
+      "MinY = min(coalesce(MinY, ?2), coalesce(?2, MinY)), "
+      "MaxX = max(coalesce(MaxX, ?3), coalesce(?3, MaxX)), "
+      "MaxY = max(coalesce(MaxY, ?4), coalesce(?4, MaxY)) WHERE TableName = ?5",
+      table, [&](Statement& statement) {
+        BindExtent(statement, 1, extent);
+        return 5;
+      });
+}
+
 }  // namespace morvath::sqlite

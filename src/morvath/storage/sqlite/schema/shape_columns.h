@@ -32,5 +32,7 @@ HRESULT DeleteShapeColumn(Database& database, TextView table);
 /// Records that the shapes are on the spatial reference kept under `spatialReferenceId` now.
 HRESULT StoreShapeReference(Database& database, TextView table, int32_t spatialReferenceId);
 HRESULT StoreShapeExtent(Database& database, TextView table, const WKSEnvelope& extent);
+/// Makes the stored extent hold `extent` too, whatever another connection stored meanwhile.
+HRESULT WidenShapeExtent(Database& database, TextView table, const WKSEnvelope& extent);
 
 }  // namespace morvath::sqlite

@@ -45,7 +45,8 @@ SqliteFeatureClass::SqliteFeatureClass(SqliteWorkspace& workspace, TableSchema s
                                        ShapeColumn shapes, ISpatialReference* spatialReference)
     : SqliteTable(workspace, std::move(schema)),
       shapes_(std::move(shapes)),
-      spatialReference_(spatialReference) {}
+      spatialReference_(spatialReference),
+      extentRollbacks_(workspace.Rollbacks()) {}
 
 // ---- Opening
 
@@ -85,20 +86,36 @@ HRESULT SqliteFeatureClass::PutFieldsInPlace() {
 
 std::unique_ptr<RowWriter> SqliteFeatureClass::MakeWriter() {
   ShapeUpkeep upkeep{spatialReference_, Fields().areaIndex, Fields().lengthIndex,
-                     [this](const WKSEnvelope& extent) { return WidenExtent(extent); },
-                     shapes_.extent};
+                     [this](const WKSEnvelope& extent) { return WidenExtent(extent); }};
   return std::make_unique<ShapeIndexWriter>(Db(), schema_, ShapeColumnIndex(), std::move(upkeep));
 }
 
 // Written at once, so that the extent holds every shape in the file, whoever stored it.
 HRESULT SqliteFeatureClass::WidenExtent(const WKSEnvelope& extent) {
+  RETURN_IF_FAILED(ForgetRolledBackExtent());
   WKSEnvelope wider = shapes_.extent;
   wider.Union(extent);
   if (wider == shapes_.extent) return S_OK;
-  RETURN_IF_FAILED(StoreShapeExtent(Db(), schema_.name, wider));
+  RETURN_IF_FAILED(WidenShapeExtent(Db(), schema_.name, wider));
   shapes_.extent = wider;
   Spatial().extent.Union(wider);
   return S_OK;
+}
+
+HRESULT SqliteFeatureClass::ForgetRolledBackExtent() {
+  const int64_t rollbacks = workspace_->Rollbacks();
+  if (rollbacks == extentRollbacks_) return S_OK;
+  ShapeColumn stored;
+  const HRESULT found = ReadShapeColumn(Db(), schema_.name, stored);
+  RETURN_IF_FAILED(found);
+  if (found == S_OK) shapes_.extent = Spatial().extent = stored.extent;
+  extentRollbacks_ = rollbacks;
+  return S_OK;
+}
+
+HRESULT SqliteFeatureClass::get_Extent(IEnvelope* extent) {
+  RETURN_IF_FAILED(ForgetRolledBackExtent());
+  return SqliteTable::get_Extent(extent);
 }
 
 HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {

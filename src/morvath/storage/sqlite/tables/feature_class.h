@@ -27,6 +27,8 @@ class SqliteFeatureClass final : public SqliteTable {
   HRESULT UpdateExtent() override;
   HRESULT AlterExtent(IEnvelope* extent) override;
   HRESULT DeleteSearchedRowsBasic(IQueryFilter* filter) override;
+  using SqliteTable::get_Extent;
+  HRESULT get_Extent(IEnvelope* extent) override;
   /// The shapes read from now on carry the new reference too.
   HRESULT AlterSpatialReferenceVars(ISpatialReference* spatialReference) override;
 
@@ -40,6 +42,9 @@ class SqliteFeatureClass final : public SqliteTable {
   int32_t ShapeColumnIndex() const { return IndexOfColumn(schema_.columns, shapes_.field); }
   /// Makes the stored extent hold `extent` too.
   HRESULT WidenExtent(const WKSEnvelope& extent);
+  /// After a rollback, the extent in memory may hold shapes that are gone, and one that it holds
+  /// would not widen the stored extent, which went back with them: it is read again.
+  HRESULT ForgetRolledBackExtent();
   /// The condition that a row's extent in the tree meets a box given as four parameters: the
   /// largest x, the smallest x, the largest y and the smallest y.
   std::string CandidatesByIndex() const;
@@ -48,6 +53,8 @@ class SqliteFeatureClass final : public SqliteTable {
 
   ShapeColumn shapes_;
   ISpatialReferencePtr spatialReference_;
+  /// The connection's count of rollbacks when `shapes_.extent` was last known to be stored.
+  int64_t extentRollbacks_;
 };
 
 }  // namespace morvath::sqlite

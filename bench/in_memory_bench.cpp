@@ -1,5 +1,6 @@
 // A million points with five attributes in an in-memory class, against a SQLite table in memory
-// with prepared statements. The rows are read by a where clause, and by a long list of ids.
+// with prepared statements. The rows are read by a where clause, and by long lists of ids and of
+// other values.
 
 #include <string>
 
@@ -30,6 +31,7 @@ constexpr DATE kFirstDay = 40000;
 const std::string kNames[] = {"High Street", "Station Road", "Rue de l'Église", "Mill Lane"};
 constexpr const char* kWhere = "Code >= 500000 AND Lanes = 3";
 constexpr int32_t kListedIdStep = 10;
+constexpr int32_t kListedCodeStep = 100;
 
 IFeatureClassPtr CreateWells(IWorkspaceFactory* factory) {
   IWorkspaceNamePtr name;
@@ -105,12 +107,12 @@ uint64_t InsertDirectly(BareSqlite& database) {
   return idSum;
 }
 
-/// Every tenth object id, as the list of an IN clause.
-std::string ListedIds() {
-  std::string clause = "OBJECTID IN (";
-  for (int32_t id = 1; id <= kRows; id += kListedIdStep) {
-    if (id > 1) clause += ", ";
-    clause += std::to_string(id);
+/// An IN clause on the column that lists every `step`-th value from `first` to the number of rows.
+std::string Listed(const char* column, int32_t first, int32_t step) {
+  std::string clause = std::string(column) + " IN (";
+  for (int32_t value = first; value <= kRows; value += step) {
+    if (value > first) clause += ", ";
+    clause += std::to_string(value);
   }
   return clause + ")";
 }
@@ -176,8 +178,13 @@ void CompareScans(Comparison& run, const std::string& where) {
 const bool kScan =
     RegisterComparison("memory-scan", 2.0, [](Comparison& run) { CompareScans(run, kWhere); });
 
-const bool kIdList = RegisterComparison("memory-id-list", 2.0,
-                                        [](Comparison& run) { CompareScans(run, ListedIds()); });
+const bool kIdList = RegisterComparison("memory-id-list", 2.0, [](Comparison& run) {
+  CompareScans(run, Listed("OBJECTID", 1, kListedIdStep));
+});
+
+const bool kValueList = RegisterComparison("memory-value-list", 2.0, [](Comparison& run) {
+  CompareScans(run, Listed("Code", 0, kListedCodeStep));
+});
 
 }  // namespace
 }  // namespace morvath

@@ -43,7 +43,7 @@ class Generator {
 
   String Predicate() {
     const TextView op = OneOf({u"=", u"<>", u"<", u"<=", u">", u">="});
-    switch (random_() % 7) {
+    switch (random_() % 8) {
       case 0:
         return Format(u"%s IS %s NULL", OneOf({u"i", u"x", u"s"}), OneOf({u"", u"NOT"}));
       case 1:
@@ -58,6 +58,9 @@ class Generator {
         return Format(u"o %s %s", op, OneOf({u"3", u"4.5", u"0", u"12", u"i + 4"}));
       case 5:
         return Format(u"%s %s o", OneOf({u"3", u"7.5"}), op);
+      case 6:  // a null is in no list here, as in SQLite
+        return Format(u"(s IS NOT NULL AND s %s IN (%s))", OneOf({u"", u"NOT"}),
+                      OneOf({u"'a', 'ab'", u"'b'", u"'', 'ba', 'b'"}));
       default:
         return Format(u"%s %s %s", Number(random_() % 3), op, Number(random_() % 2));
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -205,6 +206,52 @@ TEST(SimpleQuery, EvaluatesWithItsOwnRules) {
   };
   for (const auto& [clause, values, selected] : cases) {
     EXPECT_EQ(Evaluate(clause, values), selected) << ToUtf8(clause);
+  }
+}
+
+// One query, many rows: a list of literals is read on the first row and searched on the others.
+TEST(SimpleQuery, ListsAnswerAlikeOnEveryRow) {
+  const double millisecond = 1.0 / 86400000;
+  const struct {
+    const char16_t* clause;
+    qeltFieldType type;
+    std::vector<std::pair<Variant, bool>> rows;
+  } cases[] = {
+      {u"S IN ('a', 'b ', NULL)",
+       qeltFieldTypeString,
+       {{u"a", true},
+        {u"b", true},
+        {u"b  ", true},
+        {u"c", false},
+        {Variant(), true},
+        {u"", false}}},
+      {u"S NOT IN ('a', 'b')",
+       qeltFieldTypeString,
+       {{u"a", false}, {u"c", true}, {Variant(), true}}},
+      {u"S IN (S, 'x')", qeltFieldTypeString, {{u"q", true}, {Variant(), true}}},
+      {u"D IN (DATE '2020-01-03', DATE '2020-01-01')",
+       qeltFieldTypeDate,
+       {{Variant::Date(43831 + 0.4 * millisecond), true},
+        {Variant::Date(43832), false},
+        {Variant::Date(43833 - 0.4 * millisecond), true},
+        {Variant::Date(43833 + 0.6 * millisecond), false}}},
+      {u"A IN (3, 1, -2)",
+       qeltFieldTypeDouble,
+       {{1.0, true}, {-2.0, true}, {2.5, false}, {std::nan(""), false}, {Variant(), false}}},
+      {u"A NOT IN (1, NULL)", qeltFieldTypeDouble, {{2.0, true}, {1.0, false}, {Variant(), false}}},
+  };
+  for (const auto& [clause, type, rows] : cases) {
+    SqlQuery query{String(clause)};
+    StringArray columns;
+    query.QueryExpressionColumns(columns);
+    ASSERT_TRUE(query.SetColumnTypes(Types(columns.size(), type)));
+    ASSERT_TRUE(query.IsValid()) << ToUtf8(clause);
+    for (int round = 0; round < 2; ++round) {
+      for (const auto& [value, selected] : rows) {
+        Row row(columns.size(), value);
+        EXPECT_EQ(query.EvaluateExpression(row), selected) << ToUtf8(clause) << " " << round;
+      }
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <optional>
 
@@ -89,6 +90,17 @@ double ComparedDate(const SqlQuery::SqlNode& node) {
   double date = node.number;
   if (timestamp) timestamp->get_UtcDateTime(&date);
   return date;
+}
+
+bool IsIn(SqlOperator op) { return op == eOpIn || op == eOpNotIn; }
+
+bool IsLiteralKind(SqlQuery::NodeType kind) {
+  return kind == SqlQuery::eStringNode || kind == SqlQuery::eNumberNode ||
+         kind == SqlQuery::eDateNode || kind == SqlQuery::eNullNode;
+}
+
+TextView WithoutTrailingBlanks(TextView text) {
+  return text.substr(0, text.find_last_not_of(u' ') + 1);
 }
 
 double LocalDate(const SqlQuery::SqlNode& node) {
@@ -214,13 +226,24 @@ bool SqlQuery::EvaluateNode(std::vector<Variant>& values, SqlNode* node) {
       done = EvaluateColumn(values, *node);
       break;
     case eValueListNode: {
+      // Literals keep the values of their first evaluation, so a list of them is read once.
+      if (const LiteralList* literals = LiteralListOf(*node)) {
+        SetNumber(*node, 0);
+        node->isNull = literals->holdsNull;
+        done = true;
+        break;
+      }
       bool anyNull = false;
+      bool literalsOnly = true;
       for (SqlNode* entry = node; entry; entry = ToNode(entry->right)) {
-        if (!EvaluateNode(values, ToNode(entry->left))) return false;
-        anyNull |= ToNode(entry->left)->isNull;
+        SqlNode* element = ToNode(entry->left);
+        if (!EvaluateNode(values, element)) return false;
+        anyNull |= element->isNull;
+        literalsOnly &= IsLiteralKind(element->kind);
       }
       SetNumber(*node, 0);
       node->isNull = anyNull;
+      if (literalsOnly) KeepLiteralList(*node);
       done = true;
       break;
     }
@@ -344,8 +367,12 @@ bool SqlQuery::EvaluateComparison(std::vector<Variant>& values, SqlNode& node) {
       }
     } else {
       bool holdsNull = false;
-      for (SqlNode* entry = right; entry; entry = ToNode(entry->right)) {
-        holdsNull |= ToNode(entry->left)->isNull;
+      if (const LiteralList* literals = LiteralListOf(*right)) {
+        holdsNull = literals->holdsNull;
+      } else {
+        for (SqlNode* entry = right; entry; entry = ToNode(entry->right)) {
+          holdsNull |= ToNode(entry->left)->isNull;
+        }
       }
       SetNumber(node, holdsNull == (node.op == eOpIn) ? 1 : 0);
       return true;
@@ -360,6 +387,51 @@ bool SqlQuery::EvaluateComparison(std::vector<Variant>& values, SqlNode& node) {
   if (node.op == eOpNotIn || node.op == eOpNotLike) result = !result;
   SetNumber(node, result ? 1 : 0);
   return true;
+}
+
+const SqlQuery::LiteralList* SqlQuery::LiteralListOf(const SqlNode& list) const {
+  if (literalLists_.empty() || list.kind != eValueListNode || !nodes_) return nullptr;
+  const auto found = literalLists_.find(static_cast<int32_t>(&list - nodes_->data()));
+  return found == literalLists_.end() ? nullptr : &found->second;
+}
+
+void SqlQuery::KeepLiteralList(const SqlNode& list) {
+  try {
+    LiteralList literals;
+    for (const SqlNode* entry = &list; entry; entry = ToNode(entry->right)) {
+      const SqlNode& element = *ToNode(entry->left);
+      if (element.isNull) {
+        literals.holdsNull = true;
+      } else if (element.dataType == eDataString) {
+        literals.texts.push_back(WithoutTrailingBlanks(element.text));
+      } else if (element.dataType == eDataDatetime) {
+        literals.numbers.push_back(ComparedDate(element));
+      } else if (!std::isnan(element.number)) {
+        literals.numbers.push_back(element.number);
+      }
+    }
+    std::ranges::sort(literals.numbers);
+    std::ranges::sort(literals.texts);
+    literalLists_.insert_or_assign(static_cast<int32_t>(&list - nodes_->data()),
+                                   std::move(literals));
+  } catch (const std::bad_alloc&) {
+    // Without the sorted copy the list is walked, as before.
+  }
+}
+
+bool SqlQuery::IsInLiteralList(const LiteralList& list, const SqlNode& value) const {
+  if (value.dataType == eDataString) {
+    return std::ranges::binary_search(list.texts, WithoutTrailingBlanks(value.text));
+  }
+  const bool isDate = value.dataType == eDataDatetime;
+  const double number = isDate ? ComparedDate(value) : value.number;
+  if (std::isnan(number)) return false;
+  if (!isDate) return std::ranges::binary_search(list.numbers, number);
+  // A date in the list within the tolerance is the nearest one on one side or the other.
+  const auto near = [number](double date) { return std::fabs(number - date) <= kDateTolerance; };
+  const auto above = std::ranges::lower_bound(list.numbers, number);
+  return (above != list.numbers.end() && near(*above)) ||
+         (above != list.numbers.begin() && near(*std::prev(above)));
 }
 
 bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool& result) {
@@ -388,7 +460,9 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
   switch (left.dataType) {
     case eDataNumeric:
       if (op == eOpLike || op == eOpNotLike) return Fail(eBadNode), false;
-      if (op == eOpIn || op == eOpNotIn) {
+      if (const LiteralList* literals = LiteralListOf(right); literals && IsIn(op)) {
+        result = IsInLiteralList(*literals, left);
+      } else if (op == eOpIn || op == eOpNotIn) {
         result = anyElement([&](const SqlNode& e) { return e.number == left.number; });
       } else if (op == eOpEqual) {
         result = left.number == right.number;
@@ -402,7 +476,9 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
       if (op == eOpLike || op == eOpNotLike) return Fail(eBadNode), false;
       const double a = ComparedDate(left);
       const auto near = [a](double b) { return std::fabs(a - b) <= kDateTolerance; };
-      if (op == eOpIn || op == eOpNotIn) {
+      if (const LiteralList* literals = LiteralListOf(right); literals && IsIn(op)) {
+        result = IsInLiteralList(*literals, left);
+      } else if (op == eOpIn || op == eOpNotIn) {
         result = anyElement([&](const SqlNode& e) { return near(ComparedDate(e)); });
       } else if (op == eOpEqual) {
         result = near(ComparedDate(right));
@@ -419,6 +495,8 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
         result = PatternMatch(left.text.data(), static_cast<int32_t>(left.text.size()),
                               right.text.data(), static_cast<int32_t>(right.text.size()), true,
                               node.escape);
+      } else if (const LiteralList* literals = LiteralListOf(right); literals && IsIn(op)) {
+        result = IsInLiteralList(*literals, left);
       } else if (op == eOpIn || op == eOpNotIn) {
         result =
             anyElement([&](const SqlNode& e) { return ComparePadded(left.text, e.text) == 0; });

@@ -271,6 +271,19 @@ class SqlQuery {
     int32_t depth;
   };
   std::unordered_map<const char16_t*, ParsedOperand> parsedOperands_;
+
+  /// The values of an IN list made only of literals, sorted once, so that a row searches them
+  /// rather than walking the list. Numbers and dates (as compared) are in `numbers`, texts without
+  /// their trailing blanks in `texts`. Kept by the index of the list's first node.
+  struct LiteralList {
+    std::vector<double> numbers;
+    std::vector<TextView> texts;
+    bool holdsNull = false;
+  };
+  std::unordered_map<int32_t, LiteralList> literalLists_;
+  const LiteralList* LiteralListOf(const SqlNode& list) const;
+  void KeepLiteralList(const SqlNode& list);
+  bool IsInLiteralList(const LiteralList& list, const SqlNode& value) const;
 };
 
 /// The comparison on one column that `SqlQuery::ExtractSubClause` pulled out of a clause, as a type

@@ -13,6 +13,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/number_text.h"
 #include "support/errors.h"
@@ -155,6 +156,34 @@ TEST_F(KeysetJoin, ACursorNotYetReadKeepsItsGroup) {
                                                        u"Code", 0, &unread));
   for (int i = 0; i < 40; ++i) WriteKeyset(u"LONG_VAL", {Variant(i)});
   EXPECT_EQ(Codes(unread), (ValueRows{{Variant(u"A-1")}, {Variant(u"C-3")}}));
+}
+
+TEST_F(KeysetJoin, KeysBeingWrittenHoldNoTransactionOnTheWorkspace) {
+  int32_t id = -1;
+  ASSERT_OK(provider_->NewKeysetID(&id));
+  ITablePtr keysets;
+  ASSERT_OK(provider_->get_KeysetTable(&keysets));
+  IRowBufferPtr buffer;
+  ASSERT_OK(keysets->CreateRowBuffer(&buffer));
+  ICursorPtr insert;
+  ASSERT_OK(keysets->Insert(VARIANT_TRUE, &insert));
+  ASSERT_OK(buffer->put_Value(0, Variant(id)));
+  Variant rowId;
+  ASSERT_OK(insert->InsertRow(buffer, &rowId));
+
+  const ITransactionsPtr transactions(workspace_.Get());
+  EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  InsertRow(parcels_, {{u"Code", Variant(u"D-4")}});
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
+  // A transaction of the caller's is its own, and its rollback leaves the keys.
+  ASSERT_EQ(transactions->StartTransaction(), S_OK);
+  InsertRow(parcels_, {{u"Code", Variant(u"E-5")}});
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_OK(insert->Flush());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
+  int64_t keys = 0;
+  ASSERT_OK(keysets->RowCount(nullptr, &keys));
+  EXPECT_EQ(keys, 1);
 }
 
 TEST_F(KeysetJoin, RefusesAJoinThatNamesWhatIsNotThere) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/model/classes/table.h"
@@ -82,8 +84,9 @@ class KeysetRowBuffer final : public Implements<IRowBuffer> {
   std::array<Variant, kColumns.size()> values_;
 };
 
-/// Writes each row at once, inside one savepoint that Flush releases, so that a large group costs
-/// one commit of the temporary database.
+/// Keeps the rows that it is given, and writes them together on Flush, or once a batch of them is
+/// full: so a large group costs few commits of the temporary database, and no transaction outlasts
+/// a call, where the workspace's own writes would join it.
 class KeysetInsertCursor final : public Implements<ICursor> {
  public:
   explicit KeysetInsertCursor(SqliteWorkspace& workspace) : workspace_(&workspace) {}
@@ -103,26 +106,64 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     if (id) VariantInit(id);
     const auto* values = ImplementationOf<KeysetRowBuffer>(buffer);
     if (!values) return E_INVALIDARG;
+    const Variant& keysetId = values->Value(0);
+    int64_t rowId = 0;
+    RETURN_IF_FAILED(
+        workspace_->Keysets().NextRowId(keysetId.vt == VT_I4 ? keysetId.lVal : -1, rowId));
+    PendingRow& row = pending_.emplace_back();
+    row.rowId = rowId;
+    for (size_t i = 0; i < kColumns.size(); ++i) row.values[i] = values->Value(i);
+    return pending_.size() < kRowsPerWrite ? S_OK : WritePending();
+  }
+
+  HRESULT Flush() override { return WritePending(); }
+
+ protected:
+  void FinalRelease() override { WritePending(); }
+
+ private:
+  static constexpr std::string_view kSavepoint = "\"keyset_rows\"";
+  static constexpr size_t kRowsPerWrite = 10'000;
+
+  struct PendingRow {
+    int64_t rowId = 0;
+    std::array<Variant, kColumns.size()> values;
+  };
+
+  /// Writes the rows kept so far, all or none of them. They stay kept when that fails, so that a
+  /// Flush can be repeated.
+  HRESULT WritePending() {
+    if (pending_.empty()) return S_OK;
     Database& database = workspace_->Db();
+    // Outside a transaction the savepoint begins one of its own, which touches only the temporary
+    // database, so that a file that can't be written can still be searched by keys.
+    const bool ownsTransaction = !database.InTransaction() && !database.InBatch();
+    RETURN_IF_FAILED(database.Savepoint(kSavepoint));
+    HRESULT result = S_OK;
+    for (const PendingRow& row : pending_) {
+      if (FAILED(result = WriteRow(row))) break;
+    }
+    if (SUCCEEDED(result)) result = database.ReleaseSavepoint(kSavepoint);
+    if (FAILED(result)) {
+      ownsTransaction ? database.Rollback() : database.RollbackToSavepoint(kSavepoint);
+      return result;
+    }
+    pending_.clear();
+    return S_OK;
+  }
+
+  HRESULT WriteRow(const PendingRow& row) {
     if (!insert_) {
-      RETURN_IF_FAILED(database.Prepare(
+      RETURN_IF_FAILED(workspace_->Db().Prepare(
           std::string("INSERT INTO ") + std::string(kKeysetTableSql) +
               " (rowid, \"KEYSET_ID\", \"LONG_VAL\", \"DBL_VAL\", \"STR_VAL\", \"DATE_VAL\") "
               "VALUES (?, ?, ?, ?, ?, ?)",
           insert_));
     }
-    const Variant& keysetId = values->Value(0);
-    int64_t rowId = 0;
-    RETURN_IF_FAILED(
-        workspace_->Keysets().NextRowId(keysetId.vt == VT_I4 ? keysetId.lVal : -1, rowId));
-    if (!inSavepoint_) {
-      RETURN_IF_FAILED(database.Savepoint(kSavepoint));
-      inSavepoint_ = true;
-    }
-    insert_.BindInteger(1, rowId);
+    insert_.BindInteger(1, row.rowId);
     std::string text;
     for (size_t i = 0; i < kColumns.size(); ++i) {
-      const Variant& value = values->Value(i);
+      const Variant& value = row.values[i];
       const int parameter = static_cast<int>(i) + 2;
       switch (value.vt) {
         case VT_I4:
@@ -148,22 +189,9 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     return insert_.Run();
   }
 
-  HRESULT Flush() override {
-    if (!inSavepoint_) return S_OK;
-    inSavepoint_ = false;
-    return workspace_->Db().ReleaseSavepoint(kSavepoint);
-  }
-
- protected:
-  // Rows written before a failure stay, as they would have without the savepoint.
-  void FinalRelease() override { Flush(); }
-
- private:
-  static constexpr std::string_view kSavepoint = "\"keyset_rows\"";
-
   ComPtr<SqliteWorkspace> workspace_;
   Statement insert_;
-  bool inSavepoint_ = false;
+  std::vector<PendingRow> pending_;
 };
 
 class KeysetTable final : public Implements<ITable> {

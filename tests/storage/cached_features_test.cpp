@@ -191,6 +191,14 @@ TEST_F(CachedFeatures, HandOutTheObjectOfAFeatureAfterItIsStored) {
   ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
 }
 
+TEST_F(CachedFeatures, ForgetWhatADeletionByFilterTookWhileTheCacheWasSuspended) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  ASSERT_OK(Cache()->SuspendCache());
+  ASSERT_OK(ITablePtr(wells_)->DeleteSearchedRows(MakeQueryFilter(u"Name = 'West'")));
+  ASSERT_OK(Cache()->ResumeCache());
+  EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+}
+
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   IRowPtr first, second;

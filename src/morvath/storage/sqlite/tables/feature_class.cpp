@@ -14,6 +14,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
@@ -200,14 +201,18 @@ HRESULT SqliteFeatureClass::DeleteSearchedRowsBasic(IQueryFilter* filter) {
   // The shapes were tested once, so the ids are the same for both.
   const std::string table = QuoteName(schema_.name);
   const std::string ids = request.selection.Select("_rowid_", table);
-  return Db().Atomically([&] {
+  RETURN_IF_FAILED(Db().Atomically([&] {
     if (EditJournal* journal = Db().Journal()) {
       RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, ids));
     }
     RETURN_IF_FAILED(
         Db().Execute("DELETE FROM " + ShapeIndexName(schema_.name) + " WHERE id IN (" + ids + ")"));
     return Db().Execute("DELETE FROM " + table + " WHERE _rowid_ IN (" + ids + ")");
-  });
+  }));
+  // A full spatial cache, a suspended one too, can't tell which of its features went: until it is
+  // filled again, searches go to storage.
+  if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();
+  return S_OK;
 }
 
 // ---- The extent

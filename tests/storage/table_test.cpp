@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <string>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
@@ -278,6 +279,27 @@ TEST_F(Table, DeletesThroughACursorAndByFilter) {
   ASSERT_OK(ForEachRow(cursor, [&](IRow*) { return cursor->DeleteRow(); }));
   ASSERT_OK(table_->DeleteSearchedRows(MakeQueryFilter(u"N = 3")));
   EXPECT_EQ(workspace_.PlainSql("SELECT N FROM T"), "1\n5");
+}
+
+TEST_F(Table, AnUpdateCursorWritesOnlyTheRowItStandsOn) {
+  Fill(2);
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_FALSE, &cursor));
+  const auto refusedForWantOfARow = [&](HRESULT result) {
+    const std::string text = TakeErrorText();
+    return result == kErrorCursorInvalidOperation &&
+           text.find("no current row") != std::string::npos;
+  };
+  EXPECT_TRUE(refusedForWantOfARow(cursor->DeleteRow())) << "before the first row";
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(cursor->DeleteRow());
+  EXPECT_TRUE(refusedForWantOfARow(cursor->DeleteRow())) << "once it is deleted";
+  EXPECT_TRUE(refusedForWantOfARow(cursor->UpdateRow(row))) << "once it is deleted";
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_EQ(cursor->NextRow(&row), S_FALSE);
+  EXPECT_TRUE(refusedForWantOfARow(cursor->DeleteRow())) << "after the last row";
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM T"), "1");
 }
 
 TEST_F(Table, AnUpdateOfSomeFieldsLeavesTheRest) {

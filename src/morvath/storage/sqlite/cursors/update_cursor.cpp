@@ -1,6 +1,8 @@
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
@@ -12,6 +14,14 @@ namespace {
 IEnvelopePtr ExtentOf(IRow* row) {
   const IGeometryPtr shape = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
   return shape ? ObjectOf(shape, &IGeometry::get_Envelope) : nullptr;
+}
+
+/// The refusal of a write before a row was fetched, after the last, or after the row was deleted:
+/// the code of an operation that the cursor does not allow then, and a description that says why.
+HRESULT RefuseWithoutCurrentRow() {
+  return FdaCoreUtil::ChainError(kErrorCursorInvalidOperation, ICursor::kId,
+                                 u"The cursor has no current row: none was fetched, or it was "
+                                 u"deleted.");
 }
 
 }  // namespace
@@ -41,7 +51,7 @@ bool UpdateCursor::StandsForCurrentRow(IRow* row) const {
 
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
-  if (!currentId_) return RefuseOperation();
+  if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
   const FreshEvaluation fresh(row);
@@ -64,7 +74,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
 }
 
 HRESULT UpdateCursor::DeleteRow() {
-  if (!currentId_) return RefuseOperation();
+  if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
   const IEnvelopePtr extent = ExtentOf(row_);

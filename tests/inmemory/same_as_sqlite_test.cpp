@@ -1,9 +1,10 @@
-// The same random edits, undos and redos give the same rows in memory as in a SQLite workspace.
+// The same values, edits, undos and redos give the same rows in memory as in a SQLite workspace.
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -22,6 +23,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -163,6 +165,65 @@ TEST_P(SameAsSqliteTest, GiveTheSameRows) {
   EXPECT_FALSE(sides[1].Select(nullptr).empty());
   EXPECT_GT(undone, 10);
   EXPECT_GT(redone, 2);
+}
+
+TEST_P(SameAsSqliteTest, GiveBackEveryKindOfValue) {
+  const char xml[] = "<a>é</a>";
+  const struct {
+    const char16_t* name;
+    qeltFieldType type;
+    Variant value;
+  } cases[] = {
+      {u"S", qeltFieldTypeSmallInteger, Variant(int16_t{-32768})},
+      {u"I", qeltFieldTypeInteger, Variant(int32_t{-7})},
+      {u"F", qeltFieldTypeSingle, Variant(1.25f)},
+      {u"D", qeltFieldTypeDouble, Variant(1e-300)},
+      {u"T", qeltFieldTypeString, Variant(u"Zoë")},
+      {u"W", qeltFieldTypeDate, Variant::Date(45000.5)},
+      {u"G", qeltFieldTypeGUID, Variant(u"{12345678-1234-1234-1234-123456789ABC}")},
+      {u"X", qeltFieldTypeXML, Variant(u"<a>é</a>")},
+      {u"L", qeltFieldTypeBigInteger, Variant(int64_t{9007199254740993})},
+      {u"DO", qeltFieldTypeDateOnly, Variant::Date(45000)},
+      {u"TO", qeltFieldTypeTimeOnly, Variant::Date(0.75)},
+  };
+  std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID")};
+  for (const auto& field : cases) {
+    fields.push_back(MakeField(field.name, field.type, {.length = 50}));
+  }
+  const auto BackFrom = [&](IFeatureWorkspace* workspace) {
+    ITablePtr table;
+    EXPECT_EQ(workspace->CreateTable(u"Kinds", MakeFields(fields), nullptr, nullptr, u"", &table),
+              S_OK);
+    if (GetParam() && IInMemoryClassImplPtr(table)) {
+      EXPECT_EQ(IInMemoryClassImplPtr(table)->put_UseSwapFile(VARIANT_TRUE), S_OK);
+    }
+    IRowPtr row;
+    EXPECT_EQ(table->CreateRow(&row), S_OK);
+    for (int32_t i = 0; i < std::ssize(cases); ++i) {
+      EXPECT_EQ(row->put_Value(i + 1, cases[i].value), S_OK) << ToUtf8(cases[i].name);
+    }
+    EXPECT_EQ(row->Store(), S_OK);
+    IRowPtr back;
+    EXPECT_EQ(table->GetRow(ValueOf(row, &IRow::get_OID, int64_t{-1}), &back), S_OK);
+    std::vector<Variant> values(std::size(cases));
+    for (int32_t i = 0; back && i < std::ssize(cases); ++i) back->get_Value(i + 1, &values[i]);
+    return values;
+  };
+
+  const TempWorkspace stored;
+  const auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
+  IWorkspaceNamePtr name;
+  ASSERT_EQ(factory->Create(u"", u"kinds", nullptr, &name), S_OK);
+  IUnknownPtr opened;
+  ASSERT_EQ(INamePtr(name)->Open(&opened), S_OK);
+  const std::vector<Variant> fromSqlite = BackFrom(stored.Features());
+  const std::vector<Variant> fromMemory = BackFrom(IFeatureWorkspacePtr(opened));
+  for (int32_t i = 0; i < std::ssize(cases); ++i) {
+    EXPECT_FALSE(fromMemory[i].IsNullOrEmpty()) << ToUtf8(cases[i].name);
+    EXPECT_EQ(fromMemory[i], fromSqlite[i]) << ToUtf8(cases[i].name);
+  }
+  const auto xmlBytes = BytesOf(fromMemory[7]);
+  EXPECT_EQ(std::string(xmlBytes.begin(), xmlBytes.end()), xml);
 }
 
 INSTANTIATE_TEST_SUITE_P(InMemoryAndSwapped, SameAsSqliteTest, testing::Bool());

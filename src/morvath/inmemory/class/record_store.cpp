@@ -18,6 +18,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/conversion_log.h"
 #include "morvath/platform/framework/datetime_helper.h"
@@ -996,6 +997,15 @@ bool RecordStore::SliceImage(std::span<const uint8_t> image, std::vector<FieldSl
 }
 
 void RecordStore::AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image) {
+  // An array of bytes (an XML field's value) is kept as the bytes of an object, as a blob is, so
+  // that it is not lost as a kind that the image has no tag for.
+  if (value.vt == (VT_ARRAY | VT_UI1)) {
+    const std::span<const uint8_t> bytes = BytesOf(value);
+    Append<uint16_t>(image, VT_UNKNOWN);
+    Append(image, static_cast<uint32_t>(bytes.size()));
+    AppendBytes(image, bytes.data(), bytes.size());
+    return;
+  }
   Append<uint16_t>(image, value.vt);
   switch (value.vt) {
     case VT_I2:
@@ -1208,6 +1218,13 @@ HRESULT RecordStore::ReadObject(int32_t field, std::span<const uint8_t> payload,
     RETURN_IF_FAILED(timestamp->put_Offset(Read<int16_t>(payload.data() + 8)));
     entry.vt = VT_UNKNOWN;
     entry.punkVal = IUnknownPtr(timestamp.Get()).Detach();
+    return S_OK;
+  }
+  // An XML field's value is an array of bytes, whichever way it was given.
+  if (layout_.fieldTypes[field] == qeltFieldTypeXML) {
+    Variant bytes = Variant::Bytes(payload);
+    if (bytes.vt != (VT_ARRAY | VT_UI1)) return E_OUTOFMEMORY;
+    entry = bytes.Detach();
     return S_OK;
   }
   IBlobStreamPtr blob(blobStream);

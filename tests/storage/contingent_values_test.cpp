@@ -214,6 +214,24 @@ class ContingentValues : public testing::Test {
   TempWorkspace workspace_{SchemaForm::kCatalog};
 };
 
+TEST_F(ContingentValues, ARolledBackTransactionOfTheCallersTakesTheirEditsBackWithStorage) {
+  const ITablePtr table = CreatePipes(u"Pipes");
+  Plant(table);
+  const Contents before = ContentsOf(table);
+  const IContingentValuesEditPtr edit(table);
+  IFieldGroupPtr build;
+  ASSERT_OK(edit->FindFieldGroup(u"Build", &build));
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(
+      edit->AlterContingentValues(MakeSet(std::vector{NewValue(build, {"2", "5#6"})}), nullptr));
+  ASSERT_OK(edit->FieldGroupAltered(u"Look", NewGroup(u"Looks", {u"Colour"}, false)));
+  ASSERT_OK(transactions->AbortTransaction());
+  ExpectContents(table, before);
+  workspace_.Reopen();
+  ExpectContents(workspace_.OpenTable(u"Pipes"), before);
+}
+
 TEST_F(ContingentValues, ExportAsTwoTablesOfText) {
   Plant(CreatePipes(u"Pipes"));
   Export(workspace_.OpenTable(u"Pipes"));

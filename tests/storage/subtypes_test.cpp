@@ -32,6 +32,7 @@
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/schema_cache.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
@@ -303,6 +304,61 @@ TEST_P(Subtypes, AClassDomainSetAfterTheSubtypesHoldsAtOnce) {
     ASSERT_OK(IValidationPtr(current)->Validate(nullptr, nullptr, &invalid));
     EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{row}) << reopen;
   }
+}
+
+/// What the class answers of its subtypes and of their defaults and domains, as lines.
+std::vector<std::string> RulesOf(ISubtypes* subtypes) {
+  std::vector<std::string> lines;
+  for (const auto& [code, name] : SubtypesOf(subtypes)) {
+    lines.push_back(std::to_string(code) + " " + name);
+  }
+  for (const int32_t code : {1, 2, 3}) {
+    for (const char16_t* field : {u"Kind", u"Height", u"Material"}) {
+      Variant value;
+      IDomainPtr domain;
+      std::string line = std::to_string(code) + " " + ToUtf8(field);
+      line += subtypes->get_DefaultValue(code, field, &value) == S_OK
+                  ? " default " + ToUtf8(value.AsString())
+                  : " no default";
+      line += subtypes->get_Domain(code, field, &domain) == S_OK
+                  ? " domain " + ToUtf8(NameOf(domain))
+                  : " no domain";
+      lines.push_back(line);
+    }
+  }
+  lines.push_back("default subtype " +
+                  std::to_string(ValueOf(subtypes, &ISubtypes::get_DefaultSubtypeCode, -9)));
+  return lines;
+}
+
+TEST_P(Subtypes, ARolledBackTransactionOfTheCallersTakesTheirEditsBackWithStorage) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  const std::vector<std::string> before = RulesOf(subtypes);
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(subtypes->AddSubtype(3, u"Leaning"));
+  ASSERT_OK(subtypes->put_DefaultValue(3, u"Height", Variant(9)));
+  ASSERT_OK(subtypes->put_DefaultValue(1, u"Height", Variant(60)));
+  ASSERT_OK(subtypes->DeleteSubtype(2));
+  IDomainPtr heights;
+  ASSERT_OK(Domains()->get_DomainByName(u"Heights", &heights));
+  ASSERT_OK(subtypes->putref_Domain(3, u"Height", heights));
+  ASSERT_OK(subtypes->put_DefaultSubtypeCode(3));
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Kind", nullptr));
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDefaultValue(u"Material", Variant(1)));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(RulesOf(subtypes), before);
+
+  // An edit stored afterwards takes nothing of the rolled-back ones along.
+  ASSERT_OK(subtypes->put_DefaultValue(2, u"Height", Variant(6)));
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  std::vector<std::string> expected = before;
+  std::replace(expected.begin(), expected.end(), std::string("2 Height default 5 no domain"),
+               std::string("2 Height default 6 no domain"));
+  EXPECT_EQ(RulesOf(reopened), expected);
 }
 
 TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {

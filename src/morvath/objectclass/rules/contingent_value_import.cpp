@@ -30,6 +30,7 @@
 #include "morvath/objectclass/rules/contingent_value_tables.h"
 #include "morvath/objectclass/rules/contingent_values.h"
 #include "morvath/objectclass/rules/field_groups.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
@@ -401,6 +402,7 @@ class ContingentValueImport {
   /// Empties and fills in one transaction; a failure puts the class's groups and values back.
   HRESULT Apply() {
     ClassContingentValues& contingent = table_.ContingentValues();
+    KeepRulesUntilRollback(table_);
     ContingentValuesSnapshot before = contingent.Snapshot();
     SchemaEdit edit(table_);
     edit.OnFailure([&contingent, &before] { contingent.Restore(before); });

@@ -21,6 +21,7 @@
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/rules/field_groups.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -144,6 +145,7 @@ HRESULT FdbClass::get_ContingentValues(IEnumContingentValue** values) {
 HRESULT FdbClass::AlterContingentValues(ISet* values, ILongArray* deletedIds) {
   ClassContingentValues& contingent = *contingentValues_;
   RETURN_IF_FAILED(contingent.ReadContingentValues());
+  KeepRulesUntilRollback(*this);
   ContingentValuesSnapshot before = contingent.Snapshot();
   const auto change = [&]() -> HRESULT {
     IContingentValueSet& set = *contingent.values;
@@ -183,6 +185,7 @@ HRESULT FdbClass::FieldGroupAltered(TextView oldName, IFieldGroup* group) {
   if (!old) return E_INVALIDARG;
   const String newName = NameOf(group);
 
+  KeepRulesUntilRollback(*this);
   ContingentValuesSnapshot before = contingent.Snapshot();
   SchemaEdit edit(*this);
   edit.OnFailure([&contingent, &before] { contingent.Restore(before); });

@@ -33,6 +33,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/rules/subtypes.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
@@ -453,6 +454,7 @@ HRESULT FdbClass::put_DefaultSubtypeCode(int32_t code) {
     return Refuse(kErrorSubtypeCodeInvalid, ISubtypes::kId);
   }
   const Variant value(static_cast<double>(code));
+  KeepRulesUntilRollback(*this);
   RETURN_IF_FAILED(UsesItemCatalog() ? defaultValues_->PutDefaultSubtypeCodeEx(code, name)
                                      : defaultValues_->WriteDefaultValue(-1, name, value));
   RETURN_IF_FAILED(IFieldEditPtr(field)->put_DefaultValue(value));
@@ -540,6 +542,7 @@ HRESULT FdbClass::put_DefaultValue(int32_t code, TextView fieldName, const VARIA
   VARIANT_BOOL valid = VARIANT_FALSE;
   RETURN_IF_FAILED(field->CheckValue(value, &valid));
   if (!valid) return refuse();
+  KeepRulesUntilRollback(*this);
   RETURN_IF_FAILED(defaultValues_->WriteDefaultValue(code, fieldName, value));
   BroadcastModified();
   return S_OK;
@@ -572,6 +575,7 @@ HRESULT FdbClass::AlterDefaultValue(TextView fieldName, const VARIANT& value) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   RETURN_IF_FAILED(defaultValues_->Load());
+  KeepRulesUntilRollback(*this);
   IFieldPtr copy;
   RETURN_IF_FAILED(CloneObject(field, &copy));
   RETURN_IF_FAILED(IFieldEditPtr(copy)->put_DefaultValue(converted));

@@ -20,6 +20,7 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/rules/subtypes.h"
 #include "morvath/objectclass/rules/validation.h"
 #include "morvath/objectclass/schema/schema_edit.h"
@@ -174,6 +175,7 @@ HRESULT FdbClass::AlterDomain(TextView fieldName, IDomain* domain) {
   VARIANT_BOOL fixed = VARIANT_FALSE;
   RETURN_IF_FAILED(field->get_DomainFixed(&fixed));
   if (fixed) return E_FAIL;
+  KeepRulesUntilRollback(*this);
 
   if (domain) {
     if (const ICodedValueDomainPtr coded{domain}) {
@@ -260,6 +262,7 @@ HRESULT FdbClass::putref_Domain2(int32_t code, TextView fieldName, IDomain* doma
 
 HRESULT FdbClass::SetDomain2(int32_t code, TextView fieldName, IDomain* domain,
                              VARIANT_BOOL checkCodes) {
+  KeepRulesUntilRollback(*this);
   if (!domain) return SetDomainNull(*this, code, fieldName);
   int32_t index = -1;
   RETURN_IF_FAILED(FindField(fieldName, &index));

@@ -28,6 +28,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/default_values.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/rules/subtypes.h"
 #include "morvath/objectclass/rules/validation.h"
 #include "morvath/objectclass/schema/membership.h"
@@ -235,6 +236,7 @@ HRESULT FdbClass::AddSubtype2(int32_t code, TextView name, VARIANT_BOOL checkCod
   if (exists) return Refuse(kErrorSubtypeAlreadyExists, ISubtypes::kId);
   RETURN_IF_FAILED(AskExtensions(*this, SubtypeChange::kAdd));
   RETURN_IF_FAILED(CheckUserIsOwner(*this, IValidation2::kId));
+  KeepRulesUntilRollback(*this);
   if (UsesItemCatalog()) return AddSubtypeEx(*this, code, name);
 
   if (!Supports<ISQLSyntax>(workspace) || !Supports<IWorkspaceSchemaImpl>(workspace)) {
@@ -264,6 +266,7 @@ HRESULT FdbClass::DeleteSubtype(int32_t code) {
     return Refuse(kErrorSubtypeInTopologyRule, IFeatureWorkspace::kId);
   }
   RETURN_IF_FAILED(AskExtensions(*this, SubtypeChange::kDelete));
+  KeepRulesUntilRollback(*this);
 
   if (UsesItemCatalog()) {
     RETURN_IF_FAILED(DeleteSubtypeEx(*this, code));
@@ -290,6 +293,7 @@ HRESULT FdbClass::SetSubtypes(IArray* descriptions) {
   RETURN_IF_FAILED(GetDefinitionPart(*this, &definition));
   const std::set<String> usedBefore = KivCatalogUtil::CollectUsedDomainNames(definition);
 
+  KeepRulesUntilRollback(*this);
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(definition->putref_Subtypes(descriptions));
   RETURN_IF_FAILED(UpdatePersistedCatalogItem());

@@ -20,6 +20,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/default_values.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -184,6 +185,7 @@ HRESULT FdbClass::IsValidSubtype(int32_t code, VARIANT_BOOL* valid) {
 }
 
 HRESULT FdbClass::put_SubtypeFieldName(TextView name) {
+  KeepRulesUntilRollback(*this);
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(edit.StartTransaction());
 

@@ -14,6 +14,7 @@
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -93,6 +94,7 @@ HRESULT FdbClass::AddRule(IRule* rule) {
   RETURN_IF_FAILED(get_Workspace(&workspace));
   RETURN_IF_FAILED(CheckNotOffline(*this));
   RETURN_IF_FAILED(CheckUserIsOwner(*this, IValidation::kId));
+  KeepRulesUntilRollback(*this);
   IValidationPtr validator;
   RETURN_IF_FAILED(validation_->Get(validator));
   RETURN_IF_FAILED(validator->AddRule(rule));
@@ -102,6 +104,7 @@ HRESULT FdbClass::AddRule(IRule* rule) {
 
 HRESULT FdbClass::DeleteRule(IRule* rule) {
   RETURN_IF_FAILED(CheckNotOffline(*this));
+  KeepRulesUntilRollback(*this);
   IValidationPtr validator;
   RETURN_IF_FAILED(validation_->Get(validator));
   RETURN_IF_FAILED(validator->DeleteRule(rule));
@@ -110,6 +113,7 @@ HRESULT FdbClass::DeleteRule(IRule* rule) {
 
 HRESULT FdbClass::AlterRule(IRule* rule) {
   RETURN_IF_FAILED(CheckNotOffline(*this));
+  KeepRulesUntilRollback(*this);
   IValidation2Ptr validator;
   RETURN_IF_FAILED(validation_->Get(validator));
   RETURN_IF_FAILED(validator->AlterRule(rule));

@@ -1,6 +1,7 @@
 // The spatial cache of a feature class: the features of one extent, held in memory and searched
 // there instead of in storage.
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <utility>
@@ -24,7 +25,9 @@
 #include "morvath/model/values/clone.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/sql/parser/sql_parse.h"
+#include "morvath/sql/tree/conditions.h"
 #include "morvath/sql/tree/roots.h"
+#include "morvath/sql/tree/value_list.h"
 
 namespace morvath {
 namespace {
@@ -81,6 +84,81 @@ class ShapeTest final : public CursorBase {
   bool Passes(IFeature* feature) const { return RowPassesFilter(feature); }
 };
 
+// The evaluator here and the database differ by design where nulls meet IN, in the trailing blanks
+// of texts, in division, in functions, and in the tolerance with which it compares fractions and
+// dates. The cache answers only what the two answer alike: LIKE, IS NULL, and comparisons of
+// 32-bit integers (columns, literals, their sums, differences and products), combined with AND, OR
+// and NOT. Anything else is left to storage, so that a search does not answer otherwise because the
+// cache happens to be full.
+
+bool IsPlainValue(const SqlNode* node) {
+  switch (node ? node->nodeType : eNodeNull) {
+    case eNodeColumn:
+    case eNodeString:
+    case eNodeNumber:
+    case eNodeDatetime:
+      return true;
+    case eNodeExpression: {
+      const auto& expression = static_cast<const SqlOperatorNode&>(*node);
+      const bool isArithmetic = expression.op == eOpAdd || expression.op == eOpSubtract ||
+                                expression.op == eOpMultiply || expression.op == eOpNegate;
+      return isArithmetic && IsPlainValue(expression.left.get()) &&
+             (expression.op == eOpNegate || IsPlainValue(expression.right.get()));
+    }
+    default:
+      return false;
+  }
+}
+
+/// Compared without tolerance, and held exactly: numbers here are doubles, so 64-bit columns are
+/// left out.
+bool IsPlainInteger(const SqlNode* node) {
+  const bool isWide = node && (node->fieldType == qeltFieldTypeBigInteger ||
+                               (node->fieldType == qeltFieldTypeOID && node->length > 4));
+  return IsPlainValue(node) && node->dataType == eDataNumeric && node->Epsilon() == 0 && !isWide;
+}
+
+bool AreBounds(const SqlNode* node) {
+  if (!node || node->nodeType != eNodeValues) return false;
+  const auto& bounds = static_cast<const SqlNodeValues&>(*node);
+  return !bounds.subquery && std::ranges::all_of(bounds.elements, [](const SqlNodePtr& bound) {
+    return IsPlainInteger(bound.get());
+  });
+}
+
+bool MeansTheSameInStorage(const SqlNode* node) {
+  if (!node) return false;
+  if (node->nodeType == eNodeBoolean) {
+    const auto& boolean = static_cast<const SqlNodeBoolean&>(*node);
+    return MeansTheSameInStorage(boolean.left.get()) &&
+           (boolean.op == eOpNot || MeansTheSameInStorage(boolean.right.get()));
+  }
+  if (node->nodeType != eNodeComparison) return false;
+  const auto& comparison = static_cast<const SqlNodeComparison&>(*node);
+  const SqlNode* left = comparison.left.get();
+  const SqlNode* right = comparison.right.get();
+  switch (comparison.op) {
+    case eOpIsNull:
+    case eOpIsNotNull:
+      return IsPlainValue(left);
+    case eOpLike:
+    case eOpNotLike:
+      return IsPlainValue(left) && IsPlainValue(right);
+    case eOpBetween:
+    case eOpNotBetween:
+      return IsPlainInteger(left) && AreBounds(right);
+    case eOpEqual:
+    case eOpNotEqual:
+    case eOpLess:
+    case eOpLessOrEqual:
+    case eOpGreater:
+    case eOpGreaterOrEqual:
+      return IsPlainInteger(left) && IsPlainInteger(right);
+    default:
+      return false;
+  }
+}
+
 /// The where clause of a filter, checked against the class's fields.
 class WhereTest {
  public:
@@ -100,6 +178,9 @@ class WhereTest {
     values_.resize(fieldOfColumn_.size());
     return S_OK;
   }
+
+  /// Whether storage would select the same rows. Only after a successful `Setup`.
+  bool AnswersAsStorage() const { return !where_ || MeansTheSameInStorage(where_->root.get()); }
 
   bool Passes(IRow* row) {
     if (!where_) return true;
@@ -141,6 +222,10 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   HRESULT CoversFilter(ISpatialFilter* filter, VARIANT_BOOL* covered) override {
     RETURN_IF_FAILED(ClearOut(covered));
     if (!filter || !full_ || WantsOtherOutput(filter)) return S_OK;
+    IFieldsPtr fields;
+    RETURN_IF_FAILED(class_->get_Fields(&fields));
+    WhereTest where;
+    if (FAILED(where.Setup(filter, fields)) || !where.AnswersAsStorage()) return S_OK;
     return Answer(covered,
                   Holds(extent_, BoundsOf(ObjectOf(filter, &ISpatialFilter::get_Geometry))));
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
@@ -197,6 +198,24 @@ TEST_F(CachedFeatures, ForgetWhatADeletionByFilterTookWhileTheCacheWasSuspended)
   ASSERT_OK(ITablePtr(wells_)->DeleteSearchedRows(MakeQueryFilter(u"Name = 'West'")));
   ASSERT_OK(Cache()->ResumeCache());
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
+}
+
+TEST_F(CachedFeatures, HandOutNoRowOfTheFieldsAsTheyWereBeforeADeletedField) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  const ITablePtr table(wells_);
+  ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Name")));
+  const int32_t shape = IndexOfField(ObjectOf(table, &ITable::get_Fields), u"Shape");
+  ICursorPtr cursor;
+  ASSERT_OK(
+      table->Search(MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_), qeltSpatialRelIntersects),
+                    VARIANT_FALSE, &cursor));
+  std::vector<VARTYPE> types;
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+    Variant value;
+    row->get_Value(shape, &value);
+    types.push_back(value.vt);
+  }));
+  EXPECT_EQ(types, (std::vector<VARTYPE>{VT_UNKNOWN, VT_UNKNOWN}));
 }
 
 TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {

@@ -8,14 +8,17 @@
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/com/connections.h"
@@ -291,6 +294,57 @@ TEST_F(PendingRows, KeepInATransactionWhatWasStoredInIt) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Dee\n2|Gus\n3|Cem");
+}
+
+TEST(HeldRows, AreFetchedAgainOnceTheFieldsChange) {
+  const struct {
+    const char* change;
+    std::function<HRESULT(ITable*)> alter;
+  } changes[] = {
+      {"add",
+       [](ITable* table) { return table->AddField(MakeField(u"Depth", qeltFieldTypeInteger)); }},
+      {"delete",
+       [](ITable* table) {
+         return table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Note"));
+       }},
+  };
+  for (const auto& [change, alter] : changes) {
+    for (const bool inSession : {false, true}) {
+      SCOPED_TRACE(std::string(change) + (inSession ? " in a session" : " while updating"));
+      TempWorkspace workspace;
+      const ITablePtr table =
+          workspace.CreateTable(u"Parcels",
+                                {MakeOIDField(u"OBJECTID"), MakeField(u"Note", qeltFieldTypeString),
+                                 MakeField(u"Owner", qeltFieldTypeString)},
+                                kObjectClass);
+      InsertRow(table, {{u"Owner", u"Ann"}});
+      InsertRow(table, {{u"Owner", u"Bob"}});
+      if (inSession) {
+        Must(workspace.As<IWorkspaceEdit>()->StartEditing(VARIANT_FALSE));
+      } else {
+        Must(ITableUpdatePtr(table)->StartUpdating());
+      }
+      IRowPtr held, stored;
+      Must(table->GetRow(1, &held));
+      Must(table->GetRow(2, &stored));
+      Must(PutValueNamed(stored, u"Owner", Variant(u"Cem")));
+      Must(stored->Store());
+      ASSERT_OK(alter(table));
+
+      // Each value is where the fields now say, in the rows fetched again and in those stored.
+      const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+      for (const int64_t oid : {1, 2}) {
+        IRowPtr row;
+        ASSERT_OK(table->GetRow(oid, &row));
+        for (int32_t i = 0; i < FieldCountOf(fields); ++i) {
+          Variant value;
+          EXPECT_OK(row->get_Value(i, &value));
+        }
+        EXPECT_EQ(ValueNamed(row, u"Owner"), Variant(oid == 1 ? u"Ann" : u"Cem"));
+      }
+      EXPECT_EQ(ReadRows(table, u"Owner"), (ValueRows{{Variant(u"Ann")}, {Variant(u"Cem")}}));
+    }
+  }
 }
 
 TEST_F(PendingRows, WriteWhatAListenerStoresDuringTheFlush) {

@@ -214,6 +214,12 @@ class SqliteTable
   /// Once a change of the columns is stored and memory follows it: a rollback of the transaction,
   /// or of the edit operation, that holds it puts `before` back, as the file then has it again.
   void PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory> before);
+  /// Rows that wait to be written are made for the fields as they are: they are written before a
+  /// field is added or deleted. (Only the fields of an empty table change their type.)
+  HRESULT WritePendingRows();
+  /// The rows that the pool and a full spatial cache hold are made for the fields as they were:
+  /// once the fields have changed they are let go, and fetched again as storage now has them.
+  void LetGoOfHeldRows();
   /// Keeps the undo journal of an edit session in step with a change to the table's columns.
   HRESULT FollowInJournal();
   /// The same for a column rebuilt as `altered`: undo gives up what it could not put back in it.

@@ -21,6 +21,9 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -222,7 +225,19 @@ void SqliteTable::PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory
     Metadata().filteredFields = before->filteredFields;
     DefaultValues().ReleaseDefaultValues();
     ResetValidationRules();
+    LetGoOfHeldRows();
   });
+}
+
+HRESULT SqliteTable::WritePendingRows() {
+  RETURN_IF_FAILED(Pending().FlushChanges());
+  Pool().GarbageCollectObjectPool();
+  return S_OK;
+}
+
+void SqliteTable::LetGoOfHeldRows() {
+  if (ObjectPoolingEnabled()) Pool().ResetObjectPool();
+  if (const ClassSpatialCache& cache = SpatialCache(); cache.IsFull()) cache.features->Clear();
 }
 
 HRESULT SqliteTable::FollowInJournal() {
@@ -280,6 +295,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
   if (column.type == qeltFieldTypeOID) return RefuseField(kErrorFieldInvalidType, name);
   IFieldPtr kept;
   RETURN_IF_FAILED(CloneObject(field, &kept));
+  RETURN_IF_FAILED(WritePendingRows());
 
   LockRelease lock(*this);
   RETURN_IF_FAILED(ChangeSchemaLock(qeltExclusiveSchemaLock));
@@ -311,6 +327,7 @@ HRESULT SqliteTable::AddFieldFilled(IField* field, const std::function<HRESULT()
   RETURN_IF_FAILED(edit.Commit());
   PutColumnsBackOnRollback(std::move(before));
   RETURN_IF_FAILED(IFieldsEditPtr(Fields().all)->AddField(kept));
+  LetGoOfHeldRows();
   RETURN_IF_FAILED(RefreshSchema());
   return PostAddField(*this, kept);
 }
@@ -323,6 +340,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   const IFieldPtr live = FieldAt(Fields().all, index);
   const String name = NameOf(live);
 
+  RETURN_IF_FAILED(WritePendingRows());
   const IFieldsEditPtr liveFields(Fields().all);
   std::vector<IFieldPtr> fieldsBefore;
   ForEachField(liveFields, [&](int32_t, IField* each) { fieldsBefore.emplace_back(each); });
@@ -364,6 +382,7 @@ HRESULT SqliteTable::DeleteField(IField* field) {
   }
   RETURN_IF_FAILED(edit.Commit());
   PutColumnsBackOnRollback(std::move(before));
+  LetGoOfHeldRows();
   // Else the field's domain would still hold for a later field of its name.
   ResetValidationRules();
   RETURN_IF_FAILED(RefreshSchema());

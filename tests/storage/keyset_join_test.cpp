@@ -186,6 +186,15 @@ TEST_F(KeysetJoin, KeysBeingWrittenHoldNoTransactionOnTheWorkspace) {
   EXPECT_EQ(keys, 1);
 }
 
+TEST_F(KeysetJoin, WorksAgainOnceATransactionThatMadeItsTableIsRolledBack) {
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_EQ(transactions->StartTransaction(), S_OK);
+  WriteKeyset(u"LONG_VAL", {Variant(1)});
+  ASSERT_OK(transactions->AbortTransaction());
+  const int32_t numbers = WriteKeyset(u"LONG_VAL", {Variant(3)});
+  EXPECT_EQ(Search(Join(provider_, numbers, u"LONG_VAL", u"Num")), (ValueRows{{Variant(u"C-3")}}));
+}
+
 TEST_F(KeysetJoin, RefusesAJoinThatNamesWhatIsNotThere) {
   const int32_t id = WriteKeyset(u"LONG_VAL", {Variant(1)});
   TempWorkspace other;

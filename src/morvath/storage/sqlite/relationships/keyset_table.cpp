@@ -273,13 +273,16 @@ bool IsKeysetValueColumn(TextView column) { return ColumnIndex(column) > 0; }
 int64_t FirstRowIdOfGroup(int32_t keysetId) { return int64_t{keysetId} << 32; }
 int64_t LastRowIdOfGroup(int32_t keysetId) { return FirstRowIdOfGroup(keysetId) + 0xFFFFFFFF; }
 
+// Looked for each time: a rollback takes the table back with the transaction that made it.
 HRESULT KeysetGroups::EnsureTable(Database& database) {
-  if (created_) return S_OK;
-  RETURN_IF_FAILED(database.Execute(
-      "CREATE TEMP TABLE IF NOT EXISTS \"KIV_Keyset\" (\"KEYSET_ID\" INTEGER NOT NULL, "
-      "\"LONG_VAL\" INTEGER, \"DBL_VAL\" REAL, \"STR_VAL\" TEXT, \"DATE_VAL\" REAL)"));
-  created_ = true;
-  return S_OK;
+  int64_t exists = 0;
+  RETURN_IF_FAILED(database.QueryInteger(
+      "SELECT count(*) FROM temp.sqlite_schema WHERE type = 'table' AND name = 'KIV_Keyset'",
+      exists));
+  if (exists) return S_OK;
+  return database.Execute(
+      "CREATE TEMP TABLE \"KIV_Keyset\" (\"KEYSET_ID\" INTEGER NOT NULL, \"LONG_VAL\" INTEGER, "
+      "\"DBL_VAL\" REAL, \"STR_VAL\" TEXT, \"DATE_VAL\" REAL)");
 }
 
 HRESULT KeysetGroups::NewKeysetID(Database& database, int32_t& id) {

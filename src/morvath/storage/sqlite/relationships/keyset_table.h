@@ -42,7 +42,6 @@ class KeysetGroups {
   HRESULT NextRowId(int32_t keysetId, int64_t& rowId);
 
  private:
-  bool created_ = false;
   int32_t lastId_ = 0;
   std::map<int32_t, int64_t> nextRows_;  ///< of the groups that have rows
 };

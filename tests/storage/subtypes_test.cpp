@@ -370,7 +370,10 @@ TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
   BString name;
   EXPECT_EQ(subtypes->get_SubtypeName(9, &name), kErrorSubtypeNotFound);
   EXPECT_EQ(subtypes->put_DefaultValue(99, u"Height", Variant(1)), E_INVALIDARG);
+  TakeErrorText();
   EXPECT_EQ(subtypes->put_DefaultValue(1, u"Height", Variant(101)), kErrorInvalidSubtypeValue);
+  EXPECT_EQ(TakeErrorText(),
+            "Name = Poles, Subtype code = 1, Field = Height, Default value = 101\n");
   EXPECT_EQ(subtypes->put_DefaultSubtypeCode(40000), kErrorSubtypeCodeInvalid);
   int32_t highest = 0;
   VARIANT_BOOL hasZero = VARIANT_TRUE;

@@ -530,7 +530,7 @@ HRESULT FdbClass::put_DefaultValue(int32_t code, TextView fieldName, const VARIA
     const String name = KivCoreUtil::GetUnQualifiedNameForServer(identity_.name);
     return FdaCoreUtil::ChainError(
         kErrorInvalidSubtypeValue, ISubtypes::kId,
-        text ? Format(kDefaultValueRefused, name, code, fieldName, *text) : name);
+        text ? FormatNumbered(kDefaultValueRefused, name, code, fieldName, *text) : name);
   };
   IDomainPtr domain;
   RETURN_IF_FAILED(get_Domain(code, fieldName, &domain));

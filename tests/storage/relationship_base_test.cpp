@@ -269,5 +269,37 @@ TEST_F(RelationshipBase, PropagatingChangesReturnsAFailedQueryForRelatedIds) {
             kErrorTableNotFound);
 }
 
+/// A relationship class whose join for related ids fails after it has found some of them.
+class JoinFailingPartWay final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbRelationshipClass::GetRelatedObjectIDsBasicEx;
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+
+  HRESULT GetRelatedObjectIDsUsingJoin(ITable*, int32_t, int32_t, const std::vector<int64_t>& ids,
+                                       std::vector<int64_t>& related, VARIANT_BOOL) override {
+    related.push_back(ids.front() * 10);
+    return E_FAIL;
+  }
+  HRESULT GetRelatedObjectIDsBasic(int32_t, const std::vector<int64_t>& ids,
+                                   std::vector<int64_t>& related, VARIANT_BOOL) override {
+    for (const int64_t id : ids) related.push_back(id * 10);
+    return S_OK;
+  }
+};
+
+// The IN form that takes over from a failed join gives the whole answer; what the join had found
+// before it failed must not come twice, after what the caller already held.
+TEST_F(RelationshipBase, AJoinThatFailsPartWayLeavesOnlyTheAnswerOfTheInForm) {
+  Open();
+  const auto relationships =
+      MakeObject<JoinFailingPartWay>(workspace_->Get(), u"Probe", u"Relationship Class");
+  const std::vector<int64_t> ids = FirstIds(100);  // the threshold: the join is tried first
+  std::vector<int64_t> related = {-1};
+  ASSERT_OK(relationships->GetRelatedObjectIDsBasicEx(1, ids, related, VARIANT_FALSE));
+  std::vector<int64_t> expected = {-1};
+  for (const int64_t id : ids) expected.push_back(id * 10);
+  EXPECT_EQ(related, expected);
+}
+
 }  // namespace
 }  // namespace morvath

@@ -306,8 +306,12 @@ HRESULT FdbRelationshipClass::RelatedOperationUsingInOrJoinQuery(qeltRelatedOper
       }
     }
     if (prepared) {
+      // A join that fails part of the way may have appended ids already; the IN form that takes
+      // over answers them again, so they are taken back first.
+      const size_t relatedBefore = output.relatedIds ? output.relatedIds->size() : 0;
       const uint32_t tick = GetTickCount();
       const HRESULT joined = RunUsingJoin(operation, keysetTable, keysetId, input, output);
+      if (FAILED(joined) && output.relatedIds) output.relatedIds->resize(relatedBefore);
       times.query = report.ElapsedSince(tick);
       if (FAILED(joined) && ServerEnvHelpers::IsRunningInServer()) {
         ServerLogger().LogMessage(

@@ -6,6 +6,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/class_containers.h"
@@ -213,6 +214,19 @@ TEST_P(FeatureDatasetGraphs, HoldsATopologysZToleranceToTheDatasetsRange) {
     EXPECT_EQ(ImplementationOf<TopologyDouble>(made)->zClusterTolerance, each.used)
         << ToUtf8(each.name);
   }
+}
+
+// A class that moved out while the dataset was open keeps the reference it had; the dataset's new
+// one is no reason to refuse a topology of the members that are left.
+TEST_P(FeatureDatasetGraphs, ChecksTheReferencesOfItsMembersOnlyForATopology) {
+  IFeatureClassPtr valves;
+  ASSERT_OK(water_->CreateFeatureClass(u"Valves", PointFields(), nullptr, nullptr, qeltFTSimple,
+                                       u"Shape", {}, &valves));
+  ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water_)->AlterSpatialReference(MakeSpatialReference(3395)));
+  ITopologyPtr rules;
+  EXPECT_OK(ITopologyContainerPtr(water_)->CreateTopology(u"Rules", 1, 10, {}, &rules));
+  EXPECT_TRUE(rules);
 }
 
 TEST_P(FeatureDatasetGraphs, ANetworkThatCantBeMadeIsTakenAwayAndTellsWhy) {

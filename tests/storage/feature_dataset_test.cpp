@@ -18,6 +18,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
@@ -604,6 +605,33 @@ TEST_P(FeatureDataset, LetsAClassMoveBackOutToTheWorkspaceWhileItIsOpen) {
   workspace_.Reopen();
   ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Valves");
+}
+
+// A class that moved out while the dataset was open keeps its retired object in its slot; nothing
+// the dataset tells of its members comes from it any more.
+TEST_P(FeatureDataset, TellsNothingOfAClassThatMovedOutWhileItWasOpen) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePipes(water);
+  IFeatureClassPtr valves = CreatePoints(water, u"Valves");
+  ASSERT_TRUE(pipes && valves);
+  IFeaturePtr far;
+  ASSERT_OK(valves->CreateFeature(&far));
+  ASSERT_OK(far->putref_Shape(MakePoint(5000, 7000)));
+  ASSERT_OK(far->Store());
+  ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(valves)));
+
+  IEnvelopePtr extent;
+  ASSERT_OK(IGeoDatasetPtr(water)->get_Extent(&extent));
+  EXPECT_EQ(ExtentOf(extent).XMax, 10) << "only the pipes are left in it";
+  EXPECT_EQ(ExtentOf(extent).YMax, 20);
+
+  ASSERT_OK(IDatasetContainerPtr(workspace_.Get())->AddDataset(IDatasetPtr(pipes)));
+  VARIANT_BOOL all64 = VARIANT_TRUE;
+  EXPECT_EQ(IDatasetImplPtr(water)->get_HasOID64(&all64), S_FALSE) << "it has no member now";
+  EXPECT_FALSE(all64);
+  ASSERT_OK(IGeoDatasetPtr(water)->get_Extent(&extent));
+  EXPECT_TRUE(FlagOf(extent, &IEnvelope::get_IsEmpty));
 }
 
 // Taken in inside a transaction of the caller's that is then rolled back, a class at the root is

@@ -122,6 +122,7 @@ HRESULT FdbDataset::HasOID32Or64(VARIANT_BOOL* all32, VARIANT_BOOL* all64) {
   };
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     RETURN_IF_FAILED(OpenClass(index));
+    if (IsRetired(members_->classes[index].object)) continue;
     if (examine(members_->classes[index].object) == kStopLoop) return S_OK;
   }
   IEnumRelationshipClassPtr relationships;

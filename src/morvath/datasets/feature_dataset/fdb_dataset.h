@@ -372,6 +372,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT OpenNetwork(size_t index);
   /// True for a null member, else what the member says.
   static bool IsMemberDeleted(IUnknown* member);
+  /// A member that was deleted, or moved out while the dataset was open, keeps its slot with its
+  /// retired object. What is stored under its name now is no member's, and no walk over the
+  /// members takes it in.
+  static bool IsRetired(IUnknown* member) { return member && IsMemberDeleted(member); }
 
   // ---- IRelationshipClassContainer --------------------------------------------------------------
 

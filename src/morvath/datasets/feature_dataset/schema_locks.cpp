@@ -13,15 +13,6 @@
 #include "morvath/platform/framework/case_folding.h"
 
 namespace morvath {
-namespace {
-
-/// A class that was deleted, or moved out while the dataset was open, keeps its slot with its
-/// retired object. What is locked under its name now is no member's.
-bool IsRetired(const MemberClass& member) {
-  return member.object && FdbDataset::IsMemberDeleted(member.object);
-}
-
-}  // namespace
 
 HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
   if (IsVornAst() && identity_.singleTableDataset) return S_FALSE;
@@ -30,7 +21,7 @@ HRESULT FdbDataset::LockSelf(qeltSchemaLock lock, bool change) {
 
   const std::vector<String> names = members_->classNames;
   for (size_t index = 0; index < names.size(); ++index) {
-    if (IsRetired(members_->classes[index])) continue;
+    if (IsRetired(members_->classes[index].object)) continue;
     const HRESULT locked = change ? locks->ChangeSchemaLock(names[index], lock)
                                   : locks->AcquireSchemaLock(names[index], lock);
     if (SUCCEEDED(locked)) continue;
@@ -53,7 +44,7 @@ HRESULT FdbDataset::GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) {
   RETURN_IF_FAILED(ClearOut(locks));
   const auto all = MakeObject<SchemaLockInfoEnum>();
   for (size_t index = members_->classes.size(); index-- > 0;) {
-    if (IsRetired(members_->classes[index])) continue;
+    if (IsRetired(members_->classes[index].object)) continue;
     IObjectClassPtr member;
     RETURN_IF_FAILED(OpenClassAt(index, &member));
     const ISchemaLockPtr memberLocks(member);

@@ -56,7 +56,7 @@ HRESULT FdbDataset::ValidateSpatialReference(BSTR* classNames, int32_t* count) {
   int32_t found = 0;
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     IObjectClassPtr member;
-    if (FAILED(OpenClassAt(index, &member)) || !member) continue;
+    if (FAILED(OpenClassAt(index, &member)) || !member || IsRetired(member)) continue;
     const IFeatureClassPtr featureClass(member);
     if (!featureClass || HasEqualSpatialReference(*featureClass, reference)) continue;
     if (found++ > 0) differing += u", ";

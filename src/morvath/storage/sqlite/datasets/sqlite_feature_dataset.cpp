@@ -140,12 +140,9 @@ HRESULT SqliteFeatureDataset::CreateClassByName(TextView name, VARIANT_BOOL,
 // is put back by StoreSridOrDefinition itself when that fails.
 HRESULT SqliteFeatureDataset::StoreSpatialReference(ISpatialReference* spatialReference,
                                                     int32_t* newSrid) {
-  // A class that was deleted or moved out while the dataset was open keeps its slot with its
-  // retired object; what is stored under its name is no longer a member's.
   const DatasetMembers& members = Members();
   for (size_t index = 0; index < members.classNames.size(); ++index) {
-    const IObjectClassPtr& object = members.classes[index].object;
-    if (object && IsMemberDeleted(object)) continue;
+    if (IsRetired(members.classes[index].object)) continue;
     RETURN_IF_FAILED(StoreMemberReference(members.classNames[index], spatialReference));
   }
   RETURN_IF_FAILED(workspace_->CreateSpatialReference(spatialReference, newSrid));
@@ -192,6 +189,7 @@ HRESULT SqliteFeatureDataset::ComputeExtent(IEnvelope** extent) {
   for (size_t index = 0; index < Members().classes.size(); ++index) {
     IObjectClassPtr member;
     RETURN_IF_FAILED(OpenClassAt(index, &member));
+    if (IsRetired(member)) continue;
     IEnvelopePtr own;
     if (const IGeoDatasetPtr geo{member}; geo && SUCCEEDED(geo->get_Extent(&own)) && own) {
       RETURN_IF_FAILED(all->Union(own));

@@ -51,12 +51,13 @@ void Truncate(sqlite3_context* call, Arguments arguments) {
   sqlite3_result_double(call, std::trunc(sqlite3_value_double(arguments[0]) * scale) / scale);
 }
 
-/// A calendar field of a stored date, time or timestamp with offset.
+/// A calendar field of a stored date, time or timestamp with offset, as its local reading gives
+/// it. SECOND has the milliseconds as its fraction; TIMEZONE_HOUR and TIMEZONE_MINUTE are the
+/// signed parts of the offset, and null for a value without one.
 void Extract(sqlite3_context* call, Arguments arguments) {
   static constexpr std::pair<TextView, uint16_t SYSTEMTIME::*> kParts[] = {
-      {u"YEAR", &SYSTEMTIME::wYear},     {u"MONTH", &SYSTEMTIME::wMonth},
-      {u"DAY", &SYSTEMTIME::wDay},       {u"HOUR", &SYSTEMTIME::wHour},
-      {u"MINUTE", &SYSTEMTIME::wMinute}, {u"SECOND", &SYSTEMTIME::wSecond},
+      {u"YEAR", &SYSTEMTIME::wYear}, {u"MONTH", &SYSTEMTIME::wMonth},   {u"DAY", &SYSTEMTIME::wDay},
+      {u"HOUR", &SYSTEMTIME::wHour}, {u"MINUTE", &SYSTEMTIME::wMinute},
   };
   const auto moment = ReadStoredDate(StoredValue(arguments[1]));
   SYSTEMTIME fields;
@@ -64,6 +65,16 @@ void Extract(sqlite3_context* call, Arguments arguments) {
   const String asked = FromUtf8(TextArgument(arguments[0]));
   for (const auto& [name, field] : kParts) {
     if (EqualsNoCase(name, asked)) return sqlite3_result_int(call, fields.*field);
+  }
+  if (EqualsNoCase(u"SECOND", asked)) {
+    if (fields.wMilliseconds == 0) return sqlite3_result_int(call, fields.wSecond);
+    return sqlite3_result_double(call, fields.wSecond + fields.wMilliseconds / 1000.0);
+  }
+  const bool isHour = EqualsNoCase(u"TIMEZONE_HOUR", asked);
+  if (isHour || EqualsNoCase(u"TIMEZONE_MINUTE", asked)) {
+    if (!moment->hasOffset) return;
+    return sqlite3_result_int(call,
+                              isHour ? moment->offsetMinutes / 60 : moment->offsetMinutes % 60);
   }
   sqlite3_result_error(call, "no such part of a date", -1);
 }

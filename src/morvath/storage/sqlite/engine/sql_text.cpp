@@ -9,6 +9,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/storage/sqlite/engine/statement_rewriting.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -114,7 +115,7 @@ HRESULT AcceptClause(TextView clause, std::string& accepted) {
   return S_OK;
 }
 
-HRESULT Selection::AddWhereClause(TextView clause) {
+HRESULT Selection::AddWhereClause(TextView clause, std::span<const std::string> instantColumns) {
   std::string text;
   RETURN_IF_FAILED(AcceptClause(clause, text));
   size_t tailStart = text.size();
@@ -123,7 +124,10 @@ HRESULT Selection::AddWhereClause(TextView clause) {
       tailStart = std::min<size_t>(tailStart, token.text.data() - text.data());
     }
   });
-  if (tailStart > 0) AddCondition(std::string_view(text).substr(0, tailStart));
+  if (tailStart > 0) {
+    AddCondition(
+        CompareTimestampsAsInstants(std::string_view(text).substr(0, tailStart), instantColumns));
+  }
   if (tailStart < text.size()) tail_.insert(0, " " + text.substr(tailStart));
   return S_OK;
 }

@@ -2,6 +2,7 @@
 
 // Writing statements. All SQL inside the module is UTF-8.
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +39,8 @@ HRESULT AcceptClause(TextView clause, std::string& accepted);
 class Selection {
  public:
   /// Adds a caller's condition. An ORDER BY or GROUP BY at its end becomes the start of the tail.
-  HRESULT AddWhereClause(TextView clause);
+  /// The timestamps with offset of `instantColumns` are compared as instants.
+  HRESULT AddWhereClause(TextView clause, std::span<const std::string> instantColumns = {});
   HRESULT AddPostfixClause(TextView clause);
   HRESULT SetPrefixClause(TextView clause) { return AcceptClause(clause, prefix_); }
   /// Adds a condition of the module's own.

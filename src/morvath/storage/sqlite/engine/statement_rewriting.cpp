@@ -204,7 +204,113 @@ void GroupLongChains(const Tokens& tokens, Edits& edits) {
   endChains();
 }
 
+// ---- Timestamps with offset
+
+std::string UpperAscii(std::string text) {
+  std::ranges::transform(text, text.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+  });
+  return text;
+}
+
+/// The name that a name token stands for, in upper case.
+std::string UpperNameOf(const Token& token) {
+  std::string_view text = token.text;
+  std::string name;
+  if (token.kind == Token::Kind::kQuotedName && text.size() >= 2) {
+    const char close = text.back();
+    text = text.substr(1, text.size() - 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+      name.push_back(text[i]);
+      if (text[i] == close && i + 1 < text.size() && text[i + 1] == close) ++i;
+    }
+  } else {
+    name = text;
+  }
+  return UpperAscii(std::move(name));
+}
+
+bool IsComparisonSymbol(const Token& token) {
+  return token.Is('=') || token.Is('<') || token.Is('>') || token.Is('!');
+}
+
+void ReadAsInstant(size_t first, size_t last, Edits& edits) {
+  edits.At(first).before += "julianday(";
+  edits.At(last).after += ")";
+}
+
+/// A standard DATE, TIME or TIMESTAMP literal is left to its own rewriting.
+void ReadTextAsInstant(const Tokens& tokens, size_t index, Edits& edits) {
+  const bool isStandard = index > 0 && tokens[index - 1].IsAnyOf({"DATE", "TIME", "TIMESTAMP"});
+  if (index < tokens.size() && tokens[index].kind == Token::Kind::kText && !isStandard) {
+    ReadAsInstant(index, index, edits);
+  }
+}
+
+/// Reads the text literals that the column ending before `next` is compared with as instants.
+/// False when the column is not compared there.
+bool ReadOperandsAfter(const Tokens& tokens, size_t next, Edits& edits) {
+  if (next < tokens.size() && tokens[next].Is("NOT")) ++next;
+  if (next >= tokens.size()) return false;
+  if (IsComparisonSymbol(tokens[next])) {
+    while (next < tokens.size() && IsComparisonSymbol(tokens[next])) ++next;
+    ReadTextAsInstant(tokens, next, edits);
+    return true;
+  }
+  if (tokens[next].Is("BETWEEN")) {
+    ReadTextAsInstant(tokens, next + 1, edits);
+    if (next + 2 < tokens.size() && tokens[next + 2].Is("AND")) {
+      ReadTextAsInstant(tokens, next + 3, edits);
+    }
+    return true;
+  }
+  if (tokens[next].Is("IN")) {
+    if (next + 1 >= tokens.size() || !tokens[next + 1].Is('(')) return true;
+    // Each element that is one text literal.
+    int32_t depth = 0;
+    size_t element = next + 2;
+    for (size_t i = element; i < tokens.size(); ++i) {
+      if (tokens[i].Is('(')) ++depth;
+      const bool closes = tokens[i].Is(')') && depth-- == 0;
+      if (!closes && !(tokens[i].Is(',') && depth == 0)) continue;
+      if (i == element + 1) ReadTextAsInstant(tokens, element, edits);
+      if (closes) break;
+      element = i + 1;
+    }
+    return true;
+  }
+  return false;
+}
+
+/// Reads the text literal that the column starting after `previous` is compared with as an
+/// instant. False when the column is not compared there.
+bool ReadOperandBefore(const Tokens& tokens, size_t previous, Edits& edits) {
+  if (!IsComparisonSymbol(tokens[previous])) return false;
+  while (previous > 0 && IsComparisonSymbol(tokens[previous])) --previous;
+  ReadTextAsInstant(tokens, previous, edits);
+  return true;
+}
+
 }  // namespace
+
+std::string CompareTimestampsAsInstants(std::string_view condition,
+                                        std::span<const std::string> columns) {
+  if (columns.empty()) return std::string(condition);
+  std::vector<std::string> names;
+  for (const std::string& column : columns) names.push_back(UpperAscii(column));
+  const Tokens tokens = Tokenize(condition);
+  Edits edits(tokens);
+  for (size_t first = 0; first < tokens.size(); ++first) {
+    if (!tokens[first].IsName() || (first > 0 && tokens[first - 1].Is('.'))) continue;
+    const size_t end = EndOfColumnName(tokens, first);
+    if (std::ranges::find(names, UpperNameOf(tokens[end - 1])) == names.end()) continue;
+    if (end < tokens.size() && tokens[end].Is('(')) continue;  // a function of that name
+    const bool isCompared = ReadOperandsAfter(tokens, end, edits) ||
+                            (first > 0 && ReadOperandBefore(tokens, first - 1, edits));
+    if (isCompared) ReadAsInstant(first, end - 1, edits);
+  }
+  return edits.ApplyTo(condition);
+}
 
 std::string RewriteStatement(std::string_view sql) {
   const Tokens tokens = Tokenize(sql);

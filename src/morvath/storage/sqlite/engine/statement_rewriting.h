@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ namespace morvath::sqlite {
 /// - EXTRACT becomes an ordinary call, and so does a percentile's WITHIN GROUP (ORDER BY ...).
 /// - Long chains of OR or AND are grouped, to stay within SQLite's limit on depth.
 std::string RewriteStatement(std::string_view sql);
+
+/// Makes a condition compare the values of `columns`, timestamps with offset that are stored as
+/// text, as instants: each such column that is compared with a value, and each text literal that it
+/// is compared with, is read through JULIANDAY, which takes the offset into account. A literal
+/// without an offset counts as UTC. Elsewhere, as in EXTRACT or LIKE, the column stays the text.
+/// `columns` are given in upper case.
+std::string CompareTimestampsAsInstants(std::string_view condition,
+                                        std::span<const std::string> columns);
 
 /// An expression over a text column that is equal for all names which differ only in case. It uses
 /// only what every SQLite has, so an index on it keeps the file sound for other programs: it is the

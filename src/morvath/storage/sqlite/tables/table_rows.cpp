@@ -34,8 +34,18 @@
 namespace morvath::sqlite {
 namespace {
 
-HRESULT ReadSelection(IQueryFilter* filter, Selection& selection) {
-  RETURN_IF_FAILED(selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause)));
+/// The names of the columns that hold timestamps with offset.
+std::vector<std::string> InstantColumns(const Columns& columns) {
+  std::vector<std::string> names;
+  for (const Column& column : columns) {
+    if (column.type == qeltFieldTypeTimestampOffset) names.push_back(ToUtf8(column.name));
+  }
+  return names;
+}
+
+HRESULT ReadSelection(IQueryFilter* filter, const Columns& columns, Selection& selection) {
+  RETURN_IF_FAILED(selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause),
+                                            InstantColumns(columns)));
   if (const IQueryFilterDefinitionPtr clauses{filter}) {
     RETURN_IF_FAILED(
         selection.SetPrefixClause(TextOf(clauses, &IQueryFilterDefinition::get_PrefixClause)));
@@ -99,7 +109,7 @@ HRESULT SqliteTable::Plan(IQueryFilter* filter, Request& request) {
   RETURN_IF_FAILED(CheckExists());
   std::string subFields;
   if (filter) {
-    RETURN_IF_FAILED(ReadSelection(filter, request.selection));
+    RETURN_IF_FAILED(ReadSelection(filter, schema_.columns, request.selection));
     RETURN_IF_FAILED(AcceptClause(TextOf(filter, &IQueryFilter::get_SubFields), subFields));
   }
   std::vector<bool> wanted;

@@ -1,0 +1,180 @@
+// The transactions, scopes and batch of one connection, against a model of what each commits.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "morvath/storage/sqlite/engine/database.h"
+#include "support/errors.h"
+#include "support/temp_folder.h"
+
+namespace morvath {
+namespace {
+
+/// What each kind of write leaves where, as the connection's contract says.
+struct Model {
+  std::vector<int64_t> committed;
+  std::vector<int64_t> transaction;
+  std::vector<int64_t> batch;
+  bool inTransaction = false;
+  bool inBatch = false;
+
+  void FlushBatch() {
+    committed.insert(committed.end(), batch.begin(), batch.end());
+    batch.clear();
+    inBatch = false;
+  }
+  std::vector<int64_t>& Target() {
+    return inTransaction ? transaction : inBatch ? batch : committed;
+  }
+};
+
+class DatabaseTransactions : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(database_.Create(folder_ / u"model.sqlite"));
+    ASSERT_OK(database_.Execute("CREATE TABLE t (x INTEGER CHECK (x >= 0))"));
+    ASSERT_EQ(sqlite3_open_v2(ToUtf8(folder_ / u"model.sqlite").c_str(), &other_,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+  }
+  void TearDown() override { sqlite3_close(other_); }
+
+  /// The values as a connection sees them, in order.
+  static std::string Values(sqlite3* connection) {
+    std::string values;
+    sqlite3_exec(
+        connection, "SELECT x FROM t ORDER BY rowid",
+        [](void* text, int, char** columns, char**) {
+          static_cast<std::string*>(text)->append(columns[0]).push_back(' ');
+          return 0;
+        },
+        &values, nullptr);
+    return values;
+  }
+  static std::string Values(const std::vector<int64_t>& values) {
+    std::string text;
+    for (const int64_t value : values) text += std::to_string(value) + ' ';
+    return text;
+  }
+
+  /// The values as the connection under test sees them.
+  std::string OwnValues() {
+    std::string values;
+    sqlite::Statement select;
+    EXPECT_OK(database_.Prepare("SELECT x FROM t ORDER BY rowid", select));
+    EXPECT_OK(select.ForEachRow([&] {
+      values += std::to_string(select.Column(0).Integer()) + ' ';
+      return S_OK;
+    }));
+    return values;
+  }
+
+  /// Inserts `value`, which fails when it is negative.
+  HRESULT Insert(int64_t value) {
+    sqlite::Statement insert;
+    RETURN_IF_FAILED(database_.Prepare("INSERT INTO t VALUES (?)", insert));
+    insert.BindInteger(1, value);
+    return insert.Run();
+  }
+
+  HRESULT InsertBoth(int64_t first, int64_t second) {
+    RETURN_IF_FAILED(Insert(first));
+    return Insert(second);
+  }
+
+  TempFolder folder_;
+  sqlite::Database database_;
+  sqlite3* other_ = nullptr;
+};
+
+TEST_F(DatabaseTransactions, ARandomRunAgreesWithAModel) {
+  std::mt19937 random(20261229);
+  Model model;
+  int64_t next = 0;
+  for (int step = 0; step < 1500; ++step) {
+    const int kind = static_cast<int>(random() % 9);
+    const bool fails = random() % 4 == 0;
+    const int64_t first = next++;
+    const int64_t second = fails ? -1 : next++;
+    SCOPED_TRACE(testing::Message() << "step " << step << ", kind " << kind);
+    switch (kind) {
+      case 0: {  // a caller's transaction begins, after the batch is committed
+        const HRESULT begun = database_.Begin();
+        ASSERT_EQ(begun, model.inTransaction ? S_FALSE : S_OK);
+        if (!model.inTransaction) model.FlushBatch();
+        model.inTransaction = true;
+        break;
+      }
+      case 1:
+        ASSERT_EQ(database_.Commit(), model.inTransaction ? S_OK : S_FALSE);
+        model.committed.insert(model.committed.end(), model.transaction.begin(),
+                               model.transaction.end());
+        model.transaction.clear();
+        model.inTransaction = false;
+        break;
+      case 2:
+        ASSERT_EQ(database_.Rollback(), model.inTransaction ? S_OK : S_FALSE);
+        model.transaction.clear();
+        model.inTransaction = false;
+        break;
+      case 3: {  // two rows together, or neither
+        const HRESULT written = database_.Atomically([&] { return InsertBoth(first, second); });
+        ASSERT_EQ(SUCCEEDED(written), !fails);
+        if (!model.inTransaction) model.FlushBatch();
+        if (!fails) model.Target().insert(model.Target().end(), {first, second});
+        break;
+      }
+      case 4: {  // the same, joining the batch
+        const HRESULT written =
+            database_.AtomicallyDeferred([&] { return InsertBoth(first, second); });
+        ASSERT_EQ(SUCCEEDED(written), !fails);
+        if (!model.inTransaction) model.inBatch = true;
+        if (!fails) model.Target().insert(model.Target().end(), {first, second});
+        break;
+      }
+      case 5: {  // one deferred row, as a buffering cursor writes it
+        ASSERT_OK(database_.Defer());
+        if (!model.inTransaction) model.inBatch = true;
+        const HRESULT written = Insert(fails ? -1 : first);
+        ASSERT_EQ(SUCCEEDED(written), !fails);
+        if (!fails) model.Target().push_back(first);
+        break;
+      }
+      case 6:
+        ASSERT_OK(database_.Flush());
+        if (!model.inTransaction) model.FlushBatch();
+        break;
+      case 7:
+        ASSERT_EQ(database_.AbandonBatch(), model.inBatch ? S_OK : S_FALSE);
+        model.batch.clear();
+        model.inBatch = false;
+        break;
+      case 8: {  // a row, and inside the same scope a second one whose failure is let go
+        ASSERT_OK(database_.Atomically([&] {
+          RETURN_IF_FAILED(Insert(first));
+          const HRESULT inner = database_.Atomically([&] { return Insert(second); });
+          return FAILED(inner) ? S_OK : inner;
+        }));
+        if (!model.inTransaction) model.FlushBatch();
+        model.Target().push_back(first);
+        if (!fails) model.Target().push_back(second);
+        break;
+      }
+    }
+    ASSERT_EQ(database_.InTransaction(), model.inTransaction);
+    ASSERT_EQ(database_.InBatch(), model.inBatch);
+    ASSERT_EQ(Values(other_), Values(model.committed));
+    std::vector<int64_t> seen = model.committed;
+    seen.insert(seen.end(), model.batch.begin(), model.batch.end());
+    seen.insert(seen.end(), model.transaction.begin(), model.transaction.end());
+    ASSERT_EQ(OwnValues(), Values(seen));
+  }
+}
+
+}  // namespace
+}  // namespace morvath

@@ -13,7 +13,7 @@ test_programs = $(if $(A),$(A)_tests,all)
 demo: packages  ## DATA=file.geojson to load a feature collection of your own
 	@scripts/install_packages.sh demo
 	$(call build,dev,$(if $(DATA),load_geojson,park_trees))
-	@scripts/run_demo.sh build/demo $(if $(DATA),build/dev/bin/load_geojson $(abspath $(DATA)),build/dev/bin/park_trees)
+	@scripts/run_demo.sh build/demo $(if $(DATA),build/dev/bin/load_geojson "$$(realpath -m -- "$(DATA)")",build/dev/bin/park_trees)
 
 test: packages  ## A=area for one area
 	$(call build,dev,$(test_programs))

@@ -18,6 +18,8 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -236,6 +238,39 @@ TEST_F(CachedFeatures, FetchPooledRowsByTheirIds) {
   EXPECT_TRUE(IsSameObject(pooled[0], first));
   EXPECT_TRUE(IsSameObject(pooled[1], second));
   EXPECT_EQ(fetch({1, 3}).size(), 2u);
+}
+
+TEST_F(CachedFeatures, FetchPooledRowsInAnotherReferenceWithoutProjectingThePooledOnes) {
+  ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
+  IFeaturePtr held;
+  ASSERT_OK(wells_->GetFeature(1, &held));
+  const auto xOf = [](IUnknown* row) {
+    IGeometryPtr shape;
+    IFeaturePtr(row)->get_Shape(&shape);
+    double x = 0;
+    IPointPtr(shape)->get_X(&x);
+    return x;
+  };
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  const double projected = 111319.49;  // one degree of longitude at the equator, in metres
+
+  IRowPtr one;
+  ASSERT_OK(ITableUtilPtr(wells_)->GetRow(1, mercator, &one));
+  EXPECT_FALSE(IsSameObject(one, held));
+  EXPECT_NEAR(xOf(one), projected, 1);
+  std::vector<double> xs;
+  ICursorPtr cursor;
+  ASSERT_OK(ITableUtilPtr(wells_)->GetRows(Variant::Array(std::vector<int64_t>{1, 2}),
+                                           VARIANT_FALSE, mercator, &cursor));
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) { xs.push_back(xOf(row) / projected); }));
+  ASSERT_EQ(xs.size(), 2u);
+  EXPECT_NEAR(xs[0], 1, 1e-6);
+  EXPECT_NEAR(xs[1], 5, 1e-6);
+
+  IFeaturePtr again;
+  ASSERT_OK(wells_->GetFeature(1, &again));
+  EXPECT_TRUE(IsSameObject(again, held));
+  EXPECT_EQ(xOf(again), 1);
 }
 
 TEST_F(CachedFeatures, ProjectAPendingShapeIntoTheClassesReference) {

@@ -179,6 +179,14 @@ HRESULT FdbClass::GetRow(int64_t oid, IRow** row) {
 
 HRESULT FdbClass::GetRow(int64_t oid, ISpatialReference* spatialReference, IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
+  // The pool's row is every caller's: its shape is not projected, a row of its own is read.
+  if (spatialReference && ObjectPoolingEnabled()) {
+    ICursorPtr cursor;
+    const std::vector<int64_t> ids{oid};
+    RETURN_IF_FAILED(GetRowsFromDatabase(BorrowedArray(std::span(ids)), VARIANT_FALSE,
+                                         spatialReference, &cursor));
+    return FirstRow(cursor, row);
+  }
   IRowPtr fetched;
   RETURN_IF_FAILED(GetRow(oid, &fetched));
   if (spatialReference) RETURN_IF_FAILED(ProjectShape(fetched, spatialReference));
@@ -217,8 +225,11 @@ HRESULT FdbClass::GetRows(const VARIANT& oids, VARIANT_BOOL recycling,
   RETURN_IF_FAILED(ClearOut(cursor));
   std::vector<int64_t> ids;
   RETURN_IF_FAILED(ReadIds(oids, ids));
+  // Pooled rows keep their shapes in the class's own spatial reference.
   ISelectionSetPtr pooled;
-  if (ObjectPoolingEnabled()) RETURN_IF_FAILED(SelectPooledRows(*this, ids, &pooled));
+  if (ObjectPoolingEnabled() && !spatialReference) {
+    RETURN_IF_FAILED(SelectPooledRows(*this, ids, &pooled));
+  }
   return pooled ? SearchSelection(*this, *pooled, recycling, spatialReference, cursor)
                 : GetRowsFromDatabase(oids, recycling, spatialReference, cursor);
 }

@@ -124,6 +124,7 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   ISpatialReferencePtr output;
   if (filter) filter->get_OutputSpatialReference(Fields().shape.name, &output);
   const bool projects = output && !HaveSameCoordinateSystem(output, spatialReference_);
+  request.projectsShapes = projects;
   if (projects) {
     // The writers project what comes back into the class's own.
     for (ReadCursor::Source& source : request.sources) {

@@ -157,6 +157,9 @@ class SqliteTable
     std::vector<double> parameters;
     /// Where the rows come from, quoted; the table itself when empty.
     std::string from;
+    /// Set when the shapes come back in another spatial reference than the class's: such rows are
+    /// not the class's own, and no pool or cache may hold them.
+    bool projectsShapes = false;
   };
 
   void FinalRelease() override;

@@ -146,6 +146,7 @@ RowShape SqliteTable::WholeRowShape() {
 
 RowShape SqliteTable::ShapeOf(const Request& request) {
   RowShape shape = WholeRowShape();
+  shape.whole = !request.projectsShapes;
   if (request.sources.size() == schema_.columns.size()) return shape;
   std::vector<int32_t> recordOfField(schema_.columns.size(), -1);
   int32_t record = 0;

@@ -302,6 +302,43 @@ TEST_P(RelationshipSchema, KeepsItsRulesAndChecksThemAgainstItsClasses) {
 
 // Another connection holds the file's write lock, so that every store fails at once. What was not
 // stored must not look stored: a second try, once the lock is gone, writes it.
+TEST_P(RelationshipSchema, ARolledBackTransactionOfTheCallersTakesItsEditsBackWithStorage) {
+  const ISubtypesPtr kinds(owners_);
+  ASSERT_OK(kinds->put_SubtypeFieldName(u"KIND"));
+  ASSERT_OK(kinds->AddSubtype(1, u"Private"));
+  IRelationshipClassPtr relationships = Create(u"Holdings", false);
+  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 3)));
+  const auto stored = RulesOf(relationships);
+  const IRelClassSchemaEditPtr edit(relationships);
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(relationships->AddRelationshipRule(MakeRule(1, 5)));
+  ASSERT_OK(edit->AlterForwardPathLabel(u"Owns"));
+  ASSERT_OK(edit->AlterIsComposite(VARIANT_TRUE));
+  ASSERT_OK(IDatasetPtr(relationships)->Rename(u"Parcellings"));
+  ASSERT_OK(transactions->AbortTransaction());
+
+  const auto expectAsStored = [&](IRelationshipClass* found, TextView forward) {
+    EXPECT_EQ(RulesOf(found), stored);
+    EXPECT_EQ(TextOf(found, &IRelationshipClass::get_ForwardPathLabel), forward);
+    EXPECT_FALSE(FlagOf(found, &IRelationshipClass::get_IsComposite));
+    EXPECT_EQ(TextOf(IDatasetPtr(found), &IDataset::get_Name), u"Holdings");
+  };
+  expectAsStored(relationships, u"owns");
+  EXPECT_TRUE(IsSameObject(Open(u"Holdings"), relationships));
+  IRelationshipClassPtr renamed;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Parcellings", &renamed)));
+
+  // An edit stored afterwards takes nothing of the rolled-back ones along.
+  ASSERT_OK(edit->AlterBackwardPathLabel(u"held by"));
+  relationships = nullptr;
+  Reopen();
+  relationships = Open(u"Holdings");
+  ASSERT_TRUE(relationships);
+  expectAsStored(relationships, u"owns");
+  EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_BackwardPathLabel), u"held by");
+}
+
 TEST_P(RelationshipSchema, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IWorkspacePtr other = workspace_.OpenAnother(0);

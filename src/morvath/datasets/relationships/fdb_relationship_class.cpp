@@ -5,6 +5,8 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/server_names.h"
+#include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/object_class.h"
@@ -206,6 +208,57 @@ void FdbRelationshipClass::ComeBackOnRollback(TextView name) {
       registry->RegisterRelationshipClass(name, static_cast<IRelationshipClass*>(this));
     }
   });
+}
+
+void FdbRelationshipClass::KeepSchemaUntilRollback() {
+  IWorkspacePtr workspace;
+  if (FAILED(get_Workspace(&workspace))) return;
+  const ITransactionRollbackImplPtr rollback(workspace);
+  if (!rollback || !FlagOf(ITransactionsPtr(workspace), &ITransactions::get_InTransaction)) return;
+  IDataElementPtr copy;
+  CloneObject(catalogDefinition_, &copy);
+  struct Schema {
+    String name, forwardLabel, backwardLabel;
+    VARIANT_BOOL isComposite;
+    qeltRelationshipSplitPolicy splitPolicy;
+    String keys[4];
+    int32_t keyIndexes[4];
+    std::vector<IRulePtr> rules;
+  };
+  Schema before{.name = TextOf(static_cast<IDataset*>(this), &IDataset::get_Name),
+                .forwardLabel = forwardPathLabel_,
+                .backwardLabel = backwardPathLabel_,
+                .isComposite = isComposite_,
+                .splitPolicy = splitPolicy_,
+                .keys = {originPrimaryKey_, destinationPrimaryKey_, originForeignKey_,
+                         destinationForeignKey_},
+                .keyIndexes = {originPrimaryKeyIndex_, destinationPrimaryKeyIndex_,
+                               originForeignKeyIndex_, destinationForeignKeyIndex_},
+                .rules = relationshipRules_};
+  // The class forgets its put-backs before it goes.
+  rollback->PutBackOnRollback(
+      AsUnknown(), [this, definition = catalogDefinition_, copy, before = std::move(before)] {
+        if (definition && copy) IClonePtr(definition)->Assign(IClonePtr(copy));
+        catalogDefinition_ = definition;
+        forwardPathLabel_ = before.forwardLabel;
+        backwardPathLabel_ = before.backwardLabel;
+        isComposite_ = before.isComposite;
+        splitPolicy_ = before.splitPolicy;
+        String* keys[] = {&originPrimaryKey_, &destinationPrimaryKey_, &originForeignKey_,
+                          &destinationForeignKey_};
+        int32_t* indexes[] = {&originPrimaryKeyIndex_, &destinationPrimaryKeyIndex_,
+                              &originForeignKeyIndex_, &destinationForeignKeyIndex_};
+        for (size_t i = 0; i < 4; ++i) {
+          *keys[i] = before.keys[i];
+          *indexes[i] = before.keyIndexes[i];
+        }
+        relationshipRules_ = before.rules;
+        if (const String current = TextOf(static_cast<IDataset*>(this), &IDataset::get_Name);
+            current != before.name) {
+          ReRegister(current, before.name);
+          SetName(before.name);
+        }
+      });
 }
 
 HRESULT FdbRelationshipClass::get_CatalogID(GUID* id) { return Answer(id, catalogId_); }

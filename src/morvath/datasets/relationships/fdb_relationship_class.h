@@ -316,6 +316,9 @@ class FdbRelationshipClass : public FdbRelationshipClassInterfaces {
   /// For an object just retired under `name`: inside a transaction still open, it is live and
   /// registered again when that transaction is rolled back.
   void ComeBackOnRollback(TextView name);
+  /// Before a schema edit: inside a transaction still open, the class's names, labels, flags, keys,
+  /// rules and definition as they are now come back when that transaction is rolled back.
+  void KeepSchemaUntilRollback();
   /// `started` tells whether this call began the transaction, and so whether to end it.
   virtual HRESULT StartTransaction(bool* started);
   virtual HRESULT AbortTransaction(bool started);

@@ -265,6 +265,7 @@ HRESULT FdbRelationshipClass::Rename(TextView newName) {
   RETURN_IF_FAILED(CheckNameIsFree(workspace, inCatalog, current, qualified));
   RETURN_IF_FAILED(CheckTableName(workspace, qualified));
 
+  KeepSchemaUntilRollback();
   RETURN_IF_FAILED(RenameSelf(current, qualified));
   PutBackList putBacks;
   putBacks.push_back([this, &current, &qualified] { RenameSelf(qualified, current); });

@@ -104,6 +104,7 @@ HRESULT FdbRelationshipClass::AddRelationshipRule(IRule* rule) {
   RETURN_IF_FAILED(get_Workspace(&workspace));
   int32_t oldId = -1;
   RETURN_IF_FAILED(rule->get_ID(&oldId));
+  KeepSchemaUntilRollback();
 
   bool started = false;
   PutBackList putBacks;
@@ -237,6 +238,7 @@ HRESULT FdbRelationshipClass::DeleteRelationshipRule(IRule* rule) {
   if (listed == relationshipRules_.end()) {
     return FdaCoreUtil::ChainError(kErrorRuleNotFound, IDataset::kId);
   }
+  KeepSchemaUntilRollback();
   RETURN_IF_FAILED(DeleteRelationshipRuleEx(id));
   relationshipRules_.erase(listed);
   IWorkspacePtr workspace;

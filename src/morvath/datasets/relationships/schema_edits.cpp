@@ -104,6 +104,7 @@ HRESULT FdbRelationshipClass::AlterKeys(TextView originPrimaryKey, TextView orig
       indexes[2] == originForeignKeyIndex_ && indexes[3] == destinationForeignKeyIndex_) {
     return S_FALSE;
   }
+  KeepSchemaUntilRollback();
   for (IUnknown* object :
        {static_cast<IUnknown*>(static_cast<IDataset*>(this)), static_cast<IUnknown*>(origin.Get()),
         static_cast<IUnknown*>(destination.Get())}) {
@@ -165,6 +166,7 @@ HRESULT FdbRelationshipClass::AlterDefinitionMember(
 
 HRESULT FdbRelationshipClass::AlterPathLabel(String& member, TextView label, bool forward) {
   if (String(label) == member) return S_OK;  // letter case counts
+  KeepSchemaUntilRollback();
   const String old = member;
   member = String(label);
   using Setter = HRESULT (IDERelationshipClass::*)(TextView);
@@ -189,6 +191,7 @@ HRESULT FdbRelationshipClass::AlterIsComposite(VARIANT_BOOL isComposite) {
   const VARIANT_BOOL value = isComposite ? VARIANT_TRUE : VARIANT_FALSE;
   if (value == isComposite_) return S_OK;
   if (value && cardinality_ == qeltRelCardinalityManyToMany) return E_INVALIDARG;
+  KeepSchemaUntilRollback();
   const VARIANT_BOOL old = isComposite_;
   isComposite_ = value;
   return AlterDefinitionMember(
@@ -270,6 +273,7 @@ HRESULT FdbRelationshipClass::put_SplitPolicy(qeltRelationshipSplitPolicy policy
   RETURN_IF_FAILED(SupportsSplitPolicy(policy));
   const IDERelationshipSplitPolicyPtr element(catalogDefinition_);
   if (!element) return E_UNEXPECTED;
+  KeepSchemaUntilRollback();
   RETURN_IF_FAILED(element->put_SplitPolicy(policy));
   if (const HRESULT stored = UpdatePersistedCatalogItem(); FAILED(stored)) {
     element->put_SplitPolicy(splitPolicy_);

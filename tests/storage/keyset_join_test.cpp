@@ -50,6 +50,12 @@ class KeysetJoin : public testing::Test {
     if (id < 0) {
       EXPECT_OK(provider_->NewKeysetID(&id));
     }
+    EXPECT_OK(InsertKeys(column, keys, id)->Flush());
+    return id;
+  }
+
+  /// Gives the keys to an insert cursor of the keyset table, and hands it back unflushed.
+  ICursorPtr InsertKeys(TextView column, const std::vector<Variant>& keys, int32_t id) {
     ITablePtr table;
     EXPECT_OK(provider_->get_KeysetTable(&table));
     IRowBufferPtr buffer;
@@ -66,8 +72,7 @@ class KeysetJoin : public testing::Test {
       Variant rowId;
       EXPECT_OK(insert->InsertRow(buffer, &rowId));
     }
-    EXPECT_OK(insert->Flush());
-    return id;
+    return insert;
   }
 
   IKeysetJoinPtr Join(IKeysetProvider* provider, int32_t id, TextView column, TextView field) {
@@ -161,15 +166,7 @@ TEST_F(KeysetJoin, ACursorNotYetReadKeepsItsGroup) {
 TEST_F(KeysetJoin, KeysBeingWrittenHoldNoTransactionOnTheWorkspace) {
   int32_t id = -1;
   ASSERT_OK(provider_->NewKeysetID(&id));
-  ITablePtr keysets;
-  ASSERT_OK(provider_->get_KeysetTable(&keysets));
-  IRowBufferPtr buffer;
-  ASSERT_OK(keysets->CreateRowBuffer(&buffer));
-  ICursorPtr insert;
-  ASSERT_OK(keysets->Insert(VARIANT_TRUE, &insert));
-  ASSERT_OK(buffer->put_Value(0, Variant(id)));
-  Variant rowId;
-  ASSERT_OK(insert->InsertRow(buffer, &rowId));
+  const ICursorPtr insert = InsertKeys(u"LONG_VAL", {Variant(3)}, id);
 
   const ITransactionsPtr transactions(workspace_.Get());
   EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
@@ -181,9 +178,7 @@ TEST_F(KeysetJoin, KeysBeingWrittenHoldNoTransactionOnTheWorkspace) {
   ASSERT_OK(transactions->AbortTransaction());
   EXPECT_OK(insert->Flush());
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
-  int64_t keys = 0;
-  ASSERT_OK(keysets->RowCount(nullptr, &keys));
-  EXPECT_EQ(keys, 1);
+  EXPECT_EQ(Search(Join(provider_, id, u"LONG_VAL", u"Num")), (ValueRows{{Variant(u"C-3")}}));
 }
 
 TEST_F(KeysetJoin, WorksAgainOnceATransactionThatMadeItsTableIsRolledBack) {

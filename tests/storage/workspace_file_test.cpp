@@ -5,6 +5,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/locks.h"
@@ -12,6 +14,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/os/file_error.h"
@@ -72,6 +75,29 @@ TEST_F(WorkspaceFile, OfAnotherKindIsLeftAsItWas) {
     EXPECT_EQ(FileBytes(folder / u"other"), bytes);
     EXPECT_THAT(folder.Names(), testing::ElementsAre("other"));
   }
+}
+
+TEST_F(WorkspaceFile, DamagedIsReportedAndLeftAsItWas) {
+  workspace_.Close();
+  std::string bytes = FileBytes(workspace_.Path());
+  ASSERT_GE(bytes.size(), 3 * 4096);
+  // Every page after the first, which says what the file is, is overwritten.
+  std::fill(bytes.begin() + 4096, bytes.end(), '\x5A');
+  const TempFolder folder;
+  PutFileBytes(folder / u"damaged", bytes);
+  IWorkspacePtr opened;
+  HRESULT result = SqliteFactory()->OpenFromFile(folder / u"damaged", &opened);
+  if (SUCCEEDED(result)) {
+    ITablePtr table;
+    result = IFeatureWorkspacePtr(opened)->OpenTable(u"T", &table);
+    int64_t count = 0;
+    if (SUCCEEDED(result)) result = table->RowCount(nullptr, &count);
+  }
+  EXPECT_TRUE(FAILED(result));
+  EXPECT_THAT(TakeErrorText(), HasSubstr("damaged"));
+  opened = nullptr;
+  EXPECT_EQ(FileBytes(folder / u"damaged"), bytes);
+  EXPECT_THAT(folder.Names(), testing::ElementsAre("damaged"));
 }
 
 TEST_F(WorkspaceFile, ReadOnlyIsReadAndNotWritten) {

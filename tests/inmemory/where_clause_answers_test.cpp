@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/clock.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -71,20 +75,25 @@ std::string Select(ITable* table, TextView clause) {
   return code;
 }
 
+ITablePtr MakeMemoryTable(IUnknownPtr& workspace, const std::vector<IFieldPtr>& fields) {
+  const auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
+  IWorkspaceNamePtr name;
+  EXPECT_EQ(factory->Create(u"", u"scratch", nullptr, &name), S_OK);
+  EXPECT_EQ(INamePtr(name)->Open(&workspace), S_OK);
+  ITablePtr table;
+  EXPECT_EQ(IFeatureWorkspacePtr(workspace)->CreateTable(u"T", MakeFields(fields), nullptr, nullptr,
+                                                         u"", &table),
+            S_OK);
+  return table;
+}
+
 class WhereClauseAnswers : public testing::Test {
  protected:
   void SetUp() override {
     stored_ = sqlite_.CreateTable(u"T", Fields());
     Fill(stored_);
-    const auto factory = CreateObject<IWorkspaceFactory>(kInMemoryWorkspaceFactoryClass);
-    IWorkspaceNamePtr name;
-    ASSERT_EQ(factory->Create(u"", u"scratch", nullptr, &name), S_OK);
-    ASSERT_EQ(INamePtr(name)->Open(&memory_), S_OK);
-    ITablePtr table;
-    ASSERT_EQ(IFeatureWorkspacePtr(memory_)->CreateTable(u"T", MakeFields(Fields()), nullptr,
-                                                         nullptr, u"", &table),
-              S_OK);
-    held_ = table;
+    held_ = MakeMemoryTable(memory_, Fields());
+    ASSERT_TRUE(held_);
     Fill(held_);
   }
 
@@ -158,6 +167,58 @@ TEST_F(WhereClauseAnswers, DifferWhereEachIsMeantTo) {
   for (const auto& [clause, inMemory, inSqlite] : cases) {
     EXPECT_EQ(Select(held_, clause), inMemory) << ToUtf8(clause);
     EXPECT_EQ(Select(stored_, clause), inSqlite) << ToUtf8(clause);
+  }
+}
+
+/// Runs in a time zone of its own.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    old_.empty() ? unsetenv("TZ") : setenv("TZ", old_.c_str(), 1);
+    tzset();
+  }
+
+ private:
+  std::string old_;
+};
+
+// At any moment the local date of one of these zones is not the date in UTC.
+TEST(CurrentDateInWhereClauses, IsTheLocalOne) {
+  for (const char* zone : {"XST-14", "YST12"}) {
+    SCOPED_TRACE(zone);
+    const TimeZone local(zone);
+    const std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                           MakeField(u"DAY", qeltFieldTypeDate)};
+    TempWorkspace sqlite;
+    IUnknownPtr memory;
+    const ITablePtr tables[] = {sqlite.CreateTable(u"T", fields), MakeMemoryTable(memory, fields)};
+    const DATE today = std::floor(LocalNow());
+    for (ITable* table : tables) {
+      for (const DATE day : {today - 1, today, today + 1}) {
+        IRowPtr row;
+        ASSERT_EQ(table->CreateRow(&row), S_OK);
+        ASSERT_EQ(row->put_Value(1, Variant::Date(day)), S_OK);
+        ASSERT_EQ(row->Store(), S_OK);
+      }
+    }
+    const struct {
+      const char16_t* clause;
+      const char* ids;
+    } cases[] = {
+        {u"DAY = CURRENT_DATE", "2"},
+        {u"DAY < CURRENT_DATE()", "1"},
+        {u"DAY <= CURRENT_TIMESTAMP", "1 2"},
+        {u"DAY > CURRENT_TIMESTAMP", "3"},
+    };
+    for (const auto& [clause, ids] : cases) {
+      EXPECT_EQ(Select(tables[0], clause), ids) << ToUtf8(clause) << " in SQLite";
+      EXPECT_EQ(Select(tables[1], clause), ids) << ToUtf8(clause) << " in memory";
+    }
   }
 }
 

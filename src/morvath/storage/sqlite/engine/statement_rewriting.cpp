@@ -120,14 +120,27 @@ void RewriteWithinGroup(const Tokens& tokens, size_t within, Edits& edits) {
   edits.At(close).text = descending ? ", 1)" : ", 0)";
 }
 
+/// The current date, time or timestamp is the local one, in the stored form, as the dates that
+/// are stored are local readings. SQLite's own are in UTC. Empty parentheses after it go.
+void RewriteCurrentMoment(const Tokens& tokens, size_t at, Edits& edits) {
+  const Token& token = tokens[at];
+  edits.At(at).text = token.Is("CURRENT_DATE")   ? "julianday('now', 'localtime', 'start of day')"
+                      : token.Is("CURRENT_TIME") ? "time('now', 'localtime')"
+                                                 : "julianday(datetime('now', 'localtime'))";
+  if (at + 2 < tokens.size() && tokens[at + 1].Is('(') && tokens[at + 2].Is(')')) {
+    edits.At(at + 1).text = "";
+    edits.At(at + 2).text = "";
+  }
+}
+
 void RewriteFunctionsAndLiterals(const Tokens& tokens, Edits& edits) {
   const bool onSystemTable = std::ranges::any_of(tokens, NamesSystemTable);
   for (size_t i = 1; i < tokens.size(); ++i) {
     const Token& token = tokens[i];
     if (token.Is("WITHIN")) {
       RewriteWithinGroup(tokens, i, edits);
-    } else if (token.IsAnyOf({"CURRENT_DATE", "CURRENT_TIMESTAMP"})) {
-      edits.At(i).text = "julianday(" + std::string(token.text) + ")";
+    } else if (token.IsAnyOf({"CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP"})) {
+      RewriteCurrentMoment(tokens, i, edits);
     } else if (i + 1 == tokens.size()) {
       break;
     } else if (tokens[i + 1].Is('(')) {

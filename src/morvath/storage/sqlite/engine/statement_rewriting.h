@@ -11,7 +11,8 @@ namespace morvath::sqlite {
 ///
 /// - UPPER and LOWER become the functions that know all of Unicode.
 /// - A system table's name compared through UPPER becomes a lookup of its folded key.
-/// - The standard DATE, TIME and TIMESTAMP literals, and the current date, take the stored form.
+/// - The standard DATE, TIME and TIMESTAMP literals, and the current date, time and timestamp,
+///   which are local, take the stored form.
 /// - EXTRACT becomes an ordinary call, and so does a percentile's WITHIN GROUP (ORDER BY ...).
 /// - Long chains of OR or AND are grouped, to stay within SQLite's limit on depth.
 std::string RewriteStatement(std::string_view sql);

@@ -13,6 +13,7 @@
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/relationships/related_queries.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -115,6 +116,23 @@ TEST_F(WorkspaceFile, ReadOnlyIsReadAndNotWritten) {
       IRowPtr row;
       EXPECT_EQ(table->CreateRow(&row), kErrorWorkspaceReadOnly);
       EXPECT_THAT(TakeErrorText(), HasSubstr("test.sqlite"));
+      // Keys to search by go to the connection's temporary storage.
+      const auto keysets = workspace_.As<IKeysetProvider>();
+      int32_t id = -1;
+      ASSERT_OK(keysets->NewKeysetID(&id));
+      ITablePtr keys;
+      ASSERT_OK(keysets->get_KeysetTable(&keys));
+      IRowBufferPtr buffer;
+      ICursorPtr insert;
+      ASSERT_OK(keys->CreateRowBuffer(&buffer));
+      ASSERT_OK(keys->Insert(VARIANT_TRUE, &insert));
+      ASSERT_OK(buffer->put_Value(0, Variant(id)));
+      Variant rowId;
+      ASSERT_OK(insert->InsertRow(buffer, &rowId));
+      EXPECT_OK(insert->Flush());
+      int64_t count = 0;
+      ASSERT_OK(keys->RowCount(nullptr, &count));
+      EXPECT_EQ(count, 1);
     })) << std::oct
         << folderMode;
   }

@@ -17,6 +17,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/clock.h"
 #include "support/temp_workspace.h"
@@ -135,6 +136,23 @@ TEST_F(WhereClauseAnswers, TextLiteralsOfTimestampsWithOffsetCompareAsInstantsIn
   EXPECT_EQ(Select(stored_, u"'2020-01-01T12:00:07.250-05:00' = STAMP"), "5");
   EXPECT_EQ(Select(stored_, u"STAMP IN ('2020-01-01 17:00:07.250Z', (1))"), "5");
   EXPECT_EQ(Select(stored_, u"STAMP LIKE '2020-01-01T10%'"), "1");  // still the text
+  // Also in a query of the workspace's own.
+  IQueryDefPtr query;
+  ASSERT_EQ(sqlite_.Features()->CreateQueryDef(&query), S_OK);
+  ASSERT_EQ(query->put_Tables(u"T AS \"Stamped\""), S_OK);
+  ASSERT_EQ(query->put_SubFields(u"OBJECTID"), S_OK);
+  ASSERT_EQ(query->put_WhereClause(u"\"Stamped\".STAMP > TIMESTAMP '2020-01-01 09:00:00Z'"), S_OK);
+  ICursorPtr cursor;
+  ASSERT_EQ(query->Evaluate(&cursor), S_OK);
+  std::vector<int32_t> ids;
+  ASSERT_EQ(ForEachRow(cursor,
+                       [&](IRow* row) {
+                         Variant id;
+                         row->get_Value(0, &id);
+                         ids.push_back(id.AsInt32());
+                       }),
+            S_OK);
+  EXPECT_EQ(ids, std::vector<int32_t>{5});
   EXPECT_EQ(Select(stored_,
                    u"STAMP NOT BETWEEN '2020-01-01 16:00:00' AND TIMESTAMP "
                    u"'2020-01-01 18:00:00'"),

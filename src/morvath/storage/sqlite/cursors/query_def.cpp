@@ -1,6 +1,7 @@
 #include "morvath/model/workspace/query_def.h"
 
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
+#include "morvath/storage/sqlite/engine/sql_tokens.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -34,13 +35,35 @@ class QueryDef final : public Implements<IQueryDef2> {
     RETURN_IF_FAILED(AcceptClause(subFields_, query.columns));
     RETURN_IF_FAILED(AcceptClause(tables_, query.tables));
     RETURN_IF_FAILED(query.selection.SetPrefixClause(prefix_));
-    RETURN_IF_FAILED(query.selection.AddWhereClause(where_));
+    RETURN_IF_FAILED(query.selection.AddWhereClause(where_, InstantColumns(query.tables)));
     RETURN_IF_FAILED(query.selection.AddPostfixClause(postfix_));
     if (query.columns.empty()) query.columns = "*";
     return S_OK;
   }
 
  private:
+  /// The columns of timestamps with offset of the tables that `tables` names.
+  std::vector<std::string> InstantColumns(std::string_view tables) const {
+    std::vector<std::string> names;
+    for (const Token& token : Tokenize(tables)) {
+      if (!token.IsName()) continue;
+      const std::string_view text = token.kind == Token::Kind::kQuotedName
+                                        ? token.text.substr(1, token.text.size() - 2)
+                                        : token.text;
+      const String name = FromUtf8(text);
+      bool isTable = false;
+      TableSchema schema;
+      if (FAILED(workspace_->Tables().Contains(name, isTable)) || !isTable ||
+          FAILED(workspace_->Tables().Describe(name, schema))) {
+        continue;
+      }
+      for (const Column& column : schema.columns) {
+        if (column.type == qeltFieldTypeTimestampOffset) names.push_back(ToUtf8(column.name));
+      }
+    }
+    return names;
+  }
+
   static HRESULT Set(String& clause, TextView text) {
     clause = text;
     return S_OK;

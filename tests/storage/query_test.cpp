@@ -114,6 +114,9 @@ TEST_F(Query, DateLiteralsMatchStoredDates) {
   }
   EXPECT_EQ(CountRows(towns_, u"Founded = TIMESTAMP '2000-01-01 18:00:00'"), 1);
   EXPECT_EQ(CountRows(towns_, u"Founded > DATE '2000-01-01'"), 1);
+  // Every spelling that the language reads as a date, not only the one that SQLite reads.
+  EXPECT_EQ(CountRows(towns_, u"Founded > DATE '2000/01/01'"), 1);
+  EXPECT_EQ(CountRows(towns_, u"Founded = TIMESTAMP '1 Jan 2000 18:00'"), 1);
   EXPECT_EQ(CountRows(towns_, u"EXTRACT(YEAR FROM Founded) = 1899"), 1);
 }
 

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/string.h"
 #include "morvath/storage/sqlite/engine/functions.h"
 #include "morvath/storage/sqlite/engine/sql_tokens.h"
 
@@ -133,6 +135,18 @@ void RewriteCurrentMoment(const Tokens& tokens, size_t at, Edits& edits) {
   }
 }
 
+/// The text of a date literal in the form that julianday reads: the language takes every spelling
+/// of a date that the date conversion reads (such as 2020/11/13 or 13 Nov 2020), julianday only ISO
+/// 8601. A text that does not read as a date, or that has an offset, is left as it stands.
+std::string JulianDayText(std::string_view literal) {
+  if (literal.size() < 2) return std::string(literal);
+  const std::string_view inside = literal.substr(1, literal.size() - 2);
+  const auto parsed = DatetimeFormat::DateStringToVariantDate(FromUtf8(inside));
+  if (!parsed || parsed->hasOffset) return std::string(literal);
+  const String iso = DatetimeFormat::VariantDateToDateStringISO(parsed->date);
+  return "'" + ToUtf8(DatetimeFormat::ISODateStringToDateString(iso)) + "'";
+}
+
 void RewriteFunctionsAndLiterals(const Tokens& tokens, Edits& edits) {
   const bool onSystemTable = std::ranges::any_of(tokens, NamesSystemTable);
   for (size_t i = 1; i < tokens.size(); ++i) {
@@ -152,6 +166,7 @@ void RewriteFunctionsAndLiterals(const Tokens& tokens, Edits& edits) {
       if (token.Is("TIME")) edits.At(i).text = "";
       if (token.IsAnyOf({"DATE", "TIMESTAMP"})) {
         edits.At(i).text = "julianday(";
+        edits.At(i + 1).text = JulianDayText(tokens[i + 1].text);
         edits.At(i + 1).after += ")";
       }
     }

@@ -8,6 +8,7 @@
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/data_element.h"
@@ -284,6 +285,38 @@ TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
           : workspace_.PlainSql("SELECT count(*) FROM KIV_FeatureDataset WHERE Name = 'Mains'") +
                 workspace_.PlainSql("SELECT count(*) FROM KIV_ObjectClasses WHERE Name = 'Pipes'");
   EXPECT_EQ(records, GetParam() == SchemaForm::kCatalog ? "0" : "00");
+}
+
+TEST_P(FeatureDataset, ARenameInATransactionOfTheCallersThatIsRolledBackLeavesItsOldName) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");
+  const auto pathOfPipes = [&] {
+    IDataElementPtr definition;
+    IDatasetImplPtr(pipes)->get_CatalogDefinition(&definition);
+    return definition ? TextOf(definition, &IDataElement::get_CatalogPath) : String();
+  };
+  const String pipesPath = pathOfPipes();
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IDatasetPtr(water)->Rename(u"Sewer"));
+  ASSERT_OK(transactions->AbortTransaction());
+
+  EXPECT_EQ(TextOf(IDatasetPtr(water), &IDataset::get_Name), u"Water");
+  IFeatureDatasetPtr opened;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
+  EXPECT_TRUE(IsSameObject(opened, water));
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenFeatureDataset(u"Sewer", &opened)));
+  EXPECT_EQ(pathOfPipes(), pipesPath);
+
+  // A member's edit stored afterwards keeps the member where storage has it.
+  ASSERT_OK(IClassSchemaEditPtr(pipes)->AlterAliasName(u"Conduits"));
+  pipes = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(opened)), u"Pipes");
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Pipes", &pipes));
+  EXPECT_EQ(pathOfPipes(), pipesPath);
 }
 
 TEST_P(FeatureDataset, TakesInAClassOfItsWorkspaceWithItsSpatialReference) {

@@ -532,6 +532,10 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Renames the item and gives every child item its new path. What changes in memory is listed
   /// in `putBacks`, to be undone when the rename fails.
   HRESULT RenameInCatalog(TextView qualified, std::vector<std::function<void()>>& putBacks);
+  /// Inside a transaction of the caller's, a rollback gives the dataset its old name and
+  /// definitions back, as storage has them again.
+  void KeepNameUntilRollback(TextView oldName, TextView newName,
+                             std::vector<std::function<void()>> putBacks);
   HRESULT RebaseChild(ICatalogEdit& catalog, ICatalogItem& child, TextView parentPath,
                       std::vector<std::function<void()>>& putBacks);
   /// The open object of a child item, or null when it is not open.

@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/case_folding.h"
@@ -127,6 +128,7 @@ HRESULT FdbDataset::Rename(TextView newName) {
 
   RETURN_IF_FAILED(ReRegister(current, qualified));
   identity_.name = qualified;
+  if (!started) KeepNameUntilRollback(current, qualified, std::move(putBacks));
   if (const IWorkspaceEventsImplPtr events{workspace}) {
     RETURN_IF_FAILED(events->BroadcastDatasetRenamed(this, current, qualified));
   }
@@ -134,6 +136,21 @@ HRESULT FdbDataset::Rename(TextView newName) {
     cache->RefreshSchemaCache(qeltSystemTableFeatureDataset);
   }
   return S_OK;
+}
+
+void FdbDataset::KeepNameUntilRollback(TextView oldName, TextView newName,
+                                       std::vector<std::function<void()>> putBacks) {
+  const ITransactionRollbackImplPtr rollback(identity_.workspace);
+  if (!rollback) return;
+  // The dataset forgets its put-backs before it goes.
+  rollback->PutBackOnRollback(AsUnknown(),
+                              [this, oldName = String(oldName), newName = String(newName),
+                               putBacks = std::move(putBacks)]() mutable {
+                                PutBack(putBacks);
+                                if (!EqualsNoCase(identity_.name, newName)) return;
+                                ReRegister(newName, oldName);
+                                identity_.name = oldName;
+                              });
 }
 
 HRESULT FdbDataset::RenameInTables(TextView current, TextView tablePart, TextView qualified) {
@@ -215,7 +232,18 @@ HRESULT FdbDataset::RebaseChild(ICatalogEdit& catalog, ICatalogItem& child, Text
   if (!impl) return S_OK;
   IDataElementPtr previous;
   impl->get_CatalogDefinition(&previous);
-  putBacks.push_back([impl, previous] { impl->put_CatalogDefinition(previous); });
+  if (type == qeltDTFeatureClass || type == qeltDTRelationshipClass ||
+      type == qeltDTGeometricNetwork || type == qeltDTTopology) {
+    // Found again when put back, which may be after a rollback, so that the put-back holds no
+    // member alive, nor through it the workspace that keeps the put-back.
+    putBacks.push_back([this, type, name, previous] {
+      IUnknownPtr child;
+      if (FAILED(FindOpenChild(type, name, &child))) return;
+      if (const IDatasetImplPtr found{child}) found->put_CatalogDefinition(previous);
+    });
+  } else {
+    putBacks.push_back([impl, previous] { impl->put_CatalogDefinition(previous); });
+  }
   return impl->put_CatalogDefinition(definition);
 }
 

@@ -95,6 +95,9 @@ TEST(Relations, HoldToWithinTheTolerance) {
       {Circle(0, 0, 5), MakeBox({4, 4, 6, 6}), "disjoint"},
       {bowTie, MakeBox({-1, 4, 1, 6}), "overlaps"},
       {bowTie, MakePoint(5, 1), "disjoint"},
+      // A polygon whose ring lies on a line has no inside, wherever its edge meets the other.
+      {MakeBox({5, 5, 6, 6}), MakePolygon({{0, 0}, {10, 10}}), ""},
+      {MakeBox({4.5, 5, 6, 6}), MakePolygon({{0, 0}, {10, 10}}), ""},
   };
   for (const auto& one : cases) {
     EXPECT_EQ(RelationsOf(one.a, one.b), one.relations) << "case " << &one - cases;

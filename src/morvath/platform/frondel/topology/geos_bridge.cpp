@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,31 @@ Shape lines_of(const Multi_path& paths) {
   return collect(GEOS_MULTILINESTRING, std::move(members));
 }
 
+/// A ring whose vertices all lie on one line encloses nothing and adds nothing to an area. Given to
+/// GEOS as it is, it makes an invalid polygon, of which GEOS may say that it contains anything.
+bool encloses_nothing(const Polygon& polygon, int32_t ring) {
+  const std::span<const Point_2D> points = polygon.path_xy(ring);
+  if (points.size() < 4) return true;
+  const Point_2D start = points.front();
+  const auto farthest = std::ranges::max_element(points, {}, [&](Point_2D point) {
+    return std::abs(point.x - start.x) + std::abs(point.y - start.y);
+  });
+  const double dx = farthest->x - start.x, dy = farthest->y - start.y;
+  // Off the line by less than a millionth of a millionth of its length, as rounding leaves them.
+  const double slack = 1e-12 * (dx * dx + dy * dy);
+  return std::ranges::all_of(points, [&](Point_2D point) {
+    return std::abs(dx * (point.y - start.y) - dy * (point.x - start.x)) <= slack;
+  });
+}
+
 Shape areas_of(const Polygon& polygon) {
   std::vector<Shape> members;
   for (const auto& group : Polygon_utils::group_rings(polygon)) {
+    // The holes of an outer ring that encloses nothing go with it.
+    if (group.empty() || encloses_nothing(polygon, group.front())) continue;
     std::vector<Shape> rings;
     for (const int32_t ring : group) {
-      if (polygon.get_path_size(ring) < 4) continue;
+      if (encloses_nothing(polygon, ring)) continue;
       rings.push_back(
           own(GEOSGeom_createLinearRing_r(context(), sequence_of(polygon.path_xy(ring)))));
     }

@@ -16,6 +16,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/queries/statistics_query.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/class_registry.h"
@@ -136,7 +137,18 @@ TEST_F(WhereClauseAnswers, TextLiteralsOfTimestampsWithOffsetCompareAsInstantsIn
   EXPECT_EQ(Select(stored_, u"'2020-01-01T12:00:07.250-05:00' = STAMP"), "5");
   EXPECT_EQ(Select(stored_, u"STAMP IN ('2020-01-01 17:00:07.250Z', (1))"), "5");
   EXPECT_EQ(Select(stored_, u"STAMP LIKE '2020-01-01T10%'"), "1");  // still the text
-  // Also in a query of the workspace's own.
+  // Also in a query of the workspace's own, and in one over the rows of another.
+  const auto firstValues = [](ICursor* cursor) {
+    std::vector<int32_t> values;
+    EXPECT_EQ(ForEachRow(cursor,
+                         [&](IRow* row) {
+                           Variant value;
+                           row->get_Value(0, &value);
+                           values.push_back(value.AsInt32());
+                         }),
+              S_OK);
+    return values;
+  };
   IQueryDefPtr query;
   ASSERT_EQ(sqlite_.Features()->CreateQueryDef(&query), S_OK);
   ASSERT_EQ(query->put_Tables(u"T AS \"Stamped\""), S_OK);
@@ -144,15 +156,13 @@ TEST_F(WhereClauseAnswers, TextLiteralsOfTimestampsWithOffsetCompareAsInstantsIn
   ASSERT_EQ(query->put_WhereClause(u"\"Stamped\".STAMP > TIMESTAMP '2020-01-01 09:00:00Z'"), S_OK);
   ICursorPtr cursor;
   ASSERT_EQ(query->Evaluate(&cursor), S_OK);
-  std::vector<int32_t> ids;
-  ASSERT_EQ(ForEachRow(cursor,
-                       [&](IRow* row) {
-                         Variant id;
-                         row->get_Value(0, &id);
-                         ids.push_back(id.AsInt32());
-                       }),
-            S_OK);
-  EXPECT_EQ(ids, std::vector<int32_t>{5});
+  EXPECT_EQ(firstValues(cursor), std::vector<int32_t>{5});
+  ASSERT_EQ(
+      INestedTableQueryPtr(stored_)->QueryNested(
+          MakeQueryFilter(),
+          MakeQueryFilter(u"STAMP < TIMESTAMP '2020-01-01 09:00:00Z'", u"OBJECTID"), u"", &cursor),
+      S_OK);
+  EXPECT_EQ(firstValues(cursor), (std::vector<int32_t>{1, 2, 3}));
   EXPECT_EQ(Select(stored_,
                    u"STAMP NOT BETWEEN '2020-01-01 16:00:00' AND TIMESTAMP "
                    u"'2020-01-01 18:00:00'"),

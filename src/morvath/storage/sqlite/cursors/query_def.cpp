@@ -57,9 +57,7 @@ class QueryDef final : public Implements<IQueryDef2> {
           FAILED(workspace_->Tables().Describe(name, schema))) {
         continue;
       }
-      for (const Column& column : schema.columns) {
-        if (column.type == qeltFieldTypeTimestampOffset) names.push_back(ToUtf8(column.name));
-      }
+      AddInstantColumnNames(schema.columns, names);
     }
     return names;
   }

@@ -192,4 +192,10 @@ int32_t IndexOfColumn(const Columns& columns, TextView name) {
   return found == columns.end() ? -1 : static_cast<int32_t>(found - columns.begin());
 }
 
+void AddInstantColumnNames(const Columns& columns, std::vector<std::string>& names) {
+  for (const Column& column : columns) {
+    if (column.type == qeltFieldTypeTimestampOffset) names.push_back(ToUtf8(column.name));
+  }
+}
+
 }  // namespace morvath::sqlite

@@ -51,4 +51,7 @@ HRESULT MakeFieldsOf(const Columns& columns, IFields** fields);
 /// -1 when no column has that name, whatever the case.
 int32_t IndexOfColumn(const Columns& columns, TextView name);
 
+/// The names of the columns that hold timestamps with offset, whose text is compared as instants.
+void AddInstantColumnNames(const Columns& columns, std::vector<std::string>& names);
+
 }  // namespace morvath::sqlite

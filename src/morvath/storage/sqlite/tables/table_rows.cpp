@@ -34,18 +34,11 @@
 namespace morvath::sqlite {
 namespace {
 
-/// The names of the columns that hold timestamps with offset.
-std::vector<std::string> InstantColumns(const Columns& columns) {
-  std::vector<std::string> names;
-  for (const Column& column : columns) {
-    if (column.type == qeltFieldTypeTimestampOffset) names.push_back(ToUtf8(column.name));
-  }
-  return names;
-}
-
 HRESULT ReadSelection(IQueryFilter* filter, const Columns& columns, Selection& selection) {
-  RETURN_IF_FAILED(selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause),
-                                            InstantColumns(columns)));
+  std::vector<std::string> instants;
+  AddInstantColumnNames(columns, instants);
+  RETURN_IF_FAILED(
+      selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause), instants));
   if (const IQueryFilterDefinitionPtr clauses{filter}) {
     RETURN_IF_FAILED(
         selection.SetPrefixClause(TextOf(clauses, &IQueryFilterDefinition::get_PrefixClause)));

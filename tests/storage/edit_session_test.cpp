@@ -679,6 +679,38 @@ TEST_F(EditSession, TellsWhatTheSessionAndTheLastUndoChanged) {
             kErrorNotEditing);
 }
 
+TEST_F(EditSession, TellsOfRowsStoredInTheOpenOperationThatStorageHasNotSeenYet) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  const IEditSessionChangesPtr changes(parcels_);
+  const auto has = [&](qeltEditDataChangesType type) {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_OK(changes->get_HasChanges(type, &answer));
+    return answer != VARIANT_FALSE;
+  };
+  EXPECT_FALSE(has(qeltEditDataChangesWithinOperation));
+
+  Change(parcels_, 1, 11);
+  EXPECT_TRUE(has(qeltEditDataChangesWithinOperation));
+  EXPECT_TRUE(has(qeltEditDataChangesWithinSession));
+  Delete(parcels_, 2);
+  const int64_t made = Create(parcels_, 40);
+  IPropertySetPtr idSets;
+  ASSERT_OK(changes->GetChangedRowsFIDs(qeltEditDataChangesWithinSession, VARIANT_TRUE,
+                                        VARIANT_TRUE, VARIANT_TRUE, &idSets));
+  const auto ids = [&](TextView kind) {
+    std::vector<int64_t> list;
+    Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kind))), list));
+    return list;
+  };
+  EXPECT_EQ(ids(u"INSERT"), std::vector<int64_t>{made});
+  EXPECT_EQ(ids(u"UPDATE"), std::vector<int64_t>{1});
+  EXPECT_EQ(ids(u"DELETE"), std::vector<int64_t>{2});
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  ExpectStored();
+}
+
 TEST_F(EditSession, AClassWithoutObjectIdsTellsWhyItIsNotEdited) {
   const ITablePtr notes =
       workspace_.CreateTable(u"Notes", {MakeField(u"Text", qeltFieldTypeString)});

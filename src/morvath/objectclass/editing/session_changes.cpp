@@ -17,6 +17,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/variant.h"
@@ -61,12 +62,15 @@ HRESULT FdbClass::GetChangedRowsFIDs(qeltEditDataChangesType type, VARIANT_BOOL 
                                      IPropertySet** idSets) {
   IEditSessionChangesPtr changes;
   RETURN_IF_FAILED(SessionChangesOf(*this, &changes));
+  // The session knows only what storage has seen, and rows stored lately may still be pending.
+  RETURN_IF_FAILED(pending_->FlushChanges());
   return changes->GetChangedRowsFIDs(type, inserts, updates, deletes, idSets);
 }
 
 HRESULT FdbClass::get_HasChanges(qeltEditDataChangesType type, VARIANT_BOOL* hasChanges) {
   IEditSessionChangesPtr changes;
   RETURN_IF_FAILED(SessionChangesOf(*this, &changes));
+  RETURN_IF_FAILED(pending_->FlushChanges());
   return changes->get_HasChanges(type, hasChanges);
 }
 

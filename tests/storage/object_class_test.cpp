@@ -338,6 +338,20 @@ TEST_P(ObjectClass, AnEditThatCanNotBeStoredLeavesTheClassAsItWas) {
   EXPECT_EQ(Describe(u"Plain"), "Plain registered FDO_OBJECTID");
 }
 
+TEST_P(ObjectClass, ARegistrationThatIsRolledBackLeavesTheTablePlain) {
+  workspace_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")});
+  ITablePtr plain = workspace_.OpenTable(u"Plain");
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  int32_t id = 0;
+  ASSERT_OK(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id));
+  ASSERT_OK(workspace_.As<ITransactions>()->AbortTransaction());
+  EXPECT_EQ(ValueOf(IObjectClassPtr(plain), &IObjectClass::get_ObjectClassID), -1);
+  ASSERT_OK(IClassSchemaEditPtr(plain)->RegisterAsObjectClass(u"OBJECTID", {}, &id));
+  EXPECT_GT(id, 0);
+  plain = nullptr;
+  EXPECT_EQ(Describe(u"Plain"), "Plain registered FDO_OBJECTID");
+}
+
 TEST_P(ObjectClass, ActivationExtensionsNeedTheCatalogForm) {
   const ITablePtr table = CreateClass(u"Parcels");
   const IActivationExtensionsPtr extensions(table);

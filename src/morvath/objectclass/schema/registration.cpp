@@ -18,6 +18,7 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/storage_kinds.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/class_extensions.h"
@@ -87,6 +88,24 @@ HRESULT RegisterInOlderTables(FdbClass& table, IWorkspace* workspace, TextView n
                                                 table.Fields().shape.name, -1, -1);
 }
 
+/// Inside a caller's transaction the records go back with a rollback, and the class is as plain
+/// as it was before, so that it can be registered again. `locked` tells that the registration took
+/// the class's schema lock.
+void PutRegistrationBackOnRollback(FdbClass& table, IWorkspace* workspace,
+                                   const ClassIdentity& before, bool locked) {
+  const ITransactionRollbackImplPtr rollback(workspace);
+  if (!rollback) return;
+  rollback->PutBackOnRollback(table.AsUnknown(), [&table, objectClassId = before.objectClassId,
+                                                  catalogId = before.catalogId,
+                                                  definition = before.catalogDefinition, locked] {
+    ClassIdentity& identity = table.Identity();
+    identity.objectClassId = objectClassId;
+    identity.catalogId = catalogId;
+    identity.catalogDefinition = definition;
+    if (locked) table.FreeDBSchemaLock();
+  });
+}
+
 }  // namespace
 
 HRESULT FdbClass::RegisterAsObjectClass(TextView oidFieldName, TextView configKeyword,
@@ -104,6 +123,7 @@ HRESULT FdbClass::RegisterAsObjectClass(TextView oidFieldName, TextView configKe
   BString name;
   RETURN_IF_FAILED(schema->GetFullyQualifiedName(identity_.name, &name));
 
+  const ClassIdentity before = identity_;
   SchemaEdit edit(*this);
   edit.Remember(identity_.objectClassId);
   edit.Remember(identity_.catalogId);
@@ -111,7 +131,8 @@ HRESULT FdbClass::RegisterAsObjectClass(TextView oidFieldName, TextView configKe
   RETURN_IF_FAILED(UsesItemCatalog() ? RegisterInCatalog(*this, workspace, name)
                                      : RegisterInOlderTables(*this, workspace, name));
   RETURN_IF_FAILED(edit.Commit());
-  AcquireDBSchemaLock(qeltSharedSchemaLock);
+  const bool locked = AcquireDBSchemaLock(qeltSharedSchemaLock) == S_OK;
+  PutRegistrationBackOnRollback(*this, workspace, before, locked);
   return Answer(classId, identity_.objectClassId);
 }
 

@@ -761,6 +761,22 @@ TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
   EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
 }
 
+TEST_P(ObjectClass, KeepsItsRowClassWhenGivenOneThatCanNotBeMade) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto rowClassOf = [](ITable* asked) {
+    return GuidOf(ObjectOf(IClassPtr(asked), &IClass::get_CLSID));
+  };
+  EXPECT_EQ(IClassSchemaEditPtr(table)->AlterInstanceCLSID(MakeUID(kUninstalledExtension)),
+            kErrorInstanceClassUnavailable);
+  EXPECT_EQ(rowClassOf(table), kObjectClass);
+  table = nullptr;
+  workspace_.Reopen();
+  table = workspace_.OpenTable(u"Parcels");
+  EXPECT_EQ(rowClassOf(table), kObjectClass);
+  IRowPtr row;
+  EXPECT_OK(table->CreateRow(&row));
+}
+
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {
   // The projection library keeps its own database open until the process ends; it must not be
   // opened on the disk, which ends first.

@@ -34,6 +34,8 @@ HRESULT StoreInstanceClass(FdbClass& table, IWorkspace* workspace, IUID* classId
     return KivCoreUtil::AlterObjectClassesRecord_CLSID(workspace, table.Identity().objectClassId,
                                                        classId);
   }
+  // As in the older tables: a class whose rows can't be made would be unusable once stored.
+  if (!CreateObject<IUnknown>(GuidOf(classId))) return kErrorInstanceClassUnavailable;
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
   RETURN_IF_FAILED(definition->put_CLSID(GuidToText(GuidOf(classId))));

@@ -667,6 +667,42 @@ TEST_P(FeatureDataset, TellsNothingOfAClassThatMovedOutWhileItWasOpen) {
   EXPECT_TRUE(FlagOf(extent, &IEnvelope::get_IsEmpty));
 }
 
+// Opened by its name through the workspace, a class of a feature dataset is the dataset's member,
+// whether the dataset is open or not; so the open dataset hears of what becomes of it.
+TEST_P(FeatureDataset, GivesAClassOpenedThroughTheWorkspaceItsDataset) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  for (const char16_t* name : {u"Pipes", u"Valves", u"Mains"})
+    ASSERT_TRUE(CreatePoints(water, name));
+  water = nullptr;
+  workspace_.Reopen();
+
+  IFeatureClassPtr pipes;
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Pipes", &pipes));
+  water = ObjectOf(pipes, &IFeatureClass::get_FeatureDataset);
+  ASSERT_TRUE(water) << "the dataset was not open";
+  EXPECT_EQ(NameOf(IDatasetPtr(water)), u"Water");
+  IFeatureDatasetPtr again;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &again));
+  EXPECT_EQ(again, water);
+  IFeatureClassPtr member;
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &member));
+  EXPECT_EQ(member, pipes);
+
+  IFeatureClassPtr valves, mains;
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Valves", &valves));
+  EXPECT_EQ(ObjectOf(valves, &IFeatureClass::get_FeatureDataset), water) << "the dataset is open";
+  ASSERT_OK(IDatasetPtr(valves)->Delete());
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Mains", &mains));
+  ASSERT_OK(IDatasetPtr(mains)->Rename(u"Ducts"));
+  EXPECT_EQ(ClassNames(IFeatureClassContainerPtr(water)), u"Pipes,Ducts");
+  IEnvelopePtr extent;
+  EXPECT_OK(IGeoDatasetPtr(water)->get_Extent(&extent));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE)) << "no member is missing from the session";
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+}
+
 // Taken in inside a transaction of the caller's that is then rolled back, a class at the root is
 // the open one again, with the relationship class it takes part in.
 TEST_P(FeatureDataset, KeepsOutAClassWhoseMoveInIsRolledBack) {

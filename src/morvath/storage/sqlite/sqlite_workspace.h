@@ -170,6 +170,14 @@ class SqliteWorkspace
   HRESULT DescribeStoredShapes(TextView table, Column& column);
   /// A name object of the class `nameClass` for a dataset of this workspace.
   HRESULT MakeDatasetName(const GUID& nameClass, TextView name, IDatasetName** datasetName);
+  /// Makes a feature class just opened a member of the feature dataset that holds it, so that it
+  /// tells its dataset, and the open dataset hears of its renaming and deletion.
+  void JoinFeatureDataset(TextView name, ITable* table);
+  /// The name of the feature dataset that holds a class; S_FALSE when none does.
+  HRESULT ParentDatasetOf(TextView name, BSTR* datasetName);
+  /// As OpenTable, for the feature dataset that makes the object of one of its members: the class
+  /// is not handed to its dataset, which takes it in itself.
+  HRESULT OpenTableForDataset(TextView name, ITable** table);
 
   // ---- cursors/query_def.cpp
 

@@ -131,7 +131,7 @@ HRESULT SqliteFeatureDataset::CreateClassByName(TextView name, VARIANT_BOOL,
                                                 IObjectClass** objectClass) {
   RETURN_IF_FAILED(ClearOut(objectClass));
   ITablePtr table;
-  RETURN_IF_FAILED(workspace_->OpenTable(name, &table));
+  RETURN_IF_FAILED(workspace_->OpenTableForDataset(name, &table));
   if (const IDAGChildPtr child{table}) RETURN_IF_FAILED(child->putref_Parent(AsUnknown()));
   return Answer(objectClass, table);
 }

@@ -1,10 +1,18 @@
 // Opening, creating, listing and dropping tables.
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/classes/class_lookups.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/names.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
+#include "morvath/model/datasets/class_containers.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/names/item_relationship_types.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/workspace_name.h"
@@ -66,6 +74,16 @@ HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {
   RETURN_IF_FAILED(ClearOut(table));
   if (name.IsNull()) return E_POINTER;
   if (const HRESULT found = QueryOpenedTables(name, table); found != S_FALSE) return found;
+  ITablePtr opened;
+  RETURN_IF_FAILED(OpenTableForDataset(name, &opened));
+  JoinFeatureDataset(BareName(name), opened);
+  return Answer(table, opened);
+}
+
+HRESULT SqliteWorkspace::OpenTableForDataset(TextView name, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (name.IsNull()) return E_POINTER;
+  if (const HRESULT found = QueryOpenedTables(name, table); found != S_FALSE) return found;
 
   // Held from before the columns are read, so that nobody changes them meanwhile.
   const String bareName = BareName(name);
@@ -73,6 +91,34 @@ HRESULT SqliteWorkspace::OpenTable(TextView name, ITable** table) {
   const HRESULT result = OpenStoredTable(bareName, table);
   locks_.Free(bareName);
   return result;
+}
+
+// The class is open and registered by now, which the general lookup would take for a class at the
+// root: the catalog is asked itself.
+HRESULT SqliteWorkspace::ParentDatasetOf(TextView name, BSTR* datasetName) {
+  if (!FlagOf(this, &SqliteWorkspace::get_CatalogSchemaSupported)) {
+    return KivCoreUtil::GetParentFeatureDataset(this, name, datasetName);
+  }
+  RETURN_IF_FAILED(ClearOut(datasetName));
+  ICatalogQueryPtr catalog;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(this, &catalog));
+  return catalog->GetContainerName(name, kFeatureClassItemType,
+                                   kDatasetInFeatureDatasetRelationship, datasetName);
+}
+
+// The dataset opens its member through this workspace, which finds the class just registered, and
+// takes it in as a class that it opened itself. A dataset that can't be opened leaves the class
+// readable on its own, as it was before it joined.
+void SqliteWorkspace::JoinFeatureDataset(TextView name, ITable* table) {
+  const IFeatureClassPtr featureClass(table);
+  if (!featureClass || ObjectOf(featureClass, &IFeatureClass::get_FeatureDataset)) return;
+  BString datasetName;
+  if (ParentDatasetOf(name, &datasetName) != S_OK || datasetName.empty()) return;
+  IFeatureDatasetPtr dataset;
+  if (FAILED(OpenFeatureDataset(datasetName, &dataset))) return;
+  // The classes that an extension keeps to itself are members too.
+  IFeatureClassPtr member;
+  if (const IFeatureClassContainerExPtr members{dataset}) members->get_ClassByNameEx(name, &member);
 }
 
 HRESULT SqliteWorkspace::CreateSystemTable(TextView name, IFields* fields, TextView,

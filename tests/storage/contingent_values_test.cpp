@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,17 @@ TEST_F(ContingentValues, ARolledBackTransactionOfTheCallersTakesTheirEditsBackWi
   ASSERT_OK(edit->FieldGroupAltered(u"Look", NewGroup(u"Looks", {u"Colour"}, false)));
   ASSERT_OK(transactions->AbortTransaction());
   ExpectContents(table, before);
+  // The edits of the groups alone, each.
+  for (const auto& change : std::vector<std::function<HRESULT()>>{
+           [&] { return edit->AddFieldToFieldGroup(u"Build", u"Colour", -1); },
+           [&] { return edit->RemoveFieldFromFieldGroup(u"Build", u"Diameter"); },
+           [&] { return edit->DeleteFieldGroup(u"Look"); },
+           [&] { return edit->AddFieldGroup(NewGroup(u"Size", {u"Diameter"})); }}) {
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(change());
+    ASSERT_OK(transactions->AbortTransaction());
+    ExpectContents(table, before);
+  }
   workspace_.Reopen();
   ExpectContents(workspace_.OpenTable(u"Pipes"), before);
 }

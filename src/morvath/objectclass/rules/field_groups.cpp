@@ -11,6 +11,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/objectclass/rules/contingent_values.h"
+#include "morvath/objectclass/rules/rules_rollback.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 
@@ -38,6 +39,7 @@ HRESULT EditGroups(FdbClass& table, Change change) {
   if (!contingent.groups) return E_UNEXPECTED;
   RETURN_IF_FAILED(contingent.ReadContingentValues());
 
+  KeepRulesUntilRollback(table);
   ContingentValuesSnapshot before = contingent.Snapshot();
   SchemaEdit edit(table);
   // What could not be stored must not reach storage with the next edit.
@@ -154,6 +156,7 @@ HRESULT FdbClass::AddFieldGroup(IFieldGroup* group) {
 
   IFieldGroupPtr copy;
   RETURN_IF_FAILED(CloneObject(group, &copy));
+  KeepRulesUntilRollback(*this);
   RETURN_IF_FAILED(contingentValues_->groups->Add(copy));
   SchemaEdit edit(*this);
   edit.OnFailure([this, name] { contingentValues_->groups->Remove(name); });

@@ -777,6 +777,25 @@ TEST_P(ObjectClass, KeepsItsRowClassWhenGivenOneThatCanNotBeMade) {
   EXPECT_OK(table->CreateRow(&row));
 }
 
+// The older tables drop the extension with a new row class; a definition keeps it.
+TEST_P(ObjectClass, HoldsTheExtensionThatItsStoredFormKeepsWhenItsRowClassChanges) {
+  const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
+  ITablePtr table = CreateClass(u"Parcels");
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterClassExtensionCLSID(
+      MakeUID(kPlainExtension), MakePropertySet({{u"Colour", u"red"}})));
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterInstanceCLSID(MakeUID(kObjectClass)));
+  const bool kept = GetParam() == SchemaForm::kCatalog;
+  const auto hasExtension = [](ITable* asked) {
+    const IClassPtr owner(asked);
+    return ObjectOf(owner, &IClass::get_EXTCLSID) != nullptr &&
+           ObjectOf(owner, &IClass::get_Extension) != nullptr;
+  };
+  EXPECT_EQ(hasExtension(table), kept);
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_EQ(hasExtension(workspace_.OpenTable(u"Parcels")), kept);
+}
+
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {
   // The projection library keeps its own database open until the process ends; it must not be
   // opened on the disk, which ends first.

@@ -212,6 +212,8 @@ HRESULT FdbClass::AlterInstanceCLSID(IUID* classId) {
   if (FAILED(stored)) return Refuse(stored, IClassSchemaEdit::kId);
   RETURN_IF_FAILED(edit.Commit());
   RETURN_IF_FAILED(SetCLSID(GuidOf(classId)));
+  // The older tables keep no extension with a new row class, and the class holds what they hold.
+  if (!UsesItemCatalog()) RETURN_IF_FAILED(extensions_->FreeExtension());
   AnnounceBehaviorChange(*this);
   return BroadcastModified();
 }

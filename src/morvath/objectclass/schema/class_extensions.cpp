@@ -2,6 +2,7 @@
 
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
@@ -11,6 +12,7 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/schema_edit.h"
@@ -66,7 +68,49 @@ HRESULT ReplaceExtension(ClassExtensions& extensions, const GUID& classId,
   return extensions.LoadExtension();
 }
 
+/// Inside a transaction still open, an edit of the class ids, the extension properties or the
+/// activation extensions is stored at once, yet the transaction may still be rolled back. This
+/// keeps what the class holds of them now and puts it back with a rollback; the extension is made
+/// again when another was loaded meanwhile. Outside a transaction it keeps nothing.
+void KeepExtensionsUntilRollback(FdbClass& table) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  if (!FlagOf(ITransactionsPtr(rollback), &ITransactions::get_InTransaction)) return;
+
+  struct Held {
+    IDataElementPtr definition;  ///< the object that the class and its records share
+    IDataElementPtr definitionCopy;
+    GUID instanceClassId;
+    GUID extensionClassId;
+    IPropertySetPtr properties;
+    IClassExtensionPtr extension;
+    std::set<GUID> activationExtensions;
+  };
+  const ClassExtensions& extensions = table.Extensions();
+  Held held{.definition = table.Identity().catalogDefinition,
+            .instanceClassId = table.Identity().instanceClassId,
+            .extensionClassId = extensions.classId,
+            .properties = extensions.properties,
+            .extension = extensions.extension,
+            .activationExtensions = extensions.activationExtensions};
+  CloneObject(held.definition, &held.definitionCopy);
+  rollback->PutBackOnRollback(table.AsUnknown(), [&table, held = std::move(held)] {
+    if (held.definition && held.definitionCopy) {
+      IClonePtr(held.definition)->Assign(IClonePtr(held.definitionCopy));
+    }
+    table.Identity().catalogDefinition = held.definition;
+    table.Identity().instanceClassId = held.instanceClassId;
+    ClassExtensions& now = table.Extensions();
+    if (now.classId != held.extensionClassId || now.extension != held.extension) {
+      ReplaceExtension(now, held.extensionClassId, held.properties);
+    }
+    now.properties = held.properties;
+    now.activationExtensions = held.activationExtensions;
+  });
+}
+
 HRESULT AlterExtension(FdbClass& table, IUID* classId, IPropertySet* properties) {
+  KeepExtensionsUntilRollback(table);
   SchemaEdit edit(table);
   RETURN_IF_FAILED(edit.StartTransaction());
   RETURN_IF_FAILED(StoreExtension(table, classId, properties));
@@ -117,6 +161,7 @@ HRESULT SetActivation(FdbClass& table, const GUID& classId, bool active) {
   IDEActivationExtensionsPtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
 
+  KeepExtensionsUntilRollback(table);
   SchemaEdit edit(table);
   std::set<GUID>& classIds = edit.Remember(table.Extensions().activationExtensions);
   if (active) {
@@ -207,6 +252,7 @@ HRESULT FdbClass::AlterInstanceCLSID(IUID* classId) {
   RETURN_IF_FAILED(get_Workspace(&workspace));
   RETURN_IF_FAILED(CheckIsRegistered(*this));
 
+  KeepExtensionsUntilRollback(*this);
   SchemaEdit edit(*this);
   const HRESULT stored = StoreInstanceClass(*this, workspace, classId);
   if (FAILED(stored)) return Refuse(stored, IClassSchemaEdit::kId);
@@ -231,6 +277,7 @@ HRESULT FdbClass::AlterClassExtensionProperties(IPropertySet* properties) {
   IUIDPtr classId;
   RETURN_IF_FAILED(get_EXTCLSID(&classId));
 
+  KeepExtensionsUntilRollback(*this);
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(
       ChainIfFailed(StoreExtension(*this, classId, properties), IClassSchemaEdit2::kId));

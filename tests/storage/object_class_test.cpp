@@ -799,6 +799,44 @@ TEST_P(ObjectClass, HoldsTheExtensionThatItsStoredFormKeepsWhenItsRowClassChange
   EXPECT_EQ(hasExtension(workspace_.OpenTable(u"Parcels")), kept);
 }
 
+TEST_P(ObjectClass, PutsBackItsExtensionsWhenTheCallersTransactionIsRolledBack) {
+  const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
+  ITablePtr table = CreateClass(u"Parcels");
+  const bool catalog = GetParam() == SchemaForm::kCatalog;
+  const auto describe = [](ITable* described) {
+    const IClassPtr owner(described);
+    VARIANT_BOOL active = VARIANT_FALSE;
+    IActivationExtensionsPtr(described)->HasActivationExtension(kPlainExtension, &active);
+    return std::tuple(
+        GuidOf(ObjectOf(owner, &IClass::get_CLSID)), GuidOf(ObjectOf(owner, &IClass::get_EXTCLSID)),
+        ObjectOf(owner, &IClass::get_Extension) != nullptr,
+        ToUtf8(TextOf(PropertyOf(ObjectOf(owner, &IClass::get_ExtensionProperties), u"Colour"))),
+        active != VARIANT_FALSE);
+  };
+  const auto before = describe(table);
+
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  if (catalog) {
+    ASSERT_OK(IActivationExtensionsPtr(table)->AddActivationExtension(kPlainExtension));
+  }
+  const IClassSchemaEditPtr edit(table);
+  ASSERT_OK(edit->AlterInstanceCLSID(MakeUID(kObjectClass)));
+  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
+                                           MakePropertySet({{u"Colour", u"red"}})));
+  ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(
+      MakePropertySet({{u"Colour", u"blue"}})));
+  ASSERT_NE(describe(table), before);
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(describe(table), before);
+
+  // What was rolled back does not come back with the next edit.
+  ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(nullptr));
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+}
+
 // Stored at once inside the caller's transaction, the row class and the extension go back with it.
 TEST_P(ObjectClass, TakesItsRowClassAndExtensionBackWithARolledBackTransaction) {
   const auto registered = RegisterClass<PlainExtension>(kPlainExtension);

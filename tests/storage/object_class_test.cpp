@@ -876,6 +876,36 @@ TEST_P(ObjectClass, TakesItsRowClassAndExtensionBackWithARolledBackTransaction) 
   EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
 }
 
+TEST_P(ObjectClass, PutsBackItsNamesWhenTheCallersTransactionIsRolledBack) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto describe = [](ITable* described) {
+    const IObjectClassPtr owner(described);
+    const IFieldPtr height = FieldNamed(ObjectOf(described, &ITable::get_Fields), u"Height");
+    return ToUtf8(TextOf(owner, &IObjectClass::get_AliasName)) + "|" +
+           ToUtf8(TextOf(IModelInfoPtr(owner), &IModelInfo::get_ModelName)) + "|" +
+           ToUtf8(TextOf(height, &IField::get_AliasName)) + "|" +
+           ToUtf8(TextOf(IModelInfoPtr(height), &IModelInfo::get_ModelName));
+  };
+  const std::string before = describe(table);
+
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  const IClassSchemaEditPtr edit(table);
+  ASSERT_EQ(edit->AlterAliasName(u"Lots"), S_FALSE);
+  ASSERT_OK(edit->AlterModelName(u"lots"));
+  ASSERT_OK(edit->AlterFieldAliasName(u"Height", u"Tall"));
+  ASSERT_OK(edit->AlterFieldModelName(u"Height", u"height_m"));
+  ASSERT_EQ(describe(table), "Lots|lots|Tall|height_m");
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(describe(table), before);
+
+  // What was rolled back does not come back with the next edit.
+  ASSERT_OK(edit->AlterFieldAliasName(u"Name", u"Label"));
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+}
+
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {
   // The projection library keeps its own database open until the process ends; it must not be
   // opened on the disk, which ends first.

@@ -56,6 +56,23 @@ HRESULT CheckModelNameIsFree(FdbClass& table, IWorkspace* workspace, TextView mo
   return S_OK;
 }
 
+/// What a rollback of the caller's transaction puts back of the class's names, and of the field's
+/// when one is given.
+void KeepNamesUntilRollback(FdbClass& table, IField* field = nullptr) {
+  const ClassIdentity& identity = table.Identity();
+  const IFieldEditPtr fieldEdit(field);
+  const IModelInfoPtr fieldModel(field);
+  PutBackOnRollback(table,
+                    [&table, alias = identity.aliasName, modelName = identity.modelName, fieldEdit,
+                     fieldModel, fieldAlias = TextOf(field, &IField::get_AliasName),
+                     fieldModelName = TextOf(fieldModel, &IModelInfo::get_ModelName)] {
+                      table.Identity().aliasName = alias;
+                      table.Identity().modelName = modelName;
+                      if (fieldEdit) fieldEdit->put_AliasName(fieldAlias);
+                      if (fieldModel) fieldModel->put_ModelName(fieldModelName);
+                    });
+}
+
 HRESULT AlterAliasedNameEx(FdbClass& table, NameKind kind, TextView name) {
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
@@ -120,6 +137,7 @@ HRESULT AlterAliasedFieldName(FdbClass& table, NameKind kind, TextView fieldName
   IFieldPtr altered;
   RETURN_IF_FAILED(CloneObject(field, &altered));
   RETURN_IF_FAILED(SetFieldName(altered, kind, name));
+  KeepNamesUntilRollback(table, field);
   SchemaEdit edit(table);
   RETURN_IF_FAILED(StoreFieldNames(table, kind, field, altered));
   RETURN_IF_FAILED(edit.Commit());
@@ -145,6 +163,7 @@ HRESULT FdbClass::put_ModelName(TextView name) {
 HRESULT FdbClass::AlterAliasName(TextView alias) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
+  KeepNamesUntilRollback(*this);
   SchemaEdit edit(*this);
   const HRESULT started = edit.StartTransaction();
   RETURN_IF_FAILED(started);
@@ -161,6 +180,7 @@ HRESULT FdbClass::AlterAliasName(TextView alias) {
 HRESULT FdbClass::AlterModelName(TextView modelName) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
+  KeepNamesUntilRollback(*this);
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(AlterAliasedName(*this, edit, workspace, NameKind::kModelName, modelName));
   RETURN_IF_FAILED(edit.Commit());

@@ -2,7 +2,6 @@
 
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
-#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
@@ -12,7 +11,6 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/release.h"
-#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/schema_edit.h"
@@ -68,45 +66,22 @@ HRESULT ReplaceExtension(ClassExtensions& extensions, const GUID& classId,
   return extensions.LoadExtension();
 }
 
-/// Inside a transaction still open, an edit of the class ids, the extension properties or the
-/// activation extensions is stored at once, yet the transaction may still be rolled back. This
-/// keeps what the class holds of them now and puts it back with a rollback; the extension is made
-/// again when another was loaded meanwhile. Outside a transaction it keeps nothing.
+/// What a rollback of the caller's transaction puts back of the class ids, the extension
+/// properties and the activation extensions; the extension is made again when another was loaded.
 void KeepExtensionsUntilRollback(FdbClass& table) {
-  ITransactionRollbackImplPtr rollback;
-  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
-  if (!FlagOf(ITransactionsPtr(rollback), &ITransactions::get_InTransaction)) return;
-
-  struct Held {
-    IDataElementPtr definition;  ///< the object that the class and its records share
-    IDataElementPtr definitionCopy;
-    GUID instanceClassId;
-    GUID extensionClassId;
-    IPropertySetPtr properties;
-    IClassExtensionPtr extension;
-    std::set<GUID> activationExtensions;
-  };
   const ClassExtensions& extensions = table.Extensions();
-  Held held{.definition = table.Identity().catalogDefinition,
-            .instanceClassId = table.Identity().instanceClassId,
-            .extensionClassId = extensions.classId,
-            .properties = extensions.properties,
-            .extension = extensions.extension,
-            .activationExtensions = extensions.activationExtensions};
-  CloneObject(held.definition, &held.definitionCopy);
-  rollback->PutBackOnRollback(table.AsUnknown(), [&table, held = std::move(held)] {
-    if (held.definition && held.definitionCopy) {
-      IClonePtr(held.definition)->Assign(IClonePtr(held.definitionCopy));
-    }
-    table.Identity().catalogDefinition = held.definition;
-    table.Identity().instanceClassId = held.instanceClassId;
-    ClassExtensions& now = table.Extensions();
-    if (now.classId != held.extensionClassId || now.extension != held.extension) {
-      ReplaceExtension(now, held.extensionClassId, held.properties);
-    }
-    now.properties = held.properties;
-    now.activationExtensions = held.activationExtensions;
-  });
+  PutBackOnRollback(
+      table, [&table, instanceClassId = table.Identity().instanceClassId,
+              extensionClassId = extensions.classId, properties = extensions.properties,
+              extension = extensions.extension, activation = extensions.activationExtensions] {
+        table.Identity().instanceClassId = instanceClassId;
+        ClassExtensions& now = table.Extensions();
+        if (now.classId != extensionClassId || now.extension != extension) {
+          ReplaceExtension(now, extensionClassId, properties);
+        }
+        now.properties = properties;
+        now.activationExtensions = activation;
+      });
 }
 
 HRESULT AlterExtension(FdbClass& table, IUID* classId, IPropertySet* properties) {

@@ -6,10 +6,12 @@
 #include "morvath/core/names/ownership.h"
 #include "morvath/core/names/server_names.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/rules/field_groups.h"
 #include "morvath/platform/framework/format.h"
@@ -62,6 +64,22 @@ HRESULT SchemaEdit::Commit() {
 HRESULT SchemaEdit::PersistAndCommit() {
   RETURN_IF_FAILED(table_.UpdatePersistedCatalogItem());
   return Commit();
+}
+
+void PutBackOnRollback(FdbClass& table, std::function<void()> putBack) {
+  ITransactionRollbackImplPtr rollback;
+  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
+  if (!FlagOf(ITransactionsPtr(rollback), &ITransactions::get_InTransaction)) return;
+
+  const IDataElementPtr definition = table.Identity().catalogDefinition;
+  IDataElementPtr copy;
+  CloneObject(definition, &copy);
+  rollback->PutBackOnRollback(table.AsUnknown(), [&table, definition, copy, putBack] {
+    // In place, since class records share the object.
+    if (definition && copy) IClonePtr(definition)->Assign(IClonePtr(copy));
+    table.Identity().catalogDefinition = definition;
+    putBack();
+  });
 }
 
 HRESULT CheckNotOffline(FdbClass& table) {

@@ -63,6 +63,11 @@ HRESULT GetDefinitionPart(FdbClass& table, Part** part) {
   return *part ? S_OK : table.Refuse(kErrorRequiresCatalogSchema, IClassSchemaEdit::kId);
 }
 
+/// Inside a transaction still open, which is the caller's, an edit is stored at once, yet the
+/// transaction may still be rolled back. Then the catalog definition gets back what it holds now,
+/// and `putBack` runs, which must run no statement. Outside a transaction it keeps nothing.
+void PutBackOnRollback(FdbClass& table, std::function<void()> putBack);
+
 /// Refuses in an offline mobile database.
 HRESULT CheckNotOffline(FdbClass& table);
 /// Refuses, under `iid`, unless the connected user owns the class. A workspace without SQL syntax

@@ -468,6 +468,33 @@ TEST_P(FeatureDataset, KeepsANewSpatialReferenceAcrossAReopen) {
       << "the grid stayed, so the stored shape reads as it was written";
 }
 
+// Inside a transaction of the caller's that is then rolled back, storage keeps the former
+// reference, and so do the open dataset and its members.
+TEST_P(FeatureDataset, TakesItsFormerSpatialReferenceBackWithARolledBackTransaction) {
+  const ISpatialReferencePtr former = MakeSpatialReference(3857);
+  const ISpatialReferencePtr wanted = MakeSpatialReference(3395);
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  IFeatureClassPtr pipes = CreatePipes(water);
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), former));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ShapeReferenceOf(pipes), former));
+  EXPECT_EQ(ExtentOf(FirstShape(pipes)).XMin, 10);
+
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(pipes), wanted));
+  pipes = nullptr;
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
+}
+
 // A member whose record can't be written leaves the dataset and every member as they were.
 TEST_P(FeatureDataset, KeepsItsSpatialReferenceWhenAMemberCantStoreTheNewOne) {
   const ISpatialReferencePtr former = MakeSpatialReference(3857);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "morvath/datasets/feature_dataset/dataset_identity.h"
@@ -46,6 +47,14 @@ struct DatasetEditState {
   bool beingEdited = false;
   bool withUndoRedo = false;
   bool editOperationOpen = false;
+};
+
+/// What a dataset and its members held before they took a new spatial reference.
+struct FormerSpatialReferences {
+  int32_t srid = -1;
+  ISpatialReferencePtr reference;
+  ISpatialReferencePtr definitionReference;  ///< the catalog definition's, when there is one
+  std::vector<std::pair<String, ISpatialReferencePtr>> members;
 };
 
 /// Whether the dataset's spatial cache is in use, and the extent it was last filled for.
@@ -527,6 +536,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   /// Keeps `unlist` to run when the caller's transaction, inside which a dataset moved in, is
   /// rolled back.
   void UnlistOnRollback(std::function<void()> unlist);
+  void TakeBackOnRollback(FormerSpatialReferences former);
 
   HRESULT RenameInTables(TextView current, TextView tablePart, TextView qualified);
   /// Renames the item and gives every child item its new path. What changes in memory is listed

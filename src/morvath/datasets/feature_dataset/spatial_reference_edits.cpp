@@ -70,20 +70,32 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
   RETURN_IF_FAILED(get_SpatialReference(&current));
   RETURN_IF_FAILED(CloneObject(spatialReference, &altered));
   RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altered, current));
+  FormerSpatialReferences former{
+      .srid = identity_.srid,
+      .reference = current,
+      .definitionReference = ObjectOf(IDEGeoDatasetPtr(identity_.catalogDefinition),
+                                      &IDEGeoDataset::get_SpatialReference)};
   int32_t newSrid = -1;
   RETURN_IF_FAILED(InTransaction([&] { return StoreSpatialReference(altered, &newSrid); }));
 
-  RETURN_IF_FAILED(ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
+  const HRESULT membersAltered = ForEachFeatureClass(*this, [&](IFeatureClass& featureClass) {
     const IFeatureClassImplPtr impl(&featureClass);
     if (!impl) return S_OK;
-    ISpatialReferencePtr own;
-    RETURN_IF_FAILED(CloneObject(altered, &own));
-    RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(
-        *own, ObjectOf(IGeoDatasetPtr(&featureClass), &IGeoDataset::get_SpatialReference)));
-    return impl->AlterSpatialReferenceVars(own);
-  }));
-  identity_.srid = newSrid;
-  identity_.spatialReference = altered;
+    const ISpatialReferencePtr own =
+        ObjectOf(IGeoDatasetPtr(&featureClass), &IGeoDataset::get_SpatialReference);
+    ISpatialReferencePtr altersOwn;
+    RETURN_IF_FAILED(CloneObject(altered, &altersOwn));
+    RETURN_IF_FAILED(KivCoreUtil::SetCoordRefPrecision(*altersOwn, own));
+    RETURN_IF_FAILED(impl->AlterSpatialReferenceVars(altersOwn));
+    former.members.emplace_back(NameOf(IDatasetPtr(&featureClass)), own);
+    return S_OK;
+  });
+  if (SUCCEEDED(membersAltered)) {
+    identity_.srid = newSrid;
+    identity_.spatialReference = altered;
+  }
+  TakeBackOnRollback(std::move(former));
+  RETURN_IF_FAILED(membersAltered);
 
   RETURN_IF_FAILED(SpreadSpatialReference(altered));
   RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
@@ -91,6 +103,29 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
     return extension.SpatialReferenceChanged(altered, VARIANT_FALSE);
   }));
   return BroadcastModified();
+}
+
+// Inside a transaction of the caller's that is then rolled back, storage keeps the former
+// reference: the dataset, its definition and the members that took the new one take it back. The
+// put-back holds no member, which would hold the workspace that keeps it.
+void FdbDataset::TakeBackOnRollback(FormerSpatialReferences former) {
+  UnlistOnRollback([this, former = std::move(former)] {
+    identity_.srid = former.srid;
+    identity_.spatialReference = former.reference;
+    if (const IDEGeoDatasetPtr definition{identity_.catalogDefinition};
+        definition && former.definitionReference) {
+      definition->putref_SpatialReference(former.definitionReference);
+    }
+    for (const auto& [name, reference] : former.members) {
+      const std::optional<size_t> index = members_->FindClass(name);
+      if (!index) continue;
+      const IObjectClassPtr& member = members_->classes[*index].object;
+      if (const IFeatureClassImplPtr impl{member}; impl && !IsRetired(member)) {
+        impl->AlterSpatialReferenceVars(reference);
+      }
+    }
+    SpreadSpatialReference(former.reference);
+  });
 }
 
 HRESULT FdbDataset::AlterResolution(double xyResolution, double zResolution, double mResolution) {

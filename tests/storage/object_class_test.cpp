@@ -20,6 +20,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/editing/editor_tracking.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
@@ -901,6 +902,35 @@ TEST_P(ObjectClass, PutsBackItsNamesWhenTheCallersTransactionIsRolledBack) {
 
   // What was rolled back does not come back with the next edit.
   ASSERT_OK(edit->AlterFieldAliasName(u"Name", u"Label"));
+  table = nullptr;
+  workspace_.Reopen();
+  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+}
+
+TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBack) {
+  if (GetParam() == SchemaForm::kPerKind) GTEST_SKIP() << "only a definition tracks editors";
+  ITablePtr table = CreateClass(u"Parcels");
+  ASSERT_OK(table->AddField(MakeField(u"Creator", qeltFieldTypeString, {.length = 255})));
+  const auto describe = [](ITable* described) {
+    const IDEEditorTrackingPtr settings(
+        ObjectOf(IDatasetImplPtr(described), &IDatasetImpl::get_CatalogDefinition));
+    const IFieldPtr creator = FieldNamed(ObjectOf(described, &ITable::get_Fields), u"Creator");
+    return std::tuple(FlagOf(IEditorTrackingImplPtr(described),
+                             &IEditorTrackingImpl::get_IsEditorTrackingEnabled),
+                      ToUtf8(TextOf(settings, &IDEEditorTracking::get_CreatorFieldName)),
+                      FlagOf(creator, &IField::get_Editable));
+  };
+  const auto before = describe(table);
+
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_CreatorFieldName(u"Creator"));
+  ASSERT_NE(describe(table), before);
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(describe(table), before);
+
+  // What was rolled back does not come back with the next edit.
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots"));
   table = nullptr;
   workspace_.Reopen();
   EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);

@@ -1,6 +1,9 @@
 #include "morvath/objectclass/schema/editor_tracking.h"
 
 #include <algorithm>
+#include <array>
+#include <utility>
+#include <vector>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -78,6 +81,32 @@ HRESULT SetTimeZone(ClassEditorTracking& tracking, IDEEditorTracking& settings,
   return changes ? S_OK : S_FALSE;
 }
 
+/// What a rollback of the caller's transaction puts back of the settings, with the fields'
+/// editability, which they change.
+void KeepSettingsUntilRollback(FdbClass& table) {
+  const ClassEditorTracking& tracking = table.Tracking();
+  std::array<int32_t, std::size(kTrackedFields)> indexes{};
+  for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = tracking.*kTrackedFields[i].index;
+  std::vector<std::pair<IFieldEditPtr, VARIANT_BOOL>> editable;
+  ForEachField(table.Fields().all, [&](int32_t, IField* field) {
+    editable.emplace_back(IFieldEditPtr(field), ValueOf(field, &IField::get_Editable));
+  });
+  PutBackOnRollback(
+      table, [&table, enabled = tracking.enabled, timeInUtc = tracking.timeInUtc, indexes,
+              editable = std::move(editable), trackedFields = table.Metadata().editorTrackingFields,
+              filteredFields = table.Metadata().filteredFields] {
+        ClassEditorTracking& now = table.Tracking();
+        now.enabled = enabled;
+        now.timeInUtc = timeInUtc;
+        for (size_t i = 0; i < indexes.size(); ++i) now.*kTrackedFields[i].index = indexes[i];
+        for (const auto& [field, flag] : editable) {
+          if (field) field->put_Editable(flag);
+        }
+        table.Metadata().editorTrackingFields = trackedFields;
+        table.Metadata().filteredFields = filteredFields;
+      });
+}
+
 HRESULT PutSetting(FdbClass& table, qeltEditorTrackingProperty property, const Variant& value) {
   if (property != qeltETPIsTimeInUTC) RETURN_IF_FAILED(CheckNotOffline(table));
   RETURN_IF_FAILED(CheckUserIsOwner(table, IClassSchemaEdit::kId));
@@ -134,6 +163,7 @@ HRESULT FdbClass::SetEditorTrackingProperty(qeltEditorTrackingProperty property,
   RETURN_IF_FAILED(GetDefinitionPart(*this, &settings));
   if (property < qeltETPCreatorFieldName || property > qeltETPIsTimeInUTC) return E_INVALIDARG;
 
+  KeepSettingsUntilRollback(*this);
   SchemaEdit edit(*this);
   tracking_->RememberSettings(edit);
   const HRESULT changed =

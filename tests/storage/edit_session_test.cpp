@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -137,6 +138,20 @@ class EditSession : public testing::Test {
     return workspace_.PlainSql(
         "SELECT group_concat(id || ':' || minx || ',' || maxy, ' ') FROM "
         "(SELECT * FROM \"Wells$shapes\" ORDER BY id)");
+  }
+
+  /// The ids of the rows that the session inserted, updated and deleted in the class.
+  using ChangedIds = std::array<std::vector<int64_t>, 3>;
+  static ChangedIds ChangedIdsOf(ITable* table) {
+    IPropertySetPtr idSets;
+    Must(IEditSessionChangesPtr(table)->GetChangedRowsFIDs(
+        qeltEditDataChangesWithinSession, VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE, &idSets));
+    ChangedIds ids;
+    const TextView kinds[] = {u"INSERT", u"UPDATE", u"DELETE"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kinds[i]))), ids[i]));
+    }
+    return ids;
   }
 
   static std::string Text(const Model& model) {
@@ -646,17 +661,7 @@ TEST_F(EditSession, TellsWhatTheSessionAndTheLastUndoChanged) {
   ASSERT_OK(edit_->StopEditOperation());
 
   const IEditSessionChangesPtr changes(parcels_);
-  IPropertySetPtr idSets;
-  ASSERT_OK(changes->GetChangedRowsFIDs(qeltEditDataChangesWithinSession, VARIANT_TRUE,
-                                        VARIANT_TRUE, VARIANT_TRUE, &idSets));
-  const auto ids = [&](TextView kind) {
-    std::vector<int64_t> list;
-    Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kind))), list));
-    return list;
-  };
-  EXPECT_EQ(ids(u"INSERT"), std::vector<int64_t>{made});
-  EXPECT_EQ(ids(u"UPDATE"), std::vector<int64_t>{1});
-  EXPECT_EQ(ids(u"DELETE"), std::vector<int64_t>{2});
+  EXPECT_EQ(ChangedIdsOf(parcels_), (ChangedIds{{{made}, {1}, {2}}}));
 
   ASSERT_OK(edit_->UndoEditOperation());
   const ILastUndoRedoInfoPtr info(parcels_);
@@ -695,17 +700,7 @@ TEST_F(EditSession, TellsOfRowsStoredInTheOpenOperationThatStorageHasNotSeenYet)
   EXPECT_TRUE(has(qeltEditDataChangesWithinSession));
   Delete(parcels_, 2);
   const int64_t made = Create(parcels_, 40);
-  IPropertySetPtr idSets;
-  ASSERT_OK(changes->GetChangedRowsFIDs(qeltEditDataChangesWithinSession, VARIANT_TRUE,
-                                        VARIANT_TRUE, VARIANT_TRUE, &idSets));
-  const auto ids = [&](TextView kind) {
-    std::vector<int64_t> list;
-    Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kind))), list));
-    return list;
-  };
-  EXPECT_EQ(ids(u"INSERT"), std::vector<int64_t>{made});
-  EXPECT_EQ(ids(u"UPDATE"), std::vector<int64_t>{1});
-  EXPECT_EQ(ids(u"DELETE"), std::vector<int64_t>{2});
+  EXPECT_EQ(ChangedIdsOf(parcels_), (ChangedIds{{{made}, {1}, {2}}}));
   ASSERT_OK(edit_->StopEditOperation());
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
   ExpectStored();

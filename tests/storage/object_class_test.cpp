@@ -82,6 +82,14 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
 
   static bool Fails(HRESULT result) { return FAILED(result); }
 
+  /// What `describe` tells of the class once it has been let go of and opened again from the file.
+  template <class Describe>
+  auto DescribeReopened(ITablePtr& table, TextView name, Describe describe) {
+    table = nullptr;
+    workspace_.Reopen();
+    return describe(workspace_.OpenTable(name));
+  }
+
   TempWorkspace workspace_{GetParam()};
 };
 
@@ -760,9 +768,7 @@ TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
   EXPECT_EQ(edit->AlterClassExtensionCLSID(MakeUID(kUninstalledExtension), nullptr),
             kErrorClassExtensionCreateFailed);
   EXPECT_EQ(describe(table), before);
-  table = nullptr;
-  workspace_.Reopen();
-  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
 TEST_P(ObjectClass, KeepsItsRowClassWhenGivenOneThatCanNotBeMade) {
@@ -833,9 +839,7 @@ TEST_P(ObjectClass, PutsBackItsExtensionsWhenTheCallersTransactionIsRolledBack) 
 
   // What was rolled back does not come back with the next edit.
   ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(nullptr));
-  table = nullptr;
-  workspace_.Reopen();
-  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
 // Stored at once inside the caller's transaction, the row class and the extension go back with it.
@@ -872,9 +876,7 @@ TEST_P(ObjectClass, TakesItsRowClassAndExtensionBackWithARolledBackTransaction) 
     ASSERT_OK(transactions->AbortTransaction());
     EXPECT_EQ(describe(table), before);
   }
-  table = nullptr;
-  workspace_.Reopen();
-  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
 TEST_P(ObjectClass, PutsBackItsNamesWhenTheCallersTransactionIsRolledBack) {
@@ -902,9 +904,7 @@ TEST_P(ObjectClass, PutsBackItsNamesWhenTheCallersTransactionIsRolledBack) {
 
   // What was rolled back does not come back with the next edit.
   ASSERT_OK(edit->AlterFieldAliasName(u"Name", u"Label"));
-  table = nullptr;
-  workspace_.Reopen();
-  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
 TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBack) {
@@ -931,9 +931,7 @@ TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBa
 
   // What was rolled back does not come back with the next edit.
   ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots"));
-  table = nullptr;
-  workspace_.Reopen();
-  EXPECT_EQ(describe(workspace_.OpenTable(u"Parcels")), before);
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {

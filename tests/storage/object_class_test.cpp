@@ -934,6 +934,30 @@ TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBa
   EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
 }
 
+TEST_P(ObjectClass, PutsBackAFieldsFlagsWhenTheCallersTransactionIsRolledBack) {
+  if (GetParam() == SchemaForm::kPerKind) GTEST_SKIP() << "only a definition alters fields";
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto describe = [](ITable* described) {
+    const IFieldPtr live = FieldNamed(ObjectOf(described, &ITable::get_Fields), u"Name");
+    const IDETablePtr definition(
+        ObjectOf(IDatasetImplPtr(described), &IDatasetImpl::get_CatalogDefinition));
+    const IFieldPtr defined = FieldNamed(ObjectOf(definition, &IDETable::get_Fields), u"Name");
+    return std::tuple(FlagOf(live, &IField::get_Editable), FlagOf(defined, &IField::get_Editable));
+  };
+  const auto before = describe(table);
+
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IClassSchemaEditImplPtr(table)->AlterFieldEditable(u"Name", VARIANT_FALSE));
+  ASSERT_NE(describe(table), before);
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(describe(table), before);
+
+  // What was rolled back does not come back with the next edit.
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots"));
+  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+}
+
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {
   // The projection library keeps its own database open until the process ends; it must not be
   // opened on the disk, which ends first.

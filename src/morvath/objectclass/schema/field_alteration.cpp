@@ -198,6 +198,13 @@ HRESULT CheckCanAlterFlag(FdbClass& table, bool allowsRelationshipTable) {
 template <class Value>
 HRESULT AlterProperty(FdbClass& table, TextView name, HRESULT (IFieldEdit::*put)(Value),
                       Value value, HRESULT ifNoFields) {
+  // The caller's transaction may still be rolled back; the field then gets back what it holds now.
+  if (const IFieldPtr live{FieldNamed(table.Fields().all, name)}) {
+    IFieldPtr copy;
+    if (SUCCEEDED(CloneObject(live, &copy))) {
+      PutBackOnRollback(table, [live, copy] { IClonePtr(live)->Assign(IClonePtr(copy)); });
+    }
+  }
   SchemaEdit edit(table);
   RETURN_IF_FAILED(edit.LockExclusively());
   const IDETablePtr definition(table.Identity().catalogDefinition);

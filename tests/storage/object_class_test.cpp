@@ -90,6 +90,24 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
     return describe(workspace_.OpenTable(name));
   }
 
+  /// Makes `edits` in a transaction of the caller's and rolls it back: `describe` must tell the
+  /// change, then answer as before, and so again from the file once `next` has stored another edit.
+  template <class Describe>
+  void ExpectPutBackOnRollback(ITablePtr& table, Describe describe,
+                               const std::function<void()>& edits,
+                               const std::function<void()>& next) {
+    const auto before = describe(table);
+    const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+    ASSERT_OK(transactions->StartTransaction());
+    edits();
+    ASSERT_NE(describe(table), before);
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_EQ(describe(table), before);
+    // What was rolled back does not come back with the next edit.
+    next();
+    EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  }
+
   TempWorkspace workspace_{GetParam()};
 };
 
@@ -820,26 +838,20 @@ TEST_P(ObjectClass, PutsBackItsExtensionsWhenTheCallersTransactionIsRolledBack) 
         ToUtf8(TextOf(PropertyOf(ObjectOf(owner, &IClass::get_ExtensionProperties), u"Colour"))),
         active != VARIANT_FALSE);
   };
-  const auto before = describe(table);
-
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  ASSERT_OK(transactions->StartTransaction());
-  if (catalog) {
-    ASSERT_OK(IActivationExtensionsPtr(table)->AddActivationExtension(kPlainExtension));
-  }
-  const IClassSchemaEditPtr edit(table);
-  ASSERT_OK(edit->AlterInstanceCLSID(MakeUID(kObjectClass)));
-  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
-                                           MakePropertySet({{u"Colour", u"red"}})));
-  ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(
-      MakePropertySet({{u"Colour", u"blue"}})));
-  ASSERT_NE(describe(table), before);
-  ASSERT_OK(transactions->AbortTransaction());
-  EXPECT_EQ(describe(table), before);
-
-  // What was rolled back does not come back with the next edit.
-  ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(nullptr));
-  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] {
+        if (catalog) {
+          ASSERT_OK(IActivationExtensionsPtr(table)->AddActivationExtension(kPlainExtension));
+        }
+        const IClassSchemaEditPtr edit(table);
+        ASSERT_OK(edit->AlterInstanceCLSID(MakeUID(kObjectClass)));
+        ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
+                                                 MakePropertySet({{u"Colour", u"red"}})));
+        ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(
+            MakePropertySet({{u"Colour", u"blue"}})));
+      },
+      [&] { ASSERT_OK(IClassSchemaEdit2Ptr(table)->AlterClassExtensionProperties(nullptr)); });
 }
 
 // Stored at once inside the caller's transaction, the row class and the extension go back with it.
@@ -889,22 +901,17 @@ TEST_P(ObjectClass, PutsBackItsNamesWhenTheCallersTransactionIsRolledBack) {
            ToUtf8(TextOf(height, &IField::get_AliasName)) + "|" +
            ToUtf8(TextOf(IModelInfoPtr(height), &IModelInfo::get_ModelName));
   };
-  const std::string before = describe(table);
-
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  ASSERT_OK(transactions->StartTransaction());
-  const IClassSchemaEditPtr edit(table);
-  ASSERT_EQ(edit->AlterAliasName(u"Lots"), S_FALSE);
-  ASSERT_OK(edit->AlterModelName(u"lots"));
-  ASSERT_OK(edit->AlterFieldAliasName(u"Height", u"Tall"));
-  ASSERT_OK(edit->AlterFieldModelName(u"Height", u"height_m"));
-  ASSERT_EQ(describe(table), "Lots|lots|Tall|height_m");
-  ASSERT_OK(transactions->AbortTransaction());
-  EXPECT_EQ(describe(table), before);
-
-  // What was rolled back does not come back with the next edit.
-  ASSERT_OK(edit->AlterFieldAliasName(u"Name", u"Label"));
-  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] {
+        const IClassSchemaEditPtr edit(table);
+        ASSERT_EQ(edit->AlterAliasName(u"Lots"), S_FALSE);
+        ASSERT_OK(edit->AlterModelName(u"lots"));
+        ASSERT_OK(edit->AlterFieldAliasName(u"Height", u"Tall"));
+        ASSERT_OK(edit->AlterFieldModelName(u"Height", u"height_m"));
+        ASSERT_EQ(describe(table), "Lots|lots|Tall|height_m");
+      },
+      [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterFieldAliasName(u"Name", u"Label")); });
 }
 
 TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBack) {
@@ -920,18 +927,10 @@ TEST_P(ObjectClass, PutsBackItsEditorTrackingWhenTheCallersTransactionIsRolledBa
                       ToUtf8(TextOf(settings, &IDEEditorTracking::get_CreatorFieldName)),
                       FlagOf(creator, &IField::get_Editable));
   };
-  const auto before = describe(table);
-
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  ASSERT_OK(transactions->StartTransaction());
-  ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_CreatorFieldName(u"Creator"));
-  ASSERT_NE(describe(table), before);
-  ASSERT_OK(transactions->AbortTransaction());
-  EXPECT_EQ(describe(table), before);
-
-  // What was rolled back does not come back with the next edit.
-  ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots"));
-  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] { ASSERT_OK(IClassSchemaEdit4Ptr(table)->put_CreatorFieldName(u"Creator")); },
+      [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots")); });
 }
 
 TEST_P(ObjectClass, PutsBackAFieldsFlagsWhenTheCallersTransactionIsRolledBack) {
@@ -944,18 +943,12 @@ TEST_P(ObjectClass, PutsBackAFieldsFlagsWhenTheCallersTransactionIsRolledBack) {
     const IFieldPtr defined = FieldNamed(ObjectOf(definition, &IDETable::get_Fields), u"Name");
     return std::tuple(FlagOf(live, &IField::get_Editable), FlagOf(defined, &IField::get_Editable));
   };
-  const auto before = describe(table);
-
-  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
-  ASSERT_OK(transactions->StartTransaction());
-  ASSERT_OK(IClassSchemaEditImplPtr(table)->AlterFieldEditable(u"Name", VARIANT_FALSE));
-  ASSERT_NE(describe(table), before);
-  ASSERT_OK(transactions->AbortTransaction());
-  EXPECT_EQ(describe(table), before);
-
-  // What was rolled back does not come back with the next edit.
-  ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots"));
-  EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] {
+        ASSERT_OK(IClassSchemaEditImplPtr(table)->AlterFieldEditable(u"Name", VARIANT_FALSE));
+      },
+      [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots")); });
 }
 
 TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitionAsItWas) {

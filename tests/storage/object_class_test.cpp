@@ -47,6 +47,15 @@
 namespace morvath {
 namespace {
 
+constexpr GUID kPlainExtension = "{3B0F6E21-8C4D-4A57-B9E2-71D5A04C6F38}"_guid;
+constexpr GUID kUninstalledExtension = "{9D42C7A0-15E8-4F3B-A6C1-E08B37D2F954}"_guid;
+
+class PlainExtension final : public Implements<IClassExtension> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+};
+
 class ObjectClass : public testing::TestWithParam<SchemaForm> {
  protected:
   ITablePtr CreateClass(TextView name) {
@@ -106,6 +115,14 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
     // What was rolled back does not come back with the next edit.
     next();
     EXPECT_EQ(DescribeReopened(table, u"Parcels", describe), before);
+  }
+
+  /// "Parcels", with the plain extension and its property Colour = red.
+  ITablePtr CreateClassWithItsExtension() {
+    ITablePtr table = CreateClass(u"Parcels");
+    EXPECT_OK(IClassSchemaEditPtr(table)->AlterClassExtensionCLSID(
+        MakeUID(kPlainExtension), MakePropertySet({{u"Colour", u"red"}})));
+    return table;
   }
 
   TempWorkspace workspace_{GetParam()};
@@ -758,22 +775,11 @@ TEST_P(ObjectClass, ReadsItsActivationExtensionsAgainFromItsDefinition) {
   EXPECT_FALSE(has(table));
 }
 
-constexpr GUID kPlainExtension = "{3B0F6E21-8C4D-4A57-B9E2-71D5A04C6F38}"_guid;
-constexpr GUID kUninstalledExtension = "{9D42C7A0-15E8-4F3B-A6C1-E08B37D2F954}"_guid;
-
-class PlainExtension final : public Implements<IClassExtension> {
- public:
-  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
-  HRESULT Shutdown() override { return S_OK; }
-};
-
 // Stored, an extension that can't be made would keep the class from being opened again.
 TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
   const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
-  ITablePtr table = CreateClass(u"Parcels");
+  ITablePtr table = CreateClassWithItsExtension();
   const IClassSchemaEditPtr edit(table);
-  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
-                                           MakePropertySet({{u"Colour", u"red"}})));
   const auto describe = [](ITable* described) {
     const IClassPtr owner(described);
     const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);
@@ -857,10 +863,8 @@ TEST_P(ObjectClass, PutsBackItsExtensionsWhenTheCallersTransactionIsRolledBack) 
 // Stored at once inside the caller's transaction, the row class and the extension go back with it.
 TEST_P(ObjectClass, TakesItsRowClassAndExtensionBackWithARolledBackTransaction) {
   const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
-  ITablePtr table = CreateClass(u"Parcels");
+  ITablePtr table = CreateClassWithItsExtension();
   const IClassSchemaEditPtr edit(table);
-  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension),
-                                           MakePropertySet({{u"Colour", u"red"}})));
   const auto describe = [](ITable* described) {
     const IClassPtr owner(described);
     const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);

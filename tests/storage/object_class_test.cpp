@@ -125,6 +125,16 @@ class ObjectClass : public testing::TestWithParam<SchemaForm> {
     return table;
   }
 
+  /// The row class, the extension class, whether an extension is loaded, and its Colour.
+  static auto DescribeExtension(ITable* described) {
+    const IClassPtr owner(described);
+    const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);
+    return std::tuple(GuidOf(ObjectOf(owner, &IClass::get_CLSID)),
+                      GuidOf(ObjectOf(owner, &IClass::get_EXTCLSID)),
+                      ObjectOf(owner, &IClass::get_Extension) != nullptr,
+                      String(TextOf(PropertyOf(properties, u"Colour"))));
+  }
+
   TempWorkspace workspace_{GetParam()};
 };
 
@@ -780,14 +790,8 @@ TEST_P(ObjectClass, AnExtensionThatCanNotBeMadeIsNotStoredAndTheOldOneStays) {
   const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
   ITablePtr table = CreateClassWithItsExtension();
   const IClassSchemaEditPtr edit(table);
-  const auto describe = [](ITable* described) {
-    const IClassPtr owner(described);
-    const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);
-    const Variant colour = PropertyOf(properties, u"Colour");
-    return std::tuple(GuidOf(ObjectOf(owner, &IClass::get_EXTCLSID)),
-                      ObjectOf(owner, &IClass::get_Extension) != nullptr, String(TextOf(colour)));
-  };
-  const auto before = std::tuple(kPlainExtension, true, String(u"red"));
+  const auto describe = &ObjectClass::DescribeExtension;
+  const auto before = std::tuple(kObjectClass, kPlainExtension, true, String(u"red"));
 
   EXPECT_EQ(edit->AlterClassExtensionCLSID(MakeUID(kUninstalledExtension), nullptr),
             kErrorClassExtensionCreateFailed);
@@ -865,14 +869,7 @@ TEST_P(ObjectClass, TakesItsRowClassAndExtensionBackWithARolledBackTransaction) 
   const auto registered = RegisterClass<PlainExtension>(kPlainExtension);
   ITablePtr table = CreateClassWithItsExtension();
   const IClassSchemaEditPtr edit(table);
-  const auto describe = [](ITable* described) {
-    const IClassPtr owner(described);
-    const IPropertySetPtr properties = ObjectOf(owner, &IClass::get_ExtensionProperties);
-    return std::tuple(GuidOf(ObjectOf(owner, &IClass::get_CLSID)),
-                      GuidOf(ObjectOf(owner, &IClass::get_EXTCLSID)),
-                      ObjectOf(owner, &IClass::get_Extension) != nullptr,
-                      String(TextOf(PropertyOf(properties, u"Colour"))));
-  };
+  const auto describe = &ObjectClass::DescribeExtension;
   const auto before = std::tuple(kObjectClass, kPlainExtension, true, String(u"red"));
   const ITransactionsPtr transactions = workspace_.As<ITransactions>();
   for (const auto& change : std::vector<std::function<HRESULT()>>{

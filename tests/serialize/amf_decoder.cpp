@@ -1,4 +1,4 @@
-#include "amf_decoder.h"
+#include "serialize/amf_decoder.h"
 
 #include <bit>
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "amf_decoder.h"
 #include "morvath/components/amf/amf_serializer_object.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/property_sets.h"
@@ -27,6 +26,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/serialize/amf/amf_serializer.h"
+#include "serialize/amf_decoder.h"
 #include "support/errors.h"
 #include "support/failing_cursor.h"
 #include "support/geometries.h"

@@ -1,6 +1,6 @@
 #include "morvath/catalog/controllers/junction_rule_records.h"
 
-#include "../items/contents_fixture.h"
+#include "catalog/items/contents_fixture.h"
 #include "morvath/components/values/value_object.h"
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/schema/rules.h"

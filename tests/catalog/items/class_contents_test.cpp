@@ -1,4 +1,4 @@
-#include "contents_fixture.h"
+#include "catalog/items/contents_fixture.h"
 #include "morvath/catalog/items/contents/class_items.h"
 #include "morvath/catalog/items/contents/class_memberships.h"
 #include "morvath/catalog/items/contents/dataset_names.h"

@@ -1,4 +1,4 @@
-#include "contents_fixture.h"
+#include "catalog/items/contents_fixture.h"
 #include "morvath/core/workspaces/object_class_lookups.h"
 
 namespace morvath {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "contents_fixture.h"
+#include "catalog/items/contents_fixture.h"
 #include "morvath/catalog/per_kind/classes/class_metadata.h"
 #include "morvath/catalog/per_kind/controllers/controller_names.h"
 #include "morvath/catalog/per_kind/controllers/network_deletion.h"

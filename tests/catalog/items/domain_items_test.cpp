@@ -1,6 +1,6 @@
 #include "morvath/catalog/items/contents/domain_items.h"
 
-#include "contents_fixture.h"
+#include "catalog/items/contents_fixture.h"
 #include "morvath/catalog/elements/element_info.h"
 #include "morvath/catalog/items/contents/class_items.h"
 #include "morvath/catalog/items/contents/domain_usage.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
+#include "catalog/per_kind/per_kind_fixture.h"
 #include "morvath/catalog/per_kind/classes/attribute_rule_records.h"
 #include "morvath/catalog/per_kind/classes/class_metadata.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
@@ -14,7 +15,6 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/workspace/workspace_replicas.h"
-#include "per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

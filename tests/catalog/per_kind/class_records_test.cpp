@@ -21,7 +21,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/persistence.h"
 
-#include "per_kind_fixture.h"
+#include "catalog/per_kind/per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -9,7 +9,7 @@
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/workspace/transactions.h"
 
-#include "per_kind_fixture.h"
+#include "catalog/per_kind/per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -1,9 +1,9 @@
 #include "morvath/catalog/per_kind/domains/domain_users.h"
 
+#include "catalog/per_kind/per_kind_fixture.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/workspace/dataset.h"
-#include "per_kind_fixture.h"
 
 namespace morvath {
 namespace {

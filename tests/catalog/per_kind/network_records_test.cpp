@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "catalog/per_kind/per_kind_fixture.h"
 #include "morvath/catalog/controllers/logical_network_tables.h"
 #include "morvath/catalog/per_kind/classes/class_metadata.h"
 #include "morvath/catalog/per_kind/classes/feature_class_records.h"
@@ -7,7 +8,6 @@
 #include "morvath/catalog/per_kind/controllers/network_deletion.h"
 #include "morvath/catalog/per_kind/controllers/network_lookups.h"
 #include "morvath/model/errors/object_classes.h"
-#include "per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

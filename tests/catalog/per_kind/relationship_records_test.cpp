@@ -6,7 +6,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/names/system_columns.h"
 
-#include "per_kind_fixture.h"
+#include "catalog/per_kind/per_kind_fixture.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -2,6 +2,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/per_kind/per_kind_fixture.h"
 #include "morvath/catalog/per_kind/controllers/controller_names.h"
 #include "morvath/catalog/per_kind/controllers/topology_properties.h"
 #include "morvath/catalog/per_kind/controllers/topology_records.h"
@@ -10,7 +11,6 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/model/streams/blob_stream.h"
 #include "morvath/platform/com/stream.h"
-#include "per_kind_fixture.h"
 #include "support/geometries.h"
 
 namespace morvath::KivCoreUtil {

@@ -315,6 +315,13 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryNamesWhatItCannotDo) {
       {u"{'className': 'Log', 'adds': {}}", kErrorRuleResultFormat,
        "Unexpected format found. Expected: Array. Found: Object."},
       {u"{'className': 'Nowhere', 'deletes': [{'objectID': 1}]}", kErrorTableNotFound, "Nowhere"},
+      // No utility network controls the class, so no association can be asked of its rows.
+      {u"{'className': 'Log', 'adds': [{'associationType': 'connectivity'}]}",
+       kErrorRuleEvaluationFailed,
+       "The 'associationType' keyword cannot be used for a class that does not participate in a "
+       "utility network."},
+      {u"{'className': 'Log', 'adds': [{'associationType': 3}]}", kErrorRuleEvaluationFailed,
+       "Keyword 'associationType' must be a text."},
   };
   for (const auto& [block, expected, described] : cases) {
     const TempWorkspace workspace(SchemaForm::kCatalog);
@@ -350,9 +357,6 @@ TEST_F(AttributeRulesOnEdits, EditDictionaryRefusesMalformedPayloads) {
       {u"return {'errorMessage': 3}", kErrorRuleErrorMessageNotText},
       {u"return {'calculationRequired': [{'className': 'Plots', 'objectIDs': ['x']}]}",
        kErrorRuleEvaluationFailed},
-      // Associations are refused before the entry's row is made.
-      {u"return {'edit': [{'className': 'Plots', 'adds': [{'associationType': 'connectivity'}]}]}",
-       E_NOTIMPL},
   };
   for (const auto& [script, expected] : cases) {
     const TempWorkspace workspace(SchemaForm::kCatalog);

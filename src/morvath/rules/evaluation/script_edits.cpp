@@ -16,6 +16,7 @@
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/enums/dataset_types.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/queries/query_filter.h"
@@ -41,6 +42,11 @@ namespace {
 
 constexpr Message kMissingKeyword{1426, u"Missing keyword '%s' in the '%s' array or dictionary."};
 constexpr Message kGeometryOnTable{1428, u"The 'geometry' keyword cannot be used for a table."};
+constexpr Message kKeywordNotText{1429, u"Keyword '%s' must be a text."};
+constexpr Message kAssociationOutsideNetwork{
+    1430,
+    u"The 'associationType' keyword cannot be used for a class that does not participate in a "
+    u"utility network."};
 constexpr Message kUnexpectedFormat{3495, u"Unexpected format found. Expected: %1. Found: %2."};
 
 constexpr TextView kEdit = u"edit";
@@ -48,6 +54,7 @@ constexpr TextView kClassName = u"className";
 constexpr TextView kObjectId = u"objectID";
 constexpr TextView kGlobalId = u"globalID";
 constexpr TextView kAssociationTable = u"^UN_Association";
+constexpr TextView kAssociationType = u"associationType";
 
 /// The kinds of entry arrays of a class block, in the order in which they are applied.
 enum editOperationType : int32_t { kAdds = 0, kUpdates = 1, kDeletes = 2 };
@@ -164,6 +171,22 @@ std::optional<GUID> GlobalIdOf(const std::optional<Variant>& value) {
   return id && *id != GUID{} ? id : std::nullopt;
 }
 
+bool IsInUtilityNetwork(ITable& table) {
+  qeltDatasetType controller = qeltDTAny;
+  const ITableImplPtr internals(&table);
+  if (internals) internals->get_ControllerDatasetType(&controller);
+  return controller == qeltDTUtilityNetwork;
+}
+
+/// An association asked of a row of a class that no utility network controls, after the row was
+/// stored as its entry asks.
+HRESULT RefuseAssociation(const VARIANT& associationType) {
+  if (associationType.vt != VT_BSTR) {
+    return Refuse(kErrorRuleEvaluationFailed, Format(kKeywordNotText, kAssociationType));
+  }
+  return Refuse(kErrorRuleEvaluationFailed, kAssociationOutsideNetwork);
+}
+
 /// Deletes the rows that the lists name, by one where clause for each list.
 HRESULT DeleteNamedRows(ITable& table, const std::vector<int64_t>& objectIds,
                         const std::vector<GUID>& globalIds, bool apply) {
@@ -198,6 +221,7 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
   if (!(entries.vt & VT_ARRAY)) return GenerateUnexpectedFormatHR(u"Array", entries);
   const String tableName = NameOf(IDatasetPtr(table));
   const bool isFeatureClass = IFeatureClassPtr(table) != nullptr;
+  const bool inUtilityNetwork = IsInUtilityNetwork(*table);
 
   std::vector<int64_t> deletedIds;
   std::vector<GUID> deletedGlobalIds;
@@ -205,10 +229,9 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
     const auto set = ObjectOf<IPropertySet>(element);
     if (!set) return Refuse(kErrorRuleEvaluationFailed, Format(kGrammarIssue, keyName));
     const std::vector<NamedValue> entry = EntriesOf(set);
+    const auto associationType = kind == kDeletes ? std::nullopt : FindKey(entry, kAssociationType);
     // Refused before anything is written for the entry.
-    if (kind != kDeletes && FindKey(entry, u"associationType")) {
-      return NotBuiltYet(u"utility network associations");
-    }
+    if (associationType && inUtilityNetwork) return NotBuiltYet(u"utility network associations");
 
     IRowPtr edited;
     if (kind == kAdds) {
@@ -251,6 +274,7 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
       RETURN_IF_FAILED(ProcessGeometry(IFeaturePtr(edited), *geometry));
     }
     if (apply) RETURN_IF_FAILED(edited->Store());
+    if (associationType) return RefuseAssociation(*associationType);
   }
   return kind == kDeletes ? DeleteNamedRows(*table, deletedIds, deletedGlobalIds, apply) : S_OK;
 }

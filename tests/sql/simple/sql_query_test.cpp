@@ -34,6 +34,7 @@ TEST(SimpleQuery, ReadsItsGrammarAndNothingElse) {
       {u"ORDER BY A", SqlQuery::eSyntaxError},
       {u"A = 1; DROP TABLE T", SqlQuery::eSuccess},
       {u"A = 1 B", SqlQuery::eSyntaxError},
+      {u"A\u3000IS\u2003NULL", SqlQuery::eSuccess},  // white space beyond ASCII, in any locale
       {u"A IS NULL", SqlQuery::eSuccess},
       {u"A IS NOT NULL AND B = 'x'", SqlQuery::eSuccess},
       {u"A + 1 IS NULL", SqlQuery::eSyntaxError},

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <cwctype>
 #include <new>
 #include <span>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/datetime_format.h"
 #include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/string.h"
 #include "morvath/sql/simple/sql_query.h"
 #include "morvath/sql/tree/node.h"
 
@@ -36,7 +36,8 @@ bool IsKeyword(TextView word) {
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-bool IsSpace(char16_t c) { return std::iswspace(static_cast<wint_t>(c)) != 0; }
+/// The same white space whatever the process's locale, as in the full SQL lexer.
+bool IsSpace(char16_t c) { return IsWhiteSpace(c); }
 
 }  // namespace
 

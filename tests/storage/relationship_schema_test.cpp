@@ -21,11 +21,13 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/relationships.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/feature.h"
@@ -154,6 +156,32 @@ TEST_P(RelationshipSchema, DeletingACompositeOriginDeletesItsPartsAndUndoBringsT
                                   ToUtf8(StringLiteral(key))),
               "0");
   }
+}
+
+// The origin of a composite class is written through its rows, and in an edit session only,
+// however it was opened; so a searched delete takes its parts with it.
+TEST_P(RelationshipSchema, ACompositeOriginNeedsItsRowsAndASessionAlsoOnceReopened) {
+  ASSERT_TRUE(Create(u"Holdings", true));
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "as made");
+    if (reopened) Reopen();
+    const IObjectClassInfo2Ptr info(owners_);
+    EXPECT_FALSE(FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod));
+    EXPECT_FALSE(FlagOf(info, &IObjectClassInfo2::CanBypassEditSession));
+  }
+  const IQueryFilterPtr filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+  ASSERT_OK(filter->put_WhereClause(u"OKEY = 'a''1'"));
+  EXPECT_EQ(owners_->DeleteSearchedRows(filter), kErrorClassRequiresEditSession);
+  EXPECT_EQ(CountRows(owners_), 3);
+
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(owners_->DeleteSearchedRows(filter));
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE OWNER_KEY = 'a''1'"), "0");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
 }
 
 TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {

@@ -41,9 +41,11 @@ HRESULT ClassCapabilities::SetupCapabilities() {
   isFeatureClass ? ConsiderFeatureKind() : ConsiderTableKind();
   ConsiderExtension();
   for (const qeltRelRole role : {qeltRelRoleOrigin, qeltRelRoleDestination}) {
-    for (const auto& relationshipClass : owner_.Relationships().InRole(role)) {
-      RETURN_IF_FAILED(ModifyCapabilities(role, relationshipClass));
-    }
+    IEnumRelationshipClassPtr relationshipClasses;
+    RETURN_IF_FAILED(owner_.get_RelationshipClasses(role, &relationshipClasses));
+    RETURN_IF_FAILED(ForEach(relationshipClasses, [&](IRelationshipClass* relationshipClass) {
+      return ModifyCapabilities(role, relationshipClass);
+    }));
   }
   RETURN_IF_FAILED(ConsiderAttributeRules());
   ConsiderProjection();

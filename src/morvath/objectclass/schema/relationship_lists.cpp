@@ -26,13 +26,20 @@ bool IsDeleted(const IRelationshipClassPtr& relationshipClass) {
   return FlagOf(IDatasetImplPtr(relationshipClass), &IDatasetImpl::get_IsDeleted);
 }
 
+/// A class opened from storage learns of its relationship classes after its capabilities were
+/// worked out, so each one raises them as it comes.
+HRESULT AppendLoaded(FdbClass& table, qeltRelRole role, IRelationshipClass* relationshipClass) {
+  table.Relationships().Append(role, relationshipClass);
+  return table.Capabilities().ModifyCapabilities(role, relationshipClass);
+}
+
 HRESULT LoadRelationshipClass(FdbClass& table, IFeatureWorkspace& workspace, TextView name,
                               int32_t originId, int32_t destinationId) {
   IRelationshipClassPtr opened;
   RETURN_IF_FAILED(workspace.OpenRelationshipClass(name, &opened));
   const int32_t id = table.Identity().objectClassId;
-  if (id == originId) table.Relationships().Append(qeltRelRoleOrigin, opened);
-  if (id == destinationId) table.Relationships().Append(qeltRelRoleDestination, opened);
+  if (id == originId) RETURN_IF_FAILED(AppendLoaded(table, qeltRelRoleOrigin, opened));
+  if (id == destinationId) RETURN_IF_FAILED(AppendLoaded(table, qeltRelRoleDestination, opened));
   return S_OK;
 }
 
@@ -47,7 +54,8 @@ HRESULT LoadRelationshipClassesEx(FdbClass& table, IFeatureWorkspace& workspace)
     const String origin =
         TextOf(IRelationshipClassImpl2Ptr(opened), &IRelationshipClassImpl2::get_OriginClassName);
     const bool isOrigin = EqualsNoCase(origin, table.Identity().name);
-    table.Relationships().Append(isOrigin ? qeltRelRoleOrigin : qeltRelRoleDestination, opened);
+    RETURN_IF_FAILED(
+        AppendLoaded(table, isOrigin ? qeltRelRoleOrigin : qeltRelRoleDestination, opened));
   }
   return S_OK;
 }

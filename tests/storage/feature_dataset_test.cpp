@@ -15,6 +15,7 @@
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/editing/dataset_edit.h"
+#include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
@@ -199,6 +200,31 @@ TEST_P(FeatureDataset, EditsItsClassesAsOneInTheWorkspaceSession) {
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_FALSE(FlagOf(IDatasetEditPtr(water), &IDatasetEdit::IsBeingEdited));
   EXPECT_EQ(ReadRows(ITablePtr(valves), u"Name"), (ValueRows{{Variant(u"gate")}}));
+}
+
+// A class opened after the dataset's cache was filled fills its own for the same extent.
+TEST_P(FeatureDataset, FillsTheCacheOfEachClassOpenedWhileItsCacheIsInUse) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  ASSERT_TRUE(CreatePoints(water, u"Pipes") && CreatePoints(water, u"Valves"));
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  const auto isFull = [&](TextView name) {
+    IFeatureClassPtr member;
+    EXPECT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(name, &member));
+    return FlagOf(ICachedClassImplPtr(member), &ICachedClassImpl::get_CacheIsFull);
+  };
+  EXPECT_FALSE(isFull(u"Pipes"));
+
+  const ISpatialCacheManagerImplPtr cache(water);
+  ASSERT_OK(
+      cache->FillCache(MakeEnvelope({0, 0, 1000, 1000}, MakeSpatialReference(3857)), nullptr));
+  EXPECT_TRUE(isFull(u"Pipes"));
+  EXPECT_TRUE(isFull(u"Valves")) << "opened after the fill";
+  ASSERT_OK(cache->EmptyCache());
+  EXPECT_FALSE(isFull(u"Pipes"));
+  EXPECT_FALSE(isFull(u"Valves"));
 }
 
 TEST_P(FeatureDataset, LivesAsLongAsOneOfItsClassesIsHeld) {

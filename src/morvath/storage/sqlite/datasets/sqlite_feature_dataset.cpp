@@ -58,6 +58,15 @@ HRESULT SqliteFeatureDataset::get_Category(BSTR* category) {
 
 HRESULT SqliteFeatureDataset::CanCopy(VARIANT_BOOL* can) { return Answer(can, false); }
 
+HRESULT SqliteFeatureDataset::FillCache(IEnvelope* extent, ITrackCancel* trackCancel) {
+  DatasetSpatialCache& cache = SpatialCache();
+  const bool wasActive = cache.active;
+  cache.active = true;
+  const HRESULT filled = FdbDataset::FillCache(extent, trackCancel);
+  if (FAILED(filled)) cache.active = wasActive;
+  return filled;
+}
+
 // As its tables, a dataset of this module is not copied to another workspace this way.
 HRESULT SqliteFeatureDataset::Copy(TextView, IWorkspace*, IDataset** copy) {
   RETURN_IF_FAILED(ClearOut(copy));

@@ -36,6 +36,10 @@ class SqliteFeatureDataset final : public FdbDataset {
                                   TextView originForeignKey, TextView destinationForeignKey,
                                   IRelationshipClass** created) override;
 
+  /// Keeps the cache in use, so that the member classes opened later fill theirs for the same
+  /// extent, until it is emptied. A fill that fails leaves the cache as it was in use before.
+  HRESULT FillCache(IEnvelope* extent, ITrackCancel* trackCancel) override;
+
   HRESULT InitializeDataset() override;
   HRESULT CreateClassFromQueryDef(TextView name, IQueryDef* queryDef,
                                   IObjectClass** objectClass) override;

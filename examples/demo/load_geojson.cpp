@@ -49,10 +49,18 @@ namespace morvath::demo {
 namespace {
 
 constexpr int64_t kProgressStep = 10000;
+constexpr uintmax_t kLargeFile = uintmax_t{8} << 20;
 
 IJSONObjectPtr ReadCollection(const std::filesystem::path& path) {
+  if (std::filesystem::is_directory(path)) {
+    throw std::runtime_error(path.string() + " is a folder, not a GeoJSON file");
+  }
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("can't open " + path.string());
+  // Reading a large file takes a while before there is anything else to say.
+  if (const auto size = std::filesystem::file_size(path); size >= kLargeFile) {
+    std::fprintf(stderr, "Reading %lld MB of GeoJSON\n", static_cast<long long>(size >> 20));
+  }
   std::ostringstream text;
   text << file.rdbuf();
   const auto collection = CreateObject<IJSONObject>(kJSONObjectClass);
@@ -94,42 +102,65 @@ Contents ContentsOf(IJSONObject* collection, const std::filesystem::path& path) 
   return contents;
 }
 
-IRecordSetPtr ReadFeatures(IJSONObject* collection, const Contents& contents,
-                           const std::filesystem::path& path) {
-  IRecordSetPtr records;
-  const HRESULT read = JSONDeserializerKivImpl::ToRecordSet(
-      nullptr, collection, nullptr, MakePropertySet({{u"format", u"GeoJSON"}}), &records, nullptr);
-  if (FAILED(read)) {
-    // A value that its field refuses is reported under the field's name.
-    const String description = TakeErrorDescription();
-    const std::string reason =
-        contents.properties.contains(description)
-            ? "the property \"" + ToUtf8(description) +
-                  "\" holds a value that the type taken from the first feature can't hold"
-            : ToUtf8(description);
-    throw std::runtime_error("the reader can't read " + path.string() + ": " + reason);
+/// Why the reader refused the file. A value that its field refuses is reported under the field's
+/// name.
+std::string WhyUnreadable(const Contents& contents, HRESULT result) {
+  const String description = TakeErrorDescription();
+  if (description.empty()) {
+    return ToUtf8(Format(u"it failed with 0x%08X", static_cast<uint32_t>(result)));
   }
-  return records;
+  if (!contents.properties.contains(description)) return ToUtf8(description);
+  return "the property \"" + ToUtf8(description) +
+         "\" holds a value that the type taken from the first feature with a geometry can't hold";
 }
 
-void SayWhatWasLeftOut(const Contents& contents, IRecordSet* records) {
-  const int64_t kept = ValueOf(records, &IRecordSet::get_Count, int64_t{0});
+/// The features that the reader kept, and the property behind each field that it renamed.
+struct Features {
+  IRecordSetPtr records;
+  IPropertySetPtr renamed;
+};
+
+Features ReadFeatures(IJSONObject* collection, const Contents& contents,
+                      const std::filesystem::path& path) {
+  Features read;
+  const HRESULT result = JSONDeserializerKivImpl::ToRecordSet(
+      nullptr, collection, nullptr, MakePropertySet({{u"format", u"GeoJSON"}}), &read.records,
+      &read.renamed);
+  if (FAILED(result)) {
+    throw std::runtime_error("the reader can't read " + path.string() + ": " +
+                             WhyUnreadable(contents, result));
+  }
+  return read;
+}
+
+void SayWhatWasLeftOut(const Contents& contents, const Features& read) {
+  const int64_t kept = ValueOf(read.records, &IRecordSet::get_Count, int64_t{0});
   if (kept < contents.features) {
     Say(
         Format(u"The reader left out %d of %d features: those without a geometry, or with one of "
                u"another kind than the first",
                contents.features - kept, contents.features));
   }
-  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  // Property names are matched exactly, as JSON members are.
+  std::set<String> fieldsRead;
+  const IFieldsPtr fields = ObjectOf(read.records, &IRecordSet::get_Fields);
+  const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
+  for (int32_t i = 0; i < count; ++i) {
+    IFieldPtr field;
+    Check(fields->get_Field(i, &field), "get_Field");
+    const String name = NameOf(field);
+    const String property = PropertyOf(read.renamed, name).AsString();
+    fieldsRead.insert(property.empty() ? name : property);
+  }
   String missing;
   for (const String& name : contents.properties) {
-    int32_t index = -1;
-    Check(fields->FindField(name, &index), "FindField");
-    if (index >= 0) continue;
+    if (fieldsRead.contains(name)) continue;
     missing += (missing.empty() ? u"" : u", ") + name;
   }
   if (!missing.empty()) {
-    Say(u"The reader left out the properties that only features it left out have: " + missing);
+    Say(u"The reader took the properties of the first feature with a geometry, and left out "
+        u"those that it lacks: " +
+        missing);
   }
 }
 
@@ -253,10 +284,11 @@ IEnvelopePtr SouthWestQuarter(IFeatureClass* features) {
 void Run(const std::filesystem::path& input, const std::filesystem::path& folder) {
   const IJSONObjectPtr collection = ReadCollection(input);
   const Contents contents = ContentsOf(collection, input);
-  const IRecordSetPtr records = ReadFeatures(collection, contents, input);
+  const Features read = ReadFeatures(collection, contents, input);
+  const IRecordSetPtr& records = read.records;
   Say(Format(u"Read %d features from %s", ValueOf(records, &IRecordSet::get_Count, int64_t{0}),
              TextView(FromUtf8(input.string()))));
-  SayWhatWasLeftOut(contents, records);
+  SayWhatWasLeftOut(contents, read);
 
   const auto database = folder / "collection.sqlite";
   const IWorkspacePtr workspace = CreateWorkspace(database);
@@ -274,6 +306,9 @@ void Run(const std::filesystem::path& input, const std::filesystem::path& folder
 
   const auto copy = folder / (input.stem().string() + ".copy.geojson");
   const auto reference = ObjectOf(IGeoDatasetPtr(features), &IGeoDataset::get_SpatialReference);
+  if (stored >= kProgressStep) {
+    std::fprintf(stderr, "Writing %lld features as GeoJSON\n", static_cast<long long>(stored));
+  }
   Say(Format(u"Wrote %d features to %s",
              WriteGeoJson(ITablePtr(features), nullptr, reference, copy),
              TextView(FromUtf8(copy.string()))));

@@ -484,20 +484,38 @@ TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {
   EXPECT_TRUE(RowsOf(records).empty());
   EXPECT_EQ(FieldNames(records), (std::vector<String>{u"n", u"Shape", u"OBJECTID"}));
 
+  // The code says only that the collection can't be read; the description says why, where the
+  // geometry kind is at fault, or where a lower reader said so.
+  const std::string unknownKind =
+      "\" can't be read; the types are Point, MultiPoint, LineString, MultiLineString, Polyline, "
+      "Polygon and MultiPolygon.";
   const struct {
     const char16_t* json;
+    std::vector<std::string> reasons;
   } failing[] = {
-      {uR"({"features": [{"geometry": null}]})"},
-      {uR"({"features": [{"geometry": {"coordinates": []}}]})"},
-      {uR"({"features": [{"geometry": {"type": "Circle"}}]})"},
-      {uR"({"type": "FeatureCollection"})"},
-      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1]}}]})"},
-      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1, 2]}}, 4]})"},
+      {uR"({"features": [{"geometry": null}]})", {"None of its features has a geometry."}},
+      {uR"({"features": []})", {"None of its features has a geometry."}},
+      {uR"({"features": [{"geometry": {"coordinates": []}}]})",
+       {"Its first geometry has no \"type\"."}},
+      {uR"({"features": [{"geometry": {"type": "Circle"}}]})",
+       {"Geometries of the type \"Circle" + unknownKind}},
+      {uR"({"type": "FeatureCollection"})", {}},
+      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1]}}]})",
+       {"A GeoJSON position has fewer than two numbers."}},
+      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1, 2]}}, 4]})", {}},
   };
-  for (const auto& [json] : failing) {
+  for (const auto& [json, reasons] : failing) {
+    TakeErrorDescriptions();  // what earlier calls left
     EXPECT_EQ(ReadGeoJson(json, records), E_FAIL) << ToUtf8(json);
     EXPECT_FALSE(records);
+    EXPECT_EQ(TakeErrorDescriptions(), reasons) << ToUtf8(json);
   }
+  TakeErrorDescriptions();
+  EXPECT_EQ(ReadGeoJson(uR"({"features": [{"geometry": {"type": "Point"}}]})", records,
+                        {{u"TargetGeometry", u"Null"}}),
+            E_FAIL);
+  EXPECT_EQ(TakeErrorDescriptions(),
+            std::vector<std::string>{"Geometries of the type \"Null" + unknownKind});
 }
 
 }  // namespace

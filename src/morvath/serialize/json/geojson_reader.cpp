@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -9,6 +10,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/json/external_serializer.h"
 #include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_reader.h"
@@ -53,6 +55,11 @@ String GetGeoJSONGeometryTypeName(IJSONObject* feature) {
   return geometry->TryGetString(u"type", &type) == S_OK ? String(type) : String();
 }
 
+/// E_FAIL, which is all that a caller learns of a collection that can't be read, with the reason.
+HRESULT RefuseCollection(TextView reason) {
+  return FdaCoreUtil::ChainError(E_FAIL, IExternalDeserializerKiv::kId, reason);
+}
+
 /// A reader that stands at the start of the member's JSON text.
 HRESULT ReaderOf(IJSONObject* member, IJSONReaderPtr& reader) {
   BString text;
@@ -92,9 +99,14 @@ HRESULT FindGeometryKind(IJSONArray* features, TextView target, IJSONObjectPtr& 
     }
     if (EqualsNoCase(name, target)) break;
   }
-  if (chosen.empty() || EqualsNoCase(chosen, u"Null")) return E_FAIL;
+  if (chosen.empty() && sample) return RefuseCollection(u"Its first geometry has no \"type\".");
+  if (chosen.empty()) return RefuseCollection(u"None of its features has a geometry.");
   const auto converted = GeoJSONTypeToGeometryType(chosen);
-  if (!converted || *converted == qeltGeometryNull) return E_FAIL;
+  if (!converted || *converted == qeltGeometryNull) {
+    return RefuseCollection(u"Geometries of the type \"" + chosen +
+                            u"\" can't be read; the types are Point, MultiPoint, LineString, "
+                            u"MultiLineString, Polyline, Polygon and MultiPolygon.");
+  }
   type = *converted;
   return S_OK;
 }

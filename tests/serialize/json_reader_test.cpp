@@ -499,10 +499,11 @@ TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {
        {"Its first geometry has no \"type\"."}},
       {uR"({"features": [{"geometry": {"type": "Circle"}}]})",
        {"Geometries of the type \"Circle" + unknownKind}},
-      {uR"({"type": "FeatureCollection"})", {}},
+      {uR"({"type": "FeatureCollection"})", {"It has no array of \"features\"."}},
       {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1]}}]})",
        {"A GeoJSON position has fewer than two numbers."}},
-      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1, 2]}}, 4]})", {}},
+      {uR"({"features": [{"geometry": {"type": "Point", "coordinates": [1, 2]}}, 4]})",
+       {"Its feature 2 is not an object."}},
   };
   for (const auto& [json, reasons] : failing) {
     TakeErrorDescriptions();  // what earlier calls left

@@ -23,6 +23,7 @@
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/format.h"
 #include "morvath/serialize/json/attribute_reading.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
@@ -187,7 +188,9 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
     IJSONObjectPtr feature;
-    if (features->PeekObject(i, &feature) != S_OK || !feature) return E_FAIL;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) {
+      return RefuseCollection(Format(u"Its feature %d is not an object.", i + 1));
+    }
     const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
@@ -218,7 +221,8 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
       ObjectOf<ISpatialReference>(PropertyOf(options, u"OutputSpatialReference"));
   if (!reference) RETURN_IF_FAILED(ToSpatialReferenceGJ(geoJson, collection, reference));
   IJSONArrayPtr features;
-  if (collection->TryGetArray(Names::gFeaturesName, &features) != S_OK || !features) return E_FAIL;
+  if (collection->TryGetArray(Names::gFeaturesName, &features) != S_OK || !features)
+    return RefuseCollection(u"It has no array of \"features\".");
 
   IJSONObjectPtr sample;
   qeltGeometryType type = qeltGeometryNull;

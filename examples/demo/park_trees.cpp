@@ -225,8 +225,7 @@ void Run(const std::filesystem::path& folder) {
           u"return $feature.Height > 20 ? 'tall ' + $feature.Height + ' m' : 'young'", u"Label");
   AddRule(trees, u"Tallest", qeltARTConstraint, u"return $feature.Height <= 60");
   Say(u"Added the attribute rules Label, which labels each tree by its height, and Tallest, which "
-      u"refuses trees "
-      u"taller than 60 m");
+      u"refuses trees taller than 60 m");
 
   LoadTrees(trees);
   Inspect(inspectedIn, trees, 1, u"healthy");

@@ -120,6 +120,12 @@ struct Features {
   IPropertySetPtr renamed;
 };
 
+/// The property whose values the field of the record set holds.
+String PropertyBehind(const Features& read, IField* field) {
+  const String property = PropertyOf(read.renamed, NameOf(field)).AsString();
+  return property.empty() ? NameOf(field) : property;
+}
+
 Features ReadFeatures(IJSONObject* collection, const Contents& contents,
                       const std::filesystem::path& path) {
   Features read;
@@ -148,9 +154,7 @@ void SayWhatWasLeftOut(const Contents& contents, const Features& read) {
   for (int32_t i = 0; i < count; ++i) {
     IFieldPtr field;
     Check(fields->get_Field(i, &field), "get_Field");
-    const String name = NameOf(field);
-    const String property = PropertyOf(read.renamed, name).AsString();
-    fieldsRead.insert(property.empty() ? name : property);
+    fieldsRead.insert(PropertyBehind(read, field));
   }
   String missing;
   for (const String& name : contents.properties) {
@@ -165,20 +169,23 @@ void SayWhatWasLeftOut(const Contents& contents, const Features& read) {
 }
 
 /// The record set's fields under names that the workspace accepts.
-IFieldsPtr FieldsFor(IWorkspace* workspace, IRecordSet* records) {
+IFieldsPtr FieldsFor(IWorkspace* workspace, const Features& read) {
   const auto checker = CreateObject<IFieldChecker>(kFieldCheckerClass);
   Check(checker->putref_ValidateWorkspace(workspace), "putref_ValidateWorkspace");
   IEnumFieldErrorPtr errors;
   IFieldsPtr fixed;
-  const IFieldsPtr read = ObjectOf(records, &IRecordSet::get_Fields);
-  Check(checker->Validate(read, &errors, &fixed), "Validate");
-  const int32_t count = ValueOf(read, &IFields::get_FieldCount, 0);
+  const IFieldsPtr fields = ObjectOf(read.records, &IRecordSet::get_Fields);
+  Check(checker->Validate(fields, &errors, &fixed), "Validate");
+  const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
   for (int32_t i = 0; i < count; ++i) {
-    IFieldPtr before, after;
-    Check(read->get_Field(i, &before), "get_Field");
-    Check(fixed->get_Field(i, &after), "get_Field");
-    if (NameOf(before) != NameOf(after)) {
-      Say(u"The property \"" + NameOf(before) + u"\" is stored as the field " + NameOf(after));
+    IFieldPtr field, stored;
+    Check(fields->get_Field(i, &field), "get_Field");
+    Check(fixed->get_Field(i, &stored), "get_Field");
+    // The reader's own shape and object id take no property's values.
+    const qeltFieldType type = ValueOf(field, &IField::get_Type, qeltFieldTypeOID);
+    if (type == qeltFieldTypeGeometry || type == qeltFieldTypeOID) continue;
+    if (const String property = PropertyBehind(read, field); property != NameOf(stored)) {
+      Say(u"The property \"" + property + u"\" is stored as the field " + NameOf(stored));
     }
   }
   return fixed;
@@ -292,7 +299,7 @@ void Run(const std::filesystem::path& input, const std::filesystem::path& folder
 
   const auto database = folder / "collection.sqlite";
   const IWorkspacePtr workspace = CreateWorkspace(database);
-  const IFieldsPtr fields = FieldsFor(workspace, records);
+  const IFieldsPtr fields = FieldsFor(workspace, read);
   const IFeatureClassPtr features = CreateClass(workspace, fields);
   Load(records, FieldCopies(fields, features), features);
   int64_t stored = 0;

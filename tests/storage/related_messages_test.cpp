@@ -20,6 +20,7 @@
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/object_double.h"
 #include "support/relationship_class_double.h"
 #include "support/temp_workspace.h"
 
@@ -30,7 +31,7 @@ using Heard = std::vector<std::string>;
 
 /// An object at the other end of a relationship class, which writes down what it is told.
 class Receiver final
-    : public Implements<IObject, IRelatedObjectMessageSink, IRelatedObjectTransformSink> {
+    : public Implements<ObjectDouble, IRelatedObjectMessageSink, IRelatedObjectTransformSink> {
  public:
   HRESULT OnRelatedChanged(IRelationshipClass*, IObject*) override {
     heard.push_back("changed");
@@ -63,15 +64,7 @@ class Receiver final
     return S_OK;
   }
 
-  HRESULT get_Value(int32_t, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT put_Value(int32_t, const VARIANT&) override { return E_NOTIMPL; }
-  HRESULT get_Fields(IFields**) override { return E_NOTIMPL; }
-  HRESULT get_HasOID(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_OID(int64_t* oid) override { return Answer(oid, int64_t{1}); }
-  HRESULT get_Table(ITable**) override { return E_NOTIMPL; }
-  HRESULT Store() override { return E_NOTIMPL; }
-  HRESULT Delete() override { return E_NOTIMPL; }
-  HRESULT get_Class(IObjectClass**) override { return E_NOTIMPL; }
 
   /// "what N of M": the set of related objects and the set that was edited, by their sizes.
   static std::string SetMessage(const char* what, ISet* related, ISet* edited) {

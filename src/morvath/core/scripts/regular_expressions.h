@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
 #include <utility>
 
+#include "morvath/platform/framework/regular_expression.h"
 #include "morvath/platform/framework/string.h"
 
 // The regular expressions that users write for data-quality checks, in the ECMAScript grammar.
@@ -18,8 +18,9 @@ class Regex {
   friend std::pair<Regex, String> GenerateRegex(const String& pattern);
   friend bool MatchesRegex(const Regex& expression, const String& text);
 
-  struct Compiled;
-  std::shared_ptr<const Compiled> compiled_;
+  explicit Regex(RegularExpression expression) : expression_(std::move(expression)) {}
+
+  RegularExpression expression_;
 };
 
 /// The expression, and a message that is empty when it compiled.

@@ -1,6 +1,6 @@
 // The hook tables that statistics at support level 2 run against.
 
-#include <boost/regex/icu.hpp>
+#include <optional>
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/schema.h"
@@ -21,6 +21,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/regular_expression.h"
 #include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistics_session.h"
 
@@ -62,35 +63,28 @@ String ReplaceQualifiedName(const String& text, TextView name, TextView alias) {
   static constexpr std::u16string_view kBoundary = u"(^|[\\s()*+=,<>.\"])";
   const std::u16string pattern =
       std::u16string(kBoundary) + Escaped(name) + u"(?=$|[\\s()*+=,<>.\"])";
-  try {
-    const boost::u32regex regex = boost::make_u32regex(
-        pattern.data(), pattern.data() + pattern.size(), boost::regex::perl | boost::regex::icase);
-    String result;
-    size_t copied = 0;
-    bool quoted = false;
-    for (size_t at = 0; at <= text.size(); ++at) {
-      if (at < text.size() && text[at] != u'\'') continue;
-      // Only the stretch outside literals is rewritten.
-      const std::u16string_view stretch = TextView(text).substr(copied, at - copied);
-      if (quoted) {
-        result.append(stretch);
-      } else {
-        const std::u16string piece(stretch);
-        std::u16string format = u"$1";
-        for (const char16_t unit : alias)
-          format.append(unit == u'$' ? u"$$" : std::u16string(1, unit));
-        const std::u16string replaced = boost::u32regex_replace(
-            piece, regex, format.c_str(), boost::match_default | boost::format_perl);
-        result.append(replaced);
-      }
-      if (at < text.size()) result.push_back(u'\'');
-      copied = at + 1;
-      quoted = !quoted;
+  const RegularExpression regex(pattern, RegularExpression::Grammar::kPerl, true);
+  String format = u"$1";
+  for (const char16_t unit : alias) format.append(unit == u'$' ? u"$$" : std::u16string(1, unit));
+  String result;
+  size_t copied = 0;
+  bool quoted = false;
+  for (size_t at = 0; at <= text.size(); ++at) {
+    if (at < text.size() && text[at] != u'\'') continue;
+    // Only the stretch outside literals is rewritten.
+    const TextView stretch = TextView(text).substr(copied, at - copied);
+    if (quoted) {
+      result.append(stretch);
+    } else {
+      const std::optional<String> replaced = regex.ReplaceAll(stretch, format);
+      if (!replaced) return text;
+      result.append(*replaced);
     }
-    return result;
-  } catch (const std::exception&) {
-    return text;
+    if (at < text.size()) result.push_back(u'\'');
+    copied = at + 1;
+    quoted = !quoted;
   }
+  return result;
 }
 
 }  // namespace

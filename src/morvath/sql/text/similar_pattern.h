@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include "morvath/platform/com/text_view.h"
+#include "morvath/platform/framework/regular_expression.h"
 
 namespace morvath {
 
@@ -12,13 +11,12 @@ class SimilarPattern {
  public:
   explicit SimilarPattern(TextView pattern);
 
-  bool IsValid() const { return expression_ != nullptr; }
+  bool IsValid() const { return expression_.IsValid(); }
   /// Whether the whole text fits. False for an invalid pattern and for a match that is too costly.
-  bool Matches(TextView text) const;
+  bool Matches(TextView text) const { return expression_.Matches(text); }
 
  private:
-  struct Expression;
-  std::shared_ptr<const Expression> expression_;
+  RegularExpression expression_;
 };
 
 }  // namespace morvath

@@ -5,26 +5,11 @@
 
 #include "morvath/core/values/numeric_order.h"
 #include "morvath/formats/attribute_index/attribute_index.h"
+#include "morvath/formats/attribute_index/search_predicates.h"
 #include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {
 namespace {
-
-bool NeedsOneValue(qeltSQLPredicates predicate) {
-  switch (predicate) {
-    case qeltSQL_EQ:
-    case qeltSQL_NotEQ:
-    case qeltSQL_LT:
-    case qeltSQL_GT:
-    case qeltSQL_LE:
-    case qeltSQL_GE:
-    case qeltSQL_IN:
-    case qeltSQL_LIKE:
-      return true;
-    default:
-      return false;
-  }
-}
 
 int32_t CompareKeysByValue(const MTKey& a, const MTKey& b) {
   if (a.IsReal() && b.IsReal()) return CompareByValue(a.RealValue(), b.RealValue());

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "morvath/formats/attribute_index/search_predicates.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/framework/code_page_converter.h"
 #include "morvath/platform/os/file_io.h"
@@ -247,19 +248,7 @@ HRESULT MTreeIndex::Search(const std::vector<const Variant*>& values, qeltSQLPre
   if (handle_ < 1) return E_FAIL;
   if (!result) return E_POINTER;
   if (values.empty() || !values.front() || values.front()->vt == VT_NULL) {
-    switch (predicate) {
-      case qeltSQL_EQ:
-      case qeltSQL_NotEQ:
-      case qeltSQL_LT:
-      case qeltSQL_GT:
-      case qeltSQL_LE:
-      case qeltSQL_GE:
-      case qeltSQL_IN:
-      case qeltSQL_LIKE:
-        return S_OK;
-      default:
-        return E_FAIL;
-    }
+    return NeedsOneValue(predicate) ? S_OK : E_FAIL;
   }
   if (predicate == qeltSQL_LIKE) return SearchLIKE(*values.front(), result);
   std::vector<Value> keys;

@@ -313,6 +313,27 @@ TEST_P(FeatureDataset, IsRenamedWithItsMembersAndDeletedWithNothingLeft) {
   EXPECT_EQ(records, GetParam() == SchemaForm::kCatalog ? "0" : "00");
 }
 
+// The dataset's item is rewritten before its members' paths; a failure among those takes it back
+// too, and the caller's transaction goes on.
+TEST_P(FeatureDataset, ARenameThatFailsInATransactionOfTheCallersLeavesNothingForItToCommit) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "only the catalog rewrites paths";
+  const IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  CreatePoints(water, u"Pipes");
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_Items WHEN OLD.Name = 'Pipes' "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(IDatasetPtr(water)->Rename(u"Sewer")));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_EQ(TextOf(IDatasetPtr(water), &IDataset::get_Name), u"Water");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE Name = 'Sewer' OR "
+                                "Path LIKE '%Sewer%'"),
+            "0");
+}
+
 TEST_P(FeatureDataset, ARenameInATransactionOfTheCallersThatIsRolledBackLeavesItsOldName) {
   IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
   IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");

@@ -300,6 +300,29 @@ TEST_P(ObjectClass, AFieldThatTheRowsCanNotFillIsNotAdded) {
   EXPECT_EQ(ReadRows(table, u"Name"), (ValueRows{{u"North"}}));
 }
 
+// SQLite alters such a column only by building the table anew; what plain SQL made on the old one
+// must hold on the new one as well.
+TEST_P(ObjectClass, ARebuiltTableKeepsItsTriggersIndexesAndViews) {
+  const ITablePtr table = CreateClass(u"Parcels");
+  for (const char16_t* statement : {
+           u"CREATE TABLE Log (Name TEXT)",
+           u"CREATE TRIGGER Logged AFTER INSERT ON Parcels BEGIN INSERT INTO Log VALUES (new.Name); END",
+           u"CREATE INDEX ParcelNames ON Parcels (Name)",
+           u"CREATE VIEW Named AS SELECT Name FROM Parcels",
+       }) {
+    ASSERT_OK(workspace_->ExecuteSQL(statement));
+  }
+  ASSERT_OK(table->AddField(MakeField(u"Count", qeltFieldTypeInteger, {.nullable = false})));
+
+  InsertRow(table, {{u"Name", u"North"}, {u"Count", 1}});
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Log"), "North");
+  EXPECT_EQ(workspace_.PlainSql("SELECT Name FROM Named"), "North");
+  EXPECT_EQ(workspace_.PlainSql("SELECT type, name FROM sqlite_schema WHERE tbl_name = 'Parcels' "
+                                "AND name NOT LIKE 'Parcels$%' ORDER BY name"),
+            "trigger|Logged\nindex|ParcelNames\ntable|Parcels");
+  EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok");
+}
+
 TEST_P(ObjectClass, RefusesToDeleteTheObjectIdOrARequiredField) {
   const ITablePtr table = CreateClass(u"Parcels");
   IFieldPtr required = MakeField(u"Code", qeltFieldTypeInteger);

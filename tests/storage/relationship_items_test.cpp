@@ -26,6 +26,7 @@
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -157,6 +158,7 @@ TEST_F(RelationshipItems, ARenameReachesBothEndsOfARelationshipToItself) {
   EXPECT_EQ(Ends(u"Fronts"), "Roads > Lots");
 }
 
+// Inside a caller's transaction too: what the caller commits then holds no half of the rename.
 TEST_F(RelationshipItems, ARenameThatCanNotReachARelationshipLeavesEverythingAsItWas) {
   Create(u"Parcels");
   Relate(u"Subdivided", u"Parcels", u"Parcels", false);
@@ -165,6 +167,12 @@ TEST_F(RelationshipItems, ARenameThatCanNotReachARelationshipLeavesEverythingAsI
       "BEGIN SELECT RAISE(ABORT, 'no'); END");
   const ITablePtr table = workspace_.OpenTable(u"Parcels");
   EXPECT_TRUE(FAILED(IDatasetPtr(table)->Rename(u"Lots")));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(IDatasetPtr(table)->Rename(u"Lots")));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
   EXPECT_EQ(NameOf(IDatasetPtr(table)), u"Parcels");
   EXPECT_EQ(Ends(u"Subdivided"), "Parcels > Parcels");
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(name) FROM sqlite_schema WHERE type = 'table' "

@@ -431,6 +431,26 @@ TEST_P(RelationshipSchema, ARuleThatCanNotBeDeletedStays) {
   EXPECT_EQ(RulesOf(relationships).size(), 1u);
 }
 
+// Its own item is rewritten before those of the classes it relates; a failure among those takes
+// it back too, and the caller's transaction goes on.
+TEST_P(RelationshipSchema, ARenameThatFailsInATransactionOfTheCallersLeavesNothingForItToCommit) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "only the catalog lists it elsewhere";
+  const IDatasetPtr holdings(Create(u"Holdings", false));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_Items WHEN OLD.Name = 'Parcels' "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(holdings->Rename(u"Estates")));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_EQ(NameOf(holdings), u"Holdings");
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Name) FROM KIV_Items WHERE Name IN "
+                                "('Holdings', 'Estates')"),
+            "Holdings");
+}
+
 TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {
   IRelationshipClassPtr relationships = Create(u"Holdings", false);
   const IRelClassSchemaEditPtr edit(relationships);

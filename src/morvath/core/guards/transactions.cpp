@@ -2,7 +2,15 @@
 
 #include "morvath/model/workspace/workspace.h"
 
-namespace morvath::KivCoreUtil {
+namespace morvath {
+
+HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work) {
+  if (!work) return E_POINTER;
+  const ITransactionRollbackImplPtr rollback(workspace);
+  return rollback ? rollback->Atomically(work) : work();
+}
+
+namespace KivCoreUtil {
 
 HRESULT StartTransaction(IWorkspace* workspace, bool& started) {
   const ITransactionsPtr transactions(workspace);
@@ -39,4 +47,5 @@ HRESULT AutoTransaction::End(HRESULT (ITransactions::*operation)()) {
   return S_OK;
 }
 
-}  // namespace morvath::KivCoreUtil
+}  // namespace KivCoreUtil
+}  // namespace morvath

@@ -3,11 +3,18 @@
 // Transactions don't nest, so whoever may be called inside one ends only a transaction of its own.
 // Where there is nothing to start or end, the answer is S_FALSE.
 
+#include <functional>
+
 #include "morvath/model/workspace/transactions.h"
 
 namespace morvath {
 
 struct IWorkspace;
+
+/// Runs `work` so that, when it fails, what it wrote is taken back and nothing else, inside a
+/// caller's transaction too, which stays open. Where the workspace can't take back a part of a
+/// transaction, `work` runs as it is. Answers what `work` answers.
+HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work);
 
 namespace KivCoreUtil {
 

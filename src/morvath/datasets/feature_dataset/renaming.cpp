@@ -11,6 +11,7 @@
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/names/name_validation.h"
 #include "morvath/core/names/ownership.h"
@@ -113,8 +114,11 @@ HRESULT FdbDataset::Rename(TextView newName) {
     return began;
   }
   PutBacks putBacks;
-  const HRESULT stored = inCatalog ? RenameInCatalog(qualified, putBacks)
-                                   : RenameInTables(current, table.View(), qualified);
+  // Inside a caller's transaction as well, a rename that fails leaves no record half rewritten.
+  const HRESULT stored = AsOneStep(workspace, [&] {
+    return inCatalog ? RenameInCatalog(qualified, putBacks)
+                     : RenameInTables(current, table.View(), qualified);
+  });
   if (FAILED(stored)) {
     AbortTransaction(started);
     PutBack(putBacks);

@@ -10,6 +10,7 @@
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/names/name_validation.h"
 #include "morvath/core/names/ownership.h"
@@ -272,16 +273,16 @@ HRESULT FdbRelationshipClass::Rename(TextView newName) {
   bool started = false;
   const auto renameRecords = [&]() -> HRESULT {
     RETURN_IF_FAILED(StartTransaction(&started));
-    if (inCatalog) {
-      RETURN_IF_FAILED(RenameInCatalog(workspace, current, qualified, putBacks));
-    } else {
+    // Inside a caller's transaction as well, a rename that fails leaves no record half rewritten.
+    RETURN_IF_FAILED(AsOneStep(workspace, [&]() -> HRESULT {
+      if (inCatalog) return RenameInCatalog(workspace, current, qualified, putBacks);
       if (relationshipClassId_ >= 0) {
         RETURN_IF_FAILED(KivCoreUtil::RenameRelationshipClassesRecord(workspace, qualified,
                                                                       relationshipClassId_));
       }
-      RETURN_IF_FAILED(
-          KivCoreUtil::RenameUserMetadata(workspace, current, qeltDTRelationshipClass, qualified));
-    }
+      return KivCoreUtil::RenameUserMetadata(workspace, current, qeltDTRelationshipClass,
+                                             qualified);
+    }));
     RETURN_IF_FAILED(ReRegister(current, qualified));
     putBacks.push_back([this, &current, &qualified] { ReRegister(qualified, current); });
     return CommitTransaction(started);

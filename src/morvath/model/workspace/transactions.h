@@ -29,6 +29,10 @@ struct ITransactionRollbackImpl : IUnknown {
   /// it goes away.
   virtual HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) = 0;
   virtual HRESULT ForgetPutBacks(IUnknown* owner) = 0;
+  /// Runs `work` as one step: when it fails, what it wrote is taken back, and nothing else. A
+  /// transaction open already stays open; without one, the step is a transaction of its own.
+  /// Answers what `work` answers.
+  virtual HRESULT Atomically(const std::function<HRESULT()>& work) = 0;
 };
 using ITransactionRollbackImplPtr = ComPtr<ITransactionRollbackImpl>;
 

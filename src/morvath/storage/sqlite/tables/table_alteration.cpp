@@ -75,15 +75,26 @@ HRESULT ReadTexts(Database& database, const std::string& sql, TextView parameter
   });
 }
 
-/// Gives the table `columns`, each filled from the expression of the same place in `sources`.
-/// Must run inside a transaction.
+/// Puts the new table in the old one's place under its name. Views and triggers of other tables
+/// name the table, and so hold for the new one as they stand: SQLite's usual renaming would
+/// first look for the table in them and, finding none, refuse.
+HRESULT TakePlaceOf(Database& database, const std::string& aside, const std::string& table) {
+  RETURN_IF_FAILED(database.Execute("PRAGMA legacy_alter_table = ON"));
+  const HRESULT renamed = database.Execute("ALTER TABLE " + aside + " RENAME TO " + table);
+  const HRESULT restored = database.Execute("PRAGMA legacy_alter_table = OFF");
+  return FAILED(renamed) ? renamed : restored;
+}
+
+/// Gives the table `columns`, each filled from the expression of the same place in `sources`,
+/// keeping its indexes and triggers, and whatever else names it. Must run inside a transaction.
 HRESULT RebuildTable(Database& database, TextView name, const Columns& columns,
                      const std::vector<std::string>& sources) {
-  std::vector<std::string> indexes;
+  // The indexes and triggers go with the old table, and so are made again on the new one.
+  std::vector<std::string> dependents;
   RETURN_IF_FAILED(ReadTexts(database,
-                             "SELECT sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ? "
-                             "AND sql IS NOT NULL",
-                             name, indexes));
+                             "SELECT sql FROM sqlite_schema WHERE type IN ('index', 'trigger') "
+                             "AND tbl_name = ? AND sql IS NOT NULL ORDER BY type, rowid",
+                             name, dependents));
   std::vector<std::string> sequence;
   RETURN_IF_FAILED(
       ReadTexts(database, "SELECT seq FROM sqlite_sequence WHERE name = ?", name, sequence));
@@ -102,8 +113,8 @@ HRESULT RebuildTable(Database& database, TextView name, const Columns& columns,
   RETURN_IF_FAILED(database.Execute("INSERT INTO " + aside + " (" + targets + ") SELECT " + values +
                                     " FROM " + table));
   RETURN_IF_FAILED(database.Execute("DROP TABLE " + table));
-  RETURN_IF_FAILED(database.Execute("ALTER TABLE " + aside + " RENAME TO " + table));
-  for (const std::string& index : indexes) RETURN_IF_FAILED(database.Execute(index));
+  RETURN_IF_FAILED(TakePlaceOf(database, aside, table));
+  for (const std::string& dependent : dependents) RETURN_IF_FAILED(database.Execute(dependent));
   if (sequence.empty()) return S_OK;
   // Ids are never handed out twice, not even those of rows deleted before the rebuild.
   Statement update;

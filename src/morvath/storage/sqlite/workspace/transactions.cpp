@@ -81,6 +81,10 @@ HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
   return forgotten ? S_OK : S_FALSE;
 }
 
+HRESULT SqliteWorkspace::Atomically(const std::function<HRESULT()>& work) {
+  return work ? database_.Atomically(work) : E_POINTER;
+}
+
 void SqliteWorkspace::NoteRollback(bool wholeTransaction) {
   ForgetRolledBackRows();
   if (wholeTransaction) PutBackSince(0);

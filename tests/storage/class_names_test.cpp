@@ -121,6 +121,59 @@ TEST_P(ClassNames, AnAliasChangedInsideTheCallersTransactionIsTheCallersToKeep) 
             u"Owner's lots");
 }
 
+// A caller may run its transactions and savepoints as statements too. The alias in memory then
+// follows the file through each of them, and no later rollback puts back what was committed.
+TEST_P(ClassNames, AnAliasFollowsTheTransactionStatementsThatTheCallerRuns) {
+  const struct {
+    const char* what;
+    std::vector<const char16_t*> before, after;
+    bool kept;
+  } cases[] = {
+      {"rolled back", {u"BEGIN"}, {u"ROLLBACK"}, false},
+      {"committed", {u"BEGIN DEFERRED TRANSACTION"}, {u"COMMIT;"}, true},
+      {"rolled back to a savepoint",
+       {u"BEGIN", u"SAVEPOINT edit"},
+       {u"ROLLBACK TO edit", u"END"},
+       false},
+      {"released", {u"BEGIN", u"SAVEPOINT edit"}, {u"RELEASE edit", u"COMMIT"}, true},
+      {"rolled back to the savepoint that began it",
+       {u"SAVEPOINT \"Edit\""},
+       {u"ROLLBACK TRANSACTION TO SAVEPOINT edit", u"RELEASE edit"},
+       false},
+      {"released with the savepoint that began it",
+       {u"SAVEPOINT edit"},
+       {u"RELEASE SAVEPOINT edit"},
+       true},
+      {"rolled back beyond a savepoint",
+       {u"SAVEPOINT outer", u"SAVEPOINT inner"},
+       {u"ROLLBACK TO outer", u"RELEASE outer"},
+       false},
+  };
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto alias = [](ITable* table) {
+    return TextOf(IObjectClassPtr(table), &IObjectClass::get_AliasName);
+  };
+  const String original = alias(Open(u"Parcels"));
+  for (const auto& [what, before, after, kept] : cases) {
+    SCOPED_TRACE(what);
+    ITablePtr table = Open(u"Parcels");
+    for (const char16_t* statement : before) ASSERT_OK(workspace_->ExecuteSQL(statement));
+    EXPECT_TRUE(SUCCEEDED(Edit(table)->AlterAliasName(u"Lots")));
+    for (const char16_t* statement : after) ASSERT_OK(workspace_->ExecuteSQL(statement));
+    EXPECT_FALSE(FlagOf(transactions, &ITransactions::get_InTransaction));
+    const String expected = kept ? u"Lots" : original;
+    EXPECT_EQ(alias(table), expected);
+    ASSERT_OK(transactions->StartTransaction());
+    ASSERT_OK(transactions->AbortTransaction());
+    EXPECT_EQ(alias(table), expected) << "a later rollback puts back nothing committed";
+    table = nullptr;
+    Reopen();
+    table = Open(u"Parcels");
+    EXPECT_EQ(alias(table), expected);
+    ASSERT_TRUE(SUCCEEDED(Edit(table)->AlterAliasName(original)));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, ClassNames, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/storage/sqlite/engine/database.h"
@@ -174,6 +175,34 @@ TEST_F(DatabaseTransactions, ARandomRunAgreesWithAModel) {
     seen.insert(seen.end(), model.transaction.begin(), model.transaction.end());
     ASSERT_EQ(OwnValues(), Values(seen));
   }
+}
+
+// Whoever keeps state for a transaction learns how much of it each rollback took back: a savepoint
+// is marked as it is made, and the rollback to it tells that mark.
+TEST_F(DatabaseTransactions, ARollbackTellsTheMarkOfTheSavepointItWentBackTo) {
+  uint64_t next = 0;
+  std::vector<std::pair<bool, uint64_t>> heard;
+  database_.OnSavepoint([&] { return next; });
+  database_.OnRollback([&](bool whole, uint64_t since) { heard.emplace_back(whole, since); });
+  ASSERT_OK(database_.Begin());
+  next = 5;
+  EXPECT_TRUE(FAILED(database_.Atomically([&] { return InsertBoth(1, -1); })));
+  next = 7;
+  ASSERT_OK(database_.Savepoint("\"Outer\""));
+  next = 9;
+  ASSERT_OK(database_.Savepoint("inner"));
+  ASSERT_OK(database_.RollbackToSavepoint("OUTER", sqlite::Database::AfterRollback::kKeep));
+  ASSERT_OK(database_.ReleaseSavepoint("outer"));
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(heard, (std::vector<std::pair<bool, uint64_t>>{{false, 5}, {false, 7}, {true, 0}}));
+
+  // Released, the savepoint that began a transaction commits it.
+  ASSERT_OK(database_.Savepoint("alone"));
+  ASSERT_OK(Insert(3));
+  ASSERT_TRUE(database_.InTransaction());
+  ASSERT_OK(database_.ReleaseSavepoint("alone"));
+  EXPECT_FALSE(database_.InTransaction());
+  EXPECT_EQ(Values(other_), "3 ");
 }
 
 }  // namespace

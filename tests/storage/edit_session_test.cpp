@@ -596,8 +596,15 @@ TEST_F(EditSession, RefusesStepsOutOfOrder) {
   ASSERT_OK(edit_->StartEditOperation());
   EXPECT_EQ(edit_->StartEditOperation(), kErrorEditOperationInProgress);
   EXPECT_EQ(edit_->UndoEditOperation(), kErrorEditOperationInProgress);
-  // The session's transaction is not the caller's to end.
+  // The session's transaction is not the caller's to end, nor by statements; its savepoints are
+  // its operations.
   EXPECT_EQ(workspace_.As<ITransactions>()->CommitTransaction(), S_FALSE);
+  EXPECT_EQ(workspace_->ExecuteSQL(u"COMMIT"), S_FALSE);
+  EXPECT_EQ(workspace_->ExecuteSQL(u"ROLLBACK"), S_FALSE);
+  EXPECT_EQ(workspace_->ExecuteSQL(u"SAVEPOINT mine"), kErrorNotAllowedWhileEditing);
+  EXPECT_EQ(workspace_->ExecuteSQL(u"ROLLBACK TO \"edit operation\""),
+            kErrorNotAllowedWhileEditing);
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit2::get_IsInEditOperation));
   ASSERT_OK(edit_->StopEditOperation());
   ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
 }

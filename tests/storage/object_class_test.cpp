@@ -306,7 +306,8 @@ TEST_P(ObjectClass, ARebuiltTableKeepsItsTriggersIndexesAndViews) {
   const ITablePtr table = CreateClass(u"Parcels");
   for (const char16_t* statement : {
            u"CREATE TABLE Log (Name TEXT)",
-           u"CREATE TRIGGER Logged AFTER INSERT ON Parcels BEGIN INSERT INTO Log VALUES (new.Name); END",
+           u"CREATE TRIGGER Logged AFTER INSERT ON Parcels BEGIN INSERT INTO Log VALUES "
+           u"(new.Name); END",
            u"CREATE INDEX ParcelNames ON Parcels (Name)",
            u"CREATE VIEW Named AS SELECT Name FROM Parcels",
        }) {

@@ -82,7 +82,9 @@ HRESULT SqliteWorkspace::Create() {
 
 HRESULT SqliteWorkspace::Connect() {
   if (database_.IsOpen()) return S_FALSE;
-  database_.OnRollback([this](bool wholeTransaction) { NoteRollback(wholeTransaction); });
+  database_.OnRollback(
+      [this](bool wholeTransaction, uint64_t since) { NoteRollback(wholeTransaction, since); });
+  database_.OnSavepoint([this] { return nextPutBack_; });
   database_.OnCommit([this] { putBacks_.clear(); });
   const HRESULT result = [&] {
     RETURN_IF_FAILED(database_.Open(Path(), BusyTimeout()));

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "morvath/model/classes/class_record.h"
@@ -357,7 +359,16 @@ class SqliteWorkspace
 
   // ---- workspace/transactions.cpp
 
-  void NoteRollback(bool wholeTransaction);
+  /// Puts back what changed in memory since the savepoint marked `since`, or since the
+  /// transaction began.
+  void NoteRollback(bool wholeTransaction, uint64_t since);
+
+  // ---- workspace/transaction_statements.cpp
+
+  /// Runs a statement that begins, commits or rolls back a transaction, or makes, releases or
+  /// rolls back to a savepoint, as the workspace's own operations would, so that what the classes
+  /// hold in memory follows. Nothing, running nothing, for any other statement.
+  std::optional<HRESULT> ExecuteTransactionStatement(std::string_view statement);
   /// Writes the rows that the open classes keep pending.
   HRESULT FlushPendingRows();
   /// Drops the rows that the open classes keep pending or hold, which a rollback has made stale.
@@ -380,9 +391,8 @@ class SqliteWorkspace
   };
   /// What the open transaction changed in memory, the earliest first.
   std::vector<PutBack> putBacks_;
+  /// The number of the next put-back; each savepoint is marked with it.
   uint64_t nextPutBack_ = 0;
-  /// The first put-back of the open edit operation, which its abort runs.
-  uint64_t operationPutBacks_ = 0;
   /// How many feature datasets are creating a member, whose news they give themselves.
   int membersInCreation_ = 0;
 };

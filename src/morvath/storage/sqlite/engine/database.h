@@ -1,10 +1,12 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +44,7 @@ class Database {
   /// Its owner may be half gone by now, so no listener hears this last rollback.
   ~Database() {
     onRollback_ = nullptr;
+    onSavepoint_ = nullptr;
     onCommit_ = nullptr;
     Close();
   }
@@ -140,19 +143,24 @@ class Database {
   bool InBatch() const { return batchOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
   /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
-  /// `wholeTransaction` tells whether the transaction ended with it.
-  void OnRollback(std::function<void(bool wholeTransaction)> listener) {
+  /// `wholeTransaction` tells whether the transaction ended with it; otherwise `since` is what the
+  /// savepoint listener answered when the savepoint rolled back to was made.
+  void OnRollback(std::function<void(bool wholeTransaction, uint64_t since)> listener) {
     onRollback_ = std::move(listener);
   }
+  /// Called as each savepoint is made, those of `Atomically` too. What it answers marks the
+  /// savepoint for the rollback listener.
+  void OnSavepoint(std::function<uint64_t()> listener) { onSavepoint_ = std::move(listener); }
   /// Called after every commit that ends a transaction, the batch's too.
   void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
 
   /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
-  /// the rollback listener.
+  /// the rollback listener; releasing the one that began the transaction commits it.
   HRESULT Savepoint(std::string_view name);
   HRESULT ReleaseSavepoint(std::string_view name);
-  /// Rolls back to the savepoint and releases it.
-  HRESULT RollbackToSavepoint(std::string_view name);
+  /// Rolls back to the savepoint and, unless `keep` says otherwise, releases it.
+  enum class AfterRollback : uint8_t { kRelease, kKeep };
+  HRESULT RollbackToSavepoint(std::string_view name, AfterRollback after = AfterRollback::kRelease);
 
   /// The journal of the edit session that is open; null when none is. Not owned.
   EditJournal* Journal() const { return journal_; }
@@ -198,8 +206,14 @@ class Database {
   void DetachReaders(const TableUse* writer);
   HRESULT RunOnce(std::string_view sql);
   HRESULT OpenBatch();
-  void NoteRollback(bool wholeTransaction);
+  void NoteRollback(bool wholeTransaction, uint64_t since = 0);
   HRESULT RunCommit();
+  /// Makes a savepoint, and keeps its mark.
+  HRESULT OpenSavepoint(std::string_view name);
+  /// The place of the latest savepoint of that name among those open; -1 when none is.
+  ptrdiff_t FindSavepoint(std::string_view name) const;
+  /// Forgets the savepoints from `place` on, as their release or the end of the transaction does.
+  void ForgetSavepoints(ptrdiff_t place = 0);
   bool EngineInTransaction() const { return connection_ && !sqlite3_get_autocommit(connection_); }
 
   sqlite3* connection_ = nullptr;
@@ -213,8 +227,15 @@ class Database {
   std::vector<OpenReader*> readers_;
   /// The file's own count of schema changes goes back with a rollback; this one never does.
   int64_t localSchemaChanges_ = 0;
-  std::function<void(bool)> onRollback_;
+  std::function<void(bool, uint64_t)> onRollback_;
+  std::function<uint64_t()> onSavepoint_;
   std::function<void()> onCommit_;
+  struct OpenedSavepoint {
+    std::string name;  ///< as SQLite matches it
+    uint64_t mark;
+  };
+  /// The savepoints open, the earliest first.
+  std::vector<OpenedSavepoint> savepoints_;
   EditJournal* journal_ = nullptr;
   SchemaMark compiledFor_;
 

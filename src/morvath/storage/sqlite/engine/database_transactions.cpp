@@ -1,15 +1,27 @@
 // Transactions, savepoints and the batch of deferred writes.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
 #include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {
 namespace {
 
 /// Takes the write lock at once, so that no later statement fails for want of it.
 constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
+constexpr std::string_view kScope = "scope";
+
+/// A savepoint's name as SQLite matches it: unquoted, and ASCII letters in either case alike.
+std::string SavepointKey(std::string_view name) {
+  std::string key = ToUtf8(UnquoteName(FromUtf8(name)));
+  std::ranges::transform(key, key.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  return key;
+}
 
 }  // namespace
 
@@ -32,34 +44,67 @@ HRESULT Database::Rollback() {
   return result;
 }
 
-void Database::NoteRollback(bool wholeTransaction) {
+void Database::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
-  if (onRollback_) onRollback_(wholeTransaction);
+  if (wholeTransaction) ForgetSavepoints();
+  if (onRollback_) onRollback_(wholeTransaction, wholeTransaction ? 0 : since);
 }
 
 HRESULT Database::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
   ++transactionEnds_;
+  ForgetSavepoints();
   if (onCommit_) onCommit_();
   return S_OK;
 }
 
+HRESULT Database::OpenSavepoint(std::string_view name) {
+  RETURN_IF_FAILED(RunOnce("SAVEPOINT " + std::string(name)));
+  savepoints_.push_back({SavepointKey(name), onSavepoint_ ? onSavepoint_() : 0});
+  return S_OK;
+}
+
+ptrdiff_t Database::FindSavepoint(std::string_view name) const {
+  const std::string key = SavepointKey(name);
+  for (ptrdiff_t place = std::ssize(savepoints_) - 1; place >= 0; --place) {
+    if (savepoints_[place].name == key) return place;
+  }
+  return -1;
+}
+
+void Database::ForgetSavepoints(ptrdiff_t place) {
+  savepoints_.erase(savepoints_.begin() + std::clamp<ptrdiff_t>(place, 0, std::ssize(savepoints_)),
+                    savepoints_.end());
+}
+
 HRESULT Database::Savepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
-  return RunOnce("SAVEPOINT " + std::string(name));
+  return OpenSavepoint(name);
 }
 
 HRESULT Database::ReleaseSavepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
-  return RunOnce("RELEASE " + std::string(name));
+  const bool wasInTransaction = EngineInTransaction();
+  RETURN_IF_FAILED(RunOnce("RELEASE " + std::string(name)));
+  ForgetSavepoints(FindSavepoint(name));
+  // The savepoint began the transaction, which its release has committed.
+  if (wasInTransaction && !EngineInTransaction()) {
+    ++transactionEnds_;
+    ForgetSavepoints();
+    if (onCommit_) onCommit_();
+  }
+  return S_OK;
 }
 
-HRESULT Database::RollbackToSavepoint(std::string_view name) {
+HRESULT Database::RollbackToSavepoint(std::string_view name, AfterRollback after) {
   if (transactionLost_) return FailLostTransaction();
   ++localSchemaChanges_;
   RETURN_IF_FAILED(RunOnce("ROLLBACK TO " + std::string(name)));
-  NoteRollback(false);
-  return RunOnce("RELEASE " + std::string(name));
+  const ptrdiff_t place = FindSavepoint(name);
+  const uint64_t since = place >= 0 ? savepoints_[place].mark : 0;
+  ForgetSavepoints(place + 1);
+  NoteRollback(false, since);
+  return after == AfterRollback::kKeep ? S_OK : ReleaseSavepoint(name);
 }
 
 HRESULT Database::OpenBatch() {
@@ -90,7 +135,7 @@ HRESULT Database::Scope::Begin() {
   RETURN_IF_FAILED(database_.Flush());
   ownsTransaction_ = !database_.EngineInTransaction();
   inBatch_ = database_.batchOpen_ && database_.openScopes_ == 0;
-  RETURN_IF_FAILED(database_.RunOnce(ownsTransaction_ ? kBegin : "SAVEPOINT scope"));
+  RETURN_IF_FAILED(ownsTransaction_ ? database_.RunOnce(kBegin) : database_.OpenSavepoint(kScope));
   open_ = true;
   ++database_.openScopes_;
   return S_OK;
@@ -98,7 +143,7 @@ HRESULT Database::Scope::Begin() {
 
 HRESULT Database::Scope::Keep() {
   if (database_.transactionLost_) return database_.FailLostTransaction();
-  RETURN_IF_FAILED(ownsTransaction_ ? database_.RunCommit() : database_.RunOnce("RELEASE scope"));
+  RETURN_IF_FAILED(ownsTransaction_ ? database_.RunCommit() : database_.ReleaseSavepoint(kScope));
   open_ = false;
   --database_.openScopes_;
   return S_OK;
@@ -107,17 +152,17 @@ HRESULT Database::Scope::Keep() {
 Database::Scope::~Scope() {
   if (!open_) return;
   --database_.openScopes_;
-  ++database_.localSchemaChanges_;
-  bool wholeTransaction = ownsTransaction_;
   if (database_.transactionLost_) {
     database_.transactionLost_ = !ownsTransaction_ && !inBatch_;
-    wholeTransaction = true;
+    ++database_.localSchemaChanges_;
+    database_.NoteRollback(true);
   } else if (ownsTransaction_) {
+    ++database_.localSchemaChanges_;
     database_.RunOnce("ROLLBACK");
-  } else if (SUCCEEDED(database_.RunOnce("ROLLBACK TO scope"))) {
-    database_.RunOnce("RELEASE scope");
+    database_.NoteRollback(true);
+  } else {
+    database_.RollbackToSavepoint(kScope);
   }
-  database_.NoteRollback(wholeTransaction);
 }
 
 }  // namespace morvath::sqlite

@@ -126,10 +126,9 @@ HRESULT SqliteWorkspace::StartEditOperation() {
   RETURN_IF_FAILED(CheckEditing(false));
   RETURN_IF_FAILED(ForEachEditedClass(&IDatasetEditImpl::FlushEdits));
   RETURN_IF_FAILED(journal_->StartOperation());
-  operationPutBacks_ = nextPutBack_;
   const HRESULT result = ForEachEditedClass(&IDatasetEditImpl::StartEditOperation);
   if (FAILED(result)) {
-    if (SUCCEEDED(journal_->AbortOperation())) PutBackSince(operationPutBacks_);
+    journal_->AbortOperation();
     return result;
   }
   OnStartEditOperation();
@@ -147,10 +146,9 @@ HRESULT SqliteWorkspace::StopEditOperation() {
 
 HRESULT SqliteWorkspace::AbortEditOperation() {
   RETURN_IF_FAILED(CheckEditing(true));
-  // The rows that the classes hold back belong to the operation, so they go unwritten.
+  // The rows that the classes hold back belong to the operation, so they go unwritten. What the
+  // operation changed in memory goes back with its savepoint, a field of a class too.
   RETURN_IF_FAILED(journal_->AbortOperation());
-  // What the operation changed in memory goes back with what it stored, a field of a class too.
-  PutBackSince(operationPutBacks_);
   const HRESULT told = TellEachEditedClass(&IDatasetEditImpl::AbortEditOperation);
   OnAbortEditOperation();
   return told;

@@ -13,7 +13,10 @@
 namespace morvath::sqlite {
 
 HRESULT SqliteWorkspace::ExecuteSQL(TextView statement) {
-  return statement.IsNull() ? E_POINTER : database_.Execute(ToUtf8(statement));
+  if (statement.IsNull()) return E_POINTER;
+  const std::string sql = ToUtf8(statement);
+  if (const std::optional<HRESULT> handled = ExecuteTransactionStatement(sql)) return *handled;
+  return database_.Execute(sql);
 }
 
 HRESULT SqliteWorkspace::get_InTransaction(VARIANT_BOOL* inTransaction) {
@@ -85,9 +88,9 @@ HRESULT SqliteWorkspace::Atomically(const std::function<HRESULT()>& work) {
   return work ? database_.Atomically(work) : E_POINTER;
 }
 
-void SqliteWorkspace::NoteRollback(bool wholeTransaction) {
+void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   ForgetRolledBackRows();
-  if (wholeTransaction) PutBackSince(0);
+  PutBackSince(wholeTransaction ? 0 : since);
 }
 
 void SqliteWorkspace::PutBackSince(uint64_t first) {

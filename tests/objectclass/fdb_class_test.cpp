@@ -189,6 +189,53 @@ TEST(FdbClass, WorksOutWhatEditsNeed) {
   EXPECT_TRUE(Needs(associations)[0]);
 }
 
+constexpr GUID kDemandingExtension = "{B2E7C4A1-5D39-4F8E-A6C2-1F8D3E9B7A05}"_guid;
+constexpr GUID kOldDemandingExtension = "{D41F8A3C-2B6E-4C17-9E05-7A3C6B1D8E42}"_guid;
+
+/// An extension that says what the edits of its class need.
+class DemandingExtension final : public Implements<IClassExtension, IObjectClassInfo2> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, bypassStore); }
+  HRESULT CanBypassEditSession(VARIANT_BOOL* can) override { return Answer(can, bypassSession); }
+
+  static inline bool bypassStore = true, bypassSession = true;
+};
+
+/// The same, from before extensions could speak of edit sessions.
+class OldDemandingExtension final : public Implements<IClassExtension, IObjectClassInfo> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, false); }
+};
+
+TEST(FdbClass, NeedsWhatItsExtensionDemands) {
+  const auto registered = RegisterClass<DemandingExtension>(kDemandingExtension);
+  const auto registeredOld = RegisterClass<OldDemandingExtension>(kOldDemandingExtension);
+  const struct {
+    GUID extension;
+    bool bypassStore, bypassSession;
+    std::vector<bool> needs;
+  } cases[] = {
+      {kDemandingExtension, true, true, {0, 0, 0}},
+      {kDemandingExtension, false, true, {1, 0, 0}},
+      {kDemandingExtension, true, false, {0, 1, 1}},
+      {kOldDemandingExtension, true, true, {1, 0, 0}},
+  };
+  for (const auto& [extension, bypassStore, bypassSession, needs] : cases) {
+    DemandingExtension::bypassStore = bypassStore;
+    DemandingExtension::bypassSession = bypassSession;
+    const auto features = FeatureClass();
+    features->Extensions().SetClassId(extension);
+    ASSERT_OK(features->Extensions().LoadExtension());
+    EXPECT_EQ(Needs(features), needs) << bypassStore << bypassSession;
+    EXPECT_FALSE(features->Capabilities().projectsOnStore)
+        << "an extension that has no say on splits does not let storage project shapes";
+  }
+}
+
 TEST(FdbClass, NeedsTheStoreMethodForRulesThatRunOnEdits) {
   const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
   const auto definition = CreateObject<IDEKivTable3>(kDETableClass);

@@ -56,6 +56,16 @@ class PlainExtension final : public Implements<IClassExtension> {
   HRESULT Shutdown() override { return S_OK; }
 };
 
+constexpr GUID kStoringExtension = "{5A8C3E17-9B42-4D6F-8E21-C7B04F9D3A68}"_guid;
+
+/// An extension whose class's rows must each be written through their own Store.
+class StoringExtension final : public Implements<IClassExtension, IObjectClassInfo> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, false); }
+};
+
 class ObjectClass : public testing::TestWithParam<SchemaForm> {
  protected:
   ITablePtr CreateClass(TextView name) {
@@ -1010,6 +1020,20 @@ TEST(ObjectClassOnAFullDisk, AFieldChangeThatCanNotBeCommittedLeavesTheDefinitio
   workspace.Reopen();
   table = workspace.OpenTable(u"Parcels");
   EXPECT_EQ(defined(), "OBJECTID Owner ");
+}
+
+// What the extension demands of the class's edits holds from the class's creation on.
+TEST_P(ObjectClass, NeedsWhatItsExtensionDemandsOnceMadeAndOnceReopened) {
+  const auto registered = RegisterClass<StoringExtension>(kStoringExtension);
+  ITablePtr table;
+  ASSERT_OK(workspace_.Features()->CreateTable(u"Parcels", MakeFields({MakeOIDField(u"OBJECTID")}),
+                                               MakeUID(kObjectClass), MakeUID(kStoringExtension),
+                                               {}, &table));
+  const auto needsStore = [](ITable* opened) {
+    return !FlagOf(IObjectClassInfoPtr(opened), &IObjectClassInfo::CanBypassStoreMethod);
+  };
+  EXPECT_TRUE(needsStore(table));
+  EXPECT_TRUE(DescribeReopened(table, u"Parcels", needsStore));
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));

@@ -70,6 +70,11 @@ HRESULT ClassCapabilities::ModifyCapabilities(qeltRelRole role,
   return S_OK;
 }
 
+void ClassCapabilities::ConsiderLoadedExtension() {
+  ConsiderExtension();
+  ConsiderProjection();
+}
+
 void ClassCapabilities::RequireIsolatedSession() {
   editSessionRequired = highIsolationRequired = true;
 }

@@ -17,6 +17,9 @@ class ClassCapabilities {
   HRESULT SetupCapabilities();
   /// Raises the flags for one more relationship class in which the class has `role`.
   HRESULT ModifyCapabilities(qeltRelRole role, IRelationshipClass* relationshipClass);
+  /// Takes in what the extension demands, for a class whose extension was loaded after the flags
+  /// were worked out.
+  void ConsiderLoadedExtension();
 
   bool storeMethodRequired = false;  ///< every write must go through the row's own `Store`
   bool editSessionRequired = false;

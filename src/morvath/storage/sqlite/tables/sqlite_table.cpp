@@ -13,6 +13,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
@@ -101,7 +102,9 @@ HRESULT SqliteTable::OpenNewClass(IFields* fields, const GUID& classId,
   if (!UsesItemCatalog()) {
     RETURN_IF_FAILED(KivCoreUtil::WriteFieldInfoRecords(workspace_, id, Fields().all));
   }
+  // Loaded once the class is registered, so the edits that it demands are taken in afterwards.
   RETURN_IF_FAILED(Extensions().LoadExtension());
+  Capabilities().ConsiderLoadedExtension();
   return workspace_->RegisterTable(schema_.name, this);
 }
 

@@ -1,8 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/workspace/fdb_workspace.h"
@@ -69,6 +71,35 @@ TEST_F(WorkspaceFrame, KnowsWhatItLacks) {
   IField* stored = field.Get();
   EXPECT_EQ(workspace_.ValidateField(field, &stored), E_NOTIMPL);
   EXPECT_EQ(stored, nullptr);
+}
+
+TEST_F(WorkspaceFrame, HandsOutNothingFromTheAreasItLacks) {
+  // Whatever the caller's variables held before, they hold nothing after the refusal.
+  char16_t text[] = u"stale";
+  IReplica* replica = reinterpret_cast<IReplica*>(text);
+  int32_t count = 7, id = 7;
+  VARIANT_BOOL referenced = VARIANT_TRUE;
+  BSTR name = text, owner = text;
+  ITable* joined = reinterpret_cast<ITable*>(text);
+
+  EXPECT_EQ(IWorkspaceReplicas2Ptr(temp_.Get())->get_ReplicaByName(u"r", &replica), E_NOTIMPL);
+  EXPECT_EQ(IWorkspaceReplicasImplPtr(temp_.Get())->GetReplicaCount(u"r", VARIANT_FALSE, &count),
+            E_NOTIMPL);
+  EXPECT_EQ(IWorkspaceReplicasAdminImplPtr(temp_.Get())
+                ->IsVersionReferencedByReplica(u"v", &referenced, &name, &owner, &id),
+            E_NOTIMPL);
+  EXPECT_EQ(IFeatureWorkspacePtr(temp_.Get())
+                ->OpenRelationshipQuery(nullptr, VARIANT_TRUE, nullptr, nullptr, u"", &joined),
+            E_NOTIMPL);
+  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("Not built yet"));
+
+  EXPECT_EQ(replica, nullptr);
+  EXPECT_EQ(joined, nullptr);
+  EXPECT_EQ(name, nullptr);
+  EXPECT_EQ(owner, nullptr);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(id, 0);
+  EXPECT_FALSE(referenced);
 }
 
 TEST_F(WorkspaceFrame, OnlyTheOutermostNotificationContextOpens) {

@@ -5,101 +5,101 @@
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
+namespace {
 
-HRESULT FdbWorkspace::get_Replicas(IEnumReplica**) { return NotBuiltYet(u"replica registry"); }
+constexpr TextView kRegistry = u"replica registry";
 
-HRESULT FdbWorkspace::get_ReplicaByName(TextView, IReplica**) {
-  return NotBuiltYet(u"replica registry");
+}  // namespace
+
+HRESULT FdbWorkspace::get_Replicas(IEnumReplica** replicas) {
+  return NotBuiltYet(kRegistry, replicas);
 }
 
-HRESULT FdbWorkspace::get_ReplicaByID(int32_t, IReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicaByName(TextView, IReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::get_ReplicaByGuid(TextView, IReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicaByID(int32_t, IReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::RefreshReplicas() { return NotBuiltYet(u"replica registry"); }
-
-HRESULT FdbWorkspace::RefreshReplica(TextView) { return NotBuiltYet(u"replica registry"); }
-
-HRESULT FdbWorkspace::get_Replicas2(VARIANT_BOOL, IEnumReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicaByGuid(TextView, IReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::get_SyncReplicas(IEnumGPSyncReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::RefreshReplicas() { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::RefreshReplica(TextView) { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::get_Replicas2(VARIANT_BOOL, IEnumReplica** replicas) {
+  return NotBuiltYet(kRegistry, replicas);
 }
 
-HRESULT FdbWorkspace::get_SyncReplicaByName(TextView, IGPSyncReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_SyncReplicas(IEnumGPSyncReplica** replicas) {
+  return NotBuiltYet(kRegistry, replicas);
 }
 
-HRESULT FdbWorkspace::get_SyncReplicaByID(int32_t, IGPSyncReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_SyncReplicaByName(TextView, IGPSyncReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::get_SyncReplicaByGuid(TextView, IGPSyncReplica**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_SyncReplicaByID(int32_t, IGPSyncReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::RefreshSyncReplicas() { return NotBuiltYet(u"replica registry"); }
-
-HRESULT FdbWorkspace::RefreshSyncReplica(TextView, VARIANT_BOOL) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_SyncReplicaByGuid(TextView, IGPSyncReplica** replica) {
+  return NotBuiltYet(kRegistry, replica);
 }
 
-HRESULT FdbWorkspace::GetReplicaCount(TextView, VARIANT_BOOL, int32_t*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::RefreshSyncReplicas() { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::RefreshSyncReplica(TextView, VARIANT_BOOL) { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::GetReplicaCount(TextView, VARIANT_BOOL, int32_t* count) {
+  return NotBuiltYet(kRegistry, count);
 }
 
-HRESULT FdbWorkspace::RefreshReplicaEx(TextView, VARIANT_BOOL) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::RefreshReplicaEx(TextView, VARIANT_BOOL) { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::get_ReplicaNames(IStringArray** names) {
+  return NotBuiltYet(kRegistry, names);
 }
 
-HRESULT FdbWorkspace::get_ReplicaNames(IStringArray**) { return NotBuiltYet(u"replica registry"); }
-
-HRESULT FdbWorkspace::IsVersionReferencedBySyncReplicas(TextView, VARIANT_BOOL*, IStringArray**,
-                                                        IStringArray**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::IsVersionReferencedBySyncReplicas(TextView, VARIANT_BOOL* referenced,
+                                                        IStringArray** names, IStringArray** ids) {
+  return NotBuiltYet(kRegistry, referenced, names, ids);
 }
 
-HRESULT FdbWorkspace::GetReplicaIdsForReplicaVersion(int32_t, TextView, int32_t*, IStringArray**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::GetReplicaIdsForReplicaVersion(int32_t, TextView, int32_t* count,
+                                                     IStringArray** ids) {
+  return NotBuiltYet(kRegistry, count, ids);
 }
 
-HRESULT FdbWorkspace::ClearReplicaNames() { return NotBuiltYet(u"replica registry"); }
+HRESULT FdbWorkspace::ClearReplicaNames() { return NotBuiltYet(kRegistry); }
 
-HRESULT FdbWorkspace::AlterReplica(IReplica*) { return NotBuiltYet(u"replica registry"); }
+HRESULT FdbWorkspace::AlterReplica(IReplica*) { return NotBuiltYet(kRegistry); }
 
-HRESULT FdbWorkspace::AlterReplica2(IReplica*, VARIANT_BOOL) {
-  return NotBuiltYet(u"replica registry");
-}
+HRESULT FdbWorkspace::AlterReplica2(IReplica*, VARIANT_BOOL) { return NotBuiltYet(kRegistry); }
 
-HRESULT FdbWorkspace::RegisterReplica(IReplica*, int32_t*) {
-  return NotBuiltYet(u"replica registry");
-}
+HRESULT FdbWorkspace::RegisterReplica(IReplica*, int32_t* id) { return NotBuiltYet(kRegistry, id); }
 
-HRESULT FdbWorkspace::UnregisterReplica(IReplica*, VARIANT_BOOL) {
-  return NotBuiltYet(u"replica registry");
-}
+HRESULT FdbWorkspace::UnregisterReplica(IReplica*, VARIANT_BOOL) { return NotBuiltYet(kRegistry); }
 
-HRESULT FdbWorkspace::CanRegisterReplicaDataset(IReplicaDataset*, IReplica*, VARIANT_BOOL*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::CanRegisterReplicaDataset(IReplicaDataset*, IReplica*, VARIANT_BOOL* can) {
+  return NotBuiltYet(kRegistry, can);
 }
 
 HRESULT FdbWorkspace::RegisterReplicaDataset(IReplicaDataset*, qeltRowsType, VARIANT_BOOL, TextView,
                                              IFIDSet*, IReplica*) {
-  return NotBuiltYet(u"replica registry");
+  return NotBuiltYet(kRegistry);
 }
 
-HRESULT FdbWorkspace::CanUnregisterReplicaDataset(IReplicaDataset*, VARIANT_BOOL*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::CanUnregisterReplicaDataset(IReplicaDataset*, VARIANT_BOOL* can) {
+  return NotBuiltYet(kRegistry, can);
 }
 
 HRESULT FdbWorkspace::UnregisterReplicaDataset(IReplicaDataset*, IReplica*) {
-  return NotBuiltYet(u"replica registry");
+  return NotBuiltYet(kRegistry);
 }
 
 HRESULT FdbWorkspace::get_IsReferencedByReplica(qeltDatasetType type, int32_t datasetId,
@@ -115,67 +115,61 @@ HRESULT FdbWorkspace::get_ReplicasByDataset(qeltDatasetType type, int32_t datase
   return KivCoreUtil::GetReplicasByDataset(this, type, datasetId, replicaIds);
 }
 
-HRESULT FdbWorkspace::WriteGenerationNumbersAndState(IReplica2*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::WriteGenerationNumbersAndState(IReplica2*) { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::RefreshGenerationNumbers(IReplica2*) { return NotBuiltYet(kRegistry); }
+
+HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView, VARIANT_BOOL* referenced,
+                                                   BSTR* replicaName, BSTR* replicaOwner,
+                                                   int32_t* replicaId) {
+  return NotBuiltYet(kRegistry, referenced, replicaName, replicaOwner, replicaId);
 }
 
-HRESULT FdbWorkspace::RefreshGenerationNumbers(IReplica2*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::GetReplicaReconcileReceiveName(TextView, BSTR* name) {
+  return NotBuiltYet(kRegistry, name);
 }
 
-HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView, VARIANT_BOOL*, BSTR*, BSTR*,
-                                                   int32_t*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::GetReplicaReconcileReceiveNames(TextView, BSTR* receiveVersion,
+                                                      BSTR* reconcileVersion) {
+  return NotBuiltYet(kRegistry, receiveVersion, reconcileVersion);
 }
 
-HRESULT FdbWorkspace::GetReplicaReconcileReceiveName(TextView, BSTR*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::RegisterReplica2(IReplica*, VARIANT_BOOL, VARIANT_BOOL, int32_t* id) {
+  return NotBuiltYet(kRegistry, id);
 }
 
-HRESULT FdbWorkspace::GetReplicaReconcileReceiveNames(TextView, BSTR*, BSTR*) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::RegisterSyncReplica(IGPSyncReplica*, int32_t* id) {
+  return NotBuiltYet(kRegistry, id);
 }
 
-HRESULT FdbWorkspace::RegisterReplica2(IReplica*, VARIANT_BOOL, VARIANT_BOOL, int32_t*) {
-  return NotBuiltYet(u"replica registry");
-}
+HRESULT FdbWorkspace::UnregisterSyncReplica(IGPSyncReplica*) { return NotBuiltYet(kRegistry); }
 
-HRESULT FdbWorkspace::RegisterSyncReplica(IGPSyncReplica*, int32_t*) {
-  return NotBuiltYet(u"replica registry");
-}
-
-HRESULT FdbWorkspace::UnregisterSyncReplica(IGPSyncReplica*) {
-  return NotBuiltYet(u"replica registry");
-}
-
-HRESULT FdbWorkspace::ValidateSyncReplica(IGPSyncReplica*) {
-  return NotBuiltYet(u"replica registry");
-}
+HRESULT FdbWorkspace::ValidateSyncReplica(IGPSyncReplica*) { return NotBuiltYet(kRegistry); }
 
 HRESULT FdbWorkspace::UpdateReplicaGenerationNumbers(IGPSyncReplica*) {
-  return NotBuiltYet(u"replica registry");
+  return NotBuiltYet(kRegistry);
 }
 
-HRESULT FdbWorkspace::get_ReplicaDatasetsByName(TextView, IEnumReplicaDataset**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicaDatasetsByName(TextView, IEnumReplicaDataset** datasets) {
+  return NotBuiltYet(kRegistry, datasets);
 }
 
-HRESULT FdbWorkspace::get_ReplicaDatasetsByID(int32_t, IEnumReplicaDataset**) {
-  return NotBuiltYet(u"replica registry");
+HRESULT FdbWorkspace::get_ReplicaDatasetsByID(int32_t, IEnumReplicaDataset** datasets) {
+  return NotBuiltYet(kRegistry, datasets);
 }
 
 HRESULT FdbWorkspace::GetReplicaDatasets(int32_t, qeltReplicaDatasetAccessType,
-                                         IReplicaDescription*, IEnumReplicaDataset**,
-                                         IEnumReplicaDataset**) {
-  return NotBuiltYet(u"replica registry");
+                                         IReplicaDescription*, IEnumReplicaDataset** all,
+                                         IEnumReplicaDataset** accessible) {
+  return NotBuiltYet(kRegistry, all, accessible);
 }
 
 HRESULT FdbWorkspace::GetFilteredReplicaDatasets(IEnumReplicaDataset*, qeltReplicaType,
                                                  qeltReplicaDatasetAccessType, IReplicaDescription*,
-                                                 IEnumReplicaDataset**) {
-  return NotBuiltYet(u"replica registry");
+                                                 IEnumReplicaDataset** filtered) {
+  return NotBuiltYet(kRegistry, filtered);
 }
 
-HRESULT FdbWorkspace::RefreshReplicaDatasets(IReplica*) { return NotBuiltYet(u"replica registry"); }
+HRESULT FdbWorkspace::RefreshReplicaDatasets(IReplica*) { return NotBuiltYet(kRegistry); }
 
 }  // namespace morvath

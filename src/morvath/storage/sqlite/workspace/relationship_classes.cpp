@@ -227,8 +227,8 @@ HRESULT SqliteWorkspace::CreateRelationshipClassFromElement(
 }
 
 HRESULT SqliteWorkspace::OpenRelationshipQuery(IRelationshipClass*, VARIANT_BOOL, IQueryFilter*,
-                                               ISelectionSet*, TextView, ITable**) {
-  return NotBuiltYet(u"tables joined through relationship classes");
+                                               ISelectionSet*, TextView, ITable** table) {
+  return NotBuiltYet(u"tables joined through relationship classes", table);
 }
 
 }  // namespace morvath::sqlite

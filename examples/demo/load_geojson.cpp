@@ -19,6 +19,7 @@
 
 #include "demo/demo_steps.h"
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -238,8 +239,21 @@ std::vector<FieldCopy> FieldCopies(IFields* stored, IFeatureClass* features) {
   return copies;
 }
 
+/// Where the row's feature stands in the file. The reader gives each feature its position as its
+/// object id, unless the file's own OBJECTID property gave it one.
+String PlaceOf(IRow* row, const Features& read) {
+  const IFieldsPtr fields = ObjectOf(read.records, &IRecordSet::get_Fields);
+  const IFieldPtr idField = FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeOID));
+  const int64_t id = ValueOf(row, &IRow::get_OID, int64_t{-1});
+  if (PropertyBehind(read, idField) != NameOf(idField)) {
+    return Format(u"the feature whose OBJECTID is %d", id);
+  }
+  return Format(u"feature %d of the file", id + 1);
+}
+
 /// Copies every row, field by field as `copies` pairs them, and shows how far it got.
-void Load(IRecordSet* records, const std::vector<FieldCopy>& copies, IFeatureClass* features) {
+void Load(const Features& read, const std::vector<FieldCopy>& copies, IFeatureClass* features) {
+  IRecordSet* records = read.records;
   const int64_t total = ValueOf(records, &IRecordSet::get_Count, int64_t{0});
   IFeatureBufferPtr buffer;
   Check(features->CreateFeatureBuffer(&buffer), "CreateFeatureBuffer");
@@ -248,19 +262,23 @@ void Load(IRecordSet* records, const std::vector<FieldCopy>& copies, IFeatureCla
   ICursorPtr cursor;
   Check(records->get_Cursor(VARIANT_TRUE, &cursor), "get_Cursor");
   int64_t loaded = 0;
-  String refused;  // what the class refused of the feature that stopped the load
+  String refused;  // which feature stopped the load, and what the class refused of it
   const HRESULT copied = ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     for (const FieldCopy& copy : copies) {
       Variant value;
       RETURN_IF_FAILED(row->get_Value(copy.from, &value));
       if (const HRESULT put = buffer->put_Value(copy.to, value); FAILED(put)) {
-        refused = u"the value of its \"" + copy.name + u"\" doesn't fit the field's type";
+        refused = Format(
+            u"%s can't be loaded (0x%08X): the value of its \"%s\" doesn't fit the "
+            u"field's type",
+            TextView(PlaceOf(row, read)), static_cast<uint32_t>(put), TextView(copy.name));
         return put;
       }
     }
     Variant id;
     if (const HRESULT inserted = inserter->InsertFeature(buffer, &id); FAILED(inserted)) {
-      refused = TakeErrorDescription();
+      refused = Format(u"%s can't be loaded (0x%08X): %s", TextView(PlaceOf(row, read)),
+                       static_cast<uint32_t>(inserted), TextView(TakeErrorDescription()));
       return inserted;
     }
     if (++loaded % kProgressStep == 0) {
@@ -270,10 +288,7 @@ void Load(IRecordSet* records, const std::vector<FieldCopy>& copies, IFeatureCla
     return S_OK;
   });
   if (loaded >= kProgressStep) std::fprintf(stderr, "\n");
-  if (FAILED(copied) && !refused.empty()) {
-    throw std::runtime_error(ToUtf8(Format(u"feature %d can't be loaded (0x%08X): %s", loaded + 1,
-                                           static_cast<uint32_t>(copied), TextView(refused))));
-  }
+  if (FAILED(copied) && !refused.empty()) throw std::runtime_error(ToUtf8(refused));
   Check(copied, "loading the features");
   Check(inserter->Flush(), "Flush");
 }
@@ -301,7 +316,7 @@ void Run(const std::filesystem::path& input, const std::filesystem::path& folder
   const IWorkspacePtr workspace = CreateWorkspace(database);
   const IFieldsPtr fields = FieldsFor(workspace, read);
   const IFeatureClassPtr features = CreateClass(workspace, fields);
-  Load(records, FieldCopies(fields, features), features);
+  Load(read, FieldCopies(fields, features), features);
   int64_t stored = 0;
   Check(features->FeatureCount(nullptr, &stored), "FeatureCount");
   Say(Format(u"Loaded %d features into the feature class Features", stored));

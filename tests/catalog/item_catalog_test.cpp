@@ -27,6 +27,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/release.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/mock_workspace.h"
@@ -335,6 +336,21 @@ TEST_F(ItemCatalog, RefusesBadAndTakenNames) {
   EXPECT_EQ(GetNewPhysicalNameAndPathExists(workspace_, kTableItemType, u"Gone", u"Cost", &taken),
             kErrorItemNotFound);
   EXPECT_FALSE(taken);
+}
+
+// An item is stored, and then contained; inside a caller's transaction too, a failure of the second
+// step takes back the first, and the transaction goes on.
+TEST_F(ItemCatalog, AnItemThatCanNotBeContainedIsNotAddedInsideACallersTransactionEither) {
+  Add(kDEFeatureDatasetClass, u"\\Water");
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE INSERT ON KIV_ItemRelationships "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(TryAdd(kDETableClass, u"\\Water\\Pipes")));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE upper(Name) = 'PIPES'"), "0");
 }
 
 TEST_F(ItemCatalog, ADamagedDefinitionFailsThatItemAlone) {

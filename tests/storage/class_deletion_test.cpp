@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -91,6 +95,28 @@ TEST_P(ClassDeletion, ThatCanNotBeStoredLeavesTheClassWhole) {
   workspace_.PlainSql("DROP TRIGGER refuse");
   ASSERT_OK(IDatasetPtr(table)->Delete());
   EXPECT_EQ(Stored("Parcels"), "0 0");
+}
+
+// The records go before the table, and the record of a feature class's shapes goes last. Inside a
+// caller's transaction too, what went before a failure comes back, and the transaction goes on.
+TEST_P(ClassDeletion, ThatFailsInsideACallersTransactionLeavesItNothingToCommit) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(4326))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE DELETE ON KIV_ShapeColumns BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(IDatasetPtr(wells)->Delete()));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_FALSE(IsDeleted(ITablePtr(wells)));
+  EXPECT_EQ(Stored("Wells"), "1 1");
 }
 
 TEST_P(ClassDeletion, ARenameToANameInUseOrToItsOwnChangesNothing) {

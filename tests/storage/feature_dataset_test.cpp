@@ -334,6 +334,26 @@ TEST_P(FeatureDataset, ARenameThatFailsInATransactionOfTheCallersLeavesNothingFo
             "0");
 }
 
+// The records of its members go one by one; inside a caller's transaction too, a member that can't
+// let go of its records brings back those of the others.
+TEST_P(FeatureDataset, ADeletionThatFailsInATransactionOfTheCallersLeavesNothingForItToCommit) {
+  const IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  CreatePoints(water, u"Pipes");
+  CreatePoints(water, u"Valves");
+  const std::string records =
+      GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";
+  workspace_.PlainSql("CREATE TRIGGER refuse BEFORE DELETE ON " + records +
+                      " WHEN OLD.Name = 'Valves' BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const std::string before = workspace_.PlainSql("SELECT count(*) FROM " + records);
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(IDatasetPtr(water)->Delete()));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + records), before);
+}
+
 TEST_P(FeatureDataset, ARenameInATransactionOfTheCallersThatIsRolledBackLeavesItsOldName) {
   IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
   IFeatureClassPtr pipes = CreatePoints(water, u"Pipes");

@@ -451,6 +451,25 @@ TEST_P(RelationshipSchema, ARenameThatFailsInATransactionOfTheCallersLeavesNothi
             "Holdings");
 }
 
+// Its record goes before its rules; inside a caller's transaction too, a rule that can't go brings
+// the record back, and the transaction goes on.
+TEST_P(RelationshipSchema, ADeletionThatFailsInATransactionOfTheCallersLeavesNothingForItToCommit) {
+  if (GetParam() != SchemaForm::kPerKind) GTEST_SKIP() << "the catalog deletes one item";
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  ASSERT_OK(holdings->AddRelationshipRule(MakeRule(0, 4)));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE DELETE ON KIV_RelRules BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(IDatasetPtr(holdings)->Delete()));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelClasses WHERE Name = 'Holdings'"),
+            "1");
+  EXPECT_EQ(RulesOf(holdings).size(), 1u);
+}
+
 TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {
   IRelationshipClassPtr relationships = Create(u"Holdings", false);
   const IRelClassSchemaEditPtr edit(relationships);

@@ -126,7 +126,7 @@ SystemTable CatalogStore::Relationships() const { return {Workspace(), c_tnCatal
 HRESULT CatalogStore::Atomically(const std::function<HRESULT()>& work) const {
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(Workspace())};
   RETURN_IF_FAILED(transaction.Start());
-  RETURN_IF_FAILED(work());
+  RETURN_IF_FAILED(AsOneStep(Workspace(), work));
   RETURN_IF_FAILED(transaction.Commit());
   return S_OK;
 }

@@ -70,7 +70,8 @@ class CatalogStore {
   HRESULT UpdateRelationship(const CatalogItemRelationship& relationship);
   HRESULT DeleteRelationship(const GUID& id);
 
-  /// Runs `work` in a transaction, unless the caller has one open.
+  /// Runs `work` in a transaction, unless the caller has one open. Either way a failure takes back
+  /// what `work` wrote, and nothing else.
   HRESULT Atomically(const std::function<HRESULT()>& work) const;
 
  private:

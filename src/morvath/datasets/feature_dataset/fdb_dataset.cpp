@@ -2,6 +2,7 @@
 
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/core/geometry/reference_precision.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/ownership.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
@@ -73,7 +74,7 @@ HRESULT FdbDataset::AbortTransaction(bool started) {
 HRESULT FdbDataset::InTransaction(const std::function<HRESULT()>& store) {
   bool started = false;
   RETURN_IF_FAILED(StartTransaction(&started));
-  HRESULT result = store();
+  HRESULT result = AsOneStep(identity_.workspace, store);
   if (SUCCEEDED(result)) result = CommitTransaction(started);
   if (FAILED(result)) AbortTransaction(started);
   return FAILED(result) ? result : S_OK;

@@ -170,7 +170,8 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT CommitTransaction(bool started);
   HRESULT AbortTransaction(bool started);
   /// Runs `store` in a transaction of its own, unless one is open already; a failure, or a failed
-  /// commit, aborts it and is the answer.
+  /// commit, aborts it and is the answer. Inside a caller's transaction a failure takes back what
+  /// `store` wrote, and the transaction stays open.
   HRESULT InTransaction(const std::function<HRESULT()>& store);
 
   /// Takes (`change` false) or changes the schema locks of the member classes. S_FALSE for a

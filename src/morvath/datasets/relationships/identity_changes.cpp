@@ -150,9 +150,12 @@ HRESULT FdbRelationshipClass::Delete() {
 HRESULT FdbRelationshipClass::InTransactionKeepingRules(const std::function<HRESULT()>& step) {
   // A deletion forgets the rules, which are still stored once it is rolled back.
   const std::vector<IRulePtr> rules = relationshipRules_;
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(get_Workspace(&workspace));
   bool started = false;
   RETURN_IF_FAILED(StartTransaction(&started));
-  HRESULT result = step();
+  // Inside a caller's transaction as well, a step that fails leaves nothing half deleted.
+  HRESULT result = AsOneStep(workspace, step);
   if (SUCCEEDED(result)) {
     const HRESULT committed = CommitTransaction(started);
     if (SUCCEEDED(committed)) return S_OK;

@@ -324,7 +324,7 @@ void Run(const std::filesystem::path& input, const std::filesystem::path& folder
   int64_t inQuarter = 0;
   Check(features->FeatureCount(MakeSpatialFilter(SouthWestQuarter(features)), &inQuarter),
         "FeatureCount");
-  Say(Format(u"%d of them lie in the south-west quarter of their extent", inQuarter));
+  Say(Format(u"The south-west quarter of their extent holds %d of them", inQuarter));
 
   const auto copy = folder / (input.stem().string() + ".copy.geojson");
   const auto reference = ObjectOf(IGeoDatasetPtr(features), &IGeoDataset::get_SpatialReference);

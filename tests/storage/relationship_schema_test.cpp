@@ -184,6 +184,39 @@ TEST_P(RelationshipSchema, ACompositeOriginNeedsItsRowsAndASessionAlsoOnceReopen
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "5");
 }
 
+// A class whose objects send messages along a relationship class is written through its rows, in
+// an edit session: the origin when they go forward, the destination when they go back.
+TEST_P(RelationshipSchema, TheEndsThatSendMessagesNeedTheirRowsOnceReopened) {
+  const struct {
+    qeltRelNotification direction;
+    bool ownersNeed, parcelsNeed;
+  } cases[] = {
+      {qeltRelNotificationNone, false, false},
+      {qeltRelNotificationForward, true, false},
+      {qeltRelNotificationBackward, false, true},
+      {qeltRelNotificationBoth, true, true},
+  };
+  const auto needs = [](ITable* table) {
+    const IObjectClassInfo2Ptr info(table);
+    return !FlagOf(info, &IObjectClassInfo::CanBypassStoreMethod) &&
+           !FlagOf(info, &IObjectClassInfo2::CanBypassEditSession);
+  };
+  for (const auto& [direction, ownersNeed, parcelsNeed] : cases) {
+    SCOPED_TRACE(direction);
+    IRelationshipClassPtr created;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, direction, VARIANT_FALSE, VARIANT_FALSE, nullptr, u"OKEY", {},
+        u"OWNER_KEY", {}, &created));
+    created = nullptr;
+    Reopen();
+    EXPECT_EQ(needs(owners_), ownersNeed);
+    EXPECT_EQ(needs(parcels_), parcelsNeed);
+    ASSERT_OK(IDatasetPtr(Open(u"Holdings"))->Delete());
+    Reopen();
+  }
+}
+
 TEST_P(RelationshipSchema, DeletingASimpleOriginClearsTheForeignKeysOfItsDestinations) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IWorkspaceEditPtr edit(workspace_.Get());

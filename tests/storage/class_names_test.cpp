@@ -148,6 +148,11 @@ TEST_P(ClassNames, AnAliasFollowsTheTransactionStatementsThatTheCallerRuns) {
        {u"SAVEPOINT outer", u"SAVEPOINT inner"},
        {u"ROLLBACK TO outer", u"RELEASE outer"},
        false},
+      // A savepoint may be named by a text as well, which SQLite matches as the name.
+      {"rolled back to a savepoint made after it",
+       {u"BEGIN TRANSACTION 'mine'"},
+       {u"SAVEPOINT 'it''s'", u"ROLLBACK TO \"IT'S\"", u"COMMIT TRANSACTION 'mine'"},
+       true},
   };
   const auto transactions = workspace_.As<ITransactions>();
   const auto alias = [](ITable* table) {

@@ -14,9 +14,15 @@ namespace {
 constexpr std::string_view kBegin = "BEGIN IMMEDIATE";
 constexpr std::string_view kScope = "scope";
 
-/// A savepoint's name as SQLite matches it: unquoted, and ASCII letters in either case alike.
+/// A savepoint's name as SQLite matches it: unquoted, from a text in single quotes too, and ASCII
+/// letters in either case alike.
 std::string SavepointKey(std::string_view name) {
-  std::string key = ToUtf8(UnquoteName(FromUtf8(name)));
+  String unquoted = UnquoteName(FromUtf8(name));
+  if (unquoted.size() >= 2 && unquoted.front() == u'\'' && unquoted.back() == u'\'') {
+    unquoted = unquoted.substr(1, unquoted.size() - 2);
+    unquoted.Replace(u"''", u"'");
+  }
+  std::string key = ToUtf8(unquoted);
   std::ranges::transform(key, key.begin(), [](char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   });

@@ -59,16 +59,19 @@ class StatementReader {
     return true;
   }
 
+  /// A name here may also be written as a text in single quotes.
+  bool AtName() const {
+    return place_ < tokens_.size() &&
+           (tokens_[place_].IsName() || tokens_[place_].kind == Token::Kind::kText);
+  }
+
   /// "TRANSACTION", and the name that may follow it, which names nothing.
   void SkipTransaction() {
-    if (Skip({"TRANSACTION"}) && place_ < tokens_.size() && !tokens_[place_].Is("TO") &&
-        tokens_[place_].IsName()) {
-      ++place_;
-    }
+    if (Skip({"TRANSACTION"}) && AtName() && !tokens_[place_].Is("TO")) ++place_;
   }
 
   std::optional<TransactionStatement> Named(TransactionStatement::Kind kind) {
-    if (place_ >= tokens_.size() || !tokens_[place_].IsName()) return std::nullopt;
+    if (!AtName()) return std::nullopt;
     return Ending({kind, tokens_[place_++].text});
   }
 

@@ -16,6 +16,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/rows/row_messages.h"
+#include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/platform/com/class_registry.h"
@@ -368,6 +369,34 @@ TEST_F(RelatedMessages, ACascadeTellsNoObjectTwice) {
   ASSERT_OK(parcels.NotifyObjectsRelatedToObject(parcels_[0], false, false, false, false, nullptr,
                                                  nullptr, 0, nullptr));
   EXPECT_EQ(owner_->heard, Heard{"changed"});
+}
+
+// While rows are written they stay findable by their ids: the first row given an id keeps it, and
+// what is not a row is passed over.
+TEST_F(RelatedMessages, TheChangeSetKeepsTheFirstRowOfAnId) {
+  const ITablePtr plain = Create(u"Plain");  // related to nothing, so written outside a session
+  FdbClass& table = ClassOf(plain);
+  InsertRow(plain, {});
+  IRowPtr first, second;
+  ASSERT_OK(plain->GetRow(1, &first));
+  ASSERT_OK(plain->GetRow(1, &second));
+  ASSERT_FALSE(IsSameObject(first, second)) << "outside a session rows are not pooled";
+  IIndexedObjectSet* changeSet = table.Pool().ChangeSet();
+  ASSERT_TRUE(changeSet);
+
+  EXPECT_EQ(table.AddToChangeSet(first.Get()), S_OK);
+  EXPECT_EQ(table.AddToChangeSet(second.Get()), S_FALSE);
+  IUnknownPtr held;
+  ASSERT_OK(changeSet->Find(1, &held));
+  EXPECT_TRUE(IsSameObject(held, first));
+  ASSERT_OK(table.RemoveFromChangeSet(first.Get()));
+  EXPECT_EQ(ValueOf(changeSet, &IIndexedObjectSet::get_Count), 0);
+
+  const auto notARow = CreateObject<ISet>(kSetClass);
+  EXPECT_OK(table.AddToChangeSet(SetOf({first, notARow})));
+  EXPECT_EQ(ValueOf(changeSet, &IIndexedObjectSet::get_Count), 1);
+  EXPECT_OK(table.RemoveFromChangeSet(SetOf({first, notARow})));
+  EXPECT_EQ(ValueOf(changeSet, &IIndexedObjectSet::get_Count), 0);
 }
 
 }  // namespace

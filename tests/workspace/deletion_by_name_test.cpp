@@ -227,6 +227,23 @@ TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
 }
 
 // Either kind leaves nothing behind: no records, no item, no table of relationships.
+// The relationship class goes first, then the classes one by one. Inside a caller's transaction
+// too, a class that can't go brings back what went before it, and the transaction goes on.
+TEST_P(DeletionByName, AFeatureDatasetThatCanNotGoInACallersTransactionLeavesItNothingToCommit) {
+  RelateInWaterAndReopen();
+  const auto before = Snapshot();
+  const std::string records =
+      GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";
+  workspace_.PlainSql("CREATE TRIGGER refuse BEFORE DELETE ON " + records +
+                      " WHEN OLD.Name = 'Valves' BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(DeleteByName(u"Water", qeltDTFeatureDataset)));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(Differences(Snapshot(), before), "");
+}
+
 TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
   IFeatureDatasetPtr water = CreateWater();
   const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");

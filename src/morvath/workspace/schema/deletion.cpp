@@ -179,8 +179,12 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
 
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
   RETURN_IF_FAILED(transaction.Start());
-  RETURN_IF_FAILED(inCatalog ? DeleteFeatureDatasetItems(*search, item)
-                             : DeleteFeatureDatasetRecords(datasetId));
+  // Its members go one after the other; inside a caller's transaction as well, one that can't go
+  // brings back those that went before it.
+  RETURN_IF_FAILED(AsOneStep(static_cast<IWorkspace*>(this), [&] {
+    return inCatalog ? DeleteFeatureDatasetItems(*search, item)
+                     : DeleteFeatureDatasetRecords(datasetId);
+  }));
   // S_FALSE when the caller's transaction holds the deletion.
   return transaction.Commit();
 }
@@ -272,24 +276,28 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
   RETURN_IF_FAILED(transaction.Start());
 
-  StringArray relationshipClasses;
-  int32_t classId = -1;
-  if (KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
-    RETURN_IF_FAILED(
-        KivCatalogUtil::DeleteFeatureClassMetadata(this, name, relationshipClasses, true));
-  } else {
-    RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureClassMetadata(this, name, &classId, true));
-    if (classId >= 0) {
-      RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetRelationshipClassNames(
-          this, classId, false, false, relationshipClasses)));
+  // Inside a caller's transaction as well, records that can't all go all stay.
+  RETURN_IF_FAILED(AsOneStep(static_cast<IWorkspace*>(this), [&]() -> HRESULT {
+    StringArray relationshipClasses;
+    int32_t classId = -1;
+    if (KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
+      RETURN_IF_FAILED(
+          KivCatalogUtil::DeleteFeatureClassMetadata(this, name, relationshipClasses, true));
+    } else {
+      RETURN_IF_FAILED(KivCoreUtil::DeleteFeatureClassMetadata(this, name, &classId, true));
+      if (classId >= 0) {
+        RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetRelationshipClassNames(
+            this, classId, false, false, relationshipClasses)));
+      }
     }
-  }
-  RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses, [this](const String& relationshipClass) {
-    return DeleteRelationshipClassByName(relationshipClass);
+    RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses, [this](const String& relationship) {
+      return DeleteRelationshipClassByName(relationship);
+    }));
+    if (isRasterCatalog && classId >= 0) {
+      RETURN_IF_FAILED(KivCoreUtil::DeleteRasterCatalogsRecord(this, classId));
+    }
+    return S_OK;
   }));
-  if (isRasterCatalog && classId >= 0) {
-    RETURN_IF_FAILED(KivCoreUtil::DeleteRasterCatalogsRecord(this, classId));
-  }
 
   // The table goes only once its records are gone for good; a failed commit keeps both.
   RETURN_IF_FAILED(transaction.Commit());

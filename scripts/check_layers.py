@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """Fails when a file under src/ includes a header of a layer above its own, or when a source of
-the tree names one of its headers by a path relative to its own folder rather than from a root."""
+the tree names one of its headers by a path relative to its own folder rather than from a root.
+
+Usage: check_layers.py [TREE]   (the project's root by default)
+"""
 
 import re
 import sys
 from pathlib import Path
 
-TREE = Path(__file__).resolve().parent.parent
-ROOT = TREE / "src" / "morvath"
 # The folders that the build puts on the include path.
-INCLUDE_ROOTS = [TREE / name for name in ("src", "tests", "bench", "examples")]
+INCLUDE_ROOTS = ("src", "tests", "bench", "examples")
 
 # Lowest first. The areas on one line may include one another.
 LAYERS = [
@@ -29,9 +30,14 @@ INCLUDE = re.compile(r'^#include "morvath/(\w+)/[^"]*"', re.MULTILINE)
 QUOTED_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 
 
-def complaints():
-    for path in sorted([*ROOT.rglob("*.h"), *ROOT.rglob("*.cpp")]):
-        name = path.relative_to(ROOT)
+def sources(folder):
+    return sorted([*folder.rglob("*.h"), *folder.rglob("*.cpp")])
+
+
+def complaints(tree):
+    root = tree / "src" / "morvath"
+    for path in sources(root):
+        name = path.relative_to(root)
         area = name.parts[0]
         if area not in HEIGHT:
             yield f"{name}: {area}/ is in no layer"
@@ -42,18 +48,19 @@ def complaints():
 
 
 
-def relative_includes():
+def relative_includes(tree):
     """A header found only beside the source, or through "..", moves with it and hides its area."""
-    for root in INCLUDE_ROOTS:
-        for path in sorted([*root.rglob("*.h"), *root.rglob("*.cpp")]):
-            for include in QUOTED_INCLUDE.finditer(path.read_text()):
-                header = include[1]
-                from_a_root = any((other / header).is_file() for other in INCLUDE_ROOTS)
-                beside = (path.parent / header).is_file()
-                if header.startswith(".") or (beside and not from_a_root):
-                    name = path.relative_to(TREE)
-                    yield f"{name}: {include[0]} is relative; name it by its path from src/, tests/, bench/ or examples/"
+    roots = [tree / name for name in INCLUDE_ROOTS]
+    for path in (path for root in roots for path in sources(root)):
+        for include in QUOTED_INCLUDE.finditer(path.read_text()):
+            header = include[1]
+            from_a_root = any((root / header).is_file() for root in roots)
+            beside = (path.parent / header).is_file()
+            if header.startswith(".") or (beside and not from_a_root):
+                yield (f"{path.relative_to(tree)}: {include[0]} is relative; name it by its path "
+                       "from src/, tests/, bench/ or examples/")
 
 
 if __name__ == "__main__":
-    sys.exit("\n".join([*complaints(), *relative_includes()]) or None)
+    TREE = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
+    sys.exit("\n".join([*complaints(TREE), *relative_includes(TREE)]) or None)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -44,18 +45,6 @@ HRESULT MakeEmptySelection(ITable* table, ISelectionSet** selection) {
   return Answer(selection, ISelectionSetPtr(made));
 }
 
-HRESULT ReadIds(ISelectionSet* selection, std::vector<int64_t>& ids) {
-  IEnumIDsPtr enumerator;
-  RETURN_IF_FAILED(selection->get_IDs(&enumerator));
-  return ForEach(enumerator, [&](int64_t id) { ids.push_back(id); });
-}
-
-HRESULT ReadIds(IFIDSet* set, std::vector<int64_t>& ids) {
-  IEnumIDsPtr enumerator;
-  if (set) RETURN_IF_FAILED(set->get_IDs(&enumerator));
-  return ForEach(enumerator, [&](int64_t id) { ids.push_back(id); });
-}
-
 String TableNameOf(ISelectionSet* selection) {
   return NameOf(IDatasetPtr(ObjectOf(selection, &ISelectionSet::get_Target)));
 }
@@ -63,7 +52,7 @@ String TableNameOf(ISelectionSet* selection) {
 HRESULT ReadChangeSet(ITableReconcileChanges& changes, int32_t which, std::vector<int64_t>& ids) {
   IFIDSetPtr set;
   RETURN_IF_FAILED(changes.get_ChangeSet(which, &set));
-  return ReadIds(set, ids);
+  return ReadAll(set, ids);
 }
 
 }  // namespace
@@ -153,8 +142,8 @@ HRESULT IntersectSelectionSets(IArray* selectionSets, IArray* changes, IArray** 
             }));
         if (!changed) return S_OK;
         std::vector<int64_t> selected, edited, both;
-        RETURN_IF_FAILED(ReadIds(selection, selected));
-        RETURN_IF_FAILED(ReadIds(changed, edited));
+        RETURN_IF_FAILED(ReadAll(selection, selected));
+        RETURN_IF_FAILED(ReadAll(changed, edited));
         std::ranges::sort(selected);
         std::ranges::sort(edited);
         std::ranges::set_intersection(selected, edited, std::back_inserter(both));

@@ -12,6 +12,8 @@
 
 namespace morvath {
 
+struct ISelectionSet;
+
 /// A new set of the ids, without the negative ones; null when it can't be made.
 template <class Range = std::initializer_list<int64_t>>
 IFIDSetPtr MakeFIDSet(const Range& ids = {}) {
@@ -22,7 +24,13 @@ IFIDSetPtr MakeFIDSet(const Range& ids = {}) {
   return set;
 }
 
+/// Whether the set holds the id. False for a null set, and for a set that can't tell.
+bool Holds(IFIDSet* set, int64_t id);
+
 /// Appends the members in ascending order, without moving the set's cursor. Null is empty.
 HRESULT ReadAll(IFIDSet* set, std::vector<int64_t>& ids);
+
+/// Appends the ids that the selection holds, in its order. Null is empty.
+HRESULT ReadAll(ISelectionSet* selection, std::vector<int64_t>& ids);
 
 }  // namespace morvath

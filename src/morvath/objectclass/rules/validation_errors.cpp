@@ -6,6 +6,7 @@
 #include <set>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/for_each.h"
@@ -79,12 +80,6 @@ String ComposeMessage(IGPAttributeRule* rule, ITamzoScriptEngine* engine, TextVi
   }
   if (!errorText.empty()) append(Format(u"Script error: %s", errorText));
   return message;
-}
-
-HRESULT ReadIds(ISelectionSet* selection, std::vector<int64_t>& ids) {
-  IEnumIDsPtr enumerator;
-  RETURN_IF_FAILED(selection->get_IDs(&enumerator));
-  return ForEach(enumerator, [&](int64_t id) { ids.push_back(id); });
 }
 
 }  // namespace
@@ -250,7 +245,7 @@ HRESULT ClassValidationErrors::CacheValidationErrors(IEnvelope* /*extent*/,
       Format(u"%s = %d", c_fnValidationErrorsFeatureClassID, owner_.Identity().objectClassId);
   if (selection) {
     std::vector<int64_t> ids;
-    RETURN_IF_FAILED(ReadIds(selection, ids));
+    RETURN_IF_FAILED(ReadAll(selection, ids));
     BString clause;
     RETURN_IF_FAILED(
         KivCoreUtil::GetInClauseWithObjectIDs(c_fnValidationErrorsFeatureObjectID, ids, &clause));

@@ -40,15 +40,6 @@ HRESULT ChangeSetOf(ITable* table, ChangeSet which, IFIDSetPtr& set) {
   return set ? S_OK : E_UNEXPECTED;
 }
 
-HRESULT AppendIds(IFIDSet* set, std::vector<int64_t>& ids) {
-  return ForEach(set, [&](int64_t id) { ids.push_back(id); });
-}
-
-bool Holds(IFIDSet* set, int64_t id) {
-  VARIANT_BOOL found = VARIANT_FALSE;
-  return set && SUCCEEDED(set->Find(id, &found)) && found;
-}
-
 /// Moves each of `ids` that `from` holds into `to`.
 HRESULT MoveHeld(const std::vector<int64_t>& ids, IFIDSet* from, IFIDSet* to) {
   for (const int64_t id : ids) {
@@ -114,7 +105,7 @@ HRESULT FdbAttributedRelationshipClass::AugmentObjectDifferences1() {
     IFIDSetPtr deleted, deleteUpdated;
     RETURN_IF_FAILED(ChangeSetOf(editTable, ChangeSet::kDeleteNoChange, deleted));
     std::vector<int64_t> ids, gained;
-    RETURN_IF_FAILED(AppendIds(deleted, ids));
+    RETURN_IF_FAILED(ReadAll(deleted, ids));
 
     RelatedOperationInput input;
     input.classId = classId;
@@ -143,8 +134,8 @@ HRESULT FdbAttributedRelationshipClass::AugmentObjectDifferences2() {
   const IFIDSetPtr destinationIds = MakeFIDSet();
   if (!originIds || !destinationIds) return E_FAIL;
   std::vector<int64_t> rowIds;
-  RETURN_IF_FAILED(AppendIds(inserted, rowIds));
-  RETURN_IF_FAILED(AppendIds(updateDeleted, rowIds));
+  RETURN_IF_FAILED(ReadAll(inserted, rowIds));
+  RETURN_IF_FAILED(ReadAll(updateDeleted, rowIds));
   if (rowIds.empty()) return S_OK;
 
   RETURN_IF_FAILED(

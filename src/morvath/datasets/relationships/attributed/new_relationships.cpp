@@ -79,9 +79,7 @@ struct RecordedRows {
   IFIDSetPtr updated;  // change set 8
 
   bool Holds(int64_t id) const {
-    VARIANT_BOOL found = VARIANT_FALSE;
-    if (deleted && SUCCEEDED(deleted->Find(id, &found)) && found) return true;
-    return updated && SUCCEEDED(updated->Find(id, &found)) && found;
+    return morvath::Holds(deleted.Get(), id) || morvath::Holds(updated.Get(), id);
   }
 };
 

@@ -52,15 +52,6 @@ HRESULT ChangeSetOf(ITable* table, ChangeSet set, IFIDSetPtr& ids) {
   return conflicts->get_ChangeSet(set, &ids);
 }
 
-HRESULT IdsOf(IFIDSet* set, std::vector<int64_t>& ids) {
-  return ForEach(set, [&](int64_t id) { ids.push_back(id); });
-}
-
-bool Holds(IFIDSet* set, int64_t id) {
-  VARIANT_BOOL found = VARIANT_FALSE;
-  return set && SUCCEEDED(set->Find(id, &found)) && found;
-}
-
 /// Moves the id when it is in `from`.
 HRESULT MoveIfHeld(IFIDSet* from, IFIDSet* to, int64_t id) {
   if (!Holds(from, id)) return S_OK;
@@ -109,7 +100,7 @@ HRESULT FdbSimpleRelationshipClass::AugmentObjectDifferences1(VARIANT_BOOL withS
   IFIDSetPtr updatedOrigins;
   RETURN_IF_FAILED(ChangeSetOf(origins, kUpdatedPulled, updatedOrigins));
   std::vector<int64_t> changedOrigins;
-  RETURN_IF_FAILED(IdsOf(updatedOrigins.Get(), changedOrigins));
+  RETURN_IF_FAILED(ReadAll(updatedOrigins.Get(), changedOrigins));
   std::vector<int64_t> relatedDestinations;
   RETURN_IF_FAILED(GetRelatedObjectIDsBasicEx(OriginClassID(), changedOrigins, relatedDestinations,
                                               VARIANT_TRUE));
@@ -162,22 +153,22 @@ HRESULT FdbSimpleRelationshipClass::AugmentObjectDifferences2() {
   RETURN_IF_FAILED(ChangeSetOf(destinations, kDeletedPushed, deletedPushed));
   RETURN_IF_FAILED(ChangeSetOf(destinations, kUpdatedBoth, updatedBoth));
   std::vector<int64_t> ids;
-  RETURN_IF_FAILED(IdsOf(deletedPushed.Get(), ids));
-  RETURN_IF_FAILED(IdsOf(updatedBoth.Get(), ids));
+  RETURN_IF_FAILED(ReadAll(deletedPushed.Get(), ids));
+  RETURN_IF_FAILED(ReadAll(updatedBoth.Get(), ids));
   if (FAILED(TrackRelationshipChanges(ids, destinationsA, nullptr, originsA, found.Get()))) {
     return E_FAIL;
   }
 
   RETURN_IF_FAILED(ChangeSetOf(destinations, kInsertedPulled, inserted));
   ids.clear();
-  RETURN_IF_FAILED(IdsOf(inserted.Get(), ids));
+  RETURN_IF_FAILED(ReadAll(inserted.Get(), ids));
   if (FAILED(TrackRelationshipChanges(ids, destinationsA, destinationsB, originsA, found.Get()))) {
     return E_FAIL;
   }
 
   RETURN_IF_FAILED(ChangeSetOf(destinations, kHeldUpdate, held));
   ids.clear();
-  RETURN_IF_FAILED(IdsOf(held.Get(), ids));
+  RETURN_IF_FAILED(ReadAll(held.Get(), ids));
   if (FAILED(TrackRelationshipChanges(ids, destinationsA, destinationsB, originsA, found.Get()))) {
     return E_FAIL;
   }
@@ -246,7 +237,7 @@ HRESULT FdbSimpleRelationshipClass::AugmentObjectDifferences2(IFIDSet* origins) 
   IFIDSetPtr deletedPushed;
   RETURN_IF_FAILED(ChangeSetOf(current, kDeletedPushed, deletedPushed));
   std::vector<int64_t> candidates;
-  RETURN_IF_FAILED(IdsOf(origins, candidates));
+  RETURN_IF_FAILED(ReadAll(origins, candidates));
   std::erase_if(candidates, [&](int64_t id) { return Holds(deletedPushed.Get(), id); });
 
   const String oidField = TextOf(ITablePtr(current), &ITable::get_OIDFieldName);

@@ -19,4 +19,9 @@ HRESULT GetServerEnvironment(IServerEnvironment** environment) {
   return *environment ? S_OK : E_POINTER;
 }
 
+bool RunsInServer() {
+  IServerEnvironmentPtr environment;
+  return SUCCEEDED(GetServerEnvironment(&environment)) && environment;
+}
+
 }  // namespace morvath::KivCoreUtil

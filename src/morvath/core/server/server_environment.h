@@ -8,4 +8,7 @@ namespace morvath::KivCoreUtil {
 /// and leaves no error information.
 HRESULT GetServerEnvironment(IServerEnvironment** environment);
 
+/// Whether the process is serving a request of a hosting server.
+bool RunsInServer();
+
 }  // namespace morvath::KivCoreUtil

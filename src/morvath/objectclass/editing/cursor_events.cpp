@@ -9,7 +9,6 @@
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/rows/row_internals.h"
-#include "morvath/model/server/server_environment.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
@@ -30,11 +29,6 @@ HRESULT RelayCursorEvent(FdbClass& table, Notify notify) {
   return RelayToSinks<IInternalCursorEvents>(table, notify);
 }
 
-bool RunsInServer() {
-  IServerEnvironmentPtr environment;
-  return SUCCEEDED(KivCoreUtil::GetServerEnvironment(&environment)) && environment;
-}
-
 /// Writes the cached editor and time into the buffer: all four fields for a new row, the editor
 /// and edit time otherwise.
 HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
@@ -43,8 +37,8 @@ HRESULT StampBuffer(FdbClass& table, IRowBuffer* buffer, bool isNew) {
   const IRowBufferImplPtr values(buffer);
   if (!values) return E_POINTER;
   const bool namesUser = tracking.editorIndex >= 0 || (isNew && tracking.creatorIndex >= 0);
-  const Variant editor(namesUser && !RunsInServer() ? ToUpper(tracking.cachedUser)
-                                                    : tracking.cachedUser);
+  const Variant editor(namesUser && !KivCoreUtil::RunsInServer() ? ToUpper(tracking.cachedUser)
+                                                                 : tracking.cachedUser);
   const auto stamp = [&](int32_t index, const VARIANT& value) {
     if (index >= 0) values->put_InternalValue(index, value);
   };

@@ -13,7 +13,6 @@
 #include "morvath/core/workspaces/editor_tracking.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/rows/row_internals.h"
-#include "morvath/model/server/server_environment.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/opening/class_metadata.h"
@@ -22,11 +21,6 @@
 
 namespace morvath {
 namespace {
-
-bool RunsInServer() {
-  IServerEnvironmentPtr environment;
-  return SUCCEEDED(KivCoreUtil::GetServerEnvironment(&environment)) && environment;
-}
 
 HRESULT CheckCanTrackIn(FdbClass& table, IDEEditorTracking& settings, const TrackedField& tracked,
                         TextView name) {
@@ -215,7 +209,7 @@ HRESULT ClassEditorTracking::GetEditorTrackingTimeAndEditor(Variant& time, Varia
   RETURN_IF_FAILED(KivCoreUtil::GetEditorTrackingDateTime(&owner_, &time));
   BString user;
   RETURN_IF_FAILED(KivCoreUtil::GetLoggedInUsername(&owner_, &user));
-  editor = RunsInServer() ? String(user) : ToUpper(user);
+  editor = KivCoreUtil::RunsInServer() ? String(user) : ToUpper(user);
   return S_OK;
 }
 

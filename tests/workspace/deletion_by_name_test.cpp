@@ -226,7 +226,6 @@ TEST_P(DeletionByName, AClassTakesTheRelationshipClassesItTakesPartIn) {
   EXPECT_EQ(Differences(Snapshot(), before), "");
 }
 
-// Either kind leaves nothing behind: no records, no item, no table of relationships.
 // The relationship class goes first, then the classes one by one. Inside a caller's transaction
 // too, a class that can't go brings back what went before it, and the transaction goes on.
 TEST_P(DeletionByName, AFeatureDatasetThatCanNotGoInACallersTransactionLeavesItNothingToCommit) {
@@ -244,6 +243,24 @@ TEST_P(DeletionByName, AFeatureDatasetThatCanNotGoInACallersTransactionLeavesItN
   EXPECT_EQ(Differences(Snapshot(), before), "");
 }
 
+// A class's records go before its relationship classes. Inside a caller's transaction too, a
+// relationship class that can't go brings the class's records back.
+TEST_P(DeletionByName, AClassWhoseRelationshipClassCanNotGoInACallersTransactionLeavesItNothing) {
+  RelateInWaterAndReopen();
+  const auto before = Snapshot();
+  const std::string records =
+      GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_RelClasses";
+  workspace_.PlainSql("CREATE TRIGGER refuse BEFORE DELETE ON " + records +
+                      " WHEN OLD.Name = 'PipeValves' BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(DeleteByName(u"Pipes", qeltDTFeatureClass)));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(Differences(Snapshot(), before), "");
+}
+
+// Either kind leaves nothing behind: no records, no item, no table of relationships.
 TEST_P(DeletionByName, ARelationshipClassOfEitherKindLeavesNothingBehind) {
   IFeatureDatasetPtr water = CreateWater();
   const IFeatureClassPtr pipes = CreateClass(water, u"Pipes");

@@ -248,8 +248,7 @@ TEST_P(DeletionByName, AFeatureDatasetThatCanNotGoInACallersTransactionLeavesItN
 TEST_P(DeletionByName, AClassWhoseRelationshipClassCanNotGoInACallersTransactionLeavesItNothing) {
   RelateInWaterAndReopen();
   const auto before = Snapshot();
-  const std::string records =
-      GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_RelClasses";
+  const std::string records = GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_RelClasses";
   workspace_.PlainSql("CREATE TRIGGER refuse BEFORE DELETE ON " + records +
                       " WHEN OLD.Name = 'PipeValves' BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto transactions = workspace_.As<ITransactions>();

@@ -72,7 +72,7 @@ class Edited : public Implements<StubWorkspace, IWorkspaceEdit2, ITransactions, 
   HRESULT HasEdits(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_RunsStatisticsAsQueryDefinitions(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_InTransaction(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT get_IsTrackingEditDeltas(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT get_IsTracking(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT GetParentDatasetName(TextView, qeltDatasetType, BSTR*) override { return E_NOTIMPL; }
   HRESULT get_IsOfflineMobile(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT get_DatabaseTime(VARIANT*) override { return E_NOTIMPL; }

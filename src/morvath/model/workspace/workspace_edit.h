@@ -80,7 +80,7 @@ struct IEditDeltaTracking : IUnknown {
 
   virtual HRESULT StartEditDeltaTracking() = 0;
   virtual HRESULT FinishEditDeltaTracking() = 0;
-  virtual HRESULT get_IsTrackingEditDeltas(VARIANT_BOOL* tracking) = 0;
+  virtual HRESULT get_IsTracking(VARIANT_BOOL* tracking) = 0;
 };
 using IEditDeltaTrackingPtr = ComPtr<IEditDeltaTracking>;
 

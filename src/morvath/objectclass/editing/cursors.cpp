@@ -173,7 +173,7 @@ HRESULT FdbClass::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor**
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   IEditDeltaTrackingPtr deltas;
   GetWorkspaceAs(&deltas);
-  if (FlagOf(deltas, &IEditDeltaTracking::get_IsTrackingEditDeltas)) recycling = VARIANT_FALSE;
+  if (FlagOf(deltas, &IEditDeltaTracking::get_IsTracking)) recycling = VARIANT_FALSE;
 
   IQueryFilterPtr inUse;
   RETURN_IF_FAILED(PrepareSearchFilter(*this, filter, recycling, &inUse));

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "duktape.h"
-#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/geometry_parts.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/point.h"

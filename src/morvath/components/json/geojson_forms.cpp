@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/components/json/geometry_json.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/geometry_parts.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/geometry/envelope.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "morvath/components/geometry/geometry_parts.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/geometry/geometry_parts.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/serialization.h"

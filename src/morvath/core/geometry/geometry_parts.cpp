@@ -1,4 +1,4 @@
-#include "morvath/components/geometry/geometry_parts.h"
+#include "morvath/core/geometry/geometry_parts.h"
 
 #include <algorithm>
 

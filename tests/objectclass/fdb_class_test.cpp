@@ -20,6 +20,7 @@
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/platform/com/class_registry.h"
+#include "support/demanding_extensions.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
 
@@ -190,30 +191,11 @@ TEST(FdbClass, WorksOutWhatEditsNeed) {
 }
 
 constexpr GUID kDemandingExtension = "{B2E7C4A1-5D39-4F8E-A6C2-1F8D3E9B7A05}"_guid;
-constexpr GUID kOldDemandingExtension = "{D41F8A3C-2B6E-4C17-9E05-7A3C6B1D8E42}"_guid;
-
-/// An extension that says what the edits of its class need.
-class DemandingExtension final : public Implements<IClassExtension, IObjectClassInfo2> {
- public:
-  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
-  HRESULT Shutdown() override { return S_OK; }
-  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, bypassStore); }
-  HRESULT CanBypassEditSession(VARIANT_BOOL* can) override { return Answer(can, bypassSession); }
-
-  static inline bool bypassStore = true, bypassSession = true;
-};
-
-/// The same, from before extensions could speak of edit sessions.
-class OldDemandingExtension final : public Implements<IClassExtension, IObjectClassInfo> {
- public:
-  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
-  HRESULT Shutdown() override { return S_OK; }
-  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, false); }
-};
+constexpr GUID kStoringExtension = "{D41F8A3C-2B6E-4C17-9E05-7A3C6B1D8E42}"_guid;
 
 TEST(FdbClass, NeedsWhatItsExtensionDemands) {
   const auto registered = RegisterClass<DemandingExtension>(kDemandingExtension);
-  const auto registeredOld = RegisterClass<OldDemandingExtension>(kOldDemandingExtension);
+  const auto registeredOld = RegisterClass<StoringExtension>(kStoringExtension);
   const struct {
     GUID extension;
     bool bypassStore, bypassSession;
@@ -222,7 +204,7 @@ TEST(FdbClass, NeedsWhatItsExtensionDemands) {
       {kDemandingExtension, true, true, {0, 0, 0}},
       {kDemandingExtension, false, true, {1, 0, 0}},
       {kDemandingExtension, true, false, {0, 1, 1}},
-      {kOldDemandingExtension, true, true, {1, 0, 0}},
+      {kStoringExtension, true, true, {1, 0, 0}},
   };
   for (const auto& [extension, bypassStore, bypassSession, needs] : cases) {
     DemandingExtension::bypassStore = bypassStore;

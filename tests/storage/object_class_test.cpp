@@ -39,6 +39,7 @@
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/child_process.h"
+#include "support/demanding_extensions.h"
 #include "support/domains.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
@@ -57,14 +58,6 @@ class PlainExtension final : public Implements<IClassExtension> {
 };
 
 constexpr GUID kStoringExtension = "{5A8C3E17-9B42-4D6F-8E21-C7B04F9D3A68}"_guid;
-
-/// An extension whose class's rows must each be written through their own Store.
-class StoringExtension final : public Implements<IClassExtension, IObjectClassInfo> {
- public:
-  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
-  HRESULT Shutdown() override { return S_OK; }
-  HRESULT CanBypassStoreMethod(VARIANT_BOOL* can) override { return Answer(can, false); }
-};
 
 class ObjectClass : public testing::TestWithParam<SchemaForm> {
  protected:

@@ -12,13 +12,16 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
@@ -28,6 +31,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/networks/system_table_names.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
@@ -523,6 +527,48 @@ TEST_P(DeletionByName, AFailedCommitKeepsTheTablesWithTheirRecords) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
                                 "'Valves')"),
             "0");
+}
+
+// An open feature dataset lists a member deleted by name and type no more, whether it had opened
+// it or not, so that its members can still be walked, edited and measured; the open object answers
+// that it is deleted. Rolled back, the deletion leaves the member listed and open as before.
+TEST_P(DeletionByName, AClassLeavesTheOpenFeatureDatasetThatHoldsIt) {
+  {
+    IFeatureDatasetPtr water = CreateWater();
+    for (const char16_t* name : {u"Pipes", u"Valves", u"Mains", u"Drains"}) {
+      CreateClass(water, name);
+    }
+  }
+  workspace_.Reopen();
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  const IFeatureClassContainerPtr members(water);
+  IFeatureClassPtr valves;
+  ASSERT_OK(members->get_ClassByName(u"Valves", &valves));
+
+  ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());
+  EXPECT_EQ(DeleteByName(u"Drains", qeltDTFeatureClass), S_FALSE) << "it was not open";
+  ASSERT_OK(workspace_.As<ITransactions>()->AbortTransaction());
+  IFeatureClassPtr drains;
+  ASSERT_OK(members->get_ClassByName(u"Drains", &drains));
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(drains), &IDatasetImpl::get_IsDeleted));
+  EXPECT_GE(InsertRow(ITablePtr(drains), {}), 1);
+
+  EXPECT_EQ(DeleteByName(u"Pipes", qeltDTFeatureClass), S_FALSE) << "it was not open";
+  EXPECT_OK(DeleteByName(u"Valves", qeltDTFeatureClass));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(valves), &IDatasetImpl::get_IsDeleted));
+  EXPECT_EQ(ValueOf(members, &IFeatureClassContainer::get_ClassCount, -1), 2);
+  IFeatureClassPtr gone;
+  EXPECT_FALSE(Succeeded(members->get_ClassByName(u"Pipes", &gone)));
+  IEnvelopePtr extent;
+  EXPECT_OK(IGeoDatasetPtr(water)->get_Extent(&extent));
+  const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_OK(edit->StopEditing(VARIANT_FALSE));
+
+  // With the dataset itself, its open classes go too.
+  ASSERT_OK(DeleteByName(u"Water", qeltDTFeatureDataset));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(drains), &IDatasetImpl::get_IsDeleted));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));

@@ -704,6 +704,12 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT DeleteFeatureClassByName(TextView name);
   HRESULT DeleteRasterCatalogByName(TextView name);
   HRESULT DeleteClassByName(TextView name, bool isRasterCatalog);
+  /// The open object of a class, opened through its open feature dataset when that lists it
+  /// unopened (then S_OK); S_FALSE when it was open already, or there is none (null).
+  HRESULT OpenObjectOfClass(TextView name, ITable** table);
+  /// Retires the open objects of the classes that a feature dataset's deletion is about to take,
+  /// before anything that relates them goes, so that a rollback brings those back first.
+  void RetireOpenClasses(const std::vector<String>& names);
   void KeepOpenTableUntilRollback(TextView name);
   HRESULT DeleteGeometricNetworkByName(TextView name);
   HRESULT DeleteTopologyByName(TextView name);

@@ -31,7 +31,9 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/datasets/class_containers.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/catalog.h"
@@ -47,6 +49,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/versions/version.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
@@ -91,6 +94,15 @@ HRESULT DeleteEachFromLast(const StringArray& names, Delete deleteOne) {
     RETURN_IF_FAILED(deleteOne(*name));
   }
   return S_OK;
+}
+
+/// Makes the open object of a class that is being deleted answer that it is deleted, as the
+/// class's own deletion does; a rollback brings it back.
+void Retire(IUnknown* open) {
+  if (const IDatasetImplPtr retired{open};
+      retired && !FlagOf(retired, &IDatasetImpl::get_IsDeleted)) {
+    retired->DeleteInMemoryInstance();
+  }
 }
 
 }  // namespace
@@ -207,6 +219,8 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetRecords(int32_t datasetId) {
     return [this, deleteOne](const String& name) { return (this->*deleteOne)(name); };
   };
   StringArray relationshipClasses, networks, topologies, classes;
+  RETURN_IF_FAILED(KivCoreUtil::GetFeatureClassNames(this, datasetId, &classes));
+  RetireOpenClasses(classes);
   RETURN_IF_FAILED(KivCoreUtil::GetRelationshipClassNames_DatasetID(
       this, datasetId, &relationshipClasses, nullptr, false));
   RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses,
@@ -216,6 +230,7 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetRecords(int32_t datasetId) {
       DeleteEachFromLast(networks, deleteWith(&FdbWorkspace::DeleteGeometricNetworkByName)));
   RETURN_IF_FAILED(EmptyIfNone(KivCoreUtil::GetTopologyNames(this, datasetId, topologies)));
   RETURN_IF_FAILED(DeleteEachFromLast(topologies, deleteWith(&FdbWorkspace::DeleteTopologyByName)));
+  classes.clear();
   RETURN_IF_FAILED(KivCoreUtil::GetFeatureClassNames(this, datasetId, &classes));
   RETURN_IF_FAILED(
       DeleteEachFromLast(classes, deleteWith(&FdbWorkspace::DeleteFeatureClassByName)));
@@ -230,17 +245,20 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetItems(ICatalogSearch& search, ICatalog
   RETURN_IF_FAILED(search.GetRelatedItems(datasetItem, qeltWIRROrigin,
                                           kDatasetInFeatureDatasetRelationship, nullptr, &members));
 
-  // The classes go last, once nothing that controls or relates them is left.
-  std::vector<String> classes;
+  std::vector<qeltDatasetType> types;
+  StringArray classes;
   for (const ICatalogItemPtr& member : members) {
-    qeltDatasetType type = qeltDTAny;
+    qeltDatasetType& type = types.emplace_back(qeltDTAny);
     RETURN_IF_FAILED(
         KivCatalogUtil::DatasetTypeFromCatalogType(ValueOf(member, &ICatalogItem::get_Type), type));
+    if (type == qeltDTFeatureClass) classes.push_back(NameOf(member));
+  }
+  RetireOpenClasses(classes);
+  // The classes go last, once nothing that controls or relates them is left.
+  for (size_t index = 0; index < members.size(); ++index) {
+    const ICatalogItemPtr& member = members[index];
     const String memberName = NameOf(member);
-    switch (type) {
-      case qeltDTFeatureClass:
-        classes.push_back(memberName);
-        break;
+    switch (types[index]) {
       case qeltDTGeometricNetwork:
         RETURN_IF_FAILED(DeleteGeometricNetworkByName(memberName));
         break;
@@ -252,7 +270,7 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetItems(ICatalogSearch& search, ICatalog
         break;
       case qeltDTUtilityNetwork:
       case qeltDTTraceNetwork:
-        RETURN_IF_FAILED(DeleteBaseNetwork(type, member));
+        RETURN_IF_FAILED(DeleteBaseNetwork(types[index], member));
         break;
       default:
         break;
@@ -273,6 +291,11 @@ HRESULT FdbWorkspace::DeleteRasterCatalogByName(TextView name) {
 }
 
 HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
+  ITablePtr open, registered;
+  const bool openedHere = OpenObjectOfClass(name, &open) == S_OK;
+  // S_FALSE when the workspace did not hold the class open.
+  const HRESULT answer = openedHere ? S_FALSE : FindTable(name, &registered);
+
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
   RETURN_IF_FAILED(transaction.Start());
 
@@ -290,6 +313,9 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
             this, classId, false, false, relationshipClasses)));
       }
     }
+    // The open object is retired before its relationship classes go: a rollback puts back the
+    // latest change first, so they are open again by the time the class comes back and lists them.
+    Retire(open);
     RETURN_IF_FAILED(DeleteEachFromLast(relationshipClasses, [this](const String& relationship) {
       return DeleteRelationshipClassByName(relationship);
     }));
@@ -303,7 +329,38 @@ HRESULT FdbWorkspace::DeleteClassByName(TextView name, bool isRasterCatalog) {
   RETURN_IF_FAILED(transaction.Commit());
   DeleteDBMStable(name);
   KeepOpenTableUntilRollback(name);
-  return UnregisterTable(name);
+  UnregisterTable(name);
+  return answer;
+}
+
+// A class that its open feature dataset lists but has not opened yet would stay listed with no
+// table behind it, and every walk over the dataset's members would fail on it: it is opened
+// through the dataset, so that its retired object takes the slot, as the class's own deletion
+// leaves it. A class that can't be opened is left as it was.
+HRESULT FdbWorkspace::OpenObjectOfClass(TextView name, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (FindOpenTable(name, table) == S_OK && *table) return S_FALSE;
+  BString datasetName;
+  IFeatureDatasetPtr dataset;
+  IFeatureClassPtr member;
+  if (FindDatasetInOpenFeatureDataset(name, qeltDTFeatureClass, &datasetName) != S_OK ||
+      FindFeatureDataset(datasetName, &dataset) != S_OK || !dataset) {
+    return S_FALSE;
+  }
+  const IFeatureClassContainerPtr members(dataset);
+  if (!members || FAILED(members->get_ClassByName(name, &member)) || !member) {
+    SetErrorInfo(0, nullptr);
+    return S_FALSE;
+  }
+  return Answer(table, ITablePtr(member));
+}
+
+void FdbWorkspace::RetireOpenClasses(const std::vector<String>& names) {
+  for (const String& name : names) {
+    ITablePtr open;
+    OpenObjectOfClass(name, &open);
+    Retire(open);
+  }
 }
 
 // Inside the caller's transaction the dropped table comes back with a rollback, and the object

@@ -386,6 +386,33 @@ TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
   }
 }
 
+// A field takes no domain of another type at the class's level either, as for a subtype; so its
+// values are never held to a range of numbers on a text field.
+TEST_P(Subtypes, AClassLevelDomainOfAnotherTypeIsRefused) {
+  ITablePtr table =
+      workspace_.CreateTable(u"Signs",
+                             {MakeOIDField(u"OBJECTID"), MakeField(u"Label", qeltFieldTypeString),
+                              MakeField(u"Height", qeltFieldTypeInteger)},
+                             kObjectClass);
+  AddDomain(MakeRangeDomain(u"Heights", 0, 100));
+  AddDomain(MakeCodedDomain(u"Kinds", {{1, u"Tall"}, {2, u"Short"}}, qeltFieldTypeSmallInteger));
+  IDomainPtr heights, kinds;
+  ASSERT_OK(Domains()->get_DomainByName(u"Heights", &heights));
+  ASSERT_OK(Domains()->get_DomainByName(u"Kinds", &kinds));
+  const std::pair<const char16_t*, IDomainPtr> cases[] = {{u"Label", heights}, {u"Height", kinds}};
+  for (const auto& [field, domain] : cases) {
+    EXPECT_EQ(IClassSchemaEditPtr(table)->AlterDomain(field, domain), kErrorDomainFieldTypeMismatch)
+        << ToUtf8(field);
+  }
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Height", heights));
+  table = nullptr;
+  workspace_.Reopen();
+  table = workspace_.OpenTable(u"Signs");
+  const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
+  EXPECT_FALSE(ObjectOf(FieldNamed(fields, u"Label"), &IField::get_Domain));
+  EXPECT_EQ(NameOf(ObjectOf(FieldNamed(fields, u"Height"), &IField::get_Domain)), u"Heights");
+}
+
 TEST_P(Subtypes, DeletingOneTakesItsDefaultsAndDomains) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

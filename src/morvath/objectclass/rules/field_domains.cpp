@@ -178,6 +178,11 @@ HRESULT FdbClass::AlterDomain(TextView fieldName, IDomain* domain) {
   KeepRulesUntilRollback(*this);
 
   if (domain) {
+    // As for a subtype's domain: a field holds no domain of another type, such as a range of
+    // numbers on a text field.
+    if (ValueOf(domain, &IDomain::get_FieldType) != TypeOf(field)) {
+      return Refuse(kErrorDomainFieldTypeMismatch, IClassSchemaEdit::kId);
+    }
     if (const ICodedValueDomainPtr coded{domain}) {
       RETURN_IF_FAILED(VerifyCodedValueDomainFitsStringField(*this, *coded, *field));
     }

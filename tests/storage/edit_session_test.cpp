@@ -1,6 +1,7 @@
 // Edit sessions of a SQLite workspace: one transaction, whose operations can be aborted, undone and
 // redone across several classes, checked against a plain model of the rows.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -582,6 +583,24 @@ TEST_F(EditSession, ARowThatACursorWritesOrDeletesIsFetchedAsStorageHasIt) {
   });
   ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(Stored("Parcels"), "1:11 2:22");
+}
+
+// A cursor still open when the session is discarded loses its rows with the rollback. Stopping
+// succeeds and leaves no description of that behind; the cursor reports the loss itself, with it.
+TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(parcels_, 1, 11);
+  ICursorPtr cursor;
+  ASSERT_OK(parcels_->Search(nullptr, VARIANT_FALSE, &cursor));
+  IRowPtr row;
+  ASSERT_OK(cursor->NextRow(&row));
+  TakeErrorText();
+
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(TakeErrorText(), "");
+  EXPECT_EQ(cursor->NextRow(&row), kErrorDatabaseError);
+  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("abort due to ROLLBACK"));
+  EXPECT_EQ(Read(parcels_), parcelModel_);
 }
 
 TEST_F(EditSession, RefusesStepsOutOfOrder) {

@@ -57,6 +57,7 @@ HRESULT ResultReader::AdvanceById() {
       return S_OK;
     }
   }
+  if (FAILED(ending_) && endingDescription_) SetErrorInfo(0, endingDescription_);
   return ending_;
 }
 
@@ -74,10 +75,17 @@ HRESULT ResultReader::KeepRow() {
   return S_OK;
 }
 
+// The write that detaches the reader goes on whatever the reader's query met: a failure here is
+// the reader's to report, with its description, once its rows are read that far. Until then the
+// thread's error information stays that of the write's caller.
 void ResultReader::Detach() {
   if (!query_) return;
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
   bool onRow = (std::exchange(rowWaiting_, false) && query_.IsRunning()) || StepQuery() == S_OK;
   while (onRow && SUCCEEDED(ending_ = KeepRow())) onRow = StepQuery() == S_OK;
+  if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
+  SetErrorInfo(0, callers);
   database_.RemoveReader(*this);
   query_ = {};
 }

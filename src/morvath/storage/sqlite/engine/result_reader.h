@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/platform/com/error_info.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {
@@ -62,6 +63,8 @@ class ResultReader final : private OpenReader {
   std::vector<StoredValue> row_;
   /// What comes after the rows that were noted: the end, or the failure that cut them short.
   HRESULT ending_ = S_FALSE;
+  /// The description of that failure when a write cut the rows short, kept until they are read.
+  IErrorInfoPtr endingDescription_;
 
   std::string fetchById_;
   Statement fetch_;

@@ -562,6 +562,65 @@ TEST_P(FeatureDataset, TakesItsFormerSpatialReferenceBackWithARolledBackTransact
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), wanted));
 }
 
+/// A feature dataset's extension that notes each spatial reference that it is told of.
+class HearingExtension final
+    : public Implements<IFeatureDatasetExtension, IFeatureDatasetExtensionImpl> {
+ public:
+  HRESULT Init(IFeatureDataset*) override { return S_OK; }
+  HRESULT OnClassOpened(qeltDatasetType, IFeatureClassName*) override { return S_OK; }
+  HRESULT FindDatasetOfClass(qeltDatasetType, IFeatureClassName*, IDataset** dataset) override {
+    return ClearOut(dataset);
+  }
+  HRESULT get_ContainsClass(qeltDatasetType, IFeatureClassName*, VARIANT_BOOL* contains) override {
+    return ClearOut(contains);
+  }
+  HRESULT get_CoversDataset(qeltDatasetType, TextView, VARIANT_BOOL* covers) override {
+    return ClearOut(covers);
+  }
+  HRESULT get_NeedsDeepOpen(VARIANT_BOOL* value) override { return ClearOut(value); }
+  HRESULT get_PrivateDatasetNames(qeltDatasetType, IEnumBSTR** names) override {
+    return ClearOut(names);
+  }
+  HRESULT get_TakesPartInEditing(VARIANT_BOOL* value) override { return ClearOut(value); }
+  HRESULT SpatialReferenceChanged(ISpatialReference* reference, VARIANT_BOOL) override {
+    heard.emplace_back(reference);
+    return S_OK;
+  }
+  HRESULT DatabaseStateChanged() override { return S_OK; }
+  HRESULT RefreshCache(qeltDatasetType, TextView, TextView) override { return S_OK; }
+
+  std::vector<ISpatialReferencePtr> heard;
+};
+
+// The extensions that heard of the new reference hear of the former one again when the caller's
+// transaction is rolled back, as the dataset takes it back.
+TEST(FeatureDatasetSpatialReference, ItsExtensionsHearOfTheFormerOneWithARolledBackTransaction) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  workspace.PlainSql(
+      "INSERT INTO KIV_ExtensionDatasets (DatasetType, Name, DatasetID) VALUES (22, 'Parcels', 5)");
+  const auto extension = MakeObject<HearingExtension>();
+  const ClassRegistration fabric =
+      RegisterDatasetExtension(kCadastralFabricExtensionClass,
+                               std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+                                   .type = qeltDTCadastralFabric,
+                                   .featureDatasetExtension = [&](IFeatureDatasetExtension** made) {
+                                     return Answer(made, extension);
+                                   }}));
+  const ISpatialReferencePtr former = MakeSpatialReference(3857);
+  const ISpatialReferencePtr wanted = MakeSpatialReference(3395);
+  IFeatureDatasetPtr water = CreateDataset(workspace.Features(), u"Water");
+  ASSERT_TRUE(water);
+  const ITransactionsPtr transactions = workspace.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(wanted));
+  ASSERT_EQ(extension->heard.size(), 1u);
+  ASSERT_OK(transactions->AbortTransaction());
+  ASSERT_EQ(extension->heard.size(), 2u);
+  EXPECT_TRUE(HaveSameCoordinateSystem(extension->heard[0], wanted));
+  EXPECT_TRUE(HaveSameCoordinateSystem(extension->heard[1], former));
+  EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+}
+
 // A member whose record can't be written leaves the dataset and every member as they were.
 TEST_P(FeatureDataset, KeepsItsSpatialReferenceWhenAMemberCantStoreTheNewOne) {
   const ISpatialReferencePtr former = MakeSpatialReference(3857);

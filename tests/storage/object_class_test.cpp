@@ -6,11 +6,13 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
+#include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_internals.h"
@@ -26,6 +28,7 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/schema/model_info.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_cache.h"
@@ -34,6 +37,7 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/storage/sqlite/connection_properties.h"
@@ -975,6 +979,49 @@ TEST_P(ObjectClass, PutsBackAFieldsFlagsWhenTheCallersTransactionIsRolledBack) {
       table, describe,
       [&] {
         ASSERT_OK(IClassSchemaEditImplPtr(table)->AlterFieldEditable(u"Name", VARIANT_FALSE));
+      },
+      [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots")); });
+}
+
+// A row class of relationships makes the table one that holds relationships, whose searched
+// updates fetch their keys; rolled back, its rows are its own again.
+TEST_P(ObjectClass, PutsBackWhetherItHoldsRelationshipsWhenTheCallersTransactionIsRolledBack) {
+  ITablePtr table = CreateClass(u"Parcels");
+  const auto describe = [](ITable* described) {
+    IRowBufferPtr buffer;
+    const bool updates =
+        SUCCEEDED(described->CreateRowBuffer(&buffer)) &&
+        SUCCEEDED(described->UpdateSearchedRows(MakeQueryFilter(u"OBJECTID > 0", u"Name"), buffer));
+    return std::pair(GuidOf(ObjectOf(IClassPtr(described), &IClass::get_CLSID)), updates);
+  };
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] {
+        ASSERT_OK(
+            IClassSchemaEditPtr(table)->AlterInstanceCLSID(MakeUID(kAttributedRelationshipClass)));
+      },
+      [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots")); });
+}
+
+// The class rounds a date field's values as its precision says, also once a move to the higher
+// precision is rolled back.
+TEST_P(ObjectClass, PutsBackHowItRoundsADateWhenTheCallersTransactionIsRolledBack) {
+  if (GetParam() == SchemaForm::kPerKind) GTEST_SKIP() << "only a definition alters fields";
+  ITablePtr table = CreateClass(u"Parcels");
+  ASSERT_OK(table->AddField(MakeField(u"Surveyed", qeltFieldTypeDate)));
+  const auto describe = [](ITable* described) {
+    const int32_t index = IndexOfField(ObjectOf(described, &ITable::get_Fields), u"Surveyed");
+    const auto& rounding =
+        ImplementationOf<FdbClass>(described)->Fields().GetDatetimeFieldIndexAndRTMap();
+    const auto found = rounding.find(index);
+    return std::pair(ValueOf(FieldNamed(ObjectOf(described, &ITable::get_Fields), u"Surveyed"),
+                             &IField::get_Precision),
+                     found == rounding.end() ? -1 : static_cast<int32_t>(found->second));
+  };
+  ExpectPutBackOnRollback(
+      table, describe,
+      [&] {
+        ASSERT_OK(IClassSchemaEditImplPtr(table)->MigrateDateFieldToHighPrecision(u"Surveyed"));
       },
       [&] { ASSERT_OK(IClassSchemaEditPtr(table)->AlterAliasName(u"Lots")); });
 }

@@ -58,9 +58,13 @@ class DatasetExtension final
   }
 
   HRESULT get_SuppliesFeatureDatasetExtension(VARIANT_BOOL* supplies) override {
-    return ClearOut(supplies);
+    return Answer(supplies, static_cast<bool>(script_->featureDatasetExtension));
   }
-  HRESULT CreateFeatureDatasetExtension(IFeatureDatasetExtension**) override { return E_NOTIMPL; }
+  HRESULT CreateFeatureDatasetExtension(IFeatureDatasetExtension** extension) override {
+    RETURN_IF_FAILED(ClearOut(extension));
+    return script_->featureDatasetExtension ? script_->featureDatasetExtension(extension)
+                                            : E_NOTIMPL;
+  }
   HRESULT CanDeleteFeatureDataset(IFeatureDataset*, BSTR* reason, VARIANT_BOOL* can) override {
     RETURN_IF_FAILED(ClearOut(reason));
     return Answer(can, true);

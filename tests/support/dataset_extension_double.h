@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extensions.h"
 #include "morvath/platform/com/class_registry.h"
@@ -24,6 +25,8 @@ struct DatasetExtensionScript {
   std::function<HRESULT(IName* name, VARIANT_BOOL* can)> canRename;
   /// The notice that a feature dataset is gone.
   std::function<HRESULT(IFeatureDataset* dataset)> featureDatasetDeleted;
+  /// Makes the extension that it supplies to each feature dataset; it supplies none when empty.
+  std::function<HRESULT(IFeatureDatasetExtension** extension)> featureDatasetExtension;
 };
 
 /// Registers, for as long as it lives, a dataset extension that serves `script->type` as the

@@ -55,6 +55,8 @@ struct FormerSpatialReferences {
   ISpatialReferencePtr reference;
   ISpatialReferencePtr definitionReference;  ///< the catalog definition's, when there is one
   std::vector<std::pair<String, ISpatialReferencePtr>> members;
+  /// Set once the extensions may have heard of the new reference; they then hear of this one.
+  std::shared_ptr<bool> extensionsTold = std::make_shared<bool>(false);
 };
 
 /// Whether the dataset's spatial cache is in use, and the extent it was last filled for.

@@ -94,11 +94,13 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
     identity_.srid = newSrid;
     identity_.spatialReference = altered;
   }
+  const std::shared_ptr<bool> extensionsTold = former.extensionsTold;
   TakeBackOnRollback(std::move(former));
   RETURN_IF_FAILED(membersAltered);
 
   RETURN_IF_FAILED(SpreadSpatialReference(altered));
   RETURN_IF_FAILED(LoadFeatureDatasetExtensions(true));
+  *extensionsTold = true;
   RETURN_IF_FAILED(ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
     return extension.SpatialReferenceChanged(altered, VARIANT_FALSE);
   }));
@@ -106,8 +108,9 @@ HRESULT FdbDataset::AlterSpatialReference(ISpatialReference* spatialReference) {
 }
 
 // Inside a transaction of the caller's that is then rolled back, storage keeps the former
-// reference: the dataset, its definition and the members that took the new one take it back. The
-// put-back holds no member, which would hold the workspace that keeps it.
+// reference: the dataset, its definition and the members that took the new one take it back, and
+// the extensions that heard of the new one hear of it. The put-back holds no member or extension,
+// which would hold the workspace that keeps it.
 void FdbDataset::TakeBackOnRollback(FormerSpatialReferences former) {
   UnlistOnRollback([this, former = std::move(former)] {
     identity_.srid = former.srid;
@@ -125,6 +128,12 @@ void FdbDataset::TakeBackOnRollback(FormerSpatialReferences former) {
       }
     }
     SpreadSpatialReference(former.reference);
+    if (*former.extensionsTold) {
+      ForEachExtension(*members_, [&](IFeatureDatasetExtensionImpl& extension) {
+        extension.SpatialReferenceChanged(former.reference, VARIANT_FALSE);
+        return S_OK;  // each hears of it, whatever another answers
+      });
+    }
   });
 }
 

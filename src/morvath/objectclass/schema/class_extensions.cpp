@@ -68,13 +68,16 @@ HRESULT ReplaceExtension(ClassExtensions& extensions, const GUID& classId,
 
 /// What a rollback of the caller's transaction puts back of the class ids, the extension
 /// properties and the activation extensions; the extension is made again when another was loaded.
+/// A row class of relationships makes the table one that holds them, and that goes back too.
 void KeepExtensionsUntilRollback(FdbClass& table) {
   const ClassExtensions& extensions = table.Extensions();
   PutBackOnRollback(
       table, [&table, instanceClassId = table.Identity().instanceClassId,
+              holdsRelationshipRows = table.Identity().holdsRelationshipRows,
               extensionClassId = extensions.classId, properties = extensions.properties,
               extension = extensions.extension, activation = extensions.activationExtensions] {
         table.Identity().instanceClassId = instanceClassId;
+        table.Identity().holdsRelationshipRows = holdsRelationshipRows;
         ClassExtensions& now = table.Extensions();
         if (now.classId != extensionClassId || now.extension != extension) {
           ReplaceExtension(now, extensionClassId, properties);

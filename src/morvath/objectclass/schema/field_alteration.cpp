@@ -367,6 +367,9 @@ HRESULT FdbClass::MigrateDateFieldToHighPrecision(TextView fieldName) {
   if (TypeOf(candidate.field) != qeltFieldTypeDate) return RefuseChange(kErrorNotSupported);
   if (ValueOf(candidate.field, &IField::get_Precision) == kHighPrecisionDate) return S_FALSE;
   RETURN_IF_FAILED(candidate.Check());
+  // Kept before the field's own put-back, so that a rollback rounds its dates as it does again
+  // once the field has its former precision.
+  PutBackOnRollback(*this, [this] { fields_->RebuildDatetimeFieldIndexAndRTMap(); });
   RETURN_IF_FAILED(AlterProperty(*this, fieldName, &IFieldEdit::put_Precision, kHighPrecisionDate,
                                  E_UNEXPECTED));
   return fields_->RebuildDatetimeFieldIndexAndRTMap();

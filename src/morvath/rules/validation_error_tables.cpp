@@ -219,11 +219,7 @@ bool SchemaNeededByAnotherRule(IClass* table, TextView ruleName) {
   while (all->Next(&rule) == S_OK && rule) {
     const IGPAttributeRulePtr attributeRule(rule);
     if (!attributeRule || CompareNoCase(NameOf(attributeRule), ruleName) == 0) continue;
-    const auto type = ValueOf(attributeRule, &IGPAttributeRule::get_Type);
-    if (type == qeltARTValidation ||
-        (type == qeltARTCalculation && FlagOf(attributeRule, &IGPAttributeRule::get_Batch))) {
-      return true;
-    }
+    if (ProducesValidationErrors(attributeRule)) return true;
   }
   return false;
 }
@@ -246,6 +242,12 @@ void DeleteStatusField(IClass& table) {
 }
 
 }  // namespace
+
+bool ProducesValidationErrors(IGPAttributeRule* rule) {
+  const auto type = ValueOf(rule, &IGPAttributeRule::get_Type);
+  return type == qeltARTValidation ||
+         (type == qeltARTCalculation && FlagOf(rule, &IGPAttributeRule::get_Batch));
+}
 
 String GetValidationErrorFieldAlias(TextView fieldName) {
   for (const std::span<const ErrorField> fields :

@@ -14,10 +14,15 @@ namespace morvath {
 
 struct IClass;
 struct IFeatureWorkspace;
+struct IGPAttributeRule;
 struct ITable;
 struct IWorkspace;
 
 namespace AttributeRuleUtil {
+
+/// Whether the rule writes its findings to the error tables: a validation rule, or a calculation
+/// rule that runs in batch. False for null.
+bool ProducesValidationErrors(IGPAttributeRule* rule);
 
 /// The name comes qualified. `aliasName` may be null.
 HRESULT GetValidationErrorTableName(IWorkspace* workspace, qeltValidationErrorType type,

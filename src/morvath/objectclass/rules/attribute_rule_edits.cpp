@@ -65,13 +65,6 @@ bool IsCalculation(IGPAttributeRule* rule) {
   return ValueOf(rule, &IGPAttributeRule::get_Type) == qeltARTCalculation;
 }
 
-/// Whether the rule needs the validation schema: a validation rule or a batch calculation rule.
-bool ProducesValidationErrors(IGPAttributeRule* rule) {
-  const auto type = ValueOf(rule, &IGPAttributeRule::get_Type);
-  return type == qeltARTValidation ||
-         (type == qeltARTCalculation && FlagOf(rule, &IGPAttributeRule::get_Batch));
-}
-
 /// The frame of the public changes: a shared lock on the class's name in the workspace, and the
 /// class's own lock exclusive while the change runs.
 template <class Change>
@@ -305,7 +298,7 @@ HRESULT FdbClass::AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSc
       edit.OnFailure([this, fieldName] { PutBackFieldEditable(*this, fieldName, VARIANT_TRUE); });
     }
   }
-  const bool needsSchema = ProducesValidationErrors(rule);
+  const bool needsSchema = AttributeRuleUtil::ProducesValidationErrors(rule);
   if (needsSchema) {
     RETURN_IF_FAILED(CheckValidationSchema(*this, workspace, takeSchemaLock != VARIANT_FALSE));
     RETURN_IF_FAILED(
@@ -454,7 +447,7 @@ HRESULT CheckUnchangeable(FdbClass& table, IGPAttributeRule& held, IGPAttributeR
     return kErrorRulePropertyNotAlterable;
   }
   if (differs(&IGPAttributeRule::get_Batch)) return kErrorRulePropertyNotAlterable;
-  if (ProducesValidationErrors(&held)) {
+  if (AttributeRuleUtil::ProducesValidationErrors(&held)) {
     RETURN_IF_FAILED(KivCoreUtil::CreateIndex(IClassPtr(table.AsUnknown()), c_fnValidationStatus,
                                               VARIANT_FALSE));
   }
@@ -528,7 +521,8 @@ HRESULT FdbClass::AlterAttributeRuleEx(IGPAttributeRule* rule) {
     } else {
       RETURN_IF_FAILED(PutRequiredRelease(**engine, *rule, category));
     }
-    if (ProducesValidationErrors(held) && FlagOf(held, &IGPAttributeRule::get_IsEnabled)) {
+    if (AttributeRuleUtil::ProducesValidationErrors(held) &&
+        FlagOf(held, &IGPAttributeRule::get_IsEnabled)) {
       RETURN_IF_FAILED(AttributeRuleUtil::UpdateValidationStatusOfClassInService(
           IClassPtr(AsUnknown()), ValueOf(rule, &IGPAttributeRule::get_Type),
           ValueOf(rule, &IGPAttributeRule::get_Batch)));
@@ -647,7 +641,7 @@ HRESULT FdbClass::EnableDisableAttributeRuleEx(TextView name, VARIANT_BOOL enabl
   if (!enable) RETURN_IF_FAILED(validationErrors_->DeleteErrorFeaturesByAttributeRule(rule, true));
   RETURN_IF_FAILED(attributeRules_->Persist());
   RETURN_IF_FAILED(edit.Commit());
-  if (enable && ProducesValidationErrors(rule)) {
+  if (enable && AttributeRuleUtil::ProducesValidationErrors(rule)) {
     RETURN_IF_FAILED(AttributeRuleUtil::UpdateValidationStatusOfClassInService(
         IClassPtr(AsUnknown()), ValueOf(rule, &IGPAttributeRule::get_Type),
         ValueOf(rule, &IGPAttributeRule::get_Batch)));

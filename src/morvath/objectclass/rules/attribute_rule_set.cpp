@@ -21,6 +21,7 @@
 #include "morvath/platform/framework/conversion_log.h"
 #include "morvath/platform/framework/format.h"
 #include "morvath/rules/quality/composite_rules.h"
+#include "morvath/rules/validation_error_tables.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
@@ -54,13 +55,6 @@ constexpr TextView kErrorTableWords[] = {u"Object", u"Point", u"Line", u"Polygon
 bool IsOfTypeAndBatch(IGPAttributeRule* rule, qeltAttributeRuleType type, VARIANT_BOOL batch) {
   if (ValueOf(rule, &IGPAttributeRule::get_Type) != type) return false;
   return type != qeltARTCalculation || ValueOf(rule, &IGPAttributeRule::get_Batch) == batch;
-}
-
-/// Whether a rule produces validation errors: a validation rule or a batch calculation rule.
-bool NeedsErrorTables(IGPAttributeRule* rule) {
-  const auto type = ValueOf(rule, &IGPAttributeRule::get_Type);
-  return type == qeltARTValidation ||
-         (type == qeltARTCalculation && FlagOf(rule, &IGPAttributeRule::get_Batch));
 }
 
 }  // namespace
@@ -107,7 +101,7 @@ HRESULT AttributeRuleSet::InstantiateAttributeRules(IFeatureWorkspace* workspace
   RETURN_IF_FAILED(definition->get_AttributeRules(&stored));
   bool needsErrorTables = false;
   RETURN_IF_FAILED(ForEachElement<IGPAttributeRule>(stored, [&](IGPAttributeRule* rule) {
-    needsErrorTables |= NeedsErrorTables(rule);
+    needsErrorTables |= AttributeRuleUtil::ProducesValidationErrors(rule);
     if (AttributeRuleUtil::IsDataVettorAOBasedRule(
             ValueOf(rule, &IGPAttributeRule::get_Category))) {
       const IPropertySetPtr parameters = ObjectOf(rule, &IGPAttributeRule::get_CheckParameters);

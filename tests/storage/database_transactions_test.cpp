@@ -37,7 +37,12 @@ struct Model {
 class DatabaseTransactions : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_OK(database_.Create(folder_ / u"model.sqlite"));
+    const String path = folder_ / u"model.sqlite";
+    String draft;
+    ASSERT_OK(database_.CreateDraft(path, draft));
+    database_.Close();
+    ASSERT_OK(sqlite::Database::Publish(draft, path));
+    ASSERT_OK(database_.Open(path));
     ASSERT_OK(database_.Execute("CREATE TABLE t (x INTEGER CHECK (x >= 0))"));
     ASSERT_EQ(sqlite3_open_v2(ToUtf8(folder_ / u"model.sqlite").c_str(), &other_,
                               SQLITE_OPEN_READONLY, nullptr),

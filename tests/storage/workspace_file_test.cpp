@@ -19,8 +19,11 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/os/file_error.h"
+#include "morvath/platform/os/file_system_util.h"
+#include "morvath/storage/sqlite/connection_properties.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -238,6 +241,51 @@ TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
   ASSERT_OK(IWorkspacePtr(opened)->ExecuteSQL(u"DELETE FROM T"));
   EXPECT_EQ(Count(), "1");
   EXPECT_EQ(SqliteFactory()->Move(name, folder.Path(), &done), kErrorObjectInUse);
+}
+
+/// The rows of the item catalog of the workspace in the file; -1 when it can't be opened or listed.
+int64_t CatalogRows(TextView path) {
+  IWorkspacePtr opened;
+  IEnumDatasetPtr datasets;
+  if (FAILED(SqliteFactory()->OpenFromFile(path, &opened)) ||
+      FAILED(opened->get_Datasets(qeltDTAny, &datasets))) {
+    return -1;
+  }
+  ITablePtr items;
+  if (FAILED(IFeatureWorkspacePtr(opened)->OpenTable(u"KIV_Items", &items))) return -1;
+  return CountRows(items);
+}
+
+TEST(WorkspaceCreation, ADeathMidwayLeavesTheWholeWorkspaceOrNone) {
+  const IPropertySetPtr catalogForm =
+      MakePropertySet({{sqlite::kSchemaProperty, sqlite::kCatalogSchema}});
+  const TempFolder reference;
+  IWorkspaceNamePtr name;
+  ASSERT_OK(SqliteFactory()->Create(reference.Path(), u"w.sqlite", catalogForm, &name));
+  const int64_t wholeCatalog = CatalogRows(reference / u"w.sqlite");
+  ASSERT_GT(wholeCatalog, 0);
+
+  int kills = 0;
+  for (int nth = 1; nth < 1000; ++nth) {
+    const TempFolder folder;
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      IWorkspaceNamePtr made;
+      ASSERT_OK(SqliteFactory()->Create(folder.Path(), u"w.sqlite", catalogForm, &made));
+    });
+    const String path = folder / u"w.sqlite";
+    if (FileSystemUtil::FileExists(path)) {
+      EXPECT_EQ(CatalogRows(path), wholeCatalog) << "killed at write " << nth;
+    } else {
+      EXPECT_FALSE(finished);
+      EXPECT_OK(SqliteFactory()->Create(folder.Path(), u"w.sqlite", catalogForm, &name))
+          << "killed at write " << nth;
+    }
+    if (finished) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 10);
 }
 
 TEST(PerKindSchema, StartsWithItsTablesAndRelease) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <stdexcept>
 
 namespace morvath {
@@ -35,7 +36,9 @@ int Read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
   return Real(file)->pMethods->xRead(Real(file), data, amount, offset);
 }
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-  if (disk && disk->Refuses(reinterpret_cast<ShimFile*>(file)->kind)) return SQLITE_FULL;
+  const uint32_t kind = reinterpret_cast<ShimFile*>(file)->kind;
+  if (disk && disk->Kills(kind)) ::raise(SIGKILL);
+  if (disk && disk->Refuses(kind)) return SQLITE_FULL;
   return Real(file)->pMethods->xWrite(Real(file), data, amount, offset);
 }
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {

@@ -7,7 +7,10 @@
 //     disk.Fill(FillingDisk::kLog);  // the next write to the write-ahead log fails
 //
 // While one lives, every SQLite connection opened is opened on it. Writes to the kinds of file that
-// it was told to fill fail as on a full disk; everything else passes to the real files.
+// it was told to fill fail as on a full disk; everything else passes to the real files. In a child
+// process it can also end the process at a chosen write, to show what a crash then leaves:
+//
+//     disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, 7);  // dies at the seventh write
 
 #include <atomic>
 #include <cstdint>
@@ -32,6 +35,15 @@ class FillingDisk {
   void Fill(uint32_t files) { full_ = files; }
   /// Lets every write through again.
   void Empty() { full_ = 0; }
+  /// From now on, the `nth` write to these kinds of file ends the process as SIGKILL does, before
+  /// any of its bytes reach the file.
+  void KillAt(uint32_t files, int nth) {
+    killFiles_ = files;
+    writesBeforeKill_ = nth - 1;
+  }
+  /// Whether this write to a file of this kind is the one to die at.
+  bool Kills(uint32_t kind) { return (killFiles_ & kind) && writesBeforeKill_-- == 0; }
+
   /// How many writes failed so far.
   int FailedWrites() const { return failed_; }
 
@@ -45,6 +57,8 @@ class FillingDisk {
  private:
   std::atomic<uint32_t> full_ = 0;
   std::atomic<int> failed_ = 0;
+  std::atomic<uint32_t> killFiles_ = 0;
+  std::atomic<int> writesBeforeKill_ = 0;
 };
 
 }  // namespace morvath

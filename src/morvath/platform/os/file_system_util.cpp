@@ -57,13 +57,6 @@ bool RenameIsPlannedToFail() {
   return FileFault::Judge(FileFault::kRename) != FileFault::Verdict::kProceed;
 }
 
-/// Makes a new name in the folder survive a crash, where the file system can.
-void FlushFolder(TextView folder) {
-  const std::string path = folder.empty() ? "." : NativePath(folder);
-  const Descriptor opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (opened) ::fsync(opened.Get());
-}
-
 /// Has `fill` write a draft beside `path`, and gives the draft that name once it is whole.
 bool Publish(TextView path, unsigned permissions, IfExists ifExists,
              const std::function<FileError(FileIO&)>& fill) {
@@ -191,6 +184,12 @@ String GenerateFileName(TextView folder, TextView prefix, TextView extension) {
     const FileSystemPath path = FileSystemPath(folder) / FromUtf8(name);
     if (!path.Exists()) return path.GetPathName();
   }
+}
+
+void FlushFolder(TextView folder) {
+  const std::string path = folder.empty() ? "." : NativePath(folder);
+  const Descriptor opened(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (opened) ::fsync(opened.Get());
 }
 
 bool CreateFolder(TextView path, unsigned permissions) {

@@ -32,6 +32,9 @@ bool CopyFileW(TextView from, TextView to, bool overwrite);
 /// A path in `folder` that names no file now. The extension may come with or without its dot.
 String GenerateFileName(TextView folder, TextView prefix, TextView extension);
 
+/// Makes the names given to files in the folder survive a power cut, where the file system can.
+void FlushFolder(TextView folder);
+
 /// Creates the folder and its missing parents; true also when it exists.
 bool CreateFolder(TextView path, unsigned permissions = 0777);
 

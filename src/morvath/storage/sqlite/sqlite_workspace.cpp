@@ -71,13 +71,19 @@ HRESULT SqliteWorkspace::Create() {
   const String form = TextOf(PropertyOf(connectionProperties_, kSchemaProperty));
   if (connectionProperties_) connectionProperties_->RemoveProperty(kSchemaProperty);
 
-  RETURN_IF_FAILED(database_.Create(path, BusyTimeout()));
-  HRESULT result = locks_.Open(path, false);
+  // The system tables are made in a draft, which takes the workspace's name only when they are
+  // all there: a process that dies meanwhile leaves no workspace without them.
+  String draft;
+  RETURN_IF_FAILED(database_.CreateDraft(path, draft, BusyTimeout()));
+  HRESULT result = locks_.Open(draft, false);
   if (SUCCEEDED(result)) result = database_.Atomically([&] { return CreateSchema(form); });
-  if (SUCCEEDED(result)) return S_OK;
   Disconnect();
-  FileSystemUtil::DeleteFileW(path);
-  return result;
+  if (FAILED(result)) {
+    FileSystemUtil::DeleteFileW(draft);
+    return result;
+  }
+  RETURN_IF_FAILED(Database::Publish(draft, path));
+  return Connect();
 }
 
 HRESULT SqliteWorkspace::Connect() {

@@ -49,8 +49,14 @@ class Database {
     Close();
   }
 
-  /// Makes a new file, and leaves none behind when that fails.
-  HRESULT Create(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  /// Makes a new file, to be named `path` by `Publish` once its first content is in: until then it
+  /// is a draft beside `path`, whose name `draft` receives, so that a process that dies meanwhile
+  /// leaves no file of that name. Leaves no draft behind when it fails.
+  HRESULT CreateDraft(TextView path, String& draft,
+                      std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  /// Gives a draft, closed, the name it was made for, unless a file has taken that name meanwhile.
+  /// The draft is gone either way.
+  static HRESULT Publish(TextView draft, TextView path);
   /// Refuses, without touching it, a file that `Create` did not make.
   HRESULT Open(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
   /// Rolls back what is not committed. Statements that are still lent out fail from now on.

@@ -14,12 +14,17 @@
 #include "morvath/platform/framework/format.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_error.h"
+#include "morvath/platform/os/file_system_path.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "morvath/storage/sqlite/engine/aggregates.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/functions.h"
 
 namespace morvath::sqlite {
 namespace {
+
+/// Ends the name of a file that is still being made.
+constexpr char16_t kDraftExtension[] = u"draft";
 
 /// "MRVT", in the file's header.
 constexpr int64_t kApplicationId = 0x4D525654;
@@ -112,18 +117,44 @@ HRESULT Database::Configure() {
   return IsReadOnly() ? S_OK : RunOnce("PRAGMA journal_mode = WAL");
 }
 
-HRESULT Database::Create(TextView path, std::chrono::milliseconds busyTimeout) {
-  RETURN_IF_FAILED(CreateEmptyFile(path));
+HRESULT Database::CreateDraft(TextView path, String& draft, std::chrono::milliseconds busyTimeout) {
+  // A name that is taken is refused before anything is made.
+  struct stat status {};
+  if (::lstat(NativePath(path).c_str(), &status) == 0) {
+    errno = EEXIST;
+    return FailWithErrno(path);
+  }
+
+  const FileSystemPath target(path);
+  draft = FileSystemUtil::GenerateFileName(target.GetPath(), u"." + target.GetFile() + u"-",
+                                           kDraftExtension);
+  RETURN_IF_FAILED(CreateEmptyFile(draft));
   const HRESULT result = [&] {
-    RETURN_IF_FAILED(Connect(path, busyTimeout));
+    RETURN_IF_FAILED(Connect(draft, busyTimeout));
     RETURN_IF_FAILED(RunOnce("PRAGMA application_id = " + std::to_string(kApplicationId)));
-    return Configure();
+    // The draft keeps the rollback journal: once its transaction is committed the file holds all of
+    // it, with no log that would keep the draft's name. The published file takes the log on
+    // opening.
+    for (const char* setting : kSettings) RETURN_IF_FAILED(RunOnce(setting));
+    return S_OK;
   }();
   if (FAILED(result)) {
     Close();
-    ::unlink(NativePath(path).c_str());
+    ::unlink(NativePath(draft).c_str());
   }
   return result;
+}
+
+HRESULT Database::Publish(TextView draft, TextView path) {
+  if (!FileSystemUtil::RenameFile(draft, path)) {
+    const FileError error = FileSystemUtil::GetError();
+    ::unlink(NativePath(draft).c_str());
+    return FailOnFile(error == kFileExists ? kErrorNameAlreadyExists : kErrorFileIO, path,
+                      error == kFileExists ? "a file of that name was made meanwhile"
+                                           : "the new file could not be given its name");
+  }
+  FileSystemUtil::FlushFolder(FileSystemPath(path).GetPath());
+  return S_OK;
 }
 
 HRESULT Database::Open(TextView path, std::chrono::milliseconds busyTimeout) {

@@ -32,10 +32,13 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
+#include "support/child_process.h"
 #include "support/dataset_extension_double.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/geometries.h"
 #include "support/graph_doubles.h"
 #include "support/sqlite_connections.h"
@@ -667,6 +670,57 @@ TEST(FeatureDatasetSpatialReference, IsNotChangedWhenItsCatalogItemCantBeWritten
   workspace.Reopen();
   ASSERT_OK(workspace.Features()->OpenFeatureDataset(u"Water", &water));
   EXPECT_TRUE(HaveSameCoordinateSystem(ReferenceOf(water), former));
+}
+
+// How many records a dataset named Water with the classes Pipes and Valves has, and how many tables
+// and shape columns those classes have.
+std::string StoredParts(const TempWorkspace& workspace, SchemaForm form) {
+  return workspace.PlainSql(
+             form == SchemaForm::kCatalog
+                 ? "SELECT count(*) FROM KIV_Items WHERE Name IN ('Water', 'Pipes', 'Valves')"
+                 : "SELECT (SELECT count(*) FROM KIV_FeatureDataset WHERE Name = 'Water') + "
+                   "(SELECT count(*) FROM KIV_ObjectClasses WHERE Name IN ('Pipes', 'Valves'))") +
+         " records, " +
+         workspace.PlainSql(
+             "SELECT (SELECT count(*) FROM sqlite_master WHERE name IN ('Pipes', "
+             "'Valves', 'Pipes$shapes', 'Valves$shapes')) + (SELECT count(*) FROM "
+             "KIV_ShapeColumns WHERE TableName IN ('Pipes', 'Valves'))") +
+         " tables";
+}
+
+TEST_P(FeatureDataset, ADeathWhileItIsDeletedLeavesAllOfItOrNone) {
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(water);
+  ASSERT_TRUE(CreatePoints(water, u"Pipes"));
+  ASSERT_TRUE(CreatePoints(water, u"Valves"));
+  water = nullptr;
+  workspace_.Close();
+  const std::string whole = StoredParts(workspace_, GetParam());
+  const String original = workspace_.Folder() / u"original.sqlite";
+  ASSERT_TRUE(FileSystemUtil::CopyFileW(workspace_.Path(), original, false));
+
+  int kills = 0;
+  for (int nth = 1; nth < 1000; ++nth) {
+    for (const char16_t* log : {u"-wal", u"-shm"})
+      FileSystemUtil::DeleteFileW(workspace_.Path() + log);
+    ASSERT_TRUE(FileSystemUtil::CopyFileW(original, workspace_.Path(), true));
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      workspace_.Reopen();
+      IFeatureDatasetPtr opened;
+      ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      ASSERT_OK(opened->Delete());
+    });
+    const std::string left = StoredParts(workspace_, GetParam());
+    if (finished) {
+      EXPECT_EQ(left, "0 records, 0 tables");
+      break;
+    }
+    EXPECT_THAT(left, testing::AnyOf(whole, "0 records, 0 tables")) << "killed at write " << nth;
+    ++kills;
+  }
+  EXPECT_GT(kills, 3);
 }
 
 // A notice that fails after the deletion is stored must not leave the members behind.

@@ -7,6 +7,7 @@
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/feature_dataset/dataset_members.h"
@@ -23,7 +24,9 @@
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extension_events.h"
 #include "morvath/model/workspace/extensions.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/services/event_log_timer.h"
@@ -119,27 +122,31 @@ HRESULT FdbDataset::Delete() {
 
   const IWorkspacePtr workspace(identity_.workspace);
   const bool inCatalog = KivCatalogUtil::IsCatalogSchema(workspace);
-  RETURN_IF_FAILED(InTransaction([&]() -> HRESULT {
-    if (inCatalog) RETURN_IF_FAILED(PrepareMembersForDeletion());
-    RETURN_IF_FAILED(DeleteMetadata());
-    if (!inCatalog) {
-      qeltDatasetType type = qeltDTFeatureDataset;
-      RETURN_IF_FAILED(get_Type(&type));
-      RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, identity_.name, type));
-    }
-    return S_OK;
+  // The records, the catalog item and the members' tables go in one step: a failure, or a process
+  // that dies part-way, leaves them all, never tables without their records. What the extensions
+  // make of the news does not undo the deletion, and the first of their failures is the answer.
+  HRESULT noticed = S_OK;
+  RETURN_IF_FAILED(AsOneStep(workspace, [&]() -> HRESULT {
+    RETURN_IF_FAILED(InTransaction([&]() -> HRESULT {
+      if (inCatalog) RETURN_IF_FAILED(PrepareMembersForDeletion());
+      RETURN_IF_FAILED(DeleteMetadata());
+      if (!inCatalog) {
+        qeltDatasetType type = qeltDTFeatureDataset;
+        RETURN_IF_FAILED(get_Type(&type));
+        RETURN_IF_FAILED(KivCoreUtil::DeleteUserMetadata(workspace, identity_.name, type));
+      }
+      return S_OK;
+    }));
+    noticed = ForEachDatasetExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
+      return extension.OnDeleteFeatureDataset(this);
+    });
+    if (inCatalog) RETURN_IF_FAILED(DeleteCatalogItem());
+    return DeleteSelf();
   }));
-
-  // What is stored is gone now: the remaining steps all run, so that no item or table is left
-  // behind, and the first failure is the answer.
-  HRESULT first = ForEachDatasetExtension(workspace, [&](IWorkspaceDatasetExtension& extension) {
-    return extension.OnDeleteFeatureDataset(this);
-  });
+  HRESULT first = noticed;
   const auto keep = [&first](HRESULT result) {
     if (SUCCEEDED(first) && FAILED(result)) first = result;
   };
-  if (inCatalog) keep(DeleteCatalogItem());
-  keep(DeleteSelf());
   deleted = true;  // the classes are gone, so their locks are let go as they are
   if (const IWorkspaceEventsImplPtr events{workspace}) keep(events->BroadcastDatasetDeleted(this));
   return first;
@@ -195,8 +202,18 @@ HRESULT FdbDataset::DeleteMetadata() {
 }
 
 HRESULT FdbDataset::DeleteSelf() {
-  UnRegister(identity_.name);
+  const bool wasRegistered = UnRegister(identity_.name) == S_OK;
   identity_.exists = false;
+  // Inside a transaction that is then rolled back, the dataset is the open one again.
+  if (const ITransactionRollbackImplPtr rollback{identity_.workspace}) {
+    rollback->PutBackOnRollback(AsUnknown(), [this, wasRegistered] {
+      identity_.exists = true;
+      if (!wasRegistered) return;
+      if (const IFeatureWorkspaceImplPtr registry{identity_.workspace}) {
+        registry->RegisterFeatureDataset(identity_.name, this);
+      }
+    });
+  }
   // A member that fails does not keep the others: the last failure is the answer.
   HRESULT result = S_OK;
   const auto deleteSelfOf = [&result](IUnknown* member) {

@@ -139,12 +139,7 @@ TEST(ValidationRequests, CollectNoEngineRulesFromScriptRules) {
 
 TEST(ValidationRequests, FindTheRelationshipClassesThatARuleReads) {
   const TempWorkspace workspace(SchemaForm::kCatalog);
-  const ITablePtr owners = workspace.CreateTable(
-      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-      kObjectClass);
-  const ITablePtr parcels = workspace.CreateTable(
-      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
-      kObjectClass);
+  const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
   MakeAttributedClass(workspace, u"Ownership", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
                       {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
   NameMap<VettorUtilities::RelationshipClassNames> found;

@@ -88,15 +88,6 @@ class AttributedKeyTypes : public testing::TestWithParam<Param> {
     InsertRow(ITablePtr(class_), {{u"MeterK", kind_.keys[1]}, {u"ReadingK", kind_.keys[0]}});
   }
 
-  ISetPtr All(ITable* table) const {
-    ISetPtr objects = MakeSet();
-    ICursorPtr rows;
-    EXPECT_OK(table->Search(nullptr, VARIANT_FALSE, &rows));
-    IRowPtr row;
-    while (rows->NextRow(&row) == S_OK) objects->Add(row);
-    return objects;
-  }
-
   static std::set<int64_t> IdsOf(ISet* objects) {
     std::set<int64_t> ids;
     EXPECT_OK(
@@ -114,11 +105,12 @@ class AttributedKeyTypes : public testing::TestWithParam<Param> {
 
 TEST_P(AttributedKeyTypes, FindExactlyTheirOwnRows) {
   ISetPtr related;
-  ASSERT_OK(class_->GetObjectsRelatedToObjectSet(All(meters_), &related));
+  ASSERT_OK(class_->GetObjectsRelatedToObjectSet(RowsAsSet(meters_), &related));
   EXPECT_EQ(IdsOf(related), (std::set<int64_t>{1, 2}));
 
   ICursorPtr rows;
-  ASSERT_OK(IRelationshipClassImplPtr(class_)->GetRelationshipsForObjectSet(All(readings_), &rows));
+  ASSERT_OK(
+      IRelationshipClassImplPtr(class_)->GetRelationshipsForObjectSet(RowsAsSet(readings_), &rows));
   EXPECT_EQ(ReadRows(rows).size(), 2u);
 
   // One object at a time: its relationship, and the object at the row's other end.

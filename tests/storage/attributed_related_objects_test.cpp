@@ -60,12 +60,7 @@ struct FormSettings {
 class AttributedRelatedObjects : public testing::TestWithParam<std::tuple<Form, SchemaForm>> {
  protected:
   AttributedRelatedObjects() : settings_(std::get<0>(GetParam())) {
-    owners_ = workspace_.CreateTable(
-        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-        kObjectClass);
-    parcels_ = workspace_.CreateTable(
-        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
-        kObjectClass);
+    std::tie(owners_, parcels_) = CreateOwnersAndParcels(workspace_);
     inspectors_ = workspace_.CreateTable(u"Inspectors", {MakeOIDField(u"OBJECTID")}, kObjectClass);
     ownership_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
                                      qeltRelCardinalityManyToMany,
@@ -104,16 +99,6 @@ class AttributedRelatedObjects : public testing::TestWithParam<std::tuple<Form, 
       start = end == std::string::npos ? lines.size() : end + 1;
     }
     return ids;
-  }
-
-  ISetPtr Objects(ITable* table, TextView where) const {
-    ISetPtr objects = MakeSet();
-    const IQueryFilterPtr filter = MakeQueryFilter(where);
-    ICursorPtr rows;
-    EXPECT_OK(table->Search(filter, VARIANT_FALSE, &rows));
-    IRowPtr row;
-    while (rows->NextRow(&row) == S_OK) objects->Add(row);
-    return objects;
   }
 
   static Ids IdsOf(ISet* objects) {
@@ -158,7 +143,7 @@ class AttributedRelatedObjects : public testing::TestWithParam<std::tuple<Form, 
 };
 
 TEST_P(AttributedRelatedObjects, GiveTheObjectsThatPlainSqlRelates) {
-  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (3, 4, 13)");  // 13 has no key
+  const ISetPtr owners = RowsAsSet(owners_, u"OBJECTID IN (3, 4, 13)");  // 13 has no key
   ISetPtr parcels;
   ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(owners, &parcels));
   // The second join finds the parcels by a keyset of their numbers; the IN lists make none.
@@ -170,7 +155,7 @@ TEST_P(AttributedRelatedObjects, GiveTheObjectsThatPlainSqlRelates) {
   EXPECT_EQ(CountOf(parcels), 4);  // parcel 0 once, though two owners own it
   EXPECT_EQ(viaKeyset, std::get<0>(GetParam()) == Form::kJoin ? IdsOf(parcels) : Ids{});
 
-  const ISetPtr some = Objects(parcels_, u"ParcelNo IN (0, 5)");
+  const ISetPtr some = RowsAsSet(parcels_, u"ParcelNo IN (0, 5)");
   ISetPtr owning;
   ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(some, &owning));
   EXPECT_EQ(IdsOf(owning),
@@ -211,7 +196,7 @@ TEST_P(AttributedRelatedObjects, GiveTheObjectsRelatedToIds) {
 }
 
 TEST_P(AttributedRelatedObjects, GiveTheRelationshipRowsOfSetsAndIds) {
-  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (5, 6)");
+  const ISetPtr owners = RowsAsSet(owners_, u"OBJECTID IN (5, 6)");
   ICursorPtr rows;
   ASSERT_OK(IRelationshipClassImplPtr(ownership_)->GetRelationshipsForObjectSet(owners, &rows));
   const Ids expected = PlainIds(
@@ -235,7 +220,7 @@ TEST_P(AttributedRelatedObjects, GiveTheRelationshipRowsOfSetsAndIds) {
 
   // Keys that are all null relate no rows.
   ASSERT_OK(IRelationshipClassImplPtr(ownership_)
-                ->GetRelationshipsForObjectSet(Objects(owners_, u"OBJECTID = 13"), &rows));
+                ->GetRelationshipsForObjectSet(RowsAsSet(owners_, u"OBJECTID = 13"), &rows));
   EXPECT_TRUE(IdsOf(rows).empty());
 }
 
@@ -265,7 +250,7 @@ TEST_P(AttributedRelatedObjects, AnEmptySetRelatesNothing) {
 }
 
 TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
-  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(Objects(owners_, u"OBJECTID IN (1, 2)")));
+  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(RowsAsSet(owners_, u"OBJECTID IN (1, 2)")));
   EXPECT_EQ(CountRows(ITablePtr(ownership_), u"OwnerKey IN ('O''0', 'O''1')"), 0);
   EXPECT_EQ(CountRows(ITablePtr(ownership_)), 30);
 
@@ -279,7 +264,7 @@ TEST_P(AttributedRelatedObjects, DeleteTheRelationshipsOfSetsAndIds) {
 TEST_P(AttributedRelatedObjects, DeleteNothingWhenTheSetCantBeRead) {
   // The set's count promises one member more than it can give: the last read fails.
   std::vector<IUnknownPtr> owners;
-  ASSERT_OK(ForEachMember<IRow>(Objects(owners_, u"OBJECTID IN (3, 4)"),
+  ASSERT_OK(ForEachMember<IRow>(RowsAsSet(owners_, u"OBJECTID IN (3, 4)"),
                                 [&](IRow* owner) { owners.emplace_back(owner); }));
   const auto broken =
       MakeObject<FailingSet>(owners, E_UNEXPECTED, static_cast<int32_t>(owners.size()) + 1);
@@ -301,7 +286,7 @@ TEST_P(AttributedRelatedObjects, DeleteThousandsOfRelationshipsOfOneObject) {
   ASSERT_OK(insert->Flush());
   ASSERT_EQ(CountRows(links, u"OwnerKey = 'O''11'"), 2503);
 
-  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(Objects(owners_, u"OBJECTID = 12")));
+  ASSERT_OK(ownership_->DeleteRelationshipsForObjectSet(RowsAsSet(owners_, u"OBJECTID = 12")));
   EXPECT_EQ(CountRows(links, u"OwnerKey = 'O''11'"), 0);
   EXPECT_EQ(CountRows(links), 30);
 }
@@ -309,7 +294,7 @@ TEST_P(AttributedRelatedObjects, DeleteThousandsOfRelationshipsOfOneObject) {
 TEST_P(AttributedRelatedObjects, PairTheObjectsOfEachRow) {
   IRelClassEnumRowPairsPtr pairs;
   ASSERT_OK(
-      ownership_->GetObjectsMatchingObjectSet(Objects(owners_, u"OBJECTID IN (3, 4)"), &pairs));
+      ownership_->GetObjectsMatchingObjectSet(RowsAsSet(owners_, u"OBJECTID IN (3, 4)"), &pairs));
   std::set<std::pair<std::string, int32_t>> found;
   IRowPtr owner, parcel;
   while (pairs->Next(&owner, &parcel) == S_OK) {
@@ -381,7 +366,7 @@ TEST_P(AttributedRelatedObjects, SelectTheObjectsRelatedToASelection) {
 }
 
 TEST_P(AttributedRelatedObjects, AnswerTheSameAfterReopening) {
-  const ISetPtr owners = Objects(owners_, u"OBJECTID IN (9, 10)");
+  const ISetPtr owners = RowsAsSet(owners_, u"OBJECTID IN (9, 10)");
   ISetPtr before;
   ASSERT_OK(ownership_->GetObjectsRelatedToObjectSet(owners, &before));
   ownership_ = nullptr;
@@ -392,7 +377,7 @@ TEST_P(AttributedRelatedObjects, AnswerTheSameAfterReopening) {
   ownership_ = OpenAttributedClass(workspace_, u"Ownership");
   ISetPtr after;
   ASSERT_OK(
-      ownership_->GetObjectsRelatedToObjectSet(Objects(owners_, u"OBJECTID IN (9, 10)"), &after));
+      ownership_->GetObjectsRelatedToObjectSet(RowsAsSet(owners_, u"OBJECTID IN (9, 10)"), &after));
   EXPECT_EQ(IdsOf(after), IdsOf(before));
   EXPECT_EQ(IdsOf(after).size(), 4u);
 }

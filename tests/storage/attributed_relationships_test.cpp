@@ -31,12 +31,7 @@ namespace {
 class AttributedRelationships : public testing::TestWithParam<SchemaForm> {
  protected:
   AttributedRelationships() {
-    owners_ = workspace_.CreateTable(
-        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-        kObjectClass);
-    parcels_ = workspace_.CreateTable(
-        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
-        kObjectClass);
+    std::tie(owners_, parcels_) = CreateOwnersAndParcels(workspace_);
     roads_ = workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")}, kObjectClass);
     class_ = MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
                                  qeltRelCardinalityManyToMany,

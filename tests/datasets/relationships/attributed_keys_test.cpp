@@ -13,6 +13,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/platform/framework/format.h"
+#include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/failing_row.h"
 #include "support/temp_workspace.h"
@@ -24,12 +25,7 @@ namespace {
 class AttributedKeys : public testing::Test {
  protected:
   AttributedKeys() {
-    owners_ = workspace_.CreateTable(
-        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-        kObjectClass);
-    parcels_ = workspace_.CreateTable(
-        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
-        kObjectClass);
+    std::tie(owners_, parcels_) = CreateOwnersAndParcels(workspace_);
     links_ = workspace_.CreateTable(
         u"Links", {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
                    MakeField(u"ParcelNo", qeltFieldTypeInteger)});
@@ -37,15 +33,6 @@ class AttributedKeys : public testing::Test {
 
   void Link(TextView owner, int32_t parcel) {
     InsertRow(links_, {{u"OwnerKey", Variant(owner)}, {u"ParcelNo", Variant(parcel)}});
-  }
-
-  ISetPtr ObjectsOf(ITable* table) const {
-    ISetPtr objects = MakeSet();
-    ICursorPtr rows;
-    EXPECT_OK(table->Search(nullptr, VARIANT_FALSE, &rows));
-    IRowPtr row;
-    while (rows->NextRow(&row) == S_OK) objects->Add(row);
-    return objects;
   }
 
   TempWorkspace workspace_;
@@ -60,7 +47,7 @@ TEST_F(AttributedKeys, WritesEachObjectsKeyAsALiteralAndSkipsNullKeys) {
   InsertRow(owners_, {{u"OwnerKey", Variant(u"Ames")}});
   KeyTexts keys;
   KeyObjectMap byKey;
-  ASSERT_OK(GetObjectsKeys(ObjectsOf(owners_), u"OwnerKey", keys, &byKey));
+  ASSERT_OK(GetObjectsKeys(RowsAsSet(owners_), u"OwnerKey", keys, &byKey));
   EXPECT_EQ(keys, (KeyTexts{String(u"'O''Brien'"), String(u"'Ames'")}));
   EXPECT_EQ(byKey.GetCount(), 2);
   EXPECT_TRUE(byKey.Find(u"'O''Brien'"));
@@ -85,7 +72,7 @@ TEST_F(AttributedKeys, ReadsEachKeyOnceAndReturnsAReadThatFails) {
   EXPECT_TRUE(key.empty());
 
   InsertRow(owners_, {{u"OwnerKey", Variant(u"Ames")}});
-  const ISetPtr objects = ObjectsOf(owners_);
+  const ISetPtr objects = RowsAsSet(owners_);
   ASSERT_OK(objects->Add(once(Variant(IUnknownPtr(MakeSet())), 1)));  // skipped
   KeyTexts keys;
   ASSERT_OK(GetObjectsKeys(objects, u"OwnerKey", keys, nullptr));

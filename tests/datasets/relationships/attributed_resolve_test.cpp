@@ -21,6 +21,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/format.h"
+#include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/failing_row.h"
 #include "support/forwarding_table.h"
@@ -291,12 +292,7 @@ class AttributedResolve : public testing::Test {
  protected:
   AttributedResolve() {
     for (TempWorkspace* rows : {&edit_, &first_, &second_}) {
-      rows->CreateTable(u"Owners",
-                        {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-                        kObjectClass);
-      rows->CreateTable(u"Parcels",
-                        {MakeOIDField(u"OBJECTID"), MakeField(u"ParcelNo", qeltFieldTypeInteger)},
-                        kObjectClass);
+      CreateOwnersAndParcels(*rows);
       rows->CreateTable(u"Ownership",
                         {MakeOIDField(u"RID"), MakeField(u"OwnerKey", qeltFieldTypeString),
                          MakeField(u"ParcelNo", qeltFieldTypeInteger)});

@@ -49,16 +49,20 @@ def complaints(tree):
 
 
 def relative_includes(tree):
-    """A header found only beside the source, or through "..", moves with it and hides its area."""
+    """A header found only beside the source, or through "..", moves with it and hides its area; one
+    found under two roots is whichever the compiler happens to look in first."""
     roots = [tree / name for name in INCLUDE_ROOTS]
     for path in (path for root in roots for path in sources(root)):
         for include in QUOTED_INCLUDE.finditer(path.read_text()):
             header = include[1]
-            from_a_root = any((root / header).is_file() for root in roots)
+            found = [root for root in roots if (root / header).is_file()]
             beside = (path.parent / header).is_file()
-            if header.startswith(".") or (beside and not from_a_root):
+            if header.startswith(".") or (beside and not found):
                 yield (f"{path.relative_to(tree)}: {include[0]} is relative; name it by its path "
                        "from src/, tests/, bench/ or examples/")
+            elif len(found) > 1:
+                yield (f"{path.relative_to(tree)}: {include[0]} names a header in each of "
+                       + " and ".join(f"{root.name}/" for root in found) + "; rename one")
 
 
 if __name__ == "__main__":

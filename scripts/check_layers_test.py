@@ -12,7 +12,8 @@ CHECK = Path(__file__).with_name("check_layers.py")
 HEADERS = ["src/morvath/core/names.h", "src/morvath/workspace/workspace.h",
            "tests/catalog/fixture.h"]
 
-# Each case adds one file to the tree: (what it shows, path, text, the fault's words or None).
+# Each case adds one file to the tree: (what it shows, path, text, the fault's words or None), and
+# at times more headers.
 CASES = [
     ("an include that points down passes", "src/morvath/workspace/open.cpp",
      '#include "morvath/core/names.h"\n', None),
@@ -29,15 +30,17 @@ CASES = [
      '#include "fixture.h"\n', "is relative"),
     ("a bare header of another library passes", "src/morvath/core/scripts.cpp",
      '#include "engine.h"\n', None),
+    ("a header that two roots hold fails", "bench/catalog/run.cpp",
+     '#include "catalog/fixture.h"\n', "names a header in each", ["bench/catalog/fixture.h"]),
 ]
 
 
 def main():
     failures = []
-    for what, path, text, fault in CASES:
+    for what, path, text, fault, *more in CASES:
         with tempfile.TemporaryDirectory() as folder:
             tree = Path(folder)
-            for header in [*HEADERS, path]:
+            for header in [*HEADERS, *(more[0] if more else []), path]:
                 (tree / header).parent.mkdir(parents=True, exist_ok=True)
                 (tree / header).write_text(text if header == path else "#pragma once\n")
             result = subprocess.run([sys.executable, CHECK, tree], capture_output=True, text=True)

@@ -243,6 +243,35 @@ TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
   EXPECT_EQ(SqliteFactory()->Move(name, folder.Path(), &done), kErrorObjectInUse);
 }
 
+TEST_F(WorkspaceFile, ADeathWhileCopyingLeavesTheWholeCopyOrNone) {
+  const IWorkspaceNamePtr name(ObjectOf(workspace_.As<IDataset>(), &IDataset::get_FullName));
+  workspace_.Close();
+  int kills = 0;
+  for (int nth = 1; nth < 1000; ++nth) {
+    const TempFolder folder;
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      IWorkspaceNamePtr copy;
+      VARIANT_BOOL done = VARIANT_FALSE;
+      ASSERT_OK(SqliteFactory()->Copy(name, folder.Path(), &copy, &done));
+    });
+    IWorkspacePtr opened;
+    if (FileSystemUtil::FileExists(folder / u"test.sqlite")) {
+      ASSERT_OK(SqliteFactory()->OpenFromFile(folder / u"test.sqlite", &opened))
+          << "killed at write " << nth;
+      ITablePtr table;
+      ASSERT_OK(IFeatureWorkspacePtr(opened)->OpenTable(u"T", &table)) << "killed at write " << nth;
+      EXPECT_EQ(CountRows(table), 1);
+    } else {
+      EXPECT_FALSE(finished);
+    }
+    if (finished) break;
+    ++kills;
+  }
+  EXPECT_GT(kills, 3);
+}
+
 /// The rows of the item catalog of the workspace in the file; -1 when it can't be opened or listed.
 int64_t CatalogRows(TextView path) {
   IWorkspacePtr opened;

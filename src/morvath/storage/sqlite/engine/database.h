@@ -63,7 +63,7 @@ class Database {
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
   bool IsReadOnly() const;
-  /// Writes a consistent copy to a new file.
+  /// Writes a consistent copy to a new file, which appears under its name only when whole.
   HRESULT CopyTo(TextView path);
 
   // ---- Statements

@@ -65,6 +65,20 @@ HRESULT CreateEmptyFile(TextView path) {
   return file ? S_OK : FailWithErrno(path);
 }
 
+/// A new empty file beside `path`, hidden, to be given that name once it is whole. A name that is
+/// taken is refused before anything is made.
+HRESULT CreateEmptyDraft(TextView path, String& draft) {
+  struct stat status {};
+  if (::lstat(NativePath(path).c_str(), &status) == 0) {
+    errno = EEXIST;
+    return FailWithErrno(path);
+  }
+  const FileSystemPath target(path);
+  draft = FileSystemUtil::GenerateFileName(target.GetPath(), u"." + target.GetFile() + u"-",
+                                           kDraftExtension);
+  return CreateEmptyFile(draft);
+}
+
 /// SQLite gives some names a meaning of their own, such as ":memory:" and "file:...".
 std::string PlainFileName(TextView path) {
   const std::string name = NativePath(path);
@@ -118,17 +132,7 @@ HRESULT Database::Configure() {
 }
 
 HRESULT Database::CreateDraft(TextView path, String& draft, std::chrono::milliseconds busyTimeout) {
-  // A name that is taken is refused before anything is made.
-  struct stat status {};
-  if (::lstat(NativePath(path).c_str(), &status) == 0) {
-    errno = EEXIST;
-    return FailWithErrno(path);
-  }
-
-  const FileSystemPath target(path);
-  draft = FileSystemUtil::GenerateFileName(target.GetPath(), u"." + target.GetFile() + u"-",
-                                           kDraftExtension);
-  RETURN_IF_FAILED(CreateEmptyFile(draft));
+  RETURN_IF_FAILED(CreateEmptyDraft(path, draft));
   const HRESULT result = [&] {
     RETURN_IF_FAILED(Connect(draft, busyTimeout));
     RETURN_IF_FAILED(RunOnce("PRAGMA application_id = " + std::to_string(kApplicationId)));
@@ -196,8 +200,11 @@ HRESULT Database::CheckOpen() const { return connection_ ? S_OK : Fail(SQLITE_MI
 HRESULT Database::CopyTo(TextView path) {
   Statement copy;
   RETURN_IF_FAILED(Prepare("VACUUM INTO ?", copy));
-  RETURN_IF_FAILED(CreateEmptyFile(path));
-  const std::string name = PlainFileName(path);
+  // The copy is written as a draft, so that a process that dies meanwhile leaves no part of one
+  // under the name.
+  String draft;
+  RETURN_IF_FAILED(CreateEmptyDraft(path, draft));
+  const std::string name = PlainFileName(draft);
   copy.BindText(1, name);
   HRESULT result = copy.Run();
   // SQLite leaves it to the caller to bring such a copy to the disk.
@@ -205,8 +212,11 @@ HRESULT Database::CopyTo(TextView path) {
     const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
     if (!file || ::fsync(file.Get()) != 0) result = FailWithErrno(path);
   }
-  if (FAILED(result)) ::unlink(name.c_str());
-  return result;
+  if (FAILED(result)) {
+    ::unlink(name.c_str());
+    return result;
+  }
+  return Publish(draft, path);
 }
 
 }  // namespace morvath::sqlite

@@ -440,6 +440,28 @@ TEST_P(ObjectClass, ARegistrationThatIsRolledBackLeavesTheTablePlain) {
   EXPECT_EQ(Describe(u"Plain"), "Plain registered FDO_OBJECTID");
 }
 
+// In the older tables a feature class has two records, the second written after the first; inside
+// a caller's transaction too, the first goes when the second can't be written.
+TEST_P(ObjectClass, ARegistrationThatFailsInsideACallersTransactionLeavesItNothingToCommit) {
+  if (GetParam() != SchemaForm::kPerKind) GTEST_SKIP() << "the catalog writes one item";
+  const ITablePtr wells = workspace_.CreateTable(
+      u"Wells", {MakeOIDField(u"OBJECTID"),
+                 MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(4326))});
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE INSERT ON KIV_FeatureClasses BEGIN SELECT RAISE(ABORT, 'no'); "
+      "END");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  int32_t id = 0;
+  EXPECT_TRUE(Fails(IClassSchemaEditPtr(wells)->RegisterAsObjectClass(u"OBJECTID", {}, &id)));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  EXPECT_EQ(ValueOf(IObjectClassPtr(wells), &IObjectClass::get_ObjectClassID), -1);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ObjectClasses WHERE Name = 'Wells'"),
+            "0");
+}
+
 TEST_P(ObjectClass, ActivationExtensionsNeedTheCatalogForm) {
   const ITablePtr table = CreateClass(u"Parcels");
   const IActivationExtensionsPtr extensions(table);

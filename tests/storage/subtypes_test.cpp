@@ -779,6 +779,34 @@ TEST_P(SubtypesInOlderTables, ClearingTheFieldThatCanNotBeStoredKeepsEverySubtyp
   EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{bad});
 }
 
+// Inside a caller's transaction too, an edit that can't be stored whole keeps what it deletes on
+// the way, and leaves the caller nothing of it to commit.
+TEST_P(SubtypesInOlderTables, AnEditRefusedInsideACallersTransactionLeavesItNothingToCommit) {
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  const ISubtypesPtr subtypes(table);
+  for (const char* refused : {"INSERT ON KIV_DefaultValues", "UPDATE ON KIV_ObjectClasses"}) {
+    workspace_.PlainSql("CREATE TRIGGER \"" + std::string(refused) + "\" BEFORE " + refused +
+                        " BEGIN SELECT RAISE(ABORT, 'no'); END");
+  }
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(subtypes->put_DefaultValue(1, u"Height", Variant(60))));
+  EXPECT_TRUE(FAILED(subtypes->put_SubtypeFieldName(u"")));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+
+  workspace_.Reopen();
+  const ISubtypesPtr reopened(workspace_.OpenTable(u"Poles"));
+  EXPECT_EQ(SubtypesOf(reopened),
+            (std::vector<std::pair<int32_t, std::string>>{{1, "Tall"}, {2, "Short"}}));
+  for (const auto& [code, height] : {std::pair{1, 50}, std::pair{2, 5}}) {
+    Variant value;
+    ASSERT_OK(reopened->get_DefaultValue(code, u"Height", &value));
+    EXPECT_EQ(value.AsInt32(), height) << "subtype " << code;
+  }
+}
+
 TEST_P(Subtypes, ReplacingTheListIsWhatTheReadersAnswer) {
   const ITablePtr table = CreatePoles();
   PlantSchema(table);

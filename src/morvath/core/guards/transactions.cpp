@@ -6,8 +6,21 @@ namespace morvath {
 
 HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work) {
   if (!work) return E_POINTER;
-  const ITransactionRollbackImplPtr rollback(workspace);
-  return rollback ? rollback->Atomically(work) : work();
+  const ITransactionRollbackImplPtr steps(workspace);
+  if (!steps) return work();
+  // Aborts, when the work fails, a transaction that it began.
+  KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(workspace)};
+  RETURN_IF_FAILED(transaction.Start());
+  const HRESULT begun = steps->BeginStep();
+  RETURN_IF_FAILED(begun);
+  const HRESULT result = work();
+  if (FAILED(result)) {
+    if (begun == S_OK) steps->TakeBackStep();
+    return result;
+  }
+  if (begun == S_OK) RETURN_IF_FAILED(steps->KeepStep());
+  RETURN_IF_FAILED(transaction.Commit());
+  return result;
 }
 
 namespace KivCoreUtil {

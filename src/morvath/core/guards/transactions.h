@@ -11,9 +11,10 @@ namespace morvath {
 
 struct IWorkspace;
 
-/// Runs `work` so that, when it fails, what it wrote is taken back and nothing else, inside a
-/// caller's transaction too, which stays open. Where the workspace can't take back a part of a
-/// transaction, `work` runs as it is. Answers what `work` answers.
+/// Runs `work` as a step of the transaction that is open, a caller's too: when it fails, what it
+/// wrote is taken back and nothing else, and the transaction stays open. With no transaction open,
+/// the step is a transaction of its own. A workspace that takes no steps runs `work` as it is.
+/// Answers what `work` answers.
 HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work);
 
 namespace KivCoreUtil {

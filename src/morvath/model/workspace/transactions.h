@@ -29,10 +29,12 @@ struct ITransactionRollbackImpl : IUnknown {
   /// it goes away.
   virtual HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) = 0;
   virtual HRESULT ForgetPutBacks(IUnknown* owner) = 0;
-  /// Runs `work` as one step: when it fails, what it wrote is taken back, and nothing else. A
-  /// transaction open already stays open; without one, the step is a transaction of its own.
-  /// Answers what `work` answers.
-  virtual HRESULT Atomically(const std::function<HRESULT()>& work) = 0;
+  /// A step of the transaction that is open: `TakeBackStep` takes back what was written since the
+  /// step began, and `KeepStep` keeps it in the transaction. Steps nest, the latest ending first.
+  /// S_FALSE, beginning none, when no transaction is open.
+  virtual HRESULT BeginStep() = 0;
+  virtual HRESULT KeepStep() = 0;
+  virtual HRESULT TakeBackStep() = 0;
 };
 using ITransactionRollbackImplPtr = ComPtr<ITransactionRollbackImpl>;
 

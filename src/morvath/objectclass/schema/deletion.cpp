@@ -7,7 +7,6 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/catalog/per_kind/classes/raster_catalog_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
-#include "morvath/core/guards/transactions.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/formats/locks/auto_schema_locks.h"
 #include "morvath/model/class_ids/datasets.h"
@@ -86,21 +85,17 @@ HRESULT CheckCanDelete(FdbClass& table) {
 
 /// The records come back when the table can't be dropped, inside a caller's transaction too.
 HRESULT DeleteRecordsAndTable(FdbClass& table) {
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(table.get_Workspace(&workspace));
   const bool usesCatalog = table.UsesItemCatalog();
   if (usesCatalog && FlagOf(&table, &FdbClass::get_HasAttachments)) {
     RETURN_IF_FAILED(table.DeleteAttachments());
   }
   SchemaEdit edit(table);
   RETURN_IF_FAILED(edit.StartTransaction());
-  RETURN_IF_FAILED(AsOneStep(workspace, [&] {
-    if (usesCatalog) RETURN_IF_FAILED(table.ValidationErrors().DeleteErrorFeaturesByTable());
-    RETURN_IF_FAILED(table.DisableArchivingBeforeDelete(VARIANT_FALSE));
-    RETURN_IF_FAILED(ChainIfFailed(table.DeleteMetadata(), IDataset::kId));
-    edit.Remember(table.Identity().beingDeleted) = true;
-    return table.DeleteSelf();
-  }));
+  if (usesCatalog) RETURN_IF_FAILED(table.ValidationErrors().DeleteErrorFeaturesByTable());
+  RETURN_IF_FAILED(table.DisableArchivingBeforeDelete(VARIANT_FALSE));
+  RETURN_IF_FAILED(ChainIfFailed(table.DeleteMetadata(), IDataset::kId));
+  edit.Remember(table.Identity().beingDeleted) = true;
+  RETURN_IF_FAILED(table.DeleteSelf());
   return edit.Commit();
 }
 

@@ -5,7 +5,6 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
-#include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/names/name_validation.h"
 #include "morvath/core/names/server_names.h"
@@ -52,12 +51,9 @@ class Renaming {
     if (EqualsNoCase(newName_, oldName_)) return S_OK;
     if (table_.UsesItemCatalog() && HasRecords()) RETURN_IF_FAILED(CheckNameIsFree());
 
-    // Inside a caller's transaction as well, a rename that fails leaves no record half rewritten.
-    RETURN_IF_FAILED(AsOneStep(workspace_, [this] {
-      const HRESULT renamed = table_.RenameStoredTable(oldName_, newName_);
-      if (FAILED(renamed)) return RefuseNewName(renamed);
-      return ChainIfFailed(RenameRecords(), IDataset::kId);
-    }));
+    const HRESULT renamed = table_.RenameStoredTable(oldName_, newName_);
+    if (FAILED(renamed)) return RefuseNewName(renamed);
+    RETURN_IF_FAILED(ChainIfFailed(RenameRecords(), IDataset::kId));
     return TakeNewName();
   }
 

@@ -1,6 +1,7 @@
 #include "morvath/objectclass/schema/schema_edit.h"
 
 #include <ranges>
+#include <utility>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/ownership.h"
@@ -36,6 +37,7 @@ SchemaEdit::~SchemaEdit() {
 
 void SchemaEdit::RollBack() {
   table_.AbortTransaction(ownsTransaction_);
+  if (const ITransactionRollbackImplPtr step = std::move(step_)) step->TakeBackStep();
   table_.Identity().catalogDefinition = definition_;
   if (definitionBefore_ && !AreEqualObjects(definition_, definitionBefore_)) {
     // In place, since class records share the object.
@@ -52,10 +54,23 @@ HRESULT SchemaEdit::LockExclusively() {
 }
 
 HRESULT SchemaEdit::StartTransaction() {
-  return ownsTransaction_ ? S_OK : table_.StartTransaction(&ownsTransaction_);
+  if (ownsTransaction_) return S_OK;
+  if (step_) return S_FALSE;
+  const HRESULT started = table_.StartTransaction(&ownsTransaction_);
+  if (started != S_FALSE) return started;
+  ITransactionRollbackImplPtr rollback;
+  RETURN_IF_FAILED(table_.GetWorkspaceAs(&rollback));
+  const HRESULT begun = rollback ? rollback->BeginStep() : S_FALSE;
+  RETURN_IF_FAILED(begun);
+  if (begun == S_OK) step_ = rollback;
+  return started;
 }
 
 HRESULT SchemaEdit::Commit() {
+  if (step_) {
+    RETURN_IF_FAILED(step_->KeepStep());
+    step_ = nullptr;
+  }
   RETURN_IF_FAILED(table_.CommitTransaction(ownsTransaction_));
   committed_ = true;
   return S_OK;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "morvath/model/errors/general.h"
+#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/fdb_class.h"
 
 namespace morvath {
@@ -27,7 +28,8 @@ class SchemaEdit {
 
   /// Keeps the class's schema lock exclusive until the edit ends, however it ends.
   HRESULT LockExclusively();
-  /// S_FALSE when a transaction is open already; ending that one is its owner's affair.
+  /// S_FALSE when a transaction is open already; ending that one is its owner's affair, and the
+  /// edit is then a step of it, which a failure takes back alone.
   HRESULT StartTransaction();
 
   void OnFailure(std::function<void()> undo) { undos_.push_back(std::move(undo)); }
@@ -52,6 +54,8 @@ class SchemaEdit {
   std::vector<std::function<void()>> undos_;
   bool locked_ = false;
   bool ownsTransaction_ = false;
+  /// The workspace's, while the edit is a step of a transaction it did not start.
+  ITransactionRollbackImplPtr step_;
   bool committed_ = false;
 };
 

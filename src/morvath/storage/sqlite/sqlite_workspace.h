@@ -92,7 +92,9 @@ class SqliteWorkspace
   HRESULT AbortTransaction() override;
   HRESULT PutBackOnRollback(IUnknown* owner, std::function<void()> putBack) override;
   HRESULT ForgetPutBacks(IUnknown* owner) override;
-  HRESULT Atomically(const std::function<HRESULT()>& work) override;
+  HRESULT BeginStep() override;
+  HRESULT KeepStep() override;
+  HRESULT TakeBackStep() override;
 
   HRESULT AcquireSchemaLock(TextView name, qeltSchemaLock lock) override;
   HRESULT FreeSchemaLock(TextView name) override;

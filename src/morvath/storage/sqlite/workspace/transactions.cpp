@@ -84,9 +84,19 @@ HRESULT SqliteWorkspace::ForgetPutBacks(IUnknown* owner) {
   return forgotten ? S_OK : S_FALSE;
 }
 
-HRESULT SqliteWorkspace::Atomically(const std::function<HRESULT()>& work) {
-  return work ? database_.Atomically(work) : E_POINTER;
+namespace {
+
+constexpr std::string_view kStep = "step";
+
+}  // namespace
+
+HRESULT SqliteWorkspace::BeginStep() {
+  return database_.InTransaction() ? database_.Savepoint(kStep) : S_FALSE;
 }
+
+HRESULT SqliteWorkspace::KeepStep() { return database_.ReleaseSavepoint(kStep); }
+
+HRESULT SqliteWorkspace::TakeBackStep() { return database_.RollbackToSavepoint(kStep); }
 
 void SqliteWorkspace::NoteRollback(bool wholeTransaction, uint64_t since) {
   ForgetRolledBackRows();

@@ -287,6 +287,27 @@ TEST(ValidationErrorTables, AreMadeOnceWithTheirDomains) {
   EXPECT_FALSE(AttributeRuleUtil::IsValidationErrorTable(nullptr, u"KIV_ValidationLineErrors"));
 }
 
+// An older error table whose status and phase are 16-bit integers gets the domains that the newer
+// tables' 32-bit fields already use, as they are.
+TEST(ValidationErrorTables, AnOlderTableTakesTheDomainsOfTheNewerOnesAsTheyAre) {
+  const TempWorkspace workspace(SchemaForm::kCatalog);
+  workspace.CreateTable(
+      u"KIV_ValidationLineErrors",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"ErrorStatus", qeltFieldTypeSmallInteger),
+       MakeField(u"ErrorPhase", qeltFieldTypeSmallInteger)},
+      kObjectClass);
+  ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace.Features(), false));
+  ITablePtr older;
+  ASSERT_OK(workspace.Features()->OpenTable(u"KIV_ValidationLineErrors", &older));
+  const IFieldsPtr fields = ObjectOf(older, &ITable::get_Fields);
+  for (const auto& [field, domain] : {std::pair{u"ErrorStatus", u"Validation Error Status"},
+                                      std::pair{u"ErrorPhase", u"Validation Error Phase"}}) {
+    const IDomainPtr held = ObjectOf(FieldNamed(fields, field), &IField::get_Domain);
+    EXPECT_EQ(NameOf(held), domain);
+    EXPECT_EQ(ValueOf(held, &IDomain::get_FieldType), qeltFieldTypeInteger);
+  }
+}
+
 TEST_F(ValidationStatus, AFailedAdditionTakesAwayOnlyTheSchemaThatNoOtherClassUses) {
   const auto hasDomain = [&](TextView name) {
     IDomainPtr domain;

@@ -386,31 +386,37 @@ TEST_P(Subtypes, RefuseBadCodesFieldsAndValues) {
   }
 }
 
-// A field takes no domain of another type at the class's level either, as for a subtype; so its
-// values are never held to a range of numbers on a text field.
-TEST_P(Subtypes, AClassLevelDomainOfAnotherTypeIsRefused) {
+// At the class's level a text field takes no domain of numbers, nor a field of numbers a domain of
+// texts. Numbers of another width are taken, as the older error tables take the newer domains.
+TEST_P(Subtypes, AClassLevelDomainOfTextsOrOfNumbersIsRefusedOnTheOtherKindOfField) {
   ITablePtr table =
       workspace_.CreateTable(u"Signs",
                              {MakeOIDField(u"OBJECTID"), MakeField(u"Label", qeltFieldTypeString),
                               MakeField(u"Height", qeltFieldTypeInteger)},
                              kObjectClass);
+  const auto words = CreateObject<IDomain>(kCodedValueDomainClass);
+  ASSERT_OK(words->put_Name(u"Words"));
+  ASSERT_OK(words->put_FieldType(qeltFieldTypeString));
+  ASSERT_OK(ICodedValueDomainPtr(words)->AddCode(Variant(u"t"), u"Tall"));
+  AddDomain(words);
   AddDomain(MakeRangeDomain(u"Heights", 0, 100));
   AddDomain(MakeCodedDomain(u"Kinds", {{1, u"Tall"}, {2, u"Short"}}, qeltFieldTypeSmallInteger));
   IDomainPtr heights, kinds;
   ASSERT_OK(Domains()->get_DomainByName(u"Heights", &heights));
   ASSERT_OK(Domains()->get_DomainByName(u"Kinds", &kinds));
-  const std::pair<const char16_t*, IDomainPtr> cases[] = {{u"Label", heights}, {u"Height", kinds}};
-  for (const auto& [field, domain] : cases) {
+  const std::pair<const char16_t*, IDomainPtr> refused[] = {
+      {u"Label", heights}, {u"Label", kinds}, {u"Height", words}};
+  for (const auto& [field, domain] : refused) {
     EXPECT_EQ(IClassSchemaEditPtr(table)->AlterDomain(field, domain), kErrorDomainFieldTypeMismatch)
-        << ToUtf8(field);
+        << ToUtf8(field) << " " << ToUtf8(NameOf(domain));
   }
-  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Height", heights));
+  ASSERT_OK(IClassSchemaEditPtr(table)->AlterDomain(u"Height", kinds));
   table = nullptr;
   workspace_.Reopen();
   table = workspace_.OpenTable(u"Signs");
   const IFieldsPtr fields = ObjectOf(table, &ITable::get_Fields);
   EXPECT_FALSE(ObjectOf(FieldNamed(fields, u"Label"), &IField::get_Domain));
-  EXPECT_EQ(NameOf(ObjectOf(FieldNamed(fields, u"Height"), &IField::get_Domain)), u"Heights");
+  EXPECT_EQ(NameOf(ObjectOf(FieldNamed(fields, u"Height"), &IField::get_Domain)), u"Kinds");
 }
 
 TEST_P(Subtypes, DeletingOneTakesItsDefaultsAndDomains) {

@@ -31,6 +31,14 @@
 namespace morvath {
 namespace {
 
+/// Whether a field of `fieldType` may take a class-level domain of `domainType`: a text field
+/// takes no domain of numbers or dates, and no other field a domain of texts. Other types stay
+/// free, as a subtype's do not: an older error table's 16-bit status field takes the 32-bit domain
+/// that the newer tables made.
+bool TakesDomainOfType(qeltFieldType fieldType, qeltFieldType domainType) {
+  return (domainType == qeltFieldTypeString) == (fieldType == qeltFieldTypeString);
+}
+
 constexpr TextView kAssetTypeField = u"ASSETTYPE";
 
 /// Whether the field's own check and the domain both take the value.
@@ -178,9 +186,7 @@ HRESULT FdbClass::AlterDomain(TextView fieldName, IDomain* domain) {
   KeepRulesUntilRollback(*this);
 
   if (domain) {
-    // As for a subtype's domain: a field holds no domain of another type, such as a range of
-    // numbers on a text field.
-    if (ValueOf(domain, &IDomain::get_FieldType) != TypeOf(field)) {
+    if (!TakesDomainOfType(TypeOf(field), ValueOf(domain, &IDomain::get_FieldType))) {
       return Refuse(kErrorDomainFieldTypeMismatch, IClassSchemaEdit::kId);
     }
     if (const ICodedValueDomainPtr coded{domain}) {

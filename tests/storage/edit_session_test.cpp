@@ -1141,6 +1141,64 @@ TEST_F(EditSession, ASetThatCanNotJoinTheChangeSetLeavesNoneOfItThere) {
   ExpectStored();
 }
 
+/// Hears the change of one row of a set write and writes that row again as a set of its own, as a
+/// class extension that corrects its rows does; then changes the row once more and counts the rows
+/// of the new value, which a search finds only when the rows still being written are flushed first.
+class RewritingListener final : public Implements<IObjectClassEvents> {
+ public:
+  RewritingListener(ITable* table, int64_t oid) : table_(table), oid_(oid) {}
+
+  HRESULT OnCreate(IObject*) override { return S_OK; }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject* object) override {
+    if (rewriting_ || ValueOf(object, &IRow::get_OID) != oid_) return S_OK;
+    rewriting_ = true;
+    ISetPtr alone;
+    RETURN_IF_FAILED(CreateObject(kSetClass, &alone));
+    RETURN_IF_FAILED(alone->Add(object));
+    RETURN_IF_FAILED(ImplementationOf<FdbClass>(table_)->WriteChangedRows(alone));
+    rewriting_ = false;
+    // The search stores what the inner write queued; what changes after it waits in the change set.
+    CountRows(table_);
+    RETURN_IF_FAILED(PutValueNamed(object, u"Value", 77));
+    found = CountRows(table_, u"Value = 77");
+    return S_OK;
+  }
+
+  int64_t found = -1;
+
+ private:
+  ITable* table_;
+  int64_t oid_;
+  bool rewriting_ = false;
+};
+
+// A set write inside another of the same class takes out of the change set only what it put there,
+// so the outer write's rows are still flushed before a search that a listener makes.
+TEST_F(EditSession, ASetWriteInsideAnotherLeavesTheOuterRowsInTheChangeSet) {
+  const ComPtr<RewritingListener> listener = MakeObject<RewritingListener>(parcels_.Get(), 1);
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  uint32_t cookie = 0;
+  ASSERT_OK(point->Advise(listener, &cookie));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit_->StartEditOperation());
+  const ISetPtr rows = SetOfRows(parcels_, {1, 2}, [](IRow* row, int64_t oid) {
+    ASSERT_OK(PutValueNamed(row, u"Value", static_cast<int32_t>(oid) + 40));
+  });
+  FdbClass& parcels = *ImplementationOf<FdbClass>(parcels_.Get());
+  ASSERT_OK(parcels.WriteChangedRows(rows));
+  EXPECT_EQ(listener->found, 1);
+  EXPECT_EQ(ValueOf(parcels.Pool().ChangeSet(), &IIndexedObjectSet::get_Count), 0);
+  ASSERT_OK(edit_->StopEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(point->Unadvise(cookie));
+  parcelModel_[1] = 77;
+  parcelModel_[2] = 42;
+  ExpectStored();
+}
+
 TEST_F(EditSession, StoringASetStopsAtTheFirstFailureAndKeepsWhatIsLeft) {
   const AdvisedLog listener(parcels_);
   const ISetPtr rows = SetOfRows(

@@ -346,9 +346,13 @@ class FdbClass : public FdbClassInterfaces {
 
   // ---- Notifications: editing/notifications.cpp
 
-  /// Each row of the set; members that are not rows are passed over.
-  HRESULT AddToChangeSet(ISet* rows);
+  /// Each row of the set; members that are not rows are passed over. `added`, when given, receives
+  /// the rows that this call put there, so that a set write takes out only its own entries: one
+  /// inside another of the same class must leave the outer write's rows in place. On failure
+  /// `added` still holds what was added.
+  HRESULT AddToChangeSet(ISet* rows, std::vector<IRowPtr>* added = nullptr);
   HRESULT RemoveFromChangeSet(ISet* rows);
+  HRESULT RemoveFromChangeSet(const std::vector<IRowPtr>& rows);
   HRESULT SendDeleteNotifications(IObject* object);
   /// The rows of an attributed relationship class.
   HRESULT SendCreateNotifications(IRelationship* relationship);

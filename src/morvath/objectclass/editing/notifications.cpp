@@ -258,14 +258,26 @@ HRESULT FdbClass::RemoveFromChangeSet(IRow* row) {
   return changeSet->Remove(oid);
 }
 
-HRESULT FdbClass::AddToChangeSet(ISet* rows) {
+HRESULT FdbClass::AddToChangeSet(ISet* rows, std::vector<IRowPtr>* added) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(ForEachMember<IRow>(rows, [&](IRow* row) -> HRESULT {
-    const HRESULT added = AddToChangeSet(row);
-    return FAILED(added) ? added : S_OK;
+    const HRESULT result = AddToChangeSet(row);
+    if (FAILED(result)) return result;
+    if (result == S_OK && added) added->emplace_back(row);
+    return S_OK;
   }));
   return rows->Reset();
+}
+
+HRESULT FdbClass::RemoveFromChangeSet(const std::vector<IRowPtr>& rows) {
+  HRESULT result = S_OK;
+  for (const IRowPtr& row : rows) {
+    if (const HRESULT removed = RemoveFromChangeSet(row); FAILED(removed) && SUCCEEDED(result)) {
+      result = removed;
+    }
+  }
+  return result;
 }
 
 HRESULT FdbClass::RemoveFromChangeSet(ISet* rows) {

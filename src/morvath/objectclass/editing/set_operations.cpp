@@ -112,8 +112,9 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
   RETURN_IF_FAILED(table.EditState().CheckUpdateEnvironment());
   RETURN_IF_FAILED(features->Reset());
   RETURN_IF_FAILED(SendNetworkMessages(table, features));
-  if (const HRESULT added = table.AddToChangeSet(features); FAILED(added)) {
-    table.RemoveFromChangeSet(features);  // the rows that it did add
+  std::vector<IRowPtr> entries;
+  if (const HRESULT added = table.AddToChangeSet(features, &entries); FAILED(added)) {
+    table.RemoveFromChangeSet(entries);
     return added;
   }
   const HRESULT result = [&]() -> HRESULT {
@@ -126,7 +127,7 @@ HRESULT WriteBack(FdbClass& table, ISet* features, HRESULT notificationFailure, 
     table.Spatial().invalidArea.Reset();
     return S_OK;
   }();
-  table.RemoveFromChangeSet(features);
+  table.RemoveFromChangeSet(entries);
   return result;
 }
 
@@ -274,10 +275,11 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   RETURN_IF_FAILED(rows->Reset());
   const bool ownRows = !identity_.holdsRelationshipRows;
+  std::vector<IRowPtr> entries;
   if (ownRows) {
     RETURN_IF_FAILED(SendNetworkMessages(*this, rows));
-    if (const HRESULT added = AddToChangeSet(rows); FAILED(added)) {
-      RemoveFromChangeSet(rows);  // the rows that it did add
+    if (const HRESULT added = AddToChangeSet(rows, &entries); FAILED(added)) {
+      RemoveFromChangeSet(entries);
       return added;
     }
   }
@@ -287,7 +289,7 @@ HRESULT FdbClass::WriteChangedRows(ISet* rows) {
     RETURN_IF_FAILED(WriteRowsEx(rows));
     return SendWriteMessages(rows);
   }();
-  if (ownRows) RemoveFromChangeSet(rows);
+  RemoveFromChangeSet(entries);
   return result;
 }
 

@@ -1098,6 +1098,37 @@ TEST_P(ObjectClass, NeedsWhatItsExtensionDemandsOnceMadeAndOnceReopened) {
   EXPECT_TRUE(DescribeReopened(table, u"Parcels", needsStore));
 }
 
+// A new row class or extension takes the demands of the old one away and brings its own at once,
+// and a rolled-back change takes them back with it.
+TEST_P(ObjectClass, NeedsWhatItsRowClassAndExtensionDemandOnceAltered) {
+  const auto storing = RegisterClass<StoringExtension>(kStoringExtension);
+  const auto plain = RegisterClass<PlainExtension>(kPlainExtension);
+  ITablePtr table = CreateClass(u"Parcels");
+  const IClassSchemaEditPtr edit(table);
+  const auto needsStore = [](ITable* opened) {
+    return !FlagOf(IObjectClassInfoPtr(opened), &IObjectClassInfo::CanBypassStoreMethod);
+  };
+  ASSERT_FALSE(needsStore(table));
+
+  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kStoringExtension), nullptr));
+  EXPECT_TRUE(needsStore(table));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(edit->AlterClassExtensionCLSID(MakeUID(kPlainExtension), nullptr));
+  EXPECT_FALSE(needsStore(table));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_TRUE(needsStore(table));
+  ASSERT_OK(edit->AlterClassExtensionCLSID(nullptr, nullptr));
+  EXPECT_FALSE(needsStore(table));
+
+  // Any class that can be made will do as a row class of its own here.
+  ASSERT_OK(edit->AlterInstanceCLSID(MakeUID(kPlainExtension)));
+  EXPECT_TRUE(needsStore(table));
+  ASSERT_OK(edit->AlterInstanceCLSID(MakeUID(kObjectClass)));
+  EXPECT_FALSE(needsStore(table));
+  EXPECT_FALSE(DescribeReopened(table, u"Parcels", needsStore));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, ObjectClass, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

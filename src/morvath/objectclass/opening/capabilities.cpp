@@ -35,6 +35,12 @@ bool IsCatalogTableName(TextView name) {
 }  // namespace
 
 HRESULT ClassCapabilities::SetupCapabilities() {
+  RETURN_IF_FAILED(WorkOutRequirements());
+  externClientEditable = externClientSelectable = VARIANT_TRUE;
+  return owner_.Identity().isFeatureClass ? AnnounceToDatasetExtensions() : S_OK;
+}
+
+HRESULT ClassCapabilities::WorkOutRequirements() {
   const bool isFeatureClass = owner_.Identity().isFeatureClass;
   storeMethodRequired = editSessionRequired = highIsolationRequired = false;
 
@@ -49,8 +55,7 @@ HRESULT ClassCapabilities::SetupCapabilities() {
   }
   RETURN_IF_FAILED(ConsiderAttributeRules());
   ConsiderProjection();
-  externClientEditable = externClientSelectable = VARIANT_TRUE;
-  return isFeatureClass ? AnnounceToDatasetExtensions() : S_OK;
+  return S_OK;
 }
 
 HRESULT ClassCapabilities::ModifyCapabilities(qeltRelRole role,

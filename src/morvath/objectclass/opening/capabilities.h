@@ -15,6 +15,10 @@ class ClassCapabilities {
 
   /// Works the flags out from the class's kind, extension, relationship classes and rules.
   HRESULT SetupCapabilities();
+  /// The flags alone, worked out again once the row class or the extension changed or was put
+  /// back; the clients' flags and the dataset extensions are left alone. On failure the flags keep
+  /// what they had reached.
+  HRESULT WorkOutRequirements();
   /// Raises the flags for one more relationship class in which the class has `role`.
   HRESULT ModifyCapabilities(qeltRelRole role, IRelationshipClass* relationshipClass);
   /// Takes in what the extension demands, for a class whose extension was loaded after the flags

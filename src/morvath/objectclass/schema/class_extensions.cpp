@@ -12,6 +12,7 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
@@ -84,6 +85,7 @@ void KeepExtensionsUntilRollback(FdbClass& table) {
         }
         now.properties = properties;
         now.activationExtensions = activation;
+        table.Capabilities().WorkOutRequirements();
       });
 }
 
@@ -238,6 +240,7 @@ HRESULT FdbClass::AlterInstanceCLSID(IUID* classId) {
   RETURN_IF_FAILED(SetCLSID(GuidOf(classId)));
   // The older tables keep no extension with a new row class, and the class holds what they hold.
   if (!UsesItemCatalog()) RETURN_IF_FAILED(extensions_->FreeExtension());
+  RETURN_IF_FAILED(capabilities_->WorkOutRequirements());
   AnnounceBehaviorChange(*this);
   return BroadcastModified();
 }
@@ -246,6 +249,8 @@ HRESULT FdbClass::AlterClassExtensionCLSID(IUID* classId, IPropertySet* properti
   RETURN_IF_FAILED(CheckNotOffline(*this));
   RETURN_IF_FAILED(
       ChainIfFailed(AlterExtension(*this, classId, properties), IClassSchemaEdit::kId));
+  // What the row class and the new extension demand of edits holds at once, not after reopening.
+  RETURN_IF_FAILED(capabilities_->WorkOutRequirements());
   if (classId) AnnounceBehaviorChange(*this);
   return BroadcastModified();
 }

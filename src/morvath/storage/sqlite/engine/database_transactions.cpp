@@ -92,7 +92,7 @@ HRESULT Database::ReleaseSavepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   const bool wasInTransaction = EngineInTransaction();
   RETURN_IF_FAILED(RunOnce("RELEASE " + std::string(name)));
-  ForgetSavepoints(FindSavepoint(name));
+  if (const ptrdiff_t place = FindSavepoint(name); place >= 0) ForgetSavepoints(place);
   // The savepoint began the transaction, which its release has committed.
   if (wasInTransaction && !EngineInTransaction()) {
     ++transactionEnds_;
@@ -106,9 +106,10 @@ HRESULT Database::RollbackToSavepoint(std::string_view name, AfterRollback after
   if (transactionLost_) return FailLostTransaction();
   ++localSchemaChanges_;
   RETURN_IF_FAILED(RunOnce("ROLLBACK TO " + std::string(name)));
+  // One that was not made here marks nothing, and so takes back nothing of what is kept in memory.
   const ptrdiff_t place = FindSavepoint(name);
-  const uint64_t since = place >= 0 ? savepoints_[place].mark : 0;
-  ForgetSavepoints(place + 1);
+  const uint64_t since = place >= 0 ? savepoints_[place].mark : onSavepoint_ ? onSavepoint_() : 0;
+  if (place >= 0) ForgetSavepoints(place + 1);
   NoteRollback(false, since);
   return after == AfterRollback::kKeep ? S_OK : ReleaseSavepoint(name);
 }

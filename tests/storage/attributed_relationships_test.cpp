@@ -1,6 +1,7 @@
 // An attributed relationship class of the SQLite module: owners and the parcels they own, related
 // through the rows of a table of their own that also carries each owner's share.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -21,8 +22,11 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "support/attributed_relationships.h"
+#include "support/child_process.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -249,6 +253,48 @@ TEST_P(AttributedRelationships, DeletesItsTableWithIt) {
   IRelationshipClassPtr gone;
   EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Ownership", &gone)));
   EXPECT_EQ(CountRows(owners_), 1);
+}
+
+TEST_P(AttributedRelationships, ADeathWhileItIsDeletedLeavesAllOfItOrNone) {
+  class_ = nullptr;
+  owners_ = parcels_ = roads_ = nullptr;
+  workspace_.Close();
+  const auto left = [&] {
+    return workspace_.PlainSql(
+               GetParam() == SchemaForm::kCatalog
+                   ? "SELECT count(*) FROM KIV_Items WHERE Name = 'Ownership'"
+                   : "SELECT count(*) FROM KIV_RelClasses WHERE Name = 'Ownership'") +
+           " records, " +
+           workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'") +
+           " tables";
+  };
+  ASSERT_EQ(left(), "1 records, 1 tables");
+  const String original = workspace_.Folder() / u"original.sqlite";
+  ASSERT_TRUE(FileSystemUtil::CopyFileW(workspace_.Path(), original, false));
+
+  int kills = 0;
+  for (int nth = 1; nth < 1000; ++nth) {
+    for (const char16_t* log : {u"-wal", u"-shm"}) {
+      FileSystemUtil::DeleteFileW(workspace_.Path() + log);
+    }
+    ASSERT_TRUE(FileSystemUtil::CopyFileW(original, workspace_.Path(), true));
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      workspace_.Reopen();
+      const IDatasetPtr opened(OpenAttributedClass(workspace_, u"Ownership"));
+      ASSERT_TRUE(opened);
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      ASSERT_OK(opened->Delete());
+    });
+    if (finished) {
+      EXPECT_EQ(left(), "0 records, 0 tables");
+      break;
+    }
+    EXPECT_THAT(left(), testing::AnyOf("1 records, 1 tables", "0 records, 0 tables"))
+        << "killed at write " << nth;
+    ++kills;
+  }
+  EXPECT_GT(kills, 3);
 }
 
 TEST_P(AttributedRelationships, IsDeletedWithEitherOfItsClasses) {

@@ -136,8 +136,12 @@ HRESULT FdbRelationshipClass::Delete() {
     RETURN_IF_FAILED(owner);
   }
 
-  RETURN_IF_FAILED(InTransactionKeepingRules([&] { return DeleteMetadata(); }));
-  RETURN_IF_FAILED(DeleteSelf());
+  // The records and the storage go in one step: a failure, or a process that dies between them,
+  // leaves the class whole, never an intermediate table without its records.
+  RETURN_IF_FAILED(InTransactionKeepingRules([&] {
+    RETURN_IF_FAILED(DeleteMetadata());
+    return DeleteSelf();
+  }));
 
   registered_ = false;
   UnRegister(name);

@@ -8,6 +8,7 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
@@ -548,6 +549,22 @@ TEST_P(FeatureClass, KeepsTheFieldsThatItCanNotDoWithout) {
   EXPECT_EQ(FieldCountOf(ObjectOf(pipes, &IFeatureClass::get_Fields)), 5);
   EXPECT_EQ(workspace_.PlainSql("SELECT name FROM pragma_table_info('Pipes')"), columns);
   EXPECT_EQ(Found(pipes, MakeSpatialFilter(MakeEnvelope({0, 0, 5, 5}))), "Main");
+}
+
+// A feature class whose rows become objects of a class of their own needs each of them stored
+// through its own Store at once, and no longer once they are plain features again.
+TEST_P(FeatureClass, NeedsWhatItsNewRowClassDemandsOnceItsTypeChanges) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  const auto needsStore = [&] {
+    return !FlagOf(IObjectClassInfoPtr(wells), &IObjectClassInfo::CanBypassStoreMethod);
+  };
+  ASSERT_FALSE(needsStore());
+  const IFeatureClassImplPtr internals(wells);
+  constexpr GUID kOwnFeatures = "{3C7B1E52-6A0D-4F38-9B14-D2E85A0F6C41}"_guid;
+  ASSERT_OK(internals->ChangeFeatureType(MakeUID(kOwnFeatures), qeltFTSimple));
+  EXPECT_TRUE(needsStore());
+  ASSERT_OK(internals->ChangeFeatureType(MakeUID(kFeatureClass), qeltFTSimple));
+  EXPECT_FALSE(needsStore());
 }
 
 TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {

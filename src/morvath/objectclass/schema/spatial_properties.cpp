@@ -13,6 +13,7 @@
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/schema/geometry_def.h"
+#include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/schema_edit.h"
@@ -175,6 +176,8 @@ HRESULT FdbClass::ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type)
   extensions_->FreeExtension();
   RETURN_IF_FAILED(put_FeatureType(type));
   RETURN_IF_FAILED(SetCLSID(classId));
+  // The new row class and type demand their own of edits at once, not after reopening.
+  RETURN_IF_FAILED(capabilities_->WorkOutRequirements());
   AnnounceBehaviorChange(*this);
   return BroadcastModified();
 }

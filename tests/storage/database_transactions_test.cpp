@@ -210,5 +210,27 @@ TEST_F(DatabaseTransactions, ARollbackTellsTheMarkOfTheSavepointItWentBackTo) {
   EXPECT_EQ(Values(other_), "3 ");
 }
 
+TEST_F(DatabaseTransactions, ASavepointThatTheConnectionDidNotMakeLeavesItsOwnAsTheyAre) {
+  uint64_t next = 0;
+  std::vector<uint64_t> heard;
+  database_.OnSavepoint([&] { return next; });
+  database_.OnRollback([&](bool, uint64_t since) { heard.push_back(since); });
+  ASSERT_OK(database_.Begin());
+  next = 3;
+  ASSERT_OK(database_.Savepoint("kept"));
+  next = 6;
+  ASSERT_OK(database_.Execute("SAVEPOINT unknown"));
+  ASSERT_OK(database_.ReleaseSavepoint("unknown"));
+  ASSERT_OK(database_.RollbackToSavepoint("kept", sqlite::Database::AfterRollback::kKeep));
+
+  // Not knowing what came after it, a rollback to one it did not make takes back nothing.
+  ASSERT_OK(database_.Execute("SAVEPOINT unknown"));
+  next = 8;
+  ASSERT_OK(database_.RollbackToSavepoint("unknown"));
+  ASSERT_OK(database_.RollbackToSavepoint("kept"));
+  ASSERT_OK(database_.Rollback());
+  EXPECT_EQ(heard, (std::vector<uint64_t>{3, 8, 3, 0}));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -603,6 +603,39 @@ TEST_F(EditSession, ACursorCutShortByADiscardedSessionReportsItWhenRead) {
   EXPECT_EQ(Read(parcels_), parcelModel_);
 }
 
+/// A row held across the undo or abort that took its creation back has no stored row to write: its
+/// store is refused, and nothing answers for the id afterwards.
+TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
+  const std::function<void()> takeBack[] = {
+      [&] {
+        ASSERT_OK(edit_->StopEditOperation());
+        ASSERT_OK(edit_->UndoEditOperation());
+      },
+      [&] { ASSERT_OK(edit_->AbortEditOperation()); },
+  };
+  for (const auto& takeItBack : takeBack) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    ASSERT_OK(edit_->StartEditOperation());
+    IRowPtr row;
+    ASSERT_OK(parcels_->CreateRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Value", 40));
+    ASSERT_OK(row->Store());
+    const int64_t oid = ValueOf(row, &IRow::get_OID);
+    takeItBack();
+
+    Operation([&] {
+      ASSERT_OK(PutValueNamed(row, u"Value", 41));
+      EXPECT_EQ(row->Store(), kErrorRowNotFound);
+      TakeErrorText();
+    });
+    IRowPtr fetched;
+    EXPECT_EQ(parcels_->GetRow(oid, &fetched), kErrorRowNotFound);
+    EXPECT_EQ(Read(parcels_), parcelModel_);
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    ExpectStored();
+  }
+}
+
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
   ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());

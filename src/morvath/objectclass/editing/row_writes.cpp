@@ -1,8 +1,12 @@
 // The two upper layers of writing a row: `ITableWrite` adds the refusals and the events, and
 // `ITableWriteImpl` decides between the edit session, the pending lists and storage.
 
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/errors/editing.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -10,9 +14,11 @@
 #include "morvath/objectclass/editing/spatial_cache.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
+#include "morvath/platform/framework/format.h"
 
 namespace morvath {
 namespace {
@@ -82,6 +88,21 @@ HRESULT WriteBetweenEvents(FdbClass& table, Rows* rows,
   return FAILED(flushed) ? flushed : after;
 }
 
+/// A row that the pool does not hand out for its id may have outlived its stored row, when an undo
+/// or an abort took that row away. Queued, it would be written to nothing at the next flush and
+/// handed out by fetches until then, so it is refused.
+HRESULT RequireStoredRow(FdbClass& table, IRow* row) {
+  const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+  IRowPtr pooled;
+  if (table.FindInObjectPool(oid, &pooled) == S_OK && IsSameObject(pooled, row)) return S_OK;
+  const TextView idField = table.Fields().oid.name;
+  const IQueryFilterPtr filter = MakeQueryFilter(Format(u"%s = %lld", idField, oid), idField);
+  if (!filter) return E_FAIL;
+  int64_t count = 0;
+  RETURN_IF_FAILED(table.RowCountBasic(filter, &count));
+  return count > 0 ? S_OK : FdaCoreUtil::ChainError(kErrorRowNotFound, IRow::kId);
+}
+
 HRESULT PrimeEditorTracking(FdbClass& table) {
   const ClassEditorTracking& tracking = table.Tracking();
   return tracking.enabled && tracking.cachedUser.empty() ? table.CacheEditorTrackingInfo() : S_OK;
@@ -139,6 +160,7 @@ HRESULT FdbClass::WriteRowEx(IRow* row) {
 HRESULT FdbClass::WriteExistingRow(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
+  if (editState_->beingEdited) RETURN_IF_FAILED(RequireStoredRow(*this, row));
   const HRESULT written = Send(*this, row, false, &ITableWrite::WriteRow,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(row);

@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
-#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/class_metadata.h"
 #include "morvath/objectclass/opening/field_cache.h"
@@ -19,6 +16,7 @@
 #include "morvath/objectclass/rules/default_values.h"
 #include "morvath/objectclass/rules/field_groups.h"
 #include "morvath/objectclass/rules/subtypes.h"
+#include "morvath/objectclass/schema/schema_edit.h"
 
 namespace morvath {
 namespace {
@@ -30,19 +28,17 @@ struct FieldRules {
   IDomainPtr domain;  ///< a domain knows its workspace without holding it
 };
 
+/// What the class holds of its rules besides its catalog definition, which the shared put-back
+/// keeps itself.
 struct RulesSnapshot {
-  IDataElementPtr definition;  ///< the object that the class and its records share
-  IDataElementPtr definitionCopy;
   SpecialField subtypeField;
   std::vector<FieldInfoDefault> fieldInfoDefaults;
   std::vector<FieldRules> fields;
 };
 
 RulesSnapshot SnapshotOf(FdbClass& table) {
-  RulesSnapshot snapshot{.definition = table.Identity().catalogDefinition,
-                         .subtypeField = table.Fields().subtype,
+  RulesSnapshot snapshot{.subtypeField = table.Fields().subtype,
                          .fieldInfoDefaults = table.Metadata().fieldInfoDefaults};
-  CloneObject(snapshot.definition, &snapshot.definitionCopy);
   ForEachField(table.Fields().all, [&](int32_t, IField* field) {
     Variant value;
     field->get_DefaultValue(&value);
@@ -52,11 +48,8 @@ RulesSnapshot SnapshotOf(FdbClass& table) {
   return snapshot;
 }
 
+/// Runs once the catalog definition is back.
 void PutBack(FdbClass& table, const RulesSnapshot& snapshot) {
-  if (snapshot.definition && snapshot.definitionCopy) {
-    IClonePtr(snapshot.definition)->Assign(IClonePtr(snapshot.definitionCopy));
-  }
-  table.Identity().catalogDefinition = snapshot.definition;
   CacheFieldGroupsFromDataElement(table);
   table.Fields().subtype = snapshot.subtypeField;
   table.Metadata().fieldInfoDefaults = snapshot.fieldInfoDefaults;
@@ -75,12 +68,7 @@ void PutBack(FdbClass& table, const RulesSnapshot& snapshot) {
 }  // namespace
 
 void KeepRulesUntilRollback(FdbClass& table) {
-  ITransactionRollbackImplPtr rollback;
-  if (FAILED(table.GetWorkspaceAs(&rollback)) || !rollback) return;
-  if (!FlagOf(ITransactionsPtr(rollback), &ITransactions::get_InTransaction)) return;
-  // The class forgets its put-backs before it goes.
-  rollback->PutBackOnRollback(table.AsUnknown(),
-                              [&table, snapshot = SnapshotOf(table)] { PutBack(table, snapshot); });
+  PutBackOnRollback(table, [&table, snapshot = SnapshotOf(table)] { PutBack(table, snapshot); });
 }
 
 }  // namespace morvath

@@ -571,6 +571,41 @@ TEST_P(DeletionByName, AClassLeavesTheOpenFeatureDatasetThatHoldsIt) {
   EXPECT_TRUE(FlagOf(IDatasetImplPtr(drains), &IDatasetImpl::get_IsDeleted));
 }
 
+// Deleted by name and type while it is open, a feature dataset answers that it is deleted and is
+// handed out no more, so that a dataset made again under its name is a new one with records of its
+// own. Rolled back, the deletion leaves it the open dataset.
+TEST_P(DeletionByName, AnOpenFeatureDatasetIsHandedOutNoMore) {
+  {
+    IFeatureDatasetPtr water = CreateWater();
+    CreateClass(water, u"Pipes");
+  }
+  workspace_.Reopen();
+  IFeatureDatasetPtr water, again;
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(DeleteByName(u"Water", qeltDTFeatureDataset));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(water), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_FALSE(FlagOf(IDatasetImplPtr(water), &IDatasetImpl::get_IsDeleted));
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &again));
+  EXPECT_EQ(again, water);
+  IFeatureClassPtr pipes;
+  EXPECT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+  pipes = nullptr;
+
+  ASSERT_OK(DeleteByName(u"Water", qeltDTFeatureDataset));
+  EXPECT_TRUE(FlagOf(IDatasetImplPtr(water), &IDatasetImpl::get_IsDeleted));
+  EXPECT_FALSE(Succeeded(workspace_.Features()->OpenFeatureDataset(u"Water", &again)));
+  again = CreateWater();
+  EXPECT_NE(again, water);
+  CreateClass(again, u"Pipes");
+  water = again = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  EXPECT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, DeletionByName, testing::ValuesIn(kBothSchemaForms));
 
 TEST(FeatureDatasetDeletionByName, AnExtensionThatObjectsStopsItBeforeAnythingGoes) {

@@ -152,6 +152,21 @@ HRESULT FdbDataset::Delete() {
   return first;
 }
 
+void FdbDataset::RetireAfterDeletionByName() {
+  if (!identity_.exists) return;
+  const bool wasRegistered = UnRegister(identity_.name) == S_OK;
+  identity_.exists = false;
+  // The workspace keeps the put-back, so it must hold no reference to the workspace.
+  UnlistOnRollback([this, wasRegistered] {
+    identity_.exists = true;
+    const IFeatureWorkspaceImplPtr registry(identity_.workspace);
+    if (!wasRegistered || !registry) return;
+    IFeatureDataset* registered = nullptr;
+    registry->FindFeatureDataset(kUncountedLookupPrefix + identity_.name, &registered);
+    if (!registered) registry->RegisterFeatureDataset(identity_.name, this);
+  });
+}
+
 HRESULT FdbDataset::PrepareMembersForDeletion() {
   for (size_t index = 0; index < members_->classes.size(); ++index) {
     OpenClass(index);

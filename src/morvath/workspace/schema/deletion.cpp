@@ -28,6 +28,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/datasets.h"
@@ -188,6 +189,8 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
     if (found != S_OK) return found;
   }
   RETURN_IF_FAILED(AskExtensionsToDeleteFeatureDataset(datasetId));
+  IFeatureDatasetPtr open;
+  FindFeatureDataset(name, &open);
 
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(this)};
   RETURN_IF_FAILED(transaction.Start());
@@ -198,7 +201,13 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
                      : DeleteFeatureDatasetRecords(datasetId);
   }));
   // S_FALSE when the caller's transaction holds the deletion.
-  return transaction.Commit();
+  const HRESULT committed = transaction.Commit();
+  // Its open object, as its own deletion leaves it, is handed out no more.
+  if (FdbDataset* const retired = ImplementationOf<FdbDataset>(open);
+      retired && SUCCEEDED(committed)) {
+    retired->RetireAfterDeletionByName();
+  }
+  return committed;
 }
 
 HRESULT FdbWorkspace::AskExtensionsToDeleteFeatureDataset(int32_t datasetId) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/fields/field_types.h"
@@ -87,6 +88,16 @@ bool ConvertToXml(Variant& value) {
   return ConvertToBlob(value) && Replace(value, Variant::Bytes(BlobBytes(value.punkVal)));
 }
 
+/// Every insert hands its row an id of 64 bits, which is narrowed here when it fits, without the
+/// general conversion.
+bool ConvertToObjectId(Variant& value) {
+  if (value.vt == VT_I8 && std::in_range<int32_t>(value.llVal)) {
+    value = Variant(static_cast<int32_t>(value.llVal));
+    return true;
+  }
+  return value.ChangeType(VT_I4) || value.ChangeType(VT_I8);
+}
+
 }  // namespace
 
 bool ConvertToFieldType(Variant& value, qeltFieldType type) {
@@ -98,7 +109,7 @@ bool ConvertToFieldType(Variant& value, qeltFieldType type) {
     case qeltFieldTypeDouble:
       return value.ChangeType(VarTypeOf(type));
     case qeltFieldTypeOID:
-      return value.ChangeType(VT_I4) || value.ChangeType(VT_I8);
+      return ConvertToObjectId(value);
     case qeltFieldTypeString:
       return ConvertToText(value);
     case qeltFieldTypeDate:

@@ -57,30 +57,45 @@ HRESULT HasEnabledRules(FdbClass& table, qeltAttributeRuleType type, VARIANT_BOO
   return table.get_HasEnabledAttributeRulesByType(type, batch, &has);
 }
 
-/// Marks the row as needing the rules that run later: batch calculations and validations.
-HRESULT MarkRulesRequired(IRowBuffer* buffer) {
-  const IRowPtr row(buffer);
-  if (!row) return E_INVALIDARG;
+/// Marks the row as needing the rules that run later: batch calculations and validations. A row
+/// that `settled()` says has its status already is left as it is.
+template <class Settled>
+HRESULT MarkRulesRequired(IRow* row, Settled settled) {
   const IRowInternalPtr status(row);
   const IAttributeRulesImplPtr rules(ObjectOf(row, &IRow::get_Table));
   if (!rules) return S_OK;
   VARIANT_BOOL calculation = VARIANT_FALSE;
   VARIANT_BOOL validation = VARIANT_FALSE;
-  RETURN_IF_FAILED(
-      rules->get_HasEnabledAttributeRulesByType(qeltARTCalculation, VARIANT_TRUE, &calculation));
-  RETURN_IF_FAILED(
-      rules->get_HasEnabledAttributeRulesByType(qeltARTValidation, VARIANT_TRUE, &validation));
-  if ((!calculation && !validation) || !status) return S_OK;
+  HRESULT result =
+      rules->get_HasEnabledAttributeRulesByType(qeltARTCalculation, VARIANT_TRUE, &calculation);
+  if (SUCCEEDED(result)) {
+    result =
+        rules->get_HasEnabledAttributeRulesByType(qeltARTValidation, VARIANT_TRUE, &validation);
+  }
+  if (FAILED(result)) return settled() ? S_OK : result;
+  if ((!calculation && !validation) || !status || settled()) return S_OK;
   RETURN_IF_FAILED(status->put_CalculationRequired(calculation));
   return status->put_ValidationRequired(validation);
 }
 
-bool CarriesStatus(FdbClass& table, IRowBuffer* buffer) {
+bool CarriesStatus(FdbClass& table, IRow* row) {
   int32_t index = -1;
-  const IRowChangeStatePtr changes(buffer);
+  const IRowChangeStatePtr changes(row);
   if (!changes || FAILED(table.FindField(c_fnValidationStatus, &index)) || index < 0) return false;
   int32_t state = kFieldUnchanged;
   return SUCCEEDED(changes->get_FieldChangeState(index, &state)) && state == kFieldChanged;
+}
+
+/// Runs the rules of one type that run on the edit itself, when the class has any. A write that
+/// carries a status of its own had it settled before: by the after event of the row's store, or by
+/// the batch that evaluated the row. That is read once, before the first rule can change it.
+HRESULT RunImmediateRules(FdbClass& table, IRow* row, qeltAttributeRuleTriggeringEvent event,
+                          qeltAttributeRuleType type, std::optional<bool>& settled) {
+  VARIANT_BOOL has = VARIANT_FALSE;
+  RETURN_IF_FAILED(HasEnabledRules(table, type, VARIANT_FALSE, has));
+  if (!has) return S_OK;
+  if (!settled) settled = CarriesStatus(table, row);
+  return table.EvaluateAttributeRulesByTypeEx(row, event, type, VARIANT_FALSE);
 }
 
 HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
@@ -88,14 +103,15 @@ HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
   const HRESULT stamped = StampBuffer(table, buffer, event == qeltARTEInsert);
   if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
   const IRowPtr row(buffer);
-  // A write that carries a status of its own had it settled before: by the after event of the
-  // row's store, or by the batch that evaluated the row.
-  const bool settled = CarriesStatus(table, buffer);
-  RETURN_IF_FAILED(
-      table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTCalculation, VARIANT_FALSE));
-  RETURN_IF_FAILED(
-      table.EvaluateAttributeRulesByTypeEx(row, event, qeltARTConstraint, VARIANT_FALSE));
-  return settled ? S_OK : MarkRulesRequired(buffer);
+  if (!row) return E_POINTER;
+  // Most classes have no rules, and then a write costs no look-up of the status field.
+  std::optional<bool> settled;
+  RETURN_IF_FAILED(RunImmediateRules(table, row, event, qeltARTCalculation, settled));
+  RETURN_IF_FAILED(RunImmediateRules(table, row, event, qeltARTConstraint, settled));
+  return MarkRulesRequired(row, [&] {
+    if (!settled) settled = CarriesStatus(table, row);
+    return *settled;
+  });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,7 +31,12 @@ constexpr int32_t kMostDecimals = 40;
 constexpr int32_t kMostIndent = 32;
 constexpr size_t kFlushSize = 64 * 1024;
 
-char* Put(char* out, std::string_view text) { return std::ranges::copy(text, out).out; }
+/// By memcpy, since the standard library copies constant characters into characters one at a
+/// time, and the whole text is copied each time the buffer grows.
+char* Put(char* out, std::string_view text) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 
 char* PutEscaped(char* out, char16_t c) {
   constexpr std::u16string_view kShort = u"\"\\\b\f\n\r\t";

@@ -353,6 +353,24 @@ TEST_F(ItemCatalog, AnItemThatCanNotBeContainedIsNotAddedInsideACallersTransacti
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_Items WHERE upper(Name) = 'PIPES'"), "0");
 }
 
+// An item moves, and then its containment; inside a caller's transaction too, a containment that
+// can't follow takes the move back.
+TEST_F(ItemCatalog, AMoveThatFailsInsideACallersTransactionLeavesItNothingToCommit) {
+  const GUID water = Add(kDEFeatureDatasetClass, u"\\Water", 40);
+  const GUID pipes = Add(kDEFeatureClassClass, u"\\Pipes");
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON KIV_ItemRelationships "
+      "BEGIN SELECT RAISE(ABORT, 'no'); END");
+  const std::string before = workspace_.PlainSql("SELECT Path FROM KIV_Items ORDER BY Path");
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(ChangeParent(workspace_, MakeObject<DatasetWithId>(water),
+                                  MakeObject<DatasetWithId>(pipes))));
+  EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(workspace_.PlainSql("SELECT Path FROM KIV_Items ORDER BY Path"), before);
+}
+
 TEST_F(ItemCatalog, ADamagedDefinitionFailsThatItemAlone) {
   Add(kDETableClass, u"\\Bad");
   Add(kDETableClass, u"\\Good");

@@ -302,6 +302,12 @@ TEST_F(Attachments, ThatCanNotBeDeletedWholeStayWhole) {
   const IRelationshipClassPtr relationship = AttachmentRelationship(parcels);
   ASSERT_TRUE(relationship);
   EXPECT_EQ(AttachedTo(relationship, parcels, north), (std::vector<String>{u"gate.jpg"}));
+  // So too inside a caller's transaction, which goes on, and commits nothing of the deletion.
+  const auto transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_TRUE(FAILED(ITableAttachmentsPtr(parcels)->DeleteAttachments()));
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(Contents(), before);
 
   workspace_.PlainSql("DROP TRIGGER refuse");
   ASSERT_OK(ITableAttachmentsPtr(parcels)->DeleteAttachments());

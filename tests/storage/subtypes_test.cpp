@@ -785,6 +785,41 @@ TEST_P(SubtypesInOlderTables, ClearingTheFieldThatCanNotBeStoredKeepsEverySubtyp
   EXPECT_EQ(IdsOf(invalid), std::set<int64_t>{bad});
 }
 
+// A rule has two rows, written and deleted one after the other; inside a caller's transaction too,
+// the second that can't follow takes the first back.
+TEST_P(SubtypesInOlderTables, ARuleRefusedInsideACallersTransactionLeavesItNothingToCommit) {
+  const ITablePtr table = CreatePoles();
+  ASSERT_OK(ISubtypesPtr(table)->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(ISubtypesPtr(table)->AddSubtype(1, u"Tall"));
+  AddDomain(MakeRangeDomain(u"Heights", 0, 100));
+  const auto rule = CreateObject<IAttributeRule>(kAttributeRuleClass);
+  ASSERT_OK(rule->put_FieldName(u"Height"));
+  ASSERT_OK(rule->put_SubtypeCode(1));
+  ASSERT_OK(rule->put_DomainName(u"Heights"));
+  const auto rows = [&] {
+    return workspace_.PlainSql(
+        "SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
+        "(SELECT count(*) FROM KIV_AttrRules)");
+  };
+  const auto transactions = workspace_.As<ITransactions>();
+  const auto inTransaction = [&](const char* what, const std::function<HRESULT()>& edit) {
+    SCOPED_TRACE(what);
+    const std::string before = rows();
+    ASSERT_OK(transactions->StartTransaction());
+    EXPECT_TRUE(FAILED(edit()));
+    ASSERT_OK(transactions->CommitTransaction());
+    EXPECT_EQ(rows(), before);
+  };
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE INSERT ON KIV_AttrRules BEGIN SELECT RAISE(ABORT, 'no'); END");
+  inTransaction("added", [&] { return IValidationPtr(table)->AddRule(IRulePtr(rule)); });
+  workspace_.PlainSql("DROP TRIGGER refuse");
+  ASSERT_OK(IValidationPtr(table)->AddRule(IRulePtr(rule)));
+  workspace_.PlainSql(
+      "CREATE TRIGGER refuse BEFORE DELETE ON KIV_ValidRules BEGIN SELECT RAISE(ABORT, 'no'); END");
+  inTransaction("deleted", [&] { return IValidationPtr(table)->DeleteRule(IRulePtr(rule)); });
+}
+
 // Inside a caller's transaction too, an edit that can't be stored whole keeps what it deletes on
 // the way, and leaves the caller nothing of it to commit.
 TEST_P(SubtypesInOlderTables, AnEditRefusedInsideACallersTransactionLeavesItNothingToCommit) {

@@ -159,8 +159,11 @@ HRESULT ChangeParent(IWorkspace* workspace, IDatasetImpl* newParent, IDatasetImp
 
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(workspace)};
   RETURN_IF_FAILED(transaction.Start());
-  RETURN_IF_FAILED(MoveItem(*catalog, *item, *parent));
-  RETURN_IF_FAILED(MoveContainment(*catalog, itemId, *parent));
+  // Inside a caller's transaction as well, an item moves with its containment or not at all.
+  RETURN_IF_FAILED(AsOneStep(workspace, [&] {
+    RETURN_IF_FAILED(MoveItem(*catalog, *item, *parent));
+    return MoveContainment(*catalog, itemId, *parent);
+  }));
   RETURN_IF_FAILED(transaction.Commit());
   return S_OK;
 }

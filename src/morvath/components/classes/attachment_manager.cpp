@@ -217,11 +217,11 @@ class AttachmentManager final
     const IDatasetPtr relationshipDataset(relationship);
     if (!relationshipDataset) return E_NOINTERFACE;
 
-    KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(WorkspaceOf(table))};
-    RETURN_IF_FAILED(transaction.Start());
-    RETURN_IF_FAILED(relationshipDataset->Delete());
-    if (attachments) RETURN_IF_FAILED(attachments->Delete());
-    return transaction.Commit();
+    // A step of a caller's transaction, too, so that its commit keeps both or neither.
+    return AsOneStep(WorkspaceOf(table), [&] {
+      RETURN_IF_FAILED(relationshipDataset->Delete());
+      return attachments ? attachments->Delete() : S_OK;
+    });
   }
 
   HRESULT Upgrade() override { return SetHasDetails(true); }

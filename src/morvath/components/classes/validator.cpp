@@ -386,18 +386,16 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
   }
 
   HRESULT InsertRows(IRule* rule, const RuleKey& key, int32_t* id) {
-    ITransactionsPtr transactions(workspace_);
-    KivCoreUtil::AutoTransaction transaction(transactions);
-    RETURN_IF_FAILED(transaction.Start());
-    RulesWithDetails rules(workspace_, c_tnAttributeRules, c_fnAttributeRulesRuleID);
-    RETURN_IF_FAILED(rules.Insert(qeltRTAttribute, classId_,
-                                  ValueOf(rule, &IRule::get_Category, -1),
-                                  TextOf(rule, &IRule::get_Helpstring),
-                                  {{c_fnAttributeRulesSubtype, Variant(key.subtype)},
-                                   {c_fnAttributeRulesFieldName, Variant(key.fieldName)},
-                                   {c_fnAttributeRulesDomainName, Variant(key.domainName)}},
-                                  id));
-    return transaction.Commit();
+    // The rule's two rows are written together, inside a caller's transaction too.
+    return AsOneStep(workspace_, [&] {
+      RulesWithDetails rules(workspace_, c_tnAttributeRules, c_fnAttributeRulesRuleID);
+      return rules.Insert(qeltRTAttribute, classId_, ValueOf(rule, &IRule::get_Category, -1),
+                          TextOf(rule, &IRule::get_Helpstring),
+                          {{c_fnAttributeRulesSubtype, Variant(key.subtype)},
+                           {c_fnAttributeRulesFieldName, Variant(key.fieldName)},
+                           {c_fnAttributeRulesDomainName, Variant(key.domainName)}},
+                          id);
+    });
   }
 
   /// Gives the field of the subtype the domain in storage; an empty name takes it away. `id` is
@@ -455,14 +453,12 @@ class Validator final : public Implements<IValidation2, IValidationImpl, IDomain
       // The subtype may be gone already, and its entries with it.
       if (FAILED(written) && written != kErrorSubtypeNotFound) return written;
     } else if (id > 0 && workspace_) {
-      ITransactionsPtr transactions(workspace_);
-      KivCoreUtil::AutoTransaction transaction(transactions);
-      RETURN_IF_FAILED(transaction.Start());
-      SystemTable details(workspace_, c_tnAttributeRules);
-      RETURN_IF_FAILED(details.Delete(SqlEquals(details.Column(c_fnAttributeRulesRuleID), id)));
-      SystemTable rules(workspace_, c_tnValidationRules);
-      RETURN_IF_FAILED(rules.Delete(SqlEquals(rules.Column(c_fnValidationRulesID), id)));
-      RETURN_IF_FAILED(transaction.Commit());
+      RETURN_IF_FAILED(AsOneStep(workspace_, [&] {
+        SystemTable details(workspace_, c_tnAttributeRules);
+        RETURN_IF_FAILED(details.Delete(SqlEquals(details.Column(c_fnAttributeRulesRuleID), id)));
+        SystemTable rules(workspace_, c_tnValidationRules);
+        return rules.Delete(SqlEquals(rules.Column(c_fnValidationRulesID), id));
+      }));
     }
     std::erase(stored_, rule);
     return S_OK;

@@ -567,6 +567,24 @@ TEST_P(FeatureClass, NeedsWhatItsNewRowClassDemandsOnceItsTypeChanges) {
   EXPECT_FALSE(needsStore());
 }
 
+TEST_P(FeatureClass, TakesItsFeatureTypeBackWithARolledBackTransaction) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  const auto describe = [&] {
+    return std::tuple(GuidOf(ObjectOf(IClassPtr(wells), &IClass::get_CLSID)),
+                      ValueOf(wells, &IFeatureClass::get_FeatureType, qeltFTSimple),
+                      FlagOf(IObjectClassInfoPtr(wells), &IObjectClassInfo::CanBypassStoreMethod));
+  };
+  const auto before = describe();
+  constexpr GUID kOwnFeatures = "{3C7B1E52-6A0D-4F38-9B14-D2E85A0F6C41}"_guid;
+  const ITransactionsPtr transactions = workspace_.As<ITransactions>();
+  ASSERT_OK(transactions->StartTransaction());
+  ASSERT_OK(
+      IFeatureClassImplPtr(wells)->ChangeFeatureType(MakeUID(kOwnFeatures), qeltFTSimpleJunction));
+  ASSERT_NE(describe(), before);
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(describe(), before);
+}
+
 TEST_P(FeatureClass, TracksItsEditorsAndAltersAFieldOnlyInTheCatalogForm) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
   ASSERT_OK(Add(wells, u"Deep well", MakePoint(5, 5)));

@@ -67,28 +67,6 @@ HRESULT ReplaceExtension(ClassExtensions& extensions, const GUID& classId,
   return extensions.LoadExtension();
 }
 
-/// What a rollback of the caller's transaction puts back of the class ids, the extension
-/// properties and the activation extensions; the extension is made again when another was loaded.
-/// A row class of relationships makes the table one that holds them, and that goes back too.
-void KeepExtensionsUntilRollback(FdbClass& table) {
-  const ClassExtensions& extensions = table.Extensions();
-  PutBackOnRollback(
-      table, [&table, instanceClassId = table.Identity().instanceClassId,
-              holdsRelationshipRows = table.Identity().holdsRelationshipRows,
-              extensionClassId = extensions.classId, properties = extensions.properties,
-              extension = extensions.extension, activation = extensions.activationExtensions] {
-        table.Identity().instanceClassId = instanceClassId;
-        table.Identity().holdsRelationshipRows = holdsRelationshipRows;
-        ClassExtensions& now = table.Extensions();
-        if (now.classId != extensionClassId || now.extension != extension) {
-          ReplaceExtension(now, extensionClassId, properties);
-        }
-        now.properties = properties;
-        now.activationExtensions = activation;
-        table.Capabilities().WorkOutRequirements();
-      });
-}
-
 HRESULT AlterExtension(FdbClass& table, IUID* classId, IPropertySet* properties) {
   KeepExtensionsUntilRollback(table);
   SchemaEdit edit(table);
@@ -156,6 +134,28 @@ HRESULT SetActivation(FdbClass& table, const GUID& classId, bool active) {
 }
 
 }  // namespace
+
+// What a rollback of the caller's transaction puts back of the class ids, the extension
+// properties and the activation extensions; the extension is made again when another was loaded.
+// A row class of relationships makes the table one that holds them, and that goes back too.
+void KeepExtensionsUntilRollback(FdbClass& table) {
+  const ClassExtensions& extensions = table.Extensions();
+  PutBackOnRollback(
+      table, [&table, instanceClassId = table.Identity().instanceClassId,
+              holdsRelationshipRows = table.Identity().holdsRelationshipRows,
+              extensionClassId = extensions.classId, properties = extensions.properties,
+              extension = extensions.extension, activation = extensions.activationExtensions] {
+        table.Identity().instanceClassId = instanceClassId;
+        table.Identity().holdsRelationshipRows = holdsRelationshipRows;
+        ClassExtensions& now = table.Extensions();
+        if (now.classId != extensionClassId || now.extension != extension) {
+          ReplaceExtension(now, extensionClassId, properties);
+        }
+        now.properties = properties;
+        now.activationExtensions = activation;
+        table.Capabilities().WorkOutRequirements();
+      });
+}
 
 HRESULT ClassExtensions::CoCreateExtension(IClassExtension** made) const {
   if (SUCCEEDED(CreateObject(classId, made))) return S_OK;

@@ -38,4 +38,8 @@ class ClassExtensions {
   IClassExtensionHostInitPtr host_;
 };
 
+/// Has a rollback of the caller's transaction put back the class's row class, its extension and
+/// what they demand of edits, as they are now.
+void KeepExtensionsUntilRollback(FdbClass& table);
+
 }  // namespace morvath

@@ -166,6 +166,10 @@ HRESULT FdbClass::ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type)
 
   const GUID classId = GuidOf(instanceClassId);
   const String text = GuidToText(classId);
+  // A rollback of the caller's transaction takes back the type first, and then the row class and
+  // the extension, whose demands follow from both.
+  KeepExtensionsUntilRollback(*this);
+  PutBackOnRollback(*this, [this, type = identity_.featureType] { identity_.featureType = type; });
   SchemaEdit edit(*this);
   RETURN_IF_FAILED(edit.StartTransaction());
   RETURN_IF_FAILED(UsesItemCatalog() ? StoreFeatureTypeInCatalog(*this, text, type)

@@ -139,6 +139,28 @@ TEST_F(DBaseTable, ValuesComeBackInTheirFieldsTypes) {
   }
 }
 
+TEST_F(DBaseTable, ANumberTooWideForItsDecimalsKeepsTheDecimalsThatFit) {
+  const struct {
+    int32_t width, decimals;
+    double value;
+    const char16_t* stored;
+  } cases[] = {
+      {8, 2, 123456.789, u"123456.8"},
+      {8, 2, -12345.675, u"-12345.7"},
+      {8, 2, 999999.995, u" 1000000"},
+      {19, 8, 9007199254740992.0, u"9007199254740992.00"},
+      {8, 2, 12.345, u"   12.35"},
+      // Only a whole part wider than the field takes the scientific form.
+      {8, 2, 2147483647.0, u"   2e+09"},
+      {19, 0, 1e21, u"  1.00000000000e+21"},
+  };
+  for (const auto& [width, decimals, value, stored] : cases) {
+    CreateWith(DBase::kNumeric, width, decimals);
+    ASSERT_TRUE(table_.SetFieldDouble(0, value)) << value;
+    EXPECT_EQ(table_.GetFieldString(0), String(stored)) << value;
+  }
+}
+
 TEST_F(DBaseTable, TextIsLaidOutForItsFieldOrRefused) {
   constexpr auto N = DBase::kNumeric;
   const struct {

@@ -241,9 +241,14 @@ bool DBase::SetFieldDouble(int32_t field, double value) {
   if (!found) return false;
   if (!std::isfinite(value)) return Fail(kBadValue);
 
+  // A number too wide for the field's decimals keeps as many of them as fit: the scientific form
+  // of a narrow field holds few digits, so 123456.789 in a field of 8 with 2 decimals would
+  // otherwise read back as 100000.
   if (found->type == kNumeric) {
-    const std::string fixed = NumberText(value, std::chars_format::fixed, found->decimals);
-    if (std::ssize(fixed) <= found->width) return StoreRight(*found, fixed);
+    for (int32_t decimals = found->decimals; decimals >= 0; --decimals) {
+      const std::string fixed = NumberText(value, std::chars_format::fixed, decimals);
+      if (std::ssize(fixed) <= found->width) return StoreRight(*found, fixed);
+    }
   }
   const int32_t precision = found->width >= 8 ? found->width - 8 : 6;
   std::string text = NumberText(value, std::chars_format::scientific, precision);

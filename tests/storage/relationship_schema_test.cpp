@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -501,6 +502,34 @@ TEST_P(RelationshipSchema, ADeletionThatFailsInATransactionOfTheCallersLeavesNot
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_RelClasses WHERE Name = 'Holdings'"),
             "1");
   EXPECT_EQ(RulesOf(holdings).size(), 1u);
+}
+
+// In the older tables a rule has two rows, written and deleted one after the other; inside a
+// caller's transaction too, the second that can't follow takes the first back.
+TEST_P(RelationshipSchema, ARuleRefusedInsideACallersTransactionLeavesItNothingToCommit) {
+  if (GetParam() != SchemaForm::kPerKind) GTEST_SKIP() << "the catalog keeps rules in the item";
+  const IRelationshipClassPtr holdings = Create(u"Holdings", false);
+  const IRelationshipRulePtr rule = MakeRule(0, 4);
+  const auto rows = [&] {
+    return workspace_.PlainSql(
+        "SELECT (SELECT count(*) FROM KIV_ValidRules) || ' ' || "
+        "(SELECT count(*) FROM KIV_RelRules)");
+  };
+  const ITransactionsPtr transactions(workspace_.Get());
+  const auto refused = [&](const std::string& refusal, const std::function<HRESULT()>& edit) {
+    SCOPED_TRACE(refusal);
+    workspace_.PlainSql("CREATE TRIGGER refuse BEFORE " + refusal +
+                        " BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const std::string before = rows();
+    ASSERT_OK(transactions->StartTransaction());
+    EXPECT_TRUE(FAILED(edit()));
+    ASSERT_OK(transactions->CommitTransaction());
+    EXPECT_EQ(rows(), before);
+    workspace_.PlainSql("DROP TRIGGER refuse");
+  };
+  refused("INSERT ON KIV_RelRules", [&] { return holdings->AddRelationshipRule(rule); });
+  ASSERT_OK(holdings->AddRelationshipRule(rule));
+  refused("DELETE ON KIV_RelRules", [&] { return holdings->DeleteRelationshipRule(rule); });
 }
 
 TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "morvath/core/fields/field_access.h"
@@ -413,6 +415,35 @@ class OlderDomainTables : public testing::Test {
 
   TempWorkspace temp_{SchemaForm::kPerKind};
 };
+
+// A domain's records are written, and deleted, one after the other. Inside a caller's transaction
+// too, one that can't follow takes back those before it, and the transaction goes on.
+TEST_F(OlderDomainTables, ARefusedRecordInsideACallersTransactionLeavesItNothingToCommit) {
+  const auto rows = [&] {
+    return temp_.PlainSql(
+        "SELECT (SELECT count(*) FROM KIV_Domains) || ' ' || "
+        "(SELECT count(*) FROM KIV_RangeDomains)");
+  };
+  const auto transactions = temp_.As<ITransactions>();
+  const auto refused = [&](const std::string& refusal, const std::function<HRESULT()>& edit) {
+    SCOPED_TRACE(refusal);
+    temp_.PlainSql("CREATE TRIGGER refuse BEFORE " + refusal +
+                   " BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const std::string before = rows();
+    ASSERT_OK(transactions->StartTransaction());
+    EXPECT_TRUE(FAILED(edit()));
+    EXPECT_TRUE(FlagOf(transactions, &ITransactions::get_InTransaction));
+    ASSERT_OK(transactions->CommitTransaction());
+    EXPECT_EQ(rows(), before);
+    temp_.PlainSql("DROP TRIGGER refuse");
+  };
+  int32_t id = 0;
+  refused("INSERT ON KIV_RangeDomains",
+          [&] { return Domains()->AddDomain(MakeRangeDomain(u"Width", 0, 9), &id); });
+  for (const char* table : {"KIV_Domains", "KIV_RangeDomains"}) {
+    refused("DELETE ON " + std::string(table), [&] { return Domains()->DeleteDomain(u"Height"); });
+  }
+}
 
 TEST_F(OlderDomainTables, AFailedReadLeavesNothingThatCountsAsRead) {
   temp_.Close();

@@ -5,6 +5,7 @@
 
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/classes/object_class.h"
@@ -138,7 +139,8 @@ HRESULT FdbRelationshipClass::AddRelationshipRule(IRule* rule) {
       RETURN_IF_FAILED(features->OpenTable(tableName, &table));
       RETURN_IF_FAILED(StartTransaction(&started));
       putBacks.push_back([rule, oldId] { rule->put_ID(oldId); });
-      RETURN_IF_FAILED(AddRelationshipRecord(rule, table));
+      // The rule's two rows, inside a caller's transaction too, are written together or not at all.
+      RETURN_IF_FAILED(AsOneStep(workspace, [&] { return AddRelationshipRecord(rule, table); }));
     }
     return CommitTransaction(started);
   };
@@ -301,8 +303,10 @@ HRESULT FdbRelationshipClass::DeleteRelationshipRuleEntry(int32_t ruleId) {
   bool started = false;
   const auto run = [&]() -> HRESULT {
     RETURN_IF_FAILED(StartTransaction(&started));
-    RETURN_IF_FAILED(deleteFrom(c_tnValidationRules, c_fnValidationRulesID));
-    RETURN_IF_FAILED(deleteFrom(c_tnRelationshipRules, c_fnRelationshipRulesRuleID));
+    RETURN_IF_FAILED(AsOneStep(workspace, [&] {
+      RETURN_IF_FAILED(deleteFrom(c_tnValidationRules, c_fnValidationRulesID));
+      return deleteFrom(c_tnRelationshipRules, c_fnRelationshipRulesRuleID);
+    }));
     return CommitTransaction(started);
   };
   if (const HRESULT deleted = run(); FAILED(deleted)) {

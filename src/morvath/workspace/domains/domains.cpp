@@ -170,7 +170,10 @@ HRESULT FdbWorkspace::AddDomain(IDomain* domain, int32_t* id) {
   bool started = false;
   RETURN_IF_FAILED(KivCoreUtil::StartTransaction(workspace, started));
   int32_t newId = -1;
-  if (const HRESULT written = WriteDomainRecords(workspace, domain, &newId); FAILED(written)) {
+  // Inside a caller's transaction as well, records that can't all be written are none of them.
+  if (const HRESULT written =
+          AsOneStep(workspace, [&] { return WriteDomainRecords(workspace, domain, &newId); });
+      FAILED(written)) {
     KivCoreUtil::AbortTransaction(workspace, started);
     return written;
   }
@@ -226,8 +229,9 @@ HRESULT FdbWorkspace::DeleteDomain(TextView name) {
   if (const HRESULT start = KivCoreUtil::StartTransaction(workspace, started); FAILED(start)) {
     return ChainError(start, IWorkspaceDomains::kId);
   }
-  const HRESULT deleted =
-      KivCoreUtil::DeleteDomain(workspace, KivCoreUtil::kUserProperty, name, true);
+  const HRESULT deleted = AsOneStep(workspace, [&] {
+    return KivCoreUtil::DeleteDomain(workspace, KivCoreUtil::kUserProperty, name, true);
+  });
   if (deleted != S_OK) {
     KivCoreUtil::AbortTransaction(workspace, started);
     return FAILED(deleted) ? ChainError(deleted, IWorkspaceDomains::kId, name) : deleted;

@@ -40,6 +40,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/child_process.h"
@@ -562,6 +563,51 @@ TEST_P(ObjectClass, ARenameThatCanNotBeStoredLeavesTheNameAsItWas) {
   workspace_.PlainSql("DROP TRIGGER refuse");
   ASSERT_OK(IDatasetPtr(table)->Rename(u"Lots"));
   EXPECT_EQ(Describe(u"Lots"), "Lots registered FDO_OBJECTID");
+}
+
+// The table and its records take the new name in one step: a process that dies part-way leaves
+// both with the old name or both with the new one, never a class that can't be opened.
+TEST_P(ObjectClass, ADeathWhileItIsRenamedLeavesItUnderOneName) {
+  CreateClass(u"Parcels");
+  workspace_.Close();
+  const char* records = GetParam() == SchemaForm::kCatalog ? "KIV_Items" : "KIV_ObjectClasses";
+  const auto named = [&] {
+    return workspace_.PlainSql(std::string("SELECT group_concat(Name) FROM ") + records +
+                               " WHERE Name IN ('Parcels', 'Lots')") +
+           " records, " +
+           workspace_.PlainSql(
+               "SELECT group_concat(name) FROM sqlite_master WHERE type = "
+               "'table' AND name IN ('Parcels', 'Lots')") +
+           " table";
+  };
+  ASSERT_EQ(named(), "Parcels records, Parcels table");
+  const String original = workspace_.Folder() / u"original.sqlite";
+  ASSERT_TRUE(FileSystemUtil::CopyFileW(workspace_.Path(), original, false));
+
+  int kills = 0;
+  for (int nth = 1; nth < 1000; ++nth) {
+    for (const char16_t* log : {u"-wal", u"-shm"}) {
+      FileSystemUtil::DeleteFileW(workspace_.Path() + log);
+    }
+    ASSERT_TRUE(FileSystemUtil::CopyFileW(original, workspace_.Path(), true));
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      workspace_.Reopen();
+      const IDatasetPtr opened(workspace_.OpenTable(u"Parcels"));
+      ASSERT_TRUE(opened);
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      ASSERT_OK(opened->Rename(u"Lots"));
+    });
+    if (finished) {
+      EXPECT_EQ(named(), "Lots records, Lots table");
+      break;
+    }
+    const std::string left = named();
+    EXPECT_TRUE(left == "Parcels records, Parcels table" || left == "Lots records, Lots table")
+        << left << " when killed at write " << nth;
+    ++kills;
+  }
+  EXPECT_GT(kills, 1);
 }
 
 // A cache read inside a transaction holds its rows; once they are rolled back, it must not.

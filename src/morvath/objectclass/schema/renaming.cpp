@@ -5,6 +5,7 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/catalog/per_kind/user_metadata.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/names/name_validation.h"
 #include "morvath/core/names/server_names.h"
@@ -51,9 +52,13 @@ class Renaming {
     if (EqualsNoCase(newName_, oldName_)) return S_OK;
     if (table_.UsesItemCatalog() && HasRecords()) RETURN_IF_FAILED(CheckNameIsFree());
 
-    const HRESULT renamed = table_.RenameStoredTable(oldName_, newName_);
-    if (FAILED(renamed)) return RefuseNewName(renamed);
-    RETURN_IF_FAILED(ChainIfFailed(RenameRecords(), IDataset::kId));
+    // The stored table and the records take the new name in one step, so that neither a failure
+    // nor a process that dies between them leaves a table that its records don't name.
+    RETURN_IF_FAILED(AsOneStep(workspace_, [this] {
+      const HRESULT renamed = table_.RenameStoredTable(oldName_, newName_);
+      if (FAILED(renamed)) return RefuseNewName(renamed);
+      return ChainIfFailed(RenameRecords(), IDataset::kId);
+    }));
     return TakeNewName();
   }
 

@@ -636,6 +636,42 @@ TEST_F(EditSession, ARowWhoseCreationWasTakenBackIsNotStored) {
   }
 }
 
+/// A change that an abort or a discarded session took back while it was still pending does not
+/// come back when the caller stores the same row object again for another change.
+TEST_F(EditSession, AChangeTakenBackWhilePendingIsNotStoredWithALaterOne) {
+  const struct {
+    bool inOperation;
+    std::function<void()> takeBack;
+  } cases[] = {
+      {true, [&] { ASSERT_OK(edit_->AbortEditOperation()); }},
+      // Stored outside any operation, the change is still pending when the session is discarded.
+      {false,
+       [&] {
+         ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+         ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+       }},
+  };
+  for (const auto& [inOperation, takeBack] : cases) {
+    ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+    if (inOperation) {
+      ASSERT_OK(edit_->StartEditOperation());
+    }
+    IRowPtr well;
+    ASSERT_OK(wells_->GetRow(1, &well));
+    ASSERT_OK(PutValueNamed(well, u"Value", 99));
+    ASSERT_OK(well->Store());
+    takeBack();
+
+    Operation([&] {
+      ASSERT_OK(IFeaturePtr(well)->putref_Shape(PointOf(50)));
+      ASSERT_OK(well->Store());
+    });
+    ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(Stored("Wells"), Text(wellModel_));
+    EXPECT_EQ(workspace_.PlainSql("SELECT minx FROM \"Wells$shapes\" WHERE id = 1"), "50.0");
+  }
+}
+
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
   ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());

@@ -282,7 +282,12 @@ HRESULT PendingChanges::FlushChanges() {
 
 HRESULT PendingChanges::DiscardChanges() {
   pooledByQueue_.clear();
-  for (const List list : {kNew, kChanged, kDeleted}) Detach(list);
+  // A changed row dropped unwritten forgets its changes, as a written one does: the caller may
+  // still hold it, and storing it again for another change must not bring these back.
+  for (const IRowPtr& row : Detach(kChanged)) {
+    if (const IRowChangeStatePtr changes{row}) changes->ClearChangeState();
+  }
+  for (const List list : {kNew, kDeleted}) Detach(list);
   return S_OK;
 }
 

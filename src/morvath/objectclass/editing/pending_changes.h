@@ -64,7 +64,7 @@ class PendingChanges {
   /// a flush writes only what was queued since. On failure the rows not yet written stay pending,
   /// so the call can be repeated. S_FALSE unless the class is being edited or updated.
   HRESULT FlushChanges();
-  /// Drops every pending row unwritten.
+  /// Drops every pending row unwritten. A changed row forgets what changed in it.
   HRESULT DiscardChanges();
 
   Mark Now() const;

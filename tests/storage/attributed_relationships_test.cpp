@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -255,47 +256,83 @@ TEST_P(AttributedRelationships, DeletesItsTableWithIt) {
   EXPECT_EQ(CountRows(owners_), 1);
 }
 
-TEST_P(AttributedRelationships, ADeathWhileItIsDeletedLeavesAllOfItOrNone) {
-  class_ = nullptr;
-  owners_ = parcels_ = roads_ = nullptr;
-  workspace_.Close();
-  const auto left = [&] {
-    return workspace_.PlainSql(
-               GetParam() == SchemaForm::kCatalog
-                   ? "SELECT count(*) FROM KIV_Items WHERE Name = 'Ownership'"
-                   : "SELECT count(*) FROM KIV_RelClasses WHERE Name = 'Ownership'") +
-           " records, " +
-           workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = 'Ownership'") +
-           " tables";
-  };
-  ASSERT_EQ(left(), "1 records, 1 tables");
-  const String original = workspace_.Folder() / u"original.sqlite";
-  ASSERT_TRUE(FileSystemUtil::CopyFileW(workspace_.Path(), original, false));
-
-  int kills = 0;
+/// Runs `change` on the class Ownership in a child process that dies at its first write, then in
+/// one that dies at its second, and so on until one makes the whole change, and gives what each
+/// left in the file, as `stored` tells it: the last entry is what the whole change left.
+std::vector<std::string> StatesAfterDeaths(TempWorkspace& workspace,
+                                           const std::function<HRESULT(IDataset*)>& change,
+                                           const std::function<std::string()>& stored) {
+  workspace.Close();
+  const String original = workspace.Folder() / u"original.sqlite";
+  FileSystemUtil::DeleteFileW(original);
+  EXPECT_TRUE(FileSystemUtil::CopyFileW(workspace.Path(), original, false));
+  std::vector<std::string> states;
   for (int nth = 1; nth < 1000; ++nth) {
     for (const char16_t* log : {u"-wal", u"-shm"}) {
-      FileSystemUtil::DeleteFileW(workspace_.Path() + log);
+      FileSystemUtil::DeleteFileW(workspace.Path() + log);
     }
-    ASSERT_TRUE(FileSystemUtil::CopyFileW(original, workspace_.Path(), true));
+    EXPECT_TRUE(FileSystemUtil::CopyFileW(original, workspace.Path(), true));
     const bool finished = RunInChildProcess([&] {
       FillingDisk disk;
-      workspace_.Reopen();
-      const IDatasetPtr opened(OpenAttributedClass(workspace_, u"Ownership"));
+      workspace.Reopen();
+      const IDatasetPtr opened(OpenAttributedClass(workspace, u"Ownership"));
       ASSERT_TRUE(opened);
       disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
-      ASSERT_OK(opened->Delete());
+      ASSERT_OK(change(opened));
     });
-    if (finished) {
-      EXPECT_EQ(left(), "0 records, 0 tables");
-      break;
-    }
-    EXPECT_THAT(left(), testing::AnyOf("1 records, 1 tables", "0 records, 0 tables"))
-        << "killed at write " << nth;
-    ++kills;
+    states.push_back(stored());
+    if (finished) break;
   }
-  EXPECT_GT(kills, 3);
+  return states;
 }
+
+class AttributedRelationshipDeaths : public AttributedRelationships {
+ protected:
+  AttributedRelationshipDeaths() {
+    class_ = nullptr;
+    owners_ = parcels_ = roads_ = nullptr;
+  }
+
+  /// The records and tables of the class under the name.
+  std::string Stored(const std::string& name) const {
+    const std::string quoted = "'" + name + "'";
+    return workspace_.PlainSql(GetParam() == SchemaForm::kCatalog
+                                   ? "SELECT count(*) FROM KIV_Items WHERE PhysicalName = " + quoted
+                                   : "SELECT count(*) FROM KIV_RelClasses WHERE Name = " + quoted) +
+           " records, " +
+           workspace_.PlainSql("SELECT count(*) FROM sqlite_master WHERE name = " + quoted) +
+           " tables";
+  }
+};
+
+TEST_P(AttributedRelationshipDeaths, WhileItIsDeletedLeaveAllOfItOrNone) {
+  std::vector<std::string> states = StatesAfterDeaths(
+      workspace_, [](IDataset* dataset) { return dataset->Delete(); },
+      [&] { return Stored("Ownership"); });
+  ASSERT_GT(states.size(), 4u);
+  EXPECT_EQ(states.back(), "0 records, 0 tables");
+  for (size_t nth = 1; nth < states.size(); ++nth) {
+    EXPECT_THAT(states[nth - 1], testing::AnyOf("1 records, 1 tables", "0 records, 0 tables"))
+        << "killed at write " << nth;
+  }
+}
+
+TEST_P(AttributedRelationshipDeaths, WhileItIsRenamedLeaveItUnderOneNameWhole) {
+  const auto bothNames = [&] { return Stored("Ownership") + " / " + Stored("Holdings"); };
+  const std::string before = bothNames();
+  ASSERT_EQ(before, "1 records, 1 tables / 0 records, 0 tables");
+  std::vector<std::string> states = StatesAfterDeaths(
+      workspace_, [](IDataset* dataset) { return dataset->Rename(u"Holdings"); }, bothNames);
+  ASSERT_GT(states.size(), 4u);
+  const std::string after = "0 records, 0 tables / 1 records, 1 tables";
+  EXPECT_EQ(states.back(), after);
+  for (size_t nth = 1; nth < states.size(); ++nth) {
+    EXPECT_THAT(states[nth - 1], testing::AnyOf(before, after)) << "killed at write " << nth;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemaForms, AttributedRelationshipDeaths,
+                         testing::ValuesIn(kBothSchemaForms));
 
 TEST_P(AttributedRelationships, IsDeletedWithEitherOfItsClasses) {
   for (const char16_t* dropped : {u"Owners", u"Parcels"}) {

@@ -273,15 +273,18 @@ HRESULT FdbRelationshipClass::Rename(TextView newName) {
   RETURN_IF_FAILED(CheckNameIsFree(workspace, inCatalog, current, qualified));
   RETURN_IF_FAILED(CheckTableName(workspace, qualified));
 
-  KeepSchemaUntilRollback();
-  RETURN_IF_FAILED(RenameSelf(current, qualified));
   PutBackList putBacks;
-  putBacks.push_back([this, &current, &qualified] { RenameSelf(qualified, current); });
   bool started = false;
   const auto renameRecords = [&]() -> HRESULT {
     RETURN_IF_FAILED(StartTransaction(&started));
-    // Inside a caller's transaction as well, a rename that fails leaves no record half rewritten.
+    // The storage and the records are renamed in one step, inside a caller's transaction as well:
+    // a failure, or a process that dies part-way, leaves no table under a name that the records
+    // don't know. A rollback puts the name back in memory; storage that can't roll back is renamed
+    // back.
     RETURN_IF_FAILED(AsOneStep(workspace, [&]() -> HRESULT {
+      KeepSchemaUntilRollback();
+      RETURN_IF_FAILED(RenameSelf(current, qualified));
+      putBacks.push_back([this, &current, &qualified] { RenameSelf(qualified, current); });
       if (inCatalog) return RenameInCatalog(workspace, current, qualified, putBacks);
       if (relationshipClassId_ >= 0) {
         RETURN_IF_FAILED(KivCoreUtil::RenameRelationshipClassesRecord(workspace, qualified,

@@ -23,9 +23,7 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/os/file_system_util.h"
 #include "support/attributed_relationships.h"
-#include "support/child_process.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
 #include "support/temp_workspace.h"
@@ -256,33 +254,25 @@ TEST_P(AttributedRelationships, DeletesItsTableWithIt) {
   EXPECT_EQ(CountRows(owners_), 1);
 }
 
-/// Runs `change` on the class Ownership in a child process that dies at its first write, then in
-/// one that dies at its second, and so on until one makes the whole change, and gives what each
-/// left in the file, as `stored` tells it: the last entry is what the whole change left.
+/// What each death left in the file while `change` ran on the class Ownership, dying at its first
+/// write, then at its second, and so on, as `stored` tells it: the last entry is what the whole
+/// change left.
 std::vector<std::string> StatesAfterDeaths(TempWorkspace& workspace,
                                            const std::function<HRESULT(IDataset*)>& change,
                                            const std::function<std::string()>& stored) {
-  workspace.Close();
-  const String original = workspace.Folder() / u"original.sqlite";
-  FileSystemUtil::DeleteFileW(original);
-  EXPECT_TRUE(FileSystemUtil::CopyFileW(workspace.Path(), original, false));
+  workspace.KeepCopy();
   std::vector<std::string> states;
-  for (int nth = 1; nth < 1000; ++nth) {
-    for (const char16_t* log : {u"-wal", u"-shm"}) {
-      FileSystemUtil::DeleteFileW(workspace.Path() + log);
-    }
-    EXPECT_TRUE(FileSystemUtil::CopyFileW(original, workspace.Path(), true));
-    const bool finished = RunInChildProcess([&] {
-      FillingDisk disk;
-      workspace.Reopen();
-      const IDatasetPtr opened(OpenAttributedClass(workspace, u"Ownership"));
-      ASSERT_TRUE(opened);
-      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
-      ASSERT_OK(change(opened));
-    });
-    states.push_back(stored());
-    if (finished) break;
-  }
+  DieAtEachWrite(
+      [&] {
+        workspace.Reopen();
+        const IDatasetPtr opened(OpenAttributedClass(workspace, u"Ownership"));
+        ASSERT_TRUE(opened);
+        ASSERT_OK(change(opened));
+      },
+      [&](int) {
+        states.push_back(stored());
+        workspace.PutBackCopy();
+      });
   return states;
 }
 

@@ -32,10 +32,8 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/os/file_system_util.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
-#include "support/child_process.h"
 #include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/filling_disk.h"
@@ -694,33 +692,26 @@ TEST_P(FeatureDataset, ADeathWhileItIsDeletedLeavesAllOfItOrNone) {
   ASSERT_TRUE(CreatePoints(water, u"Pipes"));
   ASSERT_TRUE(CreatePoints(water, u"Valves"));
   water = nullptr;
-  workspace_.Close();
+  workspace_.KeepCopy();
   const std::string whole = StoredParts(workspace_, GetParam());
-  const String original = workspace_.Folder() / u"original.sqlite";
-  ASSERT_TRUE(FileSystemUtil::CopyFileW(workspace_.Path(), original, false));
-
-  int kills = 0;
-  for (int nth = 1; nth < 1000; ++nth) {
-    for (const char16_t* log : {u"-wal", u"-shm"})
-      FileSystemUtil::DeleteFileW(workspace_.Path() + log);
-    ASSERT_TRUE(FileSystemUtil::CopyFileW(original, workspace_.Path(), true));
-    const bool finished = RunInChildProcess([&] {
-      FillingDisk disk;
-      workspace_.Reopen();
-      IFeatureDatasetPtr opened;
-      ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
-      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
-      ASSERT_OK(opened->Delete());
-    });
-    const std::string left = StoredParts(workspace_, GetParam());
-    if (finished) {
-      EXPECT_EQ(left, "0 records, 0 tables");
-      break;
-    }
-    EXPECT_THAT(left, testing::AnyOf(whole, "0 records, 0 tables")) << "killed at write " << nth;
-    ++kills;
-  }
-  EXPECT_GT(kills, 3);
+  const int deaths = DieAtEachWrite(
+      [&] {
+        workspace_.Reopen();
+        IFeatureDatasetPtr opened;
+        ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &opened));
+        ASSERT_OK(opened->Delete());
+      },
+      [&](int diedAt) {
+        const std::string left = StoredParts(workspace_, GetParam());
+        if (diedAt == 0) {
+          EXPECT_EQ(left, "0 records, 0 tables");
+        } else {
+          EXPECT_THAT(left, testing::AnyOf(whole, "0 records, 0 tables"))
+              << "died at write " << diedAt;
+        }
+        workspace_.PutBackCopy();
+      });
+  EXPECT_GT(deaths, 3);
 }
 
 // A notice that fails after the deletion is stored must not leave the members behind.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/general.h"
@@ -246,30 +247,27 @@ TEST_F(WorkspaceFile, NamesAndCopiesOpenAgain) {
 TEST_F(WorkspaceFile, ADeathWhileCopyingLeavesTheWholeCopyOrNone) {
   const IWorkspaceNamePtr name(ObjectOf(workspace_.As<IDataset>(), &IDataset::get_FullName));
   workspace_.Close();
-  int kills = 0;
-  for (int nth = 1; nth < 1000; ++nth) {
-    const TempFolder folder;
-    const bool finished = RunInChildProcess([&] {
-      FillingDisk disk;
-      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
-      IWorkspaceNamePtr copy;
-      VARIANT_BOOL done = VARIANT_FALSE;
-      ASSERT_OK(SqliteFactory()->Copy(name, folder.Path(), &copy, &done));
-    });
-    IWorkspacePtr opened;
-    if (FileSystemUtil::FileExists(folder / u"test.sqlite")) {
-      ASSERT_OK(SqliteFactory()->OpenFromFile(folder / u"test.sqlite", &opened))
-          << "killed at write " << nth;
-      ITablePtr table;
-      ASSERT_OK(IFeatureWorkspacePtr(opened)->OpenTable(u"T", &table)) << "killed at write " << nth;
-      EXPECT_EQ(CountRows(table), 1);
-    } else {
-      EXPECT_FALSE(finished);
-    }
-    if (finished) break;
-    ++kills;
-  }
-  EXPECT_GT(kills, 3);
+  auto folder = std::make_unique<TempFolder>();
+  const int deaths = DieAtEachWrite(
+      [&] {
+        IWorkspaceNamePtr copy;
+        VARIANT_BOOL done = VARIANT_FALSE;
+        ASSERT_OK(SqliteFactory()->Copy(name, folder->Path(), &copy, &done));
+      },
+      [&](int diedAt) {
+        const String path = *folder / u"test.sqlite";
+        if (FileSystemUtil::FileExists(path)) {
+          IWorkspacePtr opened;
+          ASSERT_OK(SqliteFactory()->OpenFromFile(path, &opened)) << "died at write " << diedAt;
+          ITablePtr table;
+          ASSERT_OK(IFeatureWorkspacePtr(opened)->OpenTable(u"T", &table));
+          EXPECT_EQ(CountRows(table), 1) << "died at write " << diedAt;
+        } else {
+          EXPECT_NE(diedAt, 0);
+        }
+        folder = std::make_unique<TempFolder>();
+      });
+  EXPECT_GT(deaths, 3);
 }
 
 /// The rows of the item catalog of the workspace in the file; -1 when it can't be opened or listed.
@@ -294,27 +292,24 @@ TEST(WorkspaceCreation, ADeathMidwayLeavesTheWholeWorkspaceOrNone) {
   const int64_t wholeCatalog = CatalogRows(reference / u"w.sqlite");
   ASSERT_GT(wholeCatalog, 0);
 
-  int kills = 0;
-  for (int nth = 1; nth < 1000; ++nth) {
-    const TempFolder folder;
-    const bool finished = RunInChildProcess([&] {
-      FillingDisk disk;
-      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
-      IWorkspaceNamePtr made;
-      ASSERT_OK(SqliteFactory()->Create(folder.Path(), u"w.sqlite", catalogForm, &made));
-    });
-    const String path = folder / u"w.sqlite";
-    if (FileSystemUtil::FileExists(path)) {
-      EXPECT_EQ(CatalogRows(path), wholeCatalog) << "killed at write " << nth;
-    } else {
-      EXPECT_FALSE(finished);
-      EXPECT_OK(SqliteFactory()->Create(folder.Path(), u"w.sqlite", catalogForm, &name))
-          << "killed at write " << nth;
-    }
-    if (finished) break;
-    ++kills;
-  }
-  EXPECT_GT(kills, 10);
+  auto folder = std::make_unique<TempFolder>();
+  const int deaths = DieAtEachWrite(
+      [&] {
+        IWorkspaceNamePtr made;
+        ASSERT_OK(SqliteFactory()->Create(folder->Path(), u"w.sqlite", catalogForm, &made));
+      },
+      [&](int diedAt) {
+        const String path = *folder / u"w.sqlite";
+        if (FileSystemUtil::FileExists(path)) {
+          EXPECT_EQ(CatalogRows(path), wholeCatalog) << "died at write " << diedAt;
+        } else {
+          EXPECT_NE(diedAt, 0);
+          EXPECT_OK(SqliteFactory()->Create(folder->Path(), u"w.sqlite", catalogForm, &name))
+              << "died at write " << diedAt;
+        }
+        folder = std::make_unique<TempFolder>();
+      });
+  EXPECT_GT(deaths, 10);
 }
 
 TEST(PerKindSchema, StartsWithItsTablesAndRelease) {

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "support/child_process.h"
+
 namespace morvath {
 namespace {
 
@@ -166,6 +168,21 @@ FillingDisk::FillingDisk() {
 FillingDisk::~FillingDisk() {
   disk = nullptr;
   sqlite3_vfs_register(real, 1);
+}
+
+int DieAtEachWrite(const std::function<void()>& work, const std::function<void(int diedAt)>& look) {
+  // A bound, so that work that never ends its writes fails the test instead of running on.
+  constexpr int kMostWrites = 2000;
+  for (int nth = 1; nth <= kMostWrites; ++nth) {
+    const bool finished = RunInChildProcess([&] {
+      FillingDisk disk;
+      disk.KillAt(FillingDisk::kDatabase | FillingDisk::kLog, nth);
+      work();
+    });
+    look(finished ? 0 : nth);
+    if (finished) return nth - 1;
+  }
+  throw std::runtime_error("the work went on writing");
 }
 
 }  // namespace morvath

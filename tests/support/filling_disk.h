@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace morvath {
 
@@ -60,5 +61,11 @@ class FillingDisk {
   std::atomic<uint32_t> killFiles_ = 0;
   std::atomic<int> writesBeforeKill_ = 0;
 };
+
+/// Runs `work` in a child process that dies, as a killed one would, at its first write to a
+/// database or its log; then in a new child that dies at its second write, and so on, until a child
+/// finishes the work. After each child, `look` is given the number of the write that it died at,
+/// or 0 for the one that finished, to look at what it left. Answers how many died.
+int DieAtEachWrite(const std::function<void()>& work, const std::function<void(int diedAt)>& look);
 
 }  // namespace morvath

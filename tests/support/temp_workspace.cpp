@@ -14,6 +14,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/os/file_system_util.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "support/errors.h"
 
@@ -21,6 +22,7 @@ namespace morvath {
 namespace {
 
 constexpr char16_t kFileName[] = u"test.sqlite";
+constexpr char16_t kCopyName[] = u"kept.sqlite";
 
 TextView SchemaName(SchemaForm form) {
   switch (form) {
@@ -84,6 +86,22 @@ IWorkspacePtr TempWorkspace::OpenAnother(int32_t busyMilliseconds) const {
 void TempWorkspace::Reopen() {
   Close();
   Must(SqliteFactory()->OpenFromFile(path_, &workspace_));
+}
+
+void TempWorkspace::KeepCopy() {
+  Close();
+  if (!FileSystemUtil::CopyFileW(path_, folder_ / kCopyName, true)) {
+    throw std::runtime_error("the workspace could not be copied");
+  }
+}
+
+void TempWorkspace::PutBackCopy() {
+  Close();
+  // A log left by a process that died belongs to the file it replaces.
+  for (const char16_t* log : {u"-wal", u"-shm"}) FileSystemUtil::DeleteFileW(path_ + log);
+  if (!FileSystemUtil::CopyFileW(folder_ / kCopyName, path_, true)) {
+    throw std::runtime_error("the copy of the workspace could not be put back");
+  }
 }
 
 ITablePtr TempWorkspace::CreateTable(TextView name, const std::vector<IFieldPtr>& fields,

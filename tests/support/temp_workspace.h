@@ -63,6 +63,11 @@ class TempWorkspace {
   void Close() { workspace_ = nullptr; }
   void Reopen();
 
+  /// Keeps a copy of the file as it is now, closed, and makes the file that copy again, for a test
+  /// that runs one change again and again from the same start.
+  void KeepCopy();
+  void PutBackCopy();
+
   /// A plain table, unless the class id of its rows is given.
   ITablePtr CreateTable(TextView name, const std::vector<IFieldPtr>& fields,
                         const GUID& rowClassId = {}) const;

@@ -215,6 +215,18 @@ TEST(AutoTransaction, AbortsAfterAFailedCommit) {
   EXPECT_EQ(workspace->Take(), "begin commit abort");
 }
 
+TEST(AsOneStep, IsATransactionOfItsOwnInAWorkspaceThatTakesNoSteps) {
+  const struct {
+    HRESULT work;
+    const char* calls;
+  } cases[] = {{S_OK, "begin commit"}, {E_FAIL, "begin abort"}};
+  for (const auto& [work, calls] : cases) {
+    const auto workspace = MakeObject<Edited>();
+    EXPECT_EQ(AsOneStep(workspace->Edit(), [&] { return work; }), work);
+    EXPECT_EQ(workspace->Take(), calls);
+  }
+}
+
 TEST(AutoEditSession, EndsExactlyWhatItStarted) {
   const struct {
     const char* failing;

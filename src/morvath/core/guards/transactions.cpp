@@ -7,11 +7,10 @@ namespace morvath {
 HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work) {
   if (!work) return E_POINTER;
   const ITransactionRollbackImplPtr steps(workspace);
-  if (!steps) return work();
   // Aborts, when the work fails, a transaction that it began.
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(workspace)};
   RETURN_IF_FAILED(transaction.Start());
-  const HRESULT begun = steps->BeginStep();
+  const HRESULT begun = steps ? steps->BeginStep() : S_FALSE;
   RETURN_IF_FAILED(begun);
   const HRESULT result = work();
   if (FAILED(result)) {

@@ -13,8 +13,8 @@ struct IWorkspace;
 
 /// Runs `work` as a step of the transaction that is open, a caller's too: when it fails, what it
 /// wrote is taken back and nothing else, and the transaction stays open. With no transaction open,
-/// the step is a transaction of its own. A workspace that takes no steps runs `work` as it is.
-/// Answers what `work` answers.
+/// the step is a transaction of its own. A workspace that takes no steps runs `work` in a
+/// transaction of its own when none is open, and as it is inside one. Answers what `work` answers.
 HRESULT AsOneStep(IUnknown* workspace, const std::function<HRESULT()>& work);
 
 namespace KivCoreUtil {

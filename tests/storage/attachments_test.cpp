@@ -2,6 +2,7 @@
 // the class's rows, made, found, upgraded and deleted through the class, and checked against what
 // plain SQL finds in the file.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +31,7 @@
 #include "morvath/model/workspace/workspace_edit.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/filling_disk.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -283,6 +285,28 @@ TEST_F(Attachments, AreDeletedWholeAndCanBeAddedAgain) {
   ASSERT_OK(ITableAttachmentsPtr(parcels)->AddAttachments());
   EXPECT_EQ(CountRows(AttachmentTable(parcels)), 0);
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM KIV_ItemRelationships"), relationships);
+}
+
+TEST_F(Attachments, ThatADeathInterruptsAreLeftWholeOrNotAtAll) {
+  CreateParcels();
+  workspace_.KeepCopy();
+  const std::string before = Contents();
+  std::vector<std::string> states;
+  DieAtEachWrite(
+      [&] {
+        workspace_.Reopen();
+        ASSERT_OK(ITableAttachmentsPtr(workspace_.OpenTable(u"Parcels"))->AddAttachments());
+      },
+      [&](int) {
+        states.push_back(Contents());
+        workspace_.PutBackCopy();
+      });
+  ASSERT_GT(states.size(), 4u);
+  const std::string after = states.back();
+  EXPECT_NE(after, before);
+  for (size_t nth = 1; nth < states.size(); ++nth) {
+    EXPECT_THAT(states[nth - 1], testing::AnyOf(before, after)) << "died at write " << nth;
+  }
 }
 
 // Deleting the attachments can fail after the relationship class has gone: then both stay.

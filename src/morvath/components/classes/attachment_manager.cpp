@@ -199,13 +199,19 @@ class AttachmentManager final
     const Keys keys = KeysOf(table);
     if (keys.primary.empty()) return kErrorTableNoObjectIdField;
 
-    ITablePtr attachments;
-    RETURN_IF_FAILED(workspace->CreateTable(NameOf(IDatasetPtr(table)) + kTableSuffix,
-                                            MakeAttachmentFields(keys), MakeUID(kObjectClass),
-                                            nullptr, {}, &attachments));
-    const HRESULT related = Relate(table, attachments, keys);
-    if (FAILED(related)) IDatasetPtr(attachments)->Delete();
-    return related;
+    // The table and its relationship class come together or not at all, in a caller's transaction
+    // too: a process that dies between them leaves no table that would refuse the next try. A
+    // workspace that can't take a step back has the table deleted again instead.
+    const bool stepsBack = ITransactionRollbackImplPtr(workspace) != nullptr;
+    return AsOneStep(workspace, [&]() -> HRESULT {
+      ITablePtr attachments;
+      RETURN_IF_FAILED(workspace->CreateTable(NameOf(IDatasetPtr(table)) + kTableSuffix,
+                                              MakeAttachmentFields(keys), MakeUID(kObjectClass),
+                                              nullptr, {}, &attachments));
+      const HRESULT related = Relate(table, attachments, keys);
+      if (FAILED(related) && !stepsBack) IDatasetPtr(attachments)->Delete();
+      return related;
+    });
   }
 
   // The relationship class and the table go together, or neither goes.

@@ -454,6 +454,45 @@ TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {
   EXPECT_EQ(rows[1][3], Variant(u"false"));
 }
 
+TEST(GeoJsonReader, RefusesALaterNumberThatTheTypeOfTheFirstWouldChange) {
+  // The first feature makes "n" an Integer field and "x" a Double field.
+  const auto collection = [](const char* later) {
+    return FromUtf8(std::string(R"({"type": "FeatureCollection", "features": [
+        {"type": "Feature", "geometry": {"type": "Point", "coordinates": [0, 0]},
+         "properties": {"n": 0, "x": 0.5}},
+        {"type": "Feature", "geometry": {"type": "Point", "coordinates": [1, 1]},
+         "properties": )") +
+                    later + "}]}");
+  };
+  const struct {
+    const char* later;
+    const char* refused;  ///< the property named, or null when the row is read
+    Variant n, x;
+  } cases[] = {
+      {R"({"n": 2.5, "x": 1})", "n", {}, {}},
+      {R"({"n": -1e-300, "x": 1})", "n", {}, {}},
+      {R"({"n": true, "x": 1})", "n", {}, {}},
+      {R"({"n": 1, "x": false})", "x", {}, {}},
+      {R"({"n": 3.0, "x": 7})", nullptr, Variant(3), Variant(7.0)},
+      {R"({"n": null, "x": -2.25})", nullptr, Variant::Null(), Variant(-2.25)},
+  };
+  for (const auto& [later, refused, n, x] : cases) {
+    IRecordSetPtr records;
+    TakeErrorDescriptions();
+    const HRESULT read = ReadGeoJson(collection(later), records);
+    if (refused) {
+      EXPECT_EQ(read, E_FAIL) << later;
+      EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{refused}) << later;
+      continue;
+    }
+    ASSERT_OK(read) << later;
+    const Rows rows = RowsOf(records);
+    ASSERT_EQ(rows.size(), 2u) << later;
+    EXPECT_EQ(rows[1][0], n) << later;
+    EXPECT_EQ(rows[1][1], x) << later;
+  }
+}
+
 TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {
   constexpr char16_t kCollection[] =
       uR"({"type": "FeatureCollection", "features": [

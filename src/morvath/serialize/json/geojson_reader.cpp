@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 
 #include "morvath/core/errors/chain_error.h"
@@ -7,6 +8,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -160,9 +162,32 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, qeltGeometryType type, ISpatialRefe
   return S_OK;
 }
 
+/// Whether a property value fits the number field whose type the sample's value gave. The row
+/// would otherwise round a fraction to a whole number and turn true into -1, without a word.
+bool FitsSampledType(qeltFieldType type, const Variant& value) {
+  if (value.vt == VT_BOOL) return false;
+  const bool isFraction = (value.vt == VT_R8 && value.dblVal != std::trunc(value.dblVal)) ||
+                          (value.vt == VT_R4 && value.fltVal != std::trunc(value.fltVal));
+  return type != qeltFieldTypeInteger || !isFraction;
+}
+
+/// Refuses, under the property's name, a number field's value that the field would change.
+HRESULT CheckSampledTypes(IJSONObject* properties, const AttributeFields& attributes) {
+  if (!properties) return S_OK;
+  for (const AttributeFields::Entry& entry : attributes.entries) {
+    if (entry.type != qeltFieldTypeInteger && entry.type != qeltFieldTypeDouble) continue;
+    Variant value;
+    if (properties->TryGetValue(entry.key, &value) != S_OK) continue;
+    if (!FitsSampledType(entry.type, value)) {
+      return FdaCoreUtil::ChainError(kErrorValueTypeMismatch, IRowBuffer::kId, entry.key);
+    }
+  }
+  return S_OK;
+}
+
 HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, const AttributeFields& attributes, IRowBuffer* buffer,
-                      int32_t defaultObjectId, ISpatialReference* reference) {
+                      bool simplify, const AttributeFields& attributes, bool typesFromSample,
+                      IRowBuffer* buffer, int32_t defaultObjectId, ISpatialReference* reference) {
   IJSONObjectPtr json;
   IGeometryPtr geometry;
   if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
@@ -172,12 +197,14 @@ HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IF
   RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   IJSONObjectPtr properties;
   if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
+  if (typesFromSample) RETURN_IF_FAILED(CheckSampledTypes(properties, attributes));
   return ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
 }
 
 HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
                            qeltGeometryType type, IRecordSetInit* records, bool simplify,
-                           ISpatialReference* reference, IPropertySet* mapping) {
+                           ISpatialReference* reference, IPropertySet* mapping,
+                           bool typesFromSample) {
   IFieldsPtr fields;
   RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
   ICursorPtr inserter;
@@ -195,8 +222,8 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
-    RETURN_IF_FAILED(
-        ReadRowFromGJ(converter, feature, fields, simplify, attributes, buffer, i, reference));
+    RETURN_IF_FAILED(ReadRowFromGJ(converter, feature, fields, simplify, attributes,
+                                   typesFromSample, buffer, i, reference));
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
   return inserter->Flush();
@@ -233,7 +260,13 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
   IPropertySetPtr renamed;
   if (FAILED(created->CreateTable(fields, &renamed))) return E_FAIL;
   const bool simplify = PropertyOf(options, u"Simplify").AsBool();
-  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed)))
+  // The fields' types came from the sample's values unless it had no properties.
+  IJSONObjectPtr sampleProperties;
+  const bool typesFromSample =
+      sample && sample->TryGetObject(Names::gProperties, &sampleProperties) == S_OK &&
+      sampleProperties;
+  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed,
+                                typesFromSample)))
     return E_FAIL;
   if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));
   return Answer(records, IRecordSetPtr(created));

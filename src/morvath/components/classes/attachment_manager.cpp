@@ -30,6 +30,7 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/string_array.h"
 
@@ -200,18 +201,26 @@ class AttachmentManager final
     if (keys.primary.empty()) return kErrorTableNoObjectIdField;
 
     // The table and its relationship class come together or not at all, in a caller's transaction
-    // too: a process that dies between them leaves no table that would refuse the next try. A
-    // workspace that can't take a step back has the table deleted again instead.
-    const bool stepsBack = ITransactionRollbackImplPtr(workspace) != nullptr;
-    return AsOneStep(workspace, [&]() -> HRESULT {
+    // too: a process that dies between them leaves no table that would refuse the next try.
+    const String name = NameOf(IDatasetPtr(table)) + kTableSuffix;
+    bool created = false;
+    const HRESULT made = AsOneStep(workspace, [&]() -> HRESULT {
       ITablePtr attachments;
-      RETURN_IF_FAILED(workspace->CreateTable(NameOf(IDatasetPtr(table)) + kTableSuffix,
-                                              MakeAttachmentFields(keys), MakeUID(kObjectClass),
-                                              nullptr, {}, &attachments));
-      const HRESULT related = Relate(table, attachments, keys);
-      if (FAILED(related) && !stepsBack) IDatasetPtr(attachments)->Delete();
-      return related;
+      RETURN_IF_FAILED(workspace->CreateTable(name, MakeAttachmentFields(keys),
+                                              MakeUID(kObjectClass), nullptr, {}, &attachments));
+      created = true;
+      return Relate(table, attachments, keys);
     });
+    // A workspace that could not take the step back still has the table, which goes again. The
+    // failure keeps its own description.
+    if (FAILED(made) && created) {
+      IErrorInfoPtr why;
+      GetErrorInfo(0, &why);
+      ITablePtr left;
+      if (SUCCEEDED(workspace->OpenTable(name, &left)) && left) IDatasetPtr(left)->Delete();
+      SetErrorInfo(0, why);
+    }
+    return made;
   }
 
   // The relationship class and the table go together, or neither goes.

@@ -672,6 +672,27 @@ TEST_F(EditSession, AChangeTakenBackWhilePendingIsNotStoredWithALaterOne) {
   }
 }
 
+/// A row object fetched before the session is not the one the session hands out for its id. Both
+/// stored before a flush, each keeps what it changed.
+TEST_F(EditSession, TwoObjectsOfOneRowStoredTogetherEachKeepTheirChanges) {
+  IRowPtr held;
+  ASSERT_OK(wells_->GetRow(1, &held));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    IRowPtr fetched;
+    ASSERT_OK(wells_->GetRow(1, &fetched));
+    ASSERT_FALSE(IsSameObject(fetched, held));
+    ASSERT_OK(IFeaturePtr(fetched)->putref_Shape(PointOf(50)));
+    ASSERT_OK(fetched->Store());
+    ASSERT_OK(PutValueNamed(held, u"Value", 77));
+    ASSERT_OK(held->Store());
+  });
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  wellModel_[1] = 77;
+  EXPECT_EQ(Stored("Wells"), Text(wellModel_));
+  EXPECT_EQ(workspace_.PlainSql("SELECT minx FROM \"Wells$shapes\" WHERE id = 1"), "50.0");
+}
+
 TEST_F(EditSession, RefusesStepsOutOfOrder) {
   EXPECT_EQ(edit_->StartEditOperation(), kErrorNotEditing);
   ASSERT_OK(workspace_.As<ITransactions>()->StartTransaction());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "morvath/core/values/for_each.h"
@@ -184,8 +185,25 @@ void PendingChanges::EliminateDups(List list, Ids& ids) {
   std::vector<IRowPtr> rows = Detach(list);
   std::vector<IRowPtr> kept;
   kept.reserve(rows.size());
+  // The first object of each id stays. On the changed list, another object of the same id stays
+  // too, in its place: a caller that held a row across an abort, an undo or the session's start
+  // stored changes with it that the first object does not carry.
+  std::unordered_map<int64_t, IRow*> firsts;
+  std::unordered_multimap<int64_t, IRow*> others;
+  const auto seen = [](IRow* kept, IRow* row) { return kept == row || IsSameObject(kept, row); };
   for (IRowPtr& row : rows) {
-    if (ids.insert(IdOf(row)).second) kept.push_back(std::move(row));
+    const int64_t oid = IdOf(row);
+    if (ids.insert(oid).second) {
+      if (list == kChanged) firsts.emplace(oid, row.Get());
+    } else {
+      if (list != kChanged || seen(firsts[oid], row)) continue;
+      const auto [begin, end] = others.equal_range(oid);
+      if (std::any_of(begin, end, [&](const auto& other) { return seen(other.second, row); })) {
+        continue;
+      }
+      others.emplace(oid, row.Get());
+    }
+    kept.push_back(std::move(row));
   }
   Rebuild(list, std::move(kept));
 }

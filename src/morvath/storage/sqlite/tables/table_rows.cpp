@@ -379,7 +379,8 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   batch.reserve(count);
   for (IRow* row : std::span(rows, count))
     batch.emplace_back(ValueOf(row, &IRow::get_OID, -1), row);
-  std::ranges::sort(batch, {}, &std::pair<int64_t, IRow*>::first);
+  // Two objects of one id write in the order they were queued.
+  std::ranges::stable_sort(batch, {}, &std::pair<int64_t, IRow*>::first);
 
   const std::unique_ptr<RowWriter> writer = MakeWriter();
   RowValues values(schema_.columns);

@@ -139,23 +139,34 @@ TEST_F(DBaseTable, ValuesComeBackInTheirFieldsTypes) {
   }
 }
 
-TEST_F(DBaseTable, ANumberTooWideForItsDecimalsKeepsTheDecimalsThatFit) {
+TEST_F(DBaseTable, ANumberKeepsTheDigitsThatItsFieldHasRoomFor) {
+  constexpr auto N = DBase::kNumeric;
+  constexpr auto F = DBase::kFloat;
   const struct {
+    DBase::qeltDataType type;
     int32_t width, decimals;
     double value;
     const char16_t* stored;
   } cases[] = {
-      {8, 2, 123456.789, u"123456.8"},
-      {8, 2, -12345.675, u"-12345.7"},
-      {8, 2, 999999.995, u" 1000000"},
-      {19, 8, 9007199254740992.0, u"9007199254740992.00"},
-      {8, 2, 12.345, u"   12.35"},
+      // Too wide for its decimals, a number keeps those that fit.
+      {N, 8, 2, 123456.789, u"123456.8"},
+      {N, 8, 2, -12345.675, u"-12345.7"},
+      {N, 8, 2, 999999.995, u" 1000000"},
+      {N, 19, 8, 9007199254740992.0, u"9007199254740992.00"},
+      {N, 8, 2, 12.345, u"   12.35"},
       // Only a whole part wider than the field takes the scientific form.
-      {8, 2, 2147483647.0, u"   2e+09"},
-      {19, 0, 1e21, u"  1.00000000000e+21"},
+      {N, 8, 2, 2147483647.0, u"   2e+09"},
+      {N, 19, 0, 1e21, u"  1.00000000000e+21"},
+      // A float field has the scientific form, unless the fixed one is closer.
+      {F, 8, 2, 1.25, u"    1.25"},
+      {F, 5, 1, 12.5, u" 12.5"},
+      {F, 10, 3, 1.2345, u"     1.234"},
+      {F, 19, 11, 1.0 / 3, u"  3.33333333333e-01"},
+      {F, 19, 11, 1.23456789e-5, u"  1.23456789000e-05"},
+      {F, 5, 1, 1.23456, u"1.234"},
   };
-  for (const auto& [width, decimals, value, stored] : cases) {
-    CreateWith(DBase::kNumeric, width, decimals);
+  for (const auto& [type, width, decimals, value, stored] : cases) {
+    CreateWith(type, width, decimals);
     ASSERT_TRUE(table_.SetFieldDouble(0, value)) << value;
     EXPECT_EQ(table_.GetFieldString(0), String(stored)) << value;
   }
@@ -197,7 +208,7 @@ TEST_F(DBaseTable, TextIsLaidOutForItsFieldOrRefused) {
 TEST_F(DBaseTable, ARefusedValueLeavesTheOldOne) {
   CreateWith(DBase::kFloat, 5, 1);
   ASSERT_TRUE(table_.SetFieldDouble(0, 1.23456));
-  EXPECT_FALSE(table_.PutValue(0, Variant(12.5)));
+  EXPECT_FALSE(table_.PutValue(0, Variant(123456.0)));
   EXPECT_EQ(table_.GetErrorCode(), DBase::kValueTooLong);
   EXPECT_FALSE(table_.PutValue(0, Variant(int64_t{1})));
   EXPECT_EQ(table_.GetErrorCode(), DBase::kBadType);

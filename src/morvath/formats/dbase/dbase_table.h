@@ -128,8 +128,9 @@ class DBase {
 
   /// Text that is too long for a text field is cut and stored, with the error kValueTooLong.
   bool SetFieldString(int32_t field, TextView text);
-  /// A numeric field takes the number with its decimals, or with as many as fit, and otherwise,
-  /// like a float field, in scientific form with width - 8 digits behind the point.
+  /// A numeric field takes the number with its decimals, or with as many as fit, and otherwise
+  /// the scientific form with width - 8 digits behind the point. A float field takes that
+  /// scientific form, or the fixed one when that reads back closer to the value.
   bool SetFieldDouble(int32_t field, double value);
   bool SetFieldFloat(int32_t field, float value) { return SetFieldDouble(field, value); }
   bool SetFieldInteger(int32_t field, int32_t value);

@@ -123,6 +123,19 @@ std::string NumberText(double value, std::chars_format format, int32_t precision
   return {text, std::to_chars(text, std::end(text), value, format, precision).ptr};
 }
 
+/// The number with as many of `decimals` as fit in `width`; empty when its whole part does not.
+std::string FixedText(double value, int32_t decimals, int32_t width) {
+  for (; decimals >= 0; --decimals) {
+    std::string text = NumberText(value, std::chars_format::fixed, decimals);
+    if (std::ssize(text) <= width) return text;
+  }
+  return {};
+}
+
+double ReadBackError(std::string_view text, double value) {
+  return std::abs(NumberIn(text) - value);
+}
+
 }  // namespace
 
 const DBase::Field* DBase::FieldToRead(int32_t field) {
@@ -244,16 +257,18 @@ bool DBase::SetFieldDouble(int32_t field, double value) {
   // A number too wide for the field's decimals keeps as many of them as fit: the scientific form
   // of a narrow field holds few digits, so 123456.789 in a field of 8 with 2 decimals would
   // otherwise read back as 100000.
-  if (found->type == kNumeric) {
-    for (int32_t decimals = found->decimals; decimals >= 0; --decimals) {
-      const std::string fixed = NumberText(value, std::chars_format::fixed, decimals);
-      if (std::ssize(fixed) <= found->width) return StoreRight(*found, fixed);
-    }
-  }
+  const std::string fixed = FixedText(value, found->decimals, found->width);
+  if (found->type == kNumeric && !fixed.empty()) return StoreRight(*found, fixed);
+
   const int32_t precision = found->width >= 8 ? found->width - 8 : 6;
   std::string text = NumberText(value, std::chars_format::scientific, precision);
   CutFraction(text, found->width);
-  return StoreRight(*found, text);
+  // A float field has the scientific form unless the fixed one reads back closer to the value, as
+  // 1.25 in a field of 8, whose scientific form keeps no digit behind the point.
+  const bool isFixedCloser =
+      !fixed.empty() &&
+      (std::ssize(text) > found->width || ReadBackError(fixed, value) < ReadBackError(text, value));
+  return StoreRight(*found, isFixedCloser ? fixed : text);
 }
 
 bool DBase::SetFieldString(int32_t field, TextView text) {

@@ -166,6 +166,55 @@ TEST(StoredValues, ComeBackAsTheyWereGivenOrAreRefused) {
   }
 }
 
+// Plain SQL can store any value in any column: one that converts comes back in the field's type,
+// and one that does not is refused when the row is read.
+TEST(StoredValues, WrittenByPlainSqlAreReadInTheFieldsTypeOrRefused) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
+             MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Single", qeltFieldTypeSingle),
+             MakeField(u"Double", qeltFieldTypeDouble), MakeField(u"Text", qeltFieldTypeString),
+             MakeField(u"Built", qeltFieldTypeDate)});
+  IRowBufferPtr buffer;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  ICursorPtr cursor;
+  ASSERT_OK(table->Insert(VARIANT_FALSE, &cursor));
+  Variant id;
+  ASSERT_OK(cursor->InsertRow(buffer, &id));
+
+  const struct {
+    const char* column;
+    const char* stored;
+    std::optional<Variant> read;  // none when the row is refused
+  } cases[] = {
+      {"Small", "-7", Variant(int16_t{-7})},
+      {"Small", "40000", std::nullopt},
+      {"Small", "2.5", Variant(int16_t{2})},  // converted, a half to the even number
+      {"Long", "2147483647", Variant(int32_t{2147483647})},
+      {"Long", "2147483648", std::nullopt},
+      {"Long", "'twelve'", std::nullopt},
+      {"Long", "NULL", Variant::Null()},
+      {"Single", "0.5", Variant(0.5f)},
+      {"Double", "3", Variant(3.0)},
+      {"Text", "'Mill Lane'", Variant(u"Mill Lane")},
+      {"Built", "2415020.5", Variant::Date(2)},  // the Julian day of day 2
+      {"Built", "-1", std::nullopt},
+  };
+  for (const auto& [column, stored, read] : cases) {
+    SCOPED_TRACE(std::string(column) + " = " + stored);
+    workspace.PlainSql(std::string("UPDATE V SET ") + column + " = " + stored);
+    IRowPtr row;
+    const HRESULT fetched = table->GetRow(id.AsInt64(), &row);
+    if (!read) {
+      EXPECT_EQ(fetched, kErrorValueTypeMismatch);
+    } else {
+      ASSERT_OK(fetched);
+      EXPECT_EQ(ValueNamed(row, FromUtf8(column)), *read);
+    }
+    workspace.PlainSql(std::string("UPDATE V SET ") + column + " = NULL");
+  }
+}
+
 TEST_F(EveryFieldType, KeepsItsDefinitions) {
   workspace_.Reopen();
   std::vector<int> types;

@@ -169,7 +169,11 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   for (size_t i = 0; i < sources_.size(); ++i) {
     const auto& [column, field] = sources_[i];
     VARIANT& value = records_[i].value;
-    const Variant replaced = Variant::Adopt(std::exchange(value, Variant::Null().Detach()));
+    // Set member by member, as ReadValue sets it: a null Variant copied over whole would be read
+    // back right after it was written in parts, which stalls the processor on every value.
+    const Variant replaced = Variant::Adopt(value);
+    VariantInit(&value);
+    value.vt = VT_NULL;
     if (shape && i == filterSource_) {
       value = Variant(shape).Detach();
     } else if (column.shapes && !stored[i].IsNull()) {

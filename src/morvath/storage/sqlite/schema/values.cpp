@@ -1,5 +1,6 @@
 #include "morvath/storage/sqlite/schema/values.h"
 
+#include <cstring>
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
@@ -24,6 +25,18 @@ HRESULT Refuse(HRESULT code, const Column& column, TextView why) {
 }
 
 // ---- Reading. Each gives VT_EMPTY for a value that does not fit.
+//
+// The values of the common types are written into `value` member by member. A Variant made first
+// and then copied over would be read back whole right after it was written in parts, which stalls
+// the processor on every value of every row that a cursor reads.
+
+/// Sets a number member by member. Every member of the union begins where the union does.
+template <class Number>
+void Put(VARIANT& value, Number number) {
+  VariantInit(&value);
+  value.vt = kVarTypeOf<Number>;
+  std::memcpy(&value.llVal, &number, sizeof number);
+}
 
 /// The slow way, for a number that is not stored in the class that its column should have.
 Variant ConvertedNumber(StoredValue stored, VARTYPE type) {
@@ -35,21 +48,35 @@ Variant ConvertedNumber(StoredValue stored, VARTYPE type) {
 }
 
 template <class Integer>
-Variant ReadInteger(StoredValue stored, StorageClass kind) {
-  if (kind != StorageClass::kInteger) return ConvertedNumber(stored, Variant(Integer{}).vt);
+void ReadInteger(StoredValue stored, StorageClass kind, VARIANT& value) {
+  if (kind != StorageClass::kInteger) {
+    value = ConvertedNumber(stored, kVarTypeOf<Integer>).Detach();
+    return;
+  }
   const int64_t number = stored.Integer();
-  return std::in_range<Integer>(number) ? Variant(static_cast<Integer>(number)) : Variant();
+  if (!std::in_range<Integer>(number)) return VariantInit(&value);
+  Put(value, static_cast<Integer>(number));
 }
 
 template <class Real>
-Variant ReadReal(StoredValue stored, StorageClass kind) {
-  if (kind != StorageClass::kReal) return ConvertedNumber(stored, Variant(Real{}).vt);
-  return static_cast<Real>(stored.Real());
+void ReadReal(StoredValue stored, StorageClass kind, VARIANT& value) {
+  if (kind != StorageClass::kReal) {
+    value = ConvertedNumber(stored, kVarTypeOf<Real>).Detach();
+    return;
+  }
+  Put(value, static_cast<Real>(stored.Real()));
 }
 
-Variant ReadDate(StoredValue stored) {
+void ReadDate(StoredValue stored, VARIANT& value) {
   const auto parsed = ReadStoredDate(stored);
-  return parsed ? Variant::Date(parsed->date) : Variant();
+  if (!parsed) return VariantInit(&value);
+  value.vt = VT_DATE;
+  value.date = parsed->date;
+}
+
+void ReadText(StoredValue stored, VARIANT& value) {
+  value.vt = VT_BSTR;
+  value.bstrVal = BString::FromUtf8(stored.Text()).Detach();
 }
 
 template <class Pointer>
@@ -68,28 +95,9 @@ Variant ReadShape(const Column& column, StoredValue stored) {
   return ObjectIfAny(shape);
 }
 
-Variant Read(const Column& column, StoredValue stored) {
-  const StorageClass kind = stored.Class();
-  if (kind == StorageClass::kNull) return Variant::Null();
-
-  switch (column.type == qeltFieldTypeUnknown ? NaturalTypeOf(stored) : column.type) {
-    case qeltFieldTypeSmallInteger:
-      return ReadInteger<int16_t>(stored, kind);
-    case qeltFieldTypeOID:
-      if (column.Has64BitIds()) return ReadInteger<int64_t>(stored, kind);
-      [[fallthrough]];
-    case qeltFieldTypeInteger:
-      return ReadInteger<int32_t>(stored, kind);
-    case qeltFieldTypeBigInteger:
-      return ReadInteger<int64_t>(stored, kind);
-    case qeltFieldTypeSingle:
-      return ReadReal<float>(stored, kind);
-    case qeltFieldTypeDouble:
-      return ReadReal<double>(stored, kind);
-    case qeltFieldTypeDate:
-    case qeltFieldTypeDateOnly:
-    case qeltFieldTypeTimeOnly:
-      return ReadDate(stored);
+/// The values of the types that are seldom read in bulk.
+Variant ReadOther(const Column& column, StoredValue stored, qeltFieldType type) {
+  switch (type) {
     case qeltFieldTypeTimestampOffset:
       return ReadTimestampOffset(stored);
     case qeltFieldTypeXML:
@@ -101,6 +109,41 @@ Variant Read(const Column& column, StoredValue stored) {
       return ReadShape(column, stored);
     default:
       return BString::FromUtf8(stored.Text());
+  }
+}
+
+void Read(const Column& column, StoredValue stored, VARIANT& value) {
+  const StorageClass kind = stored.Class();
+  if (kind == StorageClass::kNull) {
+    VariantInit(&value);
+    value.vt = VT_NULL;
+    return;
+  }
+
+  const qeltFieldType type =
+      column.type == qeltFieldTypeUnknown ? NaturalTypeOf(stored) : column.type;
+  switch (type) {
+    case qeltFieldTypeSmallInteger:
+      return ReadInteger<int16_t>(stored, kind, value);
+    case qeltFieldTypeOID:
+      if (column.Has64BitIds()) return ReadInteger<int64_t>(stored, kind, value);
+      [[fallthrough]];
+    case qeltFieldTypeInteger:
+      return ReadInteger<int32_t>(stored, kind, value);
+    case qeltFieldTypeBigInteger:
+      return ReadInteger<int64_t>(stored, kind, value);
+    case qeltFieldTypeSingle:
+      return ReadReal<float>(stored, kind, value);
+    case qeltFieldTypeDouble:
+      return ReadReal<double>(stored, kind, value);
+    case qeltFieldTypeDate:
+    case qeltFieldTypeDateOnly:
+    case qeltFieldTypeTimeOnly:
+      return ReadDate(stored, value);
+    case qeltFieldTypeString:
+      return ReadText(stored, value);
+    default:
+      value = ReadOther(column, stored, type).Detach();
   }
 }
 
@@ -268,7 +311,7 @@ qeltFieldType NaturalTypeOf(StoredValue stored) {
 }
 
 HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value) {
-  value = Read(column, stored).Detach();
+  Read(column, stored, value);
   if (value.vt != VT_EMPTY) return S_OK;
   return Refuse(kErrorValueTypeMismatch, column, u"the stored value is not of the field's type");
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
@@ -27,6 +28,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/model_info.h"
@@ -293,6 +295,31 @@ TEST_P(ObjectClass, ItsCatalogDefinitionListsTheIndexesThatItHas) {
   }
   workspace_.Reopen();
   EXPECT_EQ(defined(workspace_.OpenTable(u"Parcels")), expected);
+}
+
+TEST_P(ObjectClass, ItsStoredDefinitionKeepsTheItemsPathThroughFieldChanges) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "only the item catalog keeps a path";
+  ITablePtr table = CreateClass(u"Counter");
+  // A class opened from the file, not the one that its creation holds.
+  table = nullptr;
+  workspace_.Reopen();
+  table = workspace_.OpenTable(u"Counter");
+  const auto storedPath = [&] {
+    IDataElementPtr definition;
+    EXPECT_OK(
+        KivCatalogUtil::ReadDefinition(workspace_.Get(), kTableItemType, u"Counter", &definition));
+    return ToUtf8(TextOf(definition, &IDataElement::get_CatalogPath));
+  };
+  const std::string created = storedPath();
+  ASSERT_EQ(created, "\\Counter");
+
+  ASSERT_OK(table->AddField(MakeField(u"Count", qeltFieldTypeInteger)));
+  EXPECT_EQ(storedPath(), created);
+  ASSERT_OK(table->DeleteField(FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Count")));
+  EXPECT_EQ(storedPath(), created);
+  ASSERT_OK(table->AddIndex(
+      MakeIndex(u"ByName", {FieldNamed(ObjectOf(table, &ITable::get_Fields), u"Name")})));
+  EXPECT_EQ(DescribeReopened(table, u"Counter", [&](ITable*) { return storedPath(); }), created);
 }
 
 TEST_P(ObjectClass, AFieldThatTheRowsCanNotFillIsNotAdded) {

@@ -9,6 +9,7 @@
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/catalog_path.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/data_elements.h"
@@ -217,7 +218,12 @@ HRESULT FdbClass::UpdatePersistedCatalogItem() {
   RETURN_IF_FAILED(catalog.Open());
   ICatalogItemPtr item;
   RETURN_IF_FAILED(catalog.GetOwnItem(&item));
-  RETURN_IF_FAILED(catalog.StoreDefinition(*item, identity_.catalogDefinition));
+  // The class holds its path in the standard form, without the root; the item's definition keeps
+  // the item's own path, which the catalog form reads back.
+  IDataElementPtr stored;
+  RETURN_IF_FAILED(CloneObject(identity_.catalogDefinition, &stored));
+  if (stored) RETURN_IF_FAILED(stored->put_CatalogPath(TextOf(item, &ICatalogItem::get_Path)));
+  RETURN_IF_FAILED(catalog.StoreDefinition(*item, stored));
   if (registry) registry->DatasetChanged(qeltDTTable, identity_.name);
   return S_OK;
 }

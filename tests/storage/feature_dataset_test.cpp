@@ -1,4 +1,5 @@
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -21,6 +22,7 @@
 #include "morvath/model/errors/object_classes.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/feature.h"
@@ -512,6 +514,33 @@ IFeatureClassPtr CreatePipes(IFeatureDataset* dataset) {
   EXPECT_OK(feature->putref_Shape(MakePoint(10, 20)));
   EXPECT_OK(feature->Store());
   return pipes;
+}
+
+TEST_P(FeatureDataset, ItsStoredDefinitionsKeepTheItemsPathsThroughASchemaChange) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "only the item catalog keeps a path";
+  IFeatureDatasetPtr water = CreateDataset(workspace_.Features(), u"Water");
+  ASSERT_TRUE(CreatePipes(water));
+  const auto storedPaths = [&] {
+    std::string paths;
+    for (const auto& [type, name] : {std::pair{kFeatureDatasetItemType, u"Water"},
+                                     std::pair{kFeatureClassItemType, u"Pipes"}}) {
+      IDataElementPtr definition;
+      EXPECT_OK(KivCatalogUtil::ReadDefinition(workspace_.Get(), type, name, &definition));
+      paths += ToUtf8(TextOf(definition, &IDataElement::get_CatalogPath)) + " ";
+    }
+    return paths;
+  };
+  ASSERT_EQ(storedPaths(), "\\Water \\Water\\Pipes ");
+
+  // Opened from the file, not held since their creation.
+  water = nullptr;
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureDataset(u"Water", &water));
+  IFeatureClassPtr pipes;
+  ASSERT_OK(IFeatureClassContainerPtr(water)->get_ClassByName(u"Pipes", &pipes));
+  ASSERT_OK(ITablePtr(pipes)->AddField(MakeField(u"Depth", qeltFieldTypeDouble)));
+  ASSERT_OK(IGeoDatasetSchemaEdit2Ptr(water)->AlterSpatialReference(MakeSpatialReference(3395)));
+  EXPECT_EQ(storedPaths(), "\\Water \\Water\\Pipes ");
 }
 
 TEST_P(FeatureDataset, KeepsANewSpatialReferenceAcrossAReopen) {

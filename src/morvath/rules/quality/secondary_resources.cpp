@@ -22,7 +22,7 @@
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/clock.h"
 #include "morvath/platform/framework/format.h"
-#include "morvath/rules/quality/quality_names.h"
+#include "morvath/quality/utilities/quality_names.h"
 #include "morvath/rules/quality/quality_utilities.h"
 
 namespace morvath::VettorUtilities {

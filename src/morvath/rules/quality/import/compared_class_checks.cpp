@@ -20,12 +20,12 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/framework/case_folding.h"
 #include "morvath/platform/framework/format.h"
+#include "morvath/quality/utilities/quality_names.h"
+#include "morvath/quality/utilities/where_clause_comparisons.h"
 #include "morvath/rules/quality/import/import_check_context.h"
 #include "morvath/rules/quality/import/spatial_relations.h"
-#include "morvath/rules/quality/quality_names.h"
 #include "morvath/rules/quality/quality_utilities.h"
 #include "morvath/rules/quality/secondary_resources.h"
-#include "morvath/rules/quality/where_clause_comparisons.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -21,11 +21,11 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/clock.h"
+#include "morvath/quality/utilities/quality_names.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/quality/import/compared_class_checks.h"
 #include "morvath/rules/quality/import/import_check_context.h"
 #include "morvath/rules/quality/import/route_checks.h"
-#include "morvath/rules/quality/quality_names.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/secondary_resources.h"
 

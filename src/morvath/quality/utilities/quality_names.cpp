@@ -1,4 +1,4 @@
-#include "morvath/rules/quality/quality_names.h"
+#include "morvath/quality/utilities/quality_names.h"
 
 #include <algorithm>
 

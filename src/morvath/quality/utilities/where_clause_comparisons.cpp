@@ -1,4 +1,4 @@
-#include "morvath/rules/quality/where_clause_comparisons.h"
+#include "morvath/quality/utilities/where_clause_comparisons.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/collections.h"
-#include "morvath/rules/quality/quality_names.h"
+#include "morvath/quality/utilities/quality_names.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statements/select.h"
 #include "morvath/sql/statistics/query_builder_checks.h"
@@ -81,6 +81,11 @@ HRESULT ExtractWhereClauseComparisons(const String& whereClause,
   if (SqlParse().ParseWhereClause(whereClause, where) != eSuccess || !where) return E_FAIL;
   if (!where->root) return E_FAIL;
   return ComparisonWalk(clauses).Walk(*where->root) ? S_OK : E_FAIL;
+}
+
+TextView GetSqlOperatorString(int32_t comparison) {
+  constexpr TextView kOperators[] = {u"=", u"<>", u"<=", u"<", u">=", u">"};
+  return comparison >= 1 && comparison <= 6 ? kOperators[comparison - 1] : TextView();
 }
 
 HRESULT ValidateWhereClauseFields(ITable* table, IUnknown* other, TextView whereClause) {

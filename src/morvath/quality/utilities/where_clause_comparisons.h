@@ -34,6 +34,9 @@ namespace VettorUtilities {
 HRESULT ExtractWhereClauseComparisons(const String& whereClause,
                                       std::vector<QueryBuilderClause>& clauses);
 
+/// The SQL text of a comparison code from "=" (1) to ">" (6); empty for any other.
+TextView GetSqlOperatorString(int32_t comparison);
+
 /// Whether each comparison of the clause sets a field of `table` against a field that the field
 /// infos of `other`, a table's definition, name: S_OK when all do, E_FAIL otherwise. E_INVALIDARG
 /// for a null table, an empty clause, or an `other` that is no table definition.

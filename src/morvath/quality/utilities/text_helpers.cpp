@@ -1,0 +1,21 @@
+#include "morvath/quality/utilities/text_helpers.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "morvath/platform/framework/delimited_list.h"
+
+namespace morvath::VettorUtilities {
+
+void ToUpper(String& text) { text = morvath::ToUpper(text); }
+
+void ToLower(String& text) { text = morvath::ToLower(text); }
+
+String NormalizeDelimitedList(TextView list) {
+  const DelimitedList pieces(list, u",");
+  std::vector<String> names(pieces.begin(), pieces.end());
+  std::ranges::stable_sort(names, NoCaseLess());
+  return morvath::ToUpper(Join(names, u","));
+}
+
+}  // namespace morvath::VettorUtilities

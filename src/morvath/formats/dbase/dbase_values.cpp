@@ -34,6 +34,11 @@ bool IsTrue(std::string_view bytes) {
   return !bytes.empty() && std::string_view("TtYy1").find(bytes[0]) != kNowhere;
 }
 
+bool IsBlank(std::string_view bytes) { return bytes.find_first_not_of(' ') == kNowhere; }
+
+/// A logical that is neither true nor false: '?' as written, or blank as emptied.
+bool IsUnknown(std::string_view bytes) { return IsBlank(bytes) || bytes[0] == '?'; }
+
 Variant DateIn(std::string_view bytes) {
   if (bytes.size() < 8) return Variant::Null();
   const double year = NumberIn(bytes.substr(0, 4));
@@ -203,13 +208,20 @@ bool DBase::GetValue(int32_t field, Variant& value) {
     case kDate:
       value = DateIn(BytesOf(*found));
       return true;
-    case kLogical:
-      value = static_cast<int16_t>(IsTrue(BytesOf(*found)));
+    // A value that was never given reads as null, so that a copy leaves it blank too.
+    case kLogical: {
+      const std::string_view bytes = BytesOf(*found);
+      value = IsUnknown(bytes) ? Variant::Null() : Variant(static_cast<int16_t>(IsTrue(bytes)));
       return true;
+    }
     case kFloat:
-    case kNumeric:
-      value = NumberAs(found->type, found->width, found->decimals, NumberIn(BytesOf(*found)));
+    case kNumeric: {
+      const std::string_view bytes = BytesOf(*found);
+      value = IsBlank(bytes)
+                  ? Variant::Null()
+                  : NumberAs(found->type, found->width, found->decimals, NumberIn(bytes));
       return true;
+    }
     default:
       return Fail(kBadType);
   }

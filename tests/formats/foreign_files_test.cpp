@@ -1,0 +1,111 @@
+// Shapefiles and dBASE tables as other programs write them: each fixture is laid out byte by byte
+// from the published layout of the formats, read, and written back through our own writer.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/formats/dbase/dbase_table.h"
+#include "support/temp_folder.h"
+
+namespace morvath {
+namespace {
+
+using namespace std::string_literals;
+
+struct DbfField {
+  std::string name;
+  char type;
+  uint8_t width;
+  uint8_t decimals = 0;
+};
+
+/// A dBASE table as the published layout has it. Each record is its field bytes, behind which the
+/// live-record mark goes. A negative count is the number of records given.
+std::string Dbf(const std::vector<DbfField>& fields, const std::vector<std::string>& records,
+                uint8_t languageDriver = 0, int32_t count = -1) {
+  uint16_t recordLength = 1;
+  for (const DbfField& field : fields) recordLength += field.width;
+  const uint16_t headerLength = 32 + 32 * fields.size() + 1;
+  count = count < 0 ? static_cast<int32_t>(records.size()) : count;
+
+  std::string bytes = "\x03\x7A\x01\x02"s;
+  for (const int shift : {0, 8, 16, 24}) bytes += static_cast<char>(count >> shift);
+  bytes += {static_cast<char>(headerLength), static_cast<char>(headerLength >> 8),
+            static_cast<char>(recordLength), static_cast<char>(recordLength >> 8)};
+  bytes += std::string(17, '\0') + static_cast<char>(languageDriver) + "\0\0"s;
+  for (const DbfField& field : fields) {
+    std::string name = field.name;
+    name.resize(11, '\0');
+    bytes += name + field.type + std::string(4, '\0') + static_cast<char>(field.width) +
+             static_cast<char>(field.decimals) + std::string(14, '\0');
+  }
+  bytes += '\r';
+  for (const std::string& record : records) bytes += ' ' + record;
+  return bytes + '\x1A';
+}
+
+class ForeignFiles : public testing::Test {
+ protected:
+  /// Every value of every record, through `GetValue`.
+  static std::vector<std::vector<Variant>> ValuesOf(DBase& table) {
+    std::vector<std::vector<Variant>> rows;
+    for (int32_t record = 0; record < table.GetRecordCount(); ++record) {
+      if (!table.MoveTo(record)) break;
+      std::vector<Variant>& row = rows.emplace_back(table.GetFieldCount());
+      for (int32_t field = 0; field < table.GetFieldCount(); ++field) {
+        EXPECT_TRUE(table.GetValue(field, row[field])) << table.GetErrorCode();
+      }
+    }
+    return rows;
+  }
+
+  /// Copies the table's fields and values into a new table, as a program that copies one would.
+  void CopyTable(DBase& from, TextView to) {
+    DBase copy(to);
+    ASSERT_TRUE(copy.Create());
+    for (int32_t field = 0; field < from.GetFieldCount(); ++field) {
+      ASSERT_TRUE(copy.AddColumn(from.GetFieldName(field), from.GetFieldType(field),
+                                 from.GetFieldWidth(field), from.GetFieldDecimals(field)));
+    }
+    ASSERT_TRUE(copy.Open(false, false));
+    for (const std::vector<Variant>& row : ValuesOf(from)) {
+      ASSERT_TRUE(copy.AddRecord());
+      for (int32_t field = 0; field < std::ssize(row); ++field) {
+        ASSERT_TRUE(copy.PutValue(field, row[field])) << copy.GetErrorCode();
+      }
+    }
+    ASSERT_TRUE(copy.Close());
+  }
+
+  TempFolder folder_;
+  const String dbf_ = folder_ / u"layer.dbf";
+  const String copy_ = folder_ / u"copy.dbf";
+};
+
+TEST_F(ForeignFiles, ValuesNeverGivenReadAsNullAndAreCopiedBlank) {
+  PutFileBytes(dbf_, Dbf({{"COUNT", 'N', 5}, {"SHARE", 'F', 6, 2}, {"OPEN", 'L', 1}},
+                         {"   12  1.50Y", "           ?", "           N", "            "}));
+  const Variant null = Variant::Null();
+  const auto values = testing::ElementsAre(
+      testing::ElementsAre(Variant(12), Variant(1.5f), Variant(int16_t{1})),
+      testing::ElementsAre(null, null, null), testing::ElementsAre(null, null, Variant(int16_t{0})),
+      testing::ElementsAre(null, null, null));
+
+  DBase table(dbf_);
+  ASSERT_TRUE(table.Open(true, false));
+  EXPECT_THAT(ValuesOf(table), values);
+
+  CopyTable(table, copy_);
+  DBase copy(copy_);
+  ASSERT_TRUE(copy.Open(true, false));
+  EXPECT_THAT(ValuesOf(copy), values);
+  const std::string copied = FileBytes(copy_);
+  EXPECT_EQ(copied.substr(copied.size() - 40),
+            std::string(25, ' ') + "N" + std::string(13, ' ') + "\x1A");
+}
+
+}  // namespace
+}  // namespace morvath

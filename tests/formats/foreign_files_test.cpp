@@ -107,5 +107,31 @@ TEST_F(ForeignFiles, ValuesNeverGivenReadAsNullAndAreCopiedBlank) {
             std::string(25, ' ') + "N" + std::string(13, ' ') + "\x1A");
 }
 
+/// The names in the descriptors of a table's file.
+std::vector<std::string> StoredNames(TextView path) {
+  const std::string bytes = FileBytes(path);
+  std::vector<std::string> names;
+  for (size_t at = 32; at + 32 < bytes.size() && bytes[at] != '\r'; at += 32) {
+    names.push_back(bytes.substr(at, bytes.find('\0', at) - at).substr(0, 11));
+  }
+  return names;
+}
+
+TEST_F(ForeignFiles, RepairedNamesAreShownButNeverWritten) {
+  PutFileBytes(dbf_,
+               Dbf({{"FID", 'N', 3}, {"NAME", 'C', 2}, {"Shape", 'C', 1}}, {"  1abx", "  2cdy"}));
+  DBase table(dbf_);
+  ASSERT_TRUE(table.Open(false, false));
+  EXPECT_EQ(table.GetFieldName(0) + u" " + table.GetFieldName(2), u"FID_1 Shape_1");
+  ASSERT_TRUE(table.DeleteRecord(0) && table.Close());
+  EXPECT_THAT(StoredNames(dbf_), testing::ElementsAre("FID", "NAME", "Shape"));
+
+  DBase copy(copy_);
+  ASSERT_TRUE(copy.Create() && copy.AddColumn(u"fid", DBase::kNumeric, 3, 0) &&
+              copy.AddColumn(u"oid", DBase::kNumeric, 3, 0) && copy.Open(false, false) &&
+              copy.AddRecord() && copy.SetFieldInteger(0, 7) && copy.Close());
+  EXPECT_THAT(StoredNames(copy_), testing::ElementsAre("fid", "oid"));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -146,7 +146,8 @@ bool DBase::ReadFields() {
   for (const FieldRecord& descriptor : descriptors) {
     if (descriptor.name[0] == kEndOfDescriptors) break;
     fields_.push_back({names.Claim(DecodeName(descriptor)), descriptor.type, descriptor.width,
-                       descriptor.decimals, offset});
+                       descriptor.decimals, offset,
+                       std::string(descriptor.name.begin(), descriptor.name.end())});
     offset += descriptor.width;
   }
   return offset <= header_.recordLength;
@@ -214,8 +215,10 @@ DBase::FieldRecord DBase::SetFieldRecord(const Field& field) {
   FieldRecord descriptor{.type = field.type,
                          .width = static_cast<uint8_t>(field.width),
                          .decimals = static_cast<uint8_t>(field.decimals)};
-  std::ranges::copy(codePage_.Native2Source(field.name, descriptor.name.size()),
-                    descriptor.name.begin());
+  const std::string name = field.stored.empty()
+                               ? codePage_.Native2Source(field.name, descriptor.name.size())
+                               : field.stored;
+  std::ranges::copy(name.substr(0, descriptor.name.size()), descriptor.name.begin());
   return descriptor;
 }
 

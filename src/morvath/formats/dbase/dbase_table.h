@@ -163,11 +163,14 @@ class DBase {
   static_assert(sizeof(Header) == 32 && sizeof(FieldRecord) == 32);
 
   struct Field {
-    String name;
+    String name;  ///< as shown, which may be repaired
     qeltDataType type = kNoType;
     int32_t width = 0;
     int32_t decimals = 0;
     int32_t offset = 0;  ///< in the record; 0 for a field that is not in the file yet
+    /// The name's bytes as the descriptor in the file holds them; empty for a new field. These are
+    /// written back, so that a repair shows only to our callers.
+    std::string stored = {};
   };
 
   static constexpr char kDeletedMark = '*';

@@ -4,10 +4,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "morvath/formats/dbase/dbase_table.h"
+#include "morvath/formats/shapefile/shape_file.h"
+#include "morvath/platform/framework/byte_writer.h"
 #include "support/temp_folder.h"
 
 namespace morvath {
@@ -47,6 +51,55 @@ std::string Dbf(const std::vector<DbfField>& fields, const std::vector<std::stri
   return bytes + '\x1A';
 }
 
+std::string TextOf(const ByteWriter& out) { return {out.Bytes().begin(), out.Bytes().end()}; }
+
+/// A shape record's content, in the little-endian layout of the format.
+template <class... Values>
+std::string Shape(int32_t type, const Values&... values) {
+  ByteWriter out;
+  out.Write<int32_t>(type);
+  (out.Write<Values>(values), ...);
+  return TextOf(out);
+}
+
+/// A shapefile and its index as the published layout has them.
+struct ShpFixture {
+  int32_t shapeType = 1;
+  std::vector<std::string> records;
+  std::array<double, 8> box = {};  ///< X and Y, then the Z range and the M range
+  int32_t firstNumber = 1;         ///< of the records in their headers
+  int32_t unused = 0;              ///< in the second of the five unused numbers of each header
+  std::optional<int32_t> indexLength = {};  ///< in words, in place of the true length
+
+  void WriteTo(TextView shp, TextView shx) const {
+    ByteWriter main;
+    ByteWriter index;
+    for (int32_t i = 0; i < std::ssize(records); ++i) {
+      const auto words = static_cast<int32_t>(records[i].size() / 2);
+      index.WriteBigEndian<int32_t>(static_cast<int32_t>((100 + main.Size()) / 2));
+      index.WriteBigEndian<int32_t>(words);
+      main.WriteBigEndian<int32_t>(firstNumber + i);
+      main.WriteBigEndian<int32_t>(words);
+      main.WriteArray(std::string_view(records[i]));
+    }
+    const auto total = [](const ByteWriter& body) {
+      return static_cast<int32_t>((100 + body.Size()) / 2);
+    };
+    PutFileBytes(shp, Header(total(main)) + TextOf(main));
+    PutFileBytes(shx, Header(indexLength.value_or(total(index))) + TextOf(index));
+  }
+
+  std::string Header(int32_t words) const {
+    ByteWriter out;
+    for (const int32_t number : {9994, 0, unused, 0, 0, 0, words})
+      out.WriteBigEndian<int32_t>(number);
+    out.Write<int32_t>(1000);
+    out.Write<int32_t>(shapeType);
+    out.WriteArray(box);
+    return TextOf(out);
+  }
+};
+
 class ForeignFiles : public testing::Test {
  protected:
   /// Every value of every record, through `GetValue`.
@@ -80,7 +133,30 @@ class ForeignFiles : public testing::Test {
     ASSERT_TRUE(copy.Close());
   }
 
+  /// Each record as its bytes, or "deleted" or "damaged".
+  static std::vector<std::string> RecordsOf(ShpFile& shapes) {
+    std::vector<std::string> records;
+    for (int32_t i = 0, length; i < shapes.GetNumRecs(); ++i) {
+      const uint8_t* bytes = shapes.ReadRecord(i, &length);
+      if (bytes) {
+        records.emplace_back(bytes, bytes + length);
+      } else {
+        records.emplace_back(shapes.IsRecordDeleted(i) ? "deleted" : "damaged");
+      }
+    }
+    return records;
+  }
+
+  std::vector<std::string> RecordsOf(const ShpFixture& fixture) {
+    fixture.WriteTo(shp_, shx_);
+    ShpFile shapes(shp_);
+    EXPECT_TRUE(shapes.Open(true, false));
+    return RecordsOf(shapes);
+  }
+
   TempFolder folder_;
+  const String shp_ = folder_ / u"layer.shp";
+  const String shx_ = folder_ / u"layer.shx";
   const String dbf_ = folder_ / u"layer.dbf";
   const String copy_ = folder_ / u"copy.dbf";
 };
@@ -131,6 +207,12 @@ TEST_F(ForeignFiles, RepairedNamesAreShownButNeverWritten) {
               copy.AddColumn(u"oid", DBase::kNumeric, 3, 0) && copy.Open(false, false) &&
               copy.AddRecord() && copy.SetFieldInteger(0, 7) && copy.Close());
   EXPECT_THAT(StoredNames(copy_), testing::ElementsAre("fid", "oid"));
+}
+
+TEST_F(ForeignFiles, UnusedHeaderBytesAreLeftUnused) {
+  const std::vector<std::string> points = {Shape(1, 1.0, 2.0), Shape(1, 3.0, 4.0), Shape(0)};
+  EXPECT_EQ(RecordsOf({.records = points, .unused = 2}), points);
+  EXPECT_EQ(RecordsOf({.records = points, .unused = -7}), points);
 }
 
 }  // namespace

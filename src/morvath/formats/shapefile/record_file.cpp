@@ -32,6 +32,13 @@ static_assert(sizeof(VFile::HeaderRec) == kHeaderSize);
 
 bool IsFileCode(int32_t code) { return code >= kFixedSequential && code <= kVariableRandom; }
 
+/// The record length counts only in the files whose code says that records have one: in the others
+/// those bytes are unused, and other writers may leave anything there.
+bool HasFixedRecords(const VFile::HeaderRec& header) {
+  return header.recordLength > 0 &&
+         (header.fileCode == kFixedSequential || header.fileCode == kFixedRandom);
+}
+
 int32_t Words(int64_t bytes) { return static_cast<int32_t>(bytes / 2); }
 
 template <class T>
@@ -200,7 +207,8 @@ bool VFile::LoadHeader(Component& component) {
   HeaderRec stored;
   if (!component.file->ReadAt(Prefix(), &stored, sizeof stored)) return Fail(*component.file);
   component.header = Ordered(stored);
-  return component.header.recordLength <= Words(kLongestShapefile) || Fail(kFileDamaged);
+  return !HasFixedRecords(component.header) ||
+         component.header.recordLength <= Words(kLongestShapefile) || Fail(kFileDamaged);
 }
 
 bool VFile::StoreHeader(Component& component) {
@@ -256,7 +264,9 @@ std::optional<VFile::IndexRec> VFile::ReadIndex(int32_t record) {
   return IndexRec{Prefix() + int64_t{Ordered(entry[0])} * 2, int64_t{Ordered(entry[1])} * 2};
 }
 
-int32_t VFile::GetRecordLength() const { return std::max(main_.header.recordLength, 0) * 2; }
+bool VFile::IsFixed() const { return HasFixedRecords(main_.header); }
+
+int32_t VFile::GetRecordLength() const { return IsFixed() ? main_.header.recordLength * 2 : 0; }
 
 int32_t VFile::GetRecordLength(int32_t record) {
   const auto entry = HasRecord(record) ? ReadIndex(record) : std::nullopt;

@@ -27,7 +27,8 @@ class VFile {
   struct HeaderRec {
     int32_t fileCode = 0;
     int32_t userType = 0;
-    int32_t recordLength = 0;  ///< 0 or less when records vary in length
+    /// Of each record, in a file whose code is one of those for fixed-length records.
+    int32_t recordLength = 0;
     std::array<int32_t, 3> reserved = {};
     int32_t fileLength = 0;
     std::array<uint8_t, 72> userHeader = {};
@@ -105,7 +106,7 @@ class VFile {
   };
 
   bool IsWritable() const { return IsOpen() && mode_ != kReadOnly; }
-  bool IsFixed() const { return main_.header.recordLength > 0; }
+  bool IsFixed() const;
   bool HasRecord(int32_t record) const { return record >= 0 && record < count_; }
   int64_t Prefix() const;
   /// Turns a number from the file's byte order into ours, or back.

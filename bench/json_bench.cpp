@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
-#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/geometry/geometry_collections.h"
-#include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_writer.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -21,10 +19,11 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/string.h"
-#include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_serializer.h"
 #include "support/comparison.h"
+#include "support/geojson_texts.h"
 #include "support/geometries.h"
 
 namespace morvath {
@@ -213,15 +212,6 @@ struct Summary {
   bool operator==(const Summary&) const = default;
 };
 
-IRecordSetPtr ReadOurs(const String& text) {
-  const auto collection = CreateObject<IJSONObject>(kJSONObjectClass);
-  RequireOk(collection->ParseString(text));
-  IRecordSetPtr records;
-  RequireOk(JSONDeserializerKivImpl::ToRecordSet(
-      nullptr, collection, nullptr, MakePropertySet({{u"format", u"geojson"}}), &records, nullptr));
-  return records;
-}
-
 /// What the record set holds, to compare with what the yardstick took out.
 Summary SummaryOf(IRecordSet* records) {
   ICursorPtr cursor;
@@ -299,12 +289,12 @@ Summary ReadBySimdjson(const std::string& text) {
 const bool kRead = RegisterComparison("geojson-read", 5.0, [](Comparison& run) {
   const std::string text = WriteOurs(Parcels().records, true, Copy);
   const String wide = FromUtf8(text);
-  Require(SummaryOf(ReadOurs(wide)) == ReadBySimdjson(text),
+  Require(SummaryOf(ReadGeoJsonText(wide)) == ReadBySimdjson(text),
           "the same features, rooms and vertices");
   for (int i = 0; i < kRuns; ++i) {
     run.Ours([&] {
       int64_t count = 0;
-      RequireOk(ReadOurs(wide)->get_Count(&count));
+      RequireOk(ReadGeoJsonText(wide)->get_Count(&count));
       return static_cast<uint64_t>(count);
     });
     run.Yardstick([&] { return ReadBySimdjson(text).features; });

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <vector>
 
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/values/getters.h"
@@ -113,6 +115,48 @@ TEST(Overlay, UnitesABagAndSplitsItsComponents) {
   EXPECT_EQ(PartsOf(all), 3);
   EXPECT_EQ(PartsOf(ObjectOf(all, &IPolygon::get_ConnectedComponentBag)), 2);
   EXPECT_EQ(Frondel::Polygon_utils::query_single_part_count(*KernelOf(all)), 2);
+}
+
+TEST(Overlay, GroupsEachHoleWithTheSmallestRingAroundIt) {
+  // In each cell of a grid: land, a lake in it, an island in the lake and a pond on the island,
+  // each ring inside the one before. The rings are listed out of order.
+  constexpr int kCells = 40;
+  std::vector<Points> rings;
+  std::vector<std::vector<int32_t>> expected;
+  for (int cell = 0; cell < kCells * kCells; ++cell) {
+    const double x = 20.0 * (cell % kCells), y = 20.0 * (cell / kCells);
+    std::vector<int32_t> land, island;
+    for (const double inset : {0.0, 2.0, 4.0, 6.0}) {
+      const double low = inset, high = 16 - inset;
+      const int32_t index = static_cast<int32_t>(rings.size());
+      rings.push_back(
+          {{x + low, y + low}, {x + low, y + high}, {x + high, y + high}, {x + high, y + low}});
+      (inset < 4 ? land : island).push_back(index);
+    }
+    expected.push_back(land);
+    expected.push_back(island);
+  }
+  // Every third ring moves to the back: the lakes and ponds come after other cells' land.
+  std::vector<Points> shuffled;
+  std::vector<int32_t> moved(rings.size());
+  for (const bool back : {false, true}) {
+    for (size_t i = 0; i < rings.size(); ++i) {
+      if ((i % 3 == 2) != back) continue;
+      moved[i] = static_cast<int32_t>(shuffled.size());
+      shuffled.push_back(rings[i]);
+    }
+  }
+  for (auto& group : expected) {
+    for (int32_t& index : group) index = moved[index];
+    std::sort(group.begin() + 1, group.end());
+  }
+  std::ranges::sort(expected);
+
+  const IPolygonPtr polygon = MakePolygonOfRings(shuffled);
+  const auto* kernel = dynamic_cast<const Frondel::Polygon*>(KernelOf(polygon));
+  ASSERT_TRUE(kernel);
+  EXPECT_EQ(Frondel::Polygon_utils::group_rings(*kernel), expected);
+  EXPECT_EQ(Frondel::Polygon_utils::query_single_part_count(*kernel), 2 * kCells * kCells);
 }
 
 TEST(Overlay, FindsGapsAndOverlaps) {

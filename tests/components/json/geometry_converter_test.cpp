@@ -316,6 +316,17 @@ TEST(GeoJsonConverter, WritesAndReadsEachKind) {
        0,
        uR"({"type":"MultiPolygon","coordinates":[[[[0,0],[10,0],[10,10],[0,10],[0,0]],)"
        uR"([[2,2],[2,4],[4,4],[4,2],[2,2]]],[[[20,0],[21,0],[21,1],[20,1],[20,0]]]]})"},
+      // Land with a lake, and in the lake an island with a pond: the pond goes with the island,
+      // the smallest ring that holds it. A hole that no ring holds stays with the ring before it.
+      {MakePolygonOfRings({{{0, 0}, {0, 10}, {10, 10}, {10, 0}},
+                           {{3, 3}, {3, 7}, {7, 7}, {7, 3}},
+                           {{1, 1}, {9, 1}, {9, 9}, {1, 9}},
+                           {{4, 4}, {6, 4}, {6, 6}, {4, 6}},
+                           {{30, 30}, {31, 30}, {31, 31}, {30, 31}}}),
+       0,
+       uR"({"type":"MultiPolygon","coordinates":[[[[0,0],[10,0],[10,10],[0,10],[0,0]],)"
+       uR"([[1,1],[1,9],[9,9],[9,1],[1,1]]],[[[3,3],[7,3],[7,7],[3,7],[3,3]],)"
+       uR"([[4,4],[4,6],[6,6],[6,4],[4,4]],[[30,30],[30,31],[31,31],[31,30],[30,30]]]]})"},
   };
   for (const auto& [geometry, options, json] : cases) {
     EXPECT_EQ(GeoJsonText(geometry, options), String(json));

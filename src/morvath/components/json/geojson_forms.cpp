@@ -18,6 +18,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/frondel/algorithms/box_index.h"
 
 namespace morvath {
 namespace {
@@ -85,30 +86,45 @@ bool Encloses(const Part& ring, const Vertex& point) {
   return inside;
 }
 
+/// The extent of a ring's vertices; empty for a ring without one that is there.
+QELT::Frondel::Envelope_2D ExtentOf(const Part& ring) {
+  QELT::Frondel::Envelope_2D extent;
+  for (const PathStep& step : ring) extent.merge(QELT::Frondel::Point_2D{step.end.x, step.end.y});
+  return extent;
+}
+
 /// Each exterior ring with its interior rings. An interior ring goes with the smallest exterior
 /// ring that holds it, wherever it stands among the rings; one that no exterior ring holds stays
-/// with the exterior ring before it.
+/// with the exterior ring before it. Only exterior rings whose extent holds the interior ring's
+/// first vertex are tried.
 std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings) {
   std::vector<std::vector<const Part*>> polygons;
   std::vector<double> areas;
+  std::vector<QELT::Frondel::Envelope_2D> extents;
   std::vector<std::pair<const Part*, size_t>> holes;
   for (const Part& ring : rings) {
     const double area = ClockwiseArea(ring);
     if (polygons.empty() || area > 0) {
       polygons.push_back({&ring});
       areas.push_back(std::abs(area));
+      extents.push_back(ExtentOf(ring));
     } else {
       holes.emplace_back(&ring, polygons.size() - 1);
     }
   }
+  const QELT::Frondel::Box_index index(std::move(extents));
+  std::vector<size_t> around;
   for (auto& [hole, owner] : holes) {
     if (hole->empty()) continue;
-    std::optional<size_t> smallest;
-    for (size_t i = 0; i < polygons.size(); ++i) {
-      if ((!smallest || areas[i] < areas[*smallest]) && Encloses(*polygons[i][0], (*hole)[0].end))
-        smallest = i;
-    }
-    if (smallest) owner = *smallest;
+    const Vertex& start = (*hole)[0].end;
+    around.clear();
+    index.each_containing({start.x, start.y, start.x, start.y},
+                          [&](size_t found) { around.push_back(found); });
+    // Smallest first, and of equal ones the first.
+    std::ranges::sort(around, {}, [&](size_t i) { return std::pair(areas[i], i); });
+    const auto smallest =
+        std::ranges::find_if(around, [&](size_t i) { return Encloses(*polygons[i][0], start); });
+    if (smallest != around.end()) owner = *smallest;
   }
   for (const auto& [hole, owner] : holes) polygons[owner].push_back(hole);
   return polygons;
@@ -227,8 +243,11 @@ class PositionReader {
 
   /// The first ring of each polygon runs clockwise here, the others the other way.
   void OrientRings() {
+    // The starts were noted in the order of the parts.
+    auto nextStart = polygonStarts_.begin();
     for (size_t i = 0; i < parts_.size(); ++i) {
-      const bool isExterior = std::ranges::find(polygonStarts_, i) != polygonStarts_.end();
+      while (nextStart != polygonStarts_.end() && *nextStart < i) ++nextStart;
+      const bool isExterior = nextStart != polygonStarts_.end() && *nextStart == i;
       if ((ClockwiseArea(parts_[i]) > 0) != isExterior) std::ranges::reverse(parts_[i]);
     }
   }

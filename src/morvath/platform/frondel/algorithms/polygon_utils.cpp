@@ -4,6 +4,7 @@
 #include <optional>
 #include <ranges>
 
+#include "morvath/platform/frondel/algorithms/box_index.h"
 #include "morvath/platform/frondel/algorithms/reshaping.h"
 #include "morvath/platform/frondel/topology/overlay.h"
 
@@ -123,16 +124,32 @@ std::vector<std::vector<int32_t>> Polygon_utils::group_rings(const Polygon& poly
   }
   std::ranges::sort(rings, {}, [](const Ring& ring) { return std::pair(-ring.area, ring.index); });
 
-  // A ring is a hole when the smallest ring around it is not.
+  // A ring is a hole when the smallest ring around it is not. Only the larger rings whose extent
+  // holds its extent can be around it; the nearest in size that encloses it is the smallest.
+  std::vector<Envelope_2D> extents;
+  extents.reserve(rings.size());
+  for (const Ring& ring : rings) extents.push_back(ring.extent);
+  const Box_index index(std::move(extents));
   std::vector<std::vector<int32_t>> groups;
-  for (auto ring = rings.begin(); ring != rings.end(); ++ring) {
-    const auto around = std::find_if(std::reverse_iterator(ring), rings.rend(),
-                                     [&](const Ring& larger) { return larger.encloses(*ring); });
-    if (around != rings.rend() && around->group) {
-      groups[*around->group].push_back(ring->index);
+  std::vector<size_t> larger;
+  for (size_t position = 0; position < rings.size(); ++position) {
+    Ring& ring = rings[position];
+    larger.clear();
+    index.each_containing(ring.extent, [&](size_t found) {
+      if (found < position) larger.push_back(found);
+    });
+    // Nearest first, taken from a heap: most often the first one taken encloses it.
+    std::ranges::make_heap(larger);
+    std::optional<size_t> around;
+    for (auto end = larger.end(); !around && end != larger.begin(); --end) {
+      std::ranges::pop_heap(larger.begin(), end);
+      if (rings[*(end - 1)].encloses(ring)) around = *(end - 1);
+    }
+    if (around && rings[*around].group) {
+      groups[*rings[*around].group].push_back(ring.index);
     } else {
-      ring->group = groups.size();
-      groups.push_back({ring->index});
+      ring.group = groups.size();
+      groups.push_back({ring.index});
     }
   }
   for (auto& group : groups) std::sort(group.begin() + 1, group.end());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "morvath/model/enums/catalog_types.h"  // with the names: one declaration of the kinds
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/ole_date.h"

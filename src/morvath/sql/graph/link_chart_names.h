@@ -2,23 +2,13 @@
 
 // Names of the tables and views that hold a knowledge graph's link charts.
 
-#include <cstdint>
-
+#include "morvath/model/enums/catalog_types.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/text_view.h"
 #include "morvath/platform/framework/string.h"
 
 namespace morvath {
-
-/// The kind of a link-chart table.
-enum qeltLinkChartTable : int32_t {
-  qeltLinkChartNodes = 0,
-  qeltLinkChartLinks = 1,
-  qeltLinkChartAggregatedNodes = 2,
-  qeltLinkChartAggregatedLinks = 3,
-};
-
 namespace KGKivUtil {
 
 /// The kind's word, "_", and the 32 lower-case hex digits of the name-based (SHA-1) UUID of the

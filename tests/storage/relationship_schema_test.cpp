@@ -36,6 +36,7 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
@@ -546,6 +547,19 @@ TEST_P(RelationshipSchema, StoresItsLabelsAndCompositeFlag) {
   EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_ForwardPathLabel), u"Owns");
   EXPECT_EQ(TextOf(relationships, &IRelationshipClass::get_BackwardPathLabel), u"belongs to");
   EXPECT_TRUE(FlagOf(relationships, &IRelationshipClass::get_IsComposite));
+}
+
+TEST_P(RelationshipSchema, SaysItsMetadataIsEditableButNoWorkspaceInterfaceKeepsIt) {
+  const IMetadataEditPtr edit(Create(u"Holdings", false));
+  ASSERT_TRUE(edit);
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(edit->get_CanEditMetadata(&can), E_NOINTERFACE);
+  EXPECT_EQ(can, VARIANT_TRUE);
+  EXPECT_EQ(edit->get_CanEditMetadata(nullptr), E_POINTER);
+  // The classes it relates answer S_OK in the same workspace.
+  can = VARIANT_FALSE;
+  EXPECT_OK(IMetadataEditPtr(owners_)->get_CanEditMetadata(&can));
+  EXPECT_EQ(can, VARIANT_TRUE);
 }
 
 TEST_P(RelationshipSchema, RenamesItselfWhereverItIsKnown) {

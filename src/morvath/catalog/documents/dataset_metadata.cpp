@@ -42,7 +42,7 @@ HRESULT DatasetMetadata::Write(IPropertySet* document) const {
   return store ? store->put_Metadata(type_, name_, document) : E_NOINTERFACE;
 }
 
-HRESULT DatasetMetadata::CanEdit(VARIANT_BOOL* can) const {
+HRESULT DatasetMetadata::CanEdit(VARIANT_BOOL* can, HRESULT withoutStore) const {
   RETURN_IF_FAILED(Answer(can, true));
   RETURN_IF_FAILED(workspaceResult_);
   if (const IWorkspaceMetadataByNamePtr store{workspace_}) {
@@ -51,7 +51,7 @@ HRESULT DatasetMetadata::CanEdit(VARIANT_BOOL* can) const {
     return store->get_CanEditMetadata(name, can);
   }
   const IWorkspaceMetadataEditImplPtr store(workspace_);
-  return store ? store->get_CanEditMetadata(type_, name_, can) : S_OK;
+  return store ? store->get_CanEditMetadata(type_, name_, can) : withoutStore;
 }
 
 HRESULT DatasetMetadata::GetNativeType(INativeType** type) const {

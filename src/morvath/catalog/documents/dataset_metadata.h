@@ -25,7 +25,9 @@ class DatasetMetadata {
   /// Null, with S_OK, in a workspace that keeps no documents.
   HRESULT Read(IPropertySet** document) const;
   HRESULT Write(IPropertySet* document) const;
-  HRESULT CanEdit(VARIANT_BOOL* can) const;
+  /// True, answered with `withoutStore`, in a workspace that keeps no documents: a table says S_OK
+  /// there, a relationship class E_NOINTERFACE.
+  HRESULT CanEdit(VARIANT_BOOL* can, HRESULT withoutStore = S_OK) const;
   /// Null, with S_OK, in a workspace that knows no native types.
   HRESULT GetNativeType(INativeType** type) const;
 

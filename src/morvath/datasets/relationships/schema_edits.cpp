@@ -328,7 +328,7 @@ HRESULT FdbRelationshipClass::get_CanEditMetadata(VARIANT_BOOL* can) {
   if (!can) return E_POINTER;
   IWorkspacePtr workspace;
   if (FAILED(get_Workspace(&workspace))) return E_FAIL;
-  return DatasetMetadata(*this).CanEdit(can);
+  return DatasetMetadata(*this).CanEdit(can, E_NOINTERFACE);
 }
 
 HRESULT FdbRelationshipClass::Synchronize(qeltMetadataSyncAction action, int32_t interval) {

@@ -11,6 +11,7 @@
 #include "morvath/model/names/shape_attributes.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/platform/framework/case_folding.h"
 #include "morvath/sql/workspace/kiv_format_helper.h"
 #include "morvath/sql/workspace/translation.h"
 #include "support/stub_class.h"
@@ -113,7 +114,6 @@ TEST_F(Translation, RefusesSubqueriesAndTheSessionUser) {
       u"OBJECTID IN (SELECT OBJECTID FROM Parcels)",
       u"USER = 'x'",
       u"OWNER = 'x' OR system_user = 'x'",
-      u"OWNER = session_user",
       u"OWNER = CURRENT_USER",
       u"UPPER(CURRENT_USER) = OWNER",
       u"OWNER || CURRENT_USER = 'x'",  // inside arithmetic
@@ -156,10 +156,35 @@ TEST_F(Translation, RefusesSubqueriesAndTheSessionUser) {
 
 TEST_F(Translation, RefusesAFieldThatBearsASessionName) {
   const auto table = workspace_.CreateTable(
-      u"Logins", {MakeOIDField(u"OBJECTID"), MakeField(u"USER", qeltFieldTypeString)});
+      u"Logins", {MakeOIDField(u"OBJECTID"), MakeField(u"USER", qeltFieldTypeString),
+                  MakeField(u"SESSION_USER", qeltFieldTypeString)});
   String text;
   EXPECT_EQ(TranslateWhereClause(workspace_, table, u"\"USER\" = 'x'", text, nullptr),
             kErrorInvalidSql);
+
+  // Four names are the session's; any other is a column, whether the table has it or not.
+  const struct {
+    const char16_t* clause;
+    bool refused;
+  } cases[] = {
+      {u"user = 'x'", true},           {u"System_User = 'x'", true},
+      {u"current_schema = 'x'", true}, {u"CURRENT_CATALOG = 'x'", true},
+      {u"SESSION_USER = 'x'", false},  {u"OBJECTID = 1 OR session_user = 'x'", false},
+  };
+  for (const auto& [clause, refused] : cases) {
+    for (ITable* on : {table.Get(), parcels_.Get(), static_cast<ITable*>(nullptr)}) {
+      String written;
+      IStringArrayPtr columns;
+      EXPECT_EQ(TranslateWhereClause(workspace_, on, clause, written, &columns),
+                refused ? kErrorInvalidSql : S_OK)
+          << ToUtf8(clause);
+      if (refused) continue;
+      const std::vector<String> names = Names(columns);
+      EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const String& name) {
+        return EqualsNoCase(name, u"SESSION_USER");
+      })) << ToUtf8(clause);
+    }
+  }
 }
 
 TEST_F(Translation, RefusesOperandsThatDoNotFit) {

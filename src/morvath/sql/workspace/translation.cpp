@@ -33,8 +33,8 @@ namespace {
 
 /// Names that the database reads as its session's user or catalog, whatever the table holds.
 bool IsReservedSessionName(TextView name) {
-  static constexpr std::array<TextView, 5> kNames = {u"USER", u"SESSION_USER", u"SYSTEM_USER",
-                                                     u"CURRENT_SCHEMA", u"CURRENT_CATALOG"};
+  static constexpr std::array<TextView, 4> kNames = {u"USER", u"SYSTEM_USER", u"CURRENT_SCHEMA",
+                                                     u"CURRENT_CATALOG"};
   for (TextView reserved : kNames) {
     if (EqualsNoCase(name, reserved)) return true;
   }

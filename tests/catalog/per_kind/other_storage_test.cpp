@@ -72,6 +72,35 @@ TEST_F(OtherStorage, DeletedDefaultsLeaveTheCacheToo) {
   EXPECT_EQ(workspace_->refreshed, std::vector(3, qeltSystemTableDefaultValues));
 }
 
+TEST_F(OtherStorage, NewDomainsOfFieldsRefreshTheCacheOnceAllAreWritten) {
+  file_.PlainSql(
+      "INSERT INTO KIV_FieldInfo (ClassID, FieldName) VALUES (1, 'A'), (1, 'B'), (1, 'C');"
+      "CREATE TRIGGER Refuse BEFORE UPDATE ON KIV_FieldInfo WHEN NEW.DefaultDomainName = 'Bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  const auto domains = [&] {
+    return file_.PlainSql("SELECT DefaultDomainName FROM KIV_FieldInfo ORDER BY FieldName");
+  };
+  const BaseArray<int32_t> positions = {0, 1, 1};  // A has the first domain, B and C the second
+
+  ASSERT_OK(
+      UpdateFieldInfoDomains(workspace_, 1, {u"Sizes", u"Kinds"}, {u"A", u"B", u"c"}, positions));
+  EXPECT_EQ(domains(), "Sizes\nKinds\nKinds");
+  EXPECT_EQ(workspace_->refreshed, std::vector{qeltSystemTableFieldInfo});
+
+  // The last domain is written first: when it fails, nothing has changed and nothing is refreshed.
+  workspace_->refreshed.clear();
+  EXPECT_TRUE(FAILED(
+      UpdateFieldInfoDomains(workspace_, 1, {u"Other", u"Bad"}, {u"A", u"B", u"C"}, positions)));
+  EXPECT_EQ(domains(), "Sizes\nKinds\nKinds");
+  EXPECT_EQ(workspace_->refreshed, std::vector<qeltVornastSystemTable>{});
+
+  // When a later one fails, what was written stays, and the cache must not keep what was before.
+  EXPECT_TRUE(FAILED(
+      UpdateFieldInfoDomains(workspace_, 1, {u"Bad", u"Other"}, {u"A", u"B", u"C"}, positions)));
+  EXPECT_EQ(domains(), "Sizes\nOther\nOther");
+  EXPECT_EQ(workspace_->refreshed, std::vector{qeltSystemTableFieldInfo});
+}
+
 TEST_F(OtherStorage, OnlyItsOwnerDeletesAnUnusedDomain) {
   file_.PlainSql(
       "INSERT INTO KIV_AttrRules (RuleID, Subtype, FieldName, DomainName) VALUES (1, 0, 'A', "

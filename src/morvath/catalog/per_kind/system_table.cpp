@@ -273,7 +273,7 @@ HRESULT SystemTable::Insert(const ColumnValues& values, int32_t* id) {
   RETURN_IF_FAILED(cursor->InsertRow(buffer, &objectId));
   cursor.Reset();
   if (id) *id = objectId.AsInt32(-1);
-  RefreshCache();
+  RefreshAfterWrite();
   return S_OK;
 }
 
@@ -301,7 +301,7 @@ HRESULT SystemTable::UpdateRow(const ColumnValues& values, TextView where) {
   RETURN_IF_FAILED(PutValues(*table, values, *row));
   RETURN_IF_FAILED(cursor->UpdateRow(row));
   cursor.Reset();
-  RefreshCache();
+  RefreshAfterWrite();
   return S_OK;
 }
 
@@ -316,8 +316,12 @@ HRESULT SystemTable::DeleteByID(TextView column, int32_t id) {
 HRESULT SystemTable::Execute(TextView statement) {
   RETURN_IF_FAILED(status_);
   RETURN_IF_FAILED(workspace_->ExecuteSQL(statement));
-  RefreshCache();
+  RefreshAfterWrite();
   return S_OK;
+}
+
+void SystemTable::RefreshAfterWrite() {
+  if (!deferRefresh_) RefreshCache();
 }
 
 void SystemTable::RefreshCache() {

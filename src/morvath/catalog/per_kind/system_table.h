@@ -91,7 +91,7 @@ struct SystemQuery {
 ///
 /// The operations that make text remember their first failure, such as E_NOINTERFACE for a
 /// workspace that lacks what they need. Every read and write then returns it and does nothing.
-/// Every successful write refreshes the table's schema cache.
+/// Every successful write refreshes the table's schema cache, unless the caller defers that.
 class SystemTable {
  public:
   /// `baseName` is one of the `c_tn` constants.
@@ -162,13 +162,17 @@ class SystemTable {
   HRESULT Execute(TextView statement);
 
   HRESULT Open(ITable** table);
-  /// For whoever wrote through the opened table.
+  /// For whoever wrote through the opened table, or deferred the refresh.
   void RefreshCache();
+  /// From now on a write leaves the cache as it is, so that a run of statements refreshes it once,
+  /// through RefreshCache.
+  void DeferCacheRefresh() { deferRefresh_ = true; }
 
  private:
   void Note(HRESULT result);
   bool HasSyntax();
   HRESULT Walk(const SystemQuery& query, const SystemRow::Visit& visit);
+  void RefreshAfterWrite();
 
   IWorkspace* workspace_;
   IWorkspaceSchemaImplPtr schema_;
@@ -177,6 +181,7 @@ class SystemTable {
   String name_;
   BString upperCaseFunction_;  ///< Fetched when it is first needed.
   HRESULT status_ = S_OK;
+  bool deferRefresh_ = false;
 };
 
 /// The lookups of a table's schema cache; null unless that cache is active.

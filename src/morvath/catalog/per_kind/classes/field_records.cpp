@@ -86,6 +86,11 @@ HRESULT UpdateFieldInfoDomains(IWorkspace* workspace, int32_t classId,
                                const BaseArray<int32_t>& positions) {
   if (fieldNames.size() != positions.size()) return E_INVALIDARG;
   SystemTable fieldInfo(workspace, c_tnFieldInfo);
+  RETURN_IF_FAILED(fieldInfo.Status());
+  // The cache is refreshed once, after the last statement. A statement that fails stops the run,
+  // and the cache is refreshed then only if an earlier one changed the table: those changes stay.
+  fieldInfo.DeferCacheRefresh();
+  bool changed = false;
   for (int32_t domain = domainNames.GetSize() - 1; domain >= 0; --domain) {
     std::vector<String> literals;
     for (int32_t field = fieldNames.GetSize() - 1; field >= 0; --field) {
@@ -94,10 +99,17 @@ HRESULT UpdateFieldInfoDomains(IWorkspace* workspace, int32_t classId,
     if (literals.empty()) continue;
     const String where = Format(u"%s = %ld AND %s IN (%s)", c_fnFieldInfoClassID, classId,
                                 fieldInfo.Upper(c_fnFieldInfoFieldName), Join(literals, u","));
-    RETURN_IF_FAILED(
-        fieldInfo.Update({{c_fnFieldInfoDefaultDomainName, domainNames[domain]}}, where));
+    const HRESULT updated =
+        fieldInfo.Update({{c_fnFieldInfoDefaultDomainName, domainNames[domain]}}, where);
+    if (FAILED(updated)) {
+      if (changed) fieldInfo.RefreshCache();
+      return updated;
+    }
+    changed = true;
   }
-  return fieldInfo.Status();
+  RETURN_IF_FAILED(fieldInfo.Status());
+  fieldInfo.RefreshCache();
+  return S_OK;
 }
 
 HRESULT IsFieldModelNameUnique(IWorkspace* workspace, int32_t classId, TextView fieldName,

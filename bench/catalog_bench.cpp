@@ -6,7 +6,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/comparison.h"
 #include "support/temp_workspace.h"
 

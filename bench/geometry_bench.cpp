@@ -11,7 +11,7 @@
 #include "morvath/formats/shapes/shape_packer.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_operators.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "support/comparison.h"
 #include "support/geometries.h"
 

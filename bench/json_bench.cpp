@@ -20,7 +20,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/serialize/json/json_serializer.h"
 #include "support/comparison.h"
 #include "support/geojson_texts.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "morvath/core/names/name_comparison.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/string.h"
 #include "support/comparison.h"
 
 namespace morvath {

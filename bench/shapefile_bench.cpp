@@ -5,7 +5,7 @@
 
 #include "morvath/formats/dbase/dbase_table.h"
 #include "morvath/formats/shapefile/shape_file.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
 #include "support/temp_folder.h"

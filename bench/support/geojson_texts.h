@@ -3,7 +3,7 @@
 // GeoJSON feature collections through the library, as the JSON benchmarks read and write them.
 
 #include "morvath/model/rows/record_set.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

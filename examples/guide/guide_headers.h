@@ -46,5 +46,5 @@
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/connection_properties.h"

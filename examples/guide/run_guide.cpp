@@ -11,7 +11,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 using namespace morvath;
 

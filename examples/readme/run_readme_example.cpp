@@ -6,7 +6,7 @@
 #include <string>
 
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 morvath::HRESULT CountLongRoads(morvath::TextView folder, int64_t* count);
 

@@ -12,8 +12,8 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/error_texts.h"
-#include "morvath/platform/framework/not_built_yet.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/string.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
 

@@ -12,7 +12,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/values/progress.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "support/temp_folder.h"
 
 namespace morvath {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morvath/formats/dbase/dbase_table.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/os/file_fault.h"
 #include "support/dbase_tables.h"
 #include "support/kept_copies.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/os/file_fault.h"
 #include "support/kept_copies.h"
 #include "support/temp_folder.h"

@@ -15,9 +15,9 @@
 #include "morvath/formats/shapefile/bin_index_builder.h"
 #include "morvath/formats/shapefile/shape_file.h"
 #include "morvath/model/geometry/envelope.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/dbase_tables.h"
 #include "support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include "morvath/core/idsets/fid_set.h"
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 
 namespace morvath {
 namespace {

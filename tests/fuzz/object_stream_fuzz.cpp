@@ -3,7 +3,7 @@
 
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 using namespace morvath;
 

@@ -8,7 +8,7 @@
 #include "morvath/core/scripts/field_references.h"
 #include "morvath/core/scripts/object_names.h"
 #include "morvath/core/scripts/table_name_scanner.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvath;

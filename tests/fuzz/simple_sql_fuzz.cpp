@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/statistics/clause_sanitizer.h"
 
 using namespace morvath;

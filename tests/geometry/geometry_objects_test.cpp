@@ -14,7 +14,7 @@
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/round_trip.h"

@@ -9,7 +9,7 @@
 #include "morvath/formats/shapes/shape91_decoder.h"
 #include "morvath/formats/shapes/shape_packer.h"
 #include "morvath/formats/shapes/varint.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/frondel/multi_patch.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"

@@ -15,7 +15,7 @@
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/geometries.h"
 
 namespace morvath {

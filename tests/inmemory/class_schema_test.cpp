@@ -17,7 +17,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/workspace/schema_lock.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/geometries.h"
 
 namespace morvath {

@@ -44,7 +44,7 @@
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/domains.h"
 #include "support/geometries.h"
 #include "support/in_memory_workspaces.h"

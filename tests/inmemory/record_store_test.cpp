@@ -22,7 +22,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/platform/os/file_fault.h"
 #include "support/geometries.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_fault.h"
 
 namespace morvath {

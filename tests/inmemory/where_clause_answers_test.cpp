@@ -20,7 +20,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {

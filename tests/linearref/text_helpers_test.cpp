@@ -14,7 +14,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath::VettorLocationReferencing {
 namespace {

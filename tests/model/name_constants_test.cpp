@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/model/names/replica_columns.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

@@ -9,7 +9,7 @@
 #include "morvath/networks/util/enumeration_words.h"
 #include "morvath/networks/util/system_table_definitions.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

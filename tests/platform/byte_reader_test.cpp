@@ -1,10 +1,10 @@
-#include "morvath/platform/framework/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 
 namespace morvath {
 namespace {

@@ -4,10 +4,10 @@
 #include <ctime>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

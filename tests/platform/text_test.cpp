@@ -8,12 +8,12 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/code_page_converter.h"
-#include "morvath/platform/framework/delimited_list.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/json_text.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
+#include "morvath/platform/framework/text/delimited_list.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/json_text.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

@@ -10,7 +10,7 @@
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/quality/utilities/common_fields.h"
 #include "morvath/quality/utilities/evaluation_goals.h"
 #include "morvath/quality/utilities/local_store_text.h"

@@ -35,7 +35,7 @@
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/rules/definition_checks.h"
 #include "support/errors.h"

@@ -19,7 +19,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/platform/services/service_locator.h"
 #include "support/errors.h"
 #include "support/stub_class.h"

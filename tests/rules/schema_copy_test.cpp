@@ -37,7 +37,7 @@
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/attribute_rule_copy.h"
 #include "support/domains.h"
 

@@ -19,7 +19,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 

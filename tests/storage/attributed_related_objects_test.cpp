@@ -24,7 +24,7 @@
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/settings_key.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"

@@ -27,7 +27,7 @@
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"

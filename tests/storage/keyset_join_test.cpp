@@ -15,7 +15,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 

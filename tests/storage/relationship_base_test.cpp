@@ -23,7 +23,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/os/settings_key.h"
 #include "morvath/platform/services/event_log.h"
 #include "support/errors.h"

@@ -20,7 +20,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 

@@ -28,7 +28,7 @@
 #include "morvath/model/relationships/relationship_class_impl.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/relationships/simple_relationship_class.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/errors.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/settings_key.h"
 #include "support/temp_folder.h"
 

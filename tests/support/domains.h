@@ -8,7 +8,7 @@
 
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/schema/domain.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

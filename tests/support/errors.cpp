@@ -5,8 +5,8 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/error_texts.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

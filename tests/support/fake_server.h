@@ -5,7 +5,7 @@
 
 #include "morvath/model/values/property_set.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/services/service_locator.h"
 
 namespace morvath {

@@ -11,7 +11,7 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

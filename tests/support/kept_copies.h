@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath {

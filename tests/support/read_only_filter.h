@@ -4,7 +4,7 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -3,7 +3,7 @@
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/cloning.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 

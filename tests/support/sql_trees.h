@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/return_code.h"
 #include "morvath/sql/tree/roots.h"
 

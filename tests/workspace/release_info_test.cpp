@@ -9,7 +9,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 

@@ -6,7 +6,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {

@@ -3,7 +3,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/networks/network_elements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {

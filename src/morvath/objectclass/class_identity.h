@@ -5,7 +5,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/enums/dataset_types.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "morvath/platform/com/com_ptr.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KIVReplicationUtil {
 

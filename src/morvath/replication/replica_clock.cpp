@@ -1,7 +1,7 @@
 #include "morvath/replication/replica_clock.h"
 
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 
 namespace morvath::KIVReplicationUtil {
 

@@ -6,7 +6,7 @@
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/replicas/replica_definitions.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {

@@ -24,7 +24,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/definition_checks.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/validation_error_tables.h"

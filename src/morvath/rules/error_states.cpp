@@ -17,8 +17,8 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
 

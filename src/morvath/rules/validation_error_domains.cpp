@@ -16,7 +16,7 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

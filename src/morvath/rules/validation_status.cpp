@@ -35,8 +35,8 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 
 namespace morvath::AttributeRuleUtil {

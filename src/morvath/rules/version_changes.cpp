@@ -28,7 +28,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/rules/validation_status.h"
 

@@ -35,7 +35,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/rules/error_states.h"
 #include "morvath/sql/sql_syntax_impl.h"
 

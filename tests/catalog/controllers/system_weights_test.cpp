@@ -7,7 +7,7 @@
 #include "morvath/model/networks/logical_network.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

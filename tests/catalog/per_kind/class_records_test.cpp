@@ -19,7 +19,7 @@
 #include "morvath/model/xml/xml_property_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 #include "catalog/per_kind/per_kind_fixture.h"
 

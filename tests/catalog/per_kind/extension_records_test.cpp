@@ -6,7 +6,7 @@
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
 #include "support/stub_class.h"

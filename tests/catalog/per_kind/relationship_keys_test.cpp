@@ -10,7 +10,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/relationship_class_double.h"
 #include "support/stub_class.h"

@@ -14,7 +14,7 @@
 #include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "support/errors.h"
 #include "support/json_objects.h"
 

@@ -15,7 +15,7 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 

@@ -9,7 +9,7 @@
 #include "morvath/model/json/json_serialize.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 

@@ -8,9 +8,9 @@
 #include "morvath/model/streams/file_stream.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/base64.h"
-#include "morvath/platform/framework/persistence.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/bytes/base64.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/string.h"
 #include "support/temp_folder.h"
 
 namespace morvath {

@@ -12,7 +12,7 @@
 #include "morvath/core/values/timestamps.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/values/progress.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 

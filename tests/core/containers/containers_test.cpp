@@ -6,7 +6,7 @@
 #include "morvath/core/containers/dynamic_string_hash.h"
 #include "morvath/core/containers/multi_part_string_list.h"
 #include "morvath/core/containers/obj_array.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -14,7 +14,7 @@
 #include "morvath/model/server/messages.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
 #include "support/stub_class.h"

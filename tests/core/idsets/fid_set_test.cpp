@@ -17,7 +17,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "morvath/platform/services/event_log.h"
 #include "support/errors.h"
 

@@ -9,7 +9,7 @@
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
 #include "support/temp_folder.h"

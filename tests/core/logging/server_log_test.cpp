@@ -9,7 +9,7 @@
 #include "morvath/core/errors/chained_description.h"
 #include "morvath/core/server/server_environment.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "support/errors.h"
 #include "support/fake_server.h"
 

@@ -8,7 +8,7 @@
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/mock_workspace.h"
 #include "support/temp_workspace.h"
 

@@ -7,7 +7,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/json/json_object.h"
-#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 #include "support/stub_class.h"

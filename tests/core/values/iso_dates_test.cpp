@@ -4,7 +4,7 @@
 
 #include "morvath/core/values/date_texts.h"
 #include "morvath/core/values/timestamps.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath {
 namespace {

@@ -15,7 +15,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "support/errors.h"
 #include "support/round_trip.h"
 #include "support/stub_class.h"

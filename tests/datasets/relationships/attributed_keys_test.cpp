@@ -12,7 +12,7 @@
 #include "morvath/datasets/relationships/attributed/key_lists.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/failing_row.h"

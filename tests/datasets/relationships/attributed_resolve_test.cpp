@@ -20,7 +20,7 @@
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
 #include "support/failing_row.h"

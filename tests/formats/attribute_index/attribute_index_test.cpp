@@ -9,8 +9,8 @@
 #include "formats/attribute_index/index_fixture.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_fault.h"
 #include "support/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/formats/attribute_index/attribute_index.h"
 #include "morvath/formats/attribute_index/table_index.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

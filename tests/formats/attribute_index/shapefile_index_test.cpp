@@ -7,8 +7,8 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/temp_folder.h"
 
 namespace morvath {

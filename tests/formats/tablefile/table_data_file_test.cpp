@@ -15,7 +15,7 @@
 #include "morvath/formats/tablefile/narrow_data_file.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/os/file_fault.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "support/temp_folder.h"

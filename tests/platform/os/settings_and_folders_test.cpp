@@ -6,7 +6,7 @@
 #include <list>
 #include <thread>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/os/mutex.h"
 #include "morvath/platform/os/settings_key.h"

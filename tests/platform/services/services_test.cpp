@@ -6,7 +6,7 @@
 
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/process.h"
 #include "morvath/platform/services/event_log_timer.h"
 #include "morvath/platform/services/service_locator.h"

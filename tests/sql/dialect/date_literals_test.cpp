@@ -7,7 +7,7 @@
 #include "morvath/core/values/timestamps.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/workspaces.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/sql/dialect/date_literals.h"
 #include "support/mock_workspace.h"
 #include "support/temp_workspace.h"

@@ -9,7 +9,7 @@
 #include "morvath/model/enums/catalog_types.h"  // with the names: one declaration of the kinds
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/sql/graph/graph_query_text.h"
 #include "morvath/sql/graph/link_chart_names.h"
 

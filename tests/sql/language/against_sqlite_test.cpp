@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/sql_trees.h"
 
 namespace morvath {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvath/core/values/timestamps.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/os/process.h"
 #include "morvath/sql/dialect/format_helper.h"
 #include "morvath/sql/functions/function.h"

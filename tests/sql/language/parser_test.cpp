@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/dialect/format_helper.h"
 #include "morvath/sql/parser/query_builder_parse.h"
 #include "morvath/sql/statements/schema_statements.h"

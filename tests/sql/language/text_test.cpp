@@ -8,7 +8,7 @@
 #include "morvath/core/values/timestamps.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/error_manager.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/text/lexer.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "morvath/core/idsets/rec_num_set.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {

@@ -19,7 +19,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

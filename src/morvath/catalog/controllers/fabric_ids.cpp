@@ -5,7 +5,7 @@
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/names/item_types.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -7,7 +7,7 @@
 #include "morvath/model/data_elements/controller_elements.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/logical_network.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -5,7 +5,7 @@
 #include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/networks/logical_network.h"
 #include "morvath/model/networks/network_elements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

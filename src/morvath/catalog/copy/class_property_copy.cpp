@@ -25,8 +25,8 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/framework/persistence.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath::KivCopyUtil {
 namespace {

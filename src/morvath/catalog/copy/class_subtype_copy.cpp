@@ -27,7 +27,7 @@
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/schema/field_checker.h"
 #include "morvath/model/values/collections.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath::KivCopyUtil {
 namespace {

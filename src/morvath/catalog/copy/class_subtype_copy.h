@@ -8,7 +8,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/base_array.h"
+#include "morvath/platform/framework/containers/base_array.h"
 
 namespace morvath {
 

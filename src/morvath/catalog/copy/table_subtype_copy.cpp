@@ -25,7 +25,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCopyUtil {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "morvath/catalog/definitions/table_def.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -6,7 +6,7 @@
 #include "morvath/model/workspace/metadata.h"
 #include "morvath/model/workspace/metadata_synchronization.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

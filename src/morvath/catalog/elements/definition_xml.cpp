@@ -14,8 +14,8 @@
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/model/xml/xml_streams.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // Preparing the XML that the item catalog stores.
 

@@ -12,7 +12,7 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

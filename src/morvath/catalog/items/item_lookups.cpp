@@ -21,7 +21,7 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCatalogUtil {
 namespace {

@@ -9,7 +9,7 @@
 #include "morvath/model/enums/catalog_types.h"
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -17,8 +17,8 @@
 #include "morvath/model/xml/xml_streams.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCatalogUtil {
 namespace {

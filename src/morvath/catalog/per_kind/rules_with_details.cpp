@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

@@ -13,8 +13,8 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {

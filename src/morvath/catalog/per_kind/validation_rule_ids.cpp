@@ -3,7 +3,7 @@
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 

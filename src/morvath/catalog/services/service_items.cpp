@@ -10,7 +10,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

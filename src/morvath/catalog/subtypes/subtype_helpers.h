@@ -19,8 +19,8 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

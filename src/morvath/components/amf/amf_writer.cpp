@@ -13,9 +13,9 @@
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/ole_date.h"
-#include "morvath/platform/framework/persistence.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

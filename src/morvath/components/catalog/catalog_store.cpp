@@ -13,7 +13,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

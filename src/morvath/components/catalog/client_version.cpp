@@ -5,8 +5,8 @@
 
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

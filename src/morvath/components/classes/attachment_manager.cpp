@@ -32,7 +32,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 namespace {

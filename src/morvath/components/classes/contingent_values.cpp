@@ -16,9 +16,9 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

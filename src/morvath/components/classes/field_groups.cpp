@@ -13,7 +13,7 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/errors/workspace.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 namespace {

@@ -18,10 +18,10 @@
 #include "morvath/model/xml/xml_property_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath {
 namespace {

@@ -45,8 +45,8 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::dao {
 namespace {

@@ -6,8 +6,8 @@
 #include <numeric>
 #include <optional>
 
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::dao {
 namespace {

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath::dao {
 namespace {

@@ -34,7 +34,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "morvath/model/geometry/geometry.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 struct duk_hthread;
 

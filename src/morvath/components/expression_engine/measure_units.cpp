@@ -6,7 +6,7 @@
 
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/geometry/units.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

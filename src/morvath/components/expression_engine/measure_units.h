@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "morvath/model/geometry/geometry.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -23,9 +23,9 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/platform/frondel/interruption.h"
 #include "morvath/platform/services/service_locator.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "duktape.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/services/service_locator.h"
 
 namespace morvath {

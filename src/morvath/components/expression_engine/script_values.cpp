@@ -17,7 +17,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

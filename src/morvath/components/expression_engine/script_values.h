@@ -7,7 +7,7 @@
 #include "morvath/components/expression_engine/profile_values.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 struct duk_hthread;
 

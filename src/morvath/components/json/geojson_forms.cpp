@@ -17,7 +17,7 @@
 #include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/frondel/algorithms/box_index.h"
 
 namespace morvath {

@@ -12,7 +12,7 @@
 #include "morvath/model/json/json_serialize.h"
 #include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -8,7 +8,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

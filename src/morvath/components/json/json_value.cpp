@@ -7,9 +7,9 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/nesting_guard.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/errors/nesting_guard.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

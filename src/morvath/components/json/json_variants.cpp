@@ -4,8 +4,8 @@
 
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/model/json/json_object.h"
-#include "morvath/platform/framework/base64.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/bytes/base64.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

@@ -16,9 +16,9 @@
 #include "morvath/model/json/json_object.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/ole_date.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

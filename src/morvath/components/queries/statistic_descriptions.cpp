@@ -6,7 +6,7 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

@@ -17,7 +17,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_literals.h"
 
 namespace morvath {

@@ -4,9 +4,9 @@
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/relationships/related_queries.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath {

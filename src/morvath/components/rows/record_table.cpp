@@ -9,7 +9,7 @@
 #include "morvath/core/values/cloning.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/platform/com/stream.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/getters.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -7,7 +7,7 @@
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

@@ -6,7 +6,7 @@
 #include "morvath/model/streams/blob_stream.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 

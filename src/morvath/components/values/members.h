@@ -24,8 +24,8 @@
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/persistence.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

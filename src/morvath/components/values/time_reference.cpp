@@ -4,8 +4,8 @@
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_serialize.h"
 #include "morvath/model/values/value_arrays.h"
-#include "morvath/platform/framework/ole_date.h"
-#include "morvath/platform/framework/time_zone.h"
+#include "morvath/platform/framework/time/ole_date.h"
+#include "morvath/platform/framework/time/time_zone.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 #include "morvath/components/values/value_object.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/values/timestamp_offset.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

@@ -28,8 +28,8 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
 

@@ -11,8 +11,8 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/nesting_guard.h"
+#include "morvath/platform/framework/errors/nesting_guard.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

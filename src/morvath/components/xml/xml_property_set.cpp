@@ -13,9 +13,9 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 #include "morvath/components/xml/xml_tree.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

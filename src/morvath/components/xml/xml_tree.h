@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // What the XML classes share. Trees hold UTF-8. Only the predefined entities are ever expanded.
 

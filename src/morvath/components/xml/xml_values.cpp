@@ -9,9 +9,9 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/base64.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/base64.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

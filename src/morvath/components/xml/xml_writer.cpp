@@ -8,7 +8,7 @@
 #include "morvath/model/xml/xml_streams.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

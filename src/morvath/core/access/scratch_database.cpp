@@ -1,7 +1,7 @@
 #include "morvath/core/access/scratch_database.h"
 
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/folders.h"
 
 namespace morvath::KivCoreUtil {

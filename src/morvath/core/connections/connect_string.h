@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/encrypt.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/crypto/encrypt.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

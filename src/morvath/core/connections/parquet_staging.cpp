@@ -8,7 +8,7 @@
 #include "morvath/model/server/cloud_warehouse.h"
 #include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/services/service_locator.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace qeltSystem {

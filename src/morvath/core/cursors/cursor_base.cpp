@@ -10,7 +10,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

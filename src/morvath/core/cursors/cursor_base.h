@@ -5,7 +5,7 @@
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/geometry/wks.h"
 #include "morvath/model/queries/spatial_filter.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

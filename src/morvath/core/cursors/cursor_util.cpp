@@ -5,7 +5,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::CursorUtil {
 namespace {

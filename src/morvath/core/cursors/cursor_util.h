@@ -4,7 +4,7 @@
 
 #include "morvath/model/classes/table.h"
 #include "morvath/model/queries/query_filter.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::CursorUtil {
 

@@ -6,7 +6,7 @@
 #include "morvath/model/errors/rows.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
 
 namespace morvath {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "morvath/model/values/invalid_object.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

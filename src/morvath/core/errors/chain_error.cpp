@@ -5,7 +5,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::FdaCoreUtil {
 

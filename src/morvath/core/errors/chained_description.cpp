@@ -2,7 +2,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

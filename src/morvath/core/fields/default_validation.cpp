@@ -9,7 +9,7 @@
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/schema/domain.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath::KivCoreUtil {
 

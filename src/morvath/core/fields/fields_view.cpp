@@ -12,7 +12,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::QELT {
 namespace {

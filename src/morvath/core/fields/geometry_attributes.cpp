@@ -12,7 +12,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/names/shape_attributes.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

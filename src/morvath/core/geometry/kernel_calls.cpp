@@ -5,7 +5,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/frondel/frondel.h"
 
 namespace morvath {

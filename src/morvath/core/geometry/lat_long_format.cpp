@@ -1,6 +1,6 @@
 #include "morvath/core/geometry/lat_long_format.h"
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/frondel/frondel.h"
 #include "morvath/platform/frondel/projection/notation.h"
 

@@ -4,8 +4,8 @@
 
 #include "morvath/core/logging/server_log.h"
 #include "morvath/model/workspace/workspace_edit.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -7,7 +7,7 @@
 #include "morvath/model/enums/server_types.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -9,7 +9,7 @@
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
-#include "morvath/platform/framework/block_bitset.h"
+#include "morvath/platform/framework/containers/block_bitset.h"
 
 namespace morvath {
 

@@ -10,9 +10,9 @@
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/errors/rows.h"
-#include "morvath/platform/framework/conversion_log.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "morvath/platform/framework/bit_set.h"
+#include "morvath/platform/framework/containers/bit_set.h"
 
 namespace morvath {
 

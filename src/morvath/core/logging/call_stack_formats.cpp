@@ -6,8 +6,8 @@
 
 #include "morvath/core/logging/call_stack_logger.h"
 #include "morvath/core/logging/local_time_text.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/json_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/json_text.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/os/process.h"

@@ -3,7 +3,7 @@
 #include <iosfwd>
 
 #include "morvath/core/logging/call_stack_item.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCallStackLogger {
 

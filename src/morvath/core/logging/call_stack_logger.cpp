@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvath/core/logging/local_time_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCallStackLogger {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

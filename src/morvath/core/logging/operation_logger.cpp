@@ -14,9 +14,9 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/platform/os/file.h"
 
 namespace morvath {

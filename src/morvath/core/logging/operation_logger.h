@@ -7,8 +7,8 @@
 #include "morvath/model/values/progress.h"
 #include "morvath/model/xml/xml_streams.h"
 #include "morvath/platform/com/stream.h"
-#include "morvath/platform/framework/ole_date.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath {

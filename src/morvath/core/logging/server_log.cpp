@@ -3,8 +3,8 @@
 #include "morvath/core/errors/chained_description.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/platform/services/server_logger.h"
 

@@ -1,6 +1,6 @@
 #include "morvath/core/names/dataset_name.h"
 
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 

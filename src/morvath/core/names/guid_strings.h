@@ -2,7 +2,7 @@
 
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCoreUtil {
 

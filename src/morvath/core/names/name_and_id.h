@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::KivCoreUtil {
 

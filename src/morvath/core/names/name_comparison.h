@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::KivCoreUtil {
 

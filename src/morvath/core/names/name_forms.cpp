@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::FdaCoreUtil {
 namespace {

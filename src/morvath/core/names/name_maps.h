@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "morvath/core/names/name_comparison.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

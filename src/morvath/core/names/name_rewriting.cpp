@@ -6,7 +6,7 @@
 #include "morvath/model/values/enum_bstr.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath::KivCoreUtil {

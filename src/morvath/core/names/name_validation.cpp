@@ -14,7 +14,7 @@
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/code_points.h"
+#include "morvath/platform/framework/text/code_points.h"
 
 namespace morvath::KivCoreUtil {
 

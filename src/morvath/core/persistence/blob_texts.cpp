@@ -1,8 +1,8 @@
 #include "morvath/core/persistence/blob_texts.h"
 
 #include "morvath/core/persistence/blobs.h"
-#include "morvath/platform/framework/base64.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/bytes/base64.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KivCoreUtil {
 

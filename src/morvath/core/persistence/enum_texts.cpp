@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath::KivCoreUtil {
 

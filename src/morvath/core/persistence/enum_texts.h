@@ -8,7 +8,7 @@
 #include "morvath/model/enums/lock_types.h"
 #include "morvath/model/enums/version_types.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -1,7 +1,7 @@
 #include "morvath/core/persistence/metadata_attributes.h"
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::FdaCoreUtil {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

@@ -6,7 +6,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

@@ -10,7 +10,7 @@
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The XML form of a class, in a few lines:
 //

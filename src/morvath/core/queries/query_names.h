@@ -1,7 +1,7 @@
 #pragma once
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The names of tables and fields as they must be spelt in the SQL of a workspace.
 

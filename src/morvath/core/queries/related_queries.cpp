@@ -16,7 +16,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/id_sets.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -12,7 +12,7 @@
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -3,7 +3,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/delimited_list.h"
+#include "morvath/platform/framework/text/delimited_list.h"
 
 namespace morvath::KivCoreUtil {
 

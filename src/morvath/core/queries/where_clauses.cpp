@@ -2,8 +2,8 @@
 
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // Where clauses from their pieces. An empty clause is one that every row meets.
 

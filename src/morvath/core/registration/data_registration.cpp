@@ -8,8 +8,8 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

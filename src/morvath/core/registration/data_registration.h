@@ -8,7 +8,7 @@
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -10,7 +10,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
 
 namespace morvath::FdaCoreUtil {
 namespace {

@@ -11,9 +11,9 @@
 #include "morvath/core/values/timestamps.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The table names of a script's `FeatureSetByName($datastore, ...)` and
 // `FeatureSetByRelationshipClass` calls, rewritten. A script stored with monikers, the catalog ids

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "morvath/core/scripts/table_name_scanner.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::TamzoKivUtils {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The fields of the current row that a script names, found in the text without running it:
 // `$feature.Name`, `$feature['Name']` and the field argument of `DomainName`, `DomainCode` and

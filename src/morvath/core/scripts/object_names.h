@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The other objects of its workspace that a script names: the tables of its data-access calls, the
 // sequences of `NextSequenceValue` and the classes of the edits that it returns, under "ClassName".

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "morvath/platform/framework/regular_expression.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/regular_expression.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The regular expressions that users write for data-quality checks, in the ECMAScript grammar.
 

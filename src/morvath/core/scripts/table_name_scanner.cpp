@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::TamzoKivUtils {
 namespace {

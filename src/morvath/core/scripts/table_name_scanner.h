@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // Finds the calls in a script whose second argument names a table, as in
 // `FeatureSetByName($datastore, 'Parcels')`, without parsing the language.

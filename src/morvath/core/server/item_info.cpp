@@ -4,7 +4,7 @@
 #include <tuple>
 #include <vector>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 

@@ -11,7 +11,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -9,7 +9,7 @@
 #include "morvath/model/class_ids/services.h"
 #include "morvath/model/names/properties.h"
 #include "morvath/model/server/http_request.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

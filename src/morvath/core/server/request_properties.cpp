@@ -8,7 +8,7 @@
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/names/properties.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/process.h"
 #include "morvath/platform/services/thread_services.h"

@@ -7,7 +7,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 

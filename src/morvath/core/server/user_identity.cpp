@@ -12,7 +12,7 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/process.h"
 
 namespace morvath::KivCoreUtil {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "morvath/model/values/timestamp_offset.h"
-#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 // The values of date-only, time-only and timestamp-with-offset fields: rounding, and their texts.
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "morvath/core/values/lists.h"
-#include "morvath/platform/framework/delimited_list.h"
+#include "morvath/platform/framework/text/delimited_list.h"
 
 namespace morvath::FdaCoreUtil {
 

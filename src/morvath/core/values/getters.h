@@ -7,7 +7,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

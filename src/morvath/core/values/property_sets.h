@@ -6,7 +6,7 @@
 
 #include "morvath/model/values/property_set.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

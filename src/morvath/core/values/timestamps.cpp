@@ -3,7 +3,7 @@
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath {
 

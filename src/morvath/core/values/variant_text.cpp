@@ -1,6 +1,6 @@
 #include "morvath/core/values/variant_text.h"
 
-#include "morvath/platform/framework/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -17,7 +17,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 
 namespace morvath::KivCoreUtil {
 

@@ -14,7 +14,7 @@
 #include "morvath/model/server/server_environment.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/services/service_locator.h"
 
 namespace morvath::KivCoreUtil {

@@ -4,7 +4,7 @@
 // null, and whenever the answer can't be had.
 
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -36,8 +36,8 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {

@@ -24,8 +24,8 @@
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

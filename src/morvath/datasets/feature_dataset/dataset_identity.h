@@ -5,7 +5,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

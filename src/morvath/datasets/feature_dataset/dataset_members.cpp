@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "morvath/model/classes/class_internals.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 

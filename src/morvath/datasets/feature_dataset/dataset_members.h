@@ -10,7 +10,7 @@
 #include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/topology/topology.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

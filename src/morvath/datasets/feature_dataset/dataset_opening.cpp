@@ -31,7 +31,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -19,7 +19,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log_timer.h"
 
 namespace morvath {

@@ -21,7 +21,7 @@
 #include "morvath/model/xml/xml_property_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath {
 namespace {

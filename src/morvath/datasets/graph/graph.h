@@ -18,7 +18,7 @@
 #include "morvath/model/workspace/metadata_synchronization.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/parent_count.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -17,9 +17,9 @@
 #include "morvath/platform/com/com_ptr.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
-#include "morvath/platform/framework/string_array.h"
-#include "morvath/platform/framework/string_hash.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/text/string_array.h"
+#include "morvath/platform/framework/text/string_hash.h"
 
 namespace morvath {
 

@@ -21,9 +21,9 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/sql/workspace/key_literals.h"
 #include "morvath/sql/workspace/key_values.h"
 

@@ -9,8 +9,8 @@
 
 #include "morvath/model/enums/relationship_types.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 

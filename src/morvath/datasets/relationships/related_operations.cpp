@@ -21,8 +21,8 @@
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/services/server_logger.h"
 
 namespace morvath {

@@ -5,7 +5,7 @@
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/json/json_object.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

@@ -8,8 +8,8 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/code_page_converter.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
 
 namespace morvath {
 namespace {

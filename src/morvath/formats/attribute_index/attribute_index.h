@@ -11,7 +11,7 @@
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_io.h"
 
 namespace morvath {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "morvath/formats/attribute_index/attribute_index.h"
-#include "morvath/platform/framework/external_sort.h"
+#include "morvath/platform/framework/containers/external_sort.h"
 
 namespace morvath {
 

@@ -6,7 +6,7 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 

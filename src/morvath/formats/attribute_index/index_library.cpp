@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "morvath/formats/attribute_index/attribute_index.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/code_page_converter.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
 
 namespace morvath {
 namespace {

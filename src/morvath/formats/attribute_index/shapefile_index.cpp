@@ -8,7 +8,7 @@
 
 #include "morvath/formats/attribute_index/search_predicates.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/platform/framework/code_page_converter.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
 #include "morvath/platform/os/file_io.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/sql/parser/sql_parse.h"

@@ -5,11 +5,11 @@
 
 #include "morvath/formats/attribute_index/index_node.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/code_page_converter.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/external_sort.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/containers/external_sort.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/platform/os/file_io.h"
 #include "morvath/sql/parser/sql_parse.h"
 

@@ -4,9 +4,9 @@
 
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/schema/field.h"
-#include "morvath/platform/framework/block_bitset.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/containers/block_bitset.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath {

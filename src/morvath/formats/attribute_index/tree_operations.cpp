@@ -8,7 +8,7 @@
 #include "morvath/formats/attribute_index/attribute_index.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
-#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
 
 namespace morvath {
 namespace {

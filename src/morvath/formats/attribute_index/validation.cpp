@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "morvath/formats/attribute_index/attribute_index.h"
-#include "morvath/platform/framework/delimited_list.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/delimited_list.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::Csv {
 

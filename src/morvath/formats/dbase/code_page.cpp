@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "morvath/formats/dbase/code_page_files.h"
-#include "morvath/platform/framework/code_page_converter.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/locale_conventions.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
+#include "morvath/platform/framework/locale/locale_conventions.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/os/settings_key.h"
 
 namespace morvath {

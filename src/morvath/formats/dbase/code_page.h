@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "morvath/formats/dbase/text_codecs.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/install_dir.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "morvath/formats/dbase/field_names.h"
-#include "morvath/platform/framework/byte_writer.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/os/file_system_util.h"
 
 namespace morvath {

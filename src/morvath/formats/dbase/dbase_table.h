@@ -11,7 +11,7 @@
 #include "morvath/formats/dbase/code_page.h"
 #include "morvath/formats/shapefile/data_file.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "morvath/formats/dbase/dbase_table.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

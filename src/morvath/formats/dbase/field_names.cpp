@@ -1,7 +1,7 @@
 #include "morvath/formats/dbase/field_names.h"
 
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {

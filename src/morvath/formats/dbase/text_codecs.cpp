@@ -4,7 +4,7 @@
 #include <numeric>
 #include <unordered_map>
 
-#include "morvath/platform/framework/code_page_converter.h"
+#include "morvath/platform/framework/locale/code_page_converter.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath {

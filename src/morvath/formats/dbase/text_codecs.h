@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "morvath/formats/dbase/code_page_files.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <utility>
 
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath {

@@ -6,7 +6,7 @@
 #include "morvath/core/names/name_maps.h"
 #include "morvath/formats/locks/lock_set.h"
 #include "morvath/model/workspace/schema_lock.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -7,8 +7,8 @@
 
 #include "morvath/formats/locks/schema_lock_info.h"
 #include "morvath/model/errors/locks.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/os/directory_cursor.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/process.h"

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "morvath/model/workspace/schema_lock.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_io.h"
 #include "morvath/platform/os/file_system_path.h"
 

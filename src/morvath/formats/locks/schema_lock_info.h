@@ -7,7 +7,7 @@
 
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -7,7 +7,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
 #include "morvath/platform/os/file_system_util.h"
 
 namespace morvath {

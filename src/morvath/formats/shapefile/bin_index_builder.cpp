@@ -6,8 +6,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/values/progress.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 
 namespace morvath {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "morvath/formats/shapefile/bin_grid.h"
 #include "morvath/formats/shapefile/record_file.h"
-#include "morvath/platform/framework/external_sort.h"
+#include "morvath/platform/framework/containers/external_sort.h"
 
 namespace morvath {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/services/event_log.h"
 

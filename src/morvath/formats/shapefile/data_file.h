@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morvath/core/access/file_io_cached.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "morvath/formats/tablefile/index_file_name.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/services/event_log.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "morvath/formats/shapefile/data_file.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -5,7 +5,7 @@
 
 #include "morvath/formats/shapes/stream_coding.h"
 #include "morvath/formats/shapes/varint.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/frondel/shapes/shape_type.h"
 
 namespace morvath {

@@ -8,8 +8,8 @@
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/formats/shapes/stream_coding.h"
 #include "morvath/formats/shapes/varint.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/span_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/span_writer.h"
 #include "morvath/platform/frondel/shapes/shape_type.h"
 
 namespace morvath {

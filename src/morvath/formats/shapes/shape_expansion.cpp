@@ -8,7 +8,7 @@
 #include "morvath/formats/shapes/shape_compressor.h"
 #include "morvath/formats/shapes/stream_coding.h"
 #include "morvath/formats/shapes/varint.h"
-#include "morvath/platform/framework/span_writer.h"
+#include "morvath/platform/framework/bytes/span_writer.h"
 #include "morvath/platform/frondel/shapes/shape_type.h"
 
 namespace morvath {

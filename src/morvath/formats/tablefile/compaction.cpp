@@ -9,7 +9,7 @@
 #include "morvath/core/logging/operation_logger.h"
 #include "morvath/formats/tablefile/data_file.h"
 #include "morvath/formats/tablefile/file_header.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath {

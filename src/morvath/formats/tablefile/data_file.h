@@ -7,7 +7,7 @@
 #include "morvath/core/access/file_io_cached.h"
 #include "morvath/formats/tablefile/free_list.h"
 #include "morvath/formats/tablefile/offset_index.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

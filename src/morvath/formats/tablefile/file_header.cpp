@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/os/file_system_path.h"
 
 namespace morvath {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "morvath/formats/tablefile/positioned_io.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/os/file_system_util.h"
 
 namespace morvath {

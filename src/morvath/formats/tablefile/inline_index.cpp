@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "morvath/formats/tablefile/positioned_io.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 
 namespace morvath {
 namespace {

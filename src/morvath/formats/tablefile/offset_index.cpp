@@ -9,8 +9,8 @@
 #include "morvath/formats/tablefile/positioned_io.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
 #include "morvath/platform/os/file_system_util.h"
 
 namespace morvath {

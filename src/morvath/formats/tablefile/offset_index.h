@@ -5,9 +5,9 @@
 
 #include "morvath/core/access/file_io_cached.h"
 #include "morvath/core/idsets/fid_set.h"
-#include "morvath/platform/framework/bit_set.h"
-#include "morvath/platform/framework/block_bitset.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/containers/bit_set.h"
+#include "morvath/platform/framework/containers/block_bitset.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_error.h"
 
 namespace morvath {

@@ -17,7 +17,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

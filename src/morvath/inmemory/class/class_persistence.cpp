@@ -7,7 +7,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/inmemory/class/in_memory_class.h"
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

@@ -14,7 +14,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

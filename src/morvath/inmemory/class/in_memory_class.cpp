@@ -49,8 +49,8 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/conversion_log.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {

@@ -36,7 +36,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/weak_ptr.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

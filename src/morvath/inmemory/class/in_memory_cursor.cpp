@@ -26,7 +26,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
 #include "morvath/sql/simple/sql_query.h"
 
 namespace morvath {

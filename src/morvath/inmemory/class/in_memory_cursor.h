@@ -15,7 +15,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

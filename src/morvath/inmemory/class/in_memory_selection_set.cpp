@@ -17,7 +17,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/conversion_log.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
 
 namespace morvath {
 

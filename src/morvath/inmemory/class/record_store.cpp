@@ -20,9 +20,9 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/conversion_log.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/errors/conversion_log.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log.h"
 
 // The habits that every step of a feature cache shares: its category in the event log, and the

@@ -11,7 +11,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/digest.h"
+#include "morvath/platform/framework/crypto/digest.h"
 #include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/services/event_log_timer.h"

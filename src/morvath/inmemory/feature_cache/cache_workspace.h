@@ -4,7 +4,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/mutex.h"
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "morvath/model/geometry/geometry.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

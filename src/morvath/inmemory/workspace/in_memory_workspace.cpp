@@ -20,8 +20,8 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/values/uid.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -24,7 +24,7 @@
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/com/weak_ptr.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/sql_syntax_impl.h"
 
 namespace morvath {

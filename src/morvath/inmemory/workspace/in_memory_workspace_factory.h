@@ -5,7 +5,7 @@
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/weak_ptr.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -5,9 +5,9 @@
 
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/values/clone.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath::VettorLocationReferencing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "morvath/model/xml/xml_document.h"
 #include "morvath/platform/com/guid.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::VettorLocationReferencing::VettorXMLUtils {
 

@@ -9,9 +9,9 @@
 #include "morvath/linearref/definition/lrs_failures.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath::VettorLocationReferencing::StringUtils {
 namespace {

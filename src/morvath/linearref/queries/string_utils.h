@@ -9,7 +9,7 @@
 
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/guid.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::VettorLocationReferencing {
 

@@ -1,7 +1,7 @@
 #include "morvath/networks/records/network_records.h"
 
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

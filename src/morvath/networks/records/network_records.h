@@ -12,7 +12,7 @@
 #include "morvath/platform/com/guid.h"
 #include "morvath/platform/com/guid_hash.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

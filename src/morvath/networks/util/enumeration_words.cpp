@@ -4,7 +4,7 @@
 
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/networks.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {

@@ -1,7 +1,7 @@
 #include "morvath/networks/util/system_table_definitions.h"
 
 #include "morvath/model/class_ids/rows.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -23,7 +23,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -29,7 +29,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

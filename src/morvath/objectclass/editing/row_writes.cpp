@@ -18,7 +18,7 @@
 #include "morvath/objectclass/schema/editor_tracking.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

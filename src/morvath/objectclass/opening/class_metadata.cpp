@@ -29,7 +29,7 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/validation_error_tables.h"
 
 namespace morvath {

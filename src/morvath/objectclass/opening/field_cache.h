@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "morvath/model/schema/fields.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath {
 

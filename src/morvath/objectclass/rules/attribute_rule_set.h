@@ -13,7 +13,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/property_set.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -8,7 +8,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -38,9 +38,9 @@
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath {
 namespace {

@@ -6,7 +6,7 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/definition_checks.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/quality/decimal_parameters.h"

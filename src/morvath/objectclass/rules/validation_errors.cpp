@@ -35,7 +35,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/error_geometries.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/quality/composite_rules.h"

@@ -8,7 +8,7 @@
 
 #include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -13,7 +13,7 @@
 #include "morvath/objectclass/schema/class_catalog.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 namespace {

@@ -5,7 +5,7 @@
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -15,7 +15,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/rules/field_groups.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -5,8 +5,8 @@
 #include <new>
 #include <ostream>
 
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

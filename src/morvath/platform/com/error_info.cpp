@@ -9,7 +9,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_texts.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

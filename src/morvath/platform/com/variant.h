@@ -15,8 +15,8 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/locale_id.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/locale_conventions.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/locale/locale_conventions.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 
 namespace morvath {
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/os/descriptor.h"
 
 namespace morvath {

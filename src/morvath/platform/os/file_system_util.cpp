@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_fault.h"
 #include "morvath/platform/os/file_io.h"

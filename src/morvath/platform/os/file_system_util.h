@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_error.h"
 
 /// Operations on whole files. They respect the share modes of `FileIO`; after `false`, `GetError`

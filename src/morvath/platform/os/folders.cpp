@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_io.h"
 #include "morvath/platform/os/file_system_util.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/platform/os/mutex.h"

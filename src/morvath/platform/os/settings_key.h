@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -1,6 +1,6 @@
 #include "morvath/platform/services/enterprise_connection.h"
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // What the enterprise-database client knows about a connection before it is made.
 //

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::EventLog {
 namespace {

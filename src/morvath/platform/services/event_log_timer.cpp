@@ -1,6 +1,6 @@
 #include "morvath/platform/services/event_log_timer.h"
 
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 
 namespace morvath {
 

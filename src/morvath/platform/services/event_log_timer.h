@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath::MivCore {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/os/process.h"
 
 namespace morvath::MivThreading {

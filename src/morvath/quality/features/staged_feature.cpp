@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "morvath/core/geometry/frondel_converter.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

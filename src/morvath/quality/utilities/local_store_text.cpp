@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath::VettorUtilities {
 

@@ -6,7 +6,7 @@
 #include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::VettorUtilities {
 

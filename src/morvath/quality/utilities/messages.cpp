@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::VettorUtilities {
 namespace {

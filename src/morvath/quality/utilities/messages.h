@@ -9,7 +9,7 @@
 
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath::VettorUtilities {
 

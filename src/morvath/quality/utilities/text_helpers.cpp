@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "morvath/platform/framework/delimited_list.h"
+#include "morvath/platform/framework/text/delimited_list.h"
 
 namespace morvath::VettorUtilities {
 

@@ -3,8 +3,8 @@
 // Comparing and folding the names that data-quality rules give, and lists of them.
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::VettorUtilities {
 

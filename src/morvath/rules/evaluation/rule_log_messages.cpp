@@ -18,11 +18,11 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/locale_id.h"
-#include "morvath/platform/framework/message.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

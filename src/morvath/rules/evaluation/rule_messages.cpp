@@ -12,7 +12,7 @@
 #include "morvath/model/workspace/workspace_properties.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "morvath/model/enums/rule_types.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/message.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/message.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -7,7 +7,7 @@
 
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/enums/field_types.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath::AttributeRuleUtil {
 

@@ -6,7 +6,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/services/event_log.h"
 
 namespace morvath::VettorUtilities {

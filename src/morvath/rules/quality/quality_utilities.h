@@ -8,7 +8,7 @@
 #include "morvath/core/names/name_maps.h"
 #include "morvath/model/enums/relationship_types.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -1,7 +1,7 @@
 #include "morvath/rules/quality/regular_expression_checks.h"
 
 #include "morvath/core/scripts/regular_expressions.h"
-#include "morvath/platform/framework/json_text.h"
+#include "morvath/platform/framework/text/json_text.h"
 
 namespace morvath::AttributeRuleUtil {
 

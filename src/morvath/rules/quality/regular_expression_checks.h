@@ -1,6 +1,6 @@
 #pragma once
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The search goal of a regular-expression check: a pattern that users write.
 

@@ -19,9 +19,9 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/quality/utilities/quality_names.h"
 #include "morvath/rules/quality/quality_utilities.h"
 

@@ -21,8 +21,8 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/error_geometries.h"
 #include "morvath/rules/visual_review/visual_review.h"
 

@@ -11,7 +11,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/com_ptr.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

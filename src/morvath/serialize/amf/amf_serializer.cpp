@@ -22,7 +22,7 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "morvath/serialize/json/field_type_texts.h"
 #include "morvath/serialize/json/json_serializer.h"
 

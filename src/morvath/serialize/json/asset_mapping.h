@@ -4,8 +4,8 @@
 #include <map>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

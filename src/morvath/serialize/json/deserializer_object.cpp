@@ -11,7 +11,7 @@
 #include "morvath/model/server/downloader.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/folders.h"
 #include "morvath/serialize/json/json_deserializer.h"

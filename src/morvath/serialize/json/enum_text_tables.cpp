@@ -2,7 +2,7 @@
 
 #include "morvath/model/errors/fields.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/serialize/json/enum_text_constants.h"
 #include "morvath/serialize/json/field_type_texts.h"
 #include "morvath/serialize/json/json_deserializer.h"

@@ -9,7 +9,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/locale_id.h"
+#include "morvath/platform/framework/locale/locale_id.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/query_parameters.h"

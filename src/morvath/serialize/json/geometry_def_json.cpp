@@ -10,7 +10,7 @@
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/query_parameters.h"

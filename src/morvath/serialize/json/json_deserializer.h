@@ -6,7 +6,7 @@
 #include "morvath/model/json/json_geometry_converter.h"
 #include "morvath/model/json/json_reader.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -22,8 +22,8 @@
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

@@ -10,8 +10,8 @@
 #include "morvath/model/geometry/transformation.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/locale_id.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/json_serializer.h"
 

@@ -3,8 +3,8 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/variant_text.h"
 #include "morvath/model/geometry/geometry_result_options.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/locale_id.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/serialize/json/json_serializer.h"
 
 namespace morvath {

@@ -12,8 +12,8 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_factory.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/sql/parser/sql_parse.h"
 
 namespace morvath {

@@ -6,7 +6,7 @@
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

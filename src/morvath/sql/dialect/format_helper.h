@@ -6,8 +6,8 @@
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/sql/tree/type_rules.h"
 
 namespace morvath {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/tree/node.h"
 
 namespace morvath {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/platform/os/process.h"
 #include "morvath/sql/functions/cast.h"
 #include "morvath/sql/functions/function.h"

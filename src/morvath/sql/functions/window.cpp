@@ -1,6 +1,6 @@
 #include "morvath/sql/functions/window.h"
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/dialect/writer.h"
 
 namespace morvath {

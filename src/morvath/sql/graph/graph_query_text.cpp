@@ -10,10 +10,10 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/locale_id.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/sql/text/lexer.h"
 
 namespace morvath::KGKivUtil {

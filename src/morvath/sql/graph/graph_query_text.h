@@ -7,7 +7,7 @@
 #include "morvath/model/values/enum_bstr.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KGKivUtil {
 

@@ -6,7 +6,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/name_uuid.h"
+#include "morvath/platform/framework/crypto/name_uuid.h"
 
 namespace morvath::KGKivUtil {
 namespace {

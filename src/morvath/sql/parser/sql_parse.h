@@ -8,7 +8,7 @@
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/return_code.h"
 
 namespace morvath {

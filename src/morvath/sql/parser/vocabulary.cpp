@@ -8,8 +8,8 @@
 
 #include "morvath/model/values/timestamp_offset.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/sql/functions/function_table.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/text/cursor.h"

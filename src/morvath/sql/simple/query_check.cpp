@@ -1,6 +1,6 @@
 #include <new>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/simple/sql_query.h"
 #include "morvath/sql/tree/node.h"
 

@@ -6,11 +6,11 @@
 #include <optional>
 
 #include "morvath/core/values/timestamps.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/clock.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/sql/simple/sql_query.h"
 #include "morvath/sql/tree/node.h"
 

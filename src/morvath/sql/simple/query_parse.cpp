@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "morvath/core/values/timestamps.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/sql/simple/sql_query.h"
 #include "morvath/sql/tree/node.h"
 

@@ -12,9 +12,9 @@
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/com_ptr.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/base_array.h"
-#include "morvath/platform/framework/string.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/containers/base_array.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/text/string_array.h"
 #include "morvath/sql/tree/node.h"
 
 namespace morvath {

@@ -5,7 +5,7 @@
 
 #include "morvath/core/idsets/rec_num_set.h"
 #include "morvath/model/values/timestamp_offset.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/simple/sql_query.h"
 #include "morvath/sql/tree/node.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/dialect/writer.h"
 
 namespace morvath {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/return_code.h"
 
 namespace morvath {

@@ -4,7 +4,7 @@
 #include "morvath/model/queries/sql_check.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/functions/window.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statistics/clause_sanitizer.h"

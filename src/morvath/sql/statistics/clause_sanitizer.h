@@ -4,7 +4,7 @@
 
 #include "morvath/core/containers/dynamic_string_hash.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/statistics/statistics_request.h"
 
 namespace morvath {

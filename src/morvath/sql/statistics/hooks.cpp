@@ -20,8 +20,8 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/regular_expression.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/regular_expression.h"
 #include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistics_session.h"
 

@@ -4,7 +4,7 @@
 
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/tree/node.h"
 
 namespace morvath {

@@ -3,7 +3,7 @@
 #include "morvath/model/queries/statistic_descriptions.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/statistics/statistics_request.h"
 
 namespace morvath {

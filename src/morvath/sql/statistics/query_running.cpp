@@ -23,7 +23,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statistics/clause_sanitizer.h"
 #include "morvath/sql/statistics/query_helpers.h"

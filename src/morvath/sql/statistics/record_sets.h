@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "morvath/model/rows/record_set.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/functions/window.h"
 
 namespace morvath {

@@ -5,7 +5,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/statistics/clause_sanitizer.h"
 #include "morvath/sql/statistics/query_helpers.h"
 #include "morvath/sql/statistics/statistic_types.h"

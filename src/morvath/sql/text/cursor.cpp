@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/sql/return_code.h"
 #include "morvath/sql/text/lexer.h"
 

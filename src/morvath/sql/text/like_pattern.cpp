@@ -1,6 +1,6 @@
 #include "morvath/sql/text/like_pattern.h"
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -1,6 +1,6 @@
 #include "morvath/sql/text/similar_pattern.h"
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/regular_expression.h"
+#include "morvath/platform/framework/text/regular_expression.h"
 
 namespace morvath {
 

@@ -3,7 +3,7 @@
 // How names and texts are spelt in the library's own SQL, so that they read back as themselves.
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

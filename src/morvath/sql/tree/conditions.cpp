@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "morvath/core/queries/sql_literals.h"
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/sql/dialect/writer.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/text/like_pattern.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "morvath/platform/framework/datetime_helper.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/sql/dialect/writer.h"
 #include "morvath/sql/tree/type_rules.h"
 

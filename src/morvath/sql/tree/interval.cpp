@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "morvath/core/queries/sql_literals.h"
-#include "morvath/platform/framework/delimited_list.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/delimited_list.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/sql/dialect/writer.h"
 #include "morvath/sql/text/spelling.h"
 

@@ -4,8 +4,8 @@
 
 #include "morvath/core/queries/sql_literals.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/sql/dialect/writer.h"
 #include "morvath/sql/text/spelling.h"
 #include "morvath/sql/tree/symbol_table.h"

@@ -7,7 +7,7 @@
 
 #include "morvath/model/enums/sql_syntax.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

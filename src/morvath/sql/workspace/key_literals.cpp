@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "morvath/core/queries/sql_literals.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {

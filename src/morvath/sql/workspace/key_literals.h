@@ -7,7 +7,7 @@
 
 #include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/dialect/date_literals.h"
 
 namespace morvath {

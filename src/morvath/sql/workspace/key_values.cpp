@@ -12,8 +12,8 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/sql/dialect/date_literals.h"
 
 namespace morvath::KivCoreUtil {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 // The keys by which rows are related, as SQL.
 

@@ -12,7 +12,7 @@
 #include "morvath/model/names/shape_attributes.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/functions/function.h"
 #include "morvath/sql/functions/window.h"
 #include "morvath/sql/parser/sql_parse.h"

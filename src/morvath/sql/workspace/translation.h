@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "morvath/platform/com/automation.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/tree/node.h"
 
 // Pieces of the library's SQL, written against a table's fields, made ready for the table's

@@ -15,7 +15,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/error_manager.h"
 #include "morvath/sql/parser/sql_parse.h"
 #include "morvath/sql/statements/select.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "morvath/platform/com/automation.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/sql/tree/node.h"
 
 // Checks of SQL that callers supply, and the rewriting of the session user in a where clause.

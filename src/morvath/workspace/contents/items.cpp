@@ -42,7 +42,7 @@
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/xml/xml_serialize.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/extensions/workspace_extensions.h"
 #include "morvath/workspace/fdb_workspace.h"
 

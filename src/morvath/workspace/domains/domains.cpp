@@ -31,8 +31,8 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/network_domains.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/domains/domain_cache.h"
 #include "morvath/workspace/fdb_workspace.h"
 

@@ -15,7 +15,7 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/platform/services/event_log_timer.h"
 #include "morvath/workspace/domains/domain_cache.h"

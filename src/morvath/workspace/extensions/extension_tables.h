@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "morvath/model/naming/dataset_name.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -6,7 +6,7 @@
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/model/workspace/extensions.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

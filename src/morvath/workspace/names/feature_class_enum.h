@@ -14,7 +14,7 @@
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

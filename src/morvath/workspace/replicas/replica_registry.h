@@ -4,7 +4,7 @@
 
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/replica_definitions.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -1,7 +1,7 @@
 // Replicas and sync replicas.
 
 #include "morvath/catalog/per_kind/replica_references.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {

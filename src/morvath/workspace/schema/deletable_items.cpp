@@ -7,7 +7,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 

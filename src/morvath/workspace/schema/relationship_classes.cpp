@@ -33,7 +33,7 @@
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/schema/deletable_items.h"
 

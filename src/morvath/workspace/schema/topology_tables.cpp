@@ -26,7 +26,7 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {

@@ -4,7 +4,7 @@
 
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

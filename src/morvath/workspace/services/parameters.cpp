@@ -21,7 +21,7 @@
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/networks/source_classes.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/open_datasets.h"
 

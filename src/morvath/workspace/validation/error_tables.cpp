@@ -22,7 +22,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/error_states.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/quality/quality_rules.h"

@@ -24,7 +24,7 @@
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/clock.h"
+#include "morvath/platform/framework/time/clock.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/service_rules.h"
 #include "morvath/rules/validation_error_tables.h"

@@ -3,7 +3,7 @@
 // Changing and deleting the catalog item of a table or feature class.
 
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 

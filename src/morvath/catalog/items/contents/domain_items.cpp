@@ -21,7 +21,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCatalogUtil {
 namespace {

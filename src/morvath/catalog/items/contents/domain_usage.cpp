@@ -25,7 +25,7 @@
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_domains.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath::KivCatalogUtil {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string_hash.h"
+#include "morvath/platform/framework/text/string_hash.h"
 
 namespace morvath {
 

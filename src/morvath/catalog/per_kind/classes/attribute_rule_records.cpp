@@ -7,9 +7,9 @@
 #include "morvath/catalog/per_kind/validation_rule_ids.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/case_folding.h"
-#include "morvath/platform/framework/number_text.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

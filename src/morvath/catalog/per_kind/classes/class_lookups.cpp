@@ -8,7 +8,7 @@
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

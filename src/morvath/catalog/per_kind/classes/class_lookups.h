@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string_array.h"
+#include "morvath/platform/framework/text/string_array.h"
 
 namespace morvath {
 

@@ -7,7 +7,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

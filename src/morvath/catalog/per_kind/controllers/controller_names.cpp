@@ -16,7 +16,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

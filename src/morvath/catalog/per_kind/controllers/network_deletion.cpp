@@ -13,7 +13,7 @@
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

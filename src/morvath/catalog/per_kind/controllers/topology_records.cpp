@@ -8,7 +8,7 @@
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
 #include "morvath/model/names/item_types.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -11,9 +11,9 @@
 #include "morvath/core/values/variant_text.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/schema/domain.h"
-#include "morvath/platform/framework/byte_reader.h"
-#include "morvath/platform/framework/byte_writer.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -11,8 +11,8 @@
 #include "morvath/model/catalog/rule_schema_caches.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

@@ -11,7 +11,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/versions/versioned_object.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

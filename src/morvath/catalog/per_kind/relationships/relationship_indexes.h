@@ -4,7 +4,7 @@
 
 #include "morvath/catalog/definitions/table_def.h"
 #include "morvath/platform/com/interface.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -9,7 +9,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/rows/cursor.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath::KivCoreUtil {
 namespace {

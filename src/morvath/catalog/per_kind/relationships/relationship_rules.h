@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/model/schema/rules.h"
-#include "morvath/platform/framework/base_array.h"
+#include "morvath/platform/framework/containers/base_array.h"
 
 namespace morvath {
 

@@ -5,7 +5,7 @@
 
 #include "morvath/core/geometry/kernel_calls.h"
 #include "morvath/core/persistence/xml_form.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

@@ -5,7 +5,7 @@
 #include "morvath/core/geometry/kernel_calls.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/frondel/projection/spatial_reference.h"
 
 namespace morvath {

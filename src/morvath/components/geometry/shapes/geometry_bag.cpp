@@ -9,7 +9,7 @@
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/model/class_ids/geometry.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 
 namespace morvath {
 namespace {

@@ -10,7 +10,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/persistence/xml_form.h"
 #include "morvath/model/errors/spatial.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"
 
 namespace morvath {

@@ -9,7 +9,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/geometry_collections.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/frondel/algorithms/polygon_utils.h"
 #include "morvath/platform/frondel/projection/geodesic.h"
 #include "morvath/platform/frondel/projection/projector.h"

@@ -17,7 +17,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/safe_array.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {

@@ -12,8 +12,8 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/locale_id.h"
+#include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {

@@ -13,9 +13,9 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
-#include "morvath/platform/framework/string_array.h"
-#include "morvath/platform/framework/string_hash.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/text/string_array.h"
+#include "morvath/platform/framework/text/string_hash.h"
 
 namespace morvath {
 

@@ -9,7 +9,7 @@
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 
 namespace morvath {
 namespace {

@@ -7,7 +7,7 @@
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/dataset.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/enums/relationship_types.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -20,7 +20,7 @@
 #include "morvath/model/versions/conflict_class.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {

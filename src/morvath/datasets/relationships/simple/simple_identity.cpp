@@ -12,8 +12,8 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/names/system_tables.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/message.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/message.h"
 
 namespace morvath {
 namespace {

@@ -21,7 +21,7 @@
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/sql_syntax.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/sql/workspace/key_values.h"
 
 namespace morvath {

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "morvath/platform/framework/span_writer.h"
+#include "morvath/platform/framework/bytes/span_writer.h"
 #include "morvath/platform/frondel/multi_patch.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"

@@ -2,7 +2,7 @@
 #include <functional>
 #include <vector>
 
-#include "morvath/platform/framework/byte_reader.h"
+#include "morvath/platform/framework/bytes/byte_reader.h"
 #include "morvath/platform/frondel/multi_patch.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"

@@ -11,7 +11,7 @@
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

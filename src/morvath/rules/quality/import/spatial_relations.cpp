@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -6,7 +6,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
 namespace morvath::sqlite {

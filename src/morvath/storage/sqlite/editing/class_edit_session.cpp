@@ -11,7 +11,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 

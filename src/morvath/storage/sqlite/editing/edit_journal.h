@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/statement.h"
 
 namespace morvath::sqlite {

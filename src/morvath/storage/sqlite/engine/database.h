@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/statement.h"
 
 namespace morvath::sqlite {

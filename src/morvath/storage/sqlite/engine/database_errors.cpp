@@ -9,7 +9,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {

@@ -11,7 +11,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/file_system_path.h"

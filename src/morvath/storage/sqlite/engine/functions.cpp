@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"
 #include "morvath/storage/sqlite/engine/stored_value.h"
 

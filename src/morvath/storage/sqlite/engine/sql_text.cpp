@@ -7,7 +7,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/engine/sql_tokens.h"
 #include "morvath/storage/sqlite/engine/statement_rewriting.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath::sqlite {
 

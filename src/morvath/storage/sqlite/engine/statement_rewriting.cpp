@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/storage/sqlite/engine/functions.h"
 #include "morvath/storage/sqlite/engine/sql_tokens.h"
 

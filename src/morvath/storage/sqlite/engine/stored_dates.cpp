@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath::sqlite {
 namespace {

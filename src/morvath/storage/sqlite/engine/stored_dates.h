@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "morvath/platform/framework/datetime_format.h"
-#include "morvath/platform/framework/ole_date.h"
+#include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/storage/sqlite/engine/stored_value.h"
 
 namespace morvath::sqlite {

@@ -2,7 +2,7 @@
 
 #include "morvath/datasets/relationships/attributed/fdb_attributed_relationship_class.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/not_built_yet.h"
+#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"

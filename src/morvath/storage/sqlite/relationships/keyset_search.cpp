@@ -3,7 +3,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/relationships/keyset_table.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"

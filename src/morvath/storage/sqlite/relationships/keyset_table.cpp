@@ -15,7 +15,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/engine/statement.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath {

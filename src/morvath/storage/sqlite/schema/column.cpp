@@ -9,7 +9,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/number_text.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/names.h"
 

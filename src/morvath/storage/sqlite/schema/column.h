@@ -10,7 +10,7 @@
 
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"
 
 namespace morvath::sqlite {

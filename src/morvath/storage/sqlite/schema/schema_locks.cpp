@@ -14,7 +14,7 @@
 #include "morvath/formats/locks/schema_lock_info.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/locks.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/process.h"
 
 namespace morvath::sqlite {

@@ -7,7 +7,7 @@
 
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/geometry/wks.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 #include "morvath/storage/sqlite/engine/database.h"
 
 namespace morvath::sqlite {

@@ -5,7 +5,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/schema/names.h"
 

@@ -11,8 +11,8 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/platform/com/guid_text.h"
-#include "morvath/platform/framework/datetime_helper.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"
 
 namespace morvath::sqlite {

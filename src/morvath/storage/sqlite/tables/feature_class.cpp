@@ -18,7 +18,7 @@
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/cursors/shape_index_writer.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 #include "morvath/storage/sqlite/schema/shape_codec.h"

@@ -7,7 +7,7 @@
 #include "morvath/core/workspaces/releases.h"
 #include "morvath/model/workspace/release.h"
 #include "morvath/platform/com/implements.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/catalog/upgrades/prerelease_steps.h"
 #include "morvath/workspace/catalog/upgrades/release_30_steps.h"

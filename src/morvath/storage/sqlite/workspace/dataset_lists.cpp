@@ -21,7 +21,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 

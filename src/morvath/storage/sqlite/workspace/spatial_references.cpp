@@ -7,8 +7,8 @@
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/spatial_reference.h"
-#include "morvath/platform/framework/format.h"
-#include "morvath/platform/framework/persistence.h"
+#include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {

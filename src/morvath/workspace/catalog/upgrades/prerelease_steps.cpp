@@ -11,7 +11,7 @@
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/workspace/catalog/upgrades/upgrade_frame.h"
 
 namespace morvath::KivCoreUtil {

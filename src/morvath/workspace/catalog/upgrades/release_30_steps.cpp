@@ -33,7 +33,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/stream.h"
-#include "morvath/platform/framework/format.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/replication/replica_upgrade.h"
 #include "morvath/workspace/catalog/upgrades/upgrade_frame.h"
 

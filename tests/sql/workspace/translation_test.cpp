@@ -11,7 +11,7 @@
 #include "morvath/model/names/shape_attributes.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/objectclass/opening/field_cache.h"
-#include "morvath/platform/framework/case_folding.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/sql/workspace/kiv_format_helper.h"
 #include "morvath/sql/workspace/translation.h"
 #include "support/stub_class.h"

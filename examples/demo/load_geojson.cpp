@@ -111,8 +111,7 @@ std::string WhyUnreadable(const Contents& contents, HRESULT result) {
     return ToUtf8(Format(u"it failed with 0x%08X", static_cast<uint32_t>(result)));
   }
   if (!contents.properties.contains(description)) return ToUtf8(description);
-  return "the property \"" + ToUtf8(description) +
-         "\" holds a value that the type taken from the first feature with a geometry can't hold";
+  return "the property \"" + ToUtf8(description) + "\" holds a value that its field can't hold";
 }
 
 /// The features that the reader kept, and the property behind each field that it renamed.

@@ -454,42 +454,54 @@ TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {
   EXPECT_EQ(rows[1][3], Variant(u"false"));
 }
 
-TEST(GeoJsonReader, RefusesALaterNumberThatTheTypeOfTheFirstWouldChange) {
-  // The first feature makes "n" an Integer field and "x" a Double field.
-  const auto collection = [](const char* later) {
-    return FromUtf8(std::string(R"({"type": "FeatureCollection", "features": [
+TEST(GeoJsonReader, WidensAFieldToHoldEveryLaterValue) {
+  // The first feature makes "n" an Integer field, "x" a Double field and "t" a text of 1024; a
+  // polygon, which is not read, widens nothing.
+  const auto collection = [](const std::string& later) {
+    return FromUtf8(R"({"type": "FeatureCollection", "features": [
         {"type": "Feature", "geometry": {"type": "Point", "coordinates": [0, 0]},
-         "properties": {"n": 0, "x": 0.5}},
+         "properties": {"n": 0, "x": 0.5, "t": "a"}},
+        {"type": "Feature", "geometry": {"type": "Polygon", "coordinates": []},
+         "properties": {"n": "text", "x": "text", "t": ")" +
+                    std::string(5000, 'p') + R"("}},
         {"type": "Feature", "geometry": {"type": "Point", "coordinates": [1, 1]},
-         "properties": )") +
+         "properties": )" +
                     later + "}]}");
   };
+  const std::string longText(3000, 'q');
   const struct {
-    const char* later;
-    const char* refused;  ///< the property named, or null when the row is read
-    Variant n, x;
+    std::string later;
+    int32_t field;
+    qeltFieldType type;
+    int32_t length;  ///< of a text field
+    Variant first, second;
   } cases[] = {
-      {R"({"n": 2.5, "x": 1})", "n", {}, {}},
-      {R"({"n": -1e-300, "x": 1})", "n", {}, {}},
-      {R"({"n": true, "x": 1})", "n", {}, {}},
-      {R"({"n": 1, "x": false})", "x", {}, {}},
-      {R"({"n": 3.0, "x": 7})", nullptr, Variant(3), Variant(7.0)},
-      {R"({"n": null, "x": -2.25})", nullptr, Variant::Null(), Variant(-2.25)},
+      {R"({"n": 1.6})", 0, qeltFieldTypeDouble, 0, Variant(0.0), Variant(1.6)},
+      {R"({"n": -1e-300})", 0, qeltFieldTypeDouble, 0, Variant(0.0), Variant(-1e-300)},
+      {R"({"n": 1e10})", 0, qeltFieldTypeDouble, 0, Variant(0.0), Variant(1e10)},
+      {R"({"n": 12345678901})", 0, qeltFieldTypeBigInteger, 0, Variant(int64_t{0}),
+       Variant(int64_t{12345678901})},
+      {R"({"n": true})", 0, qeltFieldTypeString, 1024, Variant(u"0"), Variant(u"true")},
+      {R"({"n": {"a": 1}})", 0, qeltFieldTypeString, 1024, Variant(u"0"), Variant(u"{\"a\":1}")},
+      {R"({"x": false})", 1, qeltFieldTypeString, 1024, Variant(u"0.5"), Variant(u"false")},
+      {R"({"x": 7})", 1, qeltFieldTypeDouble, 0, Variant(0.5), Variant(7.0)},
+      {R"({"n": 3.0})", 0, qeltFieldTypeInteger, 0, Variant(0), Variant(3)},
+      {R"({"n": null})", 0, qeltFieldTypeInteger, 0, Variant(0), Variant::Null()},
+      {R"({"t": ")" + longText + R"("})", 2, qeltFieldTypeString, 3000, Variant(u"a"),
+       Variant(FromUtf8(longText))},
   };
-  for (const auto& [later, refused, n, x] : cases) {
+  for (const auto& [later, field, type, length, first, second] : cases) {
     IRecordSetPtr records;
-    TakeErrorDescriptions();
-    const HRESULT read = ReadGeoJson(collection(later), records);
-    if (refused) {
-      EXPECT_EQ(read, E_FAIL) << later;
-      EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{refused}) << later;
-      continue;
+    ASSERT_OK(ReadGeoJson(collection(later), records)) << later;
+    const IFieldPtr read = FieldAt(ObjectOf(records, &IRecordSet::get_Fields), field);
+    EXPECT_EQ(TypeOf(read), type) << later;
+    if (type == qeltFieldTypeString) {
+      EXPECT_EQ(ValueOf(read, &IField::get_Length), length) << later;
     }
-    ASSERT_OK(read) << later;
     const Rows rows = RowsOf(records);
     ASSERT_EQ(rows.size(), 2u) << later;
-    EXPECT_EQ(rows[1][0], n) << later;
-    EXPECT_EQ(rows[1][1], x) << later;
+    EXPECT_EQ(rows[0][field], first) << later;
+    EXPECT_EQ(rows[1][field], second) << later;
   }
 }
 

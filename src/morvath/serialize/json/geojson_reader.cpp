@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
@@ -8,7 +10,6 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
-#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -35,6 +36,9 @@ namespace morvath {
 namespace {
 
 using Names = JSONVornastNames;
+
+/// The length of a String field that a property's first value makes.
+constexpr int32_t kSampledTextLength = 1024;
 
 std::optional<qeltGeometryType> GeoJSONTypeToGeometryType(TextView name) {
   static constexpr struct {
@@ -123,24 +127,104 @@ HRESULT AddField(IFieldsEdit* fields, TextView name, qeltFieldType type, int32_t
   return fields->AddField(field);
 }
 
-HRESULT GetFieldsFromGJ(IJSONObject* sample, qeltGeometryType type, ISpatialReference* reference,
-                        IFields* inputFields, IFieldsPtr& result) {
+/// The field type that a property's first value gives: a number with a point or an exponent makes
+/// a Double field, a whole number of 32 bits an Integer field, and anything else a String field.
+qeltFieldType SampledType(const Variant& value) {
+  if (value.vt == VT_R8 || value.vt == VT_R4) return qeltFieldTypeDouble;
+  if (value.vt == VT_I4) return qeltFieldTypeInteger;
+  return qeltFieldTypeString;
+}
+
+/// Whether a number is whole and in the range of the integers of `bits` bits.
+bool IsWholeOfBits(double number, int bits) {
+  const double limit = std::ldexp(1.0, bits - 1);
+  return number == std::trunc(number) && number >= -limit && number < limit;
+}
+
+/// The type of a field that holds what a field of `type` holds, and `value` as well: a whole
+/// number of 64 bits widens an Integer field to BigInteger, a fraction or a number out of range a
+/// whole-number field to Double, and anything but a number a number field to String.
+qeltFieldType Widened(qeltFieldType type, const Variant& value) {
+  if (value.IsNullOrEmpty() || type == qeltFieldTypeString) return type;
+  switch (value.vt) {
+    case VT_I4:
+      return type;
+    case VT_I8:
+      return type == qeltFieldTypeInteger ? qeltFieldTypeBigInteger : type;
+    case VT_R4:
+    case VT_R8: {
+      const double number = value.AsDouble();
+      if (type == qeltFieldTypeInteger && IsWholeOfBits(number, 32)) return type;
+      if (type == qeltFieldTypeBigInteger && IsWholeOfBits(number, 64)) return type;
+      return qeltFieldTypeDouble;
+    }
+    default:
+      return qeltFieldTypeString;
+  }
+}
+
+/// The length of the text that a String field stores for `value`.
+int32_t TextLengthOf(const Variant& value) {
+  if (value.vt == VT_BSTR) return static_cast<int32_t>(BstrView(value.bstrVal).size());
+  BString text;
+  if (const IJSONObjectPtr object = ObjectOf<IJSONObject>(value)) {
+    if (FAILED(object->ToJSONString(&text))) return 0;
+  } else if (const IJSONArrayPtr array = ObjectOf<IJSONArray>(value)) {
+    if (FAILED(array->ToJSONString(&text))) return 0;
+  }
+  return static_cast<int32_t>(text.View().size());
+}
+
+/// A field that a property of the sample feature gives.
+struct PropertyField {
+  String name;
+  qeltFieldType type;
+  int32_t length = kSampledTextLength;
+};
+
+/// The sample's properties as fields, each widened to hold the values of its property in every
+/// feature of `type`. Types taken from the sample alone would refuse the whole collection for one
+/// later value that its field can't hold: 2 then 1.6, a 32-bit then a 64-bit whole number, or a
+/// text longer than the field.
+HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeometryType type,
+                         std::vector<PropertyField>& fields) {
+  const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount);
+  for (int32_t i = 0; i < count; ++i) {
+    BString name;
+    Variant value;
+    RETURN_IF_FAILED(properties->GetMemberAt(i, &name, &value));
+    fields.push_back({String(TextView(name)), SampledType(value)});
+  }
+  int32_t featureCount = 0;
+  RETURN_IF_FAILED(features->get_Count(&featureCount));
+  for (int32_t i = 0; i < featureCount; ++i) {
+    IJSONObjectPtr feature, others;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) continue;
+    const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
+    if (!kind || *kind != type) continue;
+    if (feature->TryGetObject(Names::gProperties, &others) != S_OK || !others) continue;
+    for (PropertyField& field : fields) {
+      Variant value;
+      if (others->TryGetValue(field.name, &value) != S_OK || value.IsNullOrEmpty()) continue;
+      field.type = Widened(field.type, value);
+      if (field.type == qeltFieldTypeString)
+        field.length = std::max(field.length, TextLengthOf(value));
+    }
+  }
+  return S_OK;
+}
+
+HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryType type,
+                        ISpatialReference* reference, IFields* inputFields, IFieldsPtr& result) {
   const auto fields = CreateObject<IFieldsEdit>(kFieldsClass);
   if (!fields) return E_OUTOFMEMORY;
   IJSONObjectPtr properties;
   if (sample && sample->TryGetObject(Names::gProperties, &properties) == S_OK && properties) {
-    const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount);
-    for (int32_t i = 0; i < count; ++i) {
-      BString name;
-      Variant value;
-      RETURN_IF_FAILED(properties->GetMemberAt(i, &name, &value));
-      if (value.vt == VT_R8 || value.vt == VT_R4) {
-        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeDouble));
-      } else if (value.vt == VT_I4) {
-        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeInteger));
-      } else {
-        RETURN_IF_FAILED(AddField(fields, name, qeltFieldTypeString, 1024));
-      }
+    std::vector<PropertyField> fromProperties;
+    RETURN_IF_FAILED(PropertyFieldsOf(properties, features, type, fromProperties));
+    for (const auto& [name, fieldType, length] : fromProperties) {
+      RETURN_IF_FAILED(
+          AddField(fields, name, fieldType, fieldType == qeltFieldTypeString ? length : 0));
     }
   } else {
     RETURN_IF_FAILED(ForEachField(inputFields, [&](int32_t, IField* field) -> HRESULT {
@@ -162,32 +246,9 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, qeltGeometryType type, ISpatialRefe
   return S_OK;
 }
 
-/// Whether a property value fits the number field whose type the sample's value gave. The row
-/// would otherwise round a fraction to a whole number and turn true into -1, without a word.
-bool FitsSampledType(qeltFieldType type, const Variant& value) {
-  if (value.vt == VT_BOOL) return false;
-  const bool isFraction = (value.vt == VT_R8 && value.dblVal != std::trunc(value.dblVal)) ||
-                          (value.vt == VT_R4 && value.fltVal != std::trunc(value.fltVal));
-  return type != qeltFieldTypeInteger || !isFraction;
-}
-
-/// Refuses, under the property's name, a number field's value that the field would change.
-HRESULT CheckSampledTypes(IJSONObject* properties, const AttributeFields& attributes) {
-  if (!properties) return S_OK;
-  for (const AttributeFields::Entry& entry : attributes.entries) {
-    if (entry.type != qeltFieldTypeInteger && entry.type != qeltFieldTypeDouble) continue;
-    Variant value;
-    if (properties->TryGetValue(entry.key, &value) != S_OK) continue;
-    if (!FitsSampledType(entry.type, value)) {
-      return FdaCoreUtil::ChainError(kErrorValueTypeMismatch, IRowBuffer::kId, entry.key);
-    }
-  }
-  return S_OK;
-}
-
 HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, const AttributeFields& attributes, bool typesFromSample,
-                      IRowBuffer* buffer, int32_t defaultObjectId, ISpatialReference* reference) {
+                      bool simplify, const AttributeFields& attributes, IRowBuffer* buffer,
+                      int32_t defaultObjectId, ISpatialReference* reference) {
   IJSONObjectPtr json;
   IGeometryPtr geometry;
   if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
@@ -197,14 +258,12 @@ HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IF
   RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   IJSONObjectPtr properties;
   if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
-  if (typesFromSample) RETURN_IF_FAILED(CheckSampledTypes(properties, attributes));
   return ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
 }
 
 HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
                            qeltGeometryType type, IRecordSetInit* records, bool simplify,
-                           ISpatialReference* reference, IPropertySet* mapping,
-                           bool typesFromSample) {
+                           ISpatialReference* reference, IPropertySet* mapping) {
   IFieldsPtr fields;
   RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
   ICursorPtr inserter;
@@ -222,8 +281,8 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
-    RETURN_IF_FAILED(ReadRowFromGJ(converter, feature, fields, simplify, attributes,
-                                   typesFromSample, buffer, i, reference));
+    RETURN_IF_FAILED(
+        ReadRowFromGJ(converter, feature, fields, simplify, attributes, buffer, i, reference));
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
   return inserter->Flush();
@@ -256,17 +315,12 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
   const String target = PropertyOf(options, u"TargetGeometry").AsString();
   RETURN_IF_FAILED(FindGeometryKind(features, target, sample, type));
   IFieldsPtr fields;
-  if (FAILED(GetFieldsFromGJ(sample, type, reference, inputFields, fields))) return E_FAIL;
+  if (FAILED(GetFieldsFromGJ(sample, features, type, reference, inputFields, fields)))
+    return E_FAIL;
   IPropertySetPtr renamed;
   if (FAILED(created->CreateTable(fields, &renamed))) return E_FAIL;
   const bool simplify = PropertyOf(options, u"Simplify").AsBool();
-  // The fields' types came from the sample's values unless it had no properties.
-  IJSONObjectPtr sampleProperties;
-  const bool typesFromSample =
-      sample && sample->TryGetObject(Names::gProperties, &sampleProperties) == S_OK &&
-      sampleProperties;
-  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed,
-                                typesFromSample)))
+  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed)))
     return E_FAIL;
   if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));
   return Answer(records, IRecordSetPtr(created));

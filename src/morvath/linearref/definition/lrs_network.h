@@ -11,7 +11,11 @@
 #include "morvath/platform/com/guid.h"
 #include "morvath/platform/framework/text/string.h"
 
-namespace morvath::VettorLocationReferencing {
+namespace morvath {
+
+struct IXMLDOMElement;
+
+namespace VettorLocationReferencing {
 
 enum class VettorLrsGapCalibration : int32_t {
   SteppingIncrement = 0,
@@ -52,6 +56,9 @@ struct VettorLrsNetworkFieldName {
   String LookupDisplayField;
   /// The lookup table's own description, as the metadata stores it.
   String LookupTableXml;
+
+  /// Reads the attributes of a "NetworkFieldName" element.
+  void ReadElement(IXMLDOMElement* element);
 };
 
 /// One rule that decides which of two routes takes priority.
@@ -61,6 +68,9 @@ struct VettorLrsRoutePriorityRule {
   VettorLrsOrderType OrderType = VettorLrsOrderType::Alphanumeric;
   String TableName;
   String FieldName;
+
+  /// Reads the attributes of a "RoutePriorityRule" element.
+  void ReadElement(IXMLDOMElement* element);
 };
 
 /// One event table registered with a network.
@@ -111,6 +121,9 @@ struct VettorLrsEventTable {
   /// The event table's own description, as the metadata stores it.
   String TableNameXml;
 
+  /// Reads the attributes of an "EventTable" element.
+  void ReadElement(IXMLDOMElement* element);
+
   /// Whether a line event may start on one route and end on another.
   bool RunsAcrossRoutes() const { return !IsPointEvent && !ToRouteIdFieldName.empty(); }
 };
@@ -149,6 +162,16 @@ struct VettorLrsNetwork {
   std::vector<std::unique_ptr<VettorLrsRoutePriorityRule>> RoutePriorityRules;
   std::vector<std::unique_ptr<VettorLrsEventTable>> EventTables;
 
+  /// Reads the attributes and children of a "Network" element. A network with a route name field,
+  /// without lines, not derived and without generated route names then generates its route ids.
+  void ReadElement(IXMLDOMElement* element);
+  void ReadChildElement(IXMLDOMElement* child, const String& tagName);
+  // These read a child of "RouteFieldNames", "EventTables" or "RoutePriorityRules" into a new
+  // record, appended once read whole.
+  void AddNetworkFieldNameElement(IXMLDOMElement* child, const String& tagName);
+  void AddEventTableElement(IXMLDOMElement* child, const String& tagName);
+  void AddRoutePriorityRuleElement(IXMLDOMElement* child, const String& tagName);
+
   /// Whether the network's routes are organised in lines, so that a line event may start on one
   /// route and end on another: it has a line id and a line order field, and either a line name
   /// field or, without a route name field, a route id of two or more parts.
@@ -159,4 +182,5 @@ struct VettorLrsNetwork {
   }
 };
 
-}  // namespace morvath::VettorLocationReferencing
+}  // namespace VettorLocationReferencing
+}  // namespace morvath

@@ -24,8 +24,8 @@ class VettorLrsBaseKivObject {
   VettorLrsBaseKivObject& operator=(VettorLrsBaseKivObject&&) noexcept = default;
   virtual ~VettorLrsBaseKivObject() = default;
 
-  /// -1 when the object did not come from a row.
-  int32_t ObjectId = -1;
+  /// -1 when the object did not come from a row. Object ids keep their 64 bits.
+  int64_t ObjectId = -1;
   /// The values of the columns read for the row, in reading order; null until a row is read. Each
   /// read replaces the whole list.
   std::unique_ptr<std::vector<Variant>> Values;

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/linearref/definition/lrs.h"
+#include "morvath/linearref/queries/workspace_utils.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/guid_text.h"
+#include "support/temp_workspace.h"
+
+namespace morvath::VettorLocationReferencing {
+namespace {
+
+/// The metadata of a system with two networks, the second of whose routes form lines.
+String TwoNetworkXml(const GUID& id, TextView name) {
+  return u"<LrsMetadata LrsId='" + GuidToText(id) + u"' Name='" + String(name) +
+         u"' CenterlineFCName='Centerline' CenterlineSequenceTableName='CenterlineSequence'>"
+         u"<Networks>"
+         u"<Network NetworkId='1' Name='Stra\u00dfen' PersistedFeatureClassName='main.Routes' "
+         u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+         u"ToDateFieldName='ToDate'><UnitsOfMeasure>9</UnitsOfMeasure>"
+         u"<EventTables><EventTable Name='Pavement' FeatureClassName='main.Pavement' "
+         u"RouteIdFieldName='RouteId' FromMeasureFieldName='FromM' ToMeasureFieldName='ToM'/>"
+         u"</EventTables></Network>"
+         u"<Network NetworkId='2' Name='Lines' PersistedFeatureClassName='LineRoutes' "
+         u"PersistedFeatureClassRouteIdFieldName='RouteId' LineIdFieldName='LineId' "
+         u"LineNameFieldName='LineName' LineOrderFieldName='LineOrder'/>"
+         u"</Networks></LrsMetadata>";
+}
+
+Variant Utf8Blob(TextView text) {
+  const std::string utf8 = ToUtf8(text);
+  return Variant::Bytes({reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()});
+}
+
+class LrsLoading : public testing::Test {
+ protected:
+  void MakeMetadataTable() {
+    metadata_ = workspace_.CreateTable(
+        u"Lrs_Metadata",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
+         MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
+         MakeField(u"Metadata", qeltFieldTypeBlob)});
+  }
+
+  int64_t AddRow(const GUID& id, TextView name, const Variant& metadata) {
+    return InsertRow(metadata_, {{u"LrsId", GuidToText(id)},
+                                 {u"Name", name},
+                                 {u"Description", u"from the row"},
+                                 {u"Metadata", metadata}});
+  }
+
+  IFeatureClassPtr MakeRoutes(TextView name) {
+    IFeatureClassPtr routes;
+    const auto fields =
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"RouteId", qeltFieldTypeString),
+                    MakeGeometryField(u"SHAPE", qeltGeometryPolyline, MakeSpatialReference(32633),
+                                      false, true)});
+    EXPECT_EQ(workspace_.Features()->CreateFeatureClass(name, fields, nullptr, nullptr,
+                                                        qeltFTSimple, u"SHAPE", u"", &routes),
+              S_OK);
+    return routes;
+  }
+
+  VettorLrsList Load() { return VettorLrs::LoadFromWorkspace(workspace_.Features(), nullptr); }
+
+  TempWorkspace workspace_;
+  ITablePtr metadata_;
+};
+
+TEST_F(LrsLoading, NeedsAWorkspace) {
+  EXPECT_THROW(VettorLrs::LoadFromWorkspace(nullptr, nullptr), std::invalid_argument);
+  IFeatureDatasetPtr dataset;
+  EXPECT_THROW(VettorLrs::LoadFromWorkspace(nullptr, dataset), std::invalid_argument);
+  try {
+    VettorLrs::LoadFromWorkspace(nullptr, nullptr);
+  } catch (const std::invalid_argument& error) {
+    EXPECT_STREQ(error.what(), "featureWorkspace");
+  }
+}
+
+TEST_F(LrsLoading, FindsNothingWithoutAMetadataTable) { EXPECT_TRUE(Load().empty()); }
+
+TEST_F(LrsLoading, ReadsEachRowOfTheMetadataTable) {
+  MakeMetadataTable();
+  const GUID first = NewGuid(), second = NewGuid(), bare = NewGuid();
+  const int64_t firstRow = AddRow(first, u"ignored", Utf8Blob(TwoNetworkXml(first, u"Roads")));
+  AddRow(second, u"NoName", Utf8Blob(u"<LrsMetadata LrsId='" + GuidToText(second) + u"'/>"));
+  AddRow(bare, u"Bare", Variant::Null());
+  // A second row of the same id is dropped.
+  AddRow(first, u"Again", Utf8Blob(u"<LrsMetadata LrsId='" + GuidToText(first) + u"'/>"));
+
+  const VettorLrsList loaded = Load();
+  ASSERT_EQ(loaded.size(), 3u);
+  const VettorLrs& roads = *loaded[0];
+  EXPECT_EQ(roads.ObjectId, firstRow);
+  EXPECT_EQ(roads.LrsId, first);
+  EXPECT_EQ(roads.Name, u"Roads");  // the XML's root replaces the row's columns
+  EXPECT_EQ(roads.Description, u"");
+  ASSERT_EQ(roads.Networks.size(), 2u);
+  EXPECT_EQ(roads.Networks[0]->Name, u"Stra\u00dfen");
+  EXPECT_EQ(roads.Networks[0]->UnitsOfMeasure, 9);
+  EXPECT_FALSE(roads.Networks[0]->IsLineNetwork());
+  EXPECT_TRUE(roads.Networks[1]->IsLineNetwork());
+  ASSERT_EQ(roads.Networks[0]->EventTables.size(), 1u);
+  EXPECT_EQ(roads.Networks[0]->EventTables[0]->ToMeasureFieldName, u"ToM");
+  ASSERT_TRUE(roads.Values);
+  EXPECT_EQ(roads.Values->size(), 5u);
+  EXPECT_EQ(roads.WorkspaceFactoryClsid, kSqliteWorkspaceFactoryClass);
+  EXPECT_FALSE(roads.WorkspaceConnectionString.empty());
+  EXPECT_EQ(roads.DatabaseQualifierPrefix, u"");
+
+  EXPECT_EQ(loaded[1]->LrsId, second);
+  EXPECT_EQ(loaded[1]->Name, u"");  // the XML has no name, which empties the row's
+  EXPECT_EQ(loaded[2]->LrsId, bare);
+  EXPECT_EQ(loaded[2]->Name, u"Bare");  // no XML: the row's columns stand
+  EXPECT_EQ(loaded[2]->Description, u"from the row");
+  EXPECT_TRUE(loaded[2]->Networks.empty());
+}
+
+TEST_F(LrsLoading, RefusesMetadataThatIsNoXml) {
+  MakeMetadataTable();
+  AddRow(NewGuid(), u"Broken", Utf8Blob(u"<LrsMetadata><Networks>"));
+  EXPECT_THROW(Load(), HRESULT);
+}
+
+TEST_F(LrsLoading, OpensTheSystemsTablesInAWorkspaceOfItsOwn) {
+  MakeMetadataTable();
+  const GUID id = NewGuid();
+  AddRow(id, u"Roads", Utf8Blob(TwoNetworkXml(id, u"Roads")));
+  const IFeatureClassPtr routes = MakeRoutes(u"Routes");
+  workspace_.CreateTable(u"CenterlineSequence", {MakeOIDField(u"OBJECTID")});
+
+  const VettorLrsList loaded = Load();
+  ASSERT_EQ(loaded.size(), 1u);
+  const VettorLrs& lrs = *loaded[0];
+  const IFeatureClassPtr reopened = lrs.OpenNetworkFeatureClass(*lrs.Networks[0]);
+  ASSERT_TRUE(reopened);
+  EXPECT_NE(IUnknownPtr(reopened), IUnknownPtr(routes));  // opened in another workspace
+  EXPECT_EQ(ReadRows(ITablePtr(reopened), u"RouteId"), ReadRows(ITablePtr(routes), u"RouteId"));
+  EXPECT_TRUE(lrs.OpenCenterlineSequence());
+  EXPECT_THROW(lrs.OpenCenterlineFeatureClass(), HRESULT);               // there is none
+  EXPECT_THROW(lrs.OpenNetworkFeatureClass(*lrs.Networks[1]), HRESULT);  // nor this one
+
+  VettorLrs elsewhere;
+  elsewhere.WorkspaceFactoryClsid = lrs.WorkspaceFactoryClsid;
+  elsewhere.WorkspaceConnectionString = u"DATABASE=" + workspace_.Folder().Path() + u"/none.sqlite";
+  EXPECT_THROW(elsewhere.OpenCenterlineSequence(), HRESULT);
+  EXPECT_THROW(VettorLrs().OpenCenterlineSequence(), HRESULT);
+}
+
+TEST(LrsTableNames, QualifiesBareNames) {
+  VettorLrs lrs;
+  const struct {
+    const char16_t* prefix;
+    const char16_t* name;
+    const char16_t* qualified;
+  } cases[] = {{u"", u"owner.Centerlines", u"Centerlines"},
+               {u"", u"D:\\data\\store\\Centerlines", u"Centerlines"},
+               {u"", u"  owner.Centerlines  ", u"Centerlines"},
+               {u"db1.", u"owner.Centerlines", u"db1.Centerlines"},
+               {u"db1.owner.", u"", u"db1.owner."}};
+  for (const auto& [prefix, name, qualified] : cases) {
+    lrs.DatabaseQualifierPrefix = prefix;
+    EXPECT_EQ(lrs.QualifyTableName(name), qualified) << ToUtf8(name);
+  }
+
+  lrs.DatabaseQualifierPrefix = u"db1.";
+  lrs.CenterlineFCName = u"owner.Centerline";
+  VettorLrsNetwork network;
+  network.PersistedFeatureClassName = u"owner.Routes";
+  String name = u"given";
+  lrs.ResolveCenterlineTableName(name);
+  EXPECT_EQ(name, u"db1.Centerline");
+  lrs.ResolveNetworkTableName(network, name);
+  EXPECT_EQ(name, u"db1.Routes");
+  lrs.UseLocalStore = false;
+  name = u"given";
+  lrs.ResolveCenterlineTableName(name);
+  lrs.ResolveNetworkTableName(network, name);
+  EXPECT_EQ(name, u"given");
+}
+
+TEST(LrsWorkspaceHelpers, KnowTheWorkspacesTheyCameFrom) {
+  EXPECT_EQ(StringUtils::GetWorkspaceFactoryClassId(nullptr), GUID{});
+  EXPECT_EQ(StringUtils::OpenWorkspaceFromConnectionString(u"x", GUID{}), nullptr);
+
+  TempWorkspace workspace;
+  EXPECT_FALSE(StringUtils::LrsMetadataTableExists(u"", workspace.Get()));
+  workspace.CreateTable(u"Lrs_Metadata", {MakeOIDField(u"OBJECTID")});
+  workspace.CreateTable(u"Lrs_Metadata_Old", {MakeOIDField(u"OBJECTID")});
+  EXPECT_TRUE(StringUtils::LrsMetadataTableExists(u"", workspace.Get()));
+
+  // Neither an unqualified table nor one with another last part is a qualified metadata table.
+  std::vector<LrsMetadataTableEntry> entries;
+  IWorkspacePtr held(workspace.Get());
+  EXPECT_EQ(StringUtils::FindLrsMetadataTables(held, entries), S_OK);
+  EXPECT_TRUE(entries.empty());
+
+  const IWorkspacePtr again = StringUtils::OpenWorkspaceFromConnectionString(
+      StringUtils::GetWorkspaceConnectionString(workspace.Get()),
+      StringUtils::GetWorkspaceFactoryClassId(workspace.Get()));
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(StringUtils::LrsMetadataTableExists(u"", again));
+}
+
+TEST(LrsWorkspaceHelpers, ListTheFieldsThatARuleExamines) {
+  TempWorkspace workspace;
+  IFeatureClassPtr routes;
+  const auto fields =
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"ROUTEID", qeltFieldTypeString),
+                  MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"SHAPE", qeltGeometryPolyline, MakeSpatialReference(32633))});
+  ASSERT_EQ(workspace.Features()->CreateFeatureClass(u"Routes", fields, nullptr, nullptr,
+                                                     qeltFTSimple, u"SHAPE", u"", &routes),
+            S_OK);
+  EXPECT_EQ(StringUtils::ResolveFieldNamesInList(routes, u"routeid"),
+            (std::vector<String>{u"objectid", u"name"}));
+  EXPECT_EQ(StringUtils::ResolveFieldNamesInList(routes, u" Name , ,ROUTEID"),
+            (std::vector<String>{u"objectid"}));
+  EXPECT_TRUE(StringUtils::ResolveFieldNamesInList(nullptr, u"").empty());
+
+  std::vector<String> names = {u"routeid", u"RouteId", u"name", u"missing"};
+  EXPECT_EQ(StringUtils::GetTableFieldNames(ITablePtr(routes), names),
+            (std::vector<String>{u"name", u"routeid"}));
+  std::vector<String> given = {u"b", u"a"};
+  EXPECT_EQ(StringUtils::GetTableFieldNames(nullptr, given), (std::vector<String>{u"b", u"a"}));
+}
+
+}  // namespace
+}  // namespace morvath::VettorLocationReferencing

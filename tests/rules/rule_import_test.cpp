@@ -1,4 +1,5 @@
 #include "morvath/rules/rule_import.h"
+#include "morvath/quality/utilities/check_logging.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/platform/framework/errors/conversion_log.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/workspace/fdb_workspace.h"

@@ -7,9 +7,10 @@
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/utilities/composite_rules.h"
+#include "morvath/quality/utilities/decimal_parameters.h"
 #include "morvath/rules/definition_checks.h"
 #include "morvath/rules/quality/composite_rules.h"
-#include "morvath/rules/quality/decimal_parameters.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/rule_parameters.h"
 

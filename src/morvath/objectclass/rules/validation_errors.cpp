@@ -36,6 +36,7 @@
 #include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/error_geometries.h"
 #include "morvath/rules/evaluation/rule_messages.h"
 #include "morvath/rules/quality/composite_rules.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the attribute-rule machinery asks of the check parameters of data-quality rules.
+// The categories of attribute rules that mark data-quality rules.
 
 #include <cstdint>
 
@@ -8,24 +8,6 @@
 #include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
-
-struct IGPAttributeRule;
-struct IPropertySet;
-
-namespace VettorUtilities {
-
-inline constexpr char16_t kIsCompositeRule[] = u"iscompositerule";
-inline constexpr char16_t kCompositeRuleId[] = u"compositeruleid";
-inline constexpr char16_t kCompositeRuleName[] = u"compositerulename";
-
-/// Whether "iscompositerule" converts to true.
-bool IsCompositeRule(IPropertySet* parameters);
-/// "compositerulename" as text; empty when absent.
-String GetCompositeRuleName(IPropertySet* parameters);
-/// "compositeruleid" of a composite rule; -1 for another rule or an id that does not convert.
-int32_t GetCompositeRuleID(IPropertySet* parameters);
-
-}  // namespace VettorUtilities
 
 namespace AttributeRuleUtil {
 

@@ -16,6 +16,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/quality/check_scripts.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/validation_error_tables.h"

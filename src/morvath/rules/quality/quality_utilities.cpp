@@ -1,13 +1,10 @@
 #include "morvath/rules/quality/quality_utilities.h"
 
-#include "morvath/core/logging/server_log.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/dataset.h"
-#include "morvath/platform/framework/time/clock.h"
-#include "morvath/platform/services/event_log.h"
 
 namespace morvath::VettorUtilities {
 
@@ -28,14 +25,6 @@ HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipC
     found.emplace(NameOf(IDatasetPtr(relationship)), std::move(names));
     return S_OK;
   });
-}
-
-void AddLogMessage(TextView message, int64_t startMilliseconds) {
-  constexpr TextView kSource = u"VettorUtilities::AddLogMessage";
-  EventLog::Write(EventLog::kInformation, message, kSource, {},
-                  SteadyMilliseconds() - startMilliseconds, true);
-  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, kSource, String(message),
-                            static_cast<double>(startMilliseconds));
 }
 
 }  // namespace morvath::VettorUtilities

@@ -1,6 +1,6 @@
 #pragma once
 
-// What the data-quality rules ask of a class's relationship classes, and their log.
+// What the data-quality rules ask of a class's relationship classes.
 
 #include <cstdint>
 #include <vector>
@@ -25,11 +25,6 @@ struct RelationshipClassNames {
 
 /// The relationship classes of the class in any role, by their dataset names.
 HRESULT CollectRelationshipClassNames(IObjectClass* table, NameMap<RelationshipClassNames>& found);
-
-/// Writes the message to the event log, as information with the milliseconds since
-/// `startMilliseconds` (a reading of `SteadyMilliseconds`), and to the server log, which works out
-/// the time itself from that reading.
-void AddLogMessage(TextView message, int64_t startMilliseconds);
 
 }  // namespace VettorUtilities
 }  // namespace morvath

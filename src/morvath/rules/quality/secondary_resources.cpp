@@ -1,4 +1,5 @@
 #include "morvath/rules/quality/secondary_resources.h"
+#include "morvath/quality/utilities/check_logging.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "morvath/rules/quality/service_rules.h"
+#include "morvath/quality/utilities/check_logging.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@
 #include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/clock.h"
-#include "morvath/rules/quality/composite_rules.h"
+#include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/quality_utilities.h"
 

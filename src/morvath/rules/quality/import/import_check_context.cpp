@@ -1,4 +1,5 @@
 #include "morvath/rules/quality/import/import_check_context.h"
+#include "morvath/quality/utilities/check_logging.h"
 
 #include <vector>
 

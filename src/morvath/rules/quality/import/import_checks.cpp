@@ -21,6 +21,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/time/clock.h"
+#include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/quality/utilities/quality_names.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/quality/import/compared_class_checks.h"

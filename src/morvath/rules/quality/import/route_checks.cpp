@@ -18,9 +18,9 @@
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/service_locator.h"
+#include "morvath/quality/utilities/decimal_parameters.h"
 #include "morvath/quality/utilities/quality_names.h"
 #include "morvath/quality/utilities/where_clause_comparisons.h"
-#include "morvath/rules/quality/decimal_parameters.h"
 #include "morvath/rules/quality/import/import_check_context.h"
 #include "morvath/rules/quality/secondary_resources.h"
 

@@ -1,4 +1,4 @@
-#include "morvath/rules/quality/decimal_parameters.h"
+#include "morvath/quality/utilities/decimal_parameters.h"
 
 #include <charconv>
 #include <string>

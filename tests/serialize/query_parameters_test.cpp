@@ -93,8 +93,6 @@ TEST(QueryParameters, RefusesABadParameterAndLeavesTheFilterAlone) {
        "'spatialRel' parameter is invalid.\n"},
       {uR"({"where": "x", "searchOrder": "foo"})", E_INVALIDARG,
        "'searchOrder' parameter is invalid.\n"},
-      {uR"({"where": "x", "outSR": 99999999})", E_FAIL, "'outSR' parameter is invalid.\n"},
-      {uR"({"where": "x", "outSR": "4326"})", E_INVALIDARG, "'outSR' parameter is invalid.\n"},
   };
   for (const auto& [json, result, message] : cases) {
     const auto filter = CreateObject<ISpatialFilter>(kSpatialFilterClass);
@@ -107,6 +105,27 @@ TEST(QueryParameters, RefusesABadParameterAndLeavesTheFilterAlone) {
     EXPECT_EQ(TakeErrorText(), message) << ToUtf8(json);
     EXPECT_EQ(TextOf(filter, &IQueryFilter::get_WhereClause), u"kept") << ToUtf8(json);
   }
+}
+
+TEST(QueryParameters, ABadOutputSpatialReferenceIsLeftOutWithItsMessage) {
+  for (const char16_t* json :
+       {uR"({"where": "x", "outSR": 99999999})", uR"({"where": "x", "outSR": "4326"})",
+        uR"({"where": "x", "outSR": {"wkid": 99999999}})"}) {
+    const auto filter = CreateObject<ISpatialFilter>(kSpatialFilterClass);
+    ASSERT_OK(filter->putref_OutputSpatialReference(u"Shape", MakeSpatialReference(4326)));
+    EXPECT_EQ(ParseInto(json, filter), S_OK) << ToUtf8(json);
+    EXPECT_EQ(TakeErrorText(), "'outSR' parameter is invalid.\n") << ToUtf8(json);
+    EXPECT_EQ(TextOf(filter, &IQueryFilter::get_WhereClause), u"x") << ToUtf8(json);
+    ISpatialReferencePtr output;
+    ASSERT_OK(filter->get_OutputSpatialReference(u"Shape", &output));
+    EXPECT_FALSE(output) << ToUtf8(json);
+  }
+
+  // On its own the parameter's failure is returned.
+  ISpatialReferencePtr reference;
+  EXPECT_TRUE(FAILED(JSONHandlerHelpersKIV::ParseSpatialReference(
+      nullptr, ParseJsonObject(uR"({"outSR": 99999999})"), u"outSR", nullptr, &reference)));
+  EXPECT_FALSE(reference);
 }
 
 TEST(QueryParameters, ReadsAGeometryObjectOnlyWithTheCallersConverter) {

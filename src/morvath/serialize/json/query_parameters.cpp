@@ -136,10 +136,13 @@ HRESULT ReadRequest(IJSONConverterGeometry* converter, IJSONObject* request,
   if (TextMember(request, u"objectIds", text))
     RETURN_IF_FAILED(JSONHandlerHelpersKIV::ConstructFIDSet(text, &query.ids));
   query.hasOutFields = TextMember(request, u"outFields", query.outFields);
-  // A bad output spatial reference would bring results in another coordinate system than the
-  // one asked for, so it fails the filter like any other bad parameter.
-  RETURN_IF_FAILED(JSONHandlerHelpersKIV::ParseSpatialReference(converter, request, u"outSR",
-                                                                factory, &query.outSR));
+  // The output spatial reference alone may be bad without failing the filter: the results then
+  // come in the class's own, which they carry with them, and the message stays as the thread's
+  // error information.
+  if (FAILED(JSONHandlerHelpersKIV::ParseSpatialReference(converter, request, u"outSR", factory,
+                                                          &query.outSR))) {
+    query.outSR = nullptr;
+  }
   TextMember(request, u"orderByFields", query.orderByFields);
   int32_t number = 0;
   if (request->TryGetInteger(u"resultOffset", &number) == S_OK) query.offset = number;

@@ -132,7 +132,7 @@ TEST_F(AttributeRuleCopy, RulesSharingASequenceShareItsOneCopy) {
                      {u"Plain", u"return true"}}));
   ISequencePtr copied;
   ASSERT_OK(Sequences(target_)->GetSequence(u"seq_2", &copied));
-  EXPECT_EQ(ValueOf(copied, &ISequence::get_CurrentValue), 11) << "it goes on from the source's";
+  EXPECT_EQ(ValueOf(copied, &ISequence::get_CurrentValue), 7) << "one past the source's last, 6";
   EXPECT_EQ(ValueOf(copied, &ISequence::get_IncrementValue), 5);
   VARIANT_BOOL exists = VARIANT_TRUE;
   ASSERT_OK(Sequences(target_)->SequenceExists(u"seq_3", &exists));
@@ -209,6 +209,47 @@ TEST(AttributeRuleCopyForms, CopiesNothingOutOfOrIntoTheOlderTables) {
                 ->AddAttributeRule(MakeRule({u"Plain", qeltARTConstraint, u"return true"}), &id));
   EXPECT_EQ(KivCopyUtil::CopyAttributeRules(catalog, older, 1, 1, {}), S_OK);
   EXPECT_EQ(older.PlainSql("SELECT count(*) FROM KIV_ValidRules"), "0");
+}
+
+TEST(TargetSequences, StartOnePastTheLastValueTheSourceDrew) {
+  TempWorkspace source(SchemaForm::kCatalog), target(SchemaForm::kCatalog);
+  const IDatabaseSequencesPtr from = source.As<IDatabaseSequences>();
+  const IDatabaseSequencesPtr to = target.As<IDatabaseSequences>();
+  const struct {
+    const char16_t* name;
+    int32_t start, increment, draws;
+    int32_t firstOfCopy;
+  } cases[] = {
+      {u"up", 1, 1, 3, 4},         // drew 1, 2, 3
+      {u"tens", 100, 10, 2, 111},  // drew 100, 110
+      {u"fresh", 5, 1, 0, 5},      // drew nothing
+      {u"down", 50, -1, 2, 48},    // drew 50, 49: one past, downwards
+      {u"downs", 50, -5, 2, 44},   // drew 50, 45
+  };
+  TamzoKivUtils::NameSet names;
+  for (const auto& each : cases) {
+    ASSERT_OK(from->CreateSequence(each.name, each.start, each.increment));
+    for (int32_t draw = 0; draw < each.draws; ++draw) {
+      int32_t value = 0;
+      ASSERT_OK(from->NextSequenceValue(each.name, &value));
+    }
+    names.insert(each.name);
+  }
+  // A name that the map has already keeps its entry, and its copy is made all the same.
+  TamzoKivUtils::NameMap made = {{u"up", u"kept"}};
+  ASSERT_OK(KivCopyUtil::CreateTargetSequence(source, target, names, made));
+  EXPECT_EQ(made, (TamzoKivUtils::NameMap{{u"down", u"down"},
+                                          {u"downs", u"downs"},
+                                          {u"fresh", u"fresh"},
+                                          {u"tens", u"tens"},
+                                          {u"up", u"kept"}}));
+  for (const auto& each : cases) {
+    int32_t first = 0, second = 0;
+    ASSERT_OK(to->NextSequenceValue(each.name, &first)) << ToUtf8(each.name);
+    ASSERT_OK(to->NextSequenceValue(each.name, &second));
+    EXPECT_EQ(first, each.firstOfCopy) << ToUtf8(each.name);
+    EXPECT_EQ(second - first, each.increment) << ToUtf8(each.name);
+  }
 }
 
 TEST(TargetSequences, FailWhereAWorkspaceKeepsNone) {

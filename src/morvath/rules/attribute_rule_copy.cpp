@@ -1,7 +1,9 @@
 #include "morvath/rules/attribute_rule_copy.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/catalog/items/item_lookups.h"
@@ -238,6 +240,21 @@ HRESULT BaseSequenceName(IWorkspace* source, TextView name, String& base) {
   return S_OK;
 }
 
+/// One past the last value that the source drew, in the direction in which it draws. A sequence
+/// that has drawn nothing counts as having drawn the value before its start, so its copy starts
+/// where it does.
+HRESULT StartOfCopy(ISequence& source, int32_t& start, int32_t& increment) {
+  int32_t next = 0;
+  RETURN_IF_FAILED(source.get_CurrentValue(&next));
+  RETURN_IF_FAILED(source.get_IncrementValue(&increment));
+  const int64_t last = int64_t{next} - increment;
+  // A step up from a descending sequence's last value could give again a value that it drew.
+  const int64_t first = increment < 0 ? last - 1 : last + 1;
+  if (first < INT32_MIN || first > INT32_MAX) return E_FAIL;
+  start = static_cast<int32_t>(first);
+  return S_OK;
+}
+
 HRESULT FreeSequenceName(IDatabaseSequences& target, const String& base, String& free) {
   for (int32_t count = 0; count <= kMaxSequenceNameCount; ++count) {
     free = count == 0 ? Format(u"%s", base) : Format(u"%s_%ld", base, count);
@@ -258,9 +275,15 @@ HRESULT PrepareCopy(IGPAttributeRule& rule, IWorkspace* source, IWorkspace* targ
   TamzoKivUtils::NameSet usedClasses, usedSequences;
   RETURN_IF_FAILED(
       TamzoKivUtils::GetObjectInfoFromExpression(source, script, usedClasses, usedSequences));
-  if (!usedSequences.empty()) {
+  // The map serves the whole copy, so that rules drawing from one sequence go on drawing from one
+  // copy of it: a sequence that an earlier rule had copied is not made again.
+  TamzoKivUtils::NameSet unmapped;
+  for (const String& name : usedSequences) {
+    if (!sequences.contains(name)) unmapped.insert(name);
+  }
+  if (!unmapped.empty()) {
     const String firstSequence = *usedSequences.begin();
-    if (const HRESULT made = CreateTargetSequence(source, target, usedSequences, sequences);
+    if (const HRESULT made = CreateTargetSequence(source, target, std::move(unmapped), sequences);
         FAILED(made)) {
       return FdaCoreUtil::ChainError(made, IEnumNameMapping::kId,
                                      Format(u"%s%s, %s%s, %s%s", kSequenceNameLabel, firstSequence,
@@ -290,18 +313,17 @@ HRESULT CreateTargetSequence(IWorkspace* source, IWorkspace* target, TamzoKivUti
   const IDatabaseSequencesPtr from(source), to(target);
   if (!from || !to) return E_INVALIDARG;
   for (const String& name : names) {
-    if (made.contains(name)) continue;
     String base;
     RETURN_IF_FAILED(BaseSequenceName(source, name, base));
     ISequencePtr sequence;
     RETURN_IF_FAILED(from->GetSequence(base, &sequence));
-    // The copy draws next what the source would draw next.
-    const int32_t next = ValueOf(sequence, &ISequence::get_CurrentValue);
-    const int32_t increment = ValueOf(sequence, &ISequence::get_IncrementValue, 1);
+    if (!sequence) return E_UNEXPECTED;
+    int32_t start = 0, increment = 0;
+    RETURN_IF_FAILED(StartOfCopy(*sequence, start, increment));
     String free;
     RETURN_IF_FAILED(FreeSequenceName(*to, base, free));
-    RETURN_IF_FAILED(to->CreateSequence(free, next, increment));
-    made.emplace(name, free);
+    RETURN_IF_FAILED(to->CreateSequence(free, start, increment));
+    made.emplace(name, free);  // an entry that is there already stays
   }
   return S_OK;
 }

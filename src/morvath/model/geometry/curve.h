@@ -109,7 +109,23 @@ struct IMeasuredCurve : IUnknown {
 
   /// A multipoint of the places that have the measure, each moved to the right by the offset.
   virtual HRESULT GetPointsAtM(double m, double offset, IGeometry** points) = 0;
+  /// A polyline of the stretches whose measures lie between the two, given in either order: one
+  /// path for each run that the measures do not leave. Empty when none does.
+  virtual HRESULT GetSubcurveBetweenMs(double fromM, double toM, IGeometry** stretches) = 0;
 };
 using IMeasuredCurvePtr = ComPtr<IMeasuredCurve>;
+
+/// The measures of a polyline, and where along it they fall.
+struct IMeasureRange : IUnknown {
+  static constexpr GUID kId = "{9A2A927A-9CD7-448F-8E7A-049BD744D86A}"_guid;
+
+  /// NaN when no vertex has a measure.
+  virtual HRESULT get_MMin(double* m) = 0;
+  virtual HRESULT get_MMax(double* m) = 0;
+  /// A safe array of the distances from the start at which the measure is `m`, in order; as
+  /// fractions of the length with `asRatio`. The places are those of GetPointsAtM.
+  virtual HRESULT GetDistancesAtM(VARIANT_BOOL asRatio, double m, VARIANT* distances) = 0;
+};
+using IMeasureRangePtr = ComPtr<IMeasureRange>;
 
 }  // namespace morvath

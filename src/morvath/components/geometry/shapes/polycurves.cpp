@@ -1,12 +1,15 @@
 // Paths and rings, and the polylines and polygons that are made of them.
 
 #include <algorithm>
+#include <vector>
 
 #include "morvath/components/geometry/shapes/curve_object.h"
 #include "morvath/components/geometry/shapes/vertex_object.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/geometry/segment.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/frondel/algorithms/measures.h"
 #include "morvath/platform/frondel/algorithms/polygon_utils.h"
 #include "morvath/platform/frondel/algorithms/reshaping.h"
 
@@ -159,8 +162,9 @@ class PolycurveOf : public CurveOf<PartsObject, Interface, Paths> {
   using CurveOf<PartsObject, Interface, Paths>::CurveOf;
 };
 
-class PolylineObject final : public Implements<PolycurveOf<IPolyline, Frondel::Polyline>,
-                                               IVertexInterpolation, IMeasuredCurve> {
+class PolylineObject final
+    : public Implements<PolycurveOf<IPolyline, Frondel::Polyline>, IVertexInterpolation,
+                        IMeasuredCurve, IMeasureRange> {
  public:
   PolylineObject() : Implements(qeltGeometryPolyline) {}
 
@@ -180,6 +184,28 @@ class PolylineObject final : public Implements<PolycurveOf<IPolyline, Frondel::P
     RETURN_IF_FAILED(ClearOut(points));
     if (Read().is_empty()) return HandOut(Frondel::Multi_point(), points);
     return CallKernel([&] { return HandOut(points_at_measure(Read(), m, offset), points); });
+  }
+
+  HRESULT GetSubcurveBetweenMs(double fromM, double toM, IGeometry** stretches) override {
+    RETURN_IF_FAILED(ClearOut(stretches));
+    if (Read().is_empty()) return HandOut(Frondel::Polyline(), stretches);
+    return CallKernel([&] { return HandOut(cut_between_measures(Read(), fromM, toM), stretches); });
+  }
+
+  HRESULT get_MMin(double* m) override { return Answer(m, Read().get_m_range().min); }
+  HRESULT get_MMax(double* m) override { return Answer(m, Read().get_m_range().max); }
+
+  HRESULT GetDistancesAtM(VARIANT_BOOL asRatio, double m, VARIANT* distances) override {
+    RETURN_IF_FAILED(ClearOut(distances));
+    std::vector<double> found;
+    if (!Read().is_empty()) {
+      RETURN_IF_FAILED(CallKernel([&] { found = positions_at_measure(Read(), m); }));
+    }
+    if (asRatio) {
+      const double length = Read().calculate_length_2D();
+      for (double& distance : found) distance = length > 0 ? distance / length : 0;
+    }
+    return Answer(distances, Variant::Array(found));
   }
 };
 

@@ -221,5 +221,25 @@ TEST(LrsMetadata, RefusesTextThatIsNoXml) {
   }
 }
 
+/// A network whose units and an unknown child each hold elements nested `levels` deep.
+String DeepDocument(int32_t levels) {
+  String deep = u"<Lrs><Networks><Network><UnitsOfMeasure>";
+  for (int32_t level = 0; level < levels; ++level) deep += u"<a>";
+  deep += u"7";
+  for (int32_t level = 0; level < levels; ++level) deep += u"</a>";
+  deep += u"</UnitsOfMeasure><Unknown>";
+  for (int32_t level = 0; level < levels; ++level) deep += u"<b>";
+  for (int32_t level = 0; level < levels; ++level) deep += u"</b>";
+  return deep + u"</Unknown></Network></Networks></Lrs>";
+}
+
+TEST(LrsMetadata, ReadsNestedDocumentsAndRefusesTooDeepOnes) {
+  VettorLrs lrs;
+  VettorLrs::ReadMetadataXml(lrs, DeepDocument(40));
+  ASSERT_EQ(lrs.Networks.size(), 1u);
+  EXPECT_EQ(lrs.Networks[0]->UnitsOfMeasure, 7);
+  EXPECT_THROW(VettorLrs::ReadMetadataXml(lrs, DeepDocument(100000)), HRESULT);
+}
+
 }  // namespace
 }  // namespace morvath::VettorLocationReferencing

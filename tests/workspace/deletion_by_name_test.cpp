@@ -10,6 +10,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
@@ -33,6 +34,7 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/networks/system_table_names.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "support/dataset_extension_double.h"
@@ -676,32 +678,15 @@ TEST(TopologyDeletionByName, TakesThePrivateTablesAndRecordsOfThatTopologyOnly) 
   EXPECT_EQ(manage->DeleteByName(u"Grid", qeltDTTopology), S_OK) << "nothing left to delete";
 }
 
-/// The element of a utility or trace network, of a schema generation.
+/// The element of a utility or trace network with the dataset id 12, of a schema generation.
 template <bool kIsUtility>
-class NetworkElement final
-    : public Implements<IDEBaseNetwork, IDEDataset,
-                        std::conditional_t<kIsUtility, IDEUtilityNetwork, IDETraceNetwork>> {
- public:
-  explicit NetworkElement(int32_t generation) : generation_(generation) {}
-  HRESULT get_Sources(IArray**) override { return E_NOTIMPL; }
-  HRESULT putref_Sources(IArray*) override { return E_NOTIMPL; }
-  HRESULT get_SchemaGeneration(int32_t* generation) override {
-    return Answer(generation, generation_);
-  }
-  HRESULT get_TerminalConfigurations(IArray**) { return E_NOTIMPL; }
-  HRESULT get_DatasetType(qeltDatasetType* type) override {
-    return Answer(type, kIsUtility ? qeltDTUtilityNetwork : qeltDTTraceNetwork);
-  }
-  HRESULT get_DSID(int32_t* id) override { return Answer(id, 12); }
-  HRESULT put_DSID(int32_t) override { return E_NOTIMPL; }
-  HRESULT get_Versioned(VARIANT_BOOL* versioned) override { return ClearOut(versioned); }
-  HRESULT put_Versioned(VARIANT_BOOL) override { return E_NOTIMPL; }
-  HRESULT get_CanVersion(VARIANT_BOOL* can) override { return ClearOut(can); }
-  HRESULT put_CanVersion(VARIANT_BOOL) override { return E_NOTIMPL; }
-
- private:
-  int32_t generation_;
-};
+IDEBaseNetworkPtr NetworkElement(int32_t generation) {
+  const auto network =
+      CreateObject<IDEBaseNetwork>(kIsUtility ? kDEUtilityNetworkClass : kDETraceNetworkClass);
+  network->put_SchemaGeneration(generation);
+  IDEDatasetPtr(network)->put_DSID(12);
+  return network;
+}
 
 std::vector<String> SystemTablesOf(IDEBaseNetwork* network, UtilityNetworkUtil::qeltExportType kind,
                                    bool withNetworkIndex) {
@@ -710,7 +695,7 @@ std::vector<String> SystemTablesOf(IDEBaseNetwork* network, UtilityNetworkUtil::
 
 TEST(NetworkSystemTables, AreNamedByKindIdAndGeneration) {
   using enum UtilityNetworkUtil::qeltExportType;
-  const auto utility = MakeObject<NetworkElement<true>>(5);
+  const auto utility = NetworkElement<true>(5);
   const std::vector<String> all = SystemTablesOf(utility, qeltExportAll, false);
   const std::vector<String> expected = {u"UN_12_Associations",
                                         u"UN_12_TraceConfigurations",
@@ -736,12 +721,12 @@ TEST(NetworkSystemTables, AreNamedByKindIdAndGeneration) {
       SystemTablesOf(utility, qeltExportConfiguration, false),
       (std::vector<String>{u"UN_12_TraceConfigurations", u"UN_12_Templates", u"UN_12_Rules"}));
   // Before generation 5 a utility network has no trace configurations; a trace network from 2.
-  EXPECT_EQ(SystemTablesOf(MakeObject<NetworkElement<true>>(4), qeltExportConfiguration, false),
+  EXPECT_EQ(SystemTablesOf(NetworkElement<true>(4), qeltExportConfiguration, false),
             (std::vector<String>{u"UN_12_Templates", u"UN_12_Rules"}));
-  EXPECT_EQ(SystemTablesOf(MakeObject<NetworkElement<false>>(2), qeltExportConfiguration, false),
+  EXPECT_EQ(SystemTablesOf(NetworkElement<false>(2), qeltExportConfiguration, false),
             (std::vector<String>{u"TN_12_TraceConfigurations", u"TN_12_Templates"}));
-  const std::vector<String> indexed = SystemTablesOf(MakeObject<NetworkElement<false>>(1),
-                                                     UtilityNetworkUtil::qeltExportType(7), true);
+  const std::vector<String> indexed =
+      SystemTablesOf(NetworkElement<false>(1), UtilityNetworkUtil::qeltExportType(7), true);
   EXPECT_EQ(indexed, (std::vector<String>{u"TN_12_Props", u"TN_12_EIDMappings", u"TN_12_WeightDefs",
                                           u"TN_12_Topology", u"TN_12_ElementAssociations",
                                           u"TN_12_JunctionWeights", u"TN_12_EdgeWeights"}));

@@ -48,4 +48,28 @@ inline constexpr GUID kFeatureClassInfoClass = "{A735FC17-D50D-4D63-AA98-45E7C59
 inline constexpr GUID kRelationshipClassInfoClass = "{3128F0B6-517E-4AA3-A222-20441F2CB302}"_guid;
 inline constexpr GUID kRasterCatalogInfoClass = "{6B445CE3-EB63-4296-9A11-E6E1D1C05200}"_guid;
 
+// The data element of a utility or trace network and its parts.
+inline constexpr GUID kDEUtilityNetworkClass = "{C917F5FC-2CB7-464C-95FA-C171EE5D6F51}"_guid;
+inline constexpr GUID kDETraceNetworkClass = "{FB50AC44-8628-41B2-B9D1-4A966BAAE224}"_guid;
+inline constexpr GUID kNetworkSourceElementClass = "{69E4A0A4-E144-466E-9493-846A88FA0325}"_guid;
+inline constexpr GUID kDomainNetworkClass = "{E8C462A3-689B-41C2-89F4-24A2A44C193C}"_guid;
+inline constexpr GUID kTierGroupClass = "{459188FE-A4B5-415B-A452-766EE5E3531F}"_guid;
+inline constexpr GUID kNetworkCategoryClass = "{6D06520C-0A18-43DB-8FB7-B9CC97B005DD}"_guid;
+inline constexpr GUID kTierClass = "{6BBC91D0-A9AF-477A-96CA-70500B5DF288}"_guid;
+inline constexpr GUID kTierAssetGroupClass = "{13EED76D-DA65-485B-99E8-593882EE5ACE}"_guid;
+inline constexpr GUID kTraceConfigurationClass = "{A3E1EA1E-CF85-4A63-B525-3DE64A4CBD6D}"_guid;
+inline constexpr GUID kNetworkAttributeConditionClass =
+    "{2DFCA4D4-53AF-4DD0-A3DE-1F96A71094D4}"_guid;
+inline constexpr GUID kFunctionBarrierClass = "{F667EA67-4484-4398-ADE3-C54ABD2A6354}"_guid;
+inline constexpr GUID kTraceFunctionClass = "{07C79070-3209-42A8-971C-7F14F734C2FF}"_guid;
+inline constexpr GUID kTraceOutputFilterClass = "{B207A195-B70D-424C-B941-A35BB5DB6158}"_guid;
+inline constexpr GUID kTracePropagatorClass = "{EA2ADEF6-CBDB-46DB-AE4E-D00B00CF5308}"_guid;
+inline constexpr GUID kTerminalConfigurationClass = "{148DFFA6-348A-42F3-8EDA-FD8054AC00FC}"_guid;
+inline constexpr GUID kTerminalClass = "{CFAA900D-7893-475E-BAFA-252C4F3458CC}"_guid;
+inline constexpr GUID kValidConfigurationPathClass = "{0D12B0D3-1266-466D-9F58-6DCF35915235}"_guid;
+inline constexpr GUID kUtilityNetworkAttributeClass = "{2E1F4D61-B3EC-4302-AA3B-38E5CBEE2A7A}"_guid;
+inline constexpr GUID kUtilityNetworkAssignmentClass =
+    "{BB1EC43D-C288-4BBE-B34E-8D8A8E3CF095}"_guid;
+inline constexpr GUID kNetworkFieldEvaluatorClass = "{0080EBB1-4D74-44DD-B1A5-7B549BE62B3A}"_guid;
+
 }  // namespace morvath

@@ -16,6 +16,12 @@ enum qeltNetworkClassAncillaryRole : int32_t {
   qeltNCARSourceSink = 1,
 };
 
+/// The kind of a network source, as its data element gives it. Sources of types 1, 7 and 8 carry
+/// no asset groups, and the edges of a trace network are a source of type 3.
+enum qeltNetworkSourceType : int32_t {
+  qeltNSTUnknown = 0,
+};
+
 /// How two features of a utility network are associated.
 enum qeltUtilityNetworkAssociationType : int32_t {
   qeltUNATJunctionJunctionConnectivity = 1,

@@ -17,13 +17,39 @@ struct IDEBaseNetwork : IUnknown {
   virtual HRESULT putref_Sources(IArray* sources) = 0;
   /// The generation of the network's schema, which decides some of its tables.
   virtual HRESULT get_SchemaGeneration(int32_t* generation) = 0;
+  virtual HRESULT put_SchemaGeneration(int32_t generation) = 0;
+  /// A date, or null.
+  virtual HRESULT get_CreationTime(VARIANT* time) = 0;
+  virtual HRESULT put_CreationTime(const VARIANT& time) = 0;
+  /// The product version that made the network.
+  virtual HRESULT get_ZinVersion(BSTR* version) = 0;
+  virtual HRESULT put_ZinVersion(TextView version) = 0;
+  virtual HRESULT get_GlobalID(GUID* id) = 0;
+  virtual HRESULT put_GlobalID(const GUID& id) = 0;
+  virtual HRESULT get_UserIdentity(BSTR* identity) = 0;
+  virtual HRESULT put_UserIdentity(TextView identity) = 0;
+  virtual HRESULT get_MinimalDirtyAreaSize(double* size) = 0;
+  virtual HRESULT put_MinimalDirtyAreaSize(double size) = 0;
+  virtual HRESULT get_CreateDirtyAreaForAnyAttributeUpdate(VARIANT_BOOL* create) = 0;
+  virtual HRESULT put_CreateDirtyAreaForAnyAttributeUpdate(VARIANT_BOOL create) = 0;
+  /// Of IUtilityNetworkAttribute.
+  virtual HRESULT get_NetworkAttributes(IArray** attributes) = 0;
+  virtual HRESULT putref_NetworkAttributes(IArray* attributes) = 0;
 };
 using IDEBaseNetworkPtr = ComPtr<IDEBaseNetwork>;
 
 struct IDEUtilityNetwork : IUnknown {
   static constexpr GUID kId = "{911DBBD5-4EA9-4EA4-99F2-447055CC2BAD}"_guid;
 
+  /// Of ITerminalConfiguration.
   virtual HRESULT get_TerminalConfigurations(IArray** configurations) = 0;
+  virtual HRESULT putref_TerminalConfigurations(IArray* configurations) = 0;
+  /// Of IDomainNetwork.
+  virtual HRESULT get_DomainNetworks(IArray** domainNetworks) = 0;
+  virtual HRESULT putref_DomainNetworks(IArray* domainNetworks) = 0;
+  /// Of INetworkNamedItem.
+  virtual HRESULT get_Categories(IArray** categories) = 0;
+  virtual HRESULT putref_Categories(IArray* categories) = 0;
 };
 using IDEUtilityNetworkPtr = ComPtr<IDEUtilityNetwork>;
 
@@ -126,13 +152,22 @@ struct INetworkSource : IUnknown {
 };
 using INetworkSourcePtr = ComPtr<INetworkSource>;
 
+/// What a source of a utility network adds; sources of types 1, 7 and 8 need none of it.
 struct IUtilityNetworkSource : IUnknown {
   static constexpr GUID kId = "{A5C54FA2-0BB6-43F5-9017-1244A6CC7725}"_guid;
 
   virtual HRESULT get_UsageType(qeltUtilityNetworkFeatureClassUsageType* type) = 0;
+  virtual HRESULT put_UsageType(qeltUtilityNetworkFeatureClassUsageType type) = 0;
   virtual HRESULT get_LayerID(int32_t* id) = 0;
+  virtual HRESULT put_LayerID(int32_t id) = 0;
+  /// Of IAssetGroup.
   virtual HRESULT get_AssetGroups(IArray** groups) = 0;
   virtual HRESULT putref_AssetGroups(IArray* groups) = 0;
+  virtual HRESULT get_AssetTypeFieldName(BSTR* name) = 0;
+  virtual HRESULT put_AssetTypeFieldName(TextView name) = 0;
+  /// A combination of `qeltNetworkSourceSupportedProperty` flags.
+  virtual HRESULT get_SupportedProperties(int32_t* properties) = 0;
+  virtual HRESULT put_SupportedProperties(int32_t properties) = 0;
 };
 using IUtilityNetworkSourcePtr = ComPtr<IUtilityNetworkSource>;
 

@@ -8,7 +8,7 @@
 
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 #define MORVATH_NETWORK_FIELD(Type, Name, initial) \
  public:                                           \

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/platform/framework/string.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 

@@ -215,5 +215,22 @@ TEST_F(ForeignFiles, UnusedHeaderBytesAreLeftUnused) {
   EXPECT_EQ(RecordsOf({.records = points, .unused = -7}), points);
 }
 
+TEST_F(ForeignFiles, CountsAreBoundByTheBytesThere) {
+  const std::vector<std::string> points = {Shape(1, 1.0, 2.0), Shape(1, 3.0, 4.0)};
+  for (const int32_t length : {INT32_MAX, 0, -1, 49, 51}) {
+    EXPECT_EQ(RecordsOf({.records = points, .indexLength = length}), points) << length;
+  }
+
+  PutFileBytes(dbf_, Dbf({{"N", 'C', 1}}, {"a", "b"}, 0, INT32_MAX));
+  DBase table(dbf_);
+  ASSERT_TRUE(table.Open(false, false));
+  EXPECT_EQ(table.GetRecordCount(), 2);
+  ASSERT_TRUE(table.AddRecord() && table.SetFieldString(0, u"c") && table.Close());
+  ASSERT_TRUE(table.Open(true, false));
+  EXPECT_THAT(ValuesOf(table), testing::ElementsAre(testing::ElementsAre(Variant(u"a")),
+                                                    testing::ElementsAre(Variant(u"b")),
+                                                    testing::ElementsAre(Variant(u"c"))));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -10,6 +10,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/os/file_system_util.h"
+#include "morvath/platform/services/event_log.h"
 
 namespace morvath {
 namespace {
@@ -122,6 +123,7 @@ bool DBase::Load(bool readOnly, uint32_t share, const CodePage::qeltCodePageEnum
     DropFile();
     return Fail(kDamaged);
   }
+  BoundRecordCount();
 
   record_.assign(header_.recordLength, ' ');
   current_ = header_.recordCount > 0 ? 0 : -1;
@@ -151,6 +153,18 @@ bool DBase::ReadFields() {
     offset += descriptor.width;
   }
   return offset <= header_.recordLength;
+}
+
+/// Other writers' counts are not always true: no more records are read than the file holds, and a
+/// last one that is cut short is among them, so that it reads as damaged.
+void DBase::BoundRecordCount() {
+  const int64_t bytes = std::max<int64_t>(file_->Length() - header_.headerLength, 0);
+  const int64_t whole = header_.recordLength == 0 ? 0 : bytes / header_.recordLength;
+  const int64_t held = whole + (bytes - whole * header_.recordLength > 1 ? 1 : 0);
+  if (header_.recordCount <= held) return;
+  EventLog::Write(EventLog::kWarning, Format(u"%s counts %d records, and holds %ld.", path_,
+                                             header_.recordCount, held));
+  header_.recordCount = static_cast<int32_t>(held);
 }
 
 bool DBase::SetFileMode(bool writable, bool /*ignored*/) {

@@ -188,6 +188,7 @@ class DBase {
   bool Load(bool readOnly, uint32_t share, const CodePage::qeltCodePageEnum* defaultCodePage);
   bool ReadCodePage();
   bool ReadFields();
+  void BoundRecordCount();
   void DropFile();
 
   bool StampHeader(Header& header);

@@ -97,14 +97,25 @@ bool VFile::Open(Mode mode, AccessMethod method, bool shared, bool /*ignored*/) 
     return false;
   }
 
-  const auto countIn = [](const Component& component, int64_t size) {
-    const int64_t bytes = int64_t{component.header.fileLength} * 2 - kHeaderSize;
-    return static_cast<int32_t>(std::max<int64_t>(bytes / size, 0));
-  };
-  if (index_.file) count_ = countIn(index_, kPairSize);
-  if (IsFixed()) count_ = countIn(main_, GetRecordLength());
+  if (index_.file) count_ = CountRecords(index_, kPairSize);
+  if (IsFixed()) count_ = CountRecords(main_, GetRecordLength());
   MakeCurrent(0);
   return true;
+}
+
+/// Records of `size` bytes, as many as the file holds. The header's length should say the same,
+/// but other writers leave 0, -1 or any number there.
+int32_t VFile::CountRecords(Component& component, int64_t size) {
+  const int64_t stated = int64_t{component.header.fileLength} * 2;
+  const int64_t held = std::max<int64_t>(component.file->Length() - Prefix(), kHeaderSize);
+  const auto count =
+      static_cast<int32_t>(std::min<int64_t>((held - kHeaderSize) / size, INT32_MAX));
+  if (stated != held) {
+    EventLog::Write(EventLog::kWarning,
+                    Format(u"%s says that it is %ld bytes long, and is %ld: %d records are read.",
+                           component.file->GetFilePath(), stated, held, count));
+  }
+  return count;
 }
 
 String VFile::IndexPath() const {

@@ -116,6 +116,7 @@ class VFile {
 
   bool OpenComponent(Component& component, TextView path, uint32_t disposition);
   bool DetectFileType();
+  int32_t CountRecords(Component& component, int64_t size);
   bool LoadHeader(Component& component);
   bool StoreHeader(Component& component);
   bool StoreHeaders();

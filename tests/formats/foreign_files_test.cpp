@@ -100,6 +100,13 @@ struct ShpFixture {
   }
 };
 
+/// Puts a big-endian number over four bytes of a file.
+void PutBigEndianAt(TextView path, size_t offset, int32_t number) {
+  std::string bytes = FileBytes(path);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(number >> (24 - 8 * i));
+  PutFileBytes(path, bytes);
+}
+
 class ForeignFiles : public testing::Test {
  protected:
   /// Every value of every record, through `GetValue`.
@@ -230,6 +237,29 @@ TEST_F(ForeignFiles, CountsAreBoundByTheBytesThere) {
   EXPECT_THAT(ValuesOf(table), testing::ElementsAre(testing::ElementsAre(Variant(u"a")),
                                                     testing::ElementsAre(Variant(u"b")),
                                                     testing::ElementsAre(Variant(u"c"))));
+}
+
+TEST_F(ForeignFiles, EachRecordIsReadByItsOwnHeaderOrReportedDamaged) {
+  const std::vector<std::string> points = {Shape(1, 1.0, 2.0), Shape(1, 3.0, 4.0),
+                                           Shape(1, 5.0, 6.0), Shape(1, 7.0, 8.0)};
+  for (const int32_t first : {0, 2, -5, 1000}) {
+    EXPECT_EQ(RecordsOf({.records = points, .firstNumber = first}), points) << first;
+  }
+
+  // The index gives the first record the length of all four, the second none, and the last a place
+  // beyond the main file.
+  ShpFixture fixture{.records = points};
+  fixture.WriteTo(shp_, shx_);
+  PutBigEndianAt(shx_, 104, 4 * 14);
+  PutBigEndianAt(shx_, 112, 0);
+  PutBigEndianAt(shx_, 124, 4000);
+  ShpFile shapes(shp_);
+  ASSERT_TRUE(shapes.Open(true, false));
+  int32_t length = 0;
+  EXPECT_TRUE(shapes.ReadRecord(3, &length) == nullptr && !shapes.IsRecordDeleted(3));
+  EXPECT_EQ(shapes.GetLastError(), kFileDamaged);
+  EXPECT_THAT(RecordsOf(shapes), testing::ElementsAre(points[0], points[1], points[2], "damaged"));
+  EXPECT_EQ(shapes.GetRecordLength(1), 20);
 }
 
 }  // namespace

@@ -135,10 +135,10 @@ TEST_F(Shapefile, AFailedCompactionIsReportedAndLeavesAWholeCopy) {
 TEST_F(Shapefile, RefusesDamagedRecordsAndGrowthPastTwoGigabytes) {
   Create({"aaaa", "bbbb", "cccccc"});
   std::string bytes = FileBytes(path_);
-  bytes[103] = 7;  // the first record's number
+  bytes[103] = 7;  // the first record's number, which other writers don't keep either
   bytes.pop_back();
   PutFileBytes(path_, bytes);
-  EXPECT_THAT(ReadAll(path_), ElementsAre("", "bbbb", ""));
+  EXPECT_THAT(ReadAll(path_), ElementsAre("aaaa", "bbbb", ""));
 
   std::filesystem::resize_file(ToUtf8(path_), int64_t{1} << 31);
   ShpFile file(path_);

@@ -279,23 +279,55 @@ bool VFile::IsFixed() const { return HasFixedRecords(main_.header); }
 
 int32_t VFile::GetRecordLength() const { return IsFixed() ? main_.header.recordLength * 2 : 0; }
 
-int32_t VFile::GetRecordLength(int32_t record) {
+/// Nothing, with the last error set, for a record that can't be read.
+std::optional<VFile::Place> VFile::Locate(int32_t record) {
   const auto entry = HasRecord(record) ? ReadIndex(record) : std::nullopt;
-  if (!entry || entry->length < 0 || entry->length > kLongestShapefile) return 0;
-  const int64_t end = entry->position + (IsFixed() ? 0 : kPairSize) + entry->length;
-  const bool isWhole = entry->position >= 0 && main_.file->Reaches(end);
-  return isWhole ? static_cast<int32_t>(entry->length) : 0;
+  if (!entry) return std::nullopt;
+  if (entry->position < Prefix() + kHeaderSize || entry->position > kLongestShapefile) {
+    Fail(kFileDamaged);
+    return std::nullopt;
+  }
+
+  DataFile& file = *main_.file;
+  const auto fits = [&file](int64_t position, int64_t length) {
+    return length > 0 && length <= kLongestShapefile && file.Reaches(position + length);
+  };
+  if (IsFixed()) {
+    int32_t first = 0;
+    if (!fits(entry->position, entry->length) ||
+        !file.ReadAt(entry->position, &first, sizeof first)) {
+      Fail(kFileDamaged);
+      return std::nullopt;
+    }
+    return Place{entry->position, entry->length, Ordered(first) == kDeletionMarker};
+  }
+
+  const int64_t content = entry->position + kPairSize;
+  if (entry->IsMarkedDeleted()) return Place{content, 0, true};
+  Pair header;
+  if (!file.ReadAt(entry->position, &header, sizeof header)) {
+    Fail(kFileDamaged);
+    return std::nullopt;
+  }
+  const int32_t words = Ordered(header[1]);
+  if (words == kDeletionMarker) return Place{content, 0, true};
+  // The record's own header goes before the index, where it is within the file: other writers let
+  // the two disagree. Its number is not asked, since they number records from 0 or from anywhere.
+  if (fits(content, int64_t{words} * 2)) return Place{content, int64_t{words} * 2, false};
+  if (fits(content, entry->length)) return Place{content, entry->length, false};
+  Fail(kFileDamaged);
+  return std::nullopt;
+}
+
+int32_t VFile::GetRecordLength(int32_t record) {
+  const auto place = Locate(record);
+  return place && !place->deleted ? static_cast<int32_t>(place->length) : 0;
 }
 
 bool VFile::IsRecordDeleted(int32_t record) {
   if (!HasRecord(record) || (record == current_ && currentDeleted_)) return true;
-  const auto entry = ReadIndex(record);
-  if (!entry) return true;
-  if (!IsFixed()) return entry->IsMarkedDeleted();
-
-  int32_t first = 0;
-  return !main_.file->ReadAt(entry->position, &first, sizeof first) ||
-         Ordered(first) == kDeletionMarker;
+  const auto place = Locate(record);
+  return place && place->deleted;
 }
 
 bool VFile::SkipCorrupt(int32_t record) {
@@ -304,34 +336,32 @@ bool VFile::SkipCorrupt(int32_t record) {
   return Fail(kFileDamaged);
 }
 
+std::optional<VFile::Place> VFile::Reach(int32_t record) {
+  lastError_ = kFileOk;
+  const auto place = Locate(record);
+  if (!place) {
+    SkipCorrupt(record);
+    return std::nullopt;
+  }
+  MakeCurrent(record, place->deleted);
+  return place->deleted ? std::nullopt : place;
+}
+
 bool VFile::ReadRecord(int32_t record, void* buffer, int32_t size) {
   if (!HasRecord(record) || !buffer || size < 0) return false;
-  const auto entry = ReadIndex(record);
-  if (!entry || entry->position < Prefix() + kHeaderSize || entry->position > kLongestShapefile) {
-    return SkipCorrupt(record);
-  }
+  const auto place = Reach(record);
+  return place &&
+         (main_.file->ReadAt(place->position, buffer, std::min<int64_t>(size, place->length)) ||
+          Fail(*main_.file));
+}
 
-  DataFile& file = *main_.file;
-  MakeCurrent(record);
-  int64_t position = entry->position;
-  int64_t length = entry->length;
-  if (IsFixed()) {
-    currentDeleted_ = IsRecordDeleted(record);
-  } else {
-    Pair header;
-    if (!file.ReadAt(position, &header, sizeof header)) return Fail(file);
-    const int32_t number = Ordered(header[0]);
-    if (number != record + 1 && number != record) return SkipCorrupt(record + 1);
-    position += kPairSize;
-    length = int64_t{Ordered(header[1])} * 2;
-    currentDeleted_ = length < 1;
-  }
-  if (currentDeleted_) return false;
-
-  // The caller may ask for more than the record holds, and then gets what the file has.
-  if (!file.Reaches(position + length)) return Fail(kFileUnexpectedEnd);
-  const int64_t wanted = file.Reaches(position + size) ? size : length;
-  return file.ReadAt(position, buffer, wanted) || Fail(file);
+int32_t VFile::ReadRecord(int32_t record, std::vector<uint8_t>& buffer) {
+  const auto place = HasRecord(record) ? Reach(record) : std::nullopt;
+  if (!place) return 0;
+  if (std::ssize(buffer) < place->length) buffer.resize(place->length);
+  const bool read =
+      main_.file->ReadAt(place->position, buffer.data(), place->length) || Fail(*main_.file);
+  return read ? static_cast<int32_t>(place->length) : 0;
 }
 
 // Changing records
@@ -391,7 +421,7 @@ bool VFile::WriteRecord(int32_t record, const void* data, int32_t size) {
     ++count_;
   } else if (const auto old = ReadIndex(record); !old) {
     return false;
-  } else if (old->length == size && old->position >= Prefix() + kHeaderSize) {
+  } else if (const auto place = Locate(record); place && !place->deleted && place->length == size) {
     if (!WriteContent(record, old->position, data, size)) return false;
   } else {
     if (!WriteAtEnd(record, data, size)) return false;
@@ -435,17 +465,13 @@ bool VFile::DeleteRecord(int32_t record) {
 bool VFile::CopyLiveRecords(ScratchFile& main, ScratchFile& index, int32_t& copied) {
   std::vector<uint8_t> content;
   for (int32_t record = 0; record < count_; ++record) {
-    const auto entry = ReadIndex(record);
-    if (!entry) return false;
-    if (entry->IsMarkedDeleted()) continue;
+    const auto place = Locate(record);
+    if (!place) return SkipCorrupt(record);
+    if (place->deleted) continue;
 
-    const int32_t length = GetRecordLength(record);
-    if (length != entry->length) return SkipCorrupt(record);
+    const auto length = static_cast<int32_t>(place->length);
     content.resize(length);
-    if (length > 0 && !ReadRecord(record, content.data(), length)) {
-      if (currentDeleted_ && current_ == record) continue;
-      return false;
-    }
+    if (!main_.file->ReadAt(place->position, content.data(), length)) return Fail(*main_.file);
     if (main.Size() + length + kPairSize > kLongestShapefile) {
       ReportTooLong(copied);
       return false;

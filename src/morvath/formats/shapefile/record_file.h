@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "morvath/formats/shapefile/data_file.h"
 #include "morvath/platform/framework/text/string.h"
@@ -74,7 +75,12 @@ class VFile {
 
   /// In bytes; 0 for a record that is missing, deleted or cut short.
   int32_t GetRecordLength(int32_t record);
+  /// Reads no more than the record holds. A record that can't be read is not deleted: it leaves
+  /// the last error kFileDamaged.
   bool ReadRecord(int32_t record, void* buffer, int32_t size);
+  /// Reads the whole record into `buffer`, which grows when it is too short. The record's length,
+  /// or 0 when it is deleted or can't be read.
+  int32_t ReadRecord(int32_t record, std::vector<uint8_t>& buffer);
   /// Appends when `record` is the count; -1 means the record after the current one. A record that
   /// can't be rewritten at another length stays as it was.
   bool WriteRecord(int32_t record, const void* data, int32_t size);
@@ -105,6 +111,13 @@ class VFile {
     bool IsMarkedDeleted() const;
   };
 
+  /// Where a record's content is, in bytes.
+  struct Place {
+    int64_t position;
+    int64_t length;
+    bool deleted;
+  };
+
   bool IsWritable() const { return IsOpen() && mode_ != kReadOnly; }
   bool IsFixed() const;
   bool HasRecord(int32_t record) const { return record >= 0 && record < count_; }
@@ -125,6 +138,9 @@ class VFile {
   void DropFiles();
 
   std::optional<IndexRec> ReadIndex(int32_t record);
+  std::optional<Place> Locate(int32_t record);
+  /// Makes the record current; nothing when it is deleted or can't be read.
+  std::optional<Place> Reach(int32_t record);
   bool WriteIndex(int32_t record, const IndexRec& entry);
   bool WriteContent(int32_t record, int64_t position, const void* data, int32_t size);
   bool WriteAtEnd(int32_t record, const void* data, int32_t size);

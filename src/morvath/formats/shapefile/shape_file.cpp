@@ -165,14 +165,8 @@ bool ShpFile::IsUnknownCoordinateSystem(TextView text) {
 
 const uint8_t* ShpFile::ReadRecord(int32_t record, int32_t* length) {
   if (!length) return nullptr;
-  *length = 0;
-  const int32_t size = records_.GetRecordLength(record);
-  if (size == 0) return nullptr;
-
-  if (size > std::ssize(buffer_)) buffer_.resize(size);
-  if (!records_.ReadRecord(record, buffer_.data(), size)) return nullptr;
-  *length = size;
-  return buffer_.data();
+  *length = records_.ReadRecord(record, buffer_);
+  return *length > 0 ? buffer_.data() : nullptr;
 }
 
 bool ShpFile::ReadRecord(int32_t record, void* buffer) {

@@ -217,9 +217,10 @@ bool DBase::GetValue(int32_t field, Variant& value) {
     case kFloat:
     case kNumeric: {
       const std::string_view bytes = BytesOf(*found);
-      value = IsBlank(bytes)
-                  ? Variant::Null()
-                  : NumberAs(found->type, found->width, found->decimals, NumberIn(bytes));
+      const size_t start = bytes.find_first_not_of(' ');
+      value = start == kNowhere ? Variant::Null()
+                                : NumberAs(found->type, found->width, found->decimals,
+                                           NumberIn(bytes.substr(start)));
       return true;
     }
     default:

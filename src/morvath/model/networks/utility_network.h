@@ -46,6 +46,8 @@ struct INetworkSourceLookup : IUnknown {
   static constexpr GUID kId = "{EF09B677-821A-4DC5-897D-5288CFC52275}"_guid;
 
   virtual HRESULT GetSourceByName(TextView className, INetworkSource** source) = 0;
+  /// The table or feature class of the source with that ID; a failure for an ID of no source.
+  virtual HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) = 0;
 };
 using INetworkSourceLookupPtr = ComPtr<INetworkSourceLookup>;
 

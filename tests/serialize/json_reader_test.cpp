@@ -326,6 +326,39 @@ TEST(JsonFieldReader, ReadsFieldsAndOnlyDomainsThatSuitThem) {
   }
 }
 
+TEST(JsonFieldReader, RefusesALengthOutOfRangeAndSaysWhy) {
+  const auto fieldOf = [](const char* length) {
+    return ParseJsonObject(
+        FromUtf8(std::string(R"({"name": "label", "type": "qeltFieldTypeString")") +
+                 (length ? std::string(R"(, "length": )") + length : "") + "}"));
+  };
+  const struct {
+    const char* length;
+    int32_t read;  ///< -1 when refused
+  } cases[] = {
+      {"40", 40},     {"0", 0},       {"2147483647", 2147483647}, {nullptr, 1024},
+      {"null", 1024}, {"40.0", 40},   {"4294967296", -1},         {"-5", -1},
+      {"2.5", -1},    {"-1e300", -1},
+  };
+  for (const auto& [length, read] : cases) {
+    const std::string shown = length ? length : "(none)";
+    IFieldPtr field;
+    TakeErrorDescriptions();
+    const HRESULT result = JSONDeserializerKivImpl::ToField(fieldOf(length), &field);
+    if (read >= 0) {
+      ASSERT_OK(result) << shown;
+      EXPECT_EQ(ValueOf(field, &IField::get_Length), read) << shown;
+      continue;
+    }
+    EXPECT_EQ(result, E_INVALIDARG) << shown;
+    EXPECT_FALSE(field);
+    const std::vector<std::string> said = TakeErrorDescriptions();
+    ASSERT_EQ(said.size(), 1u) << shown;
+    EXPECT_TRUE(said[0].starts_with("The \"length\" of the field \"label\" is out of range: "))
+        << said[0];
+  }
+}
+
 TEST(JsonFieldReader, ReadsBackAGeometryDefinitionOfEveryTypeItWrites) {
   for (const auto type : {qeltGeometryPoint, qeltGeometryPolygon, qeltGeometryMultiPatch}) {
     const auto field = MakeGeometryField(u"Shape", type, MakeSpatialReference(3857), true, false);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -219,14 +221,25 @@ TEST(JsonReader, StepsFinishesAndReturnsToABookmark) {
 }
 
 TEST(Json, SaysWhereATextGoesWrong) {
-  const auto nested = [](size_t depth) {
-    return u"{\"a\":" + String(depth - 1, u'[') + u"1" + String(depth - 1, u']') + u"}";
+  // An object that holds arrays to `depth` levels in all, the innermost holding `inner`.
+  const auto nested = [](size_t depth, const char16_t* inner = u"1") {
+    return u"{\"a\":" + String(depth - 1, u'[') + inner + String(depth - 1, u']') + u"}";
   };
   const std::pair<String, const char*> cases[] = {
-      {u"", "line 1, position 1"},      {u"{\"a\":1,\n \"é\":tru}", "line 2, position 6"},
-      {u"{\"a\":1,}", "position 8"},    {u"{\"a\":\"open", "position 6"},
-      {u"{\"a\":1e999}", "position 6"}, {u"{} x", "position 4"},
-      {u"[]", "not an object"},         {nested(101), "too deeply at line 1, position 105"},
+      {u"", "is not valid at line 1, position 1"},
+      {u"{\"a\":1,\n \"é\":tru}", "line 2, position 6"},
+      {u"{\"a\":1,}", "position 8"},
+      {u"{\"a\":\"open", "position 6"},
+      {u"{} x", "position 4"},
+      {u"[]", "not an object"},
+      {u"{\"a\":1e999}", "holds a number out of range at line 1, position 6"},
+      {u"{\"a\":[2, -123456789012345678901]}",
+       "holds a number out of range at line 1, position 10"},
+      {u"{\"a\":1.e5}", "is not valid at line 1, position 6"},
+      {u"{\"a\":-}", "is not valid at line 1, position 6"},
+      {nested(101), "too deeply at line 1, position 105"},
+      {nested(101, u""), "too deeply at line 1, position 105"},
+      {nested(100, u"{}"), "too deeply at line 1, position 105"},
       {nested(100000), "too deeply"},
   };
   const auto object = ParseJsonObject(nested(100));
@@ -235,6 +248,13 @@ TEST(Json, SaysWhereATextGoesWrong) {
     EXPECT_NE(TakeErrorText().find(where), std::string::npos) << json.Left(40);
   }
   EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString), nested(100));
+  // The hundredth level may be empty, and brackets inside texts are no levels.
+  const std::vector<String> accepted = {nested(100, u""), nested(99, u"{}"),
+                                        nested(100, u"\"[[[{{{\\\"]]]\"")};
+  for (const String& json : accepted) {
+    EXPECT_OK(object->ParseString(json)) << json.Left(40);
+  }
+  EXPECT_OK(object->ParseString(u"{\"a\":[9223372036854775807, 1.7976931348623157e308]}"));
 }
 
 }  // namespace

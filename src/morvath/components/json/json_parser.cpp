@@ -11,6 +11,65 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\uFEFF";
 
+/// Whether a token is written as a JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?.
+bool IsNumberText(std::string_view token) {
+  size_t at = 0;
+  const auto digits = [&] {
+    const size_t from = at;
+    while (at < token.size() && token[at] >= '0' && token[at] <= '9') ++at;
+    return at > from;
+  };
+  if (at < token.size() && token[at] == '-') ++at;
+  if (at < token.size() && token[at] == '0') {
+    ++at;
+  } else if (!digits()) {
+    return false;
+  }
+  if (at < token.size() && token[at] == '.' && (++at, !digits())) return false;
+  if (at < token.size() && (token[at] == 'e' || token[at] == 'E')) {
+    ++at;
+    if (at < token.size() && (token[at] == '+' || token[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return at == token.size();
+}
+
+/// The index of the quote that closes the string whose opening quote is at `open`, or the end.
+size_t EndOfString(std::string_view text, size_t open) {
+  for (size_t at = open + 1;; ++at) {
+    at = text.find('"', at);
+    if (at == text.npos) return text.size();
+    size_t backslashes = 0;
+    while (text[at - 1 - backslashes] == '\\') ++backslashes;
+    if (backslashes % 2 == 0) return at;
+  }
+}
+
+/// Whether objects and arrays nest deeper than the limit in a text that the parser took. The
+/// parser lets an empty object or array stand one level below the deepest that holds a value, so
+/// its own limit alone would be one too many for them.
+bool NestsTooDeeply(std::string_view text) {
+  int depth = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    switch (text[at]) {
+      case '"':
+        at = EndOfString(text, at);
+        break;
+      case '[':
+      case '{':
+        if (++depth > kJsonDepthLimit) return true;
+        break;
+      case ']':
+      case '}':
+        --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 /// Finds where a text that the parser refused goes wrong, which the parser doesn't tell. It follows
 /// the structure itself and has the parser judge each token.
 class FaultFinder {
@@ -23,6 +82,9 @@ class FaultFinder {
   }
 
   bool FoundTooDeep() const { return tooDeep_; }
+  /// Whether it stopped at a number that is written well but lies outside what a double holds, or
+  /// is whole and outside 64 bits.
+  bool FoundOutOfRange() const { return outOfRange_; }
 
  private:
   void SkipBlanks() { at_ = std::min(text_.find_first_not_of(" \t\r\n", at_), text_.size()); }
@@ -43,7 +105,12 @@ class FaultFinder {
 
   bool PassToken() {
     const size_t end = TokenEnd();
-    if (end == at_ || parser_.parse(text_.data() + at_, end - at_).error()) return false;
+    if (end == at_) return false;
+    const std::string_view token = text_.substr(at_, end - at_);
+    if (parser_.parse(token.data(), token.size()).error()) {
+      outOfRange_ = IsNumberText(token);
+      return false;
+    }
     at_ = end;
     return true;
   }
@@ -52,13 +119,12 @@ class FaultFinder {
     const bool isObject = Sees('{');
     if (!isObject && !Sees('[')) return PassToken();
     const char close = isObject ? '}' : ']';
-    const size_t open = at_++;
-    if (Pass(close)) return true;
     if (depth >= kJsonDepthLimit) {
-      at_ = open;
       tooDeep_ = true;
       return false;
     }
+    ++at_;
+    if (Pass(close)) return true;
     do {
       if (isObject && !(Sees('"') && PassToken() && Pass(':'))) return false;
       if (!PassValue(depth + 1)) return false;
@@ -69,6 +135,7 @@ class FaultFinder {
   std::string_view text_;
   size_t at_ = 0;
   bool tooDeep_ = false;
+  bool outOfRange_ = false;
   simdjson::dom::parser parser_;
 };
 
@@ -76,9 +143,11 @@ HRESULT ReportFault(std::string_view text, const GUID& iid) {
   FaultFinder finder(text);
   const std::string_view before = text.substr(0, finder.Find());
   const std::string_view line = before.substr(before.rfind('\n') + 1);
+  const char* fault = finder.FoundTooDeep()      ? "is nested too deeply"
+                      : finder.FoundOutOfRange() ? "holds a number out of range"
+                                                 : "is not valid";
   return ReportError(kErrorInvalidJson, iid,
-                     Format(u"The JSON %s at line %d, position %d.",
-                            finder.FoundTooDeep() ? "is nested too deeply" : "is not valid",
+                     Format(u"The JSON %s at line %d, position %d.", fault,
                             1 + std::ranges::count(before, '\n'), 1 + FromUtf8(line).size()));
 }
 
@@ -94,7 +163,7 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
   simdjson::error_code error = parser.allocate(utf8.size(), kJsonDepthLimit + 1);
   if (!error) error = parser.parse_into_document(*document, utf8.data(), utf8.size()).get(root);
   if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return E_OUTOFMEMORY;
-  if (error) return ReportFault(utf8, iid);
+  if (error || NestsTooDeeply(utf8)) return ReportFault(utf8, iid);
   parsed = {std::move(document), root};
   return S_OK;
 }

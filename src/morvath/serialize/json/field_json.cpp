@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/persistence/enum_texts.h"
 #include "morvath/core/values/variant_text.h"
@@ -10,6 +12,8 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/locale/locale_id.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/json_names.h"
 #include "morvath/serialize/json/query_parameters.h"
@@ -17,6 +21,16 @@
 namespace morvath {
 
 namespace {
+
+/// The refusal of a field's "length" that is a number but not a length: negative, fractional or
+/// beyond 32 bits. Taken for none, it would give a text field the length of 1024 without a word.
+HRESULT RefuseLength(TextView name, TextView length) {
+  return FdaCoreUtil::ChainError(
+      E_INVALIDARG, kJsonFieldErrorSource,
+      Format(u"The \"length\" of the field \"%s\" is out of range: %s is not a whole number from 0 "
+             u"to %d.",
+             name, length, std::numeric_limits<int32_t>::max()));
+}
 
 using Names = JSONVornastNames;
 
@@ -124,8 +138,12 @@ HRESULT JSONDeserializerKivImpl::ToField(IJSONObject* source, IField** field) {
   RETURN_IF_FAILED(created->put_Type(type));
 
   int32_t length = 0;
+  Variant given;
   if (source->TryGetInteger(Names::gFieldLength, &length) == S_OK) {
+    if (length < 0) return RefuseLength(name, NumberToText(length));
     RETURN_IF_FAILED(created->put_Length(length));
+  } else if (source->TryGetValue(Names::gFieldLength, &given) == S_OK && given.IsNumeric()) {
+    return RefuseLength(name, given.AsString());
   } else if (type == qeltFieldTypeString) {
     RETURN_IF_FAILED(created->put_Length(1024));
   }

@@ -344,6 +344,28 @@ TEST(GeoJsonConverter, WritesAndReadsEachKind) {
   EXPECT_FALSE(FlagOf(flat, &IZAware::get_ZAware));
 }
 
+TEST(GeoJsonConverter, WritesNoRingOfFewerThanFourPositions) {
+  constexpr int32_t kAreas = kGeoJsonAreas;
+  const struct {
+    const char16_t* read;
+    const char16_t* written;
+  } cases[] = {
+      {uR"({"type":"Polygon","coordinates":[[[0,0],[1,1]]]})",
+       uR"({"type":"MultiPolygon","coordinates":[]})"},
+      {uR"({"type":"Polygon","coordinates":[[[0,0],[1,1],[0,0]]]})",
+       uR"({"type":"MultiPolygon","coordinates":[]})"},
+      {uR"({"type":"MultiPolygon","coordinates":[[[[0,0],[4,0],[0,4],[0,0]],[[1,1],[2,1]]],)"
+       uR"([[[9,9],[8,8]]]]})",
+       uR"({"type":"Polygon","coordinates":[[[0,0],[4,0],[0,4],[0,0]]]})"},
+      // Four positions make a ring, even one that encloses no area.
+      {uR"({"type":"Polygon","coordinates":[[[0,0],[1,1],[2,2],[0,0]]]})",
+       uR"({"type":"Polygon","coordinates":[[[0,0],[1,1],[2,2],[0,0]]]})"},
+  };
+  for (const auto& [read, written] : cases) {
+    EXPECT_EQ(GeoJsonText(ReadGeoJson(read, 0, kAreas), 0), String(written)) << ToUtf8(read);
+  }
+}
+
 TEST(GeoJsonConverter, RefusesUnknownTypesAndKindsNotAskedFor) {
   const std::pair<const char16_t*, int32_t> cases[] = {
       {uR"({"type":"Curve","coordinates":[1,2]})", kGeoJsonPoints},

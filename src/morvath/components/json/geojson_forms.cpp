@@ -319,6 +319,8 @@ HRESULT GeoJsonOfGeometry(IGeometry& geometry, int32_t options, int32_t decimals
       return WritePaths(parts, writer, target);
     case qeltGeometryPolygon:
     case qeltGeometryEnvelope:
+      // A ring of fewer than four positions encloses nothing, and has no GeoJSON form.
+      std::erase_if(parts, [](const Part& ring) { return ring.size() < 4; });
       return WriteRings(parts, writer, target);
     default:
       return RefuseJson(u"Geometries of this kind have no GeoJSON form.");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -477,11 +478,49 @@ TEST(AmfSerializer, EndsWithTheCursorsFailureBackOnItsOwnStream) {
   IStreamPtr stream;
   ASSERT_OK(amf.writer->get_OutputStream(&stream));
   EXPECT_EQ(stream.Get(), IStreamPtr(amf.stream).Get());
+}
 
-  // A feature set needs the record set's alias table.
+TEST(AmfSerializer, TakesTheFieldsOwnAliasesFromARecordSetWithoutAnAliasTable) {
+  // As a record set filled from a cursor or read from JSON is.
   const auto bare = CreateObject<IRecordSetInit>(kRecordSetClass);
-  ASSERT_OK(bare->CreateTable(MakeFields({MakeOIDField(u"OBJECTID")}), nullptr));
-  EXPECT_EQ(amf.serializer.WriteRecordSet(u"", IRecordSetPtr(bare), nullptr), E_INVALIDARG);
+  const IFieldEditPtr named = MakeField(u"name", qeltFieldTypeString, {.length = 10});
+  ASSERT_OK(named->put_AliasName(u"Name of the parcel"));
+  ASSERT_OK(bare->CreateTable(MakeFields({MakeOIDField(u"OBJECTID"), named}), nullptr));
+  Amf amf;
+  ASSERT_OK(amf.serializer.WriteRecordSet(u"", IRecordSetPtr(bare), nullptr));
+  const auto read = amf.Values();
+  ASSERT_EQ(read.size(), 1u);
+  const Value& aliases = (*read[0])["fieldAliases"];
+  EXPECT_EQ(aliases.MemberNames(), (std::vector<std::string>{"OBJECTID", "name"}));
+  EXPECT_EQ(aliases["OBJECTID"].text, "OBJECTID");
+  EXPECT_EQ(aliases["name"].text, "Name of the parcel");
+  EXPECT_EQ((*(*read[0])["fields"].elements.at(1))["alias"].text, "Name of the parcel");
+}
+
+TEST(AmfSerializer, SaysWhatIsMissingWhenItRefuses) {
+  const auto records = Parcels();
+  IFieldsPtr fields;
+  ASSERT_OK(records->get_Fields(&fields));
+  AMFSerializerKivImpl unbound;
+  Amf amf;
+  const struct {
+    std::function<HRESULT()> write;
+    HRESULT expected;
+    const char* said;
+  } cases[] = {
+      {[&] { return unbound.WriteRecordSet(u"", records, nullptr); }, E_FAIL,
+       "The AMF serializer has no writer: Init gives it one."},
+      {[&] { return unbound.Init(nullptr, nullptr); }, E_POINTER, "No AMF writer was given."},
+      {[&] { return amf.serializer.WriteRecordSet(u"", nullptr, nullptr); }, E_POINTER,
+       "No record set was given to write."},
+      {[&] { return amf.serializer.WriteRow(u"", nullptr, fields, nullptr, nullptr); }, E_POINTER,
+       "No row was given to write."},
+  };
+  for (const auto& [write, expected, said] : cases) {
+    TakeErrorDescriptions();
+    EXPECT_EQ(write(), expected) << said;
+    EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{said});
+  }
 }
 
 TEST(AmfSerializerObject, AnswersTheFormsItHasNot) {

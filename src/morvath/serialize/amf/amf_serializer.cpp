@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/older_codes.h"
 #include "morvath/core/geometry/result_options.h"
@@ -12,6 +13,7 @@
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/json/external_serializer.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row.h"
@@ -23,6 +25,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/bytes/persistence.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/serialize/json/field_type_texts.h"
 #include "morvath/serialize/json/json_serializer.h"
 
@@ -149,6 +152,15 @@ bool HasGeometryField(IFields* fields) {
   return IndexOfFirstField(fields, qeltFieldTypeGeometry) >= 0;
 }
 
+/// A refusal, with what is missing for the write.
+HRESULT Refuse(HRESULT code, TextView missing) {
+  return FdaCoreUtil::ChainError(code, IExternalSerializerKiv::kId, missing);
+}
+
+HRESULT RefuseWithoutWriter() {
+  return Refuse(E_FAIL, u"The AMF serializer has no writer: Init gives it one.");
+}
+
 }  // namespace
 
 AMFSerializerKivImpl::AMFSerializerKivImpl() {
@@ -166,7 +178,7 @@ AMFSerializerKivImpl::Flags AMFSerializerKivImpl::OwnFlags() const {
 }
 
 HRESULT AMFSerializerKivImpl::Init(IAMFWriter* writer, IPropertySet* options) {
-  if (!writer) return E_POINTER;
+  if (!writer) return Refuse(E_POINTER, u"No AMF writer was given.");
   writer_ = writer;
   // Only the five keys of this writer matter; the rest of the record-set options are not used.
   JSONSerializerKivImpl::InitWriteRecordSetParams(options, params_);
@@ -189,7 +201,7 @@ HRESULT AMFSerializerKivImpl::Start(ObjectKind kind, int32_t* index) {
 
 HRESULT AMFSerializerKivImpl::WriteSpatialReferenceInternal(ISpatialReference* reference,
                                                             int32_t& index) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   if (index >= 0) return writer_->WriteReference(index);
   if (!reference) return writer_->WriteNull();
   int32_t code = 0;
@@ -215,7 +227,7 @@ HRESULT AMFSerializerKivImpl::WriteSpatialReferenceInternal(ISpatialReference* r
 }
 
 HRESULT AMFSerializerKivImpl::WriteSharedSpatialReference(ISpatialReference* reference) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   if (sharedReferenceIndex_ >= 0 && (!reference || SameReference(reference, sharedReference_)))
     return writer_->WriteReference(sharedReferenceIndex_);
   // A spatial reference that differs from the one shared so far is written in full, and the
@@ -236,7 +248,7 @@ HRESULT AMFSerializerKivImpl::WriteSpatialReference(TextView, ISpatialReference*
 
 HRESULT AMFSerializerKivImpl::WritePoint(const Flags& flags, IPoint* point,
                                          ISpatialReference* reference, bool nullReference) {
-  if (!point) return E_POINTER;
+  if (!point) return Refuse(E_POINTER, u"A point to write is missing.");
   double x = 0, y = 0;
   RETURN_IF_FAILED(point->get_X(&x));
   RETURN_IF_FAILED(point->get_Y(&y));
@@ -257,7 +269,7 @@ HRESULT AMFSerializerKivImpl::WritePoint(const Flags& flags, IPoint* point,
 }
 
 HRESULT AMFSerializerKivImpl::WritePointArray(const Flags& flags, IPointCollection* points) {
-  if (!points) return E_NOINTERFACE;
+  if (!points) return Refuse(E_NOINTERFACE, u"A multipoint or part has no points to write.");
   int32_t count = 0;
   RETURN_IF_FAILED(points->get_PointCount(&count));
   RETURN_IF_FAILED(writer_->BeginArray(count, nullptr));
@@ -289,7 +301,7 @@ HRESULT AMFSerializerKivImpl::WriteZMFlags(const Flags& flags, IGeometry* geomet
 
 HRESULT AMFSerializerKivImpl::WriteGeometryInternal(const Flags& flags, IGeometry* geometry,
                                                     bool skipSpatialReference, bool skipZM) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   if (!geometry) return writer_->WriteNull();
   qeltGeometryType type = qeltGeometryNull;
   RETURN_IF_FAILED(geometry->get_GeometryType(&type));
@@ -308,7 +320,7 @@ HRESULT AMFSerializerKivImpl::WriteGeometryInternal(const Flags& flags, IGeometr
     RETURN_IF_FAILED(WritePointArray(flags, IPointCollectionPtr(geometry)));
   } else {
     const IGeometryCollectionPtr parts(geometry);
-    if (!parts) return E_NOINTERFACE;
+    if (!parts) return Refuse(E_NOINTERFACE, u"A line or polygon has no parts to write.");
     int32_t count = 0;
     RETURN_IF_FAILED(parts->get_GeometryCount(&count));
     RETURN_IF_FAILED(writer_->BeginArray(count, nullptr));
@@ -326,7 +338,7 @@ HRESULT AMFSerializerKivImpl::WriteGeometryInternal(const Flags& flags, IGeometr
 }
 
 HRESULT AMFSerializerKivImpl::WriteGeometry(TextView, IGeometry* geometry) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   if (!params_.writeGeometry || !geometry) return writer_->WriteNull();
   return WriteGeometryInternal(OwnFlags(), geometry, params_.skipSpatialReference, false);
 }
@@ -336,7 +348,8 @@ HRESULT AMFSerializerKivImpl::WriteRowInternal(const Flags& flags, IRow* row, IF
                                                const geometry_options* options) {
   int32_t count = 0;
   RETURN_IF_FAILED(fields->get_FieldCount(&count));
-  if (positions && std::ssize(*positions) < count) return E_INVALIDARG;
+  if (positions && std::ssize(*positions) < count)
+    return Refuse(E_INVALIDARG, u"The row's field positions are fewer than its fields.");
   RETURN_IF_FAILED(StartFeature(nullptr));
   RETURN_IF_FAILED(writer_->BeginObjectWithTraits(u"", 0, VARIANT_TRUE, nullptr, nullptr));
   RETURN_IF_FAILED(writer_->EndTraits());
@@ -347,7 +360,7 @@ HRESULT AMFSerializerKivImpl::WriteRowInternal(const Flags& flags, IRow* row, IF
     RETURN_IF_FAILED(row->get_Value(positions ? (*positions)[i] : i, &value));
     IFieldPtr field;
     RETURN_IF_FAILED(fields->get_Field(i, &field));
-    if (!field) return E_UNEXPECTED;
+    if (!field) return Refuse(E_UNEXPECTED, Format(u"The row has no field at %d.", i));
     BString name;
     RETURN_IF_FAILED(field->get_Name(&name));
     qeltFieldType type = qeltFieldTypeSmallInteger;
@@ -380,15 +393,18 @@ HRESULT AMFSerializerKivImpl::WriteRowInternal(const Flags& flags, IRow* row, IF
 HRESULT AMFSerializerKivImpl::WriteRow(TextView, IRow* row, IFields* fields,
                                        const std::vector<int32_t>* positions,
                                        IGeometryResultOptions* options) {
-  if (!row || !fields) return E_POINTER;
-  if (!writer_) return E_FAIL;
+  if (!row) return Refuse(E_POINTER, u"No row was given to write.");
+  if (!fields) return Refuse(E_POINTER, u"No fields were given with the row.");
+  if (!writer_) return RefuseWithoutWriter();
   const geometry_options reshaping(options);
   return WriteRowInternal(OwnFlags(), row, fields, positions, options ? &reshaping : nullptr);
 }
 
 HRESULT AMFSerializerKivImpl::WriteFieldAliases(const Flags& flags, IFields* fields,
                                                 IPropertySet* aliases) {
-  if (!fields || !aliases) return E_INVALIDARG;
+  // A record set without an alias table, as one filled from a cursor is, takes the fields' own
+  // aliases, as the JSON writer does.
+  if (!fields) return Refuse(E_INVALIDARG, u"The record set gives no fields to write.");
   RETURN_IF_FAILED(Start(ObjectKind::kFieldAliases, nullptr));
   RETURN_IF_FAILED(ForEachField(fields, [&](int32_t, IField* field) -> HRESULT {
     if (!IsListed(field, flags.skipObjectId)) return S_OK;
@@ -399,7 +415,7 @@ HRESULT AMFSerializerKivImpl::WriteFieldAliases(const Flags& flags, IFields* fie
 }
 
 HRESULT AMFSerializerKivImpl::WriteGeomInfo(IFields* fields) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   if (!HasGeometryField(fields)) {
     RETURN_IF_FAILED(writer_->WriteNull());
     return writer_->WriteNull();
@@ -451,7 +467,10 @@ HRESULT AMFSerializerKivImpl::WriteFeatureSetBody(const Flags& given, IRecordSet
                                                   const geometry_options& options,
                                                   int32_t* rowCount) {
   const IRecordSetExPtr extended(records);
-  if (!extended) return E_NOINTERFACE;
+  if (!extended) {
+    return Refuse(E_NOINTERFACE,
+                  u"The record set can't give its display field, aliases and cursor with fields.");
+  }
   IStreamPtr own;
   RETURN_IF_FAILED(writer_->get_OutputStream(&own));
   RETURN_IF_FAILED(StartFeatureSet(nullptr));
@@ -473,7 +492,7 @@ HRESULT AMFSerializerKivImpl::WriteFeatureSetBody(const Flags& given, IRecordSet
   VARIANT_BOOL skipOid = VARIANT_FALSE;
   RETURN_IF_FAILED(
       extended->GetCursorWithFields(VARIANT_TRUE, &cursor, &fields, &positions, &skipOid));
-  if (!cursor) return E_UNEXPECTED;
+  if (!cursor) return Refuse(E_UNEXPECTED, u"The record set gave no cursor.");
   if (skipOid) flags.skipObjectId = true;
   IPropertySetPtr aliases;
   RETURN_IF_FAILED(extended->get_FieldAliases(&aliases));
@@ -485,7 +504,8 @@ HRESULT AMFSerializerKivImpl::WriteFeatureSetBody(const Flags& given, IRecordSet
   // array opening written to the scratch stream takes the array's place in the object table.
   const auto scratch = CreateObject<IStream>(kMemoryBlobStreamClass);
   const auto features = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
-  if (!scratch || !features) return E_FAIL;
+  if (!scratch || !features)
+    return Refuse(E_FAIL, u"No memory stream can be made for the features.");
   RETURN_IF_FAILED(writer_->put_OutputStream(scratch));
   RETURN_IF_FAILED(writer_->BeginArray(1, nullptr));
   RETURN_IF_FAILED(writer_->EndArrayNames());
@@ -514,8 +534,8 @@ HRESULT AMFSerializerKivImpl::WriteFeatureSetBody(const Flags& given, IRecordSet
 
 HRESULT AMFSerializerKivImpl::WriteRecordSetEx(TextView, IRecordSet* records,
                                                IGeometryResultOptions* options, int32_t* rowCount) {
-  if (!records) return E_POINTER;
-  if (!writer_) return E_FAIL;
+  if (!records) return Refuse(E_POINTER, u"No record set was given to write.");
+  if (!writer_) return RefuseWithoutWriter();
   IStreamPtr own;
   RETURN_IF_FAILED(writer_->get_OutputStream(&own));
   const geometry_options reshaping(options);
@@ -527,7 +547,7 @@ HRESULT AMFSerializerKivImpl::WriteRecordSetEx(TextView, IRecordSet* records,
 
 HRESULT AMFSerializerKivImpl::WriteErrorObject(TextView, int32_t code, TextView message,
                                                IStringArray* details) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   const std::array<const BString*, 3> sealed = {&gErrorCodeName, &gErrorMessageName,
                                                 &gErrorDetailsName};
   RETURN_IF_FAILED(
@@ -551,11 +571,11 @@ HRESULT AMFSerializerKivImpl::WriteErrorObject(TextView, int32_t code, TextView 
 
 HRESULT AMFSerializerKivImpl::GetErrorObject(TextView name, int32_t code, TextView message,
                                              IStringArray* details, VARIANT* bytes) {
-  if (!bytes) return E_POINTER;
+  if (!bytes) return Refuse(E_POINTER, u"No place was given for the error object's bytes.");
   VariantInit(bytes);
   const auto fresh = CreateObject<IAMFWriter>(kAMFWriterClass);
   const auto stream = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
-  if (!fresh || !stream) return E_FAIL;
+  if (!fresh || !stream) return Refuse(E_FAIL, u"No AMF writer or memory stream can be made.");
   RETURN_IF_FAILED(fresh->put_OutputStream(stream));
   IAMFWriterPtr own = std::exchange(writer_, fresh);
   const HRESULT written = WriteErrorObject(name, code, message, details);
@@ -570,7 +590,7 @@ HRESULT AMFSerializerKivImpl::GetErrorObject(TextView name, int32_t code, TextVi
 }
 
 HRESULT AMFSerializerKivImpl::WriteAMF0MessageVersion(int16_t version) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   return writer_->WriteUInt16(static_cast<uint16_t>(version));
 }
 
@@ -588,7 +608,7 @@ constexpr uint32_t kUnknownLength = 0xFFFFFFFF;
 
 HRESULT AMFSerializerKivImpl::WriteAMF0Header(TextView name, int16_t mustUnderstand,
                                               const VARIANT& value) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   RETURN_IF_FAILED(writer_->WriteAMF0String(name));
   RETURN_IF_FAILED(writer_->WriteByte(mustUnderstand ? 1 : 0));
   RETURN_IF_FAILED(writer_->WriteUInt32(kUnknownLength));
@@ -598,7 +618,7 @@ HRESULT AMFSerializerKivImpl::WriteAMF0Header(TextView name, int16_t mustUnderst
 
 HRESULT AMFSerializerKivImpl::WriteAMF0MessageHeader(TextView target, TextView response,
                                                      int32_t length) {
-  if (!writer_) return E_FAIL;
+  if (!writer_) return RefuseWithoutWriter();
   RETURN_IF_FAILED(writer_->WriteAMF0String(target));
   RETURN_IF_FAILED(writer_->WriteAMF0String(response));
   RETURN_IF_FAILED(writer_->WriteUInt32(static_cast<uint32_t>(length)));

@@ -21,11 +21,11 @@
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/quality/utilities/quality_names.h"
+#include "morvath/quality/utilities/secondary_resources.h"
 #include "morvath/quality/utilities/where_clause_comparisons.h"
 #include "morvath/rules/quality/import/import_check_context.h"
 #include "morvath/rules/quality/import/spatial_relations.h"
 #include "morvath/rules/quality/quality_utilities.h"
-#include "morvath/rules/quality/secondary_resources.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

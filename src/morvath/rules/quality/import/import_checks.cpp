@@ -23,12 +23,12 @@
 #include "morvath/platform/framework/time/clock.h"
 #include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/quality/utilities/quality_names.h"
+#include "morvath/quality/utilities/secondary_resources.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/quality/import/compared_class_checks.h"
 #include "morvath/rules/quality/import/import_check_context.h"
 #include "morvath/rules/quality/import/route_checks.h"
 #include "morvath/rules/quality/quality_rules.h"
-#include "morvath/rules/quality/secondary_resources.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -20,9 +20,9 @@
 #include "morvath/platform/services/service_locator.h"
 #include "morvath/quality/utilities/decimal_parameters.h"
 #include "morvath/quality/utilities/quality_names.h"
+#include "morvath/quality/utilities/secondary_resources.h"
 #include "morvath/quality/utilities/where_clause_comparisons.h"
 #include "morvath/rules/quality/import/import_check_context.h"
-#include "morvath/rules/quality/secondary_resources.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {

@@ -1,4 +1,4 @@
-#include "morvath/rules/quality/secondary_resources.h"
+#include "morvath/quality/utilities/secondary_resources.h"
 #include "morvath/quality/utilities/check_logging.h"
 
 #include <algorithm>

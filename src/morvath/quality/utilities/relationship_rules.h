@@ -1,0 +1,54 @@
+#pragma once
+
+// The kinds of error of the data-quality relationship rule, by their names, and the relationship
+// class that such a rule names.
+
+#include <cstdint>
+
+#include "morvath/model/enums/relationship_types.h"
+#include "morvath/platform/framework/text/string.h"
+
+namespace morvath {
+
+struct IDataset;
+
+enum class VettorRelationshipRuleValidationErrorType : int32_t {
+  OriginKeyNull = 0,
+  DestinationKeyNull = 1,
+  OriginKeyOrphan = 2,
+  DestinationKeyOrphan = 3,
+  OriginTooManyOnCardinality = 4,
+  DestinationTooManyOnCardinality = 5,
+  OriginTooManyKeysOnRules = 6,
+  OriginTooLessKeysOnRules = 7,
+  DestinationTooManyKeysOnRules = 8,
+  DestinationTooLessKeysOnRules = 9,
+  OriginSubtypeNoRelatedOnRules = 10,
+  DestinationSubtypeNoRelatedOnRules = 11,
+  /// A name that is none of the above.
+  Unknown = 12,
+};
+
+/// A relationship class of a dataset as a relationship rule reads it.
+struct VettorRelationshipClassInfo {
+  qeltRelCardinality cardinality = qeltRelCardinalityOneToOne;
+  /// The class at the other end.
+  String relatedClassName;
+  /// The dataset's own class, as the relationship class names it.
+  String ownClassName;
+};
+
+namespace VettorUtilities {
+
+/// The name of the kind; empty for any other value.
+String RelationshipRuleErrorTypeToString(VettorRelationshipRuleValidationErrorType type);
+/// The kind that the name gives, without regard to case; Unknown for none.
+VettorRelationshipRuleValidationErrorType StringToRelationshipRuleErrorType(const String& name);
+
+/// The relationship class of that name, in any case, among those of the dataset in any role,
+/// with the names of its two ends seen from the dataset; the origin wins when both ends are the
+/// dataset. Cardinality one to one and empty names when there is none, or nothing can be read.
+VettorRelationshipClassInfo GetRelationshipClassInfo(IDataset* dataset, String name);
+
+}  // namespace VettorUtilities
+}  // namespace morvath

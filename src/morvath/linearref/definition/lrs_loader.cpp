@@ -156,8 +156,10 @@ VettorLrsList VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr featureWorkspace
       return result;
     }
     result = LoadFromMetadataTables(featureWorkspace);
+    const IDatasetPtr named(lrsDataset);
+    if (!named) ThrowResult(E_NOINTERFACE);
     BString name;
-    ThrowOnFailure(IDatasetPtr(lrsDataset)->get_Name(&name));
+    ThrowOnFailure(named->get_Name(&name));
     if (result.size() == 1) result.front()->Name = GetUnqualifiedName(name.View());
     return result;
   }

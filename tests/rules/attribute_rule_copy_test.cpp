@@ -223,8 +223,10 @@ TEST(TargetSequences, StartOnePastTheLastValueTheSourceDrew) {
       {u"up", 1, 1, 3, 4},         // drew 1, 2, 3
       {u"tens", 100, 10, 2, 111},  // drew 100, 110
       {u"fresh", 5, 1, 0, 5},      // drew nothing
-      {u"down", 50, -1, 2, 48},    // drew 50, 49: one past, downwards
-      {u"downs", 50, -5, 2, 44},   // drew 50, 45
+      {u"freshTens", 100, 10, 0, 100},
+      {u"down", 50, -1, 2, 48},      // drew 50, 49: 50 would come again, so downwards
+      {u"downOnce", 50, -1, 1, 49},  // drew 50
+      {u"downs", 50, -5, 2, 46},     // drew 50, 45; 46, 41... give neither again
   };
   TamzoKivUtils::NameSet names;
   for (const auto& each : cases) {
@@ -239,8 +241,10 @@ TEST(TargetSequences, StartOnePastTheLastValueTheSourceDrew) {
   TamzoKivUtils::NameMap made = {{u"up", u"kept"}};
   ASSERT_OK(KivCopyUtil::CreateTargetSequence(source, target, names, made));
   EXPECT_EQ(made, (TamzoKivUtils::NameMap{{u"down", u"down"},
+                                          {u"downOnce", u"downOnce"},
                                           {u"downs", u"downs"},
                                           {u"fresh", u"fresh"},
+                                          {u"freshTens", u"freshTens"},
                                           {u"tens", u"tens"},
                                           {u"up", u"kept"}}));
   for (const auto& each : cases) {

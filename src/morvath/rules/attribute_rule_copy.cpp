@@ -240,18 +240,24 @@ HRESULT BaseSequenceName(IWorkspace* source, TextView name, String& base) {
   return S_OK;
 }
 
-/// One past the last value that the source drew, in the direction in which it draws. A sequence
-/// that has drawn nothing counts as having drawn the value before its start, so its copy starts
-/// where it does.
+/// One past the last value that the source drew, and the source's increment. A sequence that has
+/// drawn nothing counts as having drawn the value just below its start, so its copy starts where it
+/// does.
 HRESULT StartOfCopy(ISequence& source, int32_t& start, int32_t& increment) {
-  int32_t next = 0;
+  int32_t next = 0, first = 0;
   RETURN_IF_FAILED(source.get_CurrentValue(&next));
+  RETURN_IF_FAILED(source.get_StartValue(&first));
   RETURN_IF_FAILED(source.get_IncrementValue(&increment));
+  if (next == first) {
+    start = first;
+    return S_OK;
+  }
   const int64_t last = int64_t{next} - increment;
-  // A step up from a descending sequence's last value could give again a value that it drew.
-  const int64_t first = increment < 0 ? last - 1 : last + 1;
-  if (first < INT32_MIN || first > INT32_MAX) return E_FAIL;
-  start = static_cast<int32_t>(first);
+  // Counting down by one, a copy that started above the last value would hand that value out again
+  // as its second; it goes on below the last instead.
+  const int64_t copyStart = increment == -1 ? last - 1 : last + 1;
+  if (copyStart < INT32_MIN || copyStart > INT32_MAX) return E_FAIL;
+  start = static_cast<int32_t>(copyStart);
   return S_OK;
 }
 

@@ -24,10 +24,10 @@ namespace KivCopyUtil {
 HRESULT CopyAttributeRules(IWorkspace* source, IWorkspace* target, int32_t sourceClassId,
                            int32_t targetClassId, const TamzoKivUtils::NameMap& classNames);
 
-/// Makes in the target, for each sequence of `names`, a sequence that starts one past the last
-/// value that the source's drew and steps as it does, under its name or else the first of
-/// "name_1", "name_2"... that is free, and records it in `made`, where a name that `made` has
-/// already keeps its entry.
+/// Makes in the target, for each sequence of `names`, a sequence that steps as the source's does
+/// and starts one above the last value that it drew (one below, when it counts down by one), or at
+/// its start when it drew nothing, under its name or else the first of "name_1", "name_2"... that
+/// is free, and records it in `made`, where a name that `made` has already keeps its entry.
 HRESULT CreateTargetSequence(IWorkspace* source, IWorkspace* target, TamzoKivUtils::NameSet names,
                              TamzoKivUtils::NameMap& made);
 

@@ -1,176 +1,115 @@
-// Compiling, caching and running statements.
+// A workspace's file: SQLite's failures in the object model's terms.
 
 #include "morvath/storage/sqlite/engine/database.h"
 
-#include <algorithm>
-#include <climits>
-
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/locks.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/sql.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/platform/os/file_error.h"
+#include "morvath/storage/sqlite/engine/aggregates.h"
+#include "morvath/storage/sqlite/engine/functions.h"
 #include "morvath/storage/sqlite/engine/statement_rewriting.h"
 
 namespace morvath::sqlite {
 namespace {
 
-constexpr size_t kCachedStatements = 128;
-/// Longer statements carry lists of values, and are not seen again.
-constexpr size_t kLongestCachedStatement = 8192;
+/// "MRVT", in the file's header.
+constexpr int64_t kApplicationId = 0x4D525654;
 
-void AddTable(std::vector<uint64_t>& tables, const char* name) {
-  const uint64_t hash = HashNoCase(FromUtf8(name ? name : ""));
-  if (std::ranges::find(tables, hash) == tables.end()) tables.push_back(hash);
+struct Translation {
+  /// An extended result code, or a primary one that stands for all of its kind.
+  int code;
+  std::string_view messageStart;
+  HRESULT result;
+};
+
+/// The first match holds.
+constexpr Translation kTranslations[] = {
+    {SQLITE_ERROR, "no such table", kErrorTableNotFound},
+    {SQLITE_ERROR, "no such column", kErrorFieldNotFound},
+    {SQLITE_ERROR, "", kErrorInvalidSql},
+    {SQLITE_CONSTRAINT_PRIMARYKEY, "", kErrorRowAlreadyExists},
+    {SQLITE_CONSTRAINT_NOTNULL, "", kErrorFieldNotNullable},
+    {SQLITE_CONSTRAINT_CHECK, "CHECK constraint failed: oid32", kErrorTableObjectIdTooLarge},
+    {SQLITE_CONSTRAINT, "", kErrorRowBadValue},
+    {SQLITE_MISMATCH, "", kErrorValueTypeMismatch},
+    {SQLITE_TOOBIG, "", kErrorFieldValueTooLong},
+    {SQLITE_BUSY, "", kErrorLockConflict},
+    {SQLITE_LOCKED, "", kErrorLockConflict},
+    {SQLITE_READONLY, "", kErrorWorkspaceReadOnly},
+    {SQLITE_FULL, "", STG_E_MEDIUMFULL},
+    {SQLITE_IOERR, "", kErrorFileIO},
+    {SQLITE_CANTOPEN, "", kErrorFileIO},
+    {SQLITE_NOTADB, "", kErrorWorkspaceNotCompatible},
+    {SQLITE_NOMEM, "", E_OUTOFMEMORY},
+};
+
+HRESULT Translate(int code, std::string_view message) {
+  for (const auto& [known, messageStart, result] : kTranslations) {
+    if ((known == code || known == (code & 0xFF)) && message.starts_with(messageStart)) {
+      return result;
+    }
+  }
+  return kErrorDatabaseError;
 }
 
-bool HoldsNoStatement(std::string_view sql) {
-  return std::ranges::all_of(Tokenize(sql), [](const Token& token) { return token.Is(';'); });
+HRESULT CodeOf(const ConnectionFailure& failure) {
+  switch (failure.kind) {
+    using enum ConnectionFailure::Kind;
+    case kEngine:
+      return Translate(failure.code, failure.reason);
+    case kNotConnected:
+      return kErrorWorkspaceNotConnected;
+    case kRefusedStatement:
+      return kErrorInvalidSql;
+    case kLostTransaction:
+      return kErrorDatabaseError;
+    case kNameTaken:
+      return kErrorNameAlreadyExists;
+    case kFileNotFound:
+      return ToResult(FileError::kFileNotFound);
+    case kNoPermission:
+      return kErrorNoPermission;
+    case kFileIO:
+      return kErrorFileIO;
+    case kForeignFile:
+      return kErrorWorkspaceNotCompatible;
+  }
+  return kErrorDatabaseError;
 }
 
-HRESULT RefuseStatement(TextView why) {
-  return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId, why);
-}
+class Terms final : public ConnectionTerms {
+ public:
+  int64_t ApplicationId() const override { return kApplicationId; }
+
+  int AddFunctions(sqlite3* connection) const override {
+    const int code = RegisterFunctions(connection);
+    return code == SQLITE_OK ? RegisterAggregates(connection) : code;
+  }
+
+  std::string Rewrite(std::string_view sql) const override { return RewriteStatement(sql); }
+
+  HRESULT Report(const ConnectionFailure& failure) const override {
+    using enum ConnectionFailure::Kind;
+    if (failure.kind == kNotConnected)
+      return FdaCoreUtil::ChainError(CodeOf(failure), IWorkspace::kId);
+    ConnectionFailure said = failure;
+    if (failure.kind == kForeignFile) said.reason = "the file is not a workspace";
+    return FdaCoreUtil::ChainError(CodeOf(failure), IWorkspace::kId, said.Description());
+  }
+};
 
 }  // namespace
 
-int Database::NoteTableUse(void* database, int action, const char* table, const char*, const char*,
-                           const char*) {
-  TableUse* use = static_cast<Database*>(database)->compiling_;
-  if (!use) return SQLITE_OK;
-  if (action == SQLITE_READ) AddTable(use->read, table);
-  if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
-    AddTable(use->written, table);
-  }
-  return SQLITE_OK;
-}
-
-HRESULT Database::Compile(std::string_view sql, CompiledStatement& compiled) {
-  if (sql.find('\0') != sql.npos) return RefuseStatement(u"The statement holds a zero character.");
-  const std::string text = RewriteStatement(sql);
-  if (text.size() >= INT_MAX) return Fail(SQLITE_TOOBIG);
-
-  const char* rest = nullptr;
-  compiling_ = &compiled.use;
-  const int code = sqlite3_prepare_v2(connection_, text.c_str(), static_cast<int>(text.size() + 1),
-                                      &compiled.handle, &rest);
-  compiling_ = nullptr;
-  if (code != SQLITE_OK) return Fail(code);
-  if (!compiled.handle) return RefuseStatement(u"There is no statement to run.");
-  if (!HoldsNoStatement(rest)) return RefuseStatement(u"Only one statement can be run at a time.");
-
-  compiled.sql = sql;
-  compiled.writes = !sqlite3_stmt_readonly(compiled.handle);
-  compiled.use.changesSchema =
-      compiled.writes && Tokenize(sql)[0].IsAnyOf({"CREATE", "DROP", "ALTER", "VACUUM", "REINDEX"});
-  return S_OK;
-}
-
-HRESULT Database::Prepare(std::string_view sql, Statement& statement) {
-  statement = {};
-  RETURN_IF_FAILED(CheckOpen());
-  std::unique_ptr<CompiledStatement> compiled;
-  if (const auto found = idleBySql_.find(sql); found != idleBySql_.end()) {
-    compiled = std::move(*found->second);
-    idle_.erase(found->second);
-    idleBySql_.erase(found);
-  } else {
-    compiled = std::make_unique<CompiledStatement>();
-    RETURN_IF_FAILED(Compile(sql, *compiled));
-  }
-  statement = Statement(*this, std::move(compiled));
-  return S_OK;
-}
-
-HRESULT Database::ReadSchemaMark(SchemaMark& mark) {
-  mark.second = localSchemaChanges_;
-  return QueryInteger("PRAGMA schema_version", mark.first);
-}
-
-HRESULT Database::PrepareAfresh(std::string_view sql, Statement& statement) {
-  SchemaMark now;
-  RETURN_IF_FAILED(ReadSchemaMark(now));
-  if (now != compiledFor_) {
-    RETURN_IF_FAILED(RunOnce("SELECT 1 FROM sqlite_schema LIMIT 1"));  // makes SQLite read it again
-    idleBySql_.clear();
-    idle_.clear();
-    compiledFor_ = now;
-  }
-  return Prepare(sql, statement);
-}
-
-void Database::TakeBack(std::unique_ptr<CompiledStatement> compiled) {
-  if (sqlite3_db_handle(compiled->handle) != connection_ || compiled->use.changesSchema ||
-      compiled->sql.size() > kLongestCachedStatement || idleBySql_.contains(compiled->sql)) {
-    return;
-  }
-  sqlite3_reset(compiled->handle);
-  sqlite3_clear_bindings(compiled->handle);
-  idle_.push_front(std::move(compiled));
-  idleBySql_.emplace(idle_.front()->sql, idle_.begin());
-  if (idle_.size() > kCachedStatements) {
-    idleBySql_.erase(idle_.back()->sql);
-    idle_.pop_back();
-  }
-}
-
-void Database::DetachReaders(const TableUse* writer) {
-  // From the back, since each takes itself off the list.
-  for (size_t i = readers_.size(); i-- > 0;) {
-    if (!writer || writer->Disturbs(readers_[i]->Use())) readers_[i]->Detach();
-  }
-}
-
-HRESULT Database::Step(CompiledStatement& compiled) {
-  if (sqlite3_db_handle(compiled.handle) != connection_) return Fail(SQLITE_MISUSE);
-  if (compiled.writes) {
-    if (transactionLost_) return FailLostTransaction();
-    DetachReaders(&compiled.use);
-    localSchemaChanges_ += compiled.use.changesSchema;
-  }
-  const bool wasInTransaction = EngineInTransaction();
-  int code = sqlite3_step(compiled.handle);
-  if ((code & 0xFF) == SQLITE_BUSY && compiled.writes && !wasInTransaction && !readers_.empty()) {
-    // While a query holds on to an old state of the file, SQLite neither waits nor writes.
-    sqlite3_reset(compiled.handle);
-    DetachReaders(nullptr);
-    code = sqlite3_step(compiled.handle);
-  }
-  if (code == SQLITE_ROW) return S_OK;
-  if (code != SQLITE_DONE) return FailStep(compiled, code, wasInTransaction);
-  sqlite3_reset(compiled.handle);
-  return S_FALSE;
-}
-
-HRESULT Database::FailStep(CompiledStatement& compiled, int code, bool wasInTransaction) {
-  const HRESULT failure = Fail(code);
-  sqlite3_reset(compiled.handle);
-  if (wasInTransaction && !EngineInTransaction()) {
-    ++localSchemaChanges_;
-    lostBatches_ += batchOpen_;
-    transactionLost_ = !batchOpen_ || openScopes_ > 0;
-    batchOpen_ = false;
-    NoteRollback(true);
-  }
-  return failure;
-}
-
-HRESULT Database::RunOnce(std::string_view sql) {
-  Statement statement;
-  RETURN_IF_FAILED(Prepare(sql, statement));
-  return statement.Run();
-}
-
-HRESULT Database::Execute(std::string_view sql) {
-  RETURN_IF_FAILED(Flush());
-  return RunOnce(sql);
-}
-
-HRESULT Database::QueryInteger(std::string_view sql, int64_t& value) {
-  Statement statement;
-  RETURN_IF_FAILED(Prepare(sql, statement));
-  const HRESULT result = statement.Step();
-  value = result == S_OK ? statement.Column(0).Integer() : 0;
-  return FAILED(result) ? result : S_OK;
+const ConnectionTerms& WorkspaceTerms() {
+  static const Terms terms;
+  return terms;
 }
 
 }  // namespace morvath::sqlite

@@ -1,258 +1,31 @@
 #pragma once
 
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <list>
-#include <memory>
-#include <string>
-#include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <vector>
-
-#include "morvath/platform/com/hresult.h"
-#include "morvath/platform/framework/text/string.h"
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/com/text_view.h"
+#include "morvath/storage/sqlite/engine/connection.h"
 
 namespace morvath::sqlite {
 
 class EditJournal;
 
-/// A query that is part-way through its rows.
-class OpenReader {
+/// The terms of a workspace's file: its mark, the module's functions and rewriting of statements,
+/// and failures in the object model's codes, chained for `IWorkspace`.
+const ConnectionTerms& WorkspaceTerms();
+
+/// One connection to a workspace's file.
+class Database : public Connection {
  public:
-  virtual const TableUse& Use() const = 0;
-  /// Settles which rows are still to come, ends the query and leaves the database's list.
-  virtual void Detach() = 0;
+  Database() : Connection(WorkspaceTerms()) {}
 
- protected:
-  ~OpenReader() = default;
-};
-
-/// One connection to a workspace's file. Every failure is chained with SQLite's own words.
-///
-/// A write is durable when it returns, unless a caller's transaction is open or the write was
-/// deferred. Deferred writes share one transaction, the batch, which ends at the next `Flush`.
-class Database {
- public:
-  static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
-
-  Database() = default;
-  Database(const Database&) = delete;
-  /// Its owner may be half gone by now, so no listener hears this last rollback.
-  ~Database() {
-    onRollback_ = nullptr;
-    onSavepoint_ = nullptr;
-    onCommit_ = nullptr;
-    Close();
+  static HRESULT Publish(TextView draft, TextView path) {
+    return Connection::Publish(WorkspaceTerms(), draft, path);
   }
-
-  /// Makes a new file, to be named `path` by `Publish` once its first content is in: until then it
-  /// is a draft beside `path`, whose name `draft` receives, so that a process that dies meanwhile
-  /// leaves no file of that name. Leaves no draft behind when it fails.
-  HRESULT CreateDraft(TextView path, String& draft,
-                      std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
-  /// Gives a draft, closed, the name it was made for, unless a file has taken that name meanwhile.
-  /// The draft is gone either way.
-  static HRESULT Publish(TextView draft, TextView path);
-  /// Refuses, without touching it, a file that `Create` did not make.
-  HRESULT Open(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
-  /// Rolls back what is not committed. Statements that are still lent out fail from now on.
-  void Close();
-  bool IsOpen() const { return connection_ != nullptr; }
-  bool IsReadOnly() const;
-  /// Writes a consistent copy to a new file, which appears under its name only when whole.
-  HRESULT CopyTo(TextView path);
-
-  // ---- Statements
-
-  /// Compiles exactly one statement, through `RewriteStatement`, or finds it in the cache.
-  HRESULT Prepare(std::string_view sql, Statement& statement);
-  /// The same for a statement whose columns are asked about before it has run. SQLite notices a
-  /// changed schema only when a statement runs, so this first drops what was compiled for another.
-  HRESULT PrepareAfresh(std::string_view sql, Statement& statement);
-  /// Runs one statement to its end.
-  HRESULT Execute(std::string_view sql);
-  /// The first column of the first row; 0 when there is no row.
-  HRESULT QueryInteger(std::string_view sql, int64_t& value);
-
-  int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
-  int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }
-  /// Rows changed on this connection since it was opened.
-  int64_t TotalChangedRowCount() const { return sqlite3_total_changes64(connection_); }
-
-  /// Differs from an earlier one whenever the schema may, through this connection or another.
-  using SchemaMark = std::pair<int64_t, int64_t>;
-  HRESULT ReadSchemaMark(SchemaMark& mark);
-
-  /// A listed reader is detached before any write that could change what it has yet to see.
-  void AddReader(OpenReader& reader) { readers_.push_back(&reader); }
-  void RemoveReader(OpenReader& reader) { std::erase(readers_, &reader); }
-
-  // ---- Transactions
-
-  /// Whether writes now wait for someone else's commit. The batch does not count.
-  bool InTransaction() const;
-  /// S_FALSE when one is open already.
-  HRESULT Begin();
-  /// Both answer S_FALSE when none is open.
-  HRESULT Commit();
-  HRESULT Rollback();
-
-  /// Runs `work`, which returns an HRESULT, so that all of its writes happen or none does.
-  template <class Work>
-  HRESULT Atomically(Work work) {
-    Scope scope(*this);
-    RETURN_IF_FAILED(scope.Begin());
-    const HRESULT result = work();
-    RETURN_IF_FAILED(result);
-    RETURN_IF_FAILED(scope.Keep());
-    return result;
-  }
-
-  /// Runs `work` so that a statement that meets another connection's write fails at once, for a
-  /// caller that tries again after pauses of its own: waiting here as well would multiply the
-  /// waits.
-  template <class Work>
-  HRESULT WithoutWaiting(Work work) {
-    if (!connection_) return work();
-    sqlite3_busy_timeout(connection_, 0);
-    const HRESULT result = work();
-    sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout_.count()));
-    return result;
-  }
-
-  /// As Atomically, but the writes join the batch.
-  template <class Work>
-  HRESULT AtomicallyDeferred(Work work) {
-    RETURN_IF_FAILED(Defer());
-    ++flushHolds_;
-    const HRESULT result = Atomically(work);
-    --flushHolds_;
-    return result;
-  }
-
-  /// Lets the statements that follow join the batch, unless a transaction takes them anyway.
-  HRESULT Defer() { return batchOpen_ || InTransaction() ? S_OK : OpenBatch(); }
-  /// Commits the batch, if there is one.
-  HRESULT Flush();
-  /// Rolls the batch back, as a failure would, for a write that could not be undone alone. S_FALSE
-  /// when there is no batch, or a scope inside it is open.
-  HRESULT AbandonBatch();
-  /// How many batches a failure has rolled back. By it, a writer learns that its rows are gone.
-  int64_t LostBatches() const { return lostBatches_; }
-  /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
-  int64_t TransactionEnds() const { return transactionEnds_; }
-  /// Whether deferred writes are waiting for the next Flush.
-  bool InBatch() const { return batchOpen_; }
-  /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
-  /// after SQLite rolled a transaction back on its own: whatever was read from them is gone.
-  /// `wholeTransaction` tells whether the transaction ended with it; otherwise `since` is what the
-  /// savepoint listener answered when the savepoint rolled back to was made.
-  void OnRollback(std::function<void(bool wholeTransaction, uint64_t since)> listener) {
-    onRollback_ = std::move(listener);
-  }
-  /// Called as each savepoint is made, those of `Atomically` too. What it answers marks the
-  /// savepoint for the rollback listener.
-  void OnSavepoint(std::function<uint64_t()> listener) { onSavepoint_ = std::move(listener); }
-  /// Called after every commit that ends a transaction, the batch's too.
-  void OnCommit(std::function<void()> listener) { onCommit_ = std::move(listener); }
-
-  /// Savepoints that outlast a call, by a name that the caller quotes. Rolling back to one tells
-  /// the rollback listener; releasing the one that began the transaction commits it.
-  HRESULT Savepoint(std::string_view name);
-  HRESULT ReleaseSavepoint(std::string_view name);
-  /// Rolls back to the savepoint and, unless `keep` says otherwise, releases it.
-  enum class AfterRollback : uint8_t { kRelease, kKeep };
-  HRESULT RollbackToSavepoint(std::string_view name, AfterRollback after = AfterRollback::kRelease);
 
   /// The journal of the edit session that is open; null when none is. Not owned.
   EditJournal* Journal() const { return journal_; }
   void SetJournal(EditJournal* journal) { journal_ = journal; }
 
-  /// Chains the error for one of SQLite's result codes.
-  HRESULT Fail(int code) const;
-
  private:
-  friend class Statement;
-
-  /// A savepoint, or the transaction when there was none. It is rolled back unless it is kept.
-  class Scope {
-   public:
-    explicit Scope(Database& database) : database_(database) {}
-    Scope(const Scope&) = delete;
-    ~Scope();
-
-    HRESULT Begin();
-    HRESULT Keep();
-
-   private:
-    Database& database_;
-    bool open_ = false;
-    bool ownsTransaction_ = false;
-    /// Whether the batch, and no caller, owns the transaction around it.
-    bool inBatch_ = false;
-  };
-
-  using IdleStatements = std::list<std::unique_ptr<CompiledStatement>>;
-
-  HRESULT Connect(TextView path, std::chrono::milliseconds busyTimeout);
-  HRESULT Configure();
-  HRESULT CheckOpen() const;
-  static int NoteTableUse(void* database, int action, const char* table, const char*, const char*,
-                          const char*);
-  HRESULT Compile(std::string_view sql, CompiledStatement& compiled);
-  void TakeBack(std::unique_ptr<CompiledStatement> compiled);
-  HRESULT Step(CompiledStatement& compiled);
-  HRESULT FailStep(CompiledStatement& compiled, int code, bool wasInTransaction);
-  HRESULT FailLostTransaction() const;
-  /// Detaches the readers that `writer` disturbs; all of them when it is null.
-  void DetachReaders(const TableUse* writer);
-  HRESULT RunOnce(std::string_view sql);
-  HRESULT OpenBatch();
-  void NoteRollback(bool wholeTransaction, uint64_t since = 0);
-  HRESULT RunCommit();
-  /// Makes a savepoint, and keeps its mark.
-  HRESULT OpenSavepoint(std::string_view name);
-  /// The place of the latest savepoint of that name among those open; -1 when none is.
-  ptrdiff_t FindSavepoint(std::string_view name) const;
-  /// Forgets the savepoints from `place` on, as their release or the end of the transaction does.
-  void ForgetSavepoints(ptrdiff_t place = 0);
-  bool EngineInTransaction() const { return connection_ && !sqlite3_get_autocommit(connection_); }
-
-  sqlite3* connection_ = nullptr;
-  String path_;
-  /// How long a statement waits for another connection's write.
-  std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
-
-  IdleStatements idle_;  ///< the most recently used first
-  std::unordered_map<std::string_view, IdleStatements::iterator> idleBySql_;
-  TableUse* compiling_ = nullptr;
-  std::vector<OpenReader*> readers_;
-  /// The file's own count of schema changes goes back with a rollback; this one never does.
-  int64_t localSchemaChanges_ = 0;
-  std::function<void(bool, uint64_t)> onRollback_;
-  std::function<uint64_t()> onSavepoint_;
-  std::function<void()> onCommit_;
-  struct OpenedSavepoint {
-    std::string name;  ///< as SQLite matches it
-    uint64_t mark;
-  };
-  /// The savepoints open, the earliest first.
-  std::vector<OpenedSavepoint> savepoints_;
   EditJournal* journal_ = nullptr;
-  SchemaMark compiledFor_;
-
-  int openScopes_ = 0;
-  int flushHolds_ = 0;
-  bool batchOpen_ = false;
-  int64_t lostBatches_ = 0;
-  int64_t transactionEnds_ = 0;
-  /// SQLite rolled a transaction back on its own, as on a full disk, and its owner has not ended it
-  /// yet. Writes are refused meanwhile, since each would be committed alone.
-  bool transactionLost_ = false;
 };
 
 }  // namespace morvath::sqlite

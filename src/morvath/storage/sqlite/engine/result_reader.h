@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/platform/com/error_info.h"
-#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/connection.h"
 
 namespace morvath::sqlite {
 
@@ -18,7 +18,7 @@ namespace morvath::sqlite {
 /// deleted ones are passed over; otherwise the values themselves.
 class ResultReader final : private OpenReader {
  public:
-  explicit ResultReader(Database& database) : database_(database) {}
+  explicit ResultReader(Connection& database) : database_(database) {}
   ResultReader(const ResultReader&) = delete;
   ~ResultReader() { database_.RemoveReader(*this); }
 
@@ -56,7 +56,7 @@ class ResultReader final : private OpenReader {
   HRESULT KeepRow();
   StoredRow ViewOf(const Statement& statement);
 
-  Database& database_;
+  Connection& database_;
   Statement query_;
   /// The query stands on a row that has not been handed out.
   bool rowWaiting_ = false;

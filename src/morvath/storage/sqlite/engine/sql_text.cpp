@@ -1,7 +1,5 @@
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 #include "morvath/core/errors/chain_error.h"
@@ -37,51 +35,7 @@ bool StaysInItsPlace(const Tokens& tokens) {
   return depth == 0;
 }
 
-char16_t ClosingQuoteOf(char16_t c) {
-  return c == u'[' ? u']' : c == u'"' || c == u'`' ? c : u'\0';
-}
-
 }  // namespace
-
-std::string QuoteName(TextView name) {
-  const auto isPlain = [](char16_t c) { return IsAsciiLetter(c) || IsAsciiDigit(c) || c == u'_'; };
-  std::string bare = ToUtf8(name);
-  if (!name.empty() && !IsAsciiDigit(name[0]) && std::ranges::all_of(name, isPlain) &&
-      !sqlite3_keyword_check(bare.data(), static_cast<int>(bare.size()))) {
-    return bare;
-  }
-  String escaped(name);
-  escaped.Replace(u"\"", u"\"\"");
-  return '"' + ToUtf8(escaped) + '"';
-}
-
-String UnquoteName(TextView name) {
-  const char16_t quote = name.size() < 2 ? u'\0' : ClosingQuoteOf(name.front());
-  if (!quote || name.back() != quote) return name;
-  String inner(name.substr(1, name.size() - 2));
-  if (quote != u']') inner.Replace(String(2, quote), String(1, quote));
-  return inner;
-}
-
-std::vector<String> SplitQualifiedName(TextView name) {
-  std::vector<String> parts(1);
-  char16_t closing = 0;
-  for (const char16_t c : Trim(name)) {
-    if (c == u'.' && !closing) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back().push_back(c);
-    if (!closing) {
-      closing = ClosingQuoteOf(c);
-    } else if (c == closing) {
-      closing = 0;
-    }
-  }
-  return parts;
-}
-
-String BareName(TextView name) { return UnquoteName(SplitQualifiedName(name).back()); }
 
 std::vector<std::string_view> SplitList(std::string_view list) {
   const Tokens tokens = Tokenize(list);

@@ -9,20 +9,9 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/storage/sqlite/engine/sql_names.h"
 
 namespace morvath::sqlite {
-
-/// The name as a statement must spell it: bare when it is plain, else in double quotes.
-std::string QuoteName(TextView name);
-
-/// The name that a quoted one stands for. Any other text comes back as it is.
-String UnquoteName(TextView name);
-
-/// The parts of a qualified name as they are written, split at the dots outside quotes.
-std::vector<String> SplitQualifiedName(TextView name);
-
-/// The name without its qualifiers and quotes.
-String BareName(TextView name);
 
 /// The entries of a select list, split at the commas outside parentheses and quotes.
 std::vector<std::string_view> SplitList(std::string_view list);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "morvath/storage/sqlite/engine/database.h"
+#include "morvath/storage/sqlite/engine/connection.h"
 
 namespace morvath::sqlite {
 namespace {

@@ -12,7 +12,7 @@
 
 namespace morvath::sqlite {
 
-class Database;
+class Connection;
 
 /// The tables that a statement touches, each as the hash of its name.
 struct TableUse {
@@ -43,11 +43,11 @@ struct ColumnOrigin {
   std::string_view declaredType;
 };
 
-/// The loan of a compiled statement from `Database::Prepare`. It must not outlive the database.
+/// The loan of a compiled statement from `Connection::Prepare`. It must not outlive the connection.
 class Statement {
  public:
   Statement() = default;
-  Statement(Database& database, std::unique_ptr<CompiledStatement> compiled)
+  Statement(Connection& database, std::unique_ptr<CompiledStatement> compiled)
       : database_(&database), compiled_(std::move(compiled)) {}
   Statement(Statement&&) noexcept = default;
   Statement& operator=(Statement other) noexcept;
@@ -101,7 +101,7 @@ class Statement {
     if (code != SQLITE_OK) bindFailure_ = code;
   }
 
-  Database* database_ = nullptr;
+  Connection* database_ = nullptr;
   std::unique_ptr<CompiledStatement> compiled_;
   int bindFailure_ = SQLITE_OK;
 };

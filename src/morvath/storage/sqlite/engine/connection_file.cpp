@@ -7,27 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "morvath/core/errors/chain_error.h"
-#include "morvath/model/errors/general.h"
-#include "morvath/model/errors/workspace.h"
-#include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/descriptor.h"
 #include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
-#include "morvath/storage/sqlite/engine/aggregates.h"
-#include "morvath/storage/sqlite/engine/database.h"
-#include "morvath/storage/sqlite/engine/functions.h"
+#include "morvath/storage/sqlite/engine/connection.h"
 
 namespace morvath::sqlite {
 namespace {
 
 /// Ends the name of a file that is still being made.
 constexpr char16_t kDraftExtension[] = u"draft";
-
-/// "MRVT", in the file's header.
-constexpr int64_t kApplicationId = 0x4D525654;
 
 /// The file's own schema is not trusted, and a misspelt name in double quotes is no text.
 constexpr std::pair<int, int> kSwitches[] = {
@@ -46,37 +36,40 @@ constexpr const char* kSettings[] = {
     "PRAGMA temp_store = FILE",
 };
 
-HRESULT FailOnFile(HRESULT code, TextView path, const char* why) {
-  return FdaCoreUtil::ChainError(code, IWorkspace::kId, Format(u"%s: %s", path, why));
+using enum ConnectionFailure::Kind;
+
+HRESULT FailOnFile(const ConnectionTerms& terms, ConnectionFailure::Kind kind, TextView path,
+                   const char* why) {
+  return terms.Report({.kind = kind, .path = path, .reason = why});
 }
 
-HRESULT FailWithErrno(TextView path) {
+HRESULT FailWithErrno(const ConnectionTerms& terms, TextView path) {
   const int error = errno;
-  const HRESULT code = error == EEXIST                     ? kErrorNameAlreadyExists
-                       : error == ENOENT                   ? ToResult(kFileNotFound)
-                       : error == EACCES || error == EROFS ? kErrorNoPermission
-                                                           : kErrorFileIO;
-  return FailOnFile(code, path, std::strerror(error));
+  const ConnectionFailure::Kind kind = error == EEXIST                     ? kNameTaken
+                                       : error == ENOENT                   ? kFileNotFound
+                                       : error == EACCES || error == EROFS ? kNoPermission
+                                                                           : kFileIO;
+  return FailOnFile(terms, kind, path, std::strerror(error));
 }
 
-HRESULT CreateEmptyFile(TextView path) {
+HRESULT CreateEmptyFile(const ConnectionTerms& terms, TextView path) {
   const Descriptor file(
       ::open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  return file ? S_OK : FailWithErrno(path);
+  return file ? S_OK : FailWithErrno(terms, path);
 }
 
 /// A new empty file beside `path`, hidden, to be given that name once it is whole. A name that is
 /// taken is refused before anything is made.
-HRESULT CreateEmptyDraft(TextView path, String& draft) {
+HRESULT CreateEmptyDraft(const ConnectionTerms& terms, TextView path, String& draft) {
   struct stat status {};
   if (::lstat(NativePath(path).c_str(), &status) == 0) {
     errno = EEXIST;
-    return FailWithErrno(path);
+    return FailWithErrno(terms, path);
   }
   const FileSystemPath target(path);
   draft = FileSystemUtil::GenerateFileName(target.GetPath(), u"." + target.GetFile() + u"-",
                                            kDraftExtension);
-  return CreateEmptyFile(draft);
+  return CreateEmptyFile(terms, draft);
 }
 
 /// SQLite gives some names a meaning of their own, such as ":memory:" and "file:...".
@@ -106,10 +99,10 @@ std::string UriOf(const std::string& name) {
 
 }  // namespace
 
-HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) {
+HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout) {
   Close();
   path_ = path;
-  if (::access(NativePath(path).c_str(), R_OK) != 0) return FailWithErrno(path);
+  if (::access(NativePath(path).c_str(), R_OK) != 0) return FailWithErrno(terms_, path);
 
   constexpr int kFlags =
       SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
@@ -117,8 +110,7 @@ HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) 
   for (const auto& [option, value] : kSwitches) {
     if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
   }
-  if (code == SQLITE_OK) code = RegisterFunctions(connection_);
-  if (code == SQLITE_OK) code = RegisterAggregates(connection_);
+  if (code == SQLITE_OK) code = terms_.AddFunctions(connection_);
   if (code != SQLITE_OK) return Fail(code);
   busyTimeout_ = busyTimeout;
   sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout_.count()));
@@ -126,16 +118,17 @@ HRESULT Database::Connect(TextView path, std::chrono::milliseconds busyTimeout) 
   return S_OK;
 }
 
-HRESULT Database::Configure() {
+HRESULT Connection::Configure() {
   for (const char* setting : kSettings) RETURN_IF_FAILED(RunOnce(setting));
   return IsReadOnly() ? S_OK : RunOnce("PRAGMA journal_mode = WAL");
 }
 
-HRESULT Database::CreateDraft(TextView path, String& draft, std::chrono::milliseconds busyTimeout) {
-  RETURN_IF_FAILED(CreateEmptyDraft(path, draft));
+HRESULT Connection::CreateDraft(TextView path, String& draft,
+                                std::chrono::milliseconds busyTimeout) {
+  RETURN_IF_FAILED(CreateEmptyDraft(terms_, path, draft));
   const HRESULT result = [&] {
     RETURN_IF_FAILED(Connect(draft, busyTimeout));
-    RETURN_IF_FAILED(RunOnce("PRAGMA application_id = " + std::to_string(kApplicationId)));
+    RETURN_IF_FAILED(RunOnce("PRAGMA application_id = " + std::to_string(terms_.ApplicationId())));
     // The draft keeps the rollback journal: once its transaction is committed the file holds all of
     // it, with no log that would keep the draft's name. The published file takes the log on
     // opening.
@@ -149,11 +142,11 @@ HRESULT Database::CreateDraft(TextView path, String& draft, std::chrono::millise
   return result;
 }
 
-HRESULT Database::Publish(TextView draft, TextView path) {
+HRESULT Connection::Publish(const ConnectionTerms& terms, TextView draft, TextView path) {
   if (!FileSystemUtil::RenameFile(draft, path)) {
     const FileError error = FileSystemUtil::GetError();
     ::unlink(NativePath(draft).c_str());
-    return FailOnFile(error == kFileExists ? kErrorNameAlreadyExists : kErrorFileIO, path,
+    return FailOnFile(terms, error == kFileExists ? kNameTaken : kFileIO, path,
                       error == kFileExists ? "a file of that name was made meanwhile"
                                            : "the new file could not be given its name");
   }
@@ -161,19 +154,19 @@ HRESULT Database::Publish(TextView draft, TextView path) {
   return S_OK;
 }
 
-HRESULT Database::Open(TextView path, std::chrono::milliseconds busyTimeout) {
+HRESULT Connection::Open(TextView path, std::chrono::milliseconds busyTimeout) {
   const HRESULT result = [&] {
     RETURN_IF_FAILED(Connect(path, busyTimeout));
     int64_t applicationId = 0;
     RETURN_IF_FAILED(QueryInteger("PRAGMA application_id", applicationId));
-    if (applicationId == kApplicationId) return Configure();
-    return FailOnFile(kErrorWorkspaceNotCompatible, path, "the file is not a workspace");
+    if (applicationId == terms_.ApplicationId()) return Configure();
+    return FailOnFile(terms_, kForeignFile, path, "the file was not made for these terms");
   }();
   if (FAILED(result)) Close();
   return result;
 }
 
-void Database::Close() {
+void Connection::Close() {
   if (!connection_) return;
   // SQLite keeps the connection until its last statement is gone; it must hold no lock meanwhile.
   for (auto* lent = sqlite3_next_stmt(connection_, nullptr); lent;
@@ -191,32 +184,32 @@ void Database::Close() {
   if (rollsBack) NoteRollback(true);
 }
 
-bool Database::IsReadOnly() const {
+bool Connection::IsReadOnly() const {
   return connection_ && sqlite3_db_readonly(connection_, "main") == 1;
 }
 
-HRESULT Database::CheckOpen() const { return connection_ ? S_OK : Fail(SQLITE_MISUSE); }
+HRESULT Connection::CheckOpen() const { return connection_ ? S_OK : Fail(SQLITE_MISUSE); }
 
-HRESULT Database::CopyTo(TextView path) {
+HRESULT Connection::CopyTo(TextView path) {
   Statement copy;
   RETURN_IF_FAILED(Prepare("VACUUM INTO ?", copy));
   // The copy is written as a draft, so that a process that dies meanwhile leaves no part of one
   // under the name.
   String draft;
-  RETURN_IF_FAILED(CreateEmptyDraft(path, draft));
+  RETURN_IF_FAILED(CreateEmptyDraft(terms_, path, draft));
   const std::string name = PlainFileName(draft);
   copy.BindText(1, name);
   HRESULT result = copy.Run();
   // SQLite leaves it to the caller to bring such a copy to the disk.
   if (SUCCEEDED(result)) {
     const Descriptor file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file || ::fsync(file.Get()) != 0) result = FailWithErrno(path);
+    if (!file || ::fsync(file.Get()) != 0) result = FailWithErrno(terms_, path);
   }
   if (FAILED(result)) {
     ::unlink(name.c_str());
     return result;
   }
-  return Publish(draft, path);
+  return Publish(terms_, draft, path);
 }
 
 }  // namespace morvath::sqlite

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "morvath/storage/sqlite/engine/database.h"
-#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/storage/sqlite/engine/sql_names.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -31,18 +31,18 @@ std::string SavepointKey(std::string_view name) {
 
 }  // namespace
 
-bool Database::InTransaction() const {
+bool Connection::InTransaction() const {
   return openScopes_ > 0 || transactionLost_ || (EngineInTransaction() && !batchOpen_);
 }
 
-HRESULT Database::Begin() { return InTransaction() ? S_FALSE : Execute(kBegin); }
+HRESULT Connection::Begin() { return InTransaction() ? S_FALSE : Execute(kBegin); }
 
-HRESULT Database::Commit() {
+HRESULT Connection::Commit() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
   return transactionLost_ ? FailLostTransaction() : RunCommit();
 }
 
-HRESULT Database::Rollback() {
+HRESULT Connection::Rollback() {
   if (!InTransaction() || openScopes_ > 0) return S_FALSE;
   ++localSchemaChanges_;
   const HRESULT result = std::exchange(transactionLost_, false) ? S_OK : RunOnce("ROLLBACK");
@@ -50,13 +50,13 @@ HRESULT Database::Rollback() {
   return result;
 }
 
-void Database::NoteRollback(bool wholeTransaction, uint64_t since) {
+void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
   if (wholeTransaction) ForgetSavepoints();
   if (onRollback_) onRollback_(wholeTransaction, wholeTransaction ? 0 : since);
 }
 
-HRESULT Database::RunCommit() {
+HRESULT Connection::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
   ++transactionEnds_;
   ForgetSavepoints();
@@ -64,13 +64,13 @@ HRESULT Database::RunCommit() {
   return S_OK;
 }
 
-HRESULT Database::OpenSavepoint(std::string_view name) {
+HRESULT Connection::OpenSavepoint(std::string_view name) {
   RETURN_IF_FAILED(RunOnce("SAVEPOINT " + std::string(name)));
   savepoints_.push_back({SavepointKey(name), onSavepoint_ ? onSavepoint_() : 0});
   return S_OK;
 }
 
-ptrdiff_t Database::FindSavepoint(std::string_view name) const {
+ptrdiff_t Connection::FindSavepoint(std::string_view name) const {
   const std::string key = SavepointKey(name);
   for (ptrdiff_t place = std::ssize(savepoints_) - 1; place >= 0; --place) {
     if (savepoints_[place].name == key) return place;
@@ -78,17 +78,17 @@ ptrdiff_t Database::FindSavepoint(std::string_view name) const {
   return -1;
 }
 
-void Database::ForgetSavepoints(ptrdiff_t place) {
+void Connection::ForgetSavepoints(ptrdiff_t place) {
   savepoints_.erase(savepoints_.begin() + std::clamp<ptrdiff_t>(place, 0, std::ssize(savepoints_)),
                     savepoints_.end());
 }
 
-HRESULT Database::Savepoint(std::string_view name) {
+HRESULT Connection::Savepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   return OpenSavepoint(name);
 }
 
-HRESULT Database::ReleaseSavepoint(std::string_view name) {
+HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   if (transactionLost_) return FailLostTransaction();
   const bool wasInTransaction = EngineInTransaction();
   RETURN_IF_FAILED(RunOnce("RELEASE " + std::string(name)));
@@ -102,7 +102,7 @@ HRESULT Database::ReleaseSavepoint(std::string_view name) {
   return S_OK;
 }
 
-HRESULT Database::RollbackToSavepoint(std::string_view name, AfterRollback after) {
+HRESULT Connection::RollbackToSavepoint(std::string_view name, AfterRollback after) {
   if (transactionLost_) return FailLostTransaction();
   ++localSchemaChanges_;
   RETURN_IF_FAILED(RunOnce("ROLLBACK TO " + std::string(name)));
@@ -114,20 +114,20 @@ HRESULT Database::RollbackToSavepoint(std::string_view name, AfterRollback after
   return after == AfterRollback::kKeep ? S_OK : ReleaseSavepoint(name);
 }
 
-HRESULT Database::OpenBatch() {
+HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
   batchOpen_ = true;
   return S_OK;
 }
 
-HRESULT Database::Flush() {
+HRESULT Connection::Flush() {
   if (!batchOpen_ || openScopes_ > 0 || flushHolds_ > 0) return S_OK;
   RETURN_IF_FAILED(RunCommit());
   batchOpen_ = false;
   return S_OK;
 }
 
-HRESULT Database::AbandonBatch() {
+HRESULT Connection::AbandonBatch() {
   if (!batchOpen_ || openScopes_ > 0) return S_FALSE;
   ++localSchemaChanges_;
   const HRESULT result = RunOnce("ROLLBACK");
@@ -137,7 +137,7 @@ HRESULT Database::AbandonBatch() {
   return result;
 }
 
-HRESULT Database::Scope::Begin() {
+HRESULT Connection::Scope::Begin() {
   if (database_.transactionLost_) return database_.FailLostTransaction();
   RETURN_IF_FAILED(database_.Flush());
   ownsTransaction_ = !database_.EngineInTransaction();
@@ -148,7 +148,7 @@ HRESULT Database::Scope::Begin() {
   return S_OK;
 }
 
-HRESULT Database::Scope::Keep() {
+HRESULT Connection::Scope::Keep() {
   if (database_.transactionLost_) return database_.FailLostTransaction();
   RETURN_IF_FAILED(ownsTransaction_ ? database_.RunCommit() : database_.ReleaseSavepoint(kScope));
   open_ = false;
@@ -156,7 +156,7 @@ HRESULT Database::Scope::Keep() {
   return S_OK;
 }
 
-Database::Scope::~Scope() {
+Connection::Scope::~Scope() {
   if (!open_) return;
   --database_.openScopes_;
   if (database_.transactionLost_) {

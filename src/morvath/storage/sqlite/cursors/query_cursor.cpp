@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
 #include "morvath/storage/sqlite/schema/values.h"
 
 namespace morvath::sqlite {

@@ -1,7 +1,7 @@
 #include "morvath/model/workspace/query_def.h"
 
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
 
 namespace morvath::sqlite {
 namespace {

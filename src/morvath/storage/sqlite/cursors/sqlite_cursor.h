@@ -14,7 +14,7 @@
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
-#include "morvath/storage/sqlite/engine/result_reader.h"
+#include "morvath/platform/sqlite/result_reader.h"
 #include "morvath/storage/sqlite/schema/column.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/platform/framework/text/string.h"
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/sqlite/statement.h"
 
 namespace morvath::sqlite {
 

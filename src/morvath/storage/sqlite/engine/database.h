@@ -1,7 +1,7 @@
 #pragma once
 
 #include "morvath/platform/com/text_view.h"
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/sqlite/stored_value.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"
-#include "morvath/storage/sqlite/engine/stored_value.h"
 
 namespace morvath::sqlite {
 namespace {

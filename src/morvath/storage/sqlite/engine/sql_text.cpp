@@ -6,7 +6,7 @@
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/text/format.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/engine/statement_rewriting.h"
 
 namespace morvath::sqlite {

@@ -9,7 +9,7 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
-#include "morvath/storage/sqlite/engine/sql_names.h"
+#include "morvath/platform/sqlite/sql_names.h"
 
 namespace morvath::sqlite {
 

@@ -7,8 +7,8 @@
 
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/engine/functions.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
 
 namespace morvath::sqlite {
 namespace {

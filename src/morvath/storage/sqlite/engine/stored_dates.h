@@ -9,7 +9,7 @@
 
 #include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/platform/framework/time/ole_date.h"
-#include "morvath/storage/sqlite/engine/stored_value.h"
+#include "morvath/platform/sqlite/stored_value.h"
 
 namespace morvath::sqlite {
 

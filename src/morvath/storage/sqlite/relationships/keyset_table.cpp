@@ -16,8 +16,8 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/sqlite/statement.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
-#include "morvath/storage/sqlite/engine/statement.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 

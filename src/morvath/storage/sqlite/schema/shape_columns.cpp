@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/sqlite/statement.h"
 
 namespace morvath::sqlite {
 namespace {

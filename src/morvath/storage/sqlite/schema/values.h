@@ -5,7 +5,7 @@
 #include <string>
 
 #include "morvath/platform/com/variant.h"
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/sqlite/statement.h"
 #include "morvath/storage/sqlite/schema/column.h"
 
 namespace morvath::sqlite {

@@ -5,10 +5,10 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/platform/sqlite/statement.h"
 #include "morvath/storage/sqlite/cursors/query_cursor.h"
 #include "morvath/storage/sqlite/engine/database.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
-#include "morvath/storage/sqlite/engine/statement.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {

@@ -25,10 +25,10 @@
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/validation_errors.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {

@@ -5,8 +5,8 @@
 
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/workspace.h"
+#include "morvath/platform/sqlite/statement.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
-#include "morvath/storage/sqlite/engine/statement.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 #include "morvath/workspace/sequences/sequence.h"
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "morvath/model/errors/editing.h"
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {

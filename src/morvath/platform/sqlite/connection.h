@@ -14,7 +14,7 @@
 
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/sqlite/statement.h"
 
 namespace morvath::sqlite {
 

@@ -1,4 +1,4 @@
-#include "morvath/storage/sqlite/engine/result_reader.h"
+#include "morvath/platform/sqlite/result_reader.h"
 
 #include <utility>
 

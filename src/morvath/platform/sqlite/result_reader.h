@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvath/platform/com/error_info.h"
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "morvath/platform/com/hresult.h"
-#include "morvath/storage/sqlite/engine/stored_value.h"
+#include "morvath/platform/sqlite/stored_value.h"
 
 namespace morvath::sqlite {
 

@@ -1,11 +1,11 @@
 // Compiling, caching and running statements.
 
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 
 namespace morvath::sqlite {
 namespace {

@@ -11,7 +11,7 @@
 #include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
 namespace {

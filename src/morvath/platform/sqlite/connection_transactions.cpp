@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "morvath/storage/sqlite/engine/connection.h"
-#include "morvath/storage/sqlite/engine/sql_names.h"
+#include "morvath/platform/sqlite/connection.h"
+#include "morvath/platform/sqlite/sql_names.h"
 
 namespace morvath::sqlite {
 namespace {

@@ -1,6 +1,6 @@
 // Failures, in the terms of the connection's owner.
 
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
 

@@ -1,4 +1,4 @@
-#include "morvath/storage/sqlite/engine/sql_tokens.h"
+#include "morvath/platform/sqlite/sql_tokens.h"
 
 #include <algorithm>
 

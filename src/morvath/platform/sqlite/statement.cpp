@@ -1,9 +1,9 @@
-#include "morvath/storage/sqlite/engine/statement.h"
+#include "morvath/platform/sqlite/statement.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "morvath/storage/sqlite/engine/connection.h"
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
 namespace {

@@ -1,4 +1,4 @@
-#include "morvath/storage/sqlite/engine/sql_names.h"
+#include "morvath/platform/sqlite/sql_names.h"
 
 #include <sqlite3.h>
 

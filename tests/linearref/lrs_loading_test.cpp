@@ -7,11 +7,17 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/linearref/definition/lrs.h"
 #include "morvath/linearref/queries/workspace_utils.h"
+#include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/location_referencing.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath::VettorLocationReferencing {
@@ -231,6 +237,82 @@ TEST(LrsWorkspaceHelpers, ListTheFieldsThatARuleExamines) {
             (std::vector<String>{u"name", u"routeid"}));
   std::vector<String> given = {u"b", u"a"};
   EXPECT_EQ(StringUtils::GetTableFieldNames(nullptr, given), (std::vector<String>{u"b", u"a"}));
+}
+
+class NameList final : public Implements<IEnumDatasetName> {
+ public:
+  explicit NameList(std::vector<IDatasetNamePtr> names) : names_(std::move(names)) {}
+
+  HRESULT Next(IDatasetName** name) override {
+    if (next_ >= names_.size()) return ClearOut(name) == S_OK ? S_FALSE : E_POINTER;
+    return Answer(name, names_[next_++]);
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+ private:
+  std::vector<IDatasetNamePtr> names_;
+  size_t next_ = 0;
+};
+
+/// A server's workspace, whose tables carry their owners, as far as its names go.
+class QualifiedWorkspace final
+    : public Implements<StubWorkspace, IWorkspace2, IQualifiedTableNames> {
+ public:
+  explicit QualifiedWorkspace(std::vector<std::pair<String, int32_t>> tables)
+      : tables_(std::move(tables)) {}
+
+  HRESULT get_DatasetNames(qeltDatasetType type, IEnumDatasetName** names) override {
+    std::vector<IDatasetNamePtr> listed;
+    for (const auto& [name, classId] : tables_) {
+      const auto tableName = CreateObject<IDatasetName>(kTableNameClass);
+      RETURN_IF_FAILED(tableName->put_Name(name));
+      RETURN_IF_FAILED(IObjectClassNamePtr(tableName)->put_ObjectClassID(classId));
+      if (type == qeltDTTable) listed.push_back(tableName);
+    }
+    return Answer(names, MakeObject<NameList>(std::move(listed)));
+  }
+  HRESULT get_NameExists(qeltDatasetType, TextView name, VARIANT_BOOL* exists) override {
+    asked.emplace_back(name);
+    bool found = false;
+    for (const auto& table : tables_) found = found || table.first == name;
+    return Answer(exists, found);
+  }
+
+  std::vector<String> asked;
+
+ private:
+  std::vector<std::pair<String, int32_t>> tables_;
+};
+
+TEST(LrsWorkspaceHelpers, FindTheMetadataTablesOfEveryOwner) {
+  const auto workspace = MakeObject<QualifiedWorkspace>(
+      std::vector<std::pair<String, int32_t>>{{u"OWNER.LRS_METADATA", 12},
+                                              {u"Lrs_Metadata", 13},
+                                              {u"OTHER.Lrs_Metadata", 14},
+                                              {u"OWNER.Lrs_Metadata_Old", 15},
+                                              {u"db.owner.lrs_metadata", 16}});
+  IWorkspacePtr held(workspace);
+  std::vector<LrsMetadataTableEntry> entries;
+  ASSERT_EQ(StringUtils::FindLrsMetadataTables(held, entries), S_OK);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].prefix, u"OWNER.");
+  EXPECT_EQ(entries[0].tableName, u"Lrs_Metadata");
+  EXPECT_EQ(entries[0].nameValue, 12);
+  EXPECT_TRUE(entries[0].name);
+  EXPECT_EQ(entries[1].prefix, u"OTHER.");
+  EXPECT_EQ(entries[2].prefix, u"db.owner.");
+  EXPECT_EQ(entries[2].nameValue, 16);
+
+  EXPECT_FALSE(StringUtils::LrsMetadataTableExists(u"OWNER.", held));
+  EXPECT_TRUE(StringUtils::LrsMetadataTableExists(u"OTHER.", held));
+  EXPECT_TRUE(StringUtils::LrsMetadataTableExists(u"", held));
+  EXPECT_EQ(workspace->asked,
+            (std::vector<String>{u"OWNER.Lrs_Metadata", u"OTHER.Lrs_Metadata", u"Lrs_Metadata"}));
+  EXPECT_FALSE(StringUtils::WorkspaceTableExists(BString(u"Lrs_Metadata"), u"",
+                                                 IWorkspacePtr(MakeObject<StubWorkspace>())));
 }
 
 }  // namespace

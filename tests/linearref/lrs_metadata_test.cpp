@@ -211,6 +211,24 @@ TEST(LrsMetadata, ReadsEventTables) {
   EXPECT_FALSE(EventTableOf(u"IsPointEvent='1'")->IsPointEvent);
 }
 
+TEST(LrsMetadata, ACopiedDefinitionChangesApartFromItsOriginal) {
+  VettorLrs original = Read(
+      u"<Lrs Name='Roads'><Networks><Network NetworkId='3'><EventTables>"
+      u"<EventTable FeatureClassName='Pavement'/></EventTables></Network></Networks></Lrs>");
+  original.Values = std::make_unique<std::vector<Variant>>(std::vector<Variant>{Variant(1.5)});
+
+  VettorLrs copy = original;
+  ASSERT_EQ(copy.Networks.size(), 1u);
+  EXPECT_NE(copy.Networks[0].get(), original.Networks[0].get());
+  copy.Networks[0]->EventTables[0]->LocalTableName = u"Pavement_1";
+  copy.Networks[0]->NetworkId = 4;
+  (*copy.Values)[0] = Variant(2.5);
+  EXPECT_EQ(original.Networks[0]->EventTables[0]->LocalTableName, u"");
+  EXPECT_EQ(original.Networks[0]->NetworkId, 3);
+  EXPECT_EQ((*original.Values)[0].AsDouble(), 1.5);
+  EXPECT_EQ(copy.Name, u"Roads");
+}
+
 TEST(LrsMetadata, RefusesTextThatIsNoXml) {
   VettorLrs lrs;
   lrs.Name = u"kept";

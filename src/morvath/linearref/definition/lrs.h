@@ -91,7 +91,8 @@ using VettorLrsList = std::vector<std::unique_ptr<class VettorLrs>>;
 
 /// One linear-referencing system. The members are public: the readers of its metadata fill them,
 /// and its users read them. A check may change the table and field names of the definitions that it
-/// loaded for its own run.
+/// loaded for its own run; a copy is a definition of its own, whose changes the original does not
+/// see. The data manager it points to is shared.
 class VettorLrs : public VettorLrsBaseKivObject {
  public:
   GUID LrsId{};
@@ -104,7 +105,7 @@ class VettorLrs : public VettorLrsBaseKivObject {
   String RedlineFCName;
   VettorLrsFieldNames FieldNames;
   /// In the metadata's order.
-  std::vector<std::unique_ptr<VettorLrsNetwork>> Networks;
+  OwnedRecords<VettorLrsNetwork> Networks;
   bool ConflictPreventionEnabled = false;
   String DefaultVersionName;
   bool AllowLockTransfer = false;

@@ -42,6 +42,27 @@ enum class VettorLrsReferenceOffsetType : int32_t {
 /// 9 meters, 10 kilometers, 11 decimal degrees, 12 decimeters.
 inline constexpr int32_t kLrsUnitMiles = 5;
 
+/// The records that a definition owns, one owner each. A copy of the list owns copies of the
+/// records, so that a copied definition can be changed apart from the one it was copied from.
+template <class Record>
+class OwnedRecords : public std::vector<std::unique_ptr<Record>> {
+ public:
+  OwnedRecords() = default;
+  OwnedRecords(const OwnedRecords& other) : std::vector<std::unique_ptr<Record>>() {
+    this->reserve(other.size());
+    for (const auto& record : other) {
+      this->push_back(record ? std::make_unique<Record>(*record) : nullptr);
+    }
+  }
+  OwnedRecords(OwnedRecords&&) noexcept = default;
+  OwnedRecords& operator=(const OwnedRecords& other) {
+    if (this != &other) *this = OwnedRecords(other);
+    return *this;
+  }
+  OwnedRecords& operator=(OwnedRecords&&) noexcept = default;
+  ~OwnedRecords() = default;
+};
+
 /// One part of a route id that is composed of several fields.
 struct VettorLrsNetworkFieldName {
   String Name;
@@ -158,9 +179,9 @@ struct VettorLrsNetwork {
   bool AutoGenerateRouteId = false;
   bool AutoGenerateRouteName = false;
   /// The parts of a composed route id, in the metadata's order.
-  std::vector<std::unique_ptr<VettorLrsNetworkFieldName>> RouteFieldNames;
-  std::vector<std::unique_ptr<VettorLrsRoutePriorityRule>> RoutePriorityRules;
-  std::vector<std::unique_ptr<VettorLrsEventTable>> EventTables;
+  OwnedRecords<VettorLrsNetworkFieldName> RouteFieldNames;
+  OwnedRecords<VettorLrsRoutePriorityRule> RoutePriorityRules;
+  OwnedRecords<VettorLrsEventTable> EventTables;
 
   /// Reads the attributes and children of a "Network" element. A network with a route name field,
   /// without lines, not derived and without generated route names then generates its route ids.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/json/json_writer.h"
@@ -536,6 +538,38 @@ TEST(GeoJsonReader, WidensAFieldToHoldEveryLaterValue) {
     EXPECT_EQ(rows[0][field], first) << later;
     EXPECT_EQ(rows[1][field], second) << later;
   }
+}
+
+TEST(GeoJsonReader, KeepsTheZOfPositionsThatHaveOne) {
+  const auto zOf = [](IRecordSet* records) {
+    std::vector<double> zs;
+    for (const auto& row : RowsOf(records)) {
+      const IPointPtr point(ObjectOf<IGeometry>(row[0]));
+      zs.push_back(point ? ValueOf(point, &IPoint::get_Z) : -1);
+    }
+    return zs;
+  };
+  IRecordSetPtr records;
+  ASSERT_OK(
+      ReadGeoJson(uR"({"features": [
+      {"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": null},
+      {"geometry": {"type": "Point", "coordinates": [3, 4, 5.5]}, "properties": null}]})",
+                  records));
+  const auto shape = FieldAt(ObjectOf(records, &IRecordSet::get_Fields), 0);
+  EXPECT_TRUE(FlagOf(ObjectOf(shape, &IField::get_GeometryDef), &IGeometryDef::get_HasZ));
+  const std::vector<double> zs = zOf(records);
+  ASSERT_EQ(zs.size(), 2u);
+  EXPECT_TRUE(std::isnan(zs[0]));
+  EXPECT_EQ(zs[1], 5.5);
+
+  // Without a Z anywhere the shapes have none.
+  ASSERT_OK(
+      ReadGeoJson(uR"({"features": [
+      {"geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}}]})",
+                  records));
+  EXPECT_FALSE(FlagOf(
+      ObjectOf(FieldAt(ObjectOf(records, &IRecordSet::get_Fields), 0), &IField::get_GeometryDef),
+      &IGeometryDef::get_HasZ));
 }
 
 TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {

@@ -214,6 +214,33 @@ HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeom
   return S_OK;
 }
 
+/// Whether the first position of the feature's geometry has a third number, a Z.
+bool StartsWithZ(IJSONObject* feature) {
+  IJSONObjectPtr geometry;
+  IJSONArrayPtr coordinates;
+  if (feature->TryGetObject(Names::gGeometryName, &geometry) != S_OK || !geometry ||
+      geometry->TryGetArray(u"coordinates", &coordinates) != S_OK) {
+    return false;
+  }
+  // Down the first elements to the innermost array, which is a position.
+  for (IJSONArrayPtr inner; coordinates->TryGetArray(0, &inner) == S_OK && inner;)
+    coordinates = std::move(inner);
+  return ValueOf(coordinates, &IJSONArray::get_Count) > 2;
+}
+
+/// Whether a feature of `type` has a position with a Z. The record set's shapes keep their Z only
+/// when its geometry definition has Z, and a class made from its fields too.
+bool AnyStartsWithZ(IJSONArray* features, qeltGeometryType type) {
+  const int32_t count = ValueOf(features, &IJSONArray::get_Count);
+  for (int32_t i = 0; i < count; ++i) {
+    IJSONObjectPtr feature;
+    if (features->PeekObject(i, &feature) != S_OK || !feature) continue;
+    const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
+    if (kind && *kind == type && StartsWithZ(feature)) return true;
+  }
+  return false;
+}
+
 HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryType type,
                         ISpatialReference* reference, IFields* inputFields, IFieldsPtr& result) {
   const auto fields = CreateObject<IFieldsEdit>(kFieldsClass);
@@ -236,6 +263,7 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryT
   if (!shape || !definition) return E_OUTOFMEMORY;
   RETURN_IF_FAILED(definition->putref_SpatialReference(reference));
   RETURN_IF_FAILED(definition->put_GeometryType(type));
+  if (AnyStartsWithZ(features, type)) RETURN_IF_FAILED(definition->put_HasZ(VARIANT_TRUE));
   RETURN_IF_FAILED(shape->put_Name(u"Shape"));
   RETURN_IF_FAILED(shape->put_AliasName(u"Shape"));
   RETURN_IF_FAILED(shape->put_Type(qeltFieldTypeGeometry));

@@ -32,6 +32,7 @@
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_reader.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/record_set.h"
@@ -39,6 +40,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/field_checker.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/streams/blob_stream.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
@@ -64,8 +66,16 @@ IJSONObjectPtr ReadCollection(const std::filesystem::path& path) {
   }
   std::ostringstream text;
   text << file.rdbuf();
-  const auto collection = CreateObject<IJSONObject>(kJSONObjectClass);
-  const HRESULT parsed = collection->ParseString(FromUtf8(text.str()));
+  const std::string bytes = text.str();
+  // The reader takes the bytes as they are, and refuses those that are not UTF-8.
+  const auto stream = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  if (bytes.size() > UINT32_MAX) throw std::runtime_error(path.string() + " is too large");
+  Check(stream->ImportFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())),
+        "ImportFromMemory");
+  IJSONObjectPtr collection;
+  HRESULT parsed = reader->ReadFrom(IStreamPtr(stream));
+  if (SUCCEEDED(parsed)) parsed = reader->ReadObject(&collection);
   if (FAILED(parsed)) {
     throw std::runtime_error(path.string() + " is not JSON: " + ToUtf8(TakeErrorDescription()));
   }

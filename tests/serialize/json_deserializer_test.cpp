@@ -8,6 +8,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/services.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
@@ -15,6 +16,7 @@
 #include "morvath/model/json/json_reader.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/server/downloader.h"
+#include "morvath/model/streams/blob_stream.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -23,6 +25,7 @@
 #include "morvath/serialize/json/query_parameters.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/json_objects.h"
 #include "support/temp_folder.h"
 
 namespace morvath {
@@ -116,6 +119,30 @@ TEST(JsonDeserializer, ReadsARecordSetFromTheReaderOrTheFileItNames) {
   EXPECT_EQ(
       JSONDeserializerKivImpl::ReadRecordSet(nullptr, nullptr, nullptr, nullptr, &records, nullptr),
       E_INVALIDARG);
+}
+
+TEST(JsonDeserializer, RefusesAFileThatIsNotUtf8AsTheReaderDoesItsBytes) {
+  const TempFolder folder;
+  const String path = folder / u"latin.json";
+  // "é" in Latin-1, which is no UTF-8.
+  const std::string bytes = "{\"features\": [],\n \"name\": \"caf\xE9\"}";
+  ASSERT_TRUE(FileSystemUtil::WriteWholeFile(path, bytes));
+  IRecordSetPtr records;
+  TakeErrorDescriptions();  // what earlier calls left
+  EXPECT_EQ(JSONDeserializerKivImpl::ToRecordSet(nullptr,
+                                                 ParseJsonObject(uR"({"url": ")" + path + u"\"}"),
+                                                 nullptr, nullptr, &records, nullptr),
+            kErrorInvalidJson);
+  EXPECT_FALSE(records);
+  const std::vector<std::string> fromFile = TakeErrorDescriptions();
+  EXPECT_EQ(fromFile, std::vector<std::string>{
+                          "The JSON holds bytes that are not UTF-8 at line 2, position 10."});
+
+  const auto stream = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+  ASSERT_OK(stream->ImportFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  EXPECT_EQ(reader->ReadFrom(IStreamPtr(stream)), kErrorInvalidJson);
+  EXPECT_EQ(TakeErrorDescriptions(), fromFile);
 }
 
 /// A host's downloader that "downloads" one text, and remembers where it put it.

@@ -85,6 +85,8 @@ class FaultFinder {
   /// Whether it stopped at a number that is written well but lies outside what a double holds, or
   /// is whole and outside 64 bits.
   bool FoundOutOfRange() const { return outOfRange_; }
+  /// Whether it stopped at a token that holds bytes that are not UTF-8.
+  bool FoundNotUtf8() const { return notUtf8_; }
 
  private:
   void SkipBlanks() { at_ = std::min(text_.find_first_not_of(" \t\r\n", at_), text_.size()); }
@@ -107,8 +109,9 @@ class FaultFinder {
     const size_t end = TokenEnd();
     if (end == at_) return false;
     const std::string_view token = text_.substr(at_, end - at_);
-    if (parser_.parse(token.data(), token.size()).error()) {
+    if (const simdjson::error_code error = parser_.parse(token.data(), token.size()).error()) {
       outOfRange_ = IsNumberText(token);
+      notUtf8_ = error == simdjson::UTF8_ERROR;
       return false;
     }
     at_ = end;
@@ -136,6 +139,7 @@ class FaultFinder {
   size_t at_ = 0;
   bool tooDeep_ = false;
   bool outOfRange_ = false;
+  bool notUtf8_ = false;
   simdjson::dom::parser parser_;
 };
 
@@ -145,6 +149,7 @@ HRESULT ReportFault(std::string_view text, const GUID& iid) {
   const std::string_view line = before.substr(before.rfind('\n') + 1);
   const char* fault = finder.FoundTooDeep()      ? "is nested too deeply"
                       : finder.FoundOutOfRange() ? "holds a number out of range"
+                      : finder.FoundNotUtf8()    ? "holds bytes that are not UTF-8"
                                                  : "is not valid";
   return ReportError(kErrorInvalidJson, iid,
                      Format(u"The JSON %s at line %d, position %d.", fault,

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "morvath/core/values/property_sets.h"
@@ -7,8 +9,10 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/json/json_object.h"
+#include "morvath/model/json/json_reader.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/server/downloader.h"
+#include "morvath/model/streams/blob_stream.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/case_folding.h"
@@ -50,6 +54,18 @@ HRESULT Download(TextView url, BString& path) {
   downloader->put_TimeoutSeconds(timeout);
   if (FAILED(downloaded)) FileSystemUtil::DeleteFileW(path);
   return downloaded;
+}
+
+/// The object that a file's bytes hold. The bytes go to the reader as they stand, so that bytes
+/// that are not UTF-8 are refused as they are from any other stream, rather than becoming U+FFFD.
+HRESULT ParseFileBytes(const std::string& bytes, IJSONObjectPtr& object) {
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) return E_OUTOFMEMORY;
+  const auto blob = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  if (!blob || !reader) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(blob->ImportFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  RETURN_IF_FAILED(reader->ReadFrom(IStreamPtr(blob)));
+  return reader->ReadObject(&object);
 }
 
 }  // namespace
@@ -153,9 +169,8 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImpl(IJSONConverterGeometry* convert
   const bool read = FileSystemUtil::ReadWholeFile(path, &bytes);
   if (!local) FileSystemUtil::DeleteFileW(path);
   if (!read) return E_FAIL;
-  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
-  if (!object) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(object->ParseString(FromUtf8(bytes)));
+  IJSONObjectPtr object;
+  RETURN_IF_FAILED(ParseFileBytes(bytes, object));
   return ToRecordSetImpl(converter, object, inputFields, options, records, mapping);
 }
 

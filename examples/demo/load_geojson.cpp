@@ -85,8 +85,15 @@ IJSONObjectPtr ReadCollection(const std::filesystem::path& path) {
 /// What the file holds, as the reader will be judged against it.
 struct Contents {
   int32_t features = 0;
+  int32_t identified = 0;  ///< features with an "id"
+  bool bounded = false;    ///< whether the collection has a "bbox"
   std::set<String> properties;
 };
+
+bool HasMember(IJSONObject* object, TextView name) {
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  return SUCCEEDED(object->MemberExists(name, &exists)) && exists;
+}
 
 Contents ContentsOf(IJSONObject* collection, const std::filesystem::path& path) {
   IJSONArrayPtr features;
@@ -96,10 +103,12 @@ Contents ContentsOf(IJSONObject* collection, const std::filesystem::path& path) 
                              "array of \"features\"");
   }
   Contents contents;
+  contents.bounded = HasMember(collection, u"bbox");
   Check(features->get_Count(&contents.features), "get_Count");
   for (int32_t i = 0; i < contents.features; ++i) {
     IJSONObjectPtr feature, properties;
     if (features->TryGetObject(i, &feature) != S_OK || !feature) continue;
+    contents.identified += HasMember(feature, u"id");
     if (feature->TryGetObject(u"properties", &properties) != S_OK || !properties) continue;
     const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount, 0);
     for (int32_t member = 0; member < count; ++member) {
@@ -176,6 +185,13 @@ void SayWhatWasLeftOut(const Contents& contents, const Features& read) {
         u"those that it lacks: " +
         missing);
   }
+  if (contents.identified > 0) {
+    Say(
+        Format(u"The reader left out the \"id\" of %d features: a feature's object id is its "
+               u"place among the features, from 0, unless a property gives it",
+               contents.identified));
+  }
+  if (contents.bounded) Say(u"The reader left out the collection's \"bbox\"");
 }
 
 /// The record set's fields under names that the workspace accepts.

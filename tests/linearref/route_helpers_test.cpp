@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "morvath/core/geometry/frondel_converter.h"
@@ -11,6 +12,7 @@
 #include "morvath/linearref/repositories/route_measures.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "support/geometries.h"
@@ -74,6 +76,40 @@ TEST(TimeSlices, GiveEachLineItsRoutesInOrderForEachPeriod) {
   EXPECT_EQ(idsOf(entries[1]), (std::vector<String>{u"B", u"A"}));
   EXPECT_EQ(entries[2].LineId, u"L2");
   EXPECT_EQ(idsOf(entries[2]), (std::vector<String>{u"C"}));
+}
+
+// Whatever the lifetimes, the periods that list a route lie one after another, without gap or
+// overlap, from its start to its end; and every period of a line lies inside the lifetime of each
+// route that it lists.
+TEST(TimeSlices, TileEachRoutesLifetime) {
+  std::mt19937 random(213);
+  std::uniform_int_distribution<int32_t> year(2000, 2010), routes(1, 6), open(0, 3);
+  for (int32_t round = 0; round < 300; ++round) {
+    std::vector<std::unique_ptr<VettorLrsNetworkRoute>> lines;
+    for (int32_t index = routes(random); index > 0; --index) {
+      double from = open(random) ? Day(year(random)) : 0;
+      double to = open(random) ? Day(year(random)) : 0;
+      if (from && to && from >= to) std::swap(from, to);
+      if (from && to && from == to) to = 0;
+      lines.push_back(Route(index % 2 ? u"L1" : u"L2", Format(u"R%d", index), index, from, to));
+    }
+    std::vector<LineRouteSlice> entries;
+    SliceLineRoutes(lines, entries);
+    for (const auto& route : lines) {
+      std::vector<TimeSlice> listed;
+      for (const auto& entry : entries) {
+        for (const auto& member : entry.Routes) {
+          if (member.RouteId == route->RouteId) listed.emplace_back(entry.FromDate, entry.ToDate);
+        }
+      }
+      ASSERT_FALSE(listed.empty()) << ToUtf8(route->RouteId);
+      EXPECT_EQ(listed.front().first, route->FromDate) << ToUtf8(route->RouteId);
+      EXPECT_EQ(listed.back().second, route->ToDate) << ToUtf8(route->RouteId);
+      for (size_t index = 1; index < listed.size(); ++index) {
+        EXPECT_EQ(listed[index].first, listed[index - 1].second) << ToUtf8(route->RouteId);
+      }
+    }
+  }
 }
 
 TEST(LrsRows, ConvertRawValuesToTypedFields) {

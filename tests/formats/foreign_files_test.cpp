@@ -6,11 +6,17 @@
 
 #include <array>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "morvath/formats/dbase/dbase_table.h"
 #include "morvath/formats/shapefile/shape_file.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/point.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/bytes/byte_writer.h"
 #include "support/temp_folder.h"
 
@@ -99,6 +105,40 @@ struct ShpFixture {
     return TextOf(out);
   }
 };
+
+/// A shape's vertices after the axes that it has, as "ZM: 1 2 3 4, 5 6 7 8"; "refused" when the
+/// geometry refuses the shape.
+std::string GeometryOf(const std::string& shape, const GUID& kind) {
+  const auto geometry = CreateObject<IGeometry>(kind);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(shape.data());
+  if (FAILED(IShapeBufferPtr(geometry)->ImportFromShape(0, std::ssize(shape), bytes, nullptr))) {
+    return "refused";
+  }
+  VARIANT_BOOL hasZ = 0, hasM = 0;
+  IZAwarePtr(geometry)->get_ZAware(&hasZ);
+  IMAwarePtr(geometry)->get_MAware(&hasM);
+  std::ostringstream text;
+  text << (hasZ ? "Z" : "") << (hasM ? "M" : "") << ":";
+
+  std::vector<IPointPtr> points;
+  if (const IPointPtr point(geometry); point) points.push_back(point);
+  if (const IPointCollectionPtr collection(geometry); collection) {
+    int32_t count = 0;
+    collection->get_PointCount(&count);
+    for (int32_t i = 0; i < count; ++i) collection->get_Point(i, &points.emplace_back());
+  }
+  for (size_t i = 0; i < points.size(); ++i) {
+    double x = 0, y = 0, z = 0, m = 0;
+    points[i]->get_X(&x);
+    points[i]->get_Y(&y);
+    points[i]->get_Z(&z);
+    points[i]->get_M(&m);
+    text << (i > 0 ? ", " : " ") << x << " " << y;
+    if (hasZ) text << " " << z;
+    if (hasM) text << " " << m;
+  }
+  return text.str();
+}
 
 /// Puts a big-endian number over four bytes of a file.
 void PutBigEndianAt(TextView path, size_t offset, int32_t number) {
@@ -260,6 +300,38 @@ TEST_F(ForeignFiles, EachRecordIsReadByItsOwnHeaderOrReportedDamaged) {
   EXPECT_EQ(shapes.GetLastError(), kFileDamaged);
   EXPECT_THAT(RecordsOf(shapes), testing::ElementsAre(points[0], points[1], points[2], "damaged"));
   EXPECT_EQ(shapes.GetRecordLength(1), 20);
+}
+
+TEST_F(ForeignFiles, ZShapesWithoutMeasuresAreRead) {
+  constexpr double kNoData = -1e39;
+  const struct {
+    std::string shape;
+    GUID kind;
+    const char* read;
+  } cases[] = {
+      {Shape(11, 1.0, 2.0, 3.0), kPointClass, "Z: 1 2 3"},
+      {Shape(11, 1.0, 2.0, 3.0, 4.0), kPointClass, "ZM: 1 2 3 4"},
+      {Shape(11, 1.0, 2.0, 3.0, kNoData), kPointClass, "ZM: 1 2 3 nan"},
+      {Shape(18, std::array{1.0, 2.0, 3.0, 4.0}, 2, std::array{1.0, 2.0, 3.0, 4.0},
+             std::array{5.0, 6.0, 5.0, 6.0}),
+       kMultipointClass, "Z: 1 2 5, 3 4 6"},
+      {Shape(13, std::array{0.0, 0.0, 1.0, 1.0}, 1, 2, 0, std::array{0.0, 0.0, 1.0, 1.0},
+             std::array{7.0, 8.0, 7.0, 8.0}),
+       kPolylineClass, "Z: 0 0 7, 1 1 8"},
+      {Shape(15, std::array{0.0, 0.0, 1.0, 1.0}, 1, 4, 0,
+             std::array{0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.0, 0.0}, std::array{2.0, 2.0},
+             std::array{2.0, 2.0, 2.0, 2.0}),
+       kPolygonClass, "Z: 0 0 2, 0 1 2, 1 1 2, 0 0 2"},
+      // An M block that is cut short is damage, not a shape without M.
+      {Shape(11, 1.0, 2.0, 3.0, 4.0f), kPointClass, "refused"},
+  };
+  ShpFixture fixture{.shapeType = 11};
+  for (const auto& [shape, kind, read] : cases) fixture.records.push_back(shape);
+  const std::vector<std::string> records = RecordsOf(fixture);
+  ASSERT_EQ(records.size(), std::size(cases));
+  for (size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(GeometryOf(records[i], cases[i].kind), cases[i].read) << i;
+  }
 }
 
 }  // namespace

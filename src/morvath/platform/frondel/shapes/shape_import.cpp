@@ -50,6 +50,7 @@ class Shape_reader {
       read_multi_path(static_cast<Multi_path&>(geometry));
     }
     require(in_.Ok());
+    if (lacks_m_) geometry.set_description({type_.has_z(), false, type_.has_ids()});
   }
 
  private:
@@ -62,7 +63,7 @@ class Shape_reader {
   void read_point(Vertex& vertex) {
     vertex = {in_.Read<Point_2D>()};
     if (type_.has_z()) in_.Read(vertex.z);
-    if (type_.has_m()) vertex.m = measure_of(in_.Read<double>());
+    if (reads_m()) vertex.m = measure_of(in_.Read<double>());
     if (type_.has_ids()) in_.Read(vertex.id);
   }
 
@@ -125,7 +126,13 @@ class Shape_reader {
   void read_coordinates(Multi_vertex_geometry& vertices) {
     in_.ReadInto(vertices.edit_xy());
     if (type_.has_z()) read_z(vertices);
-    if (type_.has_m()) read_m(vertices);
+    if (reads_m()) read_m(vertices);
+  }
+
+  /// Whether the M values that the type has follow, which they need not at the end of a shape.
+  bool reads_m() {
+    lacks_m_ = type_.has_optional_m() && in_.AtEnd();
+    return type_.has_m() && !lacks_m_;
   }
 
   void read_z(Multi_vertex_geometry& vertices) {
@@ -183,6 +190,7 @@ class Shape_reader {
 
   ByteReader in_;
   Shape_type type_;
+  bool lacks_m_ = false;
 };
 
 }  // namespace

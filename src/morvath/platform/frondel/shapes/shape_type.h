@@ -31,6 +31,11 @@ struct Shape_type {
   constexpr bool is_null() const { return basic() == 0; }
   constexpr bool has_z() const { return word & kHasZ || is_any_of(kTypesWithZ); }
   constexpr bool has_m() const { return word & kHasM || is_any_of(kTypesWithM); }
+  /// Whether a shape of the type may end before its M values: the format leaves them out of the
+  /// types with Z whose M its number implies.
+  constexpr bool has_optional_m() const {
+    return !(word & kHasM) && is_any_of(kTypesWithOptionalM);
+  }
   constexpr bool has_curves() const { return word & kHasCurves; }
   constexpr bool has_ids() const { return word & kHasIds; }
   constexpr bool has_normals() const { return word & kHasNormals; }
@@ -52,6 +57,7 @@ struct Shape_type {
   static constexpr uint64_t kTypesWithZ =
       shape_type_set({9, 10, 11, 13, 15, 18, 19, 20, 31, 32, 54});
   static constexpr uint64_t kTypesWithM = shape_type_set({11, 13, 15, 18, 21, 23, 25, 28, 31});
+  static constexpr uint64_t kTypesWithOptionalM = shape_type_set({11, 13, 15, 18, 31});
   static constexpr uint64_t kPointTypes = shape_type_set({1, 9, 11, 21, 52});
   static constexpr uint64_t kMultipointTypes = shape_type_set({8, 18, 20, 28, 53});
   static constexpr uint64_t kPolylineTypes = shape_type_set({3, 10, 13, 23, 50});

@@ -140,6 +140,21 @@ std::string GeometryOf(const std::string& shape, const GUID& kind) {
   return text.str();
 }
 
+/// The shape that the geometry of a record gives back.
+std::string ExportOf(const std::string& shape, const GUID& kind) {
+  const auto geometry = CreateObject<IGeometry>(kind);
+  const IShapeBufferPtr buffer(geometry);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(shape.data());
+  int32_t size = 0;
+  if (FAILED(buffer->ImportFromShape(0, std::ssize(shape), bytes, nullptr)) ||
+      FAILED(buffer->get_ShapeSize(0, &size))) {
+    return "refused";
+  }
+  std::string exported(size, '\0');
+  buffer->ExportToShape(0, size, reinterpret_cast<uint8_t*>(exported.data()), nullptr);
+  return exported;
+}
+
 /// Puts a big-endian number over four bytes of a file.
 void PutBigEndianAt(TextView path, size_t offset, int32_t number) {
   std::string bytes = FileBytes(path);
@@ -332,6 +347,28 @@ TEST_F(ForeignFiles, ZShapesWithoutMeasuresAreRead) {
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(GeometryOf(records[i], cases[i].kind), cases[i].read) << i;
   }
+}
+
+TEST_F(ForeignFiles, MultiPatchesAreReadAndWrittenAsTheFormatLaysThemOut) {
+  // A triangle strip of four vertices and a fan of three, with Z and then, in the first, measures.
+  const auto patches = [](int32_t type) {
+    return Shape(type, std::array{0.0, 0.0, 2.0, 1.0}, 2, 7, std::array{0, 4}, std::array{0, 1},
+                 std::array{0.0, 0.0, 0.0, 1.0, 1.0, 0.0, 1.0, 1.0, 2.0, 0.0, 2.0, 1.0, 1.0, 1.0},
+                 std::array{1.0, 7.0}, std::array{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0});
+  };
+  const std::string withM = patches(31) + Shape(0, std::array{0.5, 3.5}).substr(4) +
+                            Shape(0, std::array{0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5}).substr(4);
+  const std::vector<std::string> records =
+      RecordsOf({.shapeType = 31, .records = {withM, patches(31)}});
+  ASSERT_EQ(records.size(), 2u);
+
+  EXPECT_EQ(GeometryOf(records[0], kMultiPatchClass),
+            "ZM: 0 0 1 0.5, 0 1 2 1, 1 0 3 1.5, 1 1 4 2, 2 0 5 2.5, 2 1 6 3, 1 1 7 3.5");
+  EXPECT_EQ(GeometryOf(records[1], kMultiPatchClass),
+            "Z: 0 0 1, 0 1 2, 1 0 3, 1 1 4, 2 0 5, 2 1 6, 1 1 7");
+  EXPECT_EQ(ExportOf(records[0], kMultiPatchClass), withM);
+  // Without measures it is the type of multipatch that has none.
+  EXPECT_EQ(ExportOf(records[1], kMultiPatchClass), patches(32));
 }
 
 }  // namespace

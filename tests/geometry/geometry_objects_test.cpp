@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -61,7 +62,15 @@ TEST(ShapeBuffer, KeepsEveryShapeExactlyAndRefusesEveryCut) {
     EXPECT_EQ(ShapeOf(copy), shape);
 
     for (auto end = shape.begin(); end != shape.end(); ++end) {
-      ASSERT_EQ(ImportShape(Bytes(shape.begin(), end), copy), kErrorInvalidGeometry);
+      const Bytes cut(shape.begin(), end);
+      if (SUCCEEDED(ImportShape(cut, copy))) {
+        // The format lets the Z types whose number implies measures end after their Z values.
+        EXPECT_THAT(int{shape[0]}, testing::AnyOf(11, 13, 15, 18, 31));
+        EXPECT_FALSE(FlagOf(IMAwarePtr(copy), &IMAware::get_MAware));
+        EXPECT_EQ(ShapeOf(copy).size(), cut.size());
+        continue;
+      }
+      ASSERT_EQ(ImportShape(cut, copy), kErrorInvalidGeometry);
       ASSERT_TRUE(FlagOf(copy, &IGeometry::get_IsEmpty));
       TakeErrorText();
     }

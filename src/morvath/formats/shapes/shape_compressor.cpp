@@ -107,7 +107,11 @@ class StreamEncoder {
     in_.Skip(2 * sizeof(double));
     for (int64_t i = 0, last = 0; i < count; ++i)
       PutStep(CellOf(in_.Read<double>(), axes_.z), last);
-    PutPatchSections(parts, count);
+    if (!type_.is_plain_multi_patch()) {
+      PutPatchSections(parts, count);
+    } else if (type_.has_m()) {
+      PutValues(count, axes_.m);
+    }
 
     // The reader would not believe a size that is far more than the shape's own.
     if (out_.Ok() && shapeSize_ > MostExpandedFrom(out_.Position())) in_.Fail();

@@ -84,7 +84,9 @@ class StreamDecoder {
     const uint64_t ids = type_.has_ids();
     if (type_.is_null()) return sizeof type_.word;
     if (layout_ == Layout::kPoint) return 20 + 8 * blocks + 4 * ids;
-    if (layout_ == Layout::kMultiPatch) return count_ == 0 ? kEmptyMultiPatchSize : statedSize_;
+    if (layout_ == Layout::kMultiPatch && count_ > 0) return statedSize_;
+    if (layout_ == Layout::kMultiPatch && type_.is_plain_multi_patch()) return 44 + 16 * blocks;
+    if (layout_ == Layout::kMultiPatch) return kEmptyMultiPatchSize;
 
     const uint64_t multipoint = 40 + 16 * blocks + (16 + 8 * blocks + 4 * ids) * count_;
     if (layout_ == Layout::kMultipoint) return multipoint;
@@ -141,6 +143,10 @@ class StreamDecoder {
     for (int32_t part = 0; part < parts_; ++part) CopyNumber();
     ExpandVertices();
     ExpandValues(axes_.z, /*mayBeMissing=*/false);
+    if (type_.is_plain_multi_patch()) {
+      if (type_.has_m()) ExpandValues(axes_.m);
+      return;
+    }
 
     const auto opens = [&](bool isFlagged) {
       out_.Write<int32_t>(isFlagged ? count_ : 0);

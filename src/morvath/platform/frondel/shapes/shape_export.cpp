@@ -106,16 +106,22 @@ class Shape_writer {
 
   void write_multi_patch(const Multi_patch& patches) {
     const auto& [normals, textures, materials] = patches.appearance();
-    const uint32_t flags = Shape_type::kHasZ | (normals ? Shape_type::kHasNormals : 0) |
+    const uint32_t flags = (normals ? Shape_type::kHasNormals : 0) |
                            (textures ? Shape_type::kHasTextures : 0) |
                            (materials ? Shape_type::kHasMaterials : 0);
-    const Shape_type type = choose_type({.general = 54}, patches.get_description(), flags);
+    Vertex_description has = patches.get_description();
+    has.has_z = true;
+    const Shape_type type = choose_type({32, 32, 31, 31, 54}, has, flags);
     const int32_t count = patches.get_point_count();
     write_head(type, patches);
     write_parts(patches);
     out_.WriteArray(patches.patch_words());
     out_.WriteArray(patches.xy());
     write_z(patches);
+    if (type.is_plain_multi_patch()) {
+      if (type.has_m()) write_m(patches);
+      return;
+    }
 
     if (open_section(type.has_m() ? count : 0)) write_m(patches);
     if (open_section(type.has_ids() ? count : 0)) write_ids(patches);

@@ -87,6 +87,10 @@ class Shape_reader {
     in_.ReadInto(patches.edit_patch_words());
     in_.ReadInto(patches.edit_xy());
     read_z(patches);
+    if (type_.is_plain_multi_patch()) {
+      if (reads_m()) read_m(patches);
+      return;
+    }
 
     const uint32_t count = patches.get_point_count();
     auto& [normals, textures, materials] = patches.edit_appearance();

@@ -41,6 +41,9 @@ struct Shape_type {
   constexpr bool has_normals() const { return word & kHasNormals; }
   constexpr bool has_textures() const { return word & kHasTextures; }
   constexpr bool has_materials() const { return word & kHasMaterials; }
+  /// A multipatch as the format lays it out: after its Z values only its measures, when the type
+  /// has them, and none of the sections of the type that takes flags.
+  constexpr bool is_plain_multi_patch() const { return basic() == 31 || basic() == 32; }
   constexpr Vertex_description description() const { return {has_z(), has_m(), has_ids()}; }
 
   /// `unknown` for the null shape too.

@@ -7,6 +7,8 @@
 
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/linearref/queries/string_utils.h"
+#include "morvath/linearref/repositories/field_info.h"
 #include "morvath/linearref/repositories/line_routes.h"
 #include "morvath/linearref/repositories/lrs_rows.h"
 #include "morvath/linearref/repositories/route_measures.h"
@@ -109,6 +111,30 @@ TEST(TimeSlices, TileEachRoutesLifetime) {
         EXPECT_EQ(listed[index].first, listed[index - 1].second) << ToUtf8(route->RouteId);
       }
     }
+  }
+}
+
+TEST(FieldInfo, FindsAStagedColumnWithoutRegardToCase) {
+  const std::vector<VettorColumnDescription> columns = {
+      {0, BString(u"OBJECTID"), BString(u"INTEGER")},
+      {1, BString(u"RouteId"), BString(u"TEXT")},
+      {2, BString(u"FromDate"), BString(u"TEXT")},
+      {3, BString(u"routeid"), BString(u"INTEGER")},
+      {4, BString(u"SHAPE"), BString(u"BLOB")}};
+  const struct {
+    const char16_t* name;
+    int32_t index;
+    int32_t kind;
+  } cases[] = {{u"ROUTEID", 1, kColumnKindText},  // the first that matches
+               {u"fromdate", 2, kColumnKindDate}, {u"objectid", 0, kColumnKindObjectId},
+               {u"Shape", 4, kColumnKindBlob},    {u"Missing", -1, kColumnKindText},
+               {u"", -1, kColumnKindText}};
+  for (const auto& [name, index, kind] : cases) {
+    VettorLrsFieldInfo info{String(name)};
+    info.Index = 9;
+    info.ResolveInColumns(columns);
+    EXPECT_EQ(info.Index, index) << ToUtf8(name);
+    EXPECT_EQ(info.ColumnKind, kind) << ToUtf8(name);
   }
 }
 

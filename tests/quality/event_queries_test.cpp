@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "morvath/platform/framework/text/number_text.h"
+#include "morvath/platform/frondel/multi_path.h"
+#include "morvath/platform/frondel/shapes/shape_buffer.h"
+#include "morvath/quality/store/local_store.h"
+#include "morvath/quality/utilities/event_rule_queries.h"
+#include "morvath/quality/utilities/route_measures_table.h"
+#include "support/errors.h"
+#include "support/temp_folder.h"
+
+namespace morvath {
+namespace {
+
+using namespace VettorUtilities;
+using namespace VettorLocationReferencing;
+using Kind = VettorLRSEventRuleErrorType;
+namespace F = Frondel;
+
+constexpr int64_t kBigObjectId = int64_t{1} << 40;
+
+struct Route {
+  int64_t objectId;
+  const char16_t* routeId;
+  double fromM, toM;
+  const char16_t* from;
+  const char16_t* to;  // null for none
+  const char16_t* line;
+  int64_t order;  // 0 for none
+};
+
+std::shared_ptr<BlobBuffer> MeasuredLine(double fromM, double toM) {
+  F::Polyline line;
+  line.set_description({.has_m = true});
+  line.start_path(F::Vertex{{0, 0}, F::kNaN, fromM});
+  line.line_to(F::Vertex{{5, 0}, F::kNaN, (fromM + toM) / 2});
+  line.line_to(F::Vertex{{10, 0}, F::kNaN, toM});
+  const F::Byte_buffer shape = F::Operator_export_to_qelt_shape::local()->execute(line);
+  return std::make_shared<BlobBuffer>(shape.bytes().data(), static_cast<int32_t>(shape.size()));
+}
+
+class EventQueries : public testing::Test {
+ protected:
+  EventQueries() {
+    EXPECT_OK(store_.OpenDatabase(path_));
+    EXPECT_OK(store_.ExecuteSQL(
+        u"CREATE TABLE Routes (objectid INTEGER PRIMARY KEY NOT NULL, GLOBALID VARCHAR(38), "
+        u"minX REAL, minY REAL, maxX REAL, maxY REAL, geometryType INTEGER, geometry BLOB, "
+        u"ROUTE_ID VARCHAR(20), FROM_DATE TEXT, TO_DATE TEXT, LINE_ID VARCHAR(20), "
+        u"LINE_ORDER INTEGER, NOTE MEDIUMTEXT)"));
+    const Route routes[] = {
+        {1, u"R1", 0, 100, u"2000-01-01 00:00:00", nullptr, u"L1", 1},
+        {2, u"R2", 100, 200, u"2000-01-01 00:00:00", nullptr, u"L1", 2},
+        {kBigObjectId, u"R3", 0, 50, u"2010-01-01 00:00:00", nullptr, u"L2", 0},
+        {4, u"R4", 0, 10, u"2000-01-01 00:00:00", u"2004-01-01 00:00:00", u"L3", 1},
+        {5, u"R4", 0, 10, u"2006-01-01 00:00:00", u"2008-01-01 00:00:00", u"L3", 1},
+        {6, u"R4", 0, 10, u"2009-01-01 00:00:00", nullptr, u"L3", 1},
+    };
+    std::shared_ptr<VettorInsertCursor> insert;
+    EXPECT_OK(store_.CreateInsertCursor(u"Routes", insert));
+    for (const Route& route : routes) {
+      EXPECT_OK(insert->BindInteger64(0, route.objectId));
+      EXPECT_OK(insert->BindString(1, u"{00000000-0000-0000-0000-000000000001}"));
+      for (int32_t i = 2; i < 6; ++i) EXPECT_OK(insert->BindDouble(i, i));
+      EXPECT_OK(insert->BindInteger(6, 3));
+      EXPECT_OK(insert->BindBlob(7, MeasuredLine(route.fromM, route.toM)));
+      EXPECT_OK(insert->BindString(8, route.routeId));
+      EXPECT_OK(insert->BindString(9, route.from));
+      EXPECT_OK(insert->BindString(10, route.to));
+      EXPECT_OK(insert->BindString(11, route.line));
+      if (route.order) {
+        EXPECT_OK(insert->BindInteger64(12, route.order));
+      }
+      EXPECT_OK(insert->BindString(13, u"left out"));
+      EXPECT_OK(insert->InsertRow());
+    }
+    EXPECT_OK(store_.ExecuteSQL(
+        u"CREATE TABLE Events (objectid INTEGER PRIMARY KEY, GLOBALID VARCHAR(38), geometry BLOB, "
+        u"EVENT_ID TEXT, ROUTE_ID TEXT, TO_ROUTE_ID TEXT, FROM_DATE TEXT, TO_DATE TEXT, "
+        u"FROM_M REAL, TO_M REAL)"));
+    for (const char16_t* row : {
+             u"(1, 'g1', NULL, 'e1', 'R1', 'R1', '2005-01-01 00:00:00', NULL, 0, 50)",
+             u"(2, 'g2', NULL, 'e2', 'R9', 'R9', '2005-01-01 00:00:00', NULL, 0, 5)",
+             u"(3, 'g3', NULL, 'e3', 'R3', 'R3', '2005-01-01 00:00:00', NULL, 10, 20)",
+             u"(4, 'g4', NULL, 'e4', 'R1', 'R1', '2005-01-01 00:00:00', NULL, -5, 50)",
+             u"(5, 'g5', NULL, 'e5', 'R1', 'R1', '2005-01-01 00:00:00', NULL, 20, 100.3)",
+             u"(6, 'g6', NULL, 'e6', 'R1', 'R1', '2005-01-01 00:00:00', NULL, 20, 103)",
+             u"(7, 'g7', NULL, 'e7', 'R2', 'R2', '2005-01-01 00:00:00', NULL, 250, 260)",
+             u"(8, 'g8', NULL, 'e8', 'R1', 'R1', '2005-01-01 00:00:00', NULL, -10, -2)",
+             u"(10, 'g10', NULL, 'e10', 'R4', 'R4', '1999-01-01 00:00:00', NULL, 1, 2)",
+             u"(11, 'g11', NULL, 'e11', 'R4', 'R4', '1998-01-01 00:00:00', NULL, 3, 4)",
+         }) {
+      EXPECT_OK(store_.ExecuteSQL(String(u"INSERT INTO Events VALUES ") + row));
+    }
+    EXPECT_OK(store_.ExecuteSQL(u"CREATE TABLE Spans AS SELECT * FROM Events WHERE 0"));
+    for (const char16_t* row : {
+             u"(21, 'g21', NULL, 's1', 'R1', 'R2', '2005-01-01 00:00:00', NULL, 50, 200.3)",
+             u"(22, 'g22', NULL, 's2', 'R1', 'R2', '2005-01-01 00:00:00', NULL, 50, 210)",
+             u"(23, 'g23', NULL, 's3', 'R1', 'R9', '2005-01-01 00:00:00', NULL, 50, 60)",
+         }) {
+      EXPECT_OK(store_.ExecuteSQL(String(u"INSERT INTO Spans VALUES ") + row));
+    }
+    EXPECT_OK(store_.ExecuteSQL(
+        u"CREATE TABLE Points (objectid INTEGER PRIMARY KEY, GLOBALID VARCHAR(38), geometry BLOB, "
+        u"EVENT_ID TEXT, ROUTE_ID TEXT, FROM_DATE TEXT, TO_DATE TEXT, MEASURE REAL)"));
+    for (const char16_t* row : {
+             u"(31, 'g31', NULL, 'p1', 'R1', '2005-01-01 00:00:00', NULL, 50)",
+             u"(32, 'g32', NULL, 'p2', 'R1', '2005-01-01 00:00:00', NULL, -3)",
+             u"(33, 'g33', NULL, 'p3', 'R2', '2005-01-01 00:00:00', NULL, 201)",
+         }) {
+      EXPECT_OK(store_.ExecuteSQL(String(u"INSERT INTO Points VALUES ") + row));
+    }
+
+    network_.Name = u"Routes";
+    network_.PersistedFeatureClassRouteIdFieldName = u"ROUTE_ID";
+    network_.FromDateFieldName = u"FROM_DATE";
+    network_.ToDateFieldName = u"TO_DATE";
+    lines_.Name = u"Routes";
+    lines_.PersistedFeatureClassRouteIdFieldName = u"ROUTE_ID";
+    lines_.FromDateFieldName = u"FROM_DATE";
+    lines_.ToDateFieldName = u"TO_DATE";
+    lines_.LineIdFieldName = u"LINE_ID";
+    lines_.LineNameFieldName = u"LINE_ID";
+    lines_.LineOrderFieldName = u"LINE_ORDER";
+    for (VettorLrsEventTable* table : {&events_, &spans_, &points_}) {
+      table->ObjectIdFieldName = u"objectid";
+      table->EventIdFieldName = u"EVENT_ID";
+      table->RouteIdFieldName = u"ROUTE_ID";
+      table->FromDateFieldName = u"FROM_DATE";
+      table->ToDateFieldName = u"TO_DATE";
+      table->FromMeasureFieldName = u"FROM_M";
+      table->ToMeasureFieldName = u"TO_M";
+    }
+    events_.LocalTableName = u"Events";
+    spans_.LocalTableName = u"Spans";
+    spans_.ToRouteIdFieldName = u"TO_ROUTE_ID";
+    points_.LocalTableName = u"Points";
+    points_.IsPointEvent = true;
+    points_.FromMeasureFieldName = u"MEASURE";
+  }
+
+  /// The rows of a query, each as its values by column name.
+  std::vector<std::map<String, String>> Run(const String& sql) {
+    std::shared_ptr<VettorSelectCursor> cursor;
+    const HRESULT selected = store_.Select(sql, cursor);
+    EXPECT_OK(selected) << ToUtf8(sql);
+    std::vector<std::map<String, String>> rows;
+    if (FAILED(selected)) return rows;
+    std::vector<String> names;
+    cursor->GetColumnNames(names);
+    HRESULT stepped;
+    while ((stepped = cursor->Next()) == S_OK) {
+      auto& row = rows.emplace_back();
+      for (int32_t i = 0; i < static_cast<int32_t>(names.size()); ++i) {
+        VettorColumnType type = VettorColumnType::kNull;
+        EXPECT_OK(cursor->GetColumnType(i, &type));
+        BString text;
+        EXPECT_OK(cursor->GetString(i, &text));
+        row[names[i]] = type == VettorColumnType::kNull ? String(u"NULL") : String(text.View());
+      }
+    }
+    EXPECT_EQ(stepped, S_FALSE) << ToUtf8(sql);
+    return rows;
+  }
+
+  std::map<Kind, std::set<String>> EventsFound(qeltVettorRuleType type,
+                                               const VettorLrsEventTable& table,
+                                               const VettorLrsNetwork& network) {
+    VettorEventRuleQueries queries;
+    EXPECT_OK(CreateEventRuleQueries(type, &table, &network, 0.5, queries));
+    std::map<Kind, std::set<String>> found;
+    for (const auto& [kind, sql] : queries) {
+      auto& ids = found[kind];
+      for (const auto& row : Run(sql)) {
+        const auto id = row.find(u"event_eventid");
+        ids.insert(id != row.end() ? id->second : row.at(u"eventId"));
+      }
+    }
+    return found;
+  }
+
+  TempFolder folder_;
+  String path_ = folder_ / u"store.kiv";
+  VettorSQLiteWrapper store_;
+  VettorLrsNetwork network_, lines_;
+  VettorLrsEventTable events_, spans_, points_;
+};
+
+TEST_F(EventQueries, TheRouteTableCarriesEachRoutesFirstAndLastMeasureOnce) {
+  ASSERT_OK(CreateIntermediateRouteTable(path_, u"Routes", {{u"Extra", u"TEXT"}}));
+  ASSERT_OK(CreateIntermediateRouteTable(path_, u"Routes", {{u"Extra", u"TEXT"}}))
+      << "each event check asks again";
+  std::vector<std::pair<String, String>> fields;
+  ASSERT_OK(store_.GetFields(u"Routes_withMValues", fields));
+  ASSERT_EQ(fields.size(), 17u);
+  EXPECT_EQ(fields[14].first, u"RouteFromMeasure");
+  EXPECT_EQ(fields[15].first, u"RouteToMeasure");
+  EXPECT_EQ(fields[16], (std::pair<String, String>{u"Extra", u"TEXT"}));
+  const auto rows =
+      Run(u"SELECT objectid, ROUTE_ID, RouteFromMeasure, RouteToMeasure, LINE_ORDER, "
+          u"NOTE, Extra, length(geometry) > 0 FROM Routes_withMValues ORDER BY objectid");
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[1].at(u"RouteFromMeasure"), u"100.0");
+  EXPECT_EQ(rows[1].at(u"RouteToMeasure"), u"200.0");
+  EXPECT_EQ(rows[5].at(u"objectid"), NumberToText(kBigObjectId)) << "64 bits";
+  EXPECT_EQ(rows[5].at(u"LINE_ORDER"), u"NULL") << "NULL stays NULL";
+  EXPECT_EQ(rows[0].at(u"NOTE"), u"NULL") << "a type that is not copied";
+  EXPECT_EQ(rows[0].at(u"Extra"), u"NULL");
+  EXPECT_EQ(rows[0].at(u"length(geometry) > 0"), u"1");
+}
+
+TEST_F(EventQueries, AFailedCopyLeavesNoTable) {
+  ASSERT_OK(store_.ExecuteSQL(u"CREATE TABLE Broken AS SELECT * FROM Routes"));
+  ASSERT_OK(store_.ExecuteSQL(u"UPDATE Broken SET geometry = x'0500' WHERE objectid = 2"));
+  EXPECT_TRUE(FAILED(CreateIntermediateRouteTable(path_, u"Broken", {})));
+  VARIANT_BOOL exists = VARIANT_TRUE;
+  ASSERT_OK(store_.TableExists(u"Broken_withMValues", &exists));
+  EXPECT_FALSE(exists);
+}
+
+TEST_F(EventQueries, FindThePlantedOrphansAndBadMeasures) {
+  ASSERT_OK(CreateIntermediateRouteTable(path_, u"Routes", {}));
+  const auto orphans = EventsFound(qeltVettorOrphanEvents, events_, network_);
+  EXPECT_EQ(orphans.at(Kind::OrphanEvents), (std::set<String>{u"e2", u"e3", u"e10", u"e11"}));
+
+  // Each of two events on one route has the route's gap between its rows.
+  VettorEventRuleQueries queries;
+  ASSERT_OK(CreateEventRuleQueries(qeltVettorOrphanEvents, &events_, &network_, 0.5, queries));
+  std::set<String> withGap;
+  for (const auto& row : Run(queries.at(Kind::OrphanEvents))) {
+    if (row.at(u"fromdate") == u"2004-01-01 00:00:00" &&
+        row.at(u"todate") == u"2006-01-01 00:00:00") {
+      withGap.insert(row.at(u"event_eventid"));
+    }
+    if (row.at(u"event_eventid") == u"e3") {
+      EXPECT_EQ(row.at(u"fromdate"), u"2005-01-01 00:00:00");
+      EXPECT_EQ(row.at(u"todate"), u"2010-01-01 00:00:00");
+    }
+  }
+  EXPECT_EQ(withGap, (std::set<String>{u"e10", u"e11"}));
+
+  const auto measures = EventsFound(qeltVettorInvalidEventMeasures, events_, network_);
+  EXPECT_EQ(measures.at(Kind::FromMeasureBeforeRouteStart), (std::set<String>{u"e4", u"e8"}));
+  EXPECT_EQ(measures.at(Kind::FromMeasureAfterRouteEnd), (std::set<String>{u"e7"}));
+  EXPECT_EQ(measures.at(Kind::ToMeasureBeforeRouteStart), (std::set<String>{u"e8"}));
+  EXPECT_EQ(measures.at(Kind::ToMeasureAfterRouteEnd), (std::set<String>{u"e6", u"e7"}));
+
+  const auto points = EventsFound(qeltVettorInvalidEventMeasures, points_, network_);
+  EXPECT_EQ(points.size(), 2u);
+  EXPECT_EQ(points.at(Kind::FromMeasureBeforeRouteStart), (std::set<String>{u"p2"}));
+  EXPECT_EQ(points.at(Kind::FromMeasureAfterRouteEnd), (std::set<String>{u"p3"}));
+
+  const auto spans = EventsFound(qeltVettorInvalidEventMeasures, spans_, lines_);
+  EXPECT_EQ(spans.at(Kind::FromMeasureBeforeRouteStart), std::set<String>{});
+  EXPECT_EQ(spans.at(Kind::FromMeasureAfterRouteEnd), std::set<String>{});
+  EXPECT_EQ(spans.at(Kind::ToMeasureBeforeRouteStart), std::set<String>{});
+  EXPECT_EQ(spans.at(Kind::ToMeasureAfterRouteEnd), (std::set<String>{u"s2"}))
+      << "an event that ends within the tolerance of its route's end is no error";
+  EXPECT_TRUE(
+      EventsFound(qeltVettorOrphanEvents, spans_, lines_).at(Kind::OrphanEvents).contains(u"s3"));
+
+  // The gap and overlap rows: each route with each of its events.
+  const std::set<String> onRoutes{u"e1", u"e3", u"e4", u"e5", u"e6", u"e7", u"e8", u"e10", u"e11"};
+  EXPECT_EQ(EventsFound(qeltVettorEventGaps, events_, network_).at(Kind::EventGaps), onRoutes);
+  EXPECT_EQ(EventsFound(qeltVettorEventOverlaps, events_, network_).at(Kind::EventOverlaps),
+            onRoutes);
+  EXPECT_FALSE(EventsFound(qeltVettorEventGaps, spans_, lines_).at(Kind::EventGapsOnLines).empty());
+  EXPECT_FALSE(
+      EventsFound(qeltVettorEventOverlaps, spans_, lines_).at(Kind::EventOverlapsOnLines).empty());
+}
+
+TEST_F(EventQueries, FillEveryPlaceholderAndQuoteNames) {
+  VettorEventRuleQueries queries{{Kind::EventGaps, u"SELECT <tolerance> FROM <routeTableName>"}};
+  VettorLrsNetwork odd;
+  odd.Name = u"My Routes";
+  ASSERT_OK(CreateEventRuleQueries(qeltVettorEventGaps, &events_, &odd, -3, queries));
+  EXPECT_EQ(queries.size(), 1u) << "a query that the caller put there stays";
+  EXPECT_EQ(queries.at(Kind::EventGaps), u"SELECT 0 FROM \"My Routes_withMValues\"");
+  for (const auto type : {qeltVettorOrphanEvents, qeltVettorEventGaps, qeltVettorEventOverlaps,
+                          qeltVettorInvalidEventMeasures}) {
+    for (const VettorLrsNetwork* network : {&network_, &lines_}) {
+      for (const VettorLrsEventTable* table : {&events_, &spans_, &points_}) {
+        VettorEventRuleQueries filled;
+        ASSERT_OK(CreateEventRuleQueries(type, table, network, 0.25, filled));
+        for (const auto& [kind, sql] : filled) {
+          EXPECT_FALSE(Contains(sql, u'<') && Contains(sql, u"Field>")) << ToUtf8(sql);
+          EXPECT_FALSE(Contains(sql, u"<tolerance>"));
+        }
+      }
+    }
+  }
+  VettorEventRuleQueries none;
+  EXPECT_OK(CreateEventRuleQueries(qeltVettorCutbacks, &events_, &network_, 1, none));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(CreateEventRuleQueries(qeltVettorEventGaps, nullptr, &network_, 1, none), E_INVALIDARG);
+  EXPECT_EQ(CreateEventRuleQueries(qeltVettorEventGaps, &events_, &network_,
+                                   std::numeric_limits<double>::quiet_NaN(), none),
+            E_INVALIDARG);
+  EXPECT_EQ(CreateEventRuleQueries(qeltVettorEventGaps, &events_, &network_,
+                                   std::numeric_limits<double>::infinity(), none),
+            E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace morvath

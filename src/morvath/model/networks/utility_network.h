@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <span>
 
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/model/enums/network_types.h"
+#include "morvath/model/enums/utility_network_types.h"
 #include "morvath/platform/com/interface.h"
 
 namespace morvath {
@@ -34,6 +36,17 @@ struct IUtilityNetworkCoreImpl : IUnknown {
   static constexpr GUID kId = "{8F5275D8-9D7F-49A0-931C-5726E1EDB834}"_guid;
 };
 using IUtilityNetworkCoreImplPtr = ComPtr<IUtilityNetworkCoreImpl>;
+
+/// The side of a utility network that tells whether one association would be valid.
+struct IAssociationValidation : IUnknown {
+  static constexpr GUID kId = "{9E69D91E-D28A-49B3-B989-D9522DB78D22}"_guid;
+
+  /// `ids` are the twelve columns of a rule: source, asset group, asset type and terminal of the
+  /// first, second and third element.
+  virtual HRESULT ValidateAssociation(qeltUtilityNetworkRuleType ruleType,
+                                      const std::array<int32_t, 12>& ids, VARIANT_BOOL* valid) = 0;
+};
+using IAssociationValidationPtr = ComPtr<IAssociationValidation>;
 
 struct INetworkTopologyState : IUnknown {
   static constexpr GUID kId = "{7054DC68-1A23-4A3D-92AB-AF90F1C7B426}"_guid;

@@ -24,6 +24,11 @@ class StoredValue {
 
   StorageClass Class() const { return static_cast<StorageClass>(sqlite3_value_type(value_)); }
   bool IsNull() const { return Class() == StorageClass::kNull; }
+  /// The class after SQLite's numeric affinity, which may convert the value in place: kInteger or
+  /// kReal for a text that reads as a number.
+  StorageClass NumericClass() const {
+    return static_cast<StorageClass>(sqlite3_value_numeric_type(value_));
+  }
 
   // Each converts a value of another class as SQLite does.
   int64_t Integer() const { return sqlite3_value_int64(value_); }

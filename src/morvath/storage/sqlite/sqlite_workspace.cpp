@@ -14,6 +14,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
+#include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/storage/sqlite/connection_properties.h"
 #include "morvath/storage/sqlite/schema/names.h"
 #include "morvath/workspace/open_datasets.h"
@@ -27,7 +28,7 @@ constexpr TextView kDescription = u"SQLite Workspace";
 Variant ValueOfProperty(qeltWorkspacePropertyGroupType group, int32_t type) {
   if (group == qeltWorkspacePropertyGroup) {
     if (type == kWorkspacePropertyHighPrecision) return true;
-    if (type == kWorkspacePropertyServerVersion) return FromUtf8(sqlite3_libversion());
+    if (type == kWorkspacePropertyServerVersion) return EngineVersion();
   } else if (group == kWorkspaceTablePropertyGroup) {
     if (type == kTablePropertyMaxFieldNameLength) return kLongestFieldName;
     if (type == kTablePropertyAttributeRules) return true;

@@ -1,72 +1,47 @@
 #include "morvath/storage/sqlite/engine/aggregates.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <optional>
 #include <vector>
+
+#include "morvath/platform/sqlite/functions.h"
 
 namespace morvath::sqlite {
 namespace {
 
 /// A number, none for a null; false for what is no number.
-bool ReadNumber(sqlite3_value* value, std::optional<double>& number) {
-  switch (sqlite3_value_numeric_type(value)) {
-    case SQLITE_NULL:
+bool ReadNumber(StoredValue value, std::optional<double>& number) {
+  switch (value.NumericClass()) {
+    case StorageClass::kNull:
       number.reset();
       return true;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-      number = sqlite3_value_double(value);
+    case StorageClass::kInteger:
+    case StorageClass::kReal:
+      number = value.Real();
       return true;
     default:
       return false;
   }
 }
 
-/// The state of one aggregate, kept behind a pointer in SQLite's zeroed context memory.
-template <class State>
-State* StateOf(sqlite3_context* call, bool create) {
-  auto** slot = static_cast<State**>(sqlite3_aggregate_context(call, create ? sizeof(State*) : 0));
-  if (!slot) return nullptr;
-  if (!*slot && create) *slot = new (std::nothrow) State();
-  return *slot;
-}
-
-template <class State>
-void Step(sqlite3_context* call, int count, sqlite3_value** values) {
-  State* state = StateOf<State>(call, true);
-  if (!state) return sqlite3_result_error_nomem(call);
-  try {
-    if (!state->Add(values, count, 1)) sqlite3_result_error(call, "not a number", -1);
-  } catch (const std::bad_alloc&) {
-    sqlite3_result_error_nomem(call);
+/// A statistic over the numbers of the rows: `Statistic::Add` tells whether the row's arguments
+/// were numbers or nulls, and `Statistic::Result` is none when there are too few of them.
+template <class Statistic>
+struct NumberAggregate : Statistic {
+  void Add(FunctionResult& result, FunctionArguments arguments, int sign) {
+    if (!Statistic::Add(arguments, sign) && sign > 0) result.SetError("not a number");
   }
-}
 
-template <class State>
-void Inverse(sqlite3_context* call, int count, sqlite3_value** values) {
-  if (State* state = StateOf<State>(call, false)) state->Add(values, count, -1);
-}
-
-template <class State>
-void Value(sqlite3_context* call) {
-  const State* state = StateOf<State>(call, false);
-  const std::optional<double> result = state ? state->Result() : std::nullopt;
-  if (result && std::isfinite(*result)) {
-    sqlite3_result_double(call, *result);
-  } else {
-    sqlite3_result_null(call);
+  void Give(FunctionResult& result) const {
+    const std::optional<double> value = Statistic::Result();
+    if (value && std::isfinite(*value)) {
+      result.SetReal(*value);
+    } else {
+      result.SetNull();
+    }
   }
-}
-
-template <class State>
-void Final(sqlite3_context* call) {
-  Value<State>(call);
-  delete StateOf<State>(call, false);
-}
+};
 
 /// Count, mean and sum of squared deviations, by Welford's method, which can also take a value
 /// out again.
@@ -75,7 +50,7 @@ struct Moments {
   double mean = 0;
   double squares = 0;
 
-  bool Add(sqlite3_value** values, int, int sign) {
+  bool Add(FunctionArguments values, int sign) {
     std::optional<double> value;
     if (!ReadNumber(values[0], value)) return false;
     if (!value) return true;
@@ -113,8 +88,8 @@ struct Values {
   double fraction = 0;
   bool descending = false;
 
-  bool Add(sqlite3_value** arguments, int count, int sign) {
-    if (count != 3) return false;
+  bool Add(FunctionArguments arguments, int sign) {
+    if (arguments.size() != 3) return false;
     std::optional<double> fraction, value, order;
     if (!ReadNumber(arguments[0], fraction) || !ReadNumber(arguments[1], value) ||
         !ReadNumber(arguments[2], order)) {
@@ -172,7 +147,7 @@ struct DiscretePercentile : Values {
 struct Sums {
   double n = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
 
-  bool Add(sqlite3_value** values, int, int sign) {
+  bool Add(FunctionArguments values, int sign) {
     std::optional<double> y, x;
     if (!ReadNumber(values[0], y) || !ReadNumber(values[1], x)) return false;
     if (!y || !x) return true;
@@ -218,15 +193,12 @@ struct Determination : Sums {
 struct Aggregate {
   const char* name;
   int argumentCount;
-  void (*step)(sqlite3_context*, int, sqlite3_value**);
-  void (*final)(sqlite3_context*);
-  void (*value)(sqlite3_context*);
-  void (*inverse)(sqlite3_context*, int, sqlite3_value**);
+  int (*add)(sqlite3*, const char*, int);
 };
 
-template <class State>
+template <class Statistic>
 constexpr Aggregate AggregateOf(const char* name, int argumentCount) {
-  return {name, argumentCount, Step<State>, Final<State>, Value<State>, Inverse<State>};
+  return {name, argumentCount, AddAggregate<NumberAggregate<Statistic>>};
 }
 
 constexpr Aggregate kAggregates[] = {
@@ -242,11 +214,8 @@ constexpr Aggregate kAggregates[] = {
 }  // namespace
 
 int RegisterAggregates(sqlite3* connection) {
-  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY;
   for (const Aggregate& aggregate : kAggregates) {
-    const int code = sqlite3_create_window_function(
-        connection, aggregate.name, aggregate.argumentCount, kFlags, nullptr, aggregate.step,
-        aggregate.final, aggregate.value, aggregate.inverse, nullptr);
+    const int code = aggregate.add(connection, aggregate.name, aggregate.argumentCount);
     if (code != SQLITE_OK) return code;
   }
   return SQLITE_OK;

@@ -7,6 +7,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/values/timestamp_offset.h"
+#include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/storage/sqlite/engine/sql_text.h"
 #include "morvath/storage/sqlite/engine/stored_dates.h"
 #include "morvath/storage/sqlite/schema/names.h"
@@ -168,14 +169,7 @@ HRESULT SqliteWorkspace::IsConnectedUser(TextView, VARIANT_BOOL* isConnectedUser
 }
 
 HRESULT SqliteWorkspace::GetKeywords(IEnumBSTR** keywords) {
-  std::vector<String> words;
-  for (int i = 0; i < sqlite3_keyword_count(); ++i) {
-    const char* word = nullptr;
-    int length = 0;
-    sqlite3_keyword_name(i, &word, &length);
-    words.push_back(FromUtf8({word, static_cast<size_t>(length)}));
-  }
-  return Answer(keywords, MakeObject<EnumBSTR>(std::move(words)));
+  return Answer(keywords, MakeObject<EnumBSTR>(Keywords()));
 }
 
 HRESULT SqliteWorkspace::GetInvalidCharacters(BSTR* characters) {

@@ -125,6 +125,14 @@ TEST_F(DataAccess, RecordsAreSoughtChangedAndDeleted) {
   EXPECT_THAT(Names(), ElementsAre(u"Cy", u"O'Hara"));
 }
 
+// Run as far as its zero, the statement would delete every row.
+TEST_F(DataAccess, RefusesAStatementWithAZeroCharacterOrAnother) {
+  EXPECT_EQ(database_.Execute(String(u"DELETE FROM People\0 WHERE Name = 'Al'", 37)), E_INVALIDARG);
+  EXPECT_EQ(database_.Execute(u"DELETE FROM People WHERE Name = 'Al'; DELETE FROM People"),
+            E_INVALIDARG);
+  EXPECT_THAT(Names(), ElementsAre(u"Cy", u"Al", u"O'Hara"));
+}
+
 TEST_F(DataAccess, RowsAreFetchedInBulk) {
   struct Row {
     int32_t id;

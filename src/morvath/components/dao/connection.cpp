@@ -1,53 +1,96 @@
 #include "morvath/components/dao/connection.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/dao/database_objects.h"
 #include "morvath/model/errors/data_access.h"
+#include "morvath/platform/sqlite/statement.h"
 
 namespace morvath::dao {
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+/// Files of any program, in the data-access objects' codes.
+class Terms final : public sqlite::ConnectionTerms {
+ public:
+  /// Nothing is made here with a mark: files are opened as they stand.
+  int64_t ApplicationId() const override { return 0; }
+  int AddFunctions(sqlite3*) const override { return SQLITE_OK; }
+  std::string Rewrite(std::string_view sql) const override { return std::string(sql); }
 
-int Bind(sqlite3_stmt* statement, int index, const Variant& value) {
-  if (value.IsNullOrEmpty()) return sqlite3_bind_null(statement, index);
-  if (IsInteger(value) || value.vt == VT_BOOL) {
-    return sqlite3_bind_int64(statement, index, value.AsInt64());
+  HRESULT Report(const sqlite::ConnectionFailure& failure) const override {
+    using enum sqlite::ConnectionFailure::Kind;
+    switch (failure.kind) {
+      case kNotConnected:
+        return kErrorDaoInvalidOperation;
+      case kRefusedStatement:
+        return E_INVALIDARG;
+      case kEngine:
+        return FdaCoreUtil::ChainError(CodeOf(failure.code), DAODatabase::kId,
+                                       FromUtf8(failure.reason));
+      default:
+        return FdaCoreUtil::ChainError(E_FAIL, DAODatabase::kId, failure.Description());
+    }
   }
-  if (value.vt == VT_BSTR) {
-    const std::string text = ToUtf8(TextOf(value));
-    return sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                               SQLITE_UTF8);
+
+ private:
+  static HRESULT CodeOf(int code) {
+    switch (code & 0xFF) {
+      case SQLITE_FULL:
+        return kErrorDaoDiskFull;
+      case SQLITE_READONLY:
+        return kErrorDaoNoPermission;
+      case SQLITE_BUSY:
+        return kErrorDaoFileInUse;
+      default:
+        return E_FAIL;
+    }
   }
-  if (value.vt == (VT_ARRAY | VT_UI1)) {
-    const auto bytes = BytesOf(value);
-    return bytes.empty()
-               ? sqlite3_bind_zeroblob(statement, index, 0)
-               : sqlite3_bind_blob64(statement, index, bytes.data(), bytes.size(), SQLITE_STATIC);
+};
+
+const Terms kTerms;
+
+/// Binds a value; false for one of a type that can't be stored. A text goes into `texts`, which
+/// must keep it until the statement has run.
+bool Bind(sqlite::Statement& statement, int index, const Variant& value,
+          std::vector<std::string>& texts) {
+  if (value.IsNullOrEmpty()) {
+    statement.BindNull(index);
+  } else if (IsInteger(value) || value.vt == VT_BOOL) {
+    statement.BindInteger(index, value.AsInt64());
+  } else if (value.vt == VT_BSTR) {
+    statement.BindText(index, texts.emplace_back(ToUtf8(TextOf(value))));
+  } else if (value.vt == (VT_ARRAY | VT_UI1)) {
+    statement.BindBytes(index, BytesOf(value));
+  } else if (const auto number = ToDouble(value)) {
+    statement.BindReal(index, *number);
+  } else {
+    return false;
   }
-  const auto number = ToDouble(value);
-  return number ? sqlite3_bind_double(statement, index, *number) : SQLITE_MISMATCH;
+  return true;
 }
 
-Variant ColumnValue(sqlite3_stmt* statement, int column) {
-  const int type = sqlite3_column_type(statement, column);
-  if (type == SQLITE_NULL) return Variant::Null();
-  if (type == SQLITE_INTEGER) return int64_t{sqlite3_column_int64(statement, column)};
-  if (type == SQLITE_FLOAT) return sqlite3_column_double(statement, column);
-
-  const void* data = sqlite3_column_blob(statement, column);
-  const size_t size = sqlite3_column_bytes(statement, column);
-  if (type == SQLITE_TEXT) return FromUtf8({static_cast<const char*>(data), size});
-  return Variant::Bytes({static_cast<const uint8_t*>(data), size});
+Variant ValueOf(sqlite::StoredValue value) {
+  switch (value.Class()) {
+    case sqlite::StorageClass::kNull:
+      return Variant::Null();
+    case sqlite::StorageClass::kInteger:
+      return value.Integer();
+    case sqlite::StorageClass::kReal:
+      return value.Real();
+    case sqlite::StorageClass::kText:
+      return FromUtf8(value.Text());
+    case sqlite::StorageClass::kBlob:
+      break;
+  }
+  return Variant::Bytes(value.Bytes());
 }
-
-String TextOrEmpty(const char* utf8) { return FromUtf8(utf8 ? utf8 : ""); }
 
 }  // namespace
+
+Connection::Connection(TextView path) : file_(path), database_(kTerms) {}
 
 HRESULT Connection::Open(uint32_t disposition, bool exclusive, bool readOnly) {
   if (!file_.Open(readOnly ? FileIO::kRead : FileIO::kReadWrite,
@@ -56,62 +99,54 @@ HRESULT Connection::Open(uint32_t disposition, bool exclusive, bool readOnly) {
     const HRESULT code = error == kFileSharingViolation ? kErrorDaoFileInUse : ToResult(error);
     return FdaCoreUtil::ChainError(code, DAODatabase::kId, Path());
   }
-
-  // A bare name could be taken for one of SQLite's special ones.
-  const String path = Path().starts_with(u'/') ? Path() : u"./" + Path();
-  const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-  if (sqlite3_open_v2(ToUtf8(path).c_str(), &handle_, flags, nullptr) != SQLITE_OK) return Fail();
-  sqlite3_busy_timeout(handle_, 5000);
-  sqlite3_db_config(handle_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-  sqlite3_db_config(handle_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  return Run(u"SELECT count(*) FROM sqlite_schema");
+  using enum sqlite::Connection::Access;
+  return database_.OpenAsItStands(Path(), readOnly ? kReadOnly : kReadWrite);
 }
 
 void Connection::Close() {
-  sqlite3_close(std::exchange(handle_, nullptr));
+  database_.Close();
   file_.Close();
 }
 
-HRESULT Connection::Fail() const {
-  const int code = sqlite3_errcode(handle_);
-  const HRESULT result = code == SQLITE_FULL       ? kErrorDaoDiskFull
-                         : code == SQLITE_READONLY ? kErrorDaoNoPermission
-                         : code == SQLITE_BUSY     ? kErrorDaoFileInUse
-                                                   : E_FAIL;
-  return FdaCoreUtil::ChainError(result, DAODatabase::kId, FromUtf8(sqlite3_errmsg(handle_)));
-}
-
 HRESULT Connection::Run(TextView sql, std::span<const Variant> parameters, ResultSet* result) {
-  if (!handle_) return kErrorDaoInvalidOperation;
+  if (!database_.IsOpen()) return kErrorDaoInvalidOperation;
 
-  const std::string text = ToUtf8(sql);
-  sqlite3_stmt* raw = nullptr;
-  const char* rest = nullptr;
-  if (sqlite3_prepare_v2(handle_, text.c_str(), -1, &raw, &rest) != SQLITE_OK) return Fail();
-  const Statement statement(raw, sqlite3_finalize);
-  if (!raw || !Trim(FromUtf8(rest)).empty()) return E_INVALIDARG;
-  if (result && !sqlite3_stmt_readonly(raw)) return kErrorDaoInvalidOperation;
+  sqlite::Statement statement;
+  RETURN_IF_FAILED(database_.Prepare(ToUtf8(sql), statement));
+  if (result && statement.Writes()) return kErrorDaoInvalidOperation;
 
+  if (std::ssize(parameters) > statement.ParameterCount()) return DISP_E_TYPEMISMATCH;
+  std::vector<std::string> texts;
+  texts.reserve(parameters.size());  // so that none of them moves
   for (size_t i = 0; i < parameters.size(); ++i) {
-    if (Bind(raw, static_cast<int>(i + 1), parameters[i]) != SQLITE_OK) return DISP_E_TYPEMISMATCH;
+    if (!Bind(statement, static_cast<int>(i + 1), parameters[i], texts)) {
+      return DISP_E_TYPEMISMATCH;
+    }
   }
 
   ResultSet found;
-  const int columns = result ? sqlite3_column_count(raw) : 0;
+  const int columns = result ? statement.ColumnCount() : 0;
   for (int column = 0; column < columns; ++column) {
-    found.names.push_back(TextOrEmpty(sqlite3_column_name(raw, column)));
-    found.declaredTypes.push_back(TextOrEmpty(sqlite3_column_decltype(raw, column)));
+    found.names.push_back(FromUtf8(statement.ColumnName(column)));
+    found.declaredTypes.push_back(FromUtf8(statement.OriginOf(column).declaredType));
   }
-  int step;
-  while ((step = sqlite3_step(raw)) == SQLITE_ROW) {
-    if (!result) continue;
+  RETURN_IF_FAILED(statement.ForEachRow([&] {
+    if (!result) return S_OK;
     std::vector<Variant>& row = found.rows.emplace_back();
-    for (int column = 0; column < columns; ++column) row.push_back(ColumnValue(raw, column));
-  }
-  if (step != SQLITE_DONE) return Fail();
+    for (int column = 0; column < columns; ++column)
+      row.push_back(ValueOf(statement.Column(column)));
+    return S_OK;
+  }));
   if (result) *result = std::move(found);
   return S_OK;
+}
+
+HRESULT Connection::RollbackTo(TextView savepoint) {
+  // SQLite may have rolled the whole transaction back on its own, as on a full disk: then only
+  // its end is left to note, and writes are refused until then.
+  if (database_.TransactionLost()) return database_.Rollback();
+  RETURN_IF_FAILED(Run(u"ROLLBACK TO " + savepoint));
+  return Run(u"RELEASE " + savepoint);
 }
 
 String Quoted(TextView name) {

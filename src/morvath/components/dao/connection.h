@@ -8,8 +8,7 @@
 
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/os/file_io.h"
-
-struct sqlite3;
+#include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::dao {
 
@@ -22,7 +21,7 @@ struct ResultSet {
 /// An open database file, shared by all the objects that came from it.
 class Connection {
  public:
-  explicit Connection(TextView path) : file_(path) {}
+  explicit Connection(TextView path);
   ~Connection() { Close(); }
 
   /// `disposition` is that of `FileIO`.
@@ -34,12 +33,12 @@ class Connection {
 
   /// Runs one statement. Its values come back as VT_I8, VT_R8, text, bytes or VT_NULL.
   HRESULT Run(TextView sql, std::span<const Variant> parameters = {}, ResultSet* result = nullptr);
+  /// Takes back what was written since the savepoint, and ends it.
+  HRESULT RollbackTo(TextView savepoint);
 
  private:
-  HRESULT Fail() const;
-
   FileIO file_;  ///< held for its share mode
-  sqlite3* handle_ = nullptr;
+  sqlite::Connection database_;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 

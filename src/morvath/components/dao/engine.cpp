@@ -39,10 +39,7 @@ class Database final : public Implements<DAODatabase, DAOTableDefs> {
   HRESULT BeginTrans() override { return connection_->Run(u"SAVEPOINT work"); }
   HRESULT CommitTrans(int32_t /*options*/) override { return connection_->Run(u"RELEASE work"); }
 
-  HRESULT Rollback() override {
-    RETURN_IF_FAILED(connection_->Run(u"ROLLBACK TO work"));
-    return connection_->Run(u"RELEASE work");
-  }
+  HRESULT Rollback() override { return connection_->RollbackTo(u"work"); }
 
   HRESULT Close() override {
     connection_->Close();

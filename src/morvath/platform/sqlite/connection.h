@@ -99,6 +99,11 @@ class Connection {
   static HRESULT Publish(const ConnectionTerms& terms, TextView draft, TextView path);
   /// Refuses, without touching it, a file that `Create` did not make.
   HRESULT Open(TextView path, std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
+  enum class Access : uint8_t { kReadWrite, kReadOnly };
+  /// Opens any SQLite file as it stands: no mark is asked for and none of its settings is changed.
+  /// It must be a database, which an empty file is.
+  HRESULT OpenAsItStands(TextView path, Access access,
+                         std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
   /// Rolls back what is not committed. Statements that are still lent out fail from now on.
   void Close();
   bool IsOpen() const { return connection_ != nullptr; }
@@ -185,6 +190,9 @@ class Connection {
   int64_t LostBatches() const { return lostBatches_; }
   /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
   int64_t TransactionEnds() const { return transactionEnds_; }
+  /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
+  /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
+  bool TransactionLost() const { return transactionLost_; }
   /// Whether deferred writes are waiting for the next Flush.
   bool InBatch() const { return batchOpen_; }
   /// Called after every rollback of this connection's writes, in whole or to a savepoint, and
@@ -234,7 +242,8 @@ class Connection {
 
   using IdleStatements = std::list<std::unique_ptr<CompiledStatement>>;
 
-  HRESULT Connect(TextView path, std::chrono::milliseconds busyTimeout);
+  HRESULT Connect(TextView path, std::chrono::milliseconds busyTimeout,
+                  Access access = Access::kReadWrite);
   HRESULT Configure();
   HRESULT CheckOpen() const;
   static int NoteTableUse(void* database, int action, const char* table, const char*, const char*,

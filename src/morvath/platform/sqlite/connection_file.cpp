@@ -99,14 +99,15 @@ std::string UriOf(const std::string& name) {
 
 }  // namespace
 
-HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout) {
+HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout, Access access) {
   Close();
   path_ = path;
   if (::access(NativePath(path).c_str(), R_OK) != 0) return FailWithErrno(terms_, path);
 
-  constexpr int kFlags =
-      SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  int code = sqlite3_open_v2(UriOf(PlainFileName(path)).c_str(), &connection_, kFlags, nullptr);
+  constexpr int kFlags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int flags =
+      kFlags | (access == Access::kReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE);
+  int code = sqlite3_open_v2(UriOf(PlainFileName(path)).c_str(), &connection_, flags, nullptr);
   for (const auto& [option, value] : kSwitches) {
     if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
   }
@@ -161,6 +162,17 @@ HRESULT Connection::Open(TextView path, std::chrono::milliseconds busyTimeout) {
     RETURN_IF_FAILED(QueryInteger("PRAGMA application_id", applicationId));
     if (applicationId == terms_.ApplicationId()) return Configure();
     return FailOnFile(terms_, kForeignFile, path, "the file was not made for these terms");
+  }();
+  if (FAILED(result)) Close();
+  return result;
+}
+
+HRESULT Connection::OpenAsItStands(TextView path, Access access,
+                                   std::chrono::milliseconds busyTimeout) {
+  const HRESULT result = [&] {
+    RETURN_IF_FAILED(Connect(path, busyTimeout, access));
+    // SQLite reads the file only when it is first asked something.
+    return RunOnce("SELECT count(*) FROM sqlite_schema");
   }();
   if (FAILED(result)) Close();
   return result;

@@ -74,6 +74,9 @@ class Statement {
   /// Ends a run early. The parameters stay bound.
   void Reset() { sqlite3_reset(Handle()); }
   bool IsRunning() const { return sqlite3_stmt_busy(Handle()) != 0; }
+  int ParameterCount() const { return sqlite3_bind_parameter_count(Handle()); }
+  /// Whether it may change the file.
+  bool Writes() const { return compiled_->writes; }
 
   /// Steps to the end and calls `visit()`, which returns an HRESULT, on each row.
   template <class Visit>

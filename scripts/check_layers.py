@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a header of a layer above its own, or when a source of
-the tree names one of its headers by a path relative to its own folder rather than from a root.
+"""Fails when a file under src/ includes a header of a layer above its own or a dependency's header
+outside the area that wraps it, or when a source of the tree names one of its headers by a path
+relative to its own folder rather than from a root.
 
 Usage: check_layers.py [TREE]   (the project's root by default)
 """
@@ -27,6 +28,10 @@ LAYERS = [
 ]
 HEIGHT = {area: height for height, areas in enumerate(LAYERS) for area in areas}
 INCLUDE = re.compile(r'^#include "morvath/(\w+)/[^"]*"', re.MULTILINE)
+
+# Each dependency is included by the one area that wraps it.
+WRAPPED = {"sqlite3.h": "platform"}
+SYSTEM_INCLUDE = re.compile(r"^#include <([^>]+)>", re.MULTILINE)
 QUOTED_INCLUDE = re.compile(r'^#include "([^"]+)"', re.MULTILINE)
 
 
@@ -42,9 +47,14 @@ def complaints(tree):
         if area not in HEIGHT:
             yield f"{name}: {area}/ is in no layer"
             continue
-        for include in INCLUDE.finditer(path.read_text()):
+        text = path.read_text()
+        for include in INCLUDE.finditer(text):
             if HEIGHT.get(include[1], 0) > HEIGHT[area]:
                 yield f"{name}: {include[0]} points up; move what is needed down"
+        for include in SYSTEM_INCLUDE.finditer(text):
+            wrapper = WRAPPED.get(include[1])
+            if wrapper and wrapper != area:
+                yield f"{name}: {include[0]} belongs in {wrapper}/, which wraps it"
 
 
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -118,12 +119,23 @@ class LocationReferencingType final : public Implements<IEnumDatasetType> {
   bool done_ = false;
 };
 
-/// The location-referencing extension of one feature dataset.
+/// For each feature dataset, by name, the location-referencing datasets that it holds.
+using ServedDatasets = std::vector<std::pair<String, std::vector<IDatasetPtr>>>;
+
+/// The location-referencing extension of one feature dataset: it serves the datasets listed for
+/// that feature dataset's name, and none for another.
 class LrsExtension final : public Implements<IFeatureDatasetExtension, IExtensionDatasetContainer> {
  public:
-  explicit LrsExtension(std::vector<IDatasetPtr> datasets) : datasets_(std::move(datasets)) {}
+  explicit LrsExtension(const ServedDatasets& served) : served_(served) {}
 
-  HRESULT Init(IFeatureDataset*) override { return S_OK; }
+  HRESULT Init(IFeatureDataset* dataset) override {
+    BString name;
+    RETURN_IF_FAILED(dataset->get_Name(&name));
+    for (const auto& [owner, datasets] : served_) {
+      if (owner == name.View()) datasets_ = datasets;
+    }
+    return S_OK;
+  }
   HRESULT get_DatasetTypes(IEnumDatasetType** types) override {
     return Answer(types, MakeObject<LocationReferencingType>());
   }
@@ -137,6 +149,7 @@ class LrsExtension final : public Implements<IFeatureDatasetExtension, IExtensio
   HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
 
  private:
+  const ServedDatasets& served_;
   std::vector<IDatasetPtr> datasets_;
 };
 
@@ -148,9 +161,7 @@ String MetadataXml(const GUID& id, TextView name) {
 class LrsDatasetLoading : public testing::Test {
  protected:
   /// Each feature dataset named here gets a location-referencing extension with those datasets.
-  void Serve(std::vector<std::pair<String, std::vector<IDatasetPtr>>> served) {
-    served_ = std::move(served);
-  }
+  void Serve(ServedDatasets served) { served_ = std::move(served); }
 
   IFeatureDatasetPtr MakeFeatureDataset(TextView name) {
     IFeatureDatasetPtr dataset;
@@ -160,33 +171,34 @@ class LrsDatasetLoading : public testing::Test {
     return dataset;
   }
 
-  void MakeMetadataTable(const GUID& id, TextView name) {
+  void MakeMetadataTable(const GUID& id, TextView name) { MakeMetadataTable({{id, String(name)}}); }
+
+  void MakeMetadataTable(const std::vector<std::pair<GUID, String>>& rows) {
     const ITablePtr table = workspace_.CreateTable(
         u"Lrs_Metadata",
         {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
          MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
          MakeField(u"Metadata", qeltFieldTypeBlob)});
-    const std::string xml = ToUtf8(MetadataXml(id, name));
-    InsertRow(table, {{u"LrsId", GuidToText(id)},
-                      {u"Name", name},
-                      {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()),
-                                                    xml.size()})}});
+    for (const auto& [id, name] : rows) {
+      const std::string xml = ToUtf8(MetadataXml(id, name));
+      InsertRow(table, {{u"LrsId", GuidToText(id)},
+                        {u"Name", name},
+                        {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()),
+                                                      xml.size()})}});
+    }
   }
 
   static IDatasetPtr Lrs(TextView name, int32_t version, const GUID& id) {
     return IDatasetPtr(MakeObject<LrsDataset>(String(name), version, MetadataXml(id, name)));
   }
 
-  std::vector<std::pair<String, std::vector<IDatasetPtr>>> served_;
-  size_t made_ = 0;
+  ServedDatasets served_;
   const ClassRegistration registration_ = RegisterDatasetExtension(
       kLocationReferencingClass,
       std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
           .type = qeltDTLocationReferencing,
           .featureDatasetExtension = [this](IFeatureDatasetExtension** made) {
-            if (served_.empty()) return E_NOTIMPL;
-            const size_t index = made_++ % served_.size();
-            return Answer(made, MakeObject<LrsExtension>(served_[index].second));
+            return Answer(made, MakeObject<LrsExtension>(served_));
           }}));
   TempWorkspace workspace_{SchemaForm::kCatalog};
 };
@@ -221,6 +233,26 @@ TEST_F(LrsDatasetLoading, TakesAnOlderSystemFromTheMetadataTableUnderTheDatasets
   ASSERT_EQ(loaded.size(), 1u);
   EXPECT_EQ(loaded[0]->LrsId, id);
   EXPECT_EQ(loaded[0]->Name, u"Roads_LRS");  // the dataset's bare name
+}
+
+TEST_F(LrsDatasetLoading, ListsTheSystemsOfEveryFeatureDatasetAndTheTableAfterThem) {
+  const GUID roads = NewGuid(), rails = NewGuid();
+  // Two feature datasets with systems of one id give two definitions; a third without one makes
+  // the metadata table be read too, whose row of a known id is dropped.
+  Serve({{u"Roads", {Lrs(u"Roads_LRS", 3, roads)}},
+         {u"Roads2", {Lrs(u"Roads2_LRS", 4, roads)}},
+         {u"Plain", {}}});
+  MakeFeatureDataset(u"Roads");
+  MakeFeatureDataset(u"Plain");
+  MakeFeatureDataset(u"Roads2");
+  MakeMetadataTable({{roads, u"RoadsRow"}, {rails, u"RailsRow"}, {rails, u"RailsAgain"}});
+
+  const VettorLrsList loaded = VettorLrs::LoadFromWorkspace(workspace_.Features(), nullptr);
+  ASSERT_EQ(loaded.size(), 3u);
+  std::vector<String> names;
+  for (const auto& lrs : loaded) names.push_back(lrs->Name);
+  std::sort(names.begin(), names.end() - 1);  // the feature datasets come in the workspace's order
+  EXPECT_EQ(names, (std::vector<String>{u"Roads2_LRS", u"Roads_LRS", u"RailsRow"}));
 }
 
 TEST_F(LrsDatasetLoading, FindsNoSystemInAFeatureDatasetWithoutOne) {

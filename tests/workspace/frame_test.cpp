@@ -82,9 +82,9 @@ TEST_F(WorkspaceFrame, HandsOutNothingFromTheAreasItLacks) {
   BSTR name = text, owner = text;
   ITable* joined = reinterpret_cast<ITable*>(text);
 
-  EXPECT_EQ(IWorkspaceReplicas2Ptr(temp_.Get())->get_ReplicaByName(u"r", &replica), E_NOTIMPL);
+  EXPECT_EQ(IWorkspaceReplicas2Ptr(temp_.Get())->get_ReplicaByName(u"r", &replica), S_FALSE);
   EXPECT_EQ(IWorkspaceReplicasImplPtr(temp_.Get())->GetReplicaCount(u"r", VARIANT_FALSE, &count),
-            E_NOTIMPL);
+            S_OK);
   EXPECT_EQ(IWorkspaceReplicasAdminImplPtr(temp_.Get())
                 ->IsVersionReferencedByReplica(u"v", &referenced, &name, &owner, &id),
             E_NOTIMPL);

@@ -42,6 +42,8 @@
 namespace morvath {
 
 struct ICatalogItem;
+struct IGPReplicaDatasets;
+struct IGPSyncDatasets;
 struct ICatalogEdit;
 struct ICatalogSearch;
 struct IContingentValueSet;
@@ -596,6 +598,24 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT HydrateKIVCatalog(IWorkspace* source);
   HRESULT DehydrateKIVCatalog();
 
+  // ---- Replicas
+
+  /// Refuses a change of a replica's type, and a parent replica in a local database.
+  HRESULT DoReplicaChecks(IReplica* replica);
+  /// Gives the description the table parts and parents of the datasets that it lists.
+  HRESULT SetDescriptionTableInfo(IReplicaDescription* description, qeltReplicaType type,
+                                  IEnumReplicaDataset* datasets);
+  HRESULT SetDescriptionRelationshipInfo(IReplicaDescription* description, qeltReplicaType type,
+                                         IEnumReplicaDataset* datasets);
+  /// The full list of a replica's datasets and those with rows of their own.
+  HRESULT GetReplicaDatasets(IReplica* replica, qeltReplicaDatasetAccessType access,
+                             IReplicaDescription* description, IEnumReplicaDataset** all,
+                             IEnumReplicaDataset** second);
+  /// Gives each dataset its name on the other side, from the matching definition.
+  HRESULT SetReplicaDatasetTargetName(IEnumReplicaDataset* datasets, qeltReplicaType type,
+                                      IGPReplicaDatasets* definitions, VARIANT_BOOL bothWays);
+  HRESULT GetGPSyncDatasets(IGPSyncReplica* replica, IGPSyncDatasets** datasets);
+
   // ---- Domains
   /// Reads every stored domain into the domain table. On a failure the table is left empty, so
   /// that the next call reads again; only a list of codes that cannot be decoded leaves the
@@ -688,6 +708,13 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
  private:
   /// Widens `extent` by the dataset's extent, in `extent`'s spatial reference when it has one.
   HRESULT UnionExtent(IDataset* dataset, IEnvelope* extent);
+
+  /// Whether replicas are items of the catalog; `result` is the failure of the question.
+  bool KeepsCatalog(HRESULT& result);
+  /// A replica name that no replica has: "%s_%ld" with the id, else with the time too.
+  HRESULT GenerateNewReplicaName(TextView baseName, int32_t replicaId, BSTR* name);
+  HRESULT SetDescriptionInfo(IReplicaDescription* description, qeltReplicaType type,
+                             IEnumReplicaDataset* datasets, bool relationships);
 
   /// Deletes the records of a relationship class, and the table of an attributed one, inside the
   /// caller's transaction or one of its own. S_OK for a name that no class has.

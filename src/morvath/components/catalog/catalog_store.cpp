@@ -9,6 +9,7 @@
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/model/names/catalog_columns.h"
+#include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/query_def.h"
@@ -309,6 +310,13 @@ HRESULT CatalogStore::UpdateItem(CatalogItem& item) {
 HRESULT CatalogStore::DeleteItem(const GUID& id) {
   return Atomically([&] {
     RETURN_IF_FAILED(NotFoundIfFalse(Items().HasRow({{kUuid}, SqlEquals(kUuid, id)})));
+    // The dataset items of a replica belong to it alone, and nothing finds them once it is gone.
+    for (const GUID& dependents :
+         {kReplicaDatasetInReplicaRelationship, kSyncDatasetInSyncReplicaRelationship}) {
+      std::vector<Item> owned;
+      RETURN_IF_FAILED(SelectRelated(id, qeltWIRROrigin, dependents, nullptr, owned));
+      for (const Item& item : owned) RETURN_IF_FAILED(DeleteItem(item->Id()));
+    }
     RETURN_IF_FAILED(Relationships().Delete(SqlEquals(c_fnCatalogRelationshipsOriginID, id)));
     RETURN_IF_FAILED(Relationships().Delete(SqlEquals(c_fnCatalogRelationshipsDestID, id)));
     return Items().Delete(SqlEquals(kUuid, id));

@@ -40,6 +40,10 @@ struct IReplica2 : Extends<IReplica> {
   virtual HRESULT get_ReconcilePolicy(qeltReplicaReconcilePolicyType* policy) = 0;
   virtual HRESULT get_ReplicaState(qeltReplicaState* state) = 0;
   virtual HRESULT Init(IGPReplica* definition, IWorkspace* workspace) = 0;
+  /// 3 for a replica that syncs through a changes version, whose conflict copies readers delete.
+  virtual HRESULT get_SyncVersionKind(int32_t* kind) = 0;
+  /// The parent connection as stored text, where it could not be made into a workspace name.
+  virtual HRESULT get_ConnectionText(BSTR* text) = 0;
 };
 using IReplica2Ptr = ComPtr<IReplica2>;
 
@@ -74,6 +78,8 @@ struct IReplicaEdit : IUnknown {
   virtual HRESULT putref_FilteredDatasets(IEnumReplicaDataset* datasets) = 0;
   /// Those of the filtered datasets that have a table of their own.
   virtual HRESULT putref_FilteredTables(IEnumReplicaDataset* tables) = 0;
+  virtual HRESULT get_FilteredDatasets(IEnumReplicaDataset** datasets) = 0;
+  virtual HRESULT get_FilteredTables(IEnumReplicaDataset** tables) = 0;
 };
 using IReplicaEditPtr = ComPtr<IReplicaEdit>;
 
@@ -102,6 +108,14 @@ struct IReplicaImpl : IUnknown {
   virtual HRESULT put_InTransportFile(VARIANT_BOOL value) = 0;
   virtual HRESULT get_ResolveDSNameConflicts(VARIANT_BOOL* value) = 0;
   virtual HRESULT put_ResolveDSNameConflicts(VARIANT_BOOL value) = 0;
+
+  virtual HRESULT get_ServerGen(int64_t* gen) = 0;
+  /// -1 while no policy is set.
+  virtual HRESULT get_SyncPolicy(int32_t* policy) = 0;
+  /// Whether a dataset's target name is also found by its own name.
+  virtual HRESULT get_MatchesNamesBothWays(VARIANT_BOOL* value) = 0;
+  virtual HRESULT put_MatchesNamesBothWays(VARIANT_BOOL value) = 0;
+  virtual HRESULT put_SyncVersionKind(int32_t kind) = 0;
 };
 using IReplicaImplPtr = ComPtr<IReplicaImpl>;
 

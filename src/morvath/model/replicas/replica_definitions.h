@@ -7,18 +7,37 @@
 namespace morvath {
 
 struct IGPSyncDatasets;
+struct IReplica;
+struct IReplicaDescription;
 
-/// The definition of a replica's catalog item.
+/// The definition of a replica's catalog item: what is stored of a replica, which it converts to
+/// and from. The times are VT_NULL when not known.
 struct IGPReplica : IUnknown {
   static constexpr GUID kId = "{A64E67F0-91D2-4B3F-8553-BC9F641CBC37}"_guid;
 
+  /// Takes over what is stored of the replica, its id and its description included.
+  virtual HRESULT InitFromReplica(IReplica* replica) = 0;
   virtual HRESULT get_Name(BSTR* name) = 0;
+  virtual HRESULT put_Name(TextView name) = 0;
   /// -1 until it takes the id of its item.
   virtual HRESULT get_ID(int32_t* id) = 0;
   virtual HRESULT put_ID(int32_t id) = 0;
+  virtual HRESULT get_ReplicaGuid(BSTR* guid) = 0;
+  virtual HRESULT put_ReplicaGuid(TextView guid) = 0;
+  virtual HRESULT get_ConnectionText(BSTR* text) = 0;
+  virtual HRESULT put_ConnectionText(TextView text) = 0;
+  virtual HRESULT get_Description(IReplicaDescription** description) = 0;
+  virtual HRESULT putref_Description(IReplicaDescription* description) = 0;
+  virtual HRESULT get_ReplicaType(qeltReplicaType* type) = 0;
+  virtual HRESULT get_Role(qeltReplicaRole* role) = 0;
+  /// The two texts that the catalog item keeps beside the definition.
+  virtual HRESULT get_ItemInfo(BSTR* first, BSTR* second) = 0;
 };
 using IGPReplicaPtr = ComPtr<IGPReplica>;
 
+struct IFIDSet;
+
+/// One dataset of a replica as its description and its catalog item keep it.
 struct IGPReplicaDataset : IUnknown {
   static constexpr GUID kId = "{B8A49442-31F9-56F1-B736-63BDF7FF3910}"_guid;
 
@@ -26,6 +45,19 @@ struct IGPReplicaDataset : IUnknown {
   virtual HRESULT put_DatasetName(TextView name) = 0;
   virtual HRESULT get_DatasetType(qeltDatasetType* type) = 0;
   virtual HRESULT put_DatasetType(qeltDatasetType type) = 0;
+  /// -1 when not known.
+  virtual HRESULT get_DatasetID(int32_t* id) = 0;
+  virtual HRESULT put_DatasetID(int32_t id) = 0;
+  virtual HRESULT get_ParentOwner(BSTR* owner) = 0;
+  virtual HRESULT put_ParentOwner(TextView owner) = 0;
+  virtual HRESULT get_ParentDatabase(BSTR* database) = 0;
+  virtual HRESULT put_ParentDatabase(TextView database) = 0;
+  virtual HRESULT get_LayerID(int32_t* id) = 0;
+  virtual HRESULT put_LayerID(int32_t id) = 0;
+  virtual HRESULT get_UseGeometry(VARIANT_BOOL* value) = 0;
+  virtual HRESULT put_UseGeometry(VARIANT_BOOL value) = 0;
+  virtual HRESULT get_IsPrivate(VARIANT_BOOL* value) = 0;
+  virtual HRESULT put_IsPrivate(VARIANT_BOOL value) = 0;
 };
 using IGPReplicaDatasetPtr = ComPtr<IGPReplicaDataset>;
 

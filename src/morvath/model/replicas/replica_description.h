@@ -51,6 +51,17 @@ struct IReplicaDescriptionImpl : IUnknown {
   virtual HRESULT SetRelationshipInfoByID(int32_t datasetId, TextView table,
                                           TextView parentDatabase, TextView parentOwner) = 0;
   virtual HRESULT putref_NameMappings(IGPReplicaDatasets* mappings) = 0;
+
+  virtual HRESULT get_FetchRelatedObjects(VARIANT_BOOL* value) = 0;
+  virtual HRESULT get_NameMappings(IGPReplicaDatasets** mappings) = 0;
+  virtual HRESULT get_RelationshipCount(int32_t* count) = 0;
+  virtual HRESULT GetRelationship(int32_t index, IRelationshipClassName** name,
+                                  qeltRelExtractDirection* direction, int32_t* targetId) = 0;
+  /// The datasets as a list of definitions, which the description shares: a change to one of them
+  /// is a change of the description.
+  virtual HRESULT get_ReplicaDatasets(IGPReplicaDatasets** datasets) = 0;
+  /// Replaces the datasets by those of the list, in its order.
+  virtual HRESULT putref_ReplicaDatasets(IGPReplicaDatasets* datasets) = 0;
 };
 using IReplicaDescriptionImplPtr = ComPtr<IReplicaDescriptionImpl>;
 
@@ -63,6 +74,8 @@ struct IReplicaFilterDescriptionEdit : IUnknown {
   virtual HRESULT put_UseDefinitionQuery(int32_t index, VARIANT_BOOL use) = 0;
   virtual HRESULT put_DefinitionQuery(int32_t index, TextView query) = 0;
   virtual HRESULT put_RowsType(int32_t index, qeltRowsType type) = 0;
+  /// The flag that get_IsExcluded reads.
+  virtual HRESULT put_IsExcluded(int32_t index, VARIANT_BOOL excluded) = 0;
 };
 using IReplicaFilterDescriptionEditPtr = ComPtr<IReplicaFilterDescriptionEdit>;
 

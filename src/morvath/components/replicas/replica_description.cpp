@@ -1,0 +1,367 @@
+// Which datasets a replica holds, and which of their rows.
+
+#include "morvath/model/replicas/replica_description.h"
+
+#include "morvath/components/replicas/replica_datasets.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/naming/class_names.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/framework/text/case_folding.h"
+
+namespace morvath {
+namespace {
+
+struct ReplicaDescriptionState {
+  std::vector<IGPReplicaDatasetPtr> datasets;
+  bool fetchRelatedObjects = false;
+  // The relationship classes that travel with the replica, one entry at each position.
+  std::vector<IRelationshipClassNamePtr> relationshipNames;
+  std::vector<int32_t> relationshipDirections;
+  std::vector<int32_t> relationshipTargets;
+  std::vector<String> relationshipTables;
+  std::vector<String> relationshipDatabases;
+  std::vector<String> relationshipOwners;
+  IGPReplicaDatasetsPtr nameMappings;
+
+  static constexpr auto Members() {
+    using S = ReplicaDescriptionState;
+    return std::tuple{Member{u"Dataset", &S::datasets},
+                      Member{u"FetchRelatedObjects", &S::fetchRelatedObjects},
+                      Member{u"RelationshipName", &S::relationshipNames},
+                      Member{u"RelationshipDirection", &S::relationshipDirections},
+                      Member{u"RelationshipTargetID", &S::relationshipTargets},
+                      Member{u"RelationshipTable", &S::relationshipTables},
+                      Member{u"RelationshipDatabase", &S::relationshipDatabases},
+                      Member{u"RelationshipOwner", &S::relationshipOwners},
+                      Member{u"NameMappings", &S::nameMappings}};
+  }
+};
+
+/// The class of name object that stands for a dataset of a type.
+GUID NameClassOf(qeltDatasetType type) {
+  switch (type) {
+    case qeltDTFeatureClass:
+      return kFeatureClassNameClass;
+    case qeltDTRelationshipClass:
+      return kRelationshipClassNameClass;
+    case qeltDTTopology:
+      return kTopologyNameClass;
+    case qeltDTFeatureDataset:
+      return kFeatureDatasetNameClass;
+    default:
+      return kTableNameClass;
+  }
+}
+
+class ReplicaDescription final
+    : public ValueObject<ReplicaDescription, ReplicaDescriptionState, IReplicaDescription,
+                         IReplicaDescriptionImpl, IReplicaFilterDescriptionEdit> {
+ public:
+  static constexpr GUID kClassId = kReplicaDescriptionClass;
+  static constexpr TextView kTypeName = u"ReplicaDescription";
+
+  // ---- IReplicaDescription
+
+  HRESULT get_DatasetCount(int32_t* count) override { return AnswerCount(count, state_.datasets); }
+
+  HRESULT get_DatasetName(int32_t index, IName** name) override {
+    RETURN_IF_FAILED(ClearOut(name));
+    GPReplicaDatasetState* entry = At(index);
+    if (!entry) return E_INVALIDARG;
+    IDatasetNamePtr made;
+    RETURN_IF_FAILED(CreateObject(NameClassOf(entry->type), &made));
+    RETURN_IF_FAILED(made->put_Name(entry->name));
+    return Answer(name, made);
+  }
+
+  HRESULT FindDataset(IName* name, int32_t* index) override {
+    RETURN_IF_FAILED(ClearOut(index));
+    const IDatasetNamePtr dataset(name);
+    if (!dataset) return E_INVALIDARG;
+    BString text;
+    qeltDatasetType type = qeltDTAny;
+    RETURN_IF_FAILED(dataset->get_Name(&text));
+    RETURN_IF_FAILED(dataset->get_Type(&type));
+    return FindDatasetByName(text, type, index);
+  }
+
+  HRESULT get_IsExcluded(int32_t index, VARIANT_BOOL* excluded) override {
+    GPReplicaDatasetState* entry = At(index);
+    return entry ? Answer(excluded, entry->excluded) : E_INVALIDARG;
+  }
+
+  // ---- IReplicaDescriptionImpl
+
+  HRESULT FindDatasetByID(int32_t datasetId, qeltDatasetType type, int32_t* index) override {
+    return FindWhere(index, [&](const GPReplicaDatasetState& entry) {
+      return entry.datasetId == datasetId && entry.type == type;
+    });
+  }
+
+  HRESULT FindDatasetByName(TextView qualifiedName, qeltDatasetType type, int32_t* index) override {
+    return FindWhere(index, [&](const GPReplicaDatasetState& entry) {
+      return entry.type == type && EqualsNoCase(entry.name, qualifiedName);
+    });
+  }
+
+  /// A dataset that the description lists already keeps its place.
+  HRESULT AddDataset(IDatasetName* name, ISQLSyntax* syntax, int32_t* index) override {
+    RETURN_IF_FAILED(ClearOut(index));
+    if (!name) return E_INVALIDARG;
+    BString text;
+    qeltDatasetType type = qeltDTAny;
+    RETURN_IF_FAILED(name->get_Name(&text));
+    RETURN_IF_FAILED(name->get_Type(&type));
+    RETURN_IF_FAILED(FindDatasetByName(text, type, index));
+    if (*index >= 0) return S_OK;
+
+    const auto entry = MakeObject<GPReplicaDataset>();
+    GPReplicaDatasetState& state = entry->State();
+    state.name = text;
+    state.type = type;
+    BString database, owner, table;
+    if (syntax && SUCCEEDED(syntax->ParseTableName(text, &database, &owner, &table))) {
+      state.table = table;
+      state.parentDatabase = database;
+      state.parentOwner = owner;
+    } else {
+      state.table = text;
+    }
+    state_.datasets.emplace_back(entry);
+    *index = static_cast<int32_t>(state_.datasets.size()) - 1;
+    return S_OK;
+  }
+
+  HRESULT RemoveDataset(TextView table, TextView parentDatabase, TextView parentOwner,
+                        qeltDatasetType type) override {
+    int32_t index = -1;
+    RETURN_IF_FAILED(FindWhere(&index, [&](const GPReplicaDatasetState& entry) {
+      return entry.type == type && EqualsNoCase(entry.table, table) &&
+             EqualsNoCase(entry.parentDatabase, parentDatabase) &&
+             EqualsNoCase(entry.parentOwner, parentOwner);
+    }));
+    if (index < 0) return S_FALSE;
+    state_.datasets.erase(state_.datasets.begin() + index);
+    return S_OK;
+  }
+
+  HRESULT get_DatasetID(int32_t index, int32_t* datasetId) override {
+    GPReplicaDatasetState* entry = At(index);
+    return entry ? Answer(datasetId, entry->datasetId) : E_INVALIDARG;
+  }
+  HRESULT put_DatasetID(int32_t index, int32_t datasetId) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.datasetId = datasetId; });
+  }
+  HRESULT putref_Selection(int32_t index, IFIDSet* selection) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.selection = selection; });
+  }
+  HRESULT SetTableInfo(int32_t index, qeltDatasetType type, TextView table, TextView parentDatabase,
+                       TextView parentOwner) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) {
+      entry.type = type;
+      entry.table = table;
+      entry.parentDatabase = parentDatabase;
+      entry.parentOwner = parentOwner;
+    });
+  }
+
+  HRESULT put_FetchRelatedObjects(VARIANT_BOOL value) override {
+    return Keep(state_.fetchRelatedObjects, !!value);
+  }
+  HRESULT get_FetchRelatedObjects(VARIANT_BOOL* value) override {
+    return Answer(value, state_.fetchRelatedObjects);
+  }
+
+  /// A relationship class that is there already takes the new direction and target.
+  HRESULT AddRelationshipClass(IRelationshipClassName* name, qeltRelExtractDirection direction,
+                               int32_t targetId) override {
+    if (!name) return E_INVALIDARG;
+    const int32_t found = FindRelationship(NameOfEntry(name));
+    if (found >= 0) {
+      state_.relationshipNames[found] = name;
+      state_.relationshipDirections[found] = direction;
+      state_.relationshipTargets[found] = targetId;
+      return S_OK;
+    }
+    state_.relationshipNames.emplace_back(name);
+    state_.relationshipDirections.push_back(direction);
+    state_.relationshipTargets.push_back(targetId);
+    state_.relationshipTables.emplace_back();
+    state_.relationshipDatabases.emplace_back();
+    state_.relationshipOwners.emplace_back();
+    return S_OK;
+  }
+
+  HRESULT SetRelationshipInfoByName(TextView name, TextView table, TextView parentDatabase,
+                                    TextView parentOwner) override {
+    return SetRelationshipInfo(FindRelationship(name), table, parentDatabase, parentOwner);
+  }
+
+  HRESULT SetRelationshipInfoByID(int32_t datasetId, TextView table, TextView parentDatabase,
+                                  TextView parentOwner) override {
+    const auto& targets = state_.relationshipTargets;
+    const auto found = std::ranges::find(targets, datasetId);
+    const int32_t index = found == targets.end() ? -1 : int32_t(found - targets.begin());
+    return SetRelationshipInfo(index, table, parentDatabase, parentOwner);
+  }
+
+  HRESULT get_RelationshipCount(int32_t* count) override {
+    return AnswerCount(count, state_.relationshipNames);
+  }
+
+  HRESULT GetRelationship(int32_t index, IRelationshipClassName** name,
+                          qeltRelExtractDirection* direction, int32_t* targetId) override {
+    RETURN_IF_FAILED(ClearOut(name));
+    if (!direction || !targetId) return E_POINTER;
+    if (!HasIndex(state_.relationshipNames, index)) return E_INVALIDARG;
+    *direction = static_cast<qeltRelExtractDirection>(state_.relationshipDirections[index]);
+    *targetId = state_.relationshipTargets[index];
+    return Answer(name, state_.relationshipNames[index]);
+  }
+
+  HRESULT putref_NameMappings(IGPReplicaDatasets* mappings) override {
+    return Keep(state_.nameMappings, mappings);
+  }
+  HRESULT get_NameMappings(IGPReplicaDatasets** mappings) override {
+    return Answer(mappings, state_.nameMappings);
+  }
+
+  HRESULT get_ReplicaDatasets(IGPReplicaDatasets** datasets) override {
+    RETURN_IF_FAILED(ClearOut(datasets));
+    IGPReplicaDatasetsPtr list;
+    RETURN_IF_FAILED(CreateObject(kGPReplicaDatasetsClass, &list));
+    for (const IGPReplicaDatasetPtr& entry : state_.datasets) RETURN_IF_FAILED(list->Add(entry));
+    return Answer(datasets, list);
+  }
+
+  /// A definition of another class is copied into one of this description's own.
+  HRESULT putref_ReplicaDatasets(IGPReplicaDatasets* datasets) override {
+    if (!datasets) return E_POINTER;
+    int32_t count = 0;
+    RETURN_IF_FAILED(datasets->get_Count(&count));
+    std::vector<IGPReplicaDatasetPtr> entries;
+    for (int32_t i = 0; i < count; ++i) {
+      IGPReplicaDatasetPtr element;
+      RETURN_IF_FAILED(datasets->get_Element(i, &element));
+      if (!element) return E_INVALIDARG;
+      if (ImplementationOf<GPReplicaDataset>(element)) {
+        entries.push_back(element);
+        continue;
+      }
+      const auto copy = MakeObject<GPReplicaDataset>();
+      RETURN_IF_FAILED(CopyDefinition(*element, copy->State()));
+      entries.emplace_back(copy);
+    }
+    state_.datasets = std::move(entries);
+    return S_OK;
+  }
+
+  // ---- IReplicaFilterDescriptionEdit
+
+  HRESULT put_UseGeometry(int32_t index, VARIANT_BOOL use) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.useGeometry = use; });
+  }
+  HRESULT put_UseSelection(int32_t index, VARIANT_BOOL use) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.useSelection = use; });
+  }
+  HRESULT put_UseDefinitionQuery(int32_t index, VARIANT_BOOL use) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.useDefinitionQuery = use; });
+  }
+  HRESULT put_DefinitionQuery(int32_t index, TextView query) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.definitionQuery = query; });
+  }
+  HRESULT put_RowsType(int32_t index, qeltRowsType type) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.rowsType = type; });
+  }
+  HRESULT put_IsExcluded(int32_t index, VARIANT_BOOL excluded) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.excluded = excluded; });
+  }
+
+ private:
+  /// Every entry is a GPReplicaDataset: the setters and the loaders allow no other.
+  HRESULT TakeState(ReplicaDescriptionState state) override {
+    for (const IGPReplicaDatasetPtr& entry : state.datasets) {
+      if (!ImplementationOf<GPReplicaDataset>(entry)) return E_INVALIDARG;
+    }
+    const size_t count = state.relationshipNames.size();
+    for (const size_t size : {state.relationshipDirections.size(), state.relationshipTargets.size(),
+                              state.relationshipTables.size(), state.relationshipDatabases.size(),
+                              state.relationshipOwners.size()}) {
+      if (size != count) return E_INVALIDARG;
+    }
+    state_ = std::move(state);
+    return S_OK;
+  }
+
+  GPReplicaDatasetState* At(int32_t index) {
+    if (!HasIndex(state_.datasets, index)) return nullptr;
+    return &ImplementationOf<GPReplicaDataset>(state_.datasets[index])->State();
+  }
+
+  template <class Test>
+  HRESULT FindWhere(int32_t* index, Test test) {
+    if (!index) return E_POINTER;
+    *index = -1;
+    for (size_t i = 0; i < state_.datasets.size(); ++i) {
+      if (test(*At(static_cast<int32_t>(i)))) {
+        *index = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    return S_OK;
+  }
+
+  template <class Edit>
+  HRESULT Change(int32_t index, Edit edit) {
+    GPReplicaDatasetState* entry = At(index);
+    if (!entry) return E_INVALIDARG;
+    edit(*entry);
+    return S_OK;
+  }
+
+  static String NameOfEntry(IRelationshipClassName* name) {
+    BString text;
+    const IDatasetNamePtr dataset(name);
+    if (dataset) dataset->get_Name(&text);
+    return String(text);
+  }
+
+  int32_t FindRelationship(TextView name) const {
+    for (size_t i = 0; i < state_.relationshipNames.size(); ++i) {
+      if (EqualsNoCase(NameOfEntry(state_.relationshipNames[i]), name)) return int32_t(i);
+    }
+    return -1;
+  }
+
+  HRESULT SetRelationshipInfo(int32_t index, TextView table, TextView parentDatabase,
+                              TextView parentOwner) {
+    if (!HasIndex(state_.relationshipNames, index)) return E_INVALIDARG;
+    state_.relationshipTables[index] = table;
+    state_.relationshipDatabases[index] = parentDatabase;
+    state_.relationshipOwners[index] = parentOwner;
+    return S_OK;
+  }
+
+  static HRESULT CopyDefinition(IGPReplicaDataset& from, GPReplicaDatasetState& to) {
+    BString name, owner, database, target;
+    RETURN_IF_FAILED(from.get_DatasetName(&name));
+    RETURN_IF_FAILED(from.get_DatasetType(&to.type));
+    RETURN_IF_FAILED(from.get_DatasetID(&to.datasetId));
+    RETURN_IF_FAILED(from.get_ParentOwner(&owner));
+    RETURN_IF_FAILED(from.get_ParentDatabase(&database));
+    if (const IGPReplicaDatasetTargetPtr named(&from); named) named->get_TargetName(&target);
+    to.name = name;
+    to.table = name;
+    to.parentOwner = owner;
+    to.parentDatabase = database;
+    to.targetName = target;
+    return S_OK;
+  }
+};
+
+const ValueClassRegistration<ReplicaDescription> kRegistered;
+
+}  // namespace
+}  // namespace morvath

@@ -9,6 +9,7 @@
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/versioning.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/replicas/replica.h"
@@ -21,6 +22,7 @@
 #include "morvath/platform/com/guid_text.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -184,7 +186,115 @@ TEST_P(ReplicaRegistry, UnregisteringLeavesNoRecordAndNoPasswordInTheFile) {
   EXPECT_EQ(FileBytes().find(kPassword), std::string::npos);
 }
 
+/// A connection whose commits, or whose opening of one system table, can be made to fail.
+class Faulty : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT CommitTransaction() override {
+    return refuseCommits ? E_ACCESSDENIED : SqliteWorkspace::CommitTransaction();
+  }
+  HRESULT OpenTable(TextView name, ITable** table) override {
+    if (!refusedTable.empty() && EqualsNoCase(name, refusedTable)) return E_ACCESSDENIED;
+    return SqliteWorkspace::OpenTable(name, table);
+  }
+
+  bool refuseCommits = false;
+  String refusedTable;
+};
+
+/// The names of the registered replicas, as the registry of a connection holds them.
+std::vector<String> RegisteredNames(IWorkspace* workspace) {
+  IEnumReplicaPtr replicas;
+  EXPECT_OK(IWorkspaceReplicas2Ptr(workspace)->get_Replicas(&replicas));
+  std::vector<String> names;
+  EXPECT_OK(ForEach(replicas, [&](IReplica* replica) { names.push_back(NameOf(replica)); }));
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST_P(ReplicaRegistry, AFailedCommitLeavesTheRegistryAsStored) {
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasAdmin3Ptr admin(faulty);
+  const IReplicaPtr kept = NewReplica(u"Kept");
+  ASSERT_OK(admin->RegisterReplica(kept, nullptr));
+
+  connection->refuseCommits = true;
+  EXPECT_EQ(admin->RegisterReplica(NewReplica(u"Refused"), nullptr), E_ACCESSDENIED);
+  EXPECT_EQ(admin->UnregisterReplica(kept, VARIANT_FALSE), E_ACCESSDENIED);
+  IReplicaEditPtr(kept)->put_Name(u"Renamed");
+  EXPECT_EQ(admin->AlterReplica(kept), E_ACCESSDENIED);
+  EXPECT_EQ(RegisteredNames(faulty), std::vector<String>{u"Kept"});
+  connection->refuseCommits = false;
+
+  workspace_.Reopen();
+  EXPECT_EQ(RegisteredNames(workspace_), std::vector<String>{u"Kept"});
+  ASSERT_OK(admin->AlterReplica(kept));
+  EXPECT_EQ(RegisteredNames(faulty), std::vector<String>{u"Renamed"});
+  workspace_.Reopen();
+  EXPECT_EQ(RegisteredNames(workspace_), std::vector<String>{u"Renamed"});
+}
+
+TEST_P(ReplicaRegistry, ASecondReplicaUnderATakenNameIsRefused) {
+  const IReplicaPtr first = NewReplica(u"Town_Copy");
+  int32_t firstId = -1;
+  ASSERT_OK(Admin()->RegisterReplica(first, &firstId));
+  EXPECT_FALSE(Succeeded(Admin()->RegisterReplica(NewReplica(u"TOWN_COPY"), nullptr)));
+  const IWorkspacePtr other = workspace_.OpenAnother();
+  EXPECT_FALSE(Succeeded(
+      IWorkspaceReplicasAdmin3Ptr(other)->RegisterReplica(NewReplica(u"town_copy"), nullptr)));
+
+  workspace_.Reopen();
+  IReplicaPtr found;
+  ASSERT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &found), S_OK);
+  EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaID, -1), firstId);
+  const String guid = TextOf(first, &IReplica::get_ReplicaGuid);
+  EXPECT_TRUE(EqualsNoCase(TextOf(found, &IReplica::get_ReplicaGuid),
+                           guid.starts_with(u'{') ? String(guid.substr(1, guid.size() - 2)) : guid));
+  EXPECT_EQ(RegisteredNames(workspace_), std::vector<String>{u"Town_Copy"});
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplicaRegistry, testing::ValuesIn(kBothSchemaForms));
+
+class TableFormRegistry : public ReplicaRegistry {};
+
+TEST_P(TableFormRegistry, AFailingQueryOfTheExtensionRowsIsReturnedAndReadAgainLater) {
+  int32_t id = -1;
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(Admin()->RegisterReplica(replica, &id));
+  IReplicaImplPtr(replica)->put_MyGen(9);
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdminImpl>()->WriteGenerationNumbersAndState(
+      IReplica2Ptr(replica)));
+
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  connection->refusedTable = u"KIV_ReplicasEx";
+  const IWorkspaceReplicas2Ptr lookups(static_cast<IWorkspace*>(connection.Get()));
+  IEnumReplicaPtr replicas;
+  EXPECT_EQ(lookups->get_Replicas(&replicas), E_ACCESSDENIED);
+  connection->refusedTable.clear();
+  IReplicaPtr found;
+  ASSERT_EQ(lookups->get_ReplicaByID(id, &found), S_OK);
+  EXPECT_EQ(GenerationsOf(found).mine, 9);
+}
+
+TEST_P(TableFormRegistry, RefreshingByNameFindsTheStoredReplicaAndKeepsItOnAFailure) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  const IWorkspaceReplicasImplPtr registry(static_cast<IWorkspace*>(connection.Get()));
+  IReplicaPtr before;
+  ASSERT_EQ(IWorkspaceReplicas2Ptr(registry)->get_ReplicaByName(u"Town_Copy", &before), S_OK);
+
+  EXPECT_OK(registry->RefreshReplicaEx(u"town_copy", VARIANT_FALSE));
+  connection->refusedTable = u"KIV_Replicas";
+  EXPECT_EQ(registry->RefreshReplicaEx(u"Town_Copy", VARIANT_FALSE), E_ACCESSDENIED);
+  connection->refusedTable.clear();
+  IReplicaPtr after;
+  EXPECT_EQ(IWorkspaceReplicas2Ptr(registry)->get_ReplicaByName(u"Town_Copy", &after), S_OK);
+  // A name with a quote reaches the database as a literal.
+  EXPECT_EQ(registry->RefreshReplicaEx(u"O'Brien", VARIANT_FALSE), kErrorReplicaNotFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));
 
 }  // namespace
 }  // namespace morvath

@@ -5,6 +5,7 @@
 
 #include "morvath/catalog/per_kind/controllers/network_lookups.h"
 #include "morvath/catalog/per_kind/replica_references.h"
+#include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/logging/server_log.h"
@@ -21,6 +22,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/sources.h"
 #include "morvath/model/errors/versioning.h"
+#include "morvath/model/names/replica_columns.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/networks/geometric_network.h"
 #include "morvath/model/topology/topology.h"
@@ -128,6 +130,26 @@ HRESULT CanRegister(FdbWorkspace& workspace, IReplicaDataset* dataset, IReplica*
   return S_OK;
 }
 
+/// The replicas whose names differ from `name` in case at most. The unique index of the older
+/// table tells names apart by case, which names never are.
+HRESULT CountNamesakes(FdbWorkspace& workspace, TextView name, int32_t& count) {
+  count = 0;
+  IWorkspace* self = AsWorkspace(workspace);
+  if (KivCatalogUtil::IsCatalogSchema(self)) {
+    return workspace.GetReplicaCount(name, VARIANT_FALSE, &count);
+  }
+  const ISQLSyntaxPtr syntax(self);
+  if (!syntax) return E_NOINTERFACE;
+  BString database, owner, table;
+  RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
+  SystemTable replicas(self, c_tnReplicas);
+  return replicas.Select(
+      {{c_fnReplicasID},
+       SqlAnd({replicas.EqualsFolded(c_fnReplicasName, table),
+               owner.IsEmpty() ? String() : replicas.EqualsFolded(c_fnReplicasOwner, owner)})},
+      [&](const SystemRow&) { ++count; });
+}
+
 }  // namespace
 
 HRESULT FdbWorkspace::DoReplicaChecks(IReplica* replica) {
@@ -176,10 +198,13 @@ HRESULT FdbWorkspace::AlterReplica2(IReplica* replica, VARIANT_BOOL keepCredenti
     syntax->ParseTableName(storedName, &database, &owner, &table);
     syntax->QualifyTableName({}, owner.IsEmpty() ? storedOwner : owner, table, &oldName);
   }
+  // The entry may hold another object of the same replica, read again since; it is stale now.
   ReplicaRegistry& registry = Replicas();
-  const String oldKey =
-      ReplicaRegistry::KeyOf(oldName, ValueOf(replica, &IReplica::get_ReplicaID, -1));
-  if (registry.replicas.Find(oldKey) == IReplicaPtr(replica)) {
+  const int32_t id = ValueOf(replica, &IReplica::get_ReplicaID, -1);
+  const String oldKey = ReplicaRegistry::KeyOf(oldName, id);
+  const IReplicaPtr registered = registry.replicas.Find(oldKey);
+  if (registered == IReplicaPtr(replica) ||
+      (registered && ValueOf(registered, &IReplica::get_ReplicaID, -1) == id)) {
     registry.replicas.Remove(oldKey);
     registry.replicas.Set(ReplicaRegistry::KeyOf(replica), replica);
   }
@@ -220,7 +245,7 @@ HRESULT FdbWorkspace::RegisterReplica2(IReplica* replica, VARIANT_BOOL localTarg
   // The count includes the record just written. A name that can't be counted is not known free.
   const String name = NameOf(stored);
   int32_t namesakes = 0;
-  if (!name.empty()) RETURN_IF_FAILED(GetReplicaCount(name, VARIANT_FALSE, &namesakes));
+  if (!name.empty()) RETURN_IF_FAILED(CountNamesakes(*this, name, namesakes));
   if (namesakes >= 2) {
     KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, u"FdbWorkspace::RegisterReplica2",
                               qeltServerMessageDebug, Format(kNameTaken, name));

@@ -34,6 +34,14 @@ HRESULT MissIsFalse(HRESULT result) {
   return S_FALSE;
 }
 
+/// In the catalog form a lookup reads only the replica asked for, and a replica read before is
+/// handed out again, as the same object. The older tables are read whole, or not at all.
+bool IsReadAlready(ReplicaRegistry& registry, bool isRegistered) {
+  VARIANT_BOOL catalogForm = VARIANT_FALSE;
+  return isRegistered && SUCCEEDED(registry.workspace.get_CatalogSchemaSupported(&catalogForm)) &&
+         catalogForm;
+}
+
 }  // namespace
 
 bool FdbWorkspace::KeepsCatalog(HRESULT& result) {
@@ -61,8 +69,7 @@ HRESULT FdbWorkspace::get_ReplicaByName(TextView name, IReplica** replica) {
   const String normalized = registry.NormalizeName(name);
   String key = normalized;
   key.MakeUpper();
-  // A replica read before is handed out again, as the same object.
-  if (!registry.replicasInstantiated && !registry.replicas.Contains(key)) {
+  if (!registry.replicasInstantiated && !IsReadAlready(registry, registry.replicas.Contains(key))) {
     HRESULT asked = S_OK;
     const HRESULT read = KeepsCatalog(asked)
                              ? MissIsFalse(registry.RefreshReplicaFromCatalog(normalized, true))
@@ -80,7 +87,7 @@ HRESULT FdbWorkspace::get_ReplicaByID(int32_t id, IReplica** replica) {
   RETURN_IF_FAILED(ClearOut(replica));
   if (id < 0) return E_INVALIDARG;
   ReplicaRegistry& registry = Replicas();
-  if (!registry.replicasInstantiated && !registry.FindByID(id)) {
+  if (!registry.replicasInstantiated && !IsReadAlready(registry, registry.FindByID(id))) {
     HRESULT asked = S_OK;
     const HRESULT read = KeepsCatalog(asked)
                              ? MissIsFalse(registry.RefreshReplicaByReplicaIdFromCatalog(id))
@@ -108,7 +115,7 @@ HRESULT FdbWorkspace::get_ReplicaByGuid(TextView guid, IReplica** replica) {
     return found;
   };
   IReplicaPtr found = registry.replicasInstantiated ? nullptr : find();
-  if (!registry.replicasInstantiated && !found) {
+  if (!registry.replicasInstantiated && !IsReadAlready(registry, found)) {
     HRESULT asked = S_OK;
     const HRESULT read = KeepsCatalog(asked)
                              ? MissIsFalse(registry.RefreshReplicaFromCatalog(guid, false))

@@ -14,23 +14,11 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/replication/records/catalog_forms.h"
 #include "morvath/replication/records/replica_records.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {
-
-template <class Interface>
-HRESULT CatalogAs(IWorkspace* workspace, ComPtr<Interface>& wanted) {
-  const IWorkspaceCatalogManagerImplPtr manager(workspace);
-  if (!manager) return E_POINTER;
-  ICatalogDatasetPtr catalog;
-  RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
-  if (!catalog) return E_POINTER;
-  wanted = ComPtr<Interface>(catalog);
-  return wanted ? S_OK : E_NOINTERFACE;
-}
-
-GUID ItemIdOf(TextView guid) { return StringToGUID(AddGUIDBraces(guid)); }
 
 HRESULT PutTime(VARIANT* out, const Variant& time) {
   if (!out || time.IsNullOrEmpty()) return S_OK;
@@ -115,14 +103,9 @@ HRESULT ListFromCatalog(int32_t replicaId, IWorkspace* workspace, Listing listin
   ICatalogEditPtr edit;
   RETURN_IF_FAILED(CatalogAs(workspace, search));
   RETURN_IF_FAILED(CatalogAs(workspace, edit));
-  ICatalogItemPtr replicaItem;
-  RETURN_IF_FAILED(search->GetItemByDatasetID(replicaId, &replicaItem));
-  if (!replicaItem) return kErrorItemNotFound;
   const GUID topologyType = KivCatalogUtil::CatalogTypeGUID(qeltDTTopology);
   CatalogItems members;
-  RETURN_IF_FAILED(search->GetRelatedItems(ValueOf(replicaItem, &ICatalogItem::get_UUID),
-                                           qeltWIRROrigin, kReplicaDatasetInReplicaRelationship,
-                                           nullptr, &members));
+  RETURN_IF_FAILED(MembersOf(*search, replicaId, members));
   if (members.empty()) return S_FALSE;
   const IWorkspaceSchemaImplPtr schema(workspace);
 
@@ -245,8 +228,7 @@ HRESULT GetReplicaDatasetsFromCatalog(TextView guid, int32_t replicaId, IWorkspa
   RETURN_IF_FAILED(CatalogAs(workspace, search));
   RETURN_IF_FAILED(CatalogAs(workspace, edit));
   CatalogItems members;
-  RETURN_IF_FAILED(search->GetRelatedItems(
-      ItemIdOf(guid), qeltWIRROrigin, kReplicaDatasetInReplicaRelationship, nullptr, &members));
+  RETURN_IF_FAILED(MembersOf(*search, ItemIdOf(guid), members));
   if (members.empty()) return S_FALSE;
 
   std::vector<GUID> stale;

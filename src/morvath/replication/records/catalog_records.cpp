@@ -14,15 +14,12 @@
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/replication/records/catalog_forms.h"
 #include "morvath/replication/records/connection_info.h"
 #include "morvath/replication/records/replica_records.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {
-
-bool IsRasterKind(qeltDatasetType type) {
-  return type == qeltDTRasterDataset || type == qeltDTRasterCatalog || type == qeltDTMosaicDataset;
-}
 
 HRESULT WorkspaceOf(IReplica* replica, IWorkspacePtr& workspace) {
   const IReplicaImplPtr impl(replica);
@@ -30,24 +27,6 @@ HRESULT WorkspaceOf(IReplica* replica, IWorkspacePtr& workspace) {
   RETURN_IF_FAILED(impl->get_Workspace(&workspace));
   return workspace ? S_OK : E_UNEXPECTED;
 }
-
-/// The catalog of a workspace through its catalog accessor; E_POINTER for one without.
-HRESULT CatalogOf(IWorkspace* workspace, ICatalogDatasetPtr& catalog) {
-  const IWorkspaceCatalogManagerImplPtr manager(workspace);
-  if (!manager) return E_POINTER;
-  RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
-  return catalog ? S_OK : E_POINTER;
-}
-
-template <class Interface>
-HRESULT CatalogAs(IWorkspace* workspace, ComPtr<Interface>& wanted) {
-  ICatalogDatasetPtr catalog;
-  RETURN_IF_FAILED(CatalogOf(workspace, catalog));
-  wanted = ComPtr<Interface>(catalog);
-  return wanted ? S_OK : E_NOINTERFACE;
-}
-
-GUID ItemIdOf(TextView guid) { return StringToGUID(AddGUIDBraces(guid)); }
 
 struct NameParts {
   BString database, owner, table;
@@ -153,11 +132,6 @@ HRESULT RelateToDataset(ICatalogEdit& edit, ICatalogItem& member, ICatalogItem& 
   return edit.AddRelationship(relationship, nullptr);
 }
 
-HRESULT RelatedMembers(ICatalogSearch& search, const GUID& replicaItem, CatalogItems& members) {
-  return search.GetRelatedItems(replicaItem, qeltWIRROrigin, kReplicaDatasetInReplicaRelationship,
-                                nullptr, &members);
-}
-
 }  // namespace
 
 HRESULT WriteReplicaRecordEx(IReplica* replica, VARIANT_BOOL localTargetNames, VARIANT_BOOL keepId,
@@ -167,7 +141,7 @@ HRESULT WriteReplicaRecordEx(IReplica* replica, VARIANT_BOOL localTargetNames, V
   if (!prepareOnly) {
     IWorkspacePtr workspace;
     RETURN_IF_FAILED(WorkspaceOf(replica, workspace));
-    RETURN_IF_FAILED(CatalogOf(workspace, catalog));
+    RETURN_IF_FAILED(CatalogAs(workspace, catalog));
   }
   return WriteReplicaRecordEx(catalog, replica, localTargetNames, keepId, prepareOnly, id, stored);
 }
@@ -322,7 +296,7 @@ HRESULT DeleteReplicaDatasetsRecordsEx(IWorkspace* workspace, IReplica* replica)
   RETURN_IF_FAILED(CatalogAs(workspace, edit));
   CatalogItems members;
   RETURN_IF_FAILED(
-      RelatedMembers(*search, ItemIdOf(TextOf(replica, &IReplica::get_ReplicaGuid)), members));
+      MembersOf(*search, ItemIdOf(TextOf(replica, &IReplica::get_ReplicaGuid)), members));
   if (members.empty()) return S_FALSE;
   for (const ICatalogItemPtr& member : members) {
     RETURN_IF_FAILED(edit->DeleteItem(ValueOf(member, &ICatalogItem::get_UUID)));
@@ -337,11 +311,8 @@ HRESULT DeleteReplicaDatasetRecordEx(IWorkspace* workspace, int32_t datasetId, i
   ICatalogEditPtr edit;
   RETURN_IF_FAILED(CatalogAs(workspace, search));
   RETURN_IF_FAILED(CatalogAs(workspace, edit));
-  ICatalogItemPtr replicaItem;
-  RETURN_IF_FAILED(search->GetItemByDatasetID(replicaId, &replicaItem));
-  if (!replicaItem) return kErrorItemNotFound;
   CatalogItems members;
-  RETURN_IF_FAILED(RelatedMembers(*search, ValueOf(replicaItem, &ICatalogItem::get_UUID), members));
+  RETURN_IF_FAILED(MembersOf(*search, replicaId, members));
   if (members.empty()) return S_FALSE;
   for (const ICatalogItemPtr& member : members) {
     IGPReplicaDatasetPtr element;

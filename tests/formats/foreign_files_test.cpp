@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -369,6 +370,37 @@ TEST_F(ForeignFiles, MultiPatchesAreReadAndWrittenAsTheFormatLaysThemOut) {
   EXPECT_EQ(ExportOf(records[0], kMultiPatchClass), withM);
   // Without measures it is the type of multipatch that has none.
   EXPECT_EQ(ExportOf(records[1], kMultiPatchClass), patches(32));
+}
+
+/// The shape buffer of a geometry made to order.
+std::string ShapeOfPoint(double x, double y, double z, bool hasM, double m = kEmptyCoordinate) {
+  const auto point = CreateObject<IPoint>(kPointClass);
+  point->PutCoords(x, y);
+  IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
+  point->put_Z(z);
+  IMAwarePtr(point)->put_MAware(hasM ? VARIANT_TRUE : VARIANT_FALSE);
+  point->put_M(m);
+  int32_t size = 0;
+  IShapeBufferPtr(point)->get_ShapeSize(0, &size);
+  std::string shape(size, '\0');
+  IShapeBufferPtr(point)->ExportToShape(0, size, reinterpret_cast<uint8_t*>(shape.data()), nullptr);
+  return shape;
+}
+
+TEST_F(ForeignFiles, MeasuresAreMissingAsTheFormatSays) {
+  constexpr double kNoData = -1e39;
+  ShpFile shapes(shp_);
+  ASSERT_TRUE(shapes.Create(11, nullptr));
+  for (const std::string& shape : {ShapeOfPoint(1, 5, 7, false), ShapeOfPoint(3, 2, -1, true),
+                                   ShapeOfPoint(-2, 4, 0, true, 9)}) {
+    ASSERT_TRUE(shapes.InsertRecord(shape.data(), std::ssize(shape)));
+  }
+  ASSERT_TRUE(shapes.Close());
+
+  ASSERT_TRUE(shapes.Open(true, false));
+  EXPECT_THAT(RecordsOf(shapes),
+              testing::ElementsAre(Shape(11, 1.0, 5.0, 7.0), Shape(11, 3.0, 2.0, -1.0, kNoData),
+                                   Shape(11, -2.0, 4.0, 0.0, 9.0)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "morvath/formats/shapefile/shape_records.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -175,8 +176,14 @@ bool ShpFile::ReadRecord(int32_t record, void* buffer) {
 }
 
 bool ShpFile::WriteRecord(int32_t record, const void* data, int32_t length) {
-  if (!data || length == 0) return records_.WriteRecord(record, &kNullShape, sizeof kNullShape);
-  return records_.WriteRecord(record, data, length);
+  if (readOnly_) return false;
+  if (!data || length <= 0) {
+    data = &kNullShape;
+    length = sizeof kNullShape;
+  }
+  stored_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+  ShapeRecords::MakeStoredForm(stored_, header_.shapeType);
+  return records_.WriteRecord(record, stored_.data(), length);
 }
 
 bool ShpFile::InsertRecord(const void* data, int32_t length) {

@@ -70,7 +70,9 @@ class ShpFile {
   const uint8_t* ReadRecord(int32_t record, int32_t* length);
   /// `buffer` must have room for the record's length.
   bool ReadRecord(int32_t record, void* buffer);
-  /// No data stands for the null shape.
+  /// No data stands for the null shape. A shape buffer is stored as the format has it in a file of
+  /// this type: a shape with Z and without measures takes the file's type with measures, and a
+  /// missing measure the no-data value.
   bool WriteRecord(int32_t record, const void* data, int32_t length);
   bool InsertRecord(const void* data, int32_t length);
   bool DeleteRecord(int32_t record) { return records_.DeleteRecord(record); }
@@ -100,6 +102,7 @@ class ShpFile {
   String projection_;
   String shapeTypeOverride_;
   std::vector<uint8_t> buffer_;
+  std::vector<uint8_t> stored_;  ///< a record in the form in which it is written
 };
 
 }  // namespace morvath

@@ -387,7 +387,7 @@ std::string ShapeOfPoint(double x, double y, double z, bool hasM, double m = kEm
   return shape;
 }
 
-TEST_F(ForeignFiles, MeasuresAreMissingAsTheFormatSays) {
+TEST_F(ForeignFiles, MeasuresAreMissingAsTheFormatSaysAndTheHeaderHoldsTheRecords) {
   constexpr double kNoData = -1e39;
   ShpFile shapes(shp_);
   ASSERT_TRUE(shapes.Create(11, nullptr));
@@ -401,6 +401,68 @@ TEST_F(ForeignFiles, MeasuresAreMissingAsTheFormatSays) {
   EXPECT_THAT(RecordsOf(shapes),
               testing::ElementsAre(Shape(11, 1.0, 5.0, 7.0), Shape(11, 3.0, 2.0, -1.0, kNoData),
                                    Shape(11, -2.0, 4.0, 0.0, 9.0)));
+  const auto [xmin, ymin, xmax, ymax] = shapes.GetExtent();
+  EXPECT_THAT((std::array{xmin, ymin, xmax, ymax}), testing::ElementsAre(-2, 2, 3, 5));
+  EXPECT_EQ(shapes.GetZExtent().zmin, -1);
+  EXPECT_EQ(shapes.GetZExtent().zmax, 7);
+  EXPECT_EQ(shapes.GetMExtent().mmin, 9);
+  EXPECT_EQ(shapes.GetMExtent().mmax, 9);
+}
+
+TEST_F(ForeignFiles, EveryShapefileFixtureComesBackFromOurWriter) {
+  constexpr double kNoData = -1e39;
+  constexpr double kNone = std::numeric_limits<double>::lowest();
+  const auto patches = [](int32_t type) {
+    return Shape(type, std::array{0.0, 0.0, 1.0, 1.0}, 1, 3, 0, 1,
+                 std::array{0.0, 0.0, 0.0, 1.0, 1.0, 1.0}, std::array{1.0, 3.0},
+                 std::array{1.0, 2.0, 3.0});
+  };
+  const struct {
+    ShpFixture fixture;
+    GUID kind;
+  } cases[] = {
+      {{.shapeType = 1,
+        .records = {Shape(1, 1.0, 2.0), Shape(0), Shape(1, 3.0, -4.0)},
+        .box = {1, -4, 3, 2}},
+       kPointClass},
+      {{.shapeType = 11,
+        .records = {Shape(11, 1.0, 2.0, 3.0), Shape(11, 4.0, 5.0, 6.0, kNoData),
+                    Shape(11, 0.0, 9.0, 1.0, -2.0)},
+        .box = {0, 2, 4, 9, 1, 6, -2, -2},
+        .firstNumber = 0,
+        .unused = 5},
+       kPointClass},
+      {{.shapeType = 13,
+        .records = {Shape(13, std::array{0.0, 0.0, 1.0, 1.0}, 1, 2, 0,
+                          std::array{0.0, 0.0, 1.0, 1.0}, std::array{7.0, 8.0},
+                          std::array{7.0, 8.0})},
+        .box = {0, 0, 1, 1, 7, 8, kNone, kNone},
+        .indexLength = -1},
+       kPolylineClass},
+      {{.shapeType = 31,
+        .records = {patches(31), patches(31) + Shape(0, std::array{kNoData, kNoData}).substr(4) +
+                                     Shape(0, std::array{kNoData, kNoData, kNoData}).substr(4)},
+        .box = {0, 0, 1, 1, 1, 3, kNone, kNone}},
+       kMultiPatchClass},
+  };
+  for (const auto& [fixture, kind] : cases) {
+    ShpFile copy(folder_ / u"copy.shp");
+    ASSERT_TRUE(copy.Create(fixture.shapeType, nullptr));
+    for (const std::string& record : RecordsOf(fixture)) {
+      const std::string shape = record == Shape(0) ? record : ExportOf(record, kind);
+      ASSERT_TRUE(copy.InsertRecord(shape.data(), std::ssize(shape)));
+    }
+    ASSERT_TRUE(copy.Close());
+
+    ASSERT_TRUE(copy.Open(true, false));
+    EXPECT_EQ(RecordsOf(copy), fixture.records) << fixture.shapeType;
+    const auto [xmin, ymin, xmax, ymax] = copy.GetExtent();
+    const auto [zmin, zmax] = copy.GetZExtent();
+    const auto [mmin, mmax] = copy.GetMExtent();
+    EXPECT_THAT((std::array{xmin, ymin, xmax, ymax, zmin, zmax, mmin, mmax}),
+                testing::ElementsAreArray(fixture.box))
+        << fixture.shapeType;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "morvath/formats/shapefile/shape_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "morvath/formats/shapefile/shape_records.h"
@@ -85,6 +87,8 @@ bool ShpFile::CommitChanges() {
 
 bool ShpFile::Close() {
   if (!IsOpen()) return true;
+  if (recordsChanged_ && !readOnly_) TakeBoundsOfRecords();
+  recordsChanged_ = false;
   const bool headerSaved = !headerDirty_ || WriteHeader();
   const bool projectionSaved = SavePendingProjection();
   headerDirty_ = projectionDirty_ = false;
@@ -183,7 +187,50 @@ bool ShpFile::WriteRecord(int32_t record, const void* data, int32_t length) {
   }
   stored_.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
   ShapeRecords::MakeStoredForm(stored_, header_.shapeType);
-  return records_.WriteRecord(record, stored_.data(), length);
+  if (!records_.WriteRecord(record, stored_.data(), length)) return false;
+  recordsChanged_ = true;
+  return true;
+}
+
+bool ShpFile::DeleteRecord(int32_t record) {
+  if (readOnly_ || !records_.DeleteRecord(record)) return false;
+  recordsChanged_ = true;
+  return true;
+}
+
+/// Makes the header's extent and ranges those of the records, as the format wants them: a file made
+/// without an extent would otherwise keep the empty one whatever it holds.
+void ShpFile::TakeBoundsOfRecords() {
+  std::optional<ShapeRecords::Bounds> all;
+  for (int32_t record = 0, length = 0; record < GetNumRecs(); ++record) {
+    const uint8_t* bytes = ReadRecord(record, &length);
+    const auto bounds =
+        bytes ? ShapeRecords::BoundsOf({bytes, static_cast<size_t>(length)}) : std::nullopt;
+    if (!bounds) continue;
+    if (!all) {
+      all = bounds;
+      continue;
+    }
+    all->xmin = std::min(all->xmin, bounds->xmin);
+    all->ymin = std::min(all->ymin, bounds->ymin);
+    all->xmax = std::max(all->xmax, bounds->xmax);
+    all->ymax = std::max(all->ymax, bounds->ymax);
+    for (const double z : {bounds->z.min, bounds->z.max}) all->z.merge(z);
+    for (const double m : {bounds->m.min, bounds->m.max}) all->m.merge(m);
+  }
+  if (!all) return;
+
+  ShapeHeader header = header_;
+  header.extent = {all->xmin, all->ymin, all->xmax, all->ymax};
+  if (std::ranges::count(kTypesWithZ, header.shapeType) && !all->z.is_empty()) {
+    header.zRange = {all->z.min, all->z.max};
+  }
+  if (std::ranges::count(kTypesWithM, header.shapeType) && !all->m.is_empty()) {
+    header.mRange = {all->m.min, all->m.max};
+  }
+  if (std::memcmp(&header, &header_, sizeof header) == 0) return;
+  header_ = header;
+  headerDirty_ = true;
 }
 
 bool ShpFile::InsertRecord(const void* data, int32_t length) {

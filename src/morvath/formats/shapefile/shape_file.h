@@ -72,10 +72,11 @@ class ShpFile {
   bool ReadRecord(int32_t record, void* buffer);
   /// No data stands for the null shape. A shape buffer is stored as the format has it in a file of
   /// this type: a shape with Z and without measures takes the file's type with measures, and a
-  /// missing measure the no-data value.
+  /// missing measure the no-data value. `Close` makes the header's extent and ranges those of the
+  /// records, once they have changed.
   bool WriteRecord(int32_t record, const void* data, int32_t length);
   bool InsertRecord(const void* data, int32_t length);
-  bool DeleteRecord(int32_t record) { return records_.DeleteRecord(record); }
+  bool DeleteRecord(int32_t record);
   bool IsRecordDeleted(int32_t record) { return records_.IsRecordDeleted(record); }
 
  private:
@@ -91,6 +92,7 @@ class ShpFile {
   template <class Value>
   bool SetInHeader(Value& field, const Value& value, bool writeNow);
   bool SavePendingProjection();
+  void TakeBoundsOfRecords();
 
   const FileSystemPath path_;
   VFile records_;
@@ -99,6 +101,7 @@ class ShpFile {
   bool shared_ = false;
   bool headerDirty_ = false;
   bool projectionDirty_ = false;
+  bool recordsChanged_ = false;
   String projection_;
   String shapeTypeOverride_;
   std::vector<uint8_t> buffer_;

@@ -9,6 +9,7 @@ namespace morvath::ShapeRecords {
 namespace {
 
 using Frondel::Geometry_type;
+using Frondel::Interval;
 using Frondel::Shape_type;
 
 constexpr size_t kBlockHead = 2 * sizeof(double);
@@ -93,7 +94,41 @@ std::optional<Layout> LayoutOf(const Bytes& bytes) {
   return layout;
 }
 
+/// Missing measures are NaN in a shape buffer, and below -1e38 in a shapefile.
+bool IsMeasure(double value) { return !std::isnan(value) && value >= -1e38; }
+
+void MergeValues(const Bytes& bytes, uint64_t at, uint64_t count, bool isM, Interval& range) {
+  for (uint64_t i = 0; i < count; ++i) {
+    const auto value = bytes.at<double>(at + sizeof(double) * i);
+    if (!isM || IsMeasure(value)) range.merge(value);
+  }
+}
+
 }  // namespace
+
+std::optional<Bounds> BoundsOf(std::span<const uint8_t> record) {
+  const Bytes bytes(record);
+  const auto layout = LayoutOf(bytes);
+  if (!layout || layout->count == 0) return std::nullopt;
+
+  Bounds bounds{};
+  const bool isPoint = layout->type.geometry_type() == Geometry_type::point;
+  if (isPoint) {
+    bounds.xmin = bounds.xmax = bytes.at<double>(layout->xy);
+    bounds.ymin = bounds.ymax = bytes.at<double>(layout->xy + sizeof(double));
+  } else {
+    bounds.xmin = bytes.at<double>(4);
+    bounds.ymin = bytes.at<double>(12);
+    bounds.xmax = bytes.at<double>(20);
+    bounds.ymax = bytes.at<double>(28);
+  }
+  if (std::isnan(bounds.xmin) || std::isnan(bounds.ymin)) return std::nullopt;
+
+  const uint64_t values = isPoint ? 0 : kBlockHead;
+  if (layout->z) MergeValues(bytes, layout->z + values, layout->count, false, bounds.z);
+  if (layout->m) MergeValues(bytes, layout->m + values, layout->count, true, bounds.m);
+  return bounds;
+}
 
 bool MakeStoredForm(std::span<uint8_t> record, int32_t fileType) {
   const Bytes bytes(record);

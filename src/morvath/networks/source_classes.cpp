@@ -1,17 +1,49 @@
 #include "morvath/networks/source_classes.h"
 
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/contents/class_memberships.h"
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/catalog.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/networks/network_definition_elements.h"
+#include "morvath/model/networks/network_elements.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {
 
 constexpr TextView kArea = u"utility networks";
+
+struct NetworkMembership {
+  String name;
+  GUID itemType{};
+};
+
+/// The first membership of a utility or a trace network. Fields of both kinds feed attributes.
+NetworkMembership FirstNetworkMembership(IDataElement* table) {
+  std::vector<IGPControllerMembershipPtr> memberships;
+  ReadAll(ObjectOf(IDEKivTablePtr(table), &IDEKivTable::get_ControllerMemberships).Get(),
+          memberships);
+  for (const auto& membership : memberships) {
+    if (Supports<IGPUtilityNetworkMembership>(membership))
+      return {TextOf(membership, &IGPControllerMembership::get_ControllerName),
+              kUtilityNetworkItemType};
+    if (Supports<IGPTraceNetworkMembership>(membership))
+      return {TextOf(membership, &IGPControllerMembership::get_ControllerName),
+              kTraceNetworkItemType};
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -28,10 +60,43 @@ HRESULT AdoptTableIntoUtilityNetwork(ITable*) { return NotBuiltYet(kArea); }
 
 HRESULT AlterFeatureSourceIDDomain(IWorkspace*, TextView, TextView) { return NotBuiltYet(kArea); }
 
-bool IsFieldAssignedToNetworkAttribute(IWorkspace*, IDataElement* table, TextView) {
-  std::vector<IGPUtilityNetworkMembershipPtr> networks;
-  ReadAll(ObjectOf(IDEKivTablePtr(table), &IDEKivTable::get_ControllerMemberships), networks);
-  return !networks.empty() && FAILED(NotBuiltYet(kArea));
+bool IsFieldAssignedToNetworkAttribute(IWorkspace* workspace, IDataElement* table,
+                                       TextView fieldName) {
+  const NetworkMembership network = FirstNetworkMembership(table);
+  if (network.name.empty()) return false;
+
+  ICatalogSearchPtr catalog;
+  ICatalogItemPtr item;
+  IUnknownPtr definition;
+  if (FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog)) ||
+      FAILED(catalog->GetItemByName(network.itemType, network.name, &item)) || !item ||
+      FAILED(item->get_Definition(&definition)))
+    return true;
+  if (!definition) {
+    FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId, nullptr);
+    return true;
+  }
+
+  const String tableName = NameOf(IDataElementPtr(table));
+  bool assigned = false;
+  ForEachElement<IUtilityNetworkAttributeWeights>(
+      ObjectOf(IDEBaseNetworkPtr(definition), &IDEBaseNetwork::get_NetworkAttributes).Get(),
+      [&](IUtilityNetworkAttributeWeights* attribute) -> HRESULT {
+        RETURN_IF_FAILED(ForEachElement<IUtilityNetworkAssignment>(
+            ObjectOf(attribute, &IUtilityNetworkAttributeWeights::get_Assignments).Get(),
+            [&](IUtilityNetworkAssignment* assignment) {
+              const auto evaluator =
+                  ObjectOf(assignment, &IUtilityNetworkAssignment::get_FieldEvaluator);
+              assigned = EqualsNoCase(
+                             TextOf(assignment, &IUtilityNetworkAssignment::get_NetworkSourceName),
+                             tableName) &&
+                         EqualsNoCase(TextOf(evaluator, &INetworkFieldEvaluator::get_FieldName),
+                                      fieldName);
+              return assigned ? kStopLoop : S_OK;
+            }));
+        return assigned ? kStopLoop : S_OK;
+      });
+  return assigned;
 }
 
 }  // namespace morvath::UtilityNetworkUtil

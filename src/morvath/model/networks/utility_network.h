@@ -16,6 +16,8 @@ struct IRow;
 struct IStringArray;
 struct ITable;
 struct IWorkspace;
+class TraceNetworkDefinition;
+class UtilityNetworkDefinition;
 
 /// An open utility or trace network.
 struct IBaseNetwork : IUnknown {
@@ -30,6 +32,20 @@ struct IUtilityNetworkCore : IUnknown {
   static constexpr GUID kId = "{287C3682-E850-4BEE-8EA2-763291195773}"_guid;
 };
 using IUtilityNetworkCorePtr = ComPtr<IUtilityNetworkCore>;
+
+/// Marks a network as a trace network.
+struct ITraceNetworkCore : IUnknown {
+  static constexpr GUID kId = "{787C3682-E850-4BEE-8EA2-763291195773}"_guid;
+};
+using ITraceNetworkCorePtr = ComPtr<ITraceNetworkCore>;
+
+struct ITraceNetworkDefinitionView : IUnknown {
+  static constexpr GUID kId = "{6BED6B60-A4F0-47B8-90E5-112DDEF0DFB3}"_guid;
+
+  /// The definition that the trace network keeps, which lives as long as the network.
+  virtual HRESULT get_TraceNetworkDefinition(const TraceNetworkDefinition** definition) = 0;
+};
+using ITraceNetworkDefinitionViewPtr = ComPtr<ITraceNetworkDefinitionView>;
 
 /// The side of a utility network through which its definition is changed.
 struct IUtilityNetworkCoreImpl : IUnknown {
@@ -69,6 +85,8 @@ struct INetworkTerminalLookup : IUnknown {
 
   virtual HRESULT GetTerminalID(INetworkSource* source, IRow* row, const VARIANT& terminal,
                                 int32_t* terminalId) = 0;
+  /// The definition that the utility network keeps, which lives as long as the network.
+  virtual HRESULT get_UtilityNetworkDefinition(const UtilityNetworkDefinition** definition) = 0;
 };
 using INetworkTerminalLookupPtr = ComPtr<INetworkTerminalLookup>;
 

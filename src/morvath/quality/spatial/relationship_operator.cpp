@@ -49,27 +49,6 @@ void Log(TextView message, int64_t start) {
                             static_cast<double>(start));
 }
 
-/// The kernel's form of a reference, whose XY tolerance becomes `tolerance` when that is above 0.
-HRESULT ConvertSpatialReference(ISpatialReference* reference, double tolerance,
-                                Frondel::Smart_ptr<Frondel::Spatial_reference>& converted) {
-  if (!reference) return E_INVALIDARG;
-  BString text;
-  if (FAILED(VettorUtilities::GetWKTFromSpatialReference(reference, &text))) return E_FAIL;
-  try {
-    auto made = Frondel::Spatial_reference::create(ToUtf8(text.View()));
-    if (tolerance > 0) {
-      Frondel::Spatial_reference_precision_descriptor precision;
-      made->query_precision_descriptor(precision);
-      precision.set_tolerance(Frondel::Semantics::position, tolerance);
-      made = Frondel::Spatial_reference::create_with_new_precision(*made, precision);
-    }
-    converted = std::move(made);
-    return S_OK;
-  } catch (const std::exception&) {
-    return kErrorNoSpatialReference;
-  }
-}
-
 }  // namespace
 
 /// The validated feature, with its geometry made ready once for all its candidates.
@@ -108,7 +87,8 @@ HRESULT VettorRelationshipOperator::Initialize(const VettorSpatialJoinConfig& se
   }
   if (!reference_) return kErrorNoSpatialReference;
   kernelReference_.reset();
-  if (FAILED(ConvertSpatialReference(reference_, settings_.searchTolerance, kernelReference_))) {
+  if (FAILED(VettorUtilities::MakeKernelSpatialReference(reference_, settings_.searchTolerance,
+                                                         kernelReference_))) {
     return E_FAIL;
   }
   return S_OK;

@@ -1,6 +1,7 @@
 #include "morvath/quality/spatial/spatial_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -52,7 +53,7 @@ double OverlapArea(const VettorEnvelope& a, const VettorEnvelope& b) {
   return w * h;
 }
 
-bool Meets(const VettorEnvelope& e, const VettorEnvelope& q) {
+bool Meets(const VettorTreePage::Bounds& e, const VettorEnvelope& q) {
   const double t = e.tolerance;
   return t + q.xmax >= e.xmin - t && t + e.xmax >= q.xmin - t && t + q.ymax >= e.ymin - t &&
          t + e.ymax >= q.ymin - t;
@@ -112,11 +113,13 @@ HRESULT VettorSpatialTree::insertAtLevel(const VettorFeature* entry, uint32_t le
                                                : ChooseLeafParentEntry(*node, entry->envelope);
       VettorFeature& branch = *node->entries[chosen];
       Widen(branch.envelope, entry->envelope);
+      node->Sync(chosen);
       Widen(node->envelope, entry->envelope);
       node = Child(branch);
       path.emplace_back(node, chosen);
     }
-    node->entries[node->count++] = std::make_unique<VettorFeature>(*entry);
+    node->entries[node->count] = std::make_unique<VettorFeature>(*entry);
+    node->Sync(node->count++);
     Widen(node->envelope, entry->envelope);
     return TreatOverflows(path, reinsertedLevels);
   } catch (const std::bad_alloc&) {
@@ -143,7 +146,7 @@ uint32_t VettorSpatialTree::ChooseSubtree(const VettorTreePage& node,
 
 uint32_t VettorSpatialTree::ChooseLeafParentEntry(const VettorTreePage& node,
                                                   const VettorEnvelope& envelope) const {
-  std::vector<double> enlargements(node.count);
+  std::array<double, VettorTreePage::kSlots> enlargements{};
   uint32_t leastEnlarged = 0;
   for (uint32_t i = 0; i < node.count; ++i) {
     enlargements[i] = node.entries[i]->envelope.Enlargement(envelope);
@@ -199,10 +202,12 @@ HRESULT VettorSpatialTree::TreatOverflows(Path& path, uint8_t* reinsertedLevels)
       for (uint32_t i = 0; i < parent.count; ++i) {
         if (parent.entries[i]->objectId == node->pageId) {
           parent.entries[i] = std::move(first);
+          parent.Sync(i);
           break;
         }
       }
-      parent.entries[parent.count++] = std::move(second);
+      parent.entries[parent.count] = std::move(second);
+      parent.Sync(parent.count++);
       continue;
     }
     VettorTreePage* root = NewPage(node->level + 1);
@@ -211,6 +216,8 @@ HRESULT VettorSpatialTree::TreatOverflows(Path& path, uint8_t* reinsertedLevels)
     Widen(root->envelope, second->envelope);
     root->entries[0] = std::move(first);
     root->entries[1] = std::move(second);
+    root->Sync(0);
+    root->Sync(1);
     root->count = 2;
     storage_->root = root;
     ++pageCount_;
@@ -246,6 +253,7 @@ HRESULT VettorSpatialTree::reinsert(VettorTreePage& node, const Path& above, uin
       removed.push_back(std::move(node.entries[slot]));
       node.entries[slot] = std::move(node.entries[node.count - 1]);
       --node.count;
+      if (slot < node.count) node.Sync(slot);
       break;
     }
   }
@@ -253,6 +261,7 @@ HRESULT VettorSpatialTree::reinsert(VettorTreePage& node, const Path& above, uin
   for (size_t k = taken; k < sorted.size(); ++k) Widen(kept, sorted[k].entry->envelope);
   if (taken < sorted.size()) kept.tolerance = sorted[taken].entry->envelope.tolerance;
   SetBounds(branch.envelope, kept);
+  parent.Sync(index);
   SetBounds(node.envelope, kept);
 
   for (auto ancestor = above.rbegin(); ancestor != above.rend(); ++ancestor) {
@@ -347,7 +356,10 @@ void VettorSpatialTree::fillNode(VettorTreePage& node,
   SetBounds(branch.envelope, UnionOf(sorted, begin, end));
   SetBounds(node.envelope, branch.envelope);
   node.count = 0;
-  for (size_t i = begin; i < end; ++i) node.entries[node.count++] = std::move(sorted[i]);
+  for (size_t i = begin; i < end; ++i) {
+    node.entries[node.count] = std::move(sorted[i]);
+    node.Sync(node.count++);
+  }
   for (uint32_t i = node.count; i < VettorTreePage::kSlots; ++i) node.entries[i].reset();
 }
 
@@ -358,8 +370,8 @@ void VettorSpatialTree::recomputeEnvelope(VettorTreePage& node) const {
 HRESULT VettorSpatialTree::searchNode(VettorFeatureCollection* result, const VettorEnvelope* query,
                                       const VettorTreePage* node) const {
   for (uint32_t i = 0; i < node->count; ++i) {
+    if (!Meets(node->bounds[i], *query)) continue;
     const VettorFeature& entry = *node->entries[i];
-    if (!Meets(entry.envelope, *query)) continue;
     if (node->level == 0) {
       result->AddFeature(&entry);
     } else {
@@ -377,8 +389,8 @@ void VettorSpatialTree::FindEntries(const VettorEnvelope& query,
 void VettorSpatialTree::Find(const VettorTreePage& node, const VettorEnvelope& query,
                              std::vector<VettorFeature*>& found) const {
   for (uint32_t i = 0; i < node.count; ++i) {
+    if (!Meets(node.bounds[i], query)) continue;
     VettorFeature& entry = *node.entries[i];
-    if (!Meets(entry.envelope, query)) continue;
     if (node.level == 0) {
       found.push_back(&entry);
     } else {

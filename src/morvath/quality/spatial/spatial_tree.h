@@ -28,6 +28,18 @@ struct VettorTreePage {
   /// it.
   VettorEnvelope envelope;
   std::array<std::unique_ptr<VettorFeature>, kSlots> entries;
+
+  /// The bounds and tolerance of each entry in use, beside the page, so that a search reads no
+  /// entry that it does not take. `Sync` copies them after an entry or its envelope changed.
+  struct Bounds {
+    double xmin, ymin, xmax, ymax, tolerance;
+  };
+  std::array<Bounds, kSlots> bounds{};
+
+  void Sync(uint32_t slot) {
+    const VettorEnvelope& e = entries[slot]->envelope;
+    bounds[slot] = {e.xmin, e.ymin, e.xmax, e.ymax, e.tolerance};
+  }
 };
 
 /// Where a tree keeps its root.

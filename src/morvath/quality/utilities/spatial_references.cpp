@@ -52,19 +52,16 @@ HRESULT CreateSpatialReferenceFromWKT(TextView text, ISpatialReference** referen
   return S_OK;
 }
 
-HRESULT ConvertSpatialReference(double tolerance, ISpatialReference* reference,
-                                Frondel::Smart_ptr<Frondel::Spatial_reference>& converted) {
+HRESULT MakeKernelSpatialReference(ISpatialReference* reference, double xyTolerance,
+                                   Frondel::Smart_ptr<Frondel::Spatial_reference>& converted) {
   const IWellKnownTextPtr known(reference);
-  const ISpatialReferenceToleranceInfoPtr tolerances(reference);
-  if (!known || !tolerances) return E_INVALIDARG;
-  double xyTolerance = 0.0;
-  tolerances->get_XYTolerance(&xyTolerance);
+  if (!known) return E_INVALIDARG;
   BString text;
   int32_t written = 0;
   if (FAILED(known->ExportToText(&text, &written))) return kErrorNoSpatialReference;
   try {
     auto made = Frondel::Spatial_reference::create(ToUtf8(text.View()));
-    if (tolerance > 0) {
+    if (xyTolerance > 0) {
       Frondel::Spatial_reference_precision_descriptor precision;
       made->query_precision_descriptor(precision);
       precision.set_tolerance(Frondel::Semantics::position, xyTolerance);
@@ -75,6 +72,16 @@ HRESULT ConvertSpatialReference(double tolerance, ISpatialReference* reference,
   } catch (const std::exception&) {
     return kErrorNoSpatialReference;
   }
+}
+
+HRESULT ConvertSpatialReference(double tolerance, ISpatialReference* reference,
+                                Frondel::Smart_ptr<Frondel::Spatial_reference>& converted) {
+  const ISpatialReferenceToleranceInfoPtr tolerances(reference);
+  if (!IWellKnownTextPtr(reference) || !tolerances) return E_INVALIDARG;
+  // The argument only says whether the reference's own tolerance is kept.
+  double xyTolerance = 0.0;
+  tolerances->get_XYTolerance(&xyTolerance);
+  return MakeKernelSpatialReference(reference, tolerance > 0 ? xyTolerance : 0.0, converted);
 }
 
 }  // namespace morvath::VettorUtilities

@@ -26,5 +26,11 @@ HRESULT CreateSpatialReferenceFromWKT(TextView text, ISpatialReference** referen
 HRESULT ConvertSpatialReference(double tolerance, ISpatialReference* reference,
                                 Frondel::Smart_ptr<Frondel::Spatial_reference>& converted);
 
+/// The kernel's form of the reference, with `xyTolerance` as its XY tolerance when that is above 0
+/// and the kernel's default otherwise. E_INVALIDARG for a null reference or one without text;
+/// kErrorNoSpatialReference when the kernel can't read its text.
+HRESULT MakeKernelSpatialReference(ISpatialReference* reference, double xyTolerance,
+                                   Frondel::Smart_ptr<Frondel::Spatial_reference>& converted);
+
 }  // namespace VettorUtilities
 }  // namespace morvath

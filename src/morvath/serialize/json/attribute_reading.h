@@ -28,12 +28,16 @@ struct AttributeFields {
     IFieldPtr field;
     Variant fallback;  ///< the field's default, or empty
     bool nullable;
+    int32_t length;  ///< of a text field; 0 for none
   };
 
   /// Every field but the geometry fields, by the names that `mapping` (which may be null) gives.
   static HRESULT Resolve(IFields* fields, IPropertySet* mapping, AttributeFields& resolved);
 
   std::vector<Entry> entries;
+  /// Whether `ReadAttributes` refuses a text longer than its field with kErrorFieldValueTooLong,
+  /// which a record set would otherwise hold as it is.
+  bool checkLengths = false;
 };
 
 HRESULT ReadAttributes(IJSONObject* attributes, const AttributeFields& fields, IRowBuffer* buffer,

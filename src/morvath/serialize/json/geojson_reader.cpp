@@ -10,6 +10,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -182,10 +183,8 @@ struct PropertyField {
   int32_t length = kSampledTextLength;
 };
 
-/// The sample's properties as fields, each widened to hold the values of its property in every
-/// feature of `type`. Types taken from the sample alone would refuse the whole collection for one
-/// later value that its field can't hold: 2 then 1.6, a 32-bit then a 64-bit whole number, or a
-/// text longer than the field.
+/// The sample's properties as fields, each widened, when `features` is given, to hold the values of
+/// its property in every feature of `type`.
 HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeometryType type,
                          std::vector<PropertyField>& fields) {
   const int32_t count = ValueOf(properties, &IJSONObject::get_MemberCount);
@@ -195,6 +194,7 @@ HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeom
     RETURN_IF_FAILED(properties->GetMemberAt(i, &name, &value));
     fields.push_back({String(TextView(name)), SampledType(value)});
   }
+  if (!features) return S_OK;
   int32_t featureCount = 0;
   RETURN_IF_FAILED(features->get_Count(&featureCount));
   for (int32_t i = 0; i < featureCount; ++i) {
@@ -231,6 +231,7 @@ bool StartsWithZ(IJSONObject* feature) {
 /// Whether a feature of `type` has a position with a Z. The record set's shapes keep their Z only
 /// when its geometry definition has Z, and a class made from its fields too.
 bool AnyStartsWithZ(IJSONArray* features, qeltGeometryType type) {
+  if (!features) return false;
   const int32_t count = ValueOf(features, &IJSONArray::get_Count);
   for (int32_t i = 0; i < count; ++i) {
     IJSONObjectPtr feature;
@@ -241,6 +242,9 @@ bool AnyStartsWithZ(IJSONArray* features, qeltGeometryType type) {
   return false;
 }
 
+/// The fields of the record set: the sample's properties, or else the input fields, then the shape
+/// and the object id. With `features` the fields are made to hold what every feature of `type`
+/// holds; without, they are as the sample gives them.
 HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryType type,
                         ISpatialReference* reference, IFields* inputFields, IFieldsPtr& result) {
   const auto fields = CreateObject<IFieldsEdit>(kFieldsClass);
@@ -274,30 +278,54 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryT
   return S_OK;
 }
 
+/// What the fields that the sample gave can't hold of a feature: a Z, or a property's value that
+/// its number field would change or refuse.
+bool Misfits(IGeometry* geometry, bool shapeHasZ, IJSONObject* properties,
+             const AttributeFields& attributes) {
+  if (!shapeHasZ && geometry && FlagOf(IZAwarePtr(geometry), &IZAware::get_ZAware)) return true;
+  if (!properties) return false;
+  for (const AttributeFields::Entry& entry : attributes.entries) {
+    if (entry.type != qeltFieldTypeInteger && entry.type != qeltFieldTypeDouble) continue;
+    Variant value;
+    if (properties->TryGetValue(entry.key, &value) != S_OK) continue;
+    if (Widened(entry.type, value) != entry.type) return true;
+  }
+  return false;
+}
+
+/// S_FALSE, with nothing stored, when `checkFit` is set and the feature misfits the fields.
 HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, const AttributeFields& attributes, IRowBuffer* buffer,
-                      int32_t defaultObjectId, ISpatialReference* reference) {
+                      bool simplify, const AttributeFields& attributes, bool checkFit,
+                      bool shapeHasZ, IRowBuffer* buffer, int32_t defaultObjectId,
+                      ISpatialReference* reference) {
   IJSONObjectPtr json;
   IGeometryPtr geometry;
   if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
     RETURN_IF_FAILED(converter->ToGeoJSONGeometry(
         json, kGeoJsonReadZ, kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas, &geometry));
   }
-  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   IJSONObjectPtr properties;
   if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
+  if (checkFit && Misfits(geometry, shapeHasZ, properties, attributes)) return S_FALSE;
+  RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
   return ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
 }
 
+/// Inserts the features of `type`. With `checkFit`, S_FALSE says that a feature holds what the
+/// fields can't: a Z, a number that its field would change, a text longer than its field.
 HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
                            qeltGeometryType type, IRecordSetInit* records, bool simplify,
-                           ISpatialReference* reference, IPropertySet* mapping) {
+                           ISpatialReference* reference, IPropertySet* mapping, bool checkFit) {
   IFieldsPtr fields;
   RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
   ICursorPtr inserter;
   RETURN_IF_FAILED(records->Insert(&inserter));
   AttributeFields attributes;
   RETURN_IF_FAILED(AttributeFields::Resolve(fields, mapping, attributes));
+  attributes.checkLengths = checkFit;
+  const IGeometryDefPtr definition = ObjectOf(
+      FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry)), &IField::get_GeometryDef);
+  const bool shapeHasZ = FlagOf(definition, &IGeometryDef::get_HasZ);
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
@@ -309,11 +337,33 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
-    RETURN_IF_FAILED(
-        ReadRowFromGJ(converter, feature, fields, simplify, attributes, buffer, i, reference));
+    const HRESULT read = ReadRowFromGJ(converter, feature, fields, simplify, attributes, checkFit,
+                                       shapeHasZ, buffer, i, reference);
+    if (read == S_FALSE || (checkFit && read == kErrorFieldValueTooLong)) return S_FALSE;
+    RETURN_IF_FAILED(read);
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
-  return inserter->Flush();
+  RETURN_IF_FAILED(inserter->Flush());
+  return S_OK;
+}
+
+/// Builds the record set of the features of `type`; S_FALSE as `WriteGJToRecordSet` gives it.
+HRESULT ReadCollection(IJSONConverterGeoJSON* converter, IJSONArray* features, IJSONObject* sample,
+                       qeltGeometryType type, ISpatialReference* reference, IFields* inputFields,
+                       IPropertySet* options, bool surveyAll, IRecordSetInitPtr& records,
+                       IPropertySetPtr& renamed) {
+  records = CreateObject<IRecordSetInit>(kRecordSetClass);
+  if (!records) return E_OUTOFMEMORY;
+  if (const String table = PropertyOf(options, u"OutputTableName").AsString(); !table.empty())
+    RETURN_IF_FAILED(records->put_TableName(table));
+  IFieldsPtr fields;
+  if (FAILED(GetFieldsFromGJ(sample, surveyAll ? features : nullptr, type, reference, inputFields,
+                             fields)))
+    return E_FAIL;
+  if (FAILED(records->CreateTable(fields, &renamed))) return E_FAIL;
+  const bool simplify = PropertyOf(options, u"Simplify").AsBool();
+  return WriteGJToRecordSet(converter, features, type, records, simplify, reference, renamed,
+                            !surveyAll);
 }
 
 }  // namespace
@@ -326,11 +376,6 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
   RETURN_IF_FAILED(ClearOut(records));
   const IJSONConverterGeoJSONPtr geoJson(converter);
   if (!geoJson) return E_NOINTERFACE;
-  const auto created = CreateObject<IRecordSetInit>(kRecordSetClass);
-  if (!created) return E_OUTOFMEMORY;
-  if (const String table = PropertyOf(options, u"OutputTableName").AsString(); !table.empty())
-    RETURN_IF_FAILED(created->put_TableName(table));
-
   ISpatialReferencePtr reference =
       ObjectOf<ISpatialReference>(PropertyOf(options, u"OutputSpatialReference"));
   if (!reference) RETURN_IF_FAILED(ToSpatialReferenceGJ(geoJson, collection, reference));
@@ -342,14 +387,19 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
   qeltGeometryType type = qeltGeometryNull;
   const String target = PropertyOf(options, u"TargetGeometry").AsString();
   RETURN_IF_FAILED(FindGeometryKind(features, target, sample, type));
-  IFieldsPtr fields;
-  if (FAILED(GetFieldsFromGJ(sample, features, type, reference, inputFields, fields)))
-    return E_FAIL;
+  // Most collections give every property the type of its first value, and are read at once. When
+  // a feature holds what the fields that the sample gave can't (2 then 1.6, a 32-bit then a 64-bit
+  // whole number, a longer text, a Z), the fields are made from all the features and it is read
+  // again, rather than refused for one value.
+  IRecordSetInitPtr created;
   IPropertySetPtr renamed;
-  if (FAILED(created->CreateTable(fields, &renamed))) return E_FAIL;
-  const bool simplify = PropertyOf(options, u"Simplify").AsBool();
-  if (FAILED(WriteGJToRecordSet(geoJson, features, type, created, simplify, reference, renamed)))
-    return E_FAIL;
+  HRESULT read = ReadCollection(geoJson, features, sample, type, reference, inputFields, options,
+                                false, created, renamed);
+  if (read == S_FALSE) {
+    read = ReadCollection(geoJson, features, sample, type, reference, inputFields, options, true,
+                          created, renamed);
+  }
+  if (FAILED(read)) return E_FAIL;
   if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));
   return Answer(records, IRecordSetPtr(created));
 }

@@ -482,8 +482,9 @@ HRESULT AttributeFields::Resolve(IFields* fields, IPropertySet* mapping,
     if (const String mapped = PropertyOf(mapping, key).AsString(); !mapped.empty()) key = mapped;
     Variant fallback;
     if (FAILED(field->get_DefaultValue(&fallback)) || fallback.IsNullOrEmpty()) fallback.Clear();
+    const int32_t length = type == qeltFieldTypeString ? ValueOf(field, &IField::get_Length) : 0;
     resolved.entries.push_back({index, type, std::move(key), field, std::move(fallback),
-                                FlagOf(field, &IField::get_IsNullable)});
+                                FlagOf(field, &IField::get_IsNullable), length});
     return S_OK;
   });
 }
@@ -493,6 +494,10 @@ HRESULT ReadAttributes(IJSONObject* attributes, const AttributeFields& fields, I
   for (const AttributeFields::Entry& entry : fields.entries) {
     Variant value;
     RETURN_IF_FAILED(AttributeValue(attributes, entry.key, entry.type, value));
+    if (fields.checkLengths && entry.length > 0 && value.vt == VT_BSTR &&
+        std::ssize(BstrView(value.bstrVal)) > entry.length) {
+      return kErrorFieldValueTooLong;
+    }
     if (value.IsNull() && useDefaults && !entry.fallback.IsEmpty()) value = entry.fallback;
     if (value.IsNull() && !entry.nullable) value.Clear();
     RETURN_IF_FAILED(StoreValue(buffer, entry.type, entry.index, std::move(value), defaultObjectId,

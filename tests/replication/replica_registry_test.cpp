@@ -8,6 +8,7 @@
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -15,11 +16,17 @@
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/replica_description.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/stream.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/replication/records/connection_info.h"
+#include "morvath/replication/records/replica_records.h"
+#include "morvath/replication/versions/version_names.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/sqlite_connections.h"
@@ -248,12 +255,106 @@ TEST_P(ReplicaRegistry, ASecondReplicaUnderATakenNameIsRefused) {
   ASSERT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &found), S_OK);
   EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaID, -1), firstId);
   const String guid = TextOf(first, &IReplica::get_ReplicaGuid);
-  EXPECT_TRUE(EqualsNoCase(TextOf(found, &IReplica::get_ReplicaGuid),
-                           guid.starts_with(u'{') ? String(guid.substr(1, guid.size() - 2)) : guid));
+  EXPECT_TRUE(
+      EqualsNoCase(TextOf(found, &IReplica::get_ReplicaGuid),
+                   guid.starts_with(u'{') ? String(guid.substr(1, guid.size() - 2)) : guid));
   EXPECT_EQ(RegisteredNames(workspace_), std::vector<String>{u"Town_Copy"});
 }
 
+TEST_P(ReplicaRegistry, TellsTheVersionsOfAReplicaByTheirNames) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(replica, &id));
+  const struct {
+    String version;
+    bool referenced;
+  } cases[] = {{Format(u"town_copy_%d", id), true},
+               {Format(u"SYNC_RECEIVE_%d_19", id), true},
+               {Format(u"main.sync_receive_rec_%d_0", id), true},
+               {Format(u"SYNC_RECEIVE_%d_20", id), false},
+               {Format(u"SYNC_RECEIVE_%d_0", id + 1), false}};
+  for (const auto& [version, referenced] : cases) {
+    VARIANT_BOOL found = VARIANT_FALSE;
+    BString name, replicaVersion;
+    int32_t foundId = 0;
+    EXPECT_EQ(KIVReplicationUtil::IsVersionReferencedByReplica(workspace_, version, &found, &name,
+                                                               &replicaVersion, &foundId),
+              referenced ? S_OK : S_FALSE)
+        << ToUtf8(version);
+    EXPECT_EQ(foundId, referenced ? id : -1);
+    EXPECT_EQ(EqualsNoCase(name, u"Town_Copy"), referenced);
+  }
+}
+
+TEST_P(ReplicaRegistry, AnUnknownReplicaIdHasNoDatasets) {
+  IEnumReplicaDatasetPtr all, accessible;
+  EXPECT_EQ(workspace_.As<IWorkspaceReplicaDatasetsImpl>()->GetReplicaDatasets(
+                42, qeltReplicaDatasetsAll, nullptr, &all, &accessible),
+            S_FALSE);
+  EXPECT_FALSE(all);
+  EXPECT_FALSE(accessible);
+}
+
+TEST_P(ReplicaRegistry, NamesTheReplicasAndKeepsTheListUntilCleared) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"First"), nullptr));
+  workspace_.Reopen();
+  const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+  IStringArrayPtr names, again;
+  ASSERT_OK(registry->get_ReplicaNames(&names));
+  EXPECT_EQ(ValueOf(names, &IStringArray::get_Count), 1);
+  ASSERT_OK(IWorkspaceReplicasAdmin3Ptr(workspace_.Get())
+                ->RegisterReplica(NewReplica(u"Second"), nullptr));
+  ASSERT_OK(registry->get_ReplicaNames(&again));
+  EXPECT_TRUE(IsSameObject(names, again));
+  ASSERT_OK(registry->ClearReplicaNames());
+  ASSERT_OK(registry->get_ReplicaNames(&again));
+  EXPECT_EQ(ValueOf(again, &IStringArray::get_Count), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplicaRegistry, testing::ValuesIn(kBothSchemaForms));
+
+TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {
+  IWorkspaceNamePtr name;
+  ASSERT_OK(KIVReplicationUtil::GetWorkspaceFromConnectionString(
+      u"DATABASE=/data/a.sqlite;progid=qelt.SqliteWorkspaceFactory  ", &name));
+  EXPECT_EQ(TextOf(name, &IWorkspaceName::get_WorkspaceFactoryProgID),
+            u"qelt.SqliteWorkspaceFactory");
+  EXPECT_EQ(
+      PropertyOf(ObjectOf(name, &IWorkspaceName::get_ConnectionProperties), u"DATABASE").AsString(),
+      u"/data/a.sqlite");
+}
+
+TEST(ReplicaConnections, LeaveOutTheCredentialsAndKeepThemOnTheName) {
+  const IWorkspaceNamePtr parent = Parent();
+  BString text;
+  ASSERT_OK(KIVReplicationUtil::GetConnectionInfo(parent, VARIANT_FALSE, &text));
+  EXPECT_EQ(String(text).FindNoCase(u"PASSWORD"), -1);
+  EXPECT_EQ(String(text).FindNoCase(u"editor"), -1);
+  EXPECT_TRUE(String(text).ends_with(u";ProgID=qelt.SqliteWorkspaceFactory"));
+  const IPropertySetPtr kept = ObjectOf(parent, &IWorkspaceName::get_ConnectionProperties);
+  EXPECT_EQ(PropertyOf(kept, u"PASSWORD").AsString(), FromUtf8(kPassword));
+  ASSERT_OK(KIVReplicationUtil::GetConnectionInfo(parent, VARIANT_TRUE, &text));
+  EXPECT_EQ(ToUtf8(String(text)).find(kPassword), std::string::npos);
+  EXPECT_EQ(KIVReplicationUtil::GetConnectionInfo(nullptr, VARIANT_FALSE, &text), S_FALSE);
+}
+
+/// The open of a name with properties from a stream that does not load changes nothing.
+TEST(ReplicaConnections, AStreamThatDoesNotLoadLeavesTheNameAlone) {
+  const IWorkspaceNamePtr parent = Parent();
+  IWorkspacePtr opened;
+  const auto garbage = CreateObject<IStream>(kMemoryBlobStreamClass);
+  const char bytes[] = "not a property set";
+  garbage->Write(bytes, sizeof bytes, nullptr);
+  garbage->Seek(0, STREAM_SEEK_SET, nullptr);
+  EXPECT_FALSE(
+      Succeeded(KIVReplicationUtil::OpenWorkspaceFromConnectionInfo(parent, garbage, &opened)));
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(
+      PropertyOf(ObjectOf(parent, &IWorkspaceName::get_ConnectionProperties), u"USER").AsString(),
+      u"editor");
+  EXPECT_EQ(KIVReplicationUtil::OpenWorkspaceFromConnectionInfo(parent, parent, &opened),
+            E_INVALIDARG);
+}
 
 class TableFormRegistry : public ReplicaRegistry {};
 
@@ -292,6 +393,37 @@ TEST_P(TableFormRegistry, RefreshingByNameFindsTheStoredReplicaAndKeepsItOnAFail
   EXPECT_EQ(IWorkspaceReplicas2Ptr(registry)->get_ReplicaByName(u"Town_Copy", &after), S_OK);
   // A name with a quote reaches the database as a literal.
   EXPECT_EQ(registry->RefreshReplicaEx(u"O'Brien", VARIANT_FALSE), kErrorReplicaNotFound);
+}
+
+TEST_P(TableFormRegistry, AnUnreadableExtensionRowIsAFailureWhenItsValuesAreAsked) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  workspace_.Close();
+  workspace_.PlainSql("UPDATE KIV_ReplicasEx SET RProps = X'0100FF'");
+  workspace_.Reopen();
+  qeltReplicaType type = qeltReplicaTypeAny;
+  int32_t myGen = 5;
+  KIVReplicationUtil::ReplicaRecordOuts outs;
+  outs.type = &type;
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs), S_OK);
+  EXPECT_EQ(type, qeltReplicaTypeTwoWay);
+  outs.myGen = &myGen;
+  EXPECT_FALSE(Succeeded(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs)));
+  workspace_.PlainSql("DELETE FROM KIV_ReplicasEx");
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs), S_OK);
+  EXPECT_EQ(myGen, 5);
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id + 1, outs), S_FALSE);
+}
+
+TEST_P(TableFormRegistry, AReplicatedDatasetIsReferenced) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), nullptr));
+  const int32_t classId =
+      ValueOf(IObjectClassPtr(tables_[0]), &IObjectClass::get_ObjectClassID, -1);
+  VARIANT_BOOL referenced = VARIANT_FALSE;
+  ASSERT_OK(Admin()->get_IsReferencedByReplica(qeltDTTable, classId, &referenced));
+  EXPECT_TRUE(referenced);
+  ASSERT_OK(Admin()->get_IsReferencedByReplica(qeltDTFeatureClass, classId, &referenced));
+  EXPECT_FALSE(referenced);
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

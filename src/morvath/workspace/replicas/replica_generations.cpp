@@ -9,11 +9,11 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/names/replica_columns.h"
 #include "morvath/model/versions/version.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/replication/records/persisted_values.h"
 #include "morvath/replication/records/replica_records.h"
 #include "morvath/replication/records/sync_replica_records.h"
+#include "morvath/replication/versions/version_names.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/replicas/replica_registry.h"
 
@@ -23,7 +23,6 @@ namespace {
 using KivCoreUtil::AutoTransaction;
 
 constexpr char16_t kSyncReceive[] = u"SYNC_RECEIVE";
-constexpr char16_t kSyncReceivePrefix[] = u"SYNC_RECEIVE_";
 
 IWorkspace* AsWorkspace(FdbWorkspace& workspace) { return static_cast<IWorkspace*>(&workspace); }
 
@@ -115,16 +114,15 @@ HRESULT FdbWorkspace::RefreshGenerationNumbers(IReplica2* replica) {
   return impl->put_ServerGen(serverGen);
 }
 
-HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView, VARIANT_BOOL* referenced,
+HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView version, VARIANT_BOOL* referenced,
                                                    BSTR* replicaName, BSTR* replicaOwner,
                                                    int32_t* replicaId) {
   RETURN_IF_FAILED(ClearOut(replicaName, replicaOwner, replicaId));
   if (referenced) *referenced = VARIANT_FALSE;
   if (!Supports<IVersionedWorkspace>(AsWorkspace(*this))) return E_NOTIMPL;
   if (!referenced) return E_POINTER;
-  // The search of a workspace's versions for those of its replicas belongs to the replica pieces
-  // that deal with versions.
-  return NotBuiltYet(u"replica version references", replicaId);
+  return KIVReplicationUtil::IsVersionReferencedByReplica(AsWorkspace(*this), version, referenced,
+                                                          replicaName, replicaOwner, replicaId);
 }
 
 HRESULT FdbWorkspace::GetReplicaReconcileReceiveName(TextView version, BSTR* name) {
@@ -134,8 +132,8 @@ HRESULT FdbWorkspace::GetReplicaReconcileReceiveName(TextView version, BSTR* nam
   if (!syntax) return E_NOINTERFACE;
   BString database, owner, table, qualified;
   RETURN_IF_FAILED(syntax->ParseTableName(version, &database, &owner, &table));
-  const String tail = String(table).Mid(int32_t(std::size(kSyncReceivePrefix) - 1));
-  RETURN_IF_FAILED(syntax->QualifyTableName({}, owner, u"SYNC_RECEIVE_REC_" + tail, &qualified));
+  RETURN_IF_FAILED(syntax->QualifyTableName(
+      {}, owner, KIVReplicationUtil::MakeReplicationSyncReceiveRecName(table), &qualified));
   return Answer(name, qualified);
 }
 
@@ -153,13 +151,19 @@ HRESULT FdbWorkspace::GetReplicaReconcileReceiveNames(TextView version, BSTR* re
   if (!marks) return S_FALSE;
   const bool isConflict = FlagOf(marks, &IVersionImpl::get_IsConflictVersion);
   if (!isConflict && !FlagOf(marks, &IVersionImpl::get_IsReplicaVersion)) return S_FALSE;
-  // The receive versions of a conflict version are named by its replica, which the replica
-  // pieces that deal with versions know.
-  if (isConflict) return NotBuiltYet(u"replica version names");
-
-  IVersionPtr current = ObjectOf(marks, &IVersionImpl::get_Parent);
-  if (!current || !FlagOf(IVersionImplPtr(current), &IVersionImpl::get_IsReplicaVersion)) {
-    return S_FALSE;
+  IVersionPtr current;
+  if (isConflict) {
+    BString receive;
+    if (KIVReplicationUtil::GetReceiveVersionFromConflictVersion(version, AsWorkspace(*this),
+                                                                 &receive) != S_OK ||
+        FAILED(versions->FindVersion(receive, &current)) || !current) {
+      return S_FALSE;
+    }
+  } else {
+    current = ObjectOf(marks, &IVersionImpl::get_Parent);
+    if (!current || !FlagOf(IVersionImplPtr(current), &IVersionImpl::get_IsReplicaVersion)) {
+      return S_FALSE;
+    }
   }
   while (current) {
     IVersionPtr parent = ObjectOf(IVersionImplPtr(current), &IVersionImpl::get_Parent);
@@ -179,12 +183,8 @@ HRESULT FdbWorkspace::GetReplicaReconcileReceiveNames(TextView version, BSTR* re
         &reconcile));
     IVersionPtr reconciled;
     if (SUCCEEDED(versions->FindVersion(reconcile, &reconciled)) && reconciled) {
-      const IVersionImplPtr reconcileMarks(reconciled);
-      if (reconcileMarks) {
-        reconcileMarks->put_IsHeld(VARIANT_FALSE);
-        if (FAILED(reconciled->RefreshVersion())) reconcileMarks->put_IsHeld(VARIANT_TRUE);
-      }
-      if (!FlagOf(reconcileMarks, &IVersionImpl::get_IsHeld)) {
+      KIVReplicationUtil::RefreshVersion(reconciled);
+      if (!FlagOf(IVersionImplPtr(reconciled), &IVersionImpl::get_IsHeld)) {
         RETURN_IF_FAILED(Answer(receiveVersion, TextOf(parent, &IVersion::get_VersionName)));
         return Answer(reconcileVersion, reconcile);
       }

@@ -21,6 +21,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/replication/records/connection_info.h"
 #include "morvath/replication/records/persisted_values.h"
+#include "morvath/replication/versions/version_names.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "morvath/workspace/replicas/replica_registry.h"
 
@@ -160,8 +161,8 @@ HRESULT ReplicaRegistry::DeleteReplicaConflictVersions(IReplica* replica) {
   }
   const IVersionedWorkspacePtr versions(AsWorkspace(workspace));
   if (!versions) return S_FALSE;
-  const String changes =
-      Format(u"%s_%ld", NameOf(replica), ValueOf(replica, &IReplica::get_ReplicaID, -1));
+  const String changes = KIVReplicationUtil::MakeReplicationChangesVersionName(
+      ValueOf(replica, &IReplica::get_ReplicaID, -1), NameOf(replica));
   BString database, owner, table;
   if (const ISQLSyntaxPtr syntax(AsWorkspace(workspace)); syntax) {
     syntax->ParseTableName(changes, &database, &owner, &table);

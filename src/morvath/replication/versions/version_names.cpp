@@ -1,0 +1,227 @@
+#include "morvath/replication/versions/version_names.h"
+
+#include <cstdlib>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/per_kind/system_table.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/errors/versioning.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/names/replica_columns.h"
+#include "morvath/model/replicas/replica.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/replication/records/catalog_forms.h"
+#include "morvath/replication/records/replica_records.h"
+
+namespace morvath::KIVReplicationUtil {
+namespace {
+
+constexpr int32_t kReceiveNamesTried = 20;
+constexpr int32_t kReceivePrefixLength = 13;  // "SYNC_RECEIVE_"
+
+String TablePart(ISQLSyntax* syntax, TextView name) {
+  if (!syntax) return String(name);
+  BString database, owner, table;
+  if (FAILED(syntax->ParseTableName(name, &database, &owner, &table))) return String(name);
+  return String(table);
+}
+
+/// What is known of one replica when its versions are named.
+struct ReplicaNaming {
+  String name;
+  String version;
+  int32_t id = -1;
+  qeltReplicaType type = qeltReplicaTypeTwoWay;
+  int32_t myGen = -1;
+  int32_t sibMyGen = -1;
+};
+
+bool NamesVersion(const ReplicaNaming& replica, TextView table) {
+  if (EqualsNoCase(MakeReplicationChangesVersionName(replica.id, replica.name), table)) return true;
+  for (int32_t count = 0; count < kReceiveNamesTried; ++count) {
+    if (EqualsNoCase(MakeReplicationSyncReceiveName(replica.id, count), table) ||
+        EqualsNoCase(MakeReplicationSyncReceiveRecName(replica.id, count), table)) {
+      return true;
+    }
+  }
+  if (replica.type == qeltReplicaTypeCheckOut || replica.type == qeltReplicaTypeOneWayArchive) {
+    return false;
+  }
+  for (int32_t gen = replica.sibMyGen; gen <= replica.myGen; ++gen) {
+    if (EqualsNoCase(MakeReplicationSyncSendName(replica.id, gen), table)) return true;
+  }
+  return false;
+}
+
+HRESULT TableFormReplicas(IWorkspace* workspace, std::vector<ReplicaNaming>& replicas) {
+  SystemTable table(workspace, c_tnReplicas);
+  RETURN_IF_FAILED(table.Select(
+      {{c_fnReplicasName, c_fnReplicasVersion, c_fnReplicasID}}, [&](const SystemRow& row) {
+        replicas.push_back({String(row.Text(c_fnReplicasName)),
+                            String(row.Text(c_fnReplicasVersion)), row.Int(c_fnReplicasID)});
+      }));
+  for (ReplicaNaming& replica : replicas) {
+    ReplicaRecordOuts outs;
+    outs.type = &replica.type;
+    outs.myGen = &replica.myGen;
+    outs.sibMyGen = &replica.sibMyGen;
+    RETURN_IF_FAILED(ReadReplicaRecordByID(workspace, replica.id, outs));
+  }
+  return S_OK;
+}
+
+HRESULT CatalogFormReplicas(IWorkspace* workspace, std::vector<ReplicaNaming>& replicas) {
+  ICatalogSearchPtr search;
+  if (FAILED(CatalogAs(workspace, search))) return S_FALSE;
+  CatalogItems items;
+  RETURN_IF_FAILED(search->GetItemsByType(kReplicaItemType, &items));
+  const ISQLSyntaxPtr syntax(workspace);
+  for (const ICatalogItemPtr& item : items) {
+    IGPReplicaPtr definition;
+    RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
+    int32_t id = ValueOf(definition, &IGPReplica::get_ID, -1);
+    if (id == -1) id = ValueOf(item, &ICatalogItem::get_DatasetID, -1);
+    IReplica2Ptr replica;
+    RETURN_IF_FAILED(CreateObject(kReplicaClass, &replica));
+    RETURN_IF_FAILED(replica->Init(definition, workspace));
+    replicas.push_back({TablePart(syntax, NameOf(definition)),
+                        TablePart(syntax, TextOf(replica, &IReplica::get_Version)), id,
+                        ValueOf(replica, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay),
+                        ValueOf(replica, &IReplica2::get_MyGen, -1),
+                        ValueOf(replica, &IReplica2::get_SibMyGen, -1)});
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+String MakeReplicationSyncSendName(int32_t replicaId, int32_t syncCount) {
+  return Format(u"SYNC_SEND_%ld_%ld", replicaId, syncCount);
+}
+
+String MakeReplicationSyncReceiveName(int32_t replicaId, int32_t syncCount) {
+  return Format(u"SYNC_RECEIVE_%ld_%ld", replicaId, syncCount);
+}
+
+String MakeReplicationSyncReceiveRecName(int32_t replicaId, int32_t syncCount) {
+  return Format(u"SYNC_RECEIVE_REC_%ld_%ld", replicaId, syncCount);
+}
+
+String MakeReplicationSyncReceiveRecName(TextView receiveName) {
+  return Format(u"SYNC_RECEIVE_REC_%s", String(receiveName).Mid(kReceivePrefixLength));
+}
+
+String MakeReplicationChangesVersionName(int32_t replicaId, TextView name) {
+  return Format(u"%s_%ld", name, replicaId);
+}
+
+HRESULT GetReplicaSyncVersionName(TextView name, int32_t replicaId, qeltReplicaType,
+                                  BSTR* versionName) {
+  if (!versionName) return E_POINTER;
+  if (name.IsNull()) return Answer(versionName, Format(u"SYNC_%ld", replicaId));
+  String upper(name);
+  return Answer(versionName, Format(u"%s_SYNC_%ld", upper.MakeUpper(), replicaId));
+}
+
+HRESULT FindSyncReceiveLastSyncCount(IWorkspace* workspace, int32_t replicaId, int32_t* count) {
+  return FindSyncReceiveLastSyncCount(workspace, replicaId, TextView(), count);
+}
+
+HRESULT FindSyncReceiveLastSyncCount(IWorkspace* workspace, int32_t replicaId, TextView owner,
+                                     int32_t* count) {
+  if (!count) return E_POINTER;
+  const IVersionedWorkspacePtr versions(workspace);
+  if (!versions) return E_FAIL;
+  const ISQLSyntaxPtr syntax(workspace);
+  IVersionPtr held;
+  for (int32_t next = 0;; ++next) {
+    if (held) {
+      const IVersionImplPtr marks(held);
+      if (FlagOf(marks, &IVersionImpl::get_IsHeld)) {
+        marks->put_IsHeld(VARIANT_FALSE);
+        if (const HRESULT refreshed = held->RefreshVersion(); FAILED(refreshed)) {
+          marks->put_IsHeld(VARIANT_TRUE);
+          if (refreshed != kErrorVersionNotFound) return refreshed;
+          SetErrorInfo(0, nullptr);
+          *count = next - 1;
+          return *count == 0 ? S_FALSE : S_OK;
+        }
+      }
+    }
+    String name = MakeReplicationSyncReceiveName(replicaId, next);
+    if (!owner.IsNull() && syntax) {
+      BString qualified;
+      if (SUCCEEDED(syntax->QualifyTableName({}, owner, name, &qualified))) name = qualified;
+    }
+    held = nullptr;
+    const HRESULT found = versions->FindVersion(name, &held);
+    if (found == kErrorVersionNotFound || (SUCCEEDED(found) && !held)) {
+      SetErrorInfo(0, nullptr);
+      *count = next;
+      return next == 0 ? S_FALSE : S_OK;
+    }
+    RETURN_IF_FAILED(found);
+  }
+}
+
+HRESULT GetReceiveVersionFromConflictVersion(TextView conflictVersion, IWorkspace* workspace,
+                                             BSTR* receiveVersion) {
+  RETURN_IF_FAILED(ClearOut(receiveVersion));
+  const String name(conflictVersion);
+  const int32_t last = name.ReverseFind(u'_');
+  if (last < 0) return S_FALSE;
+  String tail = name.Mid(last + 1);
+  tail.TrimRight();
+  const int32_t replicaId = std::atoi(ToUtf8(tail).c_str());
+  int32_t count = 0;
+  if (FindSyncReceiveLastSyncCount(workspace, replicaId, &count) != S_OK || count < 2) {
+    return S_FALSE;
+  }
+  return Answer(receiveVersion, MakeReplicationSyncReceiveName(replicaId, count - 1));
+}
+
+HRESULT RefreshVersion(IVersion* version) {
+  if (!version) return E_POINTER;
+  const IVersionImplPtr marks(version);
+  if (FlagOf(marks, &IVersionImpl::get_IsHeld)) {
+    marks->put_IsHeld(VARIANT_FALSE);
+    if (FAILED(version->RefreshVersion())) marks->put_IsHeld(VARIANT_TRUE);
+  } else {
+    version->RefreshVersion();
+  }
+  return S_OK;
+}
+
+HRESULT IsVersionReferencedByReplica(IWorkspace* workspace, TextView version,
+                                     VARIANT_BOOL* referenced, BSTR* replicaName,
+                                     BSTR* replicaVersion, int32_t* replicaId) {
+  if (!referenced) return E_POINTER;
+  *referenced = VARIANT_FALSE;
+  if (replicaName) *replicaName = nullptr;
+  if (replicaVersion) *replicaVersion = nullptr;
+  if (replicaId) *replicaId = -1;
+
+  std::vector<ReplicaNaming> replicas;
+  const HRESULT listed = KivCatalogUtil::IsCatalogSchema(workspace)
+                             ? CatalogFormReplicas(workspace, replicas)
+                             : TableFormReplicas(workspace, replicas);
+  if (listed != S_OK) return listed;
+  const String table = TablePart(ISQLSyntaxPtr(workspace), version);
+  for (const ReplicaNaming& replica : replicas) {
+    if (!NamesVersion(replica, table)) continue;
+    *referenced = VARIANT_TRUE;
+    if (replicaName) RETURN_IF_FAILED(Answer(replicaName, replica.name));
+    if (replicaVersion) RETURN_IF_FAILED(Answer(replicaVersion, replica.version));
+    if (replicaId) *replicaId = replica.id;
+    return S_OK;
+  }
+  return S_FALSE;
+}
+
+}  // namespace morvath::KIVReplicationUtil

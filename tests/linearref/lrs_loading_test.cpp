@@ -130,6 +130,21 @@ TEST_F(LrsLoading, ReadsEachRowOfTheMetadataTable) {
   EXPECT_TRUE(loaded[2]->Networks.empty());
 }
 
+TEST_F(LrsLoading, ReadsTheTableWhenFeatureDatasetsHaveNoSystems) {
+  IFeatureDatasetPtr water;
+  ASSERT_EQ(
+      workspace_.Features()->CreateFeatureDataset(u"Water", MakeSpatialReference(4326), &water),
+      S_OK);
+  EXPECT_TRUE(VettorLrs::LoadFromWorkspace(workspace_.Features(), water).empty());
+  MakeMetadataTable();
+  const GUID id = NewGuid();
+  AddRow(id, u"Roads", Utf8Blob(TwoNetworkXml(id, u"Roads")));
+  const VettorLrsList loaded = Load();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0]->Name, u"Roads");
+  EXPECT_TRUE(VettorLrs::LoadFromWorkspace(workspace_.Features(), water).empty());
+}
+
 TEST_F(LrsLoading, RefusesMetadataThatIsNoXml) {
   MakeMetadataTable();
   AddRow(NewGuid(), u"Broken", Utf8Blob(u"<LrsMetadata><Networks>"));

@@ -8,14 +8,18 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/networks/util/source_renaming.h"
 #include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
@@ -47,13 +51,47 @@ NetworkMembership FirstNetworkMembership(IDataElement* table) {
 
 }  // namespace
 
-HRESULT RenameTable(IWorkspace* workspace, ITable*, TextView, TextView newName) {
+HRESULT RenameTable(IWorkspace* workspace, ITable* table, TextView oldName, TextView newName) {
   VARIANT_BOOL inNetwork = VARIANT_FALSE;
   BString network;
   qeltDatasetType type = qeltDTAny;
   RETURN_IF_FAILED(KivCatalogUtil::ClassInNetwork(workspace, newName, &inNetwork, &network, &type));
   if (!inNetwork || (type != qeltDTUtilityNetwork && type != qeltDTTraceNetwork)) return S_OK;
-  return NotBuiltYet(kArea);
+
+  ICatalogSearchPtr catalog;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
+  const ICatalogEditPtr edit(catalog);
+  if (!edit) return E_NOINTERFACE;
+  const bool isFeatureClass =
+      ValueOf(IDatasetPtr(table), &IDataset::get_Type, qeltDTAny) == qeltDTFeatureClass;
+  GUID classId{};
+  RETURN_IF_FAILED(IDatasetImplPtr(table)->get_CatalogID(&classId));
+  const GUID& relationship = type == qeltDTUtilityNetwork
+                                 ? (isFeatureClass ? kFeatureClassInUtilityNetworkRelationship
+                                                   : kTableInUtilityNetworkRelationship)
+                                 : (isFeatureClass ? kFeatureClassInTraceNetworkRelationship
+                                                   : kTableInTraceNetworkRelationship);
+  CatalogItems networks;
+  RETURN_IF_FAILED(
+      catalog->GetRelatedItems(classId, qeltWIRRDestination, relationship, nullptr, &networks));
+
+  for (const ICatalogItemPtr& item : networks) {
+    IUnknownPtr definition;
+    if (FAILED(item->get_Definition(&definition)) || !definition)
+      return FdaCoreUtil::ChainError(kErrorItemDefinitionUnreadable, IWorkspace2::kId, nullptr);
+    if (type == qeltDTUtilityNetwork) {
+      RETURN_IF_FAILED(
+          RenameNetworkSourceInUtilityNetwork(IDEUtilityNetworkPtr(definition), oldName, newName));
+    } else {
+      RETURN_IF_FAILED(
+          RenameNetworkSourceInTraceNetwork(IDETraceNetworkPtr(definition), oldName, newName));
+    }
+    RETURN_IF_FAILED(RenameNetworkSourceInAttributeAssignments(IDENetworkCoreImplPtr(definition),
+                                                               oldName, newName));
+    RETURN_IF_FAILED(item->putref_Definition(definition));
+    RETURN_IF_FAILED(edit->UpdateItem(item));
+  }
+  return S_OK;
 }
 
 HRESULT AdoptTableIntoUtilityNetwork(ITable*) { return NotBuiltYet(kArea); }

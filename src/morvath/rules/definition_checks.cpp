@@ -36,7 +36,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/networks/util/source_fields.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/text/message.h"
@@ -181,7 +181,9 @@ HRESULT CheckCalculationRule(IClass& table, const RuleDefinition& rule, TextView
     qeltDatasetType networkType = qeltDTAny;
     RETURN_IF_FAILED(KivCatalogUtil::ClassInNetwork(workspace, NameOf(IDatasetPtr(&table)),
                                                     &inNetwork, nullptr, &networkType));
-    if (networkType == kUtilityNetworkType) return NotBuiltYet(u"utility networks");
+    if (networkType == kUtilityNetworkType &&
+        UtilityNetworkUtil::IsSystemMaintainedUNField(ITablePtr(&table), rule.fieldName))
+      return refuse(kErrorRuleFieldSystemMaintained);
   }
   if (!rule.excluded && !rule.batch && UsesStatusKeywords(rule.script)) {
     return refuse(kErrorRuleKeywordNeedsExclusion);

@@ -38,9 +38,10 @@ struct BaseNetworkState : GeoDatasetState {
   }
 };
 
-/// What both kinds of network element share.
+/// What both kinds of network element share. `IDENetworkCoreImpl` reads the same lists.
 template <class Class, class State, class... Interfaces>
-class BaseNetworkElement : public GeoDatasetElement<Class, State, IDEBaseNetwork, Interfaces...> {
+class BaseNetworkElement
+    : public GeoDatasetElement<Class, State, IDEBaseNetwork, IDENetworkCoreImpl, Interfaces...> {
  public:
   HRESULT get_Sources(IArray** sources) override { return Answer(sources, state_.sources); }
   HRESULT putref_Sources(IArray* sources) override {
@@ -86,6 +87,9 @@ class BaseNetworkElement : public GeoDatasetElement<Class, State, IDEBaseNetwork
     if (!attributes) return E_POINTER;
     return Keep(state_.networkAttributes, attributes);
   }
+
+  // IDENetworkCoreImpl
+  HRESULT get_Attributes(IArray** attributes) override { return get_NetworkAttributes(attributes); }
 
  protected:
   using BaseNetworkElement::GeoElement::state_;

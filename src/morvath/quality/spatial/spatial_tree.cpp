@@ -154,22 +154,34 @@ uint32_t VettorSpatialTree::ChooseLeafParentEntry(const VettorTreePage& node,
   }
   if (std::abs(enlargements[leastEnlarged]) <= kEpsilon) return leastEnlarged;
 
-  // A page holds at most 32 entries, so every entry is a candidate.
+  // A page holds at most 32 entries, so every entry is a candidate. Each refers to a page of its
+  // own, so the others of a candidate are the entries of the other slots.
+  const auto& bounds = node.bounds;
+  const auto overlap = [](double xmin, double ymin, double xmax, double ymax,
+                          const VettorTreePage::Bounds& o) {
+    const double w = std::min(xmax, o.xmax) - std::max(xmin, o.xmin);
+    if (!(w > 0)) return 0.0;
+    const double h = std::min(ymax, o.ymax) - std::max(ymin, o.ymin);
+    return h > 0 ? w * h : 0.0;
+  };
   uint32_t chosen = 0;
   double leastIncrease = kLargest, leastEnlargement = kLargest, leastArea = kLargest;
   for (uint32_t c = 0; c < node.count; ++c) {
-    const VettorFeature& candidate = *node.entries[c];
-    VettorEnvelope grown = candidate.envelope;
-    Widen(grown, envelope);
+    const VettorTreePage::Bounds& own = bounds[c];
+    // The candidate widened by the new envelope; an empty one takes the new envelope's bounds.
+    const bool empty = std::isnan(own.xmin);
+    const double gxmin = empty ? envelope.xmin : std::min(own.xmin, envelope.xmin);
+    const double gymin = empty ? envelope.ymin : std::min(own.ymin, envelope.ymin);
+    const double gxmax = empty ? envelope.xmax : std::max(own.xmax, envelope.xmax);
+    const double gymax = empty ? envelope.ymax : std::max(own.ymax, envelope.ymax);
     double increase = 0;
     for (uint32_t o = 0; o < node.count; ++o) {
-      const VettorFeature& other = *node.entries[o];
-      if (other.objectId == candidate.objectId) continue;
-      const double a = OverlapArea(grown, other.envelope);
+      if (o == c) continue;
+      const double a = overlap(gxmin, gymin, gxmax, gymax, bounds[o]);
       if (a <= kEpsilon) continue;
-      increase += a - OverlapArea(candidate.envelope, other.envelope);
+      increase += a - overlap(own.xmin, own.ymin, own.xmax, own.ymax, bounds[o]);
     }
-    const double area = candidate.envelope.Area();
+    const double area = (own.xmax - own.xmin) * (own.ymax - own.ymin);
     const bool better =
         increase < leastIncrease ||
         (increase == leastIncrease && (enlargements[c] < leastEnlargement ||

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/linearref/definition/lrs.h"
 #include "morvath/linearref/queries/workspace_utils.h"
 #include "morvath/model/class_ids/names.h"
@@ -12,11 +14,16 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/location_referencing.h"
+#include "morvath/model/geometry/curve.h"
+#include "morvath/model/geometry/point.h"
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/frondel/multi_path.h"
 #include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
@@ -156,6 +163,15 @@ TEST_F(LrsLoading, OpensTheSystemsTablesInAWorkspaceOfItsOwn) {
   const GUID id = NewGuid();
   AddRow(id, u"Roads", Utf8Blob(TwoNetworkXml(id, u"Roads")));
   const IFeatureClassPtr routes = MakeRoutes(u"Routes");
+  const std::vector<std::pair<double, double>> measures = {{0, 125.5}, {300, 12.25}};
+  for (const auto& [from, to] : measures) {
+    Frondel::Polyline kernel;
+    kernel.set_description({.has_m = true});
+    kernel.add_segment({{{500000, 5000000}, 0, from}, {{500100, 5000000}, 0, to}}, true);
+    IGeometryPtr shape;
+    ASSERT_EQ(WrapKernel(qeltGeometryPolyline, kernel, MakeSpatialReference(32633), &shape), S_OK);
+    InsertRow(ITablePtr(routes), {{u"RouteId", Format(u"R%g", from)}, {u"SHAPE", shape}});
+  }
   workspace_.CreateTable(u"CenterlineSequence", {MakeOIDField(u"OBJECTID")});
 
   const VettorLrsList loaded = Load();
@@ -165,6 +181,19 @@ TEST_F(LrsLoading, OpensTheSystemsTablesInAWorkspaceOfItsOwn) {
   ASSERT_TRUE(reopened);
   EXPECT_NE(IUnknownPtr(reopened), IUnknownPtr(routes));  // opened in another workspace
   EXPECT_EQ(ReadRows(ITablePtr(reopened), u"RouteId"), ReadRows(ITablePtr(routes), u"RouteId"));
+  // The shapes read through the other workspace keep the measures stored.
+  IFeatureCursorPtr cursor;
+  ASSERT_EQ(reopened->Search(nullptr, VARIANT_FALSE, &cursor), S_OK);
+  std::vector<std::pair<double, double>> read;
+  for (IFeaturePtr feature; cursor->NextFeature(&feature) == S_OK && feature;) {
+    IGeometryPtr shape;
+    ASSERT_EQ(feature->get_Shape(&shape), S_OK);
+    const ICurvePtr curve(shape);
+    ASSERT_TRUE(curve);
+    read.emplace_back(ValueOf(ObjectOf(curve, &ICurve::get_FromPoint), &IPoint::get_M),
+                      ValueOf(ObjectOf(curve, &ICurve::get_ToPoint), &IPoint::get_M));
+  }
+  EXPECT_EQ(read, measures);
   EXPECT_TRUE(lrs.OpenCenterlineSequence());
   EXPECT_THROW(lrs.OpenCenterlineFeatureClass(), HRESULT);               // there is none
   EXPECT_THROW(lrs.OpenNetworkFeatureClass(*lrs.Networks[1]), HRESULT);  // nor this one

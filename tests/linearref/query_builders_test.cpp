@@ -63,6 +63,7 @@ TEST(QueryQualification, QualifiesComparisonsInTheirFixedSpelling) {
       {u"ID = 10 OR ID = 1", u"R.ID = 10 OR R.ID = 1"},
       {u"NAME = 'ID = 1' OR ID = 1", u"R.NAME = 'ID = 1' OR R.ID = 1"},
       {u"NAME = 'Abc' OR NAME = 'ABC'", u"R.NAME = 'Abc' OR R.NAME = 'ABC'"},
+      {u"\"My Name\" = 'x''s ID = 1'", u"R.\"My Name\" = 'x''s ID = 1'"},
   };
   for (const auto& [clause, qualified] : cases) {
     String text = clause;

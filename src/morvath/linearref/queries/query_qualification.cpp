@@ -34,7 +34,8 @@ bool IsColumnText(TextView text) {
   return true;
 }
 
-/// For each unit of the clause, whether it lies inside quotes: a string literal or a quoted name.
+/// For each unit of the clause, whether it lies inside quotes, a string literal or a quoted name,
+/// after the opening quote: a quoted column begins at its quote.
 std::vector<bool> QuotedUnits(const String& clause) {
   std::vector<bool> quoted(clause.size(), false);
   char16_t open = 0;
@@ -52,7 +53,6 @@ std::vector<bool> QuotedUnits(const String& clause) {
       }
     } else if (unit == u'\'' || unit == u'"') {
       open = unit;
-      quoted[at] = true;
     }
   }
   return quoted;

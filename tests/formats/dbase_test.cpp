@@ -291,7 +291,7 @@ TEST(DBaseCodePage, DecodesBadAndSplitSequences) {
   utf8.Source2Native("\xED\xA0\xBD\xED\xB8\x80|\xC0\x80|\xE2\x82", text);
   EXPECT_EQ(text, u"😀|\uFFFD\uFFFD|\uFFFD\uFFFD");
 
-  EXPECT_FALSE(utf8.SetCodePage(uint8_t{200}));
+  EXPECT_FALSE(utf8.SetCodePage(uint8_t{0xFE}));
   EXPECT_TRUE(utf8.SetCodePage(uint8_t{38}));
   EXPECT_EQ(utf8.GetCodePageName(), u"OEM 866");
 }
@@ -319,7 +319,7 @@ TEST(DBaseCodePage, IsFoundByNameAndLanguageDriver) {
 
   ASSERT_TRUE(codePage.SetCodePage(uint8_t{'W'}));
   EXPECT_EQ(codePage.Number(), CodePage(CodePage::kAnsi).Number());
-  EXPECT_FALSE(codePage.SetCodePage(uint8_t{200}));
+  EXPECT_FALSE(codePage.SetCodePage(uint8_t{0xFE}));
   EXPECT_FALSE(codePage.SetCodePage(0u));
   EXPECT_EQ(codePage.Number(), CodePage(CodePage::kAnsi).Number());
 }

@@ -465,5 +465,67 @@ TEST_F(ForeignFiles, EveryShapefileFixtureComesBackFromOurWriter) {
   }
 }
 
+TEST_F(ForeignFiles, TextIsReadInTheCodePageThatTheDriverByteOrTheCpgFileNames) {
+  const struct {
+    uint8_t driver;
+    const char* cpg;
+    std::string bytes;
+    const char16_t* text;
+  } cases[] = {
+      {0x01, nullptr, "\x82", u"é"},
+      {0x02, nullptr, "\x9D", u"Ø"},
+      {0x03, nullptr, "\xE9", u"é"},
+      {0x64, nullptr, "\xA4\x98", u"Ąś"},
+      {0x65, nullptr, "\x86\xE3\xAA", u"Жук"},
+      {0x66, nullptr, "\x9D", u"Ø"},
+      {0x67, nullptr, "\x8D", u"Þ"},
+      {0x6A, nullptr, "\x97", u"Ω"},
+      {0x6B, nullptr, "\xA7", u"ğ"},
+      {0x6C, nullptr, "\x82", u"é"},
+      {0x78, nullptr, "\xA4\xA4\xA4\xE5", u"中文"},
+      {0x79, nullptr, "\xC7\xD1", u"한"},
+      {0x7A, nullptr, "\xD6\xD0\xCE\xC4", u"中文"},
+      {0x7B, nullptr, "\x93\xFA\x96\x7B", u"日本"},
+      {0x7C, nullptr, "\xA1", u"ก"},
+      {0x7D, nullptr, "\xE0", u"א"},
+      {0x7E, nullptr, "\xC7", u"ا"},
+      {0xC8, nullptr, "\xA5\x9C", u"Ąś"},
+      {0xC9, nullptr, "\xC6\xF3\xEA", u"Жук"},
+      {0xCA, nullptr, "\xF0", u"ğ"},
+      {0xCB, nullptr, "\xD9", u"Ω"},
+      {0xCC, nullptr, "\xE0", u"ą"},
+      {0, "latin2", "\xA1\xB6", u"Ąś"},
+      {0, "koi8r", "\xF6\xD5\xCB", u"Жук"},
+      {0, "shiftjis", "\x93\xFA\x96\x7B", u"日本"},
+      {0, "Big-5", "\xA4\xA4\xA4\xE5", u"中文"},
+      {0, "EUC-KR\r\n", "\xC7\xD1", u"한"},
+      {0, "ISO-8859-5", "\xB6", u"Ж"},
+  };
+  const String cpg = folder_ / u"layer.cpg";
+  for (const auto& [driver, name, bytes, text] : cases) {
+    const std::string padded = bytes + std::string(6 - bytes.size(), ' ');
+    const std::string file = Dbf({{"NAME", 'C', 6}, {"N", 'N', 2}}, {padded + " 1"}, driver);
+    PutFileBytes(dbf_, file);
+    if (name) PutFileBytes(cpg, name);
+
+    DBase table(dbf_);
+    ASSERT_TRUE(table.Open(false, false));
+    EXPECT_EQ(table.GetFieldString(0), String(text)) << int{driver} << " " << (name ? name : "");
+    // A change elsewhere keeps the driver byte and the .cpg file as they were, and the text.
+    ASSERT_TRUE(table.SetFieldInteger(1, 2) && table.Close());
+    const std::string changed = FileBytes(dbf_);
+    EXPECT_EQ(changed[29], static_cast<char>(driver));
+    EXPECT_EQ(changed.substr(changed.size() - 10), " " + padded + " 2\x1A");
+    EXPECT_EQ(name ? FileBytes(cpg) : "no file", name ? name : "no file");
+
+    ASSERT_TRUE(table.Open(true, false));
+    CopyTable(table, copy_);
+    DBase copy(copy_);
+    ASSERT_TRUE(copy.Open(true, false));
+    EXPECT_EQ(copy.GetFieldString(0), String(text));
+    ASSERT_TRUE(copy.DeleteFile() && table.DeleteFile());
+  }
+}
+
 }  // namespace
 }  // namespace morvath

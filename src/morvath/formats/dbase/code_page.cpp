@@ -1,6 +1,8 @@
 #include "morvath/formats/dbase/code_page.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "morvath/formats/dbase/code_page_files.h"
@@ -72,6 +74,30 @@ uint32_t LookUp(const CodePageFiles::NumberMap& map, uint32_t key) {
   return found == map.end() ? 0 : found->second;
 }
 
+/// The code pages that a name may stand for by any of the names that the system knows for their
+/// encodings, such as "latin2", "koi8r" or "Shift_JIS"; 0 for another name.
+uint32_t NumberOfEncodingName(TextView name) {
+  static const std::unordered_map<std::string, uint32_t> numbers = [] {
+    constexpr uint32_t kNumbered[] = {kCodePageUtf8, 437,   720,   737,   775,   850,   852,  855,
+                                      857,           858,   860,   861,   862,   863,   864,  865,
+                                      866,           869,   874,   932,   936,   949,   950,  1250,
+                                      1251,          1252,  1253,  1254,  1255,  1256,  1257, 1258,
+                                      10000,         20866, 21866, 51932, 51949, 51950, 54936};
+    std::unordered_map<std::string, uint32_t> byName;
+    for (const uint32_t number : kNumbered) byName.emplace(CanonicalEncodingName(number), number);
+    // ISO 8859 goes by this class's own numbers, 8859 followed by the part.
+    constexpr uint32_t kIso8859 = 28590;
+    for (uint32_t part = 1; part <= 16; ++part) {
+      const auto number = static_cast<uint32_t>(std::stoul("8859" + std::to_string(part)));
+      byName.emplace(CanonicalEncodingName(kIso8859 + part), number);
+    }
+    byName.erase("");
+    return byName;
+  }();
+  const auto found = numbers.find(CanonicalEncodingName(ToUtf8(Trim(name))));
+  return found == numbers.end() ? 0 : found->second;
+}
+
 }  // namespace
 
 bool CodePage::SetCodePage(uint32_t number) {
@@ -90,9 +116,13 @@ bool CodePage::SetCodePage(qeltCodePageEnum kind) {
 }
 
 bool CodePage::SetCodePage(uint8_t languageDriver) {
-  if (languageDriver == 0) return SetCodePage(GetDefaultCP());
-  if (languageDriver == kAnsiDriver) return SetCodePage(GetAnsiCP());
-  return SetCodePage(LookUp(CodePageFiles::LoadDBase2CPG(), languageDriver));
+  return SetCodePage(NumberOfDriver(languageDriver));
+}
+
+uint32_t CodePage::NumberOfDriver(uint8_t languageDriver) {
+  if (languageDriver == 0) return GetDefaultCP();
+  if (languageDriver == kAnsiDriver) return GetAnsiCP();
+  return LookUp(CodePageFiles::LoadDBase2CPG(), languageDriver);
 }
 
 void CodePage::Select(uint32_t number, qeltCodePageEnum kind) {
@@ -132,6 +162,10 @@ uint8_t CodePage::GetDBaseLDId() const {
 }
 
 uint32_t CodePage::FindCodePageId(TextView name) {
+  // The system's names of encodings come first: a .cpg file written elsewhere holds such a name
+  // as often as one of ours, and "latin2" or "koi8r" mean nothing by the tests below.
+  if (const uint32_t number = NumberOfEncodingName(name)) return number;
+
   String digits;
   std::ranges::copy_if(name, std::back_inserter(digits), IsAsciiDigit);
   const int64_t number = LeadingInteger(digits.Left(11));

@@ -40,6 +40,8 @@ class CodePage {
 
   /// 0 for a text that names no code page.
   static uint32_t FindCodePageId(TextView name);
+  /// The code page of a language-driver byte; 0 for a byte that is not in the map.
+  static uint32_t NumberOfDriver(uint8_t languageDriver);
   static uint32_t GetDefaultCP();
   static bool IsFarEast();
   static bool isLatin(uint8_t byte) { return IsAsciiLetter(byte); }

@@ -216,6 +216,7 @@ bool DBase::StampHeader(Header& header) {
   header.lastUpdate = {static_cast<uint8_t>(today.wYear - 1900), static_cast<uint8_t>(today.wMonth),
                        static_cast<uint8_t>(today.wDay)};
   if (hasUnknownDriver_) return true;  // others may know what it means
+  if (NamesCodePageInUse(header)) return true;
 
   header.languageDriver = codePage_.GetDBaseLDId();
   if (header.languageDriver != 0) return true;
@@ -223,6 +224,16 @@ bool DBase::StampHeader(Header& header) {
   const String name = codePage_.GetCodePageName();
   return ReadCodePageName(sideFile) == name ||
          FileSystemUtil::WriteWholeFile(sideFile, ToUtf8(name));
+}
+
+/// Whether the table's driver byte, or else its .cpg file, names the code page in use. A table
+/// keeps the name that another writer gave it, which may be one that we would not write.
+bool DBase::NamesCodePageInUse(const Header& header) const {
+  if (header.languageDriver != 0) {
+    return CodePage::NumberOfDriver(header.languageDriver) == codePage_.Number();
+  }
+  const String name = ReadCodePageName(path_.Sibling(u"cpg"));
+  return !name.empty() && CodePage::FindCodePageId(name) == codePage_.Number();
 }
 
 DBase::FieldRecord DBase::SetFieldRecord(const Field& field) {

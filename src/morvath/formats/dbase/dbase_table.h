@@ -192,6 +192,7 @@ class DBase {
   void DropFile();
 
   bool StampHeader(Header& header);
+  bool NamesCodePageInUse(const Header& header) const;
   FieldRecord SetFieldRecord(const Field& field);
   String DecodeName(const FieldRecord& descriptor);
   std::vector<uint8_t> HeaderBytes(const Header& header, const std::vector<Field>& fields);

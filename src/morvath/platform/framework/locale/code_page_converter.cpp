@@ -79,6 +79,31 @@ uint32_t AnsiCodePageOf(LCID locale) { return CodePagesOf(locale).ansi; }
 
 uint32_t OemCodePageOf(LCID locale) { return CodePagesOf(locale).oem; }
 
+namespace {
+
+std::string NameOf(UConverter* converter) {
+  if (!converter) return {};
+  UErrorCode status = U_ZERO_ERROR;
+  const char* const name = ucnv_getName(converter, &status);
+  std::string found = U_SUCCESS(status) && name ? name : "";
+  ucnv_close(converter);
+  return found;
+}
+
+}  // namespace
+
+std::string CanonicalEncodingName(std::string_view name) {
+  // An empty name would open the default converter, and a comma would give options.
+  const auto isNamePart = [](char c) {
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '-' ||
+           c == '_' || c == ' ' || c == '.' || c == ':';
+  };
+  if (name.empty() || !std::ranges::all_of(name, isNamePart)) return {};
+  return NameOf(OpenByName(std::string(name)));
+}
+
+std::string CanonicalEncodingName(uint32_t codePage) { return NameOf(OpenByNumber(codePage)); }
+
 void CodePageConverter::Closer::operator()(UConverter* converter) const { ucnv_close(converter); }
 
 std::optional<CodePageConverter> CodePageConverter::Open(uint32_t codePage) {

@@ -21,6 +21,13 @@ uint32_t AnsiCodePageOf(LCID locale = LOCALE_SYSTEM_DEFAULT);
 /// The older console code page of a locale, such as 437.
 uint32_t OemCodePageOf(LCID locale = LOCALE_SYSTEM_DEFAULT);
 
+/// The system's own name of the encoding that `name` or one of its aliases stands for, whatever
+/// their case and punctuation ("latin2", "Shift_JIS", "Big-5"); empty for a name that it does not
+/// know.
+std::string CanonicalEncodingName(std::string_view name);
+/// The same for the encoding that `CodePageConverter::Open` gives a code page number.
+std::string CanonicalEncodingName(uint32_t codePage);
+
 /// Converts between UTF-16 and one 8-bit encoding. Open it once and use it for many texts, on one
 /// thread at a time.
 class CodePageConverter {

@@ -1,6 +1,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/core/names/guid_braces.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -9,8 +11,10 @@
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
+#include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/versioning.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/replicas/replica.h"
@@ -312,6 +316,54 @@ TEST_P(ReplicaRegistry, NamesTheReplicasAndKeepsTheListUntilCleared) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplicaRegistry, testing::ValuesIn(kBothSchemaForms));
+
+/// A sync replica's item, as its writer would add it.
+IGPSyncReplicaPtr AddSyncReplica(IWorkspace* workspace, TextView name, TextView guid) {
+  const auto replica = CreateObject<IGPSyncReplica>(kGPSyncReplicaClass);
+  replica->put_Name(name);
+  replica->put_ReplicaGuid(guid);
+  replica->put_Role(qeltReplicaRoleParent);
+  const auto item = CreateObject<ICatalogItem>(kCatalogItemClass);
+  item->put_Name(name);
+  item->put_PhysicalName(name);
+  item->put_Type(kSyncReplicaItemType);
+  item->putref_Definition(replica);
+  ICatalogItemEditPtr(item)->put_UUID(KIVReplicationUtil::StringToGUID(guid));
+  ICatalogEditPtr catalog;
+  EXPECT_OK(KivCatalogUtil::GetCatalog(workspace, &catalog));
+  EXPECT_OK(catalog->AddItem(item, kPathlessContainerId, nullptr));
+  return replica;
+}
+
+class CatalogFormRegistry : public ReplicaRegistry {};
+
+TEST_P(CatalogFormRegistry, FindsSyncReplicasByGuidInEitherFormAndCountsTheirNames) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), nullptr));
+  const String guid = u"0A1B2C3D-0000-4000-8000-00000000ABCD";
+  AddSyncReplica(workspace_, u"Town_Copy", guid);
+  workspace_.Reopen();
+  const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+  for (const String& text :
+       {String(u"{" + guid + u"}"), String(u"0a1b2c3d-0000-4000-8000-00000000abcd")}) {
+    IGPSyncReplicaPtr found;
+    EXPECT_EQ(registry->get_SyncReplicaByGuid(text, &found), S_OK) << ToUtf8(text);
+    EXPECT_EQ(NameOf(found), u"Town_Copy");
+  }
+  IGPSyncReplicaPtr none;
+  EXPECT_EQ(registry->get_SyncReplicaByName(u"Other", &none), S_OK);
+  EXPECT_FALSE(none);
+  int32_t count = 0;
+  ASSERT_OK(registry->GetReplicaCount(u"town_copy", VARIANT_FALSE, &count));
+  EXPECT_EQ(count, 2);
+  ASSERT_OK(registry->GetReplicaCount(u"O'Brien", VARIANT_FALSE, &count));
+  EXPECT_EQ(count, 0);
+  IEnumGPSyncReplicaPtr all;
+  ASSERT_OK(registry->get_SyncReplicas(&all));
+  IGPSyncReplicaPtr first;
+  EXPECT_EQ(all->Next(&first), S_OK);
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {
   IWorkspaceNamePtr name;

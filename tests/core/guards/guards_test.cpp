@@ -153,6 +153,7 @@ class Replica : public Implements<IGPSyncReplica> {
  public:
   HRESULT get_ReplicaGuid(BSTR* guid) override { return Answer(guid, u"AB-12"); }
   HRESULT get_TracksChanges(VARIANT_BOOL* answer) override { return Answer(answer, tracks); }
+  HRESULT put_TracksChanges(VARIANT_BOOL) override { return E_NOTIMPL; }
 
   HRESULT get_Name(BSTR*) override { return E_NOTIMPL; }
   HRESULT put_Name(TextView) override { return E_NOTIMPL; }

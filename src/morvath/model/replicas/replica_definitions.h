@@ -95,6 +95,7 @@ struct IGPSyncReplica : IUnknown {
   virtual HRESULT put_SyncModel(qeltSyncModel model) = 0;
   /// Whether edits made for the replica are recorded as its own.
   virtual HRESULT get_TracksChanges(VARIANT_BOOL* tracks) = 0;
+  virtual HRESULT put_TracksChanges(VARIANT_BOOL tracks) = 0;
   virtual HRESULT get_SyncDatasets(IGPSyncDatasets** datasets) = 0;
   virtual HRESULT putref_SyncDatasets(IGPSyncDatasets* datasets) = 0;
 };

@@ -1,0 +1,116 @@
+// A replica kept for synchronisation through a service, and its datasets, as the item catalog
+// keeps them.
+
+#include "morvath/components/values/value_object.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/replicas/replica_definitions.h"
+
+namespace morvath {
+namespace {
+
+struct SyncDatasetState {
+  String name;
+  qeltDatasetType type = qeltDTAny;
+  int32_t layerId = -1;
+
+  static constexpr auto Members() {
+    using S = SyncDatasetState;
+    return std::tuple{Member{u"Name", &S::name}, Member{u"DatasetType", &S::type},
+                      Member{u"LayerID", &S::layerId}};
+  }
+};
+
+class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, IGPSyncDataset> {
+ public:
+  static constexpr GUID kClassId = kGPSyncDatasetClass;
+  static constexpr TextView kTypeName = u"GPSyncDataset";
+
+  HRESULT get_DatasetName(BSTR* name) override { return Answer(name, state_.name); }
+  HRESULT put_DatasetName(TextView name) override { return Keep(state_.name, name); }
+  HRESULT get_DatasetType(qeltDatasetType* type) override { return Answer(type, state_.type); }
+  HRESULT put_DatasetType(qeltDatasetType type) override { return Keep(state_.type, type); }
+  HRESULT get_LayerID(int32_t* id) override { return Answer(id, state_.layerId); }
+  HRESULT put_LayerID(int32_t id) override { return Keep(state_.layerId, id); }
+};
+
+struct SyncDatasetsState {
+  std::vector<IGPSyncDatasetPtr> elements;
+
+  static constexpr auto Members() {
+    return std::tuple{Member{u"GPSyncDataset", &SyncDatasetsState::elements}};
+  }
+};
+
+class GPSyncDatasets final
+    : public ValueObject<GPSyncDatasets, SyncDatasetsState, IGPSyncDatasets> {
+ public:
+  static constexpr GUID kClassId = kGPSyncDatasetsClass;
+  static constexpr TextView kTypeName = u"ArrayOfGPSyncDataset";
+
+  HRESULT get_Count(int32_t* count) override { return AnswerCount(count, state_.elements); }
+  HRESULT get_Element(int32_t index, IGPSyncDataset** dataset) override {
+    return AnswerAt(dataset, state_.elements, index);
+  }
+  HRESULT Add(IGPSyncDataset* dataset) override {
+    if (!dataset) return E_POINTER;
+    state_.elements.emplace_back(dataset);
+    return S_OK;
+  }
+};
+
+struct SyncReplicaState {
+  String name;
+  int32_t id = -1;
+  String guid;
+  qeltReplicaRole role = qeltReplicaRoleChild;
+  qeltSyncModel syncModel = qeltSyncModelPerReplica;
+  bool tracksChanges = false;
+  IGPSyncDatasetsPtr datasets;
+
+  static constexpr auto Members() {
+    using S = SyncReplicaState;
+    return std::tuple{Member{u"Name", &S::name},
+                      Member{u"ID", &S::id},
+                      Member{u"ReplicaID", &S::guid},
+                      Member{u"Role", &S::role},
+                      Member{u"SyncModel", &S::syncModel},
+                      Member{u"TracksChanges", &S::tracksChanges},
+                      Member{u"SyncDatasets", &S::datasets}};
+  }
+};
+
+class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, IGPSyncReplica> {
+ public:
+  static constexpr GUID kClassId = kGPSyncReplicaClass;
+  static constexpr TextView kTypeName = u"GPSyncReplica";
+
+  HRESULT get_Name(BSTR* name) override { return Answer(name, state_.name); }
+  HRESULT put_Name(TextView name) override { return Keep(state_.name, name); }
+  HRESULT get_ID(int32_t* id) override { return Answer(id, state_.id); }
+  HRESULT put_ID(int32_t id) override { return Keep(state_.id, id); }
+  HRESULT get_ReplicaGuid(BSTR* guid) override { return Answer(guid, state_.guid); }
+  HRESULT put_ReplicaGuid(TextView guid) override { return Keep(state_.guid, guid); }
+  HRESULT get_Role(qeltReplicaRole* role) override { return Answer(role, state_.role); }
+  HRESULT put_Role(qeltReplicaRole role) override { return Keep(state_.role, role); }
+  HRESULT get_SyncModel(qeltSyncModel* model) override { return Answer(model, state_.syncModel); }
+  HRESULT put_SyncModel(qeltSyncModel model) override { return Keep(state_.syncModel, model); }
+  HRESULT get_TracksChanges(VARIANT_BOOL* tracks) override {
+    return Answer(tracks, state_.tracksChanges);
+  }
+  HRESULT put_TracksChanges(VARIANT_BOOL tracks) override {
+    return Keep(state_.tracksChanges, !!tracks);
+  }
+  HRESULT get_SyncDatasets(IGPSyncDatasets** datasets) override {
+    return Answer(datasets, state_.datasets);
+  }
+  HRESULT putref_SyncDatasets(IGPSyncDatasets* datasets) override {
+    return Keep(state_.datasets, datasets);
+  }
+};
+
+const ValueClassRegistration<GPSyncDataset> kSyncDatasetRegistered;
+const ValueClassRegistration<GPSyncDatasets> kSyncDatasetsRegistered;
+const ValueClassRegistration<GPSyncReplica> kSyncReplicaRegistered;
+
+}  // namespace
+}  // namespace morvath

@@ -2,8 +2,8 @@
 #include <iterator>
 
 #include "morvath/catalog/items/catalog_access.h"
-#include "morvath/core/names/guid_braces.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/names/guid_braces.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"

@@ -21,6 +21,14 @@ struct INameMapping : IUnknown {
 };
 using INameMappingPtr = ComPtr<INameMapping>;
 
+/// What a replica keeps of a mapped dataset: three settings that pass to its replica dataset.
+struct INameMappingReplicaSettings : IUnknown {
+  static constexpr GUID kId = "{59A8E57E-F974-44D3-A3C2-4EA5BC6798C1}"_guid;
+
+  virtual HRESULT GetReplicaSettings(int32_t* first, int16_t* second, int16_t* third) = 0;
+};
+using INameMappingReplicaSettingsPtr = ComPtr<INameMappingReplicaSettings>;
+
 struct IEnumNameMapping : IUnknown {
   static constexpr GUID kId = "{36A4D970-F5D5-11D3-8120-00C04F686238}"_guid;
 

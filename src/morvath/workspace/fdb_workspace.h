@@ -12,6 +12,7 @@
 #include "morvath/model/catalog/workspace_contents.h"
 #include "morvath/model/classes/batch_rule_evaluation.h"
 #include "morvath/model/enums/rule_types.h"
+#include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/dataset.h"
@@ -66,10 +67,6 @@ class WorkspaceCatalog;
 class WorkspaceExtensions;
 class WorkspaceRelease;
 
-namespace TamzoKivUtils {
-class TamzoEnginePool;
-}
-
 using FdbWorkspaceInterfaces = Implements<
     IWorkspace, IWorkspace2, IDatasetContainer, IWorkspaceNotification, IWorkspaceEventsImpl,
     IWorkspaceExtensionManagerImpl, IDataset, IFeatureWorkspaceManage3, IFeatureWorkspaceImpl,
@@ -85,7 +82,7 @@ using FdbWorkspaceInterfaces = Implements<
     IManageWorkspaceContents, ISearchWorkspaceContents, IWorkspaceContentsHelper,
     IWorkspaceProperties2, IWorkspaceCatalogManagerImpl, IVornastEnvironmentImpl, IMetadata,
     IMetadataEdit, IItemInfoContainer, IWorkspaceContingentValues, IWorkspaceVisualReviewCpp,
-    ILifetime>;
+    IWorkspaceEnginePool, ILifetime>;
 
 /// The base of every storage module's workspace: all that does not depend on how data is stored.
 ///
@@ -553,9 +550,9 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   DomainCache& Domains() { return *domains_; }
   ReplicaRegistry& Replicas() { return *replicas_; }
 
-  /// The engines in which the workspace's classes run their rules; made on the first call.
-  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> GetTamzoEnginePool();
-  bool IsTamzoEnginePoolInitialized() const { return enginePool_ != nullptr; }
+  // IWorkspaceEnginePool: the engines in which the workspace's classes run their rules
+  std::shared_ptr<TamzoKivUtils::TamzoEnginePool> GetTamzoEnginePool() override;
+  bool IsTamzoEnginePoolInitialized() const override { return enginePool_ != nullptr; }
 
   bool IsDeletionRestricted() const { return restrictedDeletion_; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "morvath/model/enums/field_types.h"
 #include "morvath/platform/com/interface.h"
 
@@ -8,6 +10,10 @@ namespace morvath {
 struct IRow;
 struct IStringArray;
 struct ITable;
+
+namespace TamzoKivUtils {
+class TamzoEnginePool;
+}
 
 /// The type to which the engine converts a value.
 enum class TamzoDataType : int32_t {
@@ -102,5 +108,15 @@ struct ITamzoTimeOnly : IUnknown {
   virtual HRESULT get_TimeValue(DATE* time) = 0;
 };
 using ITamzoTimeOnlyPtr = ComPtr<ITamzoTimeOnly>;
+
+/// The engines that a workspace keeps ready for the rules of its classes.
+struct IWorkspaceEnginePool : IUnknown {
+  static constexpr GUID kId = "{8BDF20E1-CCA0-4F9C-8BE7-7505B9D4B94E}"_guid;
+
+  /// The workspace's pool, made on the first call; later calls share it.
+  virtual std::shared_ptr<TamzoKivUtils::TamzoEnginePool> GetTamzoEnginePool() = 0;
+  virtual bool IsTamzoEnginePoolInitialized() const = 0;
+};
+using IWorkspaceEnginePoolPtr = ComPtr<IWorkspaceEnginePool>;
 
 }  // namespace morvath

@@ -19,6 +19,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/schema/indexes.h"
+#include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/objectclass/editing/object_pool.h"
@@ -30,7 +31,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/rules/scripting/engine_pool.h"
-#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -57,9 +57,10 @@ void DiscardHeldRows(FdbClass& table) {
 HRESULT ClearEngineCaches(FdbClass& table) {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(table.get_Workspace(&workspace));
-  if (auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-      base && base->IsTamzoEnginePoolInitialized()) {
-    base->GetTamzoEnginePool()->ClearCache();
+  // A workspace that keeps no engines has no caches of them.
+  if (const IWorkspaceEnginePoolPtr engines{workspace};
+      engines && engines->IsTamzoEnginePoolInitialized()) {
+    engines->GetTamzoEnginePool()->ClearCache();
   }
   return S_OK;
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "morvath/core/enumerators/simple_enumerator.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
+#include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/attribute_rules.h"
@@ -14,6 +16,7 @@
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/rules.h"
+#include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -23,7 +26,6 @@
 #include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/quality/composite_rules.h"
 #include "morvath/rules/validation_error_tables.h"
-#include "morvath/workspace/fdb_workspace.h"
 
 namespace morvath {
 namespace {
@@ -210,9 +212,12 @@ HRESULT AttributeRuleSet::EnginePool(std::shared_ptr<TamzoKivUtils::TamzoEngineP
   if (!enginePool_) {
     IWorkspacePtr workspace;
     RETURN_IF_FAILED(owner_.get_Workspace(&workspace));
-    auto* base = dynamic_cast<FdbWorkspace*>(workspace.Get());
-    if (!base) return kErrorRuleRecursionTooDeep;
-    enginePool_ = base->GetTamzoEnginePool();
+    const IWorkspaceEnginePoolPtr engines{workspace};
+    if (!engines) {
+      return FdaCoreUtil::ChainError(E_NOINTERFACE, IAttributeRules::kId,
+                                     u"The workspace keeps no engines to run rules in.");
+    }
+    enginePool_ = engines->GetTamzoEnginePool();
   }
   pool = enginePool_;
   return pool ? S_OK : E_UNEXPECTED;

@@ -152,8 +152,8 @@ HRESULT FdbDataset::Delete() {
   return first;
 }
 
-void FdbDataset::RetireAfterDeletionByName() {
-  if (!identity_.exists) return;
+HRESULT FdbDataset::RetireAfterDeletionByName() {
+  if (!identity_.exists) return S_OK;
   const bool wasRegistered = UnRegister(identity_.name) == S_OK;
   identity_.exists = false;
   // The workspace keeps the put-back, so it must hold no reference to the workspace.
@@ -165,6 +165,7 @@ void FdbDataset::RetireAfterDeletionByName() {
     registry->FindFeatureDataset(kUncountedLookupPrefix + identity_.name, &registered);
     if (!registered) registry->RegisterFeatureDataset(identity_.name, this);
   });
+  return S_OK;
 }
 
 HRESULT FdbDataset::PrepareMembersForDeletion() {

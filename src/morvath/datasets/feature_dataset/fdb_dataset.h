@@ -183,10 +183,6 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT ReRegister(TextView oldName, TextView newName);
   /// S_FALSE when the dataset is not registered, or another object is registered under the name.
   HRESULT UnRegister(TextView name);
-  /// The workspace deleted the dataset by its name, with its records and members: it answers that
-  /// it is deleted and is handed out no more. A rollback of the caller's transaction that held the
-  /// deletion makes it the open dataset again, unless another has taken its name by then.
-  void RetireAfterDeletionByName();
 
   // ---- IGeoDataset ------------------------------------------------------------------------------
 
@@ -330,6 +326,7 @@ class FdbDataset : public FdbDatasetInterfaces {
   HRESULT get_IsSimpleFeatureDataset(VARIANT_BOOL* value) override;
   HRESULT ReacquireSchemaLocks() override;
   HRESULT get_HasOID32(VARIANT_BOOL* value) override;
+  HRESULT RetireAfterDeletionByName() override;
 
   // ---- IMetadata and IMetadataEdit --------------------------------------------------------------
 

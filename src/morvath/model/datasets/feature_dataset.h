@@ -62,6 +62,10 @@ struct IFeatureDatasetImpl : IUnknown {
   virtual HRESULT ReacquireSchemaLocks() = 0;
   /// True when no member has 64-bit object ids; S_FALSE when there is no member.
   virtual HRESULT get_HasOID32(VARIANT_BOOL* value) = 0;
+  /// The workspace deleted the dataset by its name, with its records and members: it answers that
+  /// it is deleted and is handed out no more. A rollback of the caller's transaction that held the
+  /// deletion makes it the open dataset again, unless another has taken its name by then.
+  virtual HRESULT RetireAfterDeletionByName() = 0;
 };
 using IFeatureDatasetImplPtr = ComPtr<IFeatureDatasetImpl>;
 

@@ -28,7 +28,6 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
-#include "morvath/datasets/feature_dataset/fdb_dataset.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/datasets.h"
@@ -203,8 +202,8 @@ HRESULT FdbWorkspace::DeleteFeatureDatasetByName(TextView name) {
   // S_FALSE when the caller's transaction holds the deletion.
   const HRESULT committed = transaction.Commit();
   // Its open object, as its own deletion leaves it, is handed out no more.
-  if (FdbDataset* const retired = ImplementationOf<FdbDataset>(open);
-      retired && SUCCEEDED(committed)) {
+  // A dataset of another kind keeps nothing that its deletion must retire.
+  if (const IFeatureDatasetImplPtr retired{open}; retired && SUCCEEDED(committed)) {
     retired->RetireAfterDeletionByName();
   }
   return committed;

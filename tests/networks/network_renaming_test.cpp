@@ -21,6 +21,8 @@
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/networks/source_classes.h"
+#include "morvath/networks/util/source_id_domain.h"
 #include "morvath/networks/util/source_renaming.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/network_elements.h"
@@ -145,6 +147,23 @@ TEST_F(NetworkSourceClassRenaming, RenamesTheSourceInTheNetworkThatTheCatalogNam
             (std::vector<String>{u"Switchgear", u"Lines", u"OtherDevices", u"Junctions"}));
   EXPECT_EQ(AssignedSources(IDENetworkCoreImplPtr(definition)),
             (std::vector<String>{u"Switchgear", u"Lines", u"Lines"}));
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST(FeatureSourceIdDomain, LeavesClassesOutsideUtilityNetworksAlone) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  workspace.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  EXPECT_EQ(UtilityNetworkUtil::AlterFeatureSourceIDDomain(nullptr, u"Alias", u"Plain"),
+            E_INVALIDARG);
+  EXPECT_EQ(UtilityNetworkUtil::AlterFeatureSourceIDDomain(workspace, u"Alias", u"Plain"), S_OK);
+  EXPECT_EQ(UtilityNetworkUtil::UpdateFeatureSourceIDDomain(
+                workspace, nullptr, IDEBaseNetworkPtr(MakeSampleTraceNetwork())),
+            S_OK);
 }
 
 }  // namespace

@@ -13,13 +13,21 @@
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/domains.h"
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/utility_network.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/definitions/utility_network_definition.h"
+#include "morvath/networks/network_domains.h"
+#include "morvath/networks/util/network_lookups.h"
 #include "morvath/networks/util/source_renaming.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
@@ -27,6 +35,7 @@ namespace morvath::UtilityNetworkUtil {
 namespace {
 
 constexpr TextView kArea = u"utility networks";
+constexpr TextView kFeatureSourceIdWord = u"FeatureSourceID";
 
 struct NetworkMembership {
   String name;
@@ -96,7 +105,43 @@ HRESULT RenameTable(IWorkspace* workspace, ITable* table, TextView oldName, Text
 
 HRESULT AdoptTableIntoUtilityNetwork(ITable*) { return NotBuiltYet(kArea); }
 
-HRESULT AlterFeatureSourceIDDomain(IWorkspace*, TextView, TextView) { return NotBuiltYet(kArea); }
+HRESULT AlterFeatureSourceIDDomain(IWorkspace* workspace, TextView alias, TextView className) {
+  if (!workspace) return E_INVALIDARG;
+  VARIANT_BOOL inNetwork = VARIANT_FALSE;
+  BString networkName;
+  qeltDatasetType type = qeltDTAny;
+  RETURN_IF_FAILED(
+      KivCatalogUtil::ClassInNetwork(workspace, className, &inNetwork, &networkName, &type));
+  if (!inNetwork || type != qeltDTUtilityNetwork) return S_OK;
+  IBaseNetworkPtr network;
+  RETURN_IF_FAILED(GetBaseNetwork(workspace, qeltDTUtilityNetwork, networkName, &network));
+
+  const INetworkTerminalLookupPtr view(network);
+  const UtilityNetworkDefinition* definition = nullptr;
+  if (!view) return E_NOINTERFACE;
+  RETURN_IF_FAILED(view->get_UtilityNetworkDefinition(&definition));
+  if (!definition) return E_POINTER;
+  const String name(className);
+  const auto& source = definition->get_NetworkSource(name.c_str());
+  if (source == c_NULL_UTILITY_NETWORK_SOURCE) return S_OK;
+
+  BString domainName;
+  RETURN_IF_FAILED(
+      CreateNetworkDomainName(IDatasetPtr(network), kFeatureSourceIdWord, &domainName));
+  const IWorkspaceDomains2Ptr domains(workspace);
+  if (!domains) return E_NOINTERFACE;
+  IDomainPtr domain;
+  const HRESULT found = domains->get_DomainByName(domainName, &domain);
+  RETURN_IF_FAILED(found);
+  const ICodedValueDomainPtr codes(domain);
+  if (found == S_FALSE || !domain) return kErrorDomainNotFound;
+  if (!codes) return E_NOINTERFACE;
+
+  const Variant code(static_cast<int16_t>(source.get_ID()));
+  RETURN_IF_FAILED(codes->DeleteCode(code));
+  RETURN_IF_FAILED(codes->AddCode(code, alias.empty() ? TextView(source.get_Name()) : alias));
+  return domains->AlterDomain(domain);
+}
 
 bool IsFieldAssignedToNetworkAttribute(IWorkspace* workspace, IDataElement* table,
                                        TextView fieldName) {

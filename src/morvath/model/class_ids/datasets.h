@@ -17,6 +17,8 @@ inline constexpr GUID kItemInfoCollectorClass = "{5D98FBF0-5FB0-49C1-BE5B-92F5B2
 inline constexpr GUID kCompositeSchemaLockEnumeratorClass =
     "{0185C91D-E6B9-4B1F-939B-44E2A4FA2C85}"_guid;
 inline constexpr GUID kGeometricNetworkClass = "{E30EADCA-5D47-11D1-AE5F-0000F80372B4}"_guid;
+/// The network module's INetworkUtilities.
+inline constexpr GUID kNetworkUtilitiesClass = "{26EEAEE1-91F6-4BC2-AD32-8BB2F7C525E0}"_guid;
 inline constexpr GUID kNetworkWeightClass = "{3EBBE031-557D-11D1-B254-0000F878229E}"_guid;
 inline constexpr GUID kNetworkWorkspaceClass = "{1F07A0B0-2E14-11D1-B24E-0000F878229E}"_guid;
 inline constexpr GUID kNetworkDeletionCheckerClass = "{29A8B4EA-15E9-413C-A9C1-4835C511F293}"_guid;

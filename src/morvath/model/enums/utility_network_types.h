@@ -45,6 +45,10 @@ enum qeltAssociationRoleType : int32_t {
   qeltARTStructure = 2,
 };
 
+/// What happened to a network feature whose dirty area is written: 0 to 2 as the network module
+/// numbers them.
+enum qeltDirtyObjectUpdateType : int32_t {};
+
 /// How the tiers of a domain network are organised.
 enum qeltTierDefinition : int32_t {
   qeltTDNone = 0,

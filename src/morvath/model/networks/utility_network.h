@@ -15,6 +15,7 @@ struct INetworkSource;
 struct IRow;
 struct IStringArray;
 struct ITable;
+struct IDEBaseNetwork;
 struct IWorkspace;
 class TraceNetworkDefinition;
 class UtilityNetworkDefinition;
@@ -135,6 +136,17 @@ struct INetworkDeletionChecker : IUnknown {
                                   TextView className, VARIANT_BOOL* held) = 0;
 };
 using INetworkDeletionCheckerPtr = ComPtr<INetworkDeletionChecker>;
+
+/// The network module's helpers for work on a whole network, made by class id
+/// (kNetworkUtilitiesClass).
+struct INetworkUtilities : IUnknown {
+  static constexpr GUID kId = "{81A5C083-3127-4CED-80F0-1EFE43C91E41}"_guid;
+
+  /// Brings the domain of feature source IDs of one domain network in line with its sources.
+  virtual HRESULT UpdateFeatureSourceIDDomain(TextView domainNetworkName, IWorkspace* workspace,
+                                              IBaseNetwork* network, IDEBaseNetwork* element) = 0;
+};
+using INetworkUtilitiesPtr = ComPtr<INetworkUtilities>;
 
 /// Marks the workspace extension that looks after utility networks.
 struct IUtilityNetworkWorkspaceExtension : IUnknown {

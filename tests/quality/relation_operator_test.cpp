@@ -120,7 +120,7 @@ TEST(RelationOperator, LimitsFirstMatchesAndUnsupportedRelations) {
   EXPECT_EQ(relations.EvaluateCandidates(&line, candidates, found, 9), E_FAIL) << "no test to run";
 }
 
-TEST(SpatialJoin, ChoosesTheReferenceInWhichRelationsAreTested) {
+TEST(JoinSpatialReference, IsChosenByTheKindsAndTheUnit) {
   const VettorSpatialJoin join;
   const auto geographic = MakeSpatialReference(4326);
   const auto projected = MakeSpatialReference(32633);

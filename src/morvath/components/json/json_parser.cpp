@@ -45,9 +45,7 @@ size_t EndOfString(std::string_view text, size_t open) {
   }
 }
 
-/// Whether objects and arrays nest deeper than the limit in a text that the parser took. The
-/// parser lets an empty object or array stand one level below the deepest that holds a value, so
-/// its own limit alone would be one too many for them.
+/// Whether objects and arrays nest deeper than the limit in a text that the parser took.
 bool NestsTooDeeply(std::string_view text) {
   int depth = 0;
   for (size_t at = 0; at < text.size(); ++at) {
@@ -165,10 +163,22 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
   simdjson::dom::parser parser;
   auto document = std::make_shared<simdjson::dom::document>();
   simdjson::dom::element root;
-  simdjson::error_code error = parser.allocate(utf8.size(), kJsonDepthLimit + 1);
-  if (!error) error = parser.parse_into_document(*document, utf8.data(), utf8.size()).get(root);
+  const auto parse = [&](int depth) {
+    simdjson::error_code error = parser.allocate(utf8.size(), depth);
+    if (!error) error = parser.parse_into_document(*document, utf8.data(), utf8.size()).get(root);
+    return error;
+  };
+  // The parser counts a level that holds values one deeper than an empty one. Within its limit of
+  // 100 a text is within ours; a text that it finds deeper may still be, when its deepest levels
+  // hold values, and is then parsed with one more level and scanned for empty ones beyond.
+  simdjson::error_code error = parse(kJsonDepthLimit);
+  bool tooDeep = false;
+  if (error == simdjson::DEPTH_ERROR) {
+    error = parse(kJsonDepthLimit + 1);
+    tooDeep = !error && NestsTooDeeply(utf8);
+  }
   if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return E_OUTOFMEMORY;
-  if (error || NestsTooDeeply(utf8)) return ReportFault(utf8, iid);
+  if (error || tooDeep) return ReportFault(utf8, iid);
   parsed = {std::move(document), root};
   return S_OK;
 }

@@ -7,6 +7,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/errors/networks.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
@@ -56,7 +57,7 @@ TEST(EditingHelpers, KnowTheSystemAttributesAndTheFailuresThatKeepEdits) {
   EXPECT_TRUE(IsSystemNetworkAttribute(u"fLOW DIRECTION"));
   EXPECT_FALSE(IsSystemNetworkAttribute(u""));
   EXPECT_FALSE(IsSystemNetworkAttribute(u"Subnetwork controller"));
-  EXPECT_TRUE(IsSaveEditRequiredOnUpdateSubnetworkFailure(AsResult(0x800432F6)));
+  EXPECT_TRUE(IsSaveEditRequiredOnUpdateSubnetworkFailure(kErrorSubnetworkUpdate32F6));
   EXPECT_FALSE(IsSaveEditRequiredOnUpdateSubnetworkFailure(E_FAIL));
 
   const auto configuration = CreateObject<ITraceConfiguration>(kTraceConfigurationClass);

@@ -91,4 +91,29 @@ inline constexpr HRESULT kErrorGeometricNetworkInvalidName = AsResult(0x8004415D
 /// A junction does not lie on a vertex of the edge.
 inline constexpr HRESULT kErrorJunctionNotOnEdge = AsResult(0x80044163);
 
+// Failures of a subnetwork update that only network modules give, known here by their numbers.
+inline constexpr HRESULT kErrorSubnetworkUpdate3266 = AsResult(0x80043266);
+inline constexpr HRESULT kErrorSubnetworkUpdate3272 = AsResult(0x80043272);
+inline constexpr HRESULT kErrorSubnetworkUpdate328F = AsResult(0x8004328F);
+inline constexpr HRESULT kErrorSubnetworkUpdate3291 = AsResult(0x80043291);
+inline constexpr HRESULT kErrorSubnetworkUpdate3293 = AsResult(0x80043293);
+inline constexpr HRESULT kErrorSubnetworkUpdate3294 = AsResult(0x80043294);
+inline constexpr HRESULT kErrorSubnetworkUpdate32A1 = AsResult(0x800432A1);
+inline constexpr HRESULT kErrorSubnetworkUpdate32C0 = AsResult(0x800432C0);
+inline constexpr HRESULT kErrorSubnetworkUpdate32C1 = AsResult(0x800432C1);
+inline constexpr HRESULT kErrorSubnetworkUpdate32D1 = AsResult(0x800432D1);
+inline constexpr HRESULT kErrorSubnetworkUpdate32DC = AsResult(0x800432DC);
+inline constexpr HRESULT kErrorSubnetworkUpdate32DD = AsResult(0x800432DD);
+inline constexpr HRESULT kErrorSubnetworkUpdate32DE = AsResult(0x800432DE);
+inline constexpr HRESULT kErrorSubnetworkUpdate32F6 = AsResult(0x800432F6);
+
+/// The failures of a subnetwork update after which the edits it made must still be saved.
+inline constexpr HRESULT kUpdateSubnetworkFailuresThatKeepEdits[] = {
+    kErrorSubnetworkUpdate3266, kErrorSubnetworkUpdate3272, kErrorSubnetworkUpdate328F,
+    kErrorSubnetworkUpdate3291, kErrorSubnetworkUpdate3293, kErrorSubnetworkUpdate3294,
+    kErrorSubnetworkUpdate32A1, kErrorSubnetworkUpdate32C0, kErrorSubnetworkUpdate32C1,
+    kErrorSubnetworkUpdate32D1, kErrorSubnetworkUpdate32DC, kErrorSubnetworkUpdate32DD,
+    kErrorSubnetworkUpdate32DE, kErrorSubnetworkUpdate32F6,
+};
+
 }  // namespace morvath

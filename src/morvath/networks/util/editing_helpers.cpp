@@ -91,13 +91,6 @@ constexpr struct {
       u"subnetwork."}},
 };
 
-constexpr HRESULT kSaveEditsFailures[] = {
-    AsResult(0x80043266), AsResult(0x80043272), AsResult(0x8004328F), AsResult(0x80043291),
-    AsResult(0x80043293), AsResult(0x80043294), AsResult(0x800432A1), AsResult(0x800432C0),
-    AsResult(0x800432C1), AsResult(0x800432D1), AsResult(0x800432DC), AsResult(0x800432DD),
-    AsResult(0x800432DE), AsResult(0x800432F6),
-};
-
 constexpr TextView kSystemNetworkAttributes[] = {u"Source ID",   u"Terminal ID",   u"Asset group",
                                                  u"Asset type",  u"Tier name",     u"Position from",
                                                  u"Position to", u"Flow direction"};
@@ -185,7 +178,8 @@ int32_t GetDirtyAreaStatusValue(IDEBaseNetwork* network, bool flag,
 }
 
 bool IsSaveEditRequiredOnUpdateSubnetworkFailure(HRESULT failure) {
-  return std::ranges::find(kSaveEditsFailures, failure) != std::end(kSaveEditsFailures);
+  return std::ranges::find(kUpdateSubnetworkFailuresThatKeepEdits, failure) !=
+         std::end(kUpdateSubnetworkFailuresThatKeepEdits);
 }
 
 bool IsSystemNetworkAttribute(TextView name) {

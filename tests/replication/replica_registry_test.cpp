@@ -363,6 +363,41 @@ TEST_P(CatalogFormRegistry, FindsSyncReplicasByGuidInEitherFormAndCountsTheirNam
   EXPECT_EQ(all->Next(&first), S_OK);
 }
 
+TEST_P(CatalogFormRegistry, ListingDeletesTheRecordOfADatasetThatIsGone) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  ASSERT_OK(IDatasetPtr(tables_[2])->Delete());
+  tables_.pop_back();
+  const auto members = [&] {
+    return workspace_.PlainSql(
+        "SELECT COUNT(*) FROM KIV_Items WHERE Type = '{D98421EB-D582-4713-9484-43304D0810F6}'");
+  };
+  EXPECT_EQ(members(), "3");
+  KIVReplicationUtil::ReplicaDatasetList listed;
+  ASSERT_EQ(KIVReplicationUtil::GetReplicaObjectClasses(workspace_, id, listed), S_OK);
+  EXPECT_EQ(listed.size(), 2u);
+  EXPECT_EQ(members(), "2");
+}
+
+TEST_P(CatalogFormRegistry, ADefinitionOfAnotherKindIsNoRecord) {
+  const auto item = CreateObject<ICatalogItem>(kCatalogItemClass);
+  item->put_Name(u"Odd");
+  item->put_PhysicalName(u"Odd");
+  item->put_Type(kReplicaItemType);
+  item->putref_Definition(CreateObject<IGPSyncReplica>(kGPSyncReplicaClass));
+  const GUID guid = NewGuid();
+  ICatalogItemEditPtr(item)->put_UUID(guid);
+  ICatalogEditPtr catalog;
+  ASSERT_OK(KivCatalogUtil::GetCatalog(workspace_, &catalog));
+  ASSERT_OK(catalog->AddItem(item, kPathlessContainerId, nullptr));
+  auto type = qeltReplicaType(99);
+  KIVReplicationUtil::ReplicaRecordOuts outs;
+  outs.type = &type;
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByGUIDEx(workspace_, GuidToText(guid), outs),
+            S_FALSE);
+  EXPECT_EQ(type, qeltReplicaType(99));
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {
@@ -476,6 +511,37 @@ TEST_P(TableFormRegistry, AReplicatedDatasetIsReferenced) {
   EXPECT_TRUE(referenced);
   ASSERT_OK(Admin()->get_IsReferencedByReplica(qeltDTFeatureClass, classId, &referenced));
   EXPECT_FALSE(referenced);
+}
+
+TEST_P(TableFormRegistry, AFailingQueryOfTheReplicasIsReturnedAndReadsNothing) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), nullptr));
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  connection->refusedTable = u"KIV_Replicas";
+  const IWorkspaceReplicas2Ptr lookups(static_cast<IWorkspace*>(connection.Get()));
+  IReplicaPtr found;
+  EXPECT_EQ(lookups->get_ReplicaByName(u"Town_Copy", &found), E_ACCESSDENIED);
+  connection->refusedTable.clear();
+  EXPECT_EQ(lookups->get_ReplicaByName(u"Town_Copy", &found), S_OK);
+}
+
+/// A local database keeps the original rows of a replicated table beside it, in "ORG_" tables,
+/// which go with the replica, and only once it is gone.
+TEST_P(TableFormRegistry, TheOriginalTablesGoOnlyWithTheReplica) {
+  workspace_.CreateTable(u"ORG_Parcels", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  const IWorkspaceReplicasAdmin3Ptr admin(static_cast<IWorkspace*>(connection.Get()));
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(admin->RegisterReplica(replica, nullptr));
+  const auto originals = [&] {
+    return workspace_.PlainSql(
+        "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'ORG_Parcels'");
+  };
+  connection->refuseCommits = true;
+  EXPECT_EQ(admin->UnregisterReplica(replica, VARIANT_FALSE), E_ACCESSDENIED);
+  EXPECT_EQ(originals(), "1");
+  connection->refuseCommits = false;
+  ASSERT_OK(admin->UnregisterReplica(replica, VARIANT_FALSE));
+  EXPECT_EQ(originals(), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

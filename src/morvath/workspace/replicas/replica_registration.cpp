@@ -54,11 +54,8 @@ bool KnowsDatasetsByName(qeltReplicaType type) { return IsParentType(type); }
 IWorkspace* AsWorkspace(FdbWorkspace& workspace) { return static_cast<IWorkspace*>(&workspace); }
 
 qeltWorkspaceType TypeOf(FdbWorkspace& workspace) {
-  IWorkspaceFactoryPtr factory;
   qeltWorkspaceType type = qeltRemoteDatabaseWorkspace;
-  if (SUCCEEDED(workspace.get_WorkspaceFactory(&factory)) && factory) {
-    factory->get_WorkspaceType(&type);
-  }
+  AsWorkspace(workspace)->get_Type(&type);
   return type;
 }
 

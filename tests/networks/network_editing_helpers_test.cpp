@@ -4,17 +4,21 @@
 
 #include <cmath>
 
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/geometry/precision.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/networks/util/editing_helpers.h"
+#include "morvath/networks/util/feature_element.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -128,6 +132,57 @@ TEST(EditingHelpers, DescribeTheAssociationStatusesOfEachGeneration) {
   EXPECT_EQ(fourth.at(5), u"Content and Container");
   EXPECT_EQ(fourth.at(36), u"Connectivity and Content");
   EXPECT_EQ(third.at(0), u"None");
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+using UtilityNetworkUtil::FeatureElement;
+
+TEST(FeatureElement, ComparesAllButTheGlobalId) {
+  const GUID a = "{11111111-2222-3333-4444-555555555555}"_guid;
+  EXPECT_EQ(FeatureElement(), FeatureElement());
+  EXPECT_EQ(FeatureElement(3, 1, 2, a, -1), FeatureElement(3, 1, 2, GUID{}, -1));
+  EXPECT_FALSE(FeatureElement(3, 1, 2, a, -1) == FeatureElement(3, 1, 2, a, 1));
+  FeatureElement element;
+  element.Init(3, 1, 2, a, 5);
+  EXPECT_EQ(element.globalID, a);
+  EXPECT_EQ(element.terminalID, 5);
+}
+
+TEST(FeatureElement, FillsGlobalIdAssetGroupAndTypeFromARow) {
+  TempWorkspace workspace(SchemaForm::kCatalog);
+  const ITablePtr devices = workspace.CreateTable(
+      u"Devices",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID),
+       MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
+      kObjectClass);
+  const ITablePtr plain = workspace.CreateTable(
+      u"Plain", {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const auto rowOf = [](ITable* table, int64_t id) {
+    IRowPtr row;
+    EXPECT_EQ(table->GetRow(id, &row), S_OK);
+    return row;
+  };
+
+  FeatureElement element(7, -1, -1, GUID{}, 2);
+  ASSERT_EQ(element.FillFromRow(rowOf(devices, InsertRow(devices, {{u"ASSETTYPE", int16_t{4}}}))),
+            S_OK);
+  EXPECT_NE(element.globalID, GUID{});
+  EXPECT_EQ(element.assetGroupCode, 0);
+  EXPECT_EQ(element.assetTypeCode, 4);
+  EXPECT_EQ(element.networkSourceID, 7);
+  EXPECT_EQ(element.terminalID, 2);
+
+  FeatureElement other(7, -1, 9, GUID{}, 2);
+  ASSERT_EQ(other.FillFromRow(rowOf(plain, InsertRow(plain, {}))), S_OK);
+  EXPECT_NE(other.globalID, GUID{});
+  EXPECT_EQ(other.assetTypeCode, 9);  // the table has no asset type
+  EXPECT_EQ(other.FillFromRow(nullptr), E_INVALIDARG);
 }
 
 }  // namespace

@@ -17,12 +17,15 @@
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/networks/source_classes.h"
 #include "morvath/networks/util/definition_lookups.h"
 #include "morvath/networks/util/domain_descriptions.h"
 #include "morvath/networks/util/source_fields.h"
+#include "morvath/networks/util/source_ids.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
 #include "support/domains.h"
 #include "support/network_elements.h"
 #include "support/temp_workspace.h"
@@ -315,6 +318,58 @@ TEST(SourceFields, TellFieldsAssignedToNetworkAttributesOfEitherKindOfNetwork) {
   const IDataElementPtr points = MemberTable(u"Points", kGPTraceNetworkMembershipClass, u"Rivers");
   EXPECT_TRUE(IsFieldAssignedToNetworkAttribute(workspace, points, u"FLOW"));
   EXPECT_FALSE(IsFieldAssignedToNetworkAttribute(workspace, points, u"SHAPE"));
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST(SourceIds, ListSourcesByGeometryAndUsage) {
+  const auto source = [](int32_t id, int32_t geometry,
+                         qeltUtilityNetworkFeatureClassUsageType usage) {
+    const INetworkSourcePtr made = MakeNetworkSourceElement({id, Format(u"S%d", id), 4, usage});
+    INetworkSourceDefinitionPtr(made)->put_GeometryType(geometry);
+    return IUnknownPtr(made);
+  };
+  const IDEBaseNetworkPtr network(MakeSampleUtilityNetwork(5));
+  network->putref_Sources(MakeArray(std::vector<IUnknownPtr>{
+      source(2, qeltGeometryPoint, qeltUNFCUTDevice),
+      source(3, qeltGeometryPoint, qeltUNFCUTDevice),
+      source(4, qeltGeometryPolyline, qeltUNFCUTLine), source(5, qeltGeometryLine, qeltUNFCUTLine),
+      source(8, qeltGeometryNull, qeltUNFCUTJunctionObject),
+      source(9, qeltGeometryNull, qeltUNFCUTEdgeObject)}));
+  const IDataElementPtr element(network);
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceIDs(element, true),
+            (std::vector<int32_t>{2, 3, 4, 5}));
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceIDs(element, false), (std::vector<int32_t>{8, 9}));
+  EXPECT_EQ(UtilityNetworkUtil::GetInClauseForSourceIDsByGeometryType(element, qeltGeometryPoint),
+            u" IN ( 3 ) ");
+  EXPECT_EQ(
+      UtilityNetworkUtil::GetInClauseForSourceIDsByGeometryType(element, qeltGeometryPolyline),
+      u" IN ( 4, 5 ) ");
+  EXPECT_EQ(UtilityNetworkUtil::GetInClauseForSourceIDsByGeometryType(element, qeltGeometryPolygon),
+            u" IN (  ) ");
+  EXPECT_EQ(UtilityNetworkUtil::GetInClauseForSourceIDsForNonSpatial(element), u" IN ( 8, 9 )");
+}
+
+TEST(SourceIds, FindNoGeometryWhereNoTraceSourceFits) {
+  TempWorkspace workspace;
+  const IDETraceNetworkPtr network = MakeSampleTraceNetwork();
+  const IArrayPtr sources = ObjectOf(network, &IDETraceNetwork::get_Sources);
+  for (int32_t index = 0; index < CountOf(sources); ++index) {
+    IUnknownPtr source;
+    sources->get_Element(index, &source);
+    INetworkSourceDefinitionPtr(source)->put_SourceType(index == 0 ? 1 : 7);
+  }
+  IGeometryDefPtr definition;
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceGeometryDef(
+                workspace, network, static_cast<qeltNetworkElevationModel>(1), &definition),
+            kErrorNoFittingNetworkSource);
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceGeometryDef(
+                nullptr, network, static_cast<qeltNetworkElevationModel>(1), &definition),
+            E_POINTER);
 }
 
 }  // namespace

@@ -49,4 +49,8 @@ enum qeltUtilityNetworkFeatureClassUsageType : int32_t {
   qeltUNFCUTStructureEdgeObject = 11,
 };
 
+/// Which sources of a trace network may give its geometry: 0 those without Z values, 2 those with,
+/// any other value either.
+enum qeltNetworkElevationModel : int32_t {};
+
 }  // namespace morvath

@@ -15,6 +15,7 @@ class NamedVersion final : public Implements<IVersion, IVersionImpl> {
  public:
   explicit NamedVersion(TextView name) : name_(name) {}
   HRESULT get_VersionName(BSTR* name) override { return Answer(name, name_); }
+  HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override {
     ++refreshes;
     heldDuringRefresh = held;

@@ -111,6 +111,7 @@ class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
   TableWithChanges& Owners() { return *owners_; }
 
   HRESULT get_VersionName(BSTR* name) override { return Answer(name, u"version"); }
+  HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return S_OK; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
 

@@ -576,6 +576,7 @@ class DefaultVersion final : public Implements<IVersion> {
     return SUCCEEDED(own) ? own : workspace_->QueryInterface(iid, object);
   }
   HRESULT get_VersionName(BSTR* name) override { return Answer(name, TextView(u"DEFAULT")); }
+  HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return S_OK; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
 

@@ -11,7 +11,7 @@
 #include "morvath/model/replicas/replica_definitions.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/replication/versions/version_renaming.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {
@@ -25,33 +25,52 @@ bool HasSyncVersions(qeltReplicaType type, qeltReplicaAccessType access) {
          (type == qeltReplicaTypeTwoWay && access == qeltReplicaParentReadOnly);
 }
 
-/// Moves one replica to the id of its item, in a transaction of its own unless the caller has one.
-HRESULT MoveToItemId(IWorkspace* workspace, ICatalogEdit& edit, ICatalogItem& item,
-                     IGPReplica& definition, int32_t newId) {
-  IReplica2Ptr replica;
+HRESULT ReplicaOf(IWorkspace* workspace, IGPReplica& definition, IReplica2Ptr& replica) {
   RETURN_IF_FAILED(CreateObject(kReplicaClass, &replica));
   RETURN_IF_FAILED(replica->Init(&definition, workspace));
   const IReplicaImplPtr impl(replica);
   if (!impl) return E_NOINTERFACE;
-  RETURN_IF_FAILED(impl->putref_Workspace(workspace));
+  return impl->putref_Workspace(workspace);
+}
 
+/// Moves one replica, and its versions, to the id of its item, in a transaction of its own unless
+/// the caller has one. A failure gives its versions their old names back.
+HRESULT MoveToItemId(IWorkspace* workspace, ICatalogEdit& edit, ICatalogItem& item,
+                     IGPReplica& definition, int32_t oldId, int32_t newId, VersionMoves& moves) {
+  IReplica2Ptr replica;
+  RETURN_IF_FAILED(ReplicaOf(workspace, definition, replica));
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(workspace)};
   const HRESULT started = transaction.Start();
   RETURN_IF_FAILED(started);
   const qeltReplicaType type = ValueOf(replica, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay);
   const auto access = ValueOf(replica, &IReplica2::get_AccessType, qeltReplicaAccessNone);
-  // The sync versions of a replica must follow it to its new id; a workspace without versions
-  // has none.
+  // A workspace without versions has none to rename.
   if (HasSyncVersions(type, access) && Supports<IVersionedWorkspace>(workspace)) {
-    return NotBuiltYet(u"replica version renaming");
+    if (const HRESULT renamed = RenameReplicaVersions(workspace, replica, oldId, newId, moves);
+        FAILED(renamed)) {
+      UndoReplicaVersionNames(moves);
+      return renamed;
+    }
   }
-  RETURN_IF_FAILED(impl->put_ReplicaID(newId));
+  const auto undoing = [&](HRESULT failure) {
+    UndoReplicaVersionNames(moves);
+    return failure;
+  };
+  const IReplicaImplPtr impl(replica);
+  if (const HRESULT set = impl->put_ReplicaID(newId); FAILED(set)) return undoing(set);
   IGPReplicaPtr moved;
-  RETURN_IF_FAILED(CreateObject(kGPReplicaClass, &moved));
-  RETURN_IF_FAILED(moved->InitFromReplica(replica));
-  RETURN_IF_FAILED(item.putref_Definition(moved));
-  RETURN_IF_FAILED(edit.UpdateItem(&item));
-  return started == S_OK ? transaction.Commit() : S_OK;
+  if (const HRESULT made = CreateObject(kGPReplicaClass, &moved); FAILED(made))
+    return undoing(made);
+  if (const HRESULT init = moved->InitFromReplica(replica); FAILED(init)) return undoing(init);
+  if (const HRESULT put = item.putref_Definition(moved); FAILED(put)) return undoing(put);
+  if (const HRESULT stored = edit.UpdateItem(&item); FAILED(stored)) return undoing(stored);
+  if (started == S_OK) {
+    if (const HRESULT committed = transaction.Commit(); FAILED(committed)) {
+      return undoing(committed);
+    }
+  }
+  moves.newNames.clear();
+  return S_OK;
 }
 
 }  // namespace
@@ -67,15 +86,32 @@ HRESULT UpgradeReplicas(IWorkspace* workspace) {
 
   CatalogItems replicas;
   RETURN_IF_FAILED(search->GetItemsByType(kReplicaItemType, &replicas));
+  VersionMoves moves;
+  const bool versioned = Supports<IVersionedWorkspace>(workspace);
   for (const ICatalogItemPtr& item : replicas) {
     IGPReplicaPtr definition;
     RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
     const int32_t oldId = ValueOf(definition, &IGPReplica::get_ID, -1);
     const int32_t newId = ValueOf(item, &ICatalogItem::get_DatasetID, -1);
-    if (oldId == -1 || oldId == newId) continue;
-    RETURN_IF_FAILED(MoveToItemId(workspace, *edit, *item, *definition, newId));
+    if (oldId == -1) continue;
+    if (oldId == newId) {
+      // A pass that failed after this replica moved left its versions marked.
+      if (versioned) {
+        IReplica2Ptr replica;
+        RETURN_IF_FAILED(ReplicaOf(workspace, *definition, replica));
+        RETURN_IF_FAILED(FindUnfinishedVersionNames(workspace, replica, newId, moves));
+      }
+      continue;
+    }
+    // The replicas moved before a failure keep their new names.
+    if (const HRESULT moved =
+            MoveToItemId(workspace, *edit, *item, *definition, oldId, newId, moves);
+        FAILED(moved)) {
+      FinishVersionNames(moves);
+      return moved;
+    }
   }
-  return S_OK;
+  return FinishVersionNames(moves);
 }
 
 }  // namespace morvath::KIVReplicationUtil

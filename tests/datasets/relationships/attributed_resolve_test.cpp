@@ -204,6 +204,7 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
   HRESULT OpenExtensionDataset(qeltDatasetType, TextView, IDataset**) override { return E_NOTIMPL; }
 
   HRESULT get_VersionName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return E_NOTIMPL; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
 

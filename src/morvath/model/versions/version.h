@@ -9,6 +9,8 @@ struct IVersion : IUnknown {
   static constexpr GUID kId = "{1A945841-B381-11D1-9CE6-0000F8780619}"_guid;
 
   virtual HRESULT get_VersionName(BSTR* name) = 0;
+  /// Renames the version; the name is unqualified.
+  virtual HRESULT put_VersionName(TextView name) = 0;
   virtual HRESULT RefreshVersion() = 0;
   virtual HRESULT DeleteVersion() = 0;
 };

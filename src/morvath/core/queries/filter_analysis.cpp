@@ -44,6 +44,11 @@ bool NeedToFilter(IQueryFilter* filter) {
          CountOf(ObjectOf(clauses, &IQueryFilterDefinition::get_FilterDefs)) > 0;
 }
 
+bool HasFilterDefinitions(IQueryFilter* filter) {
+  return CountOf(ObjectOf(IQueryFilterDefinitionPtr(filter),
+                          &IQueryFilterDefinition::get_FilterDefs)) > 0;
+}
+
 void AnalyzeQueryFilter(IQueryFilter* filter, bool& hasAttributePart, bool& hasSpatialPart) {
   hasAttributePart = !TextOf(filter, &IQueryFilter::get_WhereClause).empty() ||
                      ObjectOf(IQueryFilterIDSetPtr(filter), &IQueryFilterIDSet::get_FIDSet);

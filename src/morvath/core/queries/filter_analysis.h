@@ -19,6 +19,11 @@ HRESULT HasDisjointRelation(ISpatialFilter* filter, VARIANT_BOOL* disjoint);
 /// Whether the filter asks for anything but all rows as they come. Null does not.
 bool NeedToFilter(IQueryFilter* filter);
 
+/// Whether the filter carries definitions of conditions that only some storage modules can run,
+/// such as a recursive walk. A module that can't run them must refuse the filter: searching without
+/// them would choose every row.
+bool HasFilterDefinitions(IQueryFilter* filter);
+
 /// The attribute part is a where clause or an id set; the spatial part is a spatial relation.
 void AnalyzeQueryFilter(IQueryFilter* filter, bool& hasAttributePart, bool& hasSpatialPart);
 

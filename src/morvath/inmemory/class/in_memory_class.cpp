@@ -26,6 +26,7 @@
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/sql.h"
@@ -55,6 +56,13 @@
 
 namespace morvath {
 namespace {
+
+/// For a filter that carries conditions that only some storage modules run.
+template <class Out>
+HRESULT NotSupported(Out* out) {
+  RETURN_IF_FAILED(ClearOut(out));
+  return kErrorNotSupported;
+}
 
 constexpr TextView kCategory = u"InMemory Feature Class";  // for tables too
 
@@ -758,17 +766,21 @@ HRESULT InMemoryClassBase::DeleteSearchedRows(IQueryFilter* filter) {
   return DeleteSearchedRowsBasic(filter);
 }
 HRESULT InMemoryClassBase::RowCount(IQueryFilter* filter, int64_t* count) {
+  if (FdaCoreUtil::HasFilterDefinitions(filter)) return NotSupported(count);
   return RowCountBasic(filter, count);
 }
 
 HRESULT InMemoryClassBase::Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
   if (!cursor) return E_POINTER;
+  *cursor = nullptr;
+  if (FdaCoreUtil::HasFilterDefinitions(filter)) return kErrorNotSupported;
   IQueryFilterPtr used;
   RETURN_IF_FAILED(WithEveryFieldUnlessRecycling(filter, recycling, used));
   return SearchBasic(used, used == filter ? recycling : VARIANT_FALSE, cursor);
 }
 
 HRESULT InMemoryClassBase::Update(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
+  if (FdaCoreUtil::HasFilterDefinitions(filter)) return NotSupported(cursor);
   return UpdateRows(filter, recycling, cursor);
 }
 

@@ -5,6 +5,7 @@
 namespace morvath {
 
 struct IFIDSet;
+struct IStringArray;
 struct IPropertySet;
 struct ISpatialReference;
 
@@ -32,6 +33,38 @@ struct IFilterDef : IUnknown {
   static constexpr GUID kId = "{8B67E76A-B7F8-4CDB-ACA2-B647581BD9EA}"_guid;
 };
 using IFilterDefPtr = ComPtr<IFilterDef>;
+
+/// A walk over the rows of a table that a storage module runs as one recursive query: first the
+/// rows whose start field holds one of the start values, then, again and again, the rows whose join
+/// field holds the next field of a row found before, each row once, until nothing new turns up. A
+/// query filter carries it in its filter definitions. A module that can't run it refuses the
+/// search: without it the filter would choose every row.
+struct IRecursiveQueryDef : IUnknown {
+  static constexpr GUID kId = "{189365FC-5E7A-11EA-BC55-0242AC130003}"_guid;
+
+  virtual HRESULT get_StartFieldName(BSTR* name) = 0;
+  virtual HRESULT put_StartFieldName(TextView name) = 0;
+  virtual HRESULT get_NextFieldName(BSTR* name) = 0;
+  virtual HRESULT put_NextFieldName(TextView name) = 0;
+  virtual HRESULT get_JoinFieldName(BSTR* name) = 0;
+  virtual HRESULT put_JoinFieldName(TextView name) = 0;
+  /// The texts that the start field is compared with; `count` is the array's.
+  virtual HRESULT get_StartValues(IStringArray** values) = 0;
+  virtual HRESULT putref_StartValues(int32_t count, IStringArray* values) = 0;
+  /// What the first rows must meet besides their start field; empty for nothing.
+  virtual HRESULT get_StartWhereClause(BSTR* clause) = 0;
+  virtual HRESULT put_StartWhereClause(TextView clause) = 0;
+  /// What each further row must meet besides its join field; empty for nothing.
+  virtual HRESULT get_RecursiveWhereClause(BSTR* clause) = 0;
+  virtual HRESULT put_RecursiveWhereClause(TextView clause) = 0;
+  /// What a row that the walk reaches must meet to be returned; it does not stop the walk.
+  virtual HRESULT get_ResultWhereClause(BSTR* clause) = 0;
+  virtual HRESULT put_ResultWhereClause(TextView clause) = 0;
+  /// Whether the walk passes only through rows whose STATUS is even, from 0 to 62.
+  virtual HRESULT get_EvenStatusOnly(VARIANT_BOOL* evenOnly) = 0;
+  virtual HRESULT put_EvenStatusOnly(VARIANT_BOOL evenOnly) = 0;
+};
+using IRecursiveQueryDefPtr = ComPtr<IRecursiveQueryDef>;
 
 struct IFilterDefs : IUnknown {
   static constexpr GUID kId = "{0FA04C6D-25BD-4FEE-B9E7-1146219B102D}"_guid;

@@ -12,25 +12,17 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
+#include "morvath/networks/associations/association_fields.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
 
 namespace morvath::UtilityNetworkAssociationsUtil {
-namespace {
 
-constexpr TextView kFromGlobalId = u"FROMGLOBALID";
-constexpr TextView kToGlobalId = u"TOGLOBALID";
-constexpr TextView kFromSourceId = u"FROMNETWORKSOURCEID";
-constexpr TextView kToSourceId = u"TONETWORKSOURCEID";
-constexpr TextView kFromTerminalId = u"FROMTERMINALID";
-constexpr TextView kToTerminalId = u"TOTERMINALID";
-constexpr TextView kAssociationType = u"ASSOCIATIONTYPE";
-constexpr TextView kStatus = u"STATUS";
-constexpr TextView kPercentAlong = u"PERCENTALONG";
-constexpr TextView kGlobalId = u"GLOBALID";
-constexpr TextView kObjectId = u"OBJECTID";
+using namespace AssociationFields;
+
+namespace {
 
 /// The fields of the map besides "GLOBALID", in their order.
 constexpr std::array<TextView, 12> kMappedFields = {
@@ -127,7 +119,7 @@ AssociationRecord GetAssociationRecord(IRow* row, AssociationFieldMap& fields) {
   record.toFeature.terminalID = value(kToTerminalId).AsInt32(0);
   record.fromFeature.globalID = GuidOfText(value(kFromGlobalId));
   record.toFeature.globalID = GuidOfText(value(kToGlobalId));
-  const Variant visible = value(u"ISCONTENTVISIBLE");
+  const Variant visible = value(kIsContentVisible);
   record.isContentVisible = !IsNullOrEmpty(visible) && visible.AsInt32() != 0;
   record.status = fields[String(kStatus)] >= 0 ? value(kStatus).AsInt32(0) : 0;
   record.percentAlong = fields[String(kPercentAlong)] >= 0 ? value(kPercentAlong).AsDouble(0) : 0;

@@ -29,12 +29,14 @@
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 #include "morvath/storage/sqlite/editing/edit_journal.h"
+#include "morvath/storage/sqlite/tables/recursive_walks.h"
 #include "morvath/storage/sqlite/tables/sqlite_table.h"
 
 namespace morvath::sqlite {
 namespace {
 
-HRESULT ReadSelection(IQueryFilter* filter, const Columns& columns, Selection& selection) {
+HRESULT ReadSelection(IQueryFilter* filter, const TableSchema& schema, Selection& selection) {
+  const Columns& columns = schema.columns;
   std::vector<std::string> instants;
   AddInstantColumnNames(columns, instants);
   RETURN_IF_FAILED(
@@ -45,6 +47,7 @@ HRESULT ReadSelection(IQueryFilter* filter, const Columns& columns, Selection& s
     RETURN_IF_FAILED(
         selection.AddPostfixClause(TextOf(clauses, &IQueryFilterDefinition::get_PostfixClause)));
   }
+  RETURN_IF_FAILED(AddFilterDefinitions(filter, schema, selection));
   if (const IQueryFilterDefinition2Ptr paging{filter}) {
     int32_t offset = 0;
     int32_t count = -1;
@@ -102,7 +105,7 @@ HRESULT SqliteTable::Plan(IQueryFilter* filter, Request& request) {
   RETURN_IF_FAILED(CheckExists());
   std::string subFields;
   if (filter) {
-    RETURN_IF_FAILED(ReadSelection(filter, schema_.columns, request.selection));
+    RETURN_IF_FAILED(ReadSelection(filter, schema_, request.selection));
     RETURN_IF_FAILED(AcceptClause(TextOf(filter, &IQueryFilter::get_SubFields), subFields));
   }
   std::vector<bool> wanted;

@@ -1,0 +1,171 @@
+#include "morvath/storage/network/network_dataset.h"
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/networks.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/format.h"
+
+namespace morvath::network {
+namespace {
+
+/// What the module does not do with a network.
+HRESULT NotSupported() { return FdaCoreUtil::ChainError(kErrorNotSupported, IDataset::kId); }
+
+HRESULT OpenTable(IWorkspace* workspace, TextView name, ITable** table) {
+  const IFeatureWorkspacePtr features(workspace);
+  if (!features) return E_NOINTERFACE;
+  return features->OpenTable(name, table);
+}
+
+}  // namespace
+
+String SystemTableName(const NetworkKind& kind, int32_t datasetId, TextView word) {
+  return Format(u"%s%d_%s", kind.prefix, datasetId, word);
+}
+
+template <bool kIsUtility>
+NetworkDataset<kIsUtility>::NetworkDataset(IWorkspace* workspace, IDataElement* element,
+                                           const GUID& catalogId)
+    : workspace_(workspace), element_(element), catalogId_(catalogId) {}
+
+template <bool kIsUtility>
+int32_t NetworkDataset<kIsUtility>::DatasetId() const {
+  return ValueOf(IDEDatasetPtr(element_), &IDEDataset::get_DSID, -1);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_Name(BSTR* name) {
+  return Answer(name, NameOf(element_));
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_FullName(IName** name) {
+  RETURN_IF_FAILED(ClearOut(name));
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::put_BrowseName(TextView) {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_Subsets(IEnumDataset** datasets) {
+  RETURN_IF_FAILED(ClearOut(datasets));
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_PropertySet(IPropertySet** properties) {
+  return ClearOut(properties);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::Copy(TextView, IWorkspace*, IDataset** copy) {
+  RETURN_IF_FAILED(ClearOut(copy));
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::Delete() {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::Rename(TextView) {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::DeleteMetadata() {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::DeleteSelf() {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_ID(int32_t* id) {
+  return Answer(id, DatasetId());
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::put_CatalogID(const GUID&) {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_CatalogDefinition(IDataElement** definition) {
+  RETURN_IF_FAILED(ClearOut(definition));
+  IClonePtr copy;
+  RETURN_IF_FAILED(IClonePtr(element_)->Clone(&copy));
+  return Answer(definition, copy);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::put_CatalogDefinition(IDataElement*) {
+  return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_AssociationsTable(ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  return OpenTable(workspace_, SystemTableName(kKind, DatasetId(), u"Associations"), table);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::GetSourceByName(TextView className, INetworkSource** source) {
+  RETURN_IF_FAILED(ClearOut(source));
+  const IArrayPtr sources = ObjectOf(IDEBaseNetworkPtr(element_), &IDEBaseNetwork::get_Sources);
+  RETURN_IF_FAILED(ForEachElement<INetworkSource>(sources, [&](INetworkSource* each) {
+    if (!EqualsNoCase(NameOf(each), className)) return S_OK;
+    Answer(source, each);
+    return kStopLoop;
+  }));
+  if (*source) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorNetworkSourceNotFound, INetworkSourceLookup::kId,
+                                 String(className).c_str());
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::GetSourceTable(int32_t networkSourceId, ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  const IArrayPtr sources = ObjectOf(IDEBaseNetworkPtr(element_), &IDEBaseNetwork::get_Sources);
+  String name;
+  RETURN_IF_FAILED(ForEachElement<INetworkSource>(sources, [&](INetworkSource* each) {
+    if (ValueOf(each, &INetworkSource::get_ID, -1) != networkSourceId) return S_OK;
+    name = NameOf(each);
+    return kStopLoop;
+  }));
+  if (name.empty())
+    return FdaCoreUtil::ChainError(kErrorNetworkSourceNotFound, INetworkSourceLookup::kId);
+  return OpenTable(workspace_, name, table);
+}
+
+template class NetworkDataset<true>;
+template class NetworkDataset<false>;
+
+HRESULT OpenNetwork(IWorkspace* workspace, IDataElement* element, const GUID& catalogId,
+                    IDataset** network) {
+  RETURN_IF_FAILED(ClearOut(network));
+  if (!workspace || !element) return E_INVALIDARG;
+  const qeltDatasetType type =
+      ValueOf(IDEDatasetPtr(element), &IDEDataset::get_DatasetType, qeltDTNone);
+  if (type == qeltDTUtilityNetwork) {
+    return Answer(network, MakeObject<UtilityNetworkDataset>(workspace, element, catalogId));
+  }
+  if (type == qeltDTTraceNetwork) {
+    return Answer(network, MakeObject<TraceNetworkDataset>(workspace, element, catalogId));
+  }
+  return E_INVALIDARG;
+}
+
+}  // namespace morvath::network

@@ -1,0 +1,110 @@
+#pragma once
+
+// An open utility or trace network of the network module: its data element, kept in the item
+// catalog, and its system tables, kept in the workspace beside its sources.
+
+#include <type_traits>
+
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/utility_network.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/text/string.h"
+
+namespace morvath::network {
+
+/// The words of a network kind.
+struct NetworkKind {
+  qeltDatasetType type;
+  const char16_t* prefix;  ///< of its system tables: "UN_" or "TN_"
+  const char16_t* category;
+};
+
+inline constexpr NetworkKind kUtilityNetworkKind = {qeltDTUtilityNetwork, u"UN_",
+                                                    u"Utility Network"};
+inline constexpr NetworkKind kTraceNetworkKind = {qeltDTTraceNetwork, u"TN_", u"Trace Network"};
+
+/// The name of the network's system table of that word, such as "UN_7_Associations".
+String SystemTableName(const NetworkKind& kind, int32_t datasetId, TextView word);
+
+template <bool kIsUtility>
+class NetworkDataset final
+    : public Implements<IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement,
+                        INetworkSourceLookup,
+                        std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>> {
+ public:
+  static constexpr const NetworkKind& kKind = kIsUtility ? kUtilityNetworkKind : kTraceNetworkKind;
+
+  /// `element` is the network's own copy of its data element, and `catalogId` its item's.
+  NetworkDataset(IWorkspace* workspace, IDataElement* element, const GUID& catalogId);
+
+  // IDataset
+  HRESULT get_Name(BSTR* name) override;
+  HRESULT get_FullName(IName** name) override;
+  HRESULT get_BrowseName(BSTR* name) override { return get_Name(name); }
+  HRESULT put_BrowseName(TextView name) override;
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, kKind.type); }
+  HRESULT get_Category(BSTR* category) override {
+    return Answer(category, TextView(kKind.category));
+  }
+  HRESULT get_Subsets(IEnumDataset** datasets) override;
+  HRESULT get_Workspace(IWorkspace** workspace) override { return Answer(workspace, workspace_); }
+  HRESULT get_PropertySet(IPropertySet** properties) override;
+  HRESULT CanCopy(VARIANT_BOOL* can) override { return Answer(can, false); }
+  HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
+  HRESULT CanDelete(VARIANT_BOOL* can) override { return Answer(can, false); }
+  HRESULT Delete() override;
+  HRESULT CanRename(VARIANT_BOOL* can) override { return Answer(can, false); }
+  HRESULT Rename(TextView name) override;
+
+  // IDatasetImpl
+  HRESULT DeleteMetadata() override;
+  HRESULT DeleteSelf() override;
+  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override { return Answer(deleted, false); }
+  HRESULT DatabaseStateChanged() override { return S_OK; }
+  HRESULT get_ID(int32_t* id) override;
+  /// No open network is kept, so there is nothing to forget.
+  HRESULT DeleteInMemoryInstance() override { return S_OK; }
+  HRESULT get_CatalogID(GUID* id) override { return Answer(id, catalogId_); }
+  HRESULT put_CatalogID(const GUID& id) override;
+  /// A copy of the data element.
+  HRESULT get_CatalogDefinition(IDataElement** definition) override;
+  HRESULT put_CatalogDefinition(IDataElement* definition) override;
+  HRESULT get_HasOID64(VARIANT_BOOL* has64) override { return Answer(has64, false); }
+
+  // IBaseNetwork
+  HRESULT get_AssociationsTable(ITable** table) override;
+
+  // IDatasetDefinitionElement
+  HRESULT get_DataElement(IDataElement** element) override {
+    return get_CatalogDefinition(element);
+  }
+
+  // INetworkSourceLookup
+  /// kErrorNetworkSourceNotFound for a class that is no source of the network.
+  HRESULT GetSourceByName(TextView className, INetworkSource** source) override;
+  HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) override;
+
+ private:
+  int32_t DatasetId() const;
+
+  const IWorkspacePtr workspace_;
+  const IDataElementPtr element_;
+  const GUID catalogId_;
+};
+
+extern template class NetworkDataset<true>;
+extern template class NetworkDataset<false>;
+
+using UtilityNetworkDataset = NetworkDataset<true>;
+using TraceNetworkDataset = NetworkDataset<false>;
+
+/// Opens the network that the data element describes, as an object of its kind.
+HRESULT OpenNetwork(IWorkspace* workspace, IDataElement* element, const GUID& catalogId,
+                    IDataset** network);
+
+}  // namespace morvath::network

@@ -1,0 +1,46 @@
+#include "morvath/storage/network/system_tables.h"
+
+#include <span>
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/networks/util/system_table_definitions.h"
+#include "morvath/networks/util/system_table_fields.h"
+
+namespace morvath::network {
+
+HRESULT CreateSystemTables(IWorkspace* workspace, const NetworkKind& kind, IDEBaseNetwork* network,
+                           int32_t datasetId, ISpatialReference* reference) {
+  const IFeatureWorkspacePtr features(workspace);
+  if (!features || !network) return E_INVALIDARG;
+  const bool isUtility = kind.type == qeltDTUtilityNetwork;
+  const int32_t generation = ValueOf(network, &IDEBaseNetwork::get_SchemaGeneration, -1);
+  const std::span<const char16_t* const> words =
+      isUtility ? std::span<const char16_t* const>(kUtilityNetworkTables)
+                : std::span<const char16_t* const>(kTraceNetworkTables);
+  for (const char16_t* word : words) {
+    const BNMetadataTable* table = FindMetadataTable(isUtility, word);
+    if (!table || !table->IsInGeneration(generation)) continue;
+    const bool isAssociations = TextView(word) == u"Associations";
+    const IFieldsPtr fields = MakeSystemTableFields(*table, generation, isAssociations, reference);
+    if (!fields) return E_OUTOFMEMORY;
+    const String name = SystemTableName(kind, datasetId, word);
+    if (table->isFeature) {
+      String shapeField;
+      for (const BNMetadataField& field : table->Fields()) {
+        if (field.fieldType == qeltFieldTypeGeometry) shapeField = field.name;
+      }
+      IFeatureClassPtr made;
+      RETURN_IF_FAILED(features->CreateFeatureClass(name, fields, nullptr, nullptr, qeltFTSimple,
+                                                    shapeField, {}, &made));
+    } else {
+      ITablePtr made;
+      RETURN_IF_FAILED(features->CreateTable(name, fields, nullptr, nullptr, {}, &made));
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace morvath::network

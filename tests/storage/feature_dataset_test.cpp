@@ -116,7 +116,8 @@ TEST_P(FeatureDataset, IsCreatedOnceAndOpensAgainFromItsRecord) {
             IWorkspacePtr(workspace_.Get()));
   const IFeatureDatasetExtensionContainerPtr extensions(water);
   ASSERT_OK(extensions->get_ExtensionCount(&count));
-  EXPECT_EQ(count, 0) << "no extension of the workspace supplies one";
+  // The network module's, for utility and trace networks, where the catalog can hold networks.
+  EXPECT_EQ(count, GetParam() == SchemaForm::kCatalog ? 2 : 0);
   IFeatureDatasetExtensionPtr extension;
   EXPECT_EQ(extensions->FindExtension(qeltDTNetworkDataset, &extension),
             kErrorDatasetExtensionNotFound);

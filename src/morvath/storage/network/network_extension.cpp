@@ -10,6 +10,7 @@
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/extensions.h"
@@ -198,8 +199,9 @@ class NetworkWorkspaceExtension final
   // IWorkspaceExtension
   HRESULT get_Name(BSTR* name) override { return Answer(name, TextView(kind_.category)); }
   HRESULT get_GUID(IUID** classId) override {
-    RETURN_IF_FAILED(ClearOut(classId));
-    return NotSupported(IWorkspaceExtension::kId);
+    return Answer(classId,
+                  MakeUID(kind_.type == qeltDTUtilityNetwork ? kUtilityNetworkExtensionClass
+                                                             : kTraceNetworkExtensionClass));
   }
   HRESULT get_PrivateDatasetNames(qeltDatasetType, IEnumBSTR** names) override {
     return ClearOut(names);  // none

@@ -562,14 +562,33 @@ TEST(GeoJsonReader, KeepsTheZOfPositionsThatHaveOne) {
   EXPECT_TRUE(std::isnan(zs[0]));
   EXPECT_EQ(zs[1], 5.5);
 
-  // Without a Z anywhere the shapes have none.
+  // A later number that widens its field and a Z, both in one collection.
   ASSERT_OK(
       ReadGeoJson(uR"({"features": [
-      {"geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]}}]})",
+      {"geometry": {"type": "Point", "coordinates": [1, 2]}, "properties": {"n": 1}},
+      {"geometry": {"type": "Point", "coordinates": [3, 4, 6]}, "properties": {"n": 2.5}}]})",
                   records));
-  EXPECT_FALSE(FlagOf(
-      ObjectOf(FieldAt(ObjectOf(records, &IRecordSet::get_Fields), 0), &IField::get_GeometryDef),
-      &IGeometryDef::get_HasZ));
+  const IFieldsPtr both = ObjectOf(records, &IRecordSet::get_Fields);
+  EXPECT_EQ(TypeOf(FieldAt(both, 0)), qeltFieldTypeDouble);
+  EXPECT_TRUE(
+      FlagOf(ObjectOf(FieldAt(both, 1), &IField::get_GeometryDef), &IGeometryDef::get_HasZ));
+  const Rows rows = RowsOf(records);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1][0], Variant(2.5));
+  EXPECT_EQ(ValueOf(IPointPtr(ObjectOf<IGeometry>(rows[1][1])), &IPoint::get_Z), 6);
+
+  // A Z on any position counts; without one anywhere the shapes have none.
+  for (const auto& [line, hasZ] :
+       {std::pair{u"[[1, 2], [3, 4]]", false}, std::pair{u"[[1, 2], [3, 4, 9]]", true}}) {
+    ASSERT_OK(ReadGeoJson(uR"({"features": [{"geometry": {"type": "LineString", "coordinates": )" +
+                              String(line) + u"}}]}",
+                          records));
+    EXPECT_EQ(FlagOf(ObjectOf(FieldAt(ObjectOf(records, &IRecordSet::get_Fields), 0),
+                              &IField::get_GeometryDef),
+                     &IGeometryDef::get_HasZ),
+              hasZ)
+        << ToUtf8(line);
+  }
 }
 
 TEST(GeoJsonReader, KeepsOneGeometryKindAndSkipsTheRest) {

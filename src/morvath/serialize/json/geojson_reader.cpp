@@ -214,39 +214,12 @@ HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeom
   return S_OK;
 }
 
-/// Whether the first position of the feature's geometry has a third number, a Z.
-bool StartsWithZ(IJSONObject* feature) {
-  IJSONObjectPtr geometry;
-  IJSONArrayPtr coordinates;
-  if (feature->TryGetObject(Names::gGeometryName, &geometry) != S_OK || !geometry ||
-      geometry->TryGetArray(u"coordinates", &coordinates) != S_OK) {
-    return false;
-  }
-  // Down the first elements to the innermost array, which is a position.
-  for (IJSONArrayPtr inner; coordinates->TryGetArray(0, &inner) == S_OK && inner;)
-    coordinates = std::move(inner);
-  return ValueOf(coordinates, &IJSONArray::get_Count) > 2;
-}
-
-/// Whether a feature of `type` has a position with a Z. The record set's shapes keep their Z only
-/// when its geometry definition has Z, and a class made from its fields too.
-bool AnyStartsWithZ(IJSONArray* features, qeltGeometryType type) {
-  if (!features) return false;
-  const int32_t count = ValueOf(features, &IJSONArray::get_Count);
-  for (int32_t i = 0; i < count; ++i) {
-    IJSONObjectPtr feature;
-    if (features->PeekObject(i, &feature) != S_OK || !feature) continue;
-    const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
-    if (kind && *kind == type && StartsWithZ(feature)) return true;
-  }
-  return false;
-}
-
 /// The fields of the record set: the sample's properties, or else the input fields, then the shape
 /// and the object id. With `features` the fields are made to hold what every feature of `type`
-/// holds; without, they are as the sample gives them.
+/// holds; without, they are as the sample gives them. The shape has Z values when `withZ` is set.
 HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryType type,
-                        ISpatialReference* reference, IFields* inputFields, IFieldsPtr& result) {
+                        bool withZ, ISpatialReference* reference, IFields* inputFields,
+                        IFieldsPtr& result) {
   const auto fields = CreateObject<IFieldsEdit>(kFieldsClass);
   if (!fields) return E_OUTOFMEMORY;
   IJSONObjectPtr properties;
@@ -267,7 +240,7 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryT
   if (!shape || !definition) return E_OUTOFMEMORY;
   RETURN_IF_FAILED(definition->putref_SpatialReference(reference));
   RETURN_IF_FAILED(definition->put_GeometryType(type));
-  if (AnyStartsWithZ(features, type)) RETURN_IF_FAILED(definition->put_HasZ(VARIANT_TRUE));
+  if (withZ) RETURN_IF_FAILED(definition->put_HasZ(VARIANT_TRUE));
   RETURN_IF_FAILED(shape->put_Name(u"Shape"));
   RETURN_IF_FAILED(shape->put_AliasName(u"Shape"));
   RETURN_IF_FAILED(shape->put_Type(qeltFieldTypeGeometry));
@@ -278,11 +251,14 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryT
   return S_OK;
 }
 
-/// What the fields that the sample gave can't hold of a feature: a Z, or a property's value that
-/// its number field would change or refuse.
-bool Misfits(IGeometry* geometry, bool shapeHasZ, IJSONObject* properties,
-             const AttributeFields& attributes) {
-  if (!shapeHasZ && geometry && FlagOf(IZAwarePtr(geometry), &IZAware::get_ZAware)) return true;
+/// What a feature held that the fields can't: a shape with Z values, or a property's value that
+/// the type its first value gave would change or refuse.
+struct Misfit {
+  bool z = false;
+  bool values = false;
+};
+
+bool MisfitsItsFields(IJSONObject* properties, const AttributeFields& attributes) {
   if (!properties) return false;
   for (const AttributeFields::Entry& entry : attributes.entries) {
     if (entry.type != qeltFieldTypeInteger && entry.type != qeltFieldTypeDouble) continue;
@@ -293,10 +269,17 @@ bool Misfits(IGeometry* geometry, bool shapeHasZ, IJSONObject* properties,
   return false;
 }
 
-/// S_FALSE, with nothing stored, when `checkFit` is set and the feature misfits the fields.
+/// How one read checks each feature against the fields.
+struct FitChecks {
+  bool z;       ///< a shape with Z values, when the shape field has none
+  bool values;  ///< the properties, when the fields are as the sample gave them
+};
+
+/// S_FALSE, with nothing stored and `misfit` told why, when a check finds that the feature holds
+/// what the fields can't.
 HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, const AttributeFields& attributes, bool checkFit,
-                      bool shapeHasZ, IRowBuffer* buffer, int32_t defaultObjectId,
+                      bool simplify, const AttributeFields& attributes, FitChecks checks,
+                      Misfit& misfit, IRowBuffer* buffer, int32_t defaultObjectId,
                       ISpatialReference* reference) {
   IJSONObjectPtr json;
   IGeometryPtr geometry;
@@ -306,26 +289,34 @@ HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IF
   }
   IJSONObjectPtr properties;
   if (feature->TryGetObject(Names::gProperties, &properties) != S_OK) properties = nullptr;
-  if (checkFit && Misfits(geometry, shapeHasZ, properties, attributes)) return S_FALSE;
+  misfit.z = checks.z && geometry && FlagOf(IZAwarePtr(geometry), &IZAware::get_ZAware);
+  misfit.values = checks.values && MisfitsItsFields(properties, attributes);
+  if (misfit.z || misfit.values) return S_FALSE;
   RETURN_IF_FAILED(StoreShape(geometry, reference, simplify, fields, buffer));
-  return ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
+  const HRESULT read = ReadAttributes(properties, attributes, buffer, defaultObjectId, true, false);
+  if (checks.values && read == kErrorFieldValueTooLong) {
+    misfit.values = true;
+    return S_FALSE;
+  }
+  return read;
 }
 
-/// Inserts the features of `type`. With `checkFit`, S_FALSE says that a feature holds what the
-/// fields can't: a Z, a number that its field would change, a text longer than its field.
+/// Inserts the features of `type`; S_FALSE, with `misfit` told why, when a feature holds what the
+/// fields can't.
 HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* features,
                            qeltGeometryType type, IRecordSetInit* records, bool simplify,
-                           ISpatialReference* reference, IPropertySet* mapping, bool checkFit) {
+                           ISpatialReference* reference, IPropertySet* mapping, bool checkValues,
+                           Misfit& misfit) {
   IFieldsPtr fields;
   RETURN_IF_FAILED(IRecordSetPtr(records)->get_Fields(&fields));
   ICursorPtr inserter;
   RETURN_IF_FAILED(records->Insert(&inserter));
   AttributeFields attributes;
   RETURN_IF_FAILED(AttributeFields::Resolve(fields, mapping, attributes));
-  attributes.checkLengths = checkFit;
+  attributes.checkLengths = checkValues;
   const IGeometryDefPtr definition = ObjectOf(
       FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry)), &IField::get_GeometryDef);
-  const bool shapeHasZ = FlagOf(definition, &IGeometryDef::get_HasZ);
+  const FitChecks checks{!FlagOf(definition, &IGeometryDef::get_HasZ), checkValues};
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
@@ -337,9 +328,9 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
-    const HRESULT read = ReadRowFromGJ(converter, feature, fields, simplify, attributes, checkFit,
-                                       shapeHasZ, buffer, i, reference);
-    if (read == S_FALSE || (checkFit && read == kErrorFieldValueTooLong)) return S_FALSE;
+    const HRESULT read = ReadRowFromGJ(converter, feature, fields, simplify, attributes, checks,
+                                       misfit, buffer, i, reference);
+    if (read == S_FALSE) return S_FALSE;
     RETURN_IF_FAILED(read);
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));
   }
@@ -347,23 +338,29 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
   return S_OK;
 }
 
+/// How the fields of one read are made.
+struct FieldChoice {
+  bool surveyAll = false;  ///< to hold every feature's properties, not only the sample's
+  bool withZ = false;
+};
+
 /// Builds the record set of the features of `type`; S_FALSE as `WriteGJToRecordSet` gives it.
 HRESULT ReadCollection(IJSONConverterGeoJSON* converter, IJSONArray* features, IJSONObject* sample,
                        qeltGeometryType type, ISpatialReference* reference, IFields* inputFields,
-                       IPropertySet* options, bool surveyAll, IRecordSetInitPtr& records,
-                       IPropertySetPtr& renamed) {
+                       IPropertySet* options, FieldChoice choice, Misfit& misfit,
+                       IRecordSetInitPtr& records, IPropertySetPtr& renamed) {
   records = CreateObject<IRecordSetInit>(kRecordSetClass);
   if (!records) return E_OUTOFMEMORY;
   if (const String table = PropertyOf(options, u"OutputTableName").AsString(); !table.empty())
     RETURN_IF_FAILED(records->put_TableName(table));
   IFieldsPtr fields;
-  if (FAILED(GetFieldsFromGJ(sample, surveyAll ? features : nullptr, type, reference, inputFields,
-                             fields)))
+  if (FAILED(GetFieldsFromGJ(sample, choice.surveyAll ? features : nullptr, type, choice.withZ,
+                             reference, inputFields, fields)))
     return E_FAIL;
   if (FAILED(records->CreateTable(fields, &renamed))) return E_FAIL;
   const bool simplify = PropertyOf(options, u"Simplify").AsBool();
   return WriteGJToRecordSet(converter, features, type, records, simplify, reference, renamed,
-                            !surveyAll);
+                            !choice.surveyAll, misfit);
 }
 
 }  // namespace
@@ -387,17 +384,23 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImplGJ(IJSONConverterGeometry* conve
   qeltGeometryType type = qeltGeometryNull;
   const String target = PropertyOf(options, u"TargetGeometry").AsString();
   RETURN_IF_FAILED(FindGeometryKind(features, target, sample, type));
-  // Most collections give every property the type of its first value, and are read at once. When
-  // a feature holds what the fields that the sample gave can't (2 then 1.6, a 32-bit then a 64-bit
-  // whole number, a longer text, a Z), the fields are made from all the features and it is read
-  // again, rather than refused for one value.
+  // Most collections give every property the type of its first value and have no Z, and are
+  // read at once. When a feature holds what the fields can't (2 then 1.6, a 32-bit then a 64-bit
+  // whole number, a longer text), the fields are made from all the features; when a shape has Z
+  // values, the shape field gets them; and the collection is read again, rather than refused or
+  // cut down. Each change is made once, so it is read three times at most.
   IRecordSetInitPtr created;
   IPropertySetPtr renamed;
-  HRESULT read = ReadCollection(geoJson, features, sample, type, reference, inputFields, options,
-                                false, created, renamed);
-  if (read == S_FALSE) {
-    read = ReadCollection(geoJson, features, sample, type, reference, inputFields, options, true,
-                          created, renamed);
+  FieldChoice choice;
+  HRESULT read = S_FALSE;
+  while (read == S_FALSE) {
+    Misfit misfit;
+    read = ReadCollection(geoJson, features, sample, type, reference, inputFields, options, choice,
+                          misfit, created, renamed);
+    if (read != S_FALSE) break;
+    if (!misfit.z && !misfit.values) return E_FAIL;
+    choice.withZ = choice.withZ || misfit.z;
+    choice.surveyAll = choice.surveyAll || misfit.values;
   }
   if (FAILED(read)) return E_FAIL;
   if (mapping) RETURN_IF_FAILED(Answer(mapping, renamed));

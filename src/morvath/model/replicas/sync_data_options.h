@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "morvath/platform/com/interface.h"
+
+namespace morvath {
+
+/// Holds the word of a sync replica's data options for an object of the model (a replica, a
+/// description), so that several holders of the options share one word.
+struct ISyncDataOptionsImpl : IUnknown {
+  static constexpr GUID kId = "{BCD9CFC7-3C96-48C5-ABE6-91029A4B94F2}"_guid;
+
+  virtual HRESULT put_SyncDataOptions(int64_t options) = 0;
+  virtual HRESULT get_SyncDataOptions(int64_t* options) = 0;
+};
+using ISyncDataOptionsImplPtr = ComPtr<ISyncDataOptionsImpl>;
+
+}  // namespace morvath

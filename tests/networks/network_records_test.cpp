@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/core/queries/where_clauses.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/geometries.h"
 
@@ -131,6 +132,25 @@ TEST(NetworkEditRecords, MergeFlagsAndGeometries) {
   EXPECT_EQ(fromEdit.flags, 7);
   EXPECT_EQ(fromEdit.errorCode, -1);
   EXPECT_EQ(fromEdit.otherGeometries.size(), 2u);
+}
+
+TEST(NetworkRecords, NameTheirGlobalIDsInAnInClause) {
+  std::unordered_map<GUID, BaseNetworkErrorRecord> errors;
+  errors.emplace(kFeature, BaseNetworkErrorRecord(BaseNetworkRecord(3, kFeature)));
+  BString clause;
+  ASSERT_EQ(
+      KivCoreUtil::GetInClauseWithGlobalIDs(u"GLOBALID", errors.begin(), errors.end(), &clause),
+      S_OK);
+  EXPECT_EQ(clause, u"GLOBALID = '" + GuidToText(kFeature) + u"'");
+  errors.emplace(kRelated, BaseNetworkErrorRecord(BaseNetworkRecord(3, kRelated)));
+  ASSERT_EQ(
+      KivCoreUtil::GetInClauseWithGlobalIDs(u"GLOBALID", errors.begin(), errors.end(), &clause),
+      S_OK);
+  EXPECT_TRUE(clause.View().starts_with(u"GLOBALID IN ( '"));
+  errors.clear();
+  EXPECT_EQ(
+      KivCoreUtil::GetInClauseWithGlobalIDs(u"GLOBALID", errors.begin(), errors.end(), nullptr),
+      S_FALSE);
 }
 
 }  // namespace

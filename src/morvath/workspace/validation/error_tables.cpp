@@ -7,7 +7,6 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/queries/sql_literals.h"
-#include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
@@ -21,6 +20,7 @@
 #include "morvath/model/schema/field.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/networks/associations/association_table.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/error_states.h"
@@ -84,7 +84,7 @@ class ErrorRowUpdate {
     std::vector<GUID> ids;
     for (const auto& [id, values] : byGlobalId_) ids.push_back(id);
     BString clause;
-    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithGlobalIDs(c_fnGlobalID, ids, &clause));
+    RETURN_IF_FAILED(UtilityNetworkAssociationsUtil::GetInClause(c_fnGlobalID, ids, &clause));
     const IFieldsPtr fields = ObjectOf(&errors_, &ITable::get_Fields);
     const int32_t count = ValueOf(fields, &IFields::get_FieldCount, 0);
     for (int32_t i = 0; i < count; ++i) {

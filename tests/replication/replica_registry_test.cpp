@@ -544,6 +544,23 @@ TEST_P(TableFormRegistry, TheOriginalTablesGoOnlyWithTheReplica) {
   EXPECT_EQ(originals(), "0");
 }
 
+TEST_P(TableFormRegistry, WithSchemaCachingAReplicaOfAnotherConnectionIsReadOnceTheCachesAreStale) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"First"), nullptr));
+  const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+  const auto names = [&] {
+    IEnumReplicaPtr replicas;
+    EXPECT_OK(registry->get_Replicas2(VARIANT_TRUE, &replicas));
+    std::vector<String> found;
+    EXPECT_OK(ForEach(replicas, [&](IReplica* replica) { found.push_back(NameOf(replica)); }));
+    std::ranges::sort(found);
+    return found;
+  };
+  EXPECT_EQ(names(), std::vector<String>{u"First"});
+  const IWorkspacePtr other = workspace_.OpenAnother();
+  ASSERT_OK(IWorkspaceReplicasAdmin3Ptr(other)->RegisterReplica(NewReplica(u"Second"), nullptr));
+  EXPECT_EQ(names(), (std::vector<String>{u"First", u"Second"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));
 
 }  // namespace

@@ -713,6 +713,15 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT SetDescriptionInfo(IReplicaDescription* description, qeltReplicaType type,
                              IEnumReplicaDataset* datasets, bool relationships);
 
+ public:
+  /// For the registry, which reads a replica's datasets from the older tables.
+  HRESULT DescribeReplicaTables(IReplicaDescription* description, qeltReplicaType type,
+                                IEnumReplicaDataset* datasets) {
+    return SetDescriptionInfo(description, type, datasets, false);
+  }
+
+ private:
+
   /// Deletes the records of a relationship class, and the table of an attributed one, inside the
   /// caller's transaction or one of its own. S_OK for a name that no class has.
   HRESULT DeleteRelationshipClassByName(TextView name);

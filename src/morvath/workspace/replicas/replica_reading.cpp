@@ -303,6 +303,12 @@ HRESULT ReplicaRegistry::ReplicaFromRow(const SystemRow& row) {
 
   const IReplicaPtr asReplica(replica);
   RETURN_IF_FAILED(SetDatasetLists(asReplica, nullptr, VARIANT_FALSE));
+  // The description learns the table parts and parents of the datasets stored with it.
+  if (description) {
+    IEnumReplicaDatasetPtr datasets;
+    RETURN_IF_FAILED(impl->get_ReplicaDatasets(&datasets));
+    RETURN_IF_FAILED(workspace.DescribeReplicaTables(description, type, datasets));
+  }
   if (type == qeltReplicaTypeTwoWay || type == qeltReplicaTypeOneWay) {
     DeleteReplicaConflictVersions(asReplica);
   }

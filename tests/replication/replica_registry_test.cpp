@@ -208,7 +208,12 @@ class Faulty : public sqlite::SqliteWorkspace {
     return SqliteWorkspace::OpenTable(name, table);
   }
 
+  HRESULT CreateQueryDef(IQueryDef** query) override {
+    return refuseQueries ? E_ACCESSDENIED : SqliteWorkspace::CreateQueryDef(query);
+  }
+
   bool refuseCommits = false;
+  bool refuseQueries = false;
   String refusedTable;
 };
 
@@ -511,6 +516,16 @@ TEST_P(TableFormRegistry, AReplicatedDatasetIsReferenced) {
   EXPECT_TRUE(referenced);
   ASSERT_OK(Admin()->get_IsReferencedByReplica(qeltDTFeatureClass, classId, &referenced));
   EXPECT_FALSE(referenced);
+
+  // A failed lookup is no answer; a workspace without the table has no replicas.
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  const IWorkspaceReplicasAdmin3Ptr admin(static_cast<IWorkspace*>(connection.Get()));
+  connection->refuseQueries = true;
+  EXPECT_EQ(admin->get_IsReferencedByReplica(qeltDTTable, classId, &referenced), E_ACCESSDENIED);
+  connection->refuseQueries = false;
+  workspace_.PlainSql("DROP TABLE KIV_ReplicaDatasets");
+  EXPECT_EQ(admin->get_IsReferencedByReplica(qeltDTTable, classId, &referenced), S_OK);
+  EXPECT_FALSE(referenced);
 }
 
 TEST_P(TableFormRegistry, AFailingQueryOfTheReplicasIsReturnedAndReadsNothing) {
@@ -559,6 +574,16 @@ TEST_P(TableFormRegistry, WithSchemaCachingAReplicaOfAnotherConnectionIsReadOnce
   const IWorkspacePtr other = workspace_.OpenAnother();
   ASSERT_OK(IWorkspaceReplicasAdmin3Ptr(other)->RegisterReplica(NewReplica(u"Second"), nullptr));
   EXPECT_EQ(names(), (std::vector<String>{u"First", u"Second"}));
+}
+
+TEST_P(TableFormRegistry, ANameThatCannotBeCountedIsNotTakenAsFree) {
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  const IWorkspaceReplicasAdmin3Ptr admin(static_cast<IWorkspace*>(connection.Get()));
+  connection->refuseQueries = true;
+  EXPECT_EQ(admin->RegisterReplica(NewReplica(u"Town_Copy"), nullptr), E_ACCESSDENIED);
+  connection->refuseQueries = false;
+  EXPECT_TRUE(RegisteredNames(static_cast<IWorkspace*>(connection.Get())).empty());
+  EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM KIV_Replicas"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

@@ -721,7 +721,6 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   }
 
  private:
-
   /// Deletes the records of a relationship class, and the table of an attributed one, inside the
   /// caller's transaction or one of its own. S_OK for a name that no class has.
   HRESULT DeleteRelationshipClassByName(TextView name);

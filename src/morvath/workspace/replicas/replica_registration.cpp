@@ -21,6 +21,7 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/sources.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/names/replica_columns.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -29,6 +30,7 @@
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/workspace_factory.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/text/message.h"
 #include "morvath/replication/records/replica_records.h"
@@ -437,6 +439,11 @@ HRESULT FdbWorkspace::get_IsReferencedByReplica(qeltDatasetType type, int32_t da
                                                 VARIANT_BOOL* isReferenced) {
   RETURN_IF_FAILED(ClearOut(isReferenced));
   const HRESULT found = KivCoreUtil::IsReferencedByReplica(this, type, datasetId);
+  // A workspace without replica tables has no replicas.
+  if (found == kErrorTableNotFound) {
+    SetErrorInfo(0, nullptr);
+    return S_OK;
+  }
   return FAILED(found) ? found : Answer(isReferenced, found == S_OK);
 }
 

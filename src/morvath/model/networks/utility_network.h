@@ -15,6 +15,7 @@ struct INetworkSource;
 struct IRow;
 struct IStringArray;
 struct ITable;
+struct IDataElement;
 struct IDEBaseNetwork;
 struct IWorkspace;
 class TraceNetworkDefinition;
@@ -78,6 +79,8 @@ struct INetworkSourceLookup : IUnknown {
   virtual HRESULT GetSourceByName(TextView className, INetworkSource** source) = 0;
   /// The table or feature class of the source with that ID; a failure for an ID of no source.
   virtual HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) = 0;
+  /// Takes a changed copy of the network's data element as its definition.
+  virtual HRESULT UpdateDataElement(IDataElement* element) = 0;
 };
 using INetworkSourceLookupPtr = ComPtr<INetworkSourceLookup>;
 

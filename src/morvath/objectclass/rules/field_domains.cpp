@@ -15,9 +15,13 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/networks.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/networks/utility_network.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/util/asset_type_domains.h"
+#include "morvath/networks/util/network_lookups.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/rules_rollback.h"
@@ -26,7 +30,6 @@
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -232,6 +235,26 @@ HRESULT FdbClass::get_Domain(int32_t code, TextView fieldName, IDomain** domain)
   return domains->get_DomainByName(name, domain);
 }
 
+namespace {
+
+/// The utility network whose source the class is takes the domain's codes as the asset types of the
+/// subtype; a domain may serve one asset group only.
+HRESULT FollowAssetTypeDomain(FdbClass& table, IWorkspace* workspace, int32_t code,
+                              ICodedValueDomain* domain) {
+  const ITablePtr self(static_cast<ITable*>(&table));
+  const IUtilityNetworkCorePtr network = UtilityNetworkUtil::GetUtilityNetworkForClass(self);
+  if (!network) return S_OK;
+  const String name = NameOf(IDatasetPtr(self));
+  BString subtypeName;
+  table.get_SubtypeName(code, &subtypeName);
+  if (UtilityNetworkUtil::GetAssetTypeSubtypeDomains(network, IDomainPtr(domain), name, code))
+    return FdaCoreUtil::ChainError(kErrorAssetTypeDomainAlreadySet, IBaseNetwork::kId, nullptr);
+  return UtilityNetworkUtil::ApplyAssetTypeDomain(workspace, IBaseNetworkPtr(network), name, domain,
+                                                  code, subtypeName);
+}
+
+}  // namespace
+
 HRESULT FdbClass::putref_Domain(int32_t code, TextView fieldName, IDomain* domain) {
   return putref_Domain2(code, fieldName, domain, VARIANT_TRUE);
 }
@@ -260,9 +283,9 @@ HRESULT FdbClass::putref_Domain2(int32_t code, TextView fieldName, IDomain* doma
   get_ControllerDatasetType(&controller);
   if (controller == qeltDTUtilityNetwork && domain && EqualsNoCase(fieldName, kAssetTypeField)) {
     if (!workspace) return E_INVALIDARG;
-    if (Supports<ICodedValueDomain>(domain) && UsesItemCatalog()) {
-      return NotBuiltYet(u"utility networks");
-    }
+    const ICodedValueDomainPtr coded(domain);
+    if (coded && UsesItemCatalog())
+      RETURN_IF_FAILED(FollowAssetTypeDomain(*this, workspace, code, coded));
   }
 
   const ISubtypesImplPtr self(this);

@@ -14,6 +14,7 @@
 #include "morvath/core/guards/transactions.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/schema.h"
@@ -30,6 +31,7 @@
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/networks/network_domains.h"
+#include "morvath/networks/util/asset_type_domains.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
@@ -316,8 +318,10 @@ HRESULT FdbWorkspace::AlterDomainEx(IDomain* domain, TextView name, BSTR* utilit
   if (!domain || IsNullOrEmpty(name)) return E_INVALIDARG;
   RETURN_IF_FAILED(ClearOut(utilityNetworkName));
   if (!SupportsSQL()) return ChainError(kErrorNotSupported, kAlterDomainErrorSource);
-  // No utility network exists here to take its asset types from the domain, so the network's
-  // name stays null.
+  if (KivCatalogUtil::IsCatalogSchema(static_cast<IWorkspace*>(this))) {
+    RETURN_IF_FAILED(UtilityNetworkUtil::AlterAssetTypeDomain(static_cast<IWorkspace*>(this), name,
+                                                              domain, utilityNetworkName));
+  }
 
   IDomainPtr current;
   const HRESULT found = get_DomainByName(name, &current);

@@ -1,8 +1,11 @@
 #include "morvath/storage/network/network_dataset.h"
 
+#include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
@@ -113,6 +116,21 @@ HRESULT NetworkDataset<kIsUtility>::get_CatalogDefinition(IDataElement** definit
 template <bool kIsUtility>
 HRESULT NetworkDataset<kIsUtility>::put_CatalogDefinition(IDataElement*) {
   return NotSupported();
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::UpdateDataElement(IDataElement* element) {
+  if (!element) return E_INVALIDARG;
+  ICatalogSearchPtr catalog;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace_, &catalog));
+  const ICatalogEditPtr edit(catalog);
+  if (!edit) return E_NOINTERFACE;
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(catalog->GetItemByUUID(catalogId_, &item));
+  RETURN_IF_FAILED(item->putref_Definition(element));
+  RETURN_IF_FAILED(edit->UpdateItem(item));
+  const IClonePtr kept(element_);
+  return kept ? kept->Assign(IClonePtr(element)) : E_NOINTERFACE;
 }
 
 template <bool kIsUtility>

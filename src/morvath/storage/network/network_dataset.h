@@ -88,6 +88,8 @@ class NetworkDataset final
   /// kErrorNetworkSourceNotFound for a class that is no source of the network.
   HRESULT GetSourceByName(TextView className, INetworkSource** source) override;
   HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) override;
+  /// Stores the changed element in the network's catalog item, and keeps it.
+  HRESULT UpdateDataElement(IDataElement* element) override;
 
  private:
   int32_t DatasetId() const;

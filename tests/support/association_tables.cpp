@@ -33,6 +33,9 @@ GUID InsertAssociation(ITable* table, const AssociationRow& row) {
   int32_t statusIndex = -1;
   table->FindField(u"STATUS", &statusIndex);
   if (statusIndex >= 0) values.push_back({u"STATUS", Variant(row.status)});
+  int32_t percentIndex = -1;
+  table->FindField(u"PERCENTALONG", &percentIndex);
+  if (percentIndex >= 0) values.push_back({u"PERCENTALONG", Variant(row.percentAlong)});
   const int64_t id = InsertRow(table, values);
   IRowPtr stored;
   if (FAILED(table->GetRow(id, &stored))) throw std::runtime_error("the row is not there");

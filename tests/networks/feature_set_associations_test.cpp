@@ -1,0 +1,147 @@
+// The features associated with one feature in a named way, through a network of the module.
+
+#include "morvath/networks/associations/feature_set_associations.h"
+
+#include <gtest/gtest.h>
+
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/networks/utility_network.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "support/association_tables.h"
+#include "support/geometries.h"
+#include "support/network_elements.h"
+
+namespace morvath {
+namespace {
+
+using namespace UtilityNetworkAssociationsUtil;
+
+class FeatureSetAssociations : public testing::Test {
+ protected:
+  FeatureSetAssociations() {
+    IFeatureDatasetPtr dataset;
+    EXPECT_EQ(workspace.Features()->CreateFeatureDataset(u"Electric", MakeSpatialReference(4326),
+                                                         &dataset),
+              S_OK);
+    IFeatureDatasetExtensionPtr extension;
+    EXPECT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
+                                                                           &extension),
+              S_OK);
+    IDatasetPtr made;
+    EXPECT_EQ(IExtensionDatasetContainerPtr(extension)->CreateDataset(
+                  IDEDatasetPtr(MakeSampleUtilityNetwork(5)), &made),
+              S_OK);
+    network = IUtilityNetworkCorePtr(made);
+    IDataElementPtr definition;
+    IDatasetDefinitionElementPtr(made)->get_DataElement(&definition);
+    element = IDEUtilityNetworkPtr(definition);
+    IBaseNetworkPtr(made)->get_AssociationsTable(&associations);
+  }
+
+  std::vector<FeatureSetAssociation> Ask(uint32_t feature, TextView kind, int32_t terminal = -1,
+                                         int32_t source = -1) {
+    std::vector<FeatureSetAssociation> found;
+    EXPECT_EQ(GetFeatureSetAssociations(network, element, TestGuid(feature), kind, terminal, source,
+                                        found),
+              S_OK);
+    return found;
+  }
+
+  TempWorkspace workspace{SchemaForm::kCatalog};
+  IUtilityNetworkCorePtr network;
+  IDEUtilityNetworkPtr element;
+  ITablePtr associations;
+};
+
+TEST_F(FeatureSetAssociations, NameTheOtherEndOfEachKindOfRow) {
+  ASSERT_TRUE(associations);
+  InsertAssociation(associations, {.type = qeltUNATJunctionJunctionConnectivity,
+                                   .from = 1,
+                                   .to = 2,
+                                   .fromSource = 3,
+                                   .toSource = 4,
+                                   .fromTerminal = 1,
+                                   .toTerminal = 2});
+  InsertAssociation(associations, {.type = qeltUNATJunctionJunctionConnectivity,
+                                   .from = 3,
+                                   .to = 1,
+                                   .fromSource = 6,
+                                   .toSource = 3,
+                                   .toTerminal = 2});
+  InsertAssociation(
+      associations,
+      {.type = qeltUNATContainment, .from = 5, .to = 1, .fromSource = 5, .toSource = 3});
+  InsertAssociation(
+      associations,
+      {.type = qeltUNATContainment, .from = 1, .to = 6, .fromSource = 3, .toSource = 4});
+  InsertAssociation(
+      associations,
+      {.type = qeltUNATContainment, .from = 1, .to = 7, .fromSource = 3, .toSource = 6});
+  InsertAssociation(associations, {.type = qeltUNATJunctionEdgeToConnectivity,
+                                   .from = 1,
+                                   .to = 8,
+                                   .fromSource = 3,
+                                   .toSource = 4});
+  InsertAssociation(associations, {.type = qeltUNATJunctionEdgeFromConnectivity,
+                                   .from = 1,
+                                   .to = 9,
+                                   .fromSource = 3,
+                                   .toSource = 4});
+  InsertAssociation(associations, {.type = qeltUNATJunctionEdgeMidspanConnectivity,
+                                   .from = 1,
+                                   .to = 10,
+                                   .fromSource = 3,
+                                   .toSource = 4,
+                                   .percentAlong = 0.25});
+  InsertAssociation(associations, {.type = qeltUNATContainment,
+                                   .from = 1,
+                                   .to = 11,
+                                   .fromSource = 3,
+                                   .toSource = 4,
+                                   .status = 1});
+
+  const auto connected = Ask(1, u"connected");
+  ASSERT_EQ(connected.size(), 2u);
+  EXPECT_EQ(std::get<1>(connected[0]), TestGuid(2));
+  EXPECT_EQ(std::get<2>(connected[0]), 2);
+  EXPECT_EQ(std::get<5>(connected[0]), u"Lines");
+  EXPECT_EQ(std::get<1>(connected[1]), TestGuid(3));
+  EXPECT_EQ(std::get<5>(connected[1]), u"Junctions");
+  EXPECT_EQ(Ask(1, u"connected", 2).size(), 1u) << "the feature's own terminal is 2 in one row";
+  EXPECT_EQ(Ask(1, u"connected", 0).size(), 2u);
+
+  const auto container = Ask(1, u"CONTAINER");
+  ASSERT_EQ(container.size(), 1u);
+  EXPECT_EQ(std::get<1>(container[0]), TestGuid(5));
+  EXPECT_TRUE(std::get<3>(container[0]));
+  EXPECT_EQ(std::get<2>(container[0]), -1);
+  EXPECT_EQ(std::get<5>(container[0]), u"OtherDevices");
+  EXPECT_EQ(Ask(1, u"content").size(), 2u) << "the row of STATUS 1 is left out";
+  const auto someContent = Ask(1, u"content", -1, 6);
+  ASSERT_EQ(someContent.size(), 1u);
+  EXPECT_EQ(std::get<1>(someContent[0]), TestGuid(7));
+
+  const auto edges = Ask(1, u"junctionedge");
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_EQ(std::get<4>(edges[0]), u"from");
+  EXPECT_EQ(std::get<1>(edges[0]), TestGuid(9));
+  EXPECT_EQ(std::get<4>(edges[1]), u"to");
+  const auto midspan = Ask(1, u"midspan");
+  ASSERT_EQ(midspan.size(), 1u);
+  EXPECT_EQ(std::get<6>(midspan[0]), 0.25);
+  EXPECT_EQ(std::get<4>(midspan[0]), u"");
+
+  std::vector<FeatureSetAssociation> found;
+  EXPECT_EQ(GetFeatureSetAssociations(network, element, TestGuid(1), u"containers", -1, -1, found),
+            E_FAIL);
+  EXPECT_EQ(GetFeatureSetAssociations(network, element, GUID{}, u"content", -1, -1, found), S_OK);
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(GetFeatureSetAssociations(nullptr, element, TestGuid(1), u"content", -1, -1, found),
+            E_INVALIDARG);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -210,6 +210,14 @@ TEST_F(Shapefile, FixedRecordsBehindAPrefixCanBeChangedCopiedAndRenamed) {
   const std::string bytes = FileBytes(folder_ / u"b.dat");
   EXPECT_EQ(bytes.substr(0, 256), std::string(256, 'p'));
   EXPECT_EQ(bytes.substr(356), "bbbbcccc");
+
+  // Records shorter than the deletion marker are read to the last.
+  PutFileBytes(path_, BigEndian({9993, 0, 1, 0, 0, 0, 52}) + std::string(72, '\0') + "aabb");
+  VFile narrow(path_);
+  ASSERT_TRUE(narrow.Open(VFile::kReadOnly, VFile::kRandom, false));
+  char last[2] = {};
+  EXPECT_TRUE(narrow.ReadRecord(1, last, 2));
+  EXPECT_EQ(std::string_view(last, 2), "bb");
 }
 
 }  // namespace

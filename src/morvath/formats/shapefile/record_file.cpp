@@ -293,13 +293,15 @@ std::optional<VFile::Place> VFile::Locate(int32_t record) {
     return length > 0 && length <= kLongestShapefile && file.Reaches(position + length);
   };
   if (IsFixed()) {
+    // A record shorter than the marker can't be marked.
     int32_t first = 0;
+    const bool canBeMarked = entry->length >= int64_t{sizeof first};
     if (!fits(entry->position, entry->length) ||
-        !file.ReadAt(entry->position, &first, sizeof first)) {
+        (canBeMarked && !file.ReadAt(entry->position, &first, sizeof first))) {
       Fail(kFileDamaged);
       return std::nullopt;
     }
-    return Place{entry->position, entry->length, Ordered(first) == kDeletionMarker};
+    return Place{entry->position, entry->length, canBeMarked && Ordered(first) == kDeletionMarker};
   }
 
   const int64_t content = entry->position + kPairSize;

@@ -4,12 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/memberships.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/platform/com/class_registry.h"
 #include "support/association_tables.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
@@ -141,6 +150,45 @@ TEST_F(FeatureSetAssociations, NameTheOtherEndOfEachKindOfRow) {
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(GetFeatureSetAssociations(nullptr, element, TestGuid(1), u"content", -1, -1, found),
             E_INVALIDARG);
+}
+
+TEST_F(FeatureSetAssociations, FindTheNetworkOfASourceByItsMembership) {
+  const ITablePtr lines = workspace.CreateTable(
+      u"Lines", {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const ITablePtr loose =
+      workspace.CreateTable(u"Loose", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  ICatalogItemPtr item;
+  IDataElementPtr definition;
+  ASSERT_EQ(KivCatalogUtil::ReadDefinitionOfDataset(
+                workspace, ValueOf(IDatasetImplPtr(lines), &IDatasetImpl::get_ID, -1), &item,
+                &definition),
+            S_OK);
+  ASSERT_TRUE(IDEKivTablePtr(definition));
+  const auto membership = CreateObject<IGPControllerMembership>(kGPUtilityNetworkMembershipClass);
+  ASSERT_EQ(membership->put_ControllerName(u"ElectricNetwork"), S_OK);
+  ASSERT_EQ(IDEKivTablePtr(definition)
+                ->putref_ControllerMemberships(MakeArray(std::vector<IUnknownPtr>{membership})),
+            S_OK);
+  ASSERT_EQ(KivCatalogUtil::WriteDefinition(workspace, item, definition), S_OK);
+  network = nullptr;
+  element = nullptr;
+  associations = nullptr;
+  workspace.Reopen();
+
+  IUtilityNetworkCorePtr found;
+  IDEUtilityNetworkPtr foundElement;
+  ASSERT_EQ(GetFeatureSetUtilityNetwork(workspace.OpenTable(u"Lines"), &found, &foundElement),
+            S_OK);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(NameOf(IDatasetPtr(found)), u"ElectricNetwork");
+  EXPECT_EQ(NameOf(IDataElementPtr(foundElement)), u"ElectricNetwork");
+
+  EXPECT_EQ(GetFeatureSetUtilityNetwork(workspace.OpenTable(u"Loose"), &found, &foundElement),
+            S_OK);
+  EXPECT_FALSE(found);
+  EXPECT_FALSE(foundElement);
+  EXPECT_EQ(GetFeatureSetUtilityNetwork(nullptr, &found, &foundElement), E_INVALIDARG);
 }
 
 }  // namespace

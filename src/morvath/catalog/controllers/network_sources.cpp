@@ -35,18 +35,19 @@ std::vector<ComPtr<Membership>> MembershipsOf(ITable* table) {
   return memberships;
 }
 
+qeltDatasetType NetworkTypeOf(IGPControllerMembership* membership) {
+  if (Supports<IGPUtilityNetworkMembership>(membership)) return qeltDTUtilityNetwork;
+  return Supports<IGPTraceNetworkMembership>(membership) ? qeltDTTraceNetwork : qeltDTNone;
+}
+
+}  // namespace
+
 String UtilityNetworkNameOf(ITable* table) {
   const auto memberships = MembershipsOf<IGPUtilityNetworkMembership>(table);
   if (memberships.empty()) return {};
   return TextOf(memberships.front(), &IGPControllerMembership::get_ControllerName);
 }
 
-qeltDatasetType NetworkTypeOf(IGPControllerMembership* membership) {
-  if (Supports<IGPUtilityNetworkMembership>(membership)) return qeltDTUtilityNetwork;
-  return Supports<IGPTraceNetworkMembership>(membership) ? qeltDTTraceNetwork : qeltDTNone;
-}
-
-/// The name of the feature dataset that holds a utility network; empty when it cannot be told.
 String FeatureDatasetNameOf(IWorkspace* workspace, TextView networkName) {
   const IVornastWorkspaceImplPtr open(workspace);
   BString name;
@@ -65,6 +66,8 @@ String FeatureDatasetNameOf(IWorkspace* workspace, TextView networkName) {
                                          &kFeatureDatasetItemType, &holders));
   return isFound && holders.size() == 1 ? NameOf(holders.front()) : String();
 }
+
+namespace {
 
 /// A feature class lies in the same feature dataset as its network; a table lies in none.
 IFeatureDatasetPtr FindFeatureDataset(ITable* source, TextView networkName) {

@@ -1,12 +1,21 @@
 #include "morvath/networks/associations/feature_set_associations.h"
 
+#include "morvath/catalog/controllers/network_sources.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/networks/associations/association_table.h"
 #include "morvath/networks/definitions/utility_network_definition.h"
 #include "morvath/platform/framework/text/case_folding.h"
@@ -53,7 +62,59 @@ HRESULT OpenCursor(ITable* table, const GUID& feature, qeltUtilityNetworkAssocia
   return E_UNEXPECTED;
 }
 
+/// The network of that name in the feature dataset that the workspace or its catalog tells.
+HRESULT FindInFeatureDataset(IWorkspace* workspace, TextView name, IDatasetPtr& network) {
+  const String holder = KivCoreUtil::FeatureDatasetNameOf(workspace, name);
+  if (holder.empty()) return kErrorDatasetNotFound;
+  const IFeatureWorkspacePtr features(workspace);
+  if (!features) return E_NOINTERFACE;
+  IFeatureDatasetPtr dataset;
+  RETURN_IF_FAILED(features->OpenFeatureDataset(holder, &dataset));
+  const IFeatureDatasetExtensionContainerPtr extensions(dataset);
+  if (!extensions) return E_NOINTERFACE;
+  IFeatureDatasetExtensionPtr extension;
+  RETURN_IF_FAILED(extensions->FindExtension(qeltDTUtilityNetwork, &extension));
+  const IExtensionDatasetContainerPtr networks(extension);
+  if (!networks) return E_NOINTERFACE;
+  return networks->get_DatasetByName(qeltDTUtilityNetwork, name, &network);
+}
+
+/// The first of the workspace's utility networks of that name, whatever its case.
+HRESULT FindInWorkspace(IWorkspace* workspace, TextView name, IDatasetPtr& network) {
+  IEnumDatasetPtr all;
+  RETURN_IF_FAILED(workspace->get_Datasets(qeltDTUtilityNetwork, &all));
+  for (IDatasetPtr each; all && all->Next(&each) == S_OK && each;) {
+    if (EqualsNoCase(NameOf(each), name)) {
+      network = each;
+      return S_OK;
+    }
+  }
+  return kErrorDatasetNotFound;
+}
+
 }  // namespace
+
+HRESULT GetFeatureSetUtilityNetwork(ITable* table, IUtilityNetworkCore** network,
+                                    IDEUtilityNetwork** element) {
+  if (!table || !network || !element) return E_INVALIDARG;
+  *network = nullptr;
+  *element = nullptr;
+  const IWorkspacePtr workspace = ObjectOf(IDatasetPtr(table), &IDataset::get_Workspace);
+  if (!workspace) return E_FAIL;
+  const String name = KivCoreUtil::UtilityNetworkNameOf(table);
+  if (name.empty()) return S_OK;
+  IDatasetPtr found;
+  RETURN_IF_FAILED(KivCoreUtil::IsFeatureServiceWorkspace(workspace)
+                       ? FindInWorkspace(workspace, name, found)
+                       : FindInFeatureDataset(workspace, name, found));
+  IUtilityNetworkCorePtr utility(found);
+  IDEUtilityNetworkPtr definition = IDEUtilityNetworkPtr(
+      ObjectOf(IDatasetDefinitionElementPtr(found), &IDatasetDefinitionElement::get_DataElement));
+  if (!utility || !definition) return E_FAIL;
+  *network = utility.Detach();
+  *element = definition.Detach();
+  return S_OK;
+}
 
 HRESULT GetFeatureSetAssociations(IUtilityNetworkCore* network, IDEUtilityNetwork* element,
                                   const GUID& feature, TextView kind, int32_t terminalFilter,

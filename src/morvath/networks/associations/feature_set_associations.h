@@ -14,6 +14,7 @@
 namespace morvath {
 
 struct IDEUtilityNetwork;
+struct ITable;
 struct IUtilityNetworkCore;
 
 namespace UtilityNetworkAssociationsUtil {
@@ -32,6 +33,11 @@ inline constexpr const char16_t* c_AssociationTypeString_JunctionEdge = u"juncti
 /// "from" or "to" ("junctionedge" only), the name of the feature's source, and the row's percent
 /// along ("midspan" only).
 using FeatureSetAssociation = std::tuple<int64_t, GUID, int32_t, bool, String, String, double>;
+
+/// The utility network of which the table is a source, by its memberships, and the network's
+/// data element. S_OK and two nulls for a table of no utility network.
+HRESULT GetFeatureSetUtilityNetwork(ITable* table, IUtilityNetworkCore** network,
+                                    IDEUtilityNetwork** element);
 
 /// Appends the features associated with `feature` in the way `kind` names. `terminalFilter` of 1
 /// or more keeps only the connectivity of that terminal of the feature; `sourceFilter` other than

@@ -15,6 +15,8 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/networks/utility_network.h"
+#include "morvath/model/queries/bind_cursor.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/transactions.h"
@@ -52,6 +54,104 @@ TEST(AssociationChecks, AskThePermissionTablesByUsageType) {
   EXPECT_FALSE(CanBeParentAssociation(qeltUNATAttachment, structureLine));
   EXPECT_TRUE(CanBeParentAssociation(qeltUNATAttachment, structureJunction));
   EXPECT_FALSE(CanBeParentAssociation(qeltUNATJunctionJunctionConnectivity, assembly));
+}
+
+/// A statement on the association table, run as a search whose where clause gets the values bound
+/// in place of its parameters.
+class TableStatement final : public Implements<IBindCursorImpl> {
+ public:
+  TableStatement(ITable* table, String where, std::vector<String> names)
+      : table_(table), where_(std::move(where)), names_(std::move(names)) {}
+
+  HRESULT Bind(TextView parameter, const VARIANT& value) override {
+    String name(parameter);
+    if (!name.starts_with(u":")) name = names_.at(std::stoi(ToUtf8(name)) - 1);
+    const Variant held(value);
+    bound_[name] = held.vt == VT_BSTR ? u"'" + String(BstrView(held.bstrVal)) + u"'"
+                                      : String(FromUtf8(std::to_string(held.AsDouble())));
+    return S_OK;
+  }
+  HRESULT Execute() override {
+    String where = where_;
+    for (const auto& [name, text] : bound_) where.Replace(name, text);
+    return table_->Search(MakeQueryFilter(where), VARIANT_FALSE, &cursor_);
+  }
+  HRESULT get_Cursor(ICursor** cursor) override { return Answer(cursor, cursor_); }
+  HRESULT Reset() override {
+    bound_.clear();
+    cursor_ = nullptr;
+    return S_OK;
+  }
+
+ private:
+  ITable* table_;
+  const String where_;
+  const std::vector<String> names_;
+  std::map<String, String> bound_;
+  ICursorPtr cursor_;
+};
+
+TEST(AssociationChecks, FindDuplicatesThroughPreparedStatements) {
+  TempWorkspace workspace;
+  const ITablePtr table = CreateAssociationTable(workspace);
+  InsertAssociation(table, {.type = qeltUNATJunctionJunctionConnectivity, .from = 1, .to = 2});
+  InsertAssociation(table, {.type = qeltUNATContainment, .from = 3, .to = 4});
+  InsertAssociation(table, {.type = qeltUNATJunctionEdgeFromConnectivity, .from = 5, .to = 6});
+  InsertAssociation(
+      table,
+      {.type = qeltUNATJunctionEdgeMidspanConnectivity, .from = 7, .to = 8, .percentAlong = 0.5});
+  const std::vector<String> five = {u":fromGlobalID", u":toGlobalID", u":associationTypeID",
+                                    u":fromTerminalID", u":toTerminalID"};
+  const auto statement = [&](const char16_t* where, std::vector<String> names) {
+    return MakeObject<TableStatement>(table, where, std::move(names));
+  };
+  // Either order of the two ends is the same connectivity.
+  const auto junctions = statement(
+      u"ASSOCIATIONTYPE = :associationTypeID AND ((FROMGLOBALID = :fromGlobalID AND TOGLOBALID = "
+      u":toGlobalID) OR (FROMGLOBALID = :toGlobalID AND TOGLOBALID = :fromGlobalID))",
+      five);
+  const auto sameEnds = statement(
+      u"ASSOCIATIONTYPE = :associationTypeID AND FROMGLOBALID = :fromGlobalID AND TOGLOBALID = "
+      u":toGlobalID",
+      five);
+  const auto edgeEnd =
+      statement(u"ASSOCIATIONTYPE = :associationTypeID AND TOGLOBALID = :toGlobalID",
+                {u":associationTypeID", u":toGlobalID"});
+  const auto midspan = statement(
+      u"ASSOCIATIONTYPE = 5 AND TOGLOBALID = :toGlobalID AND PERCENTALONG BETWEEN "
+      u":percentAlongMin AND :percentAlongMax",
+      {u":toGlobalID", u":percentAlongMin", u":percentAlongMax"});
+  const AssociationStatements statements = {junctions, junctions, sameEnds, edgeEnd,
+                                            midspan,   sameEnds,  sameEnds};
+  const auto verify = [&](bool positional, qeltUtilityNetworkAssociationType type, uint32_t from,
+                          uint32_t to, bool flag = false, double low = 0, double high = 0) {
+    return VerifyDuplicateAssociationsDoNotExist(positional, type, statements, TestGuid(from), 0,
+                                                 flag, TestGuid(to), 0, false, low, high);
+  };
+  for (const bool positional : {false, true}) {
+    SCOPED_TRACE(positional);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionJunctionConnectivity, 1, 2),
+              kErrorJunctionConnectivityExists);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionJunctionConnectivity, 1, 2, true),
+              kErrorAssociationAlreadyExists);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionJunctionConnectivity, 2, 1),
+              kErrorAssociationExistsWithOther);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionJunctionConnectivity, 1, 9), S_FALSE);
+    EXPECT_EQ(verify(positional, qeltUNATContainment, 3, 4), kErrorAssociationAlreadyExists);
+    EXPECT_EQ(verify(positional, qeltUNATAttachment, 3, 4), S_FALSE);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionEdgeFromConnectivity, 9, 6),
+              kErrorEdgeEndAssociationExists);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionEdgeToConnectivity, 9, 6), S_FALSE);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionEdgeMidspanConnectivity, 9, 8, false, 0.4, 0.6),
+              kErrorMidspanAssociationExists);
+    EXPECT_EQ(verify(positional, qeltUNATJunctionEdgeMidspanConnectivity, 9, 8, false, 0.6, 0.7),
+              S_FALSE);
+  }
+  EXPECT_EQ(VerifyDuplicateAssociationsDoNotExist(false, qeltUNATContainment, statements, GUID{}, 0,
+                                                  false, TestGuid(1), 0, false, 0, 0),
+            E_INVALIDARG);
+  EXPECT_EQ(VerifyCoincidentJunctionEdgeMidspanAssociationsDoNotExist(false, midspan, GUID{}, 0, 1),
+            E_INVALIDARG);
 }
 
 TEST(AssociationChecks, ReadTheAssociationTable) {

@@ -13,6 +13,7 @@
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/networks/utility_network.h"
+#include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
@@ -90,7 +91,123 @@ bool IsListed(const std::vector<std::tuple<int32_t, int32_t, int32_t>>& assetTyp
                                       feature.GetNetworkSourceID()}) != assetTypes.end();
 }
 
+/// Binds the values in order, each by its position or its name, runs the statement and tells
+/// whether it found a row, whose third column it gives; the statement is reset afterwards.
+struct Parameter {
+  const char16_t* name;
+  Variant value;
+};
+
+HRESULT RunOnce(IBindCursorImpl* statement, bool positional, std::span<const Parameter> values,
+                bool& found, GUID* third = nullptr) {
+  if (!statement) return E_INVALIDARG;
+  found = false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const String position = Format(u"%d", static_cast<int32_t>(i + 1));
+    RETURN_IF_FAILED(statement->Bind(positional ? TextView(position) : TextView(values[i].name),
+                                     values[i].value));
+  }
+  RETURN_IF_FAILED(statement->Execute());
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(statement->get_Cursor(&cursor));
+  IRowPtr row;
+  const HRESULT fetched = cursor ? cursor->NextRow(&row) : E_UNEXPECTED;
+  const HRESULT reset = statement->Reset();
+  RETURN_IF_FAILED(fetched);
+  RETURN_IF_FAILED(reset);
+  found = fetched == S_OK && row;
+  if (found && third) {
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(2, &value));
+    *third = GuidOf(value);
+  }
+  return S_OK;
+}
+
+Variant GuidText(const GUID& id) { return Variant(GuidToText(id)); }
+
 }  // namespace
+
+HRESULT VerifyDuplicateAssociationsDoNotExist(bool positional,
+                                              qeltUtilityNetworkAssociationType type,
+                                              const AssociationStatements& statements,
+                                              const GUID& from, int32_t fromTerminal, bool fromFlag,
+                                              const GUID& to, int32_t toTerminal, bool toFlag,
+                                              double lowestPercent, double highestPercent) {
+  if (from == GUID{} || to == GUID{}) return E_INVALIDARG;
+  const Parameter fromId{u":fromGlobalID", GuidText(from)};
+  const Parameter toId{u":toGlobalID", GuidText(to)};
+  const Parameter typeId{u":associationTypeID", Variant(static_cast<int32_t>(type))};
+  const Parameter fromTerminalId{u":fromTerminalID", Variant(fromTerminal)};
+  const Parameter toTerminalId{u":toTerminalID", Variant(toTerminal)};
+  const bool plainJunctions = !fromFlag && !toFlag;
+  IBindCursorImpl* statement = nullptr;
+  std::vector<Parameter> values;
+  switch (type) {
+    case qeltUNATJunctionJunctionConnectivity:
+      statement = plainJunctions ? statements.junctionJunction : statements.junctionJunctionWithEnd;
+      values = {fromId, toId, typeId, fromTerminalId, toTerminalId};
+      break;
+    case qeltUNATJunctionEdgeFromConnectivity:
+    case qeltUNATJunctionEdgeMidspanConnectivity:
+    case qeltUNATJunctionEdgeToConnectivity:
+      statement = statements.junctionEdge;
+      values = {fromId, toId, typeId, fromTerminalId};
+      break;
+    case qeltUNATContainment:
+      statement = statements.containment;
+      values = {fromId, toId, typeId};
+      break;
+    case qeltUNATAttachment:
+      statement = statements.attachment;
+      values = {fromId, toId, typeId};
+      break;
+    default:
+      return E_INVALIDARG;  // no statement checks a type of no kind
+  }
+  bool found = false;
+  GUID third{};
+  RETURN_IF_FAILED(RunOnce(statement, positional, values, found, &third));
+  if (found) {
+    if (third != from) return kErrorAssociationExistsWithOther;
+    return type == qeltUNATJunctionJunctionConnectivity && plainJunctions
+               ? kErrorJunctionConnectivityExists
+               : kErrorAssociationAlreadyExists;
+  }
+  if (type == qeltUNATJunctionEdgeFromConnectivity || type == qeltUNATJunctionEdgeToConnectivity) {
+    RETURN_IF_FAILED(VerifyCoincidentJunctionEdgeFromToAssociationsDoNotExist(
+        positional, statements.junctionEdgeFromTo, type, to));
+  }
+  if (type == qeltUNATJunctionEdgeMidspanConnectivity) {
+    RETURN_IF_FAILED(VerifyCoincidentJunctionEdgeMidspanAssociationsDoNotExist(
+        positional, statements.midspan, to, lowestPercent, highestPercent));
+  }
+  return S_FALSE;
+}
+
+HRESULT VerifyCoincidentJunctionEdgeFromToAssociationsDoNotExist(
+    bool positional, IBindCursorImpl* statement, qeltUtilityNetworkAssociationType type,
+    const GUID& edge) {
+  if (edge == GUID{}) return E_INVALIDARG;
+  const Parameter values[] = {{u":associationTypeID", Variant(static_cast<int32_t>(type))},
+                              {u":toGlobalID", GuidText(edge)}};
+  bool found = false;
+  RETURN_IF_FAILED(RunOnce(statement, positional, values, found));
+  return found ? kErrorEdgeEndAssociationExists : S_OK;
+}
+
+HRESULT VerifyCoincidentJunctionEdgeMidspanAssociationsDoNotExist(bool positional,
+                                                                  IBindCursorImpl* statement,
+                                                                  const GUID& edge, double lowest,
+                                                                  double highest) {
+  if (edge == GUID{}) return E_INVALIDARG;
+  const Parameter values[] = {{u":toGlobalID", GuidText(edge)},
+                              {u":percentAlongMin", Variant(lowest)},
+                              {u":percentAlongMax", Variant(highest)}};
+  bool found = false;
+  RETURN_IF_FAILED(RunOnce(statement, positional, values, found));
+  return found ? kErrorMidspanAssociationExists : S_OK;
+}
 
 bool IsValidAssociation(qeltUtilityNetworkAssociationType type, INetworkSource* from,
                         INetworkSource* to) {

@@ -11,6 +11,7 @@
 namespace morvath {
 
 struct IBaseNetwork;
+struct IBindCursorImpl;
 struct IDEBaseNetwork;
 struct INetworkSource;
 struct IWorkspace;
@@ -23,6 +24,39 @@ bool IsValidAssociation(qeltUtilityNetworkAssociationType type, INetworkSource* 
                         INetworkSource* to);
 bool IsValidConnectivity(INetworkSource* a, INetworkSource* b);
 bool CanBeParentAssociation(qeltUtilityNetworkAssociationType type, INetworkSource* source);
+
+/// The statements that a network module prepares on its association table, in the order in which
+/// the duplicate check takes them.
+struct AssociationStatements {
+  IBindCursorImpl* junctionJunctionWithEnd;  ///< when an end's flag is set
+  IBindCursorImpl* junctionJunction;
+  IBindCursorImpl* junctionEdge;
+  IBindCursorImpl* junctionEdgeFromTo;  ///< coincidence at an edge's end
+  IBindCursorImpl* midspan;             ///< coincidence along an edge
+  IBindCursorImpl* containment;
+  IBindCursorImpl* attachment;
+};
+
+/// S_FALSE when no association with these ends exists yet. 0x800432c9 or 0x8004325d when the row
+/// found starts at the from end, 0x8004325c when it starts elsewhere; for junction-edge types the
+/// coincidence checks follow. Parameters are bound by position ("1" to "5") when `positional`,
+/// else by name (":fromGlobalID", ":toGlobalID", ":associationTypeID", ":fromTerminalID",
+/// ":toTerminalID"). The third column of a found row holds a GUID.
+HRESULT VerifyDuplicateAssociationsDoNotExist(bool positional,
+                                              qeltUtilityNetworkAssociationType type,
+                                              const AssociationStatements& statements,
+                                              const GUID& from, int32_t fromTerminal, bool fromFlag,
+                                              const GUID& to, int32_t toTerminal, bool toFlag,
+                                              double lowestPercent, double highestPercent);
+/// 0x800432e5 when the edge has an association of the type at its end already.
+HRESULT VerifyCoincidentJunctionEdgeFromToAssociationsDoNotExist(
+    bool positional, IBindCursorImpl* statement, qeltUtilityNetworkAssociationType type,
+    const GUID& edge);
+/// 0x800432e3 when the edge has a midspan association between the two percentages already.
+HRESULT VerifyCoincidentJunctionEdgeMidspanAssociationsDoNotExist(bool positional,
+                                                                  IBindCursorImpl* statement,
+                                                                  const GUID& edge, double lowest,
+                                                                  double highest);
 
 /// The association status of a feature (1 container, 2 structure, 4 content, 8 attachment,
 /// 32 connectivity) from the rows that pass the status filter; -1 after a failure.

@@ -17,6 +17,7 @@
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/transactions.h"
@@ -275,38 +276,62 @@ class CascadeDelete : public testing::Test {
 
 TEST_F(CascadeDelete, RemovesTheContainersChildrenAndNothingElse) {
   ASSERT_TRUE(network);
+  ITablePtr associations;
+  ASSERT_EQ(network->get_AssociationsTable(&associations), S_OK);
+  const auto associate = [&](const GUID& from, const GUID& to) {
+    InsertRow(associations, {{u"ASSOCIATIONTYPE", Variant(int32_t{qeltUNATContainment})},
+                             {u"FROMNETWORKSOURCEID", Variant(int32_t{3})},
+                             {u"FROMGLOBALID", Variant(GuidToText(from))},
+                             {u"TONETWORKSOURCEID", Variant(int32_t{4})},
+                             {u"TOGLOBALID", Variant(GuidToText(to))},
+                             {u"ISCONTENTVISIBLE", Variant(int16_t{0})},
+                             {u"STATUS", Variant(int32_t{0})}});
+  };
   const ITransactionsPtr transactions = workspace.As<ITransactions>();
   ASSERT_EQ(transactions->StartTransaction(), S_OK);
   const GUID container = Insert(vaults, 1);
   const GUID other = Insert(vaults, 1);
-  std::vector<AssociationRecord> records;
-  for (int32_t i = 0; i < 2500; ++i) {
-    records.emplace_back(qeltUNATContainment, TestGuid(i), FeatureAssociation(3, container, 0),
-                         FeatureAssociation(4, Insert(devices, 0), 0), false, 0, 0);
-  }
+  for (int32_t i = 0; i < 2500; ++i) associate(container, Insert(devices, 0));
   for (int32_t i = 0; i < 10; ++i) Insert(devices, 0);
-  // A row of another container first: the parent is the feature, not the first record's.
-  records.insert(records.begin(),
-                 AssociationRecord(qeltUNATContainment, TestGuid(9999), {3, other, 0},
-                                   {4, Insert(devices, 0), 0}, false, 0, 0));
+  associate(other, Insert(devices, 0));
   Insert(others, 0);
   ASSERT_EQ(transactions->CommitTransaction(), S_OK);
   const std::string before = Snapshot();
+
+  // The records of the other container first: the parent is the feature, not the first record's.
+  std::vector<AssociationRecord> records;
+  for (const GUID& parent : {other, container}) {
+    ICursorPtr rows;
+    ASSERT_EQ(GetAssociationsTableCursor(associations, parent, true, &rows, true), S_OK);
+    AssociationFieldMap fields = GetAssociationTableFields(associations);
+    for (IRowPtr row; rows->NextRow(&row) == S_OK && row;) {
+      records.push_back(GetAssociationRecord(row, fields));
+    }
+  }
+  ASSERT_EQ(records.size(), 2501u);
 
   const SourceFeature feature = Feature(vaults, container);
   EXPECT_EQ(feature.GetAssetGroupID(), 0) << "no subtypes: the class's default code";
   EXPECT_EQ(feature.GetAssetTypeID(), 1);
   // The table has no subtypes, so the feature's asset group is 0, where the network's is 1.
-  const SourceFeature groupZero = feature;
   struct Grouped : SourceFeature {
     explicit Grouped(const SourceFeature& base) : SourceFeature(base) { assetGroupCode_ = 1; }
   };
   const Grouped cascading(feature);
   ASSERT_EQ(DeleteAssociatedChildFeatures(records, network, cascading), S_OK);
   EXPECT_EQ(CountRows(devices), 11);
-  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Snapshot(), before) << "nothing else changed";
+
+  // The network removes the associations of the children.
+  const IStringArrayPtr gone = MakeStringArray();
+  for (const AssociationRecord& record : records) {
+    if (record.fromFeature.globalID == container) gone->Add(GuidToText(record.globalID));
+  }
+  ASSERT_EQ(IAssociationDeleterByGlobalIDPtr(network)->DeleteAssociationsByGlobalID(gone), S_OK);
+  EXPECT_EQ(CountRows(associations), 1);
+
   EXPECT_EQ(DeleteAssociatedChildFeatures({}, network, cascading), S_FALSE);
-  EXPECT_EQ(DeleteAssociatedChildFeatures(records, network, groupZero), S_FALSE)
+  EXPECT_EQ(DeleteAssociatedChildFeatures(records, network, feature), S_FALSE)
       << "group 0 deletes nothing";
   EXPECT_EQ(DeleteAssociatedChildFeatures(records, nullptr, cascading), E_INVALIDARG);
 }

@@ -2,6 +2,8 @@
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/catalog/catalog_item.h"
@@ -10,7 +12,10 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/values/clone.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/networks/associations/association_table.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 
@@ -166,6 +171,55 @@ HRESULT NetworkDataset<kIsUtility>::GetSourceTable(int32_t networkSourceId, ITab
   if (name.empty())
     return FdaCoreUtil::ChainError(kErrorNetworkSourceNotFound, INetworkSourceLookup::kId);
   return OpenTable(workspace_, name, table);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::DeleteAssociationsByGlobalID(IStringArray* globalIds) {
+  if (!globalIds) return E_POINTER;
+  std::vector<GUID> ids;
+  const int32_t count = CountOf(globalIds);
+  for (int32_t index = 0; index < count; ++index) {
+    BString text;
+    RETURN_IF_FAILED(globalIds->get_Element(index, &text));
+    const auto id = ParseGuid(text);
+    if (!id) return E_INVALIDARG;
+    ids.push_back(*id);
+  }
+  ITablePtr table;
+  RETURN_IF_FAILED(get_AssociationsTable(&table));
+  const String field = TextOf(IClassExPtr(table), &IClassEx::get_GlobalIDFieldName);
+  constexpr size_t kBatch = UtilityNetworkAssociationsUtil::kMaxGuidsPerQuery;
+  for (size_t first = 0; first < ids.size(); first += kBatch) {
+    const std::vector<GUID> batch(ids.begin() + first,
+                                  ids.begin() + std::min(ids.size(), first + kBatch));
+    BString clause;
+    RETURN_IF_FAILED(UtilityNetworkAssociationsUtil::GetInClause(field, batch, &clause));
+    RETURN_IF_FAILED(table->DeleteSearchedRows(MakeQueryFilter(clause)));
+  }
+  return S_OK;
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::DeleteAssociationsByObjectID(ILongArray* objectIds) {
+  if (!objectIds) return E_POINTER;
+  std::vector<int32_t> ids;
+  const int32_t count = CountOf(objectIds);
+  for (int32_t index = 0; index < count; ++index) {
+    int32_t id = -1;
+    RETURN_IF_FAILED(objectIds->get_Element(index, &id));
+    ids.push_back(id);
+  }
+  ITablePtr table;
+  RETURN_IF_FAILED(get_AssociationsTable(&table));
+  const String field = TextOf(table, &ITable::get_OIDFieldName);
+  for (size_t first = 0; first < ids.size(); first += 1000) {
+    const std::span<const int32_t> batch(ids.data() + first,
+                                         std::min<size_t>(1000, ids.size() - first));
+    BString clause;
+    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithObjectIDs(field, batch, &clause));
+    RETURN_IF_FAILED(table->DeleteSearchedRows(MakeQueryFilter(clause)));
+  }
+  return S_OK;
 }
 
 template class NetworkDataset<true>;

@@ -34,7 +34,8 @@ String SystemTableName(const NetworkKind& kind, int32_t datasetId, TextView word
 template <bool kIsUtility>
 class NetworkDataset final
     : public Implements<IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement,
-                        INetworkSourceLookup,
+                        INetworkSourceLookup, IAssociationDeleterByGlobalID,
+                        IAssociationDeleterByObjectID,
                         std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>> {
  public:
   static constexpr const NetworkKind& kKind = kIsUtility ? kUtilityNetworkKind : kTraceNetworkKind;
@@ -88,6 +89,11 @@ class NetworkDataset final
   /// kErrorNetworkSourceNotFound for a class that is no source of the network.
   HRESULT GetSourceByName(TextView className, INetworkSource** source) override;
   HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) override;
+
+  // IAssociationDeleterByGlobalID and IAssociationDeleterByObjectID: the association rows, by
+  // their own global IDs (each must be one) or object IDs, a thousand at a time.
+  HRESULT DeleteAssociationsByGlobalID(IStringArray* globalIds) override;
+  HRESULT DeleteAssociationsByObjectID(ILongArray* objectIds) override;
   /// Stores the changed element in the network's catalog item, and keeps it.
   HRESULT UpdateDataElement(IDataElement* element) override;
 

@@ -574,6 +574,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT ParseUpdateErrorsMap(IArray* request, UpdateErrorsParams& params);
   /// The first selection of the array on the dataset's table; null, with S_OK, for none.
   HRESULT GetSelectionSet(IArray* selections, IDataset* dataset, ISelectionSet** selection);
+  /// One run of the validation service, step by step.
+  class ValidationServiceRun;
 
  protected:
   FdbWorkspace();

@@ -1022,6 +1022,10 @@ class FdbClass : public FdbClassInterfaces {
                                           VARIANT_BOOL* skipped);
 
  private:
+  /// The steps of a batch of rules over the class's rows, and of one rule on one row of it.
+  class BatchEvaluation;
+  class BatchRuleOnRow;
+
   /// Whether an interface that the class implements applies to this object.
   bool Offers(const GUID& iid) const;
 

@@ -385,12 +385,13 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT DeleteRelationships(ISet* rows, VARIANT_BOOL destinationFlag);
 
   // ---- The interfaces ---------------------------------------------------------------------------
+  // Each names the files, beside this one, that define its operations.
 
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
   uint32_t InternalAddRef() override;
   uint32_t InternalRelease() override;
 
-  // IClass
+  // IClass: opening/field_cache.cpp, schema/class_extensions.cpp
   HRESULT FindField(TextView name, int32_t* index) override;
   HRESULT get_Fields(IFields** fields) override;
   HRESULT get_HasOID(VARIANT_BOOL* hasOid) override;
@@ -400,7 +401,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_Extension(IUnknown** extension) override;
   HRESULT get_ExtensionProperties(IPropertySet** properties) override;
 
-  // ITable
+  // ITable: editing/row_fetching.cpp, editing/searched_updates.cpp, editing/cursors.cpp
   HRESULT CreateRow(IRow** row) override;
   HRESULT GetRow(int64_t oid, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override;
@@ -412,13 +413,14 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
                  IWorkspace* container, ISelectionSet** selection) override;
 
-  // IObjectClass
+  // IObjectClass: fdb_class.cpp, schema/relationship_lists.cpp, schema/aliases.cpp
   HRESULT get_ObjectClassID(int32_t* id) override;
   HRESULT get_RelationshipClasses(qeltRelRole role,
                                   IEnumRelationshipClass** relationshipClasses) override;
   HRESULT get_AliasName(BSTR* alias) override;
 
-  // IFeatureClass
+  // IFeatureClass: schema/spatial_properties.cpp, opening/field_cache.cpp, fdb_class.cpp,
+  // editing/row_fetching.cpp, editing/cursors.cpp
   HRESULT get_ShapeType(qeltGeometryType* type) override;
   HRESULT get_FeatureType(qeltFeatureType* type) override;
   HRESULT get_ShapeFieldName(BSTR* name) override;
@@ -436,12 +438,12 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT Update(IQueryFilter* filter, VARIANT_BOOL recycling, IFeatureCursor** cursor) override;
   HRESULT Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) override;
 
-  // INetworkClass
+  // INetworkClass: schema/membership.cpp
   HRESULT get_GeometricNetwork(IGeometricNetwork** network) override;
   HRESULT get_FieldToWeightMapping(int32_t fieldIndex, int32_t* weightId) override;
   HRESULT get_NetworkAncillaryRole(qeltNetworkClassAncillaryRole* role) override;
 
-  // IDataset
+  // IDataset: fdb_class.cpp, schema/deletion.cpp, schema/renaming.cpp
   HRESULT get_Name(BSTR* name) override;
   HRESULT get_Type(qeltDatasetType* type) override;
   HRESULT get_Subsets(IEnumDataset** datasets) override;
@@ -449,7 +451,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT Delete() override;
   HRESULT Rename(TextView name) override;
 
-  // IDatasetImpl
+  // IDatasetImpl: schema/deletion.cpp, fdb_class.cpp, editing/edit_state.cpp,
+  // schema/registration.cpp, opening/field_cache.cpp
   HRESULT DeleteMetadata() override;
   HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override;
   HRESULT DatabaseStateChanged() override;
@@ -461,14 +464,17 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT put_CatalogDefinition(IDataElement* definition) override;
   HRESULT get_HasOID64(VARIANT_BOOL* hasOid64) override;
 
-  // IClassImpl
+  // IClassImpl: opening/field_cache.cpp, opening/field_lookup.cpp
   HRESULT get_OIDFieldIndex(int32_t* index) override;
   HRESULT get_GlobalIDFieldIndex(int32_t* index) override;
   HRESULT put_OIDFieldName(TextView name) override;
   HRESULT FindFieldIgnoringQualification(TextView name, int32_t* index) override;
   HRESULT FindFieldEx(TextView name, int32_t* index) override;
 
-  // ITableImpl
+  // ITableImpl: editing/row_fetching.cpp, editing/batch_writes.cpp, editing/searched_updates.cpp,
+  // editing/cursors.cpp, editing/row_writes.cpp, editing/pending_changes.cpp,
+  // schema/editor_tracking.cpp, editing/cursor_registry.cpp, opening/capabilities.cpp,
+  // schema/membership.cpp
   HRESULT CreateRowBasic(IRow** row) override;
   HRESULT GetRowBasic(int64_t oid, IRow** row) override;
   HRESULT WriteRowBasic(IRow* row) override;
@@ -497,7 +503,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_SecondaryControllerDatasetType(qeltDatasetType* type) override;
   HRESULT put_SecondaryControllerDatasetType(qeltDatasetType type) override;
 
-  // ITableWrite
+  // ITableWrite: editing/row_writes.cpp, editing/cursors.cpp, editing/set_operations.cpp
   HRESULT WriteRow(IRow* row) override;
   HRESULT WriteRows(ISet* rows) override;
   HRESULT RemoveRow(IRow* row) override;
@@ -506,13 +512,13 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT InsertRows(VARIANT_BOOL useBuffering, ICursor** cursor) override;
   HRESULT DeleteRows(ISet* rows) override;
 
-  // ITableWrite2
+  // ITableWrite2: editing/set_operations.cpp
   HRESULT RemoveDeletedRows(ISet* rows) override;
   HRESULT WriteMovedRows(ISet* features, ILine* moveVector) override;
   HRESULT WriteRotatedRows(ISet* features, IPoint* origin, double angle) override;
   HRESULT WriteChangedRows(ISet* rows) override;
 
-  // ITableWriteImpl
+  // ITableWriteImpl: editing/row_writes.cpp, editing/cursors.cpp, editing/searched_updates.cpp
   HRESULT CheckEditState() override;
   HRESULT WriteRowEx(IRow* row) override;
   HRESULT WriteRowsEx(ISet* rows) override;
@@ -522,14 +528,14 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT InsertRowsEx(VARIANT_BOOL useBuffering, ICursor** cursor) override;
   HRESULT LogOriginalUpdatedRows() override;
 
-  // ITableRowNotifImpl
+  // ITableRowNotifImpl: editing/notifications.cpp
   HRESULT SendCreateNotifications(IRow* row) override;
   HRESULT SendChangeNotifications(IRow* row) override;
   HRESULT SendDeleteNotifications(IRow* row) override;
   HRESULT AddToChangeSet(IRow* row) override;
   HRESULT RemoveFromChangeSet(IRow* row) override;
 
-  // IClassObjectPoolImpl
+  // IClassObjectPoolImpl: editing/object_pool.cpp
   HRESULT CreateObjectSetInObjectPool(IObjectCache** set) override;
   HRESULT MergeObjectSetIntoObjectPool(IObjectCache* set) override;
   HRESULT AddToObjectPool(IRow* row) override;
@@ -537,10 +543,10 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT FindInObjectPool(int64_t oid, IRow** row) override;
   HRESULT FindInObjectPoolIgnoringObjectSet(IObjectCache* skip, int64_t oid, IRow** row) override;
 
-  // IDatasetEdit
+  // IDatasetEdit: editing/edit_state.cpp
   HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
 
-  // IDatasetEditImpl
+  // IDatasetEditImpl: editing/edit_state.cpp
   HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
   HRESULT StopEditing(VARIANT_BOOL saveEdits) override;
   HRESULT FlushEdits() override;
@@ -555,13 +561,13 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT DisableUndoRedo() override;
   HRESULT EnableUndoRedo() override;
 
-  // ITableUpdate
+  // ITableUpdate: editing/update_mode.cpp
   HRESULT StartUpdating() override;
   HRESULT IsBeingUpdated(VARIANT_BOOL* updating) override;
   HRESULT FlushUpdates() override;
   HRESULT StopUpdating() override;
 
-  // IInternalCursorEventsManager
+  // IInternalCursorEventsManager: editing/cursor_events.cpp
   HRESULT FireOnCursorStart() override;
   HRESULT FireOnCursorEnd() override;
   HRESULT FireOnCursorFlush() override;
@@ -572,7 +578,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT FireOnPreCursorDelete(IEnvelope* envelope, int64_t oid) override;
   HRESULT FireOnPreCursorUpdate(IRowBuffer* buffer, int64_t oid) override;
 
-  // ISubtypes
+  // ISubtypes: rules/subtypes.cpp, rules/default_values.cpp, rules/field_domains.cpp,
+  // rules/subtype_edits.cpp
   HRESULT get_HasSubtype(VARIANT_BOOL* hasSubtype) override;
   HRESULT get_DefaultSubtypeCode(int32_t* code) override;
   HRESULT put_DefaultSubtypeCode(int32_t code) override;
@@ -588,7 +595,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT AddSubtype(int32_t code, TextView name) override;
   HRESULT DeleteSubtype(int32_t code) override;
 
-  // IFeatureClassImpl
+  // IFeatureClassImpl: opening/field_cache.cpp, schema/spatial_properties.cpp,
+  // schema/spatial_reference_edits.cpp, schema/projection_hints.cpp, editing/row_fetching.cpp
   HRESULT get_ShapeFieldIndex(int32_t* index) override;
   HRESULT get_AreaFieldIndex(int32_t* index) override;
   HRESULT get_LengthFieldIndex(int32_t* index) override;
@@ -602,7 +610,8 @@ class FdbClass : public FdbClassInterfaces {
                                 int32_t* hint) override;
   HRESULT GetFeature(const GUID& globalId, IFeature** feature) override;
 
-  // IFeatureClassImpl3
+  // IFeatureClassImpl3: schema/spatial_reference_edits.cpp, schema/spatial_properties.cpp,
+  // schema/projection_hints.cpp, schema/class_extensions.cpp, opening/class_metadata.cpp
   HRESULT AlterSpatialReferenceEx(ISpatialReference* spatialReference) override;
   HRESULT AlterExtent(IEnvelope* extent) override;
   HRESULT UpdateProjectionHintInfo(ISpatialReference* source, ISpatialReference* target) override;
@@ -612,22 +621,22 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_IsValidateErrorClass(VARIANT_BOOL* isErrorClass) override;
   HRESULT put_IsValidateErrorClass(VARIANT_BOOL isErrorClass) override;
 
-  // IClassEx
+  // IClassEx: opening/field_cache.cpp
   HRESULT get_HasGlobalID(VARIANT_BOOL* hasGlobalId) override;
   HRESULT get_GlobalIDFieldName(BSTR* name) override;
 
-  // ITableCapabilities
+  // ITableCapabilities: opening/capabilities.cpp
   HRESULT get_CanSelect(VARIANT_BOOL* canSelect) override;
 
-  // ITableUtil
+  // ITableUtil: editing/row_fetching.cpp
   HRESULT GetRow(int64_t oid, ISpatialReference* spatialReference, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ISpatialReference* spatialReference,
                   ICursor** cursor) override;
 
-  // ITableWriteExImpl
+  // ITableWriteExImpl: editing/set_operations.cpp
   HRESULT WriteTransformedRows(ISet* features, ITransformation* transformation) override;
 
-  // ITableNotifImpl
+  // ITableNotifImpl: editing/notifications.cpp
   HRESULT SendCreateNotifications(IObject* object) override;
   HRESULT SendChangeNotifications(IObject* object) override;
   HRESULT SendMoveNotifications(IObject* object, ILine* moveVector) override;
@@ -636,24 +645,24 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT SendSetMoveNotifications(ISet* objects, ILine* moveVector) override;
   HRESULT SendSetRotateNotifications(ISet* objects, IPoint* origin, double angle) override;
 
-  // IDatasetEditInfo
+  // IDatasetEditInfo: editing/edit_state.cpp
   HRESULT get_CanUndo(VARIANT_BOOL* canUndo) override;
   HRESULT get_CanRedo(VARIANT_BOOL* canRedo) override;
 
-  // IDatasetEditEx
+  // IDatasetEditEx: editing/edit_state.cpp
   HRESULT IsBeingEdited(VARIANT_BOOL* editing, HRESULT* reasonNotEditable) override;
 
-  // IDatasetEditExImpl
+  // IDatasetEditExImpl: editing/edit_state.cpp
   HRESULT put_ReasonNotEditable(HRESULT reason) override;
 
-  // ILastUndoRedoInfo
+  // ILastUndoRedoInfo: editing/edit_state.cpp
   HRESULT GetUndoRedoInfoActive(VARIANT_BOOL* active) override;
   HRESULT GetDeleteCount(int64_t* count) override;
   HRESULT GetDeleteOIDS(int64_t count, int64_t* oids) override;
   HRESULT GetUpdateCount(int64_t* count) override;
   HRESULT GetUpdateOIDS(int64_t count, int64_t* oids) override;
 
-  // IEditSessionChanges
+  // IEditSessionChanges: editing/session_changes.cpp
   HRESULT GetChangedRowsFIDs(qeltEditDataChangesType type, VARIANT_BOOL inserts,
                              VARIANT_BOOL updates, VARIANT_BOOL deletes,
                              IPropertySet** idSets) override;
@@ -662,12 +671,12 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT SearchBaseTableUnPooled(IQueryFilter* filter, VARIANT_BOOL recycling,
                                   ICursor** cursor) override;
 
-  // IEditorTrackingImpl
+  // IEditorTrackingImpl: schema/editor_tracking.cpp
   HRESULT get_IsEditorTrackingEnabled(VARIANT_BOOL* enabled) override;
   HRESULT CacheEditorTrackingInfo() override;
   HRESULT SetCachedEditorTrackingValues(IRow* row, VARIANT_BOOL isNew) override;
 
-  // ICachedClassImpl
+  // ICachedClassImpl: editing/cursors.cpp, editing/spatial_cache.cpp
   HRESULT SearchDatabase(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT get_CacheIsFull(VARIANT_BOOL* full) override;
   HRESULT AddNewRowsToCache(const VARIANT& oids) override;
@@ -675,42 +684,42 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT UpdateFeature(IFeature* feature) override;
   HRESULT DeleteFeature(IFeature* feature) override;
 
-  // ISpatialCacheManagerImpl
+  // ISpatialCacheManagerImpl: editing/spatial_cache.cpp
   HRESULT FillCache(IEnvelope* extent, ITrackCancel* trackCancel) override;
   HRESULT EmptyCache() override;
   HRESULT SuspendCache() override;
   HRESULT ResumeCache() override;
 
-  // IObjectClassInfo
+  // IObjectClassInfo: opening/capabilities.cpp
   HRESULT CanBypassStoreMethod(VARIANT_BOOL* canBypass) override;
 
-  // IObjectClassInfo2
+  // IObjectClassInfo2: opening/capabilities.cpp
   HRESULT CanBypassEditSession(VARIANT_BOOL* canBypass) override;
 
-  // IObjectClassInfoImpl
+  // IObjectClassInfoImpl: opening/capabilities.cpp
   HRESULT SetBypassStoreMethod(VARIANT_BOOL canBypass) override;
 
-  // IObjectClassImpl
+  // IObjectClassImpl: schema/relationship_lists.cpp
   HRESULT AddRelationshipClass(qeltRelRole role, IRelationshipClass* relationshipClass) override;
   HRESULT get_RelationshipClassCount(qeltRelRole role, int32_t* count) override;
   HRESULT get_RelationshipClass(qeltRelRole role, int32_t index,
                                 IRelationshipClass** relationshipClass) override;
 
-  // IObjectClassRecordInfo
+  // IObjectClassRecordInfo: opening/class_record.cpp
   HRESULT get_ObjectClassRecord(IObjectClassRecord** record) override;
 
-  // IModelInfo
+  // IModelInfo: schema/aliases.cpp
   HRESULT get_ModelName(BSTR* name) override;
   HRESULT put_ModelName(TextView name) override;
 
-  // IGeoDataset
+  // IGeoDataset: schema/spatial_properties.cpp
   HRESULT get_SpatialReference(ISpatialReference** spatialReference) override;
   HRESULT get_Extent(IEnvelope** extent) override;
 
-  // IGeoDatasetSchemaEdit
+  // IGeoDatasetSchemaEdit: schema/spatial_reference_edits.cpp
   HRESULT AlterSpatialReference(ISpatialReference* spatialReference) override;
 
-  // IGeoDatasetSchemaEdit2
+  // IGeoDatasetSchemaEdit2: schema/spatial_properties.cpp, schema/spatial_reference_edits.cpp
   HRESULT get_CanAlterGeodataXform(VARIANT_BOOL* canAlter) override;
   HRESULT AlterGeodataXform(IUnknown* transform) override;
   HRESULT AlterResolution(double xyResolution, double zResolution, double mResolution) override;
@@ -718,18 +727,18 @@ class FdbClass : public FdbClassInterfaces {
                                int32_t* actualCount, IDoubleArray** xyResolutions,
                                IDoubleArray** zResolutions, IDoubleArray** mResolutions) override;
 
-  // IFeatureClassUtil
+  // IFeatureClassUtil: editing/row_fetching.cpp
   HRESULT GetFeature(int64_t oid, ISpatialReference* spatialReference, IFeature** feature) override;
   HRESULT GetFeatures(const VARIANT& oids, VARIANT_BOOL recycling,
                       ISpatialReference* spatialReference, IFeatureCursor** cursor) override;
 
-  // IFeatureClassWrite
+  // IFeatureClassWrite: editing/row_writes.cpp
   HRESULT WriteFeature(IFeature* feature) override;
   HRESULT WriteFeatures(ISet* features) override;
   HRESULT RemoveFeature(IFeature* feature) override;
   HRESULT RemoveFeatures(ISet* features) override;
 
-  // IFeatureClassImpl2
+  // IFeatureClassImpl2: opening/capabilities.cpp
   HRESULT get_RequiresHighIsolationEditSession(VARIANT_BOOL* required) override;
   HRESULT put_RequiresHighIsolationEditSession(VARIANT_BOOL required) override;
   HRESULT get_ExternClientSelectable(VARIANT_BOOL* selectable) override;
@@ -737,20 +746,20 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_EditingSupervisedByDatasetComponent(VARIANT_BOOL* supervised) override;
   HRESULT put_EditingSupervisedByDatasetComponent(VARIANT_BOOL supervised) override;
 
-  // IFeatureClassDrawImpl
+  // IFeatureClassDrawImpl: schema/spatial_properties.cpp
   HRESULT get_InvalidArea(IInvalidArea** area) override;
   HRESULT putref_InvalidArea(IInvalidArea* area) override;
 
-  // IFeatureClassManage
+  // IFeatureClassManage: schema/spatial_properties.cpp
   HRESULT UpdateExtent() override;
 
-  // IFeatureClassSpatialIndex
+  // IFeatureClassSpatialIndex: schema/fields_and_indexes.cpp
   HRESULT RecreateSpatialIndex(TextView name, double gridSize1, double gridSize2,
                                double gridSize3) override;
   HRESULT DeleteSpatialIndex() override;
   HRESULT FindSpatialIndex(IIndex** index) override;
 
-  // INetworkClassImpl
+  // INetworkClassImpl: schema/membership.cpp
   HRESULT AddFieldToWeightMapping(int32_t weightId, TextView fieldName) override;
   HRESULT putref_GeometricNetwork(IGeometricNetwork* network) override;
   HRESULT put_NetworkAncillaryRole(qeltNetworkClassAncillaryRole role) override;
@@ -762,7 +771,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT AddToRebuildFeatureSet(int64_t oid) override;
   HRESULT get_RebuildFeatureSet(IFIDSet** ids) override;
 
-  // ITopologyClass
+  // ITopologyClass: schema/membership.cpp
   HRESULT get_Topology(ITopology** topology) override;
   HRESULT get_IsInTopology(VARIANT_BOOL* inTopology) override;
   HRESULT get_Weight(double* weight) override;
@@ -770,7 +779,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_ZRank(int32_t* rank) override;
   HRESULT get_EventNotificationOnValidate(VARIANT_BOOL* notifies) override;
 
-  // ITopologyClassImpl
+  // ITopologyClassImpl: schema/membership.cpp
   HRESULT putref_Topology(ITopology* topology) override;
   HRESULT get_TopologyID(int32_t* id) override;
   HRESULT put_TopologyID(int32_t id) override;
@@ -785,7 +794,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT get_IsTopologyErrorClass(VARIANT_BOOL* isErrorClass) override;
   HRESULT put_IsTopologyErrorClass(VARIANT_BOOL isErrorClass) override;
 
-  // IClassSchemaEdit
+  // IClassSchemaEdit: schema/registration.cpp, schema/class_extensions.cpp, schema/aliases.cpp,
+  // rules/default_values.cpp, rules/field_domains.cpp
   HRESULT RegisterAsObjectClass(TextView oidFieldName, TextView configKeyword,
                                 int32_t* classId) override;
   HRESULT AlterInstanceCLSID(IUID* classId) override;
@@ -797,22 +807,22 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT AlterDefaultValue(TextView fieldName, const VARIANT& value) override;
   HRESULT AlterDomain(TextView fieldName, IDomain* domain) override;
 
-  // IClassSchemaEdit2
+  // IClassSchemaEdit2: schema/class_extensions.cpp
   HRESULT AlterClassExtensionProperties(IPropertySet* properties) override;
 
-  // IClassSchemaEdit4
+  // IClassSchemaEdit4: schema/editor_tracking.cpp
   HRESULT put_CreatorFieldName(TextView fieldName) override;
   HRESULT put_CreatedAtFieldName(TextView fieldName) override;
   HRESULT put_EditorFieldName(TextView fieldName) override;
   HRESULT put_EditedAtFieldName(TextView fieldName) override;
   HRESULT put_IsTimeInUTC(VARIANT_BOOL inUtc) override;
 
-  // IClassSchemaEdit5
+  // IClassSchemaEdit5: schema/registration.cpp
   HRESULT RegisterWithVornast(TextView oidFieldName, TextView shapeFieldName,
                               qeltGeometryType shapeType, ISpatialReference* spatialReference,
                               IEnvelope* extent, TextView configKeyword, int32_t* classId) override;
 
-  // IClassSchemaEditImpl
+  // IClassSchemaEditImpl: schema/editor_tracking.cpp, schema/field_alteration.cpp
   HRESULT SetEditorTrackingProperty(qeltEditorTrackingProperty property, const VARIANT& value,
                                     VARIANT_BOOL persistWhenChanged,
                                     VARIANT_BOOL alwaysPersist) override;
@@ -820,58 +830,58 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT AlterFieldRequired(TextView fieldName, VARIANT_BOOL required) override;
   HRESULT MigrateDateFieldToHighPrecision(TextView fieldName) override;
 
-  // IOIDColumnRegistration
+  // IOIDColumnRegistration: fdb_class.cpp
   HRESULT RegisterOIDColumn(TextView columnName, TextView configKeyword) override;
   HRESULT UnregisterOIDColumn(TextView columnName) override;
 
-  // IActivationExtensions
+  // IActivationExtensions: schema/class_extensions.cpp
   HRESULT AddActivationExtension(const GUID& classId) override;
   HRESULT RemoveActivationExtension(const GUID& classId) override;
   HRESULT HasActivationExtension(const GUID& classId, VARIANT_BOOL* has) override;
   HRESULT GetActivationExtensions(IStringArray** classIds) override;
 
-  // IDatasetDataElementCpp
+  // IDatasetDataElementCpp: schema/registration.cpp
   ComPtr<IDataElement> GetDefinitionForRead() override;
   HRESULT MutateCatalogDefinition(const std::function<HRESULT(IDataElement*)>& mutate) override;
 
-  // ISchemaLock
+  // ISchemaLock: schema/schema_locks.cpp
   HRESULT ChangeSchemaLock(qeltSchemaLock lock) override;
   HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) override;
 
-  // ISchemaLockImpl
+  // ISchemaLockImpl: schema/schema_locks.cpp
   HRESULT AcquireDBSchemaLock(qeltSchemaLock lock) override;
   HRESULT FreeDBSchemaLock() override;
   HRESULT ChangeDBSchemaLock(qeltSchemaLock lock) override;
   HRESULT GetCurrentDBSchemaLocks(IEnumSchemaLockInfo** locks) override;
 
-  // IMetadata
+  // IMetadata: schema/user_metadata.cpp
   HRESULT get_Metadata(IPropertySet** metadata) override;
   HRESULT put_Metadata(IPropertySet* metadata) override;
   HRESULT Synchronize(qeltMetadataSyncAction action, int32_t interval) override;
 
-  // IMetadataEdit
+  // IMetadataEdit: schema/user_metadata.cpp
   HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override;
 
-  // INativeTypeInfo
+  // INativeTypeInfo: schema/user_metadata.cpp
   HRESULT get_NativeType(INativeType** type) override;
 
-  // ITableAttachments
+  // ITableAttachments: schema/attachments.cpp
   HRESULT get_HasAttachments(VARIANT_BOOL* hasAttachments) override;
   HRESULT get_AttachmentManager(IAttachmentManager** manager) override;
   HRESULT AddAttachments() override;
   HRESULT DeleteAttachments() override;
 
-  // ITableAttachmentsImpl
+  // ITableAttachmentsImpl: schema/attachments.cpp
   HRESULT UpgradeAttachments() override;
 
-  // ITableAttachmentCpp
+  // ITableAttachmentCpp: schema/attachments.cpp
   HRESULT DowngradeAttachments() override;
 
-  // IAttachmentsTableImpl
+  // IAttachmentsTableImpl: schema/attachments.cpp
   HRESULT UpgradeAttachmentsTableDefinition() override;
   HRESULT DowngradeAttachmentsTableDefinition() override;
 
-  // IValidation
+  // IValidation: rules/validation.cpp
   HRESULT get_Rules(IEnumRule** rules) override;
   HRESULT get_RulesByField(TextView fieldName, IEnumRule** rules) override;
   HRESULT get_RulesBySubtypeCode(int32_t code, IEnumRule** rules) override;
@@ -883,10 +893,10 @@ class FdbClass : public FdbClassInterfaces {
                             ISelectionSet** invalid) override;
   HRESULT ValidateSet(ISet* rows, ISet** invalid) override;
 
-  // IValidation2
+  // IValidation2: rules/validation.cpp
   HRESULT AlterRule(IRule* rule) override;
 
-  // IValidationImpl
+  // IValidationImpl: rules/validation.cpp
   HRESULT Init(IWorkspace* workspace, ITable* table, int32_t classId) override;
   HRESULT AddPhantomAttributeRule(IAttributeRule* rule) override;
   HRESULT DeletePhantomAttributeRule(TextView fieldName) override;
@@ -901,7 +911,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT ValidateRow(IRow* row, BSTR* message, VARIANT_BOOL* valid) override;
   HRESULT ValidateField(IRow* row, TextView fieldName, BSTR* message, VARIANT_BOOL* valid) override;
 
-  // ISubtypesImpl
+  // ISubtypesImpl: rules/field_domains.cpp, rules/subtypes.cpp, rules/subtype_edits.cpp
   HRESULT SetDomain(int32_t code, TextView fieldName, IDomain* domain) override;
   HRESULT get_SubtypeCount(int32_t* count) override;
   HRESULT GetSubtypeInfo(int32_t* highestCode, VARIANT_BOOL* hasZero) override;
@@ -913,7 +923,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT SetSubtypes(IArray* descriptions) override;
   HRESULT IsValidSubtype(int32_t code, VARIANT_BOOL* valid) override;
 
-  // IAttributeRules
+  // IAttributeRules: rules/attribute_rule_set.cpp, rules/attribute_rule_edits.cpp,
+  // rules/rule_evaluation.cpp
   HRESULT get_AttributeRuleCount(int32_t* count) override;
   HRESULT get_AttributeRuleCountByType(qeltAttributeRuleType type, VARIANT_BOOL batch,
                                        int32_t* count) override;
@@ -939,7 +950,7 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT EvaluateAttributeRulesByType(IRow* row, qeltAttributeRuleTriggeringEvent event,
                                        qeltAttributeRuleType type) override;
 
-  // IAttributeRulesImpl
+  // IAttributeRulesImpl: rules/attribute_rule_edits.cpp, rules/rule_evaluation.cpp
   HRESULT AddAttributeRuleEx(IGPAttributeRule* rule, VARIANT_BOOL takeSchemaLock,
                              int32_t* id) override;
   HRESULT EvaluateAttributeRulesEx(IRow* row, qeltAttributeRuleTriggeringEvent event,
@@ -948,7 +959,7 @@ class FdbClass : public FdbClassInterfaces {
                                          qeltAttributeRuleType type,
                                          VARIANT_BOOL skipExcluded) override;
 
-  // IAttributeRulesCpp
+  // IAttributeRulesCpp: rules/batch_evaluation.cpp
   HRESULT EvaluateBatchAttributeRulesInClass(qeltAttributeRuleType type, IEnvelope* extent,
                                              ISelectionSet* selection, VARIANT_BOOL changesOnly,
                                              const KnownErrorCounts& knownErrors,
@@ -956,12 +967,12 @@ class FdbClass : public FdbClassInterfaces {
                                              std::set<GUID>& visitedRows,
                                              int32_t* errorCount) override;
 
-  // IContingentValues
+  // IContingentValues: rules/field_groups.cpp, rules/contingent_values.cpp
   HRESULT FindFieldGroup(TextView name, IFieldGroup** group) override;
   HRESULT get_FieldGroups(IEnumFieldGroup** groups) override;
   HRESULT get_ContingentValues(IEnumContingentValue** values) override;
 
-  // IContingentValuesEdit
+  // IContingentValuesEdit: rules/field_groups.cpp, rules/contingent_values.cpp
   HRESULT AddFieldGroup(IFieldGroup* group) override;
   HRESULT AddFieldToFieldGroup(TextView groupName, TextView fieldName, int32_t position) override;
   HRESULT RemoveFieldFromFieldGroup(TextView groupName, TextView fieldName) override;
@@ -969,7 +980,8 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT AlterContingentValues(ISet* values, ILongArray* deletedIds) override;
   HRESULT FieldGroupAltered(TextView oldName, IFieldGroup* group) override;
 
-  // IContingentValuesImpl
+  // IContingentValuesImpl: rules/contingent_values.cpp, rules/contingent_value_export.cpp,
+  // rules/contingent_value_import.cpp
   HRESULT ReadFromCollection(int32_t format, void* collection) override;
   HRESULT WriteToCollection(int32_t format, void* collection) override;
   HRESULT GetContingentValueSet(IContingentValueSet** values) override;
@@ -991,11 +1003,11 @@ class FdbClass : public FdbClassInterfaces {
                                                    IContingentValueSet** values,
                                                    IStringArray** messages) override;
 
-  // IDAGChild
+  // IDAGChild: fdb_class.cpp
   HRESULT putref_Parent(IUnknown* parent) override;
   HRESULT get_Parent(IUnknown** parent) override;
 
-  // ISupportErrorInfo
+  // ISupportErrorInfo: fdb_class.cpp
   HRESULT InterfaceSupportsErrorInfo(const GUID& iid) override;
 
  protected:

@@ -2,6 +2,7 @@
 
 #include "morvath/components/replicas/stored_replica.h"
 #include "morvath/model/replicas/replica_dataset.h"
+#include "morvath/model/replicas/sync_data_options.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/weak_ptr.h"
 #include "morvath/replication/records/connection_info.h"
@@ -9,8 +10,8 @@
 namespace morvath {
 namespace {
 
-class Replica final
-    : public Implements<IReplica2, IReplicaEdit, IReplicaImpl, IReplicaGuid, IReplicaArchiving> {
+class Replica final : public Implements<IReplica2, IReplicaEdit, IReplicaImpl, IReplicaGuid,
+                                        IReplicaArchiving, ISyncDataOptionsImpl> {
  public:
   // ---- IReplica
 
@@ -151,6 +152,37 @@ class Replica final
     return Keep(matchesNamesBothWays_, !!value);
   }
   HRESULT put_SyncVersionKind(int32_t kind) override { return Keep(state_.syncVersionKind, kind); }
+  HRESULT get_FirstDescriptionObject(IUnknown** object) override {
+    return Answer(object, firstDescriptionObject_);
+  }
+  HRESULT putref_FirstDescriptionObject(IUnknown* object) override {
+    return Keep(firstDescriptionObject_, object);
+  }
+  HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) override {
+    return Answer(direction, attachmentsSyncDirection_);
+  }
+  HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) override {
+    return Keep(attachmentsSyncDirection_, direction);
+  }
+  HRESULT get_TargetServerSetting(int32_t* setting) override {
+    return Answer(setting, targetServerSetting_);
+  }
+  HRESULT put_TargetServerSetting(int32_t setting) override {
+    return Keep(targetServerSetting_, setting);
+  }
+  HRESULT get_SecondDescriptionObject(IUnknown** object) override {
+    return Answer(object, secondDescriptionObject_);
+  }
+  HRESULT putref_SecondDescriptionObject(IUnknown* object) override {
+    return Keep(secondDescriptionObject_, object);
+  }
+
+  // ---- ISyncDataOptionsImpl
+
+  HRESULT put_SyncDataOptions(int64_t options) override { return Keep(syncDataOptions_, options); }
+  HRESULT get_SyncDataOptions(int64_t* options) override {
+    return Answer(options, syncDataOptions_);
+  }
 
   // ---- IReplicaGuid
 
@@ -176,6 +208,11 @@ class Replica final
   IEnumReplicaDatasetPtr filteredDatasets_;
   IEnumReplicaDatasetPtr filteredTables_;
   bool matchesNamesBothWays_ = false;
+  IUnknownPtr firstDescriptionObject_;
+  IUnknownPtr secondDescriptionObject_;
+  qeltAttachmentsSyncDirection attachmentsSyncDirection_ = qeltAttachmentsSyncDirectionUndefined;
+  int32_t targetServerSetting_ = -1;
+  int64_t syncDataOptions_ = 0;
 };
 
 const auto kRegistered = RegisterClass<Replica>(kReplicaClass);

@@ -1,6 +1,7 @@
 // Which datasets a replica holds, and which of their rows.
 
 #include "morvath/model/replicas/replica_description.h"
+#include "morvath/model/replicas/sync_data_options.h"
 
 #include "morvath/components/replicas/replica_datasets.h"
 #include "morvath/model/class_ids/names.h"
@@ -24,6 +25,9 @@ struct ReplicaDescriptionState {
   std::vector<String> relationshipDatabases;
   std::vector<String> relationshipOwners;
   IGPReplicaDatasetsPtr nameMappings;
+  qeltReplicaTargetType targetType = qeltReplicaTargetTypeUndefined;
+  qeltAttachmentsSyncDirection attachmentsSyncDirection = qeltAttachmentsSyncDirectionUndefined;
+  int64_t syncDataOptions = 0;
 
   static constexpr auto Members() {
     using S = ReplicaDescriptionState;
@@ -35,7 +39,10 @@ struct ReplicaDescriptionState {
                       Member{u"RelationshipTable", &S::relationshipTables},
                       Member{u"RelationshipDatabase", &S::relationshipDatabases},
                       Member{u"RelationshipOwner", &S::relationshipOwners},
-                      Member{u"NameMappings", &S::nameMappings}};
+                      Member{u"NameMappings", &S::nameMappings},
+                      Member{u"TargetType", &S::targetType},
+                      Member{u"AttachmentsSyncDirection", &S::attachmentsSyncDirection},
+                      Member{u"SyncDataOptions", &S::syncDataOptions}};
   }
 };
 
@@ -57,7 +64,8 @@ GUID NameClassOf(qeltDatasetType type) {
 
 class ReplicaDescription final
     : public ValueObject<ReplicaDescription, ReplicaDescriptionState, IReplicaDescription,
-                         IReplicaDescriptionImpl, IReplicaFilterDescriptionEdit> {
+                         IReplicaDescriptionImpl, IReplicaFilterDescriptionEdit,
+                         ISyncDataOptionsImpl> {
  public:
   static constexpr GUID kClassId = kReplicaDescriptionClass;
   static constexpr TextView kTypeName = u"ReplicaDescription";
@@ -279,6 +287,42 @@ class ReplicaDescription final
     return Change(index, [&](GPReplicaDatasetState& entry) { entry.excluded = excluded; });
   }
 
+  // ---- What a replica made from the description carries over
+
+  HRESULT get_FirstDescriptionObject(IUnknown** object) override {
+    return Answer(object, firstObject_);
+  }
+  HRESULT putref_FirstDescriptionObject(IUnknown* object) override {
+    return Keep(firstObject_, object);
+  }
+  HRESULT get_SecondDescriptionObject(IUnknown** object) override {
+    return Answer(object, secondObject_);
+  }
+  HRESULT putref_SecondDescriptionObject(IUnknown* object) override {
+    return Keep(secondObject_, object);
+  }
+  HRESULT get_TargetType(qeltReplicaTargetType* type) override {
+    return Answer(type, state_.targetType);
+  }
+  HRESULT put_TargetType(qeltReplicaTargetType type) override {
+    return Keep(state_.targetType, type);
+  }
+  HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) override {
+    return Answer(direction, state_.attachmentsSyncDirection);
+  }
+  HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) override {
+    return Keep(state_.attachmentsSyncDirection, direction);
+  }
+
+  // ---- ISyncDataOptionsImpl
+
+  HRESULT put_SyncDataOptions(int64_t options) override {
+    return Keep(state_.syncDataOptions, options);
+  }
+  HRESULT get_SyncDataOptions(int64_t* options) override {
+    return Answer(options, state_.syncDataOptions);
+  }
+
  private:
   /// Every entry is a GPReplicaDataset: the setters and the loaders allow no other.
   HRESULT TakeState(ReplicaDescriptionState state) override {
@@ -359,6 +403,10 @@ class ReplicaDescription final
     to.targetName = target;
     return S_OK;
   }
+
+  // Held for the replicas made from the description; a copy does not carry them.
+  IUnknownPtr firstObject_;
+  IUnknownPtr secondObject_;
 };
 
 const ValueClassRegistration<ReplicaDescription> kRegistered;

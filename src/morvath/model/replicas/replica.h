@@ -116,6 +116,18 @@ struct IReplicaImpl : IUnknown {
   virtual HRESULT get_MatchesNamesBothWays(VARIANT_BOOL* value) = 0;
   virtual HRESULT put_MatchesNamesBothWays(VARIANT_BOOL value) = 0;
   virtual HRESULT put_SyncVersionKind(int32_t kind) = 0;
+
+  // Settings carried over from the description when a replica is generated. The two objects are
+  // the description's own, shared; none of the four is stored with the replica's records.
+  virtual HRESULT get_FirstDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_FirstDescriptionObject(IUnknown* object) = 0;
+  virtual HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) = 0;
+  virtual HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) = 0;
+  /// -1 until set; 0 for a replica whose other side is a server.
+  virtual HRESULT get_TargetServerSetting(int32_t* setting) = 0;
+  virtual HRESULT put_TargetServerSetting(int32_t setting) = 0;
+  virtual HRESULT get_SecondDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_SecondDescriptionObject(IUnknown* object) = 0;
 };
 using IReplicaImplPtr = ComPtr<IReplicaImpl>;
 

@@ -62,6 +62,17 @@ struct IReplicaDescriptionImpl : IUnknown {
   virtual HRESULT get_ReplicaDatasets(IGPReplicaDatasets** datasets) = 0;
   /// Replaces the datasets by those of the list, in its order.
   virtual HRESULT putref_ReplicaDatasets(IGPReplicaDatasets* datasets) = 0;
+
+  /// What the replica made from the description carries over. The two objects are held, not
+  /// stored.
+  virtual HRESULT get_FirstDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_FirstDescriptionObject(IUnknown* object) = 0;
+  virtual HRESULT get_SecondDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_SecondDescriptionObject(IUnknown* object) = 0;
+  virtual HRESULT get_TargetType(qeltReplicaTargetType* type) = 0;
+  virtual HRESULT put_TargetType(qeltReplicaTargetType type) = 0;
+  virtual HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) = 0;
+  virtual HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) = 0;
 };
 using IReplicaDescriptionImplPtr = ComPtr<IReplicaDescriptionImpl>;
 

@@ -1,0 +1,274 @@
+#include "morvath/replication/generation/replica_generation.h"
+
+#include <algorithm>
+#include <tuple>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_record.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/name_mapping.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/replicas/replica_dataset.h"
+#include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace_replicas.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/replication/generation/dataset_identity.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+/// A dataset of a replica as the replica lists it.
+using Entry = std::tuple<String, qeltDatasetType, int32_t, String>;
+
+std::vector<Entry> EntriesOf(IEnumReplicaDataset* datasets) {
+  std::vector<Entry> entries;
+  EXPECT_OK(ForEach(datasets, [&](IReplicaDataset* dataset) {
+    entries.emplace_back(
+        NameOf(dataset), ValueOf(dataset, &IReplicaDataset::get_Type, qeltDTNone),
+        ValueOf(dataset, &IReplicaDataset::get_DatasetID, -9),
+        TextOf(IReplicaDatasetTargetPtr(dataset), &IReplicaDatasetTarget::get_TargetName));
+  }));
+  std::ranges::sort(entries);
+  return entries;
+}
+
+std::vector<String> NamesOf(IEnumReplicaDataset* datasets) {
+  std::vector<String> names;
+  EXPECT_OK(ForEach(datasets, [&](IReplicaDataset* dataset) { names.push_back(NameOf(dataset)); }));
+  std::ranges::sort(names);
+  return names;
+}
+
+/// A feature dataset with two classes and a table related to one of them.
+class ReplicaGeneration : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    ASSERT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Town", MakeSpatialReference(4326), &town_));
+    for (const auto& [name, shape] :
+         {std::pair{u"Parcels", qeltGeometryPolygon}, std::pair{u"Roads", qeltGeometryPolyline}}) {
+      IFeatureClassPtr made;
+      ASSERT_OK(town_->CreateFeatureClass(
+          name,
+          MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeInteger),
+                      MakeGeometryField(u"SHAPE", shape, MakeSpatialReference(4326))}),
+          nullptr, nullptr, qeltFTSimple, u"SHAPE", u"", &made));
+      classes_.push_back(made);
+    }
+    owners_ = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeInteger)},
+        kObjectClass);
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(classes_[0]), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"OKEY", {}, u"OKEY", {}, &holdings_));
+  }
+
+  static INamePtr FullNameOf(IUnknown* dataset) {
+    return ObjectOf(IDatasetPtr(dataset), &IDataset::get_FullName);
+  }
+
+  static INameMappingPtr Map(IEnumNameMapping* list, IUnknown* dataset, TextView target) {
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(FullNameOf(dataset));
+    mapping->put_TargetName(target);
+    EXPECT_OK(IEnumNameEditPtr(list)->Add(mapping));
+    return mapping;
+  }
+
+  /// Every dataset, each mapped to its own name, or to `prefix` and its name.
+  IEnumNameMappingPtr Mappings(TextView prefix = u"") const {
+    const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+    const auto members = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+    Map(list, town_, String(prefix) + u"Town")->putref_Children(members);
+    Map(members, classes_[0], String(prefix) + u"Parcels");
+    Map(members, classes_[1], String(prefix) + u"Roads");
+    Map(list, owners_, String(prefix) + u"Owners");
+    Map(list, holdings_, String(prefix) + u"Holdings");
+    return list;
+  }
+
+  IReplicaDescriptionPtr Description() const {
+    const auto description = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+    for (IUnknown* dataset : std::initializer_list<IUnknown*>{classes_[0], classes_[1], owners_}) {
+      int32_t index = -1;
+      EXPECT_OK(description->AddDataset(IDatasetNamePtr(FullNameOf(dataset)),
+                                        workspace_.As<ISQLSyntax>(), &index));
+      EXPECT_OK(description->put_DatasetID(
+          index, ValueOf(IObjectClassPtr(dataset), &IObjectClass::get_ObjectClassID, -1)));
+    }
+    return IReplicaDescriptionPtr(description);
+  }
+
+  int32_t ClassId(IUnknown* objectClass) const {
+    return ValueOf(IObjectClassPtr(objectClass), &IObjectClass::get_ObjectClassID, -9);
+  }
+
+  /// What the datasets of every replica of this workspace must be: ids as the workspace gives
+  /// them.
+  std::vector<Entry> Expected() const {
+    const IFeatureDatasetRecordPtr town = ObjectOf(
+        IFeatureDatasetRecordInfoPtr(town_), &IFeatureDatasetRecordInfo::get_FeatureDatasetRecord);
+    return {
+        {u"Holdings", qeltDTRelationshipClass,
+         ValueOf(holdings_, &IRelationshipClass::get_RelationshipClassID, -9), u"Holdings"},
+        {u"Owners", qeltDTTable, ClassId(owners_), u"Owners"},
+        {u"Parcels", qeltDTFeatureClass, ClassId(classes_[0]), u"Parcels"},
+        {u"Roads", qeltDTFeatureClass, ClassId(classes_[1]), u"Roads"},
+        {u"Town", qeltDTFeatureDataset, ValueOf(town, &IFeatureDatasetRecord::get_ID, -9), u"Town"},
+    };
+  }
+
+  IWorkspaceReplicas2Ptr Lookups() const { return workspace_.As<IWorkspaceReplicas2>(); }
+
+  TempWorkspace workspace_{GetParam()};
+  IFeatureDatasetPtr town_;
+  std::vector<IFeatureClassPtr> classes_;
+  ITablePtr owners_;
+  IRelationshipClassPtr holdings_;
+};
+
+TEST_P(ReplicaGeneration, BuildsEveryMappedDatasetWithItsIdentityAndRegistersIt) {
+  const IReplicaDescriptionPtr description = Description();
+  IReplicaDescriptionImplPtr(description)->put_TargetType(qeltReplicaTargetTypeServer);
+  IReplicaDescriptionImplPtr(description)
+      ->put_AttachmentsSyncDirection(qeltAttachmentsSyncDirectionUpload);
+  ISyncDataOptionsImplPtr(description)->put_SyncDataOptions(0x103);
+
+  IReplicaPtr replica;
+  ASSERT_OK(KIVReplicationUtil::GenerateReplica(
+      workspace_, description, Mappings(), u"Town_Copy", 45000.5, workspace_, u"",
+      qeltReplicaTypeTwoWay, qeltReplicaBothReadWrite, qeltReplicaReconcileDefault,
+      qeltReplicaStateSendingData, &replica));
+  EXPECT_EQ(NameOf(replica), u"Town_Copy");
+  EXPECT_EQ(TextOf(replica, &IReplica::get_Version), u"Town_Copy");
+  EXPECT_EQ(ValueOf(replica, &IReplica::get_ReplicaDate), 45000.5);
+  EXPECT_EQ(ValueOf(IReplica2Ptr(replica), &IReplica2::get_AccessType), qeltReplicaBothReadWrite);
+  EXPECT_EQ(ValueOf(IReplica2Ptr(replica), &IReplica2::get_ReplicaState),
+            qeltReplicaStateSendingData);
+  EXPECT_TRUE(ObjectOf(replica, &IReplica::get_ConnectionInfo));  // the source is the sibling
+  const IReplicaImplPtr impl(replica);
+  EXPECT_EQ(ValueOf(impl, &IReplicaImpl::get_TargetServerSetting, -9), 0);
+  EXPECT_EQ(ValueOf(impl, &IReplicaImpl::get_AttachmentsSyncDirection),
+            qeltAttachmentsSyncDirectionUpload);
+  EXPECT_EQ(ValueOf(ISyncDataOptionsImplPtr(replica), &ISyncDataOptionsImpl::get_SyncDataOptions),
+            0x103);
+
+  EXPECT_EQ(EntriesOf(ObjectOf(impl, &IReplicaImpl::get_ReplicaDatasets)), Expected());
+  const IReplicaEditPtr edit(replica);
+  // Nothing is flagged in the description, so the filtered lists are whole.
+  EXPECT_EQ(NamesOf(ObjectOf(edit, &IReplicaEdit::get_FilteredTables)),
+            (std::vector<String>{u"Owners", u"Parcels", u"Roads"}));
+  EXPECT_EQ(NamesOf(ObjectOf(edit, &IReplicaEdit::get_FilteredDatasets)),
+            (std::vector<String>{u"Holdings", u"Owners", u"Parcels", u"Roads", u"Town"}));
+
+  // A child takes its parent's GUID.
+  IReplicaEditPtr(replica)->put_ReplicaGuid(GuidToText(NewGuid()));
+  int32_t id = -1;
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdmin3>()->RegisterReplica(replica, &id));
+  workspace_.Reopen();
+  IReplicaPtr found;
+  ASSERT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &found), S_OK);
+  EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaID, -9), id);
+  EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaType), qeltReplicaTypeTwoWay);
+  EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_AccessType), qeltReplicaBothReadWrite);
+  EXPECT_EQ(TextOf(found, &IReplica::get_Version), u"Town_Copy");
+  const std::vector<String> stored =
+      NamesOf(ObjectOf(IReplicaImplPtr(found), &IReplicaImpl::get_ReplicaDatasets));
+  for (const char16_t* name : {u"Owners", u"Parcels", u"Roads"})
+    EXPECT_TRUE(std::ranges::count(stored, String(name))) << ToUtf8(name);
+}
+
+TEST_P(ReplicaGeneration, TakesNameAndSiblingFromTheSideThatTheTypeSays) {
+  const struct {
+    qeltReplicaType type;
+    bool withTarget;
+    bool sibling;
+  } cases[] = {
+      {qeltReplicaTypeOneWay, true, true},         {qeltReplicaTypeOneWay, false, false},
+      {qeltReplicaTypeOneWayArchive, true, false}, {qeltReplicaTypeCheckOut, true, true},
+      {qeltReplicaTypeTwoWay, true, true},
+  };
+  for (const auto& [type, withTarget, sibling] : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << type << (withTarget ? " with" : " without"));
+    IReplicaPtr replica;
+    ASSERT_OK(KIVReplicationUtil::GenerateReplica(
+        workspace_, Description(), Mappings(), u"main.Copy", 1,
+        withTarget ? workspace_.Get() : nullptr, u"Base", type, qeltReplicaAccessNone,
+        qeltReplicaReconcileDefault, qeltReplicaStateSendingData, &replica));
+    EXPECT_EQ(NameOf(replica), u"main.Copy");  // an owner that is there stays
+    EXPECT_EQ(TextOf(replica, &IReplica::get_Version), u"Base");
+    EXPECT_EQ(bool(ObjectOf(replica, &IReplica::get_ConnectionInfo)), sibling);
+    EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
+              Expected());
+  }
+}
+
+TEST_P(ReplicaGeneration, FailsWholeWhereATargetDatasetIsMissing) {
+  IReplicaPtr replica;
+  EXPECT_TRUE(FAILED(KIVReplicationUtil::GenerateReplica(
+      workspace_, Description(), Mappings(u"Gone_"), u"Copy", 1, workspace_, u"",
+      qeltReplicaTypeCheckOut, qeltReplicaAccessNone, qeltReplicaReconcileDefault,
+      qeltReplicaStateSendingData, &replica)));
+  EXPECT_FALSE(replica);
+
+  // Source-side types don't look in the target.
+  ASSERT_OK(KIVReplicationUtil::GenerateReplica(workspace_, Description(), Mappings(u"Gone_"),
+                                                u"Copy", 1, workspace_, u"", qeltReplicaTypeOneWay,
+                                                qeltReplicaAccessNone, qeltReplicaReconcileDefault,
+                                                qeltReplicaStateSendingData, &replica));
+
+  const auto empty = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  ASSERT_OK(KIVReplicationUtil::GenerateReplica(
+      workspace_, Description(), empty, u"", 1, nullptr, u"", qeltReplicaTypeOneWay,
+      qeltReplicaAccessNone, qeltReplicaReconcileDefault, qeltReplicaStateSendingData, &replica));
+  EXPECT_TRUE(
+      EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)).empty());
+  EXPECT_EQ(KIVReplicationUtil::GenerateReplica(workspace_, Description(), empty, u"", 1, nullptr,
+                                                u"", qeltReplicaTypeOneWay, qeltReplicaAccessNone,
+                                                qeltReplicaReconcileDefault,
+                                                qeltReplicaStateSendingData, nullptr),
+            E_POINTER);
+}
+
+TEST_P(ReplicaGeneration, SplitsADatasetsNameAndKeepsAnIdItCantKnow) {
+  KIVReplicationUtil::ReplicaDatasetValues values;
+  values.datasetID = 77;
+  ASSERT_OK(KIVReplicationUtil::GetReplicaDatasetSourceInfo(owners_, workspace_, values));
+  EXPECT_EQ(values.name, u"Owners");
+  EXPECT_EQ(values.datasetType, qeltDTTable);
+  EXPECT_EQ(values.datasetID, ClassId(owners_));
+  EXPECT_EQ(KIVReplicationUtil::GetDatasetTypeAndID(workspace_.Get(), values), S_OK);
+  EXPECT_EQ(values.datasetType, qeltDTContainer);
+  EXPECT_EQ(KIVReplicationUtil::GetReplicaDatasetSourceInfo(nullptr, workspace_, values), E_FAIL);
+
+  // A feature dataset that the target workspace lacks is not known there.
+  values.datasetID = 77;
+  ASSERT_OK(KIVReplicationUtil::GetReplicaDatasetTargetInfo(town_, u"Elsewhere", workspace_,
+                                                            workspace_, values));
+  EXPECT_EQ(values.datasetType, qeltDTFeatureDataset);
+  EXPECT_EQ(values.datasetID, -1);
+  EXPECT_TRUE(FAILED(KIVReplicationUtil::GetReplicaDatasetTargetInfo(
+      classes_[0], u"Elsewhere", workspace_, workspace_, values)));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, ReplicaGeneration, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

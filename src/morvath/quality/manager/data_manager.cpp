@@ -141,6 +141,7 @@ HRESULT VettorDataManager::Initialize(IArray* datasets, IArray* selectionSets,
     m_Records.emplace(key, std::move(record));
   }
 
+  SecondaryUses secondaryUses;
   for (int32_t i = 0; i < count; ++i) {
     IUnknownPtr element;
     datasets->get_Element(i, &element);
@@ -150,7 +151,12 @@ HRESULT VettorDataManager::Initialize(IArray* datasets, IArray* selectionSets,
       dataset->get_Workspace(&m_Workspace);
       if (const IVersionPtr version{m_Workspace}) version->RefreshVersion();
     }
-    RETURN_IF_FAILED(RegisterRulesOfDataset(dataset, selectionSets));
+    RETURN_IF_FAILED(RegisterRulesOfDataset(dataset, selectionSets, secondaryUses));
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    IUnknownPtr element;
+    datasets->get_Element(i, &element);
+    RegisterSecondaryUses(IDatasetPtr(element), secondaryUses);
   }
   return S_OK;
 }

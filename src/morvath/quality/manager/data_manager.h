@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "morvath/linearref/repositories/field_info.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
@@ -136,7 +137,14 @@ class VettorDataManager {
   void MakeLocalTableNameUnique(VettorDataManagerRecord& record) const;
   /// Closes the store and removes its file unless the setting keeps it.
   HRESULT CloseAndRemoveStore();
-  HRESULT RegisterRulesOfDataset(IDataset* dataset, IArray* selectionSets);
+  /// The rules listed under the names of the datasets that they compare with, in the order in
+  /// which the names were first listed.
+  using SecondaryUses = std::vector<std::pair<String, std::vector<IGPAttributeRulePtr>>>;
+  class RuleRegistration;
+  HRESULT RegisterRulesOfDataset(IDataset* dataset, IArray* selectionSets,
+                                 SecondaryUses& secondaryUses);
+  /// Registers the rules listed under the dataset's name with its record, as compared with.
+  void RegisterSecondaryUses(IDataset* dataset, const SecondaryUses& secondaryUses);
 
   std::shared_ptr<VettorSQLiteWrapper> m_SQLiteWrapper;
   IWorkspacePtr m_Workspace;

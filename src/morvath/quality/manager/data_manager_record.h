@@ -7,22 +7,26 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/quality/features/envelope.h"
 #include "morvath/quality/store/store_cursors.h"
+#include "morvath/quality/utilities/relationship_rules.h"
 
 namespace morvath {
 
@@ -91,6 +95,73 @@ class VettorDataManagerRecord {
   /// Sets only `DirtyFeaturesOnly`: true unless some rule in some role reads every row. S_OK.
   HRESULT GetSummaryResourceReadCharacteristics(ResourceReadCharacteristics& value) const;
 
+  // Rules and their filters. A filter that can't be used is logged and replaced ("1 <> 1" for a
+  // where clause or subtype restriction, nothing for a secondary filter); the rule still counts.
+
+  /// Registers a rule that reads the dataset as its own (primary) or as one it compares with.
+  /// E_INVALIDARG for no rule; E_FAIL when its subtype restriction can't be built or a field list
+  /// of the rule can't be resolved.
+  HRESULT RegisterRule(IGPAttributeRule* rule, bool isPrimary, bool skipSecondaryFilter,
+                       bool skipLrsFields);
+  /// Appends the named fields to those the rule reads. E_FAIL at the first that the dataset lacks.
+  HRESULT AddFieldsForRule(int32_t ruleId, const std::vector<String>& names);
+  /// The rule also reads the rows that have no usable geometry.
+  void AddNullGeometryRule(int32_t ruleId);
+  /// The rule's where clause, as the local store takes it; `clause` is left as it is when the
+  /// rule has none. E_INVALIDARG for an id below 1.
+  HRESULT GetWhereClauseForRule(int32_t ruleId, BString& clause) const;
+  HRESULT GetSecondaryWhereClauseForRule(int32_t ruleId, BString& clause) const;
+  /// A new text that the caller owns. E_FAIL when no rule has a subtype restriction.
+  HRESULT GetSubtypeWhereClauseForRule(int32_t ruleId, BSTR* clause) const;
+  /// Sets the secondary filter as it stands: nothing is checked or rewritten.
+  void SetSecondaryWhereClauseForRule(int32_t ruleId, const BString& clause);
+  /// ANDs the clause to the rule's where clause. S_OK.
+  HRESULT AppendToWhereClauseForRule(int32_t ruleId, const BString& extra);
+  std::unordered_map<int32_t, std::vector<RuleFieldInfo>> GetRuleFields() const {
+    return m_RuleFields;
+  }
+  /// The names of the Global ID and GUID fields that the rules read.
+  std::unordered_set<String> GetGlobalIDRuleFieldNames() const;
+  /// The dataset's area or length field for "Shape_Area" or "Shape_Length", when a rule's clause
+  /// names it; empty otherwise.
+  String GetRealShapeFieldName(const String& name) const;
+  /// The dataset's area and length fields; empty for a table or a class without them. S_OK.
+  HRESULT GetAreaAndLengthFieldNames(BSTR* area, BSTR* length) const;
+
+  /// The fields of the comparisons of the clause: their field side, or with `comparedSide` the
+  /// side they are compared with. E_FAIL when one is no field of the dataset.
+  HRESULT AddComparisonFieldsForRule(const String& clause, int32_t ruleId, bool comparedSide);
+  /// The route or event fields that the linear-referencing systems of the dataset's workspace
+  /// name for it, and the fields of the list qualified with the dataset's name.
+  HRESULT AddLinearReferencingFieldsForRule(const String& qualifiedFields, int32_t ruleId,
+                                            bool isPrimary, bool routeSide);
+  /// The rule needs the additional features of the named dataset from this one.
+  void AddAdditionalFeaturesRequest(int32_t ruleId, String name);
+
+  // Date and time literals, written for the source database, rewritten for the local store.
+
+  /// Rewrites the clause in place so that each comparison of a date field compares with the text
+  /// that the local store keeps. S_OK when the clause compares a date field, S_FALSE when it
+  /// compares none, E_FAIL when it doesn't parse or names a column that is no field.
+  HRESULT SanitizeDateTimeQueries(String& clause) const;
+  /// Takes away the TO_DATE( ... ) calls around literals, with their format arguments.
+  static void RemoveTO_DATEKeyword(String& clause);
+  /// Turns the first 12-hour time of the text into a 24-hour time.
+  static void RemoveAMPMFromDateTimeQuery(String& text);
+  static void ReplaceDateSeparator(String& text);
+
+  // The filters with which the rows are chosen in the source dataset.
+
+  /// The rows that some rule needs, ANDed with `extra`. A new text that the caller owns.
+  /// E_POINTER for no out or no dataset, kErrorTableNotFound for a dataset that is no class,
+  /// kErrorFieldNotFound for one without a validation status.
+  HRESULT GetSyncWhereClause(TextView extra, BSTR* clause) const;
+  /// The same for the rows without a usable geometry that the rules of such rows need.
+  HRESULT GetNullGeometrySyncWhereClause(TextView extra, BSTR* clause) const;
+
+  /// The relationship classes of the dataset, read once.
+  std::unordered_map<String, VettorRelationshipClassInfo> GetRelationshipClassCache();
+
   /// Lets go of the dataset and what was staged from it, at the end of a run: the interfaces,
   /// the names, the cursors, the subtype clauses and the domain and subtype caches.
   void Reset();
@@ -124,6 +195,7 @@ class VettorDataManagerRecord {
   std::unordered_map<int32_t, std::unordered_map<String, ResourceReadCharacteristics>>
       m_ResourceReadCharacteristics;
   std::unordered_map<int32_t, std::vector<String>> m_DomainFieldsByRule;
+  std::unordered_map<String, VettorRelationshipClassInfo> m_RelationshipClassCache;
   ClauseMap m_IgnoredRelationshipClasses;
   std::vector<int32_t> m_NullGeometryRuleIds;
   VettorEnvelope m_Extent;
@@ -136,6 +208,22 @@ class VettorDataManagerRecord {
   void ReadDatasetId();
   /// The feature-class side of the binding: envelope and shape type, or neither for a table.
   void ReadFeatureClassFacts(IEnvelope* envelope);
+  /// Renames the area and length fields in the clause to the names of their staged columns.
+  void ReplaceShapeFieldName(String& clause, TextView fieldName, TextView stagedName);
+  /// Rewrites the clause for the store, keeps that form when it had dates, and adds the fields
+  /// that it names to the rule's. A failure means the clause can't be used.
+  HRESULT StoreClause(int32_t ruleId, String clause, bool secondary);
+  /// The fields that the clause names, looked up among the dataset's.
+  HRESULT CollectClauseFields(const String& clause, std::vector<RuleFieldInfo>& fields) const;
+  /// The subtype field, " = " and the code; empty for no code or a dataset without subtypes.
+  HRESULT BuildSubtypeRestriction(int32_t subtypeCode, String& restriction) const;
+  HRESULT AddAttributesToBeSynced(const String& fieldList, int32_t ruleId, bool exclude);
+  HRESULT CacheAllRelationshipClsses();
+  /// The fields of the dataset, or null.
+  IFieldsPtr Fields() const;
+  /// The field of the dataset that `lookup` names, under `name`; nothing when there is none.
+  static std::optional<RuleFieldInfo> FindRuleField(IFields* fields, const String& lookup,
+                                                    const String& name);
 };
 
 using VettorDataManagerRecordPtr = std::shared_ptr<VettorDataManagerRecord>;

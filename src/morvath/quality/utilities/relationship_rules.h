@@ -4,6 +4,7 @@
 // class that such a rule names.
 
 #include <cstdint>
+#include <vector>
 
 #include "morvath/model/enums/relationship_types.h"
 #include "morvath/platform/framework/text/string.h"
@@ -29,13 +30,42 @@ enum class VettorRelationshipRuleValidationErrorType : int32_t {
   Unknown = 12,
 };
 
-/// A relationship class of a dataset as a relationship rule reads it.
+/// One relationship rule of a relationship class, with the subtype fields of the two classes.
+struct VettorRelationshipRuleInfo {
+  int32_t DestinationMaximumCardinality = 0;
+  int32_t DestinationMinimumCardinality = 0;
+  int32_t DestinationSubtype = 0;
+  String DestinationSubtypeFieldName;
+  int32_t OriginMaximumCardinality = 0;
+  int32_t OriginMinimumCardinality = 0;
+  int32_t OriginSubtype = 0;
+  String OriginSubtypeFieldName;
+  int32_t RuleID = 0;
+};
+
+/// A relationship class of a dataset as a relationship rule reads it. The first three members are
+/// what a check finds by name; the others, what the data manager's records cache of each class.
 struct VettorRelationshipClassInfo {
   qeltRelCardinality cardinality = qeltRelCardinalityOneToOne;
   /// The class at the other end.
   String relatedClassName;
   /// The dataset's own class, as the relationship class names it.
   String ownClassName;
+
+  std::vector<VettorRelationshipRuleInfo> Rules;
+  String DestinationSubtypeFieldName;
+  bool DestinationHasSubtype = false;
+  String OriginSubtypeFieldName;
+  bool OriginHasSubtype = false;
+  String DestinationForeignKey;
+  String DestinationPrimaryKey;
+  String OriginForeignKey;
+  String OriginPrimaryKey;
+  int32_t Cardinality = 0;
+  String DestinationClassName;
+  String OriginClassName;
+  /// The end that the dataset takes: 2 origin, 3 destination.
+  int32_t Role = 0;
 };
 
 namespace VettorUtilities {

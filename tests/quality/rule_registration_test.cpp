@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/names/validation_names.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/manager/clause_text.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+IArrayPtr ArrayOf(std::initializer_list<IUnknown*> elements) {
+  const auto array = CreateObject<IArray>(kArrayClass);
+  for (IUnknown* element : elements) array->Add(element);
+  return array;
+}
+
+String Clause(const VettorDataManagerRecord& record, int32_t ruleId) {
+  BString clause;
+  EXPECT_OK(record.GetWhereClauseForRule(ruleId, clause));
+  return String(clause.View());
+}
+
+std::vector<String> FieldNames(const VettorDataManagerRecord& record, int32_t ruleId) {
+  std::vector<String> names;
+  const auto fields = record.GetRuleFields();
+  if (const auto found = fields.find(ruleId); found != fields.end()) {
+    for (const auto& field : found->second) names.push_back(field.name);
+  }
+  return names;
+}
+
+class RuleRegistration : public testing::Test {
+ protected:
+  RuleRegistration() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Name", qeltFieldTypeString, {.length = 50}),
+             MakeField(u"Built", qeltFieldTypeDate),
+             MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 16}),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeGeometryField(u"Footprint", qeltGeometryPolygon, MakeSpatialReference(4326))}),
+        nullptr, nullptr, qeltFTSimple, u"Footprint", {}, &parcels_));
+    owners_ = workspace_.CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"OKEY", qeltFieldTypeString, {.length = 16}),
+         MakeField(u"Owner", qeltFieldTypeString, {.length = 50}),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+        kObjectClass);
+    // In the workspace, but not in the run.
+    workspace_.CreateTable(u"Roads", {MakeOIDField(u"OBJECTID")});
+    EXPECT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
+    EXPECT_OK(IClassSchemaEdit4Ptr(owners_)->put_EditorFieldName(u"Editor"));
+  }
+
+  static IGPAttributeRulePtr MakeRule(TextView name, const std::vector<NamedValue>& parameters) {
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    rule->put_Name(name);
+    rule->put_Type(qeltARTValidation);
+    rule->put_Batch(VARIANT_TRUE);
+    rule->put_Category(9);
+    rule->put_ScriptExpression(u"return true");
+    rule->put_ErrorNumber(1);
+    rule->put_ErrorMessage(u"Bad");
+    rule->put_Severity(2);
+    const auto set = MakePropertySet({});
+    for (const auto& [key, value] : parameters) set->SetProperty(key, value);
+    rule->putref_CheckParameters(set);
+    return rule;
+  }
+
+  /// A rule carries as many parameters as its check has, or the class refuses it.
+  int32_t AddRule(ITable* table, TextView name, std::vector<NamedValue> parameters) {
+    const std::map<int32_t, size_t> counts{{0, 3}, {1, 5}, {2, 3}, {3, 8}, {31, 8}};
+    const int32_t type = String(BstrView(parameters[0].second.bstrVal)).AsLong();
+    while (parameters.size() < counts.at(type)) {
+      parameters.emplace_back(Format(u"unused%d", static_cast<int32_t>(parameters.size())),
+                              Variant(u"x"));
+    }
+    const auto rule = MakeRule(name, parameters);
+    int32_t id = -1;
+    const HRESULT added = IAttributeRulesPtr(table)->AddAttributeRule(rule, &id);
+    EXPECT_OK(added) << TakeErrorText();
+    return id;
+  }
+
+  HRESULT Start() {
+    return manager_.Initialize(ArrayOf({parcels_, owners_}), nullptr, MakeEnvelope({0, 0, 10, 10}));
+  }
+  VettorDataManagerRecord& Record(TextView name) {
+    return *manager_.FindDataManagerRecord(BString(name));
+  }
+
+  TempWorkspace workspace_;
+  IFeatureClassPtr parcels_;
+  ITablePtr owners_;
+  VettorDataManager manager_;
+};
+
+TEST_F(RuleRegistration, KeepsEachRulesFiltersForTheSourceAndForTheStore) {
+  const ITablePtr parcels(parcels_);
+  const int32_t dated =
+      AddRule(parcels, u"Dated",
+              {{u"VettorRuleType", Variant(u"0")},
+               {u"InputFilters", Variant(u"Name = 'TO_DATE' OR Built >= TIMESTAMP "
+                                         u"'2021/3/4 3:15 PM'")}});
+  const int32_t plain = AddRule(parcels, u"Plain", {{u"VettorRuleType", Variant(u"2")}});
+  ASSERT_OK(Start());
+  const auto& record = Record(u"Parcels");
+
+  EXPECT_EQ(String(record.m_WhereClauses.at(dated).View()),
+            u"Name = 'TO_DATE' OR Built >= TIMESTAMP '2021/3/4 3:15 PM'")
+      << "the source keeps its own text";
+  EXPECT_EQ(Clause(record, dated), u"Name = 'TO_DATE' OR Built >= '2021-03-04 15:15:00'");
+  EXPECT_EQ(FieldNames(record, dated), (std::vector<String>{u"Name", u"Built"}));
+  EXPECT_EQ(Clause(record, plain), u"");
+  EXPECT_FALSE(record.m_SanitizedWhereClauses.contains(plain));
+  EXPECT_EQ(record.m_PrimaryRuleCount, 2);
+
+  // A rule as an import could bring it, with a filter on a field that the dataset lacks.
+  auto broken = MakeRule(
+      u"Broken", {{u"VettorRuleType", Variant(u"0")}, {u"InputFilters", Variant(u"Nowhere = 1")}});
+  broken->put_ID(900);
+  ASSERT_OK(Record(u"Parcels").RegisterRule(broken, true, false, false));
+  EXPECT_EQ(Clause(record, 900), u"1 <> 1") << "a filter on a missing field selects nothing";
+  EXPECT_EQ(record.m_PrimaryRuleCount, 3) << "and the rule still counts";
+
+  ResourceReadCharacteristics read{true, false, false};
+  ASSERT_OK(record.GetResourceReadCharacteristicsForRule(dated, read, BString(u"primary")));
+  EXPECT_FALSE(read.UseSecondaryFilter);
+  EXPECT_TRUE(read.DirtyFeaturesOnly);
+  EXPECT_TRUE(read.ReadsFeatures);
+
+  // A clause put in place of one with dates takes the store's form with it.
+  auto& changed = Record(u"Parcels");
+  ASSERT_OK(changed.AppendToWhereClauseForRule(dated, BString(u"Nowhere = 2")));
+  EXPECT_EQ(Clause(changed, dated), u"1 <> 1");
+  ASSERT_OK(changed.AppendToWhereClauseForRule(plain, BString(u"Name = 'b'")));
+  EXPECT_EQ(Clause(changed, plain), u"Name = 'b'");
+  ASSERT_OK(changed.AppendToWhereClauseForRule(plain, BString(u"Name = 'c'")));
+  EXPECT_EQ(Clause(changed, plain), u"(Name = 'b') AND (Name = 'c')");
+  BString none;
+  EXPECT_EQ(changed.GetWhereClauseForRule(0, none), E_INVALIDARG);
+}
+
+TEST_F(RuleRegistration, RegistersComparedDatasetsAsSecondaryAndSkipsMissingOnes) {
+  const ITablePtr parcels(parcels_);
+  const int32_t compared = AddRule(parcels, u"Compared",
+                                   {{u"VettorRuleType", Variant(u"1")},
+                                    {u"featurestocompare", Variant(u"owners")},
+                                    {u"comparefilters", Variant(u"Owner = 'x'")}});
+  const int32_t missing =
+      AddRule(parcels, u"Missing",
+              {{u"VettorRuleType", Variant(u"1")}, {u"featurestocompare", Variant(u"Roads")}});
+  const int32_t synced = AddRule(
+      parcels, u"Synced",
+      {{u"VettorRuleType", Variant(u"2")}, {u"compareattributes", Variant(u"NAME, footprint")}});
+  ASSERT_OK(Start());
+  const auto& parcelsRecord = Record(u"Parcels");
+  const auto& ownersRecord = Record(u"Owners");
+
+  EXPECT_TRUE(parcelsRecord.m_WhereClauses.contains(compared));
+  EXPECT_FALSE(parcelsRecord.m_WhereClauses.contains(missing))
+      << "a rule that reads a dataset outside the run is left out";
+  EXPECT_TRUE(parcelsRecord.m_WhereClauses.contains(synced)) << "and the others go on";
+  EXPECT_EQ(FieldNames(parcelsRecord, synced), (std::vector<String>{u"name"}))
+      << "the shape is never synced as an attribute";
+
+  ResourceReadCharacteristics read;
+  ASSERT_OK(
+      ownersRecord.GetResourceReadCharacteristicsForRule(compared, read, BString(u"secondary")));
+  EXPECT_TRUE(read.UseSecondaryFilter);
+  EXPECT_FALSE(read.DirtyFeaturesOnly);
+  BString secondary;
+  ASSERT_OK(ownersRecord.GetSecondaryWhereClauseForRule(compared, secondary));
+  EXPECT_EQ(secondary, u"Owner = 'x'");
+  EXPECT_EQ(FieldNames(ownersRecord, compared), (std::vector<String>{u"Owner"}));
+}
+
+TEST_F(RuleRegistration, ListsARelationshipRuleUnderTheClassAtTheOtherEnd) {
+  IRelationshipClassPtr holdings;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OKEY", {}, u"OWNER_KEY", {}, &holdings));
+  // The rule's dataset is the destination: the origin must be staged whole, or every parcel
+  // would look orphaned.
+  const int32_t related =
+      AddRule(ITablePtr(parcels_), u"Related",
+              {{u"VettorRuleType", Variant(u"31")}, {u"relationshipclass", Variant(u"holdings")}});
+  ASSERT_OK(Start());
+  const auto cache = Record(u"Parcels").GetRelationshipClassCache();
+  ASSERT_EQ(cache.size(), 1u);
+  const auto& info = cache.at(u"Holdings");
+  EXPECT_EQ(info.Role, qeltRelRoleDestination);
+  EXPECT_EQ(info.OriginClassName, u"Owners");
+  EXPECT_EQ(info.OriginPrimaryKey, u"OKEY");
+  EXPECT_EQ(info.OriginForeignKey, u"OWNER_KEY");
+  EXPECT_EQ(info.Cardinality, qeltRelCardinalityOneToMany);
+  EXPECT_TRUE(info.Rules.empty());
+
+  ResourceReadCharacteristics read;
+  ASSERT_OK(Record(u"Owners").GetResourceReadCharacteristicsForRule(related, read,
+                                                                    BString(u"secondary")));
+  EXPECT_FALSE(read.DirtyFeaturesOnly);
+  EXPECT_TRUE(Record(u"Owners").m_SecondaryWhereClauses.contains(related));
+  EXPECT_TRUE(Record(u"Parcels").m_WhereClauses.contains(related));
+}
+
+TEST_F(RuleRegistration, ChoosesTheSourceRowsThatSomeRuleNeeds) {
+  AddRule(ITablePtr(parcels_), u"Any", {{u"VettorRuleType", Variant(u"0")}});
+  ASSERT_OK(Start());
+  BString clause;
+  EXPECT_EQ(Record(u"Owners").GetSyncWhereClause({}, &clause), kErrorFieldNotFound)
+      << "no rule gave it a validation status";
+  EXPECT_EQ(Record(u"Parcels").GetSyncWhereClause({}, nullptr), E_POINTER);
+  auto& record = Record(u"Parcels");
+  record.m_WhereClauses.clear();
+  record.m_SubtypeWhereClauses.clear();
+  record.m_WhereClauses[1] = BString(u"A = 1");
+  record.m_SubtypeWhereClauses[1] = BString(u"SUBT = 3");
+  ASSERT_OK(record.GetSyncWhereClause(u"E = 1", &clause));
+  EXPECT_EQ(clause, u"(((A = 1) AND SUBT = 3)) AND (E = 1)");
+  record.m_SecondaryWhereClauses[2] = BString();
+  ASSERT_OK(record.GetSyncWhereClause(u"E = 1", &clause));
+  EXPECT_EQ(clause, u"E = 1") << "a compared-with rule without filter needs every row";
+  record.m_SecondaryWhereClauses.clear();
+  record.AddNullGeometryRule(1);
+  record.AddNullGeometryRule(1);
+  EXPECT_EQ(record.m_NullGeometryRuleIds.size(), 1u);
+  ASSERT_OK(record.GetNullGeometrySyncWhereClause({}, &clause));
+  BString area, length;
+  ASSERT_OK(record.GetAreaAndLengthFieldNames(&area, &length));
+  if (area.empty() && length.empty()) {
+    EXPECT_EQ(clause, u"(((A = 1) AND SUBT = 3))");
+  } else {
+    EXPECT_NE(clause.View().find(u"Footprint IS NULL"), TextView::npos) << clause;
+  }
+}
+
+TEST(ClauseText, RenamesWholeNamesOutsideLiterals) {
+  const struct {
+    const char16_t* clause;
+    const char16_t* name;
+    const char16_t* expected;
+  } cases[] = {
+      {u"shape.area > 100", u"SHAPE.AREA", u"Shape_Area > 100"},
+      {u"SHAPE.AREA2 > 1 AND X.SHAPE.AREA = 2", u"SHAPE.AREA",
+       u"SHAPE.AREA2 > 1 AND X.SHAPE.AREA = 2"},
+      {u"Name = 'shape.area' OR shape.area = 0", u"SHAPE.AREA",
+       u"Name = 'shape.area' OR Shape_Area = 0"},
+      {u"Shape.STArea() > 5", u"Shape.STArea()", u"Shape_Area > 5"},
+  };
+  for (const auto& [clause, name, expected] : cases) {
+    String text(clause);
+    VettorClauseText::ReplaceWholeName(text, name, u"Shape_Area");
+    EXPECT_EQ(text, expected) << ToUtf8(clause);
+  }
+}
+
+TEST(ClauseText, UnwrapsOnlyRealToDateCalls) {
+  const struct {
+    const char16_t* clause;
+    const char16_t* expected;
+  } cases[] = {
+      {u"D = TO_DATE('2021-03-04 10:00:00', 'YYYY-MM-DD HH24:MI:SS')",
+       u"D = '2021-03-04 10:00:00'"},
+      {u"D = to_date('2021-03-04')", u"D = '2021-03-04'"},
+      {u"TO_DATE_X = 1 AND Name = 'TO_DATE(' ", u"TO_DATE_X = 1 AND Name = 'TO_DATE(' "},
+      {u"TO_DATE = 3", u"TO_DATE = 3"},
+      {u"D > TO_DATE(TO_DATE('2021-01-01'), 'x') AND E = (1)", u"D > '2021-01-01' AND E = (1)"},
+  };
+  for (const auto& [clause, expected] : cases) {
+    String text(clause);
+    VettorDataManagerRecord::RemoveTO_DATEKeyword(text);
+    EXPECT_EQ(text, expected) << ToUtf8(clause);
+  }
+}
+
+TEST(ClauseText, WritesDateLiteralsAsTheStoreKeepsThem) {
+  const struct {
+    const char16_t* text;
+    const char16_t* date;
+  } dates[] = {
+      {u"2021-03-04", u"2021-03-04 00:00:00"},
+      {u"2021/3/4 10:05", u"2021-03-04 10:05:00"},
+      {u"2021-03-04 12:05:00 AM", u"2021-03-04 00:05:00"},
+      {u"2021-03-04 03:15:00 pm", u"2021-03-04 15:15:00"},
+      {u"2021-03-04T10:00:00.25", u"2021-03-04 10:00:00.250"},
+      {u"2021-13-04", u""},
+      {u"yesterday", u""},
+  };
+  for (const auto& [text, date] : dates) {
+    EXPECT_EQ(VettorClauseText::NormalizeDateText(text), date) << ToUtf8(text);
+  }
+  String clause =
+      u"\"built\"=date '2021/03/04' OR timestamp '2021-03-05 1:00:00 PM' < Built OR "
+      u"Name = '2021-01-01'";
+  VettorClauseText::RewriteDateComparisons(clause, {u"Built"});
+  EXPECT_EQ(clause,
+            u"\"built\"='2021-03-04 00:00:00' OR '2021-03-05 13:00:00' < Built OR "
+            u"Name = '2021-01-01'");
+}
+
+TEST(ClauseText, GroupsAClauseWithATopLevelOr) {
+  EXPECT_EQ(VettorClauseText::GroupedForAnd(u"A = 1 OR B = 2"), u"(A = 1 OR B = 2)");
+  EXPECT_EQ(VettorClauseText::GroupedForAnd(u"(A = 1 OR B = 2) AND C = 3"),
+            u"(A = 1 OR B = 2) AND C = 3");
+  EXPECT_EQ(VettorClauseText::GroupedForAnd(u"Name = 'x OR y'"), u"Name = 'x OR y'");
+}
+
+}  // namespace
+}  // namespace morvath

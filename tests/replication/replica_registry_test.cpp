@@ -124,6 +124,14 @@ class ReplicaRegistry : public testing::TestWithParam<SchemaForm> {
     return {std::istreambuf_iterator<char>(file), {}};
   }
 
+  /// Whether the password is in the file, in UTF-8 or in UTF-16.
+  bool FileHoldsPassword() const {
+    const std::string bytes = FileBytes();
+    std::string wide;
+    for (const char unit : std::string_view(kPassword)) wide += {unit, '\0'};
+    return bytes.find(kPassword) != std::string::npos || bytes.find(wide) != std::string::npos;
+  }
+
   TempWorkspace workspace_{GetParam()};
   std::vector<ITablePtr> tables_;
 };
@@ -172,7 +180,10 @@ void ReplicaRegistry::ExpectFound(int32_t id, const String& guid) {
 TEST_P(ReplicaRegistry, UnregisteringLeavesNoRecordAndNoPasswordInTheFile) {
   const IReplicaPtr replica = NewReplica(u"Town_Copy");
   ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
-  EXPECT_EQ(FileBytes().find(kPassword), std::string::npos);
+  // Generations are stored with the credentials, the password protected.
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdminImpl>()->WriteGenerationNumbersAndState(
+      IReplica2Ptr(replica)));
+  EXPECT_FALSE(FileHoldsPassword());
   ASSERT_OK(Admin()->UnregisterReplica(replica, VARIANT_FALSE));
 
   if (GetParam() == SchemaForm::kPerKind) {
@@ -194,7 +205,7 @@ TEST_P(ReplicaRegistry, UnregisteringLeavesNoRecordAndNoPasswordInTheFile) {
   IReplicaPtr found;
   EXPECT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &found), S_FALSE);
   workspace_.Close();
-  EXPECT_EQ(FileBytes().find(kPassword), std::string::npos);
+  EXPECT_FALSE(FileHoldsPassword());
 }
 
 /// A connection whose commits, or whose opening of one system table, can be made to fail.

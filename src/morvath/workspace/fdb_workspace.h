@@ -470,7 +470,7 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
   HRESULT WriteGenerationNumbersAndState(IReplica2* replica) override;
   HRESULT RefreshGenerationNumbers(IReplica2* replica) override;
   HRESULT IsVersionReferencedByReplica(TextView version, VARIANT_BOOL* referenced,
-                                       BSTR* replicaName, BSTR* replicaOwner,
+                                       BSTR* replicaName, BSTR* replicaVersion,
                                        int32_t* replicaId) override;
   HRESULT GetReplicaReconcileReceiveName(TextView version, BSTR* name) override;
   HRESULT GetReplicaReconcileReceiveNames(TextView version, BSTR* receiveVersion,

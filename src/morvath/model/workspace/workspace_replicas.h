@@ -80,8 +80,10 @@ struct IWorkspaceReplicasAdminImpl : IUnknown {
 
   virtual HRESULT WriteGenerationNumbersAndState(IReplica2* replica) = 0;
   virtual HRESULT RefreshGenerationNumbers(IReplica2* replica) = 0;
+  /// Whether the version is one that a replica's synchronisation made; `replicaVersion` is that
+  /// replica's own version. E_NOTIMPL for a workspace without versions.
   virtual HRESULT IsVersionReferencedByReplica(TextView version, VARIANT_BOOL* referenced,
-                                               BSTR* replicaName, BSTR* replicaOwner,
+                                               BSTR* replicaName, BSTR* replicaVersion,
                                                int32_t* replicaId) = 0;
   virtual HRESULT GetReplicaReconcileReceiveName(TextView version, BSTR* name) = 0;
   virtual HRESULT GetReplicaReconcileReceiveNames(TextView version, BSTR* receiveVersion,

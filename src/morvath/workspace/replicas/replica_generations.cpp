@@ -115,14 +115,14 @@ HRESULT FdbWorkspace::RefreshGenerationNumbers(IReplica2* replica) {
 }
 
 HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView version, VARIANT_BOOL* referenced,
-                                                   BSTR* replicaName, BSTR* replicaOwner,
+                                                   BSTR* replicaName, BSTR* replicaVersion,
                                                    int32_t* replicaId) {
-  RETURN_IF_FAILED(ClearOut(replicaName, replicaOwner, replicaId));
+  RETURN_IF_FAILED(ClearOut(replicaName, replicaVersion, replicaId));
   if (referenced) *referenced = VARIANT_FALSE;
   if (!Supports<IVersionedWorkspace>(AsWorkspace(*this))) return E_NOTIMPL;
   if (!referenced) return E_POINTER;
   return KIVReplicationUtil::IsVersionReferencedByReplica(AsWorkspace(*this), version, referenced,
-                                                          replicaName, replicaOwner, replicaId);
+                                                          replicaName, replicaVersion, replicaId);
 }
 
 HRESULT FdbWorkspace::GetReplicaReconcileReceiveName(TextView version, BSTR* name) {

@@ -20,7 +20,7 @@
 namespace morvath {
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 void AppendSquare(std::string& out, double x, double y, double side, bool clockwise) {
   const double corners[5][2] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
@@ -86,8 +86,9 @@ String Write(IRecordSet* records) {
 /// Reads the collection, writes it, and reads what was written: the rings of each polygon, which
 /// both sides share.
 uint64_t RoundTrip(const String& text, int polygons) {
-  const int32_t rings = RingsOf(ReadGeoJsonText(Write(ReadGeoJsonText(text))));
-  return static_cast<uint64_t>(rings / polygons);
+  // What was read first is let go before what was written is read.
+  const String written = Write(ReadGeoJsonText(text));
+  return static_cast<uint64_t>(RingsOf(ReadGeoJsonText(written)) / polygons);
 }
 
 const bool kIslands = RegisterComparison("geojson-islands-growth", 1.3, [](Comparison& run) {

@@ -220,5 +220,18 @@ TEST_F(Shapefile, FixedRecordsBehindAPrefixCanBeChangedCopiedAndRenamed) {
   EXPECT_EQ(std::string_view(last, 2), "bb");
 }
 
+TEST_F(Shapefile, AFixedRecordDeletedAndWrittenAgainHoldsTheNewBytes) {
+  VFile file(path_);
+  ASSERT_TRUE(file.Create(0, VFile::kReadWrite, false, VFile::kRandom, 4));
+  ASSERT_EQ(file.WriteNextRecord("aaaaaaaa", 8), 0);
+  ASSERT_EQ(file.WriteNextRecord("bbbbbbbb", 8), 1);
+  ASSERT_TRUE(file.DeleteRecord(0) && file.WriteRecord(0, "cccccccc", 8));
+  char read[8] = {};
+  EXPECT_TRUE(file.ReadRecord(0, read, 8));
+  EXPECT_EQ(std::string_view(read, 8), "cccccccc");
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(FileBytes(path_).substr(100), "ccccccccbbbbbbbb");
+}
+
 }  // namespace
 }  // namespace morvath

@@ -321,6 +321,11 @@ std::optional<VFile::Place> VFile::Locate(int32_t record) {
   return std::nullopt;
 }
 
+bool VFile::IsWholeRecord(int32_t record, int64_t size) {
+  const auto place = Locate(record);
+  return place && !place->deleted && place->length == size;
+}
+
 int32_t VFile::GetRecordLength(int32_t record) {
   const auto place = Locate(record);
   return place && !place->deleted ? static_cast<int32_t>(place->length) : 0;
@@ -423,7 +428,8 @@ bool VFile::WriteRecord(int32_t record, const void* data, int32_t size) {
     ++count_;
   } else if (const auto old = ReadIndex(record); !old) {
     return false;
-  } else if (const auto place = Locate(record); place && !place->deleted && place->length == size) {
+  } else if (IsFixed() || IsWholeRecord(record, size)) {
+    // A fixed-length record has one place, and a deleted one is written there again.
     if (!WriteContent(record, old->position, data, size)) return false;
   } else {
     if (!WriteAtEnd(record, data, size)) return false;

@@ -139,6 +139,8 @@ class VFile {
 
   std::optional<IndexRec> ReadIndex(int32_t record);
   std::optional<Place> Locate(int32_t record);
+  /// Whether the record is live and `size` bytes long, so that it can be rewritten in place.
+  bool IsWholeRecord(int32_t record, int64_t size);
   /// Makes the record current; nothing when it is deleted or can't be read.
   std::optional<Place> Reach(int32_t record);
   bool WriteIndex(int32_t record, const IndexRec& entry);

@@ -166,6 +166,8 @@ class Replica : public Implements<IGPSyncReplica> {
   HRESULT put_SyncModel(qeltSyncModel) override { return E_NOTIMPL; }
   HRESULT get_SyncDatasets(IGPSyncDatasets**) override { return E_NOTIMPL; }
   HRESULT putref_SyncDatasets(IGPSyncDatasets*) override { return E_NOTIMPL; }
+  HRESULT get_ItemInfo(BSTR*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ItemInfo(TextView, TextView) override { return E_NOTIMPL; }
 
   bool tracks = true;
 };

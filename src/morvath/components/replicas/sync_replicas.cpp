@@ -12,11 +12,12 @@ struct SyncDatasetState {
   String name;
   qeltDatasetType type = qeltDTAny;
   int32_t layerId = -1;
+  int32_t datasetId = -1;
 
   static constexpr auto Members() {
     using S = SyncDatasetState;
     return std::tuple{Member{u"Name", &S::name}, Member{u"DatasetType", &S::type},
-                      Member{u"LayerID", &S::layerId}};
+                      Member{u"LayerID", &S::layerId}, Member{u"DatasetID", &S::datasetId}};
   }
 };
 
@@ -31,6 +32,8 @@ class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, 
   HRESULT put_DatasetType(qeltDatasetType type) override { return Keep(state_.type, type); }
   HRESULT get_LayerID(int32_t* id) override { return Answer(id, state_.layerId); }
   HRESULT put_LayerID(int32_t id) override { return Keep(state_.layerId, id); }
+  HRESULT get_DatasetID(int32_t* id) override { return Answer(id, state_.datasetId); }
+  HRESULT put_DatasetID(int32_t id) override { return Keep(state_.datasetId, id); }
 };
 
 struct SyncDatasetsState {
@@ -66,6 +69,8 @@ struct SyncReplicaState {
   qeltSyncModel syncModel = qeltSyncModelPerReplica;
   bool tracksChanges = false;
   IGPSyncDatasetsPtr datasets;
+  String itemInfo1;
+  String itemInfo2;
 
   static constexpr auto Members() {
     using S = SyncReplicaState;
@@ -75,7 +80,9 @@ struct SyncReplicaState {
                       Member{u"Role", &S::role},
                       Member{u"SyncModel", &S::syncModel},
                       Member{u"TracksChanges", &S::tracksChanges},
-                      Member{u"SyncDatasets", &S::datasets}};
+                      Member{u"SyncDatasets", &S::datasets},
+                      Member{u"ItemInfo1", &S::itemInfo1},
+                      Member{u"ItemInfo2", &S::itemInfo2}};
   }
 };
 
@@ -105,6 +112,16 @@ class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, 
   }
   HRESULT putref_SyncDatasets(IGPSyncDatasets* datasets) override {
     return Keep(state_.datasets, datasets);
+  }
+  HRESULT get_ItemInfo(BSTR* first, BSTR* second) override {
+    RETURN_IF_FAILED(ClearOut(first, second));
+    RETURN_IF_FAILED(Answer(first, state_.itemInfo1));
+    return Answer(second, state_.itemInfo2);
+  }
+  HRESULT put_ItemInfo(TextView first, TextView second) override {
+    state_.itemInfo1 = first;
+    state_.itemInfo2 = second;
+    return S_OK;
   }
 };
 

@@ -98,6 +98,9 @@ struct IGPSyncReplica : IUnknown {
   virtual HRESULT put_TracksChanges(VARIANT_BOOL tracks) = 0;
   virtual HRESULT get_SyncDatasets(IGPSyncDatasets** datasets) = 0;
   virtual HRESULT putref_SyncDatasets(IGPSyncDatasets* datasets) = 0;
+  /// The two texts that the replica's catalog item keeps in its further text fields.
+  virtual HRESULT get_ItemInfo(BSTR* first, BSTR* second) = 0;
+  virtual HRESULT put_ItemInfo(TextView first, TextView second) = 0;
 };
 using IGPSyncReplicaPtr = ComPtr<IGPSyncReplica>;
 
@@ -119,6 +122,9 @@ struct IGPSyncDataset : IUnknown {
   virtual HRESULT put_DatasetType(qeltDatasetType type) = 0;
   virtual HRESULT get_LayerID(int32_t* id) = 0;
   virtual HRESULT put_LayerID(int32_t id) = 0;
+  /// The id of the replicated dataset, which is the object id of its catalog item.
+  virtual HRESULT get_DatasetID(int32_t* id) = 0;
+  virtual HRESULT put_DatasetID(int32_t id) = 0;
 };
 using IGPSyncDatasetPtr = ComPtr<IGPSyncDataset>;
 

@@ -1,35 +1,262 @@
+// A sync replica lives in the item catalog only: one item for the replica, under the workspace,
+// and one item for each of its datasets, under the replica's item and tied to the dataset's own
+// item. Everything but the names lives in the items' definitions.
+
 #include "morvath/replication/records/sync_replica_records.h"
 
-#include "morvath/platform/com/out_params.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
+#include <unordered_map>
+#include <vector>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/replication/records/catalog_forms.h"
 
 namespace morvath::KIVSyncReplicationUtil {
 namespace {
 
-constexpr TextView kRecords = u"sync replica records";
+using KIVReplicationUtil::CatalogAs;
+using KIVReplicationUtil::ItemIdOf;
+
+/// The table part of a name as the workspace splits it; empty without SQL syntax.
+String TablePart(IWorkspace* workspace, TextView name) {
+  const ISQLSyntaxPtr syntax(workspace);
+  BString database, owner, table;
+  if (syntax) syntax->ParseTableName(name, &database, &owner, &table);
+  return String(table);
+}
+
+GUID ReplicaItemId(IGPSyncReplica* replica) {
+  return ItemIdOf(TextOf(replica, &IGPSyncReplica::get_ReplicaGuid));
+}
+
+HRESULT NewItem(const GUID& type, TextView name, TextView physicalName, IUnknown* definition,
+                ICatalogItemPtr& item) {
+  RETURN_IF_FAILED(CreateObject(kCatalogItemClass, &item));
+  RETURN_IF_FAILED(item->put_Name(name));
+  RETURN_IF_FAILED(item->putref_Definition(definition));
+  RETURN_IF_FAILED(item->put_PhysicalName(physicalName));
+  RETURN_IF_FAILED(item->put_Type(type));
+  RETURN_IF_FAILED(item->put_DatasetSubtype1(0));
+  return item->put_DatasetSubtype2(-1);
+}
+
+/// Ties a sync dataset's item to the item of the dataset that it replicates.
+HRESULT RelateToDataset(ICatalogEdit& edit, const GUID& member, const GUID& dataset) {
+  ICatalogItemRelationshipPtr relationship;
+  RETURN_IF_FAILED(CreateObject(kCatalogItemRelationshipClass, &relationship));
+  RETURN_IF_FAILED(relationship->put_OriginID(member));
+  RETURN_IF_FAILED(relationship->put_DestinationID(dataset));
+  RETURN_IF_FAILED(relationship->put_Properties(-1));
+  RETURN_IF_FAILED(relationship->put_Type(kDatasetOfSyncDatasetRelationship));
+  return edit.AddRelationship(relationship, nullptr);
+}
+
+/// The dataset items under a replica's item, in the catalog's order.
+HRESULT MembersOf(ICatalogSearch& search, const GUID& replicaItem, CatalogItems& members) {
+  return search.GetRelatedItems(replicaItem, qeltWIRROrigin, kSyncDatasetInSyncReplicaRelationship,
+                                nullptr, &members);
+}
+
+struct GivenDataset {
+  String name;
+  String table;
+  IGPSyncDatasetPtr dataset;
+};
+
+/// The given dataset for a stored one: the one of the same name in any case, or else the one of
+/// the same table part, when no other given or stored dataset has that table part. Where several
+/// given datasets match, the later wins.
+class DatasetMatcher {
+ public:
+  DatasetMatcher(std::vector<GivenDataset> given, const std::vector<String>& storedTables)
+      : given_(std::move(given)) {
+    for (const GivenDataset& entry : given_) ++givenTables_[entry.table];
+    for (const String& table : storedTables) ++storedTables_[table];
+  }
+
+  IGPSyncDatasetPtr Find(TextView name, TextView table) const {
+    for (auto entry = given_.rbegin(); entry != given_.rend(); ++entry)
+      if (EqualsNoCase(entry->name, name)) return entry->dataset;
+    if (Count(givenTables_, table) != 1 || Count(storedTables_, table) != 1) return nullptr;
+    for (const GivenDataset& entry : given_)
+      if (EqualsNoCase(entry.table, table)) return entry.dataset;
+    return nullptr;
+  }
+
+ private:
+  using Counts = std::unordered_map<String, int32_t, NoCaseHash, NoCaseHash>;
+
+  static int32_t Count(const Counts& counts, TextView key) {
+    const auto found = counts.find(key);
+    return found == counts.end() ? 0 : found->second;
+  }
+
+  std::vector<GivenDataset> given_;
+  Counts givenTables_;
+  Counts storedTables_;
+};
 
 }  // namespace
 
-HRESULT WriteSyncReplica(IWorkspace*, IGPSyncReplica*, int32_t* id) {
-  return NotBuiltYet(kRecords, id);
+HRESULT WriteSyncReplica(IWorkspace* workspace, IGPSyncReplica* replica, int32_t* id) {
+  if (!workspace || !replica) return E_INVALIDARG;
+  if (!id) return E_POINTER;
+  *id = 0;
+  ICatalogEditPtr edit;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  const GUID itemId = ReplicaItemId(replica);
+  const String name = NameOf(replica);
+  const String table = TablePart(workspace, name);
+
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(NewItem(kSyncReplicaItemType, table, name, replica, item));
+  RETURN_IF_FAILED(item->put_Path(table));
+  const ICatalogItemEditPtr itemEdit(item);
+  if (!itemEdit) return E_NOINTERFACE;
+  RETURN_IF_FAILED(itemEdit->put_UUID(itemId));
+  BString first, second;
+  replica->get_ItemInfo(&first, &second);
+  RETURN_IF_FAILED(item->put_DatasetInfo1(first));
+  RETURN_IF_FAILED(item->put_DatasetInfo2(second));
+
+  ICatalogItemPtr stored;
+  RETURN_IF_FAILED(edit->AddItem(item, kPathlessContainerId, &stored));
+  if (!stored) return E_UNEXPECTED;
+  return stored->get_DatasetID(id);
 }
 
-HRESULT WriteSyncDatasets(IWorkspace*, IGPSyncDatasets*, IGPSyncReplica*) {
-  return NotBuiltYet(kRecords);
+HRESULT WriteSyncDatasets(IWorkspace* workspace, IGPSyncDatasets* datasets,
+                          IGPSyncReplica* replica) {
+  if (!workspace || !datasets || !replica) return E_INVALIDARG;
+  ICatalogEditPtr edit;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  RETURN_IF_FAILED(CatalogAs(workspace, search));
+  const GUID replicaItem = ReplicaItemId(replica);
+
+  int32_t count = 0;
+  RETURN_IF_FAILED(datasets->get_Count(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IGPSyncDatasetPtr dataset;
+    RETURN_IF_FAILED(datasets->get_Element(i, &dataset));
+    if (!dataset) return E_POINTER;
+    const int32_t datasetId = ValueOf(dataset, &IGPSyncDataset::get_DatasetID, -1);
+    const String name = TextOf(dataset, &IGPSyncDataset::get_DatasetName);
+
+    ICatalogItemPtr item;
+    RETURN_IF_FAILED(
+        NewItem(kSyncReplicaDatasetItemType, TablePart(workspace, name), name, dataset, item));
+    ICatalogItemPtr stored;
+    RETURN_IF_FAILED(edit->AddItem(item, replicaItem, &stored));
+    ICatalogItemPtr replicated;
+    RETURN_IF_FAILED(search->GetItemByDatasetID(datasetId, &replicated));
+    if (!stored || !replicated) return kErrorItemNotFound;
+    RETURN_IF_FAILED(RelateToDataset(*edit, ValueOf(stored, &ICatalogItem::get_UUID),
+                                     ValueOf(replicated, &ICatalogItem::get_UUID)));
+  }
+  return S_OK;
 }
 
-HRESULT DeleteSyncReplica(IWorkspace*, IGPSyncReplica*) { return NotBuiltYet(kRecords); }
-
-HRESULT DeleteSyncDatasets(IWorkspace*, IGPSyncReplica*) { return NotBuiltYet(kRecords); }
-
-HRESULT UpdateSyncReplica(IWorkspace*, IGPSyncReplica*, bool) { return NotBuiltYet(kRecords); }
-
-HRESULT UpdateSyncDatasets(IWorkspace*, TextView, IGPSyncDatasets*) {
-  return NotBuiltYet(kRecords);
+HRESULT DeleteSyncReplica(IWorkspace* workspace, IGPSyncReplica* replica) {
+  if (!workspace || !replica) return E_INVALIDARG;
+  ICatalogEditPtr edit;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  return edit->DeleteItem(ReplicaItemId(replica));
 }
 
-HRESULT GetSyncDatasets(TextView, int32_t, IWorkspace*, IGPSyncDatasets** datasets) {
-  return NotBuiltYet(kRecords, datasets);
+HRESULT DeleteSyncDatasets(IWorkspace* workspace, IGPSyncReplica* replica) {
+  if (!workspace || !replica) return E_INVALIDARG;
+  ICatalogEditPtr edit;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  RETURN_IF_FAILED(CatalogAs(workspace, search));
+  CatalogItems members;
+  RETURN_IF_FAILED(MembersOf(*search, ReplicaItemId(replica), members));
+  for (const ICatalogItemPtr& member : members)
+    RETURN_IF_FAILED(edit->DeleteItem(ValueOf(member, &ICatalogItem::get_UUID)));
+  return S_OK;
+}
+
+HRESULT UpdateSyncReplica(IWorkspace* workspace, IGPSyncReplica* replica, bool updateNames) {
+  if (!workspace || !replica) return E_INVALIDARG;
+  ICatalogEditPtr edit;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  RETURN_IF_FAILED(CatalogAs(workspace, search));
+  ICatalogItemPtr item;
+  RETURN_IF_FAILED(search->GetItemByUUID(ReplicaItemId(replica), &item));
+  if (!item) return kErrorItemNotFound;
+  if (updateNames) {
+    const String name = NameOf(replica);
+    const String table = TablePart(workspace, name);
+    RETURN_IF_FAILED(item->put_Name(table));
+    RETURN_IF_FAILED(item->put_PhysicalName(name));
+    RETURN_IF_FAILED(item->put_Path(table));
+  }
+  RETURN_IF_FAILED(item->putref_Definition(replica));
+  return edit->UpdateItem(item);
+}
+
+/// Each stored dataset takes the definition of the given dataset of its name; a stored dataset
+/// that none matches stays as it was.
+HRESULT UpdateSyncDatasets(IWorkspace* workspace, TextView guid, IGPSyncDatasets* datasets) {
+  if (!workspace || !datasets) return E_INVALIDARG;
+  std::vector<GivenDataset> given;
+  int32_t count = 0;
+  RETURN_IF_FAILED(datasets->get_Count(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IGPSyncDatasetPtr dataset;
+    RETURN_IF_FAILED(datasets->get_Element(i, &dataset));
+    if (!dataset) continue;
+    const String name = TextOf(dataset, &IGPSyncDataset::get_DatasetName);
+    given.push_back({name, TablePart(workspace, name), dataset});
+  }
+
+  ICatalogEditPtr edit;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(CatalogAs(workspace, edit));
+  RETURN_IF_FAILED(CatalogAs(workspace, search));
+  CatalogItems members;
+  RETURN_IF_FAILED(MembersOf(*search, ItemIdOf(guid), members));
+
+  std::vector<String> storedNames, storedTables;
+  for (const ICatalogItemPtr& member : members) {
+    IGPSyncDatasetPtr stored;
+    RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(member, &stored));
+    storedNames.push_back(TextOf(stored, &IGPSyncDataset::get_DatasetName));
+    storedTables.push_back(TablePart(workspace, storedNames.back()));
+  }
+  const DatasetMatcher matcher(std::move(given), storedTables);
+  for (size_t i = 0; i < members.size(); ++i) {
+    const IGPSyncDatasetPtr found = matcher.Find(storedNames[i], storedTables[i]);
+    if (!found) continue;
+    RETURN_IF_FAILED(members[i]->putref_Definition(found));
+    RETURN_IF_FAILED(edit->UpdateItem(members[i]));
+  }
+  return S_OK;
+}
+
+HRESULT GetSyncDatasets(TextView guid, int32_t, IWorkspace* workspace, IGPSyncDatasets** datasets) {
+  RETURN_IF_FAILED(ClearOut(datasets));
+  if (!workspace) return E_INVALIDARG;
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(CatalogAs(workspace, search));
+  IGPSyncDatasetsPtr list;
+  RETURN_IF_FAILED(CreateObject(kGPSyncDatasetsClass, &list));
+  CatalogItems members;
+  RETURN_IF_FAILED(MembersOf(*search, ItemIdOf(guid), members));
+  for (const ICatalogItemPtr& member : members) {
+    IGPSyncDatasetPtr stored;
+    RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(member, &stored));
+    RETURN_IF_FAILED(list->Add(stored));
+  }
+  return Answer(datasets, list);
 }
 
 }  // namespace morvath::KIVSyncReplicationUtil

@@ -284,8 +284,15 @@ TEST_F(ForeignFiles, CountsAreBoundByTheBytesThere) {
     EXPECT_EQ(RecordsOf({.records = points, .indexLength = length}), points) << length;
   }
 
-  PutFileBytes(dbf_, Dbf({{"N", 'C', 1}}, {"a", "b"}, 0, INT32_MAX));
+  // A count beyond the largest signed one, as an unsigned number of the file, is bound too.
+  std::string beyond = Dbf({{"N", 'C', 1}}, {"a", "b"});
+  beyond.replace(4, 4, "\xFF\xFF\xFF\xFF");
+  PutFileBytes(dbf_, beyond);
   DBase table(dbf_);
+  ASSERT_TRUE(table.Open(true, false));
+  EXPECT_EQ(table.GetRecordCount(), 2);
+
+  PutFileBytes(dbf_, Dbf({{"N", 'C', 1}}, {"a", "b"}, 0, INT32_MAX));
   ASSERT_TRUE(table.Open(false, false));
   EXPECT_EQ(table.GetRecordCount(), 2);
   ASSERT_TRUE(table.AddRecord() && table.SetFieldString(0, u"c") && table.Close());

@@ -115,7 +115,7 @@ bool DBase::Load(bool readOnly, uint32_t share, const CodePage::qeltCodePageEnum
   DropFile();
   if (!OpenFile(readOnly, share)) return false;
 
-  const bool hasHeader = file_->ReadAt(0, &header_, sizeof header_) && header_.recordCount >= 0 &&
+  const bool hasHeader = file_->ReadAt(0, &header_, sizeof header_) &&
                          header_.headerLength >= sizeof header_ &&
                          file_->Reaches(header_.headerLength);
   if (hasHeader && !ReadCodePage() && defaultCodePage) codePage_.SetCodePage(*defaultCodePage);
@@ -157,13 +157,17 @@ bool DBase::ReadFields() {
 
 /// Other writers' counts are not always true: no more records are read than the file holds, and a
 /// last one that is cut short is among them, so that it reads as damaged.
+/// The count is unsigned in the file, and one beyond the largest that we keep is bound the same
+/// way.
 void DBase::BoundRecordCount() {
   const int64_t bytes = std::max<int64_t>(file_->Length() - header_.headerLength, 0);
   const int64_t whole = header_.recordLength == 0 ? 0 : bytes / header_.recordLength;
-  const int64_t held = whole + (bytes - whole * header_.recordLength > 1 ? 1 : 0);
-  if (header_.recordCount <= held) return;
-  EventLog::Write(EventLog::kWarning, Format(u"%s counts %d records, and holds %ld.", path_,
-                                             header_.recordCount, held));
+  const int64_t held =
+      std::min<int64_t>(whole + (bytes - whole * header_.recordLength > 1 ? 1 : 0), INT32_MAX);
+  const int64_t stated = static_cast<uint32_t>(header_.recordCount);
+  if (stated <= held) return;
+  EventLog::Write(EventLog::kWarning,
+                  Format(u"%s counts %ld records, and holds %ld.", path_, stated, held));
   header_.recordCount = static_cast<int32_t>(held);
 }
 

@@ -264,6 +264,10 @@ TEST_F(ForeignFiles, RepairedNamesAreShownButNeverWritten) {
   EXPECT_EQ(table.GetFieldName(0) + u" " + table.GetFieldName(2), u"FID_1 Shape_1");
   ASSERT_TRUE(table.DeleteRecord(0) && table.Close());
   EXPECT_THAT(StoredNames(dbf_), testing::ElementsAre("FID", "NAME", "Shape"));
+  // The file holds FID, though FID_1 is shown, so another FID would be a second one there.
+  EXPECT_FALSE(table.AddColumn(u"fid", DBase::kNumeric, 3, 0));
+  EXPECT_EQ(table.GetErrorCode(), DBase::kDuplicateField);
+  EXPECT_THAT(StoredNames(dbf_), testing::ElementsAre("FID", "NAME", "Shape"));
 
   DBase copy(copy_);
   ASSERT_TRUE(copy.Create() && copy.AddColumn(u"fid", DBase::kNumeric, 3, 0) &&

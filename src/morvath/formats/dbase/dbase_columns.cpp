@@ -69,7 +69,12 @@ bool DBase::AddColumns(std::span<const String> names, std::span<const qeltDataTy
 bool DBase::AddColumnsToFile(const std::vector<Field>& columns) {
   std::vector<Field> fields = fields_;
   NameSet names;
-  for (const Field& field : fields) names.insert(field.name);
+  // A name that is shown repaired is still the one in the file, and another of it would be a
+  // duplicate there.
+  for (const Field& field : fields) {
+    names.insert(field.name);
+    names.insert(DecodeName(SetFieldRecord(field)));
+  }
 
   for (Field column : columns) {
     column.name = DecodeName(SetFieldRecord(column));  // as it will be read back

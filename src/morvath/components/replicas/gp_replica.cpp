@@ -36,10 +36,13 @@ class GPReplica final : public ValueObject<GPReplica, StoredReplica, IGPReplica>
 
   /// The workspace that makes a one-way replica, archiving or not, is its parent.
   HRESULT get_Role(qeltReplicaRole* role) override {
+    if (state_.role >= 0) return Answer(role, static_cast<qeltReplicaRole>(state_.role));
     const bool isParent =
         state_.type == qeltReplicaTypeOneWay || state_.type == qeltReplicaTypeOneWayArchive;
     return Answer(role, isParent ? qeltReplicaRoleParent : qeltReplicaRoleChild);
   }
+
+  HRESULT put_Role(qeltReplicaRole role) override { return Keep(state_.role, int32_t{role}); }
 
   HRESULT get_ItemInfo(BSTR* first, BSTR* second) override {
     RETURN_IF_FAILED(ClearOut(first, second));

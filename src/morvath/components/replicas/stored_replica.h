@@ -36,6 +36,7 @@ struct StoredReplica {
   Variant sibTime = Variant::Null();
   Variant sibMyTime = Variant::Null();
   int32_t syncVersionKind = 0;
+  int32_t role = -1;  ///< -1 while the type decides
 
   static constexpr auto Members() {
     using S = StoredReplica;
@@ -63,7 +64,8 @@ struct StoredReplica {
                       Member{u"MyTime", &S::myTime},
                       Member{u"SibTime", &S::sibTime},
                       Member{u"SibMyTime", &S::sibMyTime},
-                      Member{u"SyncVersionKind", &S::syncVersionKind}};
+                      Member{u"SyncVersionKind", &S::syncVersionKind},
+                      Member{u"Role", &S::role}};
   }
 };
 

@@ -29,7 +29,9 @@ struct IGPReplica : IUnknown {
   virtual HRESULT get_Description(IReplicaDescription** description) = 0;
   virtual HRESULT putref_Description(IReplicaDescription* description) = 0;
   virtual HRESULT get_ReplicaType(qeltReplicaType* type) = 0;
+  /// Unless set, the parent for a one-way replica and the child for any other.
   virtual HRESULT get_Role(qeltReplicaRole* role) = 0;
+  virtual HRESULT put_Role(qeltReplicaRole role) = 0;
   /// The two texts that the catalog item keeps beside the definition.
   virtual HRESULT get_ItemInfo(BSTR* first, BSTR* second) = 0;
 };

@@ -18,7 +18,6 @@ namespace {
 using Utility = UtilityNetworkDefinition;
 using Base = BaseNetworkDefinition;
 
-
 /// The element after a trip through its stored form.
 template <class Interface>
 ComPtr<Interface> ThroughXml(Interface* element) {

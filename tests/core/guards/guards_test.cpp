@@ -168,6 +168,12 @@ class Replica : public Implements<IGPSyncReplica> {
   HRESULT putref_SyncDatasets(IGPSyncDatasets*) override { return E_NOTIMPL; }
   HRESULT get_ItemInfo(BSTR*, BSTR*) override { return E_NOTIMPL; }
   HRESULT put_ItemInfo(TextView, TextView) override { return E_NOTIMPL; }
+  HRESULT get_TargetType(qeltReplicaTargetType*) override { return E_NOTIMPL; }
+  HRESULT put_TargetType(qeltReplicaTargetType) override { return E_NOTIMPL; }
+  HRESULT get_ServerGen(int64_t*) override { return E_NOTIMPL; }
+  HRESULT put_ServerGen(int64_t) override { return E_NOTIMPL; }
+  HRESULT get_ServerSiblingGen(int64_t*) override { return E_NOTIMPL; }
+  HRESULT put_ServerSiblingGen(int64_t) override { return E_NOTIMPL; }
 
   bool tracks = true;
 };

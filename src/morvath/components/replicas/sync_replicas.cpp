@@ -13,11 +13,17 @@ struct SyncDatasetState {
   qeltDatasetType type = qeltDTAny;
   int32_t layerId = -1;
   int32_t datasetId = -1;
+  int64_t layerServerGen = -1;
+  int64_t layerServerSiblingGen = -1;
 
   static constexpr auto Members() {
     using S = SyncDatasetState;
-    return std::tuple{Member{u"Name", &S::name}, Member{u"DatasetType", &S::type},
-                      Member{u"LayerID", &S::layerId}, Member{u"DatasetID", &S::datasetId}};
+    return std::tuple{Member{u"Name", &S::name},
+                      Member{u"DatasetType", &S::type},
+                      Member{u"LayerID", &S::layerId},
+                      Member{u"DatasetID", &S::datasetId},
+                      Member{u"LayerServerGen", &S::layerServerGen},
+                      Member{u"LayerServerSibGen", &S::layerServerSiblingGen}};
   }
 };
 
@@ -34,6 +40,14 @@ class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, 
   HRESULT put_LayerID(int32_t id) override { return Keep(state_.layerId, id); }
   HRESULT get_DatasetID(int32_t* id) override { return Answer(id, state_.datasetId); }
   HRESULT put_DatasetID(int32_t id) override { return Keep(state_.datasetId, id); }
+  HRESULT get_LayerServerGen(int64_t* gen) override { return Answer(gen, state_.layerServerGen); }
+  HRESULT put_LayerServerGen(int64_t gen) override { return Keep(state_.layerServerGen, gen); }
+  HRESULT get_LayerServerSiblingGen(int64_t* gen) override {
+    return Answer(gen, state_.layerServerSiblingGen);
+  }
+  HRESULT put_LayerServerSiblingGen(int64_t gen) override {
+    return Keep(state_.layerServerSiblingGen, gen);
+  }
 };
 
 struct SyncDatasetsState {
@@ -71,6 +85,9 @@ struct SyncReplicaState {
   IGPSyncDatasetsPtr datasets;
   String itemInfo1;
   String itemInfo2;
+  qeltReplicaTargetType targetType = qeltReplicaTargetTypeUndefined;
+  int64_t serverGen = -1;
+  int64_t serverSiblingGen = -1;
 
   static constexpr auto Members() {
     using S = SyncReplicaState;
@@ -82,7 +99,10 @@ struct SyncReplicaState {
                       Member{u"TracksChanges", &S::tracksChanges},
                       Member{u"SyncDatasets", &S::datasets},
                       Member{u"ItemInfo1", &S::itemInfo1},
-                      Member{u"ItemInfo2", &S::itemInfo2}};
+                      Member{u"ItemInfo2", &S::itemInfo2},
+                      Member{u"TargetType", &S::targetType},
+                      Member{u"ServerGen", &S::serverGen},
+                      Member{u"ServerSibGen", &S::serverSiblingGen}};
   }
 };
 
@@ -123,6 +143,18 @@ class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, 
     state_.itemInfo2 = second;
     return S_OK;
   }
+  HRESULT get_TargetType(qeltReplicaTargetType* type) override {
+    return Answer(type, state_.targetType);
+  }
+  HRESULT put_TargetType(qeltReplicaTargetType type) override {
+    return Keep(state_.targetType, type);
+  }
+  HRESULT get_ServerGen(int64_t* gen) override { return Answer(gen, state_.serverGen); }
+  HRESULT put_ServerGen(int64_t gen) override { return Keep(state_.serverGen, gen); }
+  HRESULT get_ServerSiblingGen(int64_t* gen) override {
+    return Answer(gen, state_.serverSiblingGen);
+  }
+  HRESULT put_ServerSiblingGen(int64_t gen) override { return Keep(state_.serverSiblingGen, gen); }
 };
 
 const ValueClassRegistration<GPSyncDataset> kSyncDatasetRegistered;

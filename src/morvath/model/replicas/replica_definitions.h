@@ -103,6 +103,14 @@ struct IGPSyncReplica : IUnknown {
   /// The two texts that the replica's catalog item keeps in its further text fields.
   virtual HRESULT get_ItemInfo(BSTR* first, BSTR* second) = 0;
   virtual HRESULT put_ItemInfo(TextView first, TextView second) = 0;
+  virtual HRESULT get_TargetType(qeltReplicaTargetType* type) = 0;
+  virtual HRESULT put_TargetType(qeltReplicaTargetType type) = 0;
+  /// The generations of a replica that counts them as a whole, in milliseconds since 1970; -1
+  /// while none is set.
+  virtual HRESULT get_ServerGen(int64_t* gen) = 0;
+  virtual HRESULT put_ServerGen(int64_t gen) = 0;
+  virtual HRESULT get_ServerSiblingGen(int64_t* gen) = 0;
+  virtual HRESULT put_ServerSiblingGen(int64_t gen) = 0;
 };
 using IGPSyncReplicaPtr = ComPtr<IGPSyncReplica>;
 
@@ -127,6 +135,11 @@ struct IGPSyncDataset : IUnknown {
   /// The id of the replicated dataset, which is the object id of its catalog item.
   virtual HRESULT get_DatasetID(int32_t* id) = 0;
   virtual HRESULT put_DatasetID(int32_t id) = 0;
+  /// The generations of a replica that counts them by layer; -1 while none is set.
+  virtual HRESULT get_LayerServerGen(int64_t* gen) = 0;
+  virtual HRESULT put_LayerServerGen(int64_t gen) = 0;
+  virtual HRESULT get_LayerServerSiblingGen(int64_t* gen) = 0;
+  virtual HRESULT put_LayerServerSiblingGen(int64_t gen) = 0;
 };
 using IGPSyncDatasetPtr = ComPtr<IGPSyncDataset>;
 

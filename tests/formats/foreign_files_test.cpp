@@ -511,6 +511,8 @@ TEST_F(ForeignFiles, TextIsReadInTheCodePageThatTheDriverByteOrTheCpgFileNames) 
       {0, "Big-5", "\xA4\xA4\xA4\xE5", u"中文"},
       {0, "EUC-KR\r\n", "\xC7\xD1", u"한"},
       {0, "ISO-8859-5", "\xB6", u"Ж"},
+      // Its digits are no code page; 936 holds it whole.
+      {0, "GB2312", "\xD6\xD0\xCE\xC4", u"中文"},
   };
   const String cpg = folder_ / u"layer.cpg";
   for (const auto& [driver, name, bytes, text] : cases) {

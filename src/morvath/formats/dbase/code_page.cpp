@@ -91,6 +91,8 @@ uint32_t NumberOfEncodingName(TextView name) {
       const auto number = static_cast<uint32_t>(std::stoul("8859" + std::to_string(part)));
       byName.emplace(CanonicalEncodingName(kIso8859 + part), number);
     }
+    // GB2312 is held whole by 936, and the digits of its name are no code page.
+    byName.emplace(CanonicalEncodingName("GB2312"), 936);
     byName.erase("");
     return byName;
   }();

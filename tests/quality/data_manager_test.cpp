@@ -264,7 +264,9 @@ TEST_F(DataManager, RemovesItsStoreWhenTheRunEnds) {
   ASSERT_TRUE(key.SetDWORDValue(kLeaveSqliteDBSetting, 1));
   ASSERT_OK(Start());
   const String kept = manager_.DatabasePath();
-  ASSERT_OK(manager_.Shutdown());
+  const HRESULT shutDown = manager_.Shutdown();
+  key.DeleteValue(kLeaveSqliteDBSetting);
+  ASSERT_OK(shutDown);
   EXPECT_TRUE(FileExists(kept));
 }
 

@@ -5,9 +5,11 @@
 // from one thread and takes no locks.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,11 +18,16 @@
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/quality/features/feature_collection.h"
+#include "morvath/quality/features/rule_index.h"
 #include "morvath/quality/manager/data_manager_record.h"
 #include "morvath/quality/store/local_store.h"
 
@@ -124,6 +131,27 @@ class VettorDataManager {
   /// Whether the dataset is staged (flag clear), or the local table exists (flag set).
   bool TableExists(const BString& name, bool isLocalTableName) const;
 
+  // Staged features.
+  /// The features of the dataset that the rules select, staged on first use with the datasets
+  /// related to it, one per object id, and in `index` which rule selected which. `role` is the
+  /// role in which the dataset takes part in the rules: "primary" or "secondary". E_INVALIDARG
+  /// for no name or no rules, kErrorNotInitialized, kErrorTableNotFound for no record or no table;
+  /// the failures of staging and of the store.
+  HRESULT ReadFeatures(const char16_t* name, ILongArray* ruleIds, VettorFeatureCollection& features,
+                       VettorRuleIndex& index, BString role);
+  /// The same for the features without a usable geometry.
+  HRESULT ReadNullGeometryFeatures(const BString& name, ILongArray* ruleIds,
+                                   VettorFeatureCollection& features, VettorRuleIndex& index,
+                                   BString role);
+  /// Writes the row's values at the field indexes into the insert's parameters from `first` on,
+  /// each as its field type says; NULL for a null value. E_FAIL when a value can't be read or
+  /// bound.
+  static HRESULT BindRowValues(IRow* row, VettorInsertCursor& cursor,
+                               const std::vector<int32_t>& indexes,
+                               const std::vector<qeltFieldType>& types, int32_t first);
+  /// The lower-case names of the columns that every staged table has, which are never join fields.
+  static const std::unordered_set<String>& StagedFixedColumnNames();
+
   /// The connection to the local store; null before the first `Initialize` and after `Shutdown`.
   const std::shared_ptr<VettorSQLiteWrapper>& Store() const { return m_SQLiteWrapper; }
 
@@ -141,6 +169,20 @@ class VettorDataManager {
   /// which the names were first listed.
   using SecondaryUses = std::vector<std::pair<String, std::vector<IGPAttributeRulePtr>>>;
   class RuleRegistration;
+  HRESULT SyncTable(const String& name);
+  HRESULT SyncNullGeometryTable(const String& name);
+  HRESULT SyncAdditionalFeatures(const String& name);
+  /// Makes the table, fills it in one transaction and ends that transaction whatever happens;
+  /// on failure the table goes again.
+  HRESULT StageInTransaction(const String& table, const String& createSql,
+                             const std::function<HRESULT(VettorInsertCursor&)>& fill);
+  /// The filter with which a dataset's rows are searched: the validation envelope, projected into
+  /// the dataset's spatial reference, for a feature class.
+  IQueryFilterPtr StagingFilter(const VettorDataManagerRecord& record, HRESULT& result);
+  HRESULT HasStatusColumn(TextView table, bool& exists) const;
+  HRESULT ReadStagedFeatures(const char16_t* name, ILongArray* ruleIds,
+                             VettorFeatureCollection& features, VettorRuleIndex& index,
+                             const BString& role, bool nullGeometry);
   HRESULT RegisterRulesOfDataset(IDataset* dataset, IArray* selectionSets,
                                  SecondaryUses& secondaryUses);
   /// Registers the rules listed under the dataset's name with its record, as compared with.

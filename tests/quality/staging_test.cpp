@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/names/validation_names.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+constexpr double k2021June1 = 44348;
+constexpr double k2020January1 = 43831;
+
+IArrayPtr ArrayOf(std::initializer_list<IUnknown*> elements) {
+  const auto array = CreateObject<IArray>(kArrayClass);
+  for (IUnknown* element : elements) array->Add(element);
+  return array;
+}
+
+ILongArrayPtr Ids(std::initializer_list<int32_t> ids) {
+  const auto array = CreateObject<ILongArray>(kLongArrayClass);
+  for (const int32_t id : ids) array->Add(id);
+  return array;
+}
+
+std::set<uint64_t> ObjectIds(const VettorFeatureCollection& features) {
+  std::set<uint64_t> ids;
+  for (const auto& feature : features.features) ids.insert(feature->objectId);
+  return ids;
+}
+
+/// A run over one feature class with planted rows: each row's status, date, place and shape say
+/// whether a rule reads it.
+class Staging : public testing::Test {
+ protected:
+  Staging() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Name", qeltFieldTypeString, {.length = 50}),
+             MakeField(u"Built", qeltFieldTypeDate),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeGeometryField(u"Footprint", qeltGeometryPolygon, MakeSpatialReference(4326))}),
+        nullptr, nullptr, qeltFTSimple, u"Footprint", {}, &parcels_));
+    EXPECT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
+    // A date filter, one whose OR must stay inside its own parentheses, and a null-geometry check.
+    dated_ = AddRule(u"Dated", {{u"VettorRuleType", Variant(u"0")},
+                                {u"InputFilters", Variant(u"Built >= date '2021-01-01'")},
+                                {u"unused", Variant(u"x")}});
+    named_ = AddRule(u"Named", {{u"VettorRuleType", Variant(u"0")},
+                                {u"InputFilters", Variant(u"Name = 'x' OR Name = 'y'")},
+                                {u"unused", Variant(u"x")}});
+    geometry_ =
+        AddRule(u"Geometry", {{u"VettorRuleType", Variant(u"6")}, {u"unused", Variant(u"x")}});
+    const ITablePtr table(parcels_);
+    // id: status, date, place (x), shape
+    Plant(2, k2021June1, u"x", 0);         // 1: dirty, new, inside: both filters
+    Plant(0, k2021June1, u"x", 0);         // 2: clean
+    Plant(3, k2020January1, u"z", 0);      // 3: dirty but old, and named otherwise
+    Plant(6, k2021June1, u"y", 50);        // 4: dirty, outside the area
+    Plant(7, k2021June1, u"z", 0, false);  // 5: dirty, no shape
+    Plant(2, k2020January1, u"y", 0);      // 6: dirty, old, but named
+  }
+
+  int32_t AddRule(TextView name, const std::vector<NamedValue>& parameters) {
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    rule->put_Name(name);
+    rule->put_Type(qeltARTValidation);
+    rule->put_Batch(VARIANT_TRUE);
+    rule->put_Category(9);
+    rule->put_ScriptExpression(u"return true");
+    rule->put_ErrorNumber(1);
+    rule->put_ErrorMessage(u"Bad");
+    rule->put_Severity(2);
+    const auto set = MakePropertySet({});
+    for (const auto& [key, value] : parameters) set->SetProperty(key, value);
+    rule->putref_CheckParameters(set);
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &id));
+    return id;
+  }
+
+  void Plant(int32_t status, double built, TextView name, double x, bool withShape = true) {
+    std::vector<NamedValue> values{{u"Built", Variant::Date(built)}, {u"Name", Variant(name)}};
+    if (withShape) values.emplace_back(u"Footprint", Variant(MakeBox({x, 0, x + 1, 1})));
+    const int64_t id = InsertRow(ITablePtr(parcels_), values);
+    // Straight into the file: the edit pipeline would set its own status.
+    workspace_.PlainSql("UPDATE Parcels SET VALIDATIONSTATUS = " + std::to_string(status) +
+                        " WHERE OBJECTID = " + std::to_string(id));
+  }
+
+  /// The rows of the source that plain SQL selects.
+  std::set<uint64_t> SourceIds(const std::string& where) {
+    std::set<uint64_t> ids;
+    std::istringstream lines(workspace_.PlainSql("SELECT OBJECTID FROM Parcels WHERE " + where));
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty()) ids.insert(std::stoull(line));
+    }
+    return ids;
+  }
+
+  TempWorkspace workspace_;
+  IFeatureClassPtr parcels_;
+  int32_t dated_ = 0, named_ = 0, geometry_ = 0;
+  VettorDataManager manager_;
+};
+
+TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  const String path = manager_.DatabasePath();
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(manager_.ReadFeatures(u"Parcels", Ids({dated_, named_}), features, index,
+                                  BString(u"primary")));
+  const auto record = manager_.FindDataManagerRecord(BString(u"Parcels"));
+  const int32_t classId = record->m_DatasetID;
+  const std::string dirty = "VALIDATIONSTATUS IN (2, 3, 6, 7) AND Footprint IS NOT NULL";
+  EXPECT_EQ(SourceIds(dirty), (std::set<uint64_t>{1, 3, 4, 6})) << "the planted rows";
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 6}));
+  EXPECT_EQ(index[classId][1], (std::unordered_set<int32_t>{dated_, named_}));
+  EXPECT_EQ(index[classId][6], (std::unordered_set<int32_t>{named_}))
+      << "the OR of a rule's filter stays inside it, and a clean row is not read";
+  EXPECT_EQ(index[classId].size(), 2u);
+  EXPECT_EQ(features.geometryType, qeltGeometryPolygon);
+  EXPECT_EQ(features.classId, static_cast<uint64_t>(classId));
+  ASSERT_TRUE(features.features[0]->shape);
+  EXPECT_EQ(features.features[0]->envelope.xmin, 0);
+
+  // The staged table, as plain SQL on the store sees it.
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.Select(
+      BString(u"Select objectid, Built, VALIDATIONSTATUS FROM Parcels ORDER BY objectid"), cursor));
+  std::map<int64_t, std::pair<String, int32_t>> staged;
+  while (cursor->Next() == S_OK) {
+    int64_t id = 0;
+    BString built;
+    int32_t status = 0;
+    cursor->GetInteger64(0, &id);
+    cursor->GetString(1, &built);
+    cursor->GetInteger(2, &status);
+    staged[id] = {String(built.View()), status};
+  }
+  // The check of geometries has no filter, so every dirty row inside the area is staged.
+  EXPECT_EQ(staged,
+            (std::map<int64_t, std::pair<String, int32_t>>{{1, {u"2021-06-01 00:00:00", 2}},
+                                                           {3, {u"2020-01-01 00:00:00", 3}},
+                                                           {6, {u"2020-01-01 00:00:00", 2}}}));
+  ASSERT_OK(manager_.ReadFeatures(u"Parcels", Ids({dated_}), features, index, BString(u"primary")));
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1})) << "a second read stages nothing again";
+
+  ASSERT_OK(manager_.ReadNullGeometryFeatures(BString(u"Parcels"), Ids({geometry_}), features,
+                                              index, BString(u"primary")));
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{5}));
+  EXPECT_FALSE(features.features[0]->shape);
+
+  EXPECT_EQ(manager_.ReadFeatures(u"Parcels", Ids({}), features, index, BString(u"primary")),
+            E_INVALIDARG);
+  EXPECT_EQ(manager_.ReadFeatures(u"Nowhere", Ids({dated_}), features, index, BString(u"primary")),
+            kErrorTableNotFound);
+  ASSERT_OK(manager_.Shutdown());
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {
+  String path;
+  {
+    VettorDataManager manager;
+    ASSERT_OK(manager.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+    path = manager.DatabasePath();
+    // A field that the rows can't give makes the copy fail after some rows.
+    const auto record = manager.FindDataManagerRecord(BString(u"Parcels"));
+    record->m_RuleFields[dated_].push_back({999, qeltFieldTypeString, u"Editor"});
+    VettorFeatureCollection features;
+    VettorRuleIndex index;
+    EXPECT_EQ(manager.ReadFeatures(u"Parcels", Ids({dated_}), features, index, BString(u"primary")),
+              E_FAIL);
+    EXPECT_FALSE(record->m_IsSynced);
+    EXPECT_FALSE(manager.TableExists(BString(u"Parcels"), true)) << "the part staged is gone";
+    ASSERT_TRUE(std::filesystem::exists(ToUtf8(path)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -17,13 +17,16 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/networks.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/utility_network.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/networks/util/definition_lookups.h"
 #include "morvath/networks/util/network_data_element.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
@@ -125,6 +128,37 @@ TEST_F(NetworkDataElement, LeavesTheSystemTablesOutOfACopy) {
     left.push_back(NameOf(IDataElementPtr(ObjectOf(mapping, &INameMapping::get_SourceObject))));
   });
   EXPECT_EQ(left, std::vector<String>{u"Devices"});
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST_F(NetworkDataElement, ModuleNetworksHandOutTheirDefinitions) {
+  MakeNetwork(u"ElectricNetwork");
+  IDatasetPtr open;
+  ASSERT_EQ(networks_->get_DatasetByName(qeltDTUtilityNetwork, u"ElectricNetwork", &open), S_OK);
+  const IUtilityNetworkCorePtr network(open);
+  ASSERT_NE(INetworkTerminalLookupPtr(open), nullptr);
+  BString name, group, type;
+  EXPECT_EQ(UtilityNetworkUtil::GetTierNameFromTierID(network, 7, &name), S_OK);
+  EXPECT_EQ(name, u"Medium");
+  EXPECT_EQ(UtilityNetworkUtil::GetTerminalNameFromID(network, 2, &name), S_OK);
+  EXPECT_EQ(name, u"Low");
+  EXPECT_EQ(UtilityNetworkUtil::GetTerminalNameFromID(network, -1, &name), S_FALSE);
+  EXPECT_EQ(UtilityNetworkUtil::GetAssetGroupAndTypeNameFromID(network, 3, 20, 2, &group, &type),
+            S_OK);
+  EXPECT_EQ(group, u"Switch");
+  EXPECT_EQ(type, u"Breaker");
+  EXPECT_EQ(UtilityNetworkUtil::GetAssetGroupAndTypeNameFromID(network, 3, 20, 9, &group, &type),
+            S_FALSE);
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceNameFromID(IBaseNetworkPtr(open), 4, true, &name),
+            S_OK);
+  EXPECT_EQ(name, u"Lines");
+  EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceNameFromID(IBaseNetworkPtr(open), 9, true, &name),
+            kErrorNetworkSourceNotFound);
 }
 
 }  // namespace

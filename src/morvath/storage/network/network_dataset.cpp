@@ -11,11 +11,14 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
+#include "morvath/model/rows/row.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/networks/associations/association_table.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 
@@ -135,7 +138,63 @@ HRESULT NetworkDataset<kIsUtility>::UpdateDataElement(IDataElement* element) {
   RETURN_IF_FAILED(item->putref_Definition(element));
   RETURN_IF_FAILED(edit->UpdateItem(item));
   const IClonePtr kept(element_);
-  return kept ? kept->Assign(IClonePtr(element)) : E_NOINTERFACE;
+  if (!kept) return E_NOINTERFACE;
+  RETURN_IF_FAILED(kept->Assign(IClonePtr(element)));
+  utilityDefinition_.reset();
+  traceDefinition_.reset();
+  return S_OK;
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_UtilityNetworkDefinition(
+    const UtilityNetworkDefinition** definition) {
+  if (!definition) return E_POINTER;
+  if (!utilityDefinition_)
+    utilityDefinition_ = std::make_unique<UtilityNetworkDefinition>(IDEDatasetPtr(element_));
+  *definition = utilityDefinition_.get();
+  return S_OK;
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_TraceNetworkDefinition(
+    const TraceNetworkDefinition** definition) {
+  if (!definition) return E_POINTER;
+  if (!traceDefinition_)
+    traceDefinition_ = std::make_unique<TraceNetworkDefinition>(IDEDatasetPtr(element_));
+  *definition = traceDefinition_.get();
+  return S_OK;
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::GetTerminalID(INetworkSource* source, IRow* row,
+                                                  const VARIANT& terminal, int32_t* terminalId) {
+  if (!source || !row) return E_INVALIDARG;
+  if (!terminalId) return E_POINTER;
+  *terminalId = 1;
+  Variant text;
+  if (FAILED(VariantChangeType(&text, terminal, VT_BSTR)) || TextOf(text).empty()) return S_OK;
+
+  const UtilityNetworkDefinition* definition = nullptr;
+  RETURN_IF_FAILED(get_UtilityNetworkDefinition(&definition));
+  ITablePtr table;
+  RETURN_IF_FAILED(row->get_Table(&table));
+  IFieldsPtr fields;
+  RETURN_IF_FAILED(table->get_Fields(&fields));
+  int32_t groupIndex = -1, typeIndex = -1;
+  RETURN_IF_FAILED(fields->FindField(u"ASSETGROUP", &groupIndex));
+  RETURN_IF_FAILED(fields->FindField(u"ASSETTYPE", &typeIndex));
+  Variant group, type;
+  if (groupIndex >= 0) RETURN_IF_FAILED(row->get_Value(groupIndex, &group));
+  if (typeIndex >= 0) RETURN_IF_FAILED(row->get_Value(typeIndex, &type));
+  const auto& assetType =
+      definition->get_NetworkSource(ValueOf(source, &INetworkSource::get_ID, -1))
+          .get_AssetGroup(group.AsInt32(-1))
+          .get_AssetType(type.AsInt32(-1));
+  const auto& found = definition->get_TerminalConfiguration(assetType.get_TerminalConfigurationID())
+                          .get_Terminal(String(TextOf(text)).c_str());
+  if (found == c_NULL_TERMINAL) return kErrorTerminalNotFound;
+  *terminalId = found.get_ID();
+  return S_OK;
 }
 
 template <bool kIsUtility>

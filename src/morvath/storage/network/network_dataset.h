@@ -3,6 +3,7 @@
 // An open utility or trace network of the network module: its data element, kept in the item
 // catalog, and its system tables, kept in the workspace beside its sources.
 
+#include <memory>
 #include <type_traits>
 
 #include "morvath/model/data_elements/data_element.h"
@@ -11,6 +12,8 @@
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/networks/definitions/trace_network_definition.h"
+#include "morvath/networks/definitions/utility_network_definition.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/string.h"
@@ -33,10 +36,11 @@ String SystemTableName(const NetworkKind& kind, int32_t datasetId, TextView word
 
 template <bool kIsUtility>
 class NetworkDataset final
-    : public Implements<IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement,
-                        INetworkSourceLookup, IAssociationDeleterByGlobalID,
-                        IAssociationDeleterByObjectID,
-                        std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>> {
+    : public Implements<
+          IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
+          IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
+          std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
+          std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
   static constexpr const NetworkKind& kKind = kIsUtility ? kUtilityNetworkKind : kTraceNetworkKind;
 
@@ -97,12 +101,23 @@ class NetworkDataset final
   /// Stores the changed element in the network's catalog item, and keeps it.
   HRESULT UpdateDataElement(IDataElement* element) override;
 
+  // INetworkTerminalLookup of a utility network, ITraceNetworkDefinitionView of a trace network.
+  // Each definition is read from the data element when first asked for, and again after a change.
+  /// The ID of the terminal that the text names in the terminal configuration of the row's asset
+  /// type; 1 for an empty text.
+  HRESULT GetTerminalID(INetworkSource* source, IRow* row, const VARIANT& terminal,
+                        int32_t* terminalId);
+  HRESULT get_UtilityNetworkDefinition(const UtilityNetworkDefinition** definition);
+  HRESULT get_TraceNetworkDefinition(const TraceNetworkDefinition** definition);
+
  private:
   int32_t DatasetId() const;
 
   const IWorkspacePtr workspace_;
   const IDataElementPtr element_;
   const GUID catalogId_;
+  std::unique_ptr<UtilityNetworkDefinition> utilityDefinition_;
+  std::unique_ptr<TraceNetworkDefinition> traceDefinition_;
 };
 
 extern template class NetworkDataset<true>;

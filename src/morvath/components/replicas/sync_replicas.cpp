@@ -15,6 +15,7 @@ struct SyncDatasetState {
   int32_t datasetId = -1;
   int64_t layerServerGen = -1;
   int64_t layerServerSiblingGen = -1;
+  String layerText;
 
   static constexpr auto Members() {
     using S = SyncDatasetState;
@@ -23,7 +24,8 @@ struct SyncDatasetState {
                       Member{u"LayerID", &S::layerId},
                       Member{u"DatasetID", &S::datasetId},
                       Member{u"LayerServerGen", &S::layerServerGen},
-                      Member{u"LayerServerSibGen", &S::layerServerSiblingGen}};
+                      Member{u"LayerServerSibGen", &S::layerServerSiblingGen},
+                      Member{u"LayerText", &S::layerText}};
   }
 };
 
@@ -40,6 +42,8 @@ class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, 
   HRESULT put_LayerID(int32_t id) override { return Keep(state_.layerId, id); }
   HRESULT get_DatasetID(int32_t* id) override { return Answer(id, state_.datasetId); }
   HRESULT put_DatasetID(int32_t id) override { return Keep(state_.datasetId, id); }
+  HRESULT get_LayerText(BSTR* text) override { return Answer(text, state_.layerText); }
+  HRESULT put_LayerText(TextView text) override { return Keep(state_.layerText, text); }
   HRESULT get_LayerServerGen(int64_t* gen) override { return Answer(gen, state_.layerServerGen); }
   HRESULT put_LayerServerGen(int64_t gen) override { return Keep(state_.layerServerGen, gen); }
   HRESULT get_LayerServerSiblingGen(int64_t* gen) override {

@@ -135,6 +135,9 @@ struct IGPSyncDataset : IUnknown {
   /// The id of the replicated dataset, which is the object id of its catalog item.
   virtual HRESULT get_DatasetID(int32_t* id) = 0;
   virtual HRESULT put_DatasetID(int32_t id) = 0;
+  /// The text under which a service shows the dataset's layer.
+  virtual HRESULT get_LayerText(BSTR* text) = 0;
+  virtual HRESULT put_LayerText(TextView text) = 0;
   /// The generations of a replica that counts them by layer; -1 while none is set.
   virtual HRESULT get_LayerServerGen(int64_t* gen) = 0;
   virtual HRESULT put_LayerServerGen(int64_t gen) = 0;

@@ -418,6 +418,13 @@ TEST_F(ForeignFiles, MeasuresAreMissingAsTheFormatSaysAndTheHeaderHoldsTheRecord
   EXPECT_EQ(shapes.GetZExtent().zmax, 7);
   EXPECT_EQ(shapes.GetMExtent().mmin, 9);
   EXPECT_EQ(shapes.GetMExtent().mmax, 9);
+
+  // Nor does the header hold a NaN range, which a file whose shapes have no measures keeps.
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  ASSERT_TRUE(shapes.Create(11, nullptr) && shapes.SetMExtent({kNaN, kNaN}, true));
+  ASSERT_TRUE(shapes.InsertRecord(nullptr, 0) && shapes.Close());
+  const std::string header = FileBytes(shp_).substr(84, 16);
+  EXPECT_EQ(header, Shape(0, kNoData, kNoData).substr(4));
 }
 
 TEST_F(ForeignFiles, EveryShapefileFixtureComesBackFromOurWriter) {

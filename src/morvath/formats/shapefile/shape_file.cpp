@@ -1,6 +1,7 @@
 #include "morvath/formats/shapefile/shape_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -74,7 +75,12 @@ bool ShpFile::SetShapeTypeOverride(TextView shapeType) {
 }
 
 bool ShpFile::WriteHeader() {
-  if (!records_.WriteUserHeader(&header_, sizeof header_)) return false;
+  // A missing measure is stored as the format's no-data value, like those of the records.
+  ShapeHeader stored = header_;
+  for (double* m : {&stored.mRange.mmin, &stored.mRange.mmax}) {
+    if (std::isnan(*m)) *m = ShapeRecords::kNoMeasure;
+  }
+  if (!records_.WriteUserHeader(&stored, sizeof stored)) return false;
   headerDirty_ = false;
   return true;
 }

@@ -23,6 +23,7 @@
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/message.h"
+#include "morvath/replication/data_checks.h"
 #include "morvath/replication/records/connection_info.h"
 
 namespace morvath::KIVReplicationUtil {
@@ -88,7 +89,7 @@ HRESULT PrepareForSync(IReplica& replica, IWorkspace* workspace) {
     }
     if (access != qeltReplicaParentReadOnly) return S_OK;
     RETURN_IF_FAILED(RegisterReplicaDatasetsAsVersioned(&replica, workspace));
-    return NotBuiltYet(u"replica archiving");
+    return EnableArchiving(&replica, workspace, qeltReplicaParentReadOnly);
   }
   if (!versioned) return S_OK;
   RETURN_IF_FAILED(RegisterReplicaDatasetsAsVersioned(&replica, workspace));

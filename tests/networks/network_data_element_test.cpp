@@ -17,19 +17,25 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/domains.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/networks/utility_network.h"
+#include "morvath/model/schema/domain.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/source_classes.h"
 #include "morvath/networks/util/definition_lookups.h"
 #include "morvath/networks/util/network_data_element.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
+#include "support/domains.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
 #include "support/temp_workspace.h"
@@ -159,6 +165,50 @@ TEST_F(NetworkDataElement, ModuleNetworksHandOutTheirDefinitions) {
   EXPECT_EQ(name, u"Lines");
   EXPECT_EQ(UtilityNetworkUtil::GetNetworkSourceNameFromID(IBaseNetworkPtr(open), 9, true, &name),
             kErrorNetworkSourceNotFound);
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST_F(NetworkDataElement, AnAliasRenamesTheSourceInTheDomainOfSources) {
+  const int32_t id = MakeNetwork(u"ElectricNetwork");
+  const String domainName = Format(u"ElectricNetwork_%d_FeatureSourceID", id);
+  int32_t domainId = 0;
+  ASSERT_EQ(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(
+          MakeCodedDomain(domainName, {{3, u"Devices"}, {4, u"Lines"}}, qeltFieldTypeSmallInteger),
+          &domainId),
+      S_OK);
+  MemberTable(u"Devices", kGPUtilityNetworkMembershipClass, u"ElectricNetwork");
+
+  ASSERT_EQ(UtilityNetworkUtil::AlterFeatureSourceIDDomain(workspace_, u"Main devices", u"Devices"),
+            S_OK);
+  workspace_.Reopen();
+  const auto namesOf = [&] {
+    IDomainPtr domain;
+    EXPECT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(domainName, &domain), S_OK);
+    const ICodedValueDomainPtr codes(domain);
+    std::map<int32_t, String> names;
+    for (int32_t index = 0; index < ValueOf(codes, &ICodedValueDomain::get_CodeCount); ++index) {
+      BString name;
+      Variant value;
+      codes->get_Name(index, &name);
+      codes->get_Value(index, &value);
+      names[value.AsInt32(-1)] = name;
+    }
+    return names;
+  };
+  EXPECT_EQ(namesOf(), (std::map<int32_t, String>{{3, u"Main devices"}, {4, u"Lines"}}));
+
+  ASSERT_EQ(UtilityNetworkUtil::AlterFeatureSourceIDDomain(workspace_, u"", u"Devices"), S_OK);
+  EXPECT_EQ(namesOf(), (std::map<int32_t, String>{{3, u"Devices"}, {4, u"Lines"}}));
+
+  ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->DeleteDomain(domainName), S_OK);
+  EXPECT_EQ(UtilityNetworkUtil::AlterFeatureSourceIDDomain(workspace_, u"Other", u"Devices"),
+            kErrorDomainNotFound);
 }
 
 }  // namespace

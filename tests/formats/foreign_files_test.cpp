@@ -327,6 +327,15 @@ TEST_F(ForeignFiles, EachRecordIsReadByItsOwnHeaderOrReportedDamaged) {
   EXPECT_EQ(shapes.GetLastError(), kFileDamaged);
   EXPECT_THAT(RecordsOf(shapes), testing::ElementsAre(points[0], points[1], points[2], "damaged"));
   EXPECT_EQ(shapes.GetRecordLength(1), 20);
+
+  // A record written again in its place takes its index entry along, so that others read it too.
+  ASSERT_TRUE(shapes.Open(false, false));
+  const std::string rewritten = Shape(1, 9.0, 9.0);
+  ASSERT_TRUE(shapes.WriteRecord(0, rewritten.data(), std::ssize(rewritten)) && shapes.Close());
+  const std::string index = FileBytes(shx_);
+  EXPECT_EQ(index.substr(104, 4), std::string("\0\0\0\x0A", 4));  // 10 words, as the record
+  EXPECT_EQ(index.substr(112, 4), std::string(4, '\0'));          // untouched
+  EXPECT_EQ(FileBytes(shp_).substr(108, 20), rewritten);
 }
 
 TEST_F(ForeignFiles, ZShapesWithoutMeasuresAreRead) {

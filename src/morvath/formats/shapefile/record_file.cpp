@@ -429,8 +429,10 @@ bool VFile::WriteRecord(int32_t record, const void* data, int32_t size) {
   } else if (const auto old = ReadIndex(record); !old) {
     return false;
   } else if (IsFixed() || IsWholeRecord(record, size)) {
-    // A fixed-length record has one place, and a deleted one is written there again.
+    // A fixed-length record has one place, and a deleted one is written there again. An index
+    // entry that gave another length than the record's own header is put right with it.
     if (!WriteContent(record, old->position, data, size)) return false;
+    if (old->length != size && !WriteIndex(record, {old->position, size})) return false;
   } else {
     if (!WriteAtEnd(record, data, size)) return false;
     compactionPending_ = true;

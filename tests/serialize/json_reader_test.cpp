@@ -540,6 +540,41 @@ TEST(GeoJsonReader, WidensAFieldToHoldEveryLaterValue) {
   }
 }
 
+TEST(GeoJsonReader, KeepsEveryDigitOfTheValuesOfAWidenedField) {
+  // 2^53 + 1 is the first whole number that a double can't hold, and 0.1 + 0.2 and 2 + 2^-51 need
+  // seventeen digits. A field that holds such a whole number and a fraction, or both a double and
+  // a text, becomes a text field, and the text keeps every digit.
+  constexpr char16_t kCollection[] =
+      uR"({"type": "FeatureCollection", "features": [
+      {"geometry": {"type": "Point", "coordinates": [0, 0]},
+       "properties": {"n": 1, "x": 0.5, "t": "a", "exact": 0.5, "whole": 1}},
+      {"geometry": {"type": "Point", "coordinates": [1, 1]},
+       "properties": {"n": 9007199254740993, "x": 9007199254740993, "t": 0.30000000000000004,
+                      "exact": 4503599627370496, "whole": 9007199254740993}},
+      {"geometry": {"type": "Point", "coordinates": [2, 2]},
+       "properties": {"n": 0.5, "x": 2.0000000000000004, "t": "b", "exact": 1.5, "whole": null}}]})";
+  IRecordSetPtr records;
+  ASSERT_OK(ReadGeoJson(kCollection, records));
+  const IFieldsPtr fields = ObjectOf(records, &IRecordSet::get_Fields);
+  const qeltFieldType types[] = {qeltFieldTypeString, qeltFieldTypeString, qeltFieldTypeString,
+                                 qeltFieldTypeDouble, qeltFieldTypeBigInteger};
+  for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(TypeOf(FieldAt(fields, i)), types[i]) << i;
+  const Rows rows = RowsOf(records);
+  ASSERT_EQ(rows.size(), 3u);
+  const std::vector<std::vector<Variant>> expected = {
+      {Variant(u"1"), Variant(u"9007199254740993"), Variant(u"0.5")},
+      {Variant(u"0.5"), Variant(u"9007199254740993"), Variant(u"2.0000000000000004")},
+      {Variant(u"a"), Variant(u"0.30000000000000004"), Variant(u"b")},
+      {Variant(0.5), Variant(4503599627370496.0), Variant(1.5)},
+      {Variant(int64_t{1}), Variant(int64_t{9007199254740993}), Variant::Null()},
+  };
+  for (size_t field = 0; field < expected.size(); ++field) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+      EXPECT_EQ(rows[row][field], expected[field][row]) << field << ", " << row;
+    }
+  }
+}
+
 TEST(GeoJsonReader, KeepsTheZOfPositionsThatHaveOne) {
   const auto zOf = [](IRecordSet* records) {
     std::vector<double> zs;

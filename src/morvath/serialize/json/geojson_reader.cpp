@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -142,15 +143,28 @@ bool IsWholeOfBits(double number, int bits) {
   return number == std::trunc(number) && number >= -limit && number < limit;
 }
 
+/// Whether a whole number of 64 bits is one that a double holds exactly.
+bool IsExactAsDouble(int64_t number) {
+  const double held = static_cast<double>(number);
+  return held < std::ldexp(1.0, 63) && static_cast<int64_t>(held) == number;
+}
+
+/// Whether a Double field would change the value: a whole number of more digits than it holds.
+bool LosesDigitsAsDouble(const Variant& value) {
+  return value.vt == VT_I8 && !IsExactAsDouble(value.llVal);
+}
+
 /// The type of a field that holds what a field of `type` holds, and `value` as well: a whole
 /// number of 64 bits widens an Integer field to BigInteger, a fraction or a number out of range a
-/// whole-number field to Double, and anything but a number a number field to String.
+/// whole-number field to Double, and anything but a number a number field to String, as does a
+/// whole number that a Double field would round.
 qeltFieldType Widened(qeltFieldType type, const Variant& value) {
   if (value.IsNullOrEmpty() || type == qeltFieldTypeString) return type;
   switch (value.vt) {
     case VT_I4:
       return type;
     case VT_I8:
+      if (type == qeltFieldTypeDouble && LosesDigitsAsDouble(value)) return qeltFieldTypeString;
       return type == qeltFieldTypeInteger ? qeltFieldTypeBigInteger : type;
     case VT_R4:
     case VT_R8: {
@@ -181,6 +195,9 @@ struct PropertyField {
   String name;
   qeltFieldType type;
   int32_t length = kSampledTextLength;
+  /// Whether it holds a whole number that a Double field would round, so that a fraction makes it
+  /// a String field rather than a Double one.
+  bool holdsLongWhole = false;
 };
 
 /// The sample's properties as fields, each widened, when `features` is given, to hold the values of
@@ -206,7 +223,10 @@ HRESULT PropertyFieldsOf(IJSONObject* properties, IJSONArray* features, qeltGeom
     for (PropertyField& field : fields) {
       Variant value;
       if (others->TryGetValue(field.name, &value) != S_OK || value.IsNullOrEmpty()) continue;
+      field.holdsLongWhole = field.holdsLongWhole || LosesDigitsAsDouble(value);
       field.type = Widened(field.type, value);
+      if (field.type == qeltFieldTypeDouble && field.holdsLongWhole)
+        field.type = qeltFieldTypeString;
       if (field.type == qeltFieldTypeString)
         field.length = std::max(field.length, TextLengthOf(value));
     }
@@ -226,9 +246,9 @@ HRESULT GetFieldsFromGJ(IJSONObject* sample, IJSONArray* features, qeltGeometryT
   if (sample && sample->TryGetObject(Names::gProperties, &properties) == S_OK && properties) {
     std::vector<PropertyField> fromProperties;
     RETURN_IF_FAILED(PropertyFieldsOf(properties, features, type, fromProperties));
-    for (const auto& [name, fieldType, length] : fromProperties) {
-      RETURN_IF_FAILED(
-          AddField(fields, name, fieldType, fieldType == qeltFieldTypeString ? length : 0));
+    for (const PropertyField& field : fromProperties) {
+      RETURN_IF_FAILED(AddField(fields, field.name, field.type,
+                                field.type == qeltFieldTypeString ? field.length : 0));
     }
   } else {
     RETURN_IF_FAILED(ForEachField(inputFields, [&](int32_t, IField* field) -> HRESULT {

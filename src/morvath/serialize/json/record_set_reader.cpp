@@ -27,6 +27,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/locale/locale_id.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/serialize/json/attribute_reading.h"
 #include "morvath/serialize/json/json_deserializer.h"
@@ -309,6 +310,15 @@ HRESULT StoreValue(IRowBuffer* buffer, qeltFieldType type, int32_t index, Varian
   return stored == kErrorFieldNotNullable ? S_OK : stored;
 }
 
+/// The text that a text field keeps for a number: the one that the conversion of values gives,
+/// unless its fifteen digits make another number of it, and then the shortest that reads back as
+/// the number itself.
+String TextKeepingEveryDigit(const Variant& number) {
+  String text = number.AsString();
+  if (ParseDouble(text) != number.dblVal) text = NumberToText(number.dblVal);
+  return text;
+}
+
 /// The value of one attribute as the field's type wants it; a null for a missing or empty one.
 HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type, Variant& value) {
   value.Clear();
@@ -326,6 +336,10 @@ HRESULT AttributeValue(IJSONObject* attributes, TextView key, qeltFieldType type
     case qeltFieldTypeString: {
       if (value.vt == VT_BOOL) {
         value = Variant(value.boolVal == VARIANT_FALSE ? u"false" : u"true");
+        return S_OK;
+      }
+      if (value.vt == VT_R8) {
+        value = Variant(TextKeepingEveryDigit(value));
         return S_OK;
       }
       if (value.vt != VT_UNKNOWN) return S_OK;

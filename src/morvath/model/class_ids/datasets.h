@@ -24,6 +24,9 @@ inline constexpr GUID kNetworkWorkspaceClass = "{1F07A0B0-2E14-11D1-B24E-0000F87
 inline constexpr GUID kNetworkDeletionCheckerClass = "{29A8B4EA-15E9-413C-A9C1-4835C511F293}"_guid;
 inline constexpr GUID kAssetGroupClass = "{23677019-C78F-458C-8F03-914265E99647}"_guid;
 inline constexpr GUID kAssetTypeClass = "{35876376-C452-4C34-838C-DCF14A1E3AEC}"_guid;
+/// An association of a utility network as an object to be shown; the network module makes it.
+inline constexpr GUID kUtilityNetworkAssociationClass =
+    "{8E46B9CC-E36D-4018-B1C3-90215F8415B0}"_guid;
 inline constexpr GUID kTopologyClass = "{AB456700-E5B2-482B-B935-2911BCD94567}"_guid;
 inline constexpr GUID kClusterToleranceCalculatorClass =
     "{D35A2F40-2BB4-4785-A05F-22C54FB65129}"_guid;

@@ -10,7 +10,9 @@
 
 namespace morvath {
 
+struct IGeometry;
 struct ILongArray;
+struct ISpatialReference;
 struct INetworkSource;
 struct IRow;
 struct IStringArray;
@@ -34,6 +36,47 @@ struct IUtilityNetworkCore : IUnknown {
   static constexpr GUID kId = "{287C3682-E850-4BEE-8EA2-763291195773}"_guid;
 };
 using IUtilityNetworkCorePtr = ComPtr<IUtilityNetworkCore>;
+
+/// The sources and the spatial reference of an open network.
+struct IBaseNetworkImpl : IUnknown {
+  static constexpr GUID kId = "{B1D8A3AF-14D4-420B-AEF4-3DDD241A3AE6}"_guid;
+
+  virtual HRESULT get_SourceCount(int32_t* count) = 0;
+  /// In the network's order; E_INVALIDARG for a position outside it.
+  virtual HRESULT get_Source(int32_t index, INetworkSource** source) = 0;
+  virtual HRESULT get_SpatialReference(ISpatialReference** reference) = 0;
+};
+using IBaseNetworkImplPtr = ComPtr<IBaseNetworkImpl>;
+
+/// An association to be shown: a line from its to end to its from end, with the ends' IDs.
+struct IUtilityNetworkAssociation : IUnknown {
+  static constexpr GUID kId = "{75DFCDA3-D1DE-4921-979F-FEDCAD19C354}"_guid;
+
+  virtual HRESULT get_Geometry(IGeometry** geometry) = 0;
+  virtual HRESULT putref_Geometry(IGeometry* geometry) = 0;
+  virtual HRESULT get_GlobalID(GUID* id) = 0;
+  virtual HRESULT put_GlobalID(const GUID& id) = 0;
+  virtual HRESULT get_AssociationType(qeltUtilityNetworkAssociationType* type) = 0;
+  virtual HRESULT put_AssociationType(qeltUtilityNetworkAssociationType type) = 0;
+  virtual HRESULT get_FromGlobalID(GUID* id) = 0;
+  virtual HRESULT put_FromGlobalID(const GUID& id) = 0;
+  virtual HRESULT get_FromNetworkSourceID(int32_t* id) = 0;
+  virtual HRESULT put_FromNetworkSourceID(int32_t id) = 0;
+  virtual HRESULT get_FromTerminalID(int32_t* id) = 0;
+  virtual HRESULT put_FromTerminalID(int32_t id) = 0;
+  virtual HRESULT get_ToGlobalID(GUID* id) = 0;
+  virtual HRESULT put_ToGlobalID(const GUID& id) = 0;
+  virtual HRESULT get_ToNetworkSourceID(int32_t* id) = 0;
+  virtual HRESULT put_ToNetworkSourceID(int32_t id) = 0;
+  virtual HRESULT get_ToTerminalID(int32_t* id) = 0;
+  virtual HRESULT put_ToTerminalID(int32_t id) = 0;
+  virtual HRESULT get_ObjectID(int64_t* id) = 0;
+  virtual HRESULT put_ObjectID(int64_t id) = 0;
+};
+using IUtilityNetworkAssociationPtr = ComPtr<IUtilityNetworkAssociation>;
+
+/// The interface against which the failures of making association objects are told.
+inline constexpr GUID kAssociationObjectsErrorsId = "{C8934F95-E1E8-4B90-B234-902958432CE9}"_guid;
 
 /// Marks a network as a trace network.
 struct ITraceNetworkCore : IUnknown {

@@ -11,6 +11,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
+#include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/values/clone.h"
@@ -230,6 +231,30 @@ HRESULT NetworkDataset<kIsUtility>::GetSourceTable(int32_t networkSourceId, ITab
   if (name.empty())
     return FdaCoreUtil::ChainError(kErrorNetworkSourceNotFound, INetworkSourceLookup::kId);
   return OpenTable(workspace_, name, table);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_SourceCount(int32_t* count) {
+  RETURN_IF_FAILED(ClearOut(count));
+  return Answer(count,
+                CountOf(ObjectOf(IDEBaseNetworkPtr(element_), &IDEBaseNetwork::get_Sources)));
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_Source(int32_t index, INetworkSource** source) {
+  RETURN_IF_FAILED(ClearOut(source));
+  const IArrayPtr sources = ObjectOf(IDEBaseNetworkPtr(element_), &IDEBaseNetwork::get_Sources);
+  if (!sources) return E_UNEXPECTED;
+  IUnknownPtr element;
+  RETURN_IF_FAILED(sources->get_Element(index, &element));
+  return Answer(source, element);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_SpatialReference(ISpatialReference** reference) {
+  RETURN_IF_FAILED(ClearOut(reference));
+  return Answer(reference,
+                ObjectOf(IDEGeoDatasetPtr(element_), &IDEGeoDataset::get_SpatialReference));
 }
 
 template <bool kIsUtility>

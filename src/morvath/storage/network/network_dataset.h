@@ -38,7 +38,7 @@ template <bool kIsUtility>
 class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
-          IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
+          IBaseNetworkImpl, IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -93,6 +93,12 @@ class NetworkDataset final
   /// kErrorNetworkSourceNotFound for a class that is no source of the network.
   HRESULT GetSourceByName(TextView className, INetworkSource** source) override;
   HRESULT GetSourceTable(int32_t networkSourceId, ITable** table) override;
+
+  // IBaseNetworkImpl: the sources of the data element, and the spatial reference of the feature
+  // dataset that holds the network.
+  HRESULT get_SourceCount(int32_t* count) override;
+  HRESULT get_Source(int32_t index, INetworkSource** source) override;
+  HRESULT get_SpatialReference(ISpatialReference** reference) override;
 
   // IAssociationDeleterByGlobalID and IAssociationDeleterByObjectID: the association rows, by
   // their own global IDs (each must be one) or object IDs, a thousand at a time.

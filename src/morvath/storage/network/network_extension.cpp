@@ -183,6 +183,8 @@ HRESULT NetworkFeatureDatasetExtension::CreateDataset(IDEDataset* element, IData
                                                              VARIANT_TRUE, parentId, &item));
     const int32_t id = ValueOf(item, &ICatalogItem::get_DatasetID, -1);
     RETURN_IF_FAILED(IDEDatasetPtr(stored)->put_DSID(id));
+    if (const IDEGeoDatasetPtr geo{stored})
+      RETURN_IF_FAILED(geo->putref_SpatialReference(reference));
     RETURN_IF_FAILED(KivCatalogUtil::WriteDefinition(workspace, item, stored));
     return CreateSystemTables(workspace, kind_, IDEBaseNetworkPtr(stored), id, reference);
   }));

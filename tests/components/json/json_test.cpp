@@ -257,5 +257,35 @@ TEST(Json, SaysWhereATextGoesWrong) {
   EXPECT_OK(object->ParseString(u"{\"a\":[9223372036854775807, 1.7976931348623157e308]}"));
 }
 
+TEST(Json, RefusesALoneSurrogateAsItDoesBytesThatAreNotUtf8) {
+  // A high surrogate with no low one after it, a low one alone, and one at the very end: each is
+  // no character, and the text is refused where it stands, whether an object, an array or a
+  // reader takes it.
+  const std::pair<String, const char*> cases[] = {
+      {u"{\"a\": \"x" + String(1, char16_t{0xD800}) + u"y\"}", "line 1, position 9"},
+      {u"{\"a\":\n \"" + String(1, char16_t{0xDC00}) + u"\"}", "line 2, position 3"},
+      {u"[\"" + String(1, char16_t{0xDBFF}), "line 1, position 3"},
+  };
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  const auto array = CreateObject<IJSONArray>(kJSONArrayClass);
+  const auto reader = CreateObject<IJSONReader>(kJSONReaderClass);
+  for (const auto& [json, where] : cases) {
+    const std::string said =
+        std::string("The JSON holds a lone surrogate, which is no character, at ") + where + ".";
+    EXPECT_EQ(object->ParseString(json), kErrorInvalidJson) << where;
+    EXPECT_NE(TakeErrorText().find(said), std::string::npos) << where;
+    EXPECT_EQ(array->ParseString(json), kErrorInvalidJson) << where;
+    EXPECT_NE(TakeErrorText().find(said), std::string::npos) << where;
+    EXPECT_EQ(reader->ReadFromString(json), kErrorInvalidJson) << where;
+    EXPECT_NE(TakeErrorText().find(said), std::string::npos) << where;
+  }
+  // A pair is one character.
+  const String face = String(1, char16_t{0xD83D}) + String(1, char16_t{0xDE00});
+  ASSERT_OK(object->ParseString(u"{\"a\": \"" + face + u"\"}"));
+  BString read;
+  ASSERT_OK(object->TryGetString(u"a", &read));
+  EXPECT_EQ(String(read), face);
+}
+
 }  // namespace
 }  // namespace morvath

@@ -5,6 +5,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 namespace {
@@ -180,6 +181,31 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
   if (error == simdjson::MEMALLOC || error == simdjson::CAPACITY) return E_OUTOFMEMORY;
   if (error || tooDeep) return ReportFault(utf8, iid);
   parsed = {std::move(document), root};
+  return S_OK;
+}
+
+HRESULT JsonUtf8(TextView json, const GUID& iid, std::string& utf8) {
+  int32_t line = 1;
+  size_t lineStart = 0;
+  for (size_t at = 0; at < json.size(); ++at) {
+    const char16_t unit = json[at];
+    if (unit == u'\n') {
+      ++line;
+      lineStart = at + 1;
+    }
+    if (unit < 0xD800 || unit > 0xDFFF) continue;
+    if (unit <= 0xDBFF && at + 1 < json.size() && json[at + 1] >= 0xDC00 &&
+        json[at + 1] <= 0xDFFF) {
+      ++at;
+      continue;
+    }
+    return ReportError(
+        kErrorInvalidJson, iid,
+        Format(u"The JSON holds a lone surrogate, which is no character, at line %d, "
+               u"position %d.",
+               line, 1 + (at - lineStart)));
+  }
+  utf8 = ToUtf8(json);
   return S_OK;
 }
 

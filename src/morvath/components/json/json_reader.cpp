@@ -1,6 +1,7 @@
 #include "morvath/model/json/json_reader.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "morvath/components/json/json_value.h"
@@ -91,7 +92,11 @@ class JsonReader final : public Implements<IJSONReader, IJSONReaderBookmarks> {
     return Load(utf8);
   }
 
-  HRESULT ReadFromString(TextView json) override { return Load(ToUtf8(json)); }
+  HRESULT ReadFromString(TextView json) override {
+    std::string utf8;
+    RETURN_IF_FAILED(JsonUtf8(json, IJSONReader::kId, utf8));
+    return Load(utf8);
+  }
 
   HRESULT get_CurrentToken(JSONToken* token) override { return Answer(token, place_.token); }
 

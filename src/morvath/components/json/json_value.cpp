@@ -1,6 +1,7 @@
 #include "morvath/components/json/json_value.h"
 
 #include <cmath>
+#include <string>
 
 #include "morvath/components/json/json_variants.h"
 #include "morvath/model/class_ids/serialization.h"
@@ -138,7 +139,9 @@ HRESULT JsonValue::WriteTo(IJSONWriter& writer, TextView name) const {
 }
 
 HRESULT ParseJsonOfKind(TextView json, element_type kind, const GUID& iid, ParsedJson& parsed) {
-  RETURN_IF_FAILED(ParseJson(ToUtf8(json), iid, parsed));
+  std::string utf8;
+  RETURN_IF_FAILED(JsonUtf8(json, iid, utf8));
+  RETURN_IF_FAILED(ParseJson(utf8, iid, parsed));
   if (parsed.element.type() == kind) return S_OK;
   return ReportError(
       kErrorInvalidJson, iid,

@@ -40,6 +40,14 @@ using VettorColumnDescription = VettorLocationReferencing::VettorColumnDescripti
 inline constexpr char16_t kLeaveSqliteDBSetting[] = u"LeaveSqliteDB";
 inline constexpr char16_t kLeaveSqliteDBKey[] = u"Software\\QELT\\Vornast";
 
+/// What a relationship rule needs staged: each table with its comma-separated key fields.
+struct VettorRelationshipRuleTables {
+  std::vector<std::pair<String, String>> TableFields;
+  int32_t Cardinality = 0;
+  String DestinationClassName;
+  String RelationshipClassName;
+};
+
 class VettorDataManager {
  public:
   /// Dataset name -> record, in the order of the names' code units.
@@ -151,6 +159,16 @@ class VettorDataManager {
                                const std::vector<qeltFieldType>& types, int32_t first);
   /// The lower-case names of the columns that every staged table has, which are never join fields.
   static const std::unordered_set<String>& StagedFixedColumnNames();
+
+  // Queries that the SQL checks run on the store.
+  /// The tables and key fields that a relationship rule of the dataset needs, for the
+  /// relationship class of that name in any case. Empty when there is none.
+  VettorRelationshipRuleTables GetRelationshipRuleInfo(const BString& dataset,
+                                                       const BString& relationshipClass);
+  /// For each field of the comma-separated list, lower-cased, the rows of the dataset's staged
+  /// table whose value another row has too. Empty for a dataset without record.
+  std::unordered_map<String, String> GetDuplicateValueQueryExpressions(const BString& dataset,
+                                                                       const BString& fields);
 
   /// The connection to the local store; null before the first `Initialize` and after `Shutdown`.
   const std::shared_ptr<VettorSQLiteWrapper>& Store() const { return m_SQLiteWrapper; }

@@ -168,6 +168,8 @@ void VettorDataManagerRecord::Reset() {
   m_SQLiteTableName.clear();
   FinalizeCursors();
   m_SubtypeWhereClauses.clear();
+  m_DomainCache.clear();
+  m_SubtypeCache.clear();
   m_IsSynced = false;
   m_IsDRTSynced = false;
   m_IsFeatureClass = false;

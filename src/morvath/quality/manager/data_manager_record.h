@@ -23,6 +23,7 @@
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/quality/features/envelope.h"
 #include "morvath/quality/store/store_cursors.h"
@@ -159,6 +160,44 @@ class VettorDataManagerRecord {
   /// The same for the rows without a usable geometry that the rules of such rows need.
   HRESULT GetNullGeometrySyncWhereClause(TextView extra, BSTR* clause) const;
 
+  // Queries over the staged table.
+
+  /// The domains of one field: its type, and per subtype code (-1 for a dataset without
+  /// subtypes) per domain type the codes, or the minimum and the maximum.
+  struct FieldDomainEntry {
+    qeltFieldType fieldType = qeltFieldTypeUnknown;
+    std::unordered_map<int32_t, std::unordered_map<int32_t, std::vector<Variant>>> domainsBySubtype;
+    /// A value as the staged table's SQL compares it.
+    String Literal(const Variant& value) const;
+  };
+  /// Reads the domains of the dataset's fields into the cache, once.
+  HRESULT CacheAllDomains();
+  /// The rows in which one of the fields (lower-case names) breaks its domain, or, with
+  /// `searchNullValues`, is null.
+  BString GetDomainQuery(std::vector<String>& names, bool searchNullValues);
+  /// The same for the fields of the list that the dataset has; the rule keeps its fields.
+  BString GetDomainQueryForRule(int32_t ruleId, const String& fieldList, bool searchNullValues);
+  /// Reads the dataset's subtype codes. E_FAIL for a dataset without subtypes.
+  HRESULT CacheAllSubtypes();
+  /// The rows whose subtype is none of the dataset's, or, with `searchNullValues`, null.
+  BString GetSubtypeQuery(bool searchNullValues) const;
+  /// The rows of the staged table whose value of the field another row has too.
+  String GetDuplicateValueQuery(const String& field) const;
+
+  /// The queries of a relationship rule, each kind at most once, in the order made.
+  using RelationshipQueries =
+      std::vector<std::pair<VettorRelationshipRuleValidationErrorType, String>>;
+  /// The queries that find the rows of the dataset that break the relationship class of that
+  /// name (case included): null and orphaned keys, too many related rows for a one-to-one class,
+  /// and with the relationship rules the subtypes and counts that no rule allows. The flags are
+  /// the rule's "unreferencedornull", "orphanornull", "cardinality" and "relationshiprule". One
+  /// entry, under the name as given; an empty list when the dataset takes no part in the class or
+  /// a class at one of its ends is not staged in the run.
+  std::unordered_map<String, RelationshipQueries> GetRelationshipQueryExpression(
+      const BString& relationshipClass, bool unreferencedOrNull, bool orphanOrNull,
+      bool cardinality, bool relationshipRule,
+      const std::map<String, std::shared_ptr<VettorDataManagerRecord>>& records);
+
   /// The relationship classes of the dataset, read once.
   std::unordered_map<String, VettorRelationshipClassInfo> GetRelationshipClassCache();
 
@@ -195,7 +234,10 @@ class VettorDataManagerRecord {
   std::unordered_map<int32_t, std::unordered_map<String, ResourceReadCharacteristics>>
       m_ResourceReadCharacteristics;
   std::unordered_map<int32_t, std::vector<String>> m_DomainFieldsByRule;
+  std::unordered_map<String, FieldDomainEntry> m_DomainCache;
+  std::unordered_map<int32_t, String> m_SubtypeCache;
   std::unordered_map<String, VettorRelationshipClassInfo> m_RelationshipClassCache;
+  std::unordered_map<String, RelationshipQueries> m_RelationshipQueryCache;
   ClauseMap m_IgnoredRelationshipClasses;
   std::vector<int32_t> m_NullGeometryRuleIds;
   VettorEnvelope m_Extent;

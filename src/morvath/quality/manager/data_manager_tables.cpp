@@ -18,6 +18,7 @@
 #include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "morvath/quality/utilities/local_store_text.h"
+#include "morvath/quality/utilities/quality_names.h"
 
 namespace morvath {
 namespace {
@@ -426,6 +427,51 @@ HRESULT VettorDataManager::Select(const BString& sql, std::shared_ptr<VettorSele
 HRESULT VettorDataManager::ExecuteSql(const BString& sql) const {
   if (!m_SQLiteWrapper) return kErrorNotInitialized;
   return m_SQLiteWrapper->ExecuteSQL(sql.View());
+}
+
+VettorRelationshipRuleTables VettorDataManager::GetRelationshipRuleInfo(
+    const BString& dataset, const BString& relationshipClass) {
+  VettorRelationshipRuleTables tables;
+  const auto record = FindDataManagerRecord(dataset);
+  if (!record) return tables;
+  for (const auto& [name, info] : record->GetRelationshipClassCache()) {
+    if (!EqualsNoCase(name, relationshipClass.View())) continue;
+    const auto withSubtype = [](const String& key, bool hasSubtype, const String& subtypeField) {
+      return hasSubtype ? String(key + u"," + subtypeField) : key;
+    };
+    tables.TableFields.emplace_back(
+        info.OriginClassName,
+        withSubtype(info.OriginPrimaryKey, info.OriginHasSubtype, info.OriginSubtypeFieldName));
+    if (info.Cardinality == qeltRelCardinalityManyToMany) {
+      tables.TableFields.emplace_back(
+          info.DestinationClassName,
+          withSubtype(info.DestinationPrimaryKey, info.DestinationHasSubtype,
+                      info.DestinationSubtypeFieldName));
+      tables.TableFields.emplace_back(name,
+                                      info.OriginForeignKey + u"," + info.DestinationForeignKey);
+    } else {
+      tables.TableFields.emplace_back(info.DestinationClassName,
+                                      withSubtype(info.OriginForeignKey, info.DestinationHasSubtype,
+                                                  info.DestinationSubtypeFieldName));
+    }
+    tables.Cardinality = info.Cardinality;
+    tables.DestinationClassName = info.DestinationClassName;
+    tables.RelationshipClassName = name;
+    break;
+  }
+  return tables;
+}
+
+std::unordered_map<String, String> VettorDataManager::GetDuplicateValueQueryExpressions(
+    const BString& dataset, const BString& fields) {
+  std::unordered_map<String, String> queries;
+  const auto record = FindDataManagerRecord(dataset);
+  if (!record) return queries;
+  for (const String& item : VettorUtilities::SplitNameList(fields.View())) {
+    const String field = ToLower(item);
+    queries[field] = record->GetDuplicateValueQuery(field);
+  }
+  return queries;
 }
 
 }  // namespace morvath

@@ -185,19 +185,22 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
 }
 
 HRESULT JsonUtf8(TextView json, const GUID& iid, std::string& utf8) {
-  int32_t line = 1;
-  size_t lineStart = 0;
+  const auto isSurrogate = [](char16_t unit) { return (unit & 0xF800) == 0xD800; };
   for (size_t at = 0; at < json.size(); ++at) {
-    const char16_t unit = json[at];
-    if (unit == u'\n') {
-      ++line;
-      lineStart = at + 1;
-    }
-    if (unit < 0xD800 || unit > 0xDFFF) continue;
-    if (unit <= 0xDBFF && at + 1 < json.size() && json[at + 1] >= 0xDC00 &&
-        json[at + 1] <= 0xDFFF) {
+    if (!isSurrogate(json[at])) continue;
+    const bool paired =
+        json[at] <= 0xDBFF && at + 1 < json.size() && (json[at + 1] & 0xFC00) == 0xDC00;
+    if (paired) {
       ++at;
       continue;
+    }
+    // Where it stands is worked out only for a text that is refused.
+    int32_t line = 1;
+    size_t lineStart = 0;
+    for (size_t before = 0; before < at; ++before) {
+      if (json[before] != u'\n') continue;
+      ++line;
+      lineStart = before + 1;
     }
     return ReportError(
         kErrorInvalidJson, iid,

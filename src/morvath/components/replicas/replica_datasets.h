@@ -81,6 +81,8 @@ class GPReplicaDataset final : public ValueObject<GPReplicaDataset, GPReplicaDat
   HRESULT put_UseGeometry(VARIANT_BOOL value) override { return Keep(state_.useGeometry, !!value); }
   HRESULT get_IsPrivate(VARIANT_BOOL* value) override { return Answer(value, state_.isPrivate); }
   HRESULT put_IsPrivate(VARIANT_BOOL value) override { return Keep(state_.isPrivate, !!value); }
+  HRESULT get_RowsType(qeltRowsType* type) override { return Answer(type, state_.rowsType); }
+  HRESULT put_RowsType(qeltRowsType type) override { return Keep(state_.rowsType, type); }
   HRESULT get_TargetName(BSTR* name) override { return Answer(name, state_.targetName); }
   HRESULT put_TargetName(TextView name) override { return Keep(state_.targetName, name); }
 

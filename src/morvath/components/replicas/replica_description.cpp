@@ -159,6 +159,10 @@ class ReplicaDescription final
     GPReplicaDatasetState* entry = At(index);
     return entry ? Answer(datasetId, entry->datasetId) : E_INVALIDARG;
   }
+  HRESULT get_DatasetType(int32_t index, qeltDatasetType* type) override {
+    GPReplicaDatasetState* entry = At(index);
+    return entry ? Answer(type, entry->type) : E_INVALIDARG;
+  }
   HRESULT put_DatasetID(int32_t index, int32_t datasetId) override {
     return Change(index, [&](GPReplicaDatasetState& entry) { entry.datasetId = datasetId; });
   }

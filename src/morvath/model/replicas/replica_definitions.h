@@ -60,6 +60,8 @@ struct IGPReplicaDataset : IUnknown {
   virtual HRESULT put_UseGeometry(VARIANT_BOOL value) = 0;
   virtual HRESULT get_IsPrivate(VARIANT_BOOL* value) = 0;
   virtual HRESULT put_IsPrivate(VARIANT_BOOL value) = 0;
+  virtual HRESULT get_RowsType(qeltRowsType* type) = 0;
+  virtual HRESULT put_RowsType(qeltRowsType type) = 0;
 };
 using IGPReplicaDatasetPtr = ComPtr<IGPReplicaDataset>;
 

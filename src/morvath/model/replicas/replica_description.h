@@ -38,6 +38,7 @@ struct IReplicaDescriptionImpl : IUnknown {
   virtual HRESULT RemoveDataset(TextView table, TextView parentDatabase, TextView parentOwner,
                                 qeltDatasetType type) = 0;
   virtual HRESULT get_DatasetID(int32_t index, int32_t* datasetId) = 0;
+  virtual HRESULT get_DatasetType(int32_t index, qeltDatasetType* type) = 0;
   virtual HRESULT put_DatasetID(int32_t index, int32_t datasetId) = 0;
   virtual HRESULT putref_Selection(int32_t index, IFIDSet* selection) = 0;
   virtual HRESULT SetTableInfo(int32_t index, qeltDatasetType type, TextView table,

@@ -1,0 +1,149 @@
+#include "morvath/replication/generation/dataset_names.h"
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/class_registry.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+namespace Rep = KIVReplicationUtil;
+
+IGPReplicaDatasetPtr Definition(TextView name, qeltDatasetType type,
+                                qeltRowsType rows = qeltRowsTypeAll) {
+  const auto definition = CreateObject<IGPReplicaDataset>(kGPReplicaDatasetClass);
+  definition->put_DatasetName(name);
+  definition->put_DatasetType(type);
+  definition->put_RowsType(rows);
+  return definition;
+}
+
+IGPReplicaDatasetsPtr Definitions(const std::vector<IGPReplicaDatasetPtr>& elements) {
+  const auto list = CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass);
+  for (const IGPReplicaDatasetPtr& element : elements) list->Add(element);
+  return list;
+}
+
+std::vector<String> NamesOf(IEnumName* names) {
+  std::vector<String> found;
+  names->Reset();
+  INamePtr name;
+  while (names->Next(&name) == S_OK) found.push_back(NameOf(IDatasetNamePtr(name)));
+  return found;
+}
+
+class DatasetNames : public testing::Test {
+ protected:
+  void SetUp() override {
+    IFeatureDatasetPtr town;
+    ASSERT_OK(
+        workspace_.Features()->CreateFeatureDataset(u"Town", MakeSpatialReference(4326), &town));
+    IFeatureClassPtr roads;
+    ASSERT_OK(town->CreateFeatureClass(
+        u"Roads",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"KEY", qeltFieldTypeInteger),
+                    MakeGeometryField(u"SHAPE", qeltGeometryPolyline, MakeSpatialReference(4326))}),
+        nullptr, nullptr, qeltFTSimple, u"SHAPE", u"", &roads));
+    const ITablePtr owners = workspace_.CreateTable(
+        u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"KEY", qeltFieldTypeInteger)},
+        kObjectClass);
+    IRelationshipClassPtr holdings;
+    ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(roads), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"KEY", {}, u"KEY", {}, &holdings));
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+};
+
+TEST_F(DatasetNames, MakeNamesOfPlainKindsAndAskTheWorkspaceForTheRest) {
+  INamePtr name;
+  ASSERT_OK(Rep::GetNameForDataset(workspace_, u"Roads", qeltDTFeatureClass, &name));
+  EXPECT_EQ(NameOf(IDatasetNamePtr(name)), u"Roads");
+  IUnknownPtr opened;
+  ASSERT_OK(name->Open(&opened));  // the name points at the workspace
+  EXPECT_TRUE(IObjectClassPtr(opened));
+
+  ASSERT_OK(Rep::GetNameForDataset(workspace_, u"Holdings", qeltDTRelationshipClass, &name));
+  EXPECT_EQ(ValueOf(IDatasetNamePtr(name), &IDatasetName::get_Type), qeltDTRelationshipClass);
+
+  // A relationship class that isn't there fails as opening it does.
+  IRelationshipClassPtr missing;
+  const HRESULT notOpened = workspace_.Features()->OpenRelationshipClass(u"Missing", &missing);
+  ASSERT_TRUE(FAILED(notOpened));
+  EXPECT_EQ(Rep::GetNameForDataset(workspace_, u"Missing", qeltDTRelationshipClass, &name),
+            notOpened);
+  for (const qeltDatasetType type :
+       {qeltDTTin, qeltDTNetworkDataset, qeltDTGeometricNetwork, qeltDTTopology}) {
+    EXPECT_EQ(Rep::GetNameForDataset(workspace_, u"Roads", type, &name), E_FAIL) << type;
+    EXPECT_FALSE(name);
+  }
+  EXPECT_TRUE(FAILED(Rep::GetNameForDataset(workspace_, u"Town", qeltDTCadastralFabric, &name)));
+  EXPECT_EQ(Rep::GetNameForDataset(nullptr, u"Roads", qeltDTTable, &name), E_POINTER);
+}
+
+TEST_F(DatasetNames, KeyDefinitionsByNameInAnyCaseAndTypeTheFirstStaying) {
+  const IGPReplicaDatasetPtr first = Definition(u"Roads", qeltDTFeatureClass);
+  const IGPReplicaDatasetsPtr list = Definitions(
+      {first, Definition(u"ROADS", qeltDTFeatureClass), Definition(u"Roads", qeltDTTable),
+       Definition(u"Owners", qeltDTTable), Definition(u"Lake", qeltDTTin)});
+  Rep::GPReplicaDatasetsHelper helper(list, workspace_.Get());
+  const Rep::DatasetKeyMap& keys = helper.GetDatasetKeyToGPReplicaDatasetMap();
+  EXPECT_EQ(keys.size(), 4u);
+  EXPECT_EQ(keys.at({u"roads", qeltDTFeatureClass}), first);
+  list->Add(Definition(u"Deeds", qeltDTTable));
+  EXPECT_EQ(helper.GetDatasetKeyToGPReplicaDatasetMap().size(), 4u);  // made once
+
+  EXPECT_EQ(NamesOf(helper.GetEnumName()),
+            (std::vector<String>{u"Roads", u"ROADS", u"Roads", u"Owners", u"Deeds"}));
+  Rep::GPReplicaDatasetsHelper empty(IGPReplicaDatasetsPtr(), workspace_.Get());
+  const IEnumNamePtr none = empty.GetEnumName();
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(NamesOf(none).empty());
+}
+
+TEST_F(DatasetNames, GiveADescriptionTheRowsTypesOfItsDefinitions) {
+  const auto edit = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+  for (const auto& [nameClass, name] :
+       {std::pair{&kFeatureClassNameClass, u"Roads"}, std::pair{&kTableNameClass, u"Owners"}}) {
+    const auto datasetName = CreateObject<IDatasetName>(*nameClass);
+    datasetName->put_Name(name);
+    int32_t index = -1;
+    ASSERT_OK(edit->AddDataset(datasetName, workspace_.As<ISQLSyntax>(), &index));
+  }
+  const IReplicaDescriptionPtr description(edit);
+  Rep::ReplicaDescriptionHelper helper(description);
+  EXPECT_EQ(helper.GetDatasetIndexToDatasetKeyMap(),
+            (std::map<int32_t, Rep::DatasetKey>{{0, {u"Roads", qeltDTFeatureClass}},
+                                                {1, {u"Owners", qeltDTTable}}}));
+  EXPECT_EQ(helper.GetDatasetKeyToDatasetIndexMap().at({u"OWNERS", qeltDTTable}), 1);
+
+  Rep::GPReplicaDatasetsHelper definitions(
+      Definitions({Definition(u"ROADS", qeltDTFeatureClass, qeltRowsTypeFilter)}),
+      workspace_.Get());
+  EXPECT_FALSE(helper.TransferRowsTypesFromGPReplicaDatasets(definitions));  // Owners has none
+  IGPReplicaDatasetsPtr stored;
+  ASSERT_OK(edit->get_ReplicaDatasets(&stored));
+  IGPReplicaDatasetPtr roads, owners;
+  stored->get_Element(0, &roads);
+  stored->get_Element(1, &owners);
+  EXPECT_EQ(ValueOf(roads, &IGPReplicaDataset::get_RowsType), qeltRowsTypeFilter);
+  EXPECT_EQ(ValueOf(owners, &IGPReplicaDataset::get_RowsType), qeltRowsTypeAll);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -1,10 +1,13 @@
 #include "morvath/replication/records/name_mappings.h"
 
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
@@ -42,6 +45,41 @@ TEST(ReplicaNameMappings, FlattenChildrenBeforeTheirParentAndKeepTheArraysAligne
     EXPECT_EQ(size, 3u);
   }
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(nullptr, plain), E_POINTER);
+}
+
+std::vector<String> SourceNames(IEnumNameMapping* list) {
+  std::vector<String> names;
+  ForEach(list, [&](INameMapping* mapping) {
+    names.push_back(NameOf(IDatasetNamePtr(ObjectOf(mapping, &INameMapping::get_SourceObject))));
+    if (const IEnumNameMappingPtr children = ObjectOf(mapping, &INameMapping::get_Children)) {
+      for (const String& child : SourceNames(children)) names.push_back(u"  " + child);
+    }
+  });
+  return names;
+}
+
+TEST(ReplicaNameMappings, KeepOnlyWhatTheOtherWorkspaceHolds) {
+  TempWorkspace target;
+  target.CreateTable(u"Parcels_copy", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto members = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  AddMapping(list, kFeatureDatasetNameClass, u"Town")->putref_Children(members);
+  AddMapping(members, kFeatureClassNameClass, u"Parcels");
+  AddMapping(members, kFeatureClassNameClass, u"Gone");
+  AddMapping(list, kGeometricNetworkNameClass, u"Net");
+  AddMapping(list, kFeatureClassNameClass, u"Net_Junctions");
+
+  VARIANT_BOOL allDropped = VARIANT_TRUE;
+  ASSERT_OK(KIVReplicationUtil::ValidateMatchDatasets(target, target, list, false, &allDropped));
+  EXPECT_FALSE(allDropped);
+  EXPECT_EQ(SourceNames(list),
+            (std::vector<String>{u"Town", u"  Parcels", u"Net", u"Net_Junctions"}));
+
+  // With a GlobalID field required, the feature dataset loses its last member, and so itself.
+  ASSERT_OK(KIVReplicationUtil::ValidateMatchDatasets(target, target, members, true, &allDropped));
+  EXPECT_TRUE(allDropped);
+  ASSERT_OK(KIVReplicationUtil::ExcludeEmptyFeatureDatasets(list));
+  EXPECT_EQ(SourceNames(list), (std::vector<String>{u"Net", u"Net_Junctions"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/text/string.h"
 
 namespace morvath::KIVReplicationUtil {
@@ -25,5 +26,13 @@ HRESULT GetInputOutputNames(IEnumNameMapping* mappings, InputOutputNames& names)
 /// parts to be mapped too.
 HRESULT GetInputOutputNames(IEnumNameMapping* mappings, InputOutputNames& names,
                             VARIANT_BOOL expandFabrics);
+
+/// Drops the mapped tables and feature classes that `second` lacks, or that lack a GlobalID field
+/// when one is required, but keeps the junction classes of mapped geometric networks; then drops
+/// the feature datasets left empty. `allDropped`, when given, tells whether nothing is left.
+HRESULT ValidateMatchDatasets(IWorkspace* first, IWorkspace* second, IEnumNameMapping* mappings,
+                              bool requireGlobalId, VARIANT_BOOL* allDropped);
+/// Drops the mappings of feature datasets without mapped members. S_FALSE for null.
+HRESULT ExcludeEmptyFeatureDatasets(IEnumNameMapping* mappings);
 
 }  // namespace morvath::KIVReplicationUtil

@@ -1,4 +1,5 @@
 #include "morvath/networks/util/asset_type_domains.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/contents/domain_items.h"
@@ -44,13 +45,6 @@ constexpr TextView kAssetTypeField = u"ASSETTYPE";
 constexpr int32_t kHighestAssetTypeCode = 1023;
 
 HRESULT Refuse(HRESULT code) { return FdaCoreUtil::ChainError(code, IBaseNetwork::kId, nullptr); }
-
-String Unqualified(TextView name) {
-  const auto parser = CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
 
 /// A user who does not own the network may not change it; outside enterprise workspaces anyone may.
 HRESULT OwnsNetwork(IWorkspace* workspace, IBaseNetwork* network, bool& owns) {
@@ -191,13 +185,13 @@ HRESULT ApplyAssetTypeDomain(IWorkspace* workspace, IBaseNetwork* network, TextV
   const IDEUtilityNetworkPtr utility(element);
   if (!utility) return E_INVALIDARG;
 
-  const String table = Unqualified(tableName);
+  const String table = UnqualifiedName(tableName);
   INetworkSourcePtr source;
   ForEachElement<IDomainNetwork>(
       ObjectOf(utility, &IDEUtilityNetwork::get_DomainNetworks).Get(), [&](IDomainNetwork* dn) {
         return ForEachElement<INetworkSource>(
             ObjectOf(dn, &IDomainNetwork::get_Sources).Get(), [&](INetworkSource* candidate) {
-              if (!EqualsNoCase(Unqualified(NameOf(candidate)), table)) return S_OK;
+              if (!EqualsNoCase(UnqualifiedName(NameOf(candidate)), table)) return S_OK;
               source = candidate;
               return kStopLoop;
             });

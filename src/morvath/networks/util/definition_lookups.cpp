@@ -1,4 +1,5 @@
 #include "morvath/networks/util/definition_lookups.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -50,16 +51,8 @@ auto HasName(TextView name) {
 }
 
 /// The name without database and owner; unchanged when the parser can't be had.
-String Unqualified(TextView name) {
-  static const IDatasetNameParserPtr parser =
-      CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
-
 bool SameUnqualifiedName(TextView a, TextView b) {
-  return EqualsNoCase(Unqualified(a), Unqualified(b));
+  return EqualsNoCase(UnqualifiedName(a), UnqualifiedName(b));
 }
 
 /// Visits every source of every domain network, in order, until `visit` answers kStopLoop.
@@ -418,7 +411,7 @@ HRESULT GetNetworkSourceNameFromID(IBaseNetwork* network, int32_t sourceId, bool
     return S_OK;
   }
   if (sourceName.empty()) return kErrorNetworkSourceNotFound;
-  return Answer(name, unqualified ? Unqualified(sourceName) : sourceName);
+  return Answer(name, unqualified ? UnqualifiedName(sourceName) : sourceName);
 }
 
 IStringArrayPtr GetUtilityNetworkSystemFieldNames(IFeatureClass* featureClass) {

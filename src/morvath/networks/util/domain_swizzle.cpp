@@ -1,4 +1,5 @@
 #include "morvath/networks/util/domain_swizzle.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include <span>
 
@@ -40,14 +41,6 @@
 
 namespace morvath::UtilityNetworkUtil {
 namespace {
-
-String Unqualified(TextView name) {
-  static const IDatasetNameParserPtr parser =
-      CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
 
 bool NamedLike(IDomain* domain, TextView name) {
   return domain && EqualsNoCase(NameOf(domain), name);
@@ -188,7 +181,7 @@ HRESULT SwizzleSystemDomains(IWorkspace* workspace, IDEBaseNetwork* oldNetwork,
   const std::span<const char16_t* const> words =
       isUtility ? std::span<const char16_t* const>(kUtilityNetworkDomainWords)
                 : std::span<const char16_t* const>(kTraceNetworkDomainWords);
-  const String network = Unqualified(NameOf(IDataElementPtr(oldNetwork)));
+  const String network = UnqualifiedName(NameOf(IDataElementPtr(oldNetwork)));
 
   for (const TextView word : words) {
     const String oldName = Format(u"%s_%d_%s", network, oldId, word);

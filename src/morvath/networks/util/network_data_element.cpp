@@ -1,4 +1,5 @@
 #include "morvath/networks/util/network_data_element.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include <vector>
 
@@ -76,14 +77,6 @@ Membership FirstNetworkMembership(IDEKivTable* table) {
   return {};
 }
 
-String Unqualified(TextView name) {
-  static const IDatasetNameParserPtr parser =
-      CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
-
 /// The network's element through the feature dataset that holds it, which finds it by its name.
 HRESULT ElementFromFeatureDataset(IWorkspace* workspace, TextView featureDatasetName,
                                   const Membership& network, IDEBaseNetwork** element) {
@@ -145,13 +138,13 @@ bool IsUtilityNetworkObjectSourceTable(ITable* table) {
   if (FAILED(GetBaseNetworkDataElement(table, &network))) return false;
   const IDEUtilityNetworkPtr utility(network);
   if (!utility) return false;
-  const String name = Unqualified(NameOf(IDatasetPtr(table)));
+  const String name = UnqualifiedName(NameOf(IDatasetPtr(table)));
   bool isObject = false, found = false;
   ForEachElement<IDomainNetwork>(
       ObjectOf(utility, &IDEUtilityNetwork::get_DomainNetworks).Get(), [&](IDomainNetwork* dn) {
         ForEachElement<INetworkSource>(
             ObjectOf(dn, &IDomainNetwork::get_Sources).Get(), [&](INetworkSource* source) {
-              if (!EqualsNoCase(Unqualified(NameOf(source)), name)) return S_OK;
+              if (!EqualsNoCase(UnqualifiedName(NameOf(source)), name)) return S_OK;
               const auto usage = ValueOf(IUtilityNetworkSourcePtr(source),
                                          &IUtilityNetworkSource::get_UsageType, qeltUNFCUTUnknown);
               isObject =
@@ -176,7 +169,7 @@ HRESULT RemoveSystemTablesFromNameMapping(IEnumNameMapping* mappings, IArray* re
   RETURN_IF_FAILED(ForEach(mappings, [&](INameMapping* mapping) {
     const IDataElementPtr source(ObjectOf(mapping, &INameMapping::get_SourceObject));
     if (!source) return S_OK;
-    const String name = Unqualified(NameOf(source));
+    const String name = UnqualifiedName(NameOf(source));
     for (const String& table : systemTables) {
       if (EqualsNoCase(name, table)) {
         matched.emplace_back(mapping);

@@ -1,4 +1,5 @@
 #include "morvath/networks/util/schema_swizzle.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include <algorithm>
 
@@ -36,14 +37,6 @@ namespace {
 constexpr TextView kTemplateFields[] = {u"BUILDERDEFINITION", u"LAYERDEFINITION",
                                         u"TMPLAYERDEFINITION"};
 
-String Unqualified(TextView name) {
-  static const IDatasetNameParserPtr parser =
-      CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
-
 String PrefixOf(IDEBaseNetwork* network) { return IDEUtilityNetworkPtr(network) ? u"UN_" : u"TN_"; }
 
 int32_t IdOf(IDEBaseNetwork* network) {
@@ -59,8 +52,8 @@ void PairSources(IDEBaseNetwork* oldNetwork, IDEBaseNetwork* newNetwork,
   for (size_t index = 0; index < oldSources.size() && index < newSources.size(); ++index) {
     const int32_t type = ValueOf(oldSources[index], &INetworkSource::get_SourceType, -1);
     if (type == 1 || type == 7 || type == 8) continue;
-    pairs.emplace_back(Unqualified(NameOf(oldSources[index])),
-                       Unqualified(NameOf(newSources[index])));
+    pairs.emplace_back(UnqualifiedName(NameOf(oldSources[index])),
+                       UnqualifiedName(NameOf(newSources[index])));
   }
 }
 

@@ -1,4 +1,5 @@
 #include "morvath/networks/util/system_table_pairs.h"
+#include "morvath/networks/util/unqualified_name.h"
 
 #include <span>
 
@@ -33,14 +34,6 @@ String WordOf(const String& name, IDEBaseNetwork* network) {
   return name.substr(start.size());
 }
 
-String Unqualified(TextView name) {
-  static const IDatasetNameParserPtr parser =
-      CreateObject<IDatasetNameParser>(kServerNameParserClass);
-  BString unqualified;
-  if (!parser || FAILED(parser->GetUnqualifiedName(name, &unqualified))) return String(name);
-  return String(unqualified);
-}
-
 }  // namespace
 
 std::vector<std::pair<String, String>> PairSystemTableNames(IDEBaseNetwork* oldNetwork,
@@ -63,7 +56,7 @@ std::vector<std::pair<String, String>> PairSystemTableNames(IDEBaseNetwork* oldN
 
 bool IsSystemTableOfANetwork(IWorkspace* workspace, TextView tableName) {
   if (!workspace) return false;
-  const String sought = Unqualified(tableName);
+  const String sought = UnqualifiedName(tableName);
   bool found = false;
   IEnumDatasetNamePtr featureDatasets;
   if (FAILED(workspace->get_DatasetNames(qeltDTFeatureDataset, &featureDatasets))) return false;

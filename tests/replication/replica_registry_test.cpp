@@ -414,6 +414,35 @@ TEST_P(CatalogFormRegistry, ADefinitionOfAnotherKindIsNoRecord) {
   EXPECT_EQ(type, qeltReplicaType(99));
 }
 
+TEST_P(CatalogFormRegistry, ASyncReplicaLeavesTheRegistryOnlyWithItsRecords) {
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasAdminImplPtr admin(faulty);
+  const IWorkspaceReplicasImplPtr registry(faulty);
+  const auto replica = CreateObject<IGPSyncReplica>(kGPSyncReplicaClass);
+  replica->put_Name(u"Field_Copy");
+  replica->put_ReplicaGuid(u"0A1B2C3D-0000-4000-8000-0000000000EF");
+  replica->put_Role(qeltReplicaRoleChild);
+  replica->putref_SyncDatasets(CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass));
+  int32_t id = 0;
+  ASSERT_OK(admin->RegisterSyncReplica(replica, &id));
+  EXPECT_GT(id, 0);
+
+  connection->refuseCommits = true;
+  EXPECT_EQ(admin->UnregisterSyncReplica(replica), E_ACCESSDENIED);
+  connection->refuseCommits = false;
+  IGPSyncReplicaPtr found;
+  EXPECT_EQ(registry->get_SyncReplicaByGuid(u"{0a1b2c3d-0000-4000-8000-0000000000ef}", &found),
+            S_OK);
+  ASSERT_OK(admin->UnregisterSyncReplica(replica));
+  EXPECT_EQ(registry->get_SyncReplicaByGuid(u"0A1B2C3D-0000-4000-8000-0000000000EF", &found),
+            S_FALSE);
+  workspace_.Reopen();
+  EXPECT_EQ(workspace_.As<IWorkspaceReplicasImpl>()->get_SyncReplicaByGuid(
+                u"0A1B2C3D-0000-4000-8000-0000000000EF", &found),
+            S_FALSE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {

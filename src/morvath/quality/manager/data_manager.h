@@ -19,6 +19,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/model/values/value_arrays.h"
@@ -48,8 +49,17 @@ struct VettorRelationshipRuleTables {
   String RelationshipClassName;
 };
 
+/// A row that a rule's query expression selected among the rows that await validation.
+struct VettorRuleRowKey {
+  int32_t ruleId = 0;
+  int64_t objectId = 0;
+  GUID globalId{};
+};
+
 class VettorDataManager {
  public:
+  /// Rule id -> the rule's query expression, written against the dataset's own fields.
+  using RuleExpressions = std::unordered_map<int32_t, BString>;
   /// Dataset name -> record, in the order of the names' code units.
   using RecordMap = std::map<String, VettorDataManagerRecordPtr>;
   /// A column to create: its name and the type of the field that it holds.
@@ -151,6 +161,13 @@ class VettorDataManager {
   HRESULT ReadNullGeometryFeatures(const BString& name, ILongArray* ruleIds,
                                    VettorFeatureCollection& features, VettorRuleIndex& index,
                                    BString role);
+  /// The rows that await validation that each rule's expression, with its subtype restriction,
+  /// selects; the rows are staged once, for the expressions of the first call. Appends to
+  /// `results`. E_INVALIDARG for no name or no rules, kErrorNotInitialized, kErrorTableNotFound
+  /// for no record, or when an expression names a column that the dataset lacks.
+  HRESULT ReadDRTFeatures(const BString& name, ILongArray* ruleIds,
+                          const RuleExpressions& expressions,
+                          std::vector<VettorRuleRowKey>& results);
   /// Writes the row's values at the field indexes into the insert's parameters from `first` on,
   /// each as its field type says; NULL for a null value. E_FAIL when a value can't be read or
   /// bound.
@@ -190,6 +207,7 @@ class VettorDataManager {
   HRESULT SyncTable(const String& name);
   HRESULT SyncNullGeometryTable(const String& name);
   HRESULT SyncAdditionalFeatures(const String& name);
+  HRESULT SyncQueryExpressionTable(const BString& name, const RuleExpressions& expressions);
   /// Makes the table, fills it in one transaction and ends that transaction whatever happens;
   /// on failure the table goes again.
   HRESULT StageInTransaction(const String& table, const String& createSql,
@@ -198,6 +216,9 @@ class VettorDataManager {
   /// the dataset's spatial reference, for a feature class.
   IQueryFilterPtr StagingFilter(const VettorDataManagerRecord& record, HRESULT& result);
   HRESULT HasStatusColumn(TextView table, bool& exists) const;
+  /// The rows of the record's selection, or of its whole dataset, that pass the filter.
+  static HRESULT SearchSource(const VettorDataManagerRecord& record, IQueryFilter* filter,
+                              ICursorPtr& cursor);
   HRESULT ReadStagedFeatures(const char16_t* name, ILongArray* ruleIds,
                              VettorFeatureCollection& features, VettorRuleIndex& index,
                              const BString& role, bool nullGeometry);

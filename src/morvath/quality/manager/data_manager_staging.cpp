@@ -213,8 +213,8 @@ static HRESULT ChooseColumns(const VettorDataManagerRecord& record, StagedColumn
 }
 
 /// The rows of the record's selection, or of its whole dataset, that pass the filter.
-static HRESULT SearchSource(const VettorDataManagerRecord& record, IQueryFilter* filter,
-                            ICursorPtr& cursor) {
+HRESULT VettorDataManager::SearchSource(const VettorDataManagerRecord& record, IQueryFilter* filter,
+                                        ICursorPtr& cursor) {
   if (record.m_SelectionSet) {
     RETURN_IF_FAILED(record.m_SelectionSet->Search(filter, VARIANT_TRUE, &cursor));
   } else {

@@ -170,6 +170,14 @@ TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
   EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{5}));
   EXPECT_FALSE(features.features[0]->shape);
 
+  EXPECT_EQ(
+      manager_.GetJoinQueryFieldsForTable(u"Parcels", BString(u"Editor, Name,GlobalID"), false),
+      (std::vector<String>{u"name", u"globalid"}))
+      << "the editor-tracking fields are never joined on";
+  const auto joinable = manager_.GetJoinQueryFieldsForTable(u"Parcels", BString(), true);
+  EXPECT_EQ(std::set<String>(joinable.begin(), joinable.end()),
+            (std::set<String>{u"built", u"name"}))
+      << "the staged columns but the fixed ones";
   EXPECT_EQ(manager_.ReadFeatures(u"Parcels", Ids({}), features, index, BString(u"primary")),
             E_INVALIDARG);
   EXPECT_EQ(manager_.ReadFeatures(u"Nowhere", Ids({dated_}), features, index, BString(u"primary")),

@@ -187,6 +187,13 @@ class VettorDataManager {
   std::unordered_map<String, String> GetDuplicateValueQueryExpressions(const BString& dataset,
                                                                        const BString& fields);
 
+  /// The lower-cased names of the requested fields of the dataset that a join may compare: not
+  /// the Global IDs that its rules read, its editor-tracking fields or its area and length. With
+  /// `allColumns`, every column of its staged table but those and the fixed ones, the requested
+  /// names being allowed again. Empty when the dataset or its catalog item can't be found.
+  std::vector<String> GetJoinQueryFieldsForTable(TextView dataset, const BString& fields,
+                                                 bool allColumns) const;
+
   /// The connection to the local store; null before the first `Initialize` and after `Shutdown`.
   const std::shared_ptr<VettorSQLiteWrapper>& Store() const { return m_SQLiteWrapper; }
 
@@ -216,6 +223,9 @@ class VettorDataManager {
   /// the dataset's spatial reference, for a feature class.
   IQueryFilterPtr StagingFilter(const VettorDataManagerRecord& record, HRESULT& result);
   HRESULT HasStatusColumn(TextView table, bool& exists) const;
+  /// Adds the dataset's editor-tracking field names, lower-cased. False when its catalog item
+  /// can't be read.
+  bool EditorTrackingFieldNames(const String& table, std::unordered_set<String>& names) const;
   /// The rows of the record's selection, or of its whole dataset, that pass the filter.
   static HRESULT SearchSource(const VettorDataManagerRecord& record, IQueryFilter* filter,
                               ICursorPtr& cursor);

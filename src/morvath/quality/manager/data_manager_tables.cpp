@@ -2,12 +2,17 @@
 
 #include <unordered_set>
 
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/names/item_types.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/spatial_filter.h"
@@ -472,6 +477,69 @@ std::unordered_map<String, String> VettorDataManager::GetDuplicateValueQueryExpr
     queries[field] = record->GetDuplicateValueQuery(field);
   }
   return queries;
+}
+
+bool VettorDataManager::EditorTrackingFieldNames(const String& table,
+                                                 std::unordered_set<String>& names) const {
+  const IWorkspaceCatalogManagerImplPtr catalogs(m_Workspace);
+  ICatalogDatasetPtr catalog;
+  if (!catalogs || FAILED(catalogs->get_VornastCatalog(&catalog)) || !catalog) return false;
+  const ICatalogSearchPtr search(catalog);
+  if (!search) return false;
+  ICatalogItemPtr item;
+  if (FAILED(search->GetItemByName(kFeatureClassItemType, table, &item)) || !item) {
+    item = nullptr;
+    if (FAILED(search->GetItemByName(kTableItemType, table, &item)) || !item) return false;
+  }
+  IUnknownPtr definition;
+  if (FAILED(item->get_Definition(&definition)) || !definition) return false;
+  if (const IDEEditorTrackingPtr tracking{definition}) {
+    for (const auto getter :
+         {&IDEEditorTracking::get_CreatorFieldName, &IDEEditorTracking::get_CreatedAtFieldName,
+          &IDEEditorTracking::get_EditorFieldName, &IDEEditorTracking::get_EditedAtFieldName}) {
+      BString name;
+      (tracking.Get()->*getter)(&name);
+      if (!name.empty()) names.insert(ToLower(name.View()));
+    }
+  }
+  return true;
+}
+
+std::vector<String> VettorDataManager::GetJoinQueryFieldsForTable(TextView dataset,
+                                                                  const BString& fields,
+                                                                  bool allColumns) const {
+  std::vector<String> result;
+  const BString table = GetSQLiteTableName(BString(dataset));
+  const auto record = FindDataManagerRecord(BString(dataset));
+  if (table.empty() || !record) return result;
+  std::unordered_set<String> excluded;
+  for (const String& name : record->GetGlobalIDRuleFieldNames()) excluded.insert(ToLower(name));
+  if (!EditorTrackingFieldNames(String(dataset), excluded)) return result;
+  BString area, length;
+  if (FAILED(record->GetAreaAndLengthFieldNames(&area, &length))) return result;
+  if (!area.empty()) excluded.insert(ToLower(area.View()));
+  if (!length.empty()) excluded.insert(ToLower(length.View()));
+
+  std::vector<String> requested;
+  for (const String& item : VettorUtilities::SplitNameList(fields.View())) {
+    requested.push_back(ToLower(item));
+  }
+  if (!allColumns) {
+    for (const String& name : requested) {
+      if (!excluded.contains(name)) result.push_back(name);
+    }
+    return result;
+  }
+  for (const String& name : requested) excluded.erase(name);
+  std::vector<std::pair<String, String>> columns;
+  if (!m_SQLiteWrapper || FAILED(m_SQLiteWrapper->GetFields(table.View(), columns))) return {};
+  for (const auto& [name, type] : columns) {
+    const String lower = ToLower(name);
+    if (!StagedFixedColumnNames().contains(lower) && !excluded.contains(lower)) {
+      result.push_back(lower);
+    }
+  }
+  return result;
 }
 
 }  // namespace morvath

@@ -37,6 +37,11 @@ namespace morvath {
 /// One column of a local table: its position, its name and its declared type.
 using VettorColumnDescription = VettorLocationReferencing::VettorColumnDescription;
 
+/// The lower-case names of the columns that every staged table has, which are never join fields.
+inline const std::unordered_set<String> c_StagedFixedColumnNames{
+    u"objectid",     u"globalid",        u"minx", u"maxx", u"miny", u"maxy", u"geometry",
+    u"geometrytype", u"validationstatus"};
+
 /// The setting that keeps the local store's file after a run when it is not 0.
 inline constexpr char16_t kLeaveSqliteDBSetting[] = u"LeaveSqliteDB";
 inline constexpr char16_t kLeaveSqliteDBKey[] = u"Software\\QELT\\Vornast";
@@ -174,8 +179,6 @@ class VettorDataManager {
   static HRESULT BindRowValues(IRow* row, VettorInsertCursor& cursor,
                                const std::vector<int32_t>& indexes,
                                const std::vector<qeltFieldType>& types, int32_t first);
-  /// The lower-case names of the columns that every staged table has, which are never join fields.
-  static const std::unordered_set<String>& StagedFixedColumnNames();
 
   // Queries that the SQL checks run on the store.
   /// The tables and key fields that a relationship rule of the dataset needs, for the

@@ -84,13 +84,6 @@ struct StagedColumns {
 
 }  // namespace
 
-const std::unordered_set<String>& VettorDataManager::StagedFixedColumnNames() {
-  static const std::unordered_set<String> names{u"objectid", u"globalid",     u"minx",
-                                                u"maxx",     u"miny",         u"maxy",
-                                                u"geometry", u"geometrytype", u"validationstatus"};
-  return names;
-}
-
 HRESULT VettorDataManager::BindRowValues(IRow* row, VettorInsertCursor& cursor,
                                          const std::vector<int32_t>& indexes,
                                          const std::vector<qeltFieldType>& types, int32_t first) {

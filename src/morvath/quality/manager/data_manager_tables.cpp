@@ -535,7 +535,7 @@ std::vector<String> VettorDataManager::GetJoinQueryFieldsForTable(TextView datas
   if (!m_SQLiteWrapper || FAILED(m_SQLiteWrapper->GetFields(table.View(), columns))) return {};
   for (const auto& [name, type] : columns) {
     const String lower = ToLower(name);
-    if (!StagedFixedColumnNames().contains(lower) && !excluded.contains(lower)) {
+    if (!c_StagedFixedColumnNames.contains(lower) && !excluded.contains(lower)) {
       result.push_back(lower);
     }
   }

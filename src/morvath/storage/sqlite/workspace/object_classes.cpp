@@ -5,6 +5,7 @@
 #include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/catalog/items/item_paths.h"
 #include "morvath/catalog/items/item_placement.h"
+#include "morvath/catalog/items/item_types.h"
 #include "morvath/catalog/per_kind/classes/object_class_records.h"
 #include "morvath/catalog/per_kind/system_row.h"
 #include "morvath/catalog/per_kind/system_table.h"
@@ -55,6 +56,49 @@ IUIDPtr UidOfStoredText(const VARIANT& stored) {
 }
 
 /// The record of a class in the item catalog, and its definition.
+/// A class belongs to the topology or network at the origin of its relationship of such a kind;
+/// a class without one keeps the record's defaults.
+HRESULT ReadController(ICatalogSearch& search, const GUID& classId,
+                       IObjectClassRecordEdit& record) {
+  const ICatalogQueryPtr query(&search);
+  if (!query) return S_OK;
+  CatalogItemRelationships relationships;
+  RETURN_IF_FAILED(query->GetRelationships(classId, qeltWIRRDestination, nullptr, &relationships));
+  for (const ICatalogItemRelationshipPtr& relationship : relationships) {
+    qeltWorkspaceItemRelationshipType type = qeltWIRTUnknown;
+    if (FAILED(KivCatalogUtil::RelationshipTypeFromCatalogRelationshipType(
+            ValueOf(relationship, &ICatalogItemRelationship::get_Type), type)))
+      continue;
+    switch (type) {
+      case qeltWIRTFeatureClassInTopology:
+      case qeltWIRTFeatureClassInGeometricNetwork:
+      case qeltWIRTFeatureClassInNetworkDataset:
+      case qeltWIRTFeatureClassInUtilityNetwork:
+      case qeltWIRTTableInUtilityNetwork:
+      case qeltWIRTFeatureClassInTraceNetwork:
+      case qeltWIRTTableInTraceNetwork:
+        break;
+      default:
+        continue;
+    }
+    ICatalogItemPtr controller;
+    RETURN_IF_FAILED(search.GetItemByUUID(
+        ValueOf(relationship, &ICatalogItemRelationship::get_OriginID), &controller));
+    qeltDatasetType controllerType = qeltDTAny;
+    RETURN_IF_FAILED(KivCatalogUtil::DatasetTypeFromCatalogType(
+        ValueOf(controller, &ICatalogItem::get_Type), controllerType));
+    RETURN_IF_FAILED(record.put_ControllerDatasetType(controllerType));
+    if (const IFeatureClassRecordEditPtr features{&record}) {
+      RETURN_IF_FAILED(features->put_ControllerDatasetType(controllerType));
+      const int32_t id = ValueOf(controller, &ICatalogItem::get_DatasetID, -1);
+      RETURN_IF_FAILED(controllerType == qeltDTTopology ? features->put_TopologyID(id)
+                                                        : features->put_NetworkID(id));
+    }
+    return S_OK;
+  }
+  return S_OK;
+}
+
 HRESULT ReadCatalogRecord(IWorkspace* workspace, TextView name, IObjectClassRecordEdit& record,
                           IDataElement** definition) {
   ICatalogSearchPtr search;
@@ -78,7 +122,7 @@ HRESULT ReadCatalogRecord(IWorkspace* workspace, TextView name, IObjectClassReco
   // A class of the item catalog evaluates its attribute rules on edits.
   if (const IAttributeRulesRecordEditPtr rules{&record})
     rules->put_AttributeRulesEnabled(VARIANT_TRUE);
-  return S_OK;
+  return ReadController(*search, ValueOf(item, &ICatalogItem::get_UUID), record);
 }
 
 /// The record of a class in the older system tables. The properties of its extension are read

@@ -1,0 +1,171 @@
+// What a class that is a source of a network of the network module asks of the network when its
+// schema changes: a field that feeds an attribute can't go, and an alias renames it in the domain
+// of sources.
+
+#include <gtest/gtest.h>
+
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/class_internals.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/data_elements/memberships.h"
+#include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/networks.h"
+#include "morvath/model/names/item_relationship_types.h"
+#include "morvath/model/names/item_types.h"
+#include "morvath/model/networks/network_definition_elements.h"
+#include "morvath/model/networks/network_elements.h"
+#include "morvath/model/schema/domain.h"
+#include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/dataset_extensions.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
+#include "support/domains.h"
+#include "support/geometries.h"
+#include "support/network_elements.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class NetworkSources : public testing::Test {
+ protected:
+  template <class Interface>
+  ComPtr<Interface> Catalog() const {
+    ComPtr<Interface> catalog;
+    EXPECT_EQ(KivCatalogUtil::GetCatalog(workspace_.Get(), &catalog), S_OK);
+    return catalog;
+  }
+
+  /// A network of the module in a feature dataset of its own; its dataset ID.
+  int32_t MakeNetwork(TextView featureDataset, qeltDatasetType type, IDEDataset* element) {
+    IFeatureDatasetPtr dataset;
+    EXPECT_EQ(workspace_.Features()->CreateFeatureDataset(featureDataset,
+                                                          MakeSpatialReference(4326), &dataset),
+              S_OK);
+    IFeatureDatasetExtensionPtr extension;
+    EXPECT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(type, &extension), S_OK);
+    IDatasetPtr made;
+    EXPECT_EQ(IExtensionDatasetContainerPtr(extension)->CreateDataset(element, &made), S_OK);
+    return ValueOf(IDatasetImplPtr(made), &IDatasetImpl::get_ID, -1);
+  }
+
+  /// A table that the catalog lists as a source of the network.
+  void MakeSource(TextView name, const std::vector<IFieldPtr>& fields, const GUID& membershipClass,
+                  const GUID& networkItemType, TextView network, const GUID& relationship) {
+    workspace_.CreateTable(name, fields, kObjectClass);
+    ICatalogItemPtr table, networkItem;
+    ASSERT_EQ(Catalog<ICatalogSearch>()->GetItemByName(kTableItemType, name, &table), S_OK);
+    ASSERT_EQ(Catalog<ICatalogSearch>()->GetItemByName(networkItemType, network, &networkItem),
+              S_OK);
+    IUnknownPtr definition;
+    ASSERT_EQ(table->get_Definition(&definition), S_OK);
+    const auto membership = CreateObject<IGPControllerMembership>(membershipClass);
+    membership->put_ControllerName(network);
+    IDEKivTablePtr(definition)
+        ->putref_ControllerMemberships(MakeArray(std::vector<IUnknownPtr>{membership}));
+    table->putref_Definition(definition);
+    ASSERT_EQ(Catalog<ICatalogEdit>()->UpdateItem(table), S_OK);
+    const auto link = CreateObject<ICatalogItemRelationship>(kCatalogItemRelationshipClass);
+    link->put_Type(relationship);
+    link->put_OriginID(ValueOf(networkItem, &ICatalogItem::get_UUID));
+    link->put_DestinationID(ValueOf(table, &ICatalogItem::get_UUID));
+    ICatalogItemRelationshipPtr stored;
+    ASSERT_EQ(Catalog<ICatalogEdit>()->AddRelationship(link, &stored), S_OK);
+  }
+
+  int32_t MakeElectric() {
+    const int32_t id =
+        MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
+    MakeSource(u"Devices",
+               {MakeOIDField(u"OBJECTID"), MakeField(u"PHASE", qeltFieldTypeInteger),
+                MakeField(u"NOTES", qeltFieldTypeString)},
+               kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
+               kTableInUtilityNetworkRelationship);
+    return id;
+  }
+
+  IFieldPtr FieldOf(ITable* table, TextView name) {
+    IFieldsPtr fields;
+    EXPECT_EQ(table->get_Fields(&fields), S_OK);
+    int32_t index = -1;
+    EXPECT_EQ(fields->FindField(name, &index), S_OK);
+    IFieldPtr field;
+    EXPECT_EQ(fields->get_Field(index, &field), S_OK);
+    return field;
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+};
+
+TEST_F(NetworkSources, KeepAFieldThatFeedsANetworkAttribute) {
+  MakeElectric();
+  workspace_.Reopen();
+  const ITablePtr devices = workspace_.OpenTable(u"Devices");
+  EXPECT_EQ(ValueOf(ITableImplPtr(devices), &ITableImpl::get_ControllerDatasetType),
+            qeltDTUtilityNetwork);
+  EXPECT_EQ(devices->DeleteField(FieldOf(devices, u"PHASE")), kErrorFieldIsNetworkAttribute);
+  EXPECT_EQ(devices->DeleteField(FieldOf(devices, u"NOTES")), S_OK);
+}
+
+TEST_F(NetworkSources, KeepAFieldThatFeedsATraceNetworkAttribute) {
+  const IDETraceNetworkPtr rivers = MakeSampleTraceNetwork();
+  const auto evaluator = CreateObject<INetworkFieldEvaluator>(kNetworkFieldEvaluatorClass);
+  evaluator->put_FieldName(u"FLOW");
+  const auto assignment = CreateObject<IUtilityNetworkAssignment>(kUtilityNetworkAssignmentClass);
+  assignment->put_NetworkSourceName(u"Points");
+  assignment->putref_FieldEvaluator(evaluator);
+  const auto attribute = CreateObject<IUtilityNetworkAttribute>(kUtilityNetworkAttributeClass);
+  attribute->put_ID(1);
+  attribute->put_Name(u"Flow");
+  IUtilityNetworkAttributeWeightsPtr(attribute)->putref_Assignments(
+      MakeArray(std::vector<IUnknownPtr>{assignment}));
+  IDEBaseNetworkPtr(rivers)->putref_NetworkAttributes(
+      MakeArray(std::vector<IUnknownPtr>{attribute}));
+  MakeNetwork(u"Hydro", qeltDTTraceNetwork, IDEDatasetPtr(rivers));
+  MakeSource(u"Points",
+             {MakeOIDField(u"OBJECTID"), MakeField(u"FLOW", qeltFieldTypeInteger),
+              MakeField(u"NOTES", qeltFieldTypeString)},
+             kGPTraceNetworkMembershipClass, kTraceNetworkItemType, u"Rivers",
+             kTableInTraceNetworkRelationship);
+  workspace_.Reopen();
+
+  const ITablePtr points = workspace_.OpenTable(u"Points");
+  EXPECT_EQ(points->DeleteField(FieldOf(points, u"FLOW")), kErrorFieldIsNetworkAttribute);
+  EXPECT_EQ(points->DeleteField(FieldOf(points, u"NOTES")), S_OK);
+}
+
+TEST_F(NetworkSources, NameTheSourceByItsAliasInTheDomainOfSources) {
+  const int32_t id = MakeElectric();
+  const String domainName = Format(u"ElectricNetwork_%d_FeatureSourceID", id);
+  int32_t domainId = 0;
+  ASSERT_EQ(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(
+          MakeCodedDomain(domainName, {{3, u"Devices"}}, qeltFieldTypeSmallInteger), &domainId),
+      S_OK);
+  workspace_.Reopen();
+
+  ASSERT_EQ(IClassSchemaEditPtr(workspace_.OpenTable(u"Devices"))->AlterAliasName(u"Switchgear"),
+            S_OK);
+  workspace_.Reopen();
+  IDomainPtr domain;
+  ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(domainName, &domain), S_OK);
+  BString name;
+  ASSERT_EQ(ICodedValueDomainPtr(domain)->get_Name(0, &name), S_OK);
+  EXPECT_EQ(name, u"Switchgear");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -30,6 +30,13 @@ struct GPReplicaDatasetState {
   qeltRowsType rowsType = qeltRowsTypeAll;
   IFIDSetPtr selection;
   bool excluded = false;
+  // What a sync replica made from the description takes of the dataset.
+  String layerText;
+  int16_t layerFlag = 0;
+  int32_t layerValue = 0;
+  int16_t syncFlag = 0;
+  String syncText;
+  int32_t setting = 0;
 
   static constexpr auto Members() {
     using S = GPReplicaDatasetState;
@@ -48,7 +55,13 @@ struct GPReplicaDatasetState {
                       Member{u"DefinitionQuery", &S::definitionQuery},
                       Member{u"RowsType", &S::rowsType},
                       Member{u"Selection", &S::selection},
-                      Member{u"IsExcluded", &S::excluded}};
+                      Member{u"IsExcluded", &S::excluded},
+                      Member{u"LayerText", &S::layerText},
+                      Member{u"LayerFlag", &S::layerFlag},
+                      Member{u"LayerValue", &S::layerValue},
+                      Member{u"SyncFlag", &S::syncFlag},
+                      Member{u"SyncText", &S::syncText},
+                      Member{u"Setting", &S::setting}};
   }
 };
 

@@ -28,6 +28,7 @@ struct ReplicaDescriptionState {
   qeltReplicaTargetType targetType = qeltReplicaTargetTypeUndefined;
   qeltAttachmentsSyncDirection attachmentsSyncDirection = qeltAttachmentsSyncDirectionUndefined;
   int64_t syncDataOptions = 0;
+  int32_t replicaCode = 0;
 
   static constexpr auto Members() {
     using S = ReplicaDescriptionState;
@@ -42,7 +43,8 @@ struct ReplicaDescriptionState {
                       Member{u"NameMappings", &S::nameMappings},
                       Member{u"TargetType", &S::targetType},
                       Member{u"AttachmentsSyncDirection", &S::attachmentsSyncDirection},
-                      Member{u"SyncDataOptions", &S::syncDataOptions}};
+                      Member{u"SyncDataOptions", &S::syncDataOptions},
+                      Member{u"ReplicaCode", &S::replicaCode}};
   }
 };
 
@@ -65,7 +67,8 @@ GUID NameClassOf(qeltDatasetType type) {
 class ReplicaDescription final
     : public ValueObject<ReplicaDescription, ReplicaDescriptionState, IReplicaDescription,
                          IReplicaDescriptionImpl, IReplicaFilterDescriptionEdit,
-                         ISyncDataOptionsImpl> {
+                         ISyncDataOptionsImpl, IReplicaDescriptionDatasetLookup,
+                         IReplicaDescriptionSyncValues, IReplicaDescriptionLayers> {
  public:
   static constexpr GUID kClassId = kReplicaDescriptionClass;
   static constexpr TextView kTypeName = u"ReplicaDescription";
@@ -162,6 +165,85 @@ class ReplicaDescription final
   HRESULT get_DatasetType(int32_t index, qeltDatasetType* type) override {
     GPReplicaDatasetState* entry = At(index);
     return entry ? Answer(type, entry->type) : E_INVALIDARG;
+  }
+  HRESULT get_DatasetSetting(int32_t index, int32_t* value) override {
+    GPReplicaDatasetState* entry = At(index);
+    return entry ? Answer(value, entry->setting) : E_INVALIDARG;
+  }
+  HRESULT put_DatasetSetting(int32_t index, int32_t value) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) { entry.setting = value; });
+  }
+
+  // ---- IReplicaDescriptionDatasetLookup
+
+  HRESULT FindDatasetByParts(TextView table, TextView database, TextView owner,
+                             qeltDatasetType type, int32_t* index) override {
+    return FindWhere(index, [&](const GPReplicaDatasetState& entry) {
+      return entry.type == type && EqualsNoCase(entry.table, table) &&
+             EqualsNoCase(entry.parentDatabase, database) && EqualsNoCase(entry.parentOwner, owner);
+    });
+  }
+  HRESULT FindRelationshipCode(TextView table, TextView database, TextView owner,
+                               int32_t* code) override {
+    if (!code) return E_POINTER;
+    *code = -1;
+    for (size_t i = 0; i < state_.relationshipNames.size(); ++i) {
+      if (EqualsNoCase(state_.relationshipTables[i], table) &&
+          EqualsNoCase(state_.relationshipDatabases[i], database) &&
+          EqualsNoCase(state_.relationshipOwners[i], owner)) {
+        *code = state_.relationshipTargets[i];
+        return S_OK;
+      }
+    }
+    return S_FALSE;
+  }
+
+  // ---- IReplicaDescriptionSyncValues
+
+  HRESULT get_ReplicaObject(IUnknown** object) override { return Answer(object, replicaObject_); }
+  HRESULT putref_ReplicaObject(IUnknown* object) override { return Keep(replicaObject_, object); }
+  HRESULT get_ReplicaCode(int32_t* code) override { return Answer(code, state_.replicaCode); }
+  HRESULT put_ReplicaCode(int32_t code) override { return Keep(state_.replicaCode, code); }
+  HRESULT GetDatasetSyncValues(int32_t index, int16_t* flag, BSTR* text,
+                               int32_t* rowsType) override {
+    if (!flag || !rowsType) return E_POINTER;
+    RETURN_IF_FAILED(ClearOut(text));
+    GPReplicaDatasetState* entry = At(index);
+    if (!entry) return E_INVALIDARG;
+    *flag = entry->syncFlag;
+    *rowsType = entry->rowsType;
+    return Answer(text, entry->syncText);
+  }
+  HRESULT SetDatasetSyncValues(int32_t index, int16_t flag, TextView text,
+                               int32_t rowsType) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) {
+      entry.syncFlag = flag;
+      entry.syncText = text;
+      entry.rowsType = static_cast<qeltRowsType>(rowsType);
+    });
+  }
+
+  // ---- IReplicaDescriptionLayers
+
+  HRESULT GetDatasetLayer(int32_t index, int32_t* layerId, BSTR* layerText, int16_t* flag,
+                          int32_t* value) override {
+    if (!layerId || !flag || !value) return E_POINTER;
+    RETURN_IF_FAILED(ClearOut(layerText));
+    GPReplicaDatasetState* entry = At(index);
+    if (!entry) return E_INVALIDARG;
+    *layerId = entry->layerId;
+    *flag = entry->layerFlag;
+    *value = entry->layerValue;
+    return Answer(layerText, entry->layerText);
+  }
+  HRESULT SetDatasetLayer(int32_t index, int32_t layerId, TextView layerText, int16_t flag,
+                          int32_t value) override {
+    return Change(index, [&](GPReplicaDatasetState& entry) {
+      entry.layerId = layerId;
+      entry.layerText = layerText;
+      entry.layerFlag = flag;
+      entry.layerValue = value;
+    });
   }
   HRESULT put_DatasetID(int32_t index, int32_t datasetId) override {
     return Change(index, [&](GPReplicaDatasetState& entry) { entry.datasetId = datasetId; });
@@ -411,6 +493,7 @@ class ReplicaDescription final
   // Held for the replicas made from the description; a copy does not carry them.
   IUnknownPtr firstObject_;
   IUnknownPtr secondObject_;
+  IUnknownPtr replicaObject_;
 };
 
 const ValueClassRegistration<ReplicaDescription> kRegistered;

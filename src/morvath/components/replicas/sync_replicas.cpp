@@ -1,9 +1,13 @@
 // A replica kept for synchronisation through a service, and its datasets, as the item catalog
 // keeps them.
 
+#include <utility>
+#include <vector>
+
 #include "morvath/components/values/value_object.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/replicas/replica_definitions.h"
+#include "morvath/model/replicas/sync_data_options.h"
 
 namespace morvath {
 namespace {
@@ -16,6 +20,12 @@ struct SyncDatasetState {
   int64_t layerServerGen = -1;
   int64_t layerServerSiblingGen = -1;
   String layerText;
+  qeltSyncDirection syncDirection = qeltSyncDirectionBidirectional;
+  std::vector<int64_t> localGens = {-1, -1, -1};
+  std::vector<int16_t> flags = {0, 0, 0, 0};
+  String text;
+  qeltRowsType rowsType = qeltRowsTypeAll;
+  int32_t relationshipCode = -1;
 
   static constexpr auto Members() {
     using S = SyncDatasetState;
@@ -25,11 +35,24 @@ struct SyncDatasetState {
                       Member{u"DatasetID", &S::datasetId},
                       Member{u"LayerServerGen", &S::layerServerGen},
                       Member{u"LayerServerSibGen", &S::layerServerSiblingGen},
-                      Member{u"LayerText", &S::layerText}};
+                      Member{u"LayerText", &S::layerText},
+                      Member{u"SyncDirection", &S::syncDirection},
+                      Member{u"LocalGen", &S::localGens},
+                      Member{u"Flag", &S::flags},
+                      Member{u"Text", &S::text},
+                      Member{u"RowsType", &S::rowsType},
+                      Member{u"RelationshipCode", &S::relationshipCode}};
   }
 };
 
-class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, IGPSyncDataset> {
+/// The entry `which`, counted from 1, of a fixed list of values.
+template <class T>
+T* Numbered(std::vector<T>& values, int32_t which) {
+  return which >= 1 && std::cmp_less_equal(which, values.size()) ? &values[which - 1] : nullptr;
+}
+
+class GPSyncDataset final
+    : public ValueObject<GPSyncDataset, SyncDatasetState, IGPSyncDataset, IGPSyncDatasetSettings> {
  public:
   static constexpr GUID kClassId = kGPSyncDatasetClass;
   static constexpr TextView kTypeName = u"GPSyncDataset";
@@ -51,6 +74,41 @@ class GPSyncDataset final : public ValueObject<GPSyncDataset, SyncDatasetState, 
   }
   HRESULT put_LayerServerSiblingGen(int64_t gen) override {
     return Keep(state_.layerServerSiblingGen, gen);
+  }
+
+  // ---- IGPSyncDatasetSettings
+
+  HRESULT get_SyncDirection(qeltSyncDirection* direction) override {
+    return Answer(direction, state_.syncDirection);
+  }
+  HRESULT put_SyncDirection(qeltSyncDirection direction) override {
+    return Keep(state_.syncDirection, direction);
+  }
+  HRESULT get_LocalGen(int32_t which, int64_t* gen) override {
+    const int64_t* kept = Numbered(state_.localGens, which);
+    return kept ? Answer(gen, *kept) : E_INVALIDARG;
+  }
+  HRESULT put_LocalGen(int32_t which, int64_t gen) override {
+    int64_t* kept = Numbered(state_.localGens, which);
+    return kept ? Keep(*kept, gen) : E_INVALIDARG;
+  }
+  HRESULT get_Flag(int32_t which, int16_t* flag) override {
+    const int16_t* kept = Numbered(state_.flags, which);
+    return kept ? Answer(flag, *kept) : E_INVALIDARG;
+  }
+  HRESULT put_Flag(int32_t which, int16_t flag) override {
+    int16_t* kept = Numbered(state_.flags, which);
+    return kept ? Keep(*kept, flag) : E_INVALIDARG;
+  }
+  HRESULT get_Text(BSTR* text) override { return Answer(text, state_.text); }
+  HRESULT put_Text(TextView text) override { return Keep(state_.text, text); }
+  HRESULT get_RowsType(qeltRowsType* type) override { return Answer(type, state_.rowsType); }
+  HRESULT put_RowsType(qeltRowsType type) override { return Keep(state_.rowsType, type); }
+  HRESULT get_RelationshipCode(int32_t* code) override {
+    return Answer(code, state_.relationshipCode);
+  }
+  HRESULT put_RelationshipCode(int32_t code) override {
+    return Keep(state_.relationshipCode, code);
   }
 };
 
@@ -92,6 +150,16 @@ struct SyncReplicaState {
   qeltReplicaTargetType targetType = qeltReplicaTargetTypeUndefined;
   int64_t serverGen = -1;
   int64_t serverSiblingGen = -1;
+  Variant firstDate;
+  Variant secondDate;
+  String secondText;
+  int16_t shortValue = 0;
+  int32_t replicaCode = 0;
+  qeltSyncDirection syncDirection = qeltSyncDirectionBidirectional;
+  qeltAttachmentsSyncDirection attachmentsSyncDirection = qeltAttachmentsSyncDirectionUndefined;
+  int32_t noUnflaggedDatasets = 0;
+  std::vector<int64_t> localGens = {-1, -1, -1};
+  int64_t syncDataOptions = 0;
 
   static constexpr auto Members() {
     using S = SyncReplicaState;
@@ -106,11 +174,22 @@ struct SyncReplicaState {
                       Member{u"ItemInfo2", &S::itemInfo2},
                       Member{u"TargetType", &S::targetType},
                       Member{u"ServerGen", &S::serverGen},
-                      Member{u"ServerSibGen", &S::serverSiblingGen}};
+                      Member{u"ServerSibGen", &S::serverSiblingGen},
+                      Member{u"FirstDate", &S::firstDate},
+                      Member{u"SecondDate", &S::secondDate},
+                      Member{u"SecondText", &S::secondText},
+                      Member{u"ShortValue", &S::shortValue},
+                      Member{u"ReplicaCode", &S::replicaCode},
+                      Member{u"SyncDirection", &S::syncDirection},
+                      Member{u"AttachmentsSyncDirection", &S::attachmentsSyncDirection},
+                      Member{u"NoUnflaggedDatasets", &S::noUnflaggedDatasets},
+                      Member{u"LocalGen", &S::localGens},
+                      Member{u"SyncDataOptions", &S::syncDataOptions}};
   }
 };
 
-class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, IGPSyncReplica> {
+class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, IGPSyncReplica,
+                                               IGPSyncReplicaSettings, ISyncDataOptionsImpl> {
  public:
   static constexpr GUID kClassId = kGPSyncReplicaClass;
   static constexpr TextView kTypeName = u"GPSyncReplica";
@@ -159,6 +238,78 @@ class GPSyncReplica final : public ValueObject<GPSyncReplica, SyncReplicaState, 
     return Answer(gen, state_.serverSiblingGen);
   }
   HRESULT put_ServerSiblingGen(int64_t gen) override { return Keep(state_.serverSiblingGen, gen); }
+
+  // ---- IGPSyncReplicaSettings
+
+  HRESULT get_FirstDate(VARIANT* date) override { return Answer(date, state_.firstDate); }
+  HRESULT put_FirstDate(const VARIANT& date) override {
+    return Keep(state_.firstDate, Variant(date));
+  }
+  HRESULT get_SecondDate(VARIANT* date) override { return Answer(date, state_.secondDate); }
+  HRESULT put_SecondDate(const VARIANT& date) override {
+    return Keep(state_.secondDate, Variant(date));
+  }
+  HRESULT get_SecondText(BSTR* text) override { return Answer(text, state_.secondText); }
+  HRESULT put_SecondText(TextView text) override { return Keep(state_.secondText, text); }
+  HRESULT get_ShortValue(int16_t* value) override { return Answer(value, state_.shortValue); }
+  HRESULT put_ShortValue(int16_t value) override { return Keep(state_.shortValue, value); }
+  HRESULT get_ReplicaObject(IUnknown** object) override { return Answer(object, replicaObject_); }
+  HRESULT putref_ReplicaObject(IUnknown* object) override { return Keep(replicaObject_, object); }
+  HRESULT get_ReplicaCode(int32_t* code) override { return Answer(code, state_.replicaCode); }
+  HRESULT put_ReplicaCode(int32_t code) override { return Keep(state_.replicaCode, code); }
+  HRESULT get_SyncDirection(qeltSyncDirection* direction) override {
+    return Answer(direction, state_.syncDirection);
+  }
+  HRESULT put_SyncDirection(qeltSyncDirection direction) override {
+    return Keep(state_.syncDirection, direction);
+  }
+  HRESULT get_FirstDescriptionObject(IUnknown** object) override {
+    return Answer(object, firstDescriptionObject_);
+  }
+  HRESULT putref_FirstDescriptionObject(IUnknown* object) override {
+    return Keep(firstDescriptionObject_, object);
+  }
+  HRESULT get_SecondDescriptionObject(IUnknown** object) override {
+    return Answer(object, secondDescriptionObject_);
+  }
+  HRESULT putref_SecondDescriptionObject(IUnknown* object) override {
+    return Keep(secondDescriptionObject_, object);
+  }
+  HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) override {
+    return Answer(direction, state_.attachmentsSyncDirection);
+  }
+  HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) override {
+    return Keep(state_.attachmentsSyncDirection, direction);
+  }
+  HRESULT get_NoUnflaggedDatasets(int32_t* marker) override {
+    return Answer(marker, state_.noUnflaggedDatasets);
+  }
+  HRESULT put_NoUnflaggedDatasets(int32_t marker) override {
+    return Keep(state_.noUnflaggedDatasets, marker);
+  }
+  HRESULT get_LocalGen(int32_t which, int64_t* gen) override {
+    const int64_t* kept = Numbered(state_.localGens, which);
+    return kept ? Answer(gen, *kept) : E_INVALIDARG;
+  }
+  HRESULT put_LocalGen(int32_t which, int64_t gen) override {
+    int64_t* kept = Numbered(state_.localGens, which);
+    return kept ? Keep(*kept, gen) : E_INVALIDARG;
+  }
+
+  // ---- ISyncDataOptionsImpl
+
+  HRESULT put_SyncDataOptions(int64_t options) override {
+    return Keep(state_.syncDataOptions, options);
+  }
+  HRESULT get_SyncDataOptions(int64_t* options) override {
+    return Answer(options, state_.syncDataOptions);
+  }
+
+ private:
+  // Held for the replica's makers, not stored.
+  IUnknownPtr replicaObject_;
+  IUnknownPtr firstDescriptionObject_;
+  IUnknownPtr secondDescriptionObject_;
 };
 
 const ValueClassRegistration<GPSyncDataset> kSyncDatasetRegistered;

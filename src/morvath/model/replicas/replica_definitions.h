@@ -116,6 +116,41 @@ struct IGPSyncReplica : IUnknown {
 };
 using IGPSyncReplicaPtr = ComPtr<IGPSyncReplica>;
 
+/// What the generator of a sync replica carries onto it from its arguments and its description.
+/// The three objects are held, not stored; every other value is stored with the replica.
+struct IGPSyncReplicaSettings : IUnknown {
+  static constexpr GUID kId = "{D59AFB2A-2AA8-4C47-9985-FBCE5044B094}"_guid;
+
+  /// VT_DATE, or empty until set.
+  virtual HRESULT get_FirstDate(VARIANT* date) = 0;
+  virtual HRESULT put_FirstDate(const VARIANT& date) = 0;
+  virtual HRESULT get_SecondDate(VARIANT* date) = 0;
+  virtual HRESULT put_SecondDate(const VARIANT& date) = 0;
+  virtual HRESULT get_SecondText(BSTR* text) = 0;
+  virtual HRESULT put_SecondText(TextView text) = 0;
+  virtual HRESULT get_ShortValue(int16_t* value) = 0;
+  virtual HRESULT put_ShortValue(int16_t value) = 0;
+  virtual HRESULT get_ReplicaObject(IUnknown** object) = 0;
+  virtual HRESULT putref_ReplicaObject(IUnknown* object) = 0;
+  virtual HRESULT get_ReplicaCode(int32_t* code) = 0;
+  virtual HRESULT put_ReplicaCode(int32_t code) = 0;
+  virtual HRESULT get_SyncDirection(qeltSyncDirection* direction) = 0;
+  virtual HRESULT put_SyncDirection(qeltSyncDirection direction) = 0;
+  virtual HRESULT get_FirstDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_FirstDescriptionObject(IUnknown* object) = 0;
+  virtual HRESULT get_SecondDescriptionObject(IUnknown** object) = 0;
+  virtual HRESULT putref_SecondDescriptionObject(IUnknown* object) = 0;
+  virtual HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) = 0;
+  virtual HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) = 0;
+  /// -1 when no dataset of the replica is unflagged; 0 until set.
+  virtual HRESULT get_NoUnflaggedDatasets(int32_t* marker) = 0;
+  virtual HRESULT put_NoUnflaggedDatasets(int32_t marker) = 0;
+  /// The three local generations, `which` from 1 to 3; -1 while none is set.
+  virtual HRESULT get_LocalGen(int32_t which, int64_t* gen) = 0;
+  virtual HRESULT put_LocalGen(int32_t which, int64_t gen) = 0;
+};
+using IGPSyncReplicaSettingsPtr = ComPtr<IGPSyncReplicaSettings>;
+
 struct IEnumGPSyncReplica : IUnknown {
   static constexpr GUID kId = "{784B5162-CC9A-58F4-A585-31CA6073D132}"_guid;
 
@@ -147,6 +182,28 @@ struct IGPSyncDataset : IUnknown {
   virtual HRESULT put_LayerServerSiblingGen(int64_t gen) = 0;
 };
 using IGPSyncDatasetPtr = ComPtr<IGPSyncDataset>;
+
+/// What the generator of a sync replica carries onto each of its datasets.
+struct IGPSyncDatasetSettings : IUnknown {
+  static constexpr GUID kId = "{349B5671-C075-45C1-939B-6438CAA2FFDF}"_guid;
+
+  virtual HRESULT get_SyncDirection(qeltSyncDirection* direction) = 0;
+  virtual HRESULT put_SyncDirection(qeltSyncDirection direction) = 0;
+  /// `which` from 1 to 3; -1 while none is set.
+  virtual HRESULT get_LocalGen(int32_t which, int64_t* gen) = 0;
+  virtual HRESULT put_LocalGen(int32_t which, int64_t gen) = 0;
+  /// The four per-dataset flags, `which` from 1 to 4.
+  virtual HRESULT get_Flag(int32_t which, int16_t* flag) = 0;
+  virtual HRESULT put_Flag(int32_t which, int16_t flag) = 0;
+  virtual HRESULT get_Text(BSTR* text) = 0;
+  virtual HRESULT put_Text(TextView text) = 0;
+  virtual HRESULT get_RowsType(qeltRowsType* type) = 0;
+  virtual HRESULT put_RowsType(qeltRowsType type) = 0;
+  /// Of a relationship class; -1 until set.
+  virtual HRESULT get_RelationshipCode(int32_t* code) = 0;
+  virtual HRESULT put_RelationshipCode(int32_t code) = 0;
+};
+using IGPSyncDatasetSettingsPtr = ComPtr<IGPSyncDatasetSettings>;
 
 struct IGPSyncDatasets : IUnknown {
   static constexpr GUID kId = "{02A9EA9F-AD0B-5EDC-AB16-881FC9AAE742}"_guid;

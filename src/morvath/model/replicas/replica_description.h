@@ -39,6 +39,9 @@ struct IReplicaDescriptionImpl : IUnknown {
                                 qeltDatasetType type) = 0;
   virtual HRESULT get_DatasetID(int32_t index, int32_t* datasetId) = 0;
   virtual HRESULT get_DatasetType(int32_t index, qeltDatasetType* type) = 0;
+  /// A further value of the dataset at an index, for the sync replicas made from the description.
+  virtual HRESULT get_DatasetSetting(int32_t index, int32_t* value) = 0;
+  virtual HRESULT put_DatasetSetting(int32_t index, int32_t value) = 0;
   virtual HRESULT put_DatasetID(int32_t index, int32_t datasetId) = 0;
   virtual HRESULT putref_Selection(int32_t index, IFIDSet* selection) = 0;
   virtual HRESULT SetTableInfo(int32_t index, qeltDatasetType type, TextView table,
@@ -76,6 +79,46 @@ struct IReplicaDescriptionImpl : IUnknown {
   virtual HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) = 0;
 };
 using IReplicaDescriptionImplPtr = ComPtr<IReplicaDescriptionImpl>;
+
+/// Finds a description's datasets by the parts of their names, without regard to case.
+struct IReplicaDescriptionDatasetLookup : IUnknown {
+  static constexpr GUID kId = "{AA08B5AC-B67E-4E8B-9154-891C3CFFCBCE}"_guid;
+
+  /// A negative index when it is not listed.
+  virtual HRESULT FindDatasetByParts(TextView table, TextView database, TextView owner,
+                                     qeltDatasetType type, int32_t* index) = 0;
+  /// The target id of the relationship class of those parts; S_FALSE and -1 when there is none.
+  virtual HRESULT FindRelationshipCode(TextView table, TextView database, TextView owner,
+                                       int32_t* code) = 0;
+};
+using IReplicaDescriptionDatasetLookupPtr = ComPtr<IReplicaDescriptionDatasetLookup>;
+
+/// What a description keeps for the sync replicas made from it. The object is held, not stored.
+struct IReplicaDescriptionSyncValues : IUnknown {
+  static constexpr GUID kId = "{F0455780-BE29-46E4-A25A-459DCAFF6276}"_guid;
+
+  virtual HRESULT get_ReplicaObject(IUnknown** object) = 0;
+  virtual HRESULT putref_ReplicaObject(IUnknown* object) = 0;
+  virtual HRESULT get_ReplicaCode(int32_t* code) = 0;
+  virtual HRESULT put_ReplicaCode(int32_t code) = 0;
+  /// A flag, a text and the rows type of the dataset at an index.
+  virtual HRESULT GetDatasetSyncValues(int32_t index, int16_t* flag, BSTR* text,
+                                       int32_t* rowsType) = 0;
+  virtual HRESULT SetDatasetSyncValues(int32_t index, int16_t flag, TextView text,
+                                       int32_t rowsType) = 0;
+};
+using IReplicaDescriptionSyncValuesPtr = ComPtr<IReplicaDescriptionSyncValues>;
+
+/// The layer under which a service shows the dataset at an index, with two further values.
+struct IReplicaDescriptionLayers : IUnknown {
+  static constexpr GUID kId = "{56D30DA3-F753-4B00-B6D7-21E8284C29B6}"_guid;
+
+  virtual HRESULT GetDatasetLayer(int32_t index, int32_t* layerId, BSTR* layerText, int16_t* flag,
+                                  int32_t* value) = 0;
+  virtual HRESULT SetDatasetLayer(int32_t index, int32_t layerId, TextView layerText, int16_t flag,
+                                  int32_t value) = 0;
+};
+using IReplicaDescriptionLayersPtr = ComPtr<IReplicaDescriptionLayers>;
 
 /// Sets which rows of the dataset at an index are replicated.
 struct IReplicaFilterDescriptionEdit : IUnknown {

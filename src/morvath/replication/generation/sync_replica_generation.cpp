@@ -1,0 +1,248 @@
+#include "morvath/replication/generation/sync_replica_generation.h"
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/workspace/database_connection.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/replication/generation/controller_datasets.h"
+#include "morvath/replication/generation/dataset_identity.h"
+#include "morvath/replication/records/name_mappings.h"
+
+namespace morvath::KIVSyncReplicationUtil {
+namespace {
+
+using KIVReplicationUtil::ReplicaDatasetValues;
+
+/// What every dataset of one generation shares.
+struct Generation {
+  IWorkspace* parent;
+  IWorkspace* child;
+  IReplicaDescriptionDatasetLookupPtr lookup;
+  IReplicaDescriptionSyncValuesPtr syncValues;
+  IReplicaDescriptionImplPtr settings;
+  IReplicaDescriptionLayersPtr layers;
+  IGPSyncDatasetsPtr controllers;
+  qeltReplicaRole role;
+  qeltSyncModel syncModel;
+  qeltReplicaTargetType targetType;
+  qeltSyncDirection syncDirection;
+  int64_t firstGen;
+  int64_t secondGen;
+};
+
+String Qualify(ISQLSyntax& syntax, TextView database, TextView owner, TextView table) {
+  BString name;
+  syntax.QualifyTableName(database, owner, table, &name);
+  return String(name);
+}
+
+/// The dataset's name parts, type and id, and its qualified name, on this side.
+HRESULT IdentifyDataset(const Generation& run, IUnknown* dataset, TextView outputName,
+                        ReplicaDatasetValues& values, String& qualified) {
+  if (run.role == qeltReplicaRoleParent) {
+    const ISQLSyntaxPtr syntax(run.parent);
+    if (!syntax) return E_NOINTERFACE;
+    RETURN_IF_FAILED(KIVReplicationUtil::GetReplicaDatasetSourceInfo(dataset, run.parent, values));
+    qualified = Qualify(*syntax, values.parentDB, values.parentOwner, values.name);
+    return S_OK;
+  }
+  RETURN_IF_FAILED(KIVReplicationUtil::GetReplicaDatasetTargetInfo(dataset, outputName, run.parent,
+                                                                   run.child, values));
+  qualified = values.name;
+  BString childName;
+  if (const IWorkspaceSchemaImplPtr naming{run.child};
+      naming && SUCCEEDED(naming->GetFullyQualifiedName(values.name, &childName)))
+    qualified = String(childName);
+  return S_OK;
+}
+
+/// The per-dataset values of the description at `index`, onto a dataset that is no controller.
+void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& dataset,
+                        qeltDatasetType type, const ReplicaDatasetValues& values) {
+  const IGPSyncDatasetSettingsPtr settings(&dataset);
+  if (!settings) return;
+  int32_t layerId = -1, layerValue = 0, setting = 0, rowsType = qeltRowsTypeAll;
+  int16_t layerFlag = 0, syncFlag = 0;
+  BString layerText, text;
+  if (run.layers && index >= 0)
+    run.layers->GetDatasetLayer(index, &layerId, &layerText, &layerFlag, &layerValue);
+  if (run.settings && index >= 0) run.settings->get_DatasetSetting(index, &setting);
+  if (run.syncValues && index >= 0)
+    run.syncValues->GetDatasetSyncValues(index, &syncFlag, &text, &rowsType);
+
+  settings->put_Flag(1, static_cast<int16_t>(layerValue));
+  settings->put_Flag(2, static_cast<int16_t>(setting));
+  if (run.syncModel == qeltSyncModelPerLayer) {
+    dataset.put_LayerServerGen(run.firstGen);
+    if (run.targetType == qeltReplicaTargetTypeServer) dataset.put_LayerServerSiblingGen(0);
+    if (run.role == qeltReplicaRoleChild)
+      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, run.secondGen);
+  }
+  settings->put_Flag(3, syncFlag);
+  settings->put_Text(text);
+  settings->put_Flag(4, layerFlag);
+  settings->put_RowsType(static_cast<qeltRowsType>(rowsType));
+  settings->put_SyncDirection(run.syncDirection);
+  int32_t code = -1;
+  if (type == qeltDTRelationshipClass && run.lookup &&
+      run.lookup->FindRelationshipCode(values.name, values.parentDB, values.parentOwner, &code) ==
+          S_OK)
+    settings->put_RelationshipCode(code);
+}
+
+/// Appends the sync dataset of one mapping, or nothing for a dataset that the replica leaves out.
+HRESULT AddDataset(const Generation& run, IName* input, TextView outputName,
+                   IGPSyncDatasets& list) {
+  if (!input) return E_POINTER;
+  IUnknownPtr opened;
+  RETURN_IF_FAILED(input->Open(&opened));
+  ReplicaDatasetValues values;
+  String qualified;
+  RETURN_IF_FAILED(IdentifyDataset(run, opened, outputName, values, qualified));
+  const qeltDatasetType type = values.datasetType;
+  const bool controller = ControllerDatasetSupportsSync(type);
+
+  int32_t index = -1;
+  if (run.lookup)
+    run.lookup->FindDatasetByParts(values.name, values.parentDB, values.parentOwner, type, &index);
+  if (index < 0 && !controller) return S_OK;
+  int32_t layerId = -1;
+  BString layerText;
+  if (controller) {
+    if (!run.controllers) return S_OK;
+    FindControllerSyncDataset(run.controllers, qualified, type, &layerId, layerText);
+    if (layerId < 0 || layerText.empty()) return S_OK;
+  }
+  if (index >= 0 && run.layers) {
+    int16_t flag = 0;
+    int32_t value = 0;
+    run.layers->GetDatasetLayer(index, &layerId, &layerText, &flag, &value);
+  }
+
+  IGPSyncDatasetPtr dataset;
+  RETURN_IF_FAILED(CreateObject(kGPSyncDatasetClass, &dataset));
+  dataset->put_DatasetName(qualified);
+  dataset->put_DatasetID(values.datasetID);
+  dataset->put_DatasetType(type);
+  dataset->put_LayerID(layerId);
+  dataset->put_LayerText(layerText);
+  if (!controller) CarryDatasetValues(run, index, *dataset, type, values);
+  return list.Add(dataset);
+}
+
+/// Sets the replica's name, qualified on this side, and makes a child's list of controllers.
+HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
+                       IGPSyncDatasets* controllers, TextView thirdText, TextView fourthText) {
+  IWorkspace* thisSide = run.role == qeltReplicaRoleParent ? run.parent : run.child;
+  const String user =
+      TextOf(IConnectedUserInfoPtr(thisSide), &IConnectedUserInfo::get_ConnectedUser);
+  String qualified;
+  if (!name.IsNull()) {
+    const ISQLSyntaxPtr syntax(thisSide);
+    if (!syntax) return E_NOINTERFACE;
+    BString database, owner, table;
+    RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
+    if (run.role != qeltReplicaRoleParent) {
+      qualified = Qualify(*syntax, u"", user, table);
+    } else {
+      qualified = owner.empty() ? Qualify(*syntax, u"", user, name) : String(name);
+    }
+  }
+  if (run.role != qeltReplicaRoleParent) {
+    run.controllers = nullptr;
+    TranslateControllerDatasetsToChild(controllers, run.parent, run.child, &run.controllers);
+  } else {
+    run.controllers = controllers;
+  }
+  replica.put_ItemInfo(thirdText, fourthText);
+  return replica.put_Name(qualified.empty() ? String(name) : qualified);
+}
+
+}  // namespace
+
+HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
+                            IReplicaDescription* description, IEnumNameMapping* mappings,
+                            IGPSyncDatasets* controllers, double firstDate, double secondDate,
+                            int64_t firstGen, int64_t secondGen, int16_t shortValue,
+                            qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText,
+                            TextView thirdText, TextView fourthText,
+                            qeltSyncDirection syncDirection, IGPSyncReplica** replica) {
+  if (!replica) return E_POINTER;
+  *replica = nullptr;
+  if (!description) return E_INVALIDARG;
+  Generation run{parentWorkspace,
+                 childWorkspace,
+                 IReplicaDescriptionDatasetLookupPtr(description),
+                 IReplicaDescriptionSyncValuesPtr(description),
+                 IReplicaDescriptionImplPtr(description),
+                 IReplicaDescriptionLayersPtr(description),
+                 nullptr,
+                 role,
+                 syncModel,
+                 qeltReplicaTargetTypeUndefined,
+                 syncDirection,
+                 firstGen,
+                 secondGen};
+
+  IGPSyncReplicaPtr made;
+  RETURN_IF_FAILED(CreateObject(kGPSyncReplicaClass, &made));
+  const IGPSyncReplicaSettingsPtr settings(made);
+  if (!settings) return E_NOINTERFACE;
+  made->put_Role(role);
+  settings->put_FirstDate(Variant::Date(firstDate));
+  settings->put_SecondDate(Variant::Date(secondDate));
+  settings->putref_ReplicaObject(
+      ObjectOf(run.syncValues, &IReplicaDescriptionSyncValues::get_ReplicaObject));
+  made->put_SyncModel(syncModel);
+  settings->put_SyncDirection(syncDirection);
+
+  if (run.settings) {
+    if (const IUnknownPtr first =
+            ObjectOf(run.settings, &IReplicaDescriptionImpl::get_FirstDescriptionObject))
+      settings->putref_FirstDescriptionObject(first);
+    if (const IUnknownPtr second =
+            ObjectOf(run.settings, &IReplicaDescriptionImpl::get_SecondDescriptionObject))
+      settings->putref_SecondDescriptionObject(second);
+    run.targetType = ValueOf(run.settings, &IReplicaDescriptionImpl::get_TargetType,
+                             qeltReplicaTargetTypeUndefined);
+  }
+  made->put_TargetType(run.targetType);
+  int64_t options = 0;
+  if (const ISyncDataOptionsImplPtr from{description}) from->get_SyncDataOptions(&options);
+  if (const ISyncDataOptionsImplPtr to{made}) to->put_SyncDataOptions(options);
+  if (!secondText.empty()) settings->put_SecondText(secondText);
+
+  if (syncModel == qeltSyncModelPerReplica) {
+    made->put_ServerGen(firstGen);
+    if (run.targetType == qeltReplicaTargetTypeServer) made->put_ServerSiblingGen(0);
+    if (role == qeltReplicaRoleChild)
+      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, secondGen);
+  }
+  settings->put_ShortValue(shortValue);
+  settings->put_AttachmentsSyncDirection(
+      ValueOf(run.settings, &IReplicaDescriptionImpl::get_AttachmentsSyncDirection,
+              qeltAttachmentsSyncDirectionUndefined));
+  settings->put_ReplicaCode(
+      ValueOf(run.syncValues, &IReplicaDescriptionSyncValues::get_ReplicaCode));
+  RETURN_IF_FAILED(NameTheReplica(*made, name, run, controllers, thirdText, fourthText));
+
+  IGPSyncDatasetsPtr datasets;
+  RETURN_IF_FAILED(CreateObject(kGPSyncDatasetsClass, &datasets));
+  KIVReplicationUtil::InputOutputNames names;
+  RETURN_IF_FAILED(KIVReplicationUtil::GetInputOutputNames(mappings, names, VARIANT_FALSE));
+  for (size_t i = 0; i < names.inputNames.size(); ++i)
+    RETURN_IF_FAILED(AddDataset(run, names.inputNames[i], names.outputNames[i], *datasets));
+  made->putref_SyncDatasets(datasets);
+  // No dataset is counted as unflagged: the datasets here carry no such flag.
+  if (role == qeltReplicaRoleParent || run.targetType == qeltReplicaTargetTypeServer)
+    settings->put_NoUnflaggedDatasets(-1);
+  return Answer(replica, made);
+}
+
+}  // namespace morvath::KIVSyncReplicationUtil

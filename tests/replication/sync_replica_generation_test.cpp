@@ -1,0 +1,223 @@
+#include "morvath/replication/generation/sync_replica_generation.h"
+
+#include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/names.h"
+#include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace_replicas.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/replication/records/sync_replica_records.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+namespace Sync = KIVSyncReplicationUtil;
+
+constexpr int64_t kFirstGen = 1767000000000;
+constexpr int64_t kSecondGen = 1767000000500;
+
+/// One dataset of a generated replica, as a test compares it.
+struct DatasetView {
+  String name;
+  int32_t id;
+  int32_t layer;
+  String layerText;
+  int64_t layerServerGen, layerSiblingGen, localGen;
+  int16_t flags[4];
+  qeltRowsType rows;
+  bool operator==(const DatasetView& other) const {
+    return name == other.name && id == other.id && layer == other.layer &&
+           layerText == other.layerText && layerServerGen == other.layerServerGen &&
+           layerSiblingGen == other.layerSiblingGen && localGen == other.localGen &&
+           std::equal(flags, flags + 4, other.flags) && rows == other.rows;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const DatasetView& view) {
+  return out << ToUtf8(view.name) << " id " << view.id << " layer " << view.layer << " "
+             << ToUtf8(view.layerText) << " gens " << view.layerServerGen << "/"
+             << view.layerSiblingGen << "/" << view.localGen << " flags " << view.flags[0]
+             << view.flags[1] << view.flags[2] << view.flags[3] << " rows " << view.rows;
+}
+
+std::vector<DatasetView> ViewsOf(IGPSyncDatasets* datasets) {
+  std::vector<DatasetView> views;
+  for (int32_t i = 0; i < ValueOf(datasets, &IGPSyncDatasets::get_Count); ++i) {
+    IGPSyncDatasetPtr dataset;
+    datasets->get_Element(i, &dataset);
+    const IGPSyncDatasetSettingsPtr settings(dataset);
+    DatasetView view{TextOf(dataset, &IGPSyncDataset::get_DatasetName),
+                     ValueOf(dataset, &IGPSyncDataset::get_DatasetID, -9),
+                     ValueOf(dataset, &IGPSyncDataset::get_LayerID, -9),
+                     TextOf(dataset, &IGPSyncDataset::get_LayerText),
+                     ValueOf(dataset, &IGPSyncDataset::get_LayerServerGen, int64_t{-9}),
+                     ValueOf(dataset, &IGPSyncDataset::get_LayerServerSiblingGen, int64_t{-9}),
+                     -9,
+                     {},
+                     ValueOf(settings, &IGPSyncDatasetSettings::get_RowsType)};
+    settings->get_LocalGen(3, &view.localGen);
+    for (int32_t which = 1; which <= 4; ++which) settings->get_Flag(which, &view.flags[which - 1]);
+    views.push_back(view);
+  }
+  return views;
+}
+
+class SyncReplicaGeneration : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char16_t* name : {u"Parcels", u"Owners", u"Deeds"}) {
+      const ITablePtr table = workspace_.CreateTable(
+          name, {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+          kObjectClass);
+      tables_.push_back(table);
+      ids_.push_back(ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID, -1));
+    }
+  }
+
+  /// Parcels and Owners, each with its layer and values; Deeds is mapped but not described.
+  IReplicaDescriptionPtr Description(qeltReplicaTargetType target) const {
+    const auto description = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+    for (int32_t i = 0; i < 2; ++i) {
+      const auto name = CreateObject<IDatasetName>(kTableNameClass);
+      name->put_Name(NameOf(IDatasetPtr(tables_[i])));
+      int32_t index = -1;
+      EXPECT_OK(description->AddDataset(name, workspace_.As<ISQLSyntax>(), &index));
+      IReplicaDescriptionLayersPtr(description)
+          ->SetDatasetLayer(index, 10 + i, i == 0 ? u"Parcel layer" : u"Owner layer", int16_t(4),
+                            1);
+      description->put_DatasetSetting(index, 2);
+      IReplicaDescriptionSyncValuesPtr(description)
+          ->SetDatasetSyncValues(index, int16_t(3), u"per dataset", qeltRowsTypeFilter);
+    }
+    description->put_TargetType(target);
+    ISyncDataOptionsImplPtr(description)->put_SyncDataOptions(0x3);
+    return IReplicaDescriptionPtr(description);
+  }
+
+  IEnumNameMappingPtr Mappings() const {
+    const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+    for (const ITablePtr& table : tables_) {
+      const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+      mapping->putref_SourceObject(ObjectOf(IDatasetPtr(table), &IDataset::get_FullName));
+      mapping->put_TargetName(NameOf(IDatasetPtr(table)));
+      EXPECT_OK(IEnumNameEditPtr(list)->Add(mapping));
+    }
+    return list;
+  }
+
+  HRESULT Generate(qeltReplicaRole role, qeltSyncModel model, qeltReplicaTargetType target,
+                   TextView name, IGPSyncReplica** replica) const {
+    return Sync::GenerateSyncReplica(name, workspace_, workspace_, Description(target), Mappings(),
+                                     nullptr, 45000.25, 45001.5, kFirstGen, kSecondGen, 7, model,
+                                     role, u"second", u"third", u"fourth", qeltSyncDirectionUpload,
+                                     replica);
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  std::vector<ITablePtr> tables_;
+  std::vector<int32_t> ids_;
+};
+
+TEST_F(SyncReplicaGeneration, GivesAChildPerLayerItsDatasetsGenerationsAndRegistersIt) {
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(qeltReplicaRoleChild, qeltSyncModelPerLayer, qeltReplicaTargetTypeServer,
+                     u"main.Town", &replica));
+  EXPECT_EQ(NameOf(replica), u"Town");  // a child's owner is its connected user's
+  EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerGen), -1);
+  const IGPSyncReplicaSettingsPtr settings(replica);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_NoUnflaggedDatasets), -1);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_ShortValue), 7);
+  EXPECT_EQ(TextOf(settings, &IGPSyncReplicaSettings::get_SecondText), u"second");
+  EXPECT_EQ(ValueOf(ISyncDataOptionsImplPtr(replica), &ISyncDataOptionsImpl::get_SyncDataOptions),
+            0x3);
+  const std::vector<DatasetView> expected = {
+      {u"Parcels",
+       ids_[0],
+       10,
+       u"Parcel layer",
+       kFirstGen,
+       0,
+       kSecondGen,
+       {1, 2, 3, 4},
+       qeltRowsTypeFilter},
+      {u"Owners",
+       ids_[1],
+       11,
+       u"Owner layer",
+       kFirstGen,
+       0,
+       kSecondGen,
+       {1, 2, 3, 4},
+       qeltRowsTypeFilter},
+  };
+  EXPECT_EQ(ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)), expected);
+
+  replica->put_ReplicaGuid(GuidToText(NewGuid()));  // a child takes its parent's
+  int32_t id = 0;
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdminImpl>()->RegisterSyncReplica(replica, &id));
+  const String guid = TextOf(replica, &IGPSyncReplica::get_ReplicaGuid);
+  workspace_.Reopen();
+  IGPSyncDatasetsPtr stored;
+  ASSERT_OK(Sync::GetSyncDatasets(guid, id, workspace_, &stored));
+  EXPECT_EQ(ViewsOf(stored), expected);
+}
+
+TEST_F(SyncReplicaGeneration, GivesAParentPerReplicaItsServerGeneration) {
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(qeltReplicaRoleParent, qeltSyncModelPerReplica, qeltReplicaTargetTypeClient,
+                     u"main.Town", &replica));
+  EXPECT_EQ(NameOf(replica), u"main.Town");  // a parent's owner stays
+  EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerGen), kFirstGen);
+  EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerSiblingGen), -1);
+  const IGPSyncReplicaSettingsPtr settings(replica);
+  int64_t local = 0;
+  settings->get_LocalGen(1, &local);
+  EXPECT_EQ(local, -1);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_NoUnflaggedDatasets), -1);
+  for (const DatasetView& view : ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)))
+    EXPECT_EQ(view.layerServerGen, -1) << view;
+
+  // A child whose other side is a client gets no marker; a model without generations none.
+  ASSERT_OK(Generate(qeltReplicaRoleChild, qeltSyncModelNone, qeltReplicaTargetTypeClient, u"Town",
+                     &replica));
+  EXPECT_EQ(
+      ValueOf(IGPSyncReplicaSettingsPtr(replica), &IGPSyncReplicaSettings::get_NoUnflaggedDatasets),
+      0);
+  EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerGen), -1);
+  for (const DatasetView& view : ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)))
+    EXPECT_EQ(view.localGen, -1) << view;
+}
+
+TEST_F(SyncReplicaGeneration, HandsNothingOutOnFailure) {
+  IGPSyncReplicaPtr replica;
+  EXPECT_EQ(Generate(qeltReplicaRoleChild, qeltSyncModelPerLayer, qeltReplicaTargetTypeServer,
+                     u"Town", nullptr),
+            E_POINTER);
+  EXPECT_EQ(Sync::GenerateSyncReplica(u"Town", workspace_, workspace_, nullptr, Mappings(), nullptr,
+                                      0, 0, 0, 0, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild,
+                                      u"", u"", u"", qeltSyncDirectionUpload, &replica),
+            E_INVALIDARG);
+  // A child's dataset that the child workspace lacks.
+  const auto mappings = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+  mapping->putref_SourceObject(ObjectOf(IDatasetPtr(tables_[0]), &IDataset::get_FullName));
+  mapping->put_TargetName(u"Elsewhere");
+  IEnumNameEditPtr(mappings)->Add(mapping);
+  EXPECT_TRUE(FAILED(Sync::GenerateSyncReplica(
+      u"Town", workspace_, workspace_, Description(qeltReplicaTargetTypeServer), mappings, nullptr,
+      0, 0, 0, 0, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"", u"", u"",
+      qeltSyncDirectionUpload, &replica)));
+  EXPECT_FALSE(replica);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -1,6 +1,8 @@
 // The extension of an in-memory class: made by its class id, initialised through a host that
 // stands between it and the class, and replaced or freed with the class's behaviour.
 
+#include "morvath/inmemory/class/class_extension.h"
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
@@ -13,53 +15,60 @@
 
 namespace morvath {
 
-HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
+HRESULT InMemoryClassExtension::Create(TextView className, IClassExtension** extension) const {
   RETURN_IF_FAILED(ClearOut(extension));
-  if (extensionClassId_ == kNoExtensionClass) return S_FALSE;
-  if (SUCCEEDED(CreateObject(extensionClassId_, extension)) && *extension) return S_OK;
-  return FdaCoreUtil::ChainError(kErrorClassExtensionCreateFailed, IObjectClass::kId, name_);
+  if (classId_ == kNoExtensionClass) return S_FALSE;
+  if (SUCCEEDED(CreateObject(classId_, extension)) && *extension) return S_OK;
+  return FdaCoreUtil::ChainError(kErrorClassExtensionCreateFailed, IObjectClass::kId, className);
 }
 
-void InMemoryClassBase::ShutDownExtension() {
-  if (extensionHost_) extensionHost_->ShutdownExtension();
-  extensionHost_.Reset();
+void InMemoryClassExtension::ShutDown() {
+  if (host_) host_->ShutdownExtension();
+  host_.Reset();
+  object_.Reset();
   extension_.Reset();
-  classExtension_.Reset();
 }
 
-HRESULT InMemoryClassBase::LoadExtension() {
-  ShutDownExtension();
-  if (extensionClassId_ == kNoExtensionClass) return S_FALSE;
+HRESULT InMemoryClassExtension::Load(ITable* table, TextView className, IWorkspace* workspace) {
+  ShutDown();
+  if (classId_ == kNoExtensionClass) return S_FALSE;
 
-  if (const HRESULT made = CoCreateExtension(&classExtension_); FAILED(made)) {
-    // A workspace that is being upgraded gets through classes whose extension is missing.
-    const IVornastReleaseImplPtr release(workspace_.Get());
+  if (const HRESULT made = Create(className, &extension_); FAILED(made)) {
+    const IVornastReleaseImplPtr release(workspace);
     if (!FlagOf(release, &IVornastReleaseImpl::get_CurrentlyUpgrading)) return made;
     SetErrorInfo(0, nullptr);
     return S_OK;
   }
-  extension_ = IUnknownPtr(classExtension_.Get());
-  extensionHost_ = CreateObject<IClassExtensionHostInit>(kClassExtensionHostClass);
-  if (extensionHost_ && SUCCEEDED(extensionHost_->InitExtension(
-                            static_cast<ITable*>(this), classExtension_, extensionProperties_))) {
-    return S_OK;
-  }
-  extensionHost_.Reset();
+  object_ = IUnknownPtr(extension_.Get());
+  host_ = CreateObject<IClassExtensionHostInit>(kClassExtensionHostClass);
+  if (host_ && SUCCEEDED(host_->InitExtension(table, extension_, properties_))) return S_OK;
+  host_.Reset();
+  object_.Reset();
   extension_.Reset();
-  classExtension_.Reset();
-  return FdaCoreUtil::ChainError(kErrorClassExtensionInitFailed, IObjectClass::kId, name_);
+  return FdaCoreUtil::ChainError(kErrorClassExtensionInitFailed, IObjectClass::kId, className);
 }
 
-void InMemoryClassBase::FreeExtension() {
-  ShutDownExtension();
-  extensionProperties_.Reset();
-  extensionClassId_ = kNoExtensionClass;
+void InMemoryClassExtension::Free() {
+  ShutDown();
+  properties_.Reset();
+  classId_ = kNoExtensionClass;
 }
+
+// ---- The class's operations on it
+
+HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
+  return extension_->Create(name_, extension);
+}
+
+HRESULT InMemoryClassBase::LoadExtension() {
+  return extension_->Load(static_cast<ITable*>(this), name_, workspace_.Get());
+}
+
+void InMemoryClassBase::FreeExtension() { extension_->Free(); }
 
 HRESULT InMemoryClassBase::put_EXTCLSID(IUID* classId) {
   if (!classId) return E_POINTER;
-  const GUID guid = GuidOf(classId);
-  extensionClassId_ = guid == GUID{} ? kNoExtensionClass : guid;
+  extension_->SetClassId(GuidOf(classId));
   return S_OK;
 }
 
@@ -68,7 +77,7 @@ HRESULT InMemoryClassBase::AlterClassExtensionCLSID(IUID* classId, IPropertySet*
   if (const HRESULT put = put_EXTCLSID(classId); FAILED(put)) {
     return FdaCoreUtil::ChainError(put, IClassSchemaEdit::kId);
   }
-  extensionProperties_ = properties;
+  extension_->SetProperties(properties);
   if (const HRESULT loaded = LoadExtension(); FAILED(loaded)) {
     return FdaCoreUtil::ChainError(loaded, IClassSchemaEdit::kId);
   }
@@ -78,17 +87,17 @@ HRESULT InMemoryClassBase::AlterClassExtensionCLSID(IUID* classId, IPropertySet*
 }
 
 HRESULT InMemoryClassBase::get_Extension(IUnknown** extension) {
-  return Answer(extension, extension_);
+  return Answer(extension, extension_->Object());
 }
 
 HRESULT InMemoryClassBase::get_ExtensionProperties(IPropertySet** properties) {
-  return Answer(properties, extensionProperties_);
+  return Answer(properties, extension_->Properties());
 }
 
 HRESULT InMemoryClassBase::get_EXTCLSID(IUID** classId) {
   RETURN_IF_FAILED(ClearOut(classId));
-  if (extensionClassId_ == kNoExtensionClass) return S_OK;
-  const IUIDPtr made = MakeUID(extensionClassId_);
+  if (extension_->ClassId() == kNoExtensionClass) return S_OK;
+  const IUIDPtr made = MakeUID(extension_->ClassId());
   return made ? Answer(classId, made) : REGDB_E_CLASSNOTREG;
 }
 

@@ -86,7 +86,10 @@ const auto kRegistered = RegisterClass<InMemoryClass>(kInMemoryTableClass);
 
 }  // namespace
 
-InMemoryClassBase::InMemoryClassBase() : store_(*this, packing_), edits_(store_) {
+InMemoryClassBase::InMemoryClassBase()
+    : extension_(std::make_unique<InMemoryClassExtension>()),
+      store_(*this, packing_),
+      edits_(store_) {
   AddConnectionPoint(IObjectClassEvents::kId);
   AddConnectionPoint(IObjectClassSchemaEvents::kId);
 }

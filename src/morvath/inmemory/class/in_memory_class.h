@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "morvath/core/rows/row_buffers.h"
+#include "morvath/inmemory/class/class_extension.h"
 #include "morvath/inmemory/class/edit_log.h"
 #include "morvath/inmemory/class/geometry_packing.h"
 #include "morvath/inmemory/class/record_store.h"
@@ -463,7 +465,7 @@ class InMemoryClassBase
   /// An all-zero class id means no extension.
   HRESULT put_EXTCLSID(IUID* classId);
   /// The loaded extension, or null.
-  IClassExtension* Extension() const { return classExtension_; }
+  IClassExtension* Extension() const { return extension_->Loaded(); }
 
   // The precision of spatial references, for a derived class that writes the older stream form.
   /// True for a null reference and for one that can't tell its precision.
@@ -475,8 +477,6 @@ class InMemoryClassBase
 
  private:
   HRESULT TakeFields(IFields* fields);
-  /// Shuts the loaded extension down and forgets it; its class id and properties stay.
-  void ShutDownExtension();
   /// Saves and starts again the edit session of the workspace and of the class, before a change
   /// of the fields makes the saved images unreadable.
   HRESULT RestartEditSessions();
@@ -518,11 +518,7 @@ class InMemoryClassBase
   String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;
   bool updating_ = false;
-  GUID extensionClassId_ = kNoExtensionClass;
-  IUnknownPtr extension_;
-  IClassExtensionPtr classExtension_;
-  IClassExtensionHostInitPtr extensionHost_;  // stands between the class and its extension
-  IPropertySetPtr extensionProperties_;
+  std::unique_ptr<InMemoryClassExtension> extension_;
   IInvalidAreaPtr invalidArea_;
   IGeometryPtr template_;
   bool saveRowsOnPersist_ = true;

@@ -152,6 +152,10 @@ class VettorLrs : public VettorLrsBaseKivObject {
 
   // ---- The system's tables.
 
+  /// Binds the definition to the local store of `DataManager`, which the caller has set: the
+  /// tables are read from their staged copies, and each event table learns the name of its own.
+  void ApplyDataManager();
+
   /// `DatabaseQualifierPrefix` followed by the bare name.
   String QualifyTableName(const String& name) const;
   /// With `UseLocalStore`, the name under which the centerline feature class is staged; the name

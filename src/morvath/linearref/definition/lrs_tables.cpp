@@ -8,6 +8,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/quality/manager/data_manager.h"
 
 namespace morvath::VettorLocationReferencing {
 namespace {
@@ -30,6 +31,19 @@ IFeatureClassPtr OpenFeatureClassNamed(const VettorLrs& lrs, const String& name)
 }
 
 }  // namespace
+
+void VettorLrs::ApplyDataManager() {
+  UseLocalStore = true;
+  if (DataManager == nullptr) return;
+  for (const auto& network : Networks) {
+    if (!network) continue;
+    for (const auto& eventTable : network->EventTables) {
+      if (!eventTable) continue;
+      const BString staged(QualifyTableName(eventTable->FeatureClassName));
+      eventTable->LocalTableName = String(DataManager->GetSQLiteTableName(staged).View());
+    }
+  }
+}
 
 String VettorLrs::QualifyTableName(const String& name) const {
   return DatabaseQualifierPrefix + GetUnqualifiedName(name);

@@ -1,0 +1,179 @@
+#include "morvath/quality/checks/base_check.h"
+
+#include <exception>
+
+#include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "morvath/quality/utilities/check_logging.h"
+#include "morvath/quality/utilities/composite_rules.h"
+#include "morvath/quality/utilities/rule_parameters.h"
+
+namespace morvath {
+namespace {
+
+constexpr size_t kMostFailedIdsListed = 21;
+
+}  // namespace
+
+bool VettorBaseCheck::AddRule(const String& datasetName, IGPAttributeRule* rule) {
+  if (!rule || datasetName.empty()) return false;
+  rules_[datasetName].push_back(rule);
+  return true;
+}
+
+VettorCheckRuleInfo VettorBaseCheck::GetRuleInfo(IGPAttributeRule* rule) {
+  VettorCheckRuleInfo info;
+  if (!rule) return info;
+  rule->get_ID(&info.ruleId);
+  int32_t number = -1;
+  if (SUCCEEDED(rule->get_ErrorNumber(&number))) info.errorNumber = number;
+  BString message;
+  if (SUCCEEDED(rule->get_ErrorMessage(&message))) info.errorMessage = String(message.View());
+  const IPropertySetPtr parameters = VettorUtilities::GetRuleParameters(rule);
+  info.isComposite = VettorUtilities::IsCompositeRule(parameters.Get());
+  info.compositeRuleId = VettorUtilities::GetCompositeRuleID(parameters.Get());
+  return info;
+}
+
+void VettorBaseCheck::SetValidationEnvelope(IEnvelope* envelope) {
+  if (!envelope || envelope == validationEnvelope_.Get()) return;
+  validationEnvelope_ = envelope;
+}
+
+String FailedFeaturesMessage(const std::vector<int64_t>& objectIds) {
+  String message = u"Following features failed to be validated: ";
+  for (size_t i = 0; i < objectIds.size(); ++i) {
+    AppendFormat(message, u"%d", objectIds[i]);
+    if (i + 1 < objectIds.size()) message += u", ";
+    if (i + 1 == kMostFailedIdsListed) {
+      message += u"...";
+      break;
+    }
+  }
+  return message;
+}
+
+HRESULT VettorFeatureCheck::Execute(VettorErrorResults& errors, VettorCompositeResults& composites,
+                                    VettorPassedResults& passed) {
+  startMilliseconds_ = SteadyMilliseconds();
+  if (!CreateObject<ILongArray>(kLongArrayClass)) return E_FAIL;
+  errors_ = &errors;
+  composites_ = &composites;
+  passed_ = &passed;
+  for (const auto& [name, rules] : rules_) CheckDataset(name, rules);
+  errors_ = nullptr;
+  composites_ = nullptr;
+  passed_ = nullptr;
+  datasetName_ = nullptr;
+  VettorUtilities::AddLogMessage(ClosingText(), startMilliseconds_);
+  return S_OK;
+}
+
+void VettorFeatureCheck::BeginFeatures(VettorFeatureCollection& features) {
+  spatialReference_ = features.spatialReference;
+}
+
+void VettorFeatureCheck::CheckDataset(const String& name, const RuleList& rules) {
+  datasetName_ = &name;
+  std::vector<int64_t> failed;
+  try {
+    VettorFeatureCollection features;
+    VettorRuleIndex index;
+    const auto ruleIds = CreateObject<ILongArray>(kLongArrayClass);
+    if (!ruleIds || !dataManager_) throw VettorCheckException("no rule ids or data manager");
+    BeginDataset();
+    for (IGPAttributeRule* rule : rules) {
+      const VettorCheckRuleInfo info = GetRuleInfo(rule);
+      KeepRule(rule, info);
+      ruleIds->Add(info.ruleId);
+    }
+    if (FAILED(dataManager_->ReadFeatures(name.c_str(), ruleIds.Get(), features, index,
+                                          BString(u"primary")))) {
+      throw VettorCheckException("the staged features could not be read");
+    }
+    BeginFeatures(features);
+    for (const auto& feature : features.features) {
+      const auto byClass = index.find(static_cast<int32_t>(feature->classId));
+      const auto byObject = byClass == index.end() ? decltype(byClass->second.end()){}
+                                                   : byClass->second.find(feature->objectId);
+      bool tested = false;
+      if (byClass != index.end() && byObject != byClass->second.end()) {
+        try {
+          tested = SUCCEEDED(TestFeature(*feature, byObject->second));
+        } catch (const std::exception&) {
+          tested = false;
+        }
+      }
+      if (!tested) failed.push_back(static_cast<int64_t>(feature->objectId));
+    }
+  } catch (const std::exception&) {
+    VettorUtilities::AddLogMessage(Format(FailureText(), name), startMilliseconds_);
+  }
+  if (!failed.empty())
+    VettorUtilities::AddLogMessage(FailedFeaturesMessage(failed), startMilliseconds_);
+}
+
+HRESULT VettorFeatureCheck::ToGeometry(const Frondel::Smart_ptr<Frondel::Geometry>& kernel,
+                                       IGeometryPtr& geometry) {
+  geometry = nullptr;
+  if (!kernel) return S_OK;
+  IGeometryPtr made;
+  if (FAILED(FrondelConverter::FrondelToGeometry(kernel, &made)) || !made) return E_FAIL;
+  if (FAILED(made->putref_SpatialReference(spatialReference_.Get()))) return E_FAIL;
+  geometry = std::move(made);
+  return S_OK;
+}
+
+void VettorFeatureCheck::RecordPassed(const VettorFeature& feature,
+                                      const VettorCheckRuleInfo& rule) {
+  VettorPassedEntry& entry = (*passed_)[*datasetName_][feature.globalId];
+  entry.objectId = static_cast<int64_t>(feature.objectId);
+  entry.ruleIds.insert(rule.ruleId);
+}
+
+HRESULT VettorFeatureCheck::RecordFailure(
+    VettorFeature& feature, const VettorCheckRuleInfo& rule,
+    const Frondel::Smart_ptr<Frondel::Geometry>& errorGeometry,
+    const std::optional<String>& message) {
+  const auto objectId = static_cast<int64_t>(feature.objectId);
+  if (!rule.isComposite) {
+    VettorCheckError error;
+    RETURN_IF_FAILED(ToGeometry(errorGeometry, error.geometry));
+    error.message = message ? *message : rule.errorMessage;
+    error.errorNumber = rule.errorNumber;
+    error.ruleId = rule.ruleId;
+    auto& byGlobalId = (*errors_)[*datasetName_];
+    auto found = byGlobalId.find(feature.globalId);
+    if (found == byGlobalId.end()) {
+      byGlobalId.emplace(feature.globalId, VettorErrorEntry{objectId, {std::move(error)}});
+    } else {
+      found->second.errors.push_back(std::move(error));
+    }
+    return S_OK;
+  }
+  auto& byGlobalId = (*composites_)[*datasetName_];
+  auto found = byGlobalId.find(feature.globalId);
+  if (found == byGlobalId.end()) {
+    VettorCompositeEntry entry;
+    RETURN_IF_FAILED(ToGeometry(feature.GetGeometry(), entry.geometry));
+    entry.objectId = objectId;
+    found = byGlobalId.emplace(feature.globalId, std::move(entry)).first;
+  }
+  auto& failures = found->second.failures;
+  for (VettorCompositeFailure& failure : failures) {
+    if (failure.compositeRuleId == rule.compositeRuleId) {
+      failure.failedRuleIds.push_back(rule.ruleId);
+      return S_OK;
+    }
+  }
+  failures.push_back({{rule.ruleId}, rule.errorMessage, rule.errorNumber, rule.compositeRuleId});
+  return S_OK;
+}
+
+}  // namespace morvath

@@ -1,0 +1,128 @@
+#pragma once
+
+// A feature class of polylines in a temporary workspace, with data-quality rules on it, staged by
+// a real data manager for the checks to read.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/values/collections.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/services/event_log.h"
+#include "morvath/quality/checks/base_check.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+
+/// A data-quality rule, not yet added to a class.
+inline IGPAttributeRulePtr MakeQualityRule(TextView name, const std::vector<NamedValue>& parameters,
+                                           int32_t errorNumber = 1, TextView message = u"Bad") {
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(name);
+  rule->put_Type(qeltARTValidation);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_Category(9);
+  rule->put_ScriptExpression(u"return true");
+  rule->put_ErrorNumber(errorNumber);
+  rule->put_ErrorMessage(message);
+  rule->put_Severity(2);
+  const auto set = MakePropertySet({});
+  for (const auto& [key, value] : parameters) set->SetProperty(key, value);
+  rule->putref_CheckParameters(set);
+  return rule;
+}
+
+/// The texts logged while it lives.
+class LoggedMessages {
+ public:
+  LoggedMessages()
+      : listener_(EventLog::kInformation,
+                  [this](const EventLog::Event& event) { messages.emplace_back(event.message); }) {}
+  bool Has(TextView text) const {
+    for (const String& message : messages) {
+      if (message == text) return true;
+    }
+    return false;
+  }
+  std::vector<String> messages;
+
+ private:
+  EventLog::Listener listener_;
+};
+
+class CheckFixture : public testing::Test {
+ protected:
+  explicit CheckFixture(qeltGeometryType type = qeltGeometryPolyline, TextView name = u"Roads") {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeGeometryField(u"Shape", type, MakeSpatialReference(3857))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features_));
+    EXPECT_OK(IClassSchemaEdit4Ptr(features_)->put_EditorFieldName(u"Editor"));
+  }
+
+  /// Adds the rule to the class; its id.
+  int32_t AddRule(const IGPAttributeRulePtr& rule) {
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(features_)->AddAttributeRule(rule, &id));
+    return id;
+  }
+
+  int64_t Plant(IGeometry* shape) {
+    return InsertRow(ITablePtr(features_), {{u"Shape", Variant(IGeometryPtr(shape))}});
+  }
+
+  void Stage() {
+    const auto datasets = CreateObject<IArray>(kArrayClass);
+    datasets->Add(features_);
+    ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+  }
+
+  /// Runs the check over the rules, filed under the class's name.
+  void Run(VettorBaseCheck& check, const std::vector<IGPAttributeRulePtr>& rules) {
+    check.SetDataManager(&manager_);
+    for (const auto& rule : rules) check.AddRule(DatasetName(), rule.Get());
+    ASSERT_OK(check.Execute(errors_, composites_, passed_));
+  }
+
+  String DatasetName() {
+    BString name;
+    IDatasetPtr(features_)->get_Name(&name);
+    return String(name.View());
+  }
+
+  /// The entries of a result map by object id.
+  template <class Entry>
+  std::map<int64_t, const Entry*> ByObjectId(const VettorResultsByDataset<Entry>& results) {
+    std::map<int64_t, const Entry*> entries;
+    const auto found = results.find(DatasetName());
+    if (found == results.end()) return entries;
+    for (const auto& [globalId, entry] : found->second) entries[entry.objectId] = &entry;
+    return entries;
+  }
+
+  TempWorkspace workspace_;
+  IFeatureClassPtr features_;
+  VettorDataManager manager_;
+  VettorErrorResults errors_;
+  VettorCompositeResults composites_;
+  VettorPassedResults passed_;
+};
+
+}  // namespace morvath

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/catalog/catalog_item.h"
@@ -15,6 +18,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
@@ -30,6 +34,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/util/definition_lookups.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/domains.h"
@@ -64,8 +69,10 @@ class NetworkSources : public testing::Test {
 
   /// A table that the catalog lists as a source of the network.
   void MakeSource(TextView name, const std::vector<IFieldPtr>& fields, const GUID& membershipClass,
-                  const GUID& networkItemType, TextView network, const GUID& relationship) {
-    workspace_.CreateTable(name, fields, kObjectClass);
+                  const GUID& networkItemType, TextView network, const GUID& relationship,
+                  const std::function<void(ITable*)>& beforeJoining = {}) {
+    const ITablePtr made = workspace_.CreateTable(name, fields, kObjectClass);
+    if (beforeJoining) beforeJoining(made);
     ICatalogItemPtr table, networkItem;
     ASSERT_EQ(Catalog<ICatalogSearch>()->GetItemByName(kTableItemType, name, &table), S_OK);
     ASSERT_EQ(Catalog<ICatalogSearch>()->GetItemByName(networkItemType, network, &networkItem),
@@ -165,6 +172,70 @@ TEST_F(NetworkSources, NameTheSourceByItsAliasInTheDomainOfSources) {
   BString name;
   ASSERT_EQ(ICodedValueDomainPtr(domain)->get_Name(0, &name), S_OK);
   EXPECT_EQ(name, u"Switchgear");
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+/// The codes and names of the asset types of an asset group of the Devices source.
+std::vector<std::pair<int32_t, String>> AssetTypesOf(IDataElement* element, int32_t groupCode) {
+  IAssetGroupPtr group;
+  BString name;
+  EXPECT_EQ(UtilityNetworkUtil::GetAssetGroupToString(IDEUtilityNetworkPtr(element), 3, groupCode,
+                                                      &name, &group),
+            S_OK);
+  std::vector<std::pair<int32_t, String>> types;
+  ForEachElement<IAssetType>(
+      ObjectOf(group, &IAssetGroup::get_AssetTypes).Get(), [&](IAssetType* type) {
+        types.emplace_back(ValueOf(type, &IAssetType::get_Code), NameOf(type));
+      });
+  return types;
+}
+
+TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup) {
+  MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
+  MakeSource(u"Devices",
+             {MakeOIDField(u"OBJECTID"), MakeField(u"ASSETGROUP", qeltFieldTypeInteger),
+              MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
+             kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
+             kTableInUtilityNetworkRelationship, [](ITable* devices) {
+               const ISubtypesPtr subtypes(devices);
+               ASSERT_EQ(subtypes->put_SubtypeFieldName(u"ASSETGROUP"), S_OK);
+               ASSERT_EQ(subtypes->AddSubtype(20, u"Switch"), S_OK);
+             });
+  workspace_.Reopen();
+  int32_t domainId = 0;
+  ASSERT_EQ(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(
+          MakeCodedDomain(u"SwitchTypes",
+                          {{1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}},
+                          qeltFieldTypeSmallInteger),
+          &domainId),
+      S_OK);
+  IDomainPtr domain;
+  ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(u"SwitchTypes", &domain), S_OK);
+  ASSERT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->putref_Domain(20, u"ASSETTYPE", domain),
+            S_OK);
+  workspace_.Reopen();
+
+  IFeatureDatasetPtr dataset;
+  ASSERT_EQ(workspace_.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
+  IFeatureDatasetExtensionPtr extension;
+  ASSERT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
+                                                                         &extension),
+            S_OK);
+  IDatasetPtr network;
+  ASSERT_EQ(IExtensionDatasetContainerPtr(extension)->get_DatasetByName(
+                qeltDTUtilityNetwork, u"ElectricNetwork", &network),
+            S_OK);
+  IDataElementPtr element;
+  ASSERT_EQ(IDatasetDefinitionElementPtr(network)->get_DataElement(&element), S_OK);
+  EXPECT_EQ(AssetTypesOf(element, 20),
+            (std::vector<std::pair<int32_t, String>>{
+                {1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}}));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
           IBaseNetworkImpl, IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
+          INetworkTopologyState,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -106,6 +107,10 @@ class NetworkDataset final
   HRESULT DeleteAssociationsByObjectID(ILongArray* objectIds) override;
   /// Stores the changed element in the network's catalog item, and keeps it.
   HRESULT UpdateDataElement(IDataElement* element) override;
+
+  // INetworkTopologyState
+  /// The module builds no topology of a network, so none is ever enabled.
+  HRESULT get_IsTopologyEnabled(VARIANT_BOOL* enabled) override { return Answer(enabled, false); }
 
   // INetworkTerminalLookup of a utility network, ITraceNetworkDefinitionView of a trace network.
   // Each definition is read from the data element when first asked for, and again after a change.

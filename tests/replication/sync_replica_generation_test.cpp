@@ -1,6 +1,7 @@
 #include "morvath/replication/generation/sync_replica_generation.h"
 
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
@@ -8,6 +9,7 @@
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_replicas.h"
@@ -217,6 +219,76 @@ TEST_F(SyncReplicaGeneration, HandsNothingOutOnFailure) {
       0, 0, 0, 0, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"", u"", u"",
       qeltSyncDirectionUpload, &replica)));
   EXPECT_FALSE(replica);
+}
+
+ILongArrayPtr Longs(std::initializer_list<int32_t> values) {
+  const auto array = CreateObject<ILongArray>(kLongArrayClass);
+  for (const int32_t value : values) array->Add(value);
+  return array;
+}
+
+ILongLongArrayPtr LongLongs(std::initializer_list<int64_t> values) {
+  const auto array = CreateObject<ILongLongArray>(kLongLongArrayClass);
+  for (const int64_t value : values) array->Add(value);
+  return array;
+}
+
+TEST_F(SyncReplicaGeneration, StartsOverExistingDataFromTheGenerationsGivenForEachLayer) {
+  const struct {
+    ILongArrayPtr layers;
+    ILongLongArrayPtr serverGens, siblingGens;
+    std::pair<int64_t, int64_t> parcels, owners;  // server and sibling generation of each
+  } cases[] = {
+      {Longs({10, 11, 10}),
+       LongLongs({100, -1, 300}),
+       LongLongs({50, 60, 70}),
+       {100, 50},
+       {-1, 60}},
+      {Longs({10, 11, 12}), LongLongs({100, 200, 300}), LongLongs({50, 60}), {-1, -1}, {-1, -1}},
+      {nullptr, LongLongs({}), LongLongs({}), {-1, -1}, {-1, -1}},
+  };
+  for (const auto& [layers, serverGens, siblingGens, parcels, owners] : cases) {
+    IGPSyncReplicaPtr replica;
+    ASSERT_OK(Sync::GenerateSyncReplicaForExistingData(
+        u"Town", workspace_, Description(qeltReplicaTargetTypeClient), Mappings(), nullptr, 1, 2,
+        kFirstGen, 5, layers, serverGens, siblingGens, 7, qeltSyncModelPerLayer,
+        qeltReplicaRoleChild, u"", u"third", u"fourth", qeltSyncDirectionUpload, &replica));
+    const std::vector<DatasetView> views =
+        ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets));
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(std::pair(views[0].layerServerGen, views[0].layerSiblingGen), parcels);
+    EXPECT_EQ(std::pair(views[1].layerServerGen, views[1].layerSiblingGen), owners);
+    EXPECT_EQ(views[0].localGen, -1);
+    EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerGen), -1);
+    EXPECT_EQ(ValueOf(IGPSyncReplicaSettingsPtr(replica),
+                      &IGPSyncReplicaSettings::get_NoUnflaggedDatasets),
+              -1);
+  }
+}
+
+TEST_F(SyncReplicaGeneration, SetsAGivenServerGenerationOverExistingDataOnlyAboveZero) {
+  const struct {
+    int64_t serverGen, siblingGen;
+    qeltReplicaTargetType target;
+    int64_t expectedServer, expectedSibling;
+  } cases[] = {
+      {0, 3, qeltReplicaTargetTypeServer, -1, 3},
+      {9, 3, qeltReplicaTargetTypeClient, 9, -1},
+      {9, -2, qeltReplicaTargetTypeServer, 9, -1},
+  };
+  for (const auto& [serverGen, siblingGen, target, expectedServer, expectedSibling] : cases) {
+    IGPSyncReplicaPtr replica;
+    ASSERT_OK(Sync::GenerateSyncReplicaForExistingData(
+        u"main.Town", workspace_, Description(target), Mappings(), nullptr, 1, 2, serverGen,
+        siblingGen, nullptr, nullptr, nullptr, 7, qeltSyncModelPerReplica, qeltReplicaRoleChild,
+        u"", u"", u"", qeltSyncDirectionUpload, &replica));
+    EXPECT_EQ(NameOf(replica), u"main.Town");  // named as a parent's, whatever the role
+    EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerGen), expectedServer);
+    EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_ServerSiblingGen), expectedSibling);
+    int64_t local = 0;
+    IGPSyncReplicaSettingsPtr(replica)->get_LocalGen(1, &local);
+    EXPECT_EQ(local, -1);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "morvath/replication/generation/sync_replica_generation.h"
 
+#include <unordered_map>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -19,8 +22,14 @@ namespace {
 
 using KIVReplicationUtil::ReplicaDatasetValues;
 
+using LayerGenerations = std::unordered_map<int32_t, int64_t>;
+
 /// What every dataset of one generation shares.
 struct Generation {
+  /// Over existing data: one workspace, named and read as a parent's, generations given.
+  bool existingData = false;
+  LayerGenerations layerServerGens;
+  LayerGenerations layerSiblingGens;
   IWorkspace* parent;
   IWorkspace* child;
   IReplicaDescriptionDatasetLookupPtr lookup;
@@ -45,7 +54,7 @@ String Qualify(ISQLSyntax& syntax, TextView database, TextView owner, TextView t
 /// The dataset's name parts, type and id, and its qualified name, on this side.
 HRESULT IdentifyDataset(const Generation& run, IUnknown* dataset, TextView outputName,
                         ReplicaDatasetValues& values, String& qualified) {
-  if (run.role == qeltReplicaRoleParent) {
+  if (run.role == qeltReplicaRoleParent || run.existingData) {
     const ISQLSyntaxPtr syntax(run.parent);
     if (!syntax) return E_NOINTERFACE;
     RETURN_IF_FAILED(KIVReplicationUtil::GetReplicaDatasetSourceInfo(dataset, run.parent, values));
@@ -78,7 +87,13 @@ void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& da
 
   settings->put_Flag(1, static_cast<int16_t>(layerValue));
   settings->put_Flag(2, static_cast<int16_t>(setting));
-  if (run.syncModel == qeltSyncModelPerLayer) {
+  if (run.syncModel == qeltSyncModelPerLayer && run.existingData) {
+    const int32_t layer = ValueOf(&dataset, &IGPSyncDataset::get_LayerID, -1);
+    if (const auto found = run.layerServerGens.find(layer); found != run.layerServerGens.end())
+      dataset.put_LayerServerGen(found->second);
+    if (const auto found = run.layerSiblingGens.find(layer); found != run.layerSiblingGens.end())
+      dataset.put_LayerServerSiblingGen(found->second);
+  } else if (run.syncModel == qeltSyncModelPerLayer) {
     dataset.put_LayerServerGen(run.firstGen);
     if (run.targetType == qeltReplicaTargetTypeServer) dataset.put_LayerServerSiblingGen(0);
     if (run.role == qeltReplicaRoleChild)
@@ -139,7 +154,8 @@ HRESULT AddDataset(const Generation& run, IName* input, TextView outputName,
 /// Sets the replica's name, qualified on this side, and makes a child's list of controllers.
 HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
                        IGPSyncDatasets* controllers, TextView thirdText, TextView fourthText) {
-  IWorkspace* thisSide = run.role == qeltReplicaRoleParent ? run.parent : run.child;
+  const bool asParent = run.role == qeltReplicaRoleParent || run.existingData;
+  IWorkspace* thisSide = asParent ? run.parent : run.child;
   const String user =
       TextOf(IConnectedUserInfoPtr(thisSide), &IConnectedUserInfo::get_ConnectedUser);
   String qualified;
@@ -148,13 +164,13 @@ HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
     if (!syntax) return E_NOINTERFACE;
     BString database, owner, table;
     RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
-    if (run.role != qeltReplicaRoleParent) {
+    if (!asParent) {
       qualified = Qualify(*syntax, u"", user, table);
     } else {
       qualified = owner.empty() ? Qualify(*syntax, u"", user, name) : String(name);
     }
   }
-  if (run.role != qeltReplicaRoleParent) {
+  if (!asParent) {
     run.controllers = nullptr;
     TranslateControllerDatasetsToChild(controllers, run.parent, run.child, &run.controllers);
   } else {
@@ -164,43 +180,19 @@ HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
   return replica.put_Name(qualified.empty() ? String(name) : qualified);
 }
 
-}  // namespace
-
-HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
-                            IReplicaDescription* description, IEnumNameMapping* mappings,
-                            IGPSyncDatasets* controllers, double firstDate, double secondDate,
-                            int64_t firstGen, int64_t secondGen, int16_t shortValue,
-                            qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText,
-                            TextView thirdText, TextView fourthText,
-                            qeltSyncDirection syncDirection, IGPSyncReplica** replica) {
-  if (!replica) return E_POINTER;
-  *replica = nullptr;
-  if (!description) return E_INVALIDARG;
-  Generation run{parentWorkspace,
-                 childWorkspace,
-                 IReplicaDescriptionDatasetLookupPtr(description),
-                 IReplicaDescriptionSyncValuesPtr(description),
-                 IReplicaDescriptionImplPtr(description),
-                 IReplicaDescriptionLayersPtr(description),
-                 nullptr,
-                 role,
-                 syncModel,
-                 qeltReplicaTargetTypeUndefined,
-                 syncDirection,
-                 firstGen,
-                 secondGen};
-
-  IGPSyncReplicaPtr made;
+/// The replica's own values but its name and generations.
+HRESULT MakeReplica(Generation& run, IReplicaDescription* description, double firstDate,
+                    double secondDate, TextView secondText, IGPSyncReplicaPtr& made) {
   RETURN_IF_FAILED(CreateObject(kGPSyncReplicaClass, &made));
   const IGPSyncReplicaSettingsPtr settings(made);
   if (!settings) return E_NOINTERFACE;
-  made->put_Role(role);
+  made->put_Role(run.role);
   settings->put_FirstDate(Variant::Date(firstDate));
   settings->put_SecondDate(Variant::Date(secondDate));
   settings->putref_ReplicaObject(
       ObjectOf(run.syncValues, &IReplicaDescriptionSyncValues::get_ReplicaObject));
-  made->put_SyncModel(syncModel);
-  settings->put_SyncDirection(syncDirection);
+  made->put_SyncModel(run.syncModel);
+  settings->put_SyncDirection(run.syncDirection);
 
   if (run.settings) {
     if (const IUnknownPtr first =
@@ -217,20 +209,21 @@ HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspa
   if (const ISyncDataOptionsImplPtr from{description}) from->get_SyncDataOptions(&options);
   if (const ISyncDataOptionsImplPtr to{made}) to->put_SyncDataOptions(options);
   if (!secondText.empty()) settings->put_SecondText(secondText);
+  return S_OK;
+}
 
-  if (syncModel == qeltSyncModelPerReplica) {
-    made->put_ServerGen(firstGen);
-    if (run.targetType == qeltReplicaTargetTypeServer) made->put_ServerSiblingGen(0);
-    if (role == qeltReplicaRoleChild)
-      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, secondGen);
-  }
+/// The rest of the replica's values, its name and its datasets.
+HRESULT Complete(Generation& run, IGPSyncReplica& made, TextView name, IEnumNameMapping* mappings,
+                 IGPSyncDatasets* controllers, int16_t shortValue, TextView thirdText,
+                 TextView fourthText) {
+  const IGPSyncReplicaSettingsPtr settings(&made);
   settings->put_ShortValue(shortValue);
   settings->put_AttachmentsSyncDirection(
       ValueOf(run.settings, &IReplicaDescriptionImpl::get_AttachmentsSyncDirection,
               qeltAttachmentsSyncDirectionUndefined));
   settings->put_ReplicaCode(
       ValueOf(run.syncValues, &IReplicaDescriptionSyncValues::get_ReplicaCode));
-  RETURN_IF_FAILED(NameTheReplica(*made, name, run, controllers, thirdText, fourthText));
+  RETURN_IF_FAILED(NameTheReplica(made, name, run, controllers, thirdText, fourthText));
 
   IGPSyncDatasetsPtr datasets;
   RETURN_IF_FAILED(CreateObject(kGPSyncDatasetsClass, &datasets));
@@ -238,10 +231,108 @@ HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspa
   RETURN_IF_FAILED(KIVReplicationUtil::GetInputOutputNames(mappings, names, VARIANT_FALSE));
   for (size_t i = 0; i < names.inputNames.size(); ++i)
     RETURN_IF_FAILED(AddDataset(run, names.inputNames[i], names.outputNames[i], *datasets));
-  made->putref_SyncDatasets(datasets);
+  made.putref_SyncDatasets(datasets);
   // No dataset is counted as unflagged: the datasets here carry no such flag.
-  if (role == qeltReplicaRoleParent || run.targetType == qeltReplicaTargetTypeServer)
+  if (run.existingData || run.role == qeltReplicaRoleParent ||
+      run.targetType == qeltReplicaTargetTypeServer)
     settings->put_NoUnflaggedDatasets(-1);
+  return S_OK;
+}
+
+Generation RunFor(IWorkspace* parent, IWorkspace* child, IReplicaDescription* description,
+                  qeltReplicaRole role, qeltSyncModel syncModel, qeltSyncDirection direction,
+                  int64_t firstGen, int64_t secondGen) {
+  Generation run;
+  run.parent = parent;
+  run.child = child;
+  run.lookup = IReplicaDescriptionDatasetLookupPtr(description);
+  run.syncValues = IReplicaDescriptionSyncValuesPtr(description);
+  run.settings = IReplicaDescriptionImplPtr(description);
+  run.layers = IReplicaDescriptionLayersPtr(description);
+  run.role = role;
+  run.syncModel = syncModel;
+  run.targetType = qeltReplicaTargetTypeUndefined;
+  run.syncDirection = direction;
+  run.firstGen = firstGen;
+  run.secondGen = secondGen;
+  return run;
+}
+
+/// The generations of each layer, when the three arrays agree; the first of a layer id stays.
+void ReadLayerGenerations(ILongArray* layerIds, ILongLongArray* serverGens,
+                          ILongLongArray* siblingGens, Generation& run) {
+  if (!layerIds || !serverGens || !siblingGens) return;
+  const int32_t count = ValueOf(layerIds, &ILongArray::get_Count);
+  if (count <= 0 || ValueOf(serverGens, &ILongLongArray::get_Count) != count ||
+      ValueOf(siblingGens, &ILongLongArray::get_Count) != count)
+    return;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t layer = -1;
+    layerIds->get_Element(i, &layer);
+    if (layer < 0) continue;
+    int64_t gen = -1;
+    serverGens->get_Element(i, &gen);
+    if (gen >= 0) run.layerServerGens.try_emplace(layer, gen);
+    gen = -1;
+    siblingGens->get_Element(i, &gen);
+    if (gen >= 0) run.layerSiblingGens.try_emplace(layer, gen);
+  }
+}
+
+}  // namespace
+
+HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
+                            IReplicaDescription* description, IEnumNameMapping* mappings,
+                            IGPSyncDatasets* controllers, double firstDate, double secondDate,
+                            int64_t firstGen, int64_t secondGen, int16_t shortValue,
+                            qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText,
+                            TextView thirdText, TextView fourthText,
+                            qeltSyncDirection syncDirection, IGPSyncReplica** replica) {
+  if (!replica) return E_POINTER;
+  *replica = nullptr;
+  if (!description) return E_INVALIDARG;
+  Generation run = RunFor(parentWorkspace, childWorkspace, description, role, syncModel,
+                          syncDirection, firstGen, secondGen);
+  IGPSyncReplicaPtr made;
+  RETURN_IF_FAILED(MakeReplica(run, description, firstDate, secondDate, secondText, made));
+  if (syncModel == qeltSyncModelPerReplica) {
+    made->put_ServerGen(firstGen);
+    if (run.targetType == qeltReplicaTargetTypeServer) made->put_ServerSiblingGen(0);
+    if (role == qeltReplicaRoleChild) {
+      const IGPSyncReplicaSettingsPtr settings(made);
+      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, secondGen);
+    }
+  }
+  RETURN_IF_FAILED(
+      Complete(run, *made, name, mappings, controllers, shortValue, thirdText, fourthText));
+  return Answer(replica, made);
+}
+
+HRESULT GenerateSyncReplicaForExistingData(
+    TextView name, IWorkspace* workspace, IReplicaDescription* description,
+    IEnumNameMapping* mappings, IGPSyncDatasets* controllers, double firstDate, double secondDate,
+    int64_t serverGen, int64_t serverSiblingGen, ILongArray* layerIds,
+    ILongLongArray* layerServerGens, ILongLongArray* layerServerSiblingGens, int16_t shortValue,
+    qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText, TextView thirdText,
+    TextView fourthText, qeltSyncDirection syncDirection, IGPSyncReplica** replica) {
+  if (!replica) return E_POINTER;
+  *replica = nullptr;
+  if (!description) return E_INVALIDARG;
+  Generation run =
+      RunFor(workspace, workspace, description, role, syncModel, syncDirection, -1, -1);
+  run.existingData = true;
+  if (syncModel == qeltSyncModelPerLayer)
+    ReadLayerGenerations(layerIds, layerServerGens, layerServerSiblingGens, run);
+
+  IGPSyncReplicaPtr made;
+  RETURN_IF_FAILED(MakeReplica(run, description, firstDate, secondDate, secondText, made));
+  if (syncModel == qeltSyncModelPerReplica) {
+    if (serverGen > 0) made->put_ServerGen(serverGen);
+    if (run.targetType == qeltReplicaTargetTypeServer && serverSiblingGen >= 0)
+      made->put_ServerSiblingGen(serverSiblingGen);
+  }
+  RETURN_IF_FAILED(
+      Complete(run, *made, name, mappings, controllers, shortValue, thirdText, fourthText));
   return Answer(replica, made);
 }
 

@@ -9,6 +9,11 @@
 #include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/workspace/workspace.h"
 
+namespace morvath {
+struct ILongArray;
+struct ILongLongArray;
+}  // namespace morvath
+
 namespace morvath::KIVSyncReplicationUtil {
 
 /// The replica is named and its datasets identified on this side: the parent workspace for a
@@ -23,5 +28,18 @@ HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspa
                             qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText,
                             TextView thirdText, TextView fourthText,
                             qeltSyncDirection syncDirection, IGPSyncReplica** replica);
+
+/// As GenerateSyncReplica, over data that is already where the replica lives: one workspace, in
+/// which the replica is named as a parent's, and generations that the caller knows. The server
+/// generation is set when above 0, its sibling for a server target when 0 or more; each layer
+/// takes the generations of the first position of its id in the three parallel arrays, which are
+/// read only for the per-layer model and only when their lengths agree. No local generations.
+HRESULT GenerateSyncReplicaForExistingData(
+    TextView name, IWorkspace* workspace, IReplicaDescription* description,
+    IEnumNameMapping* mappings, IGPSyncDatasets* controllers, double firstDate, double secondDate,
+    int64_t serverGen, int64_t serverSiblingGen, ILongArray* layerIds,
+    ILongLongArray* layerServerGens, ILongLongArray* layerServerSiblingGens, int16_t shortValue,
+    qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText, TextView thirdText,
+    TextView fourthText, qeltSyncDirection syncDirection, IGPSyncReplica** replica);
 
 }  // namespace morvath::KIVSyncReplicationUtil

@@ -9,6 +9,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr double k2021June1 = 44348;
 constexpr double k2020January1 = 43831;
+constexpr int64_t kBig = int64_t{1} << 40;
 
 IArrayPtr ArrayOf(std::initializer_list<IUnknown*> elements) {
   const auto array = CreateObject<IArray>(kArrayClass);
@@ -204,6 +206,54 @@ TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {
     ASSERT_TRUE(std::filesystem::exists(ToUtf8(path)));
   }
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {
+  const ITablePtr wells = workspace_.CreateTable(
+      u"Wells",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Big", qeltFieldTypeBigInteger), MakeField(u"Day", qeltFieldTypeDateOnly),
+       MakeField(u"Depth", qeltFieldTypeInteger),
+       MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+      kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(wells)->put_EditorFieldName(u"Editor"));
+  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+  rule->put_Name(u"Values");
+  rule->put_Type(qeltARTValidation);
+  rule->put_Batch(VARIANT_TRUE);
+  rule->put_Category(9);
+  rule->put_ScriptExpression(u"return true");
+  rule->put_ErrorNumber(1);
+  rule->put_ErrorMessage(u"Bad");
+  rule->put_Severity(2);
+  rule->putref_CheckParameters(MakePropertySet({{u"VettorRuleType", Variant(u"2")},
+                                                {u"compareattributes", Variant(u"Big,Day,Depth")},
+                                                {u"unused", Variant(u"x")}}));
+  int32_t ruleId = -1;
+  ASSERT_OK(IAttributeRulesPtr(wells)->AddAttributeRule(rule, &ruleId));
+  const int64_t id =
+      InsertRow(wells, {{u"Big", Variant(kBig)}, {u"Day", Variant::Date(k2021June1)}});
+  workspace_.PlainSql("UPDATE Wells SET VALIDATIONSTATUS = 2 WHERE OBJECTID = " +
+                      std::to_string(id));
+
+  ASSERT_OK(manager_.Initialize(ArrayOf({wells}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(manager_.ReadFeatures(u"Wells", Ids({ruleId}), features, index, BString(u"primary")));
+  ASSERT_EQ(ObjectIds(features), (std::set<uint64_t>{static_cast<uint64_t>(id)}));
+  EXPECT_FALSE(features.features[0]->shape) << "a table has no shape";
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.Select(BString(u"Select big, day, depth FROM Wells"), cursor));
+  ASSERT_EQ(cursor->Next(), S_OK);
+  int64_t big = 0;
+  BString day;
+  VettorColumnType depth = VettorColumnType::kInteger;
+  cursor->GetInteger64(0, &big);
+  cursor->GetString(1, &day);
+  cursor->GetColumnType(2, &depth);
+  EXPECT_EQ(big, kBig) << "a 64-bit integer, whole";
+  EXPECT_EQ(day, u"2021-06-01") << "a date alone as ISO text";
+  EXPECT_EQ(depth, VettorColumnType::kNull) << "a null stays null";
 }
 
 TEST_F(Staging, StagesTheRowsOfQueryExpressionsAndReadsThemRuleByRule) {

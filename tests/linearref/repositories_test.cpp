@@ -19,9 +19,12 @@
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/names/validation_names.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "support/errors.h"
@@ -96,8 +99,8 @@ class StagedRepositories : public testing::Test {
                         std::to_string(objectId));
   }
 
-  /// Stages the routes through a rule that reads all their fields.
-  void Stage() {
+  /// The rule through which the run stages the routes, which reads all their fields.
+  void AddRule() {
     const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
     rule->put_Name(u"Routes");
     rule->put_Type(qeltARTValidation);
@@ -112,13 +115,17 @@ class StagedRepositories : public testing::Test {
          {u"InputFilters", Variant(u"RouteId <> 'x' OR LineId <> 'x' OR LineName <> 'x' OR "
                                    u"LineOrder > -1 OR FromDate IS NULL OR ToDate IS NULL")},
          {u"unused", Variant(u"x")}}));
-    int32_t id = -1;
-    ASSERT_OK(IAttributeRulesPtr(routes_)->AddAttributeRule(rule, &id));
+    ASSERT_OK(IAttributeRulesPtr(routes_)->AddAttributeRule(rule, &rule_));
+  }
+
+  /// Stages the routes; those of `routes` for a class opened elsewhere.
+  void Stage(IFeatureClass* routes = nullptr) {
+    if (rule_ < 0) AddRule();
     const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(routes_);
+    datasets->Add(routes != nullptr ? routes : routes_.Get());
     ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1, -1, 20, 20})));
     const auto ids = CreateObject<ILongArray>(kLongArrayClass);
-    ids->Add(id);
+    ids->Add(rule_);
     VettorFeatureCollection features;
     VettorRuleIndex index;
     ASSERT_OK(manager_.ReadFeatures(u"Routes", ids, features, index, BString(u"primary")));
@@ -129,6 +136,7 @@ class StagedRepositories : public testing::Test {
   IFeatureClassPtr routes_;
   VettorLrs lrs_;
   VettorDataManager manager_;
+  int32_t rule_ = -1;
 };
 
 #define EXPECT_THROW_HRESULT(statement, expected) \
@@ -293,6 +301,74 @@ TEST_F(StagedRepositories, ReadLineEventsAndBindTheEventTablesToTheirStagedCopie
   for (const auto& row : rows) {
     EXPECT_EQ(row->EventId, u"L1");
     EXPECT_TRUE(std::isnan(row->FromMeasure));
+  }
+}
+
+TEST_F(StagedRepositories, ReadTheRoutesOfASystemLoadedFromItsMetadataOverItsOwnWorkspace) {
+  const ITablePtr metadata = workspace_.CreateTable(
+      u"Lrs_Metadata",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
+       MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
+       MakeField(u"Metadata", qeltFieldTypeBlob)});
+  const GUID id = NewGuid();
+  const std::string xml =
+      ToUtf8(u"<LrsMetadata LrsId='" + GuidToText(id) +
+             u"' Name='Rails' CenterlineFCName='Centerline' "
+             u"CenterlineSequenceTableName='CenterlineSequence'><Networks>"
+             u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Roads' "
+             u"PersistedFeatureClassRouteIdFieldName='RouteId'/>"
+             u"<Network NetworkId='3' Name='Lines' PersistedFeatureClassName='main.Routes' "
+             u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+             u"ToDateFieldName='ToDate' LineIdFieldName='LineId' LineNameFieldName='LineName' "
+             u"LineOrderFieldName='LineOrder'/></Networks></LrsMetadata>");
+  InsertRow(
+      metadata,
+      {{u"LrsId", GuidToText(id)},
+       {u"Name", u"Rails"},
+       {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()), xml.size()})}});
+  AddRule();
+  const VettorLrsList loaded = VettorLrs::LoadFromWorkspace(workspace_.Features(), nullptr);
+  ASSERT_EQ(loaded.size(), 1u);
+  VettorLrs& lrs = *loaded[0];
+  ASSERT_EQ(lrs.Networks.size(), 2u);
+  // The route class, opened again in a workspace of the system's own, is what the run stages.
+  const IFeatureClassPtr reopened = lrs.OpenNetworkFeatureClass(*lrs.Networks[1]);
+  ASSERT_TRUE(reopened);
+  EXPECT_NE(IUnknownPtr(reopened), IUnknownPtr(routes_));
+  Stage(reopened);
+  lrs.DataManager = &manager_;
+  lrs.ApplyDataManager();
+
+  VettorLrsNetworkRouteRepository repository(&manager_, &lrs, 3, false, 0, {});
+  String where;
+  const auto rows = repository.Query(where, {}, false);
+  const auto routes = ById(rows);
+  ASSERT_EQ(routes.size(), 4u);
+  // Each shape keeps the measures stored.
+  EXPECT_EQ(std::make_pair(routes.at(u"A").mMin, routes.at(u"A").mMax), std::make_pair(100., 200.));
+  EXPECT_EQ(std::make_pair(routes.at(u"C").mMin, routes.at(u"C").mMax), std::make_pair(5., 15.));
+
+  std::unordered_map<String, int32_t> lines;
+  for (const auto& row : rows) lines[row->LineId] = 0;
+  std::vector<LineRouteSlice> entries;
+  ASSERT_OK(repository.QueryLineRoutes(lines, entries));
+  // The slices in which each valid route takes part tile its lifetime, one after another.
+  for (const auto& row : rows) {
+    if (row->FromDate != 0 && row->ToDate != 0 && row->ToDate <= row->FromDate) continue;
+    std::vector<std::pair<double, double>> periods;
+    for (const auto& entry : entries) {
+      if (entry.LineId != row->LineId) continue;
+      for (const auto& route : entry.Routes) {
+        if (route.RouteId == row->RouteId) periods.emplace_back(entry.FromDate, entry.ToDate);
+      }
+    }
+    SCOPED_TRACE(ToUtf8(row->RouteId));
+    ASSERT_FALSE(periods.empty());
+    EXPECT_EQ(periods.front().first, row->FromDate);
+    EXPECT_EQ(periods.back().second, row->ToDate);
+    for (size_t index = 1; index < periods.size(); ++index) {
+      EXPECT_EQ(periods[index].first, periods[index - 1].second);
+    }
   }
 }
 

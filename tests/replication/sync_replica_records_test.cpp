@@ -4,6 +4,7 @@
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
@@ -149,6 +150,18 @@ TEST_F(SyncReplicaRecords, UpdateEachStoredDatasetFromTheOneOfItsWholeName) {
   ASSERT_OK(Sync::GetSyncDatasets(guid_, id, workspace_, &read));
   EXPECT_EQ(LayersOf(read)[3], (std::pair<String, int32_t>{u"Deeds", 0}));
   EXPECT_OK(Sync::UpdateSyncDatasets(workspace_, guid_, ListOf({})));
+}
+
+TEST_F(SyncReplicaRecords, HaveNoFormInTheOlderSystemTables) {
+  TempWorkspace older(SchemaForm::kPerKind);
+  const IGPSyncReplicaPtr replica = NewReplica(u"Town_Sync");
+  replica->putref_SyncDatasets(ListOf({}));
+  int32_t id = -1;
+  EXPECT_EQ(older.As<IWorkspaceReplicasAdminImpl>()->RegisterSyncReplica(replica, &id),
+            kErrorNotSupported);
+  EXPECT_EQ(id, 0);
+  IGPSyncDatasetsPtr none;
+  EXPECT_EQ(Sync::GetSyncDatasets(guid_, 0, older, &none), kErrorNotSupported);
 }
 
 TEST_F(SyncReplicaRecords, RefuseMissingArguments) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "morvath/catalog/items/catalog_access.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
@@ -20,8 +22,15 @@
 namespace morvath::KIVSyncReplicationUtil {
 namespace {
 
-using KIVReplicationUtil::CatalogAs;
 using KIVReplicationUtil::ItemIdOf;
+
+/// The workspace's item catalog. Sync replicas have no table form: a workspace that keeps its
+/// schema in the older tables can't hold one.
+template <class Interface>
+HRESULT CatalogAs(IWorkspace* workspace, ComPtr<Interface>& wanted) {
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return kErrorNotSupported;
+  return KIVReplicationUtil::CatalogAs(workspace, wanted);
+}
 
 /// The table part of a name as the workspace splits it; empty without SQL syntax.
 String TablePart(IWorkspace* workspace, TextView name) {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The item-catalog records of sync replicas and their datasets; there is no table form of them.
-// None opens a transaction.
+// The item-catalog records of sync replicas and their datasets; there is no table form of them,
+// and each operation answers kErrorNotSupported for a workspace in the older form. None opens a
+// transaction.
 
 #include "morvath/model/replicas/replica_definitions.h"
 #include "morvath/model/workspace/workspace.h"

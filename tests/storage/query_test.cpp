@@ -92,6 +92,42 @@ TEST_F(Query, SaysWhatIsMissing) {
   EXPECT_EQ(Evaluate(u"Towns", u"*", u"ID = = 1"), kErrorInvalidSql);
 }
 
+// A fault is told in the where clause as the caller gave it, without the parentheses around it in
+// the statement or the file's path; the text after a comment at its start is counted too.
+TEST_F(Query, TellsWhereAWhereClauseBreaksOff) {
+  const struct {
+    const char16_t* clause;
+    const char* text;
+  } cases[] = {
+      {u"Name LIKE", "The where clause \"Name LIKE\" ends before it is complete.\n"},
+      {u"Name = 'a' AND", "The where clause \"Name = 'a' AND\" ends before it is complete.\n"},
+      {u"Name = = 'a'",
+       "Syntax error at character 8 of the where clause \"Name = = 'a'\": \"= 'a'\"\n"},
+      {u"/* é */ Name IN ('a') ORDER Name",
+       "Syntax error at character 29 of the where clause \"/* é */ Name IN ('a') ORDER Name\": "
+       "\"Name\"\n"},
+  };
+  for (const auto& [clause, text] : cases) {
+    SCOPED_TRACE(ToUtf8(clause));
+    ICursorPtr cursor;
+    EXPECT_EQ(towns_->Search(MakeQueryFilter(clause), VARIANT_FALSE, &cursor), kErrorInvalidSql);
+    EXPECT_EQ(TakeErrorText(), text);
+    int64_t count = -1;
+    EXPECT_EQ(towns_->RowCount(MakeQueryFilter(clause), &count), kErrorInvalidSql);
+    EXPECT_EQ(TakeErrorText(), text);
+    EXPECT_EQ(towns_->DeleteSearchedRows(MakeQueryFilter(clause)), kErrorInvalidSql);
+    EXPECT_EQ(TakeErrorText(), text);
+    EXPECT_EQ(Evaluate(u"Towns", u"*", clause), kErrorInvalidSql);
+    EXPECT_EQ(TakeErrorText(), text);
+  }
+  EXPECT_EQ(CountRows(towns_, {}), 2);
+
+  ICursorPtr cursor;
+  EXPECT_EQ(towns_->Search(MakeQueryFilter(u"Nome = 'a'"), VARIANT_FALSE, &cursor),
+            kErrorFieldNotFound);
+  EXPECT_EQ(TakeErrorText(), "no such column: Nome\n");
+}
+
 TEST_F(Query, NoClauseSmugglesAStatement) {
   for (const auto clause : {u"1 = 1; DROP TABLE Roads", u"1 = 1); DROP TABLE Roads; --"}) {
     EXPECT_EQ(Evaluate(u"Towns", u"*", clause), kErrorInvalidSql);

@@ -122,6 +122,11 @@ class Connection {
   HRESULT Execute(std::string_view sql);
   /// The first column of the first row; 0 when there is no row.
   HRESULT QueryInteger(std::string_view sql, int64_t& value);
+  /// Where SQLite's parser gives up on `sql`: the byte offset of the token that it can't take, or
+  /// the size of `sql` when the text ends too soon. -1 when it parses, whether or not its names are
+  /// found, and when the terms would rewrite it, since an offset could then fall anywhere. Nothing
+  /// is reported: this only tells where a failure that was reported lies.
+  int64_t SyntaxErrorOffset(std::string_view sql);
 
   int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
   int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }

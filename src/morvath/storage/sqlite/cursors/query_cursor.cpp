@@ -203,8 +203,9 @@ HRESULT OpenQueryCursor(SqliteWorkspace& workspace, const Query& query, bool rec
                         ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
   Statement statement;
-  RETURN_IF_FAILED(
-      workspace.Db().PrepareAfresh(query.selection.Select(query.columns, query.tables), statement));
+  RETURN_IF_FAILED(workspace.Db().PointAtGivenClause(
+      query.selection, workspace.Db().PrepareAfresh(
+                           query.selection.Select(query.columns, query.tables), statement)));
   ResultColumns columns;
   RETURN_IF_FAILED(ColumnDescriber(workspace, query, statement).Describe(columns));
 
@@ -218,8 +219,9 @@ HRESULT DescribeQueryColumns(SqliteWorkspace& workspace, const Query& query, Col
   columns.clear();
   originTables.clear();
   Statement statement;
-  RETURN_IF_FAILED(
-      workspace.Db().PrepareAfresh(query.selection.Select(query.columns, query.tables), statement));
+  RETURN_IF_FAILED(workspace.Db().PointAtGivenClause(
+      query.selection, workspace.Db().PrepareAfresh(
+                           query.selection.Select(query.columns, query.tables), statement)));
   ResultColumns described;
   RETURN_IF_FAILED(ColumnDescriber(workspace, query, statement).Describe(described));
   for (ResultColumn& result : described) {

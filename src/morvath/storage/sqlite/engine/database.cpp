@@ -2,6 +2,8 @@
 
 #include "morvath/storage/sqlite/engine/database.h"
 
+#include <algorithm>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
@@ -11,6 +13,8 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/errors/workspace.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/os/file_error.h"
 #include "morvath/storage/sqlite/engine/aggregates.h"
 #include "morvath/storage/sqlite/engine/functions.h"
@@ -101,15 +105,46 @@ class Terms final : public ConnectionTerms {
       return FdaCoreUtil::ChainError(CodeOf(failure), IWorkspace::kId);
     ConnectionFailure said = failure;
     if (failure.kind == kForeignFile) said.reason = "the file is not a workspace";
+    // A statement that can't be compiled is the caller's fault, whichever file it was meant for.
+    if (failure.kind == kEngine && (failure.code & 0xFF) == SQLITE_ERROR) said.path = {};
     return FdaCoreUtil::ChainError(CodeOf(failure), IWorkspace::kId, said.Description());
   }
 };
+
+/// The number, from 1, of the character that starts at `offset` of UTF-8 `text`.
+int64_t CharacterAt(std::string_view text, size_t offset) {
+  return 1 + std::ranges::count_if(text.substr(0, offset), [](char byte) {
+           return (static_cast<uint8_t>(byte) & 0xC0) != 0x80;
+         });
+}
 
 }  // namespace
 
 const ConnectionTerms& WorkspaceTerms() {
   static const Terms terms;
   return terms;
+}
+
+HRESULT Database::PointAtGivenClause(const Selection& selection, HRESULT failure) {
+  if (failure != kErrorInvalidSql) return failure;
+  constexpr std::string_view kProbe = "SELECT 1 WHERE ";
+  for (const String& clause : selection.GivenClauses()) {
+    const std::string text = ToUtf8(clause);
+    const int64_t offset = SyntaxErrorOffset(std::string(kProbe) + text);
+    if (offset < static_cast<int64_t>(kProbe.size())) continue;
+    const size_t at = static_cast<size_t>(offset) - kProbe.size();
+    SetErrorInfo(0, nullptr);
+    if (at >= text.size()) {
+      return FdaCoreUtil::ChainError(
+          failure, IWorkspace::kId,
+          Format(u"The where clause \"%.200s\" ends before it is complete.", TextView(clause)));
+    }
+    return FdaCoreUtil::ChainError(
+        failure, IWorkspace::kId,
+        Format(u"Syntax error at character %d of the where clause \"%.200s\": \"%.40s\"",
+               CharacterAt(text, at), TextView(clause), std::string_view(text).substr(at)));
+  }
+  return failure;
 }
 
 }  // namespace morvath::sqlite

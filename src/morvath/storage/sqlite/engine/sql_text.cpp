@@ -72,6 +72,7 @@ HRESULT AcceptClause(TextView clause, std::string& accepted) {
 HRESULT Selection::AddWhereClause(TextView clause, std::span<const std::string> instantColumns) {
   std::string text;
   RETURN_IF_FAILED(AcceptClause(clause, text));
+  if (!text.empty()) givenClauses_.emplace_back(clause);
   size_t tailStart = text.size();
   ForEachOuterToken(Tokenize(text), [&](const Token& token) {
     if (token.IsAnyOf({"ORDER", "GROUP"})) {

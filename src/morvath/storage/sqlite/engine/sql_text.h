@@ -47,8 +47,11 @@ class Selection {
   bool IsOnlyCondition() const { return prefix_.empty() && tail_.empty() && page_.empty(); }
   /// " WHERE ...", or nothing.
   std::string Where() const { return condition_.empty() ? "" : " WHERE " + condition_; }
+  /// The where clauses that callers gave, as they gave them.
+  const std::vector<String>& GivenClauses() const { return givenClauses_; }
 
  private:
+  std::vector<String> givenClauses_;
   std::string prefix_;
   std::string condition_;
   std::string tail_;

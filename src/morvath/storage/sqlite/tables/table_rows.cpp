@@ -170,7 +170,8 @@ HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
   const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
   const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
   Statement query;
-  RETURN_IF_FAILED(Db().Prepare(request.selection.Select(columns, From(request)), query));
+  RETURN_IF_FAILED(Db().PointAtGivenClause(
+      request.selection, Db().Prepare(request.selection.Select(columns, From(request)), query)));
   for (size_t i = 0; i < request.parameters.size(); ++i) {
     query.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
   }
@@ -244,11 +245,11 @@ HRESULT SqliteTable::RowCountBasic(IQueryFilter* filter, int64_t* count) {
   RETURN_IF_FAILED(Plan(filter, request));
   const Selection& selection = request.selection;
   const std::string table = RowSource();
-  if (selection.IsOnlyCondition()) {
-    return Db().QueryInteger(selection.Select("count(*)", table), *count);
-  }
-  return Db().QueryInteger(
-      "SELECT count(*) FROM (" + selection.Select(SelectList(request), table) + ")", *count);
+  const std::string query =
+      selection.IsOnlyCondition()
+          ? selection.Select("count(*)", table)
+          : "SELECT count(*) FROM (" + selection.Select(SelectList(request), table) + ")";
+  return Db().PointAtGivenClause(selection, Db().QueryInteger(query, *count));
 }
 
 // ---- Writing
@@ -321,12 +322,15 @@ HRESULT SqliteTable::DeleteSearchedRowsBasic(IQueryFilter* filter) {
 
   const std::string table = QuoteName(schema_.name);
   if (EditJournal* journal = Db().Journal()) {
-    RETURN_IF_FAILED(journal->NoteBeforeAll(schema_.name, selection.Select("_rowid_", table)));
+    RETURN_IF_FAILED(Db().PointAtGivenClause(
+        selection, journal->NoteBeforeAll(schema_.name, selection.Select("_rowid_", table))));
   }
-  return Db().Execute("DELETE FROM " + table +
-                      (selection.IsOnlyCondition()
-                           ? selection.Where()
-                           : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")"));
+  return Db().PointAtGivenClause(
+      selection,
+      Db().Execute("DELETE FROM " + table +
+                   (selection.IsOnlyCondition()
+                        ? selection.Where()
+                        : " WHERE _rowid_ IN (" + selection.Select("_rowid_", table) + ")")));
 }
 
 HRESULT SqliteTable::DeleteSearchedRowsInBatch(IQueryFilter* filter) {

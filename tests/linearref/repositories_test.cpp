@@ -25,6 +25,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "support/errors.h"
@@ -273,6 +274,18 @@ TEST_F(StagedRepositories, CutEachLinesHistoryIntoTheRoutesOfItsPeriods) {
   EXPECT_EQ(entries[2].LineId, u"O'Hara");
   EXPECT_EQ(std::make_pair(entries[2].FromDate, entries[2].ToDate), std::make_pair(k2020, k2021));
 
+  // Lines beyond one batch of ids are read in more than one query.
+  std::unordered_map<String, int32_t> many{{u"L1", 0}};
+  for (int32_t index = 0; many.size() < 20001; ++index) many[Format(u"N%d", index)] = 0;
+  ASSERT_OK(repository.QueryLineRoutes(many, entries));
+  EXPECT_EQ(entries.size(), 2u);
+
+  // A line field that was not staged goes into no clause.
+  lrs_.Networks[0]->LineIdFieldName = u"Editor";
+  VettorLrsNetworkRouteRepository unstaged(&manager_, &lrs_, 3, false, 0, {});
+  EXPECT_THROW_HRESULT(unstaged.QueryLineRoutes(lines, entries), E_FAIL);
+  lrs_.Networks[0]->LineIdFieldName = u"LineId";
+
   // A network whose routes form no lines reads nothing.
   lrs_.Networks[0]->LineNameFieldName.clear();
   VettorLrsNetworkRouteRepository unlined(&manager_, &lrs_, 3, false, 0, {});
@@ -370,6 +383,23 @@ TEST_F(StagedRepositories, ReadTheRoutesOfASystemLoadedFromItsMetadataOverItsOwn
       EXPECT_EQ(periods[index].first, periods[index - 1].second);
     }
   }
+}
+
+TEST_F(StagedRepositories, MatchTheirFieldsAgainstTheSourceTable) {
+  VettorLrsNetworkRouteRepository repository(nullptr, &lrs_, 3, false, 0, u"Routes");
+  IFieldsPtr fields;
+  ASSERT_OK(routes_->get_Fields(&fields));
+  IFieldsPtr handed = fields;
+  repository.LineNameField = VettorLrsFieldInfo(u"NoSuchField");
+  repository.ResolveTableFields(handed);
+  EXPECT_FALSE(handed) << "the reference handed over is let go of";
+  int32_t index = -1;
+  ASSERT_OK(fields->FindField(u"LineOrder", &index));
+  EXPECT_EQ(repository.LineOrderField.Index, index);
+  EXPECT_EQ(repository.LineOrderField.FieldType, qeltFieldTypeInteger);
+  EXPECT_TRUE(repository.FromDateField.IsNullable);
+  EXPECT_EQ(repository.FromDateField.FieldType, qeltFieldTypeDate);
+  EXPECT_EQ(repository.LineNameField.Index, -1);
 }
 
 TEST(LrsRepositories, RefuseDefinitionsThatDoNotFit) {

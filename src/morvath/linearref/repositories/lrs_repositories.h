@@ -27,7 +27,6 @@ class VettorLrsCenterlineRepository : public VettorLrsKivRepository<VettorLrsCen
   ISpatialReferencePtr SpatialReference;
   uint32_t GeometryType = 0;
 
- protected:
   void ResolveFields(const std::vector<VettorColumnDescription>& columns) override;
   void ResolveTableFields(IFieldsPtr& fields) override;
   void FillRow(VettorLrsCenterline& row, const std::vector<String>& fields) override;
@@ -45,7 +44,6 @@ class VettorLrsCenterlineSequenceRepository
   VettorLrsFieldInfo RouteIdField;
   VettorLrsFieldInfo CenterlineIdField;
 
- protected:
   void ResolveFields(const std::vector<VettorColumnDescription>& columns) override;
   void ResolveTableFields(IFieldsPtr& fields) override;
   void FillRow(VettorLrsCenterlineSequence& row, const std::vector<String>& fields) override;
@@ -69,7 +67,6 @@ class VettorLrsLineEventRepository : public VettorLrsTemporalRepository<VettorLr
   ISpatialReferencePtr SpatialReference;
   uint32_t GeometryType = 7;
 
- protected:
   void ResolveFields(const std::vector<VettorColumnDescription>& columns) override;
   void ResolveTableFields(IFieldsPtr& fields) override;
   void FillRow(VettorLrsLineEvent& row, const std::vector<String>& fields) override;
@@ -106,7 +103,6 @@ class VettorLrsNetworkRouteRepository : public VettorLrsTemporalRepository<Vetto
   ISpatialReferencePtr SpatialReference;
   uint32_t GeometryType = 0;
 
- protected:
   void ResolveFields(const std::vector<VettorColumnDescription>& columns) override;
   void ResolveTableFields(IFieldsPtr& fields) override;
   void FillRow(VettorLrsNetworkRoute& row, const std::vector<String>& fields) override;

@@ -162,7 +162,6 @@ class VettorLrsKivRepository {
   std::vector<String> ColumnNames;
   std::vector<int32_t> ColumnKinds;
 
- protected:
   /// Matches every field info against the staged columns.
   virtual void ResolveFields(const std::vector<VettorColumnDescription>& columns) = 0;
   /// Matches every field info against a source table's fields, then lets go of them.
@@ -263,7 +262,6 @@ class VettorLrsTemporalRepository : public VettorLrsKivRepository<T> {
   VettorLrsFieldInfo FromDateField;
   VettorLrsFieldInfo ToDateField;
 
- protected:
   /// Keeps to the rows valid at the view date, when the table has both date columns.
   void AddTimeSliceFilter(String& where) override {
     VettorLocationReferencing::AddTimeSliceFilter(where, FromDateField, ToDateField,

@@ -10,13 +10,18 @@
 
 morvath::HRESULT CountLongRoads(morvath::TextView folder, int64_t* count);
 
+// Twice on one folder: the first run makes the workspace, the second opens it.
 int main() {
   std::string folder = (std::filesystem::temp_directory_path() / "morvath-readme-XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
-  int64_t count = -1;
-  const morvath::HRESULT result = CountLongRoads(morvath::FromUtf8(folder), &count);
+  bool passed = true;
+  for (const char* run : {"first", "second"}) {
+    int64_t count = -1;
+    const morvath::HRESULT result = CountLongRoads(morvath::FromUtf8(folder), &count);
+    std::printf("The %s run of CountLongRoads gave 0x%08X and %lld roads\n", run,
+                static_cast<unsigned>(result), static_cast<long long>(count));
+    passed = passed && result == 0 && count == 2;
+  }
   std::filesystem::remove_all(folder);
-  std::printf("CountLongRoads gave 0x%08X and %lld roads\n", static_cast<unsigned>(result),
-              static_cast<long long>(count));
-  return result == 0 && count == 2 ? 0 : 1;
+  return passed ? 0 : 1;
 }

@@ -75,6 +75,11 @@ HRESULT VettorFeatureCheck::Execute(VettorErrorResults& errors, VettorCompositeR
   return S_OK;
 }
 
+const String& VettorFeatureCheck::DatasetName() const {
+  static const String kNone;
+  return datasetName_ ? *datasetName_ : kNone;
+}
+
 void VettorFeatureCheck::BeginFeatures(VettorFeatureCollection& features) {
   spatialReference_ = features.spatialReference;
 }

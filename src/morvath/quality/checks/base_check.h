@@ -104,6 +104,9 @@ class VettorFeatureCheck : public VettorBaseCheck {
                         const Frondel::Smart_ptr<Frondel::Geometry>& errorGeometry,
                         const std::optional<String>& message = std::nullopt);
 
+  /// The name of the dataset being checked; empty outside `Execute`.
+  const String& DatasetName() const;
+
   /// Of the dataset being checked.
   ISpatialReferencePtr spatialReference_;
   /// The reading of the clock at the start of `Execute`.

@@ -19,6 +19,8 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "support/errors.h"
+#include "support/failing_cursor.h"
+#include "support/forwarding_table.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
 
@@ -206,6 +208,66 @@ TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {
     ASSERT_TRUE(std::filesystem::exists(ToUtf8(path)));
   }
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+/// The dataset as it fails: its searches give a row and then fail, and it can't count its rows.
+class FailingTable final : public ForwardsTable<Implements<ITable, IDataset>> {
+ public:
+  explicit FailingTable(ITable* inner) : inner_(inner), dataset_(inner) {}
+
+  HRESULT get_Name(BSTR* name) override { return dataset_->get_Name(name); }
+  HRESULT get_FullName(IName** name) override { return dataset_->get_FullName(name); }
+  HRESULT get_BrowseName(BSTR* name) override { return dataset_->get_BrowseName(name); }
+  HRESULT put_BrowseName(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Type(qeltDatasetType* type) override { return dataset_->get_Type(type); }
+  HRESULT get_Category(BSTR* category) override { return dataset_->get_Category(category); }
+  HRESULT get_Subsets(IEnumDataset** datasets) override { return dataset_->get_Subsets(datasets); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return dataset_->get_Workspace(workspace);
+  }
+  HRESULT get_PropertySet(IPropertySet** properties) override {
+    return dataset_->get_PropertySet(properties);
+  }
+  HRESULT CanCopy(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT CanDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT Rename(TextView) override { return E_NOTIMPL; }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    ICursorPtr rows;
+    RETURN_IF_FAILED(inner_->Search(filter, recycling, &rows));
+    return Answer(cursor, MakeObject<FailingCursor>(rows, E_UNEXPECTED, 1));
+  }
+  HRESULT RowCount(IQueryFilter*, int64_t*) override { return E_UNEXPECTED; }
+
+ private:
+  ITable* Inner() override { return inner_; }
+  ITablePtr inner_;
+  IDatasetPtr dataset_;
+};
+
+TEST_F(Staging, AFailingSourceIsReportedAndNotTakenForItsEnd) {
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  const auto record = manager_.FindDataManagerRecord(BString(u"Parcels"));
+  record->m_Dataset = MakeObject<FailingTable>(ITablePtr(parcels_));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  EXPECT_EQ(manager_.ReadFeatures(u"Parcels", Ids({dated_}), features, index, BString(u"primary")),
+            E_UNEXPECTED);
+  EXPECT_FALSE(record->m_IsSynced);
+  EXPECT_FALSE(manager_.TableExists(BString(u"Parcels"), true)) << "no table staged in part";
+  bool dirty = true;
+  EXPECT_EQ(
+      manager_.DatasetHasDirtyFeatures(BString(u"Parcels"), MakeEnvelope({0, 0, 5, 5}), dirty),
+      E_UNEXPECTED)
+      << "a count that fails is no answer";
+  EXPECT_FALSE(dirty);
 }
 
 TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {

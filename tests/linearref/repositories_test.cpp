@@ -221,6 +221,14 @@ TEST_F(StagedRepositories, TakeRequestedNamesOnlyAsColumnsOfTheStagedTable) {
     EXPECT_TRUE(row->Shape);
     EXPECT_TRUE(row->FromDate == 0 && row->LineId.empty()) << "only what was asked for";
   }
+  // The time slice names the date columns as they are staged.
+  lrs_.Networks[0]->FromDateFieldName = u"fromdate";
+  VettorLrsNetworkRouteRepository lowered(&manager_, &lrs_, 3, false, k2021, {});
+  String sliced;
+  EXPECT_EQ(lowered.Query(sliced, {u"RouteId"}, true).size(), 2u);
+  EXPECT_EQ(sliced.find(u"fromdate"), String::npos) << ToUtf8(sliced);
+  EXPECT_NE(sliced.find(u"(FromDate is null or FromDate <= '2021-01-01 00:00:00')"), String::npos);
+
   // Any other name goes into no statement.
   for (const String name : {u"NoSuchField", u"RouteId FROM Routes --", u""}) {
     String clause;

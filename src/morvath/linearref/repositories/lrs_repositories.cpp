@@ -209,13 +209,7 @@ HRESULT VettorLrsNetworkRouteRepository::QueryLineRoutesOf(const std::vector<Str
   EnsureTable();
   EnsureFields();
   // The line id goes into the clause in the spelling of its staged column, which it must be.
-  if (LineIdField.Index < 0 || LineIdField.Index >= ColumnCount) ThrowResult(E_FAIL);
-  String lineIdColumn = u"\"";
-  for (const char16_t unit : ColumnNames[LineIdField.Index]) {
-    lineIdColumn += unit;
-    if (unit == u'"') lineIdColumn += unit;
-  }
-  lineIdColumn += u"\"";
+  const String lineIdColumn = ColumnIdentifier(LineIdField.Index);
   const std::vector<String> fields{RouteIdField.Name, LineIdField.Name, LineOrderField.Name,
                                    FromDateField.Name, ToDateField.Name};
   std::vector<std::unique_ptr<VettorLrsNetworkRoute>> routes;

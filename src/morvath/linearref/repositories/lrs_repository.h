@@ -21,6 +21,7 @@
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "morvath/quality/store/blob_buffer.h"
 #include "morvath/quality/store/store_cursors.h"
@@ -171,6 +172,13 @@ class VettorLrsKivRepository {
   /// Extends the where clause to the rows of the time slice; nothing here.
   virtual void AddTimeSliceFilter(String& where) { (void)where; }
 
+ protected:
+  /// The staged column at the position, as a statement spells it; E_FAIL for no such column.
+  String ColumnIdentifier(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(ColumnNames.size())) ThrowResult(E_FAIL);
+    return FromUtf8(sqlite::QuoteName(ColumnNames[index]));
+  }
+
  private:
   std::vector<VettorColumnDescription> ReadColumns() const {
     if (!TableResolved || LocalTableName.empty()) ThrowResult(E_FAIL);
@@ -262,10 +270,15 @@ class VettorLrsTemporalRepository : public VettorLrsKivRepository<T> {
   VettorLrsFieldInfo FromDateField;
   VettorLrsFieldInfo ToDateField;
 
-  /// Keeps to the rows valid at the view date, when the table has both date columns.
+  /// Keeps to the rows valid at the view date, when the table has both date columns, which the
+  /// filter names as they are staged.
   void AddTimeSliceFilter(String& where) override {
-    VettorLocationReferencing::AddTimeSliceFilter(where, FromDateField, ToDateField,
-                                                  this->ViewDate);
+    if (FromDateField.Index < 0 || ToDateField.Index < 0) return;
+    VettorLrsFieldInfo from = FromDateField;
+    VettorLrsFieldInfo to = ToDateField;
+    from.Name = this->ColumnIdentifier(from.Index);
+    to.Name = this->ColumnIdentifier(to.Index);
+    VettorLocationReferencing::AddTimeSliceFilter(where, from, to, this->ViewDate);
   }
 };
 

@@ -124,8 +124,8 @@ void VettorFeatureCheck::CheckDataset(const String& name, const RuleList& rules)
     VettorUtilities::AddLogMessage(FailedFeaturesMessage(failed), startMilliseconds_);
 }
 
-HRESULT VettorFeatureCheck::ToGeometry(const Frondel::Smart_ptr<Frondel::Geometry>& kernel,
-                                       IGeometryPtr& geometry) {
+HRESULT VettorFeatureCheck::ConvertErrorGeometry(
+    const Frondel::Smart_ptr<Frondel::Geometry>& kernel, IGeometryPtr& geometry) {
   geometry = nullptr;
   if (!kernel) return S_OK;
   IGeometryPtr made;
@@ -146,10 +146,19 @@ HRESULT VettorFeatureCheck::RecordFailure(
     VettorFeature& feature, const VettorCheckRuleInfo& rule,
     const Frondel::Smart_ptr<Frondel::Geometry>& errorGeometry,
     const std::optional<String>& message) {
+  IGeometryPtr converted;
+  if (!rule.isComposite) RETURN_IF_FAILED(ConvertErrorGeometry(errorGeometry, converted));
+  return RecordConvertedFailure(feature, rule, converted, message);
+}
+
+HRESULT VettorFeatureCheck::RecordConvertedFailure(VettorFeature& feature,
+                                                   const VettorCheckRuleInfo& rule,
+                                                   const IGeometryPtr& errorGeometry,
+                                                   const std::optional<String>& message) {
   const auto objectId = static_cast<int64_t>(feature.objectId);
   if (!rule.isComposite) {
     VettorCheckError error;
-    RETURN_IF_FAILED(ToGeometry(errorGeometry, error.geometry));
+    error.geometry = errorGeometry;
     error.message = message ? *message : rule.errorMessage;
     error.errorNumber = rule.errorNumber;
     error.ruleId = rule.ruleId;
@@ -166,7 +175,7 @@ HRESULT VettorFeatureCheck::RecordFailure(
   auto found = byGlobalId.find(feature.globalId);
   if (found == byGlobalId.end()) {
     VettorCompositeEntry entry;
-    RETURN_IF_FAILED(ToGeometry(feature.GetGeometry(), entry.geometry));
+    RETURN_IF_FAILED(ConvertErrorGeometry(feature.GetGeometry(), entry.geometry));
     entry.objectId = objectId;
     found = byGlobalId.emplace(feature.globalId, std::move(entry)).first;
   }

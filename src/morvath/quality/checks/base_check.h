@@ -103,6 +103,14 @@ class VettorFeatureCheck : public VettorBaseCheck {
   HRESULT RecordFailure(VettorFeature& feature, const VettorCheckRuleInfo& rule,
                         const Frondel::Smart_ptr<Frondel::Geometry>& errorGeometry,
                         const std::optional<String>& message = std::nullopt);
+  /// The same with an error shape already converted, which several errors may share.
+  HRESULT RecordConvertedFailure(VettorFeature& feature, const VettorCheckRuleInfo& rule,
+                                 const IGeometryPtr& errorGeometry,
+                                 const std::optional<String>& message = std::nullopt);
+  /// The kernel's shape as a geometry object in the dataset's spatial reference; null for an
+  /// empty pointer. E_FAIL when it can't be converted or given the spatial reference.
+  HRESULT ConvertErrorGeometry(const Frondel::Smart_ptr<Frondel::Geometry>& kernel,
+                               IGeometryPtr& geometry);
 
   /// The name of the dataset being checked; empty outside `Execute`.
   const String& DatasetName() const;
@@ -114,7 +122,6 @@ class VettorFeatureCheck : public VettorBaseCheck {
 
  private:
   void CheckDataset(const String& name, const RuleList& rules);
-  HRESULT ToGeometry(const Frondel::Smart_ptr<Frondel::Geometry>& kernel, IGeometryPtr& geometry);
 
   const String* datasetName_ = nullptr;
   VettorErrorResults* errors_ = nullptr;

@@ -18,6 +18,7 @@
 #include "morvath/quality/manager/clause_text.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "support/errors.h"
+#include "support/geometries.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -253,6 +254,48 @@ TEST_F(RuleRegistration, ChoosesTheSourceRowsThatSomeRuleNeeds) {
   } else {
     EXPECT_NE(clause.View().find(u"Footprint IS NULL"), TextView::npos) << clause;
   }
+}
+
+TEST_F(RuleRegistration, ReadsTheAreaFieldUnderItsStagedName) {
+  const ITablePtr parcels(parcels_);
+  const int32_t sized = AddRule(parcels, u"Sized",
+                                {{u"VettorRuleType", Variant(u"0")},
+                                 {u"InputFilters", Variant(u"Footprint_Area > 0.5 AND "
+                                                           u"Built >= date '2021-01-01'")}});
+  const int32_t named = AddRule(parcels, u"Named",
+                                {{u"VettorRuleType", Variant(u"0")},
+                                 {u"InputFilters", Variant(u"Name = 'Footprint_Area' OR "
+                                                           u"footprint_area > 0.5")}});
+  ASSERT_OK(Start());
+  auto& record = Record(u"Parcels");
+  BString area, length;
+  ASSERT_OK(record.GetAreaAndLengthFieldNames(&area, &length));
+  ASSERT_EQ(area, u"Footprint_Area") << "the class's own area field";
+  EXPECT_EQ(Clause(record, sized), u"Shape_Area > 0.5 AND Built >= '2021-01-01 00:00:00'")
+      << "the staged name is looked up as the dataset's field, and the date rewritten";
+  EXPECT_EQ(Clause(record, named), u"Name = 'Footprint_Area' OR Shape_Area > 0.5")
+      << "a renamed clause is kept for the store even without dates; a literal stays";
+  EXPECT_EQ(record.GetRealShapeFieldName(u"Shape_Area"), u"Footprint_Area");
+  int32_t areaIndex = -1;
+  ASSERT_OK(parcels->FindField(u"Footprint_Area", &areaIndex));
+  const auto fields = record.GetRuleFields().at(sized);
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(fields[0].name, u"Shape_Area");
+  EXPECT_EQ(fields[0].index, areaIndex);
+
+  // Staged under that name, and read through it.
+  const int64_t id = InsertRow(
+      parcels, {{u"Built", Variant::Date(44348)}, {u"Footprint", Variant(MakeBox({0, 0, 1, 1}))}});
+  InsertRow(parcels,
+            {{u"Built", Variant::Date(44348)}, {u"Footprint", Variant(MakeBox({0, 0, 0.5, 0.5}))}});
+  workspace_.PlainSql("UPDATE Parcels SET VALIDATIONSTATUS = 2");
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  const auto rules = CreateObject<ILongArray>(kLongArrayClass);
+  rules->Add(sized);
+  ASSERT_OK(manager_.ReadFeatures(u"Parcels", rules, features, index, BString(u"primary")));
+  ASSERT_EQ(features.features.size(), 1u);
+  EXPECT_EQ(features.features[0]->objectId, static_cast<uint64_t>(id));
 }
 
 TEST(ClauseText, RenamesWholeNamesOutsideLiterals) {

@@ -5,16 +5,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/record_set.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
 
 using namespace morvath;
 
+std::string DescribeFailure(HRESULT result);
 HRESULT CreateTown(TextView folder, IWorkspace** town);
 HRESULT CreateHydrants(IWorkspace* town, IFeatureClass** hydrants);
 HRESULT AddLabelRule(IFeatureClass* hydrants);
@@ -38,7 +41,7 @@ void Expect(bool holds, const char* what) {
 
 bool Succeeded(HRESULT result, const char* step) {
   if (SUCCEEDED(result)) return true;
-  std::fprintf(stderr, "run_guide: %s gave 0x%08X\n", step, static_cast<unsigned>(result));
+  std::fprintf(stderr, "run_guide: %s failed with %s\n", step, DescribeFailure(result).c_str());
   ++failures;
   return false;
 }

@@ -20,6 +20,7 @@ using namespace morvath;
 std::string DescribeFailure(HRESULT result);
 HRESULT CreateTown(TextView folder, IWorkspace** town);
 HRESULT CreateHydrants(IWorkspace* town, IFeatureClass** hydrants);
+HRESULT AddWallHydrant(IFeatureClass* hydrants, double x, double y, int64_t* id);
 HRESULT AddLabelRule(IFeatureClass* hydrants);
 HRESULT LoadHydrants(IFeatureClass* hydrants, int32_t count);
 HRESULT RaisePressure(IWorkspace* town, IFeatureClass* hydrants, int64_t id, double pressure);
@@ -103,6 +104,18 @@ void RunGuide(TextView folder) {
     Expect(geoJson.find("\"FeatureCollection\"") != std::string::npos, "a feature collection");
     Expect(Occurrences(geoJson, "\"Point\"") == static_cast<size_t>(labelledCheck),
            "a point for each hydrant labelled for a check");
+  }
+
+  int64_t wall = -1;
+  if (Succeeded(AddWallHydrant(hydrants, 50, 50, &wall), "AddWallHydrant")) {
+    // The wall hydrant's default pressure, which the label rule finds good.
+    const auto added =
+        MakeQueryFilter(u"Kind = 2 AND Pressure = 6 AND Label = 'good' AND OBJECTID = " +
+                        FromUtf8(std::to_string(wall)));
+    int64_t found = -1;
+    if (Succeeded(hydrants->FeatureCount(added, &found), "FeatureCount")) {
+      Expect(found == 1, "the wall hydrant with its subtype's default pressure");
+    }
   }
 }
 

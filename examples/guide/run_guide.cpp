@@ -29,6 +29,7 @@ HRESULT HighestPressure(IFeatureClass* hydrants, double* highest);
 HRESULT RecordInspection(IWorkspace* town, IFeatureClass* hydrants, int64_t id, int32_t* count);
 HRESULT FindInvalid(IFeatureClass* hydrants, int64_t* count);
 HRESULT WriteGeoJson(IFeatureClass* hydrants, IQueryFilter* filter, std::string* geoJson);
+HRESULT ReadGeoJson(std::string_view geoJson, IRecordSet** records);
 
 namespace {
 
@@ -104,6 +105,12 @@ void RunGuide(TextView folder) {
     Expect(geoJson.find("\"FeatureCollection\"") != std::string::npos, "a feature collection");
     Expect(Occurrences(geoJson, "\"Point\"") == static_cast<size_t>(labelledCheck),
            "a point for each hydrant labelled for a check");
+    IRecordSetPtr records;
+    int64_t read = -1;
+    if (Succeeded(ReadGeoJson(geoJson, &records), "ReadGeoJson") &&
+        Succeeded(records->get_Count(&read), "get_Count")) {
+      Expect(read == labelledCheck, "a row read back for each point written");
+    }
   }
 
   int64_t wall = -1;

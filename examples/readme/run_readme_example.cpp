@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "morvath/core/errors/chained_description.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/hresult.h"
 #include "morvath/platform/framework/text/string.h"
 
@@ -20,6 +22,12 @@ int main() {
     const morvath::HRESULT result = CountLongRoads(morvath::FromUtf8(folder), &count);
     std::printf("The %s run of CountLongRoads gave 0x%08X and %lld roads\n", run,
                 static_cast<unsigned>(result), static_cast<long long>(count));
+    if (result != 0) {
+      morvath::BString said;
+      morvath::KivCoreUtil::GetChainedErrorDescription(&said, morvath::VARIANT_FALSE,
+                                                       morvath::VARIANT_FALSE);
+      std::printf("%s\n", morvath::ToUtf8(morvath::TextView(said)).c_str());
+    }
     passed = passed && result == 0 && count == 2;
   }
   std::filesystem::remove_all(folder);

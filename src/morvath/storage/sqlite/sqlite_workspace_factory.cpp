@@ -34,6 +34,13 @@ String AbsolutePath(TextView path) {
   return error ? String(path) : FromUtf8(absolute);
 }
 
+/// A workspace's name names a file in the given folder: one with a path separator in it, or a
+/// name that stands for a folder, would put the file somewhere else.
+bool IsFileNameInFolder(TextView name) {
+  if (name == u"." || name == u"..") return false;
+  return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == TextView::npos;
+}
+
 bool IsWorkspaceFile(TextView path) {
   if (!FileSystemUtil::FileExists(path)) return false;
   Database database;
@@ -128,6 +135,8 @@ HRESULT SqliteWorkspaceFactory::Create(TextView parentDirectory, TextView name,
                                        IPropertySet* properties, IWorkspaceName** workspaceName) {
   RETURN_IF_FAILED(ClearOut(workspaceName));
   if (name.empty()) return Refuse(E_INVALIDARG, u"The new workspace has no name.");
+  if (!IsFileNameInFolder(name))
+    return Refuse(E_INVALIDARG, u"The name of a new workspace must not leave its folder.");
   ComPtr<SqliteWorkspace> workspace;
   RETURN_IF_FAILED(SetUpWorkspace(FileSystemPath(parentDirectory) / name, properties, &workspace));
   RETURN_IF_FAILED(workspace->Create());

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "morvath/components/json/external_serializer.h"
+#include "morvath/core/settings/user_settings.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
@@ -21,6 +23,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/os/folders.h"
+#include "morvath/platform/os/settings_key.h"
 #include "morvath/serialize/json/json_deserializer.h"
 #include "morvath/serialize/json/query_parameters.h"
 #include "support/errors.h"
@@ -119,6 +122,54 @@ TEST(JsonDeserializer, ReadsARecordSetFromTheReaderOrTheFileItNames) {
   EXPECT_EQ(
       JSONDeserializerKivImpl::ReadRecordSet(nullptr, nullptr, nullptr, nullptr, &records, nullptr),
       E_INVALIDARG);
+}
+
+/// Reads the record set that `{"url": path}` names; `rows` gets its count.
+HRESULT ReadUrl(TextView path, int64_t* rows = nullptr) {
+  IRecordSetPtr records;
+  const HRESULT read = JSONDeserializerKivImpl::ToRecordSet(
+      nullptr, ParseJsonObject(uR"({"url": ")" + String(path) + u"\"}"), nullptr, nullptr, &records,
+      nullptr);
+  if (rows && records) *rows = CountOf(records);
+  return read;
+}
+
+TEST(JsonDeserializer, ReadsOnlyARegularFileOfBoundedSizeThatAUrlNames) {
+  const TempFolder folder;
+  const FreshSettings fresh;
+  const String pipe = folder / u"pipe.json";
+  ASSERT_EQ(::mkfifo(ToUtf8(pipe).c_str(), 0600), 0);
+  // One byte more than the bound: the record set, and blanks after it.
+  const String large = folder / u"large.json";
+  std::string bytes = ToUtf8(kTwoParcels);
+  bytes.resize((int64_t{64} << 20) + 1, ' ');
+  ASSERT_TRUE(FileSystemUtil::WriteWholeFile(large, bytes));
+
+  const struct {
+    String path;
+    HRESULT result;
+    const char* description;
+  } refused[] = {
+      {u"/dev/zero", HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
+      {pipe, HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
+      {large, HRESULT_FROM_WIN32(223),
+       "The record set's file is larger than the RecordSetFileMegabytes setting allows."},
+  };
+  TakeErrorDescriptions();
+  for (const auto& [path, result, description] : refused) {
+    EXPECT_EQ(ReadUrl(path), result) << ToUtf8(path);
+    EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{description}) << ToUtf8(path);
+  }
+
+  // The setting raises the bound, and a smaller number leaves it as it is.
+  CRegKey key;
+  ASSERT_TRUE(key.Create(KivCoreUtil::kVornastSettingsKey) &&
+              key.SetDWORDValue(u"RecordSetFileMegabytes", 1));
+  EXPECT_EQ(ReadUrl(large), HRESULT_FROM_WIN32(223));
+  ASSERT_TRUE(key.SetDWORDValue(u"RecordSetFileMegabytes", 65));
+  int64_t rows = 0;
+  ASSERT_OK(ReadUrl(large, &rows));
+  EXPECT_EQ(rows, 2);
 }
 
 TEST(JsonDeserializer, RefusesAFileThatIsNotUtf8AsTheReaderDoesItsBytes) {

@@ -30,6 +30,8 @@ enum FileError : int32_t {
   kFileInvalidName = 123,
   kFileFolderNotEmpty = 145,
   kFileNameTooLong = 206,
+  kFileNotRegular = 222,
+  kFileTooLarge = 223,
 };
 
 FileError FileErrorFromErrno(int error);

@@ -215,6 +215,23 @@ bool ReadWholeFile(TextView path, std::string* bytes) {
   }));
 }
 
+bool ReadRegularFile(TextView path, int64_t limit, std::string* bytes) {
+  if (!bytes || limit < 0) return Report(kFileInvalidParameter);
+  bytes->clear();
+  struct stat status;
+  if (!Report(Outcome(::stat(NativePath(path).c_str(), &status)))) return false;
+  if (!S_ISREG(status.st_mode)) return Report(kFileNotRegular);
+  if (status.st_size > limit) return Report(kFileTooLarge);
+  FileIO file(path);
+  if (!file.Open(FileIO::kRead, FileIO::kShareAll)) return Report(file.GetLastError());
+  // The file may have grown, or been replaced, since it was looked at.
+  return Report(ReadToEnd(file, [&](std::string_view piece) {
+    if (piece.size() > static_cast<uint64_t>(limit) - bytes->size()) return kFileTooLarge;
+    bytes->append(piece);
+    return kFileOk;
+  }));
+}
+
 bool WriteWholeFile(TextView path, std::string_view bytes, FileReaders readers, IfExists ifExists) {
   return Publish(path, readers == FileReaders::kOwnerOnly ? 0600 : 0666, ifExists,
                  [&](FileIO& draft) { return WriteAll(draft, bytes); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,11 @@ void FlushFolder(TextView folder);
 bool CreateFolder(TextView path, unsigned permissions = 0777);
 
 bool ReadWholeFile(TextView path, std::string* bytes);
+
+/// Reads a regular file of at most `limit` bytes. Anything else, such as a device, a pipe or a
+/// folder, fails with `kFileNotRegular` before it is opened; a longer file fails with
+/// `kFileTooLarge` once the bytes read pass the limit, so nothing larger is ever held.
+bool ReadRegularFile(TextView path, int64_t limit, std::string* bytes);
 
 enum class FileReaders { kAsUsual, kOwnerOnly };
 enum class IfExists { kReplace, kFail };

@@ -1,7 +1,10 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/settings/user_settings.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/services.h"
@@ -54,6 +57,40 @@ HRESULT Download(TextView url, BString& path) {
   downloader->put_TimeoutSeconds(timeout);
   if (FAILED(downloaded)) FileSystemUtil::DeleteFileW(path);
   return downloaded;
+}
+
+/// The largest file that a record set's "url" may name, in megabytes. The setting of this name
+/// can raise it; a smaller number in it leaves it as it is.
+constexpr int64_t kRecordSetFileMegabytes = 64;
+constexpr char16_t kRecordSetFileMegabytesSetting[] = u"RecordSetFileMegabytes";
+
+int64_t RecordSetFileLimit() {
+  int64_t megabytes = kRecordSetFileMegabytes;
+  Variant setting;
+  if (SUCCEEDED(KivCoreUtil::QueryVornastRegistry(kRecordSetFileMegabytesSetting, setting)) &&
+      setting.vt == VT_I4) {
+    megabytes = std::max<int64_t>(megabytes, static_cast<uint32_t>(setting.lVal));
+  }
+  return megabytes << 20;
+}
+
+/// The bytes of the file that a record set's "url" names, or of the copy that was downloaded.
+HRESULT ReadRecordSetFile(TextView path, std::string& bytes) {
+  if (FileSystemUtil::ReadRegularFile(path, RecordSetFileLimit(), &bytes)) return S_OK;
+  const FileError error = FileSystemUtil::GetError();
+  const GUID& source = IJSONReader::kId;
+  switch (error) {
+    case kFileNotRegular:
+      return FdaCoreUtil::ChainError(ToResult(error), source,
+                                     u"The record set's file is not a regular file.");
+    case kFileTooLarge:
+      return FdaCoreUtil::ChainError(
+          ToResult(error), source,
+          u"The record set's file is larger than the RecordSetFileMegabytes setting allows.");
+    default:
+      return FdaCoreUtil::ChainError(ToResult(error), source,
+                                     u"The record set's file could not be read.");
+  }
 }
 
 /// The object that a file's bytes hold. The bytes go to the reader as they stand, so that bytes
@@ -166,9 +203,9 @@ HRESULT JSONDeserializerKivImpl::ToRecordSetImpl(IJSONConverterGeometry* convert
   if (!local) RETURN_IF_FAILED(Download(location, downloaded));
   const TextView path = local ? location : TextView(downloaded);
   std::string bytes;
-  const bool read = FileSystemUtil::ReadWholeFile(path, &bytes);
+  const HRESULT read = ReadRecordSetFile(path, bytes);
   if (!local) FileSystemUtil::DeleteFileW(path);
-  if (!read) return E_FAIL;
+  RETURN_IF_FAILED(read);
   IJSONObjectPtr object;
   RETURN_IF_FAILED(ParseFileBytes(bytes, object));
   return ToRecordSetImpl(converter, object, inputFields, options, records, mapping);

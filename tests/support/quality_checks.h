@@ -67,12 +67,14 @@ class LoggedMessages {
 
 class CheckFixture : public testing::Test {
  protected:
-  explicit CheckFixture(qeltGeometryType type = qeltGeometryPolyline, TextView name = u"Roads") {
+  /// The class is in metres (3857) unless another coordinate system is given.
+  explicit CheckFixture(qeltGeometryType type = qeltGeometryPolyline, TextView name = u"Roads",
+                        int32_t coordinateSystem = 3857) {
     EXPECT_OK(workspace_.Features()->CreateFeatureClass(
         name,
         MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
                     MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                    MakeGeometryField(u"Shape", type, MakeSpatialReference(3857))}),
+                    MakeGeometryField(u"Shape", type, MakeSpatialReference(coordinateSystem))}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features_));
     EXPECT_OK(IClassSchemaEdit4Ptr(features_)->put_EditorFieldName(u"Editor"));
   }

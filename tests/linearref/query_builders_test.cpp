@@ -124,10 +124,10 @@ TEST(JoinTableQueries, BuildAChainOfInnerJoins) {
   const AttributeJoinMap noPairs = {{u"P", {u"S", {}}}};
   EXPECT_EQ(CreateJoinTableQueryFromAttribute(u"P", {}, noPairs, u"", kJoinTableQueryKind),
             u"SELECT  FROM P INNER JOIN S ON ;");
-  // A chain that leads back to a table it joined ends there.
+  // A chain that leads back to a table it joined ends before joining it again.
   const AttributeJoinMap loop = {{u"P", {u"S", {{u"A", u"B"}}}}, {u"S", {u"P", {{u"B", u"A"}}}}};
   EXPECT_EQ(CreateJoinTableQueryFromAttribute(u"P", {}, loop, u"", kJoinTableQueryKind),
-            u"SELECT  FROM P INNER JOIN S ON S.B = P.A INNER JOIN P ON P.A = S.B;");
+            u"SELECT  FROM P INNER JOIN S ON S.B = P.A;");
 }
 
 TEST_F(StagedPair, JoinTableQueriesRunAsWritten) {
@@ -136,6 +136,11 @@ TEST_F(StagedPair, JoinTableQueriesRunAsWritten) {
       u"P", {{u"P", u"x"}, {u"T", u"w"}}, conditions, u"P.k > 0", kJoinTableQueryKind);
   EXPECT_EQ(Rows(query), Rows(u"SELECT P.x, T.w FROM P JOIN S ON P.k = S.m JOIN T ON S.m = T.m "
                               u"WHERE P.k > 0"));
+  // A map that leads back to the primary table still gives a statement that runs.
+  ConditionJoinMap loop = {{u"P", {u"S", u"k = m"}}, {u"S", {u"P", u"m = k"}}};
+  EXPECT_EQ(Rows(CreateJoinTableQueryFromDefQuery(u"P", {{u"P", u"x"}, {u"S", u"z"}}, loop, u"",
+                                                  kJoinTableQueryKind)),
+            Rows(u"SELECT x, z FROM P JOIN S ON k = m"));
 }
 
 TEST(JoinQueries, WriteTheirTextAsDescribed) {

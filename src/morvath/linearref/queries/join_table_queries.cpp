@@ -17,15 +17,17 @@ String SelectFrom(const String& primaryTable, const TableColumnList& columns) {
   return query + u" FROM " + primaryTable;
 }
 
-/// Follows the chain from the primary table, calling `join` with each table and its map entry.
+/// Follows the chain from the primary table, calling `join` with each table and its map entry. The
+/// chain ends before a table that it has joined already: a statement cannot name one table twice
+/// without aliases.
 template <class Map, class Join>
 void FollowChain(const String& primaryTable, Map& joins, Join join) {
   std::unordered_set<String, TextHash, TextHash> joined = {primaryTable};
   String current = primaryTable;
   for (auto link = joins.find(current); link != joins.end(); link = joins.find(current)) {
+    if (!joined.insert(link->second.first).second) return;
     join(current, link->second);
     current = link->second.first;
-    if (!joined.insert(current).second) return;
   }
 }
 

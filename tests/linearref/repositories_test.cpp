@@ -209,6 +209,31 @@ TEST_F(StagedRepositories, ReadTheRoutesOfAMomentWithTheirMeasuredShapes) {
   EXPECT_EQ(row->ToDate, k2021);
 }
 
+TEST_F(StagedRepositories, KeepObjectIdsBeyond32Bits) {
+  Stage();
+  const int64_t wide = (int64_t{1} << 40) + 7;
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(Format(u"UPDATE Routes SET OBJECTID = %lld WHERE RouteId = 'A'", wide))));
+  VettorLrsNetworkRouteRepository repository(&manager_, &lrs_, 3, false, 0, {});
+  const auto idOfA = [](const auto& rows) {
+    for (const auto& row : rows) {
+      if (row->RouteId == u"A") return row->ObjectId;
+    }
+    return int64_t{-1};
+  };
+  String all;
+  EXPECT_EQ(idOfA(repository.Query(all, {}, false)), wide) << "read whole";
+  String some;
+  EXPECT_EQ(idOfA(repository.Query(some, {u"objectid", u"RouteId"}, false)), wide)
+      << "read by name";
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"Routes", cursor, u"RouteId = 'A'", {}));
+  ASSERT_EQ(cursor->Next(), S_OK);
+  const auto row = repository.ReadRow(cursor);
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->ObjectId, wide);
+}
+
 TEST_F(StagedRepositories, TakeRequestedNamesOnlyAsColumnsOfTheStagedTable) {
   Stage();
   VettorLrsNetworkRouteRepository repository(&manager_, &lrs_, 3, false, 0, {});

@@ -156,7 +156,8 @@ TEST(LrsRows, ConvertRawValuesToTypedFields) {
   EXPECT_EQ(NetworkIdFromValue(Variant(int16_t{3})), 3);
   EXPECT_EQ(NetworkIdFromValue(Variant(int32_t{4})), 4);
   EXPECT_EQ(NetworkIdFromValue(Variant(int64_t{5})), 5);
-  EXPECT_EQ(NetworkIdFromValue(Variant::Null()), -1);  // no network, not network 0
+  EXPECT_EQ(NetworkIdFromValue(Variant((int64_t{1} << 32) + 3)), -1);  // not network 3
+  EXPECT_EQ(NetworkIdFromValue(Variant::Null()), -1);                  // no network, not network 0
 
   EXPECT_EQ(LineOrderFromValue(Variant::Null()), 0);
   EXPECT_EQ(LineOrderFromValue(Variant(int32_t{7})), 7);

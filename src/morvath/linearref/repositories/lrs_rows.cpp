@@ -1,5 +1,7 @@
 #include "morvath/linearref/repositories/lrs_rows.h"
 
+#include <limits>
+
 #include "morvath/core/values/variant_text.h"
 #include "morvath/linearref/definition/lrs_failures.h"
 #include "morvath/platform/com/guid_text.h"
@@ -35,6 +37,11 @@ int32_t NetworkIdFromValue(const VARIANT& value) {
     case VT_I4:
       return value.lVal;
     case VT_I8:
+      // A value beyond 32 bits names no network; cut, it could name another one.
+      if (value.llVal < std::numeric_limits<int32_t>::min() ||
+          value.llVal > std::numeric_limits<int32_t>::max()) {
+        return -1;
+      }
       return static_cast<int32_t>(value.llVal);
     default:
       return -1;

@@ -158,6 +158,18 @@ TEST_F(StagedRoutes, FillTheTypedFieldsOfTheirRows) {
   EXPECT_EQ(std::pair(empty.FromDate, empty.ToDate), std::pair(0.0, 0.0));
   EXPECT_FALSE(empty.Shape);
 
+  // A measure stored as NULL is no measure, not the measure 0.
+  const VettorLrsFieldInfo measure = Resolved(u"UpdatedBy");
+  const LineEventFields eventFields{routeId, missing, missing,  missing,
+                                    measure, missing, fromDate, toDate};
+  VettorLrsLineEvent stored, unmeasured;
+  stored.Values = std::make_unique<std::vector<Variant>>(*full.Values);
+  unmeasured.Values = std::make_unique<std::vector<Variant>>(*empty.Values);
+  FillLineEvent(stored, {}, eventFields, {.type = qeltGeometryPolyline});
+  FillLineEvent(unmeasured, {}, eventFields, {.type = qeltGeometryPolyline});
+  EXPECT_EQ(stored.FromMeasure, 7);
+  EXPECT_TRUE(std::isnan(unmeasured.FromMeasure));
+
   // With a field list, the values follow the list, and a name without a value throws.
   VettorLrsNetworkRoute listed;
   listed.Values = std::make_unique<std::vector<Variant>>(

@@ -157,18 +157,13 @@ HRESULT VettorFeatureCheck::RecordConvertedFailure(VettorFeature& feature,
                                                    const std::optional<String>& message) {
   const auto objectId = static_cast<int64_t>(feature.objectId);
   if (!rule.isComposite) {
-    VettorCheckError error;
-    error.geometry = errorGeometry;
-    error.message = message ? *message : rule.errorMessage;
-    error.errorNumber = rule.errorNumber;
-    error.ruleId = rule.ruleId;
     auto& byGlobalId = (*errors_)[*datasetName_];
     auto found = byGlobalId.find(feature.globalId);
     if (found == byGlobalId.end()) {
-      byGlobalId.emplace(feature.globalId, VettorErrorEntry{objectId, {std::move(error)}});
-    } else {
-      found->second.errors.push_back(std::move(error));
+      found = byGlobalId.emplace(feature.globalId, VettorErrorEntry{objectId, {}}).first;
     }
+    AppendCheckError(found->second.errors, rule.ruleId, rule.errorNumber,
+                     message ? *message : rule.errorMessage, errorGeometry.Get());
     return S_OK;
   }
   auto& byGlobalId = (*composites_)[*datasetName_];

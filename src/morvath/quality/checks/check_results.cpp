@@ -34,4 +34,9 @@ size_t VettorRuleIdHash::operator()(int32_t ruleId) const {
   return static_cast<size_t>(hash);
 }
 
+void AppendCheckError(std::vector<VettorCheckError>& errors, int32_t ruleId, int32_t errorNumber,
+                      const String& message, IGeometry* geometry) {
+  errors.push_back({IGeometryPtr(geometry), message, errorNumber, ruleId});
+}
+
 }  // namespace morvath

@@ -97,4 +97,15 @@ using VettorErrorResults = VettorResultsByDataset<VettorErrorEntry>;
 using VettorCompositeResults = VettorResultsByDataset<VettorCompositeEntry>;
 using VettorPassedResults = VettorResultsByDataset<VettorPassedEntry>;
 
+/// Appends an error made of the geometry (which may be null), the message, the number and the
+/// rule id; the list keeps the order of the appends.
+void AppendCheckError(std::vector<VettorCheckError>& errors, int32_t ruleId, int32_t errorNumber,
+                      const String& message, IGeometry* geometry);
+
+/// Whether one dataset's results hold the global id.
+template <class Entry>
+bool ContainsGlobalId(const VettorResultsByGlobalId<Entry>& results, const GUID& globalId) {
+  return results.contains(globalId);
+}
+
 }  // namespace morvath

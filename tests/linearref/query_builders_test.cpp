@@ -194,6 +194,10 @@ TEST_F(StagedPair, JoinQueriesGiveTheRowsOfTheirJoins) {
   EXPECT_EQ(Rows(full), Rows(u"SELECT x, n FROM P FULL OUTER JOIN S ON k = m"));
   const String filtered = GenerateFullOuterJoinQuery({u"x"}, {}, kJoin, {u"x"}, {}, kJoin,
                                                      u"a.x <> 'p1'", u"b.z <> 's4'", true, false);
+  // A where text that ends in ";" and a blank loses both before the union, and the query runs.
+  EXPECT_EQ(Rows(GenerateFullOuterJoinQuery({u"x"}, {}, kJoin, {u"x"}, {}, kJoin, u"a.x <> 'p1'; ",
+                                            u"b.z <> 's4';\n", true, false)),
+            Rows(filtered));
   EXPECT_EQ(Rows(filtered),
             Rows(u"SELECT x FROM P FULL OUTER JOIN S ON k = m WHERE (x <> 'p1' AND z IS NOT NULL "
                  u"AND m IS NOT NULL AND k IS NOT NULL) OR (x <> 'p1' AND m IS NULL) OR "

@@ -42,8 +42,14 @@ VettorAttributeComparisonHelper Mirrored(const VettorAttributeComparisonHelper& 
                                          std::move(pairs));
 }
 
+/// Removes a ";" that ends the text, with any blanks after it.
 void DropFinalSemicolon(String& query) {
-  if (!query.empty() && query.back() == u';') query.pop_back();
+  size_t end = query.size();
+  while (end > 0 && (query[end - 1] == u' ' || query[end - 1] == u'\t' || query[end - 1] == u'\r' ||
+                     query[end - 1] == u'\n')) {
+    --end;
+  }
+  if (end > 0 && query[end - 1] == u';') query.resize(end - 1);
 }
 
 /// The key columns of the comparison's primary table, each tested for null, joined by OR.

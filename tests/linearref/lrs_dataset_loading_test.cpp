@@ -85,12 +85,14 @@ class LrsDataset final
   IDataElementPtr element_;
 };
 
+/// Lists its datasets; a null one stands for a step that fails.
 class DatasetList final : public Implements<IEnumDataset> {
  public:
   explicit DatasetList(std::vector<IDatasetPtr> datasets) : datasets_(std::move(datasets)) {}
 
   HRESULT Next(IDataset** dataset) override {
     if (next_ >= datasets_.size()) return ClearOut(dataset) == S_OK ? S_FALSE : E_POINTER;
+    if (!datasets_[next_]) return ClearOut(dataset) == S_OK ? E_FAIL : E_POINTER;
     return Answer(dataset, datasets_[next_++]);
   }
   HRESULT Reset() override {
@@ -253,6 +255,20 @@ TEST_F(LrsDatasetLoading, ListsTheSystemsOfEveryFeatureDatasetAndTheTableAfterTh
   for (const auto& lrs : loaded) names.push_back(lrs->Name);
   std::sort(names.begin(), names.end() - 1);  // the feature datasets come in the workspace's order
   EXPECT_EQ(names, (std::vector<String>{u"Roads2_LRS", u"Roads_LRS", u"RailsRow"}));
+}
+
+TEST_F(LrsDatasetLoading, ReportsAnEnumerationThatFailsRatherThanFindNoSystem) {
+  Serve({{u"Roads", {nullptr}}});
+  const IFeatureDatasetPtr roads = MakeFeatureDataset(u"Roads");
+  MakeMetadataTable(NewGuid(), u"FromTable");
+  for (const IFeatureDatasetPtr& dataset : {roads, IFeatureDatasetPtr()}) {
+    try {
+      VettorLrs::LoadFromWorkspace(workspace_.Features(), dataset);
+      ADD_FAILURE() << "nothing thrown";
+    } catch (HRESULT thrown) {
+      EXPECT_EQ(thrown, E_FAIL);
+    }
+  }
 }
 
 TEST_F(LrsDatasetLoading, FindsNoSystemInAFeatureDatasetWithoutOne) {

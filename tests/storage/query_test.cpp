@@ -106,6 +106,12 @@ TEST_F(Query, TellsWhereAWhereClauseBreaksOff) {
       {u"/* é */ Name IN ('a') ORDER Name",
        "Syntax error at character 29 of the where clause \"/* é */ Name IN ('a') ORDER Name\": "
        "\"Name\"\n"},
+      // Rewritten for SQLite, so the place is told by what SQLite says of it.
+      {u"EXTRACT(YEAR FROM Founded) = 2000 AND",
+       "The where clause \"EXTRACT(YEAR FROM Founded) = 2000 AND\" ends before it is complete.\n"},
+      {u"EXTRACT(YEAR FROM Founded) = = 2000",
+       "The where clause \"EXTRACT(YEAR FROM Founded) = = 2000\" can't be read: near \"=\": "
+       "syntax error\n"},
   };
   for (const auto& [clause, text] : cases) {
     SCOPED_TRACE(ToUtf8(clause));

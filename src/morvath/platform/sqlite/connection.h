@@ -6,6 +6,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -122,11 +123,12 @@ class Connection {
   HRESULT Execute(std::string_view sql);
   /// The first column of the first row; 0 when there is no row.
   HRESULT QueryInteger(std::string_view sql, int64_t& value);
-  /// Where SQLite's parser gives up on `sql`: the byte offset of the token that it can't take, or
-  /// the size of `sql` when the text ends too soon. -1 when it parses, whether or not its names are
-  /// found, and when the terms would rewrite it, since an offset could then fall anywhere. Nothing
-  /// is reported: this only tells where a failure that was reported lies.
-  int64_t SyntaxErrorOffset(std::string_view sql);
+  /// Where SQLite's parser gives up on `sql`, as the terms rewrite it: nothing when it parses,
+  /// whether or not its names are found; the size of `sql` when the text ends too soon; else the
+  /// byte offset of the token that it can't take, or -1 when the terms rewrote the text, since an
+  /// offset could then fall anywhere. `reason` receives SQLite's words. Nothing is reported: this
+  /// only tells where a failure that was reported lies.
+  std::optional<int64_t> FindSyntaxError(std::string_view sql, std::string& reason);
 
   int64_t LastInsertedId() const { return sqlite3_last_insert_rowid(connection_); }
   int64_t ChangedRowCount() const { return sqlite3_changes64(connection_); }

@@ -19,17 +19,21 @@ HRESULT Connection::Fail(int code) const {
   return Report({.kind = kEngine, .code = code, .path = path_, .reason = message});
 }
 
-int64_t Connection::SyntaxErrorOffset(std::string_view sql) {
-  if (!connection_ || sql.size() >= INT_MAX || terms_.Rewrite(sql) != sql) return -1;
+std::optional<int64_t> Connection::FindSyntaxError(std::string_view sql, std::string& reason) {
+  reason.clear();
+  const std::string text = terms_.Rewrite(sql);
+  if (!connection_ || text.size() >= INT_MAX) return std::nullopt;
   sqlite3_stmt* handle = nullptr;
   const int code =
-      sqlite3_prepare_v2(connection_, sql.data(), static_cast<int>(sql.size()), &handle, nullptr);
+      sqlite3_prepare_v2(connection_, text.data(), static_cast<int>(text.size()), &handle, nullptr);
   sqlite3_finalize(handle);
-  if (code == SQLITE_OK) return -1;
-  const std::string_view message = sqlite3_errmsg(connection_);
-  if (message == "incomplete input") return static_cast<int64_t>(sql.size());
-  if (!message.starts_with("near ") && !message.starts_with("unrecognized token")) return -1;
-  return sqlite3_error_offset(connection_);
+  if (code == SQLITE_OK) return std::nullopt;
+  reason = sqlite3_errmsg(connection_);
+  if (reason == "incomplete input") return static_cast<int64_t>(sql.size());
+  if (!reason.starts_with("near ") && !reason.starts_with("unrecognized token")) {
+    return std::nullopt;
+  }
+  return text == sql ? sqlite3_error_offset(connection_) : -1;
 }
 
 HRESULT Connection::FailLostTransaction() const {

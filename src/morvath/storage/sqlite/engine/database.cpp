@@ -130,10 +130,16 @@ HRESULT Database::PointAtGivenClause(const Selection& selection, HRESULT failure
   constexpr std::string_view kProbe = "SELECT 1 WHERE ";
   for (const String& clause : selection.GivenClauses()) {
     const std::string text = ToUtf8(clause);
-    const int64_t offset = SyntaxErrorOffset(std::string(kProbe) + text);
-    if (offset < static_cast<int64_t>(kProbe.size())) continue;
-    const size_t at = static_cast<size_t>(offset) - kProbe.size();
+    std::string reason;
+    const std::optional<int64_t> offset = FindSyntaxError(std::string(kProbe) + text, reason);
+    if (!offset || (*offset >= 0 && *offset < static_cast<int64_t>(kProbe.size()))) continue;
     SetErrorInfo(0, nullptr);
+    if (*offset < 0) {
+      return FdaCoreUtil::ChainError(failure, IWorkspace::kId,
+                                     Format(u"The where clause \"%.200s\" can't be read: %s",
+                                            TextView(clause), std::string_view(reason)));
+    }
+    const size_t at = static_cast<size_t>(*offset) - kProbe.size();
     if (at >= text.size()) {
       return FdaCoreUtil::ChainError(
           failure, IWorkspace::kId,

@@ -54,10 +54,10 @@ Variant Utf8Blob(TextView text) {
 
 class LrsLoading : public testing::Test {
  protected:
-  void MakeMetadataTable() {
+  void MakeMetadataTable(bool wideIds = false) {
     metadata_ = workspace_.CreateTable(
         u"Lrs_Metadata",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
+        {MakeOIDField(u"OBJECTID", wideIds ? 8 : 4), MakeField(u"LrsId", qeltFieldTypeString),
          MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
          MakeField(u"Metadata", qeltFieldTypeBlob)});
   }
@@ -135,6 +135,19 @@ TEST_F(LrsLoading, ReadsEachRowOfTheMetadataTable) {
   EXPECT_EQ(loaded[2]->Name, u"Bare");  // no XML: the row's columns stand
   EXPECT_EQ(loaded[2]->Description, u"from the row");
   EXPECT_TRUE(loaded[2]->Networks.empty());
+}
+
+TEST_F(LrsLoading, KeepsARowsObjectIdBeyond32Bits) {
+  MakeMetadataTable(true);
+  const GUID id = NewGuid();
+  const int64_t row = AddRow(id, u"Wide", Variant::Null());
+  const int64_t wide = (int64_t{1} << 40) + 3;
+  workspace_.PlainSql("UPDATE Lrs_Metadata SET OBJECTID = " + std::to_string(wide) +
+                      " WHERE OBJECTID = " + std::to_string(row));
+  const VettorLrsList loaded = Load();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0]->LrsId, id);
+  EXPECT_EQ(loaded[0]->ObjectId, wide);
 }
 
 TEST_F(LrsLoading, ReadsTheTableWhenFeatureDatasetsHaveNoSystems) {

@@ -443,6 +443,37 @@ TEST_P(CatalogFormRegistry, ASyncReplicaLeavesTheRegistryOnlyWithItsRecords) {
             S_FALSE);
 }
 
+/// A parent sync replica without datasets, as a generator would hand it to the registry.
+IGPSyncReplicaPtr ParentSyncReplica(TextView name) {
+  const auto replica = CreateObject<IGPSyncReplica>(kGPSyncReplicaClass);
+  replica->put_Name(name);
+  replica->put_Role(qeltReplicaRoleParent);
+  replica->putref_SyncDatasets(CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass));
+  return replica;
+}
+
+TEST_P(CatalogFormRegistry, ASecondSyncReplicaUnderATakenNameIsRefusedAsTaken) {
+  const IWorkspaceReplicasAdminImplPtr admin = workspace_.As<IWorkspaceReplicasAdminImpl>();
+  struct Case {
+    const char16_t* first;
+    const char16_t* second;
+  };
+  for (const auto& [first, second] :
+       {Case{u"Town_Sync", u"TOWN_sync"}, Case{u"Field_Sync", u"Field_Sync"},
+        Case{u"main.Farm_Sync", u"MAIN.farm_sync"}}) {
+    SCOPED_TRACE(ToUtf8(second));
+    int32_t id = 0;
+    ASSERT_OK(admin->RegisterSyncReplica(ParentSyncReplica(first), &id));
+    EXPECT_EQ(admin->RegisterSyncReplica(ParentSyncReplica(second), &id),
+              kErrorReplicaAlreadyExists);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM KIV_Items WHERE Type = "
+                                  "'{5B966567-FB87-4DDE-938B-B4B37423539D}' AND PhysicalName = '" +
+                                  ToUtf8(first) + "'"),
+              "1");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {

@@ -42,6 +42,14 @@ bool IsReadAlready(ReplicaRegistry& registry, bool isRegistered) {
          catalogForm;
 }
 
+/// A name is held by an item stored under it as given or in its normal form, in any case of
+/// letters: the catalog keeps a name just as its replica gave it.
+String HeldNameMatch(SystemTable& items, TextView given, const String& normalized) {
+  const String asNormal = items.EqualsFolded(c_fnCatalogItemsPhysicalName, normalized);
+  if (EqualsNoCase(given, normalized)) return asNormal;
+  return Format(u"(%s OR %s)", asNormal, items.EqualsFolded(c_fnCatalogItemsPhysicalName, given));
+}
+
 }  // namespace
 
 bool FdbWorkspace::KeepsCatalog(HRESULT& result) {
@@ -337,10 +345,9 @@ HRESULT FdbWorkspace::GetReplicaCount(TextView nameOrGuid, VARIANT_BOOL byGuid, 
 
   SystemTable items(self, c_tnCatalogItems);
   const String match =
-      byGuid
-          ? SqlEquals(c_fnCatalogItemsUUID, GuidToText(KIVReplicationUtil::StringToGUID(
-                                                KIVReplicationUtil::AddGUIDBraces(nameOrGuid))))
-          : items.EqualsFolded(c_fnCatalogItemsPhysicalName, Replicas().NormalizeName(nameOrGuid));
+      byGuid ? SqlEquals(c_fnCatalogItemsUUID, GuidToText(KIVReplicationUtil::StringToGUID(
+                                                   KIVReplicationUtil::AddGUIDBraces(nameOrGuid))))
+             : HeldNameMatch(items, nameOrGuid, Replicas().NormalizeName(nameOrGuid));
   const String where = Format(u"%s AND (%s OR %s)", match,
                               SqlEquals(c_fnCatalogItemsType, GuidToText(kSyncReplicaItemType)),
                               SqlEquals(c_fnCatalogItemsType, GuidToText(kReplicaItemType)));

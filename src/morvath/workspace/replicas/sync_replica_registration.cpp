@@ -88,6 +88,18 @@ HRESULT ValidateSyncDataset(FdbWorkspace& workspace, ICatalogSearch& search,
   return S_OK;
 }
 
+/// Refuses a parent's name that more than `allowed` replicas or sync replicas already carry. It
+/// is asked before the record is written, since the catalog would refuse a second item of that
+/// name with an answer of its own, and again after, when the new record counts itself.
+HRESULT RefuseTakenName(FdbWorkspace& workspace, const String& name, int32_t allowed) {
+  int32_t namesakes = 0;
+  RETURN_IF_FAILED(workspace.GetReplicaCount(name, VARIANT_FALSE, &namesakes));
+  if (namesakes <= allowed) return S_OK;
+  Log(u"FdbWorkspace::RegisterSyncReplica",
+      Format(u"Replica with name: %s already exists. Aborting the transcation.", name));
+  return kErrorReplicaAlreadyExists;
+}
+
 }  // namespace
 
 HRESULT FdbWorkspace::ValidateSyncReplica(IGPSyncReplica* replica) {
@@ -125,6 +137,7 @@ HRESULT FdbWorkspace::RegisterSyncReplica(IGPSyncReplica* replica, int32_t* id) 
     String guid;
     RETURN_IF_FAILED(KivCoreUtil::CoCreateGuidNoBraces(guid));
     RETURN_IF_FAILED(replica->put_ReplicaGuid(guid));
+    RETURN_IF_FAILED(RefuseTakenName(*this, name, 0));
   }
   if (const HRESULT written = KIVSyncReplicationUtil::WriteSyncReplica(self, replica, id);
       FAILED(written)) {
@@ -132,15 +145,7 @@ HRESULT FdbWorkspace::RegisterSyncReplica(IGPSyncReplica* replica, int32_t* id) 
         Format(u"WriteSyncReplica for Replica: %s failed. Aborting the transcation.", name));
     return written;
   }
-  if (isParent) {
-    int32_t namesakes = 0;
-    RETURN_IF_FAILED(GetReplicaCount(name, VARIANT_FALSE, &namesakes));
-    if (namesakes > 1) {
-      Log(kSource,
-          Format(u"Replica with name: %s already exists. Aborting the transcation.", name));
-      return kErrorReplicaAlreadyExists;
-    }
-  }
+  if (isParent) RETURN_IF_FAILED(RefuseTakenName(*this, name, 1));
   if (const HRESULT written = KIVSyncReplicationUtil::WriteSyncDatasets(self, datasets, replica);
       FAILED(written)) {
     Log(kSource,

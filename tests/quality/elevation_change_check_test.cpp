@@ -10,24 +10,6 @@
 namespace morvath {
 namespace {
 
-/// A polyline of paths of (x, z) vertices along y = 0.
-Frondel::Smart_ptr<Frondel::Polyline> Profile(
-    const std::vector<std::vector<std::pair<double, double>>>& paths) {
-  auto line = std::make_shared<Frondel::Polyline>();
-  line->set_description({.has_z = true});
-  for (const auto& path : paths) {
-    for (size_t i = 0; i < path.size(); ++i) {
-      const Frondel::Vertex vertex{{path[i].first, 0}, path[i].second};
-      if (i == 0) {
-        line->start_path(vertex);
-      } else {
-        line->line_to(vertex);
-      }
-    }
-  }
-  return line;
-}
-
 TEST(ElevationChanges, CompareTheZOfEachAdjacentPair) {
   using Check = VettorAdjacentVertexElevationChangeCheck;
   EXPECT_FALSE(Check::HasElevationJump(*Profile({{{0, 0}, {1, 2}, {2, 4}}}), 2)) << "exactly 2";
@@ -49,12 +31,6 @@ std::vector<NamedValue> Tolerance(TextView tolerance, TextView unit) {
 class ElevationRuns : public CheckFixture {
  protected:
   ElevationRuns() : CheckFixture(qeltGeometryPolyline, u"Pipes", 3857, true) {}
-
-  int64_t PlantProfile(const std::vector<std::vector<std::pair<double, double>>>& paths) {
-    IGeometryPtr geometry;
-    EXPECT_OK(WrapKernel(qeltGeometryPolyline, *Profile(paths), nullptr, &geometry));
-    return Plant(geometry.Get());
-  }
 };
 
 TEST_F(ElevationRuns, ReportTheFeaturesWithAJumpInZ) {

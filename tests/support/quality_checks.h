@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
@@ -20,6 +21,7 @@
 #include "morvath/model/values/collections.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/quality/checks/base_check.h"
 #include "morvath/quality/manager/data_manager.h"
@@ -45,6 +47,24 @@ inline IGPAttributeRulePtr MakeQualityRule(TextView name, const std::vector<Name
   for (const auto& [key, value] : parameters) set->SetProperty(key, value);
   rule->putref_CheckParameters(set);
   return rule;
+}
+
+/// A polyline of paths of (x, z) vertices along y = 0.
+inline Frondel::Smart_ptr<Frondel::Polyline> Profile(
+    const std::vector<std::vector<std::pair<double, double>>>& paths) {
+  auto line = std::make_shared<Frondel::Polyline>();
+  line->set_description({.has_z = true});
+  for (const auto& path : paths) {
+    for (size_t i = 0; i < path.size(); ++i) {
+      const Frondel::Vertex vertex{{path[i].first, 0}, path[i].second};
+      if (i == 0) {
+        line->start_path(vertex);
+      } else {
+        line->line_to(vertex);
+      }
+    }
+  }
+  return line;
 }
 
 /// The texts logged while it lives.
@@ -89,6 +109,13 @@ class CheckFixture : public testing::Test {
 
   int64_t Plant(IGeometry* shape) {
     return InsertRow(ITablePtr(features_), {{u"Shape", Variant(IGeometryPtr(shape))}});
+  }
+
+  /// A Z-aware polyline of (x, z) vertices, for a class with Z values.
+  int64_t PlantProfile(const std::vector<std::vector<std::pair<double, double>>>& paths) {
+    IGeometryPtr geometry;
+    EXPECT_OK(WrapKernel(qeltGeometryPolyline, *Profile(paths), nullptr, &geometry));
+    return Plant(geometry.Get());
   }
 
   void Stage() {

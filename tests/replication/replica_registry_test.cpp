@@ -474,6 +474,26 @@ TEST_P(CatalogFormRegistry, ASecondSyncReplicaUnderATakenNameIsRefusedAsTaken) {
   }
 }
 
+TEST_P(CatalogFormRegistry, FindsASyncReplicaByTheQualifiedNameItIsStoredUnder) {
+  int32_t id = 0;
+  const IGPSyncReplicaPtr replica = ParentSyncReplica(u"main.Town_Sync");
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdminImpl>()->RegisterSyncReplica(replica, &id));
+  const String guid = TextOf(replica, &IGPSyncReplica::get_ReplicaGuid);
+  for (const bool reopened : {false, true}) {
+    if (reopened) workspace_.Reopen();
+    const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+    for (const char16_t* name : {u"main.Town_Sync", u"MAIN.town_sync"}) {
+      SCOPED_TRACE(ToUtf8(name) + (reopened ? " after reopening" : ""));
+      IGPSyncReplicaPtr found;
+      EXPECT_EQ(registry->get_SyncReplicaByName(name, &found), S_OK);
+      EXPECT_EQ(TextOf(found, &IGPSyncReplica::get_ReplicaGuid), guid);
+    }
+    IGPSyncReplicaPtr none;
+    EXPECT_EQ(registry->get_SyncReplicaByName(u"main.Farm_Sync", &none), S_OK);
+    EXPECT_FALSE(none);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {

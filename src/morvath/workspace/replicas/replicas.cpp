@@ -50,6 +50,13 @@ String HeldNameMatch(SystemTable& items, TextView given, const String& normalize
   return Format(u"(%s OR %s)", asNormal, items.EqualsFolded(c_fnCatalogItemsPhysicalName, given));
 }
 
+/// A sync replica keeps its name as it was given, qualified or not; it answers to that name in its
+/// normal form, in any case of letters.
+bool IsNamed(ReplicaRegistry& registry, IGPSyncReplica* replica, const String& normalized) {
+  const String name = NameOf(replica);
+  return EqualsNoCase(name, normalized) || EqualsNoCase(registry.NormalizeName(name), normalized);
+}
+
 }  // namespace
 
 bool FdbWorkspace::KeepsCatalog(HRESULT& result) {
@@ -272,11 +279,14 @@ HRESULT FdbWorkspace::get_SyncReplicaByName(TextView name, IGPSyncReplica** repl
   ReplicaRegistry& registry = Replicas();
   const String normalized = registry.NormalizeName(name);
   if (!registry.syncReplicasInstantiated) {
-    RETURN_IF_FAILED(MissIsFalse(registry.RefreshSyncReplicaFromCatalog(normalized, true)));
+    const HRESULT read = MissIsFalse(registry.RefreshSyncReplicaFromCatalog(normalized, true));
+    RETURN_IF_FAILED(read);
+    // One stored under another form of the name is found only among them all.
+    if (read == S_FALSE) RETURN_IF_FAILED(registry.InstantiateSyncReplicas());
   }
   IGPSyncReplicaPtr found;
   registry.syncReplicas.Walk([&](const String&, const IGPSyncReplicaPtr& each) {
-    if (!EqualsNoCase(NameOf(each), normalized)) return true;
+    if (!IsNamed(registry, each, normalized)) return true;
     found = each;
     return false;
   });

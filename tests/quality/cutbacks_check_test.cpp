@@ -43,21 +43,6 @@ std::vector<NamedValue> MinimumAngle(TextView angle) {
           {u"unused", Variant(u"x")}};
 }
 
-/// The paths of an error shape, each as its vertices.
-std::vector<Points> PathsOf(IGeometry* geometry) {
-  std::vector<Points> paths;
-  const auto kernel = FrondelConverter::GeometryToFrondel(geometry);
-  const auto* multipath = dynamic_cast<const Frondel::Multi_path*>(kernel.get());
-  for (int32_t path = 0; multipath && path < multipath->get_path_count(); ++path) {
-    Points points;
-    for (int32_t i = multipath->get_path_start(path); i < multipath->get_path_end(path); ++i) {
-      points.push_back(WKSPoint{multipath->get_vertex(i).xy.x, multipath->get_vertex(i).xy.y});
-    }
-    paths.push_back(points);
-  }
-  return paths;
-}
-
 class CutbackRuns : public CheckFixture {
  protected:
   using CheckFixture::CheckFixture;

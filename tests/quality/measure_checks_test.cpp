@@ -35,22 +35,6 @@ std::vector<NamedValue> AreaRule(TextView type, TextView geometry, TextView goal
           {u"unused", Variant(u"x")}};
 }
 
-/// Each path of an error shape as its vertices.
-std::vector<Points> PathsOf(IGeometry* geometry) {
-  std::vector<Points> paths;
-  const auto kernel = FrondelConverter::GeometryToFrondel(geometry);
-  const auto* multipath = dynamic_cast<const Frondel::Multi_path*>(kernel.get());
-  if (!multipath) return paths;
-  for (int32_t path = 0; path < multipath->get_path_count(); ++path) {
-    Points points;
-    for (int32_t i = multipath->get_path_start(path); i < multipath->get_path_end(path); ++i) {
-      points.push_back(WKSPoint{multipath->get_vertex(i).xy.x, multipath->get_vertex(i).xy.y});
-    }
-    paths.push_back(points);
-  }
-  return paths;
-}
-
 /// Runs each rule on its own over the planted features; the error shape of each failing feature.
 template <class Check>
 class MeasureRuns : public CheckFixture {

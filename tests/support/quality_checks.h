@@ -67,6 +67,21 @@ inline Frondel::Smart_ptr<Frondel::Polyline> Profile(
   return line;
 }
 
+/// Each path of a geometry as its vertices in x and y.
+inline std::vector<Points> PathsOf(IGeometry* geometry) {
+  std::vector<Points> paths;
+  const auto kernel = FrondelConverter::GeometryToFrondel(geometry);
+  const auto* multipath = dynamic_cast<const Frondel::Multi_path*>(kernel.get());
+  for (int32_t path = 0; multipath && path < multipath->get_path_count(); ++path) {
+    Points points;
+    for (int32_t i = multipath->get_path_start(path); i < multipath->get_path_end(path); ++i) {
+      points.push_back(WKSPoint{multipath->get_vertex(i).xy.x, multipath->get_vertex(i).xy.y});
+    }
+    paths.push_back(points);
+  }
+  return paths;
+}
+
 /// The texts logged while it lives.
 class LoggedMessages {
  public:

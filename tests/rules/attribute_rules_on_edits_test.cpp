@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/errors/chained_description.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/scripts/class_monikers.h"
 #include "morvath/core/values/getters.h"
@@ -34,6 +35,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sequence.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/bstring.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log.h"
@@ -229,6 +231,25 @@ TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {
   ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
   EXPECT_EQ(row->Store(), S_OK);
   EXPECT_EQ(CountRows(plots_, u"Height = 2"), 1);
+}
+
+// What a program prints of a row refused because its script failed as it ran: the rule and the
+// row, then the engine's own words after "Tamzo error: " and the script's line after
+// "Script line: ".
+TEST_F(AttributeRulesOnEdits, AScriptThatFailsAsItRunsIsToldByTheEngineAndItsLine) {
+  Add(plots_,
+      {u"Tag", qeltARTCalculation, u"var tall = $feature.Height > 10;\nreturn Heigth", u"Label"});
+  IRowPtr row;
+  ASSERT_OK(plots_->CreateRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"Height", Variant(20.0)));
+  EXPECT_EQ(row->Store(), kErrorRuleEvaluationFailed);
+  BString said;
+  ASSERT_OK(KivCoreUtil::GetChainedErrorDescription(&said, VARIANT_FALSE, VARIANT_FALSE));
+  EXPECT_EQ(ToUtf8(TextView(said)),
+            "\nRule name: Tag,\nTriggering event: Insert,\nClass name: Plots,\nGlobalID: " +
+                ToUtf8(TextOf(ValueNamed(row, u"GlobalID"))) +
+                ",\nTamzo error: ReferenceError: identifier 'Heigth' undefined,\nScript line: 2");
+  EXPECT_EQ(CountRows(plots_, u"Height = 20"), 0);
 }
 
 TEST_F(AttributeRulesOnEdits, ConstraintRefusesRowsOfTheInsertAndTheUpdateCursor) {

@@ -34,23 +34,8 @@ TEST(ClosesOnSelf, NamesTheRuleTypesOfItsRulesOnce) {
 class ClosingRuns : public CheckFixture {
  protected:
   std::map<int64_t, IGeometryPtr> Failing(const std::vector<NamedValue>& parameters) {
-    const auto rule = MakeQualityRule(u"Rule" + String(1, char16_t(u'A' + count_++)), parameters);
-    AddRule(rule);
-    VettorDataManager manager;
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(features_);
-    EXPECT_OK(manager.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
-    errors_.clear();
-    passed_.clear();
-    VettorPolylineOrPathClosesOnSelfCheck check;
-    check.SetDataManager(&manager);
-    check.AddRule(DatasetName(), rule.Get());
-    EXPECT_OK(check.Execute(errors_, composites_, passed_));
-    std::map<int64_t, IGeometryPtr> failing;
-    for (const auto& [id, entry] : ByObjectId(errors_)) failing[id] = entry->errors.at(0).geometry;
-    return failing;
+    return RunAlone<VettorPolylineOrPathClosesOnSelfCheck>(parameters);
   }
-  int count_ = 0;
 };
 
 TEST_F(ClosingRuns, FindPathsThatCloseOnThemselvesOrLeaveAGap) {

@@ -23,27 +23,15 @@ class ZValueRuns : public CheckFixture {
  protected:
   ZValueRuns() : CheckFixture(qeltGeometryPolyline, u"Pipes", 3857, true) {}
 
-  /// The features that fail the rule, run on its own.
+  /// The features that fail the rule, run on its own, each with one error.
   std::set<int64_t> Failing(const std::vector<NamedValue>& parameters) {
-    const auto rule = MakeQualityRule(u"Rule" + String(1, char16_t(u'A' + count_++)), parameters);
-    AddRule(rule);
-    VettorDataManager manager;
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(features_);
-    EXPECT_OK(manager.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
-    errors_.clear();
-    VettorEvaluateZValuesCheck check;
-    check.SetDataManager(&manager);
-    check.AddRule(DatasetName(), rule.Get());
-    EXPECT_OK(check.Execute(errors_, composites_, passed_));
     std::set<int64_t> failing;
-    for (const auto& [id, entry] : ByObjectId(errors_)) {
-      EXPECT_EQ(entry->errors.size(), 1u);
+    for (const auto& [id, geometry] : RunAlone<VettorEvaluateZValuesCheck>(parameters)) {
+      EXPECT_EQ(ByObjectId(errors_).at(id)->errors.size(), 1u);
       failing.insert(id);
     }
     return failing;
   }
-  int count_ = 0;
 };
 
 TEST_F(ZValueRuns, ReportTheFeaturesWithAVertexWhoseZMeetsTheGoal) {

@@ -139,6 +139,27 @@ class CheckFixture : public testing::Test {
     ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
   }
 
+  /// Adds a new rule to the class, stages the class afresh and runs a new check over that rule
+  /// alone; the first error shape of each feature that fails it.
+  template <class Check>
+  std::map<int64_t, IGeometryPtr> RunAlone(const std::vector<NamedValue>& parameters) {
+    const auto rule = MakeQualityRule(u"Alone" + String(1, char16_t(u'A' + alone_++)), parameters);
+    AddRule(rule);
+    VettorDataManager manager;
+    const auto datasets = CreateObject<IArray>(kArrayClass);
+    datasets->Add(features_);
+    EXPECT_OK(manager.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+    errors_.clear();
+    passed_.clear();
+    Check check;
+    check.SetDataManager(&manager);
+    check.AddRule(DatasetName(), rule.Get());
+    EXPECT_OK(check.Execute(errors_, composites_, passed_));
+    std::map<int64_t, IGeometryPtr> failing;
+    for (const auto& [id, entry] : ByObjectId(errors_)) failing[id] = entry->errors.at(0).geometry;
+    return failing;
+  }
+
   /// Runs the check over the rules, filed under the class's name.
   void Run(VettorBaseCheck& check, const std::vector<IGPAttributeRulePtr>& rules) {
     check.SetDataManager(&manager_);
@@ -168,6 +189,7 @@ class CheckFixture : public testing::Test {
   VettorErrorResults errors_;
   VettorCompositeResults composites_;
   VettorPassedResults passed_;
+  int alone_ = 0;
 };
 
 }  // namespace morvath

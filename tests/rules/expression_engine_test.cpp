@@ -711,6 +711,40 @@ TEST_F(FeatureBinding, FeatureSetsAreFilteredThroughTheTablesOwnSearch) {
   ExpectFailure(u"return Count(7)");
 }
 
+TEST_F(FeatureBinding, TheStatementsThatAScriptRunsEndWithItsTime) {
+  for (int i = 0; i < 5; ++i) InsertRow(table_, {{u"Owner", u"Ann"}, {u"Area", 10.0 * i}});
+  SetScriptLimits({.milliseconds = 300});
+  const auto countWhere = [](std::u16string_view clause) {
+    return u"var all = FeatureSetByName($datastore, 'Parcels', ['*'], true);\n"
+           u"return Count(Filter(all, \"" +
+           String(clause) + u"\"))";
+  };
+  const auto run = [&](TextView script) {
+    EXPECT_EQ(engine_->LoadScript(script), S_OK);
+    EXPECT_EQ(engine_->SetVariable(u"$datastore", ValueOf(workspace_.Get())), S_OK);
+    Variant result;
+    return engine_->Execute(10, &result);
+  };
+
+  // A recursive query is no condition, and is refused before it runs.
+  EXPECT_EQ(run(countWhere(u"Area IN (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+                           u"SELECT x + 1 FROM c) SELECT x FROM c)")),
+            E_FAIL);
+  EXPECT_NE(ErrorOf(engine_).Find(u"not one complete clause"), -1) << ToUtf8(ErrorOf(engine_));
+  EXPECT_EQ(
+      ResultWith(countWhere(u"Owner <> 'WITH'"), {{u"$datastore", ValueOf(workspace_.Get())}}),
+      Variant(int32_t{5}));
+
+  // Thirteen copies of five rows make 5^13 combinations, far more than the run has time for.
+  String tables = u"Parcels t0";
+  for (int i = 1; i < 13; ++i) tables += u", Parcels t" + FromUtf8(std::to_string(i));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run(countWhere(u"Area < (SELECT count(*) FROM " + tables + u")")), E_FAIL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2500));
+  EXPECT_EQ(ErrorOf(engine_), u"The script ran longer than 300 milliseconds.");
+  EXPECT_EQ(Result(u"return 6 * 7"), Variant(int32_t{42}));
+}
+
 TEST_F(GeometryFunctions, TellWhereALineOrPolygonMeetsItself) {
   const struct {
     const char16_t* geometry;

@@ -28,6 +28,7 @@
 #include "morvath/platform/framework/time/ole_date.h"
 #include "morvath/platform/frondel/interruption.h"
 #include "morvath/platform/services/service_locator.h"
+#include "morvath/platform/sqlite/statement_stops.h"
 
 namespace morvath {
 namespace {
@@ -649,6 +650,9 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   heap_->BeginRun();
   // Long geometry operations that the script starts end with it when its time is up.
   const Frondel::Stop_check_scope stopWhenOverTime(&IsRunOverTime, heap_.get());
+  // So do the statements that it runs, through the tables it reads.
+  const sqlite::StopStatementsWhen stopStatementsWhenOverTime(
+      [heap = heap_.get()] { return heap->IsOverTime(); });
   const duk_int_t status = duk_safe_call(context, &CallInside, &run, 0, 1);
   HRESULT outcome = S_OK;
   if (status != DUK_EXEC_SUCCESS) {
@@ -676,6 +680,9 @@ HRESULT TamzoScriptEngine::RunInFreshEnvironment(Variant& result) {
   Run run(context, *script_, variables_, isConsoleOn_ ? console_.Get() : nullptr);
   heap_->BeginRun();
   const Frondel::Stop_check_scope stopWhenOverTime(&IsRunOverTime, heap_.get());
+  // So do the statements that it runs, through the tables it reads.
+  const sqlite::StopStatementsWhen stopStatementsWhenOverTime(
+      [heap = heap_.get()] { return heap->IsOverTime(); });
   const duk_int_t status = duk_safe_call(context, &RunInside, &run, 0, 1);
   HRESULT outcome = S_OK;
   if (status != DUK_EXEC_SUCCESS) {

@@ -12,6 +12,7 @@
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
 #include "morvath/platform/sqlite/connection.h"
+#include "morvath/platform/sqlite/statement_stops.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -116,6 +117,7 @@ HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout
   busyTimeout_ = busyTimeout;
   sqlite3_busy_timeout(connection_, static_cast<int>(busyTimeout_.count()));
   sqlite3_set_authorizer(connection_, NoteTableUse, this);
+  WatchForStops(connection_);
   return S_OK;
 }
 

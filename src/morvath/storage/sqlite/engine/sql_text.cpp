@@ -35,6 +35,23 @@ bool StaysInItsPlace(const Tokens& tokens) {
   return depth == 0;
 }
 
+/// A condition has no use for a common table expression, through which it could recurse without
+/// end; only a whole statement may hold one.
+bool HoldsTableExpression(const Tokens& tokens) {
+  return std::ranges::any_of(tokens, [](const Token& token) { return token.Is("WITH"); });
+}
+
+HRESULT Accept(TextView clause, bool isCondition, std::string& accepted) {
+  const std::string text = ToUtf8(clause);
+  const Tokens tokens = Tokenize(text);
+  if (!StaysInItsPlace(tokens) || (isCondition && HoldsTableExpression(tokens))) {
+    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId,
+                                   Format(u"This is not one complete clause: %.200s", clause));
+  }
+  accepted = tokens.empty() ? "" : TextBetween(tokens.front(), tokens.back());
+  return S_OK;
+}
+
 }  // namespace
 
 std::vector<std::string_view> SplitList(std::string_view list) {
@@ -59,19 +76,16 @@ void AppendItem(std::string& list, std::string_view item, std::string_view separ
 }
 
 HRESULT AcceptClause(TextView clause, std::string& accepted) {
-  const std::string text = ToUtf8(clause);
-  const Tokens tokens = Tokenize(text);
-  if (!StaysInItsPlace(tokens)) {
-    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId,
-                                   Format(u"This is not one complete clause: %.200s", clause));
-  }
-  accepted = tokens.empty() ? "" : TextBetween(tokens.front(), tokens.back());
-  return S_OK;
+  return Accept(clause, false, accepted);
+}
+
+HRESULT AcceptCondition(TextView clause, std::string& accepted) {
+  return Accept(clause, true, accepted);
 }
 
 HRESULT Selection::AddWhereClause(TextView clause, std::span<const std::string> instantColumns) {
   std::string text;
-  RETURN_IF_FAILED(AcceptClause(clause, text));
+  RETURN_IF_FAILED(AcceptCondition(clause, text));
   if (!text.empty()) givenClauses_.emplace_back(clause);
   size_t tailStart = text.size();
   ForEachOuterToken(Tokenize(text), [&](const Token& token) {

@@ -23,6 +23,8 @@ void AppendItem(std::string& list, std::string_view item, std::string_view separ
 /// could reach beyond its place is refused: one with a semicolon, a parameter, or a parenthesis,
 /// quotation or comment that it does not close.
 HRESULT AcceptClause(TextView clause, std::string& accepted);
+/// The same for a condition, which is also refused when it holds a common table expression.
+HRESULT AcceptCondition(TextView clause, std::string& accepted);
 
 /// The clauses that choose, group and order the rows of a query.
 class Selection {

@@ -234,7 +234,7 @@ class KeysetTable final : public Implements<ITable> {
     if (filter) {
       BString clause;
       RETURN_IF_FAILED(filter->get_WhereClause(&clause));
-      RETURN_IF_FAILED(AcceptClause(clause, where));
+      RETURN_IF_FAILED(AcceptCondition(clause, where));
     }
     Database& database = workspace_->Db();
     KeysetGroups& groups = workspace_->Keysets();

@@ -45,7 +45,7 @@ HRESULT StartList(IStringArray* values, std::string& list) {
 /// "AND (clause)" for a caller's clause that stays within its place; nothing for an empty one.
 HRESULT AndClause(TextView clause, std::string& condition) {
   std::string accepted;
-  RETURN_IF_FAILED(AcceptClause(clause, accepted));
+  RETURN_IF_FAILED(AcceptCondition(clause, accepted));
   if (!accepted.empty()) condition += " AND (" + accepted + ")";
   return S_OK;
 }

@@ -20,7 +20,7 @@ constexpr std::string_view kChosenRowId = "morvath_chosen_row";
 
 /// The condition of a "where ..." text; the keyword may be in any case.
 HRESULT ConditionOf(TextView whereText, std::string& condition) {
-  RETURN_IF_FAILED(AcceptClause(whereText, condition));
+  RETURN_IF_FAILED(AcceptCondition(whereText, condition));
   const size_t start = condition.find_first_not_of(' ');
   if (start == std::string::npos) {
     condition.clear();

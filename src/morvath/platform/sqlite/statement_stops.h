@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+
+struct sqlite3;
+
+namespace morvath::sqlite {
+
+/// While it lives, every statement that the calling thread steps, on any connection, ends with
+/// SQLITE_INTERRUPT once `shouldStop` answers true, which it is asked every few thousand of
+/// SQLite's steps. Scopes nest, and an outer one stops the statements of an inner one too. A
+/// statement that runs outside every scope is left alone.
+class [[nodiscard]] StopStatementsWhen {
+ public:
+  explicit StopStatementsWhen(std::function<bool()> shouldStop);
+  StopStatementsWhen(const StopStatementsWhen&) = delete;
+  StopStatementsWhen& operator=(const StopStatementsWhen&) = delete;
+  ~StopStatementsWhen();
+
+ private:
+  friend bool ShouldStopStatements();
+
+  std::function<bool()> shouldStop_;
+  const StopStatementsWhen* outer_;
+};
+
+/// Whether a scope of the calling thread asks that its statements end.
+bool ShouldStopStatements();
+
+/// Lets the scopes of the thread that steps a statement end it; every connection has it.
+void WatchForStops(sqlite3* connection);
+
+}  // namespace morvath::sqlite

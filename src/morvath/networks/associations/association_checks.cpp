@@ -1,5 +1,6 @@
 #include "morvath/networks/associations/association_checks.h"
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <tuple>

@@ -1,6 +1,8 @@
 // Writing, altering and deleting replica records in the item catalog: one replica item, and one
 // replica-dataset item under it for each dataset, tied to the dataset's own item.
 
+#include <algorithm>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/item_types.h"
 #include "morvath/core/names/guid_braces.h"

@@ -1,5 +1,7 @@
 // A replica's datasets of one kind, from "KIV_ReplicaDatasets" joined with the table of the kind.
 
+#include <algorithm>
+
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/class_ids/replicas.h"

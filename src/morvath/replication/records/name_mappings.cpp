@@ -1,5 +1,7 @@
 #include "morvath/replication/records/name_mappings.h"
 
+#include <algorithm>
+
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"

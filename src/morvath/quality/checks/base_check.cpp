@@ -63,13 +63,9 @@ HRESULT VettorFeatureCheck::Execute(VettorErrorResults& errors, VettorCompositeR
                                     VettorPassedResults& passed) {
   startMilliseconds_ = SteadyMilliseconds();
   if (!CreateObject<ILongArray>(kLongArrayClass)) return E_FAIL;
-  errors_ = &errors;
-  composites_ = &composites;
-  passed_ = &passed;
+  recorder_.emplace(errors, composites, passed);
   for (const auto& [name, rules] : rules_) CheckDataset(name, rules);
-  errors_ = nullptr;
-  composites_ = nullptr;
-  passed_ = nullptr;
+  recorder_.reset();
   datasetName_ = nullptr;
   VettorUtilities::AddLogMessage(ClosingText(), startMilliseconds_);
   return S_OK;
@@ -99,7 +95,7 @@ void VettorFeatureCheck::CheckDataset(const String& name, const RuleList& rules)
       ruleIds->Add(info.ruleId);
     }
     if (FAILED(dataManager_->ReadFeatures(name.c_str(), ruleIds.Get(), features, index,
-                                          BString(u"primary")))) {
+                                          BString(kVettorPrimaryRole)))) {
       throw VettorCheckException("the staged features could not be read");
     }
     BeginFeatures(features);
@@ -137,9 +133,8 @@ HRESULT VettorFeatureCheck::ConvertErrorGeometry(
 
 void VettorFeatureCheck::RecordPassed(const VettorFeature& feature,
                                       const VettorCheckRuleInfo& rule) {
-  VettorPassedEntry& entry = (*passed_)[*datasetName_][feature.globalId];
-  entry.objectId = static_cast<int64_t>(feature.objectId);
-  entry.ruleIds.insert(rule.ruleId);
+  recorder_->RecordPassed(*datasetName_, feature.globalId, static_cast<int64_t>(feature.objectId),
+                          rule.ruleId);
 }
 
 HRESULT VettorFeatureCheck::RecordFailure(
@@ -157,31 +152,16 @@ HRESULT VettorFeatureCheck::RecordConvertedFailure(VettorFeature& feature,
                                                    const std::optional<String>& message) {
   const auto objectId = static_cast<int64_t>(feature.objectId);
   if (!rule.isComposite) {
-    auto& byGlobalId = (*errors_)[*datasetName_];
-    auto found = byGlobalId.find(feature.globalId);
-    if (found == byGlobalId.end()) {
-      found = byGlobalId.emplace(feature.globalId, VettorErrorEntry{objectId, {}}).first;
-    }
-    AppendCheckError(found->second.errors, rule.ruleId, rule.errorNumber,
-                     message ? *message : rule.errorMessage, errorGeometry.Get());
+    recorder_->RecordFailure(*datasetName_, feature.globalId, objectId, rule, errorGeometry.Get(),
+                             message);
     return S_OK;
   }
-  auto& byGlobalId = (*composites_)[*datasetName_];
-  auto found = byGlobalId.find(feature.globalId);
-  if (found == byGlobalId.end()) {
-    VettorCompositeEntry entry;
-    RETURN_IF_FAILED(ConvertErrorGeometry(feature.GetGeometry(), entry.geometry));
-    entry.objectId = objectId;
-    found = byGlobalId.emplace(feature.globalId, std::move(entry)).first;
+  // A composite node holds the feature's whole shape, made once, when the node is.
+  IGeometryPtr whole;
+  if (!recorder_->HasCompositeNode(*datasetName_, feature.globalId)) {
+    RETURN_IF_FAILED(ConvertErrorGeometry(feature.GetGeometry(), whole));
   }
-  auto& failures = found->second.failures;
-  for (VettorCompositeFailure& failure : failures) {
-    if (failure.compositeRuleId == rule.compositeRuleId) {
-      failure.failedRuleIds.push_back(rule.ruleId);
-      return S_OK;
-    }
-  }
-  failures.push_back({{rule.ruleId}, rule.errorMessage, rule.errorNumber, rule.compositeRuleId});
+  recorder_->RecordFailure(*datasetName_, feature.globalId, objectId, rule, whole.Get());
   return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/platform/frondel/geometry.h"
 #include "morvath/quality/checks/check_results.h"
+#include "morvath/quality/checks/check_run.h"
 #include "morvath/quality/features/feature_collection.h"
 
 namespace morvath {
@@ -124,9 +125,8 @@ class VettorFeatureCheck : public VettorBaseCheck {
   void CheckDataset(const String& name, const RuleList& rules);
 
   const String* datasetName_ = nullptr;
-  VettorErrorResults* errors_ = nullptr;
-  VettorCompositeResults* composites_ = nullptr;
-  VettorPassedResults* passed_ = nullptr;
+  /// Set for the length of `Execute`.
+  std::optional<VettorCheckRecorder> recorder_;
 };
 
 /// A feature check whose rules each carry parameters of one kind and whose test is one rule at a

@@ -304,5 +304,142 @@ TEST_F(EventQueries, FillEveryPlaceholderAndQuoteNames) {
             E_INVALIDARG);
 }
 
+/// Each row of a query as the values of some of its columns, joined by blanks.
+std::multiset<std::string> Rows(const std::vector<std::map<String, String>>& rows,
+                                std::initializer_list<const char16_t*> columns) {
+  std::multiset<std::string> found;
+  for (const auto& row : rows) {
+    std::string text;
+    for (const char16_t* column : columns) {
+      if (!text.empty()) text += ' ';
+      text += ToUtf8(row.at(column));
+    }
+    found.insert(text);
+  }
+  return found;
+}
+
+// Two routes of one line: RA (measures 0 to 100) has no row from 2004 to 2006, RB (0 to 50) has
+// existed since 2000. Each kind of event table holds two events: one from 2002 on, open-ended,
+// and one from 1998 to 2003, which begins before its route.
+TEST_F(EventQueries, EveryTemplateGivesWhatAHandCountOfATwoRouteLineGives) {
+  for (const char16_t* sql : {
+           u"CREATE TABLE Line AS SELECT * FROM Routes WHERE 0",
+           u"INSERT INTO Line (objectid, GLOBALID, geometry, ROUTE_ID, FROM_DATE, TO_DATE, "
+           u"LINE_ID, LINE_ORDER) VALUES "
+           u"(1, 'r1', NULL, 'RA', '2000-01-01 00:00:00', '2004-01-01 00:00:00', 'L1', 1), "
+           u"(2, 'r2', NULL, 'RA', '2006-01-01 00:00:00', NULL, 'L1', 1), "
+           u"(3, 'r3', NULL, 'RB', '2000-01-01 00:00:00', NULL, 'L1', 2)",
+           u"CREATE TABLE Line_withMValues AS SELECT *, 0.0 RouteFromMeasure, "
+           u"CASE ROUTE_ID WHEN 'RA' THEN 100.0 ELSE 50.0 END RouteToMeasure FROM Line",
+           u"CREATE TABLE Two AS SELECT * FROM Events WHERE 0",
+           u"INSERT INTO Two VALUES "
+           u"(11, 'g11', NULL, 'a1', 'RA', NULL, '2002-01-01 00:00:00', NULL, 101, 120), "
+           u"(12, 'g12', NULL, 'a2', 'RB', NULL, '1998-01-01 00:00:00', '2003-01-01 00:00:00', "
+           u"-2, -1)",
+           u"CREATE TABLE TwoSpans AS SELECT * FROM Events WHERE 0",
+           u"INSERT INTO TwoSpans VALUES "
+           u"(21, 'g21', NULL, 'b1', 'RA', 'RB', '2002-01-01 00:00:00', NULL, 60, 70), "
+           u"(22, 'g22', NULL, 'b2', 'RB', 'RB', '1998-01-01 00:00:00', '2003-01-01 00:00:00', "
+           u"-2, -1)",
+           u"CREATE TABLE TwoPoints AS SELECT * FROM Points WHERE 0",
+           u"INSERT INTO TwoPoints VALUES "
+           u"(31, 'g31', NULL, 'c1', 'RA', '2002-01-01 00:00:00', NULL, 101), "
+           u"(32, 'g32', NULL, 'c2', 'RB', '1998-01-01 00:00:00', '2003-01-01 00:00:00', -2)",
+       }) {
+    ASSERT_OK(store_.ExecuteSQL(sql)) << ToUtf8(sql);
+  }
+  network_.Name = lines_.Name = u"Line";
+  events_.LocalTableName = u"Two";
+  spans_.LocalTableName = u"TwoSpans";
+  points_.LocalTableName = u"TwoPoints";
+  const auto fill = [&](qeltVettorRuleType type, const VettorLrsEventTable& table,
+                        const VettorLrsNetwork& network) {
+    VettorEventRuleQueries queries;
+    EXPECT_OK(CreateEventRuleQueries(type, &table, &network, 0.5, queries));
+    return queries;
+  };
+  using Set = std::multiset<std::string>;
+  const auto measures = [&](const VettorLrsEventTable& table, const VettorLrsNetwork& network) {
+    std::map<Kind, Set> found;
+    for (const auto& [kind, sql] : fill(qeltVettorInvalidEventMeasures, table, network)) {
+      found[kind] = Rows(Run(sql), {u"event_eventid", u"route_oid"});
+    }
+    return found;
+  };
+  const auto orphans = [&](const VettorLrsEventTable& table, const VettorLrsNetwork& network) {
+    const auto queries = fill(qeltVettorOrphanEvents, table, network);
+    EXPECT_EQ(queries.size(), 1u);
+    return Rows(Run(queries.at(Kind::OrphanEvents)),
+                {u"event_eventid", u"route_routeid", u"fromdate", u"todate"});
+  };
+  const auto pairs = [&](qeltVettorRuleType type, Kind kind, const VettorLrsEventTable& table,
+                         const VettorLrsNetwork& network, const char16_t* route,
+                         const char16_t* event) {
+    const auto queries = fill(type, table, network);
+    EXPECT_EQ(queries.size(), 1u);
+    return Rows(Run(queries.at(kind)), {route, event});
+  };
+
+  // Events of the routes themselves.
+  EXPECT_EQ(orphans(events_, network_), (Set{"a1 RA 2004-01-01 00:00:00 2006-01-01 00:00:00",
+                                             "a2 RB 1998-01-01 00:00:00 2000-01-01 00:00:00"}));
+  // The measures are compared with each row of the route whose dates meet the event's: both rows
+  // of RA for a1 (for its to measure, only the open one, as that template's dates say).
+  EXPECT_EQ(measures(events_, network_),
+            (std::map<Kind, Set>{{Kind::FromMeasureBeforeRouteStart, {"a2 3"}},
+                                 {Kind::FromMeasureAfterRouteEnd, {"a1 1", "a1 2"}},
+                                 {Kind::ToMeasureBeforeRouteStart, {"a2 3"}},
+                                 {Kind::ToMeasureAfterRouteEnd, {"a1 2"}}}));
+  EXPECT_EQ(pairs(qeltVettorEventGaps, Kind::EventGaps, events_, network_, u"routeOid", u"eventId"),
+            (Set{"1 a1", "2 a1", "3 a2"}));
+  EXPECT_EQ(pairs(qeltVettorEventOverlaps, Kind::EventOverlaps, events_, network_, u"route_oid",
+                  u"event_eventid"),
+            (Set{"1 a1", "2 a1", "3 a2"}));
+
+  // Events from a route to a route of the line: b1 from RA to RB, b2 on RB alone.
+  EXPECT_EQ(orphans(spans_, lines_), (Set{"b1 RA 2004-01-01 00:00:00 2006-01-01 00:00:00",
+                                          "b2 RB 1998-01-01 00:00:00 2000-01-01 00:00:00"}));
+  // The from measure is compared with the from route's start and the to route's end, and so is
+  // the to measure.
+  EXPECT_EQ(measures(spans_, lines_),
+            (std::map<Kind, Set>{{Kind::FromMeasureBeforeRouteStart, {"b2 3"}},
+                                 {Kind::FromMeasureAfterRouteEnd, {"b1 3"}},
+                                 {Kind::ToMeasureBeforeRouteStart, {"b2 3"}},
+                                 {Kind::ToMeasureAfterRouteEnd, {"b1 3"}}}));
+  // The gap rows keep the routes between the event's from and to routes; the overlap rows pair
+  // the event with every route of its line.
+  EXPECT_EQ(
+      pairs(qeltVettorEventGaps, Kind::EventGapsOnLines, spans_, lines_, u"routeOid", u"eventId"),
+      (Set{"1 b1", "2 b1", "3 b1", "3 b2"}));
+  EXPECT_EQ(pairs(qeltVettorEventOverlaps, Kind::EventOverlapsOnLines, spans_, lines_, u"route_oid",
+                  u"event_eventid"),
+            (Set{"1 b1", "2 b1", "3 b1", "1 b2", "2 b2", "3 b2"}));
+
+  // Once RA's second row has closed, a1, which now begins before RA, lacks a route before RA's
+  // first row, between its rows and after its last.
+  ASSERT_OK(store_.ExecuteSQL(
+      u"UPDATE Line_withMValues SET TO_DATE = '2008-01-01 00:00:00' WHERE objectid = 2"));
+  ASSERT_OK(
+      store_.ExecuteSQL(u"UPDATE Two SET FROM_DATE = '1999-01-01 00:00:00' WHERE EVENT_ID = 'a1'"));
+  EXPECT_EQ(orphans(events_, network_),
+            (Set{"a1 RA 1999-01-01 00:00:00 2000-01-01 00:00:00",
+                 "a1 RA 2004-01-01 00:00:00 2006-01-01 00:00:00", "a1 RA 2008-01-01 00:00:00 NULL",
+                 "a2 RB 1998-01-01 00:00:00 2000-01-01 00:00:00"}));
+  ASSERT_OK(
+      store_.ExecuteSQL(u"UPDATE Two SET FROM_DATE = '2009-01-01 00:00:00' WHERE "
+                        u"EVENT_ID = 'a1'"));
+  EXPECT_EQ(orphans(events_, network_), (Set{"a1 RA 2009-01-01 00:00:00 NULL",
+                                             "a2 RB 1998-01-01 00:00:00 2000-01-01 00:00:00"}))
+      << "an open event that begins after its route has ended lacks it for all its dates";
+
+  // Point events, on either kind of network.
+  for (const VettorLrsNetwork* network : {&network_, &lines_}) {
+    EXPECT_EQ(measures(points_, *network),
+              (std::map<Kind, Set>{{Kind::FromMeasureBeforeRouteStart, {"c2 3"}},
+                                   {Kind::FromMeasureAfterRouteEnd, {"c1 1", "c1 2"}}}));
+  }
+}
+
 }  // namespace
 }  // namespace morvath

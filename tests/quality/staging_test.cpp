@@ -13,10 +13,12 @@
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/sqlite/statement_stops.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "support/errors.h"
 #include "support/failing_cursor.h"
@@ -268,6 +270,33 @@ TEST_F(Staging, AFailingSourceIsReportedAndNotTakenForItsEnd) {
       E_UNEXPECTED)
       << "a count that fails is no answer";
   EXPECT_FALSE(dirty);
+}
+
+TEST_F(Staging, AFailingStepOfTheStoreIsReportedAndNotTakenForItsEnd) {
+  // Enough rows that the store's statement is still stepping when it is stopped.
+  for (int32_t i = 0; i < 150; ++i) Plant(2, k2021June1, u"x", 0);
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(manager_.ReadFeatures(u"Parcels", Ids({dated_}), features, index, BString(u"primary")));
+  const size_t staged = features.features.size();
+  ASSERT_EQ(staged, 151u);
+
+  VettorFeatureCollection partial;
+  VettorRuleIndex partialIndex;
+  int32_t asked = 0;
+  {
+    const sqlite::StopStatementsWhen stop([&asked] { return ++asked > 1; });
+    EXPECT_EQ(manager_.ReadFeatures(u"Parcels", Ids({dated_}), partial, partialIndex,
+                                    BString(u"primary")),
+              kErrorStatementFailed);
+  }
+  EXPECT_GT(asked, 1) << "the statement was stopped after it had begun to give rows";
+  EXPECT_LT(partial.features.size(), staged);
+
+  VettorFeatureCollection again;
+  ASSERT_OK(manager_.ReadFeatures(u"Parcels", Ids({dated_}), again, index, BString(u"primary")));
+  EXPECT_EQ(again.features.size(), staged) << "the staged table is whole";
 }
 
 TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {

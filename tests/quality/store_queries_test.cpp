@@ -170,12 +170,95 @@ TEST_F(StoreQueries, RelationshipQueriesFindThePlantedRowsAtEitherEnd) {
   EXPECT_EQ(keysOnly.at(Kind::DestinationKeyOrphan), (std::set<int64_t>{12, 13}));
   EXPECT_TRUE(run(*parcels, u"holdings").empty()) << "the class name is exact";
 
+  // Two owners of one key: the parcel that refers to them has two owners where the rule permits
+  // one. Each parcel is counted on its own, so the two parcels of k1 stay within the rule.
+  ASSERT_OK(
+      store_.ExecuteSQL(u"INSERT INTO \"owners-x\" VALUES (6, 'o6', 'k6', 1), (7, 'o7', 'k6', 1)"));
+  ASSERT_OK(store_.ExecuteSQL(u"INSERT INTO \"parcels main\" VALUES (15, 'p15', 'k6', 1)"));
+  const auto shared = run(*parcels, u"Holdings");
+  EXPECT_EQ(shared.at(Kind::OriginTooManyKeysOnRules), (std::set<int64_t>{15}));
+  EXPECT_EQ(shared.at(Kind::OriginTooManyOnCardinality), (std::set<int64_t>{14, 15}));
+
   const std::map<String, std::shared_ptr<VettorDataManagerRecord>> partial{{u"Owners", owners}};
   EXPECT_TRUE(
       owners->GetRelationshipQueryExpression(BString(u"Holdings"), true, true, true, true, partial)
           .at(u"Holdings")
           .empty())
       << "a class whose other end is not staged gives no queries";
+}
+
+TEST_F(StoreQueries, ManyToManyQueriesFollowTheRelationshipTable) {
+  for (const char16_t* sql : {
+           u"CREATE TABLE clubs (objectid INTEGER PRIMARY KEY, GlobalID TEXT, \"club id\" TEXT,"
+           u" kind INTEGER)",
+           u"INSERT INTO clubs VALUES (20, 'c20', 'c1', 1), (21, 'c21', 'c2', 1),"
+           u" (22, 'c22', 'c3', 2), (23, 'c23', NULL, 1), (24, 'c24', 'c4', 1)",
+           u"CREATE TABLE \"member ship\" (objectid INTEGER PRIMARY KEY, \"owner key\" TEXT,"
+           u" \"club key\" TEXT)",
+           u"INSERT INTO \"member ship\" VALUES (1, 'k1', 'c1'), (2, 'k1', 'c2'), (3, 'k1', 'c3'),"
+           u" (4, 'k5', 'c9'), (5, 'k2', 'c2'), (6, 'k9', 'c4')",
+       }) {
+    ASSERT_OK(store_.ExecuteSQL(sql)) << ToUtf8(sql);
+  }
+  VettorRelationshipClassInfo membership;
+  membership.OriginClassName = u"Owners";
+  membership.DestinationClassName = u"Clubs";
+  membership.OriginPrimaryKey = u"key";
+  membership.OriginForeignKey = u"owner key";
+  membership.DestinationPrimaryKey = u"club id";
+  membership.DestinationForeignKey = u"club key";
+  membership.Cardinality = qeltRelCardinalityManyToMany;
+  membership.OriginHasSubtype = true;
+  membership.OriginSubtypeFieldName = u"group";
+  membership.DestinationHasSubtype = true;
+  membership.DestinationSubtypeFieldName = u"kind";
+  // An owner of group 1 may belong to one club of kind 1, and such a club may have one such owner.
+  VettorRelationshipRuleInfo rule;
+  rule.OriginSubtype = 1;
+  rule.DestinationSubtype = 1;
+  rule.OriginMinimumCardinality = -1;
+  rule.OriginMaximumCardinality = 1;
+  rule.DestinationMinimumCardinality = -1;
+  rule.DestinationMaximumCardinality = 1;
+  membership.Rules = {rule};
+
+  auto owners = std::make_shared<VettorDataManagerRecord>();
+  owners->m_SQLiteTableName = u"owners-x";
+  owners->m_GlobalIDFieldName = u"GlobalID";
+  auto clubs = std::make_shared<VettorDataManagerRecord>();
+  clubs->m_SQLiteTableName = u"clubs";
+  clubs->m_GlobalIDFieldName = u"GlobalID";
+  auto links = std::make_shared<VettorDataManagerRecord>();
+  links->m_SQLiteTableName = u"member ship";
+  const std::map<String, std::shared_ptr<VettorDataManagerRecord>> records{
+      {u"Owners", owners}, {u"Clubs", clubs}, {u"Membership", links}};
+  membership.Role = qeltRelRoleOrigin;
+  owners->m_RelationshipClassCache[u"Membership"] = membership;
+  membership.Role = qeltRelRoleDestination;
+  clubs->m_RelationshipClassCache[u"Membership"] = membership;
+
+  const auto run = [&](VettorDataManagerRecord& record) {
+    std::map<Kind, std::set<int64_t>> found;
+    const auto result = record.GetRelationshipQueryExpression(BString(u"Membership"), true, true,
+                                                              true, true, records);
+    for (const auto& [kind, query] : result.at(u"Membership")) found[kind] = Ids(query);
+    return found;
+  };
+  // Owner 1 is in clubs c1 and c2 of kind 1 and in c3 of kind 2; owner 4 of group 3 is in c2.
+  EXPECT_EQ(run(*owners), (std::map<Kind, std::set<int64_t>>{
+                              {Kind::OriginKeyNull, {3}},
+                              {Kind::OriginKeyOrphan, {3}},
+                              {Kind::OriginSubtypeNoRelatedOnRules, {1, 4}},
+                              {Kind::DestinationTooManyKeysOnRules, {1}},
+                          }));
+  // Club c2 has owners 1 and 2 of group 1 and owner 4 of group 3; c4 is listed for an owner
+  // that does not exist, so it relates to nothing but is no orphan of the relationship table.
+  EXPECT_EQ(run(*clubs), (std::map<Kind, std::set<int64_t>>{
+                             {Kind::DestinationKeyNull, {23}},
+                             {Kind::DestinationKeyOrphan, {23}},
+                             {Kind::DestinationSubtypeNoRelatedOnRules, {21, 22}},
+                             {Kind::OriginTooManyKeysOnRules, {21}},
+                         }));
 }
 
 }  // namespace

@@ -94,8 +94,34 @@ void AddOneToOneCardinalityQueries(const Names& n,
              u" HAVING COUNT(*) > 1  AND COUNT(DISTINCT O.OBJECTID) = 1 )");
 }
 
-/// The join of the record's table (O) with the other class's (D), for a kind.
+/// The other class's rows as the record's rows see them through the relationship table of a
+/// many-to-many class: each related row with the key of the record's row beside it, under the
+/// name of the relationship table's column that holds that key.
+String LinkedRows(const Names& n) {
+  const String& ownForeign = n.origin ? n.ofk : n.dfk;
+  const String& otherForeign = n.origin ? n.dfk : n.ofk;
+  const String& otherTable = n.origin ? n.td : n.to;
+  const String& otherPrimary = n.origin ? n.dpk : n.opk;
+  return u"(SELECT R." + ownForeign + u" AS " + ownForeign + u", X.* FROM " + n.tr +
+         u" R INNER JOIN " + otherTable + u" X ON R." + otherForeign + u" = X." + otherPrimary +
+         u")";
+}
+
+/// The key of the record's own rows that the related rows refer to.
+const String& OwnKey(const Names& n) {
+  if (n.origin) return n.opk;
+  return n.manyToMany ? n.dpk : n.ofk;
+}
+
+/// The join of the record's table (O) with the other class's rows (D), for a kind. A
+/// many-to-many class is followed through its relationship table, so that each pair of O and D
+/// is one relationship.
 VettorAttributeComparisonHelper JoinOf(const Names& n) {
+  if (n.manyToMany) {
+    const String& ownForeign = n.origin ? n.ofk : n.dfk;
+    return VettorAttributeComparisonHelper(n.origin ? n.to : n.td, u"O", LinkedRows(n), u"D",
+                                           {{OwnKey(n), ownForeign}});
+  }
   return n.origin ? VettorAttributeComparisonHelper(n.to, u"O", n.td, u"D", {{n.opk, n.ofk}})
                   : VettorAttributeComparisonHelper(n.td, u"O", n.to, u"D", {{n.ofk, n.opk}});
 }
@@ -104,7 +130,7 @@ String SubtypeQuery(const Names& n, const VettorRelationshipClassInfo& info) {
   const String& f = n.origin ? n.osf : n.dsf;
   const String& g = n.origin ? n.dsf : n.osf;
   const std::vector<String> first = n.origin ? std::vector<String>{u"OBJECTID", n.opk, n.osf}
-                                             : std::vector<String>{u"OBJECTID", n.ofk, n.dsf};
+                                             : std::vector<String>{u"OBJECTID", OwnKey(n), n.dsf};
   const std::vector<String> second = n.origin ? std::vector<String>{u"OBJECTID", n.ofk, n.dsf}
                                               : std::vector<String>{u"OBJECTID", n.opk, n.osf};
   std::vector<String> firstFields = n.out;
@@ -148,7 +174,7 @@ String SubtypeQuery(const Names& n, const VettorRelationshipClassInfo& info) {
 String RuleCardinalityQuery(const Names& n, const VettorRelationshipClassInfo& info, bool minimum) {
   const std::vector<String> first = n.origin
                                         ? std::vector<String>{u"OBJECTID", n.gid, n.opk, n.osf}
-                                        : std::vector<String>{u"OBJECTID", n.gid, n.ofk, n.dsf};
+                                        : std::vector<String>{u"OBJECTID", n.gid, OwnKey(n), n.dsf};
   const std::vector<String> second =
       n.origin ? std::vector<String>{n.ofk, n.dsf} : std::vector<String>{u"OBJECTID", n.opk, n.osf};
   const String join = GenerateInnerJoinQuery(first, second, JoinOf(n), true, {});
@@ -228,9 +254,9 @@ VettorDataManagerRecord::GetRelationshipQueryExpression(
       n.gid = Name(m_GlobalIDFieldName);
       n.out = {u"objectid", n.gid};
       if (unreferencedOrNull || orphanOrNull) AddKeyQueries(n, queries);
-      // Without following the relationship table a count says nothing of a many-to-many class.
+      // A many-to-many class permits many rows at either end, so it has no one-to-one count.
       if (cardinality && !n.manyToMany) AddOneToOneCardinalityQueries(n, queries);
-      if (relationshipRule && !n.manyToMany && !info.Rules.empty()) {
+      if (relationshipRule && !info.Rules.empty()) {
         if ((info.OriginHasSubtype && !n.osf.empty()) ||
             (info.DestinationHasSubtype && !n.dsf.empty())) {
           Append(queries,

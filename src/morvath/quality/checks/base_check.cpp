@@ -99,25 +99,45 @@ void VettorFeatureCheck::CheckDataset(const String& name, const RuleList& rules)
       throw VettorCheckException("the staged features could not be read");
     }
     BeginFeatures(features);
-    for (const auto& feature : features.features) {
-      const auto byClass = index.find(static_cast<int32_t>(feature->classId));
-      const auto byObject = byClass == index.end() ? decltype(byClass->second.end()){}
-                                                   : byClass->second.find(feature->objectId);
-      bool tested = false;
-      if (byClass != index.end() && byObject != byClass->second.end()) {
-        try {
-          tested = SUCCEEDED(TestFeature(*feature, byObject->second));
-        } catch (const std::exception&) {
-          tested = false;
-        }
+    TestFeatures(features, index, nullptr, failed);
+    if (TestsFeaturesWithoutGeometry()) {
+      std::unordered_set<uint64_t> tested;
+      tested.reserve(features.features.size());
+      for (const auto& feature : features.features) tested.insert(feature->objectId);
+      features.Clear();
+      index.clear();
+      if (FAILED(dataManager_->ReadNullGeometryFeatures(BString(name), ruleIds.Get(), features,
+                                                        index, BString(kVettorPrimaryRole)))) {
+        throw VettorCheckException("the staged features without geometry could not be read");
       }
-      if (!tested) failed.push_back(static_cast<int64_t>(feature->objectId));
+      TestFeatures(features, index, &tested, failed);
     }
   } catch (const std::exception&) {
+    // The dataset is abandoned; which of its features could not be tested no longer matters.
     VettorUtilities::AddLogMessage(Format(FailureText(), name), startMilliseconds_);
+    return;
   }
   if (!failed.empty())
     VettorUtilities::AddLogMessage(FailedFeaturesMessage(failed), startMilliseconds_);
+}
+
+void VettorFeatureCheck::TestFeatures(VettorFeatureCollection& features,
+                                      const VettorRuleIndex& index,
+                                      const std::unordered_set<uint64_t>* skipped,
+                                      std::vector<int64_t>& failed) {
+  for (const auto& feature : features.features) {
+    if (skipped && skipped->contains(feature->objectId)) continue;
+    const auto* ruleIds = RuleIdsOfFeature(index, *feature);
+    bool tested = false;
+    if (ruleIds) {
+      try {
+        tested = SUCCEEDED(TestFeature(*feature, *ruleIds));
+      } catch (const std::exception&) {
+        tested = false;
+      }
+    }
+    if (!tested) failed.push_back(static_cast<int64_t>(feature->objectId));
+  }
 }
 
 HRESULT VettorFeatureCheck::ConvertErrorGeometry(
@@ -163,6 +183,13 @@ HRESULT VettorFeatureCheck::RecordConvertedFailure(VettorFeature& feature,
   }
   recorder_->RecordFailure(*datasetName_, feature.globalId, objectId, rule, whole.Get());
   return S_OK;
+}
+
+void VettorFeatureCheck::RecordFailureWithShape(VettorFeature& feature,
+                                                const VettorCheckRuleInfo& rule,
+                                                const IGeometryPtr& shape, const String& message) {
+  recorder_->RecordFailure(*datasetName_, feature.globalId, static_cast<int64_t>(feature.objectId),
+                           rule, shape.Get(), message);
 }
 
 }  // namespace morvath

@@ -17,6 +17,7 @@
 #include "morvath/quality/checks/check_results.h"
 #include "morvath/quality/checks/check_run.h"
 #include "morvath/quality/features/feature_collection.h"
+#include "morvath/quality/features/rule_index.h"
 
 namespace morvath {
 
@@ -92,6 +93,9 @@ class VettorFeatureCheck : public VettorBaseCheck {
   virtual void KeepRule(IGPAttributeRule* rule, const VettorCheckRuleInfo& info) = 0;
   /// Takes what the tests need of the dataset's features; by default their spatial reference.
   virtual void BeginFeatures(VettorFeatureCollection& features);
+  /// Whether the dataset's features without a usable geometry are read and tested too, after the
+  /// others, with what `BeginFeatures` took of those; a feature tested already is not again.
+  virtual bool TestsFeaturesWithoutGeometry() const { return false; }
   /// Tests the feature against the kept rules whose ids are in the set, recording each outcome. A
   /// failure code or an exception lists the feature as failed to be validated.
   virtual HRESULT TestFeature(VettorFeature& feature,
@@ -108,6 +112,10 @@ class VettorFeatureCheck : public VettorBaseCheck {
   HRESULT RecordConvertedFailure(VettorFeature& feature, const VettorCheckRuleInfo& rule,
                                  const IGeometryPtr& errorGeometry,
                                  const std::optional<String>& message = std::nullopt);
+  /// The same, where a composite member's failure also carries this shape in place of the
+  /// feature's whole geometry; nothing is converted, so it can't fail.
+  void RecordFailureWithShape(VettorFeature& feature, const VettorCheckRuleInfo& rule,
+                              const IGeometryPtr& shape, const String& message);
   /// The kernel's shape as a geometry object in the dataset's spatial reference; null for an
   /// empty pointer. E_FAIL when it can't be converted or given the spatial reference.
   HRESULT ConvertErrorGeometry(const Frondel::Smart_ptr<Frondel::Geometry>& kernel,
@@ -123,6 +131,10 @@ class VettorFeatureCheck : public VettorBaseCheck {
 
  private:
   void CheckDataset(const String& name, const RuleList& rules);
+  /// Tests each feature of the collection whose ids the index holds, unless it is in `skipped`;
+  /// appends those that can't be tested to `failed`.
+  void TestFeatures(VettorFeatureCollection& features, const VettorRuleIndex& index,
+                    const std::unordered_set<uint64_t>* skipped, std::vector<int64_t>& failed);
 
   const String* datasetName_ = nullptr;
   /// Set for the length of `Execute`.

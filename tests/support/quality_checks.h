@@ -104,13 +104,13 @@ class CheckFixture : public testing::Test {
  protected:
   /// The class is in metres (3857) unless another coordinate system is given.
   explicit CheckFixture(qeltGeometryType type = qeltGeometryPolyline, TextView name = u"Roads",
-                        int32_t coordinateSystem = 3857, bool hasZ = false) {
+                        int32_t coordinateSystem = 3857, bool hasZ = false, bool hasM = false) {
     EXPECT_OK(workspace_.Features()->CreateFeatureClass(
         name,
-        MakeFields(
-            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-             MakeGeometryField(u"Shape", type, MakeSpatialReference(coordinateSystem), hasZ)}),
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeGeometryField(u"Shape", type, MakeSpatialReference(coordinateSystem), hasZ,
+                                      hasM)}),
         nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features_));
     EXPECT_OK(IClassSchemaEdit4Ptr(features_)->put_EditorFieldName(u"Editor"));
   }

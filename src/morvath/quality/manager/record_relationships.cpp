@@ -46,52 +46,80 @@ void Append(VettorDataManagerRecord::RelationshipQueries& queries, Kind kind, St
   queries.emplace_back(kind, std::move(text));
 }
 
+String GetRelationshipNullQuery(const String& table, const std::vector<String>& select,
+                                const String& key) {
+  return u"SELECT " + Joined(select) + u" FROM " + table + u" WHERE " + key + u" IS NULL";
+}
+
+/// The null tests of one side's fields of the key pairs, joined by OR.
+String NullTerms(const VettorAttributeComparisonHelper& join, bool secondSide) {
+  String terms;
+  for (const auto& [first, second] : join.fieldPairs) {
+    if (!terms.empty()) terms += u" OR ";
+    terms += secondSide ? join.secondaryAlias + u"." + second + u" IS NULL"
+                        : join.primaryAlias + u"." + first + u" IS NULL";
+  }
+  return terms;
+}
+
+String GetRelationshipOriginKeyOrphanQuery(const std::vector<String>& select,
+                                           const std::vector<String>& first,
+                                           const std::vector<String>& second,
+                                           const VettorAttributeComparisonHelper& join) {
+  return u"SELECT " + Joined(select) + u" FROM (" +
+         GenerateLeftJoinQuery(first, second, join, NullTerms(join, true)) + u")";
+}
+
+String GetRelationshipDestinationKeyOrphanQuery(const std::vector<String>& select,
+                                                const std::vector<String>& first,
+                                                const std::vector<String>& second,
+                                                const VettorAttributeComparisonHelper& join) {
+  return u"SELECT " + Joined(select) + u" FROM (" +
+         GenerateRightJoinQuery(first, second, join, NullTerms(join, false)) + u")";
+}
+
+String GetRelationshipCardinalityQueryForOneToOne(const std::vector<String>& select,
+                                                  const String& groupKey,
+                                                  const std::vector<String>& first,
+                                                  const std::vector<String>& second,
+                                                  const VettorAttributeComparisonHelper& join) {
+  return u"SELECT " + Joined(select) + u" FROM (" +
+         GenerateInnerJoinQuery(first, second, join, false, {}) + u" GROUP BY O." + groupKey +
+         u" HAVING COUNT(*) > 1  AND COUNT(DISTINCT O.OBJECTID) = 1 )";
+}
+
 void AddKeyQueries(const Names& n, VettorDataManagerRecord::RelationshipQueries& queries) {
-  const String out = Joined(n.out);
   if (n.origin) {
-    Append(queries, Kind::OriginKeyNull,
-           u"SELECT " + out + u" FROM " + n.to + u" WHERE " + n.opk + u" IS NULL");
+    Append(queries, Kind::OriginKeyNull, GetRelationshipNullQuery(n.to, n.out, n.opk));
     const VettorAttributeComparisonHelper join(n.to, u"O", n.manyToMany ? n.tr : n.td, u"D",
                                                {{n.opk, n.ofk}});
     Append(queries, Kind::OriginKeyOrphan,
-           u"SELECT " + out + u" FROM (" +
-               GenerateLeftJoinQuery({u"objectid", n.gid, n.opk}, {}, join,
-                                     u"D." + n.ofk + u" IS NULL") +
-               u")");
+           GetRelationshipOriginKeyOrphanQuery(n.out, {u"objectid", n.gid, n.opk}, {}, join));
     return;
   }
-  const String key = n.manyToMany ? n.dpk : n.ofk;
   Append(queries, Kind::DestinationKeyNull,
-         u"SELECT " + out + u" FROM " + n.td + u" WHERE " + key + u" IS NULL");
+         GetRelationshipNullQuery(n.td, n.out, n.manyToMany ? n.dpk : n.ofk));
   const VettorAttributeComparisonHelper join =
       n.manyToMany ? VettorAttributeComparisonHelper(n.tr, u"O", n.td, u"D", {{n.dfk, n.dpk}})
                    : VettorAttributeComparisonHelper(n.to, u"O", n.td, u"D", {{n.opk, n.ofk}});
-  const String& firstKey = join.fieldPairs[0].first;
   Append(queries, Kind::DestinationKeyOrphan,
-         u"SELECT " + out + u" FROM (" +
-             GenerateRightJoinQuery({}, {u"objectid", n.gid, join.fieldPairs[0].second}, join,
-                                    u"O." + firstKey + u" IS NULL") +
-             u")");
+         GetRelationshipDestinationKeyOrphanQuery(
+             n.out, {}, {u"objectid", n.gid, join.fieldPairs[0].second}, join));
 }
 
 void AddOneToOneCardinalityQueries(const Names& n,
                                    VettorDataManagerRecord::RelationshipQueries& queries) {
-  const String out = Joined(n.out);
   if (n.origin) {
     const VettorAttributeComparisonHelper join(n.to, u"O", n.td, u"D", {{n.opk, n.ofk}});
     Append(queries, Kind::DestinationTooManyOnCardinality,
-           u"SELECT " + out + u" FROM (" +
-               GenerateInnerJoinQuery({u"objectid", n.gid, n.opk}, {n.ofk}, join, false, {}) +
-               u" GROUP BY O." + n.opk +
-               u" HAVING COUNT(*) > 1  AND COUNT(DISTINCT O.OBJECTID) = 1 )");
+           GetRelationshipCardinalityQueryForOneToOne(n.out, n.opk, {u"objectid", n.gid, n.opk},
+                                                      {n.ofk}, join));
     return;
   }
   const VettorAttributeComparisonHelper join(n.td, u"O", n.to, u"D", {{n.ofk, n.opk}});
   Append(queries, Kind::OriginTooManyOnCardinality,
-         u"SELECT " + out + u" FROM (" +
-             GenerateInnerJoinQuery({u"objectid", n.gid, n.ofk}, {n.opk}, join, false, {}) +
-             u" GROUP BY O." + n.ofk +
-             u" HAVING COUNT(*) > 1  AND COUNT(DISTINCT O.OBJECTID) = 1 )");
+         GetRelationshipCardinalityQueryForOneToOne(n.out, n.ofk, {u"objectid", n.gid, n.ofk},
+                                                    {n.opk}, join));
 }
 
 /// The other class's rows as the record's rows see them through the relationship table of a
@@ -126,7 +154,8 @@ VettorAttributeComparisonHelper JoinOf(const Names& n) {
                   : VettorAttributeComparisonHelper(n.td, u"O", n.to, u"D", {{n.ofk, n.opk}});
 }
 
-String SubtypeQuery(const Names& n, const VettorRelationshipClassInfo& info) {
+String GetRelationshipNonRelatedSubtypeQuery(const Names& n,
+                                             const VettorRelationshipClassInfo& info) {
   const String& f = n.origin ? n.osf : n.dsf;
   const String& g = n.origin ? n.dsf : n.osf;
   const std::vector<String> first = n.origin ? std::vector<String>{u"OBJECTID", n.opk, n.osf}
@@ -170,7 +199,8 @@ String SubtypeQuery(const Names& n, const VettorRelationshipClassInfo& info) {
 }
 
 /// The rows with more (maximum) or fewer (minimum) related rows than a rule of their subtypes
-/// permits; empty when no rule gives such a bound.
+/// permits; empty when no rule gives such a bound. One builder serves both ends: the origin end
+/// counts related destination rows, the destination end related origin rows.
 String RuleCardinalityQuery(const Names& n, const VettorRelationshipClassInfo& info, bool minimum) {
   const std::vector<String> first = n.origin
                                         ? std::vector<String>{u"OBJECTID", n.gid, n.opk, n.osf}
@@ -215,6 +245,31 @@ String RuleCardinalityQuery(const Names& n, const VettorRelationshipClassInfo& i
   return text;
 }
 
+void AddSubtypeRuleQueries(const Names& n, const VettorRelationshipClassInfo& info,
+                           VettorDataManagerRecord::RelationshipQueries& queries) {
+  if (!(info.OriginHasSubtype && !n.osf.empty()) &&
+      !(info.DestinationHasSubtype && !n.dsf.empty())) {
+    return;
+  }
+  Append(queries,
+         n.origin ? Kind::OriginSubtypeNoRelatedOnRules : Kind::DestinationSubtypeNoRelatedOnRules,
+         GetRelationshipNonRelatedSubtypeQuery(n, info));
+}
+
+void AddRuleCardinalityQueries(const Names& n, const VettorRelationshipClassInfo& info,
+                               VettorDataManagerRecord::RelationshipQueries& queries) {
+  const String tooMany = RuleCardinalityQuery(n, info, false);
+  const String tooFew = RuleCardinalityQuery(n, info, true);
+  if (!tooMany.empty()) {
+    Append(queries, n.origin ? Kind::DestinationTooManyKeysOnRules : Kind::OriginTooManyKeysOnRules,
+           tooMany);
+  }
+  if (!tooFew.empty()) {
+    Append(queries, n.origin ? Kind::DestinationTooLessKeysOnRules : Kind::OriginTooLessKeysOnRules,
+           tooFew);
+  }
+}
+
 }  // namespace
 
 std::unordered_map<String, VettorDataManagerRecord::RelationshipQueries>
@@ -257,25 +312,8 @@ VettorDataManagerRecord::GetRelationshipQueryExpression(
       // A many-to-many class permits many rows at either end, so it has no one-to-one count.
       if (cardinality && !n.manyToMany) AddOneToOneCardinalityQueries(n, queries);
       if (relationshipRule && !info.Rules.empty()) {
-        if ((info.OriginHasSubtype && !n.osf.empty()) ||
-            (info.DestinationHasSubtype && !n.dsf.empty())) {
-          Append(queries,
-                 n.origin ? Kind::OriginSubtypeNoRelatedOnRules
-                          : Kind::DestinationSubtypeNoRelatedOnRules,
-                 SubtypeQuery(n, info));
-        }
-        const String tooMany = RuleCardinalityQuery(n, info, false);
-        const String tooFew = RuleCardinalityQuery(n, info, true);
-        if (!tooMany.empty()) {
-          Append(queries,
-                 n.origin ? Kind::DestinationTooManyKeysOnRules : Kind::OriginTooManyKeysOnRules,
-                 tooMany);
-        }
-        if (!tooFew.empty()) {
-          Append(queries,
-                 n.origin ? Kind::DestinationTooLessKeysOnRules : Kind::OriginTooLessKeysOnRules,
-                 tooFew);
-        }
+        AddSubtypeRuleQueries(n, info, queries);
+        AddRuleCardinalityQueries(n, info, queries);
       }
     }
   }

@@ -56,6 +56,27 @@ enum qeltTierDefinition : int32_t {
   qeltTDPartitioned = 2,
 };
 
+/// Which stored subnetworks a query takes by their status (their ISDIRTY).
+enum qeltSubnetworkStatusCondition : int32_t {
+  qeltSSCStatus0 = 0,  ///< the status equals the value
+  qeltSSCStatus1 = 1,
+  qeltSSCStatus2 = 2,
+  qeltSSCNotStatus0 = 3,
+  qeltSSCAny = 4,
+};
+
+/// Which stored subnetworks a query takes by their ISDELETED.
+enum qeltIsDeletedCondition : int32_t {
+  qeltIDCNotDeleted = 0,
+  qeltIDCDeleted = 1,
+  qeltIDCAny = 2,
+};
+
+/// The status that a subnetwork's ISDIRTY holds.
+enum qeltUtilityNetworkSubnetworkStatus : int32_t {
+  qeltUNSSNotFound = -1,  ///< no such subnetwork is stored
+};
+
 /// The shape of the subnetworks of a tier.
 enum qeltTierTopologyType : int32_t {
   qeltTTTRadial = 1,

@@ -98,6 +98,15 @@ struct IUtilityNetworkCoreImpl : IUnknown {
 };
 using IUtilityNetworkCoreImplPtr = ComPtr<IUtilityNetworkCoreImpl>;
 
+/// The system tables that only a utility network keeps.
+struct IUtilityNetworkTables : IUnknown {
+  static constexpr GUID kId = "{3E0C52B4-7A1D-4F64-9D38-6B2F0E915C47}"_guid;
+
+  /// The table of the network's subnetworks, in which a name may stand in several rows.
+  virtual HRESULT get_SubnetworksTable(ITable** table) = 0;
+};
+using IUtilityNetworkTablesPtr = ComPtr<IUtilityNetworkTables>;
+
 /// The side of a utility network that tells whether one association would be valid.
 struct IAssociationValidation : IUnknown {
   static constexpr GUID kId = "{9E69D91E-D28A-49B3-B989-D9522DB78D22}"_guid;

@@ -205,6 +205,22 @@ HRESULT NetworkDataset<kIsUtility>::get_AssociationsTable(ITable** table) {
 }
 
 template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::InternalQueryInterface(const GUID& iid, void** object) {
+  if (!kIsUtility && (iid == IUtilityNetworkCoreImpl::kId || iid == IUtilityNetworkTables::kId)) {
+    if (object) *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  return NetworkDataset::Implements::InternalQueryInterface(iid, object);
+}
+
+template <bool kIsUtility>
+HRESULT NetworkDataset<kIsUtility>::get_SubnetworksTable(ITable** table) {
+  RETURN_IF_FAILED(ClearOut(table));
+  if (!kIsUtility) return E_NOINTERFACE;
+  return OpenTable(workspace_, SystemTableName(kKind, DatasetId(), u"Subnetworks"), table);
+}
+
+template <bool kIsUtility>
 HRESULT NetworkDataset<kIsUtility>::GetSourceByName(TextView className, INetworkSource** source) {
   RETURN_IF_FAILED(ClearOut(source));
   const IArrayPtr sources = ObjectOf(IDEBaseNetworkPtr(element_), &IDEBaseNetwork::get_Sources);

@@ -39,7 +39,7 @@ class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
           IBaseNetworkImpl, IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
-          INetworkTopologyState,
+          INetworkTopologyState, IUtilityNetworkCoreImpl, IUtilityNetworkTables,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -107,6 +107,12 @@ class NetworkDataset final
   HRESULT DeleteAssociationsByObjectID(ILongArray* objectIds) override;
   /// Stores the changed element in the network's catalog item, and keeps it.
   HRESULT UpdateDataElement(IDataElement* element) override;
+
+  /// A trace network answers neither IUtilityNetworkCoreImpl nor IUtilityNetworkTables.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
+
+  // IUtilityNetworkTables
+  HRESULT get_SubnetworksTable(ITable** table) override;
 
   // INetworkTopologyState
   /// The module builds no topology of a network, so none is ever enabled.

@@ -9,12 +9,15 @@
 #include "morvath/core/queries/global_id_conversion.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/errors/fields.h"
+#include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/services/event_log.h"
+#include "support/forwarding_table.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -82,19 +85,65 @@ TEST_F(GlobalIdConversion, KeepsTheCallersFilter) {
   EXPECT_EQ(where.View(), u"Kind = 1");
 }
 
+TEST_F(GlobalIdConversion, BindsEachGlobalIdWhereTheTableCanPrepare) {
+  std::vector<String> logged;
+  const EventLog::Listener listener(
+      3, [&](const EventLog::Event& event) { logged.emplace_back(event.message); });
+  const IQueryFilterPtr filter = CreateObject<IQueryFilter>(kQueryFilterClass);
+  filter->put_WhereClause(u"Kind = 0");
+  const IFIDSetPtr found = MakeFIDSet();
+  ASSERT_EQ(QueryObjectIDsUsingGlobalIDs(
+                table_, filter, u"Key",
+                GuidSet({guids_[0], guids_[1], guids_[4], GUID{1, 2, 3, {4}}}), found, true, 10),
+            S_OK);
+  EXPECT_EQ(Members(found), (std::set<int64_t>{ids_[0], ids_[4]}));
+  EXPECT_TRUE(logged.empty());
+  BString where;
+  filter->get_WhereClause(&where);
+  EXPECT_EQ(where.View(), u"Kind = 0");
+}
+
+/// The table, as one whose storage can't prepare a search shows it.
+class UnpreparedTable final : public ForwardsTable<Implements<ITable, IClassImpl>> {
+ public:
+  explicit UnpreparedTable(ITable* table) : table_(table) {}
+
+  HRESULT get_OIDFieldIndex(int32_t* index) override { return Impl()->get_OIDFieldIndex(index); }
+  HRESULT get_GlobalIDFieldIndex(int32_t* index) override {
+    return Impl()->get_GlobalIDFieldIndex(index);
+  }
+  HRESULT put_OIDFieldName(TextView name) override { return Impl()->put_OIDFieldName(name); }
+  HRESULT get_HasOID64(VARIANT_BOOL* has64) override { return Impl()->get_HasOID64(has64); }
+  HRESULT FindFieldIgnoringQualification(TextView name, int32_t* index) override {
+    return Impl()->FindFieldIgnoringQualification(name, index);
+  }
+  HRESULT FindFieldEx(TextView name, int32_t* index) override {
+    return Impl()->FindFieldEx(name, index);
+  }
+  HRESULT CanParentDelete(VARIANT_BOOL* can) override { return Impl()->CanParentDelete(can); }
+
+ private:
+  ITable* Inner() override { return table_; }
+  IClassImplPtr Impl() const { return IClassImplPtr(table_); }
+
+  const ITablePtr table_;
+};
+
 TEST_F(GlobalIdConversion, FallsBackToListsWhereBindingIsNotOffered) {
+  const auto table = MakeObject<UnpreparedTable>(table_);
+  ASSERT_FALSE(ITableBindCursorPtr(table));
   std::vector<String> logged;
   const EventLog::Listener listener(
       3, [&](const EventLog::Event& event) { logged.emplace_back(event.message); });
   const IFIDSetPtr found = MakeFIDSet();
   ASSERT_EQ(
-      QueryObjectIDsUsingGlobalIDs(table_, nullptr, u"Key", GuidSet({guids_[2]}), found, true, 10),
+      QueryObjectIDsUsingGlobalIDs(table, nullptr, u"Key", GuidSet({guids_[2]}), found, true, 10),
       S_OK);
   EXPECT_EQ(Members(found), (std::set<int64_t>{ids_[2]}));
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0],
-            u"Bind cursors not supported by table `Things`. Falling back to SQL IN clause method "
-            u"for converting GlobalIDs into ObjectIDs.");
+  EXPECT_TRUE(logged[0].starts_with(u"Bind cursors not supported by table `"));
+  EXPECT_TRUE(logged[0].ends_with(
+      u"`. Falling back to SQL IN clause method for converting GlobalIDs into ObjectIDs."));
 }
 
 TEST_F(GlobalIdConversion, RefusesBatchesOfNothing) {

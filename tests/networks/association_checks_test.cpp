@@ -155,6 +155,61 @@ TEST(AssociationChecks, FindDuplicatesThroughPreparedStatements) {
             E_INVALIDARG);
 }
 
+TEST(AssociationChecks, FindDuplicatesThroughTheTablesOwnPreparedStatements) {
+  TempWorkspace workspace;
+  const ITablePtr table = CreateAssociationTable(workspace);
+  InsertAssociation(table, {.type = qeltUNATContainment, .from = 3, .to = 4});
+  InsertAssociation(table, {.type = qeltUNATJunctionEdgeFromConnectivity, .from = 5, .to = 6});
+  InsertAssociation(
+      table,
+      {.type = qeltUNATJunctionEdgeMidspanConnectivity, .from = 7, .to = 8, .percentAlong = 0.5});
+  const auto prepare = [&](const char16_t* where) {
+    IUnknownPtr prepared;
+    EXPECT_EQ(ITableBindCursorPtr(table)->PrepareBindCursor(MakeQueryFilter(where), VARIANT_TRUE,
+                                                            &prepared),
+              S_OK)
+        << ToUtf8(where);
+    return IBindCursorImplPtr(prepared);
+  };
+  for (const bool positional : {false, true}) {
+    SCOPED_TRACE(positional);
+    // The values come in the order that each check binds them.
+    const auto sameEnds = prepare(positional ? u"FROMGLOBALID = ? AND TOGLOBALID = ? AND "
+                                               u"ASSOCIATIONTYPE = ?"
+                                             : u"ASSOCIATIONTYPE = :associationTypeID AND "
+                                               u"FROMGLOBALID = :fromGlobalID AND TOGLOBALID = "
+                                               u":toGlobalID");
+    const auto edge = prepare(positional ? u"FROMGLOBALID = ? AND TOGLOBALID = ? AND "
+                                           u"ASSOCIATIONTYPE = ? AND FROMTERMINALID = ?"
+                                         : u"FROMGLOBALID = :fromGlobalID AND TOGLOBALID = "
+                                           u":toGlobalID AND ASSOCIATIONTYPE = :associationTypeID "
+                                           u"AND FROMTERMINALID = :fromTerminalID");
+    const auto edgeEnd =
+        prepare(positional ? u"ASSOCIATIONTYPE = ? AND TOGLOBALID = ?"
+                           : u"TOGLOBALID = :toGlobalID AND ASSOCIATIONTYPE = :associationTypeID");
+    const auto midspan = prepare(positional ? u"ASSOCIATIONTYPE = 5 AND TOGLOBALID = ? AND "
+                                              u"PERCENTALONG BETWEEN ? AND ?"
+                                            : u"ASSOCIATIONTYPE = 5 AND TOGLOBALID = :toGlobalID "
+                                              u"AND PERCENTALONG BETWEEN :percentAlongMin AND "
+                                              u":percentAlongMax");
+    const AssociationStatements statements = {nullptr, nullptr,  edge,    edgeEnd,
+                                              midspan, sameEnds, sameEnds};
+    const auto verify = [&](qeltUtilityNetworkAssociationType type, uint32_t from, uint32_t to,
+                            double low = 0, double high = 0) {
+      return VerifyDuplicateAssociationsDoNotExist(positional, type, statements, TestGuid(from), 0,
+                                                   false, TestGuid(to), 0, false, low, high);
+    };
+    EXPECT_EQ(verify(qeltUNATContainment, 3, 4), kErrorAssociationAlreadyExists);
+    EXPECT_EQ(verify(qeltUNATContainment, 4, 3), S_FALSE);
+    EXPECT_EQ(verify(qeltUNATAttachment, 3, 4), S_FALSE);
+    EXPECT_EQ(verify(qeltUNATJunctionEdgeFromConnectivity, 5, 6), kErrorAssociationAlreadyExists);
+    EXPECT_EQ(verify(qeltUNATJunctionEdgeFromConnectivity, 9, 6), kErrorEdgeEndAssociationExists);
+    EXPECT_EQ(verify(qeltUNATJunctionEdgeMidspanConnectivity, 9, 8, 0.4, 0.6),
+              kErrorMidspanAssociationExists);
+    EXPECT_EQ(verify(qeltUNATJunctionEdgeMidspanConnectivity, 9, 8, 0.6, 0.7), S_FALSE);
+  }
+}
+
 TEST(AssociationChecks, ReadTheAssociationTable) {
   TempWorkspace workspace;
   const ITablePtr table = CreateAssociationTable(workspace);

@@ -157,6 +157,8 @@ class ReadCursor : public SqliteCursor {
         recycling_(recycling) {}
 
   ResultReader& Reader() { return reader_; }
+  /// Keeps what the query's bound values point into for as long as the cursor may read.
+  void KeepAlive(std::shared_ptr<const void> held) { held_ = std::move(held); }
   /// Passes over the rows whose shape, the value of `sources[source]`, is null or fails `filter`.
   /// The shape is decoded once, for the test and for the row.
   void FilterShapes(std::shared_ptr<const ShapeFilter> filter, size_t source) {
@@ -172,6 +174,8 @@ class ReadCursor : public SqliteCursor {
   /// Puts the values into the recycled row, or into a new one.
   virtual HRESULT Fill(StoredRow stored);
 
+  /// Declared first, so that it outlives the reader.
+  std::shared_ptr<const void> held_;
   ResultReader reader_{Db()};
   std::vector<Source> sources_;
   /// The row that was handed out last.

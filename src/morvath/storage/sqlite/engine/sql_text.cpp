@@ -1,6 +1,7 @@
 #include "morvath/storage/sqlite/engine/sql_text.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/sql.h"
@@ -41,18 +42,97 @@ bool HoldsTableExpression(const Tokens& tokens) {
   return std::ranges::any_of(tokens, [](const Token& token) { return token.Is("WITH"); });
 }
 
+HRESULT RefuseClause(TextView clause) {
+  return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId,
+                                 Format(u"This is not one complete clause: %.200s", clause));
+}
+
 HRESULT Accept(TextView clause, bool isCondition, std::string& accepted) {
   const std::string text = ToUtf8(clause);
   const Tokens tokens = Tokenize(text);
   if (!StaysInItsPlace(tokens) || (isCondition && HoldsTableExpression(tokens))) {
-    return FdaCoreUtil::ChainError(kErrorInvalidSql, IWorkspace::kId,
-                                   Format(u"This is not one complete clause: %.200s", clause));
+    return RefuseClause(clause);
   }
   accepted = tokens.empty() ? "" : TextBetween(tokens.front(), tokens.back());
   return S_OK;
 }
 
+bool IsComparison(const Token& token) {
+  return token.Is('=') || token.Is('<') || token.Is('>') || token.Is('!');
+}
+
+/// The column named just before the comparison that precedes the token at `marker`, if any.
+std::string ComparedColumn(const Tokens& tokens, size_t marker) {
+  size_t first = marker;
+  while (first > 0 && marker - first < 2 && IsComparison(tokens[first - 1])) --first;
+  if (first == marker || first == 0) return {};
+  size_t start = first - 1;
+  while (start >= 2 && tokens[start - 1].Is('.') && tokens[start - 2].IsName()) start -= 2;
+  if (EndOfColumnName(tokens, start) != first) return {};
+  return std::string(tokens[first - 1].text);
+}
+
 }  // namespace
+
+HRESULT AcceptParameterizedCondition(TextView clause, int firstNumber, std::string& accepted,
+                                     std::vector<ParameterMarker>& markers) {
+  accepted.clear();
+  markers.clear();
+  const std::string text = ToUtf8(clause);
+  const Tokens tokens = Tokenize(text);
+  const auto joined = [&](size_t i) {  // the token after i, written without a gap
+    return i + 1 < tokens.size() && tokens[i + 1].kind == Token::Kind::kWord &&
+           tokens[i + 1].text.data() == tokens[i].text.data() + 1;
+  };
+  Tokens rest;
+  std::string written;
+  const char* copiedTo = tokens.empty() ? nullptr : tokens.front().text.data();
+  bool byPlace = false, byName = false;
+  int highestPlace = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    const Token& token = tokens[i];
+    const bool named = token.Is(':') && joined(i) && tokens[i + 1].IsName();
+    const bool numbered = token.Is('?') && joined(i) && !tokens[i + 1].IsName();
+    if (!token.Is('?') && !named) {
+      rest.push_back(token);
+      continue;
+    }
+    (named ? byName : byPlace) = true;
+    std::string name;
+    if (named) {
+      name = ":" + std::string(tokens[i + 1].text);
+    } else {
+      int place = highestPlace + 1;
+      if (numbered) {
+        const std::string_view digits = tokens[i + 1].text;
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), place);
+        if (error != std::errc() || end != digits.data() + digits.size() || place < 1 ||
+            place > 999) {
+          return RefuseClause(clause);
+        }
+      }
+      highestPlace = std::max(highestPlace, place);
+      name = std::to_string(place);
+    }
+    auto found = std::ranges::find(markers, name, &ParameterMarker::name);
+    if (found == markers.end()) {
+      markers.push_back({name, ComparedColumn(tokens, i)});
+      found = markers.end() - 1;
+    }
+    written.append(copiedTo, token.text.data());
+    written += "?" + std::to_string(firstNumber + (found - markers.begin()));
+    const Token& last = named || numbered ? tokens[++i] : token;
+    copiedTo = last.text.data() + last.text.size();
+  }
+  if ((byPlace && byName) || !StaysInItsPlace(rest) || HoldsTableExpression(rest)) {
+    markers.clear();
+    return RefuseClause(clause);
+  }
+  if (copiedTo) written.append(copiedTo, tokens.back().text.data() + tokens.back().text.size());
+  accepted = std::move(written);
+  return S_OK;
+}
 
 std::vector<std::string_view> SplitList(std::string_view list) {
   const Tokens tokens = Tokenize(list);
@@ -86,6 +166,21 @@ HRESULT AcceptCondition(TextView clause, std::string& accepted) {
 HRESULT Selection::AddWhereClause(TextView clause, std::span<const std::string> instantColumns) {
   std::string text;
   RETURN_IF_FAILED(AcceptCondition(clause, text));
+  AddAcceptedWhereClause(clause, text, instantColumns);
+  return S_OK;
+}
+
+HRESULT Selection::AddParameterizedWhereClause(TextView clause, int firstNumber,
+                                               std::span<const std::string> instantColumns,
+                                               std::vector<ParameterMarker>& markers) {
+  std::string text;
+  RETURN_IF_FAILED(AcceptParameterizedCondition(clause, firstNumber, text, markers));
+  AddAcceptedWhereClause(clause, text, instantColumns);
+  return S_OK;
+}
+
+void Selection::AddAcceptedWhereClause(TextView clause, const std::string& text,
+                                       std::span<const std::string> instantColumns) {
   if (!text.empty()) givenClauses_.emplace_back(clause);
   size_t tailStart = text.size();
   ForEachOuterToken(Tokenize(text), [&](const Token& token) {
@@ -98,7 +193,6 @@ HRESULT Selection::AddWhereClause(TextView clause, std::span<const std::string> 
         CompareTimestampsAsInstants(std::string_view(text).substr(0, tailStart), instantColumns));
   }
   if (tailStart < text.size()) tail_.insert(0, " " + text.substr(tailStart));
-  return S_OK;
 }
 
 HRESULT Selection::AddPostfixClause(TextView clause) {

@@ -26,12 +26,31 @@ HRESULT AcceptClause(TextView clause, std::string& accepted);
 /// The same for a condition, which is also refused when it holds a common table expression.
 HRESULT AcceptCondition(TextView clause, std::string& accepted);
 
+/// A parameter of a condition that a caller prepares once and runs with many values.
+struct ParameterMarker {
+  /// What the caller binds it by: its place from 1 as text ("1"), or its name (":globalID").
+  std::string name;
+  /// The column that the condition compares it with ("GLOBALID = ?"); empty when there is none.
+  std::string column;
+};
+
+/// Takes a caller's condition whose parameters are marked by place ("?") or by name (":name"),
+/// not both. Each marker becomes SQLite's "?N", numbered in the order of `markers` from
+/// `firstNumber`; a name that comes again keeps its number. Anything else that could reach beyond
+/// the condition is refused as `AcceptCondition` refuses it.
+HRESULT AcceptParameterizedCondition(TextView clause, int firstNumber, std::string& accepted,
+                                     std::vector<ParameterMarker>& markers);
+
 /// The clauses that choose, group and order the rows of a query.
 class Selection {
  public:
   /// Adds a caller's condition. An ORDER BY or GROUP BY at its end becomes the start of the tail.
   /// The timestamps with offset of `instantColumns` are compared as instants.
   HRESULT AddWhereClause(TextView clause, std::span<const std::string> instantColumns = {});
+  /// The same for a condition with parameters, as `AcceptParameterizedCondition` takes it.
+  HRESULT AddParameterizedWhereClause(TextView clause, int firstNumber,
+                                      std::span<const std::string> instantColumns,
+                                      std::vector<ParameterMarker>& markers);
   HRESULT AddPostfixClause(TextView clause);
   HRESULT SetPrefixClause(TextView clause) { return AcceptClause(clause, prefix_); }
   /// Adds a condition of the module's own.
@@ -53,6 +72,9 @@ class Selection {
   const std::vector<String>& GivenClauses() const { return givenClauses_; }
 
  private:
+  void AddAcceptedWhereClause(TextView clause, const std::string& text,
+                              std::span<const std::string> instantColumns);
+
   std::vector<String> givenClauses_;
   std::string prefix_;
   std::string condition_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/model/queries/bind_cursor.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/queries/statistics_query.h"
 #include "morvath/model/relationships/related_queries.h"
@@ -15,6 +16,8 @@
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath::sqlite {
+
+class PreparedSearch;
 
 /// Rows by id, as one text, which costs SQLite far less to compile than a long list does.
 template <class Ids>
@@ -32,8 +35,8 @@ HRESULT CopyChoosingRows(IQueryFilter* filter, TextView subFields, IQueryFilterP
 ///
 /// Its fields are the table's columns, in their order. A class that stores more than its rows
 /// derives from it, and overrides `Plan` and `MakeWriter`.
-class SqliteTable
-    : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery, IKeysetSearch> {
+class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery,
+                                      IKeysetSearch, ITableBindCursor> {
  public:
   SqliteTable(SqliteWorkspace& workspace, TableSchema schema);
 
@@ -120,6 +123,13 @@ class SqliteTable
   HRESULT SearchByKeysetAndFilter(IKeysetJoin* join, IQueryFilter* filter, VARIANT_BOOL recycling,
                                   ICursor** cursor) override;
 
+  // ---- Searches prepared once and run for many values: prepared_searches.cpp
+
+  /// The filter's where clause marks its parameters by place or by name; a spatial filter with a
+  /// shape can't be prepared.
+  HRESULT PrepareBindCursor(IQueryFilter* filter, VARIANT_BOOL recycling,
+                            IUnknown** prepared) override;
+
   // ---- Changing its fields: table_alteration.cpp
 
   HRESULT AddField(IField* field) override;
@@ -202,7 +212,9 @@ class SqliteTable
   std::string SelectList(const Request& request) const;
   std::string FetchById(const Request& request) const;
   std::string From(const Request& request) const;
-  HRESULT RunQuery(const Request& request, ResultReader& reader);
+  /// `bind`, when given, binds what the request's own parameters leave unbound.
+  HRESULT RunQuery(const Request& request, ResultReader& reader,
+                   const std::function<HRESULT(Statement&)>& bind = {});
   /// The ids of the rows that `filter` selects.
   HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
@@ -246,6 +258,8 @@ class SqliteTable
                               const std::function<HRESULT(IFieldEdit&)>& apply);
 
   String browseName_;
+
+  friend class PreparedSearch;
 };
 
 }  // namespace morvath::sqlite

@@ -166,7 +166,8 @@ std::string SqliteTable::FetchById(const Request& request) const {
   return "SELECT " + SelectList(request) + ", _rowid_ FROM " + From(request) + " WHERE _rowid_ = ?";
 }
 
-HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
+HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
+                              const std::function<HRESULT(Statement&)>& bind) {
   const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
   const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
   Statement query;
@@ -175,6 +176,7 @@ HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader) {
   for (size_t i = 0; i < request.parameters.size(); ++i) {
     query.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
   }
+  if (bind) RETURN_IF_FAILED(bind(query));
   return reader.Open(std::move(query), byId ? FetchById(request) : "");
 }
 

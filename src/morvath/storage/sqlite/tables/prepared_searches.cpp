@@ -1,0 +1,221 @@
+// Searches of a table that are compiled once and run again for each set of values.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "morvath/core/errors/chain_error.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
+#include "morvath/model/errors/sql.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/queries/spatial_filter.h"
+#include "morvath/model/values/clone.h"
+#include "morvath/objectclass/editing/object_pool.h"
+#include "morvath/objectclass/editing/pending_changes.h"
+#include "morvath/platform/com/variant.h"
+#include "morvath/platform/sqlite/sql_names.h"
+#include "morvath/storage/sqlite/engine/sql_text.h"
+#include "morvath/storage/sqlite/engine/stored_dates.h"
+#include "morvath/storage/sqlite/schema/values.h"
+#include "morvath/storage/sqlite/tables/sqlite_table.h"
+
+namespace morvath::sqlite {
+namespace {
+
+HRESULT BindFailed() {
+  return FdaCoreUtil::ChainError(kErrorParameterBindFailed, IBindCursorImpl::kId);
+}
+
+/// Whether a value that is compared with no column of the table can be bound by its own type.
+bool IsBindableAlone(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_I1:
+    case VT_I2:
+    case VT_I4:
+    case VT_I8:
+    case VT_INT:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+    case VT_UINT:
+    case VT_R4:
+    case VT_R8:
+    case VT_DATE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+/// Binds a value by its own type, as the module stores values of that type.
+void BindAlone(const VARIANT& value, Statement& statement, int parameter, std::string& buffer) {
+  switch (value.vt) {
+    case VT_EMPTY:
+    case VT_NULL:
+      return statement.BindNull(parameter);
+    case VT_BSTR:
+      buffer = ToUtf8(TextOf(value));
+      return statement.BindText(parameter, buffer);
+    case VT_BOOL:
+      return statement.BindInteger(parameter, value.boolVal ? 1 : 0);
+    case VT_R4:
+    case VT_R8:
+      return statement.BindReal(parameter, ToDouble(value).value_or(0));
+    case VT_DATE:
+      return statement.BindReal(parameter, ToJulianDay(value.date));
+    default:
+      return statement.BindInteger(parameter, ToInt64(value).value_or(0));
+  }
+}
+
+}  // namespace
+
+/// A search of one table whose condition has parameters. It holds its table, and is compiled
+/// once: each execution binds the values given since the last reset and runs the same statement.
+class PreparedSearch final : public Implements<IBindCursorImpl> {
+ public:
+  PreparedSearch(SqliteTable& table, bool recycling) : table_(&table), recycling_(recycling) {}
+
+  HRESULT Prepare(IQueryFilter* filter);
+
+  /// kErrorParameterBindFailed for a parameter that the condition does not have, or a value that
+  /// can't be bound to it.
+  HRESULT Bind(TextView parameter, const VARIANT& value) override;
+  /// Writes the rows that wait to be stored first, so that the search finds them.
+  /// kErrorParameterBindFailed while a parameter has no value.
+  HRESULT Execute() override;
+  HRESULT get_Cursor(ICursor** cursor) override;
+  HRESULT Reset() override;
+
+ private:
+  struct Parameter {
+    ParameterMarker marker;
+    Variant value;
+    bool bound = false;
+  };
+
+  /// The table's column that a parameter is compared with; -1 when none.
+  int32_t ColumnOf(const Parameter& parameter) const;
+  HRESULT BindAll(Statement& statement, std::vector<std::string>& buffers) const;
+
+  const ComPtr<SqliteTable> table_;
+  const bool recycling_;
+  SqliteTable::Request request_{.readsRows = true};
+  int firstNumber_ = 1;
+  std::vector<Parameter> parameters_;
+  ICursorPtr cursor_;
+};
+
+HRESULT PreparedSearch::Prepare(IQueryFilter* filter) {
+  IClonePtr copy;
+  RETURN_IF_FAILED(IClonePtr(filter)->Clone(&copy));
+  const IQueryFilterPtr choosing(copy);
+  if (!choosing) return E_NOINTERFACE;
+  const String where = TextOf(filter, &IQueryFilter::get_WhereClause);
+  RETURN_IF_FAILED(choosing->put_WhereClause(u""));
+  RETURN_IF_FAILED(table_->Plan(choosing, request_));
+  if (!request_.expressions.empty()) {
+    return table_->Refuse(kErrorCursorInvalidOperation, ITableBindCursor::kId);
+  }
+  // The statement's own parameters come first, so the caller's are numbered after them.
+  firstNumber_ = static_cast<int>(request_.parameters.size()) + 1;
+  std::vector<std::string> instants;
+  AddInstantColumnNames(table_->schema_.columns, instants);
+  std::vector<ParameterMarker> markers;
+  RETURN_IF_FAILED(
+      request_.selection.AddParameterizedWhereClause(where, firstNumber_, instants, markers));
+  for (ParameterMarker& marker : markers) parameters_.push_back({std::move(marker)});
+  return S_OK;
+}
+
+int32_t PreparedSearch::ColumnOf(const Parameter& parameter) const {
+  if (parameter.marker.column.empty()) return -1;
+  return IndexOfColumn(table_->schema_.columns, BareName(FromUtf8(parameter.marker.column)));
+}
+
+HRESULT PreparedSearch::Bind(TextView parameter, const VARIANT& value) {
+  const std::string name = ToUtf8(parameter);
+  const auto found =
+      std::ranges::find(parameters_, name, [](const Parameter& each) { return each.marker.name; });
+  if (found == parameters_.end()) return BindFailed();
+  if (ColumnOf(*found) < 0 && !IsBindableAlone(value)) return BindFailed();
+  found->value = Variant(value);
+  found->bound = true;
+  return S_OK;
+}
+
+HRESULT PreparedSearch::BindAll(Statement& statement, std::vector<std::string>& buffers) const {
+  for (size_t i = 0; i < parameters_.size(); ++i) {
+    const Parameter& parameter = parameters_[i];
+    const int number = firstNumber_ + static_cast<int>(i);
+    const int32_t column = ColumnOf(parameter);
+    if (column < 0) {
+      BindAlone(parameter.value, statement, number, buffers[i]);
+    } else if (FAILED(BindValue(table_->schema_.columns[column], parameter.value, statement, number,
+                                buffers[i]))) {
+      return BindFailed();
+    }
+  }
+  return S_OK;
+}
+
+HRESULT PreparedSearch::Execute() {
+  cursor_ = nullptr;
+  for (const Parameter& parameter : parameters_) {
+    if (!parameter.bound) return BindFailed();
+  }
+  RETURN_IF_FAILED(table_->Pending().FlushChanges());
+  table_->Pool().GarbageCollectObjectPool();
+
+  // The statement points into the texts that it was given, so the cursor keeps them.
+  const auto buffers = std::make_shared<std::vector<std::string>>(parameters_.size());
+  const auto opened = MakeObject<ReadCursor>(*table_->workspace_, table_->ShapeOf(request_),
+                                             request_.sources, recycling_);
+  if (request_.shapeFilter) opened->FilterShapes(request_.shapeFilter, request_.shapeSource);
+  opened->KeepAlive(buffers);
+  RETURN_IF_FAILED(table_->RunQuery(request_, opened->Reader(), [&](Statement& statement) {
+    return BindAll(statement, *buffers);
+  }));
+  cursor_ = opened;
+  return S_OK;
+}
+
+HRESULT PreparedSearch::get_Cursor(ICursor** cursor) {
+  RETURN_IF_FAILED(ClearOut(cursor));
+  if (!cursor_) return E_UNEXPECTED;
+  return Answer(cursor, cursor_);
+}
+
+HRESULT PreparedSearch::Reset() {
+  cursor_ = nullptr;
+  for (Parameter& parameter : parameters_) {
+    parameter.value = Variant();
+    parameter.bound = false;
+  }
+  return S_OK;
+}
+
+HRESULT SqliteTable::PrepareBindCursor(IQueryFilter* filter, VARIANT_BOOL recycling,
+                                       IUnknown** prepared) {
+  RETURN_IF_FAILED(ClearOut(prepared));
+  if (!filter) return E_POINTER;
+  RETURN_IF_FAILED(CheckExists());
+  if (const ISpatialFilterPtr spatial{filter}) {
+    if (ObjectOf(spatial, &ISpatialFilter::get_Geometry)) {
+      return Refuse(kErrorNotSupported, ITableBindCursor::kId);
+    }
+  }
+  const auto search = MakeObject<PreparedSearch>(*this, recycling != VARIANT_FALSE);
+  RETURN_IF_FAILED(search->Prepare(filter));
+  return Answer(prepared, static_cast<IBindCursorImpl*>(search.Get()));
+}
+
+}  // namespace morvath::sqlite

@@ -164,6 +164,22 @@ TEST_F(StoreQueries, RelationshipQueriesFindThePlantedRowsAtEitherEnd) {
                                                {Kind::DestinationSubtypeNoRelatedOnRules, {14}},
                                                {Kind::OriginTooManyKeysOnRules, {}},
                                                {Kind::OriginTooLessKeysOnRules, {}}}));
+  // Each part of a key-count query names the limit of the rule that it tests.
+  const auto tagged = owners->GetRelationshipQueryExpression(BString(u"Holdings"), false, false,
+                                                             false, true, records);
+  for (const auto& [kind, query] : tagged.at(u"Holdings")) {
+    if (kind != Kind::DestinationTooManyKeysOnRules) continue;
+    std::shared_ptr<VettorSelectCursor> cursor;
+    ASSERT_OK(store_.Select(query, cursor)) << ToUtf8(query);
+    ASSERT_EQ(cursor->Next(), S_OK);
+    std::vector<String> names;
+    cursor->GetColumnNames(names);
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[3], kVettorRelationshipLimitColumn);
+    int32_t limit = 0;
+    EXPECT_OK(cursor->GetInteger(3, &limit));
+    EXPECT_EQ(limit, 1);
+  }
   const auto keysOnly = run(*parcels, u"Plain");
   EXPECT_FALSE(keysOnly.contains(Kind::DestinationSubtypeNoRelatedOnRules))
       << "without rules no subtype is allowed, so none is checked";

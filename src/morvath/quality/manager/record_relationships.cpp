@@ -235,8 +235,11 @@ String RuleCardinalityQuery(const Names& n, const VettorRelationshipClassInfo& i
     String having = u" GROUP BY " + group +
                     (minimum ? u" HAVING COUNT(*) < " : u" HAVING COUNT(*) > ") +
                     Format(u"%d", bound);
+    // Each part names its own limit, since the parts of one statement test different rules.
+    std::vector<String> tagged = select;
+    tagged.push_back(Format(u"%d AS ", bound) + String(kVettorRelationshipLimitColumn));
     String part =
-        (n.origin ? u"SELECT " : u"SELECT DISTINCT ") + Joined(select) + u" FROM (" + join;
+        (n.origin ? u"SELECT " : u"SELECT DISTINCT ") + Joined(tagged) + u" FROM (" + join;
     if (!clause.empty()) part += u" WHERE " + clause;
     parts.push_back(part + having + u" )");
   }

@@ -68,6 +68,10 @@ struct VettorRelationshipClassInfo {
   int32_t Role = 0;
 };
 
+/// The column in which each part of a key-count query gives the limit of the relationship rule
+/// that it tests, beside the count and the ids.
+inline constexpr char16_t kVettorRelationshipLimitColumn[] = u"rulelimit";
+
 namespace VettorUtilities {
 
 /// The name of the kind; empty for any other value.

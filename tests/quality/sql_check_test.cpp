@@ -1,0 +1,290 @@
+#include "morvath/quality/checks/sql_check.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/subtypes.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/quality/engine/check_factory.h"
+#include "morvath/rules/quality/quality_rules.h"
+#include "support/domains.h"
+#include "support/quality_checks.h"
+#include "support/quality_parameters.h"
+
+namespace morvath {
+namespace {
+
+/// Parcels, points with a code, a size of the domain Sizes (1 or 2) and a kind that is their
+/// subtype (1 or 2), held by owners through their key. Parcel 1 is sound; 2 and 3 share a code,
+/// 2 has a size outside the domain, 3 a kind that is no subtype, 4 no kind and an owner key that
+/// no owner has.
+class SqlChecks : public testing::Test {
+ protected:
+  SqlChecks() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Parcels",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"CODE", qeltFieldTypeString, {.length = 16}),
+                    MakeField(u"SIZE", qeltFieldTypeInteger),
+                    MakeField(u"KIND", qeltFieldTypeInteger),
+                    MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 16}),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
+    EXPECT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
+    owners_ = workspace_.CreateTable(
+        u"Owners",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"OKEY", qeltFieldTypeString, {.length = 16})},
+        kObjectClass);
+    const IWorkspaceDomainsPtr domains(workspace_.Get());
+    int32_t id = -1;
+    EXPECT_OK(domains->AddDomain(MakeCodedDomain(u"Sizes", {{1, u"Small"}, {2, u"Large"}}), &id));
+    IDomainPtr sizes;
+    EXPECT_OK(domains->get_DomainByName(u"Sizes", &sizes));
+    EXPECT_OK(IClassSchemaEditPtr(parcels_)->AlterDomain(u"SIZE", sizes));
+    const ISubtypesPtr subtypes(parcels_);
+    EXPECT_OK(subtypes->put_SubtypeFieldName(u"KIND"));
+    EXPECT_OK(subtypes->AddSubtype(1, u"Garden"));
+    EXPECT_OK(subtypes->AddSubtype(2, u"Yard"));
+    IRelationshipClassPtr holdings;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
+        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+        u"OKEY", {}, u"OWNER_KEY", {}, &holdings));
+  }
+
+  int32_t AddRule(ITable* table, TextView name, int32_t type, std::vector<NamedValue> parameters,
+                  int32_t compositeId = -1) {
+    if (compositeId != -1) parameters = CompositeMember(parameters, compositeId);
+    const auto rule =
+        MakeQualityRule(name, QualityParameters(type, parameters, compositeId != -1), 900, u"Own");
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id)) << TakeErrorText();
+    rules_.push_back(rule);
+    return id;
+  }
+
+  void Plant() {
+    const ITablePtr parcels(parcels_);
+    const auto point = [](double x) { return Variant(IGeometryPtr(MakePoint(x, 1))); };
+    InsertRow(parcels, {{u"CODE", Variant(u"A")},
+                        {u"SIZE", Variant(1)},
+                        {u"KIND", Variant(1)},
+                        {u"OWNER_KEY", Variant(u"k1")},
+                        {u"Shape", point(1)}});
+    InsertRow(parcels, {{u"CODE", Variant(u"B")},
+                        {u"SIZE", Variant(9)},
+                        {u"KIND", Variant(1)},
+                        {u"OWNER_KEY", Variant(u"k1")},
+                        {u"Shape", point(2)}});
+    InsertRow(parcels, {{u"CODE", Variant(u"B")},
+                        {u"SIZE", Variant(2)},
+                        {u"KIND", Variant(7)},
+                        {u"OWNER_KEY", Variant(u"k1")},
+                        {u"Shape", point(3)}});
+    InsertRow(parcels, {{u"CODE", Variant(u"C")},
+                        {u"SIZE", Variant(1)},
+                        {u"KIND", Variant()},
+                        {u"OWNER_KEY", Variant(u"k9")},
+                        {u"Shape", point(4)}});
+    InsertRow(owners_, {{u"OKEY", Variant(u"k1")}});
+  }
+
+  void Stage() {
+    const auto datasets = CreateObject<IArray>(kArrayClass);
+    datasets->Add(parcels_);
+    datasets->Add(owners_);
+    ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+  }
+
+  /// One check per rule type, as the engine makes them, each given its rules.
+  void Run() {
+    std::map<int32_t, std::shared_ptr<VettorBaseCheck>> checks;
+    for (const auto& rule : rules_) {
+      qeltVettorRuleType type = qeltVettorInvalid;
+      AttributeRuleUtil::GetVettorRuleType(rule, &type);
+      auto& check = checks[type];
+      if (!check) check = VettorCheckFactory::MakeCheck(type, &manager_, nullptr);
+      ASSERT_TRUE(check);
+      check->AddRule(u"Parcels", rule.Get());
+    }
+    for (const auto& [type, check] : checks) {
+      ASSERT_OK(check->Execute(errors_, composites_, passed_));
+    }
+  }
+
+  /// Object id -> (rule id -> message and number) of each error of Parcels.
+  std::map<int64_t, std::map<int32_t, std::pair<String, int32_t>>> Errors() const {
+    std::map<int64_t, std::map<int32_t, std::pair<String, int32_t>>> found;
+    if (!errors_.contains(u"Parcels")) return found;
+    for (const auto& [globalId, entry] : errors_.at(u"Parcels")) {
+      for (const auto& error : entry.errors) {
+        EXPECT_TRUE(error.geometry) << "each error has the parcel's point";
+        found[entry.objectId][error.ruleId] = {error.message, error.errorNumber};
+      }
+    }
+    return found;
+  }
+  std::map<int64_t, std::set<int32_t>> Passed() const {
+    std::map<int64_t, std::set<int32_t>> found;
+    if (!passed_.contains(u"Parcels")) return found;
+    for (const auto& [globalId, entry] : passed_.at(u"Parcels")) {
+      found[entry.objectId].insert(entry.ruleIds.begin(), entry.ruleIds.end());
+    }
+    return found;
+  }
+
+  TempWorkspace workspace_;
+  IFeatureClassPtr parcels_;
+  ITablePtr owners_;
+  std::vector<IGPAttributeRulePtr> rules_;
+  VettorDataManager manager_;
+  VettorErrorResults errors_;
+  VettorCompositeResults composites_;
+  VettorPassedResults passed_;
+};
+
+TEST_F(SqlChecks, ReportTheDuplicatesBadDomainValuesSubtypesAndOrphansAndPassTheRest) {
+  const int32_t unique =
+      AddRule(ITablePtr(parcels_), u"Unique", 11, {{u"compareattributes", Variant(u" CODE ")}});
+  const int32_t domain = AddRule(ITablePtr(parcels_), u"Domain", 20, {});
+  const int32_t subtype =
+      AddRule(ITablePtr(parcels_), u"Subtype", 21, {{u"searchnullvalues", Variant(true)}});
+  const int32_t related =
+      AddRule(ITablePtr(parcels_), u"Related", 31,
+              {{u"relationshipclass", Variant(u"Holdings")}, {u"orphanornull", Variant(u"1")}});
+  Plant();
+  Stage();
+  LoggedMessages log;
+  Run();
+  using Found = std::map<int32_t, std::pair<String, int32_t>>;
+  const auto errors = Errors();
+  EXPECT_EQ(errors.size(), 3u);
+  EXPECT_EQ(
+      errors.at(2),
+      (Found{{unique, {u"Field value is not unique (code,B).", 277}},
+             {domain, {u"One or more domain values are invalid:size,validationstatus", 900}}}));
+  EXPECT_EQ(errors.at(3), (Found{{unique, {u"Field value is not unique (code,B).", 277}},
+                                 {subtype, {u"Invalid Subtype value:KIND", 210}}}));
+  EXPECT_EQ(errors.at(4), (Found{{subtype, {u"Subtype value is NULL:KIND", 211}},
+                                 {related, {u"Orphan destination key", 282}}}));
+  const auto passed = Passed();
+  EXPECT_EQ(passed.at(1), (std::set<int32_t>{unique, domain, subtype, related}));
+  EXPECT_EQ(passed.at(2), (std::set<int32_t>{subtype, related}));
+  EXPECT_EQ(passed.at(4), (std::set<int32_t>{unique, domain}));
+  EXPECT_TRUE(log.Has(u"Unique ID Checks Executed.") || log.Has(u"Domains Checks Executed."));
+}
+
+TEST_F(SqlChecks, ACompositeMemberReportsItsOwnTextOnlyInTheCompositeMap) {
+  const int32_t first =
+      AddRule(ITablePtr(parcels_), u"First", 11, {{u"compareattributes", Variant(u"CODE")}}, 40);
+  const int32_t second =
+      AddRule(ITablePtr(parcels_), u"Second", 11, {{u"compareattributes", Variant(u"CODE")}}, 40);
+  Plant();
+  Stage();
+  Run();
+  EXPECT_TRUE(Errors().empty());
+  ASSERT_TRUE(composites_.contains(u"Parcels"));
+  std::set<int64_t> ids;
+  for (const auto& [globalId, entry] : composites_.at(u"Parcels")) {
+    ids.insert(entry.objectId);
+    EXPECT_TRUE(entry.geometry);
+    ASSERT_EQ(entry.failures.size(), 1u);
+    const auto& members = entry.failures[0].failedRuleIds;
+    EXPECT_EQ(std::set<int32_t>(members.begin(), members.end()),
+              (std::set<int32_t>{first, second}));
+    EXPECT_EQ(entry.failures[0].errorMessage, u"Own");
+    EXPECT_EQ(entry.failures[0].errorNumber, 900);
+  }
+  EXPECT_EQ(ids, (std::set<int64_t>{2, 3}));
+}
+
+TEST_F(SqlChecks, RefusesAUniqueRuleThatNamesNoFieldOfItsDataset) {
+  AddRule(ITablePtr(parcels_), u"Sound", 11, {{u"compareattributes", Variant(u"CODE")}});
+  AddRule(ITablePtr(parcels_), u"Injected", 11,
+          {{u"compareattributes", Variant(u"CODE) OR 1=1 --")}});
+  AddRule(ITablePtr(parcels_), u"Missing", 11, {{u"compareattributes", Variant(u"CODE,NOWHERE")}});
+  Plant();
+  Stage();
+  VettorExecuteSQLCheck check;
+  check.SetDataManager(&manager_);
+  LoggedMessages log;
+  EXPECT_TRUE(check.AddRule(u"Parcels", rules_[0].Get()));
+  EXPECT_FALSE(check.AddRule(u"Parcels", rules_[1].Get()));
+  EXPECT_FALSE(check.AddRule(u"Parcels", rules_[2].Get()));
+  ASSERT_TRUE(check.QueriesOf(u"Parcels"));
+  EXPECT_EQ(check.QueriesOf(u"Parcels")->size(), 1u) << "only the sound rule has a query";
+  int32_t missing = -1;
+  rules_[2]->get_ID(&missing);
+  EXPECT_TRUE(
+      log.Has(Format(u"The unique ID rule %d compares the field NOWHERE, which Parcels "
+                     u"does not have. Rule will be skipped",
+                     missing)));
+  ASSERT_OK(check.Execute(errors_, composites_, passed_));
+  EXPECT_EQ(Errors().size(), 2u);
+}
+
+TEST_F(SqlChecks, ARelationshipQueryThatCantRunPassesNoFeature) {
+  const int32_t related =
+      AddRule(ITablePtr(parcels_), u"Related", 31,
+              {{u"relationshipclass", Variant(u"Holdings")}, {u"orphanornull", Variant(true)}});
+  const int32_t domain = AddRule(ITablePtr(parcels_), u"Domain", 20, {});
+  Plant();
+  Stage();
+  VettorExecuteSQLCheck check;
+  check.SetDataManager(&manager_);
+  for (const auto& rule : rules_) check.AddRule(u"Parcels", rule.Get());
+  // The owners are staged, and then their table goes, so that the statement can't be prepared.
+  VettorFeatureCollection owners;
+  VettorRuleIndex index;
+  ASSERT_OK(ReadRuleFeatures(&manager_, u"Owners", {related}, owners, index, kVettorSecondaryRole));
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(u"DROP TABLE " + String(manager_.GetSQLiteTableName(BString(u"Owners")).View()))));
+  LoggedMessages log;
+  ASSERT_OK(check.Execute(errors_, composites_, passed_));
+  for (const auto& [id, rules] : Passed()) {
+    EXPECT_FALSE(rules.contains(related)) << id;
+    EXPECT_EQ(rules.contains(domain), id != 2) << id;
+  }
+  EXPECT_TRUE(log.Has(Format(
+      u"Failed to run the DestinationKeyOrphan query of relationship rule Id %d. Rule will be "
+      u"skipped",
+      related)));
+  EXPECT_TRUE(log.Has(u"Relationship, Domains Checks Executed."));
+}
+
+TEST(SqlCheckMessages, NameTheRelatedClassAndTheLimitOfTheRule) {
+  String message;
+  int32_t number = -1;
+  const VettorSQLCheckRelationshipContext context{5, u"Holdings", u"Parcels", u"Owners"};
+  VettorExecuteSQLCheck::FormatRelationshipErrorMessage(u"destinationtoolesskeysonrules", context,
+                                                        u"2", message, number);
+  EXPECT_EQ(message,
+            u"Parcels has 5 related destination Owners features, thus violating the Holdings "
+            u"relationship rule that specifies Min = 2");
+  EXPECT_EQ(number, 381);
+  VettorExecuteSQLCheck::FormatRelationshipErrorMessage(u"OriginKeyNull", context, u"", message,
+                                                        number);
+  EXPECT_EQ(message, u"Origin key is NULL");
+  EXPECT_EQ(number, 279);
+  VettorExecuteSQLCheck::FormatRelationshipErrorMessage(u"Elsewhere", context, u"", message,
+                                                        number);
+  EXPECT_EQ(number, 279) << "an unknown kind changes nothing";
+
+  std::vector<VettorSQLCheckErrorDetail> details{{{}, false, u"X7", u"CODE"},
+                                                 {{}, false, u"Main", u"NAME"}};
+  EXPECT_EQ(VettorExecuteSQLCheck::FormatUniqueIdErrorMessage(details, number),
+            u"Field value is not unique (CODE,X7;NAME,Main).");
+  EXPECT_EQ(VettorExecuteSQLCheck::FormatSubtypeErrorMessage(true, u"KIND", number),
+            u"Subtype value is NULL:KIND");
+  EXPECT_EQ(number, 211);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -71,4 +71,20 @@ struct IGUIDSet : IUnknown {
 };
 using IGUIDSetPtr = ComPtr<IGUIDSet>;
 
+/// GUID sets each kept under an integer index, with one built-in cursor that gives them in
+/// ascending index order.
+struct IIndexedGUIDSets : IUnknown {
+  static constexpr GUID kId = "{3C1E7A52-9B64-4F08-A2D7-5E8F01B6C943}"_guid;
+
+  virtual HRESULT get_Count(int32_t* count) = 0;
+  /// Replaces a set already under that index.
+  virtual HRESULT Add(int32_t index, IGUIDSet* set) = 0;
+  /// S_FALSE and null when nothing is under the index.
+  virtual HRESULT Find(int32_t index, IGUIDSet** set) = 0;
+  /// S_FALSE, -1 and null after the last set.
+  virtual HRESULT Next(int32_t* index, IGUIDSet** set) = 0;
+  virtual HRESULT Reset() = 0;
+};
+using IIndexedGUIDSetsPtr = ComPtr<IIndexedGUIDSets>;
+
 }  // namespace morvath

@@ -6,9 +6,11 @@
 #include <memory>
 #include <type_traits>
 
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/trace_results.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
@@ -38,8 +40,9 @@ template <bool kIsUtility>
 class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
-          IBaseNetworkImpl, IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID,
-          INetworkTopologyState, IUtilityNetworkCoreImpl, IUtilityNetworkTables,
+          IBaseNetworkImpl, INetworkCoreImpl, IGeoDataset, IAssociationDeleterByGlobalID,
+          IAssociationDeleterByObjectID, INetworkTopologyState, IUtilityNetworkCoreImpl,
+          IUtilityNetworkTables,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -100,6 +103,14 @@ class NetworkDataset final
   HRESULT get_SourceCount(int32_t* count) override;
   HRESULT get_Source(int32_t index, INetworkSource** source) override;
   HRESULT get_SpatialReference(ISpatialReference** reference) override;
+
+  // INetworkCoreImpl
+  HRESULT GetSourceClass(int32_t networkSourceId, ITable** table) override {
+    return GetSourceTable(networkSourceId, table);
+  }
+
+  // IGeoDataset: the spatial reference above, and the extent of the sources that have one.
+  HRESULT get_Extent(IEnvelope** extent) override;
 
   // IAssociationDeleterByGlobalID and IAssociationDeleterByObjectID: the association rows, by
   // their own global IDs (each must be one) or object IDs, a thousand at a time.

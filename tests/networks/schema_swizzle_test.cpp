@@ -13,6 +13,7 @@
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/network_tables.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
@@ -86,11 +87,8 @@ TEST(DiagramTemplates, FollowTheNetworkToItsNewTables) {
   IClonePtr old;
   ASSERT_EQ(IClonePtr(target)->Clone(&old), S_OK);
   IDEDatasetPtr(old)->put_DSID(id + 40);
-  const ITablePtr templates = workspace.CreateTable(
-      Format(u"UN_%d_Templates", id),
-      {MakeOIDField(u"OBJECTID"), MakeField(u"BUILDERDEFINITION", qeltFieldTypeString),
-       MakeField(u"LAYERDEFINITION", qeltFieldTypeString),
-       MakeField(u"TMPLAYERDEFINITION", qeltFieldTypeString)});
+  ITablePtr templates;
+  ASSERT_EQ(IBaseNetworkTablesPtr(made)->get_DiagramTable(qeltNDTTemplates, &templates), S_OK);
   const String oldAssociations = Format(u"UN_%d_Associations", id + 40);
   InsertRow(templates, {{u"BUILDERDEFINITION", u"src.owner." + oldAssociations},
                         {u"LAYERDEFINITION", u"src.owner." + oldAssociations + u".GLOBALID"},

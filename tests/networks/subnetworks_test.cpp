@@ -53,6 +53,9 @@ class FailingSubnetworks final : public Implements<IUtilityNetworkCoreImpl, IUti
     RETURN_IF_FAILED(IUtilityNetworkTablesPtr(network_)->get_SubnetworksTable(&inner));
     return Answer(table, MakeObject<Table>(inner));
   }
+  HRESULT get_RulesTable(ITable** table) override {
+    return IUtilityNetworkTablesPtr(network_)->get_RulesTable(table);
+  }
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
     const HRESULT own = Implements::InternalQueryInterface(iid, object);
     return SUCCEEDED(own) ? own : network_->QueryInterface(iid, object);

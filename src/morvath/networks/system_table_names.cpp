@@ -1,8 +1,12 @@
 #include "morvath/networks/system_table_names.h"
 
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/network_tables.h"
+#include "morvath/model/networks/utility_network.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/framework/text/format.h"
 
 namespace morvath::UtilityNetworkUtil {
@@ -31,6 +35,24 @@ bool TakesConfiguration(qeltExportType kind) {
 }
 bool TakesContent(qeltExportType kind) {
   return kind == qeltExportAll || kind == qeltExportContent;
+}
+
+/// The diagram tables handed out, and those of the second group, by their kind.
+constexpr qeltNetworkDiagramTable kDiagramTablesHandedOut[] = {
+    qeltNDTDiagrams, qeltNDTAggregations, qeltNDTRelations,
+    qeltNDTEdges,    qeltNDTJunctions,    qeltNDTContainers};
+constexpr qeltNetworkDiagramTable kBuildingDiagramTables[] = {
+    qeltNDTTmpDiagrams, qeltNDTTmpAggregations, qeltNDTTmpRelations,
+    qeltNDTTmpEdges,    qeltNDTTmpJunctions,    qeltNDTTmpContainers};
+
+/// Appends the table that `open` gives, or returns its failure.
+template <class Open>
+HRESULT Append(std::vector<ITablePtr>& tables, Open open) {
+  ITablePtr table;
+  RETURN_IF_FAILED(open(&table));
+  if (!table) return E_UNEXPECTED;
+  tables.push_back(table);
+  return S_OK;
 }
 
 }  // namespace
@@ -72,6 +94,52 @@ std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IDEBaseN
     for (const TextView text : kNetworkIndexWords) word(text);
   }
   return names;
+}
+
+HRESULT GetBaseNetworkSystemTables(qeltExportType kind, IBaseNetwork* network,
+                                   std::vector<ITablePtr>& tables, bool withBuildingTables) {
+  if (!network) return E_INVALIDARG;
+  const qeltDatasetType type = ValueOf(IDatasetPtr(network), &IDataset::get_Type, qeltDTAny);
+  IDataElementPtr definition;
+  if (const IDatasetImplPtr dataset{network}) dataset->get_CatalogDefinition(&definition);
+  const int32_t generation = GetSchemaGeneration(IDEBaseNetworkPtr(definition));
+  if (type != qeltDTUtilityNetwork && type != qeltDTTraceNetwork) return S_OK;
+  const bool isUtility = type == qeltDTUtilityNetwork;
+
+  const IBaseNetworkTablesPtr kept(network);
+  if (!kept) return E_NOINTERFACE;
+  if (TakesContent(kind)) {
+    RETURN_IF_FAILED(Append(tables, [&](ITable** t) { return network->get_AssociationsTable(t); }));
+  }
+  // A trace network hands its trace configurations out with its content too.
+  const bool traceConfigurations =
+      isUtility ? TakesConfiguration(kind) && generation >= kUtilityTraceConfigurationGeneration
+                : generation >= kTraceTraceConfigurationGeneration;
+  if (traceConfigurations) {
+    RETURN_IF_FAILED(
+        Append(tables, [&](ITable** t) { return kept->get_TraceConfigurationsTable(t); }));
+  }
+  const auto diagram = [&](qeltNetworkDiagramTable table) {
+    return Append(tables, [&](ITable** t) { return kept->get_DiagramTable(table, t); });
+  };
+  if (TakesConfiguration(kind)) RETURN_IF_FAILED(diagram(qeltNDTTemplates));
+  if (TakesContent(kind)) {
+    for (const auto table : kDiagramTablesHandedOut) RETURN_IF_FAILED(diagram(table));
+    if (withBuildingTables) {
+      for (const auto table : kBuildingDiagramTables) RETURN_IF_FAILED(diagram(table));
+    }
+  }
+  if (!isUtility) return S_OK;
+
+  const IUtilityNetworkTablesPtr utility(network);
+  if (!utility) return E_NOINTERFACE;
+  if (TakesConfiguration(kind)) {
+    RETURN_IF_FAILED(Append(tables, [&](ITable** t) { return utility->get_RulesTable(t); }));
+  }
+  if (TakesContent(kind)) {
+    RETURN_IF_FAILED(Append(tables, [&](ITable** t) { return utility->get_SubnetworksTable(t); }));
+  }
+  return S_OK;
 }
 
 }  // namespace morvath::UtilityNetworkUtil

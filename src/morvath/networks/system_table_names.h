@@ -1,17 +1,20 @@
 #pragma once
 
-// The names of the private tables that a utility network or a trace network keeps, such as
-// UN_12_Associations and TN_7_TmpEdges.
+// The private tables that a utility network or a trace network keeps, such as UN_12_Associations
+// and TN_7_TmpEdges: their names, and the open tables of an open network.
 
 #include <cstdint>
 #include <vector>
 
+#include "morvath/platform/com/com_ptr.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 
+struct IBaseNetwork;
 struct IDEBaseNetwork;
+struct ITable;
 
 namespace UtilityNetworkUtil {
 
@@ -30,6 +33,13 @@ int32_t GetSchemaGeneration(IDEBaseNetwork* network);
 /// element has none.
 std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IDEBaseNetwork* network,
                                                    bool withNetworkIndex);
+
+/// Appends the network's tables that the export kind takes, in the order of their names above;
+/// `withBuildingTables` adds the diagram tables of the second group for the content. A network of
+/// another kind appends nothing. The first table that can't be opened ends the call with its
+/// failure; the tables appended before it stay.
+HRESULT GetBaseNetworkSystemTables(qeltExportType kind, IBaseNetwork* network,
+                                   std::vector<ComPtr<ITable>>& tables, bool withBuildingTables);
 
 }  // namespace UtilityNetworkUtil
 }  // namespace morvath

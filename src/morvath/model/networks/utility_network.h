@@ -104,6 +104,8 @@ struct IUtilityNetworkTables : IUnknown {
 
   /// The table of the network's subnetworks, in which a name may stand in several rows.
   virtual HRESULT get_SubnetworksTable(ITable** table) = 0;
+  /// The table of the rules that say which features may connect or be associated.
+  virtual HRESULT get_RulesTable(ITable** table) = 0;
 };
 using IUtilityNetworkTablesPtr = ComPtr<IUtilityNetworkTables>;
 

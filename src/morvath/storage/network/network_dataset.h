@@ -10,6 +10,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/network_tables.h"
 #include "morvath/model/networks/trace_results.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
@@ -36,13 +37,24 @@ inline constexpr NetworkKind kTraceNetworkKind = {qeltDTTraceNetwork, u"TN_", u"
 /// The name of the network's system table of that word, such as "UN_7_Associations".
 String SystemTableName(const NetworkKind& kind, int32_t datasetId, TextView word);
 
+/// The name of the network's diagram table of that kind, such as "UN_7_Templates"; empty for a
+/// number that is no kind.
+String DiagramTableName(const NetworkKind& kind, int32_t datasetId, qeltNetworkDiagramTable table);
+
+/// Every kind of diagram table, in the order in which they are made.
+inline constexpr qeltNetworkDiagramTable kDiagramTables[] = {
+    qeltNDTTemplates,       qeltNDTDiagrams,     qeltNDTAggregations, qeltNDTRelations,
+    qeltNDTEdges,           qeltNDTJunctions,    qeltNDTContainers,   qeltNDTTmpDiagrams,
+    qeltNDTTmpAggregations, qeltNDTTmpRelations, qeltNDTTmpEdges,     qeltNDTTmpJunctions,
+    qeltNDTTmpContainers};
+
 template <bool kIsUtility>
 class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
           IBaseNetworkImpl, INetworkCoreImpl, IGeoDataset, IAssociationDeleterByGlobalID,
           IAssociationDeleterByObjectID, INetworkTopologyState, IUtilityNetworkCoreImpl,
-          IUtilityNetworkTables,
+          IUtilityNetworkTables, IBaseNetworkTables,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -124,6 +136,11 @@ class NetworkDataset final
 
   // IUtilityNetworkTables
   HRESULT get_SubnetworksTable(ITable** table) override;
+  HRESULT get_RulesTable(ITable** table) override;
+
+  // IBaseNetworkTables: network_tables.cpp
+  HRESULT get_TraceConfigurationsTable(ITable** table) override;
+  HRESULT get_DiagramTable(qeltNetworkDiagramTable kind, ITable** table) override;
 
   // INetworkTopologyState
   /// The module builds no topology of a network, so none is ever enabled.

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
@@ -10,6 +11,23 @@
 #include "morvath/networks/util/system_table_fields.h"
 
 namespace morvath::network {
+namespace {
+
+/// A diagram's templates are read and rewritten by their definitions; of the other diagram tables
+/// the module keeps only the rows.
+IFieldsPtr DiagramTableFields(qeltNetworkDiagramTable table) {
+  std::vector<IFieldPtr> fields = {MakeOIDField(u"OBJECTID"),
+                                   MakeField(u"GLOBALID", qeltFieldTypeGlobalID)};
+  if (table == qeltNDTTemplates) {
+    fields.push_back(MakeField(u"NAME", qeltFieldTypeString, {.length = 128}));
+    for (const char16_t* name : {u"BUILDERDEFINITION", u"LAYERDEFINITION", u"TMPLAYERDEFINITION"}) {
+      fields.push_back(MakeField(name, qeltFieldTypeString));
+    }
+  }
+  return MakeFields(fields);
+}
+
+}  // namespace
 
 HRESULT CreateSystemTables(IWorkspace* workspace, const NetworkKind& kind, IDEBaseNetwork* network,
                            int32_t datasetId, ISpatialReference* reference) {
@@ -39,6 +57,11 @@ HRESULT CreateSystemTables(IWorkspace* workspace, const NetworkKind& kind, IDEBa
       ITablePtr made;
       RETURN_IF_FAILED(features->CreateTable(name, fields, nullptr, nullptr, {}, &made));
     }
+  }
+  for (const qeltNetworkDiagramTable table : kDiagramTables) {
+    ITablePtr made;
+    RETURN_IF_FAILED(features->CreateTable(DiagramTableName(kind, datasetId, table),
+                                           DiagramTableFields(table), nullptr, nullptr, {}, &made));
   }
   return S_OK;
 }

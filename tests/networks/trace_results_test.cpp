@@ -15,23 +15,30 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/general.h"
+#include "morvath/model/errors/networks.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/networks/trace_results.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/schema/field.h"
+#include "morvath/model/values/id_sets.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/traceresults/export_subnetwork_json.h"
 #include "morvath/networks/traceresults/feature_attributes.h"
 #include "morvath/networks/traceresults/feature_elements_json.h"
 #include "morvath/networks/traceresults/result_fields.h"
 #include "morvath/networks/traceresults/result_lists_json.h"
 #include "morvath/networks/traceresults/result_types.h"
+#include "morvath/networks/traceresults/trace_configurations_json.h"
 #include "morvath/networks/traceresults/trace_geometry.h"
 #include "morvath/networks/traceresults/trace_responses.h"
+#include "morvath/networks/util/object_sets.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/services/event_log.h"
 #include "morvath/storage/network/canned_traces.h"
 #include "support/domains.h"
 #include "support/geometries.h"
@@ -369,6 +376,324 @@ TEST_F(TraceResults, RefuseResultTypesThatATraceResponseCantHold) {
         E_INVALIDARG);
     EXPECT_EQ(ValueOf(response, &IJSONObject::get_MemberCount), 0);
   }
+}
+
+IJSONArrayPtr ParsedArray(const char* text) {
+  IJSONArrayPtr array;
+  CreateObject(kJSONArrayClass, &array);
+  EXPECT_EQ(array->ParseString(FromUtf8(text)), S_OK);
+  return array;
+}
+
+IJSONObjectPtr ParsedObject(const char* text) {
+  IJSONObjectPtr object;
+  CreateObject(kJSONObjectClass, &object);
+  EXPECT_EQ(object->ParseString(FromUtf8(text)), S_OK);
+  return object;
+}
+
+TEST(ObjectSets, ReadGlobalIdsBySourceAndRefuseWhatIsNoSet) {
+  IIndexedGUIDSetsPtr sets;
+  ASSERT_EQ(ObjectSetFromJSON(ParsedArray(R"([{"sourceId": 7, "globalIds": ["not a guid",
+      "{00000000-0000-0000-0000-00000000000A}"]}, {"sourceId": 3, "globalIds": []}])"),
+                              &sets),
+            S_OK);
+  IGUIDSetPtr seven;
+  ASSERT_EQ(sets->Find(7, &seven), S_OK);
+  VARIANT_BOOL found = VARIANT_FALSE;
+  seven->Find(GUID{}, &found);
+  EXPECT_TRUE(found) << "a text that is no GUID reads as the null GUID";
+  EXPECT_EQ(ValueOf(seven, &IGUIDSet::Count), 2);
+
+  IJSONArrayPtr written;
+  ASSERT_EQ(ObjectSetToJSON(sets, &written), S_OK);
+  BString text;
+  written->ToJSONString(&text);
+  EXPECT_EQ(ToUtf8(text.View()).substr(0, 30), R"([{"sourceId":3,"globalIds":[]})");
+
+  for (const char* wrong :
+       {R"([{"sourceId": 7}])", R"([{"sourceId": 7, "globalIds": [5]}])", R"([3])"}) {
+    IIndexedGUIDSetsPtr refused;
+    EXPECT_EQ(ObjectSetFromJSON(ParsedArray(wrong), &refused), kErrorInvalidJson) << wrong;
+    EXPECT_FALSE(refused);
+  }
+  IIndexedGUIDSetsPtr empty;
+  CreateObject(kIndexedGUIDSetsClass, &empty);
+  ASSERT_EQ(ObjectSetToJSON(empty, &written), S_OK);
+  EXPECT_EQ(CountOf(written), 0);
+  EXPECT_EQ(ObjectSetToJSON(nullptr, &written), E_POINTER);
+}
+
+TEST(ObjectSets, WriteElementsAndReadThemBack) {
+  const std::vector<NetworkElement> elements = {
+      {3, "{00000000-0000-0000-0000-0000000000B1}"_guid, 2},
+      {4, "{00000000-0000-0000-0000-0000000000B2}"_guid, -1}};
+  IJSONArrayPtr written;
+  ASSERT_EQ(ElementsToJSON(elements, &written), S_OK);
+  IJSONObjectPtr holder;
+  CreateObject(kJSONObjectClass, &holder);
+  holder->AddJSONArray(u"elements", written);
+  std::vector<NetworkElement> read = {{9, GUID{}, 9}};
+  ASSERT_EQ(ElementsFromJSON(holder, read), S_OK);
+  EXPECT_EQ(read, elements);
+
+  ASSERT_EQ(ElementsFromJSON(ParsedObject(R"({"other": []})"), read), S_OK);
+  EXPECT_TRUE(read.empty());
+  ASSERT_EQ(ElementsFromJSON(ParsedObject(R"({"elements": [{"networkSourceId": 5,
+      "globalId": "{00000000-0000-0000-0000-0000000000B1}"}, {"globalId": "x"}]})"),
+                             read),
+            kErrorInvalidJson);
+  ASSERT_EQ(read.size(), 1u) << "what was read before the wrong item stays";
+  EXPECT_EQ(std::get<2>(read[0]), -1);
+}
+
+TEST(ExportSteps, AddALineForEachStepOnlyWhileTheLogListens) {
+  String summary = u"kept";
+  int64_t start = 0;
+  TimeExportSubnetworkStep(u"Get result types", u"ExportSubnetwork", u"f", start, summary);
+  EXPECT_EQ(summary, u"kept") << "no log listens";
+  std::vector<String> messages;
+  const EventLog::Listener listener(EventLog::kDebug, [&](const EventLog::Event& event) {
+    messages.emplace_back(event.message);
+  });
+  summary.clear();
+  start = -1;
+  TimeExportSubnetworkStep(u"Get result types", u"ExportSubnetwork", u"f", start, summary);
+  TimeExportSubnetworkStep(u"Serialize controllers", u"ExportSubnetwork", u"f", start, summary);
+  EXPECT_EQ(summary.rfind(u"  Get result types (", 0), 0u) << ToUtf8(summary);
+  EXPECT_NE(summary.find(u" seconds)\n  Serialize controllers ("), String::npos) << ToUtf8(summary);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], u"[ExportSubnetwork] Serialize controllers");
+}
+
+TEST_F(TraceResults, ExportASubnetworkDocumentThatNamesEachPartOnceAndReadsBackEqual) {
+  ASSERT_TRUE(networkDataset);
+  // A thousand devices in a row, each connected to the next, every tenth a controller and
+  // every twentieth the container of its neighbour.
+  std::vector<CannedElement> trace;
+  std::vector<int64_t> ids;
+  network::CannedTraceResults results;
+  ControllerColumns& controllers = results.controllers;
+  controllers = {MakeLongArray({}), MakeStringArray({}), MakeLongArray({}), MakeLongArray({}),
+                 MakeLongArray({}), MakeLongArray({}),   MakeArray({})};
+  const ITablePtr table = workspace.OpenTable(u"Devices");
+  std::vector<String> globalIds;
+  for (int32_t i = 0; i < 1000; ++i) {
+    const auto [objectId, globalId] = Feature(u"Devices", MakePoint(i, 0), 1 + i % 2);
+    trace.push_back({qeltETJunction, 100 + i, 3, globalId, objectId, 1, 20, 1});
+    ids.push_back(100 + i);
+    globalIds.push_back(GuidToText(globalId));
+    if (i % 10 == 0) {
+      controllers.sourceIds->Add(3);
+      controllers.globalIds->Add(globalIds.back());
+      controllers.objectIds->Add(static_cast<int32_t>(objectId));
+      controllers.terminalIds->Add(1);
+      controllers.assetGroupCodes->Add(20);
+      controllers.assetTypeCodes->Add(1);
+      controllers.geometries->Add(MakePoint(i, 0));
+    }
+  }
+  ConnectivityColumns& connectivity = results.connectivity;
+  for (ConnectivityEndColumns* end : {&connectivity.via, &connectivity.from, &connectivity.to}) {
+    *end = {MakeLongArray({}), MakeStringArray({}), MakeLongArray({}), MakeLongArray({}), nullptr,
+            nullptr,           MakeArray({})};
+  }
+  CreateObject(kDoubleArrayClass, &connectivity.via.positionsFrom);
+  CreateObject(kDoubleArrayClass, &connectivity.via.positionsTo);
+  connectivity.via.terminalIds = nullptr;
+  AssociationColumns& associations = results.associations;
+  associations = {MakeLongArray({}),   MakeLongArray({}),   MakeStringArray({}),
+                  MakeStringArray({}), MakeLongArray({}),   MakeStringArray({}),
+                  MakeLongArray({}),   MakeStringArray({}), MakeStringArray({}),
+                  MakeLongArray({}),   MakeStringArray({})};
+  for (int32_t i = 0; i + 1 < 1000; ++i) {
+    for (auto [end, index] : {std::pair{&connectivity.via, i}, std::pair{&connectivity.from, i},
+                              std::pair{&connectivity.to, i + 1}}) {
+      end->sourceIds->Add(3);
+      end->globalIds->Add(globalIds[index]);
+      end->objectIds->Add(index + 1);
+      if (end->terminalIds) end->terminalIds->Add(1);
+      end->geometries->Add(MakePoint(index, 0));
+    }
+    connectivity.via.positionsFrom->Add(-1);
+    connectivity.via.positionsTo->Add(-1);
+    if (i % 20 != 0) continue;
+    associations.associationTypes->Add(qeltUNATContainment);
+    for (auto [sourceIds, sourceNames, guids, terminals, terminalNames, index] :
+         {std::tuple{associations.fromSourceIds, associations.fromSourceNames,
+                     associations.fromGlobalIds, associations.fromTerminalIds,
+                     associations.fromTerminalNames, i},
+          std::tuple{associations.toSourceIds, associations.toSourceNames, associations.toGlobalIds,
+                     associations.toTerminalIds, associations.toTerminalNames, i + 1}}) {
+      sourceIds->Add(3);
+      sourceNames->Add(u"Devices");
+      guids->Add(globalIds[index]);
+      terminals->Add(1);
+      terminalNames->Add(u"High");
+    }
+  }
+  results.junctions = ids;
+  const IUtilityNetworkQueryPtr over = network::MakeCannedQuery(networkDataset, trace);
+  const IArrayPtr request = MakeArray(
+      std::vector<IUnknownPtr>{network::MakeResultTypeItem(qeltUNTRTFeatures, true, false),
+                               network::MakeResultTypeItem(qeltUNTRTConnectivity, false, true),
+                               network::MakeResultTypeItem(qeltUNTRTAssociations, false, true)});
+  const ITracerPtr tracer = network::MakeCannedTracer(over, request, nullptr, results);
+
+  String summary;
+  IJSONObjectPtr document;
+  ASSERT_EQ(SerializeExportSubnetworkJSON(IUNTraceResultsPtr(tracer), request, nullptr,
+                                          IUtilityNetworkCorePtr(networkDataset), nullptr, summary,
+                                          &document),
+            S_OK);
+  EXPECT_TRUE(summary.empty()) << "no log listens";
+  const std::string text = Utf8Of(document);
+  EXPECT_EQ(Utf8Of(ParsedObject(text.c_str())), text);
+
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element parsed;
+  ASSERT_EQ(parser.parse(padded).get(parsed), simdjson::SUCCESS);
+  EXPECT_EQ(parsed["featureElements"].get_array().size(), 1000u);
+  const auto written = parsed["controllers"].get_array();
+  ASSERT_EQ(written.size(), 100u);
+  std::set<std::string_view> named;
+  for (const auto controller : written) {
+    named.insert(std::string_view(controller["globalId"]));
+    EXPECT_EQ(std::string_view(controller["assetTypeName"]), "Fuse");
+    EXPECT_TRUE(controller["geometry"].is_object()) << "features asked for geometry";
+  }
+  EXPECT_EQ(named.size(), 100u);
+  const auto tuples = parsed["connectivity"].get_array();
+  ASSERT_EQ(tuples.size(), 999u);
+  std::set<std::pair<std::string_view, std::string_view>> connections;
+  for (const auto tuple : tuples) {
+    connections.emplace(std::string_view(tuple["fromGlobalId"]),
+                        std::string_view(tuple["toGlobalId"]));
+    EXPECT_EQ(std::string_view(tuple["toTerminalName"]), "High");
+  }
+  EXPECT_EQ(connections.size(), 999u);
+  const auto containment = parsed["associations"].get_array();
+  ASSERT_EQ(containment.size(), 50u);
+  EXPECT_EQ(std::string_view(containment.at(1)["associationType"]), "containment");
+  EXPECT_EQ(std::string_view(containment.at(1)["toGlobalId"]), ToUtf8(globalIds[21]));
+  EXPECT_EQ(int64_t(parsed["spatialReference"]["wkid"]), 4326);
+  EXPECT_EQ(std::string_view(parsed["sourceMapping"]["4"]), "Lines");
+  EXPECT_EQ(parsed["resultTypes"].get_array().size(), 3u);
+
+  const IArrayPtr wrong = MakeArray(
+      std::vector<IUnknownPtr>{network::MakeResultTypeItem(qeltUNTRTGeometries, false, false)});
+  IJSONObjectPtr refused;
+  EXPECT_EQ(SerializeExportSubnetworkJSON(IUNTraceResultsPtr(tracer), wrong, nullptr,
+                                          IUtilityNetworkCorePtr(networkDataset), nullptr, summary,
+                                          &refused),
+            E_INVALIDARG);
+  EXPECT_FALSE(refused);
+}
+
+TEST_F(TraceResults, AnswerATraceOverATraceNetworkWhateverTheRequestNames) {
+  ASSERT_TRUE(networkDataset);
+  network::CannedTraceResults results;
+  results.junctions = {2, 1};
+  results.edges = {10};
+  results.aggregatedPolygon = MakeBox({0, 0, 1, 1}, MakeSpatialReference(4326));
+  ConnectivityColumns& connectivity = results.connectivity;
+  for (ConnectivityEndColumns* end : {&connectivity.via, &connectivity.from, &connectivity.to}) {
+    *end = {MakeLongArray({}), MakeStringArray({}), MakeLongArray({}), nullptr, nullptr,
+            nullptr,           MakeArray({})};
+  }
+  CreateObject(kDoubleArrayClass, &connectivity.via.positionsFrom);
+  CreateObject(kDoubleArrayClass, &connectivity.via.positionsTo);
+  ITraceConfigurationPtr configuration;
+  CreateObject(kTraceConfigurationClass, &configuration);
+  const ITracerPtr tracer =
+      network::MakeCannedTracer(query,
+                                MakeArray(std::vector<IUnknownPtr>{network::MakeResultTypeItem(
+                                    qeltUNTRTControllers, false, false)}),
+                                configuration, results);
+  IJSONObjectPtr response;
+  CreateObject(kJSONObjectClass, &response);
+  ASSERT_EQ(SerializeTNTraceResponseToJSON(tracer, IBaseNetworkPtr(networkDataset), response),
+            S_OK);
+  const std::string text = Utf8Of(response);
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element parsed;
+  ASSERT_EQ(parser.parse(padded).get(parsed), simdjson::SUCCESS);
+  const auto traceResults = parsed["traceResults"];
+  const auto elementList = traceResults["elements"].get_array();
+  ASSERT_EQ(elementList.size(), 3u);
+  EXPECT_EQ(int64_t(elementList.at(0)["objectId"]), devices[1].first) << "in the order found";
+  EXPECT_EQ(elementList.at(0).get_object().size(), 3u);
+  EXPECT_EQ(double(elementList.at(2)["positionTo"]), 0.75);
+  EXPECT_EQ(traceResults["globalFunctionResults"].get_array().size(), 0u);
+  EXPECT_EQ(traceResults["warnings"].get_array().size(), 0u);
+  EXPECT_TRUE(traceResults["aggregatedGeometry"]["polygon"]["rings"].is_array());
+  EXPECT_TRUE(traceResults["aggregatedGeometry"]["line"].error());
+  EXPECT_TRUE(traceResults["connectivity"].error()) << "no connectivity to write";
+  EXPECT_TRUE(traceResults["featureElements"].error());
+  EXPECT_TRUE(traceResults["diagramName"].error());
+  EXPECT_EQ(traceResults["resultTypes"].get_array().size(), 1u);
+
+  IJSONObjectPtr untouched;
+  CreateObject(kJSONObjectClass, &untouched);
+  EXPECT_EQ(SerializeTNTraceResponseToJSON(tracer, nullptr, untouched), E_INVALIDARG);
+  EXPECT_EQ(ValueOf(untouched, &IJSONObject::get_MemberCount), 0);
+}
+
+TEST_F(TraceResults, CutAnEdgeBetweenTheVerticesOfItsJunctions) {
+  const IGeometryPtr edge(MakeLine({{0, 0}, {5, 0}, {10, 0}, {15, 0}}, MakeSpatialReference(4326)));
+  IGeometryPtr part;
+  ASSERT_EQ(GetEdgePartBetweenJunctions(edge, MakePoint(10, 0), MakePoint(0, 0), &part), S_OK);
+  EXPECT_EQ(VerticesOf(part), (Points{{10, 0}, {5, 0}, {0, 0}}))
+      << "from the from junction's vertex towards the to junction's";
+  EXPECT_EQ(GetEdgePartBetweenJunctions(edge, MakePoint(5, 0), MakePoint(5, 0), &part),
+            kErrorJunctionsOnSameVertex);
+  EXPECT_EQ(GetEdgePartBetweenJunctions(edge, MakePoint(7.5, 0), MakePoint(5, 0), &part),
+            kErrorJunctionNotOnEdge);
+  EXPECT_EQ(GetEdgePartBetweenJunctions(nullptr, MakePoint(5, 0), MakePoint(5, 0), &part),
+            E_INVALIDARG);
+}
+
+TEST(TraceConfigurations, WriteOneObjectForEachConfigurationAndRefuseUnevenLists) {
+  IDoubleArrayPtr dates;
+  CreateObject(kDoubleArrayClass, &dates);
+  dates->Add(45000);
+  dates->Add(45001);
+  IJSONObjectPtr response;
+  CreateObject(kJSONObjectClass, &response);
+  ASSERT_EQ(SerializeQueryTraceConfigurationsResponse(
+                MakeStringArray({u"ann", u"bob"}), MakeStringArray({u"Feeders", u"Loops"}),
+                MakeStringArray({u"", u"every loop"}), MakeLongArray({2, 6}),
+                MakeArray(std::vector<IUnknownPtr>{nullptr, nullptr}),
+                MakeArray(std::vector<IUnknownPtr>{MakeArray({}), nullptr}), MakeLongArray({1, 3}),
+                dates, MakeArray(std::vector<IUnknownPtr>{MakeStringArray({u"a", u"b"}), nullptr}),
+                MakeStringArray({u"{G1}", u"{G2}"}), response),
+            S_OK);
+  const std::string text = Utf8Of(response);
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element parsed;
+  ASSERT_EQ(parser.parse(padded).get(parsed), simdjson::SUCCESS);
+  const auto first = parsed["traceConfigurations"].at(0);
+  EXPECT_EQ(std::string_view(first["traceType"]), "subnetwork");
+  EXPECT_EQ(std::string_view(first["minNumStartingPoints"]), "one");
+  EXPECT_EQ(first["resultTypes"].get_array().size(), 0u);
+  EXPECT_EQ(first["tags"].get_array().size(), 2u);
+  const auto second = parsed["traceConfigurations"].at(1);
+  EXPECT_EQ(std::string_view(second["minNumStartingPoints"]), "");
+  EXPECT_TRUE(second["tags"].error()) << "no list of tags";
+  EXPECT_EQ(std::string_view(second["creator"]), "bob");
+
+  IJSONObjectPtr untouched;
+  CreateObject(kJSONObjectClass, &untouched);
+  EXPECT_EQ(SerializeQueryTraceConfigurationsResponse(
+                MakeStringArray({u"ann"}), MakeStringArray({u"Feeders", u"Loops"}),
+                MakeStringArray({u"", u""}), MakeLongArray({2, 6}), MakeArray({}), MakeArray({}),
+                MakeLongArray({1, 3}), dates, MakeArray({}), MakeStringArray({u"{G1}", u"{G2}"}),
+                untouched),
+            E_INVALIDARG);
+  EXPECT_EQ(ValueOf(untouched, &IJSONObject::get_MemberCount), 0);
 }
 
 }  // namespace

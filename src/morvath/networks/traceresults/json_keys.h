@@ -4,6 +4,7 @@
 // is `c_connectivity` of the enumeration words; "point", "line" and "polygon" are the geometry
 // words of the JSON serialisers.
 
+#include "morvath/networks/util/enumeration_words.h"
 #include "morvath/serialize/json/enum_text_constants.h"
 
 namespace morvath {

@@ -82,7 +82,7 @@ using FdbWorkspaceInterfaces = Implements<
     IManageWorkspaceContents, ISearchWorkspaceContents, IWorkspaceContentsHelper,
     IWorkspaceProperties2, IWorkspaceCatalogManagerImpl, IVornastEnvironmentImpl, IMetadata,
     IMetadataEdit, IItemInfoContainer, IWorkspaceContingentValues, IWorkspaceVisualReviewCpp,
-    IWorkspaceEnginePool, ILifetime>;
+    IWorkspaceValidation, IWorkspaceEnginePool, ILifetime>;
 
 /// The base of every storage module's workspace: all that does not depend on how data is stored.
 ///
@@ -537,7 +537,8 @@ class FdbWorkspace : public FdbWorkspaceInterfaces {
       VARIANT_BOOL reserved, ILongArray* ruleTypes, IEnvelope* envelope, IArray* selections,
       IStringArray* datasetNames, VARIANT_BOOL changesInVersion, IVersion* version,
       const std::function<HRESULT()>& afterDataset, IPropertySet** result);
-  virtual HRESULT get_ErrorTable(qeltValidationErrorType type, ITable** table);
+  // IWorkspaceValidation
+  HRESULT get_ErrorTable(qeltValidationErrorType type, ITable** table) override;
   virtual HRESULT UpdateErrors(IArray* request);
 
   // ---- The concerns

@@ -10,6 +10,7 @@ struct IDEBrowseOptions;
 struct IDataElement;
 struct IJSONArray;
 struct IName;
+struct ITable;
 
 /// Converts between a workspace's datasets, their data elements and their names.
 struct IWorkspaceDataElements : IUnknown {
@@ -46,5 +47,13 @@ struct IWorkspaceVisualReviewCpp : IUnknown {
                                            IArray* errors) = 0;
 };
 using IWorkspaceVisualReviewCppPtr = ComPtr<IWorkspaceVisualReviewCpp>;
+
+/// The tables in which a workspace keeps the errors that validation found, one for each shape.
+struct IWorkspaceValidation : IUnknown {
+  static constexpr GUID kId = "{5DA08FB3-1DB7-439D-B916-01ACF26365C9}"_guid;
+
+  virtual HRESULT get_ErrorTable(qeltValidationErrorType type, ITable** table) = 0;
+};
+using IWorkspaceValidationPtr = ComPtr<IWorkspaceValidation>;
 
 }  // namespace morvath

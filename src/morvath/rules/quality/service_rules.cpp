@@ -21,9 +21,9 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/clock.h"
+#include "morvath/quality/engine/validation_engine.h"
 #include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/rules/quality/quality_rules.h"
 #include "morvath/rules/quality/quality_utilities.h"
@@ -309,10 +309,26 @@ HRESULT CollectDatasetsWithVettorRules(const std::vector<IDatasetPtr>& datasets,
   return unread ? FdaCoreUtil::ChainError(kErrorRuleDataUnreadable, IWorkspace::kId) : S_OK;
 }
 
-HRESULT EvaluateVettorAORulesInService(IEnvelope*, IArray*, const std::vector<IDatasetPtr>&,
-                                       const VettorRulesByDataset&, const std::set<String>&,
-                                       VettorErrorCounts&, std::set<GUID>&, int32_t*) {
-  return NotBuiltYet(u"data-quality engine");
+HRESULT EvaluateVettorAORulesInService(IEnvelope* envelope, IArray* selections,
+                                       const std::vector<IDatasetPtr>& staged,
+                                       const VettorRulesByDataset& rules,
+                                       const std::set<String>& engineOnly,
+                                       VettorErrorCounts& counts, std::set<GUID>& rowsEvaluated,
+                                       int32_t* evaluated) {
+  VettorValidationEngine engine;
+  std::vector<IDatasetPtr> datasets = staged;
+  RETURN_IF_FAILED(engine.LoadRules(datasets, envelope, selections));
+  VettorErrorResults errors;
+  VettorPassedResults passed;
+  RETURN_IF_FAILED(engine.RunChecks(envelope, selections, rules, engineOnly, rowsEvaluated,
+                                    evaluated, errors, passed));
+  for (const auto& [name, features] : errors) {
+    auto& dataset = counts[name];
+    for (const auto& [globalId, entry] : features) {
+      dataset[globalId] += static_cast<int32_t>(entry.errors.size());
+    }
+  }
+  return S_OK;
 }
 
 }  // namespace morvath::AttributeRuleUtil

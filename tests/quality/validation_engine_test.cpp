@@ -1,0 +1,317 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/errors/fields.h"
+#include "morvath/model/errors/tables.h"
+#include "morvath/model/names/validation_names.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/workspace_services.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/engine/validation_engine.h"
+#include "morvath/quality/utilities/composite_rules.h"
+#include "morvath/quality/utilities/rule_parameters.h"
+#include "morvath/rules/quality/service_rules.h"
+#include "support/quality_checks.h"
+
+namespace morvath {
+namespace {
+
+using AttributeRuleUtil::VettorErrorCounts;
+using AttributeRuleUtil::VettorRulesByDataset;
+
+std::vector<NamedValue> CountRule(int32_t type, TextView goal, TextView value) {
+  const String stem = type == qeltVettorPartCount ? u"partcount" : u"vertexcount";
+  return {{u"VettorRuleType", Variant(Format(u"%d", type))},
+          {u"evaluationgoal", Variant(goal)},
+          {stem + u"valuelimit", Variant(value)},
+          {stem + u"lowerlimit", Variant(String(u"0"))},
+          {stem + u"upperlimit", Variant(String(u"0"))},
+          {u"unused", Variant(String(u"x"))}};
+}
+
+std::vector<NamedValue> Member(std::vector<NamedValue> parameters, int32_t compositeId) {
+  parameters.push_back({u"iscompositerule", Variant(String(u"1"))});
+  parameters.push_back({u"compositeruleid", Variant(Format(u"%d", compositeId))});
+  parameters.push_back({u"compositerulename", Variant(String(u"Both"))});
+  return parameters;
+}
+
+/// Polygons in a SQLite workspace, validated through the service's entry to the engine.
+class EngineRuns : public CheckFixture {
+ protected:
+  EngineRuns() : CheckFixture(qeltGeometryPolygon, u"Parcels") {}
+
+  /// A square of side 1 at (x, 0), and beside it a second when `parts` is 2.
+  int64_t PlantParcel(double x, int parts = 1) {
+    std::vector<Points> rings = {{{x, 0}, {x, 1}, {x + 1, 1}, {x + 1, 0}, {x, 0}}};
+    if (parts == 2) rings.push_back({{x, 2}, {x, 3}, {x + 1, 3}, {x + 1, 2}, {x, 2}});
+    return Plant(MakePolygonOfRings(rings));
+  }
+
+  HRESULT Evaluate() {
+    std::vector<IDatasetPtr> staged;
+    VettorRulesByDataset rules;
+    std::set<String> engineOnly;
+    const HRESULT collected = AttributeRuleUtil::CollectDatasetsWithVettorRules(
+        {IDatasetPtr(features_)}, staged, rules, engineOnly);
+    if (FAILED(collected)) return collected;
+    counts_.clear();
+    evaluated_.clear();
+    errorCount_ = 0;
+    return AttributeRuleUtil::EvaluateVettorAORulesInService(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}),
+                                                             nullptr, staged, rules, engineOnly,
+                                                             counts_, evaluated_, &errorCount_);
+  }
+
+  std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
+
+  /// Object id, rule id, error number, message, status and phase of each stored error.
+  std::string ErrorRows(const char* table = "KIV_ValidationPolygonErrors") const {
+    return Sql(std::string("SELECT FeatureObjectID, RuleID, ErrorNumber, ErrorMessage, "
+                           "ErrorStatus, ErrorPhase, IsException FROM ") +
+               table + " ORDER BY FeatureObjectID, RuleID, ObjectID");
+  }
+
+  /// The id that the class gave the composite rule of the member.
+  int32_t CompositeIdOf(TextView member) {
+    IGPAttributeRulePtr rule;
+    EXPECT_OK(IAttributeRulesPtr(features_)->get_AttributeRuleByName(member, &rule));
+    return VettorUtilities::GetCompositeRuleID(VettorUtilities::GetRuleParameters(rule));
+  }
+
+  std::string Statuses() const {
+    return Sql("SELECT OBJECTID, VALIDATIONSTATUS FROM Parcels ORDER BY OBJECTID");
+  }
+
+  VettorErrorCounts counts_;
+  std::set<GUID> evaluated_;
+  int32_t errorCount_ = 0;
+};
+
+TEST_F(EngineRuns, WriteTheErrorsOfEachRuleAndOfACompositeAndTheStatusOfEachFeature) {
+  const int64_t single = PlantParcel(0), pair = PlantParcel(10, 2);
+  const int32_t parts = AddRule(MakeQualityRule(
+      u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 21, u"Many parts"));
+  const int32_t vertices = AddRule(MakeQualityRule(
+      u"Vertices", CountRule(qeltVettorVertexCount, u"is greater than", u"4"), 22, u"Many"));
+  AddRule(MakeQualityRule(u"MemberA",
+                          Member(CountRule(qeltVettorPartCount, u"is greater than", u"1"), 50), 31,
+                          u"Both"));
+  AddRule(MakeQualityRule(u"MemberB",
+                          Member(CountRule(qeltVettorVertexCount, u"is greater than", u"5"), 50),
+                          31, u"Both"));
+  ASSERT_OK(Evaluate());
+
+  const std::string expected =
+      ToUtf8(Format(u"%d|%d|21|Many parts|1|2|0\n%d|%d|22|Many|1|2|0\n%d|%d|31|Both|1|2|0", pair,
+                    parts, pair, vertices, pair, CompositeIdOf(u"MemberA")));
+  EXPECT_EQ(ErrorRows(), expected);
+  EXPECT_EQ(ErrorRows("KIV_ValidationObjectErrors"), "");
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE Shape IS NULL"), "0");
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|0\n%d|1", single, pair)));
+  EXPECT_EQ(errorCount_, 3);
+  EXPECT_EQ(evaluated_.size(), 2u);
+}
+
+TEST_F(EngineRuns, ARerunAddsNoRowsAndClosesTheErrorsOfFixedFeaturesButNotAnException) {
+  // More features than one search lists, and more closed errors than one clause may join.
+  constexpr int kFeatures = 1600, kFixed = 1500;
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kFeatures; ++i) ids.push_back(PlantParcel(3.0 * i, 2));
+  const int32_t parts = AddRule(MakeQualityRule(
+      u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 21, u"Many parts"));
+  ASSERT_OK(Evaluate());
+  const std::string openCount =
+      "SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE ErrorStatus = 1 AND ErrorPhase = 2";
+  ASSERT_EQ(Sql(openCount), std::to_string(kFeatures));
+  const std::string firstRows = Sql("SELECT * FROM KIV_ValidationPolygonErrors ORDER BY ObjectID");
+
+  // Only the features that await validation are validated again.
+  const std::string awaitAll = "UPDATE Parcels SET VALIDATIONSTATUS = 3";
+  Sql(awaitAll);
+  ASSERT_OK(Evaluate());
+  EXPECT_EQ(Sql("SELECT * FROM KIV_ValidationPolygonErrors ORDER BY ObjectID"), firstRows)
+      << "an error found again leaves its row as it was";
+  EXPECT_EQ(errorCount_, kFeatures);
+
+  for (int i = 0; i < kFixed; ++i) {
+    IFeaturePtr feature;
+    ASSERT_OK(features_->GetFeature(ids[i], &feature));
+    ASSERT_OK(feature->putref_Shape(MakeBox({3.0 * i, 0, 3.0 * i + 1, 1})));
+    ASSERT_OK(feature->Store());
+  }
+  const int64_t excepted = ids[kFixed];
+  Sql("UPDATE KIV_ValidationPolygonErrors SET IsException = 1, ErrorStatus = 9 "
+      "WHERE FeatureObjectID = " +
+      std::to_string(excepted));
+  Sql(awaitAll);
+  ASSERT_OK(Evaluate());
+
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors"), std::to_string(kFeatures));
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE ErrorStatus = 4 AND "
+                "ErrorPhase = 6 AND IsException = 0 AND CorrectionNotes = 'Auto-Resolved' AND "
+                "VerificationNotes = 'Auto-Verified' AND FeatureObjectID <= " +
+                std::to_string(ids[kFixed - 1])),
+            std::to_string(kFixed));
+  EXPECT_EQ(Sql("SELECT IsException, ErrorStatus, ErrorPhase FROM KIV_ValidationPolygonErrors "
+                "WHERE FeatureObjectID = " +
+                std::to_string(excepted)),
+            "1|9|2");
+  EXPECT_EQ(Sql(openCount), std::to_string(kFeatures - kFixed - 1));
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE RuleID <> " +
+                std::to_string(parts)),
+            "0");
+  EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS, count(*) FROM Parcels GROUP BY VALIDATIONSTATUS"),
+            ToUtf8(Format(u"0|%d\n1|%d\n3|1", kFixed, kFeatures - kFixed - 1)))
+      << "a feature whose only error is an exception is left as it was";
+  EXPECT_EQ(errorCount_, kFeatures - kFixed) << "exceptions count too";
+  EXPECT_EQ(counts_[u"Parcels"].size(), static_cast<size_t>(kFeatures - kFixed));
+  EXPECT_EQ(evaluated_.size(), static_cast<size_t>(kFeatures));
+}
+
+TEST_F(EngineRuns, ARuleWhoseParametersAreWrongCostsOnlyItsOwnResults) {
+  const int64_t pair = PlantParcel(0, 2);
+  AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"2.5"), 21,
+                          u"Many parts"));
+  const int32_t vertices = AddRule(MakeQualityRule(
+      u"Vertices", CountRule(qeltVettorVertexCount, u"is greater than", u"4"), 22, u"Many"));
+  LoggedMessages log;
+  ASSERT_OK(Evaluate());
+  EXPECT_TRUE(log.Has(u"Failed Executing Part Count Checks for Feature Class Parcels."));
+  EXPECT_TRUE(log.Has(u"Completed Checks execution"));
+  EXPECT_TRUE(log.Has(u"Completed updating validation status"));
+  EXPECT_EQ(ErrorRows(), ToUtf8(Format(u"%d|%d|22|Many|1|2|0", pair, vertices)));
+}
+
+/// The engine loaded over the polygons and a second class of lines.
+class EngineLoading : public EngineRuns {
+ protected:
+  EngineLoading() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Roads",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads_));
+    EXPECT_OK(IClassSchemaEdit4Ptr(roads_)->put_EditorFieldName(u"Editor"));
+  }
+
+  HRESULT Load(std::vector<IDatasetPtr> datasets) {
+    return engine_.LoadRules(datasets, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr);
+  }
+
+  IFeatureClassPtr roads_;
+  VettorValidationEngine engine_;
+};
+
+TEST_F(EngineLoading, MakesOneCheckPerRuleTypeAndFilesCompositeMembersAfterTheRest) {
+  const int32_t parcelParts =
+      AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+  int32_t roadParts = -1;
+  ASSERT_OK(IAttributeRulesPtr(roads_)->AddAttributeRule(
+      MakeQualityRule(u"RoadParts", CountRule(qeltVettorPartCount, u"is greater than", u"1")),
+      &roadParts));
+  const int32_t member = AddRule(MakeQualityRule(
+      u"Member", Member(CountRule(qeltVettorVertexCount, u"is greater than", u"5"), 50)));
+  auto scripted =
+      MakeQualityRule(u"Scripted", CountRule(qeltVettorVertexCount, u"is less than", u"3"));
+  scripted->put_Category(-1);
+  AddRule(scripted);
+
+  ASSERT_OK(Load({IDatasetPtr(features_), IDatasetPtr(roads_), IDatasetPtr(features_)}));
+  const auto& checks = engine_.GetChecks();
+  ASSERT_EQ(checks.size(), 2u) << "one check per type, and none for a script";
+  const auto& partRules = checks.at(qeltVettorPartCount)->Rules();
+  ASSERT_EQ(partRules.size(), 2u);
+  ASSERT_EQ(partRules.at(u"Parcels").size(), 1u) << "the class listed twice is read once";
+  EXPECT_EQ(ValueOf(partRules.at(u"Parcels")[0], &IGPAttributeRule::get_ID, -1), parcelParts);
+  EXPECT_EQ(ValueOf(partRules.at(u"Roads")[0], &IGPAttributeRule::get_ID, -1), roadParts);
+  const auto& vertexRules = checks.at(qeltVettorVertexCount)->Rules().at(u"Parcels");
+  ASSERT_EQ(vertexRules.size(), 1u);
+  EXPECT_EQ(ValueOf(vertexRules[0], &IGPAttributeRule::get_ID, -1), member);
+  const int32_t composite = CompositeIdOf(u"Member");
+  EXPECT_EQ(engine_.GetCompositeRules().at(u"Parcels").at(composite), std::vector<int32_t>{member});
+  EXPECT_GE(engine_.ErrorFieldIndexes().isException, 0);
+}
+
+TEST_F(EngineLoading, RefusesWhatItCantLoad) {
+  std::vector<IDatasetPtr> none;
+  EXPECT_EQ(engine_.LoadRules(none, MakeEnvelope({0, 0, 1, 1}), nullptr), E_INVALIDARG);
+  std::vector<IDatasetPtr> parcels{IDatasetPtr(features_)};
+  EXPECT_EQ(engine_.LoadRules(parcels, nullptr, nullptr), E_INVALIDARG);
+
+  IFeatureClassPtr plain;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Plain",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint,
+                                                               MakeSpatialReference(3857), false)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &plain));
+  AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+  LoggedMessages log;
+  VettorValidationEngine engine;
+  std::vector<IDatasetPtr> withPlain{IDatasetPtr(features_), IDatasetPtr(plain)};
+  EXPECT_EQ(engine.LoadRules(withPlain, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr),
+            kErrorTableNoGlobalIdField);
+  EXPECT_TRUE(log.Has(u"The table Plain does not have a Global ID Field."));
+}
+
+TEST_F(EngineLoading, NeedsEveryFieldOfTheErrorRowsButStatusPhaseAndException) {
+  const int32_t parts =
+      AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+  // An object error table of an older make, without the fields of status, phase and exception.
+  features_ = nullptr;
+  workspace_.Close();
+  for (const char* field : {"IsException", "ErrorStatus", "ErrorPhase"}) {
+    Sql(std::string("ALTER TABLE KIV_ValidationObjectErrors DROP COLUMN ") + field);
+  }
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Parcels", &features_));
+  const int64_t parcel = PlantParcel(0);
+  ASSERT_OK(Load({IDatasetPtr(features_)}));
+  EXPECT_EQ(engine_.ErrorFieldIndexes().isException, -1);
+  EXPECT_EQ(engine_.ErrorFieldIndexes().errorStatus, -1);
+  EXPECT_EQ(engine_.ErrorFieldIndexes().errorPhase, -1);
+
+  const GUID globalId = NewGuid();
+  VettorErrorResults errors;
+  VettorErrorEntry& entry = errors[u"Parcels"][globalId];
+  entry.objectId = parcel;
+  AppendCheckError(entry.errors, parts, 7, u"Bad", nullptr);
+  const VettorValidationEngine::RuleDescriptions descriptions{
+      {u"Parcels", {{parts, qeltARTValidation, u"Parts", u"About parts", 2}}}};
+  VettorExceptionResults exceptions;
+  ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions, errors, exceptions));
+  const std::string rows =
+      "SELECT FeatureObjectID, RuleID, ErrorNumber, ErrorMessage, "
+      "RuleDescription, Severity, CorrectionNotes FROM "
+      "KIV_ValidationObjectErrors";
+  EXPECT_EQ(Sql(rows), ToUtf8(Format(u"%d|%d|7|Bad|About parts|2|NULL", parcel, parts)));
+  ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions, errors, exceptions));
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationObjectErrors"), "1")
+      << "a row without status and phase reads as open";
+  EXPECT_TRUE(exceptions.empty());
+
+  VettorValidationEngine::ErrorsNoLongerInvalid resolved;
+  resolved[qeltVETObject].push_back({parts, GuidToText(globalId)});
+  ASSERT_OK(engine_.UpdateErrorPhaseNoLongerInvalid(workspace_, resolved));
+  EXPECT_EQ(Sql(rows), ToUtf8(Format(u"%d|%d|7|Bad|About parts|2|Auto-Resolved", parcel, parts)));
+
+  features_ = nullptr;
+  workspace_.Close();
+  Sql("ALTER TABLE KIV_ValidationObjectErrors DROP COLUMN Severity");
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Parcels", &features_));
+  VettorValidationEngine engine;
+  std::vector<IDatasetPtr> parcels{IDatasetPtr(features_)};
+  EXPECT_EQ(engine.LoadRules(parcels, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr),
+            kErrorFieldNotFound);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -24,6 +24,22 @@ TEST(RegularExpressionChecks, TellValidPatterns) {
   EXPECT_TRUE(MatchesRegex(GenerateRegex(u"ä.").first, u"ä😀"));
 }
 
+TEST(RegularExpressionChecks, TakeTheEcmaScriptGrammarAndNoMore) {
+  const struct {
+    const char16_t* pattern;
+    bool valid;
+  } cases[] = {
+      {u"(?:ab)+c", true},  {u"a(?=b)", true},        {u"a(?!b)", true},
+      {u"a+?b*?c??", true}, {u"[(?<]+\\(\\?<", true}, {u"\\bA\\x41\\u0041\\cJ\\t", true},
+      {u"(?<=a)b", false},  {u"(?<!a)b", false},      {u"(?<name>a)", false},
+      {u"(?>a+)b", false},  {u"(?i)abc", false},      {u"a*+", false},
+      {u"a{2}+", false},    {u"\\Aabc\\z", false},    {u"\\p{L}", false},
+  };
+  for (const auto& [pattern, valid] : cases) {
+    EXPECT_EQ(IsRegexValid(pattern), valid) << String(pattern);
+  }
+}
+
 TEST(RegularExpressionChecks, RefuseWhatWouldExhaustTheStack) {
   using namespace VettorLocationReferencing::StringUtils;
   // Patterns and texts come from users; neither may end the process.

@@ -18,6 +18,70 @@ boost::regex::flag_type FlagsOf(RegularExpression::Grammar grammar, bool ignoreC
 
 const char16_t* FirstOf(TextView text) { return text.empty() ? u"" : text.data(); }
 
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+/// The first construct of the pattern that the engine's ECMAScript mode takes but the grammar
+/// itself does not (the engine reads that mode as its Perl grammar); empty when there is none.
+/// Lookbehind, named and atomic groups, inline modifiers, comments, conditionals and recursion
+/// all begin "(?" with something but ":", "=" or "!"; possessive quantifiers put "+" after a
+/// quantifier; the other escapes of letters are anchors, classes and quotes of that grammar.
+String BeyondEcmaScript(TextView pattern) {
+  constexpr TextView kLetterEscapes = u"dDsSwWbBfnrtvcxu";
+  bool inBracket = false;
+  bool afterQuantifier = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'\\') {
+      if (i + 1 < pattern.size()) {
+        const char16_t next = pattern[i + 1];
+        if (IsAsciiLetter(next) && kLetterEscapes.find(next) == TextView::npos) {
+          return u"the escape \\" + String(1, next) + u" is not part of the ECMAScript grammar";
+        }
+      }
+      ++i;
+      afterQuantifier = false;
+      continue;
+    }
+    if (inBracket) {
+      if (c == u']') inBracket = false;
+      continue;
+    }
+    if (c == u'+' && afterQuantifier)
+      return u"possessive quantifiers are not part of the ECMAScript grammar";
+    afterQuantifier = false;
+    switch (c) {
+      case u'[':
+        inBracket = true;
+        // A "]" first in the set is one of its members.
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'^') ++i;
+        if (i + 1 < pattern.size() && pattern[i + 1] == u']') ++i;
+        break;
+      case u'(':
+        if (i + 1 < pattern.size() && pattern[i + 1] == u'?') {
+          const char16_t kind = i + 2 < pattern.size() ? pattern[i + 2] : u'\0';
+          if (kind != u':' && kind != u'=' && kind != u'!') {
+            return u"the group \"(?" + String(kind ? 1 : 0, kind) +
+                   u"\" is not part of the ECMAScript grammar";
+          }
+          i += 2;
+        }
+        break;
+      case u'*':
+      case u'+':
+      case u'}':
+        afterQuantifier = true;
+        break;
+      case u'?':
+        // A quantifier, or the mark that makes one lazy; a "+" after either is refused.
+        afterQuantifier = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return String();
+}
+
 }  // namespace
 
 struct RegularExpression::Compiled {
@@ -25,6 +89,10 @@ struct RegularExpression::Compiled {
 };
 
 RegularExpression::RegularExpression(TextView pattern, Grammar grammar, bool ignoreCase) {
+  if (grammar == Grammar::kEcmaScript) {
+    error_ = BeyondEcmaScript(pattern);
+    if (!error_.empty()) return;
+  }
   try {
     // The parser can read one character past the end of an unclosed bracket such as "[a-b", so
     // the code points it parses are followed by a terminator of our own.

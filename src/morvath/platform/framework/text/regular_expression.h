@@ -18,7 +18,9 @@ class RegularExpression {
   enum class Grammar { kEcmaScript, kPosixExtended, kPerl };
 
   RegularExpression() = default;
-  /// Compiles the pattern as it stands; `ignoreCase` compares by Unicode case folding.
+  /// Compiles the pattern as it stands; `ignoreCase` compares by Unicode case folding. In the
+  /// ECMAScript grammar the constructs of richer grammars are refused: lookbehind, named, atomic
+  /// and conditional groups, inline modifiers, possessive quantifiers and escapes such as \A.
   RegularExpression(TextView pattern, Grammar grammar, bool ignoreCase = false);
 
   bool IsValid() const { return compiled_ != nullptr; }

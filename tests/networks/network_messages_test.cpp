@@ -79,6 +79,7 @@ TEST(NetworkMessages, TellACancelledOperation) {
 }
 
 TEST(NetworkMessages, TakeTheThreadsErrorText) {
+  SetErrorInfo(0, nullptr);  // an earlier test of this program may have left one
   BString text(u"stale");
   EXPECT_EQ(PopChainedErrorMessage(&text), S_OK);
   EXPECT_EQ(text, u"");

@@ -16,7 +16,9 @@
 #include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/quality/utilities/rule_parameters.h"
 #include "morvath/rules/quality/service_rules.h"
+#include "morvath/rules/validation_error_tables.h"
 #include "support/quality_checks.h"
+#include "support/temp_folder.h"
 
 namespace morvath {
 namespace {
@@ -311,6 +313,176 @@ TEST_F(EngineLoading, NeedsEveryFieldOfTheErrorRowsButStatusPhaseAndException) {
   std::vector<IDatasetPtr> parcels{IDatasetPtr(features_)};
   EXPECT_EQ(engine.LoadRules(parcels, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr),
             kErrorFieldNotFound);
+}
+
+/// The steps of the write-back, each on errors made by hand, over a loaded engine.
+class WriteBack : public EngineLoading {
+ protected:
+  explicit WriteBack(bool withReviewFields = false) {
+    if (withReviewFields) {
+      EXPECT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace_.Features(), true));
+    }
+    rule_ = AddRule(
+        MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+    parcel_ = PlantParcel(0);
+    EXPECT_OK(Load({IDatasetPtr(features_)}));
+    descriptions_[u"Parcels"] = {{rule_, qeltARTValidation, u"Parts", u"About parts", 2}};
+  }
+
+  /// One error of the feature under the rule.
+  void Write(const GUID& feature, IGeometry* shape, int32_t errorNumber = 7,
+             TextView message = u"Bad") {
+    VettorErrorResults errors;
+    VettorErrorEntry& entry = errors[u"Parcels"][feature];
+    entry.objectId = parcel_;
+    AppendCheckError(entry.errors, rule_, errorNumber, String(message), shape);
+    exceptions_.clear();
+    ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions_, errors, exceptions_));
+  }
+
+  /// Error number and message of the rows of each table, object, point, line and polygon.
+  std::string Tables() const {
+    std::string all;
+    for (const char* table : {"Object", "Point", "Line", "Polygon"}) {
+      all += std::string(table) + ":" +
+             Sql(std::string("SELECT group_concat(ErrorNumber || ' ' || ErrorMessage, ',') FROM "
+                             "KIV_Validation") +
+                 table + "Errors") +
+             ";";
+    }
+    return all;
+  }
+
+  int32_t rule_ = -1;
+  int64_t parcel_ = 0;
+  VettorValidationEngine::RuleDescriptions descriptions_;
+  VettorExceptionResults exceptions_;
+};
+
+TEST_F(WriteBack, FilesEachErrorInTheTableOfItsShapeAndMatchesRowsOnlyOfTheirOwnShape) {
+  const GUID first = NewGuid(), second = NewGuid();
+  Write(first, MakeBox({0, 0, 1, 1}));
+  Write(second, MakeMultipoint({{0, 0}, {1, 1}}));
+  EXPECT_EQ(Tables(), "Object:7 Bad;Point:NULL;Line:NULL;Polygon:7 Bad;")
+      << "a multipoint has no table of its own";
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE Shape IS NOT NULL"), "1");
+
+  // The same feature and rule, now with a point: the polygon row is not given a point.
+  Write(first, MakePoint(0.5, 0.5), 8, u"Worse");
+  EXPECT_EQ(Tables(), "Object:7 Bad;Point:8 Worse;Line:NULL;Polygon:7 Bad;");
+
+  // A polygon error of a feature with an object row of the rule updates that row.
+  Write(second, MakeBox({0, 0, 2, 2}), 9, u"Wide");
+  EXPECT_EQ(Tables(), "Object:9 Wide;Point:8 Worse;Line:NULL;Polygon:7 Bad;");
+}
+
+TEST_F(WriteBack, ReopensAClosedRowAndKeepsAnException) {
+  const GUID feature = NewGuid();
+  Write(feature, nullptr);
+  const std::string row =
+      "SELECT ErrorStatus, ErrorPhase, IsException, CorrectionNotes FROM "
+      "KIV_ValidationObjectErrors";
+  Sql("UPDATE KIV_ValidationObjectErrors SET ErrorStatus = 4, ErrorPhase = 6, "
+      "CorrectionNotes = 'Fixed'");
+  Write(feature, nullptr);
+  EXPECT_EQ(Sql(row), "1|2|0|Fixed") << "open again, its notes kept";
+  EXPECT_TRUE(exceptions_.empty());
+
+  Sql("UPDATE KIV_ValidationObjectErrors SET ErrorStatus = 9, IsException = 1");
+  Write(feature, nullptr, 7, u"bad");
+  EXPECT_EQ(Sql(row), "9|2|1|Fixed");
+  EXPECT_EQ(Sql("SELECT ErrorMessage FROM KIV_ValidationObjectErrors"), "bad");
+  ASSERT_TRUE(exceptions_.contains(u"Parcels"));
+  EXPECT_EQ(exceptions_.at(u"Parcels").at(feature).ruleIds,
+            (std::unordered_set<int32_t, VettorRuleIdHash>{rule_}));
+
+  descriptions_[u"Parcels"].clear();
+  Write(NewGuid(), nullptr);
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationObjectErrors"), "1")
+      << "an error of a rule without description is not written";
+}
+
+/// Error tables with the fields of visual review.
+class ReviewedWriteBack : public WriteBack {
+ protected:
+  ReviewedWriteBack() : WriteBack(true) {}
+};
+
+TEST_F(ReviewedWriteBack, WritesTheCategoryOfTheErrorNumberWhereTheTableHasIt) {
+  VettorErrorResults errors;
+  for (const int32_t number : {999, 1000, 1003}) {
+    VettorErrorEntry& entry = errors[u"Parcels"][NewGuid()];
+    entry.objectId = number;
+    AppendCheckError(entry.errors, rule_, number, u"Bad", nullptr);
+  }
+  ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions_, errors, exceptions_));
+  EXPECT_EQ(Sql("SELECT ErrorNumber, Category FROM KIV_ValidationObjectErrors ORDER BY 1"),
+            "999|9\n1000|12\n1003|11");
+}
+
+TEST_F(WriteBack, ClosesTheErrorsOfPassedRulesAndOfCompositesWithAPassedMember) {
+  const GUID passing = NewGuid(), failing = NewGuid(), unseen = NewGuid();
+  for (const GUID& feature : {passing, failing, unseen}) Write(feature, nullptr);
+  VettorPassedResults passed;
+  passed[u"Parcels"][passing] = {parcel_, {rule_}};
+  passed[u"Parcels"][failing] = {parcel_, {rule_ + 100}};
+  VettorValidationEngine::ErrorsNoLongerInvalid resolved;
+  std::vector<GUID> underReview;
+  ASSERT_OK(engine_.CollectErrorsNoLongerInvalid(workspace_, passed, resolved, underReview));
+  ASSERT_EQ(resolved.size(), 1u);
+  ASSERT_EQ(resolved.at(qeltVETObject).size(), 1u);
+  EXPECT_EQ(resolved.at(qeltVETObject)[0].ruleId, rule_);
+  EXPECT_EQ(ParseGuid(resolved.at(qeltVETObject)[0].globalId), passing);
+  EXPECT_TRUE(underReview.empty());
+
+  ASSERT_OK(engine_.UpdateErrorPhaseNoLongerInvalid(workspace_, resolved));
+  EXPECT_EQ(Sql("SELECT ErrorStatus, ErrorPhase, IsException, CorrectionNotes, VerificationNotes, "
+                "CorrectionTechnician = VerificationTechnician FROM KIV_ValidationObjectErrors "
+                "ORDER BY ErrorStatus DESC"),
+            "4|6|0|Auto-Resolved|Auto-Verified|1\n1|2|0|NULL|NULL|NULL\n1|2|0|NULL|NULL|NULL");
+}
+
+TEST_F(WriteBack, MakesCompositeErrorsOnlyWhenEveryMemberFailed) {
+  const int32_t composite = AddRule(MakeQualityRule(
+      u"Member", Member(CountRule(qeltVettorVertexCount, u"is greater than", u"5"), 50)));
+  VettorValidationEngine engine;
+  std::vector<IDatasetPtr> parcels{IDatasetPtr(features_)};
+  ASSERT_OK(engine.LoadRules(parcels, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr));
+  const int32_t compositeId = CompositeIdOf(u"Member");
+  VettorCompositeResults composites;
+  const GUID all = NewGuid(), some = NewGuid();
+  composites[u"Parcels"][all].failures.push_back({{composite, 17}, u"Both", 31, compositeId});
+  composites[u"Parcels"][some].failures.push_back({{17}, u"Both", 31, compositeId});
+  VettorErrorResults errors;
+  ASSERT_OK(engine.AddCompositeErrors(errors, composites));
+  ASSERT_EQ(errors[u"Parcels"].size(), 1u);
+  const VettorCheckError& error = errors[u"Parcels"].at(all).errors.at(0);
+  EXPECT_EQ(error.ruleId, compositeId);
+  EXPECT_EQ(error.errorNumber, 31);
+  EXPECT_EQ(composites[u"Parcels"][all].failures[0].failedRuleIds,
+            (std::vector<int32_t>{std::min(17, composite), std::max(17, composite)}))
+      << "sorted in place";
+
+  composites[u"Elsewhere"][all].failures.push_back({{composite}, u"Both", 31, compositeId});
+  EXPECT_THROW(engine.AddCompositeErrors(errors, composites), std::out_of_range);
+}
+
+TEST_F(WriteBack, EndsTheStatusStepWithAStoreThatFails) {
+  VettorErrorResults errors;
+  VettorErrorEntry& entry = errors[u"Parcels"][NewGuid()];
+  entry.objectId = parcel_;
+  AppendCheckError(entry.errors, rule_, 7, u"Bad", nullptr);
+  int32_t count = 0;
+  ASSERT_OK(engine_.UpdateValidationStatus({u"Parcels"}, errors, {}, {}, {}, &count, {}));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS & 3 FROM Parcels"), "1") << "validated, with errors";
+
+  Sql("CREATE TRIGGER Refuse BEFORE UPDATE ON Parcels BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_TRUE(FAILED(engine_.UpdateValidationStatus({u"Parcels"}, errors, {}, {}, {}, &count, {})));
+  EXPECT_EQ(count, 2);
+  EXPECT_OK(engine_.UpdateValidationStatus({u"Other"}, errors, {}, {}, {}, &count, {}))
+      << "a dataset that the run did not name is passed over";
+  EXPECT_EQ(count, 2);
 }
 
 }  // namespace

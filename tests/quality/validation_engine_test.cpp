@@ -3,8 +3,11 @@
 #include <set>
 #include <string>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
@@ -55,12 +58,14 @@ class EngineRuns : public CheckFixture {
     return Plant(MakePolygonOfRings(rings));
   }
 
-  HRESULT Evaluate() {
+  /// Validates the datasets, the polygons when none are named, as the validation service does.
+  HRESULT Evaluate(std::vector<IDatasetPtr> datasets = {}) {
+    if (datasets.empty()) datasets.emplace_back(features_);
     std::vector<IDatasetPtr> staged;
     VettorRulesByDataset rules;
     std::set<String> engineOnly;
-    const HRESULT collected = AttributeRuleUtil::CollectDatasetsWithVettorRules(
-        {IDatasetPtr(features_)}, staged, rules, engineOnly);
+    const HRESULT collected =
+        AttributeRuleUtil::CollectDatasetsWithVettorRules(datasets, staged, rules, engineOnly);
     if (FAILED(collected)) return collected;
     counts_.clear();
     evaluated_.clear();
@@ -483,6 +488,182 @@ TEST_F(WriteBack, EndsTheStatusStepWithAStoreThatFails) {
   EXPECT_OK(engine_.UpdateValidationStatus({u"Other"}, errors, {}, {}, {}, &count, {}))
       << "a dataset that the run did not name is passed over";
   EXPECT_EQ(count, 2);
+}
+
+/// A rule of every check that tests a feature against its own geometry, over the polygons and a
+/// class of pipes with Z values, each defect planted in a feature of its own.
+class EveryGeometryCheck : public EngineRuns {
+ protected:
+  EveryGeometryCheck() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Pipes",
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+             MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), true)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &pipes_));
+    EXPECT_OK(IClassSchemaEdit4Ptr(pipes_)->put_EditorFieldName(u"Editor"));
+  }
+
+  /// A pipe along y = 0 of paths of (x, z) vertices.
+  int64_t PlantPipe(const std::vector<std::vector<std::pair<double, double>>>& paths) {
+    IGeometryPtr geometry;
+    EXPECT_OK(WrapKernel(qeltGeometryPolyline, *Profile(paths), nullptr, &geometry));
+    return InsertRow(ITablePtr(pipes_), {{u"Shape", Variant(geometry)}});
+  }
+
+  int32_t AddPipeRule(TextView name, std::vector<NamedValue> parameters, int32_t number,
+                      TextView message) {
+    parameters.push_back({u"unused", Variant(String(u"x"))});
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(pipes_)->AddAttributeRule(
+        MakeQualityRule(name, parameters, number, message), &id));
+    return id;
+  }
+
+  /// Feature, error number and message, and the number of vertices of the stored shape, of each
+  /// row of the error table of the kind, for features of the class.
+  std::set<std::string> Found(qeltValidationErrorType kind, IObjectClass* errorsOf) {
+    ITablePtr table;
+    EXPECT_OK(IWorkspaceValidationPtr(workspace_.Get())->get_ErrorTable(kind, &table));
+    const int32_t classId = ValueOf(errorsOf, &IObjectClass::get_ObjectClassID, -1);
+    std::set<std::string> found;
+    ICursorPtr cursor;
+    EXPECT_OK(table->Search(MakeQueryFilter(Format(u"FeatureClassID = %d", classId)), VARIANT_FALSE,
+                            &cursor));
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) {
+      auto text = [&](TextView field) {
+        int32_t index = -1;
+        table->FindField(field, &index);
+        Variant value;
+        row->get_Value(index, &value);
+        return ToUtf8(ToText(value).value_or(u"NULL"));
+      };
+      std::string shape;
+      if (kind != qeltVETObject) {
+        const IGeometryPtr stored = ObjectOf(IFeaturePtr(row), &IFeature::get_Shape);
+        shape = stored ? " " + std::to_string(VerticesOf(stored).size()) : " none";
+      }
+      found.insert(text(c_fnValidationErrorsFeatureObjectID) + " " +
+                   text(c_fnValidationErrorsErrorNumber) + " " +
+                   text(c_fnValidationErrorsErrorMessage) + shape);
+    }));
+    return found;
+  }
+
+  IFeatureClassPtr pipes_;
+};
+
+TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
+  using Rows = std::set<std::string>;
+  const int64_t cleanPipe = PlantPipe({{{0, 1}, {10, 2}, {20, 3}}});
+  const int64_t doubled = PlantPipe({{{100, 1}, {100.005, 1}, {110, 1}}});
+  const int64_t turned = PlantPipe({{{200, 1}, {210, 1}, {205, 1}}});
+  const int64_t twoParts = PlantPipe({{{300, 1}, {310, 1}}, {{320, 1}, {330, 1}}});
+  const int64_t steep = PlantPipe({{{400, 0}, {410, 50}}});
+  const int64_t high = PlantPipe({{{500, 150}, {510, 150}}});
+  const int64_t longPipe = PlantPipe({{{600, 1}, {2000, 1}}});
+  const int64_t loop = PlantPipe({{{3000, 1}, {3010, 1}}, {{3020, 1}, {3030, 1}, {3020, 1}}});
+  AddPipeRule(
+      u"Cutbacks",
+      {{u"VettorRuleType", Variant(String(u"0"))}, {u"minimumangle", Variant(String(u"5"))}}, 1,
+      u"Cutback");
+  AddPipeRule(u"Doubled",
+              {{u"VettorRuleType", Variant(String(u"8"))},
+               {u"tolerance", Variant(String(u"0.01"))},
+               {u"unit", Variant(String(u"meter"))}},
+              2, u"Doubled");
+  AddPipeRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 3, u"Parts");
+  AddPipeRule(u"Steep",
+              {{u"VettorRuleType", Variant(String(u"30"))},
+               {u"tolerance", Variant(String(u"10"))},
+               {u"unit", Variant(String(u"meter"))}},
+              4, u"Steep");
+  AddPipeRule(u"High",
+              {{u"VettorRuleType", Variant(String(u"22"))},
+               {u"evaluationgoal", Variant(String(u"is greater than"))},
+               {u"elevationvaluelimit", Variant(String(u"100"))},
+               {u"elevationlowerlimit", Variant(String(u""))},
+               {u"elevationupperlimit", Variant(String(u""))},
+               {u"unit", Variant(String(u"meter"))}},
+              5, u"High");
+  AddPipeRule(u"Long",
+              {{u"VettorRuleType", Variant(String(u"15"))},
+               {u"polylineevaluationgeometry", Variant(String(u"polyline"))},
+               {u"evaluationgoal", Variant(String(u"is greater than"))},
+               {u"polylineevaluationvaluelimit", Variant(String(u"1000"))},
+               {u"polylineevaluationupperlimit", Variant(String(u"0"))},
+               {u"polylineevaluationlowerlimit", Variant(String(u"0"))},
+               {u"unit", Variant(String(u"meter"))}},
+              6, u"Long");
+  AddPipeRule(u"Curved", {{u"VettorRuleType", Variant(String(u"17"))}}, 7, u"Curved");
+  AddPipeRule(
+      u"Closed",
+      {{u"VettorRuleType", Variant(String(u"16"))}, {u"searchgoal", Variant(String(u"Closed"))}}, 8,
+      u"Closed");
+  AddPipeRule(u"Many", Member(CountRule(qeltVettorPartCount, u"is greater than", u"1"), 50), 9,
+              u"Both");
+  AddPipeRule(u"Vertices",
+              Member(CountRule(qeltVettorVertexCount, u"is greater than or equal to", u"4"), 50), 9,
+              u"Both");
+
+  const int64_t square = PlantParcel(0);
+  const int64_t strip = Plant(MakeBox({20, 0, 120, 0.05}));
+  const int64_t holed = Plant(MakePolygonOfRings(
+      {{{0, 20}, {0, 29}, {9, 29}, {9, 20}}, {{3, 23}, {6, 23}, {6, 26}, {3, 26}}}));
+  const int64_t large = Plant(MakeBox({200, 200, 300, 300}));
+  const int64_t bowTie = Plant(MakePolygon({{400, 0}, {410, 10}, {410, 0}, {400, 10}}));
+  const int64_t shapeless = InsertRow(ITablePtr(features_), {});
+  const auto parcelRule = [&](TextView name, std::vector<NamedValue> parameters, int32_t number,
+                              TextView message) {
+    parameters.push_back({u"unused", Variant(String(u"x"))});
+    return AddRule(MakeQualityRule(name, parameters, number, message));
+  };
+  parcelRule(u"Sliver",
+             {{u"VettorRuleType", Variant(String(u"24"))},
+              {u"thinnessratio", Variant(String(u"0.3"))},
+              {u"maxpolygonarea", Variant(String(u"10"))},
+              {u"areaunit", Variant(String(u"square-meters"))}},
+             11, u"Sliver");
+  parcelRule(u"Holes", {{u"VettorRuleType", Variant(String(u"37"))}}, 12, u"Holes");
+  parcelRule(u"Area",
+             {{u"VettorRuleType", Variant(String(u"13"))},
+              {u"polygonevaluationtype", Variant(String(u"evaluatearea"))},
+              {u"polygonevaluationgeometry", Variant(String(u"polygon"))},
+              {u"evaluationgoal", Variant(String(u"is greater than"))},
+              {u"polygonevaluationvaluelimit", Variant(String(u"5000"))},
+              {u"polygonevaluationupperlimit", Variant(String(u"0"))},
+              {u"polygonevaluationlowerlimit", Variant(String(u"0"))},
+              {u"unit", Variant(String(u"meter"))},
+              {u"areaunit", Variant(String(u"square-meters"))}},
+             13, u"Large");
+  parcelRule(u"Geometry", {{u"VettorRuleType", Variant(String(u"6"))}}, 14, u"Geometry");
+
+  ASSERT_OK(Evaluate({IDatasetPtr(pipes_), IDatasetPtr(features_)}));
+
+  auto row = [](int64_t feature, const char* rest) { return std::to_string(feature) + " " + rest; };
+  EXPECT_EQ(Found(qeltVETLine, IObjectClassPtr(pipes_)),
+            (Rows{row(doubled, "2 Doubled 3"), row(turned, "1 Cutback 3"),
+                  row(twoParts, "3 Parts 4"), row(twoParts, "9 Both 4"), row(steep, "4 Steep 2"),
+                  row(high, "5 High 2"), row(longPipe, "6 Long 2"), row(loop, "3 Parts 5"),
+                  row(loop, "8 Closed 5"), row(loop, "9 Both 5"), row(loop, "1 Cutback 3")}));
+  EXPECT_EQ(Found(qeltVETPolygon, IObjectClassPtr(features_)),
+            (Rows{row(strip, "11 Sliver 5"), row(holed, "12 Holes 5"), row(large, "13 Large 5"),
+                  row(bowTie, "14 Feature geometry is not simple (self-intersecting) 8"),
+                  // Read as its rings stand, the bow tie has no area and a ring that is a hole.
+                  row(bowTie, "11 Sliver 5"), row(bowTie, "12 Holes 8")}));
+  EXPECT_EQ(
+      Found(qeltVETObject, IObjectClassPtr(features_)),
+      (Rows{row(shapeless, "14 Feature geometry has nothing in the SHAPE field (Shape = null)")}));
+  for (const auto kind : {qeltVETPoint, qeltVETObject}) {
+    EXPECT_EQ(Found(kind, IObjectClassPtr(pipes_)), Rows{});
+  }
+  EXPECT_EQ(Found(qeltVETPoint, IObjectClassPtr(features_)), Rows{});
+  EXPECT_EQ(Sql("SELECT OBJECTID, VALIDATIONSTATUS FROM Pipes ORDER BY OBJECTID"),
+            ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", cleanPipe, doubled,
+                          turned, twoParts, steep, high, longPipe, loop)));
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", square, strip, holed,
+                                      large, bowTie, shapeless)));
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 namespace morvath {
 
+struct IArray;
+struct IDoubleArray;
 struct IGeometry;
 struct ILongArray;
 struct ISpatialReference;
@@ -148,27 +150,18 @@ struct INetworkTerminalLookup : IUnknown {
 };
 using INetworkTerminalLookupPtr = ComPtr<INetworkTerminalLookup>;
 
-/// One end of an association that is to be made.
-struct AssociationEnd {
-  IRow* row = nullptr;  ///< Not counted; null when only the ids are known.
-  int32_t networkSourceId = -1;
-  GUID globalId{};
-  int32_t terminalId = -1;
-};
-
-struct NewAssociation {
-  qeltUtilityNetworkAssociationType type = qeltUNATJunctionJunctionConnectivity;
-  GUID globalId{};  ///< All zero: the network gives it one.
-  AssociationEnd from;
-  AssociationEnd to;
-  bool isContentVisible = false;
-  double percentAlong = 0;
-};
-
+/// Makes associations from arrays in step: entry i of each describes association i. A row entry is
+/// null when only the ids of its end are known; an all-zero global ID asks the network for a new
+/// one.
 struct IAssociationCreator : IUnknown {
   static constexpr GUID kId = "{7D88C521-A1B2-4206-8519-7CEEF59F8013}"_guid;
 
-  virtual HRESULT CreateAssociations(std::span<const NewAssociation> associations) = 0;
+  virtual HRESULT CreateAssociations(int32_t count, ILongArray* types, IStringArray* globalIds,
+                                     IArray* fromRows, ILongArray* fromSourceIds,
+                                     IStringArray* fromGlobalIds, ILongArray* fromTerminalIds,
+                                     IArray* toRows, ILongArray* toSourceIds,
+                                     IStringArray* toGlobalIds, ILongArray* toTerminalIds,
+                                     ILongArray* isContentVisible, IDoubleArray* percentAlong) = 0;
 };
 using IAssociationCreatorPtr = ComPtr<IAssociationCreator>;
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "morvath/catalog/controllers/network_sources.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/logging/server_log.h"
 #include "morvath/core/queries/where_clauses.h"
@@ -16,9 +17,11 @@
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/enums/dataset_types.h"
 #include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/networks/utility_network.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row.h"
@@ -29,18 +32,18 @@
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/safe_array.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/text/message.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/rules/evaluation/return_values.h"
 #include "morvath/rules/evaluation/rule_log_messages.h"
+#include "morvath/rules/evaluation/script_associations.h"
 #include "morvath/rules/evaluation/script_dictionaries.h"
 
 namespace morvath::AttributeRuleUtil {
 namespace {
 
-constexpr Message kMissingKeyword{1426, u"Missing keyword '%s' in the '%s' array or dictionary."};
 constexpr Message kGeometryOnTable{1428, u"The 'geometry' keyword cannot be used for a table."};
 constexpr Message kKeywordNotText{1429, u"Keyword '%s' must be a text."};
 constexpr Message kAssociationOutsideNetwork{
@@ -60,8 +63,48 @@ constexpr TextView kAssociationType = u"associationType";
 enum editOperationType : int32_t { kAdds = 0, kUpdates = 1, kDeletes = 2 };
 constexpr TextView kEntryKeys[] = {u"adds", u"updates", u"deletes"};
 
-/// The rows of one payload by the tags that its entries gave them; the first entry keeps a tag.
-using TaggedDMLRecords = std::unordered_map<String, IRowPtr>;
+/// The utility network of the class blocks that were last read, and its definition.
+struct CurrentNetwork {
+  String name;
+  IUtilityNetworkCorePtr network;
+  IDEDatasetPtr definition;
+};
+
+/// Makes the network of the class current when the class belongs to one, and drops the current
+/// one when it does not.
+HRESULT FollowNetwork(ITable& table, bool inUtilityNetwork, CurrentNetwork& current) {
+  if (!inUtilityNetwork) {
+    current = {};
+    return S_OK;
+  }
+  const String name = KivCoreUtil::UtilityNetworkNameOf(&table);
+  if (current.network && EqualsNoCase(current.name, name)) return S_OK;
+  current = {};
+  IUtilityNetworkCorePtr network;
+  RETURN_IF_FAILED(KivCoreUtil::GetUtilityNetworkForSource(&table, &network));
+  if (!network) return S_OK;
+  current.name = name;
+  current.network = network;
+  current.definition =
+      IDEDatasetPtr(ObjectOf(IDatasetImplPtr(network), &IDatasetImpl::get_CatalogDefinition));
+  return S_OK;
+}
+
+/// The association that a row entry asks for between the triggering row and the entry's row.
+HRESULT QueueAssociation(IRow* trigger, IRow* row, const std::vector<NamedValue>& entry,
+                         const VARIANT& word, const CurrentNetwork& current, bool apply,
+                         AssociationTupleList& associations) {
+  const auto text = [&](TextView key) {
+    const auto value = FindKey(entry, key);
+    return value && value->vt == VT_BSTR ? String(TextOf(*value)) : String();
+  };
+  const auto visible = FindKey(entry, u"isContentVisible");
+  const auto percent = FindKey(entry, u"percentAlong");
+  const int16_t isContentVisible = visible && ScriptFlagOf(*visible) ? -1 : 0;
+  return ProcessAssociationType(trigger, row, TextOf(word), current.network, current.definition,
+                                text(u"fromTerminal"), text(u"toTerminal"), isContentVisible,
+                                percent ? ScriptNumberOf(*percent) : 0, apply, associations);
+}
 
 constexpr TextView kLogCategory = u"Vornast.AttributeRule";
 
@@ -78,22 +121,6 @@ void LogEdit(TextView className, IRow* row, TextView action, IPropertySet* entry
 
 HRESULT Refuse(HRESULT code, TextView description = {}) {
   return FdaCoreUtil::ChainError(code, IAttributeRules::kId, description);
-}
-
-std::vector<NamedValue> EntriesOf(IPropertySet* set) {
-  std::vector<NamedValue> entries;
-  ReadAll(set, entries);
-  return entries;
-}
-
-/// The elements of a script's array; an array of other than VARIANTs has none that are usable.
-std::vector<Variant> ElementsOfArray(const VARIANT& array) {
-  const SafeArray locked(array);
-  const auto elements = locked.Elements<VARIANT>();
-  std::vector<Variant> copies(elements.begin(), elements.end());
-  // Elements that are not VARIANTs are no dictionaries: each counts as an empty one.
-  if (copies.empty()) copies.resize(locked.size());
-  return copies;
 }
 
 /// The flag of a counted vector of values, which names an array as VT_ARRAY does.
@@ -215,7 +242,8 @@ HRESULT DeleteNamedRows(ITable& table, const std::vector<int64_t>& objectIds,
 
 /// One entry array of one class block.
 HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, TextView keyName,
-                              const VARIANT& entries, bool apply, TaggedDMLRecords& tags) {
+                              const VARIANT& entries, bool apply, TaggedDMLRecords& tags,
+                              const CurrentNetwork& current) {
   if (!table || !row) return E_INVALIDARG;
   if ((entries.vt & VT_ARRAY) && !ArrayOf(entries)) return S_OK;
   if (!(entries.vt & VT_ARRAY)) return GenerateUnexpectedFormatHR(u"Array", entries);
@@ -225,13 +253,13 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
 
   std::vector<int64_t> deletedIds;
   std::vector<GUID> deletedGlobalIds;
+  AssociationTupleList associations;
+  if (!associations.Valid()) return E_OUTOFMEMORY;
   for (const Variant& element : ElementsOfArray(entries)) {
     const auto set = ObjectOf<IPropertySet>(element);
     if (!set) return Refuse(kErrorRuleEvaluationFailed, Format(kGrammarIssue, keyName));
     const std::vector<NamedValue> entry = EntriesOf(set);
     const auto associationType = kind == kDeletes ? std::nullopt : FindKey(entry, kAssociationType);
-    // Refused before anything is written for the entry.
-    if (associationType && inUtilityNetwork) return NotBuiltYet(u"utility network associations");
 
     IRowPtr edited;
     if (kind == kAdds) {
@@ -274,9 +302,15 @@ HRESULT ProcessDMLEditContent(ITable* table, IRow* row, editOperationType kind, 
       RETURN_IF_FAILED(ProcessGeometry(IFeaturePtr(edited), *geometry));
     }
     if (apply) RETURN_IF_FAILED(edited->Store());
-    if (associationType) return RefuseAssociation(*associationType);
+    if (!associationType) continue;
+    if (associationType->vt != VT_BSTR || !inUtilityNetwork) {
+      return RefuseAssociation(*associationType);
+    }
+    RETURN_IF_FAILED(
+        QueueAssociation(row, edited, entry, *associationType, current, apply, associations));
   }
-  return kind == kDeletes ? DeleteNamedRows(*table, deletedIds, deletedGlobalIds, apply) : S_OK;
+  if (kind == kDeletes) return DeleteNamedRows(*table, deletedIds, deletedGlobalIds, apply);
+  return associations.CreateIn(current.network);
 }
 
 }  // namespace
@@ -296,6 +330,7 @@ HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool 
   if (!tables) return E_NOINTERFACE;
 
   TaggedDMLRecords tags;
+  CurrentNetwork current;
   for (const Variant& element : ElementsOfArray(edits)) {
     const auto set = ObjectOf<IPropertySet>(element);
     if (!set) return Refuse(kErrorRuleEvaluationFailed, Format(kGrammarIssue, kEdit));
@@ -313,12 +348,20 @@ HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool 
     }
     const String name(TextOf(*className));
     if (CompareNoCase(name, kAssociationTable) == 0) {
-      return NotBuiltYet(u"utility network associations");
+      IUtilityNetworkCorePtr network = current.network;
+      if (!network) {
+        RETURN_IF_FAILED(
+            KivCoreUtil::GetUtilityNetworkForSource(ObjectOf(row, &IRow::get_Table), &network));
+      }
+      RETURN_IF_FAILED(
+          ProcessDMLAssociationContent(workspace, IBaseNetworkPtr(network), set, tags));
+      continue;
     }
     ITablePtr table;
     if (const HRESULT opened = tables->OpenTable(name, &table); FAILED(opened)) {
       return Refuse(opened, name);
     }
+    RETURN_IF_FAILED(FollowNetwork(*table, IsInUtilityNetwork(*table), current));
 
     bool anyEntries = false;
     for (int32_t kind = kAdds; kind <= kDeletes; ++kind) {
@@ -326,7 +369,7 @@ HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool 
       if (!entries) continue;
       anyEntries = true;
       RETURN_IF_FAILED(ProcessDMLEditContent(table, row, static_cast<editOperationType>(kind),
-                                             kEntryKeys[kind], *entries, apply, tags));
+                                             kEntryKeys[kind], *entries, apply, tags, current));
     }
     if (!anyEntries) {
       const String keys =

@@ -206,7 +206,8 @@ HRESULT NetworkDataset<kIsUtility>::get_AssociationsTable(ITable** table) {
 
 template <bool kIsUtility>
 HRESULT NetworkDataset<kIsUtility>::InternalQueryInterface(const GUID& iid, void** object) {
-  if (!kIsUtility && (iid == IUtilityNetworkCoreImpl::kId || iid == IUtilityNetworkTables::kId)) {
+  if (!kIsUtility && (iid == IUtilityNetworkCoreImpl::kId || iid == IUtilityNetworkTables::kId ||
+                      iid == IAssociationCreator::kId)) {
     if (object) *object = nullptr;
     return E_NOINTERFACE;
   }

@@ -52,9 +52,9 @@ template <bool kIsUtility>
 class NetworkDataset final
     : public Implements<
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
-          IBaseNetworkImpl, INetworkCoreImpl, IGeoDataset, IAssociationDeleterByGlobalID,
-          IAssociationDeleterByObjectID, INetworkTopologyState, IUtilityNetworkCoreImpl,
-          IUtilityNetworkTables, IBaseNetworkTables,
+          IBaseNetworkImpl, INetworkCoreImpl, IGeoDataset, IAssociationCreator,
+          IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID, INetworkTopologyState,
+          IUtilityNetworkCoreImpl, IUtilityNetworkTables, IBaseNetworkTables,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -131,7 +131,19 @@ class NetworkDataset final
   /// Stores the changed element in the network's catalog item, and keeps it.
   HRESULT UpdateDataElement(IDataElement* element) override;
 
-  /// A trace network answers neither IUtilityNetworkCoreImpl nor IUtilityNetworkTables.
+  // IAssociationCreator of a utility network: a row of the association table for each entry,
+  // stored one by one, so that they join the edit operation that is open. Every entry is checked
+  // before the first is stored: a type outside 1 to 6, an end whose global ID is no GUID or a
+  // global ID of the association's own give E_INVALIDARG, and nothing is stored.
+  HRESULT CreateAssociations(int32_t count, ILongArray* types, IStringArray* globalIds,
+                             IArray* fromRows, ILongArray* fromSourceIds,
+                             IStringArray* fromGlobalIds, ILongArray* fromTerminalIds,
+                             IArray* toRows, ILongArray* toSourceIds, IStringArray* toGlobalIds,
+                             ILongArray* toTerminalIds, ILongArray* isContentVisible,
+                             IDoubleArray* percentAlong) override;
+
+  /// A trace network answers none of IUtilityNetworkCoreImpl, IUtilityNetworkTables and
+  /// IAssociationCreator.
   HRESULT InternalQueryInterface(const GUID& iid, void** object) override;
 
   // IUtilityNetworkTables

@@ -4,8 +4,11 @@
 
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/components/data_elements/element_bases.h"
+#include "morvath/core/values/for_each.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/datasets.h"
+#include "morvath/model/errors/networks.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/values/value_arrays.h"
 
@@ -202,7 +205,8 @@ struct NetworkSourceState {
 /// A source of either kind of network; the views that its kind does not read keep their defaults.
 class NetworkSourceElement final
     : public ValueObject<NetworkSourceElement, NetworkSourceState, INetworkSource,
-                         INetworkSourceDefinition, IUtilityNetworkSource, ITraceNetworkEdgeSource> {
+                         INetworkSourceDefinition, IUtilityNetworkSource, ITraceNetworkEdgeSource,
+                         ISourceTerminalConfigurations> {
  public:
   static constexpr GUID kClassId = kNetworkSourceElementClass;
   static constexpr TextView kTypeName = u"NetworkSource";
@@ -244,6 +248,26 @@ class NetworkSourceElement final
   }
   HRESULT put_SupportedProperties(int32_t properties) override {
     return Keep(state_.supportedProperties, properties);
+  }
+
+  // ISourceTerminalConfigurations
+  /// That of the first asset type of that code in the first asset group of that code;
+  /// kErrorAssetGroupNotFound or kErrorAssetTypeNotFound when there is none.
+  HRESULT GetTerminalConfigurationID(int32_t assetGroup, int32_t assetType, int32_t* id) override {
+    if (!id) return E_POINTER;
+    HRESULT found = kErrorAssetGroupNotFound;
+    RETURN_IF_FAILED(ForEachElement<IAssetGroup>(state_.assetGroups, [&](IAssetGroup* group) {
+      if (ValueOf(group, &IAssetGroup::get_Code, -1) != assetGroup) return S_OK;
+      found = kErrorAssetTypeNotFound;
+      RETURN_IF_FAILED(ForEachElement<IAssetType>(
+          ObjectOf(group, &IAssetGroup::get_AssetTypes), [&](IAssetType* type) -> HRESULT {
+            if (ValueOf(type, &IAssetType::get_Code, -1) != assetType) return S_OK;
+            found = type->get_TerminalConfigurationID(id);
+            return kStopLoop;
+          }));
+      return found == kErrorAssetTypeNotFound ? S_OK : kStopLoop;
+    }));
+    return found;
   }
 
   // ITraceNetworkEdgeSource

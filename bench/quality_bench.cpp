@@ -11,6 +11,7 @@
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/quality/spatial/spatial_join.h"
 #include "support/comparison.h"
+#include "support/parcels.h"
 
 namespace morvath {
 namespace {
@@ -22,39 +23,13 @@ constexpr int kShapes = 100'000;
 constexpr int32_t kRule = 1;
 
 using Bytes = std::vector<uint8_t>;
-using Ring = std::vector<F::Point_2D>;
-
-/// A clockwise ring with a wavy edge, on the millimetre.
-Ring Blob(F::Point_2D center, double radius, int corners, std::mt19937& random) {
-  std::uniform_real_distribution<double> jitter(-0.01, 0.01);
-  Ring ring;
-  for (int i = 0; i < corners; ++i) {
-    const double angle = -2 * std::numbers::pi * i / corners;
-    const double reach = radius * (0.85 + 0.15 * std::sin(7 * angle) + jitter(random));
-    ring.push_back({std::round(1000 * (center.x + reach * std::cos(angle))) / 1000,
-                    std::round(1000 * (center.y + reach * std::sin(angle))) / 1000});
-  }
-  ring.push_back(ring.front());
-  return ring;
-}
-
-Bytes WkbOf(const Ring& ring) {
-  ByteWriter out;
-  out.Write<uint8_t>(1);
-  out.WriteArray(std::array<uint32_t, 3>{3, 1, static_cast<uint32_t>(ring.size())});
-  for (const F::Point_2D& point : ring) out.WriteArray(std::array<double, 2>{point.x, point.y});
-  return out.TakeBytes();
-}
 
 /// Parcels of 4 to 40 corners strewn over ten kilometres square, so that about one in three meets
 /// another: as staged features with their shape buffers, and as WKB for the yardstick.
 struct Parcels {
   Parcels() {
-    std::mt19937 random(1);
-    std::uniform_real_distribution<double> offset(0, 10000);
-    for (int i = 0; i < kShapes; ++i) {
-      const Ring ring = Blob({500'000 + offset(random), 5'000'000 + offset(random)}, 15,
-                             4 + random() % 37, random);
+    for (const ParcelRing& ring : StrewParcels(kShapes)) {
+      const auto i = static_cast<int>(wkb.size());
       F::Polygon polygon;
       polygon.start_path(ring[0].x, ring[0].y);
       for (size_t k = 1; k < ring.size(); ++k) polygon.line_to(ring[k].x, ring[k].y);

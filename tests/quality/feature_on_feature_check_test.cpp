@@ -247,6 +247,27 @@ TEST_F(FeatureOnFeature, ReportsTheRoadsThatMeetAParcelWithThePointsWhereTheyMee
   EXPECT_TRUE(log.Has(u"Feature On Feature Checks Executed."));
 }
 
+TEST_F(FeatureOnFeature, JudgesOnlyTheFeaturesThatTheRuleSelects) {
+  Plant(parcels_, MakeBox({0, 0, 100, 100}));
+  // Object id 1, as the parcel's: being selected in the compared dataset says nothing of it.
+  const int64_t quiet = Plant(roads_, MakeLine({{-50, 500}, {150, 500}}), u"a", 1);
+  const int64_t busy = Plant(roads_, MakeLine({{-50, 600}, {150, 600}}), u"a", 9);
+  const auto inverted = Rule(roads_, {{u"VettorRuleType", Variant(u"3")},
+                                      {u"featurestocompare", Variant(u"Parcels")},
+                                      {u"spatialrelation", Variant(u"intersects")},
+                                      {u"invertRelation", Variant(u"true")},
+                                      {u"InputFilters", Variant(u"Pop > 5")}});
+  const auto plain = Rule(roads_, {{u"VettorRuleType", Variant(u"3")},
+                                   {u"featurestocompare", Variant(u"Parcels")},
+                                   {u"spatialrelation", Variant(u"intersects")}});
+  ASSERT_OK(Run({{u"Roads", inverted}, {u"Roads", plain}}));
+  EXPECT_EQ(Failing(u"Roads"), (std::vector<int64_t>{busy}));
+  int32_t invertedId = -1;
+  inverted->get_ID(&invertedId);
+  EXPECT_FALSE(ByObjectId(passed_, u"Roads").at(quiet)->ruleIds.contains(invertedId))
+      << "nor is it judged by the rule that does not select it";
+}
+
 TEST_F(FeatureOnFeature, ComparesAttributesOfBothSidesUnderTheRulesClause) {
   Plant(parcels_, MakeBox({0, 0, 100, 100}), u"wood", 5);
   const int64_t sameKind = Plant(roads_, MakeLine({{-50, 50}, {150, 50}}), u"wood", 9);

@@ -179,6 +179,17 @@ HRESULT VettorFeatureOnFeatureCheck::CreateErrorGeometry(
   std::vector<IGeometryPtr> pieces;
   bool found = false;
   bool withinTolerance = false;
+  // A relation that the join found without the tolerance test holds only between features that
+  // meet, so the test of disjointness would tell what is known already. A pattern may ask for
+  // anything, disjointness too, and is tested.
+  const int32_t relation = settings.relation;
+  const bool relatedMeet =
+      !byDistance && (relation == qeltSpatialRelIntersects || relation == qeltSpatialRelTouches ||
+                      relation == qeltSpatialRelOverlaps || relation == qeltSpatialRelCrosses ||
+                      relation == qeltSpatialRelWithin || relation == qeltSpatialRelContains ||
+                      (relation == qeltSpatialRelUndefined && settings.duplicateTest));
+  // The feature is made ready once for its tests against all its related features.
+  std::unique_ptr<F::Prepared_geometry> prepared;
   for (VettorFeature* candidate : related) {
     if (SameFeature(*candidate, feature)) continue;
     try {
@@ -205,11 +216,24 @@ HRESULT VettorFeatureOnFeatureCheck::CreateErrorGeometry(
         }
         continue;
       }
+      if (relatedMeet && settings.resultDimension == 1) {
+        // Points of contact are never combined: the feature's own shape stands for them.
+        found = true;
+        pieces.push_back(own);
+        continue;
+      }
       const auto first = feature.GetGeometry();
       const auto second = candidate->GetGeometry();
       if (!first || !second) continue;
-      const bool disjoint = F::Operator_disjoint::local()->execute(*first, *second, kernel.get());
+      if (!prepared && !relatedMeet) {
+        prepared = std::make_unique<F::Prepared_geometry>(*first, F::xy_tolerance_of(kernel.get()));
+      }
+      const bool disjoint = !relatedMeet && prepared->test(F::Relation::disjoint, *second);
       if (!disjoint && byDistance) {
+        found = true;
+        pieces.push_back(own);
+      } else if (!disjoint && settings.resultDimension == 1) {
+        // Points of contact are never combined: the feature's own shape stands for them.
         found = true;
         pieces.push_back(own);
       } else if (!disjoint) {

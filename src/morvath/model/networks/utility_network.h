@@ -195,6 +195,9 @@ struct INetworkUtilities : IUnknown {
   /// Brings the domain of feature source IDs of one domain network in line with its sources.
   virtual HRESULT UpdateFeatureSourceIDDomain(TextView domainNetworkName, IWorkspace* workspace,
                                               IBaseNetwork* network, IDEBaseNetwork* element) = 0;
+  /// Ties each source class of a trace network that the workspace holds to the network, after
+  /// the network was copied with its content.
+  virtual HRESULT UpdateTraceNetworkSources(IWorkspace* workspace, IBaseNetwork* network) = 0;
 };
 using INetworkUtilitiesPtr = ComPtr<INetworkUtilities>;
 

@@ -4,18 +4,24 @@
 #include <algorithm>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/errors/datasets.h"
+#include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/network_maintenance.h"
+#include "morvath/model/networks/network_tables.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
@@ -24,8 +30,11 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/networks/util/domain_swizzle.h"
 #include "morvath/networks/util/network_lookups.h"
 #include "morvath/networks/util/network_names.h"
+#include "morvath/networks/util/source_id_domain.h"
 #include "morvath/networks/util/system_table_pairs.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/variant.h"
@@ -115,6 +124,84 @@ bool ReplaceNamesInText(const std::vector<NameReplacement>& replacements, String
   return changed;
 }
 
+namespace {
+
+/// The first network element among the children of the mappings.
+IDEBaseNetworkPtr NewNetworkOf(IEnumNameMapping* mappings) {
+  IDEBaseNetworkPtr found;
+  ForEach(mappings, [&](INameMapping* mapping) {
+    ForEach(ObjectOf(mapping, &INameMapping::get_Children), [&](INameMapping* child) {
+      found = IDEBaseNetworkPtr(ObjectOf(child, &INameMapping::get_SourceObject));
+      return found ? kStopLoop : S_OK;
+    });
+    return found ? kStopLoop : S_OK;
+  });
+  return found;
+}
+
+/// Runs the network's two maintenance operations in an edit session of their own, which keeps
+/// their edits only when both succeed.
+HRESULT MaintainInEditSession(IWorkspace* workspace, INetworkMaintenance& network) {
+  const IWorkspaceEditPtr edit(workspace);
+  if (!edit) return E_UNEXPECTED;
+  if (FlagOf(edit, &IWorkspaceEdit::IsBeingEdited)) {
+    return FdaCoreUtil::ChainError(kErrorEditSessionInProgress, IWorkspaceEdit::kId);
+  }
+  if (const IWorkspaceMultiuserEditPtr multiuser{workspace}) {
+    RETURN_IF_FAILED(multiuser->StartMultiuserEditing(qeltMESMNonVersioned));
+  } else {
+    RETURN_IF_FAILED(edit->StartEditing(VARIANT_FALSE));
+  }
+  HRESULT result = edit->StartEditOperation();
+  if (SUCCEEDED(result)) result = network.DeleteOrphanedAssociations();
+  if (SUCCEEDED(result)) result = network.UpdateAssociationStatus();
+  if (SUCCEEDED(result)) result = edit->StopEditOperation();
+  if (FAILED(result)) {
+    edit->StopEditing(VARIANT_FALSE);
+    return result;
+  }
+  return edit->StopEditing(VARIANT_TRUE);
+}
+
+}  // namespace
+
+HRESULT SwizzleExtensionDatasetSchema(IWorkspace* workspace, IEnumNameMapping* mappings,
+                                      TextView firstQualifier, TextView secondQualifier, int16_t,
+                                      IArray* elements, qeltExportType kind) {
+  if (!elements) return E_POINTER;
+  const IDEBaseNetworkPtr newNetwork = NewNetworkOf(mappings);
+  if (!newNetwork) return S_OK;
+  IDEBaseNetworkPtr oldNetwork;
+  RETURN_IF_FAILED(ForEachElement<IDEBaseNetwork>(elements, [&](IDEBaseNetwork* element) {
+    oldNetwork = element;
+    return kStopLoop;
+  }));
+  if (!oldNetwork) return FdaCoreUtil::ChainError(kErrorDatasetNotFound, IDEBaseNetwork::kId);
+
+  IBaseNetworkPtr network;
+  RETURN_IF_FAILED(GetBaseNetwork(
+      workspace, ValueOf(IDEDatasetPtr(oldNetwork), &IDEDataset::get_DatasetType, qeltDTAny),
+      NameOf(IDataElementPtr(newNetwork)), &network));
+  RETURN_IF_FAILED(UpdateFeatureSourceIDDomain(workspace, network, newNetwork));
+  if (kind == qeltExportConfiguration) {
+    RETURN_IF_FAILED(SwizzleSystemDomains(workspace, oldNetwork, newNetwork));
+  }
+  RETURN_IF_FAILED(
+      RewriteDiagramTemplates(workspace, firstQualifier, secondQualifier, oldNetwork, newNetwork));
+  RETURN_IF_FAILED(SwizzleShapeLengthNetworkAttributes(workspace, network, 0));
+  const INetworkMaintenancePtr maintenance(network);
+  if (!maintenance) return E_NOINTERFACE;
+  RETURN_IF_FAILED(maintenance->Refresh());
+  if (kind != qeltExportAll) return S_OK;
+
+  if (ITraceNetworkCorePtr(network)) {
+    INetworkUtilitiesPtr utilities;
+    RETURN_IF_FAILED(CreateObject(kNetworkUtilitiesClass, &utilities));
+    RETURN_IF_FAILED(utilities->UpdateTraceNetworkSources(workspace, network));
+  }
+  return MaintainInEditSession(workspace, *maintenance);
+}
+
 void GetSourceDEBaseNetwork(IEnumNameMapping* mappings, IDEBaseNetwork** network) {
   if (!mappings || !network) return;
   *network = nullptr;
@@ -156,11 +243,10 @@ HRESULT RewriteDiagramTemplates(IWorkspace* workspace, TextView firstQualifier,
     replacements.push_back({QualifyOld(oldName, firstQualifier, secondQualifier), String(target)});
   }
 
-  const IFeatureWorkspacePtr features(workspace);
-  if (!features) return E_NOINTERFACE;
+  const IBaseNetworkTablesPtr tables(network);
+  if (!tables) return E_NOINTERFACE;
   ITablePtr templates;
-  RETURN_IF_FAILED(features->OpenTable(
-      Format(u"%s%d_Templates", PrefixOf(newNetwork), IdOf(newNetwork)), &templates));
+  RETURN_IF_FAILED(tables->get_DiagramTable(qeltNDTTemplates, &templates));
   IFieldsPtr fields;
   RETURN_IF_FAILED(templates->get_Fields(&fields));
   std::vector<int32_t> indexes;

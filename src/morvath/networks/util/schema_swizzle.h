@@ -6,11 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/networks/system_table_names.h"
 #include "morvath/platform/com/interface.h"
 #include "morvath/platform/framework/text/string.h"
 
 namespace morvath {
 
+struct IArray;
 struct IBaseNetwork;
 struct IDEBaseNetwork;
 struct IEnumNameMapping;
@@ -30,6 +32,17 @@ struct NameReplacement {
 /// a ".". Whether anything was replaced.
 bool ReplaceNamesInText(const std::vector<NameReplacement>& replacements, String& text,
                         bool followedByDot);
+
+/// Brings a network that was copied or exported into the workspace in line with its new dataset id
+/// and its new names: its domain of sources, its system domains (for a copy of its configuration),
+/// its diagram templates and its shape-length attributes; then the network takes its definition
+/// again and, for a whole copy, tidies its associations in an edit session of its own. The new
+/// network is the first network element among the children of `mappings`, the old one the first
+/// in `elements`. S_OK when the mappings hold no network; kErrorDatasetNotFound when the elements
+/// hold none. A step that fails ends the call; the steps before it stay done.
+HRESULT SwizzleExtensionDatasetSchema(IWorkspace* workspace, IEnumNameMapping* mappings,
+                                      TextView firstQualifier, TextView secondQualifier,
+                                      int16_t flag, IArray* elements, qeltExportType kind);
 
 /// A copy of the first network element among the children of the mappings' container elements;
 /// `network` is left alone for a null list.

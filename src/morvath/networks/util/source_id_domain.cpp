@@ -5,7 +5,6 @@
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/networks/definitions/utility_network_definition.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath::UtilityNetworkUtil {
 
@@ -17,8 +16,8 @@ HRESULT UpdateFeatureSourceIDDomain(IWorkspace* workspace, IBaseNetwork* network
   if (!view) return E_NOINTERFACE;
   RETURN_IF_FAILED(view->get_UtilityNetworkDefinition(&definition));
   if (!definition) return E_POINTER;
-  const auto utilities = CreateObject<INetworkUtilities>(kNetworkUtilitiesClass);
-  if (!utilities) return NotBuiltYet(u"the network module's utilities");
+  INetworkUtilitiesPtr utilities;
+  RETURN_IF_FAILED(CreateObject(kNetworkUtilitiesClass, &utilities));
   for (const auto& domainNetwork : definition->get_DomainNetworks()) {
     RETURN_IF_FAILED(utilities->UpdateFeatureSourceIDDomain(domainNetwork.get_Name(), workspace,
                                                             network, element));

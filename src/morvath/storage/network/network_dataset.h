@@ -10,6 +10,7 @@
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/network_maintenance.h"
 #include "morvath/model/networks/network_tables.h"
 #include "morvath/model/networks/trace_results.h"
 #include "morvath/model/networks/utility_network.h"
@@ -54,7 +55,7 @@ class NetworkDataset final
           IDataset, IDatasetImpl, IBaseNetwork, IDatasetDefinitionElement, INetworkSourceLookup,
           IBaseNetworkImpl, INetworkCoreImpl, IGeoDataset, IAssociationCreator,
           IAssociationDeleterByGlobalID, IAssociationDeleterByObjectID, INetworkTopologyState,
-          IUtilityNetworkCoreImpl, IUtilityNetworkTables, IBaseNetworkTables,
+          IUtilityNetworkCoreImpl, IUtilityNetworkTables, IBaseNetworkTables, INetworkMaintenance,
           std::conditional_t<kIsUtility, IUtilityNetworkCore, ITraceNetworkCore>,
           std::conditional_t<kIsUtility, INetworkTerminalLookup, ITraceNetworkDefinitionView>> {
  public:
@@ -149,6 +150,12 @@ class NetworkDataset final
   // IUtilityNetworkTables
   HRESULT get_SubnetworksTable(ITable** table) override;
   HRESULT get_RulesTable(ITable** table) override;
+
+  // INetworkMaintenance: network_maintenance.cpp
+  HRESULT Refresh() override;
+  /// An end whose source the workspace doesn't hold is no feature.
+  HRESULT DeleteOrphanedAssociations() override;
+  HRESULT UpdateAssociationStatus() override;
 
   // IBaseNetworkTables: network_tables.cpp
   HRESULT get_TraceConfigurationsTable(ITable** table) override;

@@ -1,3 +1,5 @@
+#define GEOS_USE_ONLY_R_API
+#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -12,6 +14,7 @@
 #include "morvath/model/geometry/segment.h"
 #include "morvath/model/geometry/transformation.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/topology/relations.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -128,6 +131,81 @@ TEST(Relations, IntersectingAgreesWithDistanceByBruteForce) {
     }
     ASSERT_EQ(prepared.test(Frondel::Relation::intersects, point), expected) << i;
   }
+}
+
+/// A shape on whole metres, as the kernel has it and as WKT: a box, a box with a hole, two boxes,
+/// or a line of two or three vertices.
+struct GridShape {
+  Frondel::Smart_ptr<Frondel::Geometry> kernel;
+  std::string wkt;
+};
+
+GridShape MakeGridShape(std::mt19937& random) {
+  std::uniform_int_distribution<int> place(0, 40), size(1, 8), kind(0, 3);
+  const auto ring = [](double x0, double y0, double x1, double y1) {
+    return std::vector<Frondel::Point_2D>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}, {x0, y0}};
+  };
+  const auto text = [](const std::vector<Frondel::Point_2D>& points) {
+    std::string wkt = "(";
+    for (size_t i = 0; i < points.size(); ++i) {
+      wkt += (i ? "," : "") + std::to_string(points[i].x) + " " + std::to_string(points[i].y);
+    }
+    return wkt + ")";
+  };
+  const double x = place(random), y = place(random), w = size(random), h = size(random);
+  const int shape = kind(random);
+  if (shape == 3) {
+    auto line = std::make_shared<Frondel::Polyline>();
+    std::vector<Frondel::Point_2D> points{{x, y}, {x + w, y + h - 4}};
+    if (h > 4) points.push_back({x + w, y});
+    line->start_path(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) line->line_to(points[i].x, points[i].y);
+    return {line, "LINESTRING" + text(points)};
+  }
+  std::vector<std::vector<Frondel::Point_2D>> rings{ring(x, y, x + w + 2, y + h + 2)};
+  std::string wkt;
+  if (shape == 0) {
+    wkt = "POLYGON(" + text(rings[0]) + ")";
+  } else if (shape == 1) {
+    auto hole = ring(x + 1, y + 1, x + w + 1, y + h + 1);
+    std::ranges::reverse(hole);
+    rings.push_back(hole);
+    wkt = "POLYGON(" + text(rings[0]) + "," + text(rings[1]) + ")";
+  } else {
+    rings.push_back(ring(x + w + 6, y, x + w + 8, y + 2));
+    wkt = "MULTIPOLYGON((" + text(rings[0]) + "),(" + text(rings[1]) + "))";
+  }
+  auto polygon = std::make_shared<Frondel::Polygon>();
+  for (const auto& points : rings) {
+    polygon->start_path(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) polygon->line_to(points[i].x, points[i].y);
+  }
+  return {polygon, wkt};
+}
+
+TEST(Relations, IntersectingWithoutToleranceIsWhatGeosSaysOfEachPair) {
+  std::mt19937 random(11);
+  std::vector<GridShape> shapes;
+  for (int i = 0; i < 300; ++i) shapes.push_back(MakeGridShape(random));
+  GEOSContextHandle_t context = GEOS_init_r();
+  GEOSWKTReader* reader = GEOSWKTReader_create_r(context);
+  std::vector<GEOSGeometry*> geos;
+  for (const auto& shape : shapes)
+    geos.push_back(GEOSWKTReader_read_r(context, reader, shape.wkt.c_str()));
+  int meeting = 0;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    Frondel::Prepared_geometry prepared(*shapes[i].kernel, 0);
+    for (size_t j = 0; j < shapes.size(); ++j) {
+      const bool expected = GEOSIntersects_r(context, geos[i], geos[j]) == 1;
+      meeting += expected;
+      ASSERT_EQ(prepared.test(Frondel::Relation::intersects, *shapes[j].kernel), expected)
+          << shapes[i].wkt << " and " << shapes[j].wkt;
+    }
+  }
+  EXPECT_GT(meeting, 3000) << "many pairs meet, many of them only on an edge or a corner";
+  for (GEOSGeometry* geometry : geos) GEOSGeom_destroy_r(context, geometry);
+  GEOSWKTReader_destroy_r(context, reader);
+  GEOS_finish_r(context);
 }
 
 TEST(Relations, FollowChangesOfTheGeometryAndOtherCoordinateSystems) {

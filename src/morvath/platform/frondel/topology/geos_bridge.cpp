@@ -75,23 +75,6 @@ Shape lines_of(const Multi_path& paths) {
   return collect(GEOS_MULTILINESTRING, std::move(members));
 }
 
-/// A ring whose vertices all lie on one line encloses nothing and adds nothing to an area. Given to
-/// GEOS as it is, it makes an invalid polygon, of which GEOS may say that it contains anything.
-bool encloses_nothing(const Polygon& polygon, int32_t ring) {
-  const std::span<const Point_2D> points = polygon.path_xy(ring);
-  if (points.size() < 4) return true;
-  const Point_2D start = points.front();
-  const auto farthest = std::ranges::max_element(points, {}, [&](Point_2D point) {
-    return std::abs(point.x - start.x) + std::abs(point.y - start.y);
-  });
-  const double dx = farthest->x - start.x, dy = farthest->y - start.y;
-  // Off the line by less than a millionth of a millionth of its length, as rounding leaves them.
-  const double slack = 1e-12 * (dx * dx + dy * dy);
-  return std::ranges::all_of(points, [&](Point_2D point) {
-    return std::abs(dx * (point.y - start.y) - dy * (point.x - start.x)) <= slack;
-  });
-}
-
 Shape areas_of(const Polygon& polygon) {
   std::vector<Shape> members;
   for (const auto& group : Polygon_utils::group_rings(polygon)) {
@@ -158,6 +141,37 @@ void add_pieces(const GEOSGeometry* shape, Multi_vertex_geometry& target) {
 }  // namespace
 
 GEOSContextHandle_t context() { return session().handle; }
+
+/// A ring whose vertices all lie on one line encloses nothing and adds nothing to an area. Given to
+/// GEOS as it is, it makes an invalid polygon, of which GEOS may say that it contains anything.
+bool encloses_nothing(const Polygon& polygon, int32_t ring) {
+  const std::span<const Point_2D> points = polygon.path_xy(ring);
+  if (points.size() < 4) return true;
+  const Point_2D start = points.front();
+  const auto farthest = std::ranges::max_element(points, {}, [&](Point_2D point) {
+    return std::abs(point.x - start.x) + std::abs(point.y - start.y);
+  });
+  const double dx = farthest->x - start.x, dy = farthest->y - start.y;
+  // Off the line by less than a millionth of a millionth of its length, as rounding leaves them.
+  const double slack = 1e-12 * (dx * dx + dy * dy);
+  return std::ranges::all_of(points, [&](Point_2D point) {
+    return std::abs(dx * (point.y - start.y) - dy * (point.x - start.x)) <= slack;
+  });
+}
+
+int orientation(Point_2D a, Point_2D b, Point_2D c) {
+  // The determinant's sign is certain when it is larger than its rounding can be, as GEOS's own
+  // filter has it; otherwise GEOS decides in double-double arithmetic.
+  const double left = (a.x - c.x) * (b.y - c.y);
+  const double right = (a.y - c.y) * (b.x - c.x);
+  const double determinant = left - right;
+  if (std::abs(determinant) > 1e-15 * (std::abs(left) + std::abs(right))) {
+    return determinant > 0 ? 1 : -1;
+  }
+  const int side = GEOSOrientationIndex_r(context(), a.x, a.y, b.x, b.y, c.x, c.y);
+  if (side == 2) fail();
+  return side;
+}
 
 void Deleter::operator()(GEOSGeometry* geometry) const {
   GEOSGeom_destroy_r(lasting_context(), geometry);

@@ -25,10 +25,18 @@ using Prepared_shape = std::unique_ptr<const GEOSPreparedGeometry, Deleter>;
 /// What a predicate answers when it fails.
 inline constexpr char kFailed = 2;
 
+/// The side of the line from `a` to `b` on which `c` lies, as GEOS decides it: 1 to the left, -1
+/// to the right, 0 on it. Exact whatever the rounding of the coordinates' products.
+int orientation(Point_2D a, Point_2D b, Point_2D c);
+
 /// Throws what GEOS last complained of on this thread.
 [[noreturn]] void fail();
 /// Takes over a result; throws for none.
 Shape own(GEOSGeometry* geometry);
+
+/// Whether a ring of an area has no area of its own: all its vertices lie on one line. Such rings
+/// are left out of the shapes made for GEOS.
+bool encloses_nothing(const Polygon& polygon, int32_t ring);
 
 /// Rings of fewer than three corners are left out.
 Shape to_shape(const Linework& linework);

@@ -62,7 +62,7 @@ class Prepared_geometry::State {
              surrounds(other.xy().front());
     }
     if (relation == Relation::intersects) {
-      return surrounds(other.xy().front()) || test_exactly(relation, other) ||
+      return surrounds(other.xy().front()) || intersects_exactly(other) ||
              comes_near(index_, other, tolerance);
     }
     const Snapped snapped = snap_together(own_, index_, other, tolerance);
@@ -83,6 +83,69 @@ class Prepared_geometry::State {
 
  private:
   bool surrounds(Point_2D point) const { return own_.dimension() == 2 && index_.surrounds(point); }
+
+  /// Whether the two share a point, as GEOS would answer it, found on the edges themselves: two
+  /// lineworks meet where their edges do, or else where one lies wholly inside the other's area,
+  /// which one vertex of each path then shows.
+  bool intersects_exactly(const Linework& other) {
+    if (own_.dimension() == 0 || other.dimension() == 0 || !is_plain(other) || !is_plain(own_)) {
+      return test_exactly(Relation::intersects, other);
+    }
+    const Envelope_2D& extent = own_.extent();
+    const bool edges_meet = other.any_edge([&](int32_t, Point_2D a, Point_2D b) {
+      const Envelope_2D box = Envelope_2D::of(a, b);
+      return box.intersects(extent) && index_.any_edge_in(box, [&](const Edge_index::Edge& edge) {
+        return segments_meet(edge.from, edge.to, a, b);
+      });
+    });
+    if (edges_meet) return true;
+    const auto any_path_start = [](const Linework& linework, auto inside) {
+      const Multi_path& paths = *linework.paths();
+      for (int32_t path = 0; path < paths.get_path_count(); ++path) {
+        if (paths.get_path_size(path) > 0 && inside(paths.path_xy(path).front())) return true;
+      }
+      return false;
+    };
+    return any_path_start(other, [&](Point_2D point) { return surrounds(point); }) ||
+           (other.dimension() == 2 &&
+            any_path_start(own_, [&](Point_2D point) { return area_surrounds(other, point); }));
+  }
+
+  /// Whether an area has no ring that GEOS would be given without (see `Geos::to_shape`).
+  static bool is_plain(const Linework& linework) {
+    if (linework.dimension() < 2) return true;
+    const auto& polygon = static_cast<const Polygon&>(*linework.paths());
+    for (int32_t ring = 0; ring < polygon.get_path_count(); ++ring) {
+      if (Geos::encloses_nothing(polygon, ring)) return false;
+    }
+    return true;
+  }
+
+  /// Whether two closed segments share a point, by the exact side of each end.
+  static bool segments_meet(Point_2D p, Point_2D q, Point_2D a, Point_2D b) {
+    const int a_side = Geos::orientation(p, q, a);
+    const int b_side = Geos::orientation(p, q, b);
+    if (a_side != 0 && a_side == b_side) return false;
+    const int p_side = Geos::orientation(a, b, p);
+    const int q_side = Geos::orientation(a, b, q);
+    if (p_side != 0 && p_side == q_side) return false;
+    // On one line, they meet where their extents do.
+    if (a_side == 0 && b_side == 0) return Envelope_2D::of(p, q).intersects(Envelope_2D::of(a, b));
+    return true;
+  }
+
+  /// Whether the rings of an area go round a point that lies on none of them an odd number of
+  /// times.
+  static bool area_surrounds(const Linework& area, Point_2D point) {
+    bool inside = false;
+    area.any_edge([&](int32_t, Point_2D a, Point_2D b) {
+      if ((a.y > point.y) != (b.y > point.y)) {
+        inside ^= (Geos::orientation(a, b, point) > 0) == (b.y > a.y);
+      }
+      return false;
+    });
+    return inside;
+  }
 
   bool test_exactly(Relation relation, const Linework& other) {
     const Predicate predicate = predicate_for(relation);

@@ -54,7 +54,12 @@ void AppendCheckKindName(String& kinds, TextView kind) {
 
 void VettorCheckRecorder::RecordPassed(const String& dataset, const GUID& globalId,
                                        int64_t objectId, int32_t ruleId) {
-  VettorPassedEntry& entry = passed_[dataset][globalId];
+  RecordPassed(passed_[dataset], globalId, objectId, ruleId);
+}
+
+void VettorCheckRecorder::RecordPassed(VettorResultsByGlobalId<VettorPassedEntry>& passes,
+                                       const GUID& globalId, int64_t objectId, int32_t ruleId) {
+  VettorPassedEntry& entry = passes[globalId];
   entry.objectId = objectId;
   entry.ruleIds.insert(ruleId);
 }

@@ -58,6 +58,9 @@ class VettorCheckRecorder {
 
   /// The feature passed the rule.
   void RecordPassed(const String& dataset, const GUID& globalId, int64_t objectId, int32_t ruleId);
+  /// The same into the passes of one dataset, for a loop over its features.
+  static void RecordPassed(VettorResultsByGlobalId<VettorPassedEntry>& passes, const GUID& globalId,
+                           int64_t objectId, int32_t ruleId);
   /// The feature failed the rule. A rule outside composite rules gets an error entry with the
   /// geometry (which may be null) and the message, the rule's own unless given. A member of a
   /// composite rule adds its id to the feature's entry of that composite rule, or starts one with

@@ -129,6 +129,8 @@ void VettorExecuteSQLCheck::FormatRelationshipErrorMessage(
 HRESULT VettorExecuteSQLCheck::ReportErrors(DatasetRun& run) {
   const String& dataset = *run.name;
   if (!records_.contains(dataset)) return E_FAIL;
+  auto& passes = recorder_->Passed()[dataset];
+  passes.reserve(passes.size() + run.features.features.size());
   for (const auto& feature : run.features.features) {
     const auto* ruleIds = RuleIdsOfFeature(run.index, *feature);
     if (!ruleIds) return E_FAIL;
@@ -139,7 +141,7 @@ HRESULT VettorExecuteSQLCheck::ReportErrors(DatasetRun& run) {
                                                        : byRule->second.find(objectId);
       if (byRule == run.details.end() || details == byRule->second.end()) {
         if (!run.unsure.contains(ruleId)) {
-          recorder_->RecordPassed(dataset, feature->globalId, objectId, ruleId);
+          VettorCheckRecorder::RecordPassed(passes, feature->globalId, objectId, ruleId);
         }
         continue;
       }

@@ -85,16 +85,6 @@ HRESULT NetworkDataset<kIsUtility>::Copy(TextView, IWorkspace*, IDataset** copy)
 }
 
 template <bool kIsUtility>
-HRESULT NetworkDataset<kIsUtility>::Delete() {
-  return NotSupported();
-}
-
-template <bool kIsUtility>
-HRESULT NetworkDataset<kIsUtility>::Rename(TextView) {
-  return NotSupported();
-}
-
-template <bool kIsUtility>
 HRESULT NetworkDataset<kIsUtility>::DeleteMetadata() {
   return NotSupported();
 }

@@ -78,15 +78,20 @@ class NetworkDataset final
   HRESULT get_PropertySet(IPropertySet** properties) override;
   HRESULT CanCopy(VARIANT_BOOL* can) override { return Answer(can, false); }
   HRESULT Copy(TextView name, IWorkspace* target, IDataset** copy) override;
-  HRESULT CanDelete(VARIANT_BOOL* can) override { return Answer(can, false); }
+  HRESULT CanDelete(VARIANT_BOOL* can) override { return Answer(can, !deleted_); }
+  /// Drops the network's tables and its catalog item, and takes it from its sources' definitions,
+  /// all as one step: network_schema.cpp.
   HRESULT Delete() override;
-  HRESULT CanRename(VARIANT_BOOL* can) override { return Answer(can, false); }
+  HRESULT CanRename(VARIANT_BOOL* can) override { return Answer(can, !deleted_); }
+  /// Renames the network in its catalog item and its sources' definitions as one step, and then
+  /// the system domains that carry its name; its tables are named by its dataset id and keep their
+  /// names. kErrorDatasetAlreadyExists when a network of its kind has the name.
   HRESULT Rename(TextView name) override;
 
   // IDatasetImpl
   HRESULT DeleteMetadata() override;
   HRESULT DeleteSelf() override;
-  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override { return Answer(deleted, false); }
+  HRESULT get_IsDeleted(VARIANT_BOOL* deleted) override { return Answer(deleted, deleted_); }
   HRESULT DatabaseStateChanged() override { return S_OK; }
   HRESULT get_ID(int32_t* id) override;
   /// No open network is kept, so there is nothing to forget.
@@ -182,6 +187,7 @@ class NetworkDataset final
   const GUID catalogId_;
   std::unique_ptr<UtilityNetworkDefinition> utilityDefinition_;
   std::unique_ptr<TraceNetworkDefinition> traceDefinition_;
+  bool deleted_ = false;
 };
 
 extern template class NetworkDataset<true>;

@@ -99,7 +99,60 @@ HRESULT AddRelationship(ICatalogSearch& catalog, ICatalogEdit& edit, const GUID&
   return edit.AddRelationship(link, &stored);
 }
 
+/// Calls `visit(item, isFeatureClass)` for the catalog item of each source that the workspace
+/// holds.
+template <class Visit>
+HRESULT ForEachSourceItem(ICatalogSearch* catalog, IDataElement* element, Visit visit) {
+  return ForEachElement<INetworkSource>(
+      ObjectOf(IDEBaseNetworkPtr(element), &IDEBaseNetwork::get_Sources).Get(),
+      [&](INetworkSource* source) {
+        ICatalogItemPtr item;
+        bool isFeatureClass = false;
+        RETURN_IF_FAILED(FindClassItem(catalog, NameOf(source), item, isFeatureClass));
+        return item ? visit(*item, isFeatureClass) : S_OK;
+      });
+}
+
+bool IsOfKind(IGPControllerMembership* membership, const NetworkKind& kind) {
+  return kind.type == qeltDTUtilityNetwork ? Supports<IGPUtilityNetworkMembership>(membership)
+                                           : Supports<IGPTraceNetworkMembership>(membership);
+}
+
 }  // namespace
+
+HRESULT RenameSourceMemberships(IWorkspace* workspace, const NetworkKind& kind,
+                                IDataElement* element, TextView networkName, TextView newName) {
+  if (!workspace || !IDEBaseNetworkPtr(element)) return E_INVALIDARG;
+  ICatalogSearchPtr catalog;
+  RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &catalog));
+  const ICatalogEditPtr edit(catalog);
+  if (!edit) return E_NOINTERFACE;
+  return ForEachSourceItem(catalog, element, [&](ICatalogItem& item, bool) -> HRESULT {
+    IUnknownPtr definition;
+    RETURN_IF_FAILED(item.get_Definition(&definition));
+    const IDEKivTablePtr table(definition);
+    if (!table) return S_OK;
+    std::vector<IUnknownPtr> kept;
+    bool changed = false;
+    RETURN_IF_FAILED(ForEachElement<IGPControllerMembership>(
+        ObjectOf(table, &IDEKivTable::get_ControllerMemberships).Get(),
+        [&](IGPControllerMembership* membership) -> HRESULT {
+          const bool ours =
+              IsOfKind(membership, kind) &&
+              EqualsNoCase(TextOf(membership, &IGPControllerMembership::get_ControllerName),
+                           networkName);
+          changed |= ours;
+          if (ours && newName.empty()) return S_OK;
+          if (ours) RETURN_IF_FAILED(membership->put_ControllerName(newName));
+          kept.emplace_back(membership);
+          return S_OK;
+        }));
+    if (!changed) return S_OK;
+    RETURN_IF_FAILED(table->putref_ControllerMemberships(MakeArray(kept)));
+    RETURN_IF_FAILED(item.putref_Definition(definition));
+    return edit->UpdateItem(&item);
+  });
+}
 
 HRESULT TieSources(IWorkspace* workspace, const NetworkKind& kind, IDataElement* element,
                    const GUID& networkId) {

@@ -15,4 +15,9 @@ namespace morvath::network {
 HRESULT TieSources(IWorkspace* workspace, const NetworkKind& kind, IDataElement* element,
                    const GUID& networkId);
 
+/// Rewrites, in each source's definition, the memberships of the network's kind that name
+/// `networkName`: to `newName`, or, when that is empty, away. The catalog's relationships stay.
+HRESULT RenameSourceMemberships(IWorkspace* workspace, const NetworkKind& kind,
+                                IDataElement* element, TextView networkName, TextView newName);
+
 }  // namespace morvath::network

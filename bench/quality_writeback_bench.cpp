@@ -100,8 +100,16 @@ struct BareErrors {
         classId(ours.engine.DataManager().GetDatasetClassId(BString(u"Roads"))) {
     database.Execute("PRAGMA journal_mode = WAL");
     UseOurSettings(database);
-    database.Execute(ours.workspace.PlainSql(
-        "SELECT sql FROM sqlite_master WHERE name = 'KIV_ValidationObjectErrors'"));
+    // The table with its index on the features' global ids, which the write-back searches.
+    std::string schema = ours.workspace.PlainSql(
+        "SELECT sql FROM sqlite_master WHERE tbl_name = 'KIV_ValidationObjectErrors' AND sql IS "
+        "NOT NULL ORDER BY type DESC");
+    for (char& c : schema) {
+      if (c == '\n') c = ';';
+    }
+    database.Execute(schema);
+    Require(database.Query("SELECT count(*) FROM sqlite_master WHERE type = 'index'") == "1",
+            "the yardstick's table has the same index");
     for (const auto& [globalId, entry] : ours.errors.at(u"Roads")) {
       rows.push_back({GuidToText(globalId), GuidToText(NewGuid()), entry.objectId});
     }

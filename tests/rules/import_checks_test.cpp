@@ -444,8 +444,20 @@ TEST_F(ImportChecks, FitsCalibrationToWhatTheRouteServiceSays) {
     EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 0);
     EXPECT_TRUE(Logged(u"ipLRSS->GetLrsInfoForNetwork(ipRouteTable, &lrsNetworkInfo) FAILED"));
   }
+  {
+    // An offset that is no number, the network's or the rule's, is an invalid offset.
+    const MivCore::ServiceRegistration odd(
+        ILocationReferencingSharedService::kId,
+        MakeObject<RouteService>(u"Streets", u"Length", u"none"));
+    logged_.clear();
+    EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 0);
+    EXPECT_TRUE(Logged(u"The 'calibrationoffset' parameter is invalid for this LrsRoute feature"));
+  }
   const MivCore::ServiceRegistration routes(ILocationReferencingSharedService::kId,
                                             MakeObject<RouteService>(u"Streets", u"Length", u"0"));
+  logged_.clear();
+  EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"two"), 0);
+  EXPECT_TRUE(Logged(u"The 'calibrationoffset' parameter is invalid for this LrsRoute feature"));
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"0"), 1);
   EXPECT_EQ(monotonicity(roads_, u"evaluatem", true, u"length", u"2.5"), 0);
   EXPECT_TRUE(Logged(u"The 'calibrationoffset' parameter is invalid for this LrsRoute feature"));

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/quality/checks/base_check.h"
@@ -38,9 +38,12 @@ std::shared_ptr<VettorBaseCheck> MakeCheck(int32_t ruleType, VettorDataManager* 
 /// Registers a check class, at load, for the rule types that it runs:
 ///
 ///     const VettorCheckRegistration<VettorCutbacksCheck> kRegistered{{qeltVettorCutbacks}};
+///
+/// The types are a vector, not an initializer list, so that `{{type}, true}` files one type and
+/// the flag, rather than the two types `type` and 1.
 template <class Check>
 struct VettorCheckRegistration {
-  explicit VettorCheckRegistration(std::initializer_list<int32_t> ruleTypes,
+  explicit VettorCheckRegistration(const std::vector<int32_t>& ruleTypes,
                                    bool takesValidationEnvelope = false) {
     for (const int32_t ruleType : ruleTypes) {
       VettorCheckFactory::RegisterCheck(

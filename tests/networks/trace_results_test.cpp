@@ -29,6 +29,7 @@
 #include "morvath/networks/traceresults/export_subnetwork_json.h"
 #include "morvath/networks/traceresults/feature_attributes.h"
 #include "morvath/networks/traceresults/feature_elements_json.h"
+#include "morvath/networks/traceresults/json_making.h"
 #include "morvath/networks/traceresults/result_fields.h"
 #include "morvath/networks/traceresults/result_lists_json.h"
 #include "morvath/networks/traceresults/result_types.h"
@@ -38,6 +39,7 @@
 #include "morvath/networks/util/object_sets.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/services/event_log.h"
 #include "morvath/storage/network/canned_traces.h"
 #include "support/domains.h"
@@ -694,6 +696,206 @@ TEST(TraceConfigurations, WriteOneObjectForEachConfigurationAndRefuseUnevenLists
                 untouched),
             E_INVALIDARG);
   EXPECT_EQ(ValueOf(untouched, &IJSONObject::get_MemberCount), 0);
+}
+
+/// The text of a writer's array, for comparing whole element objects.
+template <class Write>
+std::string Written(Write write) {
+  IJSONArrayPtr array;
+  const HRESULT result = write(&array);
+  if (FAILED(result)) return "failed " + std::to_string(result);
+  BString text;
+  array->ToJSONString(&text);
+  return ToUtf8(text.View());
+}
+
+FeatureElementColumns BaseColumns(int32_t count) {
+  FeatureElementColumns columns;
+  columns.sourceIds = MakeLongArray({});
+  columns.globalIds = MakeStringArray({});
+  columns.objectIds = MakeLongArray({});
+  for (int32_t i = 0; i < count; ++i) {
+    columns.sourceIds->Add(3);
+    columns.globalIds->Add(Format(u"{G%d}", i));
+    columns.objectIds->Add(i + 1);
+  }
+  return columns;
+}
+
+TEST(FeatureElements, WriteWhatTheListsHoldAndLeaveOutWhatTheyDont) {
+  FeatureElementColumns junctions = BaseColumns(2);
+  junctions.terminalIds = MakeLongArray({});  // given but empty: the writer's default
+  junctions.sourceNames = MakeStringArray({u"Devices", u"Devices"});
+  junctions.geometries = MakeArray(std::vector<IUnknownPtr>{MakePoint(1, 2), MakeStringArray({})});
+  junctions.attributeNames = MakeArray(std::vector<IUnknownPtr>{
+      MakeStringArray({u"Phase", u"Status"}), MakeStringArray({u"Phase"})});
+  junctions.attributeValues = MakeArray(std::vector<IUnknownPtr>{
+      MakeVariantArray({Variant(int32_t{2}), Variant::Null()}), MakeVariantArray({Variant()})});
+  junctions.attributeDescriptions = MakeArray(
+      std::vector<IUnknownPtr>{MakeStringArray({u"Phase B", u""}), MakeStringArray({u""})});
+  junctions.fieldNames = MakeArray(
+      std::vector<IUnknownPtr>{MakeStringArray({u"LABEL", u"MATERIAL"}), MakeStringArray({})});
+  junctions.fieldValues = MakeArray(std::vector<IUnknownPtr>{
+      MakeVariantArray({Variant(u"north"), Variant::Null()}), MakeVariantArray({})});
+  junctions.fieldDescriptions =
+      MakeArray(std::vector<IUnknownPtr>{MakeStringArray({u"", u"Steel"}), MakeStringArray({})});
+  FeatureElementColumns edges = BaseColumns(2);
+  edges.positionsFrom = MakeDoubleArray({0.5, -1});
+  edges.positionsTo = MakeDoubleArray({0.5, -1});
+  edges.geometries = MakeArray(std::vector<IUnknownPtr>{MakePoint(3, 4), MakePoint(5, 6)});
+  const IStringArrayPtr attributes = MakeStringArray({u"Phase"});
+  const IArrayPtr fields = MakeArray(std::vector<IUnknownPtr>{MakeStringArray({})});
+
+  const std::string named = Written([&](IJSONArray** array) {
+    return SerializeFeatureElementsJSONEx(1, 1, attributes, fields, junctions, edges, nullptr,
+                                          array);
+  });
+  EXPECT_EQ(named, R"([{"networkSourceId":3,"globalId":"{G0}","objectId":1,"terminalId":-1,)"
+                   R"("geometry":{"x":1,"y":2},"networkSourceName":"Devices",)"
+                   R"("networkAttributeValues":[{"Phase":2},{"Status":null}],)"
+                   R"("networkAttributeDescriptions":[{"Phase":"Phase B"}],)"
+                   R"("fieldValues":[{"fieldName":"LABEL","value":"north"}]},)"
+                   R"({"networkSourceId":3,"globalId":"{G1}","objectId":2,"terminalId":-1,)"
+                   R"("networkSourceName":"Devices"},)"
+                   R"({"networkSourceId":3,"globalId":"{G0}","objectId":1,"positionFrom":0.5,)"
+                   R"("positionTo":0.5,"geometry":{"paths":[[[3,4],[3,4]]]}},)"
+                   R"({"networkSourceId":3,"globalId":"{G1}","objectId":2,"positionFrom":-1,)"
+                   R"("positionTo":-1,"geometry":{"x":5,"y":6}}])");
+
+  const std::string plain = Written([&](IJSONArray** array) {
+    return SerializeFeatureElementsJSONEx(0, 0, nullptr, nullptr, junctions, edges, nullptr, array);
+  });
+  EXPECT_EQ(plain.find("Name"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("geometry"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("fieldValues"), std::string::npos) << plain;
+
+  junctions.assetGroupCodes = MakeLongArray({20});
+  IJSONArrayPtr refused;
+  EXPECT_EQ(
+      SerializeFeatureElementsJSONEx(0, 0, nullptr, nullptr, junctions, edges, nullptr, &refused),
+      E_INVALIDARG);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(
+      SerializeFieldsJSON(0, MakeStringArray({u"A"}), MakeVariantArray({}), nullptr, &refused),
+      E_UNEXPECTED);
+}
+
+TEST_F(TraceResults, WriteConnectivityInsideOneJunctionAsALineOfNoLength) {
+  ASSERT_TRUE(networkDataset);
+  ConnectivityColumns columns;
+  const auto end = [](std::vector<IUnknownPtr> geometries, const char16_t* guid) {
+    return ConnectivityEndColumns{MakeLongArray({3, 3}),
+                                  MakeStringArray({guid, guid}),
+                                  MakeLongArray({1, 1}),
+                                  nullptr,
+                                  nullptr,
+                                  nullptr,
+                                  MakeArray(geometries)};
+  };
+  columns.via = end({MakePoint(1, 1), MakePoint(1, 1)}, u"{E}");
+  columns.via.positionsFrom = MakeDoubleArray({0, -1});
+  columns.via.positionsTo = MakeDoubleArray({1, -1});
+  columns.from = end({MakePoint(2, 2), MakePoint(2, 2)}, u"{ab}");
+  columns.to = end({MakePoint(3, 3), MakePoint(3, 3)}, u"{AB}");
+  columns.from.terminalIds = MakeLongArray({1, 2});
+  const std::string text = Written([&](IJSONArray** array) {
+    return SerializeConnectivityJSONEx(columns, IBaseNetworkPtr(networkDataset), 1, nullptr, array);
+  });
+  simdjson::dom::parser parser;
+  const simdjson::padded_string padded(text);
+  simdjson::dom::element parsed;
+  ASSERT_EQ(parser.parse(padded).get(parsed), simdjson::SUCCESS) << text;
+  const auto first = parsed.at(0);
+  EXPECT_EQ(double(first["viaGeometry"]["paths"].at(0).at(1).at(0)), 2.0)
+      << "a line of no length at the from junction";
+  EXPECT_EQ(double(parsed.at(1)["viaGeometry"]["x"]), 1.0) << "without positions, the point";
+  EXPECT_EQ(std::string_view(first["fromTerminalName"]), "High");
+  EXPECT_EQ(std::string_view(parsed.at(1)["fromTerminalName"]), "Low");
+  EXPECT_TRUE(first["toTerminalId"].error()) << "no to terminals";
+  EXPECT_EQ(std::string_view(first["viaNetworkSourceName"]), "Devices");
+
+  columns.via.objectIds = MakeLongArray({1});
+  IJSONArrayPtr refused;
+  EXPECT_EQ(SerializeConnectivityJSONEx(columns, nullptr, 0, nullptr, &refused), E_INVALIDARG)
+      << "a list shorter than the source IDs";
+}
+
+TEST_F(TraceResults, NameControllersFromTheNetworksDefinition) {
+  ASSERT_TRUE(networkDataset);
+  network::CannedTraceResults results;
+  results.controllers = {MakeLongArray({3, 3}),
+                         MakeStringArray({u"{C1}", u"{C2}"}),
+                         MakeLongArray({1, 2}),
+                         MakeLongArray({2, -1}),
+                         MakeLongArray({21, 20}),
+                         MakeLongArray({3, 2}),
+                         MakeArray(std::vector<IUnknownPtr>{MakePoint(1, 1), MakeStringArray({})})};
+  const ITracerPtr tracer = network::MakeCannedTracer(query, nullptr, nullptr, results);
+  const IUtilityNetworkCorePtr utility(networkDataset);
+  const std::string text = Written([&](IJSONArray** array) {
+    return SerializeSubnetworkControllersJSON(IUNTraceResultsPtr(tracer), utility, 1, 1, nullptr,
+                                              array);
+  });
+  EXPECT_EQ(text, R"([{"networkSourceId":3,"globalId":"{C1}","objectId":1,"terminalId":2,)"
+                  R"("assetGroupCode":21,"assetTypeCode":3,"geometry":{"x":1,"y":1},)"
+                  R"("networkSourceName":"Devices","assetGroupName":"Transformer",)"
+                  R"("assetTypeName":"Step down","terminalName":"Low"},)"
+                  R"({"networkSourceId":3,"globalId":"{C2}","objectId":2,"terminalId":-1,)"
+                  R"("assetGroupCode":20,"assetTypeCode":2,"geometry":{},)"
+                  R"("networkSourceName":"Devices","assetGroupName":"Switch",)"
+                  R"("assetTypeName":"Breaker","terminalName":""}])");
+
+  results.controllers.assetGroupCodes = MakeLongArray({21, 99});
+  const ITracerPtr unknown = network::MakeCannedTracer(query, nullptr, nullptr, results);
+  IJSONArrayPtr refused;
+  EXPECT_EQ(SerializeSubnetworkControllersJSON(IUNTraceResultsPtr(unknown), utility, 0, 1, nullptr,
+                                               &refused),
+            kErrorAssetGroupNotFound);
+  results.controllers.assetTypeCodes = MakeLongArray({3});
+  const ITracerPtr shortList = network::MakeCannedTracer(query, nullptr, nullptr, results);
+  EXPECT_EQ(SerializeSubnetworkControllersJSON(IUNTraceResultsPtr(shortList), utility, 0, 0,
+                                               nullptr, &refused),
+            E_INVALIDARG);
+}
+
+TEST_F(TraceResults, HandOutOnlyTheListsThatTheOptionsAllow) {
+  ASSERT_TRUE(networkDataset);
+  ILongLongArrayPtr ids;
+  CreateObject(kLongLongArrayClass, &ids);
+  ids->Add(1);
+  ids->Add(10);
+  ILongArrayPtr sourceIds, terminals, groups;
+  IStringArrayPtr globalIds, sourceNames;
+  ILongLongArrayPtr objectIds;
+  IArrayPtr geometries;
+  FeatureAttributeOutputs out;
+  out.sourceIds = &sourceIds;
+  out.globalIds = &globalIds;
+  out.objectIds = &objectIds;
+  out.sourceNames = &sourceNames;
+  out.terminalIds = &terminals;
+  out.assetGroupCodes = &groups;
+  out.geometries = &geometries;
+  // The elements are of both kinds, looked up as junctions: the edge's ID names no junction.
+  EXPECT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 1, 0, 0, nullptr, nullptr, out),
+            E_INVALIDARG);
+  EXPECT_FALSE(sourceIds);
+  ids->RemoveAll();
+  ids->Add(2);
+  ids->Add(1);
+  ASSERT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 0, 0, 0, nullptr, nullptr, out),
+            S_OK);
+  EXPECT_EQ(CountOf(sourceIds), 2);
+  EXPECT_EQ(traceresults::At(objectIds.Get(), 0), devices[1].first);
+  EXPECT_FALSE(sourceNames) << "without names";
+  EXPECT_FALSE(terminals) << "without terminals and assets";
+  EXPECT_EQ(CountOf(geometries), 0) << "no geometry asked for";
+  ASSERT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 1, 1, 1, nullptr, nullptr, out),
+            S_OK);
+  EXPECT_EQ(traceresults::At(terminals.Get(), 0), 2);
+  EXPECT_EQ(traceresults::At(groups.Get(), 1), 20);
+  EXPECT_EQ(traceresults::At(sourceNames.Get(), 1).View(), u"Devices");
+  EXPECT_EQ(VerticesOf(traceresults::ObjectAt<IGeometry>(geometries, 0)), (Points{{20, 0}}));
 }
 
 }  // namespace

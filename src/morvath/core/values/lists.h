@@ -57,6 +57,11 @@ ILongArrayPtr MakeLongArray(const Range& numbers = {}) {
   return detail::MakeCollection<ILongArray>(kLongArrayClass, numbers);
 }
 
+template <class Range = std::vector<double>>
+IDoubleArrayPtr MakeDoubleArray(const Range& numbers = {}) {
+  return detail::MakeCollection<IDoubleArray>(kDoubleArrayClass, numbers);
+}
+
 template <class Range = std::vector<Variant>>
 IVariantArrayPtr MakeVariantArray(const Range& values = {}) {
   return detail::MakeCollection<IVariantArray>(kVariantArrayClass, values);

@@ -564,6 +564,7 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
   const int64_t high = PlantPipe({{{500, 150}, {510, 150}}});
   const int64_t longPipe = PlantPipe({{{600, 1}, {2000, 1}}});
   const int64_t loop = PlantPipe({{{3000, 1}, {3010, 1}}, {{3020, 1}, {3030, 1}, {3020, 1}}});
+  const int64_t falling = PlantPipe({{{4000, 9}, {4010, 5}, {4020, 1}}});
   AddPipeRule(
       u"Cutbacks",
       {{u"VettorRuleType", Variant(String(u"0"))}, {u"minimumangle", Variant(String(u"5"))}}, 1,
@@ -597,6 +598,16 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
                {u"unit", Variant(String(u"meter"))}},
               6, u"Long");
   AddPipeRule(u"Curved", {{u"VettorRuleType", Variant(String(u"17"))}}, 7, u"Curved");
+  AddPipeRule(u"Downhill",
+              {{u"VettorRuleType", Variant(String(u"5"))},
+               {u"monotonicityevaluationtype", Variant(String(u"evaluatez"))},
+               {u"monotonicitydirection", Variant(String(u"decreasingvalueaserror"))},
+               {u"levelvaluesaserror", Variant(String(u"false"))},
+               {u"nonmonotonicaserror", Variant(String(u"false"))},
+               {u"ignoreduplicatemeasure", Variant(String(u"false"))},
+               {u"islrsroute", Variant(String(u"false"))},
+               {u"calibrationoffset", Variant(String(u"0"))}},
+              10, u"Downhill");
   AddPipeRule(
       u"Closed",
       {{u"VettorRuleType", Variant(String(u"16"))}, {u"searchgoal", Variant(String(u"Closed"))}}, 8,
@@ -646,7 +657,8 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
             (Rows{row(doubled, "2 Doubled 3"), row(turned, "1 Cutback 3"),
                   row(twoParts, "3 Parts 4"), row(twoParts, "9 Both 4"), row(steep, "4 Steep 2"),
                   row(high, "5 High 2"), row(longPipe, "6 Long 2"), row(loop, "3 Parts 5"),
-                  row(loop, "8 Closed 5"), row(loop, "9 Both 5"), row(loop, "1 Cutback 3")}));
+                  row(loop, "8 Closed 5"), row(loop, "9 Both 5"), row(loop, "1 Cutback 3"),
+                  row(falling, "803 From/To Z-values are decreasing. 3")}));
   EXPECT_EQ(Found(qeltVETPolygon, IObjectClassPtr(features_)),
             (Rows{row(strip, "11 Sliver 5"), row(holed, "12 Holes 5"), row(large, "13 Large 5"),
                   row(bowTie, "14 Feature geometry is not simple (self-intersecting) 8"),
@@ -660,8 +672,8 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
   }
   EXPECT_EQ(Found(qeltVETPoint, IObjectClassPtr(features_)), Rows{});
   EXPECT_EQ(Sql("SELECT OBJECTID, VALIDATIONSTATUS FROM Pipes ORDER BY OBJECTID"),
-            ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", cleanPipe, doubled,
-                          turned, twoParts, steep, high, longPipe, loop)));
+            ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", cleanPipe,
+                          doubled, turned, twoParts, steep, high, longPipe, loop, falling)));
   EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", square, strip, holed,
                                       large, bowTie, shapeless)));
 }

@@ -309,6 +309,28 @@ TEST_F(FeatureOnFeature, ReportsDuplicatesWithTheSameAttributesOnly) {
   EXPECT_EQ(Passing(u"Parcels"), (std::vector<int64_t>{differs, twinOfDiffers, alone}));
 }
 
+TEST_F(FeatureOnFeature, ReportsDuplicatesWithCurvesToo) {
+  // A parcel whose top bulges in an arc.
+  auto curved = std::make_shared<Frondel::Polygon>();
+  curved->start_path(0, 0);
+  curved->line_to(0, 10);
+  curved->line_to(10, 10);
+  curved->line_to(10, 0);
+  curved->line_to(0, 0);
+  curved->set_curve(1, Frondel::Curve::circular_arc({5, 12}));
+  IGeometryPtr shape;
+  ASSERT_OK(WrapKernel(qeltGeometryPolygon, *curved, nullptr, &shape));
+  const int64_t first = Plant(parcels_, shape.Get());
+  const int64_t twin = Plant(parcels_, shape.Get());
+  const int64_t box = Plant(parcels_, MakeBox({50, 0, 60, 10}));
+  const auto duplicates = Rule(parcels_, {{u"VettorRuleType", Variant(u"1")},
+                                          {u"featurestocompare", Variant(u"Parcels")},
+                                          {u"ignoreattributes", Variant(u"Pop,Editor")}});
+  ASSERT_OK(Run({{u"Parcels", duplicates}}));
+  EXPECT_EQ(Failing(u"Parcels"), (std::vector<int64_t>{first, twin}));
+  EXPECT_EQ(Passing(u"Parcels"), (std::vector<int64_t>{box}));
+}
+
 TEST_F(FeatureOnFeature, ReportsAnUnnecessaryBoundaryOnceWithTheSharedLine) {
   const int64_t west = Plant(parcels_, MakeBox({0, 0, 10, 10}), u"wood");
   const int64_t east = Plant(parcels_, MakeBox({10, 0, 20, 10}), u"wood");
@@ -319,6 +341,23 @@ TEST_F(FeatureOnFeature, ReportsAnUnnecessaryBoundaryOnceWithTheSharedLine) {
   EXPECT_EQ(Failing(u"Parcels"), (std::vector<int64_t>{west}));
   EXPECT_EQ(VerticesOf(ErrorShape(u"Parcels", west)), (Points{{10, 10}, {10, 0}}));
   EXPECT_EQ(Passing(u"Parcels"), (std::vector<int64_t>{east, other}));
+}
+
+TEST_F(FeatureOnFeature, ReportsAnUnnecessaryNodeOnlyWhereTwoLinesMeet) {
+  const int64_t west = Plant(roads_, MakeLine({{0, 0}, {10, 0}}));
+  const int64_t east = Plant(roads_, MakeLine({{10, 0}, {20, 0}}));
+  const int64_t other = Plant(roads_, MakeLine({{20, 0}, {30, 0}}), u"b");
+  // Three at one node: each meets two, so none of them is reported.
+  const int64_t first = Plant(roads_, MakeLine({{100, 0}, {110, 0}}));
+  const int64_t second = Plant(roads_, MakeLine({{110, 0}, {120, 0}}));
+  const int64_t third = Plant(roads_, MakeLine({{110, 0}, {110, 10}}));
+  const auto nodes = Rule(
+      roads_, {{u"VettorRuleType", Variant(u"19")}, {u"ignoreattributes", Variant(u"Pop,Editor")}});
+  ASSERT_OK(Run({{u"Roads", nodes}}));
+  EXPECT_EQ(Failing(u"Roads"), (std::vector<int64_t>{west}));
+  EXPECT_EQ(VerticesOf(ErrorShape(u"Roads", west)), (Points{{0, 0}, {10, 0}}))
+      << "the whole line, not the node";
+  EXPECT_EQ(Passing(u"Roads"), (std::vector<int64_t>{east, other, first, second, third}));
 }
 
 TEST_F(FeatureOnFeature, CountsThePointsWhereARoadMeetsParcels) {

@@ -7,6 +7,7 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/tables.h"
@@ -20,6 +21,7 @@
 #include "morvath/quality/utilities/rule_parameters.h"
 #include "morvath/rules/quality/service_rules.h"
 #include "morvath/rules/validation_error_tables.h"
+#include "morvath/workspace/fdb_workspace.h"
 #include "support/quality_checks.h"
 #include "support/temp_folder.h"
 
@@ -193,6 +195,23 @@ TEST_F(EngineRuns, ARuleWhoseParametersAreWrongCostsOnlyItsOwnResults) {
   EXPECT_TRUE(log.Has(u"Completed Checks execution"));
   EXPECT_TRUE(log.Has(u"Completed updating validation status"));
   EXPECT_EQ(ErrorRows(), ToUtf8(Format(u"%d|%d|22|Many|1|2|0", pair, vertices)));
+}
+
+TEST_F(EngineRuns, RunInTheWorkspacesValidationServiceAndCountWhatTheyFound) {
+  PlantParcel(0);
+  const int64_t pair = PlantParcel(10, 2);
+  const int32_t parts = AddRule(MakeQualityRule(
+      u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 21, u"Many parts"));
+  auto* base = dynamic_cast<FdbWorkspace*>(workspace_.Get());
+  ASSERT_TRUE(base);
+  IPropertySetPtr report;
+  ASSERT_OK(base->EvaluateAttributeRulesInValidationService(
+      VARIANT_FALSE, MakeLongArray(std::vector<int32_t>{qeltARTValidation}), nullptr, nullptr,
+      nullptr, VARIANT_FALSE, nullptr, &report));
+  EXPECT_EQ(PropertyOf(report, u"rowsEvaluated").AsInt32(), 2);
+  EXPECT_EQ(PropertyOf(report, u"errorsIdentified").AsInt32(), 1);
+  EXPECT_EQ(ErrorRows(), ToUtf8(Format(u"%d|%d|21|Many parts|1|2|0", pair, parts)));
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"1|0\n%d|1", pair)));
 }
 
 /// The engine loaded over the polygons and a second class of lines.

@@ -18,6 +18,7 @@
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/controller_membership.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
@@ -29,15 +30,18 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/network_definition_elements.h"
 #include "morvath/model/networks/network_elements.h"
+#include "morvath/model/networks/utility_network.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/source_classes.h"
 #include "morvath/networks/util/definition_lookups.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/domains.h"
+#include "support/forwarding_table.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
 #include "support/temp_workspace.h"
@@ -236,6 +240,75 @@ TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup)
   EXPECT_EQ(AssetTypesOf(element, 20),
             (std::vector<std::pair<int32_t, String>>{
                 {1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}}));
+}
+
+}  // namespace
+}  // namespace morvath
+
+namespace morvath {
+namespace {
+
+/// A table whose storage keeps the network that owns it, which the SQLite module does not; it
+/// records each owner that it is given.
+class OwnedTable final : public ForwardsTable<Implements<ITable, IUtilityNetworkOwnedTable>> {
+ public:
+  OwnedTable(ITable* inner, IUnknown* owner) : inner_(inner), owner_(owner) {}
+
+  HRESULT get_NetworkOwner(IUnknown** network) override {
+    RETURN_IF_FAILED(ClearOut(network));
+    return owner_ ? Answer(network, owner_) : S_OK;
+  }
+  HRESULT putref_NetworkOwner(IUnknown* network) override {
+    owners.emplace_back(network);
+    owner_ = network;
+    return S_OK;
+  }
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = Implements::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+
+  std::vector<IUnknownPtr> owners;
+
+ private:
+  ITable* Inner() override { return inner_; }
+
+  const ITablePtr inner_;
+  IUnknownPtr owner_;
+};
+
+TEST_F(NetworkSources, HandAnObjectSourceThatHasAnOwnerToItsNetwork) {
+  const IDEUtilityNetworkPtr element = MakeSampleUtilityNetwork(5);
+  const auto vaults = MakeNetworkSourceElement({7, u"Vaults", 4, qeltUNFCUTJunctionObject});
+  const IArrayPtr sources = ObjectOf(IDEBaseNetworkPtr(element), &IDEBaseNetwork::get_Sources);
+  sources->Add(vaults);
+  ForEachElement<IDomainNetwork>(
+      ObjectOf(element, &IDEUtilityNetwork::get_DomainNetworks).Get(),
+      [&](IDomainNetwork* domainNetwork) {
+        ObjectOf(domainNetwork, &IDomainNetwork::get_Sources)->Add(vaults);
+      });
+  MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(element));
+  for (const char16_t* name : {u"Vaults", u"Devices"}) {
+    MakeSource(name, {MakeOIDField(u"OBJECTID")}, kGPUtilityNetworkMembershipClass,
+               kUtilityNetworkItemType, u"ElectricNetwork", kTableInUtilityNetworkRelationship);
+  }
+  workspace_.Reopen();
+
+  const IUnknownPtr before = CreateObject<IDataElement>(kDETableClass);
+  const auto owned = MakeObject<OwnedTable>(workspace_.OpenTable(u"Vaults"), before);
+  EXPECT_EQ(UtilityNetworkUtil::AdoptTableIntoUtilityNetwork(owned), S_OK);
+  ASSERT_EQ(owned->owners.size(), 2u);
+  EXPECT_EQ(owned->owners[0], nullptr);
+  EXPECT_EQ(NameOf(IDatasetPtr(owned->owners[1])), u"ElectricNetwork");
+  EXPECT_TRUE(IUtilityNetworkCorePtr(owned->owners[1]));
+
+  // A table without an owner, and a source of another usage, are left alone.
+  const auto unowned = MakeObject<OwnedTable>(workspace_.OpenTable(u"Vaults"), nullptr);
+  const auto device = MakeObject<OwnedTable>(workspace_.OpenTable(u"Devices"), before);
+  for (const auto& table : {unowned, device}) {
+    EXPECT_EQ(UtilityNetworkUtil::AdoptTableIntoUtilityNetwork(table), S_OK);
+    EXPECT_TRUE(table->owners.empty());
+  }
 }
 
 }  // namespace

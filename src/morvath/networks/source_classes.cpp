@@ -1,5 +1,6 @@
 #include "morvath/networks/source_classes.h"
 
+#include "morvath/catalog/controllers/network_sources.h"
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/catalog/items/contents/class_memberships.h"
 #include "morvath/core/errors/chain_error.h"
@@ -8,6 +9,7 @@
 #include "morvath/core/values/lists.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
+#include "morvath/model/classes/controller_membership.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
@@ -25,16 +27,16 @@
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/networks/definitions/utility_network_definition.h"
 #include "morvath/networks/network_domains.h"
+#include "morvath/networks/util/network_data_element.h"
 #include "morvath/networks/util/network_lookups.h"
 #include "morvath/networks/util/source_renaming.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {
 
-constexpr TextView kArea = u"utility networks";
 constexpr TextView kFeatureSourceIdWord = u"FeatureSourceID";
 
 struct NetworkMembership {
@@ -103,7 +105,21 @@ HRESULT RenameTable(IWorkspace* workspace, ITable* table, TextView oldName, Text
   return S_OK;
 }
 
-HRESULT AdoptTableIntoUtilityNetwork(ITable*) { return NotBuiltYet(kArea); }
+HRESULT AdoptTableIntoUtilityNetwork(ITable* table) {
+  if (!table || !IsUtilityNetworkObjectSourceTable(table)) return S_OK;
+  IUtilityNetworkCorePtr network;
+  if (FAILED(KivCoreUtil::GetUtilityNetworkForSource(table, &network)) || !network) {
+    SetErrorInfo(0, nullptr);
+    return S_OK;
+  }
+  const IUtilityNetworkOwnedTablePtr owned(table);
+  IUnknownPtr owner;
+  if (!owned || FAILED(owned->get_NetworkOwner(&owner)) || !owner) return S_OK;
+  // The answers are not read: the caller keeps the table whatever happens here.
+  owned->putref_NetworkOwner(nullptr);
+  owned->putref_NetworkOwner(network);
+  return S_OK;
+}
 
 HRESULT AlterFeatureSourceIDDomain(IWorkspace* workspace, TextView alias, TextView className) {
   if (!workspace) return E_INVALIDARG;

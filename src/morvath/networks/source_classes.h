@@ -15,7 +15,9 @@ namespace UtilityNetworkUtil {
 /// For a class whose catalog item has the new name already. Does nothing outside such a network.
 HRESULT RenameTable(IWorkspace* workspace, ITable* table, TextView oldName, TextView newName);
 
-/// Attaches a new table to the utility network that has it as a source.
+/// Hands a non-spatial source table (a junction, edge or structure object source) that has a
+/// network owner over to the utility network that has it as a source. A table without an owner,
+/// or of no such source, is left alone; the answer is S_OK whatever happens.
 HRESULT AdoptTableIntoUtilityNetwork(ITable* table);
 
 /// Rewrites the class's entry in its network's domain of sources.

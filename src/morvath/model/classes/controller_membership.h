@@ -24,6 +24,16 @@ struct INetworkClass : Extends<IFeatureClass> {
 };
 using INetworkClassPtr = ComPtr<INetworkClass>;
 
+/// The utility network that holds a table as one of its object sources, as the network's module
+/// sets it on the table; null for a table that no network holds so.
+struct IUtilityNetworkOwnedTable : IUnknown {
+  static constexpr GUID kId = "{47E00364-6062-4118-80E8-56DFB0051774}"_guid;
+
+  virtual HRESULT get_NetworkOwner(IUnknown** network) = 0;
+  virtual HRESULT putref_NetworkOwner(IUnknown* network) = 0;
+};
+using IUtilityNetworkOwnedTablePtr = ComPtr<IUtilityNetworkOwnedTable>;
+
 struct INetworkClassImpl : IUnknown {
   static constexpr GUID kId = "{F2B6B48A-DBD0-11D2-9F3F-00C04F6BDD84}"_guid;
 

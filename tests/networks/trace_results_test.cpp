@@ -898,5 +898,58 @@ TEST_F(TraceResults, HandOutOnlyTheListsThatTheOptionsAllow) {
   EXPECT_EQ(VerticesOf(traceresults::ObjectAt<IGeometry>(geometries, 0)), (Points{{20, 0}}));
 }
 
+TEST(FeatureElements, ReturnAFailedProjectionOrLineRatherThanWriteWhatWasLeft) {
+  const ISpatialReferencePtr mercator = MakeSpatialReference(3857);
+  const HRESULT projected = MakePoint(0, 95, MakeSpatialReference(4326))->Project(mercator);
+  ASSERT_TRUE(FAILED(projected)) << "a latitude beyond the pole has no place on the map";
+  FeatureElementColumns junctions = BaseColumns(1), edges = BaseColumns(1);
+  junctions.geometries =
+      MakeArray(std::vector<IUnknownPtr>{MakePoint(0, 95, MakeSpatialReference(4326))});
+  IJSONArrayPtr written;
+  EXPECT_EQ(
+      SerializeFeatureElementsJSONEx(1, 0, nullptr, nullptr, junctions, edges, mercator, &written),
+      projected);
+  EXPECT_FALSE(written);
+
+  IGeometryPtr line;
+  EXPECT_EQ(CreatePolylineFromPointGeometry(MakeLine({{0, 0}, {1, 1}}), &line, nullptr),
+            E_INVALIDARG);
+  EXPECT_FALSE(line);
+  const IPointPtr point = MakePoint(2, 3);
+  IZAwarePtr(point)->put_ZAware(VARIANT_TRUE);
+  point->put_Z(7);
+  ASSERT_EQ(CreatePolylineFromPointGeometry(point, &line, nullptr), S_OK);
+  EXPECT_EQ(VerticesOf(line), (Points{{2, 3}, {2, 3}}));
+  EXPECT_TRUE(FlagOf(IZAwarePtr(line), &IZAware::get_ZAware));
+}
+
+TEST_F(TraceResults, ReadDatesOfDatesAndTimesAsTextAndMissingFieldsAsNull) {
+  const IFieldsPtr fields =
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"DAY", qeltFieldTypeDateOnly),
+                  MakeField(u"AT", qeltFieldTypeTimeOnly), MakeField(u"WHEN", qeltFieldTypeDate)});
+  ITablePtr table;
+  ASSERT_EQ(workspace.Features()->CreateTable(u"Readings", fields, nullptr, nullptr, {}, &table),
+            S_OK);
+  const DATE noonOfTheDay = 45000.5;
+  const int64_t id = InsertRow(table, {{u"DAY", Variant::Date(45000)},
+                                       {u"AT", Variant::Date(0.5)},
+                                       {u"WHEN", Variant::Date(noonOfTheDay)}});
+  IRowPtr row;
+  ASSERT_EQ(table->GetRow(id, &row), S_OK);
+  const IArrayPtr requested = MakeArray(std::vector<IUnknownPtr>{
+      network::MakeResultField(7, u"DAY"), network::MakeResultField(7, u"AT"),
+      network::MakeResultField(7, u"WHEN"), network::MakeResultField(7, u"DAY"),
+      network::MakeResultField(7, u"GONE"), network::MakeResultField(8, u"DAY")});
+  ResultFieldValues values;
+  CollectResultTypeFieldValues(7, id, table, row, requested, values);
+  const auto& read = values.at({7, id});
+  ASSERT_EQ(read.size(), 4u) << "each name once, of this source only";
+  EXPECT_EQ(read[0].value, Variant(u"2023-03-15"));
+  EXPECT_EQ(read[1].value, Variant(u"12:00:00"));
+  EXPECT_EQ(read[2].value.vt, VT_DATE) << "an ordinary date stays a date";
+  EXPECT_EQ(read[3].name, u"GONE");
+  EXPECT_EQ(read[3].value.vt, VT_NULL);
+}
+
 }  // namespace
 }  // namespace morvath

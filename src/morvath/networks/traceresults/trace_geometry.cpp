@@ -106,20 +106,20 @@ HRESULT CreatePolylineFromPointGeometry(IGeometry* point, IGeometry** polyline,
   RETURN_IF_FAILED(CreateObject(kGeometryEnvironmentClass, &factory));
   IGeometryPtr made;
   RETURN_IF_FAILED(factory->CreateEmptyGeometryByType(qeltGeometryPolyline, &made));
-  // As with every geometry written into a trace result, the steps below are not checked one by
-  // one: a point that can't be set leaves the line empty, which the writer then shows.
-  if (const ICurvePtr line(made); line) {
-    const IPointPtr end(point);
-    line->put_FromPoint(end);
-    line->put_ToPoint(end);
-  }
-  if (reference) made->Project(reference);
-  const IZAwarePtr zFrom(point), zTo(made);
+  // Every step is checked: a line that is left empty or unprojected must not be shown as the
+  // point's.
+  const ICurvePtr line(made);
+  const IPointPtr end(point);
+  if (!line || !end) return E_INVALIDARG;
+  RETURN_IF_FAILED(line->put_FromPoint(end));
+  RETURN_IF_FAILED(line->put_ToPoint(end));
+  if (reference) RETURN_IF_FAILED(made->Project(reference));
   VARIANT_BOOL aware = VARIANT_FALSE;
-  if (zFrom && zTo && SUCCEEDED(zFrom->get_ZAware(&aware))) zTo->put_ZAware(aware);
-  const IMAwarePtr mFrom(point), mTo(made);
+  if (const IZAwarePtr from(point); from) RETURN_IF_FAILED(from->get_ZAware(&aware));
+  if (const IZAwarePtr to(made); to) RETURN_IF_FAILED(to->put_ZAware(aware));
   aware = VARIANT_FALSE;
-  if (mFrom && mTo && SUCCEEDED(mFrom->get_MAware(&aware))) mTo->put_MAware(aware);
+  if (const IMAwarePtr from(point); from) RETURN_IF_FAILED(from->get_MAware(&aware));
+  if (const IMAwarePtr to(made); to) RETURN_IF_FAILED(to->put_MAware(aware));
   *polyline = made.Detach();
   return S_OK;
 }

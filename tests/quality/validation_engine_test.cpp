@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -285,6 +286,20 @@ TEST_F(EngineLoading, RefusesWhatItCantLoad) {
   EXPECT_EQ(engine.LoadRules(withPlain, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr),
             kErrorTableNoGlobalIdField);
   EXPECT_TRUE(log.Has(u"The table Plain does not have a Global ID Field."));
+}
+
+TEST_F(EngineLoading, FailsWhenTheDatasetsCantBeStaged) {
+  AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+  // No folder for the local store: neither of the private ones can be made, and none can be made
+  // in the working folder either.
+  const ScopedEnvironment noTemp("TMPDIR", u"/dev/null/temp");
+  const ScopedEnvironment noCache("XDG_CACHE_HOME", u"/dev/null/cache");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path("/proc");
+  const HRESULT loaded = Load({IDatasetPtr(features_)});
+  std::filesystem::current_path(before);
+  EXPECT_EQ(loaded, E_FAIL) << "the staging's failure, not a run that found nothing";
+  EXPECT_TRUE(engine_.GetChecks().empty());
 }
 
 TEST_F(EngineLoading, NeedsEveryFieldOfTheErrorRowsButStatusPhaseAndException) {

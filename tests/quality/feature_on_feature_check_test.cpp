@@ -282,6 +282,30 @@ TEST_F(FeatureOnFeature, ComparesAttributesOfBothSidesUnderTheRulesClause) {
   EXPECT_EQ(Passing(u"Roads"), (std::vector<int64_t>{otherKind, fewer}));
 }
 
+TEST_F(FeatureOnFeature, JoinsTheComparedRowsStagedBeyondTheSelectionToo) {
+  Plant(parcels_, MakeBox({0, 0, 100, 100}), u"wood");
+  const int64_t road = Plant(roads_, MakeLine({{-50, 50}, {150, 50}}), u"wood");
+  const auto kinds = Rule(roads_, {{u"VettorRuleType", Variant(u"3")},
+                                   {u"featurestocompare", Variant(u"Parcels")},
+                                   {u"spatialrelation", Variant(u"intersects")},
+                                   {u"attributecomparison", Variant(u"Kind = Kind")}});
+  ASSERT_OK(Run({{u"Roads", kinds}}));
+  // A compared row that only the table beside the staged one holds.
+  const String parcels(manager_.GetSQLiteTableName(BString(u"Parcels")).View());
+  ASSERT_OK(manager_.ExecuteSql(BString(u"CREATE TABLE IF NOT EXISTS " + parcels +
+                                        u"_Extended AS SELECT * FROM " + parcels + u" WHERE 0")));
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(u"INSERT INTO " + parcels + u"_Extended SELECT * FROM " + parcels)));
+  ASSERT_OK(manager_.ExecuteSql(BString(u"UPDATE " + parcels + u"_Extended SET objectid = 99")));
+  int32_t ruleId = -1;
+  kinds->get_ID(&ruleId);
+  const GUID globalId{7};
+  Pairs pairs{{static_cast<uint64_t>(road), globalId, 99}};
+  ASSERT_OK(
+      check_.FilterRelationsByAttributes(u"Roads", u"Parcels", u"Kind = Kind", 3, ruleId, pairs));
+  EXPECT_EQ(pairs, (Pairs{{static_cast<uint64_t>(road), globalId, 99}}));
+}
+
 TEST_F(FeatureOnFeature, EndsTheRunWhenAnAttributeClauseCannotBeRead) {
   Plant(parcels_, MakeBox({0, 0, 100, 100}));
   Plant(roads_, MakeLine({{-50, 50}, {150, 50}}));

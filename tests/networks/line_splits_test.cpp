@@ -370,5 +370,37 @@ TEST_F(LineSplits, CopyTheObjectsOfALineWhoseAssetTypeSplitsItsContent) {
   EXPECT_EQ(Stored(), expected);
 }
 
+TEST_F(LineSplits, SplitTheLinesThatCrossALineThatSplitsItsContent) {
+  StartSetup();
+  const String line = Add(lines_, u"L", MakeLine({{0, 0}, {10, 0}}, reference_));
+  Contain(line, 4,
+          Add(cables_, u"C", MakeLine({{4, 0}, {6, 0}}, reference_),
+              {{u"FROMDEVICETERMINAL", Variant(int16_t{1})},
+               {u"TODEVICETERMINAL", Variant(int16_t{2})}}),
+          10, true);
+  // At a right angle to the split line, neither of its pieces holds a piece of this one.
+  Contain(line, 4, Add(cables_, u"R", MakeLine({{5, -1}, {5, 1}}, reference_)), 10);
+  IFeaturePtr kept;
+  const IFeaturePtr piece = SplitAt(lines_, line, 5, 10, kept, u"N");
+  EndSetup();
+  ASSERT_EQ(SplitForUtilityNetwork(MakePoint(5, 0), kept, MakeSet(std::vector<IUnknown*>{piece})),
+            S_OK);
+  ASSERT_EQ(edits_->StopEditing(VARIANT_TRUE), S_OK);
+
+  const ValueRows cables =
+      ReadRows(cables_, u"GLOBALID, FROMDEVICETERMINAL, TODEVICETERMINAL, SHAPE", u"OBJECTID > 2");
+  ASSERT_EQ(cables.size(), 2u) << "each crossing line has a new piece";
+  labels_[String(TextOf(cables[0][0]))] = "C'";
+  labels_[String(TextOf(cables[1][0]))] = "R'";
+  EXPECT_EQ(VerticesOf(IGeometryPtr(ObjectOf<IGeometry>(cables[0][3]))), (Points{{5, 0}, {6, 0}}));
+  EXPECT_EQ(ReadRows(cables_, u"FROMDEVICETERMINAL, TODEVICETERMINAL", u"OBJECTID = 1"),
+            (ValueRows{{Variant(int16_t{1}), Variant(int16_t{0})}}))
+      << "the terminals where the cable's pieces meet are cleared";
+  EXPECT_EQ(cables[0][1], Variant(int16_t{0}));
+  EXPECT_EQ(cables[0][2], Variant(int16_t{2}));
+  std::vector<std::string> expected = {"L>C visible", "N>C' visible"};
+  EXPECT_EQ(Stored(), expected);
+}
+
 }  // namespace
 }  // namespace morvath

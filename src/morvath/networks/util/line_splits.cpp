@@ -1,5 +1,6 @@
 #include "morvath/networks/util/line_splits.h"
 
+#include <cmath>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -41,7 +42,6 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath::UtilityNetworkUtil {
 namespace {
@@ -225,6 +225,82 @@ HRESULT ClearDeviceTerminalsAtSplit(ITable* table, IFeature* earlier, IFeature* 
   return S_OK;
 }
 
+/// Every field of the class onto itself, but the object ID and the global ID, which a copy gets
+/// anew.
+HRESULT CopyMap(ITable* table, int32_t globalIdIndex, std::vector<int32_t>& map) {
+  RETURN_IF_FAILED(KivCopyUtil::BuildFieldMappings(map, table, table));
+  const int32_t oidIndex = ValueOf(IClassImplPtr(table), &IClassImpl::get_OIDFieldIndex, -1);
+  for (const int32_t cleared : {oidIndex, globalIdIndex}) {
+    if (cleared >= 0 && cleared < static_cast<int32_t>(map.size())) map[cleared] = -1;
+  }
+  return S_OK;
+}
+
+/// A direction in the plane.
+struct Direction {
+  double dx = 0;
+  double dy = 0;
+};
+
+/// The direction of the line's start, of unit length, turned round when the line does not start
+/// at the point: for a straight piece, the way from the split point into the piece.
+HRESULT GetDirectionFromPoint(IGeometry* point, IFeature* line, Direction& direction) {
+  if (!point || !line) return E_POINTER;
+  const IPointCollectionPtr vertices(ObjectOf(line, &IFeature::get_Shape));
+  const int32_t count = ValueOf(vertices, &IPointCollection::get_PointCount);
+  if (count < 2) return E_UNEXPECTED;
+  IPointPtr start;
+  RETURN_IF_FAILED(vertices->get_Point(0, &start));
+  double x0 = 0, y0 = 0;
+  RETURN_IF_FAILED(start->QueryCoords(&x0, &y0));
+  for (int32_t index = 1; index < count; ++index) {
+    IPointPtr next;
+    RETURN_IF_FAILED(vertices->get_Point(index, &next));
+    double x = 0, y = 0;
+    RETURN_IF_FAILED(next->QueryCoords(&x, &y));
+    const double length = std::hypot(x - x0, y - y0);
+    if (length == 0) continue;
+    direction = {(x - x0) / length, (y - y0) / length};
+    if (!Coincide(start, point)) direction = {-direction.dx, -direction.dy};
+    return S_OK;
+  }
+  return E_UNEXPECTED;
+}
+
+double DirectionDotProduct(const Direction& a, const Direction& b) {
+  return a.dx * b.dx + a.dy * b.dy;
+}
+
+/// Splits a line feature at a point on it, as a feature splits itself: the feature keeps the part
+/// before the point, and a new feature of its class, with its other values, takes the part after.
+/// Nothing is split at an end.
+HRESULT SplitFeatureAtPoint(IFeature* line, IPoint* point, std::vector<IFeaturePtr>& newPieces) {
+  const ICurvePtr curve(ObjectOf(line, &IFeature::get_ShapeCopy));
+  if (!curve) return E_UNEXPECTED;
+  double position = 0, length = 0;
+  RETURN_IF_FAILED(
+      curve->QueryPointAndDistance(point, VARIANT_FALSE, nullptr, &position, nullptr, nullptr));
+  RETURN_IF_FAILED(curve->get_Length(&length));
+  if (position <= 0 || position >= length) return S_OK;
+  ICurvePtr before, after;
+  RETURN_IF_FAILED(curve->GetSubcurve(0, position, VARIANT_FALSE, &before));
+  RETURN_IF_FAILED(curve->GetSubcurve(position, length, VARIANT_FALSE, &after));
+  const ITablePtr table = ObjectOf(line, &IRow::get_Table);
+  std::vector<int32_t> map;
+  RETURN_IF_FAILED(CopyMap(table, GlobalIdIndexOf(table), map));
+  IRowPtr row;
+  RETURN_IF_FAILED(table->CreateRow(&row));
+  const IFeaturePtr piece(row);
+  if (!piece) return E_NOINTERFACE;
+  RETURN_IF_FAILED(KivCopyUtil::CopyRow(row, line, map, -1, -1, false));
+  RETURN_IF_FAILED(piece->putref_Shape(after));
+  RETURN_IF_FAILED(piece->Store());
+  RETURN_IF_FAILED(line->putref_Shape(before));
+  RETURN_IF_FAILED(line->Store());
+  newPieces.push_back(piece);
+  return S_OK;
+}
+
 // ---- Sources and rows -------------------------------------------------------------------------
 
 HRESULT Classify(const Split& split, int32_t sourceId, bool junctionObjects, ITablePtr& table,
@@ -311,11 +387,7 @@ bool AssetTypeSplitsContent(INetworkSource* source, IRow* row, int32_t groupInde
 HRESULT InsertRowCopy(ITable* table, int32_t globalIdIndex, IRow* row, IRowPtr& copy) {
   if (!table || !row) return E_INVALIDARG;
   std::vector<int32_t> map;
-  RETURN_IF_FAILED(KivCopyUtil::BuildFieldMappings(map, table, table));
-  const int32_t oidIndex = ValueOf(IClassImplPtr(table), &IClassImpl::get_OIDFieldIndex, -1);
-  for (const int32_t cleared : {oidIndex, globalIdIndex}) {
-    if (cleared >= 0 && cleared < static_cast<int32_t>(map.size())) map[cleared] = -1;
-  }
+  RETURN_IF_FAILED(CopyMap(table, globalIdIndex, map));
   RETURN_IF_FAILED(table->CreateRow(&copy));
   RETURN_IF_FAILED(KivCopyUtil::CopyRow(copy, row, map, -1, -1, false));
   return copy->Store();
@@ -396,6 +468,28 @@ HRESULT ReadSide(Split& split, bool asContainer, ReadAssociations& read) {
 
 // ---- The two passes ---------------------------------------------------------------------------
 
+/// Each piece of the split line holds each piece of the content line that leaves its split point
+/// the same way (a positive dot product of their directions).
+HRESULT AssociatePiecesByDirection(const Split& split,
+                                   const std::vector<IFeaturePtr>& contentPieces,
+                                   IGeometry* contentSplitPoint, int32_t contentSourceId,
+                                   bool visible) {
+  const int32_t contentGlobalIdIndex = GlobalIdIndexOf(TableOf(contentPieces.front()));
+  for (const IFeaturePtr& container : split.pieces) {
+    Direction containerWay;
+    RETURN_IF_FAILED(GetDirectionFromPoint(split.splitPoint, container, containerWay));
+    for (const IFeaturePtr& content : contentPieces) {
+      Direction contentWay;
+      RETURN_IF_FAILED(GetDirectionFromPoint(contentSplitPoint, content, contentWay));
+      if (DirectionDotProduct(containerWay, contentWay) <= 0.0) continue;
+      String contentId;
+      RETURN_IF_FAILED(GlobalIdText(content, contentGlobalIdIndex, contentId));
+      RETURN_IF_FAILED(AddPieceAsContainer(split, container, contentSourceId, contentId, visible));
+    }
+  }
+  return S_OK;
+}
+
 HRESULT SplitContentOfLine(const Split& split, IRow* content, TextView globalId, int32_t sourceId,
                            bool visible, bool splitsContent) {
   bool splitNeeded = false;
@@ -407,11 +501,20 @@ HRESULT SplitContentOfLine(const Split& split, IRow* content, TextView globalId,
     RETURN_IF_FAILED(NearestPiece(split, IFeaturePtr(content), nearest));
     return AddPieceAsContainer(split, nearest, sourceId, globalId, visible);
   }
-  if (splitsContent) return NotBuiltYet(u"splitting a feature at a point");
-  for (const IFeaturePtr& piece : split.pieces) {
-    RETURN_IF_FAILED(AddPieceAsContainer(split, piece, sourceId, globalId, visible));
+  if (!splitsContent) {
+    for (const IFeaturePtr& piece : split.pieces) {
+      RETURN_IF_FAILED(AddPieceAsContainer(split, piece, sourceId, globalId, visible));
+    }
+    return S_OK;
   }
-  return S_OK;
+  const IFeaturePtr contentLine(content);
+  std::vector<IFeaturePtr> contentPieces = {contentLine};
+  RETURN_IF_FAILED(SplitFeatureAtPoint(contentLine, onLine, contentPieces));
+  const ITablePtr contentTable = TableOf(content);
+  for (size_t i = 1; i < contentPieces.size(); ++i) {
+    RETURN_IF_FAILED(ClearDeviceTerminalsAtSplit(contentTable, contentLine, contentPieces[i]));
+  }
+  return AssociatePiecesByDirection(split, contentPieces, onLine, sourceId, visible);
 }
 
 /// The split line as container: its content moves to the pieces.

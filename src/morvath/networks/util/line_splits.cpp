@@ -468,6 +468,31 @@ HRESULT ReadSide(Split& split, bool asContainer, ReadAssociations& read) {
 
 // ---- The two passes ---------------------------------------------------------------------------
 
+/// The piece nearest to the middle of the content line holds it.
+HRESULT AssociateContentWithNearestPiece(const Split& split, IRow* content, int32_t sourceId,
+                                         TextView globalId, bool visible) {
+  IFeaturePtr nearest;
+  RETURN_IF_FAILED(NearestPiece(split, IFeaturePtr(content), nearest));
+  return AddPieceAsContainer(split, nearest, sourceId, globalId, visible);
+}
+
+/// The container line holds the piece nearest to its middle.
+HRESULT AssociateNearestPieceWithContainer(const Split& split, IRow* container, int32_t sourceId,
+                                           TextView globalId, bool visible) {
+  IFeaturePtr nearest;
+  RETURN_IF_FAILED(NearestPiece(split, IFeaturePtr(container), nearest));
+  return AddPieceAsContent(split, nearest, sourceId, globalId, visible);
+}
+
+/// The container holds every piece, in the set's order.
+HRESULT AssociateContainerWithAllPieces(const Split& split, int32_t sourceId, TextView globalId,
+                                        bool visible) {
+  for (const IFeaturePtr& piece : split.pieces) {
+    RETURN_IF_FAILED(AddPieceAsContent(split, piece, sourceId, globalId, visible));
+  }
+  return S_OK;
+}
+
 /// Each piece of the split line holds each piece of the content line that leaves its split point
 /// the same way (a positive dot product of their directions).
 HRESULT AssociatePiecesByDirection(const Split& split,
@@ -497,9 +522,7 @@ HRESULT SplitContentOfLine(const Split& split, IRow* content, TextView globalId,
   RETURN_IF_FAILED(
       FindSplitPointOnLine(split.splitPoint, IFeaturePtr(content), &splitNeeded, onLine));
   if (!splitNeeded) {
-    IFeaturePtr nearest;
-    RETURN_IF_FAILED(NearestPiece(split, IFeaturePtr(content), nearest));
-    return AddPieceAsContainer(split, nearest, sourceId, globalId, visible);
+    return AssociateContentWithNearestPiece(split, content, sourceId, globalId, visible);
   }
   if (!splitsContent) {
     for (const IFeaturePtr& piece : split.pieces) {
@@ -603,22 +626,14 @@ HRESULT SplitContainerAssociations(Split& split) {
       const HRESULT known = VisibilityOf(split, row, globalId, visible);
       if (splitNeeded) {
         RETURN_IF_FAILED(known);
-        for (const IFeaturePtr& piece : split.pieces) {
-          RETURN_IF_FAILED(AddPieceAsContent(split, piece, sourceId, globalId, visible));
-        }
-        return S_OK;
+        return AssociateContainerWithAllPieces(split, sourceId, globalId, visible);
       }
       // A container whose global ID is no text, or was not read, gets no piece.
       if (FAILED(known)) return S_OK;
       if (kind == Kind::kLine) {
-        IFeaturePtr nearest;
-        RETURN_IF_FAILED(NearestPiece(split, IFeaturePtr(row), nearest));
-        return AddPieceAsContent(split, nearest, sourceId, globalId, visible);
+        return AssociateNearestPieceWithContainer(split, row, sourceId, globalId, visible);
       }
-      for (const IFeaturePtr& piece : split.pieces) {
-        RETURN_IF_FAILED(AddPieceAsContent(split, piece, sourceId, globalId, visible));
-      }
-      return S_OK;
+      return AssociateContainerWithAllPieces(split, sourceId, globalId, visible);
     }));
   }
   return S_OK;

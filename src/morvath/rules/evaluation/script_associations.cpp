@@ -196,13 +196,19 @@ HRESULT MissingKey(TextView key) {
 
 /// One end of an association add: "fromClass", "fromGlobalID" and "fromTerminal", or those of
 /// "to".
+struct EndKeys {
+  TextView classKey;
+  TextView idKey;
+  TextView terminalKey;
+};
+constexpr EndKeys kFromKeys = {u"fromClass", u"fromGlobalID", u"fromTerminal"};
+constexpr EndKeys kToKeys = {u"toClass", u"toGlobalID", u"toTerminal"};
+
 HRESULT ReadBlockEnd(IWorkspace* workspace, IBaseNetwork* network,
-                     const std::vector<NamedValue>& entry, TextView side,
+                     const std::vector<NamedValue>& entry, const EndKeys& keys,
                      const TaggedDMLRecords& tags, AssociationTupleList::End& end,
                      IRowPtr& endRow) {
-  const String classKey = Format(u"%sClass", side);
-  const String idKey = Format(u"%sGlobalID", side);
-  const String terminalKey = Format(u"%sTerminal", side);
+  const auto [classKey, idKey, terminalKey] = keys;
   const auto className = FindKey(entry, classKey);
   if (!className) return MissingKey(classKey);
   INetworkSourcePtr source;
@@ -260,8 +266,8 @@ HRESULT ProcessDMLAssociationAdd(IWorkspace* workspace, IBaseNetwork* network,
   }
   AssociationTupleList::End from, to;
   IRowPtr fromRow, toRow;
-  RETURN_IF_FAILED(ReadBlockEnd(workspace, network, entry, u"from", tags, from, fromRow));
-  RETURN_IF_FAILED(ReadBlockEnd(workspace, network, entry, u"to", tags, to, toRow));
+  RETURN_IF_FAILED(ReadBlockEnd(workspace, network, entry, kFromKeys, tags, from, fromRow));
+  RETURN_IF_FAILED(ReadBlockEnd(workspace, network, entry, kToKeys, tags, to, toRow));
   const auto visible = FindKey(entry, u"isContentVisible");
   const auto percent = FindKey(entry, u"percentAlong");
   return requests.associations.Append(type, from, to, visible && ScriptFlagOf(*visible) ? 1 : 0,

@@ -25,6 +25,7 @@
 #include "support/comparison.h"
 #include "support/geojson_texts.h"
 #include "support/geometries.h"
+#include "support/json_text.h"
 
 namespace morvath {
 namespace {
@@ -94,43 +95,6 @@ struct Parcels {
   std::vector<Parcel> plain;
   IRecordSetPtr records;
 };
-
-/// FNV-1a, which both sides' texts are compared by.
-uint64_t Digest(std::string_view text) {
-  uint64_t hash = 14695981039346656037u;
-  for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
-  return hash;
-}
-
-// The yardstick's writer: numbers through std::to_chars, texts escaped as JSON needs.
-
-void Append(std::string& out, double value) {
-  char room[32];
-  out.append(room, std::to_chars(room, room + sizeof room, value).ptr);
-}
-
-void Append(std::string& out, int32_t value) {
-  char room[16];
-  out.append(room, std::to_chars(room, room + sizeof room, value).ptr);
-}
-
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<uint8_t>(c) < 0x20) {
-      constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
 
 // The part before the features is the same for every run and written as it stands.
 constexpr std::string_view kHeader =

@@ -27,6 +27,7 @@
 #include "morvath/storage/network/canned_traces.h"
 #include "support/comparison.h"
 #include "support/geometries.h"
+#include "support/json_text.h"
 #include "support/network_elements.h"
 #include "support/temp_workspace.h"
 
@@ -146,27 +147,6 @@ FeatureElementColumns NoEdges() {
   return columns;
 }
 
-// The yardstick's writer: numbers through std::to_chars, texts escaped as JSON needs.
-
-void Append(std::string& out, double value) {
-  char room[32];
-  out.append(room, std::to_chars(room, room + sizeof room, value).ptr);
-}
-
-void Append(std::string& out, int32_t value) {
-  char room[16];
-  out.append(room, std::to_chars(room, room + sizeof room, value).ptr);
-}
-
-void AppendQuoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-}
-
 void AppendField(std::string& out, std::string_view name, bool first) {
   out += first ? R"({"fieldName":")" : R"(,{"fieldName":")";
   out += name;
@@ -212,12 +192,6 @@ std::string WriteByHand(const std::vector<Element>& elements) {
   }
   out += kTail;
   return out;
-}
-
-uint64_t Digest(std::string_view text) {
-  uint64_t hash = 14695981039346656037u;
-  for (const char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211u;
-  return hash;
 }
 
 /// A utility network of the module in a workspace of its own, for the names of its sources.

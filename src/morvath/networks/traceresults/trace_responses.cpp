@@ -198,41 +198,17 @@ HRESULT AddWarnings(ITraceResults* results, IJSONObject* traceResults) {
   return S_OK;
 }
 
-/// Junctions with three members, edges with their positions too.
+/// Junctions with three members, edges with their positions too: the plain elements without
+/// their terminals and asset codes, which a trace network does not have.
 HRESULT TraceNetworkElements(ITraceResults* results, IJSONArray** written) {
-  ElementColumns c;
-  RETURN_IF_FAILED(results->QueryElements(&c));
-  IJSONArrayPtr made;
-  RETURN_IF_FAILED(NewArray(&made));
-  const int32_t junctions = Count(c.junctionSourceIds.Get());
-  const int32_t edges = Count(c.edgeSourceIds.Get());
-  // Lists read in step with the source IDs must reach as far, or the IDs would be other elements'.
-  if (Count(c.junctionGlobalIds.Get()) < junctions ||
-      Count(c.junctionObjectIds.Get()) < junctions || Count(c.edgeGlobalIds.Get()) < edges ||
-      Count(c.edgeObjectIds.Get()) < edges || Count(c.edgePositionsFrom.Get()) < edges ||
-      Count(c.edgePositionsTo.Get()) < edges) {
-    return E_INVALIDARG;
-  }
-  for (int32_t i = 0; i < junctions; ++i) {
-    IJSONObjectPtr element;
-    RETURN_IF_FAILED(NewObject(&element));
-    element->AddInteger(c_networkSourceId, At(c.junctionSourceIds, i));
-    element->AddString(c_globalId, At(c.junctionGlobalIds, i));
-    element->AddInteger(c_objectId, At(c.junctionObjectIds, i));
-    made->AddJSONObject(element);
-  }
-  for (int32_t i = 0; i < edges; ++i) {
-    IJSONObjectPtr element;
-    RETURN_IF_FAILED(NewObject(&element));
-    element->AddInteger(c_networkSourceId, At(c.edgeSourceIds, i));
-    element->AddString(c_globalId, At(c.edgeGlobalIds, i));
-    element->AddInteger(c_objectId, At(c.edgeObjectIds, i));
-    element->AddDouble(c_positionFrom, At(c.edgePositionsFrom, i, -1.0));
-    element->AddDouble(c_positionTo, At(c.edgePositionsTo, i, -1.0));
-    made->AddJSONObject(element);
-  }
-  *written = made.Detach();
-  return S_OK;
+  ElementColumns columns;
+  RETURN_IF_FAILED(results->QueryElements(&columns));
+  columns.junctionTerminalIds = nullptr;
+  columns.junctionAssetGroupCodes = nullptr;
+  columns.junctionAssetTypeCodes = nullptr;
+  columns.edgeAssetGroupCodes = nullptr;
+  columns.edgeAssetTypeCodes = nullptr;
+  return SerializeElementsJSONEx(columns, written);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ using Matrix = std::array<uint8_t, kRuleMatrixSize * kRuleMatrixSize>;
 // junction object, line, edge object, assembly, structure junction, structure junction object,
 // structure line, structure edge object, structure boundary.
 
-constexpr Matrix kJunctionJunction = {
+constexpr Matrix JunctionJunctionPermissions = {
     1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
     1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
     1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0,  //
@@ -25,7 +25,7 @@ constexpr Matrix kJunctionJunction = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
 };
 
-constexpr Matrix kContainment = {
+constexpr Matrix ContainmentPermissions = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //
     1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,  //
@@ -39,7 +39,7 @@ constexpr Matrix kContainment = {
     0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1,  //
 };
 
-constexpr Matrix kAttachment = {
+constexpr Matrix AttachmentPermissions = {
     0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,  //
@@ -53,7 +53,7 @@ constexpr Matrix kAttachment = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
 };
 
-constexpr Matrix kJunctionEdge = {
+constexpr Matrix JunctionEdgePermissions = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
@@ -67,7 +67,7 @@ constexpr Matrix kJunctionEdge = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
 };
 
-constexpr Matrix kEdgeJunctionEdge = {
+constexpr Matrix EdgeJunctionEdgePermissions = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  //
@@ -87,15 +87,15 @@ constexpr int32_t kMatrixIndexes[] = {0, 1, 3, 5, -1, 6, 8, 10, 2, 4, 7, 9};
 const Matrix* MatrixOf(qeltUtilityNetworkRuleType ruleType) {
   switch (ruleType) {
     case qeltUNRTJunctionJunctionConnectivity:
-      return &kJunctionJunction;
+      return &JunctionJunctionPermissions;
     case qeltUNRTContainment:
-      return &kContainment;
+      return &ContainmentPermissions;
     case qeltUNRTAttachment:
-      return &kAttachment;
+      return &AttachmentPermissions;
     case qeltUNRTJunctionEdgeConnectivity:
-      return &kJunctionEdge;
+      return &JunctionEdgePermissions;
     case qeltUNRTEdgeJunctionEdgeConnectivity:
-      return &kEdgeJunctionEdge;
+      return &EdgeJunctionEdgePermissions;
   }
   return nullptr;
 }

@@ -180,6 +180,9 @@ uint32_t VettorSpatialTree::ChooseLeafParentEntry(const VettorTreePage& node,
       const double a = overlap(gxmin, gymin, gxmax, gymax, bounds[o]);
       if (a <= kEpsilon) continue;
       increase += a - overlap(own.xmin, own.ymin, own.xmax, own.ymax, bounds[o]);
+      // No term is negative, as the widened candidate overlaps each other entry at least as
+      // much as the candidate does, so one that has passed the best so far can't win.
+      if (increase > leastIncrease) break;
     }
     const double area = (own.xmax - own.xmin) * (own.ymax - own.ymin);
     const bool better =

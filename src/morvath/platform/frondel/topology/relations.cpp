@@ -50,7 +50,7 @@ bool ask_geos(const Linework& a, const Linework& b, Ask ask) {
 class Prepared_geometry::State {
  public:
   State(const Geometry& geometry, double reach)
-      : tolerance(reach), own_(geometry, tolerance), index_(own_) {}
+      : tolerance(reach), own_(geometry, tolerance), index_(own_), own_is_plain_(is_plain(own_)) {}
 
   bool test(Relation relation, const Linework& other) {
     const Envelope_2D around = other.extent().inflated(tolerance);
@@ -84,13 +84,21 @@ class Prepared_geometry::State {
  private:
   bool surrounds(Point_2D point) const { return own_.dimension() == 2 && index_.surrounds(point); }
 
-  /// Whether the two share a point, as GEOS would answer it, found on the edges themselves: two
-  /// lineworks meet where their edges do, or else where one lies wholly inside the other's area,
-  /// which one vertex of each path then shows.
+  /// Whether the two share a point, as GEOS would answer it, without handing the other to GEOS
+  /// when it is a line or an area.
   bool intersects_exactly(const Linework& other) {
-    if (own_.dimension() == 0 || other.dimension() == 0 || !is_plain(other) || !is_plain(own_)) {
+    if (own_.dimension() == 0 || other.dimension() == 0 || !own_is_plain_) {
       return test_exactly(Relation::intersects, other);
     }
+    // A ring on one line only adds edges to what is tested here, so a miss stands; a meeting is
+    // left to GEOS, which is given the area without it.
+    const bool meets = meets_on_edges_or_inside(other);
+    return meets && !is_plain(other) ? test_exactly(Relation::intersects, other) : meets;
+  }
+
+  /// Two lineworks meet where their edges do, or else where one lies wholly inside the other's
+  /// area, which one vertex of each of its paths then shows.
+  bool meets_on_edges_or_inside(const Linework& other) const {
     const Envelope_2D& extent = own_.extent();
     const bool edges_meet = other.any_edge([&](int32_t, Point_2D a, Point_2D b) {
       const Envelope_2D box = Envelope_2D::of(a, b);
@@ -168,6 +176,7 @@ class Prepared_geometry::State {
 
   Linework own_;
   Edge_index index_;
+  bool own_is_plain_;
   Geos::Shape shape_;
   Geos::Prepared_shape prepared_;  ///< refers to `shape_`
 };

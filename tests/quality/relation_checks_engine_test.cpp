@@ -19,46 +19,13 @@
 #include "support/domains.h"
 #include "support/quality_checks.h"
 #include "support/quality_parameters.h"
+#include "support/quality_parcels.h"
 
 namespace morvath {
 namespace {
 
-class RelationChecksInTheEngine : public testing::Test {
+class RelationChecksInTheEngine : public QualityParcels {
  protected:
-  RelationChecksInTheEngine() {
-    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
-        u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"NAME", qeltFieldTypeString, {.length = 16}),
-                    MakeField(u"CODE", qeltFieldTypeString, {.length = 16}),
-                    MakeField(u"SIZE", qeltFieldTypeInteger),
-                    MakeField(u"KIND", qeltFieldTypeInteger),
-                    MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 16}),
-                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
-    EXPECT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
-    owners_ = workspace_.CreateTable(
-        u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-         MakeField(u"OKEY", qeltFieldTypeString, {.length = 16})},
-        kObjectClass);
-    const IWorkspaceDomainsPtr domains(workspace_.Get());
-    int32_t id = -1;
-    EXPECT_OK(domains->AddDomain(MakeCodedDomain(u"Sizes", {{1, u"Small"}, {2, u"Large"}}), &id));
-    IDomainPtr sizes;
-    EXPECT_OK(domains->get_DomainByName(u"Sizes", &sizes));
-    EXPECT_OK(IClassSchemaEditPtr(parcels_)->AlterDomain(u"SIZE", sizes));
-    const ISubtypesPtr subtypes(parcels_);
-    EXPECT_OK(subtypes->put_SubtypeFieldName(u"KIND"));
-    EXPECT_OK(subtypes->AddSubtype(1, u"Garden"));
-    EXPECT_OK(subtypes->AddSubtype(2, u"Yard"));
-    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
-        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-        u"OKEY", {}, u"OWNER_KEY", {}, &holdings_));
-  }
-
   std::vector<IDatasetPtr> Datasets() const {
     return {IDatasetPtr(parcels_), IDatasetPtr(owners_)};
   }
@@ -139,11 +106,6 @@ class RelationChecksInTheEngine : public testing::Test {
     ASSERT_OK(feature->put_Value(index, value));
     ASSERT_OK(feature->Store());
   }
-
-  TempWorkspace workspace_;
-  IFeatureClassPtr parcels_;
-  ITablePtr owners_;
-  IRelationshipClassPtr holdings_;
 };
 
 TEST_F(RelationChecksInTheEngine, WriteEachPlantedDefectAndPassItOnceRepaired) {

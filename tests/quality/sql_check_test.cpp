@@ -15,50 +15,15 @@
 #include "support/domains.h"
 #include "support/quality_checks.h"
 #include "support/quality_parameters.h"
+#include "support/quality_parcels.h"
 
 namespace morvath {
 namespace {
 
-/// Parcels, points with a code, a size of the domain Sizes (1 or 2) and a kind that is their
-/// subtype (1 or 2), held by owners through their key. Parcel 1 is sound; 2 and 3 share a code,
-/// 2 has a size outside the domain, 3 a kind that is no subtype, 4 no kind and an owner key that
-/// no owner has.
-class SqlChecks : public testing::Test {
+/// Parcel 1 is sound; 2 and 3 share a code, 2 has a size outside the domain, 3 a kind that is no
+/// subtype, 4 no kind and an owner key that no owner has.
+class SqlChecks : public QualityParcels {
  protected:
-  SqlChecks() {
-    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
-        u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"CODE", qeltFieldTypeString, {.length = 16}),
-                    MakeField(u"SIZE", qeltFieldTypeInteger),
-                    MakeField(u"KIND", qeltFieldTypeInteger),
-                    MakeField(u"OWNER_KEY", qeltFieldTypeString, {.length = 16}),
-                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels_));
-    EXPECT_OK(IClassSchemaEdit4Ptr(parcels_)->put_EditorFieldName(u"Editor"));
-    owners_ = workspace_.CreateTable(
-        u"Owners",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-         MakeField(u"OKEY", qeltFieldTypeString, {.length = 16})},
-        kObjectClass);
-    const IWorkspaceDomainsPtr domains(workspace_.Get());
-    int32_t id = -1;
-    EXPECT_OK(domains->AddDomain(MakeCodedDomain(u"Sizes", {{1, u"Small"}, {2, u"Large"}}), &id));
-    IDomainPtr sizes;
-    EXPECT_OK(domains->get_DomainByName(u"Sizes", &sizes));
-    EXPECT_OK(IClassSchemaEditPtr(parcels_)->AlterDomain(u"SIZE", sizes));
-    const ISubtypesPtr subtypes(parcels_);
-    EXPECT_OK(subtypes->put_SubtypeFieldName(u"KIND"));
-    EXPECT_OK(subtypes->AddSubtype(1, u"Garden"));
-    EXPECT_OK(subtypes->AddSubtype(2, u"Yard"));
-    IRelationshipClassPtr holdings;
-    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
-        u"Holdings", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"owns", u"owned by",
-        qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-        u"OKEY", {}, u"OWNER_KEY", {}, &holdings));
-  }
-
   int32_t AddRule(ITable* table, TextView name, int32_t type, std::vector<NamedValue> parameters,
                   int32_t compositeId = -1) {
     if (compositeId != -1) parameters = CompositeMember(parameters, compositeId);
@@ -140,9 +105,6 @@ class SqlChecks : public testing::Test {
     return found;
   }
 
-  TempWorkspace workspace_;
-  IFeatureClassPtr parcels_;
-  ITablePtr owners_;
   std::vector<IGPAttributeRulePtr> rules_;
   VettorDataManager manager_;
   VettorErrorResults errors_;

@@ -219,6 +219,8 @@ TEST_F(SqlChecks, ARelationshipQueryThatCantRunPassesNoFeature) {
       u"skipped",
       related)));
   EXPECT_TRUE(log.Has(u"Relationship, Domains Checks Executed."));
+  EXPECT_EQ(std::ranges::count(log.messages, String(u"Read reference features for Owners")), 1)
+      << "the related class is read once for the two relationship statements";
 }
 
 TEST(SqlCheckMessages, NameTheRelatedClassAndTheLimitOfTheRule) {

@@ -143,6 +143,7 @@ class VettorExecuteSQLCheck final : public VettorBaseCheck {
   String kinds_;
   int64_t startMilliseconds_ = 0;
   std::optional<VettorCheckRecorder> recorder_;
+  bool relatedClassesRead_ = false;
 };
 
 }  // namespace morvath

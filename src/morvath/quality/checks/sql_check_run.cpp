@@ -56,6 +56,7 @@ HRESULT VettorExecuteSQLCheck::Execute(VettorErrorResults& errors,
   startMilliseconds_ = SteadyMilliseconds();
   if (!CreateObject<ILongArray>(kLongArrayClass)) return E_FAIL;
   recorder_.emplace(errors, composites, passed);
+  relatedClassesRead_ = false;
   HRESULT result = S_OK;
   for (const String& name : datasetOrder_) {
     const auto found = queries_.find(name);
@@ -241,6 +242,9 @@ void VettorExecuteSQLCheck::RunQuery(DatasetRun& run, const VettorSQLCheckQuery&
 }
 
 void VettorExecuteSQLCheck::ReadRelatedClasses() {
+  // Each related class is read once in a run, before the first relationship statement.
+  if (relatedClassesRead_) return;
+  relatedClassesRead_ = true;
   const auto ruleIds = CreateObject<ILongArray>(kLongArrayClass);
   if (!ruleIds) throw DatasetFailure{};
   for (const auto& [dataset, classes] : relationshipRules_) {

@@ -7,6 +7,7 @@
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/quality/checks/check_run.h"
 #include "morvath/quality/checks/evaluation_parameters.h"
@@ -75,9 +76,9 @@ void VettorPolygonSliverCheck::AddCheckName(int32_t ruleType) {
   if (ruleType == qeltVettorPolygonHoleSliver) {
     AppendCheckKindName(displayName_, u"Find Polygons with Holes");
   }
-  // The names hold no "%"; the dataset's name takes the place of "%s".
-  failureText_ = u"Failed " + displayName_ + u" Checks for Feature Class %s.";
-  closingText_ = displayName_ + u" Checks Executed";
+  // The names hold no "%"; the dataset's name takes the place of the "%s" left in.
+  failureText_ = Format(u"Failed %s Checks for Feature Class %s.", displayName_, u"%s");
+  closingText_ = Format(u"%s Checks Executed", displayName_);
 }
 
 VettorPolygonSliverRule VettorPolygonSliverCheck::ReadRuleParameters(IGPAttributeRule* rule) {

@@ -35,7 +35,14 @@ class CollectedFeatures {
   std::unordered_set<uint64_t> seen_;
 };
 
-GUID GuidOfText(const BString& text) { return ParseGuid(text.View()).value_or(GUID{}); }
+/// The global id of a text in braces, read from its UTF-8 in place; the null GUID for any other.
+GUID GuidOfText(std::string_view text) {
+  constexpr size_t kLongest = 64;  // a GUID's text is 38 ASCII characters
+  if (text.size() > kLongest) return ParseGuid(FromUtf8(text)).value_or(GUID{});
+  char16_t units[kLongest];
+  for (size_t i = 0; i < text.size(); ++i) units[i] = static_cast<unsigned char>(text[i]);
+  return ParseGuid(morvath::TextView(units, text.size())).value_or(GUID{});
+}
 
 }  // namespace
 
@@ -89,6 +96,7 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
   }
   CollectedFeatures collected(features);
   const auto classId = static_cast<uint64_t>(static_cast<int64_t>(record->m_DatasetID));
+  auto& rulesByObjectId = index[record->m_DatasetID];
 
   for (int32_t i = 0; i < count; ++i) {
     int32_t ruleId = 0;
@@ -140,8 +148,6 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
         if (cursor->ColumnCount() > 0) cursor->GetInteger64(0, &objectId);
         const auto id = static_cast<uint64_t>(objectId);
         if (collected.Add(id)) {
-          BString globalIdText;
-          cursor->GetString(1, &globalIdText);
           std::unique_ptr<Frondel::Byte_buffer> shape;
           VettorEnvelope envelope;
           int32_t geometryType = qeltGeometryNull;
@@ -159,19 +165,14 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
             VettorColumnType shapeType = VettorColumnType::kNull;
             cursor->GetColumnType(shapeColumn, &shapeType);
             if (shapeType == VettorColumnType::kBlob) {
-              BlobBufferPtr blob;
-              RETURN_IF_FAILED(cursor->GetBlob(shapeColumn, blob));
-              if (blob) {
-                shape = std::make_unique<Frondel::Byte_buffer>(
-                    std::span<const uint8_t>(blob->Bytes(), static_cast<size_t>(blob->Size())));
-              }
+              shape = std::make_unique<Frondel::Byte_buffer>(cursor->BlobView(shapeColumn));
             }
           }
           features.features.push_back(std::make_unique<VettorFeature>(
-              id, classId, GuidOfText(globalIdText), static_cast<qeltGeometryType>(geometryType),
-              std::move(shape), envelope));
+              id, classId, GuidOfText(cursor->Utf8View(1)),
+              static_cast<qeltGeometryType>(geometryType), std::move(shape), envelope));
         }
-        index[record->m_DatasetID][id].insert(ruleId);
+        rulesByObjectId[id].insert(ruleId);
       }
     }
   }

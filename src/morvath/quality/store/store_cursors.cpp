@@ -92,6 +92,16 @@ HRESULT VettorSelectCursor::GetBlob(int32_t column, BlobBufferPtr& blob) const {
   return S_OK;
 }
 
+std::span<const uint8_t> VettorSelectCursor::BlobView(int32_t column) const {
+  if (column < 0 || column >= columnCount_ || !OnRow()) return {};
+  return statement_.Column(column).Bytes();
+}
+
+std::string_view VettorSelectCursor::Utf8View(int32_t column) const {
+  if (column < 0 || column >= columnCount_ || !OnRow()) return {};
+  return statement_.Column(column).Text();
+}
+
 HRESULT VettorSelectCursor::GetColumnType(int32_t column, VettorColumnType* type) const {
   RETURN_IF_FAILED(Check(column, type));
   *type = VettorColumnType::kNull;

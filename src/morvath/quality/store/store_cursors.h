@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "morvath/platform/com/automation.h"
@@ -43,6 +45,10 @@ class VettorSelectCursor {
   HRESULT GetDate(int32_t column, DATE* value) const;
   /// A copy of the bytes; the exceptions of that copy pass to the caller.
   HRESULT GetBlob(int32_t column, BlobBufferPtr& blob) const;
+  /// The bytes of a blob, or the UTF-8 of a text, as the statement holds them until the next step;
+  /// empty for a NULL, after the end and for a column outside the query.
+  std::span<const uint8_t> BlobView(int32_t column) const;
+  std::string_view Utf8View(int32_t column) const;
   /// The class of the value in the current row, so that a NULL can be told from 0.
   HRESULT GetColumnType(int32_t column, VettorColumnType* type) const;
   HRESULT GetCursorID(BSTR* id) const;

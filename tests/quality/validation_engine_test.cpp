@@ -267,6 +267,26 @@ TEST_F(EngineLoading, MakesOneCheckPerRuleTypeAndFilesCompositeMembersAfterTheRe
   EXPECT_GE(engine_.ErrorFieldIndexes().isException, 0);
 }
 
+TEST_F(EngineLoading, ADatasetThatACheckAbandonsCostsOnlyThatDatasetsResults) {
+  PlantParcel(0, 2);
+  AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"x"), 21,
+                          u"Many parts"));
+  const int64_t road = InsertRow(
+      ITablePtr(roads_),
+      {{u"Shape", Variant(IGeometryPtr(MakeLines({{{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}})))}});
+  int32_t roadParts = -1;
+  ASSERT_OK(IAttributeRulesPtr(roads_)->AddAttributeRule(
+      MakeQualityRule(u"RoadParts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 22,
+                      u"Split road"),
+      &roadParts));
+  LoggedMessages log;
+  ASSERT_OK(Evaluate({IDatasetPtr(features_), IDatasetPtr(roads_)}));
+  EXPECT_TRUE(log.Has(u"Failed Executing Part Count Checks for Feature Class Parcels."));
+  EXPECT_EQ(ErrorRows("KIV_ValidationPolygonErrors"), "");
+  EXPECT_EQ(ErrorRows("KIV_ValidationLineErrors"),
+            ToUtf8(Format(u"%d|%d|22|Split road|1|2|0", road, roadParts)));
+}
+
 TEST_F(EngineLoading, RefusesWhatItCantLoad) {
   std::vector<IDatasetPtr> none;
   EXPECT_EQ(engine_.LoadRules(none, MakeEnvelope({0, 0, 1, 1}), nullptr), E_INVALIDARG);

@@ -112,6 +112,26 @@ TEST_F(Dangles, ReportTheFeaturesThatMeetNoOtherFeature) {
   EXPECT_EQ(Passed(), (Ids{west_, east_}));
 }
 
+TEST_F(Dangles, RunEveryRuleOfAGroupWhoseDatasetIsSpelledTwoWays) {
+  const std::vector<NamedValue> parameters{{u"VettorRuleType", Variant(u"27")},
+                                           {u"featurestocompare", Variant(u"Roads")},
+                                           {u"comparefilters", Variant(u"")}};
+  const auto first = MakeQualityRule(u"First", parameters);
+  const auto second = MakeQualityRule(u"Second", parameters);
+  AddRule(first);
+  AddRule(second);
+  Stage();
+  Check check;
+  check.SetDataManager(&manager_);
+  check.AddRule(u"Roads", first.Get());
+  check.AddRule(u"ROADS", second.Get());
+  ASSERT_OK(check.Execute(errors_, composites_, passed_));
+  const auto failing = ByObjectId(errors_);
+  ASSERT_EQ(failing.size(), 2u);
+  EXPECT_EQ(failing.at(cross_)->errors.size(), 2u) << "one error for each rule";
+  EXPECT_EQ(failing.at(far_)->errors.size(), 2u);
+}
+
 TEST_F(Dangles, LogItsLinesAndDropTheCollectionsNoRuleNeeds) {
   const auto rule = MakeQualityRule(u"Alone", {{u"VettorRuleType", Variant(u"27")},
                                                {u"featurestocompare", Variant(u"Roads")},

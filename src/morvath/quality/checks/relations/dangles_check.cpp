@@ -224,14 +224,15 @@ HRESULT VettorFindDanglesAndDisjointedFeaturesChecks::Execute(VettorErrorResults
     if (!ruleIds) return E_FAIL;
 
     log(u"Reading primary feature class.." + dataset);
-    VettorFeatureCollection read;
-    if (FAILED(dataManager_->ReadFeatures(dataset.c_str(), ruleIds.Get(), read, primaryIndex,
+    const auto read = std::make_shared<VettorFeatureCollection>();
+    if (FAILED(dataManager_->ReadFeatures(dataset.c_str(), ruleIds.Get(), *read, primaryIndex,
                                           BString(kVettorPrimaryRole)))) {
       log(u"Failed to read feature class.." + dataset);
       return E_FAIL;
     }
-    for (const auto& feature : read.features) RETURN_IF_FAILED(tree.insertData(feature.get()));
-    VettorFeatureCollection& primary = primaryCollections[dataset] = std::move(read);
+    for (const auto& feature : read->features) RETURN_IF_FAILED(tree.insertData(feature.get()));
+    primaryCollections[dataset] = read;
+    VettorFeatureCollection& primary = *read;
 
     std::set<String> inTree;
     for (const auto& [ruleId, entry] : group.rules) {
@@ -248,17 +249,17 @@ HRESULT VettorFindDanglesAndDisjointedFeaturesChecks::Execute(VettorErrorResults
               secondaryIds.insert(secondaryIds.end(), ids->second.begin(), ids->second.end());
           }
           const ILongArrayPtr secondaryArray = MakeRuleIdArray(secondaryIds);
-          VettorFeatureCollection features;
+          const auto features = std::make_shared<VettorFeatureCollection>();
           if (!secondaryArray ||
-              FAILED(dataManager_->ReadFeatures(name.c_str(), secondaryArray.Get(), features,
+              FAILED(dataManager_->ReadFeatures(name.c_str(), secondaryArray.Get(), *features,
                                                 secondaryIndex, BString(kVettorSecondaryRole)))) {
             log(u"Failed to read feature class.." + name);
             return E_FAIL;
           }
-          held = secondaryCollections.insert_or_assign(name, std::move(features)).first;
+          held = secondaryCollections.insert_or_assign(name, features).first;
         }
         log(u"Adding features to spatial tree.." + name);
-        for (const auto& feature : held->second.features) {
+        for (const auto& feature : held->second->features) {
           RETURN_IF_FAILED(tree.insertData(feature.get()));
         }
         inTree.insert(name);

@@ -6,6 +6,7 @@
 // rules read are kept while a rule still needs them.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -87,8 +88,12 @@ class VettorFindDanglesAndDisjointedFeaturesChecks : public VettorBaseCheck {
   void ReleaseUnneededCollections();
 
   PendingRules pendingRules;
-  std::unordered_map<String, VettorFeatureCollection, VettorNameHash> primaryCollections;
-  std::unordered_map<String, VettorFeatureCollection, VettorNameHash> secondaryCollections;
+  /// Shared with the group that runs, which keeps its dataset's collection while its rules run
+  /// even when the cache lets go of it.
+  std::unordered_map<String, std::shared_ptr<VettorFeatureCollection>, VettorNameHash>
+      primaryCollections;
+  std::unordered_map<String, std::shared_ptr<VettorFeatureCollection>, VettorNameHash>
+      secondaryCollections;
   std::vector<VettorFindDanglesAndDisjointedFeaturesRuleGroup> ruleGroups;
   String kindsText;
   std::unordered_set<int32_t> ruleTypesSeen;

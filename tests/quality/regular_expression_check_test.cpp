@@ -86,6 +86,8 @@ TEST_F(RegularExpressionCheck, ReadsTheSearchGoalAndRefusesWhatItCantRead) {
       {u"NAME five [A-Z]+", {}, "invalid stol argument"},
       {u"NAME -3 abc", {}, "Invalid searchgoal"},
       {u"NAME 99999999999999999999 a", {}, "Invalid searchgoal"},
+      {u"NAME 2147483648 a", {}, "Invalid searchgoal"},  // beyond a long of 32 bits
+      {u"NAME 2147483647 ab", {{u"NAME", u"ab"}}, nullptr},
   };
   for (const auto& [goal, pairs, refusal] : cases) {
     const auto rule = MakeQualityRule(u"R", QualityParameters(9, {{u"searchgoal", Variant(goal)}}));

@@ -32,7 +32,8 @@ bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
-/// The length of a pattern: leading blanks and a sign, then decimal digits, the rest ignored.
+/// The length of a pattern: leading blanks and a sign, then decimal digits, the rest ignored. A
+/// length is a long integer of 32 bits.
 int64_t PatternLength(TextView text) {
   size_t i = 0;
   while (i < text.size() && IsBlank(text[i])) ++i;
@@ -43,7 +44,7 @@ int64_t PatternLength(TextView text) {
   bool overflow = false;
   for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
     value = value * 10 + static_cast<uint64_t>(text[i] - u'0');
-    if (value > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) overflow = true;
+    if (value > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) overflow = true;
   }
   if (i == digits) throw std::invalid_argument("invalid stol argument");
   // A negative length would move the parse backwards; one beyond a long is no length.

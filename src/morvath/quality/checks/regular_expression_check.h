@@ -47,7 +47,7 @@ class VettorRegularExpressionCheck final : public VettorBaseCheck {
 
   /// The rule's parameters. Throws std::invalid_argument: "CheckParameters: there is no
   /// searchgoal", "Invalid searchgoal" (a length without a blank after it, negative or beyond a
-  /// 64-bit number), "invalid stol argument" (a length without digits).
+  /// 32-bit long), "invalid stol argument" (a length without digits).
   static VettorRegularExpressionRule CheckParameters(IGPAttributeRule* rule);
   /// Adds the filled template to the row's text for the rule, after ", ", unless the text has 255
   /// characters already; a longer text keeps 251 and " ...".

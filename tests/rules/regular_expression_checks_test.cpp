@@ -40,6 +40,28 @@ TEST(RegularExpressionChecks, TakeTheEcmaScriptGrammarAndNoMore) {
   }
 }
 
+TEST(RegularExpressionChecks, EndLinesAsTheEcmaScriptGrammarDoes) {
+  using namespace VettorLocationReferencing::StringUtils;
+  // "." takes no line terminator, but any other character; "^" and "$" stand only at the ends
+  // of the text.
+  const struct {
+    const char16_t* pattern;
+    const char16_t* text;
+    bool matches;
+  } cases[] = {
+      {u"A.C", u"A\nC", false},   {u"A.C", u"A\rC", false},    {u"A.C", u"A\u2028C", false},
+      {u"A.C", u"A\fC", true},    {u"A.C", u"A\u0085C", true}, {u"A.C", u"A.C", true},
+      {u"A\\.C", u"AxC", false},  {u"A[.]C", u"A.C", true},    {u"A[.]C", u"AxC", false},
+      {u"A[^.]C", u"A\nC", true}, {u"(.|\n)+", u"a\nb", true}, {u"a\n^b", u"a\nb", false},
+      {u"a$\nb", u"a\nb", false}, {u"^a\nb$", u"a\nb", true},  {u"[]a]+.", u"]a]x", true},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    const auto [expression, error] = GenerateRegex(pattern);
+    ASSERT_TRUE(error.empty()) << String(pattern);
+    EXPECT_EQ(MatchesRegex(expression, text), matches) << String(pattern);
+  }
+}
+
 TEST(RegularExpressionChecks, RefuseWhatWouldExhaustTheStack) {
   using namespace VettorLocationReferencing::StringUtils;
   // Patterns and texts come from users; neither may end the process.

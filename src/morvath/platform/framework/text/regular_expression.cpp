@@ -13,6 +13,8 @@ boost::regex::flag_type FlagsOf(RegularExpression::Grammar grammar, bool ignoreC
                                   : grammar == Grammar::kPosixExtended ? boost::regex::extended
                                                                        : boost::regex::perl;
   if (ignoreCase) flags |= boost::regex::icase;
+  // In the ECMAScript grammar "^" and "$" mark only the ends of the text, not of its lines.
+  if (grammar == Grammar::kEcmaScript) flags |= boost::regex::no_mod_m;
   return flags;
 }
 
@@ -82,6 +84,40 @@ String BeyondEcmaScript(TextView pattern) {
   return String();
 }
 
+/// The pattern with each "." outside a set written as the set of everything but the line
+/// terminators of the ECMAScript grammar, which the engine's own "." does not all leave out.
+String WithEcmaScriptDots(TextView pattern) {
+  constexpr TextView kAnyButLineTerminators = u"[^\n\r\u2028\u2029]";
+  String written;
+  written.reserve(pattern.size());
+  bool inBracket = false;
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const char16_t c = pattern[i];
+    if (c == u'\\') {
+      written += c;
+      if (i + 1 < pattern.size()) written += pattern[++i];
+      continue;
+    }
+    if (inBracket) {
+      if (c == u']') inBracket = false;
+      written += c;
+      continue;
+    }
+    if (c == u'.') {
+      written += kAnyButLineTerminators;
+      continue;
+    }
+    written += c;
+    if (c == u'[') {
+      inBracket = true;
+      // A "]" first in the set is one of its members, as the compatibility check reads it.
+      if (i + 1 < pattern.size() && pattern[i + 1] == u'^') written += pattern[++i];
+      if (i + 1 < pattern.size() && pattern[i + 1] == u']') written += pattern[++i];
+    }
+  }
+  return written;
+}
+
 }  // namespace
 
 struct RegularExpression::Compiled {
@@ -89,9 +125,12 @@ struct RegularExpression::Compiled {
 };
 
 RegularExpression::RegularExpression(TextView pattern, Grammar grammar, bool ignoreCase) {
+  String ecmaScript;
   if (grammar == Grammar::kEcmaScript) {
     error_ = BeyondEcmaScript(pattern);
     if (!error_.empty()) return;
+    ecmaScript = WithEcmaScriptDots(pattern);
+    pattern = ecmaScript;
   }
   try {
     // The parser can read one character past the end of an unclosed bracket such as "[a-b", so

@@ -6,9 +6,11 @@
 #include <set>
 
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/subtypes.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/workspace_domains.h"
 #include "morvath/quality/engine/check_factory.h"
 #include "morvath/rules/quality/quality_rules.h"
@@ -221,6 +223,60 @@ TEST_F(SqlChecks, ARelationshipQueryThatCantRunPassesNoFeature) {
   EXPECT_TRUE(log.Has(u"Relationship, Domains Checks Executed."));
   EXPECT_EQ(std::ranges::count(log.messages, String(u"Read reference features for Owners")), 1)
       << "the related class is read once for the two relationship statements";
+}
+
+TEST_F(SqlChecks, AKeyCountErrorNamesTheLimitOfTheRuleItBreaks) {
+  // An owner may hold one garden and two yards; owner 1 holds two gardens, owner 2 three yards
+  // and owner 3 a garden and two yards.
+  for (const auto& [kind, most] : {std::pair{1, 1}, std::pair{2, 2}}) {
+    const auto rule = CreateObject<IRelationshipRule>(kRelationshipRuleClass);
+    ASSERT_OK(rule->put_OriginSubtypeCode(0));
+    ASSERT_OK(rule->put_DestinationSubtypeCode(kind));
+    ASSERT_OK(rule->put_OriginMinimumCardinality(-1));
+    ASSERT_OK(rule->put_OriginMaximumCardinality(-1));
+    ASSERT_OK(rule->put_DestinationMinimumCardinality(-1));
+    ASSERT_OK(rule->put_DestinationMaximumCardinality(most));
+    ASSERT_OK(holdings_->AddRelationshipRule(rule));
+  }
+  ASSERT_OK(owners_->AddField(MakeField(u"Editor", qeltFieldTypeString, {.length = 255})));
+  ASSERT_OK(IClassSchemaEdit4Ptr(owners_)->put_EditorFieldName(u"Editor"));
+  const int32_t related =
+      AddRule(owners_, u"Holdings", 31,
+              {{u"relationshipclass", Variant(u"Holdings")}, {u"relationshiprule", Variant(true)}});
+  for (const auto& [key, kinds] :
+       {std::pair{u"k1", std::vector{1, 1}}, std::pair{u"k2", std::vector{2, 2, 2}},
+        std::pair{u"k3", std::vector{1, 2, 2}}}) {
+    InsertRow(owners_, {{u"OKEY", Variant(key)}});
+    for (const int kind : kinds) {
+      InsertRow(ITablePtr(parcels_), {{u"KIND", Variant(kind)},
+                                      {u"OWNER_KEY", Variant(key)},
+                                      {u"Shape", Variant(IGeometryPtr(MakePoint(kind, 1)))}});
+    }
+  }
+  Stage();
+  VettorExecuteSQLCheck check;
+  check.SetDataManager(&manager_);
+  ASSERT_TRUE(check.AddRule(u"Owners", rules_[0].Get()));
+  ASSERT_OK(check.Execute(errors_, composites_, passed_));
+
+  std::map<int64_t, std::vector<std::pair<String, int32_t>>> found;
+  for (const auto& [globalId, entry] : errors_[u"Owners"]) {
+    for (const auto& error : entry.errors) {
+      EXPECT_EQ(error.ruleId, related);
+      found[entry.objectId].emplace_back(error.message, error.errorNumber);
+    }
+  }
+  const auto message = [](int count, int most) {
+    return std::pair{Format(u"Owners has %d related destination Parcels features, thus violating "
+                            u"the Holdings relationship rule that specifies Max = %d",
+                            count, most),
+                     383};
+  };
+  EXPECT_EQ(found, (std::map<int64_t, std::vector<std::pair<String, int32_t>>>{
+                       {1, {message(2, 1)}}, {2, {message(3, 2)}}}));
+  ASSERT_TRUE(passed_.contains(u"Owners"));
+  ASSERT_EQ(passed_.at(u"Owners").size(), 1u);
+  EXPECT_EQ(passed_.at(u"Owners").begin()->second.objectId, 3);
 }
 
 TEST(SqlCheckMessages, NameTheRelatedClassAndTheLimitOfTheRule) {

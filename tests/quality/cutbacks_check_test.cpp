@@ -103,6 +103,26 @@ TEST_F(CutbackRuns, AbandonTheDatasetForAnAngleThatIsNoNumber) {
   EXPECT_TRUE(ByObjectId(errors_).empty() && ByObjectId(passed_).empty());
 }
 
+TEST_F(CutbackRuns, LeaveTheTurnsAtACurveUntested) {
+  // Spikes at every vertex; the segment from (10, 0) to (0, 0.5) bends, so only the turn at
+  // (10, 1), between the two straight segments after it, is tested.
+  auto line = std::make_shared<Frondel::Polyline>();
+  line->start_path(0, 0);
+  for (const auto& [x, y] : {std::pair{10.0, 0.0}, {0.0, 0.5}, {10.0, 1.0}, {0.0, 1.5}}) {
+    line->line_to(x, y);
+  }
+  line->set_curve(1, Frondel::Curve::circular_arc({5, 0.75}));
+  IGeometryPtr curved;
+  ASSERT_OK(WrapKernel(qeltGeometryPolyline, *line, nullptr, &curved));
+  const int64_t bent = Plant(curved.Get());
+  const auto rule = MakeQualityRule(u"Narrow", MinimumAngle(u"10"));
+  AddRule(rule);
+  Stage();
+  VettorCutbacksCheck check;
+  Run(check, {rule});
+  EXPECT_EQ(Cutbacks(rule).at(bent), (std::vector<Points>{{{0, 0.5}, {10, 1}, {0, 1.5}}}));
+}
+
 class PolygonCutbacks : public CutbackRuns {
  protected:
   PolygonCutbacks() : CutbackRuns(qeltGeometryPolygon, u"Parcels") {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -559,10 +560,17 @@ class EveryGeometryCheck : public EngineRuns {
     EXPECT_OK(IClassSchemaEdit4Ptr(pipes_)->put_EditorFieldName(u"Editor"));
   }
 
-  /// A pipe along y = 0 of paths of (x, z) vertices.
-  int64_t PlantPipe(const std::vector<std::vector<std::pair<double, double>>>& paths) {
+  /// A pipe along y = 0 of paths of (x, z) vertices; the segment that starts at vertex `arcAt`,
+  /// when one is given, bends to the side.
+  int64_t PlantPipe(const std::vector<std::vector<std::pair<double, double>>>& paths,
+                    int32_t arcAt = -1) {
+    const auto line = Profile(paths);
+    if (arcAt >= 0) {
+      const Frondel::Point_2D from = line->get_xy(arcAt), to = line->get_xy(arcAt + 1);
+      line->set_curve(arcAt, Frondel::Curve::circular_arc({(from.x + to.x) / 2, 2}));
+    }
     IGeometryPtr geometry;
-    EXPECT_OK(WrapKernel(qeltGeometryPolyline, *Profile(paths), nullptr, &geometry));
+    EXPECT_OK(WrapKernel(qeltGeometryPolyline, *line, nullptr, &geometry));
     return InsertRow(ITablePtr(pipes_), {{u"Shape", Variant(geometry)}});
   }
 
@@ -573,6 +581,20 @@ class EveryGeometryCheck : public EngineRuns {
     EXPECT_OK(IAttributeRulesPtr(pipes_)->AddAttributeRule(
         MakeQualityRule(name, parameters, number, message), &id));
     return id;
+  }
+
+  /// The shape of the first row of the error table of the kind for the feature of the class.
+  IGeometryPtr ErrorShape(qeltValidationErrorType kind, IObjectClass* errorsOf, int64_t feature) {
+    ITablePtr table;
+    EXPECT_OK(IWorkspaceValidationPtr(workspace_.Get())->get_ErrorTable(kind, &table));
+    const int32_t classId = ValueOf(errorsOf, &IObjectClass::get_ObjectClassID, -1);
+    ICursorPtr cursor;
+    EXPECT_OK(table->Search(
+        MakeQueryFilter(Format(u"FeatureClassID = %d AND FeatureObjectID = %d", classId, feature)),
+        VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    EXPECT_OK(cursor->NextRow(&row));
+    return row ? ObjectOf(IFeaturePtr(row), &IFeature::get_Shape) : nullptr;
   }
 
   /// Feature, error number and message, and the number of vertices of the stored shape, of each
@@ -619,6 +641,7 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
   const int64_t longPipe = PlantPipe({{{600, 1}, {2000, 1}}});
   const int64_t loop = PlantPipe({{{3000, 1}, {3010, 1}}, {{3020, 1}, {3030, 1}, {3020, 1}}});
   const int64_t falling = PlantPipe({{{4000, 9}, {4010, 5}, {4020, 1}}});
+  const int64_t bent = PlantPipe({{{5000, 1}, {5010, 1}, {5020, 1}}}, /*arcAt=*/1);
   AddPipeRule(
       u"Cutbacks",
       {{u"VettorRuleType", Variant(String(u"0"))}, {u"minimumangle", Variant(String(u"5"))}}, 1,
@@ -707,7 +730,20 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
   ASSERT_OK(Evaluate({IDatasetPtr(pipes_), IDatasetPtr(features_)}));
 
   auto row = [](int64_t feature, const char* rest) { return std::to_string(feature) + " " + rest; };
-  EXPECT_EQ(Found(qeltVETLine, IObjectClassPtr(pipes_)),
+  // The error of the bent pipe is its arc alone, which the write-back stores projected into the
+  // error table's reference, as a chain of short lines.
+  Rows lines = Found(qeltVETLine, IObjectClassPtr(pipes_));
+  const auto arc = std::ranges::find_if(
+      lines, [&](const std::string& line) { return line.starts_with(row(bent, "7 Curved ")); });
+  ASSERT_NE(arc, lines.end());
+  lines.erase(arc);
+  const IGeometryPtr arcShape = ErrorShape(qeltVETLine, IObjectClassPtr(pipes_), bent);
+  ASSERT_TRUE(arcShape);
+  ASSERT_OK(arcShape->Project(MakeSpatialReference(3857)));
+  EXPECT_NEAR(ExtentOf(arcShape).XMin, 5010, 1e-3);
+  EXPECT_NEAR(ExtentOf(arcShape).XMax, 5020, 1e-3);
+  EXPECT_NEAR(ExtentOf(arcShape).YMax, 2, 1e-3) << "through the arc's middle";
+  EXPECT_EQ(lines,
             (Rows{row(doubled, "2 Doubled 3"), row(turned, "1 Cutback 3"),
                   row(twoParts, "3 Parts 4"), row(twoParts, "9 Both 4"), row(steep, "4 Steep 2"),
                   row(high, "5 High 2"), row(longPipe, "6 Long 2"), row(loop, "3 Parts 5"),
@@ -726,10 +762,22 @@ TEST_F(EveryGeometryCheck, FindExactlyThePlantedDefectsAndMarkEveryFeature) {
   }
   EXPECT_EQ(Found(qeltVETPoint, IObjectClassPtr(features_)), Rows{});
   EXPECT_EQ(Sql("SELECT OBJECTID, VALIDATIONSTATUS FROM Pipes ORDER BY OBJECTID"),
-            ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", cleanPipe,
-                          doubled, turned, twoParts, steep, high, longPipe, loop, falling)));
+            ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", cleanPipe,
+                          doubled, turned, twoParts, steep, high, longPipe, loop, falling, bent)));
   EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|0\n%d|1\n%d|1\n%d|1\n%d|1\n%d|1", square, strip, holed,
                                       large, bowTie, shapeless)));
+}
+
+TEST_F(EveryGeometryCheck, ReportTheGapOfEachPathThatDoesNotClose) {
+  const int64_t ring = PlantPipe({{{0, 1}, {10, 2}, {0, 1}}});
+  const int64_t open = PlantPipe({{{100, 1}, {110, 2}}, {{120, 3}, {130, 4}, {140, 5}}});
+  AddPipeRule(u"Unclosed", {{u"VettorRuleType", Variant(String(u"23"))}}, 15, u"Open");
+  ASSERT_OK(Evaluate({IDatasetPtr(pipes_)}));
+  // One line of two vertices across the gap of each of the two paths.
+  EXPECT_EQ(Found(qeltVETLine, IObjectClassPtr(pipes_)),
+            std::set<std::string>{std::to_string(open) + " 15 Open 4"});
+  EXPECT_EQ(Sql("SELECT OBJECTID, VALIDATIONSTATUS FROM Pipes ORDER BY OBJECTID"),
+            ToUtf8(Format(u"%d|0\n%d|1", ring, open)));
 }
 
 }  // namespace

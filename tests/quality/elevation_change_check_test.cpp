@@ -69,5 +69,25 @@ TEST_F(ElevationRuns, ReportTheFeaturesWithAJumpInZ) {
   EXPECT_TRUE(log.Has(u"Adjacent Vertex Elevation Change Rule Executed"));
 }
 
+TEST_F(ElevationRuns, AbandonADatasetWhoseToleranceCantBeHadInItsVerticalUnit) {
+  PlantProfile({{{0, 0}, {10, 5}}});
+  const auto metres = MakeQualityRule(u"Metres", Tolerance(u"1", u"meter"));
+  const auto angle = MakeQualityRule(u"Angle", Tolerance(u"1", u"degree"));
+  AddRule(metres);
+  AddRule(angle);
+  Stage();
+  VettorAdjacentVertexElevationChangeCheck check;
+  check.SetDataManager(&manager_);
+  EXPECT_TRUE(check.AddRule(DatasetName(), metres.Get()));
+  EXPECT_FALSE(check.AddRule(DatasetName(), angle.Get())) << "degrees are no height";
+  EXPECT_FALSE(check.AddRule(DatasetName(), metres.Get())) << "the dataset is abandoned";
+  LoggedMessages log;
+  ASSERT_OK(check.Execute(errors_, composites_, passed_));
+  EXPECT_TRUE(ByObjectId(errors_).empty());
+  EXPECT_TRUE(ByObjectId(passed_).empty()) << "not even the rule filed before";
+  EXPECT_TRUE(log.Has(u"Failed executing Adjacent Vertex Elevation Change Rule"));
+  EXPECT_TRUE(log.Has(u"Adjacent Vertex Elevation Change Rule Executed"));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -22,6 +22,8 @@ namespace {
 const VettorCheckRegistration<VettorAdjacentVertexElevationChangeCheck> kRegistration{
     {qeltVettorAdjacentVertexElevationChange}};
 
+constexpr char16_t kFailureText[] = u"Failed executing Adjacent Vertex Elevation Change Rule";
+
 String LowerAscii(String text) {
   for (char16_t& unit : text) {
     if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit - u'A' + u'a');
@@ -83,15 +85,21 @@ bool VettorAdjacentVertexElevationChangeCheck::AddRule(const String& datasetName
   if (!record) return false;
   const auto reference =
       FrondelConverter::SpatialReferenceToSpatialReferenceX(record->m_SpatialReference.Get());
+  const int32_t classId = dataManager_->GetDatasetClassId(name);
+  if (abandoned_.contains(classId)) return false;
   VettorElevationChangeRule filed;
   try {
     filed.tolerance =
         VettorUtilities::ConvertToSpatialReferenceUnits(reference, unit, *tolerance, true);
   } catch (const std::exception&) {
-    return false;  // no reference, or one without a vertical unit of length
+    // No reference, or a unit that is not one of length: what the dataset's rules find can't be
+    // trusted, so none of them is run.
+    abandoned_.insert(classId);
+    rulesByClassId_.erase(classId);
+    return false;
   }
   filed.info = GetRuleInfo(rule);
-  rulesByClassId_[dataManager_->GetDatasetClassId(name)][filed.info.ruleId] = filed;
+  rulesByClassId_[classId][filed.info.ruleId] = filed;
   return true;
 }
 
@@ -110,6 +118,10 @@ HRESULT VettorAdjacentVertexElevationChangeCheck::Execute(VettorErrorResults& er
                                                           VettorPassedResults& passed) {
   const int64_t start = SteadyMilliseconds();
   if (!CreateObject<ILongArray>(kLongArrayClass) || !dataManager_) return E_FAIL;
+  // The text names no dataset: each abandoned one is logged once.
+  for ([[maybe_unused]] const int32_t classId : abandoned_) {
+    VettorUtilities::AddLogMessage(kFailureText, start);
+  }
   for (const auto& [classId, rules] : rulesByClassId_) {
     const auto ruleIds = CreateObject<ILongArray>(kLongArrayClass);
     if (!ruleIds) return E_FAIL;
@@ -129,8 +141,7 @@ HRESULT VettorAdjacentVertexElevationChangeCheck::Execute(VettorErrorResults& er
         return found == byClass->second.end() ? nullptr : &found->second;
       }();
       if (!byObject) {
-        VettorUtilities::AddLogMessage(u"Failed executing Adjacent Vertex Elevation Change Rule",
-                                       start);
+        VettorUtilities::AddLogMessage(kFailureText, start);
         break;
       }
       const auto geometry = feature->GetGeometry();

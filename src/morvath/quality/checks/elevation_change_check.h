@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "morvath/quality/checks/base_check.h"
@@ -21,9 +22,12 @@ class VettorAdjacentVertexElevationChangeCheck final : public VettorBaseCheck {
  public:
   /// Files the rule under its dataset's class id, replacing the same rule filed before. False,
   /// and the rule dropped, for a rule without a number as "tolerance", with a "unit" that is no
-  /// unit of length, or of a dataset that is not staged.
+  /// unit of length, or of a dataset that is not staged. A tolerance that can't be converted into
+  /// the dataset's vertical unit (no spatial reference, a unit of angles) abandons the dataset:
+  /// false, and none of its rules is run.
   bool AddRule(const String& datasetName, IGPAttributeRule* rule) override;
-  /// Stops at a failed read or a failed conversion of an error shape, with its code.
+  /// Stops at a failed read or a failed conversion of an error shape, with its code. Each
+  /// abandoned dataset is logged with the check's failure text.
   HRESULT Execute(VettorErrorResults& errors, VettorCompositeResults& composites,
                   VettorPassedResults& passed) override;
 
@@ -34,6 +38,8 @@ class VettorAdjacentVertexElevationChangeCheck final : public VettorBaseCheck {
  private:
   using RulesById = std::map<int32_t, VettorElevationChangeRule>;
   std::map<int32_t, RulesById> rulesByClassId_;
+  /// The class ids of the datasets abandoned while their rules were added.
+  std::set<int32_t> abandoned_;
 };
 
 }  // namespace morvath

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/quality/checks/closes_on_self_check.h"
 #include "morvath/quality/checks/polygon_sliver_check.h"
 #include "support/quality_checks.h"
 
@@ -101,6 +102,22 @@ TEST_F(SliverRuns, NameBothKindsInTheTextsAndSkipADatasetWithASettingThatIsNoNum
   EXPECT_EQ(std::ranges::count(log.messages,
                                String(u"Failed Polygon Sliver Checks for Feature Class Parcels.")),
             2);
+}
+
+TEST(PolygonSlivers, NameNoKindInTheTextsBeforeARuleIsFiled) {
+  // Like the closes-on-self check, whose texts name the kinds of its rules too.
+  VettorPolygonSliverCheck slivers;
+  VettorPolylineOrPathClosesOnSelfCheck closing;
+  const std::pair<VettorBaseCheck*, const char16_t*> cases[] = {{&slivers, u" Checks Executed"},
+                                                                {&closing, u" Checks Executed."}};
+  for (const auto& [check, closingText] : cases) {
+    VettorErrorResults errors;
+    VettorCompositeResults composites;
+    VettorPassedResults passed;
+    LoggedMessages log;
+    ASSERT_OK(check->Execute(errors, composites, passed));
+    EXPECT_TRUE(log.Has(closingText)) << ToUtf8(closingText);
+  }
 }
 
 }  // namespace

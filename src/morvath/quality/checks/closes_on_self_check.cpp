@@ -43,6 +43,10 @@ void VettorPolylineOrPathClosesOnSelfCheck::AddDisplayName(int32_t ruleType) {
   if (!name || displayNames_.find(name) != String::npos) return;
   if (!displayNames_.empty()) displayNames_ += u", ";
   displayNames_ += name;
+  BuildTexts();
+}
+
+void VettorPolylineOrPathClosesOnSelfCheck::BuildTexts() {
   // The dataset's name takes the place of "%s"; a "%" of the names would be read as a placeholder.
   failureText_ =
       Format(u"Error executing one or more of the following checks (%s) for : ", displayNames_);

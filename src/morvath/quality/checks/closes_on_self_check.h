@@ -20,6 +20,8 @@ class VettorPolylineOrPathClosesOnSelfCheck final : public VettorFeatureCheck {
     String searchGoal;
   };
 
+  VettorPolylineOrPathClosesOnSelfCheck() { BuildTexts(); }
+
   /// Files the rule as the base does, and names its type among the checks run.
   bool AddRule(const String& datasetName, IGPAttributeRule* rule) override;
 
@@ -40,6 +42,8 @@ class VettorPolylineOrPathClosesOnSelfCheck final : public VettorFeatureCheck {
 
  private:
   void AddDisplayName(int32_t ruleType);
+  /// The failure and closing texts, which name the display names.
+  void BuildTexts();
 
   std::vector<RuleParameters> records_;
   String displayNames_;

@@ -76,6 +76,10 @@ void VettorPolygonSliverCheck::AddCheckName(int32_t ruleType) {
   if (ruleType == qeltVettorPolygonHoleSliver) {
     AppendCheckKindName(displayName_, u"Find Polygons with Holes");
   }
+  BuildTexts();
+}
+
+void VettorPolygonSliverCheck::BuildTexts() {
   // The names hold no "%"; the dataset's name takes the place of the "%s" left in.
   failureText_ = Format(u"Failed %s Checks for Feature Class %s.", displayName_, u"%s");
   closingText_ = Format(u"%s Checks Executed", displayName_);

@@ -27,6 +27,8 @@ struct VettorPolygonSliverRule {
 /// hole is an error, whose shape is the area of its holes.
 class VettorPolygonSliverCheck final : public VettorFeatureCheck {
  public:
+  VettorPolygonSliverCheck() { BuildTexts(); }
+
   /// Adds the name of the rule's type to the names that the check's texts give, then files it.
   bool AddRule(const String& datasetName, IGPAttributeRule* rule) override;
 
@@ -51,6 +53,8 @@ class VettorPolygonSliverCheck final : public VettorFeatureCheck {
 
  private:
   void AddCheckName(int32_t ruleType);
+  /// The failure and closing texts, which name the display name.
+  void BuildTexts();
 
   std::vector<VettorPolygonSliverRule> records_;
   String displayName_;

@@ -7,6 +7,7 @@
 
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/property_sets.h"
+#include "morvath/core/values/timestamps.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
@@ -304,7 +305,8 @@ TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {
       u"Wells",
       {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
        MakeField(u"Big", qeltFieldTypeBigInteger), MakeField(u"Day", qeltFieldTypeDateOnly),
-       MakeField(u"Depth", qeltFieldTypeInteger),
+       MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Clock", qeltFieldTypeTimeOnly),
+       MakeField(u"Stamp", qeltFieldTypeTimestampOffset),
        MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
       kObjectClass);
   ASSERT_OK(IClassSchemaEdit4Ptr(wells)->put_EditorFieldName(u"Editor"));
@@ -317,13 +319,19 @@ TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {
   rule->put_ErrorNumber(1);
   rule->put_ErrorMessage(u"Bad");
   rule->put_Severity(2);
-  rule->putref_CheckParameters(MakePropertySet({{u"VettorRuleType", Variant(u"2")},
-                                                {u"compareattributes", Variant(u"Big,Day,Depth")},
-                                                {u"unused", Variant(u"x")}}));
+  rule->putref_CheckParameters(
+      MakePropertySet({{u"VettorRuleType", Variant(u"2")},
+                       {u"compareattributes", Variant(u"Big,Day,Depth,Clock,Stamp")},
+                       {u"unused", Variant(u"x")}}));
   int32_t ruleId = -1;
   ASSERT_OK(IAttributeRulesPtr(wells)->AddAttributeRule(rule, &ruleId));
+  // 07:08:09 of 1 June 2021, two hours east of UTC.
+  const double morning = k2021June1 + (7 * 3600 + 8 * 60 + 9) / 86400.0;
   const int64_t id =
-      InsertRow(wells, {{u"Big", Variant(kBig)}, {u"Day", Variant::Date(k2021June1)}});
+      InsertRow(wells, {{u"Big", Variant(kBig)},
+                        {u"Day", Variant::Date(k2021June1)},
+                        {u"Clock", Variant::Date(morning)},
+                        {u"Stamp", Variant(MakeTimestampOffset(morning, 120).Get())}});
   workspace_.PlainSql("UPDATE Wells SET VALIDATIONSTATUS = 2 WHERE OBJECTID = " +
                       std::to_string(id));
 
@@ -334,16 +342,20 @@ TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {
   ASSERT_EQ(ObjectIds(features), (std::set<uint64_t>{static_cast<uint64_t>(id)}));
   EXPECT_FALSE(features.features[0]->shape) << "a table has no shape";
   std::shared_ptr<VettorSelectCursor> cursor;
-  ASSERT_OK(manager_.Select(BString(u"Select big, day, depth FROM Wells"), cursor));
+  ASSERT_OK(manager_.Select(BString(u"Select big, day, depth, clock, stamp FROM Wells"), cursor));
   ASSERT_EQ(cursor->Next(), S_OK);
   int64_t big = 0;
-  BString day;
+  BString day, clock, stamp;
   VettorColumnType depth = VettorColumnType::kInteger;
   cursor->GetInteger64(0, &big);
   cursor->GetString(1, &day);
   cursor->GetColumnType(2, &depth);
+  cursor->GetString(3, &clock);
+  cursor->GetString(4, &stamp);
   EXPECT_EQ(big, kBig) << "a 64-bit integer, whole";
   EXPECT_EQ(day, u"2021-06-01") << "a date alone as ISO text";
+  EXPECT_EQ(clock, u"07:08:09") << "a time alone as ISO text";
+  EXPECT_EQ(stamp, u"2021-06-01T07:08:09+02:00") << "a time stamp with its offset as ISO text";
   EXPECT_EQ(depth, VettorColumnType::kNull) << "a null stays null";
 }
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "morvath/core/queries/where_clauses.h"
+#include "morvath/core/values/date_texts.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
@@ -40,16 +41,11 @@ namespace {
 
 String Name(TextView name) { return FromUtf8(sqlite::QuoteName(name)); }
 
-/// A date of a field whose values are a date alone, a time alone or a date with an offset, as
+/// A value of a field whose values are a date alone, a time alone or a date with an offset, as
 /// ISO text. A text value stays as it is.
 String IsoText(const VARIANT& value, qeltFieldType type) {
   if (value.vt == VT_BSTR) return String(BstrView(value.bstrVal));
-  if (value.vt != VT_DATE) return ToText(value).value_or(String());
-  const String full = VettorUtilities::DateToSqliteDateString(value.date);
-  if (full.size() < 19) return full;
-  if (type == qeltFieldTypeDateOnly) return full.substr(0, 10);
-  if (type == qeltFieldTypeTimeOnly) return full.substr(11);
-  return full;
+  return KivCoreUtil::ISOStringFromDateTime(value, type);
 }
 
 /// What one staging pass writes: the attribute columns and what the search asks for.

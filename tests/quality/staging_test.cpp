@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -185,6 +186,12 @@ TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
   EXPECT_EQ(std::set<String>(joinable.begin(), joinable.end()),
             (std::set<String>{u"built", u"name"}))
       << "the staged columns but the fixed ones";
+  record->SetResourceReadCharacteristicsForRule(dated_, BString(u"primary"), {false, true, false});
+  VettorRuleIndex untouched;
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Parcels", Ids({dated_}), features, untouched, BString(u"primary")));
+  EXPECT_TRUE(features.features.empty());
+  EXPECT_TRUE(untouched.empty()) << "a rule that reads no features adds no entry to the index";
   EXPECT_EQ(manager_.ReadFeatures(u"Parcels", Ids({}), features, index, BString(u"primary")),
             E_INVALIDARG);
   EXPECT_EQ(manager_.ReadFeatures(u"Nowhere", Ids({dated_}), features, index, BString(u"primary")),
@@ -211,6 +218,25 @@ TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {
     ASSERT_TRUE(std::filesystem::exists(ToUtf8(path)));
   }
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+TEST_F(Staging, BoundsStagedAsNullAreReadBackAsNone) {
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Parcels", Ids({geometry_}), features, index, BString(u"primary")));
+  // An empty shape has no bounds: staging binds NaN, which the store keeps as NULL.
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(u"UPDATE Parcels SET minX = NULL, minY = NULL, maxX = NULL, maxY = NULL "
+              u"WHERE objectid = 3")));
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Parcels", Ids({geometry_}), features, index, BString(u"primary")));
+  ASSERT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 3, 6}));
+  for (const auto& feature : features.features) {
+    EXPECT_EQ(feature->envelope.IsEmpty(), feature->objectId == 3) << feature->objectId;
+    EXPECT_EQ(std::isnan(feature->envelope.ymax), feature->objectId == 3) << feature->objectId;
+  }
 }
 
 /// The dataset as it fails: its searches give a row and then fail, and it can't count its rows.

@@ -1,5 +1,6 @@
 // Reading staged features back for the rules that need them.
 
+#include <limits>
 #include <unordered_map>
 
 #include "morvath/model/errors/general.h"
@@ -34,6 +35,18 @@ class CollectedFeatures {
  private:
   std::unordered_set<uint64_t> seen_;
 };
+
+/// A bound of a staged envelope. The store keeps the NaN bound of an empty shape as NULL, which
+/// reads back as NaN rather than as 0.
+void ReadBound(const VettorSelectCursor& cursor, int32_t column, double& bound) {
+  VettorColumnType type = VettorColumnType::kNull;
+  cursor.GetColumnType(column, &type);
+  if (type == VettorColumnType::kNull) {
+    bound = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  cursor.GetDouble(column, &bound);
+}
 
 /// The global id of a text in braces, read from its UTF-8 in place; the null GUID for any other.
 GUID GuidOfText(std::string_view text) {
@@ -96,7 +109,8 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
   }
   CollectedFeatures collected(features);
   const auto classId = static_cast<uint64_t>(static_cast<int64_t>(record->m_DatasetID));
-  auto& rulesByObjectId = index[record->m_DatasetID];
+  // Made on the first row read, so that rules which read nothing add no entry.
+  VettorRuleIndex::mapped_type* rulesByObjectId = nullptr;
 
   for (int32_t i = 0; i < count; ++i) {
     int32_t ruleId = 0;
@@ -155,10 +169,10 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
             const int32_t typeColumn = nullGeometry ? 2 : 6;
             const int32_t shapeColumn = nullGeometry ? 3 : 7;
             if (!nullGeometry) {
-              cursor->GetDouble(2, &envelope.xmin);
-              cursor->GetDouble(3, &envelope.ymin);
-              cursor->GetDouble(4, &envelope.xmax);
-              cursor->GetDouble(5, &envelope.ymax);
+              ReadBound(*cursor, 2, envelope.xmin);
+              ReadBound(*cursor, 3, envelope.ymin);
+              ReadBound(*cursor, 4, envelope.xmax);
+              ReadBound(*cursor, 5, envelope.ymax);
               envelope.tolerance = tolerance;
             }
             cursor->GetInteger(typeColumn, &geometryType);
@@ -172,7 +186,8 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
               id, classId, GuidOfText(cursor->Utf8View(1)),
               static_cast<qeltGeometryType>(geometryType), std::move(shape), envelope));
         }
-        rulesByObjectId[id].insert(ruleId);
+        if (!rulesByObjectId) rulesByObjectId = &index[record->m_DatasetID];
+        (*rulesByObjectId)[id].insert(ruleId);
       }
     }
   }

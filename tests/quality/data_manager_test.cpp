@@ -123,6 +123,19 @@ TEST_F(DataManager, GivesEachDatasetALocalTableOfItsOwn) {
   const BString second = manager_.GetSQLiteTableName(BString(u"Parcels"));
   EXPECT_EQ(first, u"PARCELS_1") << "SQLite would take both for one table; the later gives way";
   EXPECT_EQ(second, u"Parcels") << "the exact name wins over one without case";
+
+  // Nor may a dataset's table be another's table of additional features, in either order.
+  const auto extended = CreateParcels(workspace_, u"parcels_extended");
+  for (const bool extendedFirst : {false, true}) {
+    VettorDataManager manager;
+    ASSERT_OK(manager.Initialize(
+        extendedFirst ? ArrayOf({extended, parcels_}) : ArrayOf({parcels_, extended}), nullptr,
+        MakeEnvelope({0, 0, 1, 1})));
+    const BString parcels = manager.GetSQLiteTableName(BString(u"Parcels"));
+    const BString other = manager.GetSQLiteTableName(BString(u"parcels_extended"));
+    EXPECT_EQ(parcels, extendedFirst ? u"Parcels_1" : u"Parcels");
+    EXPECT_EQ(other, extendedFirst ? u"parcels_extended" : u"parcels_extended_1");
+  }
 }
 
 TEST_F(DataManager, WritesAndReadsLocalTablesWhateverTheirNames) {

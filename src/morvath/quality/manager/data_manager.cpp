@@ -81,9 +81,22 @@ HRESULT VettorDataManager::FindSelectionSetForDataset(IArray* selectionSets, IUn
 }
 
 void VettorDataManager::MakeLocalTableNameUnique(VettorDataManagerRecord& record) const {
+  // A dataset's tables are its local name and that name with each suffix; two datasets must share
+  // none of them, whatever the case (SQLite's names ignore it).
+  static constexpr TextView kCompanions[] = {u"_NULL_GEOM", u"_DRT", u"_Extended"};
+  const auto clash = [](TextView local, TextView other) {
+    if (EqualsNoCase(local, other)) return true;
+    for (const TextView suffix : kCompanions) {
+      if (EqualsNoCase(String(local) + suffix, other) ||
+          EqualsNoCase(local, String(other) + suffix)) {
+        return true;
+      }
+    }
+    return false;
+  };
   const auto taken = [&](TextView local) {
     for (const auto& [name, other] : m_Records) {
-      if (other.get() != &record && EqualsNoCase(other->m_SQLiteTableName, local)) return true;
+      if (other.get() != &record && clash(local, other->m_SQLiteTableName)) return true;
     }
     return false;
   };

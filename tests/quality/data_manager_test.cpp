@@ -221,6 +221,20 @@ TEST_F(DataManager, AFailedInsertTakesItsRowsOutAndEndsItsTransaction) {
   ASSERT_EQ(rows.size(), 1u) << "the rows of the failed calls are gone";
   EXPECT_EQ(rows[0][1].AsString(), u"kept");
   ASSERT_OK(manager_.InsertRows(table, {good})) << "no transaction was left open";
+
+  // Rows whose own key puts them below the rows already there go too.
+  const BString keyed(u"Keyed");
+  ASSERT_OK(manager_.ExecuteSql(BString(u"CREATE TABLE Keyed (id INTEGER PRIMARY KEY, B TEXT)")));
+  ASSERT_OK(manager_.ExecuteSql(BString(u"INSERT INTO Keyed VALUES (10, 'kept')")));
+  const VettorDataManager::Row low{{Variant(5), qeltFieldTypeInteger},
+                                   {Variant(u"x"), qeltFieldTypeString}};
+  const VettorDataManager::Row bad{{Variant(7), qeltFieldTypeInteger},
+                                   {Variant(u"y"), qeltFieldTypeBlob}};
+  EXPECT_EQ(manager_.InsertRows(keyed, {low, bad}), E_FAIL);
+  rows.clear();
+  ASSERT_OK(manager_.ReadTableRows(keyed, {qeltFieldTypeInteger}, rows));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0][0].AsInt64(), 10);
 }
 
 TEST_F(DataManager, CountsDirtyFeaturesOnceInsideTheEnvelope) {

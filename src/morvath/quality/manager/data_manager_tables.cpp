@@ -1,7 +1,10 @@
 // The data manager's services over its records and its local store.
 
+#include <algorithm>
+#include <span>
 #include <unordered_set>
 
+#include "morvath/core/queries/where_clauses.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/catalog_workspace.h"
 #include "morvath/model/catalog/item_catalog.h"
@@ -300,19 +303,20 @@ HRESULT VettorDataManager::InsertRows(const BString& table, const std::vector<Ro
   if (FAILED(LocalTableExists(table.View(), exists))) return E_FAIL;
   if (!exists) return kErrorTableNotFound;
   const String quoted = Name(table.View());
-  // The store keeps no journal, so a failed insert can't be rolled back: the rows that this call
-  // added are deleted by their row ids instead.
-  std::shared_ptr<VettorSelectCursor> last;
-  int64_t lastRowId = 0;
-  if (FAILED(m_SQLiteWrapper->Select(u"SELECT coalesce(max(rowid), 0) FROM " + quoted, last)) ||
-      last->Next() != S_OK || FAILED(last->GetInteger64(0, &lastRowId))) {
-    return E_FAIL;
-  }
-  last.reset();
   if (FAILED(m_SQLiteWrapper->BeginTransaction())) return E_FAIL;
+  // The store keeps no journal, so a failed insert can't be rolled back: the rows that this call
+  // added are deleted by their row ids instead, which a row's own key may have set below others.
+  std::vector<int64_t> added;
   const auto fail = [&](HRESULT code) {
-    m_SQLiteWrapper->ExecuteSQL(u"DELETE FROM " + quoted + u" WHERE rowid > " +
-                                FromUtf8(std::to_string(lastRowId)));
+    constexpr size_t kBatch = 1000;
+    for (size_t first = 0; first < added.size(); first += kBatch) {
+      BString ids;
+      KivCoreUtil::GetInClauseWithObjectIDs(
+          u"rowid",
+          std::span<const int64_t>(added.data() + first, std::min(kBatch, added.size() - first)),
+          &ids);
+      m_SQLiteWrapper->ExecuteSQL(u"DELETE FROM " + quoted + u" WHERE " + String(ids.View()));
+    }
     m_SQLiteWrapper->CommitTransaction();
     return code;
   };
@@ -324,6 +328,7 @@ HRESULT VettorDataManager::InsertRows(const BString& table, const std::vector<Ro
       if (FAILED(BindValue(*cursor, static_cast<int32_t>(p), row[p]))) return fail(E_FAIL);
     }
     if (const HRESULT inserted = cursor->InsertRow(); FAILED(inserted)) return fail(inserted);
+    added.push_back(m_SQLiteWrapper->Connection().LastInsertedId());
   }
   cursor.reset();
   return FAILED(m_SQLiteWrapper->CommitTransaction()) ? E_FAIL : S_OK;

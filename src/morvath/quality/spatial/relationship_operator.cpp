@@ -4,7 +4,6 @@
 #include <exception>
 #include <limits>
 
-#include "morvath/core/logging/server_log.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/geometry_operators.h"
@@ -12,7 +11,7 @@
 #include "morvath/platform/framework/time/clock.h"
 #include "morvath/platform/frondel/algorithms/polygon_utils.h"
 #include "morvath/platform/frondel/multi_path.h"
-#include "morvath/platform/services/event_log.h"
+#include "morvath/quality/utilities/check_logging.h"
 #include "morvath/quality/utilities/shape_buffers.h"
 #include "morvath/quality/utilities/spatial_references.h"
 
@@ -40,13 +39,6 @@ constexpr Frondel::Relation KernelRelation(Test test) {
     default:
       return Frondel::Relation::disjoint;
   }
-}
-
-void Log(TextView message, int64_t start) {
-  EventLog::Write(EventLog::kInformation, message, kExecuteSource, {}, SteadyMilliseconds() - start,
-                  true);
-  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, kExecuteSource, String(message),
-                            static_cast<double>(start));
 }
 
 }  // namespace
@@ -310,7 +302,8 @@ HRESULT VettorRelationshipOperator::Execute(VettorFeature* feature,
                                             std::vector<VettorMatchPair>* results) {
   if (!feature || !candidates || !results) return E_INVALIDARG;
   const int64_t start = SteadyMilliseconds();
-  Log(u"Started evaluating candidates for spatial relationship.", start);
+  VettorUtilities::AddLogMessageWithSource(
+      u"Started evaluating candidates for spatial relationship.", kExecuteSource, start);
   const qeltSpatialRelEnum relation = settings_.relation;
   if (relation != qeltSpatialRelIntersects && relation != qeltSpatialRelTouches &&
       relation != qeltSpatialRelCrosses) {
@@ -328,7 +321,8 @@ HRESULT VettorRelationshipOperator::Execute(VettorFeature* feature,
                             std::make_unique<VettorFeature>(*candidate));
     }
   }
-  Log(u"Completed RelationshipOperator::Execute Method successfully.", start);
+  VettorUtilities::AddLogMessageWithSource(
+      u"Completed RelationshipOperator::Execute Method successfully.", kExecuteSource, start);
   return S_OK;
 }
 

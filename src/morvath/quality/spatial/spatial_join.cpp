@@ -1,11 +1,9 @@
 #include "morvath/quality/spatial/spatial_join.h"
 
-#include "morvath/core/logging/server_log.h"
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/clock.h"
-#include "morvath/platform/services/event_log.h"
 #include "morvath/quality/utilities/check_logging.h"
 #include "morvath/quality/utilities/spatial_references.h"
 #include "morvath/quality/utilities/units.h"
@@ -51,13 +49,6 @@ bool FindCandidates(const VettorSpatialJoinConfig& settings, const VettorSpatial
   return false;
 }
 
-void LogStart(TextView message, int64_t start) {
-  EventLog::Write(EventLog::kInformation, message, kJoinSource, {}, SteadyMilliseconds() - start,
-                  true);
-  KivCoreUtil::AddServerLog(KivCoreUtil::kServerLogDebug, kJoinSource, String(message),
-                            static_cast<double>(start));
-}
-
 }  // namespace
 
 HRESULT VettorSpatialJoin::FindSpatialRelationships(VettorSpatialJoinConfig& settings,
@@ -89,7 +80,8 @@ HRESULT VettorSpatialJoin::FindSpatialRelationships(
   VettorRelationshipOperator relations;
   relations.Initialize(settings);
   const int64_t start = SteadyMilliseconds();
-  LogStart(u"Validate feature against candidates.", start);
+  VettorUtilities::AddLogMessageWithSource(u"Validate feature against candidates.", kJoinSource,
+                                           start);
   std::vector<VettorFeature*> raw, kept;
   const auto validate = [&](VettorFeature& feature, const VettorRuleIndex& index) -> HRESULT {
     if (!RulesOf(index, feature).contains(settings.ruleId)) return S_OK;

@@ -283,6 +283,67 @@ TEST(VettorSpatialTree, FindsWhatLiesWithinTwiceAnEntrysTolerance) {
   }
 }
 
+/// Walks the tree below a node: every leaf at level 0, every node but the root between the least
+/// fill that a split leaves and one less than the maximum, every branch entry bounding what lies
+/// below it. Counts the pages and the features found.
+void CheckNode(const VettorSpatialTree& tree, const VettorTreePage& node, uint32_t maxEntries,
+               bool isRoot, size_t& pages, size_t& features) {
+  ++pages;
+  const uint32_t least = static_cast<uint32_t>(0.4 * maxEntries);
+  EXPECT_LT(node.count, maxEntries);
+  if (!isRoot) {
+    EXPECT_GE(node.count, least) << "level " << node.level;
+  } else if (node.level > 0) {
+    EXPECT_GE(node.count, 2u);
+  }
+  for (uint32_t i = 0; i < node.count; ++i) {
+    const VettorFeature& entry = *node.entries[i];
+    const VettorTreePage::Bounds& cached = node.bounds[i];
+    EXPECT_EQ(cached.xmin, entry.envelope.xmin);
+    EXPECT_EQ(cached.ymax, entry.envelope.ymax);
+    if (node.level == 0) {
+      ++features;
+      continue;
+    }
+    const VettorTreePage& below = *tree.child(entry);
+    EXPECT_EQ(below.level, node.level - 1);
+    for (uint32_t k = 0; k < below.count; ++k) {
+      const VettorEnvelope& inner = below.entries[k]->envelope;
+      EXPECT_TRUE(entry.envelope.xmin <= inner.xmin && inner.xmax <= entry.envelope.xmax &&
+                  entry.envelope.ymin <= inner.ymin && inner.ymax <= entry.envelope.ymax);
+    }
+    CheckNode(tree, below, maxEntries, false, pages, features);
+  }
+}
+
+TEST(VettorSpatialTree, StaysBalancedWithEachNodeFilledWithinItsLimits) {
+  for (const uint32_t maxEntries : {32u, 8u, 4u}) {
+    VettorStorage storage;
+    VettorSpatialTree tree(&storage);
+    ASSERT_OK(tree.create(maxEntries, 0.7));
+    std::mt19937 random(maxEntries);
+    std::uniform_real_distribution<double> place(0, 1000), size(0, 30);
+    std::vector<VettorFeature> features;
+    for (uint64_t i = 0; i < 5000; ++i) {
+      // Clusters, repeats and long thin shapes as well as scattered ones.
+      const double x = i % 7 == 0 ? 500 + (i % 5) : place(random);
+      const double y = i % 11 == 0 ? 250.0 : place(random);
+      features.emplace_back(i, 1, GUID{}, qeltGeometryPoint, nullptr,
+                            VettorEnvelope(x, y, x + size(random), y + (i % 13 ? 1 : 300)));
+    }
+    for (const auto& feature : features) ASSERT_OK(tree.insertData(&feature));
+    size_t pages = 0, found = 0;
+    CheckNode(tree, *tree.root(), maxEntries, true, pages, found);
+    EXPECT_EQ(found, features.size()) << maxEntries;
+    EXPECT_EQ(pages, tree.pageCount()) << "no page is lost";
+  }
+  VettorStorage storage;
+  VettorSpatialTree tree(&storage);
+  EXPECT_EQ(tree.create(3, 0.7), E_INVALIDARG) << "a reinsertion would take nothing out";
+  EXPECT_EQ(tree.create(33, 0.7), E_INVALIDARG) << "more than a page holds";
+  EXPECT_EQ(tree.root(), nullptr);
+}
+
 TEST(VettorSpatialTree, KeepsEveryFeatureOfManyFindable) {
   VettorStorage storage;
   VettorSpatialTree tree(&storage);

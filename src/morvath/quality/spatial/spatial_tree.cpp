@@ -89,6 +89,9 @@ VettorTreePage* VettorSpatialTree::Child(const VettorFeature& entry) const {
 }
 
 HRESULT VettorSpatialTree::create(uint32_t maxEntries, double tolerance) {
+  // A node holds its overflowing entry in a slot of its page, and a reinsertion must take at least
+  // one entry out of it (30 per cent, rounded down), or the node would grow past its page.
+  if (maxEntries < 4 || maxEntries > VettorTreePage::kSlots) return E_INVALIDARG;
   VettorTreePage* root = NewPage(0);
   if (!root) return E_OUTOFMEMORY;
   storage_->root = root;

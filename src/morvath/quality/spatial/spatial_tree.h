@@ -55,9 +55,9 @@ class VettorSpatialTree {
   VettorSpatialTree& operator=(const VettorSpatialTree&) = delete;
   ~VettorSpatialTree();
 
-  /// Makes the empty root. A node overflows when it holds `maxEntries`, which may be 3 to 32; the
+  /// Makes the empty root. A node overflows when it holds `maxEntries`, which may be 4 to 32; the
   /// checks use 32. The tolerance is kept but not used: searches go by each entry's own.
-  /// E_OUTOFMEMORY when the page can't be had.
+  /// E_INVALIDARG for another count, E_OUTOFMEMORY when the page can't be had.
   HRESULT create(uint32_t maxEntries, double tolerance);
   /// Inserts a copy of the feature, shape included. E_OUTOFMEMORY when a page can't be had.
   HRESULT insertData(const VettorFeature* feature);
@@ -73,6 +73,8 @@ class VettorSpatialTree {
   void FindEntries(const VettorEnvelope& query, std::vector<VettorFeature*>& found) const;
 
   const VettorTreePage* root() const { return storage_->root; }
+  /// The page that an entry of a branch node refers to.
+  const VettorTreePage* child(const VettorFeature& branch) const { return Child(branch); }
   uint32_t pageCount() const { return pageCount_; }
 
  private:

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <set>
 
+#include "morvath/model/errors/sql.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"
@@ -219,6 +221,47 @@ TEST_F(EventQueries, AFailedCopyLeavesNoTable) {
   VARIANT_BOOL exists = VARIANT_TRUE;
   ASSERT_OK(store_.TableExists(u"Broken_withMValues", &exists));
   EXPECT_FALSE(exists);
+}
+
+TEST_F(EventQueries, AFailureToReadTheRoutesPartWayIsReturned) {
+  // Routes over many pages, one of which is then damaged, so that reading them fails part way.
+  ASSERT_OK(store_.ExecuteSQL(u"CREATE TABLE Long AS SELECT * FROM Routes WHERE 0"));
+  std::shared_ptr<VettorInsertCursor> insert;
+  ASSERT_OK(store_.CreateInsertCursor(u"Long", insert));
+  const String filler(1500, u'x');
+  for (int64_t id = 1; id <= 300; ++id) {
+    ASSERT_OK(insert->BindInteger64(0, id));
+    ASSERT_OK(insert->BindBlob(7, MeasuredLine(0, 10)));
+    ASSERT_OK(insert->BindString(13, filler.c_str()));
+    ASSERT_OK(insert->InsertRow());
+  }
+  insert.reset();
+  const auto number = [&](const char16_t* sql) {
+    return std::stoll(ToUtf8(Run(sql).at(0).begin()->second));
+  };
+  const int64_t root = number(u"SELECT rootpage FROM sqlite_master WHERE name = 'Long'");
+  const int64_t last = number(u"SELECT * FROM pragma_page_count()");
+  const int64_t pageSize = number(u"SELECT * FROM pragma_page_size()");
+  ASSERT_GT(last - root, 100);
+  ASSERT_OK(store_.CloseDatabase());
+  {
+    std::fstream file(ToUtf8(path_), std::ios::in | std::ios::out | std::ios::binary);
+    // The pages of the table lie after its root; take a leaf two thirds of the way through.
+    for (int64_t page = root + (last - root) * 2 / 3; page <= last; ++page) {
+      const std::streamoff at = (page - 1) * pageSize;
+      file.seekg(at);
+      char type = 0;
+      file.read(&type, 1);
+      if (type != 0x0D) continue;
+      file.seekp(at);
+      file.write("\x42\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 8);
+      break;
+    }
+    ASSERT_TRUE(file.good());
+  }
+
+  // The routes read before the failure are no answer: their events would be found orphans.
+  EXPECT_EQ(CreateIntermediateRouteTable(path_, u"Long", {}), kErrorStatementFailed);
 }
 
 TEST_F(EventQueries, FindThePlantedOrphansAndBadMeasures) {

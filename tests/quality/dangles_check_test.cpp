@@ -113,23 +113,26 @@ TEST_F(Dangles, ReportTheFeaturesThatMeetNoOtherFeature) {
 }
 
 TEST_F(Dangles, RunEveryRuleOfAGroupWhoseDatasetIsSpelledTwoWays) {
-  const std::vector<NamedValue> parameters{{u"VettorRuleType", Variant(u"27")},
-                                           {u"featurestocompare", Variant(u"Roads")},
-                                           {u"comparefilters", Variant(u"")}};
-  const auto first = MakeQualityRule(u"First", parameters);
-  const auto second = MakeQualityRule(u"Second", parameters);
-  AddRule(first);
-  AddRule(second);
-  Stage();
+  // The one rule under the group's own spelling must leave the dataset's collection to the rules
+  // under the other, whichever of them run after it: enough rules that some do, whatever the
+  // order of the group's map.
+  constexpr size_t kRules = 14;
   Check check;
+  for (size_t i = 0; i < kRules; ++i) {
+    const auto rule = MakeQualityRule(u"Rule" + String(1, char16_t(u'A' + i)),
+                                      {{u"VettorRuleType", Variant(u"27")},
+                                       {u"featurestocompare", Variant(u"Roads")},
+                                       {u"comparefilters", Variant(u"")}});
+    AddRule(rule);
+    check.AddRule(i == 0 ? u"Roads" : u"ROADS", rule.Get());
+  }
+  Stage();
   check.SetDataManager(&manager_);
-  check.AddRule(u"Roads", first.Get());
-  check.AddRule(u"ROADS", second.Get());
   ASSERT_OK(check.Execute(errors_, composites_, passed_));
   const auto failing = ByObjectId(errors_);
   ASSERT_EQ(failing.size(), 2u);
-  EXPECT_EQ(failing.at(cross_)->errors.size(), 2u) << "one error for each rule";
-  EXPECT_EQ(failing.at(far_)->errors.size(), 2u);
+  EXPECT_EQ(failing.at(cross_)->errors.size(), kRules) << "one error for each rule";
+  EXPECT_EQ(failing.at(far_)->errors.size(), kRules);
 }
 
 TEST_F(Dangles, LogItsLinesAndDropTheCollectionsNoRuleNeeds) {

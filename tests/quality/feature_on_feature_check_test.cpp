@@ -4,6 +4,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/quality/checks/relations/feature_on_feature_check.h"
 #include "morvath/quality/engine/check_factory.h"
+#include "morvath/quality/utilities/shape_buffers.h"
 #include "support/quality_checks.h"
 
 namespace morvath {
@@ -207,6 +208,55 @@ TEST(FeatureOnFeatureRules, KeepOnePairOfTwoThatRelateTheSameFeatures) {
                 {{1, g1, 2}, {2, g2, 1}, {1, g1, 2}, {3, g3, 3}}),
             (Pairs{{1, g1, 2}, {3, g3, 3}}));
   EXPECT_TRUE(VettorFeatureOnFeatureCheck::RemoveReversedPairs({}).empty());
+}
+
+TEST(FeatureOnFeatureRules, ReportARelatedFeatureEvenWithoutAShapeOfItsFailure) {
+  const auto line = [](uint64_t objectId, uint64_t classId, double y) {
+    auto shape = std::make_shared<Frondel::Polyline>();
+    shape->start_path(0, y);
+    shape->line_to(10, y);
+    return VettorFeature(objectId, classId, GUID{static_cast<uint32_t>(objectId)},
+                         qeltGeometryPolyline, VettorUtilities::GetByteDataFromGeometry(shape),
+                         VettorEnvelope(0, y, 10, y));
+  };
+  // A road whose shape can't be read, related to a parcel; and a road related only to itself.
+  VettorFeatureCollection roads, parcels;
+  const VettorFeature shapeless(1, 5, GUID{1}, qeltGeometryPolyline, nullptr,
+                                VettorEnvelope(0, 0, 10, 0));
+  const VettorFeature alone = line(2, 5, 20);
+  roads.AddFeature(&shapeless);
+  roads.AddFeature(&alone);
+  roads.spatialReference = MakeSpatialReference(3857);
+  const VettorFeature parcel = line(3, 6, 0);
+  parcels.AddFeature(&parcel);
+  parcels.AddFeature(&alone);
+
+  VettorFeatureOnFeatureRule rule;
+  rule.ruleType = qeltVettorSpatialRelation;
+  rule.relation = qeltSpatialRelIntersects;
+  rule.ruleId = 7;
+  rule.errorNumber = 3;
+  rule.errorMessage = u"Related";
+  const VettorRuleIndex primaryIndex{{5, {{1, {7}}, {2, {7}}}}};
+  const VettorSpatialJoinConfig settings = VettorFeatureOnFeatureCheck::CreateSpatialJoinConfig(
+      rule, roads.spatialReference.Get(), roads.spatialReference.Get(), qeltGeometryPolyline,
+      qeltGeometryPolyline, BString(), primaryIndex, {});
+  VettorErrorResults errors;
+  VettorCompositeResults composites;
+  VettorPassedResults passed;
+  ASSERT_OK(VettorFeatureOnFeatureCheck::ReportErrors(
+      u"Roads", roads, IndexFeaturesById(parcels), rule, settings, roads.spatialReference.Get(),
+      {{1, GUID{1}, 3}, {2, GUID{2}, 2}}, {}, errors, composites, passed));
+
+  ASSERT_EQ(errors.at(u"Roads").size(), 1u);
+  const VettorErrorEntry& failed = errors.at(u"Roads").at(GUID{1});
+  EXPECT_EQ(failed.objectId, 1);
+  ASSERT_EQ(failed.errors.size(), 1u);
+  EXPECT_FALSE(failed.errors[0].geometry) << "it fails with no shape rather than passing";
+  EXPECT_EQ(failed.errors[0].ruleId, 7);
+  ASSERT_EQ(passed.at(u"Roads").size(), 1u);
+  EXPECT_TRUE(passed.at(u"Roads").at(GUID{2}).ruleIds.contains(7))
+      << "a road related only to itself passes";
 }
 
 TEST(FeatureOnFeatureRules, RegisterTheFiveRuleTypes) {

@@ -120,6 +120,64 @@ TEST(RelationOperator, LimitsFirstMatchesAndUnsupportedRelations) {
   EXPECT_EQ(relations.EvaluateCandidates(&line, candidates, found, 9), E_FAIL) << "no test to run";
 }
 
+TEST(RelationOperator, ComparesShapesWithCurvesAlongTheirCurves) {
+  // An arc from (0, 0) to (10, 0) that rises to (5, 3): the lines below meet the arc, or lie near
+  // it, and none meets its chord.
+  auto arc = std::make_shared<F::Polyline>();
+  arc->start_path(0, 0);
+  arc->line_to(10, 0);
+  arc->set_curve(0, F::Curve::circular_arc({5, 3}));
+  VettorFeature curved = FeatureOf(1, arc, qeltGeometryPolyline);
+  ASSERT_TRUE(curved.HasCurves());
+  VettorFeature crossing = LineOf(2, {{5, 2}, {5, 5}});
+  VettorFeature near = LineOf(3, {{5, 3.5}, {5, 5}});
+  VettorFeature far = LineOf(4, {{5, 6}, {5, 9}});
+  VettorFeature onTop = LineOf(5, {{4, 3}, {6, 3}});
+  VettorFeature onward = LineOf(6, {{10, 0}, {15, 0}});
+
+  auto settings = Settings(qeltSpatialRelIntersects);
+  VettorRelationshipOperator relations;
+  ASSERT_OK(relations.Initialize(settings));
+  const auto holds = [&](auto test, VettorFeature& a, VettorFeature& b) {
+    VARIANT_BOOL answer = VARIANT_TRUE;
+    EXPECT_OK((relations.*test)(&a, &b, &answer));
+    return answer == VARIANT_TRUE;
+  };
+  using Op = VettorRelationshipOperator;
+  EXPECT_TRUE(holds(&Op::Intersects, curved, crossing));
+  EXPECT_TRUE(holds(&Op::Intersects, crossing, curved)) << "either side may have the curve";
+  EXPECT_TRUE(holds(&Op::Crosses, curved, crossing));
+  EXPECT_FALSE(holds(&Op::Touches, curved, crossing));
+  EXPECT_TRUE(holds(&Op::Intersects, curved, onTop)) << "at the arc's top";
+  EXPECT_FALSE(holds(&Op::Touches, curved, onTop)) << "inside both";
+  EXPECT_TRUE(holds(&Op::Touches, curved, onward));
+  EXPECT_FALSE(holds(&Op::Intersects, curved, near));
+  EXPECT_FALSE(holds(&Op::Within, curved, crossing));
+  EXPECT_TRUE(holds(&Op::Equals, curved, curved));
+
+  std::vector<VettorRelatedPair> found;
+  ASSERT_OK(relations.EvaluateCandidates(&curved, {&crossing, &near, &far}, found, 0x7FFFFFFF));
+  EXPECT_EQ(found, (std::vector<VettorRelatedPair>{{1, GUID{1}, 2}}));
+
+  // Within the tolerance, by the proximity of the curve.
+  settings.searchTolerance = 1;
+  settings.toleranceTest = true;
+  ASSERT_OK(relations.Initialize(settings));
+  found.clear();
+  ASSERT_OK(relations.EvaluateCandidates(&curved, {&crossing, &near, &far}, found, 0x7FFFFFFF));
+  EXPECT_EQ(found, (std::vector<VettorRelatedPair>{{1, GUID{1}, 2}, {1, GUID{1}, 3}}));
+
+  settings.searchTolerance = 0;
+  settings.relation = qeltSpatialRelRelation;
+  settings.relatePattern = BString(u"F***0****");
+  ASSERT_OK(relations.Initialize(settings));
+  found.clear();
+  ASSERT_OK(
+      relations.EvaluateCandidates(&curved, {&crossing, &onTop, &far, &onward}, found, 0x7FFFFFFF));
+  EXPECT_EQ(found, (std::vector<VettorRelatedPair>{{1, GUID{1}, 6}}))
+      << "only the line that goes on from the arc's end shares a boundary point and no more";
+}
+
 TEST(JoinSpatialReference, IsChosenByTheKindsAndTheUnit) {
   const VettorSpatialJoin join;
   const auto geographic = MakeSpatialReference(4326);

@@ -13,6 +13,7 @@
 #include "morvath/quality/spatial/spatial_join.h"
 #include "morvath/quality/utilities/spatial_references.h"
 #include "support/errors.h"
+#include "support/quality_checks.h"
 
 namespace morvath {
 namespace {
@@ -229,6 +230,81 @@ TEST_F(SpatialJoin, LimitsDisjointAndLoneFeatures) {
   }
   EXPECT_GT(disjoint.size(), 0u);
   EXPECT_TRUE(counts.contains(lonely.objectId) || disjoint.contains({lonely.objectId, 0}));
+}
+
+/// A staged line of the class between two points.
+std::unique_ptr<VettorFeature> StagedLine(uint64_t classId, uint64_t objectId, F::Point_2D from,
+                                          F::Point_2D to) {
+  F::Polyline line;
+  line.start_path(from.x, from.y);
+  line.line_to(to.x, to.y);
+  F::Envelope bounds;
+  line.query_envelope(bounds);
+  return std::make_unique<VettorFeature>(
+      objectId, classId, GUID{static_cast<uint32_t>(objectId)}, qeltGeometryPolyline,
+      std::make_unique<F::Byte_buffer>(F::Operator_export_to_qelt_shape::local()->execute(line)),
+      VettorEnvelope(bounds));
+}
+
+TEST(SpatialJoinPairs, ValidateThePrimaryAndThenTheSecondaryFeaturesOfTheRule) {
+  // A line crossed by two secondary lines, one of another rule, and a line far from all.
+  constexpr uint64_t kValidated = 1, kCompared = 2;
+  VettorFeatureCollection primary, lone;
+  std::vector<VettorFeatureCollection> secondaries(1);
+  primary.AddFeature(StagedLine(kValidated, 1, {0, 0}, {10, 0}).get());
+  primary.AddFeature(StagedLine(kValidated, 2, {100, 100}, {101, 100}).get());
+  secondaries[0].AddFeature(StagedLine(kCompared, 11, {5, -1}, {5, 1}).get());
+  secondaries[0].AddFeature(StagedLine(kCompared, 12, {6, -1}, {6, 1}).get());
+  VettorStorage storage;
+  VettorSpatialTree tree(&storage);
+  ASSERT_OK(tree.create(32, 0.7));
+  for (const auto* collection : {&primary, &secondaries[0]}) {
+    for (const auto& feature : collection->features) ASSERT_OK(tree.insertData(feature.get()));
+  }
+  VettorSpatialJoinConfig settings;
+  settings.ruleId = kRule;
+  settings.relation = qeltSpatialRelIntersects;
+  settings.reportDisjoint = true;
+  settings.primaryIndex[kValidated] = {{1, {kRule}}, {2, {kRule}}};
+  settings.secondaryIndex[kCompared] = {{11, {kRule}}, {12, {kRule + 1}}};
+
+  const auto join = [&](VettorFeatureCollection& validated) {
+    std::vector<VettorMatchPair> found;
+    EXPECT_OK(VettorSpatialJoin().FindSpatialRelationships(settings, tree, validated, secondaries,
+                                                           found, true));
+    Pairs pairs;
+    for (const auto& [first, second] : found) pairs.emplace(first->objectId, second->objectId);
+    EXPECT_EQ(pairs.size(), found.size());
+    return pairs;
+  };
+  LoggedMessages log;
+  EXPECT_EQ(join(primary), (Pairs{{1, 11}, {2, 2}, {11, 1}}))
+      << "the lone line is paired with itself, and the crossing pair is found from both sides";
+  for (const char16_t* message :
+       {u"Validate feature against candidates.",
+        u"Finished validating features against candidates.",
+        u"Started evaluating candidates for spatial relationship.",
+        u"Completed RelationshipOperator::Execute Method successfully."}) {
+    EXPECT_TRUE(log.Has(message)) << ToUtf8(message);
+  }
+  EXPECT_EQ(join(lone), (Pairs{{11, 1}})) << "no primary feature, and still the secondary pass";
+
+  settings.relation = qeltSpatialRelContains;
+  log.messages.clear();
+  std::vector<VettorMatchPair> found;
+  EXPECT_EQ(VettorSpatialJoin().FindSpatialRelationships(settings, tree, primary, secondaries,
+                                                         found, true),
+            E_FAIL);
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(log.Has(u"Started evaluating candidates for spatial relationship."));
+  EXPECT_FALSE(log.Has(u"Finished validating features against candidates."));
+
+  // A feature that the index in which it is looked up lacks is the caller's fault.
+  settings.relation = qeltSpatialRelIntersects;
+  settings.secondaryIndex[kCompared].erase(12);
+  EXPECT_THROW(VettorSpatialJoin().FindSpatialRelationships(settings, tree, primary, secondaries,
+                                                            found, true),
+               std::out_of_range);
 }
 
 TEST(VettorSpatialTree, SplitsTheRootAtTheThirtySecondEntry) {

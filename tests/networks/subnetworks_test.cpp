@@ -211,12 +211,13 @@ TEST_F(Subnetworks, AreNamedInTheTiersFieldOrInTheFieldOfAPartition) {
   };
   for (const auto& [source, tierName, definition, field] : cases) {
     domainNetwork->put_TierDefinition(definition);
-    BString name(u"untouched");
-    BSTR raw = name.Detach();
+    const BString untouched(u"untouched");
+    BSTR raw = untouched.Get();
     EXPECT_EQ(
         GetSubnetworkFieldNameByNetworkSourceID(IDataElementPtr(element), source, tierName, &raw),
         S_OK);
-    const BString result(raw);
+    // An answer is a new string that the caller owns; no answer leaves the argument as it was.
+    const BString result = raw == untouched.Get() ? untouched : BString::Adopt(raw);
     EXPECT_EQ(result, field ? field : u"untouched") << source << " " << ToUtf8(tierName);
   }
   EXPECT_EQ(GetSubnetworkFieldNameByNetworkSourceID(IDataElementPtr(element), 3, u"x", nullptr),

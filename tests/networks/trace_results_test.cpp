@@ -876,6 +876,17 @@ TEST_F(TraceResults, HandOutOnlyTheListsThatTheOptionsAllow) {
   out.terminalIds = &terminals;
   out.assetGroupCodes = &groups;
   out.geometries = &geometries;
+  // The lists are handed out as new references: a caller empties its pointers before each call.
+  const auto emptied = [&] {
+    sourceIds.Reset();
+    terminals.Reset();
+    groups.Reset();
+    globalIds.Reset();
+    sourceNames.Reset();
+    objectIds.Reset();
+    geometries.Reset();
+    return out;
+  };
   // The elements are of both kinds, looked up as junctions: the edge's ID names no junction.
   EXPECT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 1, 0, 0, nullptr, nullptr, out),
             E_INVALIDARG);
@@ -883,15 +894,17 @@ TEST_F(TraceResults, HandOutOnlyTheListsThatTheOptionsAllow) {
   ids->RemoveAll();
   ids->Add(2);
   ids->Add(1);
-  ASSERT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 0, 0, 0, nullptr, nullptr, out),
-            S_OK);
+  ASSERT_EQ(
+      GetAttributesForFeatures(query, qeltETJunction, ids, 0, 0, 0, nullptr, nullptr, emptied()),
+      S_OK);
   EXPECT_EQ(CountOf(sourceIds), 2);
   EXPECT_EQ(traceresults::At(objectIds.Get(), 0), devices[1].first);
   EXPECT_FALSE(sourceNames) << "without names";
   EXPECT_FALSE(terminals) << "without terminals and assets";
   EXPECT_EQ(CountOf(geometries), 0) << "no geometry asked for";
-  ASSERT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 1, 1, 1, nullptr, nullptr, out),
-            S_OK);
+  ASSERT_EQ(
+      GetAttributesForFeatures(query, qeltETJunction, ids, 1, 1, 1, nullptr, nullptr, emptied()),
+      S_OK);
   EXPECT_EQ(traceresults::At(terminals.Get(), 0), 2);
   EXPECT_EQ(traceresults::At(groups.Get(), 1), 20);
   EXPECT_EQ(traceresults::At(sourceNames.Get(), 1).View(), u"Devices");

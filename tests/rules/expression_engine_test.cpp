@@ -392,7 +392,9 @@ TEST_F(ExpressionEngine, ScriptsThatRunAwayEndWithinTheLimitsAndTheEngineGoesOn)
 }
 
 TEST_F(ExpressionEngine, GeometriesThatMeetInFewPlacesAreNotRefused) {
-  SetScriptLimits({.milliseconds = 5000, .bytes = size_t{48} << 20});
+  // What is shown is that the size of the work is not refused; the time allowed is generous, so
+  // that a checked build on a busy machine still finishes it.
+  SetScriptLimits({.milliseconds = 30000, .bytes = size_t{48} << 20});
   // A thousand segments that a line crosses once each, and a buffer of a long line.
   EXPECT_EQ(Result(u"var a = []; for (var i = 0; i < 1000; ++i) a.push([[i, -1], [i, 1]]);\n"
                    u"var x = Union(Polyline({paths: a}), "

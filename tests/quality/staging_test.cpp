@@ -15,6 +15,7 @@
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/subtypes.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
@@ -87,8 +88,11 @@ class Staging : public testing::Test {
     Plant(2, k2020January1, u"y", 0);      // 6: dirty, old, but named
   }
 
-  int32_t AddRule(TextView name, const std::vector<NamedValue>& parameters) {
+  /// A rule of Parcels, or of `table`, for the subtype of that code (-1 for all).
+  int32_t AddRule(TextView name, const std::vector<NamedValue>& parameters, ITable* table = nullptr,
+                  int32_t subtypeCode = -1) {
     const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    if (subtypeCode != -1) rule->put_SubtypeCode(subtypeCode);
     rule->put_Name(name);
     rule->put_Type(qeltARTValidation);
     rule->put_Batch(VARIANT_TRUE);
@@ -101,7 +105,8 @@ class Staging : public testing::Test {
     for (const auto& [key, value] : parameters) set->SetProperty(key, value);
     rule->putref_CheckParameters(set);
     int32_t id = -1;
-    EXPECT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &id));
+    EXPECT_OK(
+        IAttributeRulesPtr(table ? table : ITablePtr(parcels_).Get())->AddAttributeRule(rule, &id));
     return id;
   }
 
@@ -403,6 +408,50 @@ TEST_F(Staging, StagesTheRowsOfQueryExpressionsAndReadsThemRuleByRule) {
   EXPECT_NE(rows[0].globalId, GUID{});
   EXPECT_EQ(manager_.ReadDRTFeatures(BString(u"Parcels"), Ids({}), expressions, rows),
             E_INVALIDARG);
+}
+
+TEST_F(Staging, StagesTheQueryExpressionRowsOfARuleFromItsOwnSubtypeOnly) {
+  const ITablePtr lots = workspace_.CreateTable(
+      u"Lots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"Kind", qeltFieldTypeInteger),
+       MakeField(u"Name", qeltFieldTypeString, {.length = 50}),
+       MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+      kObjectClass);
+  ASSERT_OK(IClassSchemaEdit4Ptr(lots)->put_EditorFieldName(u"Editor"));
+  const ISubtypesPtr subtypes(lots);
+  ASSERT_OK(subtypes->put_SubtypeFieldName(u"Kind"));
+  ASSERT_OK(subtypes->AddSubtype(1, u"One"));
+  ASSERT_OK(subtypes->AddSubtype(2, u"Two"));
+  const String expression = u"Name = 'x' OR Name = 'y'";
+  const int32_t ruleId = AddRule(u"Named",
+                                 {{u"VettorRuleType", Variant(u"2")},
+                                  {u"queryexpression", Variant(expression)},
+                                  {u"unused", Variant(u"x")}},
+                                 lots, 2);
+  // id: kind, name; every row awaits validation.
+  for (const auto& [kind, name] : std::vector<std::pair<int32_t, const char16_t*>>{
+           {1, u"x"}, {2, u"x"}, {2, u"z"}, {1, u"y"}, {2, u"y"}}) {
+    InsertRow(lots, {{u"Kind", Variant(kind)}, {u"Name", Variant(name)}});
+  }
+  workspace_.PlainSql("UPDATE Lots SET VALIDATIONSTATUS = 2");
+
+  ASSERT_OK(manager_.Initialize(ArrayOf({lots}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  std::vector<VettorRuleRowKey> rows;
+  ASSERT_OK(manager_.ReadDRTFeatures(BString(u"Lots"), Ids({ruleId}),
+                                     {{ruleId, BString(expression)}}, rows));
+  std::set<int64_t> read;
+  for (const auto& row : rows) read.insert(row.objectId);
+  EXPECT_EQ(read, (std::set<int64_t>{2, 5}));
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.Select(BString(u"Select objectid FROM Lots_DRT"), cursor));
+  std::set<int64_t> staged;
+  while (cursor->Next() == S_OK) {
+    int64_t id = 0;
+    cursor->GetInteger64(0, &id);
+    staged.insert(id);
+  }
+  EXPECT_EQ(staged, (std::set<int64_t>{2, 5})) << "the subtype binds both sides of the OR";
 }
 
 }  // namespace

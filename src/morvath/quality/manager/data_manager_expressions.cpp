@@ -95,10 +95,12 @@ HRESULT VettorDataManager::SyncQueryExpressionTable(const BString& name,
   for (const auto& [ruleId, expression] : expressions) {
     BString subtype;
     record->GetSubtypeWhereClauseForRule(ruleId, &subtype);
-    const String part = subtype.empty()      ? String(expression.View())
-                        : expression.empty() ? String(subtype.View())
-                                             : u"(" + String(subtype.View()) + u" AND " +
-                                                   String(expression.View()) + u")";
+    // An expression with an OR of its own is grouped, or the subtype would bind one side only.
+    const String part = subtype.empty() ? String(expression.View())
+                        : expression.empty()
+                            ? String(subtype.View())
+                            : u"(" + String(subtype.View()) + u" AND " +
+                                  VettorClauseText::GroupedForAnd(expression.View()) + u")";
     if (part.empty()) {
       everyRow = true;
       continue;

@@ -96,6 +96,18 @@ TEST_F(StoreQueries, DomainSubtypeAndDuplicateQueriesFindThePlantedRows) {
   record.m_DomainCache[u"order"].domainsBySubtype[1][2] = {Variant(2)};
   EXPECT_EQ(Where(table, record.GetDomainQuery(order, false)), (std::set<int64_t>{1, 4}));
 
+  // Fractions are written as the very numbers that the store holds: a third at the bound of its
+  // domain is within it.
+  ASSERT_OK(store_.ExecuteSQL(u"CREATE TABLE shares (objectid INTEGER PRIMARY KEY, share REAL)"));
+  ASSERT_OK(store_.ExecuteSQL(u"INSERT INTO shares VALUES (1, 1.0 / 3), (2, 0.34), (3, 0.0)"));
+  VettorDataManagerRecord shares;
+  shares.m_DomainCache[u"share"] =
+      Entry{qeltFieldTypeDouble, {{-1, {{1, {Variant(0.0), Variant(1.0 / 3)}}}}}};
+  std::vector<String> share{u"share"};
+  EXPECT_EQ(Where(u"shares", shares.GetDomainQuery(share, false)), (std::set<int64_t>{2}));
+  shares.m_DomainCache[u"share"] = Entry{qeltFieldTypeDouble, {{-1, {{2, {Variant(1.0 / 3)}}}}}};
+  EXPECT_EQ(Where(u"shares", shares.GetDomainQuery(share, false)), (std::set<int64_t>{2, 3}));
+
   record.m_SubtypeCache = {{1, u"One"}, {2, u"Two"}};
   EXPECT_EQ(Where(table, record.GetSubtypeQuery(false)), (std::set<int64_t>{3}));
   EXPECT_EQ(Where(table, record.GetSubtypeQuery(true)), (std::set<int64_t>{3, 5}));

@@ -1,5 +1,6 @@
 // The domain, subtype and duplicate-value queries of a record, run against its staged table.
 
+#include <cmath>
 #include <map>
 
 #include "morvath/linearref/queries/workspace_utils.h"
@@ -10,6 +11,7 @@
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/schema/field.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/quality/manager/data_manager_record.h"
 #include "morvath/quality/utilities/local_store_text.h"
@@ -57,6 +59,14 @@ String VettorDataManagerRecord::FieldDomainEntry::Literal(const Variant& value) 
   }
   if (fieldType == qeltFieldTypeDate) {
     return u"'" + VettorUtilities::DateVariantToSqliteDateString(value) + u"'";
+  }
+  // A fraction is written so that it reads back as the very number the store holds; a value at
+  // a bound of its domain must not break it.
+  if (value.vt == VT_R8 || value.vt == VT_R4) {
+    const double number = value.vt == VT_R8 ? value.dblVal : value.fltVal;
+    if (std::isnan(number)) return u"NULL";
+    if (std::isinf(number)) return number > 0 ? u"9e999" : u"-9e999";
+    return NumberToText(number);
   }
   return ToText(value).value_or(String());
 }

@@ -159,6 +159,26 @@ TEST_F(RuleRegistration, KeepsEachRulesFiltersForTheSourceAndForTheStore) {
   EXPECT_EQ(Clause(changed, plain), u"(Name = 'b') AND (Name = 'c')");
   BString none;
   EXPECT_EQ(changed.GetWhereClauseForRule(0, none), E_INVALIDARG);
+
+  // Registered again with a filter that can't be used, a rule keeps nothing of its old one.
+  const auto registerAgain = [&](bool primary, const char16_t* parameter, const char16_t* text) {
+    auto rule =
+        MakeRule(u"Again", {{u"VettorRuleType", Variant(u"1")}, {parameter, Variant(text)}});
+    rule->put_ID(901);
+    return changed.RegisterRule(rule, primary, false, false);
+  };
+  ASSERT_OK(registerAgain(true, u"InputFilters", u"Built >= date '2021-01-01'"));
+  EXPECT_EQ(Clause(changed, 901), u"Built >= '2021-01-01 00:00:00'");
+  ASSERT_OK(registerAgain(true, u"InputFilters", u"Nowhere = 1"));
+  EXPECT_EQ(Clause(changed, 901), u"1 <> 1");
+  BString secondary;
+  ASSERT_OK(registerAgain(false, u"comparefilters", u"Built >= date '2021-01-01'"));
+  ASSERT_OK(changed.GetSecondaryWhereClauseForRule(901, secondary));
+  EXPECT_EQ(secondary, u"Built >= '2021-01-01 00:00:00'");
+  ASSERT_OK(registerAgain(false, u"comparefilters", u"Nowhere = 1"));
+  BString ignored;
+  ASSERT_OK(changed.GetSecondaryWhereClauseForRule(901, ignored));
+  EXPECT_EQ(ignored, u"") << "no secondary filtering, and not the old one";
 }
 
 TEST_F(RuleRegistration, RegistersComparedDatasetsAsSecondaryAndSkipsMissingOnes) {
@@ -360,6 +380,17 @@ TEST(ClauseText, WritesDateLiteralsAsTheStoreKeepsThem) {
   EXPECT_EQ(clause,
             u"\"built\"='2021-03-04 00:00:00' OR '2021-03-05 13:00:00' < Built OR "
             u"Name = '2021-01-01'");
+}
+
+TEST(ClauseText, RewritesOnlyTheLiteralsOfTheComparisonsField) {
+  String clause = u"DATE1 = timestamp '2021/03/04 10:00:00' AND \"Date2\" = date '2021/03/05'";
+  std::vector<QueryBuilderClause> comparisons;
+  ASSERT_OK(VettorUtilities::ExtractWhereClauseComparisons(clause, comparisons));
+  ASSERT_EQ(comparisons.size(), 2u);
+  VettorDataManagerRecord::RemoveDateTimeDatabaseKeywords(clause, comparisons[0]);
+  EXPECT_EQ(clause, u"DATE1 = '2021-03-04 10:00:00' AND \"Date2\" = date '2021/03/05'");
+  VettorDataManagerRecord::RemoveDateTimeDatabaseKeywords(clause, comparisons[1]);
+  EXPECT_EQ(clause, u"DATE1 = '2021-03-04 10:00:00' AND \"Date2\" = '2021-03-05 00:00:00'");
 }
 
 TEST(ClauseText, GroupsAClauseWithATopLevelOr) {

@@ -28,6 +28,7 @@
 #include "morvath/quality/features/envelope.h"
 #include "morvath/quality/store/store_cursors.h"
 #include "morvath/quality/utilities/relationship_rules.h"
+#include "morvath/quality/utilities/where_clause_comparisons.h"
 
 namespace morvath {
 
@@ -147,6 +148,9 @@ class VettorDataManagerRecord {
   HRESULT SanitizeDateTimeQueries(String& clause) const;
   /// Takes away the TO_DATE( ... ) calls around literals, with their format arguments.
   static void RemoveTO_DATEKeyword(String& clause);
+  /// Rewrites the literals that the comparison's field is compared with: the DATE, TIME or
+  /// TIMESTAMP keyword before a literal goes, and a date becomes the text the store keeps.
+  static void RemoveDateTimeDatabaseKeywords(String& clause, const QueryBuilderClause& comparison);
   /// Turns the first 12-hour time of the text into a 24-hour time.
   static void RemoveAMPMFromDateTimeQuery(String& text);
   static void ReplaceDateSeparator(String& text);

@@ -1,7 +1,11 @@
 // Date and time literals of rule filters, rewritten for the local store, which keeps dates as
 // text.
 
+#include <algorithm>
+
 #include "morvath/model/schema/field.h"
+#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/quality/manager/clause_text.h"
 #include "morvath/quality/manager/data_manager_record.h"
 #include "morvath/quality/utilities/where_clause_comparisons.h"
@@ -64,8 +68,21 @@ HRESULT VettorDataManagerRecord::SanitizeDateTimeQueries(String& clause) const {
   if (dateColumns.empty()) return S_FALSE;
   std::vector<QueryBuilderClause> comparisons;
   if (FAILED(VettorUtilities::ExtractWhereClauseComparisons(clause, comparisons))) return E_FAIL;
-  VettorClauseText::RewriteDateComparisons(clause, dateColumns);
+  for (const QueryBuilderClause& comparison : comparisons) {
+    const String field = sqlite::UnquoteName(comparison.field);
+    if (std::ranges::any_of(dateColumns, [&](const String& column) {
+          return EqualsNoCase(column, field) ||
+                 EqualsNoCase(sqlite::BareName(column), sqlite::BareName(field));
+        })) {
+      RemoveDateTimeDatabaseKeywords(clause, comparison);
+    }
+  }
   return S_OK;
+}
+
+void VettorDataManagerRecord::RemoveDateTimeDatabaseKeywords(String& clause,
+                                                             const QueryBuilderClause& comparison) {
+  VettorClauseText::RewriteDateComparisons(clause, {sqlite::UnquoteName(comparison.field)});
 }
 
 }  // namespace morvath

@@ -258,10 +258,24 @@ TEST_F(StoreQueries, ManyToManyQueriesFollowTheRelationshipTable) {
   clubs->m_GlobalIDFieldName = u"GlobalID";
   auto links = std::make_shared<VettorDataManagerRecord>();
   links->m_SQLiteTableName = u"member ship";
+  auto parcels = std::make_shared<VettorDataManagerRecord>();
+  parcels->m_SQLiteTableName = u"parcels main";
   const std::map<String, std::shared_ptr<VettorDataManagerRecord>> records{
-      {u"Owners", owners}, {u"Clubs", clubs}, {u"Membership", links}};
+      {u"Owners", owners}, {u"Clubs", clubs}, {u"Membership", links}, {u"Parcels", parcels}};
   membership.Role = qeltRelRoleOrigin;
   owners->m_RelationshipClassCache[u"Membership"] = membership;
+  // The owners take part in a second class with rules, whose queries are made first on the same
+  // record: each class's queries still join the tables of that class.
+  VettorRelationshipClassInfo holdings = membership;
+  holdings.DestinationClassName = u"Parcels";
+  holdings.DestinationPrimaryKey.clear();
+  holdings.DestinationForeignKey.clear();
+  holdings.DestinationSubtypeFieldName = u"select";
+  holdings.Cardinality = qeltRelCardinalityOneToMany;
+  owners->m_RelationshipClassCache[u"Holdings"] = holdings;
+  const auto first =
+      owners->GetRelationshipQueryExpression(BString(u"Holdings"), true, true, true, true, records);
+  ASSERT_FALSE(first.at(u"Holdings").empty());
   membership.Role = qeltRelRoleDestination;
   clubs->m_RelationshipClassCache[u"Membership"] = membership;
 

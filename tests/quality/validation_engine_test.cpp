@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/classes/object_class.h"
@@ -15,9 +18,12 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/streams/version_support.h"
 #include "morvath/model/workspace/workspace_services.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/quality/engine/check_factory.h"
 #include "morvath/quality/engine/validation_engine.h"
 #include "morvath/quality/utilities/composite_rules.h"
 #include "morvath/quality/utilities/rule_parameters.h"
@@ -25,6 +31,7 @@
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/quality_checks.h"
+#include "support/stub_dataset.h"
 #include "support/temp_folder.h"
 
 namespace morvath {
@@ -49,6 +56,23 @@ std::vector<NamedValue> Member(std::vector<NamedValue> parameters, int32_t compo
   parameters.push_back({u"compositerulename", Variant(String(u"Both"))});
   return parameters;
 }
+
+/// Checks for two rule types that no check of the library runs: one can't begin, one raises.
+class RefusingCheck final : public VettorBaseCheck {
+ public:
+  HRESULT Execute(VettorErrorResults&, VettorCompositeResults&, VettorPassedResults&) override {
+    return E_FAIL;
+  }
+};
+class RaisingCheck final : public VettorBaseCheck {
+ public:
+  HRESULT Execute(VettorErrorResults&, VettorCompositeResults&, VettorPassedResults&) override {
+    throw std::runtime_error("broken");
+  }
+};
+constexpr int32_t kRefusingType = 1001, kRaisingType = 1002;
+const VettorCheckRegistration<RefusingCheck> kRefusing{{kRefusingType}};
+const VettorCheckRegistration<RaisingCheck> kRaising{{kRaisingType}};
 
 /// Polygons in a SQLite workspace, validated through the service's entry to the engine.
 class EngineRuns : public CheckFixture {
@@ -268,6 +292,206 @@ TEST_F(EngineLoading, MakesOneCheckPerRuleTypeAndFilesCompositeMembersAfterTheRe
   EXPECT_GE(engine_.ErrorFieldIndexes().isException, 0);
 }
 
+/// The class as the engine sees it, with rules among its enabled validation rules that the class
+/// itself would not take: their types have no check of the library.
+class WithRulesOfItsOwn final : public RefusesDataset<Implements<IDataset, IAttributeRules>> {
+ public:
+  WithRulesOfItsOwn(IDataset* inner, std::vector<IGPAttributeRulePtr> extra)
+      : inner_(inner), extra_(std::move(extra)) {}
+
+  HRESULT get_Name(BSTR* name) override { return inner_->get_Name(name); }
+  HRESULT get_Type(qeltDatasetType* type) override { return inner_->get_Type(type); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return inner_->get_Workspace(workspace);
+  }
+
+  /// The class's own, then the others.
+  HRESULT get_EnabledAttributeRulesByType(qeltAttributeRuleType type, VARIANT_BOOL batch,
+                                          IEnumRule** rules) override {
+    IEnumRulePtr own;
+    RETURN_IF_FAILED(
+        IAttributeRulesPtr(inner_)->get_EnabledAttributeRulesByType(type, batch, &own));
+    std::vector<IRulePtr> all;
+    RETURN_IF_FAILED(ForEach(own, [&](IRule* rule) { all.emplace_back(rule); }));
+    for (const auto& rule : extra_) all.emplace_back(rule);
+    return Answer(rules, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(std::move(all)));
+  }
+  HRESULT get_AttributeRuleCount(int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_AttributeRuleCountByType(qeltAttributeRuleType, VARIANT_BOOL, int32_t*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_AttributeRulesByEvaluationOrder(IEnumRule**) override { return E_NOTIMPL; }
+  HRESULT get_AttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL, IEnumRule**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_HasAttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_HasEnabledAttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL,
+                                             VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_AttributeRuleByName(TextView, IGPAttributeRule**) override { return E_NOTIMPL; }
+  HRESULT AddAttributeRule(IGPAttributeRule*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeleteAttributeRule(TextView) override { return E_NOTIMPL; }
+  HRESULT AlterAttributeRule(IGPAttributeRule*) override { return E_NOTIMPL; }
+  HRESULT ReorderAttributeRule(TextView, int32_t) override { return E_NOTIMPL; }
+  HRESULT EnableAttributeRule(TextView) override { return E_NOTIMPL; }
+  HRESULT DisableAttributeRule(TextView) override { return E_NOTIMPL; }
+  HRESULT EnableAttributeRules() override { return E_NOTIMPL; }
+  HRESULT DisableAttributeRules() override { return E_NOTIMPL; }
+  HRESULT EvaluateAttributeRules(IRow*, qeltAttributeRuleTriggeringEvent) override {
+    return E_NOTIMPL;
+  }
+  HRESULT EvaluateAttributeRulesByType(IRow*, qeltAttributeRuleTriggeringEvent,
+                                       qeltAttributeRuleType) override {
+    return E_NOTIMPL;
+  }
+
+  /// Everything else is the class's.
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = RefusesDataset::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+
+ private:
+  IDatasetPtr inner_;
+  std::vector<IGPAttributeRulePtr> extra_;
+};
+
+/// A rule that tells the engine that the release which runs the checks does not support it. It
+/// answers only what the engine reads of a rule before it asks that.
+class UnsupportedRule final : public Implements<IGPAttributeRule, IRule, IDocumentVersionSupport> {
+ public:
+  explicit UnsupportedRule(IGPAttributeRule* inner) : inner_(inner) {}
+
+  HRESULT get_ID(int32_t* id) override { return inner_->get_ID(id); }
+  HRESULT put_ID(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Name(BSTR* name) override { return inner_->get_Name(name); }
+  HRESULT put_Name(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Type(qeltAttributeRuleType*) override { return E_NOTIMPL; }
+  HRESULT put_Type(qeltAttributeRuleType) override { return E_NOTIMPL; }
+  HRESULT get_EvaluationOrder(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_EvaluationOrder(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_FieldName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_FieldName(TextView) override { return E_NOTIMPL; }
+  HRESULT get_SubtypeCode(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_SubtypeCode(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Description(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Description(TextView) override { return E_NOTIMPL; }
+  HRESULT get_ErrorNumber(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_ErrorNumber(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_ErrorMessage(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ErrorMessage(TextView) override { return E_NOTIMPL; }
+  HRESULT get_UserEditable(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_UserEditable(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_IsEnabled(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsEnabled(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_ExcludeFromClientEvaluation(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_ExcludeFromClientEvaluation(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_ScriptExpression(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ScriptExpression(TextView) override { return E_NOTIMPL; }
+  HRESULT get_ScriptExpressionWithIds(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ScriptExpressionWithIds(TextView) override { return E_NOTIMPL; }
+  HRESULT get_TriggeringEvent(qeltAttributeRuleTriggeringEvent, VARIANT_BOOL*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT put_TriggeringEvent(qeltAttributeRuleTriggeringEvent, VARIANT_BOOL) override {
+    return E_NOTIMPL;
+  }
+  HRESULT get_CheckParameters(IPropertySet** parameters) override {
+    return inner_->get_CheckParameters(parameters);
+  }
+  HRESULT putref_CheckParameters(IPropertySet*) override { return E_NOTIMPL; }
+  HRESULT get_Category(int32_t* category) override { return inner_->get_Category(category); }
+  HRESULT put_Category(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Severity(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_Severity(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_Tags(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Tags(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Batch(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_Batch(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_RequiredVersion(qeltVornastVersion*) override { return E_NOTIMPL; }
+  HRESULT put_RequiredVersion(qeltVornastVersion) override { return E_NOTIMPL; }
+  HRESULT get_CreationTime(VARIANT*) override { return E_NOTIMPL; }
+  HRESULT put_CreationTime(const VARIANT&) override { return E_NOTIMPL; }
+  HRESULT get_Type(qeltRuleType*) override { return E_NOTIMPL; }
+  HRESULT get_Helpstring(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Helpstring(TextView) override { return E_NOTIMPL; }
+
+  HRESULT IsSupportedAtVersion(qeltPallyxVersion, VARIANT_BOOL* supported) override {
+    *supported = VARIANT_FALSE;
+    return S_OK;
+  }
+  HRESULT ConvertToSupportedObject(qeltPallyxVersion, IUnknown**) override { return E_NOTIMPL; }
+
+ private:
+  IGPAttributeRulePtr inner_;
+};
+
+TEST_F(EngineLoading, SkipsARuleThatIsNotSupportedAndEveryMemberOfItsComposite) {
+  const auto member = [](TextView name, int32_t type, int32_t id) {
+    auto rule = MakeQualityRule(name, Member(CountRule(type, u"is greater than", u"1"), 50));
+    rule->put_ID(id);
+    return rule;
+  };
+  const auto unsupported = [](const IGPAttributeRulePtr& rule) {
+    return IGPAttributeRulePtr(MakeObject<UnsupportedRule>(rule.Get()));
+  };
+  auto cutbacks = MakeQualityRule(u"Cutbacks", {{u"VettorRuleType", Variant(String(u"0"))},
+                                                {u"minimumangle", Variant(String(u"5"))}});
+  cutbacks->put_ID(9003);
+  const std::vector<IGPAttributeRulePtr> rules{
+      member(u"Supported", qeltVettorVertexCount, 9001),
+      unsupported(member(u"Refused", qeltVettorPartCount, 9002)),
+      unsupported(cutbacks),
+  };
+  ASSERT_OK(AttributeRuleUtil::CreateValidationErrorTables(workspace_.Features(), false));
+  LoggedMessages log;
+  ASSERT_OK(
+      Load({IDatasetPtr(MakeObject<WithRulesOfItsOwn>(IDatasetPtr(features_).Get(), rules))}));
+  const auto& checks = engine_.GetChecks();
+  EXPECT_FALSE(checks.contains(qeltVettorCutbacks));
+  EXPECT_FALSE(checks.contains(qeltVettorPartCount));
+  ASSERT_TRUE(checks.contains(qeltVettorVertexCount));
+  EXPECT_TRUE(checks.at(qeltVettorVertexCount)->Rules().empty())
+      << "a composite rule with a member that is not supported runs none of its members";
+  EXPECT_TRUE(log.Has(u"The rule Refused is not supported by this release and is skipped."));
+  EXPECT_TRUE(log.Has(u"The rule Cutbacks is not supported by this release and is skipped."));
+  EXPECT_FALSE(log.Has(u"The rule Supported is not supported by this release and is skipped."));
+}
+
+TEST_F(EngineLoading, ACheckThatFailsOrRaisesCostsOnlyItsOwnResults) {
+  const int64_t pair = PlantParcel(0, 2);
+  const int32_t parts = AddRule(MakeQualityRule(
+      u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1"), 21, u"Many parts"));
+  std::vector<IGPAttributeRulePtr> others;
+  for (const int32_t type : {kRefusingType, kRaisingType}) {
+    others.push_back(MakeQualityRule(Format(u"Type%d", type),
+                                     {{u"VettorRuleType", Variant(Format(u"%d", type))}}));
+    others.back()->put_ID(type);
+  }
+  ASSERT_OK(
+      Load({IDatasetPtr(MakeObject<WithRulesOfItsOwn>(IDatasetPtr(features_).Get(), others))}));
+  ASSERT_EQ(engine_.GetChecks().size(), 3u);
+
+  LoggedMessages log;
+  const VettorValidationEngine::RuleDescriptions descriptions{
+      {u"Parcels", {{parts, qeltARTValidation, u"Parts", u"About parts", 2}}}};
+  VettorErrorResults errors;
+  VettorPassedResults passed;
+  VettorValidationEngine::EvaluatedFeatures evaluated;
+  int32_t count = 0;
+  ASSERT_OK(engine_.RunChecks(MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr, descriptions,
+                              {u"Parcels"}, evaluated, &count, errors, passed));
+  EXPECT_TRUE(log.Has(u"Executing Check : Error "));
+  EXPECT_TRUE(log.Has(u"Exception encountered while executing the check"));
+  EXPECT_TRUE(log.Has(u"Completed updating features evaluated"));
+  EXPECT_EQ(ErrorRows(), ToUtf8(Format(u"%d|%d|21|Many parts|1|2|0", pair, parts)));
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|1", pair)));
+  EXPECT_EQ(count, 1);
+}
+
 TEST_F(EngineLoading, ADatasetThatACheckAbandonsCostsOnlyThatDatasetsResults) {
   PlantParcel(0, 2);
   AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"x"), 21,
@@ -478,6 +702,46 @@ TEST_F(ReviewedWriteBack, WritesTheCategoryOfTheErrorNumberWhereTheTableHasIt) {
   ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions_, errors, exceptions_));
   EXPECT_EQ(Sql("SELECT ErrorNumber, Category FROM KIV_ValidationObjectErrors ORDER BY 1"),
             "999|9\n1000|12\n1003|11");
+}
+
+TEST_F(ReviewedWriteBack, KeepsTheErrorFlagOfAPassedFeatureWithAnOpenVisualReviewError) {
+  // Three parcels that await validation, each with a stored error of visual review (category 11):
+  // one open, one accepted, one an exception. Each passed a rule other than the error's.
+  const int64_t open = parcel_, accepted = PlantParcel(10), excepted = PlantParcel(20);
+  const GUID openId = NewGuid(), acceptedId = NewGuid(), exceptedId = NewGuid();
+  for (const GUID& feature : {openId, acceptedId, exceptedId}) Write(feature, nullptr, 1003);
+  const auto where = [](const GUID& feature) {
+    return " WHERE FeatureGlobalID = '" + ToUtf8(GuidToText(feature)) + "'";
+  };
+  Sql("UPDATE KIV_ValidationObjectErrors SET ErrorStatus = 4" + where(acceptedId));
+  Sql("UPDATE KIV_ValidationObjectErrors SET IsException = 1" + where(exceptedId));
+  ASSERT_EQ(Sql("SELECT count(*) FROM KIV_ValidationObjectErrors WHERE Category = 11"), "3");
+  Sql("UPDATE Parcels SET VALIDATIONSTATUS = 3");
+  VettorPassedResults passed;
+  passed[u"Parcels"][openId] = {open, {rule_ + 100}};
+  passed[u"Parcels"][acceptedId] = {accepted, {rule_ + 100}};
+  passed[u"Parcels"][exceptedId] = {excepted, {rule_ + 100}};
+
+  VettorValidationEngine::ErrorsNoLongerInvalid resolved;
+  std::vector<GUID> underReview;
+  ASSERT_OK(engine_.CollectErrorsNoLongerInvalid(workspace_, passed, resolved, underReview));
+  EXPECT_TRUE(underReview.empty()) << "without a visual review rule the category is not read";
+
+  auto review = MakeQualityRule(u"Review", {});
+  review->put_Category(11);
+  AddRule(review);
+  VettorValidationEngine engine;
+  std::vector<IDatasetPtr> parcels{IDatasetPtr(features_)};
+  ASSERT_OK(engine.LoadRules(parcels, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr));
+  ASSERT_OK(engine.CollectErrorsNoLongerInvalid(workspace_, passed, resolved, underReview));
+  EXPECT_EQ(underReview, std::vector<GUID>{openId});
+  EXPECT_TRUE(resolved.empty());
+
+  int32_t count = 0;
+  ASSERT_OK(engine.UpdateValidationStatus({u"Parcels"}, {}, passed, {}, {}, &count, underReview));
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"%d|1\n%d|0\n%d|0", open, accepted, excepted)))
+      << "validated; only the feature under open review keeps its errors";
+  EXPECT_EQ(count, 0);
 }
 
 TEST_F(WriteBack, ClosesTheErrorsOfPassedRulesAndOfCompositesWithAPassedMember) {

@@ -300,16 +300,18 @@ void VettorDifferentZIntersectionCheck::CheckGroup(const String& referenceName,
         VettorUtilities::GetWKTFromSpatialReference(chosen, &settings.spatialReferenceText);
         settings.primaryGeometryType = qeltGeometryPolyline;
         settings.secondaryGeometryType = qeltGeometryPolyline;
-        settings.primaryIndex = primaryIndex;
-        settings.secondaryIndex = referenceIndex;
         settings.resultDimension = 1;
         settings.searchTolerance = ToleranceOf(chosen, false);
         const double zTolerance = ToleranceOf(chosen, true);
 
         std::vector<VettorRelatedPair> pairs;
-        if (FAILED(VettorSpatialJoin().FindSpatialRelationships(settings, tree, primary, references,
-                                                                pairs))) {
-          throw std::runtime_error("Error finding spatial relationships.");
+        {
+          // Every rule of the group joins with the indexes of the group's reads, not a copy.
+          const VettorRuleIndexLoan loan(settings, primaryIndex, referenceIndex);
+          if (FAILED(VettorSpatialJoin().FindSpatialRelationships(settings, tree, primary,
+                                                                  references, pairs))) {
+            throw std::runtime_error("Error finding spatial relationships.");
+          }
         }
         std::unordered_map<uint64_t, std::unordered_set<uint64_t>> related;
         for (const VettorRelatedPair& pair : pairs) {

@@ -57,4 +57,27 @@ struct VettorSpatialJoinConfig {
   bool reportDisjoint = false;
 };
 
+/// Lends the indexes of a group's reads to the settings of one rule for as long as it lives, so
+/// that every rule of the group uses them without a copy. The lender's indexes are empty meanwhile.
+class VettorRuleIndexLoan {
+ public:
+  VettorRuleIndexLoan(VettorSpatialJoinConfig& settings, VettorRuleIndex& primary,
+                      VettorRuleIndex& secondary)
+      : settings_(settings), primary_(primary), secondary_(secondary) {
+    settings_.primaryIndex.swap(primary_);
+    settings_.secondaryIndex.swap(secondary_);
+  }
+  VettorRuleIndexLoan(const VettorRuleIndexLoan&) = delete;
+  VettorRuleIndexLoan& operator=(const VettorRuleIndexLoan&) = delete;
+  ~VettorRuleIndexLoan() {
+    settings_.primaryIndex.swap(primary_);
+    settings_.secondaryIndex.swap(secondary_);
+  }
+
+ private:
+  VettorSpatialJoinConfig& settings_;
+  VettorRuleIndex& primary_;
+  VettorRuleIndex& secondary_;
+};
+
 }  // namespace morvath

@@ -63,28 +63,6 @@ double XYToleranceOf(ISpatialReference* reference) {
   return value;
 }
 
-/// Lends the indexes of a group's reads to the settings of one rule for as long as it lives, so
-/// that every rule of the group uses them without a copy.
-class IndexLoan {
- public:
-  IndexLoan(VettorSpatialJoinConfig& settings, VettorRuleIndex& primary, VettorRuleIndex& secondary)
-      : settings_(settings), primary_(primary), secondary_(secondary) {
-    settings_.primaryIndex.swap(primary_);
-    settings_.secondaryIndex.swap(secondary_);
-  }
-  IndexLoan(const IndexLoan&) = delete;
-  IndexLoan& operator=(const IndexLoan&) = delete;
-  ~IndexLoan() {
-    settings_.primaryIndex.swap(primary_);
-    settings_.secondaryIndex.swap(secondary_);
-  }
-
- private:
-  VettorSpatialJoinConfig& settings_;
-  VettorRuleIndex& primary_;
-  VettorRuleIndex& secondary_;
-};
-
 ILongArrayPtr MakeRuleIdArray(const std::vector<int32_t>& ids) {
   auto array = CreateObject<ILongArray>(kLongArrayClass);
   if (!array) return nullptr;
@@ -266,7 +244,7 @@ HRESULT VettorFeatureOnFeatureCheck::RunRule(
   VettorSpatialJoinConfig settings = CreateSpatialJoinConfig(
       rule, primary.spatialReference.Get(), secondary.spatialReference.Get(), primary.geometryType,
       secondary.geometryType, workingText, {}, {});
-  const IndexLoan loan(settings, primaryIndex, secondaryIndex);
+  const VettorRuleIndexLoan loan(settings, primaryIndex, secondaryIndex);
   if (toleranceTest) {
     settings.toleranceTest = true;
     // The features are compared in their own coordinates, so the tolerance goes into the units

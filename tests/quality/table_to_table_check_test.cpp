@@ -32,11 +32,13 @@ class TableToTableCheck : public testing::Test {
         kObjectClass);
   }
 
-  int32_t Rule(std::vector<NamedValue> parameters, TextView compared = u"Owners") {
+  int32_t Rule(std::vector<NamedValue> parameters, TextView compared = u"Owners",
+               int32_t compositeId = -1) {
     parameters.insert(parameters.begin(), {u"featurestocompare", Variant(compared)});
     parameters.insert(parameters.begin(), {u"attributecomparison", Variant(u"KEY = CODE")});
+    if (compositeId != -1) parameters = CompositeMember(parameters, compositeId);
     auto rule = MakeQualityRule(u"Rule" + String(1, char16_t(u'A' + rules_.size())),
-                                QualityParameters(10, parameters), 5, u"Own");
+                                QualityParameters(10, parameters, compositeId != -1), 5, u"Own");
     int32_t id = -1;
     EXPECT_OK(IAttributeRulesPtr(parcels_)->AddAttributeRule(rule, &id)) << TakeErrorText();
     rules_.push_back(rule);
@@ -96,6 +98,7 @@ TEST_F(TableToTableCheck, ReportsRowsThatFindARowOfTheOtherOrWithTheRelationInve
   const int32_t filtered =
       Rule({{u"invertRelation", Variant(1)}, {u"InputFilters", Variant(u"KEY = 3")}});
   const int32_t self = Rule({}, u"Parcels");
+  const int32_t member = Rule({}, u"Owners", /*compositeId=*/1);
   LoggedMessages log;
   PlantAndRun();
   const String match = u"Attribute value(s) match query (Parcels.KEY = Owners.CODE).";
@@ -111,6 +114,18 @@ TEST_F(TableToTableCheck, ReportsRowsThatFindARowOfTheOtherOrWithTheRelationInve
   EXPECT_EQ(passed.at(inverted), (std::set<int64_t>{1}));
   EXPECT_FALSE(passed.contains(filtered));
   EXPECT_FALSE(passed.contains(self)) << "a rule comparing its dataset with itself records nothing";
+  EXPECT_FALSE(errors.contains(member)) << "a composite member files no error";
+  EXPECT_EQ(passed.at(member), (std::set<int64_t>{2, 3}));
+  ASSERT_EQ(composites_.at(u"Parcels").size(), 1u);
+  const auto& composite = composites_.at(u"Parcels").begin()->second;
+  EXPECT_EQ(composite.objectId, 1);
+  EXPECT_TRUE(composite.geometry);
+  ASSERT_EQ(composite.failures.size(), 1u);
+  EXPECT_EQ(composite.failures[0].failedRuleIds, (std::vector<int32_t>{member}));
+  EXPECT_EQ(composite.failures[0].compositeRuleId,
+            VettorBaseCheck::GetRuleInfo(rules_.back()).compositeRuleId);
+  EXPECT_EQ(composite.failures[0].errorMessage, u"Own") << "the rule's own text and number";
+  EXPECT_EQ(composite.failures[0].errorNumber, 5);
   EXPECT_TRUE(
       log.Has(u"Error executing Table to Table check for : Parcels : a dataset can't be "
               u"compared with itself"));

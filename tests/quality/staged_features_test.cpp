@@ -123,6 +123,29 @@ TEST(VettorFeatureCollection, AddingCopyingAndClearingKeepTheExtent) {
   EXPECT_EQ(copy->shapeByteTotal, 20);
 }
 
+TEST(VettorFeatureCollection, AssignmentTakesTheSourcesFiguresAndCopyingRecountsThem) {
+  // Filled as the data manager fills it: straight into the vector, with no extent or byte total.
+  VettorFeatureCollection read;
+  read.features.push_back(std::make_unique<VettorFeature>(1, 7, GUID{}, qeltGeometryPolygon,
+                                                          std::make_unique<F::Byte_buffer>(10),
+                                                          VettorEnvelope(0, 0, 1, 1)));
+  read.classId = 7;
+  VettorFeatureCollection assigned;
+  VettorFeature old(9, 9, GUID{}, qeltGeometryPoint, std::make_unique<F::Byte_buffer>(4),
+                    VettorEnvelope(5, 5, 5, 5));
+  assigned.AddFeature(&old);
+  assigned = read;
+  ASSERT_EQ(assigned.features.size(), 1u);
+  EXPECT_EQ(assigned.features[0]->objectId, 1u);
+  EXPECT_EQ(assigned.shapeByteTotal, 0);
+  EXPECT_TRUE(assigned.extent.IsEmpty());
+  EXPECT_EQ(assigned.classId, 7u);
+
+  const VettorFeatureCollection copied(read);
+  EXPECT_EQ(copied.shapeByteTotal, 10);
+  EXPECT_EQ(copied.extent, VettorEnvelope(0, 0, 1, 1));
+}
+
 std::set<std::set<uint64_t>> Groups(
     const std::vector<std::pair<VettorFeature, VettorFeatureCollection>>& found) {
   std::set<std::set<uint64_t>> groups;
@@ -139,7 +162,7 @@ TEST(VettorFeatureGraph, GroupsConnectedFeatures) {
   VettorFeature a = Square(1, 1, 0), b = Square(2, 1, 1), c = Square(3, 1, 2);
   VettorFeature d = Square(4, 2, 5), e = Square(5, 2, 6);
   const std::vector<std::pair<VettorFeature*, VettorFeature*>> pairs{
-      {&a, &b}, {&b, &c}, {&d, &e}, {&c, &c}};
+      {&a, &b}, {&b, &c}, {&d, &e}, {&c, &c}, {&a, nullptr}, {nullptr, &e}};
   VettorFeatureGraph graph(&pairs);
   EXPECT_EQ(Groups(graph.TraverseGraph(-1)), (std::set<std::set<uint64_t>>{{1, 2, 3}, {4, 5}}));
   const auto ofClass2 = graph.TraverseGraph(2);

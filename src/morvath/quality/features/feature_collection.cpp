@@ -14,7 +14,16 @@ VettorFeatureCollection::VettorFeatureCollection(const VettorFeatureCollection& 
 }
 
 VettorFeatureCollection& VettorFeatureCollection::operator=(const VettorFeatureCollection& other) {
-  if (this != &other) *this = VettorFeatureCollection(other);
+  if (this == &other) return *this;
+  VettorFeatureCollection copy(other);
+  features.swap(copy.features);
+  // The source's own figures, not those of the copy: a collection that the data manager filled
+  // keeps neither, and its copy must not start to.
+  shapeByteTotal = other.shapeByteTotal;
+  extent = other.extent;
+  spatialReference = other.spatialReference;
+  geometryType = other.geometryType;
+  classId = other.classId;
   return *this;
 }
 

@@ -19,6 +19,7 @@ class VettorFeatureCollection {
   /// copy of each of its features as `AddFeature` does.
   VettorFeatureCollection(const VettorFeatureCollection& other);
   VettorFeatureCollection(VettorFeatureCollection&&) noexcept = default;
+  /// Copies of the source's features, with the source's byte total and extent as they stand.
   VettorFeatureCollection& operator=(const VettorFeatureCollection& other);
   VettorFeatureCollection& operator=(VettorFeatureCollection&&) noexcept = default;
 

@@ -13,6 +13,7 @@ VettorFeatureGraph::VettorFeatureGraph(
     const std::vector<std::pair<VettorFeature*, VettorFeature*>>* pairs) {
   if (!pairs) return;
   for (const auto& [a, b] : *pairs) {
+    if (!a || !b) continue;  // half a pair connects nothing
     neighbours_[*a].insert(*b);
     neighbours_[*b].insert(*a);
   }

@@ -16,7 +16,8 @@ class VettorFeatureGraph {
  public:
   VettorFeatureGraph() = default;
   /// Makes each feature of a pair the neighbour of the other, in the order of the pairs. A feature
-  /// paired with itself is its own neighbour, which changes nothing in the walk.
+  /// paired with itself is its own neighbour, which changes nothing in the walk. A pair with a null
+  /// feature is passed over.
   explicit VettorFeatureGraph(const std::vector<std::pair<VettorFeature*, VettorFeature*>>* pairs);
 
   /// One entry for each group of connected features that holds a feature of the class (any class

@@ -13,11 +13,8 @@ namespace morvath::VettorUtilities {
 std::pair<VettorFeatureCollection, VettorFeatureCollection> set_intersection_with_hash_table(
     const VettorFeatureCollection& features, const std::vector<VettorFeatureKey>& keys,
     bool matchOnce) {
+  if (keys.empty()) return {VettorFeatureCollection(), VettorFeatureCollection(features)};
   std::pair<VettorFeatureCollection, VettorFeatureCollection> split;
-  if (keys.empty()) {
-    split.second = features;
-    return split;
-  }
   std::unordered_set<uint64_t> ids;
   for (const auto& key : keys) ids.insert(std::get<0>(key));
   for (const auto& feature : features.features) {

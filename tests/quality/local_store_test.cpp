@@ -76,6 +76,36 @@ TEST_F(LocalStore, FindsTablesWithoutCaseAndColumnsWithIt) {
             u"INSERT INTO \"owner_Parcel-Lines\" (\"A\",\"B\",\"C\") VALUES (?,?,?)");
 }
 
+TEST_F(LocalStore, AFailingStepEndsTheCursorOnceAndAQuotedNameIsNoText) {
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(store_.Select(u"SELECT abs(-9223372036854775807 - 1)", cursor));
+  EXPECT_EQ(cursor->Next(), kErrorStatementFailed) << "the integer overflows";
+  EXPECT_EQ(cursor->Next(), S_FALSE) << "the statement is gone";
+  EXPECT_OK(cursor->Finalize());
+  EXPECT_EQ(store_.Select(u"SELECT \"nosuch\" FROM \"owner_Parcel-Lines\"", cursor),
+            kErrorStatementFailed)
+      << "a misspelt name in double quotes is refused, not read as a string";
+}
+
+TEST(LocalStores, CursorsMayOutliveTheirStore) {
+  TempFolder folder;
+  auto store = std::make_unique<VettorSQLiteWrapper>();
+  ASSERT_OK(store->OpenDatabase(folder / u"store.kiv"));
+  ASSERT_OK(store->ExecuteSQL(u"CREATE TABLE T (A INTEGER)"));
+  std::shared_ptr<VettorSelectCursor> rows;
+  ASSERT_OK(store->Select(u"SELECT 1 UNION ALL SELECT 2", rows));
+  ASSERT_EQ(rows->Next(), S_OK);
+  std::shared_ptr<VettorInsertCursor> insert;
+  ASSERT_OK(store->CreateInsertCursor(u"T", insert));
+  ASSERT_OK(insert->BindInteger(0, 1));
+  store.reset();
+  // The connection is closed, so their statements fail; the cursors still let go of them safely.
+  EXPECT_TRUE(FAILED(rows->Next()));
+  EXPECT_TRUE(FAILED(insert->InsertRow()));
+  rows.reset();
+  insert.reset();
+}
+
 TEST_F(LocalStore, CommitsOnlyWhatItBegan) {
   EXPECT_EQ(store_.CommitTransaction(), E_FAIL);
   ASSERT_OK(store_.BeginTransaction());

@@ -42,41 +42,42 @@ std::string QuotedColumn(TextView name) {
 
 }  // namespace
 
-VettorSQLiteWrapper::VettorSQLiteWrapper() : connection_(Terms()) {}
+VettorSQLiteWrapper::VettorSQLiteWrapper()
+    : connection_(std::make_shared<sqlite::Connection>(Terms())) {}
 
 VettorSQLiteWrapper::~VettorSQLiteWrapper() {
   transactionBegun_ = false;
-  connection_.Close();
+  connection_->Close();
 }
 
 HRESULT VettorSQLiteWrapper::OpenDatabase(TextView path) {
-  connection_.Close();
+  connection_->Close();
   transactionBegun_ = false;
   if (path.empty()) return kErrorWorkspaceNotConnected;
   if (!Exists(path)) {
     String draft;
-    if (FAILED(connection_.CreateDraft(path, draft))) return kErrorWorkspaceNotConnected;
-    connection_.Close();
+    if (FAILED(connection_->CreateDraft(path, draft))) return kErrorWorkspaceNotConnected;
+    connection_->Close();
     if (FAILED(sqlite::Connection::Publish(Terms(), draft, path))) {
       return kErrorWorkspaceNotConnected;
     }
   }
-  if (FAILED(connection_.Open(path))) return kErrorWorkspaceNotConnected;
+  if (FAILED(connection_->Open(path))) return kErrorWorkspaceNotConnected;
   // A scratch database: speed over safety. The results are ignored.
-  connection_.Execute("PRAGMA journal_mode = OFF");
-  connection_.Execute("PRAGMA synchronous = OFF");
+  connection_->Execute("PRAGMA journal_mode = OFF");
+  connection_->Execute("PRAGMA synchronous = OFF");
   return S_OK;
 }
 
 HRESULT VettorSQLiteWrapper::CloseDatabase() {
-  connection_.Close();
+  connection_->Close();
   return S_OK;
 }
 
 HRESULT VettorSQLiteWrapper::CountOf(std::string_view sql, std::initializer_list<TextView> names,
                                      VARIANT_BOOL* found) {
   sqlite::Statement statement;
-  if (FAILED(connection_.Prepare(sql, statement))) return E_POINTER;
+  if (FAILED(connection_->Prepare(sql, statement))) return E_POINTER;
   int parameter = 0;
   std::vector<std::string> texts;
   texts.reserve(names.size());
@@ -110,9 +111,9 @@ HRESULT VettorSQLiteWrapper::ColumnExists(TextView table, TextView column, VARIA
 
 HRESULT VettorSQLiteWrapper::ExecuteSQL(TextView sql) {
   if (sql.empty()) return E_INVALIDARG;
-  if (!connection_.IsOpen()) return kErrorWorkspaceNotConnected;
+  if (!connection_->IsOpen()) return kErrorWorkspaceNotConnected;
   sqlite::Statement statement;
-  if (FAILED(connection_.Prepare(ToUtf8(sql), statement))) return kErrorStatementFailed;
+  if (FAILED(connection_->Prepare(ToUtf8(sql), statement))) return kErrorStatementFailed;
   const HRESULT stepped = statement.Step();
   statement.Reset();
   return FAILED(stepped) ? kErrorDatabaseError : S_OK;
@@ -132,7 +133,7 @@ HRESULT VettorSQLiteWrapper::CommitTransaction() {
 HRESULT VettorSQLiteWrapper::BuildInsertSQL(TextView table, String& sql, int32_t& columnCount) {
   sqlite::Statement probe;
   const std::string quotedTable = sqlite::QuoteName(table);
-  if (FAILED(connection_.PrepareAfresh("SELECT * FROM " + quotedTable, probe))) {
+  if (FAILED(connection_->PrepareAfresh("SELECT * FROM " + quotedTable, probe))) {
     return kErrorStatementFailed;
   }
   std::string columns, values;
@@ -161,13 +162,13 @@ HRESULT VettorSQLiteWrapper::BuildInsertSQL(TextView table, BSTR* sql) {
 HRESULT VettorSQLiteWrapper::CreateInsertCursor(TextView table,
                                                 std::shared_ptr<VettorInsertCursor>& cursor) {
   if (table.empty()) return E_INVALIDARG;
-  if (!connection_.IsOpen()) return kErrorWorkspaceNotConnected;
+  if (!connection_->IsOpen()) return kErrorWorkspaceNotConnected;
   String sql;
   int32_t count = 0;
   if (FAILED(BuildInsertSQL(table, sql, count))) return E_FAIL;
   sqlite::Statement statement;
-  if (FAILED(connection_.Prepare(ToUtf8(sql), statement))) return kErrorStatementFailed;
-  cursor = std::make_shared<VettorInsertCursor>(std::move(statement), count);
+  if (FAILED(connection_->Prepare(ToUtf8(sql), statement))) return kErrorStatementFailed;
+  cursor = std::make_shared<VettorInsertCursor>(connection_, std::move(statement), count);
   return S_OK;
 }
 
@@ -175,14 +176,14 @@ HRESULT VettorSQLiteWrapper::Query(TextView sql, TextView keyword,
                                    std::shared_ptr<VettorSelectCursor>& cursor) {
   if (sql.size() < 6) return E_INVALIDARG;
   if (!EqualsNoCase(sql.substr(0, 6), keyword)) return kErrorStatementFailed;
-  if (!connection_.IsOpen()) return kErrorWorkspaceNotConnected;
+  if (!connection_->IsOpen()) return kErrorWorkspaceNotConnected;
   sqlite::Statement statement;
-  if (FAILED(connection_.Prepare(ToUtf8(sql), statement)) || !statement) {
+  if (FAILED(connection_->Prepare(ToUtf8(sql), statement)) || !statement) {
     return kErrorStatementFailed;
   }
   String id;
   RETURN_IF_FAILED(KivCoreUtil::CoCreateGuidNoBraces(id));
-  cursor = std::make_shared<VettorSelectCursor>(std::move(statement), std::move(id));
+  cursor = std::make_shared<VettorSelectCursor>(connection_, std::move(statement), std::move(id));
   return S_OK;
 }
 

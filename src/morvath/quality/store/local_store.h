@@ -28,7 +28,7 @@ class VettorSQLiteWrapper {
   HRESULT OpenDatabase(TextView path);
   /// S_OK when nothing is open.
   HRESULT CloseDatabase();
-  bool IsOpen() const { return connection_.IsOpen(); }
+  bool IsOpen() const { return connection_->IsOpen(); }
 
   /// Whether a table of the name exists, without regard to case.
   HRESULT TableExists(TextView name, VARIANT_BOOL* exists);
@@ -61,14 +61,16 @@ class VettorSQLiteWrapper {
   /// Appends the name and the declared type of each column of the table.
   HRESULT GetFields(TextView table, std::vector<std::pair<String, String>>& fields);
 
-  sqlite::Connection& Connection() { return connection_; }
+  sqlite::Connection& Connection() { return *connection_; }
 
  private:
   HRESULT Query(TextView sql, TextView keyword, std::shared_ptr<VettorSelectCursor>& cursor);
   /// The count of the first row of a query with bound names.
   HRESULT CountOf(std::string_view sql, std::initializer_list<TextView> names, VARIANT_BOOL* found);
 
-  sqlite::Connection connection_;
+  /// Shared with the cursors, which may outlive the store: closed, it fails their steps, and it is
+  /// destroyed only after the last of them.
+  std::shared_ptr<sqlite::Connection> connection_;
   bool transactionBegun_ = false;
 };
 

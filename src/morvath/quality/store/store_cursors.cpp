@@ -13,8 +13,11 @@ constexpr DATE kPastLastDate = 2958466.0;
 
 }  // namespace
 
-VettorSelectCursor::VettorSelectCursor(sqlite::Statement statement, String cursorId)
-    : statement_(std::move(statement)), cursorId_(std::move(cursorId)) {
+VettorSelectCursor::VettorSelectCursor(std::shared_ptr<sqlite::Connection> connection,
+                                       sqlite::Statement statement, String cursorId)
+    : connection_(std::move(connection)),
+      statement_(std::move(statement)),
+      cursorId_(std::move(cursorId)) {
   columnCount_ = statement_.ColumnCount();
   for (int32_t i = 0; i < columnCount_; ++i) {
     columnNames_.push_back(FromUtf8(statement_.ColumnName(i)));
@@ -135,8 +138,10 @@ HRESULT VettorSelectCursor::GetColumnNames(std::vector<String>& names) const {
   return S_OK;
 }
 
-VettorInsertCursor::VettorInsertCursor(sqlite::Statement statement, int32_t parameterCount)
-    : statement_(std::move(statement)),
+VettorInsertCursor::VettorInsertCursor(std::shared_ptr<sqlite::Connection> connection,
+                                       sqlite::Statement statement, int32_t parameterCount)
+    : connection_(std::move(connection)),
+      statement_(std::move(statement)),
       parameterCount_(parameterCount),
       texts_(parameterCount),
       blobs_(parameterCount) {}

@@ -13,6 +13,7 @@
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/sqlite/connection.h"
 #include "morvath/platform/sqlite/statement.h"
 #include "morvath/quality/store/blob_buffer.h"
 
@@ -25,7 +26,9 @@ enum class VettorColumnType : int32_t { kNull = 0, kInteger = 1, kReal = 2, kTex
 /// E_POINTER for a null out; a NULL reads as 0 or no text. After the end the getters read NULLs.
 class VettorSelectCursor {
  public:
-  VettorSelectCursor(sqlite::Statement statement, String cursorId);
+  /// `connection` is kept until the statement is let go of, which must not outlive it.
+  VettorSelectCursor(std::shared_ptr<sqlite::Connection> connection, sqlite::Statement statement,
+                     String cursorId);
   VettorSelectCursor(const VettorSelectCursor&) = delete;
   VettorSelectCursor& operator=(const VettorSelectCursor&) = delete;
 
@@ -60,6 +63,7 @@ class VettorSelectCursor {
   HRESULT Check(int32_t column, const void* out) const;
   bool OnRow() const { return statement_ && onRow_; }
 
+  std::shared_ptr<sqlite::Connection> connection_;
   sqlite::Statement statement_;
   int32_t columnCount_ = 0;
   std::vector<String> columnNames_;
@@ -71,7 +75,8 @@ class VettorSelectCursor {
 /// parameter outside the statement; the values are copied, so the caller's may go at once.
 class VettorInsertCursor {
  public:
-  VettorInsertCursor(sqlite::Statement statement, int32_t parameterCount);
+  VettorInsertCursor(std::shared_ptr<sqlite::Connection> connection, sqlite::Statement statement,
+                     int32_t parameterCount);
   VettorInsertCursor(const VettorInsertCursor&) = delete;
   VettorInsertCursor& operator=(const VettorInsertCursor&) = delete;
 
@@ -95,6 +100,7 @@ class VettorInsertCursor {
  private:
   bool InRange(int32_t index) const { return index >= 0 && index < parameterCount_; }
 
+  std::shared_ptr<sqlite::Connection> connection_;
   sqlite::Statement statement_;
   int32_t parameterCount_;
   /// What the statement reads while it runs: the texts and blobs bound since the last row.

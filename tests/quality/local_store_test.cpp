@@ -52,6 +52,20 @@ TEST_F(LocalStore, SelectsOnlyWhatBeginsAsAQuery) {
   EXPECT_EQ(store_.ExecuteSQL(u"INSERT INTO nowhere VALUES (1)"), kErrorStatementFailed);
 }
 
+TEST_F(LocalStore, KeepsNoJournalAndWritesWithoutSyncing) {
+  const auto first = [&](TextView pragma) {
+    std::shared_ptr<VettorSelectCursor> cursor;
+    EXPECT_OK(store_.SelectPragma(pragma, cursor));
+    BString text;
+    if (cursor && cursor->Next() == S_OK) {
+      EXPECT_OK(cursor->GetString(0, &text));
+    }
+    return String(text.View());
+  };
+  EXPECT_EQ(first(u"PRAGMA journal_mode"), u"off");
+  EXPECT_EQ(first(u"PRAGMA synchronous"), u"0");
+}
+
 TEST_F(LocalStore, FindsTablesWithoutCaseAndColumnsWithIt) {
   VARIANT_BOOL exists = VARIANT_FALSE;
   ASSERT_OK(store_.TableExists(u"OWNER_parcel-lines", &exists));

@@ -4,6 +4,7 @@
 
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/precision.h"
 #include "morvath/platform/framework/text/string.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/quality/utilities/feature_sets.h"
@@ -86,6 +87,13 @@ TEST(SpatialReferences, ComeFromTextOrRefuseIt) {
   ASSERT_OK(ConvertSpatialReference(0, MakeSpatialReference(32633), kernel));
   EXPECT_DOUBLE_EQ(kernel->get_tolerance(F::Semantics::position), 0.001);
   EXPECT_EQ(ConvertSpatialReference(0, nullptr, kernel), E_INVALIDARG);
+  // Above 0, the argument only asks for the reference's own tolerance, whatever its value.
+  const auto coarse = MakeSpatialReference(32633);
+  ASSERT_OK(ISpatialReferenceToleranceInfoPtr(coarse)->put_XYTolerance(0.25));
+  ASSERT_OK(ConvertSpatialReference(0.5, coarse, kernel));
+  EXPECT_DOUBLE_EQ(kernel->get_tolerance(F::Semantics::position), 0.25);
+  ASSERT_OK(ConvertSpatialReference(0, coarse, kernel));
+  EXPECT_DOUBLE_EQ(kernel->get_tolerance(F::Semantics::position), 0.001);
 }
 
 TEST(ShapeHelpers, SliversEndPointsAndUnitCodes) {

@@ -66,6 +66,10 @@ class ConnectionTerms {
   virtual std::string Rewrite(std::string_view sql) const = 0;
   /// Chains the error for a failure, in the owner's codes, and returns its code.
   virtual HRESULT Report(const ConnectionFailure& failure) const = 0;
+  /// Whether the files keep a journal, in write-ahead form. A scratch file that is deleted after
+  /// one use may go without: its writes are then made once, and a transaction that does not end in
+  /// a commit leaves whatever it had written.
+  virtual bool KeepsJournal() const { return true; }
 
  protected:
   ~ConnectionTerms() = default;

@@ -112,6 +112,10 @@ HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout
   for (const auto& [option, value] : kSwitches) {
     if (code == SQLITE_OK) code = sqlite3_db_config(connection_, option, value, nullptr);
   }
+  // The defensive switch forbids a connection to turn its journal off.
+  if (code == SQLITE_OK && !terms_.KeepsJournal()) {
+    code = sqlite3_db_config(connection_, SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr);
+  }
   if (code == SQLITE_OK) code = terms_.AddFunctions(connection_);
   if (code != SQLITE_OK) return Fail(code);
   busyTimeout_ = busyTimeout;
@@ -123,7 +127,8 @@ HRESULT Connection::Connect(TextView path, std::chrono::milliseconds busyTimeout
 
 HRESULT Connection::Configure() {
   for (const char* setting : kSettings) RETURN_IF_FAILED(RunOnce(setting));
-  return IsReadOnly() ? S_OK : RunOnce("PRAGMA journal_mode = WAL");
+  if (IsReadOnly()) return S_OK;
+  return RunOnce(terms_.KeepsJournal() ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = OFF");
 }
 
 HRESULT Connection::CreateDraft(TextView path, String& draft,

@@ -21,6 +21,8 @@ class StoreTerms final : public sqlite::ConnectionTerms {
   int AddFunctions(sqlite3*) const override { return 0; }
   std::string Rewrite(std::string_view sql) const override { return std::string(sql); }
   HRESULT Report(const sqlite::ConnectionFailure&) const override { return E_FAIL; }
+  /// A scratch file of one run: speed over safety.
+  bool KeepsJournal() const override { return false; }
 };
 
 const StoreTerms& Terms() {
@@ -63,8 +65,8 @@ HRESULT VettorSQLiteWrapper::OpenDatabase(TextView path) {
     }
   }
   if (FAILED(connection_->Open(path))) return kErrorWorkspaceNotConnected;
-  // A scratch database: speed over safety. The results are ignored.
-  connection_->Execute("PRAGMA journal_mode = OFF");
+  // The terms have turned the journal off; writes need not wait for the disk either. The result is
+  // ignored.
   connection_->Execute("PRAGMA synchronous = OFF");
   return S_OK;
 }

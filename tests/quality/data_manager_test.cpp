@@ -8,10 +8,12 @@
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/os/settings_key.h"
+#include "morvath/platform/sqlite/statement_stops.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -235,6 +237,23 @@ TEST_F(DataManager, AFailedInsertTakesItsRowsOutAndEndsItsTransaction) {
   ASSERT_OK(manager_.ReadTableRows(keyed, {qeltFieldTypeInteger}, rows));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0][0].AsInt64(), 10);
+}
+
+TEST_F(DataManager, AFailingStepOfATableReadIsReportedAndNotTakenForItsEnd) {
+  ASSERT_OK(Start());
+  const BString table(u"Many");
+  ASSERT_OK(manager_.CreateTable(table, {{u"A", qeltFieldTypeInteger}}));
+  // Enough rows that the statement is still stepping when it is stopped.
+  std::vector<VettorDataManager::Row> many(20000, {{Variant(1), qeltFieldTypeInteger}});
+  ASSERT_OK(manager_.InsertRows(table, many));
+  std::vector<std::vector<Variant>> rows;
+  int32_t asked = 0;
+  {
+    const sqlite::StopStatementsWhen stop([&asked] { return ++asked > 1; });
+    EXPECT_EQ(manager_.ReadTableRows(table, {qeltFieldTypeInteger}, rows), kErrorStatementFailed);
+  }
+  EXPECT_GT(asked, 1) << "the statement was stopped after it had begun to give rows";
+  EXPECT_LT(rows.size(), many.size());
 }
 
 TEST_F(DataManager, CountsDirtyFeaturesOnceInsideTheEnvelope) {

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
@@ -13,6 +14,7 @@
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/names/validation_names.h"
 #include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/quality/manager/clause_text.h"
@@ -89,7 +91,8 @@ class RuleRegistration : public testing::Test {
 
   /// A rule carries as many parameters as its check has, or the class refuses it.
   int32_t AddRule(ITable* table, TextView name, std::vector<NamedValue> parameters) {
-    const std::map<int32_t, size_t> counts{{0, 3}, {1, 5}, {2, 3}, {3, 8}, {31, 8}};
+    const std::map<int32_t, size_t> counts{{0, 3}, {1, 5},  {2, 3},   {3, 8},
+                                           {7, 9}, {31, 8}, {32, 13}, {33, 13}};
     const int32_t type = String(BstrView(parameters[0].second.bstrVal)).AsLong();
     while (parameters.size() < counts.at(type)) {
       parameters.emplace_back(Format(u"unused%d", static_cast<int32_t>(parameters.size())),
@@ -316,6 +319,159 @@ TEST_F(RuleRegistration, ReadsTheAreaFieldUnderItsStagedName) {
   ASSERT_OK(manager_.ReadFeatures(u"Parcels", rules, features, index, BString(u"primary")));
   ASSERT_EQ(features.features.size(), 1u);
   EXPECT_EQ(features.features[0]->objectId, static_cast<uint64_t>(id));
+}
+
+/// A linear-referencing system whose network's routes are Routes, with the events Pavement.
+class EventRuleRegistration : public RuleRegistration {
+ protected:
+  EventRuleRegistration() {
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        u"Routes",
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+                    MakeField(u"FromDate", qeltFieldTypeDate),
+                    MakeField(u"ToDate", qeltFieldTypeDate),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(4326),
+                                      false, true)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &routes_));
+    pavement_ = workspace_.CreateTable(
+        u"Pavement",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"EventId", qeltFieldTypeString, {.length = 20}),
+         MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+         MakeField(u"FromM", qeltFieldTypeDouble), MakeField(u"ToM", qeltFieldTypeDouble),
+         MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
+        kObjectClass);
+    EXPECT_OK(IClassSchemaEdit4Ptr(routes_)->put_EditorFieldName(u"Editor"));
+    EXPECT_OK(IClassSchemaEdit4Ptr(pavement_)->put_EditorFieldName(u"Editor"));
+    InsertRow(pavement_, {{u"RouteId", Variant(u"O'Hara")}});
+    InsertRow(pavement_, {{u"RouteId", Variant(u"B")}});
+    InsertRow(pavement_, {{u"RouteId", Variant(u"O'Hara")}});
+    const ITablePtr metadata = workspace_.CreateTable(
+        u"Lrs_Metadata",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
+         MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
+         MakeField(u"Metadata", qeltFieldTypeBlob)});
+    const std::string xml = ToUtf8(
+        u"<LrsMetadata LrsId='{6B1A8D2E-0C51-4F2B-9A57-2E4B7C1D9F30}' Name='Roads' "
+        u"CenterlineFCName='Centerline' CenterlineSequenceTableName='CenterlineSequence'>"
+        u"<Networks><Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
+        u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+        u"ToDateFieldName='ToDate'><EventTables><EventTable Name='Pavement' "
+        u"FeatureClassName='Pavement' EventIdFieldName='EventId' RouteIdFieldName='RouteId' "
+        u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
+        u"ToDateFieldName='ToDate'/></EventTables></Network></Networks></LrsMetadata>");
+    InsertRow(metadata, {{u"LrsId", Variant(u"{6B1A8D2E-0C51-4F2B-9A57-2E4B7C1D9F30}")},
+                         {u"Name", Variant(u"Roads")},
+                         {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()),
+                                                       xml.size()})}});
+  }
+
+  /// The parameters of an event rule that compares the events with the routes.
+  static std::vector<NamedValue> EventParameters(int32_t type, TextView compared) {
+    return {{u"VettorRuleType", Variant(Format(u"%d", type))},
+            {u"featurestocompare", Variant(compared)},
+            {u"eventfromrouteid", Variant(u"RouteId")},
+            {u"eventfrommeasure", Variant(u"FromM")},
+            {u"eventtomeasure", Variant(u"ToM")},
+            {u"eventfromdate", Variant(u"FromDate")},
+            {u"eventtodate", Variant(u"ToDate")},
+            {u"routeid", Variant(u"RouteId")},
+            {u"routefromdate", Variant(u"FromDate")},
+            {u"routetodate", Variant(u"ToDate")}};
+  }
+
+  IFeatureClassPtr routes_;
+  ITablePtr pavement_;
+};
+
+TEST_F(EventRuleRegistration, GivesEachEventRuleItsEventAndRouteFields) {
+  const int32_t gaps = AddRule(ITablePtr(routes_), u"Gaps", EventParameters(33, u"Pavement"));
+  const int32_t orphans = AddRule(pavement_, u"Orphans", EventParameters(32, u"Routes"));
+  // The overlay of events belongs to a route class, and stages the centerlines with the routes.
+  IFeatureClassPtr centerlines;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Centerline",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeField(u"CenterlineId", qeltFieldTypeString, {.length = 38}),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(4326))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &centerlines));
+  workspace_.CreateTable(
+      u"CenterlineSequence",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"CenterlineId", qeltFieldTypeString, {.length = 38}),
+       MakeField(u"NetworkId", qeltFieldTypeInteger),
+       MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+       MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)},
+      kObjectClass);
+  const int32_t overlaid = AddRule(ITablePtr(routes_), u"Overlaid",
+                                   {{u"VettorRuleType", Variant(u"7")},
+                                    {u"SelectedOverlayEventNames", Variant(u"Pavement, Owners")}});
+  // On the events it finds no network.
+  const int32_t overlay = AddRule(
+      pavement_, u"Overlay",
+      {{u"VettorRuleType", Variant(u"7")}, {u"SelectedOverlayEventNames", Variant(u"Owners")}});
+  ISelectionSetPtr selected;
+  ASSERT_OK(pavement_->Select(MakeQueryFilter(u"RouteId = 'O''Hara'"), qeltSelectionTypeIDSet,
+                              qeltSelectionOptionNormal, nullptr, &selected));
+  const auto selections = ArrayOf({selected});
+  ASSERT_OK(manager_.Initialize(ArrayOf({routes_, pavement_, owners_}), selections,
+                                MakeEnvelope({0, 0, 10, 10})));
+  auto& routes = Record(u"Routes");
+  auto& events = Record(u"Pavement");
+
+  const std::vector<String> eventFields{u"EventId",  u"RouteId", u"FromM",
+                                        u"FromDate", u"ToDate",  u"ToM"};
+  const std::vector<String> routeFields{u"RouteId", u"FromDate", u"ToDate"};
+  EXPECT_EQ(FieldNames(events, gaps), eventFields);
+  EXPECT_EQ(FieldNames(routes, gaps), routeFields);
+  EXPECT_EQ(FieldNames(events, orphans), eventFields);
+  EXPECT_EQ(FieldNames(routes, orphans), routeFields);
+  EXPECT_TRUE(routes.m_WhereClauses.contains(gaps)) << "registered on the rule's own dataset";
+  EXPECT_TRUE(events.m_WhereClauses.contains(orphans));
+
+  ResourceReadCharacteristics read;
+  ASSERT_OK(events.GetResourceReadCharacteristicsForRule(gaps, read, BString(u"secondary")));
+  EXPECT_TRUE(read.UseSecondaryFilter);
+  EXPECT_FALSE(read.ReadsFeatures) << "the gap check reads the staged events by SQL";
+  EXPECT_NE(std::ranges::find(events.m_AdditionalFeatureRuleIds, gaps),
+            events.m_AdditionalFeatureRuleIds.end());
+  ASSERT_OK(routes.GetResourceReadCharacteristicsForRule(orphans, read, BString(u"secondary")));
+  EXPECT_TRUE(read.UseSecondaryFilter);
+  EXPECT_TRUE(read.ReadsFeatures);
+  BString secondary;
+  ASSERT_OK(routes.GetSecondaryWhereClauseForRule(orphans, secondary));
+  EXPECT_EQ(secondary, u"RouteId IN ('O''Hara')") << "only the routes of the selected events";
+
+  EXPECT_TRUE(routes.m_WhereClauses.contains(overlaid));
+  const auto related = routes.GetRelatedRecords();
+  ASSERT_EQ(related.size(), 2u);
+  EXPECT_EQ(related[0]->getDatasetName(), u"Centerline") << "made for the run";
+  EXPECT_EQ(FieldNames(*related[0], overlaid), (std::vector<String>{u"CenterlineId"}));
+  EXPECT_EQ(related[1]->getDatasetName(), u"CenterlineSequence");
+  EXPECT_EQ(
+      FieldNames(*related[1], overlaid),
+      (std::vector<String>{u"CenterlineId", u"FromDate", u"ToDate", u"NetworkId", u"RouteId"}));
+  ASSERT_OK(related[0]->GetResourceReadCharacteristicsForRule(overlaid, read, BString(u"primary")));
+  EXPECT_TRUE(read.ReadsFeatures);
+  EXPECT_FALSE(read.DirtyFeaturesOnly);
+  ASSERT_OK(events.GetResourceReadCharacteristicsForRule(overlaid, read, BString(u"secondary0")));
+  EXPECT_TRUE(read.UseSecondaryFilter);
+  EXPECT_FALSE(read.ReadsFeatures);
+  ASSERT_OK(Record(u"Owners").GetResourceReadCharacteristicsForRule(overlaid, read,
+                                                                    BString(u"secondary1")));
+  EXPECT_TRUE(read.UseSecondaryFilter);
+
+  EXPECT_FALSE(events.m_WhereClauses.contains(overlay)) << "no network has Pavement for routes";
+  ASSERT_OK(events.GetResourceReadCharacteristicsForRule(overlay, read, BString(u"primary")));
+  EXPECT_FALSE(read.ReadsFeatures);
+  ASSERT_OK(Record(u"Owners").GetResourceReadCharacteristicsForRule(overlay, read,
+                                                                    BString(u"secondary0")));
+  EXPECT_TRUE(read.UseSecondaryFilter) << "its event dataset is still told of it";
+  EXPECT_TRUE(Record(u"Owners").m_SecondaryWhereClauses.contains(overlay))
+      << "and registered in the third pass";
 }
 
 TEST(ClauseText, RenamesWholeNamesOutsideLiterals) {

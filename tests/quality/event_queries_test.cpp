@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 
 #include "morvath/model/errors/sql.h"
+#include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"
@@ -313,6 +316,73 @@ TEST_F(EventQueries, FindThePlantedOrphansAndBadMeasures) {
   EXPECT_FALSE(EventsFound(qeltVettorEventGaps, spans_, lines_).at(Kind::EventGapsOnLines).empty());
   EXPECT_FALSE(
       EventsFound(qeltVettorEventOverlaps, spans_, lines_).at(Kind::EventOverlapsOnLines).empty());
+}
+
+// Random route rows and events against a count of each event's uncovered years. Route rows begin
+// and end in even years and events in odd ones, so that no bound of an event meets one of a row.
+TEST_F(EventQueries, FindEveryStretchOfAnEventWithoutItsRoute) {
+  std::mt19937 random(50);
+  const auto year = [](int value) { return Format(u"%04d-01-01 00:00:00", value); };
+  constexpr int kOpen = 1 << 30;
+  std::map<int, std::vector<std::pair<int, int>>> rows;  // by route, in order of their years
+  ASSERT_OK(
+      store_.ExecuteSQL(u"CREATE TABLE Slices_withMValues (objectid INTEGER PRIMARY KEY, "
+                        u"ROUTE_ID TEXT, FROM_DATE TEXT, TO_DATE TEXT)"));
+  for (int route = 0; route < 20; ++route) {
+    int at = 1990 + 2 * std::uniform_int_distribution<int>(0, 5)(random);
+    const int count = std::uniform_int_distribution<int>(0, 4)(random);
+    for (int k = 0; k < count; ++k) {
+      const int from = at + 2 * std::uniform_int_distribution<int>(0, 3)(random);
+      const bool open = k == count - 1 && random() % 2 == 0;
+      const int to = open ? kOpen : from + 2 * std::uniform_int_distribution<int>(1, 4)(random);
+      rows[route].emplace_back(from, to);
+      ASSERT_OK(store_.ExecuteSQL(Format(
+          u"INSERT INTO Slices_withMValues (ROUTE_ID, FROM_DATE, TO_DATE) VALUES ('R%d', '%s', %s)",
+          route, year(from), open ? String(u"NULL") : u"'" + year(to) + u"'")));
+      at = to;
+    }
+  }
+  ASSERT_OK(store_.ExecuteSQL(u"CREATE TABLE Spells AS SELECT * FROM Events WHERE 0"));
+  std::set<std::string> expected;
+  for (int event = 0; event < 400; ++event) {
+    const int route = std::uniform_int_distribution<int>(0, 21)(random);  // 20 and 21 don't exist
+    const int from = 1987 + 2 * std::uniform_int_distribution<int>(0, 20)(random);
+    const bool open = random() % 3 == 0;
+    const int to = open ? kOpen : from + 2 * std::uniform_int_distribution<int>(1, 10)(random);
+    ASSERT_OK(store_.ExecuteSQL(Format(
+        u"INSERT INTO Spells (objectid, EVENT_ID, ROUTE_ID, FROM_DATE, TO_DATE) "
+        u"VALUES (%d, 'e%d', 'R%d', '%s', %s)",
+        event + 1, event, route, year(from), open ? String(u"NULL") : u"'" + year(to) + u"'")));
+    // The stretches of [from, to] that no row of the route meets.
+    int uncoveredFrom = from;
+    const auto add = [&](int end) {
+      expected.insert("e" + std::to_string(event) + " " + ToUtf8(year(uncoveredFrom)) + " " +
+                      (end == kOpen ? std::string("NULL") : ToUtf8(year(end))));
+    };
+    for (const auto& [rowFrom, rowTo] : rows[route]) {
+      if (rowTo < uncoveredFrom || rowFrom > to) continue;
+      if (rowFrom > uncoveredFrom) add(rowFrom);
+      uncoveredFrom = std::max(uncoveredFrom, rowTo);
+    }
+    if (uncoveredFrom < to) add(to);
+  }
+  network_.Name = u"Slices";
+  events_.LocalTableName = u"Spells";
+  VettorEventRuleQueries queries;
+  ASSERT_OK(CreateEventRuleQueries(qeltVettorOrphanEvents, &events_, &network_, 0, queries));
+  const auto rowsFound = Run(queries.at(Kind::OrphanEvents));
+  std::set<std::string> found;
+  for (const auto& row : rowsFound) {
+    found.insert(ToUtf8(row.at(u"event_eventid")) + " " + ToUtf8(row.at(u"fromdate")) + " " +
+                 ToUtf8(row.at(u"todate")));
+  }
+  EXPECT_GT(expected.size(), 100u);
+  EXPECT_EQ(found.size(), rowsFound.size()) << "each stretch once";
+  std::vector<std::string> missing, extra;
+  std::ranges::set_difference(expected, found, std::back_inserter(missing));
+  std::ranges::set_difference(found, expected, std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << missing.front();
+  EXPECT_TRUE(extra.empty()) << extra.size() << " extra, first " << extra.front();
 }
 
 TEST_F(EventQueries, FillEveryPlaceholderAndQuoteNames) {

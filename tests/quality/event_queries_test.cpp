@@ -385,6 +385,85 @@ TEST_F(EventQueries, FindEveryStretchOfAnEventWithoutItsRoute) {
   EXPECT_TRUE(extra.empty()) << extra.size() << " extra, first " << extra.front();
 }
 
+// The same for events that run from a route to a later one of its line: each route between them
+// has its own stretches.
+TEST_F(EventQueries, FindEveryStretchOfAnEventWithoutARouteOfItsLine) {
+  std::mt19937 random(51);
+  const auto year = [](int value) { return Format(u"%04d-01-01 00:00:00", value); };
+  constexpr int kOpen = 1 << 30;
+  std::map<int, std::vector<std::pair<int, int>>> rows;  // by route, in order of their years
+  ASSERT_OK(
+      store_.ExecuteSQL(u"CREATE TABLE Slices_withMValues (objectid INTEGER PRIMARY KEY, "
+                        u"ROUTE_ID TEXT, FROM_DATE TEXT, TO_DATE TEXT, LINE_ID TEXT, "
+                        u"LINE_ORDER INTEGER)"));
+  constexpr int kLines = 5, kRoutesOfALine = 4;
+  for (int route = 0; route < kLines * kRoutesOfALine; ++route) {
+    int at = 1990 + 2 * std::uniform_int_distribution<int>(0, 5)(random);
+    const int count = std::uniform_int_distribution<int>(1, 4)(random);
+    for (int k = 0; k < count; ++k) {
+      const int from = at + 2 * std::uniform_int_distribution<int>(0, 3)(random);
+      const bool open = k == count - 1 && random() % 2 == 0;
+      const int to = open ? kOpen : from + 2 * std::uniform_int_distribution<int>(1, 4)(random);
+      rows[route].emplace_back(from, to);
+      ASSERT_OK(store_.ExecuteSQL(Format(
+          u"INSERT INTO Slices_withMValues (ROUTE_ID, FROM_DATE, TO_DATE, LINE_ID, LINE_ORDER) "
+          u"VALUES ('R%d', '%s', %s, 'L%d', %d)",
+          route, year(from), open ? String(u"NULL") : u"'" + year(to) + u"'",
+          route / kRoutesOfALine, route % kRoutesOfALine + 1)));
+      at = to;
+    }
+  }
+  ASSERT_OK(store_.ExecuteSQL(u"CREATE TABLE Spells AS SELECT * FROM Events WHERE 0"));
+  std::set<std::string> expected;
+  for (int event = 0; event < 400; ++event) {
+    const int line = std::uniform_int_distribution<int>(0, kLines - 1)(random);
+    const int first = std::uniform_int_distribution<int>(0, kRoutesOfALine - 1)(random);
+    const int last = std::uniform_int_distribution<int>(first, kRoutesOfALine - 1)(random);
+    const bool lost = event % 25 == 0;  // a to-route that doesn't exist
+    const int from = 1987 + 2 * std::uniform_int_distribution<int>(0, 20)(random);
+    const bool open = random() % 3 == 0;
+    const int to = open ? kOpen : from + 2 * std::uniform_int_distribution<int>(1, 10)(random);
+    ASSERT_OK(store_.ExecuteSQL(Format(
+        u"INSERT INTO Spells (objectid, EVENT_ID, ROUTE_ID, TO_ROUTE_ID, FROM_DATE, TO_DATE) "
+        u"VALUES (%d, 'e%d', 'R%d', 'R%d', '%s', %s)",
+        event + 1, event, line * kRoutesOfALine + first, lost ? 999 : line * kRoutesOfALine + last,
+        year(from), open ? String(u"NULL") : u"'" + year(to) + u"'")));
+    const auto add = [&](int begin, int end) {
+      expected.insert("e" + std::to_string(event) + " " + ToUtf8(year(begin)) + " " +
+                      (end == kOpen ? std::string("NULL") : ToUtf8(year(end))));
+    };
+    if (lost) {
+      add(from, to);
+      continue;
+    }
+    for (int route = line * kRoutesOfALine + first; route <= line * kRoutesOfALine + last;
+         ++route) {
+      int uncoveredFrom = from;
+      for (const auto& [rowFrom, rowTo] : rows[route]) {
+        if (rowTo < uncoveredFrom || rowFrom > to) continue;
+        if (rowFrom > uncoveredFrom) add(uncoveredFrom, rowFrom);
+        uncoveredFrom = std::max(uncoveredFrom, rowTo);
+      }
+      if (uncoveredFrom < to) add(uncoveredFrom, to);
+    }
+  }
+  lines_.Name = u"Slices";
+  spans_.LocalTableName = u"Spells";
+  VettorEventRuleQueries queries;
+  ASSERT_OK(CreateEventRuleQueries(qeltVettorOrphanEvents, &spans_, &lines_, 0, queries));
+  std::set<std::string> found;
+  for (const auto& row : Run(queries.at(Kind::OrphanEvents))) {
+    found.insert(ToUtf8(row.at(u"event_eventid")) + " " + ToUtf8(row.at(u"fromdate")) + " " +
+                 ToUtf8(row.at(u"todate")));
+  }
+  EXPECT_GT(expected.size(), 100u);
+  std::vector<std::string> missing, extra;
+  std::ranges::set_difference(expected, found, std::back_inserter(missing));
+  std::ranges::set_difference(found, expected, std::back_inserter(extra));
+  EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << missing.front();
+  EXPECT_TRUE(extra.empty()) << extra.size() << " extra, first " << extra.front();
+}
+
 TEST_F(EventQueries, FillEveryPlaceholderAndQuoteNames) {
   VettorEventRuleQueries queries{{Kind::EventGaps, u"SELECT <tolerance> FROM <routeTableName>"}};
   VettorLrsNetwork odd;

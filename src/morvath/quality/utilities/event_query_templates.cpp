@@ -79,6 +79,7 @@ constexpr char16_t kLacksTheEventsEnd[] =
     u"r.<routeLineOrderField>=r1.<routeLineOrderField> and r.<routeToDateField> is not null and "
     u"(e1.<eventToDateField> is null or e1.<eventToDateField>>r.<routeToDateField>) and "
     u"r.<routeToDateField>>e1.<eventFromDateField>)\n"
+    u" and (e1.<eventToDateField> is null or r1.<routeToDateField><e1.<eventToDateField>)\n"
     u" group by e1.<eventOidField>,r1.<routeIdField>\n";
 
 /// The columns of the point-event measure queries.
@@ -261,6 +262,7 @@ constexpr auto kLineNetworkOrphanEventQuery = Join(
     u"r.<routeLineOrderField>=r1.<routeLineOrderField> and "
     u"r.<routeFromDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
     u"r.<routeFromDateField><e1.<eventToDateField>))\n"
+    u" and r1.<routeFromDateField>>e1.<eventFromDateField>\n"
     u" group by e1.<eventOidField>,r1.<routeIdField>\n"
     u"union\n",
     u" select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
@@ -285,6 +287,17 @@ constexpr auto kLineNetworkOrphanEventQuery = Join(
     kLineOfTheFromRoute, kRoutesBetween,
     u" group by e1.<eventOidField>,r1.<routeIdField>,r1.<routeFromDateField>)\n"
     u" where fromdate<todate and fromdate>=eventfrom and (eventto is null or todate<=eventto)\n"
+    u"union\n",
+    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
+    u"e1.<eventFromRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
+    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
+    u"todate from <eventTableName> e1, <routeTableName> r1 \n",
+    kLineOfTheFromRoute, kRoutesBetween,
+    u" and not exists(select 1 from <routeTableName> r where "
+    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
+    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and (r.<routeToDateField> is null or "
+    u"r.<routeToDateField>>=e1.<eventFromDateField>) and (e1.<eventToDateField> is null or "
+    u"r.<routeFromDateField><=e1.<eventToDateField>))\n"
     u"union\n",
     u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
     u"e1.<eventRouteIdField> route_routeid,  e1.<eventGlobalIdField> event_globalid, "

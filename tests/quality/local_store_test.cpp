@@ -120,6 +120,21 @@ TEST(LocalStores, CursorsMayOutliveTheirStore) {
   insert.reset();
 }
 
+TEST_F(LocalStore, AQueryAskedAgainSeesTheColumnsAddedMeanwhile) {
+  const auto columns = [&] {
+    std::shared_ptr<VettorSelectCursor> cursor;
+    EXPECT_OK(store_.Select(u"SELECT * FROM \"owner_Parcel-Lines\"", cursor));
+    std::vector<String> names;
+    if (cursor) {
+      EXPECT_OK(cursor->GetColumnNames(names));
+    }
+    return names;
+  };
+  EXPECT_EQ(columns().size(), 3u);
+  ASSERT_OK(store_.ExecuteSQL(u"ALTER TABLE \"owner_Parcel-Lines\" ADD COLUMN D INTEGER"));
+  EXPECT_EQ(columns(), (std::vector<String>{u"A", u"B", u"C", u"D"}));
+}
+
 TEST_F(LocalStore, CommitsOnlyWhatItBegan) {
   EXPECT_EQ(store_.CommitTransaction(), E_FAIL);
   ASSERT_OK(store_.BeginTransaction());

@@ -179,8 +179,10 @@ HRESULT VettorSQLiteWrapper::Query(TextView sql, TextView keyword,
   if (sql.size() < 6) return E_INVALIDARG;
   if (!EqualsNoCase(sql.substr(0, 6), keyword)) return kErrorStatementFailed;
   if (!connection_->IsOpen()) return kErrorWorkspaceNotConnected;
+  // The cursor takes its columns before the first step, which is when SQLite would notice that a
+  // statement kept from before a change of the tables has to be compiled again.
   sqlite::Statement statement;
-  if (FAILED(connection_->Prepare(ToUtf8(sql), statement)) || !statement) {
+  if (FAILED(connection_->PrepareAfresh(ToUtf8(sql), statement)) || !statement) {
     return kErrorStatementFailed;
   }
   String id;

@@ -454,5 +454,52 @@ TEST_F(Staging, StagesTheQueryExpressionRowsOfARuleFromItsOwnSubtypeOnly) {
   EXPECT_EQ(staged, (std::set<int64_t>{2, 5})) << "the subtype binds both sides of the OR";
 }
 
+TEST_F(Staging, StagesTheAdditionalFeaturesWhereTheComparedFeaturesLie) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeGeometryField(u"Site", qeltGeometryPolygon, MakeSpatialReference(4326))}),
+      nullptr, nullptr, qeltFTSimple, u"Site", {}, &wells));
+  // A parcel that reaches beyond the area of the run, so that the parcels' staged extent does.
+  const int64_t wide =
+      InsertRow(ITablePtr(parcels_), {{u"Built", Variant::Date(k2021June1)},
+                                      {u"Name", Variant(u"x")},
+                                      {u"Footprint", Variant(MakeBox({8, 0, 14, 1}))}});
+  workspace_.PlainSql("UPDATE Parcels SET VALIDATIONSTATUS = 2 WHERE OBJECTID = " +
+                      std::to_string(wide));
+  std::vector<NamedValue> parameters{{u"VettorRuleType", Variant(u"3")},
+                                     {u"featurestocompare", Variant(u"Wells")},
+                                     {u"invertRelation", Variant(u"true")}};
+  for (int32_t i = 0; parameters.size() < 9; ++i) {
+    parameters.emplace_back(Format(u"unused%d", i), Variant(u"x"));
+  }
+  const int32_t compared = AddRule(u"Compared", parameters);
+  // id: inside the run and the parcels' extent; outside the run, inside the extent; outside both.
+  for (const double x : {9.0, 12.0, 30.0}) {
+    InsertRow(ITablePtr(wells), {{u"Site", Variant(MakeBox({x, 0, x + 0.5, 1}))}});
+  }
+
+  ASSERT_OK(
+      manager_.Initialize(ArrayOf({parcels_, wells}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Wells", Ids({compared}), features, index, BString(u"secondary")));
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 2}));
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.Select(BString(u"Select objectid, minX FROM Wells_Extended"), cursor));
+  std::map<int64_t, double> extended;
+  while (cursor->Next() == S_OK) {
+    int64_t id = 0;
+    double minX = 0;
+    cursor->GetInteger64(0, &id);
+    cursor->GetDouble(1, &minX);
+    extended[id] = minX;
+  }
+  EXPECT_EQ(extended, (std::map<int64_t, double>{{2, 12.0}}))
+      << "only what the run did not stage already, with its envelope";
+}
+
 }  // namespace
 }  // namespace morvath

@@ -30,6 +30,7 @@
 #include "morvath/platform/frondel/multi_path.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/lrs_metadata.h"
 #include "support/temp_workspace.h"
 
 namespace morvath::VettorLocationReferencing {
@@ -351,27 +352,14 @@ TEST_F(StagedRepositories, ReadLineEventsAndBindTheEventTablesToTheirStagedCopie
 }
 
 TEST_F(StagedRepositories, ReadTheRoutesOfASystemLoadedFromItsMetadataOverItsOwnWorkspace) {
-  const ITablePtr metadata = workspace_.CreateTable(
-      u"Lrs_Metadata",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
-       MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
-       MakeField(u"Metadata", qeltFieldTypeBlob)});
   const GUID id = NewGuid();
-  const std::string xml =
-      ToUtf8(u"<LrsMetadata LrsId='" + GuidToText(id) +
-             u"' Name='Rails' CenterlineFCName='Centerline' "
-             u"CenterlineSequenceTableName='CenterlineSequence'><Networks>"
-             u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Roads' "
-             u"PersistedFeatureClassRouteIdFieldName='RouteId'/>"
-             u"<Network NetworkId='3' Name='Lines' PersistedFeatureClassName='main.Routes' "
-             u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
-             u"ToDateFieldName='ToDate' LineIdFieldName='LineId' LineNameFieldName='LineName' "
-             u"LineOrderFieldName='LineOrder'/></Networks></LrsMetadata>");
-  InsertRow(
-      metadata,
-      {{u"LrsId", GuidToText(id)},
-       {u"Name", u"Rails"},
-       {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()), xml.size()})}});
+  AddLrsSystem(workspace_, id, u"Rails",
+               u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Roads' "
+               u"PersistedFeatureClassRouteIdFieldName='RouteId'/>"
+               u"<Network NetworkId='3' Name='Lines' PersistedFeatureClassName='main.Routes' "
+               u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+               u"ToDateFieldName='ToDate' LineIdFieldName='LineId' LineNameFieldName='LineName' "
+               u"LineOrderFieldName='LineOrder'/>");
   AddRule();
   const VettorLrsList loaded = VettorLrs::LoadFromWorkspace(workspace_.Features(), nullptr);
   ASSERT_EQ(loaded.size(), 1u);

@@ -21,6 +21,7 @@
 #include "morvath/quality/manager/data_manager.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/lrs_metadata.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -349,24 +350,14 @@ class EventRuleRegistration : public RuleRegistration {
     InsertRow(pavement_, {{u"RouteId", Variant(u"O'Hara")}});
     InsertRow(pavement_, {{u"RouteId", Variant(u"B")}});
     InsertRow(pavement_, {{u"RouteId", Variant(u"O'Hara")}});
-    const ITablePtr metadata = workspace_.CreateTable(
-        u"Lrs_Metadata",
-        {MakeOIDField(u"OBJECTID"), MakeField(u"LrsId", qeltFieldTypeString),
-         MakeField(u"Name", qeltFieldTypeString), MakeField(u"Description", qeltFieldTypeString),
-         MakeField(u"Metadata", qeltFieldTypeBlob)});
-    const std::string xml = ToUtf8(
-        u"<LrsMetadata LrsId='{6B1A8D2E-0C51-4F2B-9A57-2E4B7C1D9F30}' Name='Roads' "
-        u"CenterlineFCName='Centerline' CenterlineSequenceTableName='CenterlineSequence'>"
-        u"<Networks><Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
+    AddLrsSystem(
+        workspace_, NewGuid(), u"Roads",
+        u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
         u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
         u"ToDateFieldName='ToDate'><EventTables><EventTable Name='Pavement' "
         u"FeatureClassName='Pavement' EventIdFieldName='EventId' RouteIdFieldName='RouteId' "
         u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
-        u"ToDateFieldName='ToDate'/></EventTables></Network></Networks></LrsMetadata>");
-    InsertRow(metadata, {{u"LrsId", Variant(u"{6B1A8D2E-0C51-4F2B-9A57-2E4B7C1D9F30}")},
-                         {u"Name", Variant(u"Roads")},
-                         {u"Metadata", Variant::Bytes({reinterpret_cast<const uint8_t*>(xml.data()),
-                                                       xml.size()})}});
+        u"ToDateFieldName='ToDate'/></EventTables></Network>");
   }
 
   /// The parameters of an event rule that compares the events with the routes.
@@ -472,6 +463,51 @@ TEST_F(EventRuleRegistration, GivesEachEventRuleItsEventAndRouteFields) {
   EXPECT_TRUE(read.UseSecondaryFilter) << "its event dataset is still told of it";
   EXPECT_TRUE(Record(u"Owners").m_SecondaryWhereClauses.contains(overlay))
       << "and registered in the third pass";
+}
+
+TEST_F(RuleRegistration, ReadsTheRouteAndEventFieldsThatTheSystemNames) {
+  // One system of a line network with one event table.
+  AddLrsSystem(
+      workspace_, NewGuid(), u"Roads",
+      u"<Network NetworkId='1' Name='Lines' PersistedFeatureClassName='Routes' "
+      u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+      u"ToDateFieldName='ToDate' LineIdFieldName='LineId' LineNameFieldName='LineName' "
+      u"LineOrderFieldName='LineOrder'><EventTables><EventTable Name='Pavement' "
+      u"FeatureClassName='Pavement' RouteIdFieldName='RouteId' ToRouteIdFieldName='ToRouteId' "
+      u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
+      u"ToDateFieldName='ToDate'/></EventTables></Network>");
+  const auto table = [&](TextView name, std::vector<TextView> fieldNames) {
+    std::vector<IFieldPtr> fields{MakeOIDField(u"OBJECTID"),
+                                  MakeField(u"GlobalID", qeltFieldTypeGlobalID)};
+    for (const TextView field : fieldNames) {
+      fields.push_back(MakeField(field, qeltFieldTypeString, {.length = 20}));
+    }
+    return workspace_.CreateTable(name, fields, kObjectClass);
+  };
+  const ITablePtr routes = table(u"Routes", {u"RouteId", u"FromDate", u"ToDate", u"LineId",
+                                             u"LineName", u"LineOrder", u"Surface"});
+  const ITablePtr pavement = table(
+      u"Pavement", {u"RouteId", u"ToRouteId", u"FromM", u"ToM", u"FromDate", u"ToDate", u"Kind"});
+
+  VettorDataManagerRecord routeRecord;
+  ASSERT_OK(routeRecord.Initialize(u"Routes", nullptr, IDatasetPtr(routes), nullptr));
+  ASSERT_OK(routeRecord.AddLinearReferencingFieldsForRule(
+      u"Routes.Surface,routes.RouteId,Other.Kind,Surface,.Surface", 1, true, true));
+  EXPECT_EQ(FieldNames(routeRecord, 1),
+            (std::vector<String>{u"RouteId", u"FromDate", u"ToDate", u"LineName", u"LineId",
+                                 u"LineOrder", u"Surface"}))
+      << "the network's fields, then the listed ones of this dataset not taken already";
+
+  VettorDataManagerRecord eventRecord;
+  ASSERT_OK(eventRecord.Initialize(u"Pavement", nullptr, IDatasetPtr(pavement), nullptr));
+  ASSERT_OK(eventRecord.AddLinearReferencingFieldsForRule(
+      u"Pavement.FromM,Pavement.RouteId,Pavement.Kind", 2, false, false));
+  EXPECT_EQ(FieldNames(eventRecord, 2),
+            (std::vector<String>{u"RouteId", u"FromM", u"ToM", u"FromDate", u"ToDate", u"ToRouteId",
+                                 u"RouteId", u"Kind"}))
+      << "a line network's events add their to-route field; only the measures are not repeated";
+  EXPECT_EQ(eventRecord.AddLinearReferencingFieldsForRule(u"Pavement.Nowhere", 3, false, false),
+            E_FAIL);
 }
 
 TEST(ClauseText, RenamesWholeNamesOutsideLiterals) {

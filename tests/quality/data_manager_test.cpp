@@ -316,6 +316,75 @@ TEST_F(DataManager, RemovesItsStoreWhenTheRunEnds) {
   EXPECT_TRUE(FileExists(kept));
 }
 
+TEST_F(DataManager, BindsARecordToItsDatasetAndKeepsWhatBindingLeavesAlone) {
+  VettorDataManagerRecord record;
+  EXPECT_EQ(record.Initialize(u"", nullptr, IDatasetPtr(parcels_), nullptr), E_INVALIDARG);
+  EXPECT_EQ(record.Initialize(u"Parcels", nullptr, nullptr, nullptr), E_INVALIDARG);
+  EXPECT_TRUE(record.m_DatasetName.empty()) << "a refused binding changes nothing";
+
+  const auto area = MakeEnvelope({0, 0, 2, 2});
+  ASSERT_OK(record.Initialize(u"roads.main st", nullptr, IDatasetPtr(parcels_), area));
+  EXPECT_EQ(record.getSQliteTableName(), u"roads_main-st");
+  EXPECT_EQ(record.getExtendedTableName(), u"roads_main-st_Extended");
+  EXPECT_TRUE(record.m_IsFeatureClass);
+  EXPECT_EQ(record.m_ShapeType, qeltGeometryPolygon);
+  EXPECT_EQ(record.m_Envelope.Get(), area.Get()) << "the envelope given, not the extent";
+  EXPECT_TRUE(record.m_SpatialReference);
+  EXPECT_EQ(record.m_GlobalIDFieldName, u"GlobalID");
+  EXPECT_TRUE(record.m_SubtypeFieldName.empty());
+
+  // Bound again, to a table: staging of the main and query-expression tables starts over, the
+  // others' flags and the spatial reference stay.
+  for (bool* flag : {&record.m_IsSynced, &record.m_IsDRTSynced, &record.m_IsNullGeometrySynced,
+                     &record.m_IsAdditionalFeaturesSynced}) {
+    *flag = true;
+  }
+  record.m_PrimaryRuleCount = 4;
+  const ISpatialReferencePtr kept = record.m_SpatialReference;
+  ASSERT_OK(record.Initialize(u"Owners", nullptr, IDatasetPtr(owners_), area));
+  EXPECT_FALSE(record.m_IsFeatureClass);
+  EXPECT_EQ(record.m_ShapeType, qeltGeometryNull);
+  EXPECT_FALSE(record.m_Envelope) << "a table takes no envelope";
+  EXPECT_EQ(record.m_SpatialReference.Get(), kept.Get());
+  EXPECT_FALSE(record.m_IsSynced);
+  EXPECT_FALSE(record.m_IsDRTSynced);
+  EXPECT_TRUE(record.m_IsNullGeometrySynced);
+  EXPECT_TRUE(record.m_IsAdditionalFeaturesSynced);
+  EXPECT_EQ(record.m_PrimaryRuleCount, 0);
+
+  // A dataset without a Global ID field: logged, and what was bound until then stays bound.
+  const ITablePtr plain = workspace_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")});
+  record.m_IsSynced = true;
+  EXPECT_EQ(record.Initialize(u"Plain", nullptr, IDatasetPtr(plain), nullptr),
+            kErrorTableNoGlobalIdField);
+  EXPECT_EQ(record.getDatasetName(), u"Plain");
+  EXPECT_EQ(record.m_GlobalIDFieldName, u"GlobalID") << "the last Global ID field stays";
+  EXPECT_TRUE(record.m_IsSynced);
+
+  // Bound at once, without the reads of a binding; a feature class without an envelope is
+  // staged over its extent.
+  const VettorDataManagerRecord direct(u"Parcels", nullptr, IDatasetPtr(parcels_), nullptr);
+  EXPECT_TRUE(direct.m_IsFeatureClass);
+  EXPECT_TRUE(direct.m_Envelope);
+  EXPECT_TRUE(direct.m_GlobalIDFieldName.empty());
+  EXPECT_FALSE(direct.m_SpatialReference);
+  const VettorDataManagerRecord unbound(u"", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(unbound.m_IsFeatureClass) << "without a dataset nothing says otherwise";
+  EXPECT_TRUE(unbound.m_SQLiteTableName.empty());
+
+  // The end of a run lets go of the dataset and what was staged of it; the rules stay.
+  record.m_WhereClauses[1] = BString(u"A = 1");
+  record.m_SubtypeWhereClauses[1] = BString(u"B = 2");
+  record.Reset();
+  EXPECT_FALSE(record.m_Dataset);
+  EXPECT_TRUE(record.m_DatasetName.empty());
+  EXPECT_TRUE(record.m_SQLiteTableName.empty());
+  EXPECT_EQ(record.m_DatasetID, -1);
+  EXPECT_FALSE(record.m_IsSynced);
+  EXPECT_TRUE(record.m_SubtypeWhereClauses.empty());
+  EXPECT_EQ(record.m_WhereClauses.size(), 1u);
+}
+
 TEST(DataManagerRecord, TellsHowEachRuleReadsItsDataset) {
   VettorDataManagerRecord record;
   ResourceReadCharacteristics value{true, true, true};

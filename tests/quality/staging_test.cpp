@@ -147,6 +147,7 @@ TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
   const std::string dirty = "VALIDATIONSTATUS IN (2, 3, 6, 7) AND Footprint IS NOT NULL";
   EXPECT_EQ(SourceIds(dirty), (std::set<uint64_t>{1, 3, 4, 6})) << "the planted rows";
   EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 6}));
+  EXPECT_EQ(features.features.size(), 2u) << "the row that both rules read is one feature";
   EXPECT_EQ(index[classId][1], (std::unordered_set<int32_t>{dated_, named_}));
   EXPECT_EQ(index[classId][6], (std::unordered_set<int32_t>{named_}))
       << "the OR of a rule's filter stays inside it, and a clean row is not read";

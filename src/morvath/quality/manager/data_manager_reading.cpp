@@ -24,15 +24,24 @@ String AndClauses(const String& clause, const String& extra, TextView joiner) {
   return VettorClauseText::GroupedForAnd(clause) + String(joiner) + u"(" + extra + u")";
 }
 
-/// The features already collected, by object id, so that a row read again adds none.
+/// The features already collected, by object id, so that a row read again adds none. One query
+/// gives each object id once (it is the staged table's key), so the ids are kept only from the
+/// second query on.
 class CollectedFeatures {
  public:
-  explicit CollectedFeatures(const VettorFeatureCollection& features) {
-    for (const auto& feature : features.features) seen_.insert(feature->objectId);
+  explicit CollectedFeatures(const VettorFeatureCollection& features) : features_(features) {}
+  void BeginQuery() {
+    if (queries_++ == 0 || tracking_) return;
+    tracking_ = true;
+    seen_.reserve(features_.features.size());
+    for (const auto& feature : features_.features) seen_.insert(feature->objectId);
   }
-  bool Add(uint64_t objectId) { return seen_.insert(objectId).second; }
+  bool Add(uint64_t objectId) { return !tracking_ || seen_.insert(objectId).second; }
 
  private:
+  const VettorFeatureCollection& features_;
+  int32_t queries_ = 0;
+  bool tracking_ = false;
   std::unordered_set<uint64_t> seen_;
 };
 
@@ -154,6 +163,7 @@ HRESULT VettorDataManager::ReadStagedFeatures(const char16_t* name, ILongArray* 
       if (!clause.empty()) sql += u" WHERE " + clause;
       std::shared_ptr<VettorSelectCursor> cursor;
       RETURN_IF_FAILED(m_SQLiteWrapper->Select(sql, cursor));
+      collected.BeginQuery();
       for (;;) {
         const HRESULT step = cursor->Next();
         if (FAILED(step)) return step;

@@ -142,6 +142,16 @@ TEST_F(LocalStore, CommitsOnlyWhatItBegan) {
   ASSERT_OK(store_.CommitTransaction());
   EXPECT_EQ(store_.CommitTransaction(), E_FAIL) << "COMMIT runs again, and fails";
   EXPECT_EQ(Texts(u"SELECT A FROM \"owner_Parcel-Lines\""), std::vector<String>{u"5"});
+
+  // An uncommitted transaction ends with the connection, which has no journal to roll it back
+  // from; the committed row stays, and the file opens again.
+  ASSERT_OK(store_.BeginTransaction());
+  ASSERT_OK(store_.ExecuteSQL(u"INSERT INTO \"owner_Parcel-Lines\" (A) VALUES (6)"));
+  ASSERT_OK(store_.CloseDatabase());
+  ASSERT_OK(store_.OpenDatabase(folder_ / u"store.kiv"));
+  const auto kept = Texts(u"SELECT A FROM \"owner_Parcel-Lines\" ORDER BY A");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept.front(), u"5");
 }
 
 TEST_F(LocalStore, BindsAndReadsBackEachType) {

@@ -12,7 +12,6 @@
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/ole_date.h"
-#include "morvath/quality/utilities/text_helpers.h"
 
 namespace morvath::VettorLocationReferencing::StringUtils {
 namespace {
@@ -114,18 +113,16 @@ BSTR DateToText(DATE date) {
 String GuidToString(const GUID& guid) { return GuidToText(guid); }
 
 int32_t ColumnKindFromSqlType(const String& columnName, const String& declaredType) {
-  using VettorUtilities::CompareNamesNoCase;
   if (EqualsNoCase(columnName, u"objectid")) return kColumnKindObjectId;
   if (EqualsNoCase(declaredType, u"TEXT")) {
-    return CompareNamesNoCase(columnName, u"date") ? kColumnKindDate : kColumnKindText;
+    return ContainsNoCase(columnName, u"date") ? kColumnKindDate : kColumnKindText;
   }
-  if (CompareNamesNoCase(declaredType, u"varchar")) return kColumnKindText;
-  if (CompareNamesNoCase(declaredType, u"BLOB")) return kColumnKindBlob;
+  if (ContainsNoCase(declaredType, u"varchar")) return kColumnKindText;
+  if (ContainsNoCase(declaredType, u"BLOB")) return kColumnKindBlob;
   if (EqualsNoCase(declaredType, u"REAL") || EqualsNoCase(declaredType, u"DOUBLE")) {
     return kColumnKindDouble;
   }
-  if (CompareNamesNoCase(declaredType, u"INTEGER") ||
-      CompareNamesNoCase(declaredType, u"SMALLINT")) {
+  if (ContainsNoCase(declaredType, u"INTEGER") || ContainsNoCase(declaredType, u"SMALLINT")) {
     return kColumnKindInteger;
   }
   return kColumnKindText;

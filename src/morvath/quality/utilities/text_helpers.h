@@ -13,10 +13,6 @@ using morvath::EqualsNoCase;
 using morvath::ToLower;
 using morvath::ToUpper;
 
-/// Whether the name contains the part anywhere, without regard to case (a containment test, not
-/// an equality test).
-inline bool CompareNamesNoCase(TextView name, TextView part) { return ContainsNoCase(name, part); }
-
 /// Upper-cases the text in place.
 void ToUpper(String& text);
 /// Lower-cases the text in place.

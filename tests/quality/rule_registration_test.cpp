@@ -191,6 +191,11 @@ TEST_F(RuleRegistration, RegistersComparedDatasetsAsSecondaryAndSkipsMissingOnes
                                    {{u"VettorRuleType", Variant(u"1")},
                                     {u"featurestocompare", Variant(u"owners")},
                                     {u"comparefilters", Variant(u"Owner = 'x'")}});
+  // The same dataset under another spelling: its rules must not be dropped for the first one's.
+  const int32_t shouted = AddRule(parcels, u"Shouted",
+                                  {{u"VettorRuleType", Variant(u"1")},
+                                   {u"featurestocompare", Variant(u"OWNERS")},
+                                   {u"comparefilters", Variant(u"OKEY = 'y'")}});
   const int32_t missing =
       AddRule(parcels, u"Missing",
               {{u"VettorRuleType", Variant(u"1")}, {u"featurestocompare", Variant(u"Roads")}});
@@ -217,6 +222,9 @@ TEST_F(RuleRegistration, RegistersComparedDatasetsAsSecondaryAndSkipsMissingOnes
   ASSERT_OK(ownersRecord.GetSecondaryWhereClauseForRule(compared, secondary));
   EXPECT_EQ(secondary, u"Owner = 'x'");
   EXPECT_EQ(FieldNames(ownersRecord, compared), (std::vector<String>{u"Owner"}));
+  ASSERT_OK(ownersRecord.GetSecondaryWhereClauseForRule(shouted, secondary));
+  EXPECT_EQ(secondary, u"OKEY = 'y'");
+  EXPECT_EQ(FieldNames(ownersRecord, shouted), (std::vector<String>{u"OKEY"}));
 }
 
 TEST_F(RuleRegistration, ListsARelationshipRuleUnderTheClassAtTheOtherEnd) {

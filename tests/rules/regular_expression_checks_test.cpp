@@ -49,11 +49,15 @@ TEST(RegularExpressionChecks, EndLinesAsTheEcmaScriptGrammarDoes) {
     const char16_t* text;
     bool matches;
   } cases[] = {
-      {u"A.C", u"A\nC", false},   {u"A.C", u"A\rC", false},    {u"A.C", u"A\u2028C", false},
-      {u"A.C", u"A\fC", true},    {u"A.C", u"A\u0085C", true}, {u"A.C", u"A.C", true},
-      {u"A\\.C", u"AxC", false},  {u"A[.]C", u"A.C", true},    {u"A[.]C", u"AxC", false},
-      {u"A[^.]C", u"A\nC", true}, {u"(.|\n)+", u"a\nb", true}, {u"a\n^b", u"a\nb", false},
-      {u"a$\nb", u"a\nb", false}, {u"^a\nb$", u"a\nb", true},  {u"[]a]+.", u"]a]x", true},
+      {u"A.C", u"A\nC", false},          {u"A.C", u"A\rC", false},
+      {u"A.C", u"A\u2028C", false},      {u"A.C", u"A\fC", true},
+      {u"A.C", u"A\u0085C", true},       {u"A.C", u"A.C", true},
+      {u"A\\.C", u"AxC", false},         {u"A[.]C", u"A.C", true},
+      {u"A[.]C", u"AxC", false},         {u"A[^.]C", u"A\nC", true},
+      {u"(.|\n)+", u"a\nb", true},       {u"a\n^b", u"a\nb", false},
+      {u"a$\nb", u"a\nb", false},        {u"^a\nb$", u"a\nb", true},
+      {u"[]a]+.", u"]a]x", true},        {u"[[:digit:].]+", u"1.2", true},
+      {u"[[:digit:].]+", u"1x2", false},
   };
   for (const auto& [pattern, text, matches] : cases) {
     const auto [expression, error] = GenerateRegex(pattern);

@@ -99,6 +99,16 @@ String WithEcmaScriptDots(TextView pattern) {
       continue;
     }
     if (inBracket) {
+      // A class name, an equivalence class or a collating element ends with its own "]".
+      if (c == u'[' && i + 1 < pattern.size() &&
+          TextView(u":=.").find(pattern[i + 1]) != TextView::npos) {
+        const size_t close = pattern.find(String(1, pattern[i + 1]) + u"]", i + 2);
+        if (close != TextView::npos) {
+          written += pattern.substr(i, close + 2 - i);
+          i = close + 1;
+          continue;
+        }
+      }
       if (c == u']') inBracket = false;
       written += c;
       continue;

@@ -40,24 +40,50 @@ TEST(RegularExpressionChecks, TakeTheEcmaScriptGrammarAndNoMore) {
   }
 }
 
-TEST(RegularExpressionChecks, EndLinesAsTheEcmaScriptGrammarDoes) {
+TEST(RegularExpressionChecks, MatchAsTheEcmaScriptGrammarDoes) {
   using namespace VettorLocationReferencing::StringUtils;
-  // "." takes no line terminator, but any other character; "^" and "$" stand only at the ends
-  // of the text.
   const struct {
     const char16_t* pattern;
     const char16_t* text;
     bool matches;
   } cases[] = {
-      {u"A.C", u"A\nC", false},          {u"A.C", u"A\rC", false},
-      {u"A.C", u"A\u2028C", false},      {u"A.C", u"A\fC", true},
-      {u"A.C", u"A\u0085C", true},       {u"A.C", u"A.C", true},
-      {u"A\\.C", u"AxC", false},         {u"A[.]C", u"A.C", true},
-      {u"A[.]C", u"AxC", false},         {u"A[^.]C", u"A\nC", true},
-      {u"(.|\n)+", u"a\nb", true},       {u"a\n^b", u"a\nb", false},
-      {u"a$\nb", u"a\nb", false},        {u"^a\nb$", u"a\nb", true},
-      {u"[]a]+.", u"]a]x", true},        {u"[[:digit:].]+", u"1.2", true},
+      // "." takes no line terminator, but any other character; "^" and "$" stand only at the
+      // ends of the text.
+      {u"A.C", u"A\nC", false},
+      {u"A.C", u"A\rC", false},
+      {u"A.C", u"A\u2028C", false},
+      {u"A.C", u"A\fC", true},
+      {u"A.C", u"A\u0085C", true},
+      {u"A.C", u"A.C", true},
+      {u"A\\.C", u"AxC", false},
+      {u"A[.]C", u"A.C", true},
+      {u"A[.]C", u"AxC", false},
+      {u"A[^.]C", u"A\nC", true},
+      {u"(.|\n)+", u"a\nb", true},
+      {u"a\n^b", u"a\nb", false},
+      {u"a$\nb", u"a\nb", false},
+      {u"^a\nb$", u"a\nb", true},
+      {u"[]a]+.", u"]a]x", true},
+      {u"[[:digit:].]+", u"1.2", true},
       {u"[[:digit:].]+", u"1x2", false},
+      // Digits, word characters and word boundaries are those of ASCII.
+      {u"\\d+", u"123", true},
+      {u"\\d+", u"\u0661\u0662", false},
+      {u"\\D", u"\u0661", true},
+      {u"[\\d]+", u"12", true},
+      {u"[\\d]+", u"\u0661", false},
+      {u"[a\\dz]+", u"a1z", true},
+      {u"\\w+", u"a_Z9", true},
+      {u"\\w+", u"\u00e9", false},
+      {u"\\W", u"\u00e9", true},
+      {u"[\\w.]+", u"a.b", true},
+      {u"a\\b.*", u"a b", true},
+      {u"\u00e9\\b", u"\u00e9", false},
+      {u"a\\B.", u"ab", true},
+      {u"a\\B.", u"a-", false},
+      {u"\\s", u"\u00a0", true},
+      {u"\\\\d", u"\\d", true},
+      {u"[\\b]", u"\b", true},
   };
   for (const auto& [pattern, text, matches] : cases) {
     const auto [expression, error] = GenerateRegex(pattern);

@@ -84,18 +84,40 @@ String BeyondEcmaScript(TextView pattern) {
   return String();
 }
 
-/// The pattern with each "." outside a set written as the set of everything but the line
-/// terminators of the ECMAScript grammar, which the engine's own "." does not all leave out.
-String WithEcmaScriptDots(TextView pattern) {
+/// The pattern in the engine's terms for what the ECMAScript grammar gives a meaning of its own,
+/// where the engine reads its Unicode-aware Perl grammar: "." outside a set takes no line
+/// terminator, and the classes "\d", "\w" and their word boundaries are of ASCII only.
+String InEngineTerms(TextView pattern) {
   constexpr TextView kAnyButLineTerminators = u"[^\n\r\u2028\u2029]";
+  constexpr TextView kWord = u"A-Za-z0-9_";
+  const String word = u"[" + String(kWord) + u"]";
+  const String boundary =
+      u"(?:(?<=" + word + u")(?!" + word + u")|(?<!" + word + u")(?=" + word + u"))";
+  const String inside =
+      u"(?:(?<=" + word + u")(?=" + word + u")|(?<!" + word + u")(?!" + word + u"))";
   String written;
   written.reserve(pattern.size());
   bool inBracket = false;
   for (size_t i = 0; i < pattern.size(); ++i) {
     const char16_t c = pattern[i];
     if (c == u'\\') {
-      written += c;
-      if (i + 1 < pattern.size()) written += pattern[++i];
+      const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
+      // Inside a set "\b" is a backspace, and the negated classes keep the engine's reading.
+      const TextView replaced = next == u'd'   ? (inBracket ? TextView(u"0-9") : u"[0-9]")
+                                : next == u'w' ? (inBracket ? kWord : TextView(word))
+                                : inBracket    ? TextView()
+                                : next == u'D' ? u"[^0-9]"
+                                : next == u'W' ? u"[^A-Za-z0-9_]"
+                                : next == u'b' ? TextView(boundary)
+                                : next == u'B' ? TextView(inside)
+                                               : TextView();
+      if (!replaced.empty()) {
+        written += replaced;
+      } else {
+        written += c;
+        if (next) written += next;
+      }
+      if (next) ++i;
       continue;
     }
     if (inBracket) {
@@ -139,7 +161,7 @@ RegularExpression::RegularExpression(TextView pattern, Grammar grammar, bool ign
   if (grammar == Grammar::kEcmaScript) {
     error_ = BeyondEcmaScript(pattern);
     if (!error_.empty()) return;
-    ecmaScript = WithEcmaScriptDots(pattern);
+    ecmaScript = InEngineTerms(pattern);
     pattern = ecmaScript;
   }
   try {

@@ -194,6 +194,22 @@ TEST_F(SqlChecks, RefusesAUniqueRuleThatNamesNoFieldOfItsDataset) {
   EXPECT_EQ(Errors().size(), 2u);
 }
 
+TEST_F(SqlChecks, ARelationshipRuleChecksItsClassWhateverTheCaseOfTheName) {
+  const int32_t related =
+      AddRule(ITablePtr(parcels_), u"Related", 31,
+              {{u"relationshipclass", Variant(u"HOLDINGS")}, {u"orphanornull", Variant(u"1")}});
+  Plant();
+  Stage();
+  Run();
+  const auto errors = Errors();
+  ASSERT_TRUE(errors.contains(4)) << "the parcel whose owner key no owner has";
+  EXPECT_TRUE(errors.at(4).contains(related));
+  EXPECT_EQ(errors.size(), 1u);
+  const auto passed = Passed();
+  EXPECT_FALSE(passed.contains(4) && passed.at(4).contains(related)) << "an orphan is no pass";
+  EXPECT_TRUE(passed.at(1).contains(related));
+}
+
 TEST_F(SqlChecks, ARelationshipQueryThatCantRunPassesNoFeature) {
   const int32_t related =
       AddRule(ITablePtr(parcels_), u"Related", 31,

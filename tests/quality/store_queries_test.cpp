@@ -196,7 +196,9 @@ TEST_F(StoreQueries, RelationshipQueriesFindThePlantedRowsAtEitherEnd) {
   EXPECT_FALSE(keysOnly.contains(Kind::DestinationSubtypeNoRelatedOnRules))
       << "without rules no subtype is allowed, so none is checked";
   EXPECT_EQ(keysOnly.at(Kind::DestinationKeyOrphan), (std::set<int64_t>{12, 13}));
-  EXPECT_TRUE(run(*parcels, u"holdings").empty()) << "the class name is exact";
+  EXPECT_EQ(run(*parcels, u"holdings"), run(*parcels, u"Holdings"))
+      << "a rule may spell the class in another case";
+  EXPECT_TRUE(run(*parcels, u"Leases").empty()) << "a class the dataset takes no part in";
 
   // Two owners of one key: the parcel that refers to them has two owners where the rule permits
   // one. Each parcel is counted on its own, so the two parcels of k1 stay within the rule.

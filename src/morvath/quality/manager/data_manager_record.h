@@ -192,7 +192,8 @@ class VettorDataManagerRecord {
   using RelationshipQueries =
       std::vector<std::pair<VettorRelationshipRuleValidationErrorType, String>>;
   /// The queries that find the rows of the dataset that break the relationship class of that
-  /// name (case included): null and orphaned keys, too many related rows for a one-to-one class,
+  /// name (the class of exactly that name, else the one whose name differs only in case): null
+  /// and orphaned keys, too many related rows for a one-to-one class,
   /// and with the relationship rules the subtypes and counts that no rule allows. The flags are
   /// the rule's "unreferencedornull", "orphanornull", "cardinality" and "relationshiprule". One
   /// entry, under the name as given; an empty list when the dataset takes no part in the class or

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "morvath/linearref/queries/join_queries.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/sqlite/sql_names.h"
 #include "morvath/quality/manager/data_manager_record.h"
@@ -284,7 +285,14 @@ VettorDataManagerRecord::GetRelationshipQueryExpression(
   m_RelationshipQueryCache.clear();
   RelationshipQueries queries;
   const String className(relationshipClass.View());
-  const auto entry = m_RelationshipClassCache.find(className);
+  // A rule may spell the class otherwise than the class does: names of datasets do not tell case
+  // apart, and the rule's fields were staged under its class found so.
+  auto entry = m_RelationshipClassCache.find(className);
+  if (entry == m_RelationshipClassCache.end()) {
+    entry = std::ranges::find_if(m_RelationshipClassCache, [&](const auto& cached) {
+      return EqualsNoCase(cached.first, className);
+    });
+  }
   const auto tableOf = [&](const String& name) -> std::optional<String> {
     const auto found = records.find(name);
     if (found == records.end() || !found->second) return std::nullopt;
@@ -297,7 +305,7 @@ VettorDataManagerRecord::GetRelationshipQueryExpression(
     n.origin = info.Role == qeltRelRoleOrigin;
     const auto to = tableOf(info.OriginClassName);
     const auto td = tableOf(info.DestinationClassName);
-    const auto tr = n.manyToMany ? tableOf(className) : std::optional<String>(String());
+    const auto tr = n.manyToMany ? tableOf(entry->first) : std::optional<String>(String());
     // A class whose tables are not staged in this run gives no queries.
     if (to && td && tr) {
       n.to = *to;

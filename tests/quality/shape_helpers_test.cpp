@@ -179,10 +179,50 @@ TEST(FeatureSets, SplitByKeysAndFindMeetingPoints) {
   EXPECT_EQ(points->get_point_count(), 1) << "where it crosses the boundary";
   ASSERT_OK(GenerateIntersectionGeometry(Square(1, 1, 1), Square(0, 0, 5), reference, points));
   EXPECT_EQ(points->get_point_count(), 0);
+  ASSERT_OK(
+      GenerateIntersectionGeometry(crossing, std::make_shared<F::Point>(1, 1), reference, points));
+  EXPECT_EQ(points->get_point_count(), 0) << "a point's boundary is empty";
   EXPECT_EQ(GenerateIntersectionGeometry(nullptr, other, reference, points), E_INVALIDARG);
   EXPECT_THROW(
       GetGapsOrOverlaps(features, static_cast<F::Operator_polygon_overlay::Option_flags>(2)),
       std::invalid_argument);
+}
+
+TEST(FeatureSets, GapsAndOverlapsOfPolygons) {
+  const auto collection = [](std::initializer_list<F::Smart_ptr<F::Geometry>> polygons) {
+    VettorFeatureCollection features;
+    uint64_t id = 0;
+    for (const auto& polygon : polygons) {
+      const VettorFeature feature(++id, 1, GUID{}, qeltGeometryPolygon,
+                                  GetByteDataFromGeometry(polygon), VettorEnvelope());
+      features.AddFeature(&feature);
+    }
+    features.spatialReference = MakeSpatialReference(32633);
+    return features;
+  };
+  const auto area = [](const std::vector<F::Smart_ptr<F::Geometry>>& found) {
+    double total = 0;
+    for (const auto& polygon : found) total += polygon->calculate_area_2D();
+    return total;
+  };
+  const auto overlapping = collection({Square(0, 0, 2), Square(1, 0, 2), Square(10, 10, 1)});
+  EXPECT_NEAR(area(GetGapsOrOverlaps(overlapping, F::Operator_polygon_overlay::overlaps)), 2, 1e-9);
+  EXPECT_TRUE(GetGapsOrOverlaps(overlapping, F::Operator_polygon_overlay::gaps).empty());
+
+  // Four pieces of a frame around a hole of 1 x 1.
+  auto bar = [](double x0, double y0, double x1, double y1) {
+    auto polygon = std::make_shared<F::Polygon>();
+    polygon->start_path(x0, y0);
+    polygon->line_to(x0, y1);
+    polygon->line_to(x1, y1);
+    polygon->line_to(x1, y0);
+    polygon->close_all_paths();
+    return F::Smart_ptr<F::Geometry>(polygon);
+  };
+  const auto frame =
+      collection({bar(0, 0, 3, 1), bar(0, 2, 3, 3), bar(0, 1, 1, 2), bar(2, 1, 3, 2)});
+  EXPECT_NEAR(area(GetGapsOrOverlaps(frame, F::Operator_polygon_overlay::gaps)), 1, 1e-9);
+  EXPECT_TRUE(GetGapsOrOverlaps(frame, F::Operator_polygon_overlay::overlaps).empty());
 }
 
 }  // namespace

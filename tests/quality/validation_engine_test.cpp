@@ -140,7 +140,9 @@ TEST_F(EngineRuns, WriteTheErrorsOfEachRuleAndOfACompositeAndTheStatusOfEachFeat
   AddRule(MakeQualityRule(u"MemberB",
                           Member(CountRule(qeltVettorVertexCount, u"is greater than", u"5"), 50),
                           31, u"Both"));
+  LoggedMessages log;
   ASSERT_OK(Evaluate());
+  EXPECT_TRUE(log.Has(u"Added composite Errors to error collection"));
 
   const std::string expected =
       ToUtf8(Format(u"%d|%d|21|Many parts|1|2|0\n%d|%d|22|Many|1|2|0\n%d|%d|31|Both|1|2|0", pair,
@@ -218,6 +220,8 @@ TEST_F(EngineRuns, ARuleWhoseParametersAreWrongCostsOnlyItsOwnResults) {
   LoggedMessages log;
   ASSERT_OK(Evaluate());
   EXPECT_TRUE(log.Has(u"Failed Executing Part Count Checks for Feature Class Parcels."));
+  EXPECT_FALSE(log.Has(u"Added composite Errors to error collection"))
+      << "no composite failed, so no step turns composite failures into errors";
   EXPECT_TRUE(log.Has(u"Completed Checks execution"));
   EXPECT_TRUE(log.Has(u"Completed updating validation status"));
   EXPECT_EQ(ErrorRows(), ToUtf8(Format(u"%d|%d|22|Many|1|2|0", pair, vertices)));
@@ -702,6 +706,17 @@ TEST_F(ReviewedWriteBack, WritesTheCategoryOfTheErrorNumberWhereTheTableHasIt) {
   ASSERT_OK(engine_.WriteFeatureErrors(workspace_, descriptions_, errors, exceptions_));
   EXPECT_EQ(Sql("SELECT ErrorNumber, Category FROM KIV_ValidationObjectErrors ORDER BY 1"),
             "999|9\n1000|12\n1003|11");
+}
+
+TEST_F(ReviewedWriteBack, DatesTheClosingOfAnErrorWhereTheTableHasTheDates) {
+  const GUID feature = NewGuid();
+  Write(feature, nullptr);
+  VettorValidationEngine::ErrorsNoLongerInvalid resolved;
+  resolved[qeltVETObject].push_back({rule_, GuidToText(feature)});
+  ASSERT_OK(engine_.UpdateErrorPhaseNoLongerInvalid(workspace_, resolved));
+  EXPECT_EQ(Sql("SELECT ErrorStatus, ErrorPhase, CorrectionDate IS NOT NULL, "
+                "VerificationDate = CorrectionDate FROM KIV_ValidationObjectErrors"),
+            "4|6|1|1");
 }
 
 TEST_F(ReviewedWriteBack, KeepsTheErrorFlagOfAPassedFeatureWithAnOpenVisualReviewError) {

@@ -108,6 +108,14 @@ TEST(RelationOperator, LimitsFirstMatchesAndUnsupportedRelations) {
   EXPECT_EQ(pairs[0].second->objectId, 2u);
   EXPECT_NE(pairs[0].second.get(), &a) << "a copy";
 
+  // A missing candidate fails the call; pairs found before it stay, records do not.
+  const std::vector<VettorFeature*> gap{&a, nullptr};
+  EXPECT_EQ(relations.Execute(&line, &gap, &pairs), E_FAIL);
+  EXPECT_EQ(pairs.size(), 2u);
+  found.clear();
+  EXPECT_EQ(relations.EvaluateCandidates(&line, gap, found, 9), E_FAIL);
+  EXPECT_TRUE(found.empty());
+
   settings.relation = qeltSpatialRelContains;
   ASSERT_OK(relations.Initialize(settings));
   EXPECT_EQ(relations.Execute(&line, &candidates, &pairs), kErrorNotSupported);

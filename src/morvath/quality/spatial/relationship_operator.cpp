@@ -266,6 +266,8 @@ HRESULT VettorRelationshipOperator::EvaluateCandidates(
   std::vector<VettorRelatedPair> found;
   int32_t matches = 0;
   for (VettorFeature* candidate : candidates) {
+    // A missing candidate fails its test, as any other test that can't be run.
+    if (!candidate) return E_FAIL;
     if (candidate->objectId == feature->objectId && candidate->classId == feature->classId)
       continue;
     VARIANT_BOOL answer = VARIANT_FALSE;
@@ -311,6 +313,7 @@ HRESULT VettorRelationshipOperator::Execute(VettorFeature* feature,
   }
   Subject subject(*feature, Tolerance());
   for (VettorFeature* candidate : *candidates) {
+    if (!candidate) return E_FAIL;
     if (candidate->objectId == feature->objectId && candidate->classId == feature->classId)
       continue;
     VARIANT_BOOL answer = VARIANT_FALSE;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/frondel_converter.h"
@@ -132,6 +133,59 @@ TEST(Units, NamesGiveTheUnitsOfTheirPublishedFactors) {
     EXPECT_NEAR(F::Unit::convert_units(1, *unit, *squareMeter), squareMeters, squareMeters * 1e-12);
   }
   EXPECT_FALSE(GetAreaUnit(u"inch"));
+}
+
+TEST(Units, EveryCodeHasItsPublishedFactor) {
+  const struct {
+    int32_t code;
+    F::Unit::Kind kind;
+    double factor;  // metres, radians or square metres, as EPSG and the kernel's own table give it
+  } units[] = {
+      {9001, F::Unit::Kind::linear, 1},
+      {9002, F::Unit::Kind::linear, 0.3048},
+      {9003, F::Unit::Kind::linear, 1200.0 / 3937},
+      {9005, F::Unit::Kind::linear, 0.3047972654},
+      {9014, F::Unit::Kind::linear, 1.8288},
+      {9030, F::Unit::Kind::linear, 1852},
+      {9036, F::Unit::Kind::linear, 1000},
+      {9037, F::Unit::Kind::linear, 0.9143917962},
+      {9093, F::Unit::Kind::linear, 1609.344},
+      {9096, F::Unit::Kind::linear, 0.9144},
+      {9097, F::Unit::Kind::linear, 20.1168},
+      {9098, F::Unit::Kind::linear, 0.201168},
+      {1025, F::Unit::Kind::linear, 0.001},
+      {1033, F::Unit::Kind::linear, 0.01},
+      {109005, F::Unit::Kind::linear, 0.1},
+      {109006, F::Unit::Kind::linear, 0.01},
+      {109007, F::Unit::Kind::linear, 0.001},
+      {109008, F::Unit::Kind::linear, 0.0254},
+      {109016, F::Unit::Kind::linear, 0.0254 / 72},
+      {9101, F::Unit::Kind::angular, 1},
+      {9102, F::Unit::Kind::angular, std::numbers::pi / 180},
+      {9103, F::Unit::Kind::angular, std::numbers::pi / 10800},
+      {9104, F::Unit::Kind::angular, std::numbers::pi / 648000},
+      {9105, F::Unit::Kind::angular, std::numbers::pi / 200},
+      {109401, F::Unit::Kind::area, 1e4},
+      {109402, F::Unit::Kind::area, 4046.8564224},
+      {109404, F::Unit::Kind::area, 1},
+      {109405, F::Unit::Kind::area, 0.09290304},
+      {109414, F::Unit::Kind::area, 1e6},
+      {109439, F::Unit::Kind::area, 2589988.110336},
+      {109442, F::Unit::Kind::area, 0.83612736},
+  };
+  const auto metre = F::Unit::create(9001);
+  for (const auto& [code, kind, factor] : units) {
+    const auto unit = F::Unit::create(code);
+    EXPECT_EQ(unit->get_kind(), kind) << code;
+    EXPECT_NEAR(unit->get_factor(), factor, factor * 1e-12) << code;
+    if (kind == F::Unit::Kind::linear) {
+      EXPECT_NEAR(F::Unit::convert_units(2, *unit, *metre), 2 * factor, factor * 1e-12) << code;
+      const auto area = F::Area_unit::create_from_linear_unit(*unit);
+      EXPECT_NEAR(area->get_factor(), factor * factor, factor * factor * 1e-12) << code;
+    }
+  }
+  EXPECT_THROW(F::Unit::create(4326), std::exception) << "a coordinate system, not a unit";
+  EXPECT_THROW(F::Unit::convert_units(1, *metre, *F::Unit::create(9102)), std::exception);
 }
 
 TEST(Units, ConvertIntoTheUnitsOfASpatialReference) {

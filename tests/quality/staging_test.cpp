@@ -395,17 +395,22 @@ TEST_F(Staging, StagesTheRowsOfQueryExpressionsAndReadsThemRuleByRule) {
   ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
   // The check of geometries has no expression: every row that awaits validation is staged, and
   // still with the columns that the others' expressions read.
+  // A fourth reads the area field, which the search asks for by its own name and the store
+  // keeps as Shape_Area.
+  constexpr int32_t kSized = 77;
   const VettorDataManager::RuleExpressions expressions{
       {dated_, BString(u"Built >= date '2021-01-01'")},
       {named_, BString(u"Name = 'x' OR Name = 'y'")},
-      {geometry_, BString()}};
+      {geometry_, BString()},
+      {kSized, BString(u"Footprint_Area > 0.5")}};
   std::vector<VettorRuleRowKey> rows;
-  ASSERT_OK(manager_.ReadDRTFeatures(BString(u"parcels"), Ids({dated_, named_, geometry_}),
+  ASSERT_OK(manager_.ReadDRTFeatures(BString(u"parcels"), Ids({dated_, named_, geometry_, kSized}),
                                      expressions, rows));
   std::map<int32_t, std::set<int64_t>> byRule;
   for (const auto& row : rows) byRule[row.ruleId].insert(row.objectId);
-  EXPECT_EQ(byRule, (std::map<int32_t, std::set<int64_t>>{
-                        {dated_, {1}}, {named_, {1, 6}}, {geometry_, {1, 3, 6}}}));
+  EXPECT_EQ(byRule,
+            (std::map<int32_t, std::set<int64_t>>{
+                {dated_, {1}}, {named_, {1, 6}}, {geometry_, {1, 3, 6}}, {kSized, {1, 3, 6}}}));
   EXPECT_NE(rows[0].globalId, GUID{});
   EXPECT_EQ(manager_.ReadDRTFeatures(BString(u"Parcels"), Ids({}), expressions, rows),
             E_INVALIDARG);

@@ -8,6 +8,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/quality/service_rules.h"
 #include "support/quality_checks.h"
+#include "support/quality_parameters.h"
 
 namespace morvath {
 namespace {
@@ -137,10 +138,11 @@ TEST_F(RelationChecksRun, FindTheDefectsOfLinesAndThinGapsAndPassTheRepairedFeat
     return InsertRow(ITablePtr(roads), {{u"Shape", Variant(IGeometryPtr(MakeLine(points)))},
                                         {u"Kind", Variant(u"a")}});
   };
-  const auto roadRule = [&](TextView name, std::vector<NamedValue> parameters, int32_t number) {
+  const auto roadRule = [&](int32_t type, std::vector<NamedValue> parameters) {
+    const String name = Format(u"Rule%d", type);
     int32_t id = -1;
     EXPECT_OK(IAttributeRulesPtr(roads)->AddAttributeRule(
-        MakeQualityRule(name, parameters, number, name), &id));
+        MakeQualityRule(name, QualityParameters(type, parameters), type, name), &id));
     return id;
   };
 
@@ -164,42 +166,23 @@ TEST_F(RelationChecksRun, FindTheDefectsOfLinesAndThinGapsAndPassTheRepairedFeat
   const int64_t top = Plant(MakeBox({0, 300, 200, 350}));
   const int64_t bottom = Plant(MakeBox({0, 150, 200, 200}));
 
-  const int32_t nodes = roadRule(u"Nodes",
-                                 {{u"VettorRuleType", Variant(u"19")},
-                                  {u"ignoreattributes", Variant(u"Editor")},
-                                  {u"comparefilters", Variant(u"")}},
-                                 19);
-  const int32_t dangles = roadRule(u"Dangles",
-                                   {{u"VettorRuleType", Variant(u"26")},
-                                    {u"featurestocompare", Variant(u"Roads")},
-                                    {u"tolerance", Variant(u"1")},
-                                    {u"unit", Variant(u"meter")},
-                                    {u"comparefilters", Variant(u"")}},
-                                   26);
-  const int32_t disjoint = roadRule(u"Disjoint",
-                                    {{u"VettorRuleType", Variant(u"27")},
-                                     {u"featurestocompare", Variant(u"Parcels")},
-                                     {u"comparefilters", Variant(u"")}},
-                                    27);
-  const int32_t counted = roadRule(u"Counted",
-                                   {{u"VettorRuleType", Variant(u"28")},
-                                    {u"featurestocompare", Variant(u"Parcels")},
-                                    {u"evaluationgoal", Variant(u"is greater than")},
-                                    {u"intersectioncountvaluelimit", Variant(u"2")},
-                                    {u"intersectioncountupperlimit", Variant(u"0")},
-                                    {u"intersectioncountlowerlimit", Variant(u"0")},
-                                    {u"comparefilters", Variant(u"")},
-                                    {u"unread", Variant(u"")}},
-                                   28);
-  const int32_t gaps = Rule(u"Gaps",
-                            {{u"VettorRuleType", Variant(u"29")},
-                             {u"thinnessratio", Variant(u"0.1")},
-                             {u"maxpolygonarea", Variant(u"0")},
-                             {u"areaunit", Variant(u"square-meters")},
-                             {u"featurestocompare", Variant(u"Parcels")},
-                             {u"comparefilters", Variant(u"")},
-                             {u"unread", Variant(u"")}},
-                            29);
+  const int32_t nodes = roadRule(19, {{u"ignoreattributes", Variant(u"Editor")}});
+  const int32_t dangles = roadRule(26, {{u"featurestocompare", Variant(u"Roads")},
+                                        {u"tolerance", Variant(u"1")},
+                                        {u"unit", Variant(u"meter")}});
+  const int32_t disjoint = roadRule(27, {{u"featurestocompare", Variant(u"Parcels")}});
+  const int32_t counted = roadRule(28, {{u"featurestocompare", Variant(u"Parcels")},
+                                        {u"evaluationgoal", Variant(u"is greater than")},
+                                        {u"intersectioncountvaluelimit", Variant(u"2")},
+                                        {u"intersectioncountupperlimit", Variant(u"0")},
+                                        {u"intersectioncountlowerlimit", Variant(u"0")}});
+  const int32_t gaps =
+      AddRule(MakeQualityRule(u"Gaps",
+                              QualityParameters(29, {{u"thinnessratio", Variant(u"0.1")},
+                                                     {u"maxpolygonarea", Variant(u"0")},
+                                                     {u"areaunit", Variant(u"square-meters")},
+                                                     {u"featurestocompare", Variant(u"Parcels")}}),
+                              29, u"Gaps"));
   const std::vector<IDatasetPtr> datasets{IDatasetPtr(features_), IDatasetPtr(roads)};
   ASSERT_OK(Evaluate(datasets));
 

@@ -17,8 +17,9 @@ namespace morvath {
 inline std::vector<NamedValue> QualityParameters(int32_t ruleType,
                                                  std::vector<NamedValue> parameters,
                                                  bool composite = false) {
-  static const std::map<int32_t, size_t> kCounts{{2, 3},  {9, 3},  {10, 5}, {11, 3},
-                                                 {20, 4}, {21, 3}, {31, 8}, {36, 8}};
+  static const std::map<int32_t, size_t> kCounts{{2, 3},  {9, 3},  {10, 5}, {11, 3}, {19, 3},
+                                                 {20, 4}, {21, 3}, {26, 5}, {27, 3}, {28, 8},
+                                                 {29, 7}, {31, 8}, {36, 8}};
   parameters.insert(parameters.begin(), {u"VettorRuleType", Variant(Format(u"%d", ruleType))});
   const size_t count = kCounts.at(ruleType) + (composite ? 3 : 0);
   while (parameters.size() < count) {

@@ -5,6 +5,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/date_texts.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -214,6 +215,20 @@ HRESULT VettorDataManager::SearchSource(const VettorDataManagerRecord& record, I
   return cursor ? S_OK : E_FAIL;
 }
 
+/// The object id and the Global ID of a row that is staged.
+static HRESULT ReadKeys(IRow* row, const StagedColumns& columns, int64_t& objectId,
+                        Variant& globalId) {
+  RETURN_IF_FAILED(row->get_OID(&objectId));
+  row->get_Value(columns.globalIdIndex, &globalId);
+  return S_OK;
+}
+
+/// The first two columns of every staged table: the object id and the Global ID's text.
+static HRESULT BindKeys(VettorInsertCursor& insert, int64_t objectId, const VARIANT& globalId) {
+  RETURN_IF_FAILED(insert.BindInteger64(0, objectId));
+  return insert.BindString(1, ToText(globalId).value_or(String()).c_str());
+}
+
 /// Inserts a feature into a table of the main layout. S_FALSE, with nothing inserted, for a
 /// feature without a shape that can be exported.
 static HRESULT InsertFeatureRow(VettorInsertCursor& insert, IRow* row, int64_t objectId,
@@ -228,8 +243,7 @@ static HRESULT InsertFeatureRow(VettorInsertCursor& insert, IRow* row, int64_t o
   VettorUtilities::GetGeometryEnvelope(shape, bounds);
   qeltGeometryType geometryType = qeltGeometryNull;
   RETURN_IF_FAILED(shape->get_GeometryType(&geometryType));
-  RETURN_IF_FAILED(insert.BindInteger64(0, objectId));
-  RETURN_IF_FAILED(insert.BindString(1, ToText(globalId).value_or(String()).c_str()));
+  RETURN_IF_FAILED(BindKeys(insert, objectId, globalId));
   RETURN_IF_FAILED(insert.BindDouble(2, bounds.xmin));
   RETURN_IF_FAILED(insert.BindDouble(3, bounds.ymin));
   RETURN_IF_FAILED(insert.BindDouble(4, bounds.xmax));
@@ -343,33 +357,25 @@ HRESULT VettorDataManager::SyncTable(const String& name) {
   VettorEnvelope extent;
   const bool features = record->m_IsFeatureClass;
   RETURN_IF_FAILED(StageInTransaction(table, createSql, [&](VettorInsertCursor& insert) -> HRESULT {
-    for (;;) {
-      IRowPtr row;
-      const HRESULT fetched = cursor->NextRow(&row);
-      if (FAILED(fetched)) return fetched;
-      if (fetched != S_OK || !row) return S_OK;
+    return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
       int64_t objectId = 0;
-      RETURN_IF_FAILED(row->get_OID(&objectId));
       Variant globalId;
-      row->get_Value(columns.globalIdIndex, &globalId);
+      RETURN_IF_FAILED(ReadKeys(row, columns, objectId, globalId));
       if (!features) {
-        RETURN_IF_FAILED(insert.BindInteger64(0, objectId));
-        RETURN_IF_FAILED(insert.BindString(1, ToText(globalId).value_or(String()).c_str()));
+        RETURN_IF_FAILED(BindKeys(insert, objectId, globalId));
         if (FAILED(BindRowValues(row, insert, columns.indexes, columns.types, 2))) return E_FAIL;
-        RETURN_IF_FAILED(insert.InsertRow());
-        continue;
+        return insert.InsertRow();
       }
       VettorEnvelope bounds;
       const HRESULT inserted = InsertFeatureRow(insert, row, objectId, globalId, columns, bounds);
-      if (FAILED(inserted)) return inserted;
-      if (inserted != S_OK) continue;
+      if (inserted != S_OK) return inserted;  // S_FALSE: a feature without a shape to stage
       if (std::isnan(extent.xmin)) {
         extent = bounds;
-        extent.tolerance = bounds.tolerance;
       } else {
         extent.ExpandToInclude(bounds);
       }
-    }
+      return S_OK;
+    });
   }));
   if (features) record->m_Extent = extent;
   record->m_IsSynced = true;
@@ -413,22 +419,15 @@ HRESULT VettorDataManager::SyncNullGeometryTable(const String& name) {
   RETURN_IF_FAILED(SearchSource(*record, filter, cursor));
 
   RETURN_IF_FAILED(StageInTransaction(table, createSql, [&](VettorInsertCursor& insert) -> HRESULT {
-    for (;;) {
-      IRowPtr row;
-      const HRESULT fetched = cursor->NextRow(&row);
-      if (FAILED(fetched)) return fetched;
-      if (fetched != S_OK || !row) return S_OK;
+    return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
       int64_t objectId = 0;
-      RETURN_IF_FAILED(row->get_OID(&objectId));
       Variant globalId;
-      row->get_Value(columns.globalIdIndex, &globalId);
-      RETURN_IF_FAILED(insert.BindInteger64(0, objectId));
-      RETURN_IF_FAILED(insert.BindString(1, ToText(globalId).value_or(String()).c_str()));
+      RETURN_IF_FAILED(ReadKeys(row, columns, objectId, globalId));
+      RETURN_IF_FAILED(BindKeys(insert, objectId, globalId));
       const IFeaturePtr feature(row);
       if (!feature) {
         if (FAILED(BindRowValues(row, insert, columns.indexes, columns.types, 2))) return E_FAIL;
-        RETURN_IF_FAILED(insert.InsertRow());
-        continue;
+        return insert.InsertRow();
       }
       IGeometryPtr shape;
       feature->get_Shape(&shape);
@@ -441,7 +440,7 @@ HRESULT VettorDataManager::SyncNullGeometryTable(const String& name) {
         shape->get_IsEmpty(&empty);
         VettorEnvelope bounds;
         VettorUtilities::GetGeometryEnvelope(shape, bounds);
-        if (!empty && !std::isnan(bounds.xmin)) continue;  // a usable geometry
+        if (!empty && !std::isnan(bounds.xmin)) return S_OK;  // a usable geometry
         int32_t size = 0;
         RETURN_IF_FAILED(buffer->get_ShapeSize(0, &size));
         std::vector<uint8_t> bytes(static_cast<size_t>(std::max(size, 0)));
@@ -453,8 +452,8 @@ HRESULT VettorDataManager::SyncNullGeometryTable(const String& name) {
             3, std::make_shared<BlobBuffer>(bytes.data(), static_cast<int32_t>(bytes.size()))));
       }
       if (FAILED(BindRowValues(row, insert, columns.indexes, columns.types, 4))) return E_FAIL;
-      RETURN_IF_FAILED(insert.InsertRow());
-    }
+      return insert.InsertRow();
+    });
   }));
   record->m_IsNullGeometrySynced = true;
   VettorUtilities::AddLogMessage(

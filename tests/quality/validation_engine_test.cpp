@@ -664,6 +664,15 @@ TEST_F(WriteBack, FilesEachErrorInTheTableOfItsShapeAndMatchesRowsOnlyOfTheirOwn
   EXPECT_EQ(Tables(), "Object:9 Wide;Point:8 Worse;Line:NULL;Polygon:7 Bad;");
 }
 
+TEST_F(WriteBack, GivesTheShapeBackToARowThatLostIt) {
+  const GUID feature = NewGuid();
+  Write(feature, MakeBox({0, 0, 1, 1}));
+  Sql("UPDATE KIV_ValidationPolygonErrors SET Shape = NULL");
+  Write(feature, MakeBox({0, 0, 1, 1}));
+  EXPECT_EQ(Tables(), "Object:NULL;Point:NULL;Line:NULL;Polygon:7 Bad;");
+  EXPECT_EQ(Sql("SELECT count(*) FROM KIV_ValidationPolygonErrors WHERE Shape IS NOT NULL"), "1");
+}
+
 TEST_F(WriteBack, ReopensAClosedRowAndKeepsAnException) {
   const GUID feature = NewGuid();
   Write(feature, nullptr);

@@ -143,6 +143,9 @@ class ErrorTableWriter {
     if (!feature) return E_NOINTERFACE;
     IGeometryPtr stored;
     RETURN_IF_FAILED(feature->get_Shape(&stored));
+    // A row whose shape was taken away is not the error's: it is given the shape again.
+    same = false;
+    if (!stored) return S_OK;
     const IRelationalOperatorPtr relation(geometry);
     if (!relation) return E_NOINTERFACE;
     VARIANT_BOOL equal = VARIANT_FALSE;

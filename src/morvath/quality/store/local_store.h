@@ -1,9 +1,10 @@
 #pragma once
 
 // The local store of the data-quality feature: a scratch SQLite database of its own, in which the
-// rows that the rules read are staged and queried. Its journal and synchronous writes are off, so a
-// failure rolls nothing back that was not in an open transaction. Every operation answers a bare
-// HRESULT and chains no error information.
+// rows that the rules read are staged and queried. Its journal and synchronous writes are off, so
+// nothing can be rolled back: what a failing statement wrote stays, a transaction that is not
+// committed leaves what of it had reached the file, and the caller decides. Every operation answers
+// a bare HRESULT and chains no error information.
 
 #include <memory>
 #include <utility>

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "morvath/catalog/items/catalog_access.h"
+#include "morvath/catalog/items/item_types.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/catalog/catalog_workspace.h"
@@ -364,6 +366,27 @@ TEST_F(ImportChecks, FindsTheRelationshipClassAndTheRoleInIt) {
   EXPECT_EQ(relationship(parcels_, u"Zoning"), 0);
   EXPECT_TRUE(Logged(u"Attribute rules require Global ID field for Relationship Classes 'Zoning'"));
   EXPECT_EQ(relationship(parcels_, u"Holdings"), 0);
+}
+
+TEST_F(ImportChecks, AsksAnAttributedRelationshipClassForAGlobalIdOfItsOwn) {
+  // Both classes have global ids; the table of the attributed class has none.
+  Relate(u"Plots", u"Lots");
+  IRelationshipClassPtr shares;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Shares", IObjectClassPtr(workspace_.OpenTable(u"Lots")), IObjectClassPtr(parcels_), u"has",
+      u"of", qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+      MakeFields({MakeField(u"Since", qeltFieldTypeInteger)}), u"OBJECTID", u"OBJECTID", u"LotID",
+      u"ParcelID", &shares));
+  ICatalogSearchPtr catalog;
+  ASSERT_OK(KivCatalogUtil::GetCatalog(workspace_.Get(), &catalog));
+  const auto holds = [&](qeltDatasetType type, TextView name) {
+    ICatalogItemPtr item;
+    EXPECT_OK(catalog->GetItemByName(KivCatalogUtil::CatalogTypeGUID(type), name, &item));
+    return VettorUtilities::RelationshipClassItemsHaveGlobalID(catalog, item);
+  };
+  EXPECT_TRUE(holds(qeltDTRelationshipClass, u"Plots"));
+  EXPECT_FALSE(holds(qeltDTRelationshipClass, u"Shares"));
+  EXPECT_TRUE(holds(qeltDTFeatureClass, u"Lots")) << "no relationship class";
 }
 
 TEST_F(ImportChecks, ReadsTheFieldsThatTheRuleNames) {

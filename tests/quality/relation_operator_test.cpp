@@ -95,6 +95,16 @@ TEST(RelationOperator, LimitsFirstMatchesAndUnsupportedRelations) {
   ASSERT_OK(relations.EvaluateCandidates(&line, {&a, &b}, found, 2));
   EXPECT_TRUE(found.empty()) << "the second match reaches the limit and drops both";
 
+  // Without a spatial reference the operator says so, and then relates the shapes exactly.
+  VettorRelationshipOperator bare;
+  EXPECT_EQ(bare.Initialize(VettorSpatialJoinConfig{.relation = qeltSpatialRelIntersects}), E_FAIL);
+  settings.spatialReferenceText = BString(u"LOCAL_CS[\"Plan\"]");
+  EXPECT_EQ(bare.Initialize(settings), E_FAIL);
+  ASSERT_OK(bare.EvaluateCandidates(&line, {&a, &clear}, found, 9));
+  EXPECT_EQ(found, (std::vector<VettorRelatedPair>{{1, GUID{1}, 2}}));
+  found.clear();
+  settings = Settings(qeltSpatialRelIntersects);
+
   settings.reportDangles = true;
   ASSERT_OK(relations.Initialize(settings));
   ASSERT_OK(relations.EvaluateCandidates(&line, {&a, &b}, found, 0x7FFFFFFF));

@@ -132,6 +132,17 @@ constexpr char16_t kDatesMeetTheEventsEnd[] =
     u"(r1.<routeFromDateField> >= e1.<eventFromDateField> AND (e1.<eventToDateField> IS NULL AND "
     u"r1.<routeToDateField> IS NULL OR r1.<routeFromDateField> <= e1.<eventToDateField>)))\n";
 
+/// The from-measure or the to-measure of a line event before the start of the route or beyond its
+/// end, by more than the tolerance.
+constexpr char16_t kFromBeforeStart[] =
+    u" AND e1.<eventFromMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)";
+constexpr char16_t kFromAfterEnd[] =
+    u" AND e1.<eventFromMeasureField> > (r1.<routeToMeasureField>+<tolerance>)";
+constexpr char16_t kToBeforeStart[] =
+    u" AND e1.<eventToMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)";
+constexpr char16_t kToAfterEnd[] =
+    u" AND e1.<eventToMeasureField> > (r1.<routeToMeasureField>+<tolerance>)";
+
 /// The columns of the gap queries.
 constexpr char16_t kGapColumns[] =
     u"SELECT\n"
@@ -313,29 +324,21 @@ constexpr auto kPointEventMeasureAfterRouteEndQuery =
     Join(kPointColumns, kEventsAndRoutes, kOnRoute, kDatesMeetAsThePointQueryWritesThem,
          u" AND e1.<eventMeasureField> > (r1.<routeToMeasureField>+<tolerance>)");
 constexpr auto kFromMeasureBeforeRouteStartQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet,
-         u" AND e1.<eventFromMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet, kFromBeforeStart);
 constexpr auto kFromMeasureAfterRouteEndQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet,
-         u" AND e1.<eventFromMeasureField> > (r1.<routeToMeasureField>+<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet, kFromAfterEnd);
 constexpr auto kToMeasureBeforeRouteStartQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet,
-         u" AND e1.<eventToMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeet, kToBeforeStart);
 constexpr auto kToMeasureAfterRouteEndQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeetTheEventsEnd,
-         u" AND e1.<eventToMeasureField> > (r1.<routeToMeasureField>+<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnRoute, kDatesMeetTheEventsEnd, kToAfterEnd);
 constexpr auto kLineNetworkFromMeasureBeforeRouteStartQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnFromRoute, kDatesMeet,
-         u" AND e1.<eventFromMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnFromRoute, kDatesMeet, kFromBeforeStart);
 constexpr auto kLineNetworkFromMeasureAfterRouteEndQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnToRoute, kDatesMeet,
-         u" AND e1.<eventFromMeasureField> > (r1.<routeToMeasureField>+<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnToRoute, kDatesMeet, kFromAfterEnd);
 constexpr auto kLineNetworkToMeasureBeforeRouteStartQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnFromRoute, kDatesMeet,
-         u" AND e1.<eventToMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnFromRoute, kDatesMeet, kToBeforeStart);
 constexpr auto kLineNetworkToMeasureAfterRouteEndQuery =
-    Join(kLineColumns, kEventsAndRoutes, kOnToRoute, kDatesMeetTheEventsEnd,
-         u" AND e1.<eventToMeasureField> > (r1.<routeToMeasureField>+<tolerance>)");
+    Join(kLineColumns, kEventsAndRoutes, kOnToRoute, kDatesMeetTheEventsEnd, kToAfterEnd);
 constexpr auto kEventGapQuery = Join(kGapColumns, kRoutesWithTheirEvents);
 constexpr auto kLineNetworkEventGapQuery =
     Join(kGapColumns, kEventsWithTheRoutesOfTheirLine,

@@ -192,6 +192,9 @@ TEST(FeatureOnFeatureRules, QualifyEachComparisonOfTwoFieldsWhateverItsSpacing) 
       {u"PARCEL_ID = ID2 AND ID = ID", u"a.PARCEL_ID = b.ID2 AND a.ID = b.ID"},
       {u"pop  <>  Pop OR NAME = 'POP <> POP'", u"a.pop  <>  b.Pop OR NAME = 'POP <> POP'"},
       {u"KIND = KIND AND POP > 5", u"a.KIND = b.KIND AND POP > 5"},
+      // Names in double quotes are names; a quoted name is qualified outside its quotes.
+      {u"\"Kind\" = \"Kind\"", u"a.\"Kind\" = b.\"Kind\""},
+      {u"Kind<>\"kind\" OR 'Kind' = Kind", u"a.Kind<>b.\"kind\" OR 'Kind' = Kind"},
   };
   for (const auto& [clause, qualified] : cases) {
     std::vector<QueryBuilderClause> comparisons;
@@ -330,6 +333,19 @@ TEST_F(FeatureOnFeature, ComparesAttributesOfBothSidesUnderTheRulesClause) {
   ASSERT_OK(Run({{u"Roads", kinds}}));
   EXPECT_EQ(Failing(u"Roads"), (std::vector<int64_t>{sameKind}));
   EXPECT_EQ(Passing(u"Roads"), (std::vector<int64_t>{otherKind, fewer}));
+}
+
+TEST_F(FeatureOnFeature, ComparesNamesInDoubleQuotesAsNames) {
+  Plant(parcels_, MakeBox({0, 0, 100, 100}), u"wood");
+  const int64_t sameKind = Plant(roads_, MakeLine({{-50, 50}, {150, 50}}), u"wood");
+  const int64_t otherKind = Plant(roads_, MakeLine({{-50, 60}, {150, 60}}), u"field");
+  const auto kinds = Rule(roads_, {{u"VettorRuleType", Variant(u"3")},
+                                   {u"featurestocompare", Variant(u"Parcels")},
+                                   {u"spatialrelation", Variant(u"intersects")},
+                                   {u"attributecomparison", Variant(u"\"Kind\" = \"Kind\"")}});
+  ASSERT_OK(Run({{u"Roads", kinds}}));
+  EXPECT_EQ(Failing(u"Roads"), (std::vector<int64_t>{sameKind}));
+  EXPECT_EQ(Passing(u"Roads"), (std::vector<int64_t>{otherKind}));
 }
 
 TEST_F(FeatureOnFeature, JoinsTheComparedRowsStagedBeyondTheSelectionToo) {

@@ -99,8 +99,9 @@ class VettorFeatureOnFeatureCheck : public VettorBaseCheck {
   static VettorFeatureOnFeatureRule ReadRuleParameters(IGPAttributeRule* rule);
 
   /// Puts "a." before the left field and "b." before the right field of each comparison of the
-  /// clause that compares two fields, wherever it stands and however it is spaced. Text inside
-  /// quotes, literals and names that merely contain a field are left alone. S_OK.
+  /// clause that compares two fields, wherever it stands and however it is spaced, and before the
+  /// quotes of a field written in double quotes. Texts in single quotes, other literals and names
+  /// that merely contain a field are left alone. S_OK.
   static HRESULT QualifyAttributeComparisonClause(
       String& clause, const std::vector<QueryBuilderClause>& comparisons);
 

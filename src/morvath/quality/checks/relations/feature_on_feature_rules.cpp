@@ -207,7 +207,8 @@ void VettorFeatureOnFeatureCheck::AddCheckKindName(int32_t ruleType) {
 
 namespace {
 
-enum class TokenKind { space, name, quoted, other };
+/// A quoted name is in double quotes; a quoted text in single quotes.
+enum class TokenKind { space, name, quotedName, quoted, other };
 
 struct Token {
   TokenKind kind;
@@ -239,7 +240,7 @@ std::vector<Token> Tokenize(const String& clause) {
         ++at;
       }
     } else if (c == u'\'' || c == u'"') {
-      kind = TokenKind::quoted;
+      kind = c == u'"' ? TokenKind::quotedName : TokenKind::quoted;
       ++at;
       while (at < clause.size()) {
         if (clause[at] == c) {
@@ -272,6 +273,21 @@ TextView TokenText(const String& clause, const Token& token) {
   return TextView(clause).substr(token.begin, token.end - token.begin);
 }
 
+/// Whether the token is a name, bare or in double quotes, that names the field.
+bool NamesField(const String& clause, const Token& token, TextView field) {
+  const TextView text = TokenText(clause, token);
+  if (token.kind == TokenKind::name) return EqualsNoCase(text, field);
+  if (token.kind != TokenKind::quotedName || text.size() < 2 || text.back() != u'"') return false;
+  String name;
+  const TextView inside = text.substr(1, text.size() - 2);
+  for (size_t i = 0; i < inside.size(); ++i) {
+    name += inside[i];
+    // A doubled quote stands for one.
+    if (inside[i] == u'"') ++i;
+  }
+  return EqualsNoCase(name, field);
+}
+
 /// Whether the token spells the comparison's operator; "!=" stands for "<>" too.
 bool IsOperator(TextView text, int32_t comparison) {
   const TextView wanted = VettorUtilities::GetSqlOperatorString(comparison);
@@ -289,10 +305,7 @@ HRESULT VettorFeatureOnFeatureCheck::QualifyAttributeComparisonClause(
   std::vector<bool> taken(tokens.size(), false);
   for (const QueryBuilderClause& comparison : comparisons) {
     for (size_t i = 0; i < tokens.size(); ++i) {
-      if (taken[i] || tokens[i].kind != TokenKind::name ||
-          !EqualsNoCase(TokenText(clause, tokens[i]), comparison.field)) {
-        continue;
-      }
+      if (taken[i] || !NamesField(clause, tokens[i], comparison.field)) continue;
       size_t op = i + 1;
       while (op < tokens.size() && tokens[op].kind == TokenKind::space) ++op;
       if (op >= tokens.size() ||
@@ -301,8 +314,7 @@ HRESULT VettorFeatureOnFeatureCheck::QualifyAttributeComparisonClause(
       }
       size_t right = op + 1;
       while (right < tokens.size() && tokens[right].kind == TokenKind::space) ++right;
-      if (right >= tokens.size() || tokens[right].kind != TokenKind::name ||
-          !EqualsNoCase(TokenText(clause, tokens[right]), comparison.value)) {
+      if (right >= tokens.size() || !NamesField(clause, tokens[right], comparison.value)) {
         continue;
       }
       taken[i] = taken[right] = true;

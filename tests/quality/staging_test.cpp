@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/core/values/timestamps.h"
 #include "morvath/model/class_ids/collections.h"
@@ -19,6 +20,7 @@
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/sqlite/statement_stops.h"
@@ -204,6 +206,20 @@ TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
             kErrorTableNotFound);
   ASSERT_OK(manager_.Shutdown());
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
+}
+
+TEST_F(Staging, StagesOnlyTheSelectedRowsOfADatasetWithASelection) {
+  ISelectionSetPtr selected;
+  ASSERT_OK(ITablePtr(parcels_)->Select(MakeQueryFilter(u"OBJECTID IN (1, 2, 3, 4)"),
+                                        qeltSelectionTypeIDSet, qeltSelectionOptionNormal,
+                                        nullptr, &selected));
+  // Without an envelope: the selection alone limits the rows, the one outside the area too.
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), ArrayOf({selected}), nullptr));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Parcels", Ids({geometry_}), features, index, BString(u"primary")));
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 3, 4})) << "the dirty rows selected";
 }
 
 TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {

@@ -208,11 +208,30 @@ TEST_F(Staging, StagesAndReadsExactlyTheRowsThatTheRulesNeed) {
   EXPECT_FALSE(std::filesystem::exists(ToUtf8(path)));
 }
 
+TEST_F(Staging, SearchesWithTheEnvelopeProjectedIntoTheDatasetsReference) {
+  // -1 to 10 degrees each way, in metres of a web map.
+  const IEnvelopePtr area =
+      MakeEnvelope({-111319.49, -111325.14, 1113194.91, 1118889.97}, MakeSpatialReference(3857));
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), nullptr, area));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  ASSERT_OK(
+      manager_.ReadFeatures(u"Parcels", Ids({geometry_}), features, index, BString(u"primary")));
+  EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 3, 6})) << "the parcel at 50 lies outside";
+  ISpatialReferencePtr reference;
+  ASSERT_OK(area->get_SpatialReference(&reference));
+  EXPECT_TRUE(HaveSameCoordinateSystem(reference, MakeSpatialReference(4326)))
+      << "the envelope stays projected for the datasets that follow";
+  double xmax = 0;
+  ASSERT_OK(area->get_XMax(&xmax));
+  EXPECT_NEAR(xmax, 10, 1e-6);
+}
+
 TEST_F(Staging, StagesOnlyTheSelectedRowsOfADatasetWithASelection) {
   ISelectionSetPtr selected;
   ASSERT_OK(ITablePtr(parcels_)->Select(MakeQueryFilter(u"OBJECTID IN (1, 2, 3, 4)"),
-                                        qeltSelectionTypeIDSet, qeltSelectionOptionNormal,
-                                        nullptr, &selected));
+                                        qeltSelectionTypeIDSet, qeltSelectionOptionNormal, nullptr,
+                                        &selected));
   // Without an envelope: the selection alone limits the rows, the one outside the area too.
   ASSERT_OK(manager_.Initialize(ArrayOf({parcels_}), ArrayOf({selected}), nullptr));
   VettorFeatureCollection features;

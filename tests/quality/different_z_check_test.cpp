@@ -115,6 +115,26 @@ TEST_F(DifferentZCheck, ReportsCrossingsWhoseZDiffersWithinTheBounds) {
   EXPECT_TRUE(log.Has(u"Different Z Intersection Checks Executed."));
 }
 
+TEST_F(DifferentZCheck, FollowACurvedLineAlongItsCurve) {
+  const int32_t level = Rule(u"0", u"0");
+  // Road 1 is half a circle over (5, 5), which bridge 1 crosses 0.0005 apart; its chord meets no
+  // bridge. Road 2 is straight and crosses bridge 2 6 apart.
+  Frondel::Polyline arc;
+  arc.set_description({.has_z = true});
+  arc.start_path(Frondel::Vertex{{0, 0}, 10});
+  arc.line_to(Frondel::Vertex{{10, 0}, 10});
+  arc.set_curve(0, Frondel::Curve::circular_arc({5, 5}));
+  IGeometryPtr curved;
+  ASSERT_OK(WrapKernel(qeltGeometryPolyline, arc, nullptr, &curved));
+  InsertRow(ITablePtr(roads_), {{u"Shape", Variant(curved)}});
+  Plant(roads_, {{{0, 20}, 0}, {{10, 20}, 0}});
+  Plant(bridges_, {{{5, 3}, 10.0005}, {{5, 9}, 10.0005}});
+  Plant(bridges_, {{{5, 15}, 6}, {{5, 25}, 6}});
+  Run();
+  EXPECT_EQ(Failed(), (std::map<int32_t, std::set<int64_t>>{{level, {1}}}));
+  EXPECT_EQ(Passed(), (std::map<int32_t, std::set<int64_t>>{{level, {2}}}));
+}
+
 TEST_F(DifferentZCheck, ARelationOfNoKindFailsTheRuleAndABadBoundIsRefused) {
   Rule(u"0", u"1", u"intersects");
   Rule(u"ten", u"1");

@@ -12,6 +12,7 @@
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/clock.h"
+#include "morvath/platform/frondel/algorithms/reshaping.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/quality/checks/check_run.h"
 #include "morvath/quality/engine/check_factory.h"
@@ -51,18 +52,28 @@ struct Piece {
   double xmin, xmax, ymin, ymax;
 };
 
-std::vector<Piece> PiecesOf(const Frondel::Geometry& geometry) {
+std::vector<Piece> StraightPiecesOf(const Frondel::Multi_path& paths) {
   std::vector<Piece> pieces;
-  const auto* paths = dynamic_cast<const Frondel::Multi_path*>(&geometry);
-  if (!paths) return pieces;
-  for (int32_t path = 0; path < paths->get_path_count(); ++path) {
-    for (int32_t i = paths->get_path_start(path); i + 1 < paths->get_path_end(path); ++i) {
-      const Frondel::Point_3D a = paths->get_xyz(i), b = paths->get_xyz(i + 1);
+  for (int32_t path = 0; path < paths.get_path_count(); ++path) {
+    for (int32_t i = paths.get_path_start(path); i + 1 < paths.get_path_end(path); ++i) {
+      const Frondel::Point_3D a = paths.get_xyz(i), b = paths.get_xyz(i + 1);
       pieces.push_back(
           {a, b, std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y)});
     }
   }
   return pieces;
+}
+
+/// The straight pieces of a line; a curve is cut into chords that stray from it by at most the
+/// deviation, along which Z changes as it does along the curve.
+std::vector<Piece> PiecesOf(const Frondel::Geometry& geometry, double deviation) {
+  const auto* paths = dynamic_cast<const Frondel::Multi_path*>(&geometry);
+  if (!paths) return {};
+  if (!paths->has_non_linear_segments()) return StraightPiecesOf(*paths);
+  Frondel::Polyline chords;
+  chords.add(*paths);
+  Frondel::densify(chords, 0, deviation);
+  return StraightPiecesOf(chords);
 }
 
 double ZAt(const Piece& piece, double t) {
@@ -182,13 +193,13 @@ bool VettorDifferentZIntersectionCheck::AddRule(const String& datasetName, IGPAt
 bool VettorDifferentZIntersectionCheck::ValidateIntersectionZ(
     const Frondel::Geometry& primary, const std::vector<const Frondel::Geometry*>& references,
     double lower, double upper, double xyTolerance, double zTolerance) {
-  const std::vector<Piece> own = PiecesOf(primary);
+  const std::vector<Piece> own = PiecesOf(primary, xyTolerance);
   std::vector<std::pair<double, double>> found;
   for (const Frondel::Geometry* reference : references) {
     if (!reference) continue;
     // The reference's pieces by their left edge, so that each piece of the line meets only those
     // whose bounds reach it.
-    std::vector<Piece> other = PiecesOf(*reference);
+    std::vector<Piece> other = PiecesOf(*reference, xyTolerance);
     std::ranges::sort(other, {}, &Piece::xmin);
     double widest = 0;
     for (const Piece& piece : other) widest = std::max(widest, piece.xmax - piece.xmin);

@@ -1,6 +1,7 @@
 // The rows that need validation and that the query expressions of attribute rules select, staged
 // in a table of their own and read back rule by rule.
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/table.h"
@@ -179,11 +180,7 @@ HRESULT VettorDataManager::SyncQueryExpressionTable(const BString& name,
 
   RETURN_IF_FAILED(StageInTransaction(
       record->m_SQLiteTableName + u"_DRT", createSql, [&](VettorInsertCursor& insert) -> HRESULT {
-        for (;;) {
-          IRowPtr row;
-          const HRESULT fetched = cursor->NextRow(&row);
-          if (FAILED(fetched)) return fetched;
-          if (fetched != S_OK || !row) return S_OK;
+        return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
           int64_t objectId = 0;
           RETURN_IF_FAILED(row->get_OID(&objectId));
           Variant globalIdValue;
@@ -191,8 +188,8 @@ HRESULT VettorDataManager::SyncQueryExpressionTable(const BString& name,
           RETURN_IF_FAILED(insert.BindInteger64(0, objectId));
           RETURN_IF_FAILED(insert.BindString(1, ToText(globalIdValue).value_or(String()).c_str()));
           if (FAILED(BindRowValues(row, insert, indexes, types, 2))) return E_FAIL;
-          RETURN_IF_FAILED(insert.InsertRow());
-        }
+          return insert.InsertRow();
+        });
       }));
   record->m_IsDRTSynced = true;
   return S_OK;

@@ -528,15 +528,12 @@ HRESULT VettorDataManager::SyncAdditionalFeatures(const String& name) {
   std::unordered_set<int64_t> candidates;
   ICursorPtr cursor;
   RETURN_IF_FAILED(search(spatial, cursor));
-  for (;;) {
-    IRowPtr row;
-    const HRESULT fetched = cursor->NextRow(&row);
-    if (FAILED(fetched)) return fetched;
-    if (fetched != S_OK || !row) break;
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     int64_t objectId = 0;
     RETURN_IF_FAILED(row->get_OID(&objectId));
     candidates.insert(objectId);
-  }
+    return S_OK;
+  }));
   std::shared_ptr<VettorSelectCursor> staged;
   RETURN_IF_FAILED(
       m_SQLiteWrapper->Select(u"Select objectid FROM " + Name(record->m_SQLiteTableName), staged));
@@ -567,18 +564,15 @@ HRESULT VettorDataManager::SyncAdditionalFeatures(const String& name) {
           filter->put_SubFields(columns.SubfieldList());
           ICursorPtr rows;
           RETURN_IF_FAILED(search(filter, rows));
-          for (;;) {
-            IRowPtr row;
-            const HRESULT fetched = rows->NextRow(&row);
-            if (FAILED(fetched)) return fetched;
-            if (fetched != S_OK || !row) break;
+          RETURN_IF_FAILED(ForEachRow(rows, [&](IRow* row) -> HRESULT {
             int64_t objectId = 0;
-            RETURN_IF_FAILED(row->get_OID(&objectId));
             Variant globalId;
-            row->get_Value(columns.globalIdIndex, &globalId);
+            RETURN_IF_FAILED(ReadKeys(row, columns, objectId, globalId));
             VettorEnvelope bounds;
-            RETURN_IF_FAILED(InsertFeatureRow(insert, row, objectId, globalId, columns, bounds));
-          }
+            const HRESULT inserted =
+                InsertFeatureRow(insert, row, objectId, globalId, columns, bounds);
+            return FAILED(inserted) ? inserted : S_OK;  // S_FALSE: no shape to stage
+          }));
         }
         return S_OK;
       }));

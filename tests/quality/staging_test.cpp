@@ -17,6 +17,7 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/subtypes.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/sql.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/validation_names.h"
@@ -29,6 +30,7 @@
 #include "support/failing_cursor.h"
 #include "support/forwarding_table.h"
 #include "support/geometries.h"
+#include "support/quality_checks.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -239,6 +241,38 @@ TEST_F(Staging, StagesOnlyTheSelectedRowsOfADatasetWithASelection) {
   ASSERT_OK(
       manager_.ReadFeatures(u"Parcels", Ids({geometry_}), features, index, BString(u"primary")));
   EXPECT_EQ(ObjectIds(features), (std::set<uint64_t>{1, 3, 4})) << "the dirty rows selected";
+}
+
+TEST_F(Staging, RefusesADatasetWithoutKeysAndOneThatRulesNeedWithoutAStatus) {
+  const ITablePtr plain = workspace_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")});
+  const ITablePtr owners = workspace_.CreateTable(
+      u"Owners", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)});
+  InsertRow(owners, {});
+  InsertRow(owners, {});
+  ASSERT_OK(manager_.Initialize(ArrayOf({parcels_, plain, owners}), nullptr,
+                                MakeEnvelope({-1, -1, 10, 10})));
+  VettorFeatureCollection features;
+  VettorRuleIndex index;
+  LoggedMessages log;
+  EXPECT_EQ(manager_.ReadFeatures(u"Plain", Ids({1}), features, index, BString(u"primary")),
+            kErrorTableNoGlobalIdField);
+  EXPECT_TRUE(log.Has(u"The table Plain does not have a Global ID Field."));
+  log.messages.clear();
+  EXPECT_EQ(manager_.ReadNullGeometryFeatures(BString(u"Plain"), Ids({1}), features, index,
+                                              BString(u"primary")),
+            kErrorFieldNotFound)
+      << "the rows without a shape have no Global ID to be reported by either";
+  EXPECT_FALSE(log.Has(u"The table Plain does not have a Global ID Field."));
+
+  // Only compared with, and without a validation status: every row is staged.
+  ASSERT_OK(manager_.ReadFeatures(u"Owners", Ids({1}), features, index, BString(u"secondary")));
+  EXPECT_EQ(features.features.size(), 2u);
+  // A rule of its own needs the rows that await validation, which it can't tell.
+  VettorDataManager other;
+  ASSERT_OK(other.Initialize(ArrayOf({owners}), nullptr, MakeEnvelope({-1, -1, 10, 10})));
+  other.FindDataManagerRecord(BString(u"Owners"))->m_PrimaryRuleCount = 1;
+  EXPECT_EQ(other.ReadFeatures(u"Owners", Ids({1}), features, index, BString(u"primary")),
+            kErrorFieldNotFound);
 }
 
 TEST_F(Staging, AFailedStagingLeavesNoTableAndNoFile) {

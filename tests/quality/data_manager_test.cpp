@@ -74,6 +74,11 @@ TEST_F(DataManager, KeepsARecordPerDatasetFoundWithoutCase) {
   EXPECT_EQ(manager_.Initialize(ArrayOf({parcels_}), nullptr, nullptr), E_INVALIDARG);
   int32_t shapeType = 0;
   EXPECT_EQ(manager_.GetDatasetTable(BString(u"Parcels"), &shapeType), kErrorNotInitialized);
+  // No datasets: an open store without records, which is not initialised for the services.
+  ASSERT_OK(manager_.Initialize(ArrayOf({}), nullptr, MakeEnvelope({0, 0, 1, 1})));
+  EXPECT_TRUE(FileExists(manager_.DatabasePath()));
+  EXPECT_FALSE(manager_.FindDataManagerRecord(BString(u"Parcels")));
+  EXPECT_EQ(manager_.GetDatasetTable(BString(u"Parcels"), &shapeType), kErrorNotInitialized);
 
   ASSERT_OK(Start());
   const auto record = manager_.FindDataManagerRecord(BString(u"PARCELS"));

@@ -593,6 +593,29 @@ TEST(ClauseText, RewritesOnlyTheLiteralsOfTheComparisonsField) {
   EXPECT_EQ(clause, u"DATE1 = '2021-03-04 10:00:00' AND \"Date2\" = '2021-03-05 00:00:00'");
 }
 
+TEST(ClauseText, TurnsOneTwelveHourTimeIntoATwentyFourHourTime) {
+  const struct {
+    const char16_t* text;
+    const char16_t* expected;
+  } cases[] = {
+      {u"'2021-03-04 03:15:00 PM'", u"'2021-03-04 15:15:00'"},
+      {u"'2021-03-04 12:05:00 AM'", u"'2021-03-04 00:05:00'"},
+      {u"'2021-03-04 12:05:00 PM'", u"'2021-03-04 12:05:00'"},
+      {u"'2021-03-04 03:15:00 PM' OR D = '2021-03-05 04:00:00 PM'",
+       u"'2021-03-04 15:15:00' OR D = '2021-03-05 04:00:00 PM'"},
+      {u"'2021-03-04 3:15:00 PM'", u"'2021-03-04 3:15:00 PM'"},  // no two digits of an hour
+      {u"'2021-03-04 10:00:00'", u"'2021-03-04 10:00:00'"},
+  };
+  for (const auto& [text, expected] : cases) {
+    String changed(text);
+    VettorDataManagerRecord::RemoveAMPMFromDateTimeQuery(changed);
+    EXPECT_EQ(changed, expected) << ToUtf8(text);
+  }
+  String date = u"'2021/03/04'";
+  VettorDataManagerRecord::ReplaceDateSeparator(date);
+  EXPECT_EQ(date, u"'2021-03-04'");
+}
+
 TEST(ClauseText, GroupsAClauseWithATopLevelOr) {
   EXPECT_EQ(VettorClauseText::GroupedForAnd(u"A = 1 OR B = 2"), u"(A = 1 OR B = 2)");
   EXPECT_EQ(VettorClauseText::GroupedForAnd(u"(A = 1 OR B = 2) AND C = 3"),

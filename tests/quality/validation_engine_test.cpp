@@ -551,6 +551,26 @@ TEST_F(EngineLoading, FailsWhenTheDatasetsCantBeStaged) {
   EXPECT_TRUE(engine_.GetChecks().empty());
 }
 
+TEST_F(EngineLoading, AWriteBackStepThatFailsEndsTheRunBeforeTheNextStep) {
+  PlantParcel(0);
+  const int64_t pair = PlantParcel(10, 2);
+  AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));
+  // The point error table is gone, so the collecting step can't search it.
+  features_ = nullptr;
+  workspace_.Close();
+  Sql("DROP TABLE KIV_ValidationPointErrors");
+  workspace_.Reopen();
+  ASSERT_OK(workspace_.Features()->OpenFeatureClass(u"Parcels", &features_));
+  LoggedMessages log;
+  EXPECT_TRUE(FAILED(Evaluate()));
+  EXPECT_TRUE(log.Has(u"Completed Checks execution"));
+  EXPECT_FALSE(log.Has(u"Completed Collecting no longer invalid vettor features"));
+  EXPECT_FALSE(log.Has(u"Completed updating vettor features with error"));
+  EXPECT_EQ(ErrorRows("KIV_ValidationObjectErrors") + ErrorRows(), "") << "no error was written";
+  EXPECT_EQ(Statuses(), ToUtf8(Format(u"1|2\n%d|2", pair))) << "no feature was marked";
+  EXPECT_TRUE(evaluated_.empty());
+}
+
 TEST_F(EngineLoading, NeedsEveryFieldOfTheErrorRowsButStatusPhaseAndException) {
   const int32_t parts =
       AddRule(MakeQualityRule(u"Parts", CountRule(qeltVettorPartCount, u"is greater than", u"1")));

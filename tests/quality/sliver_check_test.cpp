@@ -124,6 +124,31 @@ TEST_F(Slivers, ChargeAThinGapToEachFeatureThatTouchesIt) {
   EXPECT_TRUE(RunAlone<Check>(rounder).empty()) << "the gap is not that thin";
 }
 
+TEST_F(Slivers, RecordACompositeMembersSliverWithTheFeaturesOwnShape) {
+  const int64_t west = Plant(MakeBox({0, 0, 100, 100}));
+  const int64_t east = Plant(MakeBox({99.5, 0, 200, 100}));
+  EXPECT_TRUE(RunAlone<Check>({{u"VettorRuleType", Variant(u"25")},
+                               {u"thinnessratio", Variant(u"0.1")},
+                               {u"maxpolygonarea", Variant(u"0")},
+                               {u"areaunit", Variant(u"square-meters")},
+                               {u"featurestocompare", Variant(u"Parcels")},
+                               {u"comparefilters", Variant(u"")},
+                               {u"unread", Variant(u"")},
+                               {u"iscompositerule", Variant(u"true")},
+                               {u"compositeruleid", Variant(u"-1")},
+                               {u"compositerulename", Variant(u"Thin")}})
+                  .empty())
+      << "a member of a composite rule files no error of its own";
+  const auto composites = ByObjectId(composites_);
+  ASSERT_EQ(composites.size(), 1u);
+  const auto& [charged, entry] = *composites.begin();
+  EXPECT_TRUE(charged == west || charged == east);
+  EXPECT_NEAR(AreaOf(entry->geometry.Get()), charged == west ? 10000 : 10050, 1e-6)
+      << "the whole parcel, not the strip";
+  ASSERT_EQ(entry->failures.size(), 1u);
+  EXPECT_EQ(entry->failures[0].failedRuleIds.size(), 1u);
+}
+
 TEST_F(Slivers, ReturnTheFailureOfAReferenceReadAfterLoggingIt) {
   Plant(MakeBox({0, 0, 100, 100}));
   const auto rule = SliverRule(u"25", u"0.1", u"0", u"Lakes");

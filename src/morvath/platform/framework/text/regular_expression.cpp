@@ -84,13 +84,38 @@ String BeyondEcmaScript(TextView pattern) {
   return String();
 }
 
+/// The members of a class escape of the ECMAScript grammar, as ranges to stand inside a set: digits
+/// and word characters are those of ASCII, white space is the grammar's own list; empty for a
+/// letter that names no class.
+TextView EcmaScriptClassRanges(char16_t letter) {
+  switch (letter) {
+    case u'd':
+      return u"0-9";
+    case u'D':
+      return u"\\x{0}-\\x{2F}\\x{3A}-\\x{10FFFF}";
+    case u'w':
+      return u"A-Za-z0-9_";
+    case u'W':
+      return u"\\x{0}-\\x{2F}\\x{3A}-\\x{40}\\x{5B}-\\x{5E}\\x{60}\\x{7B}-\\x{10FFFF}";
+    case u's':
+      return u"\\x{9}-\\x{D}\\x{20}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}"
+             u"\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}";
+    case u'S':
+      return u"\\x{0}-\\x{8}\\x{E}-\\x{1F}\\x{21}-\\x{9F}\\x{A1}-\\x{167F}\\x{1681}-\\x{1FFF}"
+             u"\\x{200B}-\\x{2027}\\x{202A}-\\x{202E}\\x{2030}-\\x{205E}\\x{2060}-\\x{2FFF}"
+             u"\\x{3001}-\\x{FEFE}\\x{FF00}-\\x{10FFFF}";
+    default:
+      return {};
+  }
+}
+
 /// The pattern in the engine's terms for what the ECMAScript grammar gives a meaning of its own,
 /// where the engine reads its Unicode-aware Perl grammar: "." outside a set takes no line
-/// terminator, and the classes "\d", "\w" and their word boundaries are of ASCII only.
+/// terminator, the class escapes take the grammar's members, and word boundaries are between
+/// ASCII word characters and the rest.
 String InEngineTerms(TextView pattern) {
   constexpr TextView kAnyButLineTerminators = u"[^\n\r\u2028\u2029]";
-  constexpr TextView kWord = u"A-Za-z0-9_";
-  const String word = u"[" + String(kWord) + u"]";
+  const String word = u"[" + String(EcmaScriptClassRanges(u'w')) + u"]";
   const String boundary =
       u"(?:(?<=" + word + u")(?!" + word + u")|(?<!" + word + u")(?=" + word + u"))";
   const String inside =
@@ -102,22 +127,16 @@ String InEngineTerms(TextView pattern) {
     const char16_t c = pattern[i];
     if (c == u'\\') {
       const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : u'\0';
-      // Inside a set "\b" is a backspace, and the negated classes keep the engine's reading.
-      const TextView replaced = next == u'd'   ? (inBracket ? TextView(u"0-9") : u"[0-9]")
-                                : next == u'w' ? (inBracket ? kWord : TextView(word))
-                                : inBracket    ? TextView()
-                                : next == u'D' ? u"[^0-9]"
-                                : next == u'W' ? u"[^A-Za-z0-9_]"
-                                : next == u'b' ? TextView(boundary)
-                                : next == u'B' ? TextView(inside)
-                                               : TextView();
-      if (!replaced.empty()) {
-        written += replaced;
+      if (next) ++i;
+      if (const TextView members = EcmaScriptClassRanges(next); !members.empty()) {
+        written += inBracket ? String(members) : u"[" + String(members) + u"]";
+      } else if (!inBracket && (next == u'b' || next == u'B')) {
+        // Inside a set "\b" is a backspace.
+        written += next == u'b' ? boundary : inside;
       } else {
         written += c;
         if (next) written += next;
       }
-      if (next) ++i;
       continue;
     }
     if (inBracket) {

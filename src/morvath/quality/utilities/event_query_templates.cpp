@@ -28,30 +28,6 @@ constexpr TextView ViewOf(const std::array<char16_t, N>& text) {
 constexpr char16_t kOnTheEventsRoute[] =
     u" inner join <routeTableName> r1 on r1.<routeIdField>=e1.<eventRouteIdField>\n";
 
-/// A row of the route meets the start of the event.
-constexpr char16_t kEventStartCovered[] =
-    u"exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"r1.<routeFromDateField><=e1.<eventFromDateField> and (r1.<routeToDateField> is null or "
-    u"r1.<routeToDateField>>=e1.<eventFromDateField>))\n";
-
-/// A row of the route meets the end of the event, or the event is open-ended.
-constexpr char16_t kEventEndCovered[] =
-    u"exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"(e1.<eventToDateField> is null or (r1.<routeFromDateField><=e1.<eventToDateField> and "
-    u"(r1.<routeToDateField> is null or r1.<routeToDateField>>=e1.<eventToDateField>))))\n";
-
-/// A row of the route begins within the event.
-constexpr char16_t kRowBeginsWithin[] =
-    u"exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"r1.<routeFromDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
-    u"r1.<routeFromDateField><e1.<eventToDateField>))\n";
-
-/// A row of the route ends within the event.
-constexpr char16_t kRowEndsWithin[] =
-    u"exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"r1.<routeToDateField> is not null and r1.<routeToDateField>>e1.<eventFromDateField> and "
-    u"(e1.<eventToDateField> is null or r1.<routeToDateField><e1.<eventToDateField>))\n";
-
 /// The routes of the line of the event's from-route.
 constexpr char16_t kLineOfTheFromRoute[] =
     u" where r1.<routeLineIdField>=(select r.<routeLineIdField> from <routeTableName> r where "
@@ -214,22 +190,53 @@ constexpr auto kOrphanEventQuery = Join(
     u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
     u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, "
     u"min(r1.<routeFromDateField>) todate from <eventTableName> e1\n",
-    kOnTheEventsRoute, u" where not ", kEventStartCovered, u" and ", kRowBeginsWithin,
-    u" and r1.<routeFromDateField>>e1.<eventFromDateField>\n", u" group by e1.<eventOidField>\n",
-    u"union\n",
+    kOnTheEventsRoute,
+    u" where not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and "
+    u"r1.<routeFromDateField><=e1.<eventFromDateField> and (r1.<routeToDateField> is null or "
+    u"r1.<routeToDateField>>=e1.<eventFromDateField>))\n"
+    u" and exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> "
+    u"and r1.<routeFromDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
+    u"r1.<routeFromDateField><e1.<eventToDateField>))\n"
+    u" and r1.<routeFromDateField>>e1.<eventFromDateField>\n"
+    u" group by e1.<eventOidField>\n"
+    u"union\n"
     u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
     u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
     u"e1.<eventShapeField> event_shape, max(r1.<routeToDateField>) fromdate, e1.<eventToDateField> "
     u"todate from <eventTableName> e1\n",
-    kOnTheEventsRoute, u" where not ", kEventEndCovered, u" and ", kRowEndsWithin,
-    u" and r1.<routeToDateField><e1.<eventToDateField>\n", u" group by e1.<eventOidField>\n",
-    u"union\n",
+    kOnTheEventsRoute,
+    u" where not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and (e1.<eventToDateField> is null or "
+    u"(r1.<routeFromDateField><=e1.<eventToDateField> and (r1.<routeToDateField> is null or "
+    u"r1.<routeToDateField>>=e1.<eventToDateField>))))\n"
+    u" and exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> "
+    u"and r1.<routeToDateField> is not null and r1.<routeToDateField>>e1.<eventFromDateField> and "
+    u"(e1.<eventToDateField> is null or r1.<routeToDateField><e1.<eventToDateField>))\n"
+    u" and r1.<routeToDateField><e1.<eventToDateField>\n"
+    u" group by e1.<eventOidField>\n"
+    u"union\n"
     u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
     u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
     u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1\n",
-    u" where not ", kEventStartCovered, u" and not ", kEventEndCovered, u" and not ",
-    kRowBeginsWithin, u" and not ", kRowEndsWithin, u" group by e1.<eventOidField>\n", u"union\n",
+    u"todate from <eventTableName> e1\n"
+    u" where not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and "
+    u"r1.<routeFromDateField><=e1.<eventFromDateField> and (r1.<routeToDateField> is null or "
+    u"r1.<routeToDateField>>=e1.<eventFromDateField>))\n"
+    u" and not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and (e1.<eventToDateField> is null or "
+    u"(r1.<routeFromDateField><=e1.<eventToDateField> and (r1.<routeToDateField> is null or "
+    u"r1.<routeToDateField>>=e1.<eventToDateField>))))\n"
+    u" and not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeFromDateField>>e1.<eventFromDateField> "
+    u"and (e1.<eventToDateField> is null or r1.<routeFromDateField><e1.<eventToDateField>))\n"
+    u" and not exists(select 1 from <routeTableName> r1 where "
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeToDateField> is not null and "
+    u"r1.<routeToDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
+    u"r1.<routeToDateField><e1.<eventToDateField>))\n"
+    u" group by e1.<eventOidField>\n"
+    u"union\n"
     u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> "
     u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
     u"e1.<eventShapeField> event_shape, case when "
@@ -238,8 +245,9 @@ constexpr auto kOrphanEventQuery = Join(
     u"e1\n",
     kOnTheEventsRoute,
     u" where e1.<eventToDateField> is null and not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeToDateField> is null)\n",
-    u" group by e1.<eventOidField>\n", u"union\n",
+    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeToDateField> is null)\n"
+    u" group by e1.<eventOidField>\n"
+    u"union\n"
     u" select event_eventid, event_oid, route_routeid, event_globalid, event_shape, fromdate, "
     u"todate from (select e1.<eventIdField> event_eventid, e1.<eventOidField> "
     u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
@@ -250,7 +258,7 @@ constexpr auto kOrphanEventQuery = Join(
     u" from <routeTableName> r1 inner join <eventTableName> e1 on "
     u"r1.<routeIdField>=e1.<eventRouteIdField>)\n"
     u" where fromdate<todate and fromdate>=eventfrom and (eventto is null or todate<=eventto)\n"
-    u"union\n",
+    u"union\n"
     u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> "
     u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
     u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "

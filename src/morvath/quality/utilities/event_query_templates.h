@@ -12,7 +12,8 @@ namespace morvath {
 /// exists at no time. Columns: event_eventid, event_oid, route_routeid, event_globalid,
 /// event_shape, fromdate, todate.
 extern const TextView c_OrphanEventQuery;
-/// The same for events that run across the routes of a line.
+/// The same for events that run across the routes of a line, for each route of the line from the
+/// event's from-route to its to-route on its own.
 extern const TextView c_LineNetworkOrphanEventQuery;
 /// Point events whose measure lies before the start of their route by more than the tolerance.
 extern const TextView c_PointEventMeasureBeforeRouteStartQuery;

@@ -201,13 +201,19 @@ TEST_F(StoreQueries, RelationshipQueriesFindThePlantedRowsAtEitherEnd) {
   EXPECT_TRUE(run(*parcels, u"Leases").empty()) << "a class the dataset takes no part in";
 
   // Two owners of one key: the parcel that refers to them has two owners where the rule permits
-  // one. Each parcel is counted on its own, so the two parcels of k1 stay within the rule.
+  // one. Each parcel is counted on its own, so the two parcels of k1 stay within the rule; and the
+  // rule is one for parcels of kind 1, so a parcel of kind 2 with the same two owners keeps to it.
   ASSERT_OK(
       store_.ExecuteSQL(u"INSERT INTO \"owners-x\" VALUES (6, 'o6', 'k6', 1), (7, 'o7', 'k6', 1)"));
-  ASSERT_OK(store_.ExecuteSQL(u"INSERT INTO \"parcels main\" VALUES (15, 'p15', 'k6', 1)"));
+  ASSERT_OK(store_.ExecuteSQL(
+      u"INSERT INTO \"parcels main\" VALUES (15, 'p15', 'k6', 1), (16, 'p16', 'k6', 2)"));
   const auto shared = run(*parcels, u"Holdings");
   EXPECT_EQ(shared.at(Kind::OriginTooManyKeysOnRules), (std::set<int64_t>{15}));
-  EXPECT_EQ(shared.at(Kind::OriginTooManyOnCardinality), (std::set<int64_t>{14, 15}));
+  EXPECT_EQ(shared.at(Kind::OriginTooManyOnCardinality), (std::set<int64_t>{14, 15, 16}))
+      << "each parcel whose key two owners hold, also when another parcel has that key";
+  EXPECT_EQ(run(*owners, u"Holdings").at(Kind::DestinationTooManyOnCardinality),
+            (std::set<int64_t>{1, 6, 7}))
+      << "each owner of more than one parcel, also when another owner has its key";
 
   const std::map<String, std::shared_ptr<VettorDataManagerRecord>> partial{{u"Owners", owners}};
   EXPECT_TRUE(

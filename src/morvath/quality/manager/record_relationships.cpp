@@ -108,18 +108,20 @@ void AddKeyQueries(const Names& n, VettorDataManagerRecord::RelationshipQueries&
              n.out, {}, {u"objectid", n.gid, join.fieldPairs[0].second}, join));
 }
 
+/// Each row of the record's table is counted on its own: grouped by its key, the rows that share
+/// a key would drop out together, each of them related to too many rows.
 void AddOneToOneCardinalityQueries(const Names& n,
                                    VettorDataManagerRecord::RelationshipQueries& queries) {
   if (n.origin) {
     const VettorAttributeComparisonHelper join(n.to, u"O", n.td, u"D", {{n.opk, n.ofk}});
     Append(queries, Kind::DestinationTooManyOnCardinality,
-           GetRelationshipCardinalityQueryForOneToOne(n.out, n.opk, {u"objectid", n.gid, n.opk},
-                                                      {n.ofk}, join));
+           GetRelationshipCardinalityQueryForOneToOne(n.out, u"OBJECTID",
+                                                      {u"objectid", n.gid, n.opk}, {n.ofk}, join));
     return;
   }
   const VettorAttributeComparisonHelper join(n.td, u"O", n.to, u"D", {{n.ofk, n.opk}});
   Append(queries, Kind::OriginTooManyOnCardinality,
-         GetRelationshipCardinalityQueryForOneToOne(n.out, n.ofk, {u"objectid", n.gid, n.ofk},
+         GetRelationshipCardinalityQueryForOneToOne(n.out, u"OBJECTID", {u"objectid", n.gid, n.ofk},
                                                     {n.opk}, join));
 }
 

@@ -5,6 +5,7 @@
 #include "morvath/platform/framework/locale/locale_id.h"
 #include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/platform/framework/time/ole_date.h"
+#include "morvath/quality/utilities/messages.h"
 
 namespace morvath {
 namespace {
@@ -15,7 +16,16 @@ constexpr DATE kPastLastDate = 2958466.0;
 /// Before 1 January 1601 the calendar of the platform's split does not reach.
 constexpr DATE kFirstSplitDate = -109205.0;
 
+constexpr Message kMessages[] = {kPresentTime};
+[[maybe_unused]] const bool kMessagesRegistered = VettorUtilities::RegisterMessages(kMessages);
+
 }  // namespace
+
+String LoadedMessage(const Message& message) {
+  BString text;
+  VettorUtilities::LoadStringResource(static_cast<uint32_t>(message.id), &text);
+  return String(text.View());
+}
 
 HRESULT DateToLocaleText(DATE date, uint32_t, uint32_t, BSTR* text) {
   if (!text) return E_INVALIDARG;

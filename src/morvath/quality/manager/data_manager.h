@@ -106,6 +106,8 @@ class VettorDataManager {
   void GetDataManagerRecords(RecordMap& records) const { records = m_Records; }
   /// The path of the local store's file; empty while none is open.
   const String& DatabasePath() const { return m_DatabasePath; }
+  /// The workspace of the staged datasets; null before `Initialize`.
+  IWorkspace* Workspace() const { return m_Workspace.Get(); }
 
   // Facts of staged datasets.
   /// The record's dataset id as the result; E_INVALIDARG for no name, kErrorTableNotFound for no

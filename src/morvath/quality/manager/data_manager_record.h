@@ -75,6 +75,8 @@ class VettorDataManagerRecord {
   /// The table of the additional features that some rules compare with.
   BString getExtendedTableName() const { return BString(m_SQLiteTableName + u"_Extended"); }
   int32_t getDatasetID() const { return m_DatasetID; }
+  /// Null before the record is bound.
+  IDataset* getDataset() const { return m_Dataset.Get(); }
 
   /// Gives the record another local table name, when the one its name gives is taken already by
   /// another record: SQLite's names do not tell case apart, and "a.b" and "a_b" give one name.

@@ -1,0 +1,268 @@
+#include <limits>
+#include <map>
+
+#include "morvath/linearref/eventchecks/event_check_helpers.h"
+#include "morvath/linearref/eventchecks/invalid_event_checks.h"
+#include "morvath/linearref/eventchecks/result_columns.h"
+#include "morvath/linearref/queries/string_utils.h"
+#include "morvath/model/geometry/curve.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/sqlite/sql_names.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "morvath/quality/utilities/messages.h"
+#include "morvath/quality/utilities/route_measures_table.h"
+#include "morvath/quality/utilities/rule_parameters.h"
+
+namespace morvath {
+namespace {
+
+using namespace VettorLocationReferencing;
+
+constexpr Message kOverlap{3587,
+                           u"Overlap on %s(%s) between measures %s and %s - %s to %s for events "
+                           u"ObjectIDs(%s)"};
+constexpr Message kMessages[] = {kOverlap};
+[[maybe_unused]] const bool kMessagesRegistered = VettorUtilities::RegisterMessages(kMessages);
+
+constexpr int32_t kLineOverlapErrorNumber = 908;
+constexpr int32_t kOverlapErrorNumber = 909;
+constexpr double kOpenStart = std::numeric_limits<double>::min();
+constexpr double kOpenEnd = std::numeric_limits<double>::max();
+constexpr double kRouteEnd = std::numeric_limits<double>::max();
+constexpr double kRouteStart = std::numeric_limits<double>::lowest();
+
+String DateText(DATE date) { return String(BString::Adopt(StringUtils::DateToText(date)).View()); }
+
+String Quoted(TextView name) { return FromUtf8(sqlite::QuoteName(name)); }
+
+/// Where each route row of a line network lies: its line and its place on it, and the place of
+/// each route id on each line, so that an event across routes is laid only on the routes it
+/// covers.
+class RouteLines {
+ public:
+  HRESULT Load(VettorDataManager& dataManager, const VettorLrsNetwork& network) {
+    const String sql = u"SELECT objectid, " + Quoted(network.LineIdFieldName) + u", " +
+                       Quoted(network.LineOrderFieldName) + u", " +
+                       Quoted(network.PersistedFeatureClassRouteIdFieldName) + u" FROM " +
+                       Quoted(VettorUtilities::IntermediateRouteTableName(network.Name));
+    std::shared_ptr<VettorSelectCursor> cursor;
+    RETURN_IF_FAILED(dataManager.Store()->Select(sql, cursor));
+    HRESULT stepped;
+    while ((stepped = cursor->Next()) == S_OK) {
+      int64_t objectId = 0;
+      int32_t order = 0;
+      BString lineId, routeId;
+      RETURN_IF_FAILED(cursor->GetInteger64(0, &objectId));
+      RETURN_IF_FAILED(cursor->GetString(1, &lineId));
+      RETURN_IF_FAILED(cursor->GetInteger(2, &order));
+      RETURN_IF_FAILED(cursor->GetString(3, &routeId));
+      const String line(lineId.View());
+      rows_.try_emplace(objectId, line, order);
+      places_.try_emplace(Key(line, routeId.View()), order);
+    }
+    return FAILED(stepped) ? stepped : S_OK;
+  }
+
+  /// The event's share (low, high) of the route row; false when it has none.
+  bool Share(int64_t routeOid, TextView routeId, TextView fromRouteId, double fromMeasure,
+             TextView toRouteId, double toMeasure, double& low, double& high) const {
+    if (fromRouteId == toRouteId) {
+      low = std::min(fromMeasure, toMeasure);
+      high = std::max(fromMeasure, toMeasure);
+      return routeId == fromRouteId;
+    }
+    const auto row = rows_.find(routeOid);
+    if (row == rows_.end()) return false;
+    const auto& [line, order] = row->second;
+    const auto from = places_.find(Key(line, fromRouteId));
+    const auto to = places_.find(Key(line, toRouteId));
+    if (from == places_.end() || to == places_.end()) return false;
+    const bool inOrder = from->second <= to->second;
+    const TextView first = inOrder ? fromRouteId : toRouteId;
+    const TextView last = inOrder ? toRouteId : fromRouteId;
+    low = kRouteStart;
+    high = kRouteEnd;
+    if (routeId == first) {
+      low = inOrder ? fromMeasure : toMeasure;
+      return true;
+    }
+    if (routeId == last) {
+      high = inOrder ? toMeasure : fromMeasure;
+      return true;
+    }
+    return std::min(from->second, to->second) < order && order < std::max(from->second, to->second);
+  }
+
+ private:
+  static String Key(TextView line, TextView routeId) {
+    return String(line) + u'\n' + String(routeId);
+  }
+
+  std::unordered_map<int64_t, std::pair<String, int32_t>> rows_;
+  std::unordered_map<String, int32_t, TextHash, TextHash> places_;
+};
+
+}  // namespace
+
+HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BString&,
+                                                   const BString& eventDataset, Network* network,
+                                                   EventTable* eventTable,
+                                                   VettorErrorResults& errors) {
+  const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+  const bool lineNetwork = network->IsLineNetwork();
+  const int32_t errorNumber = lineNetwork ? kLineOverlapErrorNumber : kOverlapErrorNumber;
+  VettorUtilities::VettorEventRuleQueries queries;
+  if (FAILED(VettorUtilities::CreateEventRuleQueries(qeltVettorEventOverlaps, eventTable, network,
+                                                     rule.tolerance, queries))) {
+    return E_FAIL;
+  }
+  std::vector<RouteEventGroup> groups;
+  if (FAILED(ReadRouteEvents(eventDataset, lineNetwork, ruleKey, *network, queries, groups))) {
+    return E_FAIL;
+  }
+  std::vector<EventOverlap> overlaps;
+  FindOverlapPieces(rule.tolerance, std::move(groups), overlaps);
+  std::map<OverlapKey, std::vector<int64_t>> sets;
+  auto& inError = objectIdsInError_[ruleKey];
+  for (const EventOverlap& overlap : overlaps) {
+    sets[KeyOf(overlap)].push_back(overlap.eventOid);
+    inError.push_back(overlap.eventOid);
+  }
+  const String dataset(eventDataset.View());
+  int64_t lastRoute = -1;
+  String lastMessage;
+  for (const EventOverlap& overlap : overlaps) {
+    const GUID globalId = VettorUtilities::StringToGuid(overlap.eventGlobalId);
+    const String toText =
+        overlap.toDate == kOpenEnd ? LoadedMessage(kPresentTime) : DateText(overlap.toDate);
+    String ids = u"[";
+    for (const int64_t id : sets.at(KeyOf(overlap))) {
+      if (ids.size() > 1) ids += u",";
+      ids += Format(u"%d", id);
+    }
+    ids += u"]";
+    const String message =
+        Format(LoadedMessage(kOverlap), network->Name, overlap.routeId,
+               Format(u"%f", overlap.fromMeasure), Format(u"%f", overlap.toMeasure),
+               DateText(overlap.fromDate), toText, ids) +
+        u".";
+    const IMeasuredCurvePtr measured(overlap.routeShape);
+    if (!measured) return E_FAIL;
+    IGeometryPtr stretch;
+    if (FAILED(measured->GetSubcurveBetweenMs(overlap.fromMeasure, overlap.toMeasure, &stretch))) {
+      return E_FAIL;
+    }
+    IGeometryPtr shape;
+    if (const IPolylinePtr line{stretch}) shape = IGeometryPtr(line);
+    if (overlap.routeOid != lastRoute || message != lastMessage) {
+      FileEventError(errors, dataset, globalId, overlap.eventOid,
+                     {shape, message, errorNumber, ruleKey});
+    }
+    lastRoute = overlap.routeOid;
+    lastMessage = message;
+  }
+  return S_OK;
+}
+
+HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lineNetwork,
+                                                  int32_t ruleKey, const Network& network,
+                                                  VettorUtilities::VettorEventRuleQueries queries,
+                                                  std::vector<RouteEventGroup>& groups) {
+  int32_t geometryType = 0;
+  ISpatialReferencePtr reference;
+  RETURN_IF_FAILED(dataManager_->GetDatasetTable(eventDataset, &geometryType, &reference));
+  const auto& selected = selection_.at(dataManager_->GetDatasetClassId(eventDataset));
+  RouteLines lines;
+  if (lineNetwork) RETURN_IF_FAILED(lines.Load(*dataManager_, network));
+  std::unordered_map<int64_t, size_t> groupOf;
+  for (const auto& [kind, sql] : queries) {
+    std::shared_ptr<VettorSelectCursor> cursor;
+    RETURN_IF_FAILED(dataManager_->Store()->Select(sql, cursor));
+    EventQueryColumns columns;
+    if (lineNetwork) {
+      RETURN_IF_FAILED(columns.Map(
+          *cursor,
+          {u"event_oid", u"route_shape", u"event_eventid", u"event_fromdate", u"event_todate",
+           u"event_globalid", u"event_frommeasure", u"event_tomeasure", u"event_fromrouteid",
+           u"event_torouteid", u"route_oid", u"route_routeid", u"route_globalid",
+           u"route_frommeasure", u"route_tomeasure", u"route_fromdate", u"route_todate"}));
+    } else {
+      RETURN_IF_FAILED(columns.Map(
+          *cursor, {u"event_oid", u"route_shape", u"event_eventid", u"event_fromdate",
+                    u"event_todate", u"event_globalid", u"event_frommeasure", u"event_tomeasure",
+                    u"route_oid", u"route_routeid", u"route_globalid", u"route_frommeasure",
+                    u"route_tomeasure", u"route_fromdate", u"route_todate"}));
+    }
+    HRESULT stepped;
+    while ((stepped = cursor->Next()) == S_OK) {
+      int64_t eventOid = 0;
+      RETURN_IF_FAILED(columns.Integer64(*cursor, u"event_oid", eventOid));
+      const auto object = selected.find(static_cast<uint64_t>(eventOid));
+      if (object == selected.end() || !object->second.contains(ruleKey)) continue;
+      BlobBufferPtr shapeBytes;
+      RETURN_IF_FAILED(columns.Blob(*cursor, u"route_shape", shapeBytes));
+      const IGeometryPtr shape = CreateGeometryFromBlob(shapeBytes, reference.Get(), geometryType);
+      if (!shape) return E_FAIL;
+      BString eventId, globalId, fromRouteId, toRouteId, routeId, routeGlobalId;
+      DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
+      double eventFromM = 0, eventToM = 0, routeFromM = 0, routeToM = 0;
+      int64_t routeOid = 0;
+      RETURN_IF_FAILED(columns.Text(*cursor, u"event_eventid", eventId));
+      RETURN_IF_FAILED(columns.Date(*cursor, u"event_fromdate", eventFrom));
+      RETURN_IF_FAILED(columns.Date(*cursor, u"event_todate", eventTo));
+      RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
+      RETURN_IF_FAILED(columns.Double(*cursor, u"event_frommeasure", eventFromM));
+      RETURN_IF_FAILED(columns.Double(*cursor, u"event_tomeasure", eventToM));
+      if (lineNetwork) {
+        RETURN_IF_FAILED(columns.Text(*cursor, u"event_fromrouteid", fromRouteId));
+        RETURN_IF_FAILED(columns.Text(*cursor, u"event_torouteid", toRouteId));
+      }
+      RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
+      RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
+      RETURN_IF_FAILED(columns.Text(*cursor, u"route_globalid", routeGlobalId));
+      RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeFromM));
+      RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeToM));
+      RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
+      RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
+      if (eventFrom == 0) eventFrom = kOpenStart;
+      if (routeFrom == 0) routeFrom = kOpenStart;
+      if (eventTo == 0) eventTo = kOpenEnd;
+      if (routeTo == 0) routeTo = kOpenEnd;
+      if (!lineNetwork) {
+        fromRouteId = routeId;
+        toRouteId = routeId;
+      }
+      const RouteSpan routeSpan{routeFrom,
+                                routeTo,
+                                std::min(routeFromM, routeToM),
+                                std::max(routeFromM, routeToM),
+                                fromRouteId,
+                                toRouteId,
+                                shape};
+      double low = std::min(eventFromM, eventToM), high = std::max(eventFromM, eventToM);
+      const bool onRoute =
+          !lineNetwork || lines.Share(routeOid, routeId.View(), fromRouteId.View(), eventFromM,
+                                      toRouteId.View(), eventToM, low, high);
+      auto [at, created] = groupOf.try_emplace(routeOid, groups.size());
+      if (created) {
+        RouteEventGroup& group = groups.emplace_back();
+        group.routeOid = routeOid;
+        group.routeId = routeId;
+        group.routeGlobalId = routeGlobalId;
+      }
+      RouteEventGroup& group = groups[at->second];
+      group.spans.push_back(routeSpan);
+      if (!eventId.empty() && onRoute) {
+        group.events.push_back({eventOid,
+                                eventId,
+                                globalId,
+                                {eventFrom, eventTo, low, high, fromRouteId, toRouteId, shape}});
+      }
+    }
+    // Only the end of the rows ends them.
+    if (FAILED(stepped)) return E_FAIL;
+  }
+  return S_OK;
+}
+
+}  // namespace morvath

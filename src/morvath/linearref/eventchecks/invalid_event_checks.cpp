@@ -1,0 +1,234 @@
+#include "morvath/linearref/eventchecks/invalid_event_checks.h"
+
+#include <array>
+#include <exception>
+
+#include "morvath/core/names/name_comparison.h"
+#include "morvath/linearref/eventchecks/event_check_helpers.h"
+#include "morvath/linearref/queries/string_utils.h"
+#include "morvath/model/class_ids/collections.h"
+#include "morvath/model/class_ids/geometry.h"
+#include "morvath/model/classes/table.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/enums/rule_types.h"
+#include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/clock.h"
+#include "morvath/quality/engine/check_factory.h"
+#include "morvath/quality/manager/data_manager.h"
+#include "morvath/quality/utilities/check_logging.h"
+#include "morvath/quality/utilities/rule_parameters.h"
+
+namespace morvath {
+namespace {
+
+using VettorLocationReferencing::VettorLrs;
+using VettorLocationReferencing::VettorLrsList;
+
+const VettorCheckRegistration<VettorInvalidEventChecks> kRegistered{
+    {qeltVettorOrphanEvents, qeltVettorEventOverlaps, qeltVettorInvalidEventMeasures}};
+
+/// The names of the rule types in the check's name.
+TextView RuleTypeName(int32_t ruleType) {
+  switch (ruleType) {
+    case qeltVettorOrphanEvents:
+      return u"Find Orphan Event";
+    case qeltVettorEventOverlaps:
+      return u"Find Event Overlap";
+    case qeltVettorInvalidEventMeasures:
+      return u"Find Invalid Event Measures";
+    default:
+      return {};
+  }
+}
+
+/// The name after its last ".".
+TextView Unqualified(TextView name) {
+  const size_t dot = name.rfind(u'.');
+  return dot == TextView::npos ? name : name.substr(dot + 1);
+}
+
+/// A text parameter, when it is a text that is not empty.
+String TextParameter(IPropertySet* parameters, TextView key) {
+  Variant value;
+  if (FAILED(parameters->GetProperty(key, &value)) || value.vt != VT_BSTR) return {};
+  return String(BstrView(value.bstrVal));
+}
+
+}  // namespace
+
+void FileEventError(VettorErrorResults& errors, const String& dataset, const GUID& globalId,
+                    int64_t objectId, VettorCheckError error) {
+  auto [entry, created] = errors[dataset].try_emplace(globalId);
+  if (created || entry->second.errors.empty()) entry->second.objectId = objectId;
+  entry->second.errors.push_back(std::move(error));
+}
+
+VettorInvalidEventChecks::VettorInvalidEventChecks() {
+  CoGetClassObject(kLongArrayClass, &arrayFactory_);
+}
+
+VettorInvalidEventChecks::~VettorInvalidEventChecks() = default;
+
+bool VettorInvalidEventChecks::AddRule(const String& datasetName, IGPAttributeRule* rule) {
+  if (!rule || datasetName.empty()) return false;
+  InvalidEventRuleParameters parameters;
+  if (FAILED(ReadRuleParameters(rule, parameters))) return false;
+  AddCheckName(parameters.ruleType);
+  ruleParameters_.try_emplace(parameters.ruleKey, parameters);
+  ruleIndex_[parameters.routeDataset][datasetName].emplace_back(parameters.ruleKey,
+                                                                parameters.ruleType);
+  return true;
+}
+
+HRESULT VettorInvalidEventChecks::ReadRuleParameters(IGPAttributeRule* rule,
+                                                     InvalidEventRuleParameters& parameters) {
+  const VettorCheckRuleInfo info = GetRuleInfo(rule);
+  parameters.ruleName = info.errorMessage;
+  parameters.ruleId = info.errorNumber;
+  parameters.ruleKey = info.ruleId;
+  const IPropertySetPtr set = VettorUtilities::GetRuleParameters(rule);
+  if (!set) return E_INVALIDARG;
+  const std::array<std::pair<TextView, String InvalidEventRuleParameters::*>, 10> fields = {{
+      {u"eventfromrouteid", &InvalidEventRuleParameters::eventFromRouteIdField},
+      {u"eventtorouteid", &InvalidEventRuleParameters::eventToRouteIdField},
+      {u"eventfrommeasure", &InvalidEventRuleParameters::eventFromMeasureField},
+      {u"eventtomeasure", &InvalidEventRuleParameters::eventToMeasureField},
+      {u"eventfromdate", &InvalidEventRuleParameters::eventFromDateField},
+      {u"eventtodate", &InvalidEventRuleParameters::eventToDateField},
+      {u"featurestocompare", &InvalidEventRuleParameters::routeDataset},
+      {u"routeid", &InvalidEventRuleParameters::routeIdField},
+      {u"routefromdate", &InvalidEventRuleParameters::routeFromDateField},
+      {u"routetodate", &InvalidEventRuleParameters::routeToDateField},
+  }};
+  for (const auto& [key, field] : fields) parameters.*field = TextParameter(set.Get(), key);
+  const String tolerance = TextParameter(set.Get(), u"tolerance");
+  parameters.tolerance =
+      tolerance.empty()
+          ? 0.0
+          : VettorLocationReferencing::StringUtils::VariantToDouble(Variant(TextView(tolerance)));
+  Variant type = VettorUtilities::GetRuleParameter(rule, u"VettorRuleType");
+  Variant asInteger;
+  parameters.ruleType = SUCCEEDED(VariantChangeType(&asInteger, type, VT_I4)) ? asInteger.lVal : 0;
+  return S_OK;
+}
+
+void VettorInvalidEventChecks::AddCheckName(int32_t ruleType) {
+  if (!ruleTypesSeen_.insert(ruleType).second) return;
+  const TextView name = RuleTypeName(ruleType);
+  if (name.empty()) return;
+  if (!checkName_.empty()) checkName_ += u",";
+  checkName_ += name;
+}
+
+VettorInvalidEventChecks::Network* VettorInvalidEventChecks::FindNetwork(const VettorLrsList& lrs,
+                                                                         TextView routeDataset) {
+  const TextView name = Unqualified(routeDataset);
+  for (const auto& system : lrs) {
+    for (const auto& network : system->Networks) {
+      if (CompareNoCase(network->PersistedFeatureClassName, name) == 0) return network.get();
+    }
+  }
+  return nullptr;
+}
+
+VettorInvalidEventChecks::EventTable* VettorInvalidEventChecks::FindEventTable(
+    Network* network, TextView eventDataset) const {
+  if (!network) return nullptr;
+  const TextView name = Unqualified(eventDataset);
+  for (const auto& table : network->EventTables) {
+    if (CompareNoCase(table->FeatureClassName, name) != 0) continue;
+    table->LocalTableName = String(dataManager_->GetSQLiteTableName(BString(eventDataset)).View());
+    return table.get();
+  }
+  return nullptr;
+}
+
+IGeometryPtr VettorInvalidEventChecks::CreateGeometryFromBlob(BlobBufferPtr shape,
+                                                              ISpatialReference* reference,
+                                                              int32_t geometryType) {
+  if (!shape) return nullptr;
+  const IGeometryPtr geometry =
+      CreateObject<IGeometry>(geometryType == qeltGeometryPoint ? kPointClass : kPolylineClass);
+  const IShapeBufferPtr import(geometry);
+  if (!import || FAILED(import->ImportFromShape(kShapeImportDefault, shape->Size(), shape->Bytes(),
+                                                nullptr))) {
+    return nullptr;
+  }
+  if (FAILED(geometry->putref_SpatialReference(reference))) return nullptr;
+  return geometry;
+}
+
+HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorCompositeResults&,
+                                          VettorPassedResults& passed) {
+  const int64_t start = SteadyMilliseconds();
+  VettorUtilities::AddLogMessage(Format(u"Started executing %s Checks", checkName_), start);
+  if (!dataManager_) return E_FAIL;
+  try {
+    VettorLrsList lrs;
+    try {
+      lrs = VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr(dataManager_->Workspace()), nullptr);
+    } catch (HRESULT) {
+      return E_FAIL;
+    }
+    if (FAILED(StageEventData(lrs))) return E_FAIL;
+    for (const auto& [routeDataset, events] : ruleIndex_) {
+      Network* network = FindNetwork(lrs, routeDataset);
+      if (!network) return E_FAIL;
+      const BString routeName(routeDataset);
+      for (const auto& [eventDataset, rules] : events) {
+        EventTable* table = FindEventTable(network, eventDataset);
+        if (!table) return E_FAIL;
+        const BString eventName(eventDataset);
+        const auto record = dataManager_->FindDataManagerRecord(eventName);
+        if (!record || table->LocalTableName.empty()) return E_FAIL;
+        for (const auto& [ruleKey, ruleType] : rules) {
+          const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+          network->Name = String(dataManager_->GetSQLiteTableName(routeName).View());
+          network->PersistedFeatureClassRouteIdFieldName = rule.routeIdField;
+          network->FromDateFieldName = rule.routeFromDateField;
+          network->ToDateFieldName = rule.routeToDateField;
+          table->TableName = table->LocalTableName;
+          table->RouteIdFieldName = rule.eventFromRouteIdField;
+          table->ToRouteIdFieldName = rule.eventToRouteIdField;
+          table->FromMeasureFieldName = rule.eventFromMeasureField;
+          table->ToMeasureFieldName = rule.eventToMeasureField;
+          table->FromDateFieldName = rule.eventFromDateField;
+          table->ToDateFieldName = rule.eventToDateField;
+          table->IsPointEvent = rule.eventToMeasureField.empty();
+          BString objectIdField;
+          if (const ITablePtr staged{record->getDataset()})
+            staged->get_OIDFieldName(&objectIdField);
+          table->ObjectIdFieldName = String(objectIdField.View());
+          HRESULT result = S_OK;
+          switch (ruleType) {
+            case qeltVettorInvalidEventMeasures:
+              result =
+                  FindInvalidEventMeasures(ruleKey, routeName, eventName, network, table, errors);
+              break;
+            case qeltVettorOrphanEvents:
+              result = FindOrphanEvents(ruleKey, routeName, eventName, network, table, errors);
+              break;
+            case qeltVettorEventOverlaps:
+              result = FindEventOverlap(ruleKey, routeName, eventName, network, table, errors);
+              break;
+            default:
+              break;
+          }
+          if (FAILED(result)) return E_FAIL;
+        }
+      }
+    }
+    CollectPassedFeatures(errors, passed);
+  } catch (const std::exception& error) {
+    VettorUtilities::AddLogMessage(
+        Format(u"error executing %s checks for : %s", checkName_, FromUtf8(error.what())), start);
+  } catch (HRESULT) {
+    // A date that the message texts can't write, or a failure that the loaders threw.
+    return E_FAIL;
+  }
+  VettorUtilities::AddLogMessage(Format(u"%s Checks Executed(TEST)", checkName_), start);
+  return S_OK;
+}
+
+}  // namespace morvath

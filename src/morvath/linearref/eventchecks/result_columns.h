@@ -1,0 +1,74 @@
+#pragma once
+
+// The columns of an event check's query, found by their aliases once per query.
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "morvath/platform/com/bstring.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/quality/store/store_cursors.h"
+
+namespace morvath {
+
+/// Each alias asked for, at the first result column of exactly that name, or -1. Reading an alias
+/// that was not asked for throws std::out_of_range; one that the result lacks gives E_INVALIDARG.
+class EventQueryColumns {
+ public:
+  HRESULT Map(const VettorSelectCursor& cursor, std::initializer_list<const char16_t*> aliases) {
+    std::vector<String> names;
+    RETURN_IF_FAILED(cursor.GetColumnNames(names));
+    for (const char16_t* alias : aliases) {
+      int32_t at = -1;
+      for (int32_t i = 0; i < static_cast<int32_t>(names.size()); ++i) {
+        if (names[i] == alias) {
+          at = i;
+          break;
+        }
+      }
+      positions_[alias] = at;
+    }
+    return S_OK;
+  }
+
+  int32_t At(const char16_t* alias) const {
+    const auto found = positions_.find(alias);
+    if (found == positions_.end()) throw std::out_of_range("no such column of the event query");
+    return found->second;
+  }
+
+  HRESULT Integer64(const VettorSelectCursor& cursor, const char16_t* alias, int64_t& value) const {
+    value = 0;
+    return Checked(cursor, alias) ? cursor.GetInteger64(At(alias), &value) : E_INVALIDARG;
+  }
+  HRESULT Double(const VettorSelectCursor& cursor, const char16_t* alias, double& value) const {
+    value = 0;
+    return Checked(cursor, alias) ? cursor.GetDouble(At(alias), &value) : E_INVALIDARG;
+  }
+  HRESULT Date(const VettorSelectCursor& cursor, const char16_t* alias, DATE& value) const {
+    value = 0;
+    return Checked(cursor, alias) ? cursor.GetDate(At(alias), &value) : E_INVALIDARG;
+  }
+  HRESULT Text(const VettorSelectCursor& cursor, const char16_t* alias, BString& value) const {
+    value.Reset();
+    return Checked(cursor, alias) ? cursor.GetString(At(alias), &value) : E_INVALIDARG;
+  }
+  HRESULT Blob(const VettorSelectCursor& cursor, const char16_t* alias,
+               BlobBufferPtr& value) const {
+    value.reset();
+    return Checked(cursor, alias) ? cursor.GetBlob(At(alias), value) : E_INVALIDARG;
+  }
+
+ private:
+  bool Checked(const VettorSelectCursor& cursor, const char16_t* alias) const {
+    const int32_t at = At(alias);
+    return at >= 0 && at < cursor.ColumnCount();
+  }
+
+  std::unordered_map<String, int32_t, TextHash, TextHash> positions_;
+};
+
+}  // namespace morvath

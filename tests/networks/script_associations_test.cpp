@@ -33,6 +33,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/rules/evaluation/script_edits.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
@@ -393,6 +394,32 @@ TEST_F(ScriptAssociations, OfABlockAreDeletedByEitherListAndRefusedForBadEntries
     EXPECT_EQ(CountRows(associations_), 1) << "nothing is created when an entry fails";
   }
   EXPECT_EQ(ProcessDMLAssociationContent(workspace_, nullptr, Block({}), tags), E_INVALIDARG);
+}
+
+TEST_F(ScriptAssociations, OfABlockAreLeftAloneByADryRun) {
+  const int64_t device = InsertRow(devices_, {});
+  const int64_t junction = InsertRow(junctions_, {});
+  const Variant add =
+      Entries({MakePropertySet({{u"associationType", Variant(u"connectivity")},
+                                {u"fromClass", Variant(u"Devices")},
+                                {u"fromGlobalID", Variant(GlobalIdOf(devices_, device))},
+                                {u"toClass", Variant(u"Junctions")},
+                                {u"toGlobalID", Variant(GlobalIdOf(junctions_, junction))}})});
+  const Variant deletes = Entries({MakePropertySet({{u"objectID", Variant(1.0)}})});
+  const auto edits = [&](std::initializer_list<NamedValue> arrays) {
+    std::vector<Variant> blocks = {Variant(
+        IUnknownPtr(Block({{u"className", Variant(u"^UN_Association")}, *arrays.begin()}).Get()))};
+    return Variant::Array(blocks);
+  };
+  IRowPtr trigger;
+  ASSERT_OK(devices_->GetRow(device, &trigger));
+
+  ASSERT_OK(ProcessDML(workspace_.Get(), trigger, edits({{u"adds", add}}), false));
+  EXPECT_EQ(CountRows(associations_), 0) << "a dry run creates nothing";
+  ASSERT_OK(ProcessDML(workspace_.Get(), trigger, edits({{u"adds", add}}), true));
+  ASSERT_EQ(CountRows(associations_), 1);
+  ASSERT_OK(ProcessDML(workspace_.Get(), trigger, edits({{u"deletes", deletes}}), false));
+  EXPECT_EQ(CountRows(associations_), 1) << "a dry run deletes nothing";
 }
 
 TEST(ScriptValues, ReadFlagsAndNumbersOfAnyKind) {

@@ -17,6 +17,7 @@
 #include "morvath/model/datasets/feature_dataset_extensions.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/networks.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/networks/trace_results.h"
@@ -45,6 +46,7 @@
 #include "support/domains.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -962,6 +964,33 @@ TEST_F(TraceResults, ReadDatesOfDatesAndTimesAsTextAndMissingFieldsAsNull) {
   EXPECT_EQ(read[2].value.vt, VT_DATE) << "an ordinary date stays a date";
   EXPECT_EQ(read[3].name, u"GONE");
   EXPECT_EQ(read[3].value.vt, VT_NULL);
+}
+
+/// Features whose search breaks after the first one.
+class BrokenFeatures : public StubClass {
+ public:
+  BrokenFeatures()
+      : StubClass(MakeFields({MakeOIDField(u"OBJECTID"),
+                              MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)})) {}
+
+  using StubClass::Search;
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor** cursor) override {
+    return Answer(cursor, MakeObject<ListCursor>(std::vector<IRowPtr>{Fetch(1)},
+                                                 kErrorCursorInvalidOperation));
+  }
+};
+
+class BrokenSources final : public Implements<INetworkCoreImpl> {
+ public:
+  HRESULT GetSourceClass(int32_t, ITable** table) override {
+    return Answer(table, MakeObject<BrokenFeatures>());
+  }
+};
+
+TEST(TraceGeometry, ReturnASearchThatBreaksRatherThanTheShapesReadBeforeIt) {
+  GeometryCache cache;
+  EXPECT_EQ(FillGeometryCache(MakeObject<BrokenSources>(), {{3, {1, 2}}}, cache),
+            kErrorCursorInvalidOperation);
 }
 
 }  // namespace

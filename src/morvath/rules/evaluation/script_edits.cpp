@@ -348,6 +348,8 @@ HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool 
     }
     const String name(TextOf(*className));
     if (CompareNoCase(name, kAssociationTable) == 0) {
+      // The block only deletes and creates associations, which a dry run does not.
+      if (!apply) continue;
       IUtilityNetworkCorePtr network = current.network;
       if (!network) {
         RETURN_IF_FAILED(

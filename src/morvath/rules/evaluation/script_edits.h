@@ -17,7 +17,8 @@ namespace AttributeRuleUtil {
 
 /// Applies the class blocks of "edit" in their order: in each the adds, then the updates, then the
 /// deletes. `row` is the row whose rule asked. Without `apply` rows are made and set, but nothing
-/// is stored or deleted. The first failure ends the edits; those made are not undone here.
+/// is stored, deleted or associated. The first failure ends the edits; those made are not undone
+/// here.
 HRESULT ProcessDML(IWorkspace* workspace, IRow* row, const VARIANT& edits, bool apply);
 
 /// Adds the rows that the requests name to `statusUpdates`, under `ruleType` and their class.

@@ -47,6 +47,7 @@
 #include "support/geometries.h"
 #include "support/network_elements.h"
 #include "support/stub_class.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -165,13 +166,15 @@ class TraceResults : public testing::Test {
     results.junctions = std::move(junctionIds);
     results.edges = std::move(edgeIds);
     results.warnings = {u"One starting point was ignored."};
-    results.functionResults = {Variant(int32_t{3}), Variant()};
+    // A count that the network gives as a double and a sum that it gives as a whole number.
+    results.functionResults = {Variant(3.0), Variant(), Variant(int32_t{7})};
     IUnknownPtr configuration;
     CreateObject(kTraceConfigurationClass, &configuration);
     ITraceConfigurationPtr(configuration)
         ->putref_Functions(MakeArray(
             std::vector<IUnknownPtr>{network::MakeTraceFunction(qeltTFTCount, u"Phase", u"Devices"),
-                                     network::MakeTraceFunction(qeltTFTAdd, u"Status", u"Load")}));
+                                     network::MakeTraceFunction(qeltTFTAdd, u"Status", u"Load"),
+                                     network::MakeTraceFunction(qeltTFTAdd, u"Load", u"Load")}));
     return network::MakeCannedTracer(query, resultTypes, ITraceConfigurationPtr(configuration),
                                      std::move(results));
   }
@@ -255,6 +258,7 @@ TEST_F(TraceResults, AnswerFeatureElementsWithDescriptionsFieldsAndPartialEdges)
   EXPECT_EQ(std::string_view(functions.at(0)["functionType"]), "count");
   EXPECT_EQ(int64_t(functions.at(0)["result"]), 3);
   EXPECT_TRUE(functions.at(1)["result"].is_null()) << "an empty result is no number";
+  EXPECT_EQ(double(functions.at(2)["result"]), 7.0);
   EXPECT_EQ(std::string_view(results["warnings"].at(0)), "One starting point was ignored.");
   EXPECT_EQ(std::string_view(results["sourceMapping"]["3"]), "Devices");
   EXPECT_EQ(std::string_view(results["sourceMapping"]["6"]), "Junctions");
@@ -973,17 +977,29 @@ class BrokenFeatures : public StubClass {
       : StubClass(MakeFields({MakeOIDField(u"OBJECTID"),
                               MakeGeometryField(u"Shape", qeltGeometryPoint, nullptr)})) {}
 
-  using StubClass::Search;
   HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor** cursor) override {
-    return Answer(cursor, MakeObject<ListCursor>(std::vector<IRowPtr>{Fetch(1)},
-                                                 kErrorCursorInvalidOperation));
+    return Answer(cursor, Broken());
+  }
+  HRESULT Search(IQueryFilter*, VARIANT_BOOL, ICursor** cursor) override {
+    return Answer(cursor, Broken());
+  }
+
+ private:
+  ComPtr<ListCursor> Broken() {
+    return MakeObject<ListCursor>(std::vector<IRowPtr>{Fetch(1)}, kErrorCursorInvalidOperation);
   }
 };
 
-class BrokenSources final : public Implements<INetworkCoreImpl> {
+/// A network without a workspace whose sources' searches break after the first feature.
+class BrokenSources final : public RefusesDataset<Implements<INetworkCoreImpl, IDataset>> {
  public:
   HRESULT GetSourceClass(int32_t, ITable** table) override {
     return Answer(table, MakeObject<BrokenFeatures>());
+  }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    if (!workspace) return E_POINTER;
+    *workspace = nullptr;
+    return S_OK;
   }
 };
 
@@ -991,6 +1007,29 @@ TEST(TraceGeometry, ReturnASearchThatBreaksRatherThanTheShapesReadBeforeIt) {
   GeometryCache cache;
   EXPECT_EQ(FillGeometryCache(MakeObject<BrokenSources>(), {{3, {1, 2}}}, cache),
             kErrorCursorInvalidOperation);
+}
+
+TEST(FeatureAttributes, ReturnASearchThatBreaksRatherThanTheRowsReadBeforeIt) {
+  const IUtilityNetworkQueryPtr query = network::MakeCannedQuery(
+      IDatasetPtr(MakeObject<BrokenSources>()),
+      {{qeltETJunction, 7, 3, GUID{}, 1}, {qeltETJunction, 8, 3, GUID{}, 2}});
+  ILongLongArrayPtr ids;
+  ASSERT_EQ(CreateObject(kLongLongArrayClass, &ids), S_OK);
+  ids->Add(7);
+  ids->Add(8);
+  ILongArrayPtr sourceIds;
+  IStringArrayPtr globalIds;
+  ILongLongArrayPtr objectIds;
+  IArrayPtr geometries;
+  FeatureAttributeOutputs out;
+  out.sourceIds = &sourceIds;
+  out.globalIds = &globalIds;
+  out.objectIds = &objectIds;
+  out.geometries = &geometries;
+  EXPECT_EQ(GetAttributesForFeatures(query, qeltETJunction, ids, 0, 1, 0, nullptr, nullptr, out),
+            kErrorCursorInvalidOperation);
+  EXPECT_FALSE(sourceIds) << "nothing is handed out";
+  EXPECT_FALSE(geometries);
 }
 
 }  // namespace

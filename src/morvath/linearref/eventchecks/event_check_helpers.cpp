@@ -1,5 +1,6 @@
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
 
+#include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/locale/locale_id.h"
@@ -20,6 +21,10 @@ constexpr Message kMessages[] = {kPresentTime};
 [[maybe_unused]] const bool kMessagesRegistered = VettorUtilities::RegisterMessages(kMessages);
 
 }  // namespace
+
+String EventDateText(DATE date) {
+  return String(BString::Adopt(VettorLocationReferencing::StringUtils::DateToText(date)).View());
+}
 
 String LoadedMessage(const Message& message) {
   BString text;

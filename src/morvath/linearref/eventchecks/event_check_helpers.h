@@ -23,6 +23,9 @@ inline constexpr Message kPresentTime{3592, u"present time"};
 /// The text of a registered message of the data-quality feature; empty for an id that none has.
 String LoadedMessage(const Message& message);
 
+/// `StringUtils::DateToText` of the date as a string; throws as it does.
+String EventDateText(DATE date);
+
 /// A new empty polyline of the object model; null when it can't be made.
 IPolylinePtr CreateEmptyPolyline();
 

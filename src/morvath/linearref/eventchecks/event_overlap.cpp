@@ -31,8 +31,6 @@ constexpr double kOpenEnd = std::numeric_limits<double>::max();
 constexpr double kRouteEnd = std::numeric_limits<double>::max();
 constexpr double kRouteStart = std::numeric_limits<double>::lowest();
 
-String DateText(DATE date) { return String(BString::Adopt(StringUtils::DateToText(date)).View()); }
-
 String Quoted(TextView name) { return FromUtf8(sqlite::QuoteName(name)); }
 
 /// Where each route row of a line network lies: its line and its place on it, and the place of
@@ -134,7 +132,7 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
   for (const EventOverlap& overlap : overlaps) {
     const GUID globalId = VettorUtilities::StringToGuid(overlap.eventGlobalId);
     const String toText =
-        overlap.toDate == kOpenEnd ? LoadedMessage(kPresentTime) : DateText(overlap.toDate);
+        overlap.toDate == kOpenEnd ? LoadedMessage(kPresentTime) : EventDateText(overlap.toDate);
     String ids = u"[";
     for (const int64_t id : sets.at(KeyOf(overlap))) {
       if (ids.size() > 1) ids += u",";
@@ -144,7 +142,7 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
     const String message =
         Format(LoadedMessage(kOverlap), network->Name, overlap.routeId,
                Format(u"%f", overlap.fromMeasure), Format(u"%f", overlap.toMeasure),
-               DateText(overlap.fromDate), toText, ids) +
+               EventDateText(overlap.fromDate), toText, ids) +
         u".";
     const IMeasuredCurvePtr measured(overlap.routeShape);
     if (!measured) return E_FAIL;
@@ -177,90 +175,86 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
   std::unordered_map<int64_t, size_t> groupOf;
   for (const auto& [kind, sql] : queries) {
     std::shared_ptr<VettorSelectCursor> cursor;
-    RETURN_IF_FAILED(dataManager_->Store()->Select(sql, cursor));
     EventQueryColumns columns;
     if (lineNetwork) {
-      RETURN_IF_FAILED(columns.Map(
-          *cursor,
+      RETURN_IF_FAILED(columns.Open(
+          *dataManager_->Store(), sql,
           {u"event_oid", u"route_shape", u"event_eventid", u"event_fromdate", u"event_todate",
            u"event_globalid", u"event_frommeasure", u"event_tomeasure", u"event_fromrouteid",
            u"event_torouteid", u"route_oid", u"route_routeid", u"route_globalid",
-           u"route_frommeasure", u"route_tomeasure", u"route_fromdate", u"route_todate"}));
+           u"route_frommeasure", u"route_tomeasure", u"route_fromdate", u"route_todate"},
+          cursor));
     } else {
-      RETURN_IF_FAILED(columns.Map(
-          *cursor, {u"event_oid", u"route_shape", u"event_eventid", u"event_fromdate",
-                    u"event_todate", u"event_globalid", u"event_frommeasure", u"event_tomeasure",
-                    u"route_oid", u"route_routeid", u"route_globalid", u"route_frommeasure",
-                    u"route_tomeasure", u"route_fromdate", u"route_todate"}));
+      RETURN_IF_FAILED(columns.Open(
+          *dataManager_->Store(), sql,
+          {u"event_oid", u"route_shape", u"event_eventid", u"event_fromdate", u"event_todate",
+           u"event_globalid", u"event_frommeasure", u"event_tomeasure", u"route_oid",
+           u"route_routeid", u"route_globalid", u"route_frommeasure", u"route_tomeasure",
+           u"route_fromdate", u"route_todate"},
+          cursor));
     }
-    HRESULT stepped;
-    while ((stepped = cursor->Next()) == S_OK) {
-      int64_t eventOid = 0;
-      RETURN_IF_FAILED(columns.Integer64(*cursor, u"event_oid", eventOid));
-      const auto object = selected.find(static_cast<uint64_t>(eventOid));
-      if (object == selected.end() || !object->second.contains(ruleKey)) continue;
-      BlobBufferPtr shapeBytes;
-      RETURN_IF_FAILED(columns.Blob(*cursor, u"route_shape", shapeBytes));
-      const IGeometryPtr shape = CreateGeometryFromBlob(shapeBytes, reference.Get(), geometryType);
-      if (!shape) return E_FAIL;
-      BString eventId, globalId, fromRouteId, toRouteId, routeId, routeGlobalId;
-      DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
-      double eventFromM = 0, eventToM = 0, routeFromM = 0, routeToM = 0;
-      int64_t routeOid = 0;
-      RETURN_IF_FAILED(columns.Text(*cursor, u"event_eventid", eventId));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"event_fromdate", eventFrom));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"event_todate", eventTo));
-      RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"event_frommeasure", eventFromM));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"event_tomeasure", eventToM));
-      if (lineNetwork) {
-        RETURN_IF_FAILED(columns.Text(*cursor, u"event_fromrouteid", fromRouteId));
-        RETURN_IF_FAILED(columns.Text(*cursor, u"event_torouteid", toRouteId));
-      }
-      RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
-      RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
-      RETURN_IF_FAILED(columns.Text(*cursor, u"route_globalid", routeGlobalId));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeFromM));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeToM));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
-      if (eventFrom == 0) eventFrom = kOpenStart;
-      if (routeFrom == 0) routeFrom = kOpenStart;
-      if (eventTo == 0) eventTo = kOpenEnd;
-      if (routeTo == 0) routeTo = kOpenEnd;
-      if (!lineNetwork) {
-        fromRouteId = routeId;
-        toRouteId = routeId;
-      }
-      const RouteSpan routeSpan{routeFrom,
-                                routeTo,
-                                std::min(routeFromM, routeToM),
-                                std::max(routeFromM, routeToM),
-                                fromRouteId,
-                                toRouteId,
-                                shape};
-      double low = std::min(eventFromM, eventToM), high = std::max(eventFromM, eventToM);
-      const bool onRoute =
-          !lineNetwork || lines.Share(routeOid, routeId.View(), fromRouteId.View(), eventFromM,
-                                      toRouteId.View(), eventToM, low, high);
-      auto [at, created] = groupOf.try_emplace(routeOid, groups.size());
-      if (created) {
-        RouteEventGroup& group = groups.emplace_back();
-        group.routeOid = routeOid;
-        group.routeId = routeId;
-        group.routeGlobalId = routeGlobalId;
-      }
-      RouteEventGroup& group = groups[at->second];
-      group.spans.push_back(routeSpan);
-      if (!eventId.empty() && onRoute) {
-        group.events.push_back({eventOid,
-                                eventId,
-                                globalId,
-                                {eventFrom, eventTo, low, high, fromRouteId, toRouteId, shape}});
-      }
-    }
-    // Only the end of the rows ends them.
-    if (FAILED(stepped)) return E_FAIL;
+    const HRESULT read = ForEachSelectedRow(
+        *cursor, columns, selected, ruleKey, u"route_shape", reference.Get(), geometryType,
+        [&](int64_t eventOid, const IGeometryPtr& shape) -> HRESULT {
+          BString eventId, globalId, fromRouteId, toRouteId, routeId, routeGlobalId;
+          DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
+          double eventFromM = 0, eventToM = 0, routeFromM = 0, routeToM = 0;
+          int64_t routeOid = 0;
+          RETURN_IF_FAILED(columns.Text(*cursor, u"event_eventid", eventId));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"event_fromdate", eventFrom));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"event_todate", eventTo));
+          RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"event_frommeasure", eventFromM));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"event_tomeasure", eventToM));
+          if (lineNetwork) {
+            RETURN_IF_FAILED(columns.Text(*cursor, u"event_fromrouteid", fromRouteId));
+            RETURN_IF_FAILED(columns.Text(*cursor, u"event_torouteid", toRouteId));
+          }
+          RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
+          RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
+          RETURN_IF_FAILED(columns.Text(*cursor, u"route_globalid", routeGlobalId));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeFromM));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeToM));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
+          if (eventFrom == 0) eventFrom = kOpenStart;
+          if (routeFrom == 0) routeFrom = kOpenStart;
+          if (eventTo == 0) eventTo = kOpenEnd;
+          if (routeTo == 0) routeTo = kOpenEnd;
+          if (!lineNetwork) {
+            fromRouteId = routeId;
+            toRouteId = routeId;
+          }
+          const RouteSpan routeSpan{routeFrom,
+                                    routeTo,
+                                    std::min(routeFromM, routeToM),
+                                    std::max(routeFromM, routeToM),
+                                    fromRouteId,
+                                    toRouteId,
+                                    shape};
+          double low = std::min(eventFromM, eventToM), high = std::max(eventFromM, eventToM);
+          const bool onRoute =
+              !lineNetwork || lines.Share(routeOid, routeId.View(), fromRouteId.View(), eventFromM,
+                                          toRouteId.View(), eventToM, low, high);
+          auto [at, created] = groupOf.try_emplace(routeOid, groups.size());
+          if (created) {
+            RouteEventGroup& group = groups.emplace_back();
+            group.routeOid = routeOid;
+            group.routeId = routeId;
+            group.routeGlobalId = routeGlobalId;
+          }
+          RouteEventGroup& group = groups[at->second];
+          group.spans.push_back(routeSpan);
+          if (!eventId.empty() && onRoute) {
+            group.events.push_back(
+                {eventOid,
+                 eventId,
+                 globalId,
+                 {eventFrom, eventTo, low, high, fromRouteId, toRouteId, shape}});
+          }
+          return S_OK;
+        });
+    if (FAILED(read)) return E_FAIL;
   }
   return S_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "morvath/core/names/name_comparison.h"
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
+#include "morvath/linearref/eventchecks/result_columns.h"
 #include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -157,6 +158,22 @@ IGeometryPtr VettorInvalidEventChecks::CreateGeometryFromBlob(BlobBufferPtr shap
   }
   if (FAILED(geometry->putref_SpatialReference(reference))) return nullptr;
   return geometry;
+}
+
+bool VettorInvalidEventChecks::IsSelected(const SelectedObjects& selected, int64_t eventOid,
+                                          int32_t ruleKey) {
+  const auto object = selected.find(static_cast<uint64_t>(eventOid));
+  return object != selected.end() && object->second.contains(ruleKey);
+}
+
+HRESULT VettorInvalidEventChecks::ReadShape(const EventQueryColumns& columns,
+                                            const VettorSelectCursor& cursor, const char16_t* alias,
+                                            ISpatialReference* reference, int32_t geometryType,
+                                            IGeometryPtr& geometry) {
+  BlobBufferPtr shape;
+  RETURN_IF_FAILED(columns.Blob(cursor, alias, shape));
+  geometry = CreateGeometryFromBlob(shape, reference, geometryType);
+  return geometry ? S_OK : E_FAIL;
 }
 
 HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorCompositeResults&,

@@ -12,6 +12,7 @@
 
 #include "morvath/linearref/definition/lrs.h"
 #include "morvath/linearref/eventchecks/overlap_segmentation.h"
+#include "morvath/linearref/eventchecks/result_columns.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/values/collections.h"
 #include "morvath/platform/com/class_registry.h"
@@ -119,7 +120,35 @@ class VettorInvalidEventChecks final : public VettorBaseCheck {
   }
 
  private:
+  using SelectedObjects = std::unordered_map<uint64_t, std::unordered_set<int32_t>>;
   using EventRules = std::unordered_map<String, RuleList, VettorNameHash>;
+
+  /// Whether the event is selected for the rule.
+  static bool IsSelected(const SelectedObjects& selected, int64_t eventOid, int32_t ruleKey);
+  /// The geometry of the shape bytes of the column; E_FAIL when they give none.
+  static HRESULT ReadShape(const EventQueryColumns& columns, const VettorSelectCursor& cursor,
+                           const char16_t* alias, ISpatialReference* reference,
+                           int32_t geometryType, IGeometryPtr& geometry);
+
+  /// Visits each row of the query whose event the rule selects, with the event's object id and
+  /// the geometry of the shape column; a failure of the visit ends the rows and is returned. Only
+  /// the end of the rows ends them: a failing step is returned too.
+  template <class Visit>
+  static HRESULT ForEachSelectedRow(VettorSelectCursor& cursor, const EventQueryColumns& columns,
+                                    const SelectedObjects& selected, int32_t ruleKey,
+                                    const char16_t* shapeAlias, ISpatialReference* reference,
+                                    int32_t geometryType, Visit visit) {
+    HRESULT stepped;
+    while ((stepped = cursor.Next()) == S_OK) {
+      int64_t eventOid = 0;
+      RETURN_IF_FAILED(columns.Integer64(cursor, u"event_oid", eventOid));
+      if (!IsSelected(selected, eventOid, ruleKey)) continue;
+      IGeometryPtr shape;
+      RETURN_IF_FAILED(ReadShape(columns, cursor, shapeAlias, reference, geometryType, shape));
+      RETURN_IF_FAILED(visit(eventOid, shape));
+    }
+    return FAILED(stepped) ? stepped : S_OK;
+  }
 
   IClassFactoryPtr arrayFactory_;
   /// Route dataset, then event dataset, to the rules in the order they came.

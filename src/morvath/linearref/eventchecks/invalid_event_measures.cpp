@@ -52,15 +52,13 @@ void ReplaceAll(String& text, TextView placeholder, TextView value) {
   }
 }
 
-String DateText(DATE date) { return String(BString::Adopt(DateToText(date)).View()); }
-
 }  // namespace
 
 int32_t VettorInvalidEventChecks::FormatMeasureErrorMessage(
     int32_t errorKind, bool pointEvent, const String& routeTableName, int64_t routeOid,
     double routeFromMeasure, double routeToMeasure, DATE fromDate, DATE toDate, String& message) {
-  const String from = DateText(fromDate);
-  const String to = toDate == 0 ? LoadedMessage(kPresentTime) : DateText(toDate);
+  const String from = EventDateText(fromDate);
+  const String to = toDate == 0 ? LoadedMessage(kPresentTime) : EventDateText(toDate);
   const Message* chosen = nullptr;
   int32_t number = 0;
   if (pointEvent) {
@@ -98,78 +96,74 @@ HRESULT VettorInvalidEventChecks::FindInvalidEventMeasures(int32_t ruleKey, cons
   const String dataset(eventDataset.View());
   for (const auto& [kind, sql] : queries) {
     std::shared_ptr<VettorSelectCursor> cursor;
-    RETURN_IF_FAILED(dataManager_->Store()->Select(sql, cursor));
     EventQueryColumns columns;
     if (eventTable->IsPointEvent) {
-      RETURN_IF_FAILED(columns.Map(
-          *cursor, {u"event_oid", u"event_globalid", u"event_shape", u"event_fromdate",
-                    u"event_todate", u"route_oid", u"route_frommeasure", u"route_tomeasure",
-                    u"route_fromdate", u"route_todate", u"event_measure"}));
+      RETURN_IF_FAILED(
+          columns.Open(*dataManager_->Store(), sql,
+                       {u"event_oid", u"event_globalid", u"event_shape", u"event_fromdate",
+                        u"event_todate", u"route_oid", u"route_frommeasure", u"route_tomeasure",
+                        u"route_fromdate", u"route_todate", u"event_measure"},
+                       cursor));
     } else {
-      RETURN_IF_FAILED(columns.Map(
-          *cursor, {u"event_oid", u"event_globalid", u"event_shape", u"event_fromdate",
-                    u"event_todate", u"route_oid", u"route_frommeasure", u"route_tomeasure",
-                    u"route_fromdate", u"route_todate", u"event_frommeasure", u"event_tomeasure"}));
+      RETURN_IF_FAILED(columns.Open(
+          *dataManager_->Store(), sql,
+          {u"event_oid", u"event_globalid", u"event_shape", u"event_fromdate", u"event_todate",
+           u"route_oid", u"route_frommeasure", u"route_tomeasure", u"route_fromdate",
+           u"route_todate", u"event_frommeasure", u"event_tomeasure"},
+          cursor));
     }
-    HRESULT stepped;
-    while ((stepped = cursor->Next()) == S_OK) {
-      int64_t eventOid = 0;
-      RETURN_IF_FAILED(columns.Integer64(*cursor, u"event_oid", eventOid));
-      const auto object = selected.find(static_cast<uint64_t>(eventOid));
-      if (object == selected.end() || !object->second.contains(ruleKey)) continue;
-      BlobBufferPtr shape;
-      RETURN_IF_FAILED(columns.Blob(*cursor, u"event_shape", shape));
-      const IGeometryPtr geometry = CreateGeometryFromBlob(shape, reference.Get(), geometryType);
-      if (!geometry) return E_FAIL;
-      DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
-      BString globalId;
-      int64_t routeOid = 0;
-      double routeMin = 0, routeMax = 0;
-      RETURN_IF_FAILED(columns.Date(*cursor, u"event_fromdate", eventFrom));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"event_todate", eventTo));
-      RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
-      RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeMin));
-      RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeMax));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
-      const DATE periodFrom = std::max(eventFrom, routeFrom);
-      const DATE periodTo = eventTo == 0   ? routeTo
-                            : routeTo == 0 ? eventTo
-                                           : std::min(eventTo, routeTo);
-      const int32_t errorKind = static_cast<int32_t>(kind);
-      String message;
-      IGeometryPtr errorShape = geometry;
-      int32_t number = 0;
-      if (geometryType == qeltGeometryPoint) {
-        number = FormatMeasureErrorMessage(errorKind, true, network->Name, routeOid, routeMin,
-                                           routeMax, periodFrom, periodTo, message);
-      } else {
-        number = FormatMeasureErrorMessage(errorKind, false, network->Name, routeOid, routeMin,
-                                           routeMax, periodFrom, periodTo, message);
-        double unused = 0;
-        RETURN_IF_FAILED(columns.Double(*cursor, u"event_frommeasure", unused));
-        RETURN_IF_FAILED(columns.Double(*cursor, u"event_tomeasure", unused));
-        RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", unused));
-        RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", unused));
-        // The end of the line that lies out of the route's range.
-        IPointPtr end;
-        if (const ICurvePtr line{geometry}) {
-          if (errorKind <= 2) {
-            line->get_FromPoint(&end);
+    const HRESULT read = ForEachSelectedRow(
+        *cursor, columns, selected, ruleKey, u"event_shape", reference.Get(), geometryType,
+        [&](int64_t eventOid, const IGeometryPtr& geometry) -> HRESULT {
+          DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
+          BString globalId;
+          int64_t routeOid = 0;
+          double routeMin = 0, routeMax = 0;
+          RETURN_IF_FAILED(columns.Date(*cursor, u"event_fromdate", eventFrom));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"event_todate", eventTo));
+          RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
+          RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeMin));
+          RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeMax));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
+          const DATE periodFrom = std::max(eventFrom, routeFrom);
+          const DATE periodTo = eventTo == 0   ? routeTo
+                                : routeTo == 0 ? eventTo
+                                               : std::min(eventTo, routeTo);
+          const int32_t errorKind = static_cast<int32_t>(kind);
+          String message;
+          IGeometryPtr errorShape = geometry;
+          int32_t number = 0;
+          if (geometryType == qeltGeometryPoint) {
+            number = FormatMeasureErrorMessage(errorKind, true, network->Name, routeOid, routeMin,
+                                               routeMax, periodFrom, periodTo, message);
           } else {
-            line->get_ToPoint(&end);
+            number = FormatMeasureErrorMessage(errorKind, false, network->Name, routeOid, routeMin,
+                                               routeMax, periodFrom, periodTo, message);
+            double unused = 0;
+            RETURN_IF_FAILED(columns.Double(*cursor, u"event_frommeasure", unused));
+            RETURN_IF_FAILED(columns.Double(*cursor, u"event_tomeasure", unused));
+            RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", unused));
+            RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", unused));
+            // The end of the line that lies out of the route's range.
+            IPointPtr end;
+            if (const ICurvePtr line{geometry}) {
+              if (errorKind <= 2) {
+                line->get_FromPoint(&end);
+              } else {
+                line->get_ToPoint(&end);
+              }
+            }
+            VARIANT_BOOL empty = VARIANT_TRUE;
+            if (end) end->get_IsEmpty(&empty);
+            if (!empty) errorShape = IGeometryPtr(end);
           }
-        }
-        VARIANT_BOOL empty = VARIANT_TRUE;
-        if (end) end->get_IsEmpty(&empty);
-        if (!empty) errorShape = IGeometryPtr(end);
-      }
-      FileEventError(errors, dataset, VettorUtilities::StringToGuid(globalId.View()), eventOid,
-                     {errorShape, message, number, ruleKey});
-    }
-    // Only the end of the rows ends them; a failing step is the query's failure.
-    if (FAILED(stepped)) return stepped;
+          FileEventError(errors, dataset, VettorUtilities::StringToGuid(globalId.View()), eventOid,
+                         {errorShape, message, number, ruleKey});
+          return S_OK;
+        });
+    RETURN_IF_FAILED(read);
   }
   return S_OK;
 }

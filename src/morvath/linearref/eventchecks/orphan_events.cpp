@@ -18,10 +18,6 @@ constexpr Message kMessages[] = {kNoRoute};
 
 constexpr int32_t kOrphanEventErrorNumber = 899;
 
-String DateText(DATE date) {
-  return String(BString::Adopt(VettorLocationReferencing::StringUtils::DateToText(date)).View());
-}
-
 }  // namespace
 
 HRESULT VettorInvalidEventChecks::FindOrphanEvents(int32_t ruleKey, const BString&,
@@ -39,34 +35,28 @@ HRESULT VettorInvalidEventChecks::FindOrphanEvents(int32_t ruleKey, const BStrin
   const String dataset(eventDataset.View());
   for (const auto& [kind, sql] : queries) {
     std::shared_ptr<VettorSelectCursor> cursor;
-    RETURN_IF_FAILED(dataManager_->Store()->Select(sql, cursor));
     EventQueryColumns columns;
-    RETURN_IF_FAILED(columns.Map(*cursor, {u"event_oid", u"route_routeid", u"event_globalid",
-                                           u"event_shape", u"fromdate", u"todate"}));
-    HRESULT stepped;
-    while ((stepped = cursor->Next()) == S_OK) {
-      int64_t eventOid = 0;
-      RETURN_IF_FAILED(columns.Integer64(*cursor, u"event_oid", eventOid));
-      const auto object = selected.find(static_cast<uint64_t>(eventOid));
-      if (object == selected.end() || !object->second.contains(ruleKey)) continue;
-      BlobBufferPtr shape;
-      RETURN_IF_FAILED(columns.Blob(*cursor, u"event_shape", shape));
-      const IGeometryPtr geometry = CreateGeometryFromBlob(shape, reference.Get(), geometryType);
-      if (!geometry) return E_FAIL;
-      BString globalId, routeId;
-      DATE from = 0, to = 0;
-      RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
-      RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"fromdate", from));
-      RETURN_IF_FAILED(columns.Date(*cursor, u"todate", to));
-      const String toText = to == 0 ? LoadedMessage(kPresentTime) : DateText(to);
-      const String message = Format(LoadedMessage(kNoRoute), eventOid, network->Name,
-                                    routeId.View(), DateText(from), toText);
-      FileEventError(errors, dataset, VettorUtilities::StringToGuid(globalId.View()), eventOid,
-                     {geometry, message, kOrphanEventErrorNumber, ruleKey});
-    }
-    // Only the end of the rows ends them; a failing step is the query's failure.
-    if (FAILED(stepped)) return stepped;
+    RETURN_IF_FAILED(columns.Open(
+        *dataManager_->Store(), sql,
+        {u"event_oid", u"route_routeid", u"event_globalid", u"event_shape", u"fromdate", u"todate"},
+        cursor));
+    const HRESULT read = ForEachSelectedRow(
+        *cursor, columns, selected, ruleKey, u"event_shape", reference.Get(), geometryType,
+        [&](int64_t eventOid, const IGeometryPtr& geometry) -> HRESULT {
+          BString globalId, routeId;
+          DATE from = 0, to = 0;
+          RETURN_IF_FAILED(columns.Text(*cursor, u"event_globalid", globalId));
+          RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"fromdate", from));
+          RETURN_IF_FAILED(columns.Date(*cursor, u"todate", to));
+          const String toText = to == 0 ? LoadedMessage(kPresentTime) : EventDateText(to);
+          const String message = Format(LoadedMessage(kNoRoute), eventOid, network->Name,
+                                        routeId.View(), EventDateText(from), toText);
+          FileEventError(errors, dataset, VettorUtilities::StringToGuid(globalId.View()), eventOid,
+                         {geometry, message, kOrphanEventErrorNumber, ruleKey});
+          return S_OK;
+        });
+    RETURN_IF_FAILED(read);
   }
   return S_OK;
 }

@@ -10,6 +10,7 @@
 
 #include "morvath/platform/com/bstring.h"
 #include "morvath/platform/framework/text/string.h"
+#include "morvath/quality/store/local_store.h"
 #include "morvath/quality/store/store_cursors.h"
 
 namespace morvath {
@@ -18,6 +19,14 @@ namespace morvath {
 /// that was not asked for throws std::out_of_range; one that the result lacks gives E_INVALIDARG.
 class EventQueryColumns {
  public:
+  /// Runs the query and maps the aliases; the store's failure otherwise.
+  HRESULT Open(VettorSQLiteWrapper& store, TextView sql,
+               std::initializer_list<const char16_t*> aliases,
+               std::shared_ptr<VettorSelectCursor>& cursor) {
+    RETURN_IF_FAILED(store.Select(sql, cursor));
+    return Map(*cursor, aliases);
+  }
+
   HRESULT Map(const VettorSelectCursor& cursor, std::initializer_list<const char16_t*> aliases) {
     std::vector<String> names;
     RETURN_IF_FAILED(cursor.GetColumnNames(names));

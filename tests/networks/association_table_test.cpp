@@ -200,6 +200,8 @@ TEST_F(AssociationTable, RefusesWhatItCantAsk) {
   std::vector<GUID> many(1001);
   for (uint32_t i = 0; i < many.size(); ++i) many[i] = TestGuid(i + 1);
   EXPECT_EQ(GetAssociationsTableCursor(table, many, kContainment, &cursor, false), E_INVALIDARG);
+  EXPECT_EQ(GetAssociationsTableCursor(table, many, &cursor, false), S_OK)
+      << "either side of a list of any length";
   many.pop_back();
   EXPECT_EQ(GetAssociationsTableCursor(table, many, kContainment, &cursor, false), S_OK);
   EXPECT_EQ(GetAssociationsTableCursor(table, std::vector<GUID>{}, kContainment, &cursor, false),

@@ -12,6 +12,8 @@
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/networks/associations/association_traversal.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "support/association_tables.h"
 #include "support/geometries.h"
 #include "support/network_definition_checks.h"
@@ -122,6 +124,31 @@ TEST_F(NetworkModule, RefusesAnElementOfTheOtherKind) {
                 ->CreateDataset(IDEDatasetPtr(MakeSampleTraceNetwork()), &made),
             E_INVALIDARG);
   EXPECT_FALSE(made);
+}
+
+/// A data element of a caller's own, which tells its kind and can't be copied.
+class UncopiableNetworkElement final : public Implements<IDEDataset> {
+ public:
+  HRESULT get_DatasetType(qeltDatasetType* type) override {
+    return Answer(type, qeltDTTraceNetwork);
+  }
+  HRESULT get_DSID(int32_t* id) override { return Answer(id, -1); }
+  HRESULT put_DSID(int32_t) override { return E_ACCESSDENIED; }
+  HRESULT get_Versioned(VARIANT_BOOL* versioned) override {
+    return Answer(versioned, VARIANT_FALSE);
+  }
+  HRESULT put_Versioned(VARIANT_BOOL) override { return E_ACCESSDENIED; }
+  HRESULT get_CanVersion(VARIANT_BOOL* can) override { return Answer(can, VARIANT_FALSE); }
+  HRESULT put_CanVersion(VARIANT_BOOL) override { return E_ACCESSDENIED; }
+};
+
+TEST_F(NetworkModule, RefusesAnElementThatCantBeCopied) {
+  IDatasetPtr made;
+  EXPECT_EQ(NetworksOf(workspace, qeltDTTraceNetwork)
+                ->CreateDataset(MakeObject<UncopiableNetworkElement>(), &made),
+            E_NOINTERFACE);
+  EXPECT_FALSE(made);
+  EXPECT_TRUE(NamesOf(NetworksOf(workspace, qeltDTTraceNetwork), qeltDTTraceNetwork).empty());
 }
 
 TEST(NetworkModuleInPerKindTables, HasNoNetworks) {

@@ -11,6 +11,7 @@
 #include "morvath/model/rows/cursor.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "support/read_only_filter.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -112,6 +113,14 @@ TEST_F(PreparedSearches, RefuseConditionsThatReachBeyondThemselves) {
   ICursorPtr cursor;
   EXPECT_EQ(table_->Search(MakeQueryFilter(u"Kind = ?"), VARIANT_TRUE, &cursor), kErrorInvalidSql);
   EXPECT_EQ(Select(u"1 = 1").size(), 6u);
+}
+
+TEST_F(PreparedSearches, RefuseAFilterThatCantBeCopied) {
+  IUnknownPtr prepared;
+  EXPECT_EQ(ITableBindCursorPtr(table_)->PrepareBindCursor(MakeObject<ReadOnlyFilter>(u"Kind = ?"),
+                                                           VARIANT_TRUE, &prepared),
+            E_NOINTERFACE);
+  EXPECT_FALSE(prepared);
 }
 
 TEST_F(PreparedSearches, TellAValueThatCantBeBound) {

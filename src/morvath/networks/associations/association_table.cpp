@@ -251,8 +251,9 @@ HRESULT GetAssociationsTableCursor(ITable* table, const FeatureAssociation& from
 HRESULT GetAssociationsTableCursor(ITable* table, const std::vector<GUID>& ids, ICursor** cursor,
                                    bool filter) {
   RETURN_IF_FAILED(CheckTableAndCursor(table, cursor));
-  // An empty list compares nothing, and a longer one than a query takes is the caller's to cut.
-  if (!IsQueryableList(ids)) return E_INVALIDARG;
+  // An empty list compares nothing. A list of any length is asked in one query: the readers that
+  // need batches cut their lists themselves.
+  if (ids.empty()) return E_INVALIDARG;
   BString clause;
   RETURN_IF_FAILED(GetInClause(u"", ids, &clause));
   const String where =

@@ -165,8 +165,10 @@ HRESULT NetworkFeatureDatasetExtension::CreateDataset(IDEDataset* element, IData
   if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
     return NotSupported(IExtensionDatasetContainer::kId);
   }
+  const IClonePtr original(element);
+  if (!original) return E_NOINTERFACE;
   IClonePtr copy;
-  RETURN_IF_FAILED(IClonePtr(element)->Clone(&copy));
+  RETURN_IF_FAILED(original->Clone(&copy));
   const IDataElementPtr stored(copy);
   const String name = NameOf(stored);
   if (name.empty()) return E_INVALIDARG;

@@ -115,8 +115,10 @@ class PreparedSearch final : public Implements<IBindCursorImpl> {
 };
 
 HRESULT PreparedSearch::Prepare(IQueryFilter* filter) {
+  const IClonePtr original(filter);
+  if (!original) return E_NOINTERFACE;
   IClonePtr copy;
-  RETURN_IF_FAILED(IClonePtr(filter)->Clone(&copy));
+  RETURN_IF_FAILED(original->Clone(&copy));
   const IQueryFilterPtr choosing(copy);
   if (!choosing) return E_NOINTERFACE;
   const String where = TextOf(filter, &IQueryFilter::get_WhereClause);

@@ -61,6 +61,10 @@ TEST(AssociationFeatureIDs, LooksPairsUpByTheirOwnRows) {
   ids += more;
   EXPECT_EQ(ids(TestGuid(5), TestGuid(6)), TestGuid(103));
   EXPECT_EQ(Numbers(ids.GetAllFeatureIDs()), (std::vector<uint32_t>{1, 4, 5, 2, 3, 6}));
+  ids(Row(qeltUNATAttachment, 104, 1, 5, 2, 2));  // ends that came with the merge, or before
+  EXPECT_EQ(Numbers(ids.FromIDs()), (std::vector<uint32_t>{1, 4, 5}));
+  EXPECT_EQ(Numbers(ids.ToIDs()), (std::vector<uint32_t>{2, 3, 6}));
+  EXPECT_EQ(Numbers(ids.AssociationIDs()), (std::vector<uint32_t>{100, 101, 102, 103, 104}));
 }
 
 TEST(AssociationCollectors, GatherChildrenAndKeepWhatNothingHolds) {

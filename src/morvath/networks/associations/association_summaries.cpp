@@ -194,26 +194,23 @@ bool AssociationInfo::containsID(const std::vector<GUID>& ids, const GUID& id) {
 }
 
 void AssociationFeatureIDs::operator()(const AssociationRecord& record) {
-  const auto addOnce = [](std::vector<GUID>& list, const GUID& id) {
-    if (!ContainsID(list, id)) list.push_back(id);
-  };
-  addOnce(from_, record.fromFeature.globalID);
-  addOnce(to_, record.toFeature.globalID);
-  addOnce(associations_, record.globalID);
+  from_.AddOnce(record.fromFeature.globalID);
+  to_.AddOnce(record.toFeature.globalID);
+  associations_.AddOnce(record.globalID);
   rows_.try_emplace({record.fromFeature.globalID, record.toFeature.globalID}, record.globalID);
 }
 
 AssociationFeatureIDs& AssociationFeatureIDs::operator+=(const AssociationFeatureIDs& other) {
-  from_.insert(from_.end(), other.from_.begin(), other.from_.end());
-  to_.insert(to_.end(), other.to_.begin(), other.to_.end());
-  associations_.insert(associations_.end(), other.associations_.begin(), other.associations_.end());
+  from_.Append(other.from_);
+  to_.Append(other.to_);
+  associations_.Append(other.associations_);
   for (const auto& [pair, id] : other.rows_) rows_.try_emplace(pair, id);
   return *this;
 }
 
 std::vector<GUID> AssociationFeatureIDs::GetAllFeatureIDs() const {
-  std::vector<GUID> all = from_;
-  all.insert(all.end(), to_.begin(), to_.end());
+  std::vector<GUID> all = from_.ids;
+  all.insert(all.end(), to_.ids.begin(), to_.ids.end());
   return all;
 }
 

@@ -74,9 +74,9 @@ class AssociationFeatureIDs {
   GUID operator()(const GUID& from, const GUID& to) const;
   static bool ContainsID(const std::vector<GUID>& ids, const GUID& id);
 
-  const std::vector<GUID>& FromIDs() const { return from_; }
-  const std::vector<GUID>& ToIDs() const { return to_; }
-  const std::vector<GUID>& AssociationIDs() const { return associations_; }
+  const std::vector<GUID>& FromIDs() const { return from_.ids; }
+  const std::vector<GUID>& ToIDs() const { return to_.ids; }
+  const std::vector<GUID>& AssociationIDs() const { return associations_.ids; }
 
  private:
   struct PairHash {
@@ -85,9 +85,23 @@ class AssociationFeatureIDs {
     }
   };
 
-  std::vector<GUID> from_;
-  std::vector<GUID> to_;
-  std::vector<GUID> associations_;
+  /// A list with the set of what it holds, so that keeping each GUID once costs one lookup.
+  struct OnceList {
+    std::vector<GUID> ids;
+    std::unordered_set<GUID> held;
+
+    void AddOnce(const GUID& id) {
+      if (held.insert(id).second) ids.push_back(id);
+    }
+    void Append(const OnceList& other) {
+      ids.insert(ids.end(), other.ids.begin(), other.ids.end());
+      held.insert(other.held.begin(), other.held.end());
+    }
+  };
+
+  OnceList from_;
+  OnceList to_;
+  OnceList associations_;
   /// By (from, to), the first row that joined them.
   std::unordered_map<std::pair<GUID, GUID>, GUID, PairHash> rows_;
 };

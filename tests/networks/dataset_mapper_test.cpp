@@ -41,6 +41,18 @@ std::vector<std::pair<int32_t, int32_t>> ClassIdsOf(IUnknown* element) {
   return ids;
 }
 
+/// Source ID to class ID, in the network's own list of every source.
+std::vector<std::pair<int32_t, int32_t>> BaseClassIdsOf(IUnknown* element) {
+  std::vector<std::pair<int32_t, int32_t>> ids;
+  ForEachElement<INetworkSource>(
+      ObjectOf(IDEBaseNetworkPtr(element), &IDEBaseNetwork::get_Sources).Get(),
+      [&](INetworkSource* source) {
+        ids.emplace_back(ValueOf(source, &INetworkSource::get_ID),
+                         ValueOf(source, &INetworkSource::get_ObjectClassID));
+      });
+  return ids;
+}
+
 class MappedNetwork : public testing::Test {
  protected:
   IDatasetPtr MakeNetwork(IDEUtilityNetwork* element) {
@@ -85,6 +97,12 @@ TEST_F(MappedNetwork, TakesTheTargetsClassIdsAndLeavesTheSourceAlone) {
   EXPECT_EQ(ClassIdsOf(copied),
             (std::vector<std::pair<int32_t, int32_t>>{
                 {3, devicesId}, {4, 2147483647}, {5, 2147483647}, {6, 2147483647}}));
+  // The definition reads its sources from the network's own list, which holds the association
+  // source besides those of the domain networks.
+  EXPECT_EQ(
+      BaseClassIdsOf(copied),
+      (std::vector<std::pair<int32_t, int32_t>>{
+          {3, devicesId}, {4, 2147483647}, {5, 2147483647}, {6, 2147483647}, {1, 2147483647}}));
 
   IDataElementPtr original;
   ASSERT_EQ(IDatasetImplPtr(network)->get_CatalogDefinition(&original), S_OK);

@@ -1,5 +1,7 @@
 #include "morvath/networks/util/dataset_mapper.h"
 
+#include <unordered_set>
+
 #include "morvath/catalog/items/item_lookups.h"
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/core/names/catalog_path.h"
@@ -124,6 +126,19 @@ HRESULT UNDataElementSqliteHelper::WriteMappedUNDataElement(const IWorkspacePtr&
     RETURN_IF_FAILED(clone->put_CatalogPath(converted));
   }
 
+  // The network's own list holds every source, those that belong to no domain network (the
+  // association source) among them, and it is the list that the network's definition reads. A
+  // source that appears in both lists is converted once.
+  std::unordered_set<IUnknown*> converted;
+  const auto convertSource = [&](INetworkSource* each) -> HRESULT {
+    const IUnknownPtr identity(each);
+    if (!converted.insert(identity.Get()).second) return S_OK;
+    const HRESULT result = mapper.ConvertNetworkSource(INetworkSourcePtr(each));
+    return FAILED(result) ? result : S_OK;
+  };
+  RETURN_IF_FAILED(ForEachElement<INetworkSource>(
+      ObjectOf(IDEBaseNetworkPtr(copy), &IDEBaseNetwork::get_Sources).Get(), convertSource));
+
   IArrayPtr domainNetworks;
   RETURN_IF_FAILED(utility->get_DomainNetworks(&domainNetworks));
   if (!domainNetworks) return E_POINTER;
@@ -142,11 +157,8 @@ HRESULT UNDataElementSqliteHelper::WriteMappedUNDataElement(const IWorkspacePtr&
     }
     // A source that can't be converted would leave the copy naming the source's tables and
     // classes: the first such failure ends the copy.
-    return ForEachElement<INetworkSource>(
-        ObjectOf(domain, &IDomainNetwork::get_Sources).Get(), [&](INetworkSource* each) -> HRESULT {
-          const HRESULT converted = mapper.ConvertNetworkSource(INetworkSourcePtr(each));
-          return FAILED(converted) ? converted : S_OK;
-        });
+    return ForEachElement<INetworkSource>(ObjectOf(domain, &IDomainNetwork::get_Sources).Get(),
+                                          convertSource);
   }));
 
   const IDENetworkCoreImplPtr core(copy);

@@ -45,6 +45,15 @@ std::vector<String> SourceNames(IDEUtilityNetwork* network) {
   return names;
 }
 
+/// The names of the network's own list of every source, which its definition reads.
+std::vector<String> BaseSourceNames(IUnknown* network) {
+  std::vector<String> names;
+  ForEachElement<INetworkSource>(
+      ObjectOf(IDEBaseNetworkPtr(network), &IDEBaseNetwork::get_Sources).Get(),
+      [&](INetworkSource* source) { names.push_back(NameOf(source)); });
+  return names;
+}
+
 std::vector<String> AssignedSources(IDENetworkCoreImpl* network) {
   std::vector<String> names;
   ForEachElement<IUtilityNetworkAttributeWeights>(
@@ -145,6 +154,9 @@ TEST_F(NetworkSourceClassRenaming, RenamesTheSourceInTheNetworkThatTheCatalogNam
   ASSERT_EQ(NetworkItem()->get_Definition(&definition), S_OK);
   EXPECT_EQ(SourceNames(IDEUtilityNetworkPtr(definition)),
             (std::vector<String>{u"Switchgear", u"Lines", u"OtherDevices", u"Junctions"}));
+  EXPECT_EQ(BaseSourceNames(definition),
+            (std::vector<String>{u"Switchgear", u"Lines", u"OtherDevices", u"Junctions",
+                                 u"Associations"}));
   EXPECT_EQ(AssignedSources(IDENetworkCoreImplPtr(definition)),
             (std::vector<String>{u"Switchgear", u"Lines", u"Lines"}));
 }

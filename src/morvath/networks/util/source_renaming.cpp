@@ -11,8 +11,9 @@
 namespace morvath::UtilityNetworkUtil {
 namespace {
 
-/// Renames the first source of the list with the old name; S_FALSE when none has it.
-HRESULT RenameInList(IArray* sources, TextView oldName, TextView newName) {
+/// Renames the first source of the list with the old name, and gives its ID; S_FALSE when none
+/// has it.
+HRESULT RenameInList(IArray* sources, TextView oldName, TextView newName, int32_t* id = nullptr) {
   INetworkSourcePtr found;
   RETURN_IF_FAILED(ForEachElement<INetworkSource>(sources, [&](INetworkSource* source) {
     if (!EqualsNoCase(NameOf(source), oldName)) return S_OK;
@@ -20,7 +21,28 @@ HRESULT RenameInList(IArray* sources, TextView oldName, TextView newName) {
     return kStopLoop;
   }));
   if (!found) return S_FALSE;
+  if (id) RETURN_IF_FAILED(found->get_ID(id));
   return found->put_Name(newName);
+}
+
+/// The network's own list holds every source again, and the network's definition reads its
+/// sources from there: the source of that ID follows its rename in the domain network. A stored
+/// network keeps the two lists apart, so the source is a second object there.
+HRESULT RenameInOwnList(IDEUtilityNetwork* network, int32_t id, TextView oldName,
+                        TextView newName) {
+  const IDEBaseNetworkPtr base(network);
+  const IArrayPtr sources = ObjectOf(base, &IDEBaseNetwork::get_Sources);
+  if (!sources) return S_OK;
+  bool renamed = false;
+  RETURN_IF_FAILED(ForEachElement<INetworkSource>(sources, [&](INetworkSource* source) -> HRESULT {
+    if (ValueOf(source, &INetworkSource::get_ID, -1) != id) return S_OK;
+    if (EqualsNoCase(NameOf(source), oldName)) {
+      RETURN_IF_FAILED(source->put_Name(newName));
+      renamed = true;
+    }
+    return kStopLoop;
+  }));
+  return renamed ? base->putref_Sources(sources) : S_OK;
 }
 
 }  // namespace
@@ -33,11 +55,13 @@ HRESULT RenameNetworkSourceInUtilityNetwork(IDEUtilityNetwork* network, TextView
       ObjectOf(network, &IDEUtilityNetwork::get_DomainNetworks).Get(),
       [&](IDomainNetwork* domainNetwork) -> HRESULT {
         const IArrayPtr sources = ObjectOf(domainNetwork, &IDomainNetwork::get_Sources);
-        const HRESULT result = RenameInList(sources, oldName, newName);
+        int32_t id = -1;
+        const HRESULT result = RenameInList(sources, oldName, newName, &id);
         if (result != S_OK) return FAILED(result) ? result : S_OK;
         renamed = true;
         const IDEDomainNetworkEditPtr edit(domainNetwork);
         if (edit) RETURN_IF_FAILED(edit->putref_Sources(sources));
+        RETURN_IF_FAILED(RenameInOwnList(network, id, oldName, newName));
         return kStopLoop;
       }));
   return renamed ? S_OK : kErrorNetworkSourceNameNotFound;

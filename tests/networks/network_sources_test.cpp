@@ -36,6 +36,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace_domains.h"
+#include "morvath/networks/definitions/utility_network_definition.h"
 #include "morvath/networks/source_classes.h"
 #include "morvath/networks/util/definition_lookups.h"
 #include "morvath/platform/com/class_registry.h"
@@ -240,6 +241,12 @@ TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup)
   EXPECT_EQ(AssetTypesOf(element, 20),
             (std::vector<std::pair<int32_t, String>>{
                 {1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}}));
+  // The network's definition, read afresh from the stored element, knows the new asset type too.
+  const UtilityNetworkDefinition* definition = nullptr;
+  ASSERT_EQ(INetworkTerminalLookupPtr(network)->get_UtilityNetworkDefinition(&definition), S_OK);
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(20).get_AssetType(7).get_Name(),
+            u"Sectionalizer");
 }
 
 }  // namespace

@@ -74,6 +74,31 @@ HRESULT CodeAt(ICodedValueDomain& domain, int32_t index, String& name, int32_t& 
   return S_OK;
 }
 
+/// The network's own list holds every source again, and the network's definition reads its
+/// sources from there; a stored network keeps the two lists apart. The asset group of that code in
+/// the source of that ID takes the rebuilt asset types too, unless it is the group just changed.
+HRESULT MirrorInOwnList(IDEUtilityNetwork* network, int32_t sourceId, int32_t groupCode,
+                        IAssetGroup* changed, IArray* assetTypes) {
+  INetworkSourcePtr source;
+  RETURN_IF_FAILED(ForEachElement<INetworkSource>(
+      ObjectOf(IDEBaseNetworkPtr(network), &IDEBaseNetwork::get_Sources).Get(),
+      [&](INetworkSource* candidate) {
+        if (ValueOf(candidate, &INetworkSource::get_ID, -1) != sourceId) return S_OK;
+        source = candidate;
+        return kStopLoop;
+      }));
+  IAssetGroupPtr group;
+  RETURN_IF_FAILED(ForEachElement<IAssetGroup>(
+      ObjectOf(IUtilityNetworkSourcePtr(source), &IUtilityNetworkSource::get_AssetGroups).Get(),
+      [&](IAssetGroup* candidate) {
+        if (ValueOf(candidate, &IAssetGroup::get_Code, -1) != groupCode) return S_OK;
+        group = candidate;
+        return kStopLoop;
+      }));
+  if (!group || IUnknownPtr(group).Get() == IUnknownPtr(changed).Get()) return S_OK;
+  return group->putref_AssetTypes(assetTypes);
+}
+
 }  // namespace
 
 HRESULT AssignAssetTypeDomain(IWorkspace* workspace, IDomain* domain, ITable* table,
@@ -214,6 +239,7 @@ HRESULT ApplyAssetTypeDomain(IWorkspace* workspace, IBaseNetwork* network, TextV
   RETURN_IF_FAILED(
       BuildAssetTypesFromDomain(rebuilt, domain, utility, sourceId, sourceType, subtypeName));
   RETURN_IF_FAILED(group->putref_AssetTypes(rebuilt));
+  RETURN_IF_FAILED(MirrorInOwnList(utility, sourceId, subtypeCode, group, rebuilt));
   const INetworkSourceLookupPtr sources(network);
   if (!sources) return E_NOINTERFACE;
   return sources->UpdateDataElement(element);

@@ -12,6 +12,10 @@ constexpr bool DateRangesOverlap(double aFrom, double aTo, double bFrom, double 
          (bFrom <= aFrom && (aFrom < bTo || bTo == 0));
 }
 
+/// Whether a period can be used: it starts before it ends, or one of its ends is open. A period
+/// whose dates are no numbers can't.
+constexpr bool HasUsablePeriod(double from, double to) { return from < to || from == 0 || to == 0; }
+
 /// The later of two from dates, an open one (0) being the earliest.
 constexpr double LaterFromDate(double a, double b) {
   if (a == 0) return b;

@@ -1,0 +1,476 @@
+// The event-on-event check and the dynamic segmentation under it, over a workspace of measured,
+// dated routes of two networks with event tables on each, staged by the real data manager.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+
+#include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/linearref/dynseg/dynseg_builder.h"
+#include "morvath/linearref/dynseg/dynseg_table.h"
+#include "morvath/linearref/eventchecks/event_on_event_check.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/workspace/dataset.h"
+#include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/time/datetime_helper.h"
+#include "morvath/quality/engine/check_factory.h"
+#include "support/lrs_metadata.h"
+#include "support/quality_checks.h"
+
+namespace morvath {
+namespace {
+
+namespace Lrs = VettorLocationReferencing;
+
+DATE Year(int32_t year) { return DatetimeHelper::ToOADate(year, 1, 1, 0, 0, 0, 0); }
+
+/// A measured line along y = `y` from x = 0 to x = `length`, whose measures are its x.
+IGeometryPtr MeasuredLine(double length, double y = 0) {
+  Frondel::Polyline line;
+  line.set_description({.has_m = true});
+  line.start_path(Frondel::Vertex{{0, y}, Frondel::kNaN, 0});
+  line.line_to(Frondel::Vertex{{length, y}, Frondel::kNaN, length});
+  IGeometryPtr geometry;
+  EXPECT_OK(WrapKernel(qeltGeometryPolyline, line, nullptr, &geometry));
+  return geometry;
+}
+
+Variant DateOrNull(DATE date) { return date == 0 ? Variant::Null() : Variant::Date(date); }
+
+String EventTable(TextView name, TextView idField, TextView attribute) {
+  (void)attribute;
+  return Format(
+      u"<EventTable Name='%s' TableName='%s' FeatureClassName='%s' EventIdFieldName='%s' "
+      u"RouteIdFieldName='RouteId' FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' "
+      u"FromDateFieldName='FromDate' ToDateFieldName='ToDate'/>",
+      name, name, name, idField);
+}
+
+String Network(int32_t id, TextView name, const String& events) {
+  return Format(
+      u"<Network NetworkId='%d' Name='%s' PersistedFeatureClassName='%s' "
+      u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+      u"ToDateFieldName='ToDate'><EventTables>%s</EventTables></Network>",
+      id, name, name, events);
+}
+
+/// Two networks: Roads with the event tables Pavement and Speed, Trails with Surface; and the
+/// system's centerline tables, which staging opens with the routes.
+class EventOnEvent : public testing::Test {
+ protected:
+  EventOnEvent() {
+    const std::vector<IFieldPtr> routeFields{
+        MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+        MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)};
+    roads_ = Class(u"Roads", routeFields);
+    trails_ = Class(u"Trails", routeFields);
+    pavement_ = EventClass(u"Pavement", u"PavId", u"Type", qeltFieldTypeString);
+    speed_ = EventClass(u"Speed", u"SpdId", u"MaxSpeed", qeltFieldTypeInteger);
+    surface_ = EventClass(u"Surface", u"SurId", u"Kind", qeltFieldTypeString);
+    Class(u"Centerline", {MakeField(u"CenterlineId", qeltFieldTypeGUID)});
+    workspace_.CreateTable(
+        u"CenterlineSequence",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"CenterlineId", qeltFieldTypeGUID),
+         MakeField(u"NetworkId", qeltFieldTypeInteger),
+         MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+         MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)});
+    AddLrsSystem(workspace_, NewGuid(), u"Ways",
+                 Network(1, u"Roads",
+                         EventTable(u"Pavement", u"PavId", u"Type") +
+                             EventTable(u"Speed", u"SpdId", u"MaxSpeed")) +
+                     Network(2, u"Trails", EventTable(u"Surface", u"SurId", u"Kind")));
+  }
+
+  IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields) {
+    fields.insert(fields.begin(),
+                  {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                   MakeField(u"Editor", qeltFieldTypeString, {.length = 255})});
+    fields.push_back(
+        MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false, true));
+    IFeatureClassPtr features;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
+                                                        qeltFTSimple, u"Shape", {}, &features));
+    EXPECT_OK(IClassSchemaEdit4Ptr(features)->put_EditorFieldName(u"Editor"));
+    return features;
+  }
+
+  IFeatureClassPtr EventClass(TextView name, TextView idField, TextView attribute,
+                              qeltFieldType type) {
+    return Class(
+        name, {MakeField(idField, qeltFieldTypeString, {.length = 20}),
+               MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+               MakeField(u"FromM", qeltFieldTypeDouble), MakeField(u"ToM", qeltFieldTypeDouble),
+               MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate),
+               MakeField(attribute, type)});
+  }
+
+  int64_t Route(const IFeatureClassPtr& routes, TextView id, double length, DATE from = 0,
+                DATE to = 0) {
+    return InsertRow(ITablePtr(routes), {{u"RouteId", Variant(id)},
+                                         {u"FromDate", DateOrNull(from)},
+                                         {u"ToDate", DateOrNull(to)},
+                                         {u"Shape", Variant(MeasuredLine(length))}});
+  }
+
+  void Event(const IFeatureClassPtr& events, TextView idField, TextView id, TextView attribute,
+             Variant value, TextView route, double fromM, double toM, DATE from = 0, DATE to = 0) {
+    InsertRow(ITablePtr(events), {{idField, Variant(id)},
+                                  {u"RouteId", Variant(route)},
+                                  {u"FromM", Variant(fromM)},
+                                  {u"ToM", Variant(toM)},
+                                  {u"FromDate", DateOrNull(from)},
+                                  {u"ToDate", DateOrNull(to)},
+                                  {attribute, std::move(value)},
+                                  {u"Shape", Variant(MeasuredLine(toM))}});
+  }
+
+  /// An event-on-event rule on the routes.
+  int32_t Rule(const IFeatureClassPtr& routes, TextView overlays, TextView goal, TextView fields,
+               bool invert = false) {
+    const auto rule = MakeQualityRule(Format(u"Overlay%zu", rules_.size()),
+                                      {{u"VettorRuleType", Variant(u"7")},
+                                       {u"SelectedOverlayEventNames", Variant(overlays)},
+                                       {u"searchgoal", Variant(goal)},
+                                       {u"QueryFullyQualifiedFields", Variant(fields)},
+                                       {u"invertRelation", Variant(invert ? u"1" : u"0")},
+                                       {u"RouteID", Variant(u"RouteId")},
+                                       {u"RouteFromDate", Variant(u"FromDate")},
+                                       {u"RouteToDate", Variant(u"ToDate")},
+                                       {u"unused", Variant(u"x")}},
+                                      7, u"Overlay");
+    int32_t id = -1;
+    EXPECT_OK(IAttributeRulesPtr(routes)->AddAttributeRule(rule, &id)) << TakeErrorText();
+    rules_.push_back({NameOf(routes), rule});
+    return id;
+  }
+
+  static String NameOf(const IFeatureClassPtr& features) {
+    BString name;
+    IDatasetPtr(features)->get_Name(&name);
+    return String(name.View());
+  }
+
+  void Initialize() {
+    const auto datasets = CreateObject<IArray>(kArrayClass);
+    for (const auto& features : {roads_, trails_, pavement_, speed_, surface_}) {
+      datasets->Add(features);
+    }
+    ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+  }
+
+  HRESULT Run() {
+    Initialize();
+    check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
+    EXPECT_TRUE(dynamic_cast<VettorEventOnEventCheck*>(check_.get()));
+    for (const auto& [dataset, rule] : rules_) EXPECT_TRUE(check_->AddRule(dataset, rule.Get()));
+    return check_->Execute(errors_, composites_, passed_);
+  }
+
+  /// "dataset|object id|rule id|error number|message" of every error filed.
+  std::multiset<std::string> Errors() const {
+    std::multiset<std::string> found;
+    for (const auto& [dataset, entries] : errors_) {
+      for (const auto& [globalId, entry] : entries) {
+        for (const auto& error : entry.errors) {
+          found.insert(ToUtf8(Format(u"%s|%lld|%d|%d|%s", dataset, entry.objectId, error.ruleId,
+                                     error.errorNumber, error.message)));
+        }
+      }
+    }
+    return found;
+  }
+
+  /// "dataset|object id|rule id" of every pass.
+  std::set<std::string> Passes() const {
+    std::set<std::string> found;
+    for (const auto& [dataset, entries] : passed_) {
+      for (const auto& [globalId, entry] : entries) {
+        for (const int32_t rule : entry.ruleIds) {
+          found.insert(ToUtf8(Format(u"%s|%lld|%d", dataset, entry.objectId, rule)));
+        }
+      }
+    }
+    return found;
+  }
+
+  TempWorkspace workspace_;
+  IFeatureClassPtr roads_, trails_, pavement_, speed_, surface_;
+  std::vector<std::pair<String, IGPAttributeRulePtr>> rules_;
+  VettorDataManager manager_;
+  std::shared_ptr<VettorBaseCheck> check_;
+  VettorErrorResults errors_;
+  VettorCompositeResults composites_;
+  VettorPassedResults passed_;
+};
+
+std::string Entry(TextView dataset, int64_t objectId, int32_t rule, int32_t number,
+                  const String& message) {
+  return ToUtf8(Format(u"%s|%lld|%d|%d|%s", dataset, objectId, rule, number, message));
+}
+
+std::string Pass(TextView dataset, int64_t objectId, int32_t rule) {
+  return ToUtf8(Format(u"%s|%lld|%d", dataset, objectId, rule));
+}
+
+String Stretch(TextView route, TextView from, TextView to, TextView goal, bool invert = false) {
+  return Format(
+      u"Route ID (%s) between measures %s and %s during time period Null to Null meets "
+      u"the %ssearch goal %s. , ",
+      route, from, to, invert ? u"invert " : u"", goal);
+}
+
+TEST_F(EventOnEvent, ReportOnlyTheStretchesThatMeetEachGroupsGoalAndValidateTheOtherRoutes) {
+  const int64_t a = Route(roads_, u"A", 100);
+  const int64_t b = Route(roads_, u"B", 100);
+  const int64_t c = Route(roads_, u"C", 50);
+  const int64_t t1 = Route(trails_, u"T1", 10);
+  const int64_t t2 = Route(trails_, u"T2", 10);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  Event(pavement_, u"PavId", u"P2", u"Type", Variant(u"paved"), u"A", 60, 100);
+  Event(pavement_, u"PavId", u"P3", u"Type", Variant(u"paved"), u"B", 0, 100);
+  Event(speed_, u"SpdId", u"S1", u"MaxSpeed", Variant(70), u"A", 40, 100);
+  Event(speed_, u"SpdId", u"S2", u"MaxSpeed", Variant(90), u"B", 100, 0);
+  Event(surface_, u"SurId", u"U1", u"Kind", Variant(u"mud"), u"T1", 0, 5);
+  Event(surface_, u"SurId", u"U2", u"Kind", Variant(u"dry"), u"T2", 5, 10);
+
+  const String both = u"Type = 'gravel' AND MaxSpeed > 50";
+  const int32_t gravelAndFast =
+      Rule(roads_, u"Pavement,Speed", both, u"Pavement.Type,Speed.MaxSpeed");
+  // The same overlays in another order and case share the first rule's table.
+  const int32_t notPaved =
+      Rule(roads_, u"speed,PAVEMENT", u"Type = 'paved'", u"Pavement.Type", true);
+  const int32_t fast = Rule(roads_, u"Speed", u"MaxSpeed > 80", u"Speed.MaxSpeed");
+  const int32_t muddy = Rule(trails_, u"Surface", u"Kind = 'mud'", u"Surface.Kind");
+  ASSERT_OK(Run());
+
+  const auto& check = dynamic_cast<VettorEventOnEventCheck&>(*check_);
+  ASSERT_EQ(check.RulesByDataset().at(u"Roads").size(), 2u);
+  EXPECT_EQ(check.RulesByDataset().at(u"Roads").at(u"PAVEMENT,SPEED").size(), 2u);
+
+  const String inverted = u" NOT (Type = 'paved')";
+  const std::multiset<std::string> expected{
+      Entry(u"Roads", a, gravelAndFast, 910, Stretch(u"A", u"40", u"60", both)),
+      // A is gravel from 0 to 60: without speed from 0 to 40, with it from 40 to 60.
+      Entry(
+          u"Roads", a, notPaved, 911,
+          Stretch(u"A", u"0", u"40", inverted, true) + Stretch(u"A", u"40", u"60", inverted, true)),
+      Entry(u"Roads", b, fast, 910, Stretch(u"B", u"0", u"100", u"MaxSpeed > 80")),
+      Entry(u"Trails", t1, muddy, 910, Stretch(u"T1", u"0", u"5", u"Kind = 'mud'")),
+  };
+  const auto found = Errors();
+  // The rows of one route come in the table's order; compare the two messages of A as a set.
+  EXPECT_EQ(found.size(), expected.size());
+  for (const auto& entry : expected) {
+    if (found.contains(entry)) continue;
+    const std::string swapped = Entry(
+        u"Roads", a, notPaved, 911,
+        Stretch(u"A", u"40", u"60", inverted, true) + Stretch(u"A", u"0", u"40", inverted, true));
+    EXPECT_TRUE(entry.find("|911|") != std::string::npos && found.contains(swapped)) << entry;
+  }
+  const std::set<std::string> passes{
+      Pass(u"Roads", b, gravelAndFast), Pass(u"Roads", c, gravelAndFast),
+      Pass(u"Roads", b, notPaved),      Pass(u"Roads", c, notPaved),
+      Pass(u"Roads", a, fast),          Pass(u"Roads", c, fast),
+      Pass(u"Trails", t2, muddy)};
+  EXPECT_EQ(Passes(), passes);
+
+  // The error shape covers the stretch.
+  for (const auto& [globalId, entry] : errors_.at(u"Roads")) {
+    for (const auto& error : entry.errors) {
+      if (error.ruleId != gravelAndFast) continue;
+      ASSERT_TRUE(error.geometry);
+      double length = 0;
+      ICurvePtr(error.geometry)->get_Length(&length);
+      EXPECT_NEAR(length, 20, 1e-6);
+    }
+  }
+}
+
+TEST_F(EventOnEvent, SkipOnlyARouteDatasetThatIsNoNetworksAndCheckTheOthers) {
+  Route(trails_, u"T1", 10);
+  Event(surface_, u"SurId", u"U1", u"Kind", Variant(u"mud"), u"T1", 0, 5);
+  const int32_t muddy = Rule(trails_, u"Surface", u"Kind = 'mud'", u"Surface.Kind");
+  Initialize();
+  check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
+  // "Pavement" sorts before "Trails", and no network has it as its routes.
+  EXPECT_TRUE(check_->AddRule(u"Pavement", rules_[0].second.Get()));
+  EXPECT_TRUE(check_->AddRule(u"Trails", rules_[0].second.Get()));
+  ASSERT_OK(check_->Execute(errors_, composites_, passed_));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors().begin()->find(std::to_string(muddy)), std::string::npos);
+}
+
+/// One event of a brute-force model: its stretch, its period and its id.
+struct ModelEvent {
+  String route;
+  double from, to;
+  DATE fromDate, toDate;
+  String id;
+};
+
+bool Covers(DATE from, DATE to, DATE date) {
+  return (from == 0 || from <= date) && (to == 0 || date < to);
+}
+
+TEST_F(EventOnEvent, TileEachRouteInMeasureAndTimeAndMatchAPointLookupEverywhere) {
+  std::mt19937 random(7);
+  const auto uniform = [&](int lo, int hi) {
+    return std::uniform_int_distribution<int>(lo, hi)(random);
+  };
+  struct ModelRoute {
+    String id;
+    double length;
+    DATE from, to;
+  };
+  std::vector<ModelRoute> routes;
+  std::vector<ModelEvent> pavements, speeds;
+  // 150 routes, a third of them in two versions, so that the builder reads three batches.
+  for (int r = 0; r < 150; ++r) {
+    const String id = Format(u"R%03d", r);
+    const double length = uniform(20, 200);
+    if (r % 3 == 0) {
+      routes.push_back({id, length, Year(2000), Year(2010)});
+      routes.push_back({id, length, Year(2010), 0});
+    } else {
+      routes.push_back({id, length, 0, 0});
+    }
+    for (auto* model : {&pavements, &speeds}) {
+      // Stretches with gaps between them, each in one or two periods.
+      double at = uniform(0, 5);
+      int n = 0;
+      while (at < length + 10) {
+        const double end = at + uniform(3, 40);
+        const bool split = uniform(0, 2) == 0;
+        const DATE cut = Year(uniform(2001, 2015));
+        model->push_back({id, at, end, split ? 0.0 : Year(uniform(1995, 2005)), split ? cut : 0.0,
+                          Format(u"%s-%d", id, n++)});
+        if (split) model->push_back({id, at, end, cut, 0, Format(u"%s-%d", id, n++)});
+        at = end + uniform(0, 10);
+      }
+    }
+  }
+  for (const auto& route : routes) Route(roads_, route.id, route.length, route.from, route.to);
+  for (const auto& e : pavements) {
+    Event(pavement_, u"PavId", e.id, u"Type", Variant(u"x"), e.route, e.from, e.to, e.fromDate,
+          e.toDate);
+  }
+  for (const auto& e : speeds) {
+    Event(speed_, u"SpdId", e.id, u"MaxSpeed", Variant(1), e.route, e.to, e.from, e.fromDate,
+          e.toDate);  // entered against the route's direction
+  }
+  Rule(roads_, u"Pavement,Speed", u"1 = 1", u"Pavement.PavId,Speed.SpdId");
+  Initialize();
+  const auto ids = CreateObject<ILongArray>(kLongArrayClass);
+  ids->Add(rules_[0].second ? 0 : 0);
+  int32_t ruleId = -1;
+  rules_[0].second->get_ID(&ruleId);
+  for (const auto& [name, role] :
+       {std::pair{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}, {u"Speed", u"secondary1"}}) {
+    VettorFeatureCollection features;
+    VettorRuleIndex index;
+    ASSERT_OK(ReadRuleFeatures(&manager_, name, {ruleId}, features, index, role));
+  }
+
+  auto systems =
+      Lrs::VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr(manager_.Workspace()), nullptr);
+  ASSERT_EQ(systems.size(), 1u);
+  Lrs::VettorLrs& lrs = *systems[0];
+  lrs.DataManager = &manager_;
+  lrs.ApplyDataManager();
+  Lrs::DynSegRequest request;
+  request.dataManager = &manager_;
+  request.routeTableName = u"Roads";
+  request.outputTableName = u"overlay";
+  request.lrs = &lrs;
+  request.network = lrs.Networks[0].get();
+  for (const char16_t* name : {u"Pavement", u"Speed"}) {
+    Lrs::EventFeatureClassLrsProperties table;
+    table.name = name;
+    table.lrs = &lrs;
+    table.network = request.network;
+    for (const auto& events : request.network->EventTables) {
+      if (events->TableName == name) table.eventTable = events.get();
+    }
+    table.status = Lrs::kOwnEventTable;
+    request.eventTables.push_back(table);
+  }
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  ASSERT_OK(Lrs::GenerateDynSegTable(request));
+
+  struct Row {
+    String route;
+    DATE from, to;
+    double fromM, toM;
+    String pavement, speed;
+  };
+  std::map<String, std::vector<Row>> rows;
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(
+      u"overlay", cursor, u"",
+      {u"route_id", u"from_date", u"to_date", u"from_measure", u"to_measure", u"PavId", u"SpdId"}));
+  while (cursor->Next() == S_OK) {
+    Row row;
+    BString text;
+    cursor->GetString(0, &text);
+    row.route = String(text.View());
+    cursor->GetDate(1, &row.from);
+    cursor->GetDate(2, &row.to);
+    cursor->GetDouble(3, &row.fromM);
+    cursor->GetDouble(4, &row.toM);
+    BString pavement, speed;
+    cursor->GetString(5, &pavement);
+    cursor->GetString(6, &speed);
+    row.pavement = String(pavement.View());
+    row.speed = String(speed.View());
+    rows[row.route].push_back(row);
+  }
+  ASSERT_EQ(rows.size(), 150u);
+
+  const auto lookup = [](const std::vector<ModelEvent>& model, const String& route, double m,
+                         DATE date) {
+    for (const auto& e : model) {
+      if (e.route == route && e.from <= m && m < e.to && Covers(e.fromDate, e.toDate, date)) {
+        return e.id;
+      }
+    }
+    return String();
+  };
+  int sampled = 0;
+  for (const auto& route : routes) {
+    for (int year = 1996; year <= 2020; year += 3) {
+      const DATE date = Year(year) + 100.5;
+      if (!Covers(route.from, route.to, date)) continue;
+      // The rows valid at the date tile the route from 0 to its length.
+      std::vector<const Row*> valid;
+      for (const Row& row : rows[route.id]) {
+        if (Covers(row.from, row.to, date)) valid.push_back(&row);
+      }
+      double covered = 0;
+      for (const Row* row : valid) covered += row->toM - row->fromM;
+      EXPECT_NEAR(covered, route.length, 1e-6) << ToUtf8(route.id) << " " << year;
+      for (double m = 0.25; m < route.length; m += 1.7) {
+        const Row* at = nullptr;
+        for (const Row* row : valid) {
+          if (row->fromM <= m && m < row->toM) {
+            EXPECT_FALSE(at) << "two rows at one place";
+            at = row;
+          }
+        }
+        ASSERT_TRUE(at) << ToUtf8(route.id) << " " << m << " " << year;
+        EXPECT_EQ(at->pavement, lookup(pavements, route.id, m, date))
+            << ToUtf8(route.id) << " " << m;
+        EXPECT_EQ(at->speed, lookup(speeds, route.id, m, date)) << ToUtf8(route.id) << " " << m;
+        ++sampled;
+      }
+    }
+  }
+  EXPECT_GT(sampled, 10000);
+}
+
+}  // namespace
+}  // namespace morvath

@@ -1,17 +1,24 @@
 #include "morvath/replication/data_checks.h"
 
+#include <optional>
+
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/feature_class_internals.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/geometry/precision.h"
+#include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/feature_workspace.h"
+#include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/replication/records/name_mappings.h"
@@ -86,7 +93,90 @@ HRESULT Archive(IFeatureWorkspace& features, qeltDatasetType type, TextView name
   return archivable->EnableArchiving(start, VARIANT_FALSE);
 }
 
+/// The precision of a dataset's spatial reference; none for a dataset that is not geographic or has
+/// no spatial reference, or a reference that does not tell.
+HRESULT ReadPrecision(IUnknown* dataset, std::optional<bool>& high) {
+  high.reset();
+  const IGeoDatasetPtr geographic(dataset);
+  if (!geographic) return S_OK;
+  ISpatialReferencePtr reference;
+  RETURN_IF_FAILED(geographic->get_SpatialReference(&reference));
+  const IPrecisionControlPtr control(reference);
+  if (!control) return S_OK;
+  VARIANT_BOOL flag = VARIANT_FALSE;
+  RETURN_IF_FAILED(control->get_IsHighPrecision(&flag));
+  high = flag != VARIANT_FALSE;
+  return S_OK;
+}
+
+HRESULT OpenDescribed(IReplicaDescription& description, int32_t index, IUnknownPtr& opened) {
+  INamePtr name;
+  RETURN_IF_FAILED(description.get_DatasetName(index, &name));
+  if (!name) return E_FAIL;
+  return name->Open(&opened);
+}
+
+/// The feature dataset or feature class of the target workspace that a reused schema would write
+/// into; null when the target has none of that name.
+IUnknownPtr CounterpartOf(IFeatureWorkspace& target, qeltDatasetType type, TextView table) {
+  if (type == qeltDTFeatureDataset) {
+    IFeatureDatasetPtr dataset;
+    if (FAILED(target.OpenFeatureDataset(table, &dataset))) return nullptr;
+    return dataset;
+  }
+  IFeatureClassPtr featureClass;
+  if (FAILED(target.OpenFeatureClass(table, &featureClass))) return nullptr;
+  return featureClass;
+}
+
 }  // namespace
+
+HRESULT HasLowPrecisionData(IReplicaDescription* description, VARIANT_BOOL* low) {
+  RETURN_IF_FAILED(ClearOut(low));
+  if (!description) return E_POINTER;
+  int32_t count = 0;
+  RETURN_IF_FAILED(description->get_DatasetCount(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IUnknownPtr opened;
+    RETURN_IF_FAILED(OpenDescribed(*description, i, opened));
+    std::optional<bool> high;
+    RETURN_IF_FAILED(ReadPrecision(opened, high));
+    if (high && !*high) return Answer(low, VARIANT_TRUE);
+  }
+  return S_OK;
+}
+
+HRESULT IsHighToLowPrecisionReuse(IReplicaDescription* description, IWorkspace* nameWorkspace,
+                                  IWorkspace* targetWorkspace, VARIANT_BOOL* highToLow) {
+  RETURN_IF_FAILED(ClearOut(highToLow));
+  if (!description || !nameWorkspace || !targetWorkspace) return E_POINTER;
+  const ISQLSyntaxPtr syntax(nameWorkspace);
+  const IFeatureWorkspacePtr target(targetWorkspace);
+  if (!syntax || !target) return E_NOINTERFACE;
+  int32_t count = 0;
+  RETURN_IF_FAILED(description->get_DatasetCount(&count));
+  for (int32_t i = 0; i < count; ++i) {
+    IUnknownPtr opened;
+    RETURN_IF_FAILED(OpenDescribed(*description, i, opened));
+    const IDatasetPtr source(opened);
+    if (!source) continue;
+    qeltDatasetType type = qeltDTAny;
+    RETURN_IF_FAILED(source->get_Type(&type));
+    if (type != qeltDTFeatureDataset && type != qeltDTFeatureClass) continue;
+    BString name, database, owner, table;
+    RETURN_IF_FAILED(source->get_Name(&name));
+    RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
+    std::optional<bool> sourceHigh;
+    RETURN_IF_FAILED(ReadPrecision(opened, sourceHigh));
+    if (!sourceHigh.value_or(false)) continue;
+    const IUnknownPtr counterpart = CounterpartOf(*target, type, table.View());
+    if (!counterpart) continue;
+    std::optional<bool> targetHigh;
+    RETURN_IF_FAILED(ReadPrecision(counterpart, targetHigh));
+    if (targetHigh && !*targetHigh) return Answer(highToLow, VARIANT_TRUE);
+  }
+  return S_OK;
+}
 
 bool IsSimple(IDataset* dataset) {
   if (!dataset) return false;

@@ -6,10 +6,21 @@
 #include "morvath/model/enums/replica_types.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/replicas/replica.h"
+#include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 
 namespace morvath::KIVReplicationUtil {
+
+/// Whether a dataset of the description has a spatial reference of low precision: -1 at the first
+/// that has, else 0. A dataset that does not open is the failure; one without a spatial reference
+/// is passed over.
+HRESULT HasLowPrecisionData(IReplicaDescription* description, VARIANT_BOOL* low);
+/// Whether reusing the target workspace's datasets would put a high-precision feature dataset or
+/// feature class of the description into one of low precision. Counterparts are found by the table
+/// part of the source's name, split by `nameWorkspace`; a source without one is passed over.
+HRESULT IsHighToLowPrecisionReuse(IReplicaDescription* description, IWorkspace* nameWorkspace,
+                                  IWorkspace* targetWorkspace, VARIANT_BOOL* highToLow);
 
 /// Whether rows of the dataset, or of every member of a feature dataset, can be written without
 /// their own Store.

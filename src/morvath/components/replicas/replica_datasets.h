@@ -7,6 +7,7 @@
 
 #include "morvath/components/values/value_object.h"
 #include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/replicas/replica_definitions.h"
 #include "morvath/model/values/id_sets.h"
 
@@ -37,6 +38,9 @@ struct GPReplicaDatasetState {
   int16_t syncFlag = 0;
   String syncText;
   int32_t setting = 0;
+  // The name object a description was given for the dataset, held so that the dataset can be
+  // opened through it; it is not stored, and a description read back makes names of its own.
+  IDatasetNamePtr sourceName;
 
   static constexpr auto Members() {
     using S = GPReplicaDatasetState;

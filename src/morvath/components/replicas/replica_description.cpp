@@ -81,6 +81,7 @@ class ReplicaDescription final
     RETURN_IF_FAILED(ClearOut(name));
     GPReplicaDatasetState* entry = At(index);
     if (!entry) return E_INVALIDARG;
+    if (IsHeldNameCurrent(*entry)) return Answer(name, INamePtr(entry->sourceName));
     IDatasetNamePtr made;
     RETURN_IF_FAILED(CreateObject(NameClassOf(entry->type), &made));
     RETURN_IF_FAILED(made->put_Name(entry->name));
@@ -132,6 +133,7 @@ class ReplicaDescription final
     GPReplicaDatasetState& state = entry->State();
     state.name = text;
     state.type = type;
+    state.sourceName = name;
     BString database, owner, table;
     if (syntax && SUCCEEDED(syntax->ParseTableName(text, &database, &owner, &table))) {
       state.table = table;
@@ -423,6 +425,18 @@ class ReplicaDescription final
     }
     state_ = std::move(state);
     return S_OK;
+  }
+
+  /// Whether the name object the dataset was added with still names it: the entry's name or type
+  /// may have been changed since.
+  static bool IsHeldNameCurrent(const GPReplicaDatasetState& entry) {
+    if (!entry.sourceName) return false;
+    BString text;
+    qeltDatasetType type = qeltDTAny;
+    if (FAILED(entry.sourceName->get_Name(&text)) || FAILED(entry.sourceName->get_Type(&type))) {
+      return false;
+    }
+    return type == entry.type && text.View() == TextView(entry.name);
   }
 
   GPReplicaDatasetState* At(int32_t index) {

@@ -19,6 +19,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "support/association_tables.h"
 #include "support/failing_cursor.h"
+#include "support/forwarding_table.h"
 
 namespace morvath {
 namespace {
@@ -287,6 +288,56 @@ TEST_F(AssociationWalk, EndsOnAFailingFetchWithItsCode) {
                                     associations, records),
             E_OUTOFMEMORY);
   EXPECT_EQ(associations.size(), 1u) << "what came before the failure stays";
+}
+
+/// The association table, whose first search hands out a cursor that fails at once.
+class FirstSearchFails final : public ForwardsTable<Implements<ITable, IClassEx>> {
+ public:
+  explicit FirstSearchFails(ITable* inner) : inner_(inner) {}
+  HRESULT Search(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override {
+    ICursorPtr rows;
+    RETURN_IF_FAILED(inner_->Search(filter, recycling, &rows));
+    if (searches_++ > 0) return Answer(cursor, rows);
+    return Answer(cursor, MakeObject<FailingCursor>(rows, E_OUTOFMEMORY, 0));
+  }
+  HRESULT get_HasGlobalID(VARIANT_BOOL* has) override {
+    return IClassExPtr(inner_)->get_HasGlobalID(has);
+  }
+  HRESULT get_GlobalIDFieldName(BSTR* name) override {
+    return IClassExPtr(inner_)->get_GlobalIDFieldName(name);
+  }
+
+ private:
+  ITable* Inner() override { return inner_; }
+  const ITablePtr inner_;
+  int searches_ = 0;
+};
+
+TEST_F(AssociationWalk, SplitAndParentSearchEndOnAFailingFetchWithItsCode) {
+  const GUID row = Add({.type = kContainment, .from = 1, .to = 2, .fromSource = 4, .toSource = 5});
+  Add({.type = kContainment, .from = 2, .to = 3, .fromSource = 5, .toSource = 6});
+  std::vector<ITablePtr> tables;  // the walker holds no reference to its table
+  const auto walker = [&] {
+    AssociationTraversal made(tables.emplace_back(MakeObject<FirstSearchFails>(table)));
+    EXPECT_EQ(made.Initialize(), S_OK);
+    made.SetBypassCTEQueryFlag(true);
+    made.SetSpatialNetworkSourceIDs({3});
+    return made;
+  };
+  // The association row named as the start is read first.
+  NetworkAssociationRecordSet associations;
+  EXPECT_EQ(walker().TraverseDescending({BaseNetworkRecord(1, row)}, qeltADSFNone, qeltAESFNone,
+                                        false, false, associations),
+            E_OUTOFMEMORY);
+  EXPECT_TRUE(associations.empty());
+  // The parents of a feature are read first.
+  NetworkRecordSet records;
+  EXPECT_EQ(walker().FindLocatableRecords(BaseNetworkRecord(6, TestGuid(3)), false, true, records),
+            E_OUTOFMEMORY);
+  bool locatable = true;
+  EXPECT_EQ(walker().IsLocatable(BaseNetworkRecord(6, TestGuid(3)), false, &locatable),
+            E_OUTOFMEMORY);
+  EXPECT_TRUE(locatable) << "untouched";
 }
 
 TEST_F(AssociationWalk, NamesItsStatusFiltersAsText) {

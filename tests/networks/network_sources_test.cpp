@@ -42,6 +42,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "support/domains.h"
+#include "support/errors.h"
 #include "support/forwarding_table.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
@@ -247,6 +248,76 @@ TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup)
   ASSERT_NE(definition, nullptr);
   EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(20).get_AssetType(7).get_Name(),
             u"Sectionalizer");
+}
+
+TEST_F(NetworkSources, KeepARenameAnAliasAndANewAssetTypeOfTheirClassThroughAReopen) {
+  const int32_t id =
+      MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
+  MakeSource(u"Devices",
+             {MakeOIDField(u"OBJECTID"), MakeField(u"ASSETGROUP", qeltFieldTypeInteger),
+              MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
+             kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
+             kTableInUtilityNetworkRelationship, [](ITable* devices) {
+               const ISubtypesPtr subtypes(devices);
+               ASSERT_EQ(subtypes->put_SubtypeFieldName(u"ASSETGROUP"), S_OK);
+               ASSERT_EQ(subtypes->AddSubtype(20, u"Switch"), S_OK);
+             });
+  const String sourcesDomain = Format(u"ElectricNetwork_%d_FeatureSourceID", id);
+  int32_t domainId = 0;
+  ASSERT_EQ(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(
+          MakeCodedDomain(sourcesDomain, {{3, u"Devices"}}, qeltFieldTypeSmallInteger), &domainId),
+      S_OK);
+  ASSERT_EQ(
+      workspace_.As<IWorkspaceDomains>()->AddDomain(
+          MakeCodedDomain(u"SwitchTypes",
+                          {{1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}},
+                          qeltFieldTypeSmallInteger),
+          &domainId),
+      S_OK);
+  workspace_.Reopen();
+
+  ASSERT_EQ(IDatasetPtr(workspace_.OpenTable(u"Devices"))->Rename(u"Switchgear"), S_OK)
+      << TakeErrorText();
+  workspace_.Reopen();
+  const ITablePtr switchgear = workspace_.OpenTable(u"Switchgear");
+  ASSERT_EQ(IClassSchemaEditPtr(switchgear)->AlterAliasName(u"Main switchgear"), S_OK)
+      << TakeErrorText();
+  IDomainPtr types;
+  ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(u"SwitchTypes", &types), S_OK);
+  ASSERT_EQ(ISubtypesPtr(switchgear)->putref_Domain(20, u"ASSETTYPE", types), S_OK)
+      << TakeErrorText();
+  workspace_.Reopen();
+
+  // The definition of the reopened network.
+  IFeatureDatasetPtr dataset;
+  ASSERT_EQ(workspace_.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
+  IFeatureDatasetExtensionPtr extension;
+  ASSERT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
+                                                                         &extension),
+            S_OK);
+  IDatasetPtr network;
+  ASSERT_EQ(IExtensionDatasetContainerPtr(extension)->get_DatasetByName(
+                qeltDTUtilityNetwork, u"ElectricNetwork", &network),
+            S_OK);
+  const UtilityNetworkDefinition* definition = nullptr;
+  ASSERT_EQ(INetworkTerminalLookupPtr(network)->get_UtilityNetworkDefinition(&definition), S_OK);
+  ASSERT_NE(definition, nullptr);
+  const auto& source = definition->get_NetworkSource(3);
+  EXPECT_EQ(source.get_Name(), u"Switchgear");
+  EXPECT_EQ(definition->get_NetworkSource(u"Devices").get_ID(), -1);
+  EXPECT_EQ(source.get_AssetGroup(20).get_AssetType(7).get_Name(), u"Sectionalizer");
+
+  // The tables and the catalog.
+  ITablePtr old;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenTable(u"Devices", &old)));
+  ICatalogItemPtr item;
+  EXPECT_EQ(Catalog<ICatalogSearch>()->GetItemByName(kTableItemType, u"Switchgear", &item), S_OK);
+  IDomainPtr sources;
+  ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(sourcesDomain, &sources), S_OK);
+  BString name;
+  ASSERT_EQ(ICodedValueDomainPtr(sources)->get_Name(0, &name), S_OK);
+  EXPECT_EQ(name, u"Main switchgear");
 }
 
 }  // namespace

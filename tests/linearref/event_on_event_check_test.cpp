@@ -10,6 +10,8 @@
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/linearref/dynseg/dynseg_builder.h"
 #include "morvath/linearref/dynseg/dynseg_table.h"
+#include "morvath/linearref/dynseg/event_cache.h"
+#include "morvath/linearref/dynseg/route_cache.h"
 #include "morvath/linearref/eventchecks/event_on_event_check.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/datasets/feature_dataset.h"
@@ -67,7 +69,8 @@ class EventOnEvent : public testing::Test {
         MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
         MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)};
     roads_ = Class(u"Roads", routeFields);
-    trails_ = Class(u"Trails", routeFields);
+    // The Global ID column of the staged trails bears this name.
+    trails_ = Class(u"Trails", routeFields, u"TrailGuid");
     pavement_ = EventClass(u"Pavement", u"PavId", u"Type", qeltFieldTypeString);
     speed_ = EventClass(u"Speed", u"SpdId", u"MaxSpeed", qeltFieldTypeInteger);
     surface_ = EventClass(u"Surface", u"SurId", u"Kind", qeltFieldTypeString);
@@ -86,9 +89,10 @@ class EventOnEvent : public testing::Test {
                      Network(2, u"Trails", EventTable(u"Surface", u"SurId", u"Kind")));
   }
 
-  IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields) {
+  IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields,
+                         TextView globalId = u"GlobalID") {
     fields.insert(fields.begin(),
-                  {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  {MakeOIDField(u"OBJECTID"), MakeField(globalId, qeltFieldTypeGlobalID),
                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255})});
     fields.push_back(
         MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false, true));
@@ -163,6 +167,50 @@ class EventOnEvent : public testing::Test {
     ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
   }
 
+  /// Stages the datasets in the roles in which the rule reads them.
+  void Stage(const std::vector<std::pair<const char16_t*, const char16_t*>>& roles) {
+    int32_t ruleId = -1;
+    rules_[0].second->get_ID(&ruleId);
+    for (const auto& [name, role] : roles) {
+      VettorFeatureCollection features;
+      VettorRuleIndex index;
+      ASSERT_OK(ReadRuleFeatures(&manager_, name, {ruleId}, features, index, role));
+    }
+  }
+
+  /// The system, bound to the local store.
+  Lrs::VettorLrs& System() {
+    systems_ =
+        Lrs::VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr(manager_.Workspace()), nullptr);
+    EXPECT_EQ(systems_.size(), 1u);
+    systems_[0]->DataManager = &manager_;
+    systems_[0]->ApplyDataManager();
+    return *systems_[0];
+  }
+
+  /// A request to lay the own event tables over the roads.
+  Lrs::DynSegRequest Request(const std::vector<const char16_t*>& tables) {
+    Lrs::VettorLrs& lrs = System();
+    Lrs::DynSegRequest request;
+    request.dataManager = &manager_;
+    request.routeTableName = u"Roads";
+    request.outputTableName = u"overlay";
+    request.lrs = &lrs;
+    request.network = lrs.Networks[0].get();
+    for (const char16_t* name : tables) {
+      Lrs::EventFeatureClassLrsProperties table;
+      table.name = name;
+      table.lrs = &lrs;
+      table.network = request.network;
+      for (const auto& events : request.network->EventTables) {
+        if (events->TableName == name) table.eventTable = events.get();
+      }
+      table.status = Lrs::kOwnEventTable;
+      request.eventTables.push_back(table);
+    }
+    return request;
+  }
+
   HRESULT Run() {
     Initialize();
     check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
@@ -206,6 +254,7 @@ class EventOnEvent : public testing::Test {
   VettorErrorResults errors_;
   VettorCompositeResults composites_;
   VettorPassedResults passed_;
+  Lrs::VettorLrsList systems_;
 };
 
 std::string Entry(TextView dataset, int64_t objectId, int32_t rule, int32_t number,
@@ -365,40 +414,8 @@ TEST_F(EventOnEvent, TileEachRouteInMeasureAndTimeAndMatchAPointLookupEverywhere
   }
   Rule(roads_, u"Pavement,Speed", u"1 = 1", u"Pavement.PavId,Speed.SpdId");
   Initialize();
-  const auto ids = CreateObject<ILongArray>(kLongArrayClass);
-  ids->Add(rules_[0].second ? 0 : 0);
-  int32_t ruleId = -1;
-  rules_[0].second->get_ID(&ruleId);
-  for (const auto& [name, role] :
-       {std::pair{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}, {u"Speed", u"secondary1"}}) {
-    VettorFeatureCollection features;
-    VettorRuleIndex index;
-    ASSERT_OK(ReadRuleFeatures(&manager_, name, {ruleId}, features, index, role));
-  }
-
-  auto systems =
-      Lrs::VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr(manager_.Workspace()), nullptr);
-  ASSERT_EQ(systems.size(), 1u);
-  Lrs::VettorLrs& lrs = *systems[0];
-  lrs.DataManager = &manager_;
-  lrs.ApplyDataManager();
-  Lrs::DynSegRequest request;
-  request.dataManager = &manager_;
-  request.routeTableName = u"Roads";
-  request.outputTableName = u"overlay";
-  request.lrs = &lrs;
-  request.network = lrs.Networks[0].get();
-  for (const char16_t* name : {u"Pavement", u"Speed"}) {
-    Lrs::EventFeatureClassLrsProperties table;
-    table.name = name;
-    table.lrs = &lrs;
-    table.network = request.network;
-    for (const auto& events : request.network->EventTables) {
-      if (events->TableName == name) table.eventTable = events.get();
-    }
-    table.status = Lrs::kOwnEventTable;
-    request.eventTables.push_back(table);
-  }
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}, {u"Speed", u"secondary1"}});
+  Lrs::DynSegRequest request = Request({u"Pavement", u"Speed"});
   ASSERT_TRUE(Lrs::CreateDynSegTable(request));
   ASSERT_OK(Lrs::GenerateDynSegTable(request));
 
@@ -470,6 +487,96 @@ TEST_F(EventOnEvent, TileEachRouteInMeasureAndTimeAndMatchAPointLookupEverywhere
     }
   }
   EXPECT_GT(sampled, 10000);
+}
+
+TEST_F(EventOnEvent, KeepRouteObjectIdsBeyond32Bits) {
+  Route(roads_, u"A", 100);
+  Route(roads_, u"B", 100);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  const int32_t gravel = Rule(roads_, u"Pavement", u"Type = 'gravel'", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}});
+  const int64_t wideA = (int64_t{1} << 40) + 5, wideB = (int64_t{1} << 41) + 7;
+  const String table(manager_.GetSQLiteTableName(BString(u"Roads")).View());
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(Format(u"UPDATE %s SET objectid = %lld WHERE RouteId = 'A'", table, wideA))));
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(Format(u"UPDATE %s SET objectid = %lld WHERE RouteId = 'B'", table, wideB))));
+  check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
+  EXPECT_TRUE(check_->AddRule(u"Roads", rules_[0].second.Get()));
+  ASSERT_OK(check_->Execute(errors_, composites_, passed_));
+  EXPECT_EQ(Errors(),
+            (std::multiset<std::string>{Entry(u"Roads", wideA, gravel, 910,
+                                              Stretch(u"A", u"0", u"60", u"Type = 'gravel'"))}));
+  EXPECT_EQ(Passes(), (std::set<std::string>{Pass(u"Roads", wideB, gravel)}));
+}
+
+TEST_F(EventOnEvent, FailTheRunWhenTheDefinitionsCantBeLoaded) {
+  Route(roads_, u"A", 100);
+  Rule(roads_, u"Pavement", u"Type = 'gravel'", u"Pavement.Type");
+  Initialize();
+  workspace_.PlainSql("UPDATE Lrs_Metadata SET Metadata = X'3C4C72733E3C3C'");
+  check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
+  EXPECT_TRUE(check_->AddRule(u"Roads", rules_[0].second.Get()));
+  EXPECT_EQ(check_->Execute(errors_, composites_, passed_), E_FAIL);
+  EXPECT_TRUE(errors_.empty() && passed_.empty());
+}
+
+TEST_F(EventOnEvent, ReadEventsOnlyByRouteFieldsThatAreColumnsOfTheirTable) {
+  Route(roads_, u"A", 100);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  Rule(roads_, u"Pavement", u"Type = 'gravel'", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}});
+  Lrs::VettorLrsEventTable table = *System().Networks[0]->EventTables[0];
+  table.RouteIdFieldName = u"routeid";
+  std::vector<String> fields;
+  for (const auto& column : Lrs::DynSegSourceColumns(&manager_, u"Pavement")) {
+    fields.emplace_back(std::get<1>(column).View());
+  }
+  Lrs::EventCache found(&manager_, table, u"Pavement", u"", fields, 0);
+  found.ReadEventsOf({u"A"});
+  EXPECT_EQ(found.events.size(), 1u) << "a name in another case is the column";
+  table.RouteIdFieldName = u"RouteId IS NOT NULL OR RouteId";
+  Lrs::EventCache refused(&manager_, table, u"Pavement", u"", fields, 0);
+  EXPECT_THROW(refused.ReadEventsOf({u"A"}), HRESULT);
+}
+
+TEST_F(EventOnEvent, FailABuildWithAnOverlayThatTheNetworkDoesNotList) {
+  Route(roads_, u"A", 100);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}});
+  Lrs::DynSegRequest request = Request({u"Pavement", u"Surface"});
+  EXPECT_FALSE(request.eventTables[1].eventTable) << "Surface is the trails' table";
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  EXPECT_EQ(Lrs::GenerateDynSegTable(request), E_INVALIDARG);
+}
+
+TEST_F(EventOnEvent, LoadBatchesOfTenRouteIdsAndEndOnlyAtTheEndOfTheRows) {
+  for (int r = 0; r < 12; ++r) Route(roads_, Format(u"R%02d", r), 10, r == 9 ? Year(2000) : 0);
+  Route(roads_, u"R09", 10, 0, Year(2000));  // a second version of the tenth route
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}});
+  Lrs::VettorLrs& lrs = System();
+  Lrs::RouteCacheSimple cache(&manager_, &lrs, lrs.Networks[0].get());
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"Roads", cursor, u" 1 == 1 ORDER BY RouteId", {}));
+  cache.LoadBatch(cursor);
+  EXPECT_EQ(cache.routeIds.size(), 10u);
+  EXPECT_EQ(cache.routes.size(), 11u) << "both versions of R09";
+  ASSERT_TRUE(cache.pendingRoute);
+  EXPECT_EQ(cache.pendingRoute->RouteId, u"R10");
+  EXPECT_NEAR(cache.batchLength, 110, 1e-9);
+
+  // A step that fails is no end of the rows.
+  ASSERT_OK(manager_.SelectRows(u"Roads", cursor, u"abs(-9223372036854775807 - 1) > 0", {}));
+  Lrs::RouteCacheSimple failing(&manager_, &lrs, lrs.Networks[0].get());
+  EXPECT_THROW(failing.LoadBatch(cursor), HRESULT);
+  EXPECT_FALSE(cursor) << "let go of, so that it is not stepped again";
+  failing.LoadBatch(cursor);
+  EXPECT_TRUE(failing.routes.empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -45,6 +47,112 @@ TEST(ReplicaNameMappings, FlattenChildrenBeforeTheirParentAndKeepTheArraysAligne
     EXPECT_EQ(size, 3u);
   }
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(nullptr, plain), E_POINTER);
+}
+
+/// The mapping of a cadastral fabric, with the settings that a replica keeps of it.
+class FabricMapping final : public Implements<INameMapping, INameMappingReplicaSettings> {
+ public:
+  FabricMapping() {
+    const auto name = CreateObject<IDatasetName>(kCadastralFabricNameClass);
+    name->put_Name(u"Fabric");
+    source_ = name;
+  }
+
+  HRESULT get_SourceObject(IUnknown** source) override { return Answer(source, source_); }
+  HRESULT putref_SourceObject(IUnknown*) override { return E_NOTIMPL; }
+  HRESULT get_TargetName(BSTR* name) override { return Answer(name, target); }
+  HRESULT put_TargetName(TextView name) override {
+    target = name;
+    return S_OK;
+  }
+  HRESULT get_Children(IEnumNameMapping** children) override { return ClearOut(children); }
+  HRESULT putref_Children(IEnumNameMapping*) override { return E_NOTIMPL; }
+  HRESULT GetReplicaSettings(int32_t* first, int16_t* second, int16_t* third) override {
+    *first = 7;
+    *second = 8;
+    *third = 9;
+    return S_OK;
+  }
+  HRESULT get_FabricPartsSetting(int32_t* value) override { return Answer(value, 42); }
+
+  String target = u"Fabric";
+
+ private:
+  IUnknownPtr source_;
+};
+
+/// What the last generator of fabric mappings was asked.
+struct GeneratorCall {
+  String fabric;
+  int32_t option = 0;
+  int32_t setting = 0;
+  qeltDatasetType type = qeltDTAny;
+};
+GeneratorCall lastCall;
+
+/// Maps two parts of a fabric, named as the fabric's name with a suffix.
+class FabricParts final : public Implements<IFabricNameMappingGenerator, IEnumNameMapping> {
+ public:
+  HRESULT Initialize(IName* fabric, int32_t option) override {
+    lastCall = {NameOf(IDatasetNamePtr(fabric)), option};
+    return S_OK;
+  }
+  HRESULT GenerateNameMappings(int32_t setting, qeltDatasetType type) override {
+    lastCall.setting = setting;
+    lastCall.type = type;
+    for (const TextView part : {u"Fabric_Parcels", u"Fabric_Lines"}) {
+      AddMapping(parts_, kFeatureClassNameClass, part)->put_TargetName(part);
+    }
+    return S_OK;
+  }
+  HRESULT Next(INameMapping** mapping) override { return parts_->Next(mapping); }
+  HRESULT Reset() override { return parts_->Reset(); }
+  HRESULT FindNameMapping(TextView name, INameMapping** mapping) override {
+    return parts_->FindNameMapping(name, mapping);
+  }
+
+ private:
+  IEnumNameMappingPtr parts_ = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+};
+
+TEST(ReplicaNameMappings, MapThePartsOfAFabricUnderItsNewNameWithItsSettings) {
+  const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto fabric = MakeObject<FabricMapping>();
+  fabric->target = u"NewFabric";
+  ASSERT_OK(IEnumNameEditPtr(list)->Add(INameMappingPtr(fabric)));
+  KIVReplicationUtil::InputOutputNames names;
+
+  // Without the object model's generator no part can be mapped.
+  EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(list, names, VARIANT_TRUE), E_FAIL);
+  names = {};
+  ASSERT_OK(KIVReplicationUtil::GetInputOutputNames(list, names, VARIANT_FALSE));
+  EXPECT_EQ(names.outputNames, std::vector<String>{u"NewFabric"});
+
+  const ClassRegistration registered = RegisterClass<FabricParts>(kFabricNameMappingGeneratorClass);
+  const struct {
+    TextView target;
+    std::vector<String> outputs;
+  } cases[] = {
+      {u"NewFabric", {u"NewFabric_Parcels", u"NewFabric_Lines", u"NewFabric"}},
+      // A target that differs only in case is the same fabric: the parts keep their names.
+      {u"FABRIC", {u"Fabric_Parcels", u"Fabric_Lines", u"FABRIC"}},
+  };
+  for (const auto& c : cases) {
+    fabric->target = c.target;
+    names = {};
+    lastCall = {};
+    ASSERT_OK(KIVReplicationUtil::GetInputOutputNames(list, names, VARIANT_TRUE));
+    EXPECT_EQ(names.outputNames, c.outputs);
+    EXPECT_EQ(NameOf(IDatasetNamePtr(names.inputNames[0])), u"Fabric_Parcels");
+    // Every part takes the fabric's own settings, so the five arrays stay aligned.
+    EXPECT_EQ(names.firstValues, std::vector<int32_t>(3, 7));
+    EXPECT_EQ(names.secondValues, std::vector<int16_t>(3, 8));
+    EXPECT_EQ(names.thirdValues, std::vector<int16_t>(3, 9));
+    EXPECT_EQ(lastCall.fabric, u"Fabric");
+    EXPECT_EQ(lastCall.option, -1);
+    EXPECT_EQ(lastCall.setting, 42);
+    EXPECT_EQ(lastCall.type, qeltDTCadastralFabric);
+  }
 }
 
 std::vector<String> SourceNames(IEnumNameMapping* list) {

@@ -28,6 +28,9 @@ inline constexpr GUID kTraceNetworkNameClass = "{E5ADB492-4157-4573-8D48-0A235C2
 inline constexpr GUID kNamesEnumeratorClass = "{27301BE1-6800-11D4-8155-00C04F686238}"_guid;
 inline constexpr GUID kNameMappingClass = "{4E047BF3-9B42-4009-8983-DDE44BBEDC24}"_guid;
 inline constexpr GUID kNameMappingsClass = "{99343347-83C5-45E2-80FC-6F5514E90C74}"_guid;
+/// The object model's generator of the name mappings of a cadastral fabric's parts.
+inline constexpr GUID kFabricNameMappingGeneratorClass =
+    "{2F7A5138-5BA8-474F-95CF-3666D573F67A}"_guid;
 /// Strips the database and owner from a name inside a server.
 inline constexpr GUID kServerNameParserClass = "{14D31324-EF5A-49CD-BB18-8F679E4829B1}"_guid;
 

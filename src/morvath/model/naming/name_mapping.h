@@ -1,10 +1,12 @@
 #pragma once
 
+#include "morvath/model/enums/dataset_types.h"
 #include "morvath/platform/com/interface.h"
 
 namespace morvath {
 
 struct IEnumNameMapping;
+struct IName;
 
 /// The name that a dataset or domain gets when it is copied to another workspace.
 struct INameMapping : IUnknown {
@@ -26,6 +28,8 @@ struct INameMappingReplicaSettings : IUnknown {
   static constexpr GUID kId = "{59A8E57E-F974-44D3-A3C2-4EA5BC6798C1}"_guid;
 
   virtual HRESULT GetReplicaSettings(int32_t* first, int16_t* second, int16_t* third) = 0;
+  /// For a cadastral fabric: the value from which the mappings of its parts are generated.
+  virtual HRESULT get_FabricPartsSetting(int32_t* value) = 0;
 };
 using INameMappingReplicaSettingsPtr = ComPtr<INameMappingReplicaSettings>;
 
@@ -40,5 +44,16 @@ struct IEnumNameMapping : IUnknown {
   virtual HRESULT FindNameMapping(TextView sourceName, INameMapping** mapping) = 0;
 };
 using IEnumNameMappingPtr = ComPtr<IEnumNameMapping>;
+
+/// Maps the parts of a cadastral fabric. The object is itself the `IEnumNameMapping` of the
+/// mappings it generated, each part's source named as the fabric's name followed by a suffix.
+struct IFabricNameMappingGenerator : IUnknown {
+  static constexpr GUID kId = "{9C2BE7C6-84C9-4AFD-9915-2C674A8A8FD5}"_guid;
+
+  /// `option` -1 takes every part of the fabric.
+  virtual HRESULT Initialize(IName* fabric, int32_t option) = 0;
+  virtual HRESULT GenerateNameMappings(int32_t setting, qeltDatasetType type) = 0;
+};
+using IFabricNameMappingGeneratorPtr = ComPtr<IFabricNameMappingGenerator>;
 
 }  // namespace morvath

@@ -4,15 +4,69 @@
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/names.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/sql_syntax.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/case_folding.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {
+
+/// The three settings that a mapping passes to its replica dataset.
+struct ReplicaSettings {
+  int32_t first = 0;
+  int16_t second = 0;
+  int16_t third = 0;
+};
+
+HRESULT Collect(IEnumNameMapping* mappings, InputOutputNames& names,
+                const VARIANT_BOOL* expandFabrics);
+
+void AppendSettings(InputOutputNames& names, const ReplicaSettings& settings, size_t count) {
+  names.firstValues.insert(names.firstValues.end(), count, settings.first);
+  names.secondValues.insert(names.secondValues.end(), count, settings.second);
+  names.thirdValues.insert(names.thirdValues.end(), count, settings.third);
+}
+
+/// Gives every generated part that is named as `fabric` followed by a suffix the name `target`
+/// followed by that suffix, children included.
+void RenameParts(IEnumNameMapping* parts, size_t fabricLength, TextView target) {
+  ForEach(parts, [&](INameMapping* part) {
+    if (const IDatasetNamePtr source{ObjectOf(part, &INameMapping::get_SourceObject)}) {
+      const String name = NameOf(source);
+      part->put_TargetName(String(target) + name.substr(std::min(fabricLength, name.size())));
+    }
+    if (const IEnumNameMappingPtr children = ObjectOf(part, &INameMapping::get_Children)) {
+      RenameParts(children, fabricLength, target);
+    }
+  });
+}
+
+/// Collects the mappings of a cadastral fabric's parts, each with the fabric's own settings so that
+/// the five arrays stay equally long. Any failure of the generator is E_FAIL.
+HRESULT ExpandFabric(INameMapping& mapping, IDatasetName& fabric,
+                     const INameMappingReplicaSettingsPtr& settings, const ReplicaSettings& values,
+                     InputOutputNames& names) {
+  const auto generator =
+      CreateObject<IFabricNameMappingGenerator>(kFabricNameMappingGeneratorClass);
+  if (!generator || FAILED(generator->Initialize(INamePtr(&fabric), -1))) return E_FAIL;
+  int32_t partsSetting = 0;
+  if (settings && FAILED(settings->get_FabricPartsSetting(&partsSetting))) return E_FAIL;
+  const IEnumNameMappingPtr parts(generator);
+  if (!parts || FAILED(generator->GenerateNameMappings(partsSetting, qeltDTCadastralFabric))) {
+    return E_FAIL;
+  }
+  const String fabricName = NameOf(&fabric);
+  const String target = TextOf(&mapping, &INameMapping::get_TargetName);
+  if (!EqualsNoCase(fabricName, target)) RenameParts(parts, fabricName.size(), target);
+  const size_t before = names.inputNames.size();
+  RETURN_IF_FAILED(Collect(parts, names, nullptr));
+  AppendSettings(names, values, names.inputNames.size() - before);
+  return S_OK;
+}
 
 HRESULT Collect(IEnumNameMapping* mappings, InputOutputNames& names,
                 const VARIANT_BOOL* expandFabrics) {
@@ -23,23 +77,24 @@ HRESULT Collect(IEnumNameMapping* mappings, InputOutputNames& names,
     }
     const INamePtr source{ObjectOf(mapping, &INameMapping::get_SourceObject)};
     if (!source) return S_OK;
-    if (expandFabrics && *expandFabrics &&
-        ValueOf(IDatasetNamePtr(source), &IDatasetName::get_Type, qeltDTAny) ==
-            qeltDTCadastralFabric) {
-      // The parts of a fabric are mapped by the object model's generator of fabric mappings.
-      return NotBuiltYet(u"cadastral fabric name mappings");
+    if (!expandFabrics) {
+      names.inputNames.push_back(source);
+      names.outputNames.push_back(TextOf(mapping, &INameMapping::get_TargetName));
+      return S_OK;
+    }
+    const INameMappingReplicaSettingsPtr settings(mapping);
+    ReplicaSettings values;
+    if (settings) {
+      RETURN_IF_FAILED(settings->GetReplicaSettings(&values.first, &values.second, &values.third));
+    }
+    const IDatasetNamePtr fabric(source);
+    if (*expandFabrics &&
+        ValueOf(fabric, &IDatasetName::get_Type, qeltDTAny) == qeltDTCadastralFabric) {
+      RETURN_IF_FAILED(ExpandFabric(*mapping, *fabric, settings, values, names));
     }
     names.inputNames.push_back(source);
     names.outputNames.push_back(TextOf(mapping, &INameMapping::get_TargetName));
-    if (!expandFabrics) return S_OK;
-    int32_t first = 0;
-    int16_t second = 0, third = 0;
-    if (const INameMappingReplicaSettingsPtr settings(mapping); settings) {
-      RETURN_IF_FAILED(settings->GetReplicaSettings(&first, &second, &third));
-    }
-    names.firstValues.push_back(first);
-    names.secondValues.push_back(second);
-    names.thirdValues.push_back(third);
+    AppendSettings(names, values, 1);
     return S_OK;
   });
 }

@@ -110,6 +110,17 @@ TEST_F(MappedNetwork, TakesTheTargetsClassIdsAndLeavesTheSourceAlone) {
             (std::vector<std::pair<int32_t, int32_t>>{{3, 103}, {4, 104}, {5, 105}, {6, 106}}));
 }
 
+TEST_F(MappedNetwork, WithoutAPlaceForTheIdLeavesTheTargetAlone) {
+  MakeNetwork(MakeSampleUtilityNetwork(5));
+  EXPECT_EQ(UNDataElementSqliteHelper().WriteMappedUNDataElement(
+                source_.Get(), BString(u"ElectricNetwork"), target_.Get(), nullptr),
+            E_POINTER);
+  ICatalogSearchPtr catalog;
+  ASSERT_EQ(KivCatalogUtil::GetCatalog(target_.Get(), &catalog), S_OK);
+  ICatalogItemPtr item;
+  EXPECT_TRUE(FAILED(catalog->GetItemByName(kUtilityNetworkItemType, u"ElectricNetwork", &item)));
+}
+
 TEST_F(MappedNetwork, StopsAtASourceThatCantBeConverted) {
   const IDEUtilityNetworkPtr element = MakeSampleUtilityNetwork(5);
   IUnknownPtr domain, lines;

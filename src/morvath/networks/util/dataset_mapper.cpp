@@ -100,7 +100,9 @@ HRESULT UNDataElementSqliteHelper::WriteMappedUNDataElement(const IWorkspacePtr&
                                                             const BString& networkName,
                                                             const IWorkspacePtr& target,
                                                             int32_t* id) {
-  if (!source || !target) return E_POINTER;
+  // The out ID is checked first, so that a call that can't answer leaves the target alone.
+  if (!source || !target || !id) return E_POINTER;
+  *id = -1;
   if (networkName.View().empty()) return E_INVALIDARG;
   IBaseNetworkPtr network;
   RETURN_IF_FAILED(
@@ -191,7 +193,6 @@ HRESULT UNDataElementSqliteHelper::WriteMappedUNDataElement(const IWorkspacePtr&
   ICatalogItemPtr item;
   RETURN_IF_FAILED(KivCatalogUtil::AddDataElementToCatalog(target, clone, name, -1, VARIANT_FALSE,
                                                            GUID{}, &item));
-  if (!id) return E_POINTER;
   return item ? item->get_DatasetID(id) : E_POINTER;
 }
 

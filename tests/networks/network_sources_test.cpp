@@ -20,11 +20,13 @@
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/controller_membership.h"
 #include "morvath/model/classes/subtypes.h"
+#include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/attribute_rules.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
@@ -41,6 +43,7 @@
 #include "morvath/networks/util/definition_lookups.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/rules/definition_checks.h"
 #include "support/domains.h"
 #include "support/errors.h"
 #include "support/forwarding_table.h"
@@ -131,6 +134,36 @@ TEST_F(NetworkSources, KeepAFieldThatFeedsANetworkAttribute) {
             qeltDTUtilityNetwork);
   EXPECT_EQ(devices->DeleteField(FieldOf(devices, u"PHASE")), kErrorFieldIsNetworkAttribute);
   EXPECT_EQ(devices->DeleteField(FieldOf(devices, u"NOTES")), S_OK);
+}
+
+TEST_F(NetworkSources, RefuseACalculationRuleThatWritesAFieldTheNetworkKeeps) {
+  MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
+  MakeSource(u"Devices",
+             {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID),
+              MakeField(u"ISCONNECTED", qeltFieldTypeSmallInteger),
+              MakeField(u"NOTES", qeltFieldTypeString)},
+             kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
+             kTableInUtilityNetworkRelationship);
+  workspace_.Reopen();
+  const ITablePtr devices = workspace_.OpenTable(u"Devices");
+  const auto writing = [](TextView field) {
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    rule->put_Name(u"Rule");
+    rule->put_Type(qeltARTCalculation);
+    rule->put_ScriptExpression(u"return 1");
+    rule->put_FieldName(field);
+    rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+    rule->put_UserEditable(VARIANT_TRUE);
+    return rule;
+  };
+  // A Device source's connectivity is the network's to keep; its notes are the user's.
+  EXPECT_EQ(AttributeRuleUtil::ValidateAttributeRuleDefinition(IClassPtr(devices),
+                                                               writing(u"ISCONNECTED"), true),
+            kErrorRuleFieldSystemMaintained);
+  EXPECT_EQ(AttributeRuleUtil::ValidateAttributeRuleDefinition(IClassPtr(devices),
+                                                               writing(u"NOTES"), true),
+            S_OK)
+      << TakeErrorText();
 }
 
 TEST_F(NetworkSources, KeepAFieldThatFeedsATraceNetworkAttribute) {

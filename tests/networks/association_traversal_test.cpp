@@ -340,6 +340,24 @@ TEST_F(AssociationWalk, SplitAndParentSearchEndOnAFailingFetchWithItsCode) {
   EXPECT_TRUE(locatable) << "untouched";
 }
 
+TEST_F(AssociationWalk, TruncatesErrorCodesTowardZeroWithinSixtyFourBits) {
+  const struct {
+    double stored;
+    int64_t read;
+  } cases[] = {{2.7, 2}, {-2.7, -2}, {1e300, INT64_MAX}, {-1e300, INT64_MIN}};
+  uint32_t from = 1;
+  for (const auto& [stored, read] : cases) {
+    Add({.type = kContainment, .from = from, .to = from + 1000, .errorCode = stored});
+    NetworkAssociationRecordSet found;
+    ASSERT_EQ(Walker(true).TraverseDescending(Starts({{3, from}}), qeltADSFNone, qeltAESFNone, 1,
+                                              false, false, found),
+              S_OK);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.begin()->errorCode, read) << stored;
+    ++from;
+  }
+}
+
 TEST_F(AssociationWalk, NamesItsStatusFiltersAsText) {
   AssociationTraversal walker = Walker(true);
   BString clause;

@@ -36,6 +36,9 @@ GUID InsertAssociation(ITable* table, const AssociationRow& row) {
   int32_t percentIndex = -1;
   table->FindField(u"PERCENTALONG", &percentIndex);
   if (percentIndex >= 0) values.push_back({u"PERCENTALONG", Variant(row.percentAlong)});
+  int32_t errorIndex = -1;
+  table->FindField(u"ERRORCODE", &errorIndex);
+  if (errorIndex >= 0) values.push_back({u"ERRORCODE", Variant(row.errorCode)});
   const int64_t id = InsertRow(table, values);
   IRowPtr stored;
   if (FAILED(table->GetRow(id, &stored))) throw std::runtime_error("the row is not there");

@@ -27,6 +27,7 @@ struct AssociationRow {
   int32_t fromTerminal = 0;
   int32_t toTerminal = 0;
   double percentAlong = 0;
+  double errorCode = 0;
 };
 
 /// Gives the row's global ID, which the table makes.

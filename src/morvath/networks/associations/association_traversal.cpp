@@ -1,6 +1,8 @@
 #include "morvath/networks/associations/association_traversal.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "morvath/core/queries/filter_makers.h"
@@ -50,6 +52,15 @@ bool PassesErrorFilter(qeltAssociationErrorStatusFilter filter, const VARIANT& e
       return code == 0;
   }
   return false;
+}
+
+/// ERRORCODE truncated toward zero; a value beyond 64 bits stays at the nearer end.
+int64_t TruncatedErrorCode(const VARIANT& value) {
+  const double code = Variant(value).AsDouble(0);
+  if (std::isnan(code)) return 0;
+  if (code >= 9223372036854775808.0) return INT64_MAX;  // 2^63, exact as a double
+  if (code < -9223372036854775808.0) return INT64_MIN;
+  return static_cast<int64_t>(code);
 }
 
 GUID GuidOf(const VARIANT& value) {
@@ -201,9 +212,9 @@ HRESULT AssociationTraversal::PerformFiltering(ICursor* cursor,
     if (fromSpatial && newFrom) records.insert(BaseNetworkRecord(fromSourceId, from));
     if (toSpatial && newTo) records.insert(BaseNetworkRecord(toSourceId, to));
     if (!spatialEnds || (fromSpatial && toSpatial)) {
-      associations.insert(
-          BaseNetworkAssociationRecord(association, fromSourceId, from, toSourceId, to, status.lVal,
-                                       static_cast<int64_t>(errorCode.AsDouble(0))));
+      associations.insert(BaseNetworkAssociationRecord(association, fromSourceId, from, toSourceId,
+                                                       to, status.lVal,
+                                                       TruncatedErrorCode(errorCode)));
     }
   }
 }

@@ -353,5 +353,21 @@ TEST_F(DirtyFeatures, FromTheAssociationsAreTheSameByFieldAndInBatches) {
   EXPECT_EQ(Read(sources, ids), SourcedIds{}) << "no lists: two empty arrays";
 }
 
+TEST_F(DirtyFeatures, AreAskedOfTheAssociationsWithTheQuotesOfAnIdDoubled) {
+  InsertAssociation(associations, {.type = kContainment, .from = 1, .to = 2, .status = 0x3F});
+  // Taken into the statement as it stands, this ID would select every row.
+  const IStringArrayPtr ids = Ids({u"') OR (1=1) OR ('"});
+  bool dirty = true;
+  EXPECT_EQ(HasDirtyAssociation(associations, ids, nullptr, &dirty), S_OK);
+  EXPECT_FALSE(dirty);
+  for (const auto way :
+       {&DirtyObjectsFromAssociationsBatched, &DirtyObjectsFromAssociationsPerField}) {
+    ILongArrayPtr sources;
+    IStringArrayPtr found;
+    ASSERT_EQ(way(associations, ids, nullptr, &sources, &found), S_OK);
+    EXPECT_EQ(Read(sources, found), SourcedIds{});
+  }
+}
+
 }  // namespace
 }  // namespace morvath

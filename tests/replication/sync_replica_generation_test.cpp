@@ -1,5 +1,7 @@
 #include "morvath/replication/generation/sync_replica_generation.h"
 
+#include <optional>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
@@ -15,6 +17,8 @@
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "morvath/replication/records/sync_replica_records.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
@@ -73,6 +77,47 @@ std::vector<DatasetView> ViewsOf(IGPSyncDatasets* datasets) {
   return views;
 }
 
+/// A stored table that also carries the sync flags of the object model.
+class FlaggedTable final : public Implements<IDataset, IDatasetSyncFlags> {
+ public:
+  FlaggedTable(IDataset* table, int16_t flag) : table_(table), flag_(flag) {}
+
+  HRESULT get_FirstFlag(int16_t* flag) override { return Answer(flag, flag_); }
+  HRESULT get_Name(BSTR* name) override { return table_->get_Name(name); }
+  HRESULT get_FullName(IName** name) override { return table_->get_FullName(name); }
+  HRESULT get_BrowseName(BSTR* name) override { return table_->get_BrowseName(name); }
+  HRESULT put_BrowseName(TextView name) override { return table_->put_BrowseName(name); }
+  HRESULT get_Type(qeltDatasetType* type) override { return table_->get_Type(type); }
+  HRESULT get_Category(BSTR* category) override { return table_->get_Category(category); }
+  HRESULT get_Subsets(IEnumDataset** subsets) override { return table_->get_Subsets(subsets); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return table_->get_Workspace(workspace);
+  }
+  HRESULT get_PropertySet(IPropertySet** set) override { return table_->get_PropertySet(set); }
+  HRESULT CanCopy(VARIANT_BOOL* can) override { return table_->CanCopy(can); }
+  HRESULT Copy(TextView, IWorkspace*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT CanDelete(VARIANT_BOOL* can) override { return table_->CanDelete(can); }
+  HRESULT Delete() override { return E_NOTIMPL; }
+  HRESULT CanRename(VARIANT_BOOL* can) override { return table_->CanRename(can); }
+  HRESULT Rename(TextView) override { return E_NOTIMPL; }
+
+ private:
+  IDatasetPtr table_;
+  int16_t flag_;
+};
+
+/// A name that opens such a table.
+class FlaggedName final : public Implements<IName> {
+ public:
+  explicit FlaggedName(IDataset* table) : table_(table) {}
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown** object) override { return Answer(object, table_); }
+
+ private:
+  IDatasetPtr table_;
+};
+
 class SyncReplicaGeneration : public testing::Test {
  protected:
   void SetUp() override {
@@ -105,11 +150,17 @@ class SyncReplicaGeneration : public testing::Test {
     return IReplicaDescriptionPtr(description);
   }
 
-  IEnumNameMappingPtr Mappings() const {
+  /// Every table; Deeds, when a flag is given, as a dataset with that first sync flag.
+  IEnumNameMappingPtr Mappings(std::optional<int16_t> deedsFlag = std::nullopt) const {
     const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
     for (const ITablePtr& table : tables_) {
       const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
-      mapping->putref_SourceObject(ObjectOf(IDatasetPtr(table), &IDataset::get_FullName));
+      if (deedsFlag && table == tables_[2]) {
+        const IDatasetPtr flagged = MakeObject<FlaggedTable>(IDatasetPtr(table), *deedsFlag);
+        mapping->putref_SourceObject(INamePtr(MakeObject<FlaggedName>(flagged)));
+      } else {
+        mapping->putref_SourceObject(ObjectOf(IDatasetPtr(table), &IDataset::get_FullName));
+      }
       mapping->put_TargetName(NameOf(IDatasetPtr(table)));
       EXPECT_OK(IEnumNameEditPtr(list)->Add(mapping));
     }
@@ -288,6 +339,36 @@ TEST_F(SyncReplicaGeneration, SetsAGivenServerGenerationOverExistingDataOnlyAbov
     int64_t local = 0;
     IGPSyncReplicaSettingsPtr(replica)->get_LocalGen(1, &local);
     EXPECT_EQ(local, -1);
+  }
+}
+
+TEST_F(SyncReplicaGeneration, MarksAReplicaOnlyWhenNoDatasetOfTheParentSideIsUnflagged) {
+  const auto markerOf = [](IGPSyncReplica* replica) {
+    return ValueOf(IGPSyncReplicaSettingsPtr(replica),
+                   &IGPSyncReplicaSettings::get_NoUnflaggedDatasets);
+  };
+  const auto generate = [&](qeltReplicaRole role, qeltReplicaTargetType target, int16_t flag) {
+    IGPSyncReplicaPtr replica;
+    EXPECT_OK(Sync::GenerateSyncReplica(u"Town", workspace_, workspace_, Description(target),
+                                        Mappings(flag), nullptr, 45000.25, 45001.5, kFirstGen,
+                                        kSecondGen, 7, qeltSyncModelPerReplica, role, u"", u"", u"",
+                                        qeltSyncDirectionUpload, &replica));
+    return markerOf(replica);
+  };
+  // Deeds is not described, so it is left out of the replica, but it is counted all the same.
+  EXPECT_EQ(generate(qeltReplicaRoleParent, qeltReplicaTargetTypeClient, 0), 0);
+  EXPECT_EQ(generate(qeltReplicaRoleParent, qeltReplicaTargetTypeClient, 1), -1);
+  // A child reads its datasets on the other side, where no flag is counted.
+  EXPECT_EQ(generate(qeltReplicaRoleChild, qeltReplicaTargetTypeServer, 0), -1);
+
+  // Over existing data the datasets are read as the parent's, whatever the role.
+  for (const auto& [flag, marker] : {std::pair<int16_t, int32_t>{0, 0}, {1, -1}}) {
+    IGPSyncReplicaPtr replica;
+    ASSERT_OK(Sync::GenerateSyncReplicaForExistingData(
+        u"Town", workspace_, Description(qeltReplicaTargetTypeClient), Mappings(flag), nullptr, 1,
+        2, kFirstGen, 5, nullptr, LongLongs({}), LongLongs({}), 7, qeltSyncModelPerReplica,
+        qeltReplicaRoleChild, u"", u"", u"", qeltSyncDirectionUpload, &replica));
+    EXPECT_EQ(markerOf(replica), marker) << flag;
   }
 }
 

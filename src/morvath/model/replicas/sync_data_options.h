@@ -16,4 +16,13 @@ struct ISyncDataOptionsImpl : IUnknown {
 };
 using ISyncDataOptionsImplPtr = ComPtr<ISyncDataOptionsImpl>;
 
+/// The flags that a dataset keeps for the sync replicas made of it. A dataset whose first flag is
+/// 0 is unflagged, and a replica that holds one does not get the marker that none is.
+struct IDatasetSyncFlags : IUnknown {
+  static constexpr GUID kId = "{E50EFA0E-8419-4E76-9EAD-59B4CE4E9B56}"_guid;
+
+  virtual HRESULT get_FirstFlag(int16_t* flag) = 0;
+};
+using IDatasetSyncFlagsPtr = ComPtr<IDatasetSyncFlags>;
+
 }  // namespace morvath

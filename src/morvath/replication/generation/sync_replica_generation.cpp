@@ -43,7 +43,15 @@ struct Generation {
   qeltSyncDirection syncDirection;
   int64_t firstGen;
   int64_t secondGen;
+  /// Datasets read on the parent's side whose first sync flag is 0.
+  int32_t unflagged = 0;
 };
+
+bool IsUnflagged(IUnknown* dataset) {
+  const IDatasetSyncFlagsPtr flags(dataset);
+  int16_t first = 0;
+  return flags && SUCCEEDED(flags->get_FirstFlag(&first)) && first == 0;
+}
 
 String Qualify(ISQLSyntax& syntax, TextView database, TextView owner, TextView table) {
   BString name;
@@ -112,14 +120,16 @@ void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& da
 }
 
 /// Appends the sync dataset of one mapping, or nothing for a dataset that the replica leaves out.
-HRESULT AddDataset(const Generation& run, IName* input, TextView outputName,
-                   IGPSyncDatasets& list) {
+HRESULT AddDataset(Generation& run, IName* input, TextView outputName, IGPSyncDatasets& list) {
   if (!input) return E_POINTER;
   IUnknownPtr opened;
   RETURN_IF_FAILED(input->Open(&opened));
   ReplicaDatasetValues values;
   String qualified;
   RETURN_IF_FAILED(IdentifyDataset(run, opened, outputName, values, qualified));
+  // Counted before the dataset may be left out: only the parent's side is read for the flag.
+  if ((run.role == qeltReplicaRoleParent || run.existingData) && IsUnflagged(opened))
+    ++run.unflagged;
   const qeltDatasetType type = values.datasetType;
   const bool controller = ControllerDatasetSupportsSync(type);
 
@@ -232,10 +242,9 @@ HRESULT Complete(Generation& run, IGPSyncReplica& made, TextView name, IEnumName
   for (size_t i = 0; i < names.inputNames.size(); ++i)
     RETURN_IF_FAILED(AddDataset(run, names.inputNames[i], names.outputNames[i], *datasets));
   made.putref_SyncDatasets(datasets);
-  // No dataset is counted as unflagged: the datasets here carry no such flag.
-  if (run.existingData || run.role == qeltReplicaRoleParent ||
-      run.targetType == qeltReplicaTargetTypeServer)
-    settings->put_NoUnflaggedDatasets(-1);
+  const bool marked = run.existingData || run.role == qeltReplicaRoleParent ||
+                      run.targetType == qeltReplicaTargetTypeServer;
+  if (marked && run.unflagged == 0) settings->put_NoUnflaggedDatasets(-1);
   return S_OK;
 }
 

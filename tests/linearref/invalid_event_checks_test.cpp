@@ -16,8 +16,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/quality/engine/check_factory.h"
-#include "support/lrs_metadata.h"
-#include "support/quality_checks.h"
+#include "support/lrs_events.h"
 
 namespace morvath {
 namespace {
@@ -28,118 +27,39 @@ using VettorLocationReferencing::RouteEvent;
 using VettorLocationReferencing::RouteEventGroup;
 using VettorLocationReferencing::RouteSpan;
 
-DATE Year(int32_t year) { return DatetimeHelper::ToOADate(year, 1, 1, 0, 0, 0, 0); }
-
 std::string Row(int32_t rule, int32_t number, const String& message) {
   return ToUtf8(Format(u"%d|%d|%s", rule, number, message));
 }
 
-String DateText(DATE date) {
-  return String(BString::Adopt(VettorLocationReferencing::StringUtils::DateToText(date)).View());
-}
-
-/// A measured line along y = 0 from x = m0 to x = m1, whose measures are its x.
-IGeometryPtr MeasuredLine(double m0, double m1) {
-  Frondel::Polyline line;
-  line.set_description({.has_m = true});
-  line.start_path(Frondel::Vertex{{m0, 0}, Frondel::kNaN, m0});
-  line.line_to(Frondel::Vertex{{m1, 0}, Frondel::kNaN, m1});
-  IGeometryPtr geometry;
-  EXPECT_OK(WrapKernel(qeltGeometryPolyline, line, nullptr, &geometry));
-  return geometry;
-}
-
-class InvalidEvents : public testing::Test {
+class InvalidEvents : public LrsEventWorkspace {
  protected:
   InvalidEvents() {
-    routes_ = Class(u"Routes", {MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
-                                MakeField(u"FromDate", qeltFieldTypeDate),
-                                MakeField(u"ToDate", qeltFieldTypeDate)});
-    events_ =
-        Class(u"Pavement",
-              {MakeField(u"EventId", qeltFieldTypeString, {.length = 20}),
-               MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
-               MakeField(u"FromM", qeltFieldTypeDouble), MakeField(u"ToM", qeltFieldTypeDouble),
-               MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)});
-    AddLrsSystem(
-        workspace_, NewGuid(), u"Roads",
-        u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
-        u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
-        u"ToDateFieldName='ToDate'><EventTables><EventTable Name='Pavement' "
-        u"FeatureClassName='Pavement' EventIdFieldName='EventId' RouteIdFieldName='RouteId' "
-        u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
-        u"ToDateFieldName='ToDate'/></EventTables></Network>");
     // R1 is missing from 2005 to 2007; R2 runs from 1990 on.
     Route(u"R1", 0, 100, Year(2000), Year(2005));
     Route(u"R1", 0, 100, Year(2007), 0);
     Route(u"R2", 0, 50, Year(1990), 0);
   }
 
-  IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields) {
-    fields.insert(fields.begin(),
-                  {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                   MakeField(u"Editor", qeltFieldTypeString, {.length = 255})});
-    fields.push_back(
-        MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false, true));
-    IFeatureClassPtr features;
-    EXPECT_OK(workspace_.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
-                                                        qeltFTSimple, u"Shape", {}, &features));
-    EXPECT_OK(IClassSchemaEdit4Ptr(features)->put_EditorFieldName(u"Editor"));
-    return features;
-  }
-
-  static Variant DateOrNull(DATE date) { return date == 0 ? Variant::Null() : Variant::Date(date); }
-
-  int64_t Route(TextView id, double m0, double m1, DATE from, DATE to) {
-    return InsertRow(ITablePtr(routes_), {{u"RouteId", Variant(id)},
-                                          {u"FromDate", DateOrNull(from)},
-                                          {u"ToDate", DateOrNull(to)},
-                                          {u"Shape", Variant(MeasuredLine(m0, m1))}});
-  }
-
-  int64_t Event(TextView route, double fromM, double toM, DATE from, DATE to) {
-    return InsertRow(ITablePtr(events_), {{u"EventId", Variant(Format(u"E%d", ++events_made_))},
-                                          {u"RouteId", Variant(route)},
-                                          {u"FromM", Variant(fromM)},
-                                          {u"ToM", Variant(toM)},
-                                          {u"FromDate", DateOrNull(from)},
-                                          {u"ToDate", DateOrNull(to)},
-                                          {u"Shape", Variant(MeasuredLine(fromM, toM))}});
-  }
-
-  /// A rule of the type on the events, compared with the routes, as a class takes it.
+  /// A rule of the type on the events, compared with the routes.
   int32_t Rule(int32_t type, TextView tolerance = u"0") {
-    const auto rule = MakeQualityRule(Format(u"Rule%d", type),
-                                      {{u"VettorRuleType", Variant(Format(u"%d", type))},
-                                       {u"featurestocompare", Variant(u"Routes")},
-                                       {u"eventfromrouteid", Variant(u"RouteId")},
-                                       {u"eventtorouteid", Variant(u"")},
-                                       {u"eventfrommeasure", Variant(u"FromM")},
-                                       {u"eventtomeasure", Variant(u"ToM")},
-                                       {u"eventfromdate", Variant(u"FromDate")},
-                                       {u"eventtodate", Variant(u"ToDate")},
-                                       {u"routeid", Variant(u"RouteId")},
-                                       {u"routefromdate", Variant(u"FromDate")},
-                                       {u"routetodate", Variant(u"ToDate")},
-                                       {u"tolerance", Variant(tolerance)},
-                                       {u"unused", Variant(u"x")}},
-                                      type, u"Bad event");
-    int32_t id = -1;
-    EXPECT_OK(IAttributeRulesPtr(events_)->AddAttributeRule(rule, &id)) << TakeErrorText();
-    rules_.push_back(rule);
-    return id;
+    return AddEventRule(events_, type,
+                        {{u"featurestocompare", Variant(u"Routes")},
+                         {u"eventfromrouteid", Variant(u"RouteId")},
+                         {u"eventtorouteid", Variant(u"")},
+                         {u"eventfrommeasure", Variant(u"FromM")},
+                         {u"eventtomeasure", Variant(u"ToM")},
+                         {u"eventfromdate", Variant(u"FromDate")},
+                         {u"eventtodate", Variant(u"ToDate")},
+                         {u"routeid", Variant(u"RouteId")},
+                         {u"routefromdate", Variant(u"FromDate")},
+                         {u"routetodate", Variant(u"ToDate")},
+                         {u"tolerance", Variant(tolerance)}});
   }
 
-  /// Stages both classes and runs one check, made by the engine's factory, over every rule.
   HRESULT Run() {
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(routes_);
-    datasets->Add(events_);
-    EXPECT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
-    check_ = VettorCheckFactory::MakeCheck(qeltVettorOrphanEvents, &manager_, nullptr);
+    const HRESULT result = LrsEventWorkspace::Run(qeltVettorOrphanEvents, u"Pavement");
     EXPECT_TRUE(dynamic_cast<VettorInvalidEventChecks*>(check_.get()));
-    for (const auto& rule : rules_) EXPECT_TRUE(check_->AddRule(u"Pavement", rule.Get()));
-    return check_->Execute(errors_, composites_, passed_);
+    return result;
   }
 
   /// object id -> "rule id|error number|message" of every error filed.
@@ -175,16 +95,6 @@ class InvalidEvents : public testing::Test {
     }
     throw std::out_of_range("no such error");
   }
-
-  TempWorkspace workspace_;
-  IFeatureClassPtr routes_, events_;
-  std::vector<IGPAttributeRulePtr> rules_;
-  int events_made_ = 0;
-  VettorDataManager manager_;
-  std::shared_ptr<VettorBaseCheck> check_;
-  VettorErrorResults errors_;
-  VettorCompositeResults composites_;
-  VettorPassedResults passed_;
 };
 
 TEST_F(InvalidEvents, FindEachPlantedFaultOfTheThreeRulesAndPassTheRest) {
@@ -204,20 +114,20 @@ TEST_F(InvalidEvents, FindEachPlantedFaultOfTheThreeRulesAndPassTheRest) {
     return Row(orphans, 899,
                Format(u"Event (%d) has no associated route (Routes) (%s) during time "
                       u"period %s to %s.",
-                      id, route, DateText(from), to));
+                      id, route, EventDateText(from), to));
   };
   const std::multimap<int64_t, std::string> expected = {
-      {acrossTheGap, orphan(acrossTheGap, u"R1", Year(2005), DateText(Year(2007)))},
-      {nowhere, orphan(nowhere, u"R9", Year(2001), DateText(Year(2003)))},
+      {acrossTheGap, orphan(acrossTheGap, u"R1", Year(2005), EventDateText(Year(2007)))},
+      {nowhere, orphan(nowhere, u"R9", Year(2001), EventDateText(Year(2003)))},
       {beyond,
        Row(measures, 903,
            Format(u"To Measure greater than route (Routes) (%d) maximum measure (50) - %s to %s.",
-                  int64_t{3}, DateText(Year(2000)), present))},
+                  int64_t{3}, EventDateText(Year(2000)), present))},
       {std::min(beyond, under),
        Row(overlaps, 909,
            Format(u"Overlap on Routes(R2) between measures 40.000000 and 45.000000 - %s to %s for "
                   u"events ObjectIDs([%d,%d]).",
-                  DateText(Year(2000)), present, std::min(beyond, under),
+                  EventDateText(Year(2000)), present, std::min(beyond, under),
                   std::max(beyond, under)))}};
   // Which of the two overlapping events carries the error, and which it names first, follows the
   // query's row order; the message names both.
@@ -287,7 +197,7 @@ TEST_F(InvalidEvents, ReportEachPeriodOfAnEventThatNoVersionOfItsRouteCovers) {
       found.find(spanning)->second,
       Row(orphans, 899,
           Format(u"Event (%d) has no associated route (Routes) (R1) during time period %s to %s.",
-                 spanning, DateText(Year(2005)), DateText(Year(2007)))));
+                 spanning, EventDateText(Year(2005)), EventDateText(Year(2007)))));
   EXPECT_TRUE(Passes().contains({covered, orphans}));
 }
 

@@ -3,6 +3,7 @@
 #include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/locale/locale_id.h"
 #include "morvath/platform/framework/time/datetime_format.h"
 #include "morvath/platform/framework/time/ole_date.h"
@@ -24,6 +25,14 @@ constexpr Message kMessages[] = {kPresentTime};
 
 String EventDateText(DATE date) {
   return String(BString::Adopt(VettorLocationReferencing::StringUtils::DateToText(date)).View());
+}
+
+String RuleTextParameter(IPropertySet* parameters, TextView key) {
+  Variant value;
+  if (!parameters || FAILED(parameters->GetProperty(key, &value)) || value.vt != VT_BSTR) {
+    return {};
+  }
+  return String(BstrView(value.bstrVal));
 }
 
 String LoadedMessage(const Message& message) {

@@ -4,6 +4,7 @@
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
 #include "morvath/linearref/eventchecks/result_columns.h"
+#include "morvath/linearref/eventchecks/route_lines.h"
 #include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/platform/framework/text/format.h"
@@ -28,77 +29,6 @@ constexpr int32_t kLineOverlapErrorNumber = 908;
 constexpr int32_t kOverlapErrorNumber = 909;
 constexpr double kOpenStart = std::numeric_limits<double>::min();
 constexpr double kOpenEnd = std::numeric_limits<double>::max();
-constexpr double kRouteEnd = std::numeric_limits<double>::max();
-constexpr double kRouteStart = std::numeric_limits<double>::lowest();
-
-String Quoted(TextView name) { return FromUtf8(sqlite::QuoteName(name)); }
-
-/// Where each route row of a line network lies: its line and its place on it, and the place of
-/// each route id on each line, so that an event across routes is laid only on the routes it
-/// covers.
-class RouteLines {
- public:
-  HRESULT Load(VettorDataManager& dataManager, const VettorLrsNetwork& network) {
-    const String sql = u"SELECT objectid, " + Quoted(network.LineIdFieldName) + u", " +
-                       Quoted(network.LineOrderFieldName) + u", " +
-                       Quoted(network.PersistedFeatureClassRouteIdFieldName) + u" FROM " +
-                       Quoted(VettorUtilities::IntermediateRouteTableName(network.Name));
-    std::shared_ptr<VettorSelectCursor> cursor;
-    RETURN_IF_FAILED(dataManager.Store()->Select(sql, cursor));
-    HRESULT stepped;
-    while ((stepped = cursor->Next()) == S_OK) {
-      int64_t objectId = 0;
-      int32_t order = 0;
-      BString lineId, routeId;
-      RETURN_IF_FAILED(cursor->GetInteger64(0, &objectId));
-      RETURN_IF_FAILED(cursor->GetString(1, &lineId));
-      RETURN_IF_FAILED(cursor->GetInteger(2, &order));
-      RETURN_IF_FAILED(cursor->GetString(3, &routeId));
-      const String line(lineId.View());
-      rows_.try_emplace(objectId, line, order);
-      places_.try_emplace(Key(line, routeId.View()), order);
-    }
-    return FAILED(stepped) ? stepped : S_OK;
-  }
-
-  /// The event's share (low, high) of the route row; false when it has none.
-  bool Share(int64_t routeOid, TextView routeId, TextView fromRouteId, double fromMeasure,
-             TextView toRouteId, double toMeasure, double& low, double& high) const {
-    if (fromRouteId == toRouteId) {
-      low = std::min(fromMeasure, toMeasure);
-      high = std::max(fromMeasure, toMeasure);
-      return routeId == fromRouteId;
-    }
-    const auto row = rows_.find(routeOid);
-    if (row == rows_.end()) return false;
-    const auto& [line, order] = row->second;
-    const auto from = places_.find(Key(line, fromRouteId));
-    const auto to = places_.find(Key(line, toRouteId));
-    if (from == places_.end() || to == places_.end()) return false;
-    const bool inOrder = from->second <= to->second;
-    const TextView first = inOrder ? fromRouteId : toRouteId;
-    const TextView last = inOrder ? toRouteId : fromRouteId;
-    low = kRouteStart;
-    high = kRouteEnd;
-    if (routeId == first) {
-      low = inOrder ? fromMeasure : toMeasure;
-      return true;
-    }
-    if (routeId == last) {
-      high = inOrder ? toMeasure : fromMeasure;
-      return true;
-    }
-    return std::min(from->second, to->second) < order && order < std::max(from->second, to->second);
-  }
-
- private:
-  static String Key(TextView line, TextView routeId) {
-    return String(line) + u'\n' + String(routeId);
-  }
-
-  std::unordered_map<int64_t, std::pair<String, int32_t>> rows_;
-  std::unordered_map<String, int32_t, TextHash, TextHash> places_;
-};
 
 }  // namespace
 

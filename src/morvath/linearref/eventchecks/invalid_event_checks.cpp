@@ -49,13 +49,6 @@ TextView Unqualified(TextView name) {
   return dot == TextView::npos ? name : name.substr(dot + 1);
 }
 
-/// A text parameter, when it is a text that is not empty.
-String TextParameter(IPropertySet* parameters, TextView key) {
-  Variant value;
-  if (FAILED(parameters->GetProperty(key, &value)) || value.vt != VT_BSTR) return {};
-  return String(BstrView(value.bstrVal));
-}
-
 }  // namespace
 
 void FileEventError(VettorErrorResults& errors, const String& dataset, const GUID& globalId,
@@ -102,8 +95,8 @@ HRESULT VettorInvalidEventChecks::ReadRuleParameters(IGPAttributeRule* rule,
       {u"routefromdate", &InvalidEventRuleParameters::routeFromDateField},
       {u"routetodate", &InvalidEventRuleParameters::routeToDateField},
   }};
-  for (const auto& [key, field] : fields) parameters.*field = TextParameter(set.Get(), key);
-  const String tolerance = TextParameter(set.Get(), u"tolerance");
+  for (const auto& [key, field] : fields) parameters.*field = RuleTextParameter(set.Get(), key);
+  const String tolerance = RuleTextParameter(set.Get(), u"tolerance");
   parameters.tolerance =
       tolerance.empty()
           ? 0.0
@@ -202,21 +195,9 @@ HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorComp
         for (const auto& [ruleKey, ruleType] : rules) {
           const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
           network->Name = String(dataManager_->GetSQLiteTableName(routeName).View());
-          network->PersistedFeatureClassRouteIdFieldName = rule.routeIdField;
-          network->FromDateFieldName = rule.routeFromDateField;
-          network->ToDateFieldName = rule.routeToDateField;
+          BindRouteFields(rule, *network);
           table->TableName = table->LocalTableName;
-          table->RouteIdFieldName = rule.eventFromRouteIdField;
-          table->ToRouteIdFieldName = rule.eventToRouteIdField;
-          table->FromMeasureFieldName = rule.eventFromMeasureField;
-          table->ToMeasureFieldName = rule.eventToMeasureField;
-          table->FromDateFieldName = rule.eventFromDateField;
-          table->ToDateFieldName = rule.eventToDateField;
-          table->IsPointEvent = rule.eventToMeasureField.empty();
-          BString objectIdField;
-          if (const ITablePtr staged{record->getDataset()})
-            staged->get_OIDFieldName(&objectIdField);
-          table->ObjectIdFieldName = String(objectIdField.View());
+          BindEventFields(rule, *table, record->getDataset());
           HRESULT result = S_OK;
           switch (ruleType) {
             case qeltVettorInvalidEventMeasures:

@@ -348,8 +348,13 @@ constexpr auto kLineNetworkToMeasureBeforeRouteStartQuery =
 constexpr auto kLineNetworkToMeasureAfterRouteEndQuery =
     Join(kLineColumns, kEventsAndRoutes, kOnToRoute, kDatesMeetTheEventsEnd, kToAfterEnd);
 constexpr auto kEventGapQuery = Join(kGapColumns, kRoutesWithTheirEvents);
+// The event's from-route and to-route follow the common columns, so that the check can lay the
+// event only on the routes of its line that it covers.
 constexpr auto kLineNetworkEventGapQuery =
-    Join(kGapColumns, kEventsWithTheRoutesOfTheirLine,
+    Join(kGapColumns,
+         u"  , et.<eventFromRouteIdField> eventFromRouteId\n"
+         u"  , et.<eventToRouteIdField> eventToRouteId\n",
+         kEventsWithTheRoutesOfTheirLine,
          u"  AND rt.<routeLineOrderField> >= etLine.minOrder\n"
          u"  AND rt.<routeLineOrderField> <= etLine.maxOrder");
 constexpr auto kEventOverlapQuery = Join(kOverlapColumns, kRoutesWithTheirEvents);

@@ -37,7 +37,8 @@ extern const TextView c_LineNetworkToMeasureBeforeRouteStartQuery;
 extern const TextView c_LineNetworkToMeasureAfterRouteEndQuery;
 /// Every route with each of its events, for finding the gaps between events.
 extern const TextView c_EventGapQuery;
-/// Each event with the routes of its line between its from-route and its to-route.
+/// Each event with the routes of its line between its from-route and its to-route; the event's
+/// from-route and to-route ids follow the columns of the gap query.
 extern const TextView c_LineNetworkEventGapQuery;
 /// Every route with each of its events and their shapes, for finding overlapping events.
 extern const TextView c_EventOverlapQuery;

@@ -1,0 +1,218 @@
+// The check of event gaps: the stretches of each route that no event covers, period by period,
+// over a staged workspace of dated, measured routes and over hand-made rows of its query.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <tuple>
+
+#include "morvath/linearref/eventchecks/event_check_helpers.h"
+#include "morvath/linearref/eventchecks/event_gaps_check.h"
+#include "support/lrs_events.h"
+
+namespace morvath {
+namespace {
+
+/// Routes with rules of event gaps compared with the pavement.
+class EventGaps : public LrsEventWorkspace {
+ protected:
+  int32_t Rule(TextView tolerance = u"0", TextView filter = u"") {
+    std::vector<NamedValue> parameters = {
+        {u"routeid", Variant(u"RouteId")},          {u"routetfromdate", Variant(u"FromDate")},
+        {u"routetodate", Variant(u"ToDate")},       {u"featurestocompare", Variant(u"Pavement")},
+        {u"eventfromrouteid", Variant(u"RouteId")}, {u"eventtorouteid", Variant(u"")},
+        {u"eventfrommeasure", Variant(u"FromM")},   {u"eventtomeasure", Variant(u"ToM")},
+        {u"eventfromdate", Variant(u"FromDate")},   {u"eventtodate", Variant(u"ToDate")},
+        {u"tolerance", Variant(tolerance)}};
+    if (!filter.empty()) parameters.emplace_back(u"eventfilter", Variant(filter));
+    return AddEventRule(routes_, qeltVettorEventGaps, parameters);
+  }
+
+  VettorFindEventGapsCheck& Check() { return dynamic_cast<VettorFindEventGapsCheck&>(*check_); }
+};
+
+/// A measured line through the points (x, 0) with the measures x.
+IGeometryPtr MeasuredPath(std::vector<double> xs) {
+  Frondel::Polyline line;
+  line.set_description({.has_m = true});
+  for (size_t i = 0; i < xs.size(); ++i) {
+    const Frondel::Vertex vertex{{xs[i], 0}, Frondel::kNaN, xs[i]};
+    if (i == 0) {
+      line.start_path(vertex);
+    } else {
+      line.line_to(vertex);
+    }
+  }
+  IGeometryPtr geometry;
+  EXPECT_OK(WrapKernel(qeltGeometryPolyline, line, nullptr, &geometry));
+  return geometry;
+}
+
+TEST_F(EventGaps, ReportTheHoleInTheEventsWithItsMessageAndTheRouteCutAtItsMeasures) {
+  const int32_t rule = Rule(u"0.5");
+  const int64_t holed = Route(u"R1", 0, 100, Year(2000), 0, MeasuredPath({0, 50, 100}));
+  const int64_t covered = Route(u"R2", 0, 50, Year(2000), 0);
+  const int64_t late = Route(u"R3", 0, 100, Year(2000), Year(2010));
+  Event(u"R1", 0, 30, Year(2000), 0);
+  Event(u"R1", 60, 100.2, Year(2000), 0);  // within the tolerance of the route's end
+  Event(u"R2", 0, 50, Year(1995), 0);
+  Event(u"R3", 0, 100, Year(2005), 0);
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+
+  std::map<int64_t, const VettorErrorEntry*> failed;
+  for (const auto& [globalId, entry] : errors_.at(u"Routes")) failed[entry.objectId] = &entry;
+  ASSERT_EQ(failed.size(), 2u);
+  const VettorCheckError& hole = failed.at(holed)->errors.at(0);
+  EXPECT_EQ(hole.message,
+            Format(u"Event gap (Pavement) on Routes (ObjectID - %d) between measures 30.000000 "
+                   u"and 60.000000 during time period %s to present time.",
+                   holed, [] {
+                     BString text;
+                     DateToLocaleText(Year(2000), 0, 0, &text);
+                     return String(text.View());
+                   }()));
+  EXPECT_EQ(hole.ruleId, rule);
+  EXPECT_EQ(PathsOf(hole.geometry.Get()), (std::vector<Points>{{{30, 0}, {50, 0}, {60, 0}}}))
+      << "one path across the vertex at 50";
+  const VettorCheckError& early = failed.at(late)->errors.at(0);
+  EXPECT_NE(early.message.find(u"between measures 0.000000 and 100.000000"), String::npos);
+  EXPECT_EQ(PathsOf(early.geometry.Get()), (std::vector<Points>{{{0, 0}, {100, 0}}}));
+  std::set<int64_t> passes;
+  for (const auto& [globalId, entry] : passed_.at(u"Routes")) {
+    if (entry.ruleIds.contains(rule)) passes.insert(entry.objectId);
+  }
+  EXPECT_EQ(passes, std::set<int64_t>{covered});
+}
+
+// The rule as the check is given it: a class would write a decimal comma as a point when the rule
+// is added.
+TEST(EventGapRules, LeaveOutARuleWhoseToleranceIsNoNumber) {
+  VettorFindEventGapsCheck check;
+  const auto rule = [](TextView tolerance) {
+    return MakeQualityRule(u"Gaps", {{u"VettorRuleType", Variant(u"33")},
+                                     {u"tolerance", Variant(tolerance)},
+                                     {u"routefromdate", Variant(u"Plain")},
+                                     {u"routetfromdate", Variant(u"FromDate")}});
+  };
+  for (const char16_t* tolerance : {u"1,5", u"1.5m", u"1e", u"1e+"}) {
+    EXPECT_FALSE(check.AddRule(u"Routes", rule(tolerance).Get())) << ToUtf8(tolerance);
+  }
+  for (const char16_t* tolerance : {u"1.5", u"-2", u"1e-3", u"2.5E+1"}) {
+    EXPECT_TRUE(check.AddRule(u"Routes", rule(tolerance).Get())) << ToUtf8(tolerance);
+  }
+  const auto& kept = check.RuleList().at(u"Routes");
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_EQ(kept[0].tolerance, 1.5);
+  EXPECT_EQ(kept[3].tolerance, 25);
+  EXPECT_EQ(kept[0].routeFromDateField, u"FromDate") << "read under its own key first";
+  EXPECT_FALSE(check.AddRule(u"", rule(u"1").Get()));
+  EXPECT_FALSE(check.AddRule(u"Routes", nullptr));
+}
+
+/// Rows of the gap query, made by hand: (route object id, route id, route from, route to, route
+/// from measure, route to measure, event id, event from, event to, event from m, event to m).
+class GapRows : public EventGaps {
+ protected:
+  GapRows() {
+    Route(u"R", 0, 1, 0, 0);
+    EXPECT_OK(LrsEventWorkspace::Run(qeltVettorEventGaps, u"Routes"));
+    check_ = VettorCheckFactory::MakeCheck(qeltVettorEventGaps, &manager_, nullptr);
+  }
+
+  using Gap = std::tuple<int64_t, double, double, double, double>;
+
+  std::vector<Gap> Gaps(const String& rows, double tolerance,
+                        const std::unordered_set<int64_t>& validated = {1, 2}) {
+    std::unordered_set<int64_t> seen;
+    VettorEventGaps gaps;
+    EXPECT_OK(Check().FindGaps(u"SELECT * FROM (" + rows + u")", validated, seen, gaps, tolerance));
+    std::vector<Gap> found;
+    for (const int64_t id : {1, 2}) {
+      if (!gaps.contains(id)) continue;
+      for (const auto& g : gaps.at(id)) {
+        found.emplace_back(g.routeObjectId, g.low, g.high, g.fromDate, g.toDate);
+      }
+    }
+    seen_ = seen;
+    return found;
+  }
+
+  static String Row(int64_t id, const char* from, const char* to, double m0, double m1,
+                    const char* event = "NULL", const char* eventFrom = "NULL",
+                    const char* eventTo = "NULL", double e0 = 0, double e1 = 0) {
+    return Format(u"SELECT %d, 'R', %s, %s, %f, %f, %s, %s, %s, %f, %f", id, FromUtf8(from),
+                  FromUtf8(to), m0, m1, FromUtf8(event), FromUtf8(eventFrom), FromUtf8(eventTo), e0,
+                  e1);
+  }
+
+  std::unordered_set<int64_t> seen_;
+};
+
+TEST_F(GapRows, FollowEachUncoveredStretchThroughTime) {
+  const DATE d2000 = Year(2000), d2005 = Year(2005);
+  const char* y2000 = "'2000-01-01 00:00:00'";
+  const char* y2005 = "'2005-01-01 00:00:00'";
+  const struct {
+    String rows;
+    double tolerance;
+    std::vector<Gap> gaps;
+  } cases[] = {
+      {Row(1, y2000, y2005, 0, 100), 0, {{1, 0, 100, d2000, d2005}}},
+      {Row(1, "NULL", "NULL", 0, 100, "'e'", y2000, "NULL", 0, 100), 0, {{1, 0, 100, 0, d2000}}},
+      {Row(1, "NULL", "NULL", 0, 100, "'e'", "NULL", "NULL", 0, 50) + u" UNION ALL " +
+           Row(1, "NULL", "NULL", 0, 100, "'f'", "NULL", "NULL", 50.5, 100),
+       1,
+       {}},
+      {Row(1, "NULL", "NULL", 0, 100, "'e'", "NULL", "NULL", 0, 50) + u" UNION ALL " +
+           Row(1, "NULL", "NULL", 0, 100, "'f'", "NULL", "NULL", 50.5, 100),
+       0.25,
+       {{1, 50, 50.5, 0, 0}}},
+      {Row(1, "NULL", "NULL", 0, 100, "'e'", "NULL", "NULL", 50, 50),
+       1,
+       {{1, 0, 50, 0, 0}, {1, 50, 100, 0, 0}}},
+      {Row(1, "NULL", "NULL", 0, 10) + u" UNION ALL " + Row(1, "NULL", "NULL", 10, 20),
+       0,
+       {{1, 0, 20, 0, 0}}},
+      {Row(1, "NULL", "NULL", 100, 0, "'e'", "NULL", "NULL", 0, 40), 0, {{1, 40, 100, 0, 0}}},
+      {Row(1, "NULL", "NULL", 0, 100, "NULL", "NULL", "NULL", 0, 100), 0, {{1, 0, 100, 0, 0}}},
+      {Row(1, y2000, "NULL", 0, 100, "'e'", y2005, "NULL", 0, 60) + u" UNION ALL " +
+           Row(3, "NULL", "NULL", 0, 5),
+       0,
+       {{1, 0, 100, d2000, d2005}, {1, 60, 100, d2005, 0}}},
+  };
+  for (const auto& [rows, tolerance, gaps] : cases) {
+    EXPECT_EQ(Gaps(rows, tolerance), gaps) << ToUtf8(rows);
+  }
+  EXPECT_FALSE(seen_.contains(3)) << "a route that the rule doesn't validate is not seen";
+}
+
+TEST_F(GapRows, FailOnTooFewColumnsAndOnAFailingStepRatherThanEndTheRows) {
+  std::unordered_set<int64_t> seen;
+  VettorEventGaps gaps;
+  EXPECT_EQ(Check().FindGaps(u"SELECT 1, 'R', NULL, NULL, 0", {1}, seen, gaps, 0), E_INVALIDARG);
+  EXPECT_TRUE(gaps.empty());
+  // The second row's value overflows as it is stepped to: the first row's route must not be
+  // reported as a gap that the rows after it might have covered.
+  const String failing =
+      u"SELECT id, 'R', NULL, NULL, 0.0, 10.0, CASE WHEN id = 1 THEN NULL ELSE "
+      u"abs(-9223372036854775807 - 1) END, NULL, NULL, 0.0, 10.0 FROM (SELECT 1 id UNION ALL "
+      u"SELECT 2) ORDER BY id";
+  EXPECT_TRUE(FAILED(Check().FindGaps(failing, {1, 2}, seen, gaps, 0)));
+  EXPECT_TRUE(gaps.empty());
+}
+
+TEST(SegmentGapParameters, CutAReversedSegmentFromItsEnd) {
+  const Frondel::Segment down(Frondel::Vertex{{0, 0}, Frondel::kNaN, 100},
+                              Frondel::Vertex{{10, 0}, Frondel::kNaN, 0});
+  EXPECT_EQ(GetSegmentGapParameters(down, {{0, 25}}),
+            (std::vector<std::pair<double, double>>{{0.75, 1}}));
+  const Frondel::Segment up(Frondel::Vertex{{0, 0}, Frondel::kNaN, 0},
+                            Frondel::Vertex{{10, 0}, Frondel::kNaN, 100});
+  EXPECT_EQ(GetSegmentGapParameters(up, {{-5, 10}, {40, 50}, {90, 200}}),
+            (std::vector<std::pair<double, double>>{{0, 0.1}, {0.4, 0.5}, {0.9, 1}}));
+  EXPECT_EQ(GetSegmentGapParameters(up, {{-5, 200}}),
+            (std::vector<std::pair<double, double>>{{0, 1}}));
+}
+
+}  // namespace
+}  // namespace morvath

@@ -21,13 +21,18 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/values/raster_value.h"
+#include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "morvath/replication/generation/dataset_identity.h"
 #include "support/errors.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -54,6 +59,58 @@ std::vector<String> NamesOf(IEnumReplicaDataset* datasets) {
   std::ranges::sort(names);
   return names;
 }
+
+/// A raster dataset of a storage module with versions, registered as versioned or not.
+class Raster final : public Implements<IVersionedObject> {
+ public:
+  explicit Raster(bool registered) : registered_(registered) {}
+  HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* value) override {
+    return Answer(value, registered_);
+  }
+  HRESULT get_Version(IVersion**) override { return E_NOTIMPL; }
+  HRESULT RegisterAsVersioned(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StartVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StopVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT GetRegistrationInfo(VARIANT_BOOL*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+ private:
+  bool registered_;
+};
+
+/// The name of such a raster dataset, which opens it.
+class RasterName final : public Implements<IName, IRasterDatasetName> {
+ public:
+  explicit RasterName(bool registered) : raster_(MakeObject<Raster>(registered)) {}
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown** object) override { return Answer(object, raster_); }
+  HRESULT get_RasterPath(BSTR*) override { return E_NOTIMPL; }
+
+ private:
+  IVersionedObjectPtr raster_;
+};
+
+/// A band, whose full name is its raster dataset's; it tells nothing else of itself.
+class Band final : public RefusesDataset<Implements<IDataset>> {
+ public:
+  explicit Band(bool registered) : raster_(MakeObject<RasterName>(registered)) {}
+  HRESULT get_FullName(IName** name) override { return Answer(name, raster_); }
+
+ private:
+  INamePtr raster_;
+};
+
+/// The name of a band, which opens it.
+class BandName final : public Implements<IName, IRasterBandName> {
+ public:
+  explicit BandName(bool registered) : band_(MakeObject<Band>(registered)) {}
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown** object) override { return Answer(object, band_); }
+
+ private:
+  IDatasetPtr band_;
+};
 
 /// A feature dataset with two classes and a table related to one of them.
 class ReplicaGeneration : public testing::TestWithParam<SchemaForm> {
@@ -215,6 +272,29 @@ TEST_P(ReplicaGeneration, TakesNameAndSiblingFromTheSideThatTheTypeSays) {
     EXPECT_EQ(NameOf(replica), u"main.Copy");  // an owner that is there stays
     EXPECT_EQ(TextOf(replica, &IReplica::get_Version), u"Base");
     EXPECT_EQ(bool(ObjectOf(replica, &IReplica::get_ConnectionInfo)), sibling);
+    EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
+              Expected());
+  }
+}
+
+TEST_P(ReplicaGeneration, LeavesOutTheBandsOfARasterThatIsNotVersioned) {
+  for (const bool registered : {false, true}) {
+    const IEnumNameMappingPtr mappings = Mappings();
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(INamePtr(MakeObject<BandName>(registered)));
+    mapping->put_TargetName(u"Band");
+    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+    IReplicaPtr replica;
+    const HRESULT made = KIVReplicationUtil::GenerateReplica(
+        workspace_, Description(), mappings, u"main.Copy", 1, workspace_, u"",
+        qeltReplicaTypeOneWay, qeltReplicaAccessNone, qeltReplicaReconcileDefault,
+        qeltReplicaStateSendingData, &replica);
+    if (registered) {
+      // Taken: the band can't tell its name, so the replica fails whole.
+      EXPECT_EQ(made, E_NOTIMPL);
+      continue;
+    }
+    ASSERT_OK(made);
     EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
               Expected());
   }

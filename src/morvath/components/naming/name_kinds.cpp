@@ -6,6 +6,7 @@
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/controller_names.h"
 #include "morvath/model/schema/model_info.h"
+#include "morvath/model/values/raster_value.h"
 
 namespace morvath {
 
@@ -62,7 +63,7 @@ std::span<const NameKind> NameKinds() {
        {kMember, ICadastralFabricName::kId}},
       {kParcelDatasetNameClass, u"ParcelDatasetName", qeltDTParcelDataset, {kMember}},
       {kRasterDatasetNameClass, u"RasterDatasetName", qeltDTRasterDataset},
-      {kRasterBandNameClass, u"RasterBandName", qeltDTRasterBand},
+      {kRasterBandNameClass, u"RasterBandName", qeltDTRasterBand, {IRasterBandName::kId}},
       {kMosaicDatasetNameClass, u"MosaicDatasetName", qeltDTMosaicDataset},
       {kTinNameClass, u"TinName", qeltDTTin},
       {kCadDrawingNameClass, u"CadDrawingName", qeltDTCadDrawing},

@@ -22,6 +22,13 @@ struct IRasterDatasetName : IUnknown {
 };
 using IRasterDatasetNamePtr = ComPtr<IRasterDatasetName>;
 
+/// Marks the name of one band of a raster dataset; the band's own full name is the raster
+/// dataset's.
+struct IRasterBandName : IUnknown {
+  static constexpr GUID kId = "{BC25E11E-168B-11D2-8D25-0000F8780535}"_guid;
+};
+using IRasterBandNamePtr = ComPtr<IRasterBandName>;
+
 struct IRasterContainer : IUnknown {
   static constexpr GUID kId = "{0207EF00-7FEB-4CBC-8292-1B0F21E849D8}"_guid;
 

@@ -11,6 +11,7 @@
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/values/raster_value.h"
 #include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/dataset.h"
@@ -104,11 +105,21 @@ void CarryDescriptionSettings(IReplicaDescription* description, IReplicaImpl& re
   if (const ISyncDataOptionsImplPtr to{&replica}) to->put_SyncDataOptions(options);
 }
 
-/// A raster class that is not registered as versioned has no place in a replica.
-bool IsLeftOut(IUnknown* dataset) {
-  const IVersionedObjectPtr versioned(dataset);
-  return IRasterFieldEditPtr(dataset) && versioned &&
-         !FlagOf(versioned, &IVersionedObject::get_IsRegisteredAsVersioned);
+bool IsUnversioned(IUnknown* object) {
+  const IVersionedObjectPtr versioned(object);
+  return versioned && !FlagOf(versioned, &IVersionedObject::get_IsRegisteredAsVersioned);
+}
+
+/// A raster that is not registered as versioned has no place in a replica: a raster band is
+/// judged by the raster dataset that its full name names, a raster class by itself.
+bool IsLeftOut(IName* source, IUnknown* dataset) {
+  if (IRasterBandNamePtr(source)) {
+    const INamePtr raster{ObjectOf(IDatasetPtr(dataset), &IDataset::get_FullName)};
+    IUnknownPtr named;
+    if (IRasterDatasetNamePtr(raster) && SUCCEEDED(raster->Open(&named)) && IsUnversioned(named))
+      return true;
+  }
+  return IRasterFieldEditPtr(dataset) && IsUnversioned(dataset);
 }
 
 HRESULT MakeReplicaDataset(const ReplicaDatasetValues& values, TextView targetName, int32_t first,
@@ -139,7 +150,7 @@ HRESULT BuildDatasets(IEnumNameMapping* mappings, IWorkspace* source, IWorkspace
     if (!names.inputNames[i]) return E_POINTER;
     IUnknownPtr opened;
     RETURN_IF_FAILED(names.inputNames[i]->Open(&opened));
-    if (IsLeftOut(opened)) continue;
+    if (IsLeftOut(names.inputNames[i], opened)) continue;
 
     ReplicaDatasetValues values;
     RETURN_IF_FAILED(

@@ -113,6 +113,45 @@ class NetworkSources : public testing::Test {
     return id;
   }
 
+  /// The Electric network with Devices, whose asset group 20 takes its asset types from a
+  /// domain, and the domain SwitchTypes that may give them; the network's dataset ID.
+  int32_t MakeElectricWithAssetGroups() {
+    const int32_t id =
+        MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
+    MakeSource(u"Devices",
+               {MakeOIDField(u"OBJECTID"), MakeField(u"ASSETGROUP", qeltFieldTypeInteger),
+                MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
+               kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
+               kTableInUtilityNetworkRelationship, [](ITable* devices) {
+                 const ISubtypesPtr subtypes(devices);
+                 ASSERT_EQ(subtypes->put_SubtypeFieldName(u"ASSETGROUP"), S_OK);
+                 ASSERT_EQ(subtypes->AddSubtype(20, u"Switch"), S_OK);
+               });
+    int32_t domainId = 0;
+    EXPECT_EQ(workspace_.As<IWorkspaceDomains>()->AddDomain(
+                  MakeCodedDomain(
+                      u"SwitchTypes",
+                      {{1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}},
+                      qeltFieldTypeSmallInteger),
+                  &domainId),
+              S_OK);
+    return id;
+  }
+
+  IDatasetPtr OpenElectricNetwork() const {
+    IFeatureDatasetPtr dataset;
+    EXPECT_EQ(workspace_.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
+    IFeatureDatasetExtensionPtr extension;
+    EXPECT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
+                                                                           &extension),
+              S_OK);
+    IDatasetPtr network;
+    EXPECT_EQ(IExtensionDatasetContainerPtr(extension)->get_DatasetByName(
+                  qeltDTUtilityNetwork, u"ElectricNetwork", &network),
+              S_OK);
+    return network;
+  }
+
   IFieldPtr FieldOf(ITable* table, TextView name) {
     IFieldsPtr fields;
     EXPECT_EQ(table->get_Fields(&fields), S_OK);
@@ -235,41 +274,15 @@ std::vector<std::pair<int32_t, String>> AssetTypesOf(IDataElement* element, int3
 }
 
 TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup) {
-  MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
-  MakeSource(u"Devices",
-             {MakeOIDField(u"OBJECTID"), MakeField(u"ASSETGROUP", qeltFieldTypeInteger),
-              MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
-             kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
-             kTableInUtilityNetworkRelationship, [](ITable* devices) {
-               const ISubtypesPtr subtypes(devices);
-               ASSERT_EQ(subtypes->put_SubtypeFieldName(u"ASSETGROUP"), S_OK);
-               ASSERT_EQ(subtypes->AddSubtype(20, u"Switch"), S_OK);
-             });
+  MakeElectricWithAssetGroups();
   workspace_.Reopen();
-  int32_t domainId = 0;
-  ASSERT_EQ(
-      workspace_.As<IWorkspaceDomains>()->AddDomain(
-          MakeCodedDomain(u"SwitchTypes",
-                          {{1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}},
-                          qeltFieldTypeSmallInteger),
-          &domainId),
-      S_OK);
   IDomainPtr domain;
   ASSERT_EQ(workspace_.As<IWorkspaceDomains>()->get_DomainByName(u"SwitchTypes", &domain), S_OK);
   ASSERT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->putref_Domain(20, u"ASSETTYPE", domain),
             S_OK);
   workspace_.Reopen();
 
-  IFeatureDatasetPtr dataset;
-  ASSERT_EQ(workspace_.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
-  IFeatureDatasetExtensionPtr extension;
-  ASSERT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
-                                                                         &extension),
-            S_OK);
-  IDatasetPtr network;
-  ASSERT_EQ(IExtensionDatasetContainerPtr(extension)->get_DatasetByName(
-                qeltDTUtilityNetwork, u"ElectricNetwork", &network),
-            S_OK);
+  const IDatasetPtr network = OpenElectricNetwork();
   IDataElementPtr element;
   ASSERT_EQ(IDatasetDefinitionElementPtr(network)->get_DataElement(&element), S_OK);
   EXPECT_EQ(AssetTypesOf(element, 20),
@@ -284,29 +297,12 @@ TEST_F(NetworkSources, TakeTheCodesOfAnAssetTypeDomainAsTheAssetTypesOfTheGroup)
 }
 
 TEST_F(NetworkSources, KeepARenameAnAliasAndANewAssetTypeOfTheirClassThroughAReopen) {
-  const int32_t id =
-      MakeNetwork(u"Electric", qeltDTUtilityNetwork, IDEDatasetPtr(MakeSampleUtilityNetwork(5)));
-  MakeSource(u"Devices",
-             {MakeOIDField(u"OBJECTID"), MakeField(u"ASSETGROUP", qeltFieldTypeInteger),
-              MakeField(u"ASSETTYPE", qeltFieldTypeSmallInteger)},
-             kGPUtilityNetworkMembershipClass, kUtilityNetworkItemType, u"ElectricNetwork",
-             kTableInUtilityNetworkRelationship, [](ITable* devices) {
-               const ISubtypesPtr subtypes(devices);
-               ASSERT_EQ(subtypes->put_SubtypeFieldName(u"ASSETGROUP"), S_OK);
-               ASSERT_EQ(subtypes->AddSubtype(20, u"Switch"), S_OK);
-             });
+  const int32_t id = MakeElectricWithAssetGroups();
   const String sourcesDomain = Format(u"ElectricNetwork_%d_FeatureSourceID", id);
   int32_t domainId = 0;
   ASSERT_EQ(
       workspace_.As<IWorkspaceDomains>()->AddDomain(
           MakeCodedDomain(sourcesDomain, {{3, u"Devices"}}, qeltFieldTypeSmallInteger), &domainId),
-      S_OK);
-  ASSERT_EQ(
-      workspace_.As<IWorkspaceDomains>()->AddDomain(
-          MakeCodedDomain(u"SwitchTypes",
-                          {{1, u"Fuse"}, {2, u"Breaker"}, {3, u"Recloser"}, {7, u"Sectionalizer"}},
-                          qeltFieldTypeSmallInteger),
-          &domainId),
       S_OK);
   workspace_.Reopen();
 
@@ -323,16 +319,7 @@ TEST_F(NetworkSources, KeepARenameAnAliasAndANewAssetTypeOfTheirClassThroughAReo
   workspace_.Reopen();
 
   // The definition of the reopened network.
-  IFeatureDatasetPtr dataset;
-  ASSERT_EQ(workspace_.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
-  IFeatureDatasetExtensionPtr extension;
-  ASSERT_EQ(IFeatureDatasetExtensionContainerPtr(dataset)->FindExtension(qeltDTUtilityNetwork,
-                                                                         &extension),
-            S_OK);
-  IDatasetPtr network;
-  ASSERT_EQ(IExtensionDatasetContainerPtr(extension)->get_DatasetByName(
-                qeltDTUtilityNetwork, u"ElectricNetwork", &network),
-            S_OK);
+  const IDatasetPtr network = OpenElectricNetwork();
   const UtilityNetworkDefinition* definition = nullptr;
   ASSERT_EQ(INetworkTerminalLookupPtr(network)->get_UtilityNetworkDefinition(&definition), S_OK);
   ASSERT_NE(definition, nullptr);

@@ -579,5 +579,71 @@ TEST_F(EventOnEvent, LoadBatchesOfTenRouteIdsAndEndOnlyAtTheEndOfTheRows) {
   EXPECT_TRUE(failing.routes.empty());
 }
 
+/// A measured line along y = 0 from x = `x0` to x = `x1`, with the measures m0 and m1 at its ends.
+IGeometryPtr Stretch(double x0, double x1, double m0, double m1) {
+  Frondel::Polyline line;
+  line.set_description({.has_m = true});
+  line.start_path(Frondel::Vertex{{x0, 0}, Frondel::kNaN, m0});
+  line.line_to(Frondel::Vertex{{x1, 0}, Frondel::kNaN, m1});
+  IGeometryPtr geometry;
+  EXPECT_OK(WrapKernel(qeltGeometryPolyline, line, nullptr, &geometry));
+  return geometry;
+}
+
+TEST_F(EventOnEvent, CarryTheEventsOfAnotherNetworkOverTheCenterlinesItsRoutesShare) {
+  // Road A runs from x = 0 to 100 with its x as measures; trail T1 over the same ground from x = 20
+  // to 60, measured from 40 down to 0; the centerline they share is that stretch. T2 shares none.
+  InsertRow(ITablePtr(roads_),
+            {{u"RouteId", Variant(u"A")}, {u"Shape", Variant(Stretch(0, 100, 0, 100))}});
+  InsertRow(ITablePtr(trails_),
+            {{u"RouteId", Variant(u"T1")}, {u"Shape", Variant(Stretch(20, 60, 40, 0))}});
+  InsertRow(ITablePtr(trails_),
+            {{u"RouteId", Variant(u"T2")}, {u"Shape", Variant(Stretch(200, 300, 0, 100))}});
+  const GUID shared = NewGuid();
+  InsertRow(workspace_.OpenTable(u"Centerline"), {{u"CenterlineId", Variant(GuidToText(shared))},
+                                                  {u"Shape", Variant(Stretch(20, 60, 0, 40))}});
+  for (const auto& [network, route] : {std::pair{1, u"A"}, {2, u"T1"}}) {
+    InsertRow(workspace_.OpenTable(u"CenterlineSequence"),
+              {{u"CenterlineId", Variant(GuidToText(shared))},
+               {u"NetworkId", Variant(int32_t{network})},
+               {u"RouteId", Variant(route)}});
+  }
+  // On T1 from 30 to 10: on A from x = 30 to 50.
+  Event(surface_, u"SurId", u"U1", u"Kind", Variant(u"mud"), u"T1", 30, 10);
+  Event(surface_, u"SurId", u"U2", u"Kind", Variant(u"dry"), u"T2", 0, 50);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Rule(trails_, u"Surface", u"1 = 1", u"Surface.SurId,Surface.Kind");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Trails", u"primary"}, {u"Surface", u"secondary0"}});
+
+  Lrs::DynSegRequest request = Request({});
+  Lrs::EventFeatureClassLrsProperties surface;
+  surface.name = u"Surface";
+  surface.lrs = request.lrs;
+  surface.network = request.lrs->Networks[1].get();
+  surface.eventTable = surface.network->EventTables[0].get();
+  surface.status = Lrs::kOtherEventTable;
+  request.eventTables.push_back(surface);
+  request.measureTolerance = 0.001;
+  request.eventTolerance = 0.01;
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  ASSERT_OK(Lrs::GenerateDynSegTable(request));
+
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"overlay", cursor, u"SurId IS NOT NULL",
+                                {u"route_id", u"from_measure", u"to_measure", u"SurId"}));
+  std::vector<std::tuple<String, double, double, String>> rows;
+  while (cursor->Next() == S_OK) {
+    BString route, id;
+    double from = 0, to = 0;
+    cursor->GetString(0, &route);
+    cursor->GetDouble(1, &from);
+    cursor->GetDouble(2, &to);
+    cursor->GetString(3, &id);
+    rows.emplace_back(String(route.View()), from, to, String(id.View()));
+  }
+  EXPECT_EQ(rows, (std::vector<std::tuple<String, double, double, String>>{{u"A", 30, 50, u"U1"}}));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -135,18 +135,29 @@ class EventOnEvent : public testing::Test {
 
   /// An event-on-event rule on the routes.
   int32_t Rule(const IFeatureClassPtr& routes, TextView overlays, TextView goal, TextView fields,
-               bool invert = false) {
-    const auto rule = MakeQualityRule(Format(u"Overlay%zu", rules_.size()),
-                                      {{u"VettorRuleType", Variant(u"7")},
-                                       {u"SelectedOverlayEventNames", Variant(overlays)},
-                                       {u"searchgoal", Variant(goal)},
-                                       {u"QueryFullyQualifiedFields", Variant(fields)},
-                                       {u"invertRelation", Variant(invert ? u"1" : u"0")},
-                                       {u"RouteID", Variant(u"RouteId")},
-                                       {u"RouteFromDate", Variant(u"FromDate")},
-                                       {u"RouteToDate", Variant(u"ToDate")},
-                                       {u"unused", Variant(u"x")}},
-                                      7, u"Overlay");
+               bool invert = false, TextView composite = u"") {
+    std::vector<NamedValue> compositeKeys;
+    if (!composite.empty()) {
+      compositeKeys = {{u"iscompositerule", Variant(u"true")},
+                       {u"compositeruleid", Variant(u"-1")},
+                       {u"compositerulename", Variant(composite)}};
+    }
+    auto rule = MakeQualityRule(Format(u"Overlay%zu", rules_.size()),
+                                {{u"VettorRuleType", Variant(u"7")},
+                                 {u"SelectedOverlayEventNames", Variant(overlays)},
+                                 {u"searchgoal", Variant(goal)},
+                                 {u"QueryFullyQualifiedFields", Variant(fields)},
+                                 {u"invertRelation", Variant(invert ? u"1" : u"0")},
+                                 {u"RouteID", Variant(u"RouteId")},
+                                 {u"RouteFromDate", Variant(u"FromDate")},
+                                 {u"RouteToDate", Variant(u"ToDate")},
+                                 {u"unused", Variant(u"x")}},
+                                7, u"Overlay");
+    for (const auto& [key, value] : compositeKeys) {
+      IPropertySetPtr parameters;
+      rule->get_CheckParameters(&parameters);
+      parameters->SetProperty(key, value);
+    }
     int32_t id = -1;
     EXPECT_OK(IAttributeRulesPtr(routes)->AddAttributeRule(rule, &id)) << TakeErrorText();
     rules_.push_back({NameOf(routes), rule});
@@ -298,8 +309,8 @@ TEST_F(EventOnEvent, ReportOnlyTheStretchesThatMeetEachGroupsGoalAndValidateTheO
   ASSERT_OK(Run());
 
   const auto& check = dynamic_cast<VettorEventOnEventCheck&>(*check_);
-  ASSERT_EQ(check.RulesByDataset().at(u"Roads").size(), 2u);
-  EXPECT_EQ(check.RulesByDataset().at(u"Roads").at(u"PAVEMENT,SPEED").size(), 2u);
+  ASSERT_EQ(check.rulesByDataset.at(u"Roads").size(), 2u);
+  EXPECT_EQ(check.rulesByDataset.at(u"Roads").at(u"PAVEMENT,SPEED").size(), 2u);
 
   const String inverted = u" NOT (Type = 'paved')";
   const std::multiset<std::string> expected{
@@ -643,6 +654,41 @@ TEST_F(EventOnEvent, CarryTheEventsOfAnotherNetworkOverTheCenterlinesItsRoutesSh
     rows.emplace_back(String(route.View()), from, to, String(id.View()));
   }
   EXPECT_EQ(rows, (std::vector<std::tuple<String, double, double, String>>{{u"A", 30, 50, u"U1"}}));
+}
+
+TEST_F(EventOnEvent, FileAMemberOfACompositeRuleUnderItsCompositeAndCutALongText) {
+  const int64_t a = Route(roads_, u"A", 200);
+  const int64_t b = Route(roads_, u"B", 200);
+  // A hundred stretches on each route, each a row of its own.
+  for (int i = 0; i < 100; ++i) {
+    for (const char16_t* route : {u"A", u"B"}) {
+      Event(pavement_, u"PavId", Format(u"%s%d", route, i), u"Type", Variant(u"gravel"), route,
+            2 * i, 2 * i + 1);
+    }
+  }
+  const int32_t member = Rule(roads_, u"Pavement", u"Type = 'gravel' AND RouteId = 'A'",
+                              u"Pavement.Type", false, u"Gravel roads");
+  const int32_t single =
+      Rule(roads_, u"Pavement", u"Type = 'gravel' AND RouteId = 'B'", u"Pavement.Type");
+  ASSERT_OK(Run());
+  const auto& entries = composites_.at(u"Roads");
+  ASSERT_EQ(entries.size(), 1u);
+  const VettorCompositeEntry& entry = entries.begin()->second;
+  EXPECT_EQ(entry.objectId, a);
+  EXPECT_TRUE(entry.geometry);
+  ASSERT_EQ(entry.failures.size(), 1u);
+  EXPECT_EQ(entry.failures[0].failedRuleIds, std::vector<int32_t>{member});
+  EXPECT_EQ(entry.failures[0].errorMessage, u"Overlay");
+  EXPECT_EQ(entry.failures[0].errorNumber, 7);
+
+  ASSERT_EQ(errors_.at(u"Roads").size(), 1u);
+  const VettorErrorEntry& error = errors_.at(u"Roads").begin()->second;
+  EXPECT_EQ(error.objectId, b);
+  ASSERT_EQ(error.errors.size(), 1u);
+  EXPECT_EQ(error.errors[0].ruleId, single);
+  EXPECT_EQ(error.errors[0].message.size(), 2000u);
+  EXPECT_TRUE(error.errors[0].message.ends_with(u"..."));
+  EXPECT_TRUE(error.errors[0].message.starts_with(u"Route ID (B) between measures "));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "morvath/platform/com/automation.h"
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/quality/manager/data_manager.h"
+#include "morvath/quality/utilities/text_helpers.h"
 
 namespace morvath::VettorLocationReferencing {
 namespace {
@@ -18,8 +19,9 @@ namespace {
 constexpr TextView kLeftOut[] = {u"minX", u"minY", u"maxX", u"maxY", u"geometry", u"geometryType"};
 
 bool IsLeftOut(TextView name) {
-  return std::any_of(std::begin(kLeftOut), std::end(kLeftOut),
-                     [&](TextView part) { return ContainsNoCase(name, part); });
+  return std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](TextView part) {
+    return VettorUtilities::CompareNamesNoCase(name, part);
+  });
 }
 
 /// Output position -> kind, for the columns of one source.

@@ -68,6 +68,28 @@ String TextParameter(IPropertySet* parameters, TextView name) {
   return String(BstrView(value.bstrVal));
 }
 
+/// A new object of the factory's class, asked for the interface; null when it can't be made.
+template <class Interface>
+ComPtr<Interface> MakeThrough(IClassFactory* factory) {
+  ComPtr<Interface> made;
+  if (!factory ||
+      FAILED(factory->CreateInstance(nullptr, Interface::kId, reinterpret_cast<void**>(&made)))) {
+    return nullptr;
+  }
+  return made;
+}
+
+/// Whether the array holds the id, from its first element on.
+bool ArrayHolds(ILongArray* array, int32_t id) {
+  int32_t count = 0;
+  if (!array || FAILED(array->get_Count(&count))) return false;
+  for (int32_t index = 0; index < count; ++index) {
+    int32_t element = 0;
+    if (SUCCEEDED(array->get_Element(index, &element)) && element == id) return true;
+  }
+  return false;
+}
+
 String HexCode(HRESULT code) { return Format(u"0x%08X", static_cast<uint32_t>(code)); }
 
 String BareTableName(const String& name) {
@@ -102,8 +124,9 @@ class VettorEventOnEventCheck::TableEvaluation {
  public:
   TableEvaluation(VettorEventOnEventCheck& check, const String& dataset, const String& table,
                   const Lrs::VettorLrsNetwork& network, ISpatialReference* reference,
-                  VettorCheckRecorder& recorder)
-      : check_(check),
+                  ILongArray* ruleIds, VettorCheckRecorder& recorder)
+      : ruleIds_(ruleIds),
+        check_(check),
         dataset_(dataset),
         table_(table),
         network_(network),
@@ -116,24 +139,28 @@ class VettorEventOnEventCheck::TableEvaluation {
     std::vector<VettorColumnDescription> fields;
     RETURN_IF_FAILED(check_.dataManager_->GetDatasetTableFields(BString(table_), true, fields));
     for (const auto& [position, name, type] : fields) {
-      if (routeNameColumn_ < 0 && !network_.RouteNameFieldName.empty() &&
+      if (routeNameColumn < 0 && !network_.RouteNameFieldName.empty() &&
           EqualsNoCase(name.View(), network_.RouteNameFieldName)) {
-        routeNameColumn_ = position;
+        routeNameColumn = position;
       }
-      if (lineNetwork_ && lineNameColumn_ < 0 && !network_.LineNameFieldName.empty() &&
+      if (lineNetwork_ && lineNameColumn < 0 && !network_.LineNameFieldName.empty() &&
           EqualsNoCase(name.View(), network_.LineNameFieldName)) {
-        lineNameColumn_ = position;
+        lineNameColumn = position;
       }
     }
     // The group's own rules, each once: the table holds only the columns of its overlays.
+    const int64_t start = SteadyMilliseconds();
     std::vector<int32_t> done;
     for (IGPAttributeRule* rule : rules) {
-      int32_t id = -1;
-      if (rule) rule->get_ID(&id);
+      const int32_t id = ReadRule(rule).ruleId;
       if (std::find(done.begin(), done.end(), id) != done.end()) continue;
       done.push_back(id);
-      const auto record = check_.rulesById_.find(id);
-      if (record == check_.rulesById_.end()) continue;
+      const auto record = check_.rulesById.find(id);
+      if (record == check_.rulesById.end() || !ArrayHolds(ruleIds_, id)) {
+        VettorUtilities::AddLogMessage(u"Error fetching rules for overlayEvents .. Skipping.. ",
+                                       start);
+        throw E_FAIL;
+      }
       RETURN_IF_FAILED(RunRule(record->second));
     }
     return S_OK;
@@ -172,8 +199,8 @@ class VettorEventOnEventCheck::TableEvaluation {
       RETURN_IF_FAILED(cursor->GetInteger64(6, &objectId));
       String globalIdText;
       RETURN_IF_FAILED(ReadText(*cursor, 7, globalIdText));
-      if (routeNameColumn_ >= 0) RETURN_IF_FAILED(ReadText(*cursor, routeNameColumn_, routeName));
-      if (lineNameColumn_ >= 0) RETURN_IF_FAILED(ReadText(*cursor, lineNameColumn_, lineName));
+      if (routeNameColumn >= 0) RETURN_IF_FAILED(ReadText(*cursor, routeNameColumn, routeName));
+      if (lineNameColumn >= 0) RETURN_IF_FAILED(ReadText(*cursor, lineNameColumn, lineName));
       String message;
       BuildEventOnEventMessage(rule.invertRelation, lineNetwork_, routeId, routeName, lineName,
                                fromDate, toDate, fromMeasure, toMeasure, where, code, message);
@@ -194,7 +221,7 @@ class VettorEventOnEventCheck::TableEvaluation {
   }
 
   HRESULT NewAccumulator(Group& group) {
-    group.shapes = CreateObject<IGeometryCollection>(kGeometryBagClass);
+    group.shapes = MakeThrough<IGeometryCollection>(check_.collectionFactory_);
     if (!group.shapes) return E_FAIL;
     if (const IGeometryPtr bag{group.shapes}) bag->putref_SpatialReference(reference_);
     return S_OK;
@@ -231,7 +258,7 @@ class VettorEventOnEventCheck::TableEvaluation {
   }
 
   HRESULT CloseGroup(const VettorEventOnEventRule& rule, const Group& group, int32_t code) {
-    const auto polyline = CreateObject<ITopologicalOperator>(kPolylineClass);
+    const auto polyline = MakeThrough<ITopologicalOperator>(check_.polylineFactory_);
     const IEnumGeometryPtr shapes(group.shapes);
     if (!polyline || !shapes) return E_FAIL;
     if (const IGeometryPtr line{polyline}) line->putref_SpatialReference(reference_);
@@ -277,6 +304,7 @@ class VettorEventOnEventCheck::TableEvaluation {
     return S_OK;
   }
 
+  ILongArray* ruleIds_;
   VettorEventOnEventCheck& check_;
   const String& dataset_;
   const String& table_;
@@ -284,9 +312,23 @@ class VettorEventOnEventCheck::TableEvaluation {
   ISpatialReference* reference_;
   VettorCheckRecorder& recorder_;
   bool lineNetwork_ = false;
-  int32_t routeNameColumn_ = -1;
-  int32_t lineNameColumn_ = -1;
+  int32_t routeNameColumn = -1;
+  int32_t lineNameColumn = -1;
 };
+
+VettorEventOnEventCheck::VettorEventOnEventCheck() {
+  CoGetClassObject(kLongArrayClass, &longArrayFactory);
+  CoGetClassObject(kGeometryBagClass, &collectionFactory_);
+  CoGetClassObject(kPolylineClass, &polylineFactory_);
+}
+
+HRESULT VettorEventOnEventCheck::EvaluateRulesOnDynSegTable(
+    const String& dataset, const String& table, const Lrs::VettorLrsNetwork& network,
+    ISpatialReference* reference, ILongArray* ruleIds, const std::vector<IGPAttributeRule*>& rules,
+    VettorCheckRecorder& recorder) {
+  TableEvaluation evaluation(*this, dataset, table, network, reference, ruleIds, recorder);
+  return evaluation.Run(rules);
+}
 
 VettorEventOnEventRule VettorEventOnEventCheck::ReadRule(IGPAttributeRule* rule) {
   const VettorCheckRuleInfo info = GetRuleInfo(rule);
@@ -320,8 +362,8 @@ bool VettorEventOnEventCheck::AddRule(const String& datasetName, IGPAttributeRul
   if (!rule || datasetName.empty()) return false;
   VettorEventOnEventRule record = ReadRule(rule);
   const String key = GroupKey(record.selectedOverlayEventNames);
-  rulesById_.try_emplace(record.ruleId, std::move(record));
-  rulesByDataset_[datasetName][key].push_back(rule);
+  rulesById.try_emplace(record.ruleId, std::move(record));
+  rulesByDataset[datasetName][key].push_back(rule);
   return true;
 }
 
@@ -397,19 +439,20 @@ HRESULT VettorEventOnEventCheck::Execute(VettorErrorResults& errors,
                                          VettorCompositeResults& composites,
                                          VettorPassedResults& passed) {
   const int64_t t0 = SteadyMilliseconds();
-  if (!dataManager_ || !CreateObject<ILongArray>(kLongArrayClass)) return E_FAIL;
-  if (!CreateObject<IGeometryCollection>(kGeometryBagClass)) return E_FAIL;
-  if (!CreateObject<IPolyline>(kPolylineClass)) return E_FAIL;
+  if (!dataManager_) return E_FAIL;
+  // One array for the whole run: each dataset's reads are made with the rules of those before too.
+  const auto ruleIds = MakeThrough<ILongArray>(longArrayFactory);
+  if (!ruleIds || !collectionFactory_ || !polylineFactory_) return E_FAIL;
   VettorCheckRecorder recorder(errors, composites, passed);
 
   // The datasets in the order of their names, so that a run is repeatable.
   std::vector<const String*> datasets;
-  for (const auto& [name, groups] : rulesByDataset_) datasets.push_back(&name);
+  for (const auto& [name, groups] : rulesByDataset) datasets.push_back(&name);
   std::sort(datasets.begin(), datasets.end(),
             [](const String* a, const String* b) { return *a < *b; });
 
   try {
-    lrsDefinitions_ =
+    lrsDefinitions =
         Lrs::VettorLrs::LoadFromWorkspace(IFeatureWorkspacePtr(dataManager_->Workspace()), nullptr);
   } catch (HRESULT code) {
     // Without the definitions no dataset can be checked: say which, and fail the run.
@@ -424,15 +467,14 @@ HRESULT VettorEventOnEventCheck::Execute(VettorErrorResults& errors,
     return E_FAIL;
   }
 
-  std::vector<int32_t> ruleIds;
   for (const String* datasetName : datasets) {
     const String& dataset = *datasetName;
-    const RuleGroups& groups = rulesByDataset_.at(dataset);
+    const RuleGroups& groups = rulesByDataset.at(dataset);
     const String bare = BareTableName(dataset);
     const int64_t datasetStart = SteadyMilliseconds();
     Lrs::VettorLrs* lrs = nullptr;
     Lrs::VettorLrsNetwork* network = nullptr;
-    for (const auto& system : lrsDefinitions_) {
+    for (const auto& system : lrsDefinitions) {
       for (const auto& candidate : system->Networks) {
         if (candidate && EqualsNoCase(candidate->PersistedFeatureClassName, bare)) {
           lrs = system.get();
@@ -456,15 +498,15 @@ HRESULT VettorEventOnEventCheck::Execute(VettorErrorResults& errors,
       for (IGPAttributeRule* rule : rules) {
         int32_t id = -1;
         rule->get_ID(&id);
-        ruleIds.push_back(id);
+        ruleIds->Add(id);
       }
     }
     try {
       const int64_t readStart = SteadyMilliseconds();
       VettorFeatureCollection routes;
       VettorRuleIndex routeIndex;
-      if (FAILED(ReadRuleFeatures(dataManager_, dataset, ruleIds, routes, routeIndex,
-                                  kVettorPrimaryRole))) {
+      if (FAILED(dataManager_->ReadFeatures(dataset.c_str(), ruleIds, routes, routeIndex,
+                                            BString(kVettorPrimaryRole)))) {
         VettorUtilities::AddLogMessage(u"Error Reading Route data.. Skipping.. " + dataset,
                                        readStart);
         throw E_FAIL;
@@ -483,7 +525,8 @@ HRESULT VettorEventOnEventCheck::Execute(VettorErrorResults& errors,
             VettorFeatureCollection events;
             VettorRuleIndex eventIndex;
             const String role = kVettorSecondaryRole + FromUtf8(std::to_string(k));
-            if (FAILED(ReadRuleFeatures(dataManager_, name, ruleIds, events, eventIndex, role))) {
+            if (FAILED(dataManager_->ReadFeatures(name.c_str(), ruleIds, events, eventIndex,
+                                                  BString(role)))) {
               VettorUtilities::AddLogMessage(u"Error Reading event data.. Skipping.. " + name,
                                              nameStart);
               throw E_FAIL;
@@ -508,8 +551,8 @@ HRESULT VettorEventOnEventCheck::Execute(VettorErrorResults& errors,
             BuildDynSegTable(dataset, overlayNames, lrs, network, mTolerance, xyTolerance, table));
         VettorUtilities::AddLogMessage(Format(u"DynSeg Table Generation Completed  for %s", table),
                                        buildStart);
-        TableEvaluation evaluation(*this, dataset, table, *network, reference, recorder);
-        RETURN_IF_FAILED(evaluation.Run(rules));
+        RETURN_IF_FAILED(EvaluateRulesOnDynSegTable(dataset, table, *network, reference, ruleIds,
+                                                    rules, recorder));
       }
     } catch (...) {
       VettorUtilities::AddLogMessage(kPrefix + dataset + u": Unknown Failure", t0);

@@ -10,8 +10,11 @@
 
 #include "morvath/linearref/definition/lrs.h"
 #include "morvath/linearref/dynseg/dynseg_request.h"
+#include "morvath/model/values/value_arrays.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/quality/checks/base_check.h"
 #include "morvath/quality/checks/check_results.h"
+#include "morvath/quality/checks/check_run.h"
 
 namespace morvath {
 
@@ -68,19 +71,31 @@ class VettorEventOnEventCheck final : public VettorBaseCheck {
                            VettorLocationReferencing::VettorLrsNetwork* network, double mTolerance,
                            double xyTolerance, const String& tableName);
 
-  const std::unordered_map<String, RuleGroups, VettorNameHash>& RulesByDataset() const {
-    return rulesByDataset_;
-  }
-  const std::unordered_map<int32_t, VettorEventOnEventRule, VettorRuleIdHash>& RulesById() const {
-    return rulesById_;
-  }
+  /// Gets the class objects of the long-integer arrays and of the two geometry classes of the
+  /// error shapes; a failure leaves its factory null, which `Execute` refuses.
+  VettorEventOnEventCheck();
+
+  /// The definitions of the staged workspace, replaced by each run.
+  VettorLocationReferencing::VettorLrsList lrsDefinitions;
+  IClassFactoryPtr longArrayFactory;
+  /// Dataset name -> group key -> rules.
+  std::unordered_map<String, RuleGroups, VettorNameHash> rulesByDataset;
+  /// The record of every rule, the first of each id.
+  std::unordered_map<int32_t, VettorEventOnEventRule, VettorRuleIdHash> rulesById;
 
  private:
   class TableEvaluation;
 
-  VettorLocationReferencing::VettorLrsList lrsDefinitions_;
-  std::unordered_map<String, RuleGroups, VettorNameHash> rulesByDataset_;
-  std::unordered_map<int32_t, VettorEventOnEventRule, VettorRuleIdHash> rulesById_;
+  /// Runs the group's rules on its segmentation table. The failure of a query or an error shape
+  /// ends the run; a rule whose id the run's array lacks throws E_FAIL, which abandons the dataset.
+  HRESULT EvaluateRulesOnDynSegTable(const String& dataset, const String& table,
+                                     const VettorLocationReferencing::VettorLrsNetwork& network,
+                                     ISpatialReference* reference, ILongArray* ruleIds,
+                                     const std::vector<IGPAttributeRule*>& rules,
+                                     VettorCheckRecorder& recorder);
+
+  IClassFactoryPtr collectionFactory_;
+  IClassFactoryPtr polylineFactory_;
 };
 
 }  // namespace morvath

@@ -11,6 +11,10 @@ void ToUpper(String& text) { text = morvath::ToUpper(text); }
 
 void ToLower(String& text) { text = morvath::ToLower(text); }
 
+bool CompareNamesNoCase(TextView text, TextView part) {
+  return morvath::ToUpper(text).find(morvath::ToUpper(part)) != String::npos;
+}
+
 String NormalizeDelimitedList(TextView list) {
   const DelimitedList pieces(list, u",");
   std::vector<String> names(pieces.begin(), pieces.end());

@@ -18,6 +18,10 @@ void ToUpper(String& text);
 /// Lower-cases the text in place.
 void ToLower(String& text);
 
+/// Whether the text, upper-cased, holds the part, upper-cased, anywhere: a containment test, not
+/// an equality.
+bool CompareNamesNoCase(TextView text, TextView part);
+
 /// The names of a comma-separated list in one canonical text: trimmed, sorted without regard to
 /// case, joined by "," and upper-cased, so that lists of the same names in any order and case give
 /// the same text. Empty names are left out.

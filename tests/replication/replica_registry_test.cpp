@@ -494,6 +494,28 @@ TEST_P(CatalogFormRegistry, FindsASyncReplicaByTheQualifiedNameItIsStoredUnder) 
   }
 }
 
+TEST_P(CatalogFormRegistry, RefreshesASyncReplicaByTheQualifiedNameItIsStoredUnder) {
+  int32_t id = 0;
+  const IGPSyncReplicaPtr replica = ParentSyncReplica(u"main.Town_Sync");
+  ASSERT_OK(workspace_.As<IWorkspaceReplicasAdminImpl>()->RegisterSyncReplica(replica, &id));
+  const String guid = TextOf(replica, &IGPSyncReplica::get_ReplicaGuid);
+  for (const char16_t* name : {u"main.Town_Sync", u"MAIN.town_sync"}) {
+    // Known to the registry, and unknown to a registry that has read nothing yet.
+    for (const bool known : {true, false}) {
+      SCOPED_TRACE(ToUtf8(name) + (known ? " known" : " unknown"));
+      workspace_.Reopen();
+      const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+      IGPSyncReplicaPtr found;
+      if (known) {
+        ASSERT_OK(registry->get_SyncReplicaByID(id, &found));
+      }
+      EXPECT_OK(registry->RefreshSyncReplica(name, VARIANT_FALSE));
+      EXPECT_EQ(registry->get_SyncReplicaByGuid(guid, &found), S_OK);
+      EXPECT_EQ(TextOf(found, &IGPSyncReplica::get_ReplicaGuid), guid);
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalog, CatalogFormRegistry, testing::Values(SchemaForm::kCatalog));
 
 TEST(ReplicaConnections, SplitAtTheFirstProgIdInAnyCase) {

@@ -330,13 +330,23 @@ HRESULT FdbWorkspace::RefreshSyncReplica(TextView nameOrGuid, VARIANT_BOOL byGui
   } else {
     text = registry.NormalizeName(nameOrGuid);
     registry.syncReplicas.Walk([&](const String& each, const IGPSyncReplicaPtr& replica) {
-      if (!EqualsNoCase(NameOf(replica), text)) return true;
+      if (!IsNamed(registry, replica, text)) return true;
       key = each;
       return false;
     });
   }
   const IGPSyncReplicaPtr kept = key.empty() ? nullptr : registry.syncReplicas.Remove(key);
-  const HRESULT read = registry.RefreshSyncReplicaFromCatalog(text, !byGuid);
+  HRESULT read = registry.RefreshSyncReplicaFromCatalog(text, !byGuid);
+  // One stored under another form of its name, a qualified one say, is read again by its GUID
+  // when it was known, else by the name as given.
+  if (read == kErrorItemNotFound && !byGuid) {
+    if (kept) {
+      read = registry.RefreshSyncReplicaFromCatalog(TextOf(kept, &IGPSyncReplica::get_ReplicaGuid),
+                                                    false);
+    } else if (!EqualsNoCase(text, nameOrGuid)) {
+      read = registry.RefreshSyncReplicaFromCatalog(nameOrGuid, true);
+    }
+  }
   if (FAILED(read) && read != kErrorItemNotFound && kept) registry.syncReplicas.Set(key, kept);
   return read;
 }

@@ -379,6 +379,38 @@ TEST_P(CatalogFormRegistry, FindsSyncReplicasByGuidInEitherFormAndCountsTheirNam
   EXPECT_EQ(all->Next(&first), S_OK);
 }
 
+TEST_P(CatalogFormRegistry, AStorageFailureWhileReadingKeepsWhatTheRegistryHolds) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Farm_Copy"), nullptr));
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasImplPtr registry(faulty);
+
+  // A list of names that could not be read is not kept.
+  connection->refuseQueries = true;
+  IStringArrayPtr names;
+  EXPECT_TRUE(FAILED(registry->get_ReplicaNames(&names)));
+  connection->refuseQueries = false;
+  ASSERT_OK(registry->get_ReplicaNames(&names));
+  EXPECT_EQ(ValueOf(names, &IStringArray::get_Count, -1), 2);
+
+  EXPECT_EQ(RegisteredNames(faulty), (std::vector<String>{u"Farm_Copy", u"Town_Copy"}));
+  connection->refuseQueries = true;
+  const HRESULT refreshed = registry->RefreshReplicaEx(u"Town_Copy", VARIANT_FALSE);
+  EXPECT_TRUE(FAILED(refreshed));
+  EXPECT_NE(refreshed, kErrorItemNotFound);
+  // Nor is a dataset whose item could not be looked up taken as gone.
+  KIVReplicationUtil::ReplicaDatasetList listed;
+  EXPECT_TRUE(FAILED(KIVReplicationUtil::GetReplicaObjectClasses(faulty, id, listed)));
+  connection->refuseQueries = false;
+
+  EXPECT_EQ(RegisteredNames(faulty), (std::vector<String>{u"Farm_Copy", u"Town_Copy"}));
+  listed.clear();
+  ASSERT_EQ(KIVReplicationUtil::GetReplicaObjectClasses(faulty, id, listed), S_OK);
+  EXPECT_EQ(listed.size(), 3u);
+}
+
 TEST_P(CatalogFormRegistry, ListingDeletesTheRecordOfADatasetThatIsGone) {
   int32_t id = -1;
   ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));

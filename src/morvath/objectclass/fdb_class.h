@@ -206,6 +206,9 @@ class FdbClass : public FdbClassInterfaces {
   virtual HRESULT InsertArray(std::vector<IRowPtr>& rows);
   virtual HRESULT UpdateArray(std::vector<IRowPtr>& rows, bool remove);
   virtual HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove);
+  /// Brings each changed shape of the rows into the class's spatial reference, in the row itself,
+  /// or refuses with kErrorSpatialReferenceMismatch when the class may not project on store.
+  HRESULT VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& rows);
   /// Removes the ids of the rows whose originals need not be logged.
   virtual HRESULT FilterOriginalRows(IFIDSet* ids);
 

@@ -16,6 +16,7 @@
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/com/variant.h"
 
 namespace morvath {
@@ -63,7 +64,9 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     if (direct_) return direct_->UpdateRow(row);
     if (!row) return E_POINTER;
     if (!current_) return kErrorCursorInvalidOperation;
-    if (!IsSameObject(row, current_)) RETURN_IF_FAILED(CopyValues(row, current_));
+    if (!IsSameObject(row, current_)) {
+      RETURN_IF_FAILED(CopyValues(row, current_, Copying::kStoredRow));
+    }
     return current_->Store();
   }
 
@@ -83,7 +86,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
 
     IRowPtr row;
     RETURN_IF_FAILED(table_->CreateRow(&row));
-    HRESULT result = CopyValues(buffer, row);
+    HRESULT result = CopyValues(buffer, row, Copying::kNewRow);
     if (SUCCEEDED(result)) result = row->Store();
     if (FAILED(result)) return Discard(row, result);
     const int32_t idField = ValueOf(IClassImplPtr(table_), &IClassImpl::get_OIDFieldIndex, -1);
@@ -95,15 +98,24 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
  private:
   bool HasFeatures() const override { return Supports<IFeatureClass>(table_); }
 
-  /// Copies the values that the source carries into the editable fields of the same names.
-  static HRESULT CopyValues(IRowBuffer* source, IRowBuffer* target) {
+  enum class Copying { kNewRow, kStoredRow };
+
+  /// Copies the values that the source carries into the editable fields of the same names. A new
+  /// row keeps the global id that it was made with unless the buffer names one, as storage's
+  /// insert cursor gives a row a global id unless it was put in the buffer.
+  static HRESULT CopyValues(IRowBuffer* source, IRowBuffer* target, Copying copying) {
     const IFieldsPtr sourceFields = ObjectOf(source, &IRowBuffer::get_Fields);
     return ForEachField(ObjectOf(target, &IRowBuffer::get_Fields), [&](int32_t to, IField* field) {
       const int32_t from = IndexOfField(sourceFields, NameOf(field));
       if (from < 0 || !FlagOf(field, &IField::get_Editable)) return S_OK;
       Variant value;
       RETURN_IF_FAILED(source->get_Value(from, &value));
-      return value.IsEmpty() ? S_OK : target->put_Value(to, value);
+      if (value.IsEmpty()) return S_OK;
+      const bool namesNoGlobalId =
+          ValueOf(field, &IField::get_Type, qeltFieldTypeInteger) == qeltFieldTypeGlobalID &&
+          ParseGuid(TextOf(value)).value_or(GUID_NULL) == GUID_NULL;
+      if (copying == Copying::kNewRow && namesNoGlobalId) return S_OK;
+      return target->put_Value(to, value);
     });
   }
 

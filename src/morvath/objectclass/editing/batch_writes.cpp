@@ -101,33 +101,6 @@ bool IsSameSpatialReference(ISpatialReference* a, ISpatialReference* b, HRESULT&
   return SUCCEEDED(result) && equal;
 }
 
-/// Brings each changed shape into the class's spatial reference, or refuses it.
-HRESULT VerifySpatialReferenceForUpdate(FdbClass& table, const std::vector<IRowPtr>& rows) {
-  const int32_t shapeField = table.Fields().shape.index;
-  ISpatialReference* own = table.Spatial().spatialReference;
-  if (shapeField < 0) return S_OK;
-  for (IRow* row : rows) {
-    const IFeaturePtr feature(row);
-    const IRowChangeStatePtr changes(row);
-    int32_t state = kFieldUnchanged;
-    if (feature && changes) changes->get_FieldChangeState(shapeField, &state);
-    if (state != kFieldChanged) continue;
-    IGeometryPtr shape;
-    RETURN_IF_FAILED(feature->get_Shape(&shape));
-    if (!shape) continue;
-    ISpatialReferencePtr reference;
-    RETURN_IF_FAILED(shape->get_SpatialReference(&reference));
-    if (IsSameObject(reference, own)) continue;
-    HRESULT compared = S_OK;
-    if (IsSameSpatialReference(reference, own, compared)) continue;
-    RETURN_IF_FAILED(compared);
-    if (!table.Capabilities().projectsOnStore) return kErrorSpatialReferenceMismatch;
-    const IFeatureProjectPtr projecting(row);
-    RETURN_IF_FAILED(projecting ? projecting->Project(own) : shape->Project(own));
-  }
-  return S_OK;
-}
-
 HRESULT WriteUnwrittenValues(FdbClass& table, IRow* row, int32_t fieldCount, ICursor& cursor,
                              IRow* stored) {
   const IRowChangeStatePtr changes(row);
@@ -237,9 +210,35 @@ HRESULT FdbClass::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   });
 }
 
+HRESULT FdbClass::VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& rows) {
+  const int32_t shapeField = fields_->shape.index;
+  ISpatialReference* own = spatial_->spatialReference;
+  if (shapeField < 0) return S_OK;
+  for (IRow* row : rows) {
+    const IFeaturePtr feature(row);
+    const IRowChangeStatePtr changes(row);
+    int32_t state = kFieldUnchanged;
+    if (feature && changes) changes->get_FieldChangeState(shapeField, &state);
+    if (state != kFieldChanged) continue;
+    IGeometryPtr shape;
+    RETURN_IF_FAILED(feature->get_Shape(&shape));
+    if (!shape) continue;
+    ISpatialReferencePtr reference;
+    RETURN_IF_FAILED(shape->get_SpatialReference(&reference));
+    if (IsSameObject(reference, own)) continue;
+    HRESULT compared = S_OK;
+    if (IsSameSpatialReference(reference, own, compared)) continue;
+    RETURN_IF_FAILED(compared);
+    if (!capabilities_->projectsOnStore) return kErrorSpatialReferenceMismatch;
+    const IFeatureProjectPtr projecting(row);
+    RETURN_IF_FAILED(projecting ? projecting->Project(own) : shape->Project(own));
+  }
+  return S_OK;
+}
+
 HRESULT FdbClass::UpdateArray(std::vector<IRowPtr>& rows, bool remove) {
   if (!remove) {
-    const HRESULT verified = VerifySpatialReferenceForUpdate(*this, rows);
+    const HRESULT verified = VerifySpatialReferenceForUpdate(rows);
     if (FAILED(verified)) return FdaCoreUtil::ChainError(verified, IFeatureClass::kId);
   }
   if (rows.empty()) return S_OK;

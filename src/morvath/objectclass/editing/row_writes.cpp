@@ -1,12 +1,21 @@
 // The two upper layers of writing a row: `ITableWrite` adds the refusals and the events, and
 // `ITableWriteImpl` decides between the edit session, the pending lists and storage.
 
+#include <span>
+#include <vector>
+
+#include "morvath/core/geometry/geometry_makers.h"
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/row_write_scope.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/pending_changes.h"
@@ -39,6 +48,43 @@ void MirrorInSpatialCache(FdbClass& table, ISet* rows, bool deleted) {
   if (!table.SpatialCache().IsFull()) return;
   ForEachMember<IRow>(rows, [&](IRow* row) { table.SpatialCache().Mirror(row, deleted); });
   rows->Reset();
+}
+
+/// Whether the row's changed shape is in a coordinate system other than the class's, which storage
+/// would project it out of.
+bool HasForeignShape(FdbClass& table, IRow* row) {
+  ISpatialReference* own = table.Spatial().spatialReference;
+  const IFeaturePtr feature(row);
+  const IRowChangeStatePtr changes(row);
+  if (!own || !feature || !changes) return false;
+  int32_t state = kFieldUnchanged;
+  changes->get_FieldChangeState(table.Fields().shape.index, &state);
+  if (state != kFieldChanged) return false;
+  const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+  const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
+  return given && !IsSameObject(given, own) && !HaveSameCoordinateSystem(given, own);
+}
+
+/// On the roads that write at once, a shape in another coordinate system is projected in the row
+/// itself, or refused when the class may not project on store, so that the stored row holds what
+/// storage holds. Rows that wait in the pending lists are settled by their flush.
+HRESULT SettleShapes(FdbClass& table, IRow* const* rows, size_t count) {
+  if (table.Fields().shape.index < 0 || RouteOfWrites(table) == Route::kPending) return S_OK;
+  std::vector<IRowPtr> foreign;
+  for (IRow* row : std::span(rows, count)) {
+    if (HasForeignShape(table, row)) foreign.emplace_back(row);
+  }
+  if (foreign.empty()) return S_OK;
+  const HRESULT verified = table.VerifySpatialReferenceForUpdate(foreign);
+  return FAILED(verified) ? FdaCoreUtil::ChainError(verified, IFeatureClass::kId) : S_OK;
+}
+
+HRESULT SettleShapes(FdbClass& table, ISet& rows) {
+  if (table.Fields().shape.index < 0 || RouteOfWrites(table) == Route::kPending) return S_OK;
+  std::vector<IRow*> members;
+  RETURN_IF_FAILED(ForEachMember<IRow>(&rows, [&](IRow* row) { members.push_back(row); }));
+  RETURN_IF_FAILED(rows.Reset());
+  return SettleShapes(table, members.data(), members.size());
 }
 
 /// Sends one row or a set on its way, by the operation that each destination has for it.
@@ -161,6 +207,7 @@ HRESULT FdbClass::WriteExistingRow(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(editState_->CheckUpdateEnvironment());
   if (editState_->beingEdited) RETURN_IF_FAILED(RequireStoredRow(*this, row));
+  RETURN_IF_FAILED(SettleShapes(*this, &row, 1));
   const HRESULT written = Send(*this, row, false, &ITableWrite::WriteRow,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(row);
@@ -171,6 +218,7 @@ HRESULT FdbClass::WriteRowsEx(ISet* rows) {
   if (!rows) return E_POINTER;
   RETURN_IF_FAILED(rows->Reset());
   RETURN_IF_FAILED(PrimeEditorTracking(*this));
+  RETURN_IF_FAILED(SettleShapes(*this, *rows));
   const HRESULT written = Send(*this, rows, false, &ITableWrite::WriteRows,
                                &PendingChanges::AddToChangedList, &ITableImpl::WriteRowsBasic);
   if (SUCCEEDED(written)) spatial_->ExpandExtent(rows);

@@ -1,0 +1,461 @@
+// Every way of writing a row, in every edit mode, into classes with each kind of rule that runs on
+// a write, with a shape in the class's own spatial reference and in another, on both forms of the
+// system tables. Each cell is checked in the stored file with SQLite alone.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/data_elements/attribute_rule.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/spatial.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/schema/rules.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/framework/text/format.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+/// What a class has that runs when a row is written.
+enum Trait : unsigned {
+  kNothing = 0,
+  kRule = 1,        // a calculation rule: Label = 'd' & Depth
+  kTracking = 2,    // editor tracking in four fields
+  kSubtypes = 4,    // subtypes, whose default code 1 gives Height 50
+  kComposite = 8,   // origin of a composite relationship to Parts
+  kNotifying = 16,  // origin of a relationship that notifies both ways
+};
+
+enum class Mode { kOutside, kSession, kUndoSession, kOperation, kUpdating };
+enum class Way {
+  kCreateRow,
+  kInsertBuffered,
+  kInsert,
+  kStore,
+  kUpdateCursor,
+  kStoreRows,
+  kSearched
+};
+
+const char* NameOf(Mode mode) {
+  constexpr const char* kNames[] = {
+      "outside a session", "in a session without undo", "in a session with undo",
+      "in an edit operation of a session with undo", "in update mode"};
+  return kNames[static_cast<int>(mode)];
+}
+
+const char* NameOf(Way way) {
+  constexpr const char* kNames[] = {"CreateRow and Store", "buffered insert cursor",
+                                    "insert cursor",       "Store of a fetched row",
+                                    "update cursor",       "StoreRows",
+                                    "UpdateSearchedRows"};
+  return kNames[static_cast<int>(way)];
+}
+
+bool MakesNewRows(Way way) { return way <= Way::kInsert; }
+
+/// A class of the matrix: its name, its traits.
+struct ClassCase {
+  const char16_t* name;
+  unsigned traits;
+};
+
+constexpr ClassCase kClasses[] = {
+    {u"Plain", kNothing},
+    {u"Ruled", kRule},
+    {u"Tracked", kTracking},
+    {u"Subtyped", kSubtypes},
+    {u"Composite", kComposite},
+    {u"Notifying", kNotifying},
+    {u"Everything", kRule | kTracking | kSubtypes | kComposite},
+};
+
+constexpr int32_t kDepth = 7;
+
+/// Where a shape lands in the class's spatial reference (web Mercator), worked out by hand.
+struct Place {
+  double x, y;
+};
+
+Place WebMercatorOf(double longitude, double latitude) {
+  constexpr double kRadius = 6378137.0;
+  const double radians = std::numbers::pi / 180.0;
+  return {kRadius * longitude * radians,
+          kRadius * std::log(std::tan(std::numbers::pi / 4 + latitude * radians / 2))};
+}
+
+class WriteMatrix : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    parts_ = workspace_.CreateTable(
+        u"Parts", {MakeOIDField(u"OBJECTID"), MakeField(u"WellID", qeltFieldTypeGUID)},
+        kObjectClass);
+    for (const ClassCase& each : kClasses) CreateClass(each);
+    edit_ = workspace_.As<IWorkspaceEdit2>();
+  }
+
+  /// Attribute rules and editor tracking are kept only in the catalog form of the system tables.
+  unsigned Traits(const ClassCase& each) const {
+    return GetParam() == SchemaForm::kCatalog ? each.traits : each.traits & ~(kRule | kTracking);
+  }
+
+  void CreateClass(const ClassCase& each) {
+    const unsigned traits = Traits(each);
+    IFeatureClassPtr created;
+    Must(workspace_.Features()->CreateFeatureClass(
+        each.name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeField(u"Kind", qeltFieldTypeSmallInteger),
+                    MakeField(u"Height", qeltFieldTypeInteger),
+                    MakeField(u"Depth", qeltFieldTypeInteger),
+                    MakeField(u"Label", qeltFieldTypeString),
+                    MakeField(u"Creator", qeltFieldTypeString, {.length = 255}),
+                    MakeField(u"Created", qeltFieldTypeDate),
+                    MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+                    MakeField(u"Edited", qeltFieldTypeDate),
+                    MakeGeometryField(u"Shape", qeltGeometryPoint, own_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &created));
+    const ITablePtr table(created);
+    classes_.push_back(table);
+    if (traits & kRule) AddRule(table);
+    if (traits & kTracking) {
+      const IClassSchemaEdit4Ptr edit(table);
+      Must(edit->put_CreatorFieldName(u"Creator"));
+      Must(edit->put_CreatedAtFieldName(u"Created"));
+      Must(edit->put_EditorFieldName(u"Editor"));
+      Must(edit->put_EditedAtFieldName(u"Edited"));
+    }
+    if (traits & kSubtypes) {
+      const ISubtypesPtr subtypes(table);
+      Must(subtypes->put_SubtypeFieldName(u"Kind"));
+      Must(subtypes->AddSubtype(1, u"Deep"));
+      Must(subtypes->AddSubtype(2, u"Shallow"));
+      Must(subtypes->put_DefaultSubtypeCode(1));
+      Must(subtypes->put_DefaultValue(1, u"Height", Variant(50)));
+    }
+    if (traits & (kComposite | kNotifying)) {
+      const bool composite = traits & kComposite;
+      IRelationshipClassPtr relationships;
+      Must(workspace_.Features()->CreateRelationshipClass(
+          String(each.name) + u"Parts", IObjectClassPtr(table), IObjectClassPtr(parts_), u"has",
+          u"of", qeltRelCardinalityOneToMany,
+          composite ? qeltRelNotificationForward : qeltRelNotificationBoth,
+          composite ? VARIANT_TRUE : VARIANT_FALSE, VARIANT_FALSE, nullptr, u"GlobalID", u"",
+          u"WellID", u"", &relationships));
+    }
+  }
+
+  static void AddRule(ITable* table) {
+    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    ASSERT_TRUE(rule);
+    rule->put_Name(u"Label");
+    rule->put_Type(qeltARTCalculation);
+    rule->put_FieldName(u"Label");
+    rule->put_TriggeringEvent(qeltARTEInsert, VARIANT_TRUE);
+    rule->put_TriggeringEvent(qeltARTEUpdate, VARIANT_TRUE);
+    rule->put_ScriptExpression(u"return 'd' + $feature.Depth");
+    int32_t id = -1;
+    Must(IAttributeRulesPtr(table)->AddAttributeRule(rule, &id));
+  }
+
+  /// A row stored before the cell starts, in a session of its own, with a part related to it.
+  int64_t Existing(ITable* table) {
+    IRowPtr row;
+    Must(edit_->StartEditing(VARIANT_FALSE));
+    Must(table->CreateRow(&row));
+    Must(IFeaturePtr(row)->putref_Shape(MakePoint(1, 1, own_)));
+    Must(row->Store());
+    Must(edit_->StopEditing(VARIANT_TRUE));
+    const int64_t oid = ValueOf(row, &IRow::get_OID);
+    globalIdBefore_ = GlobalIdOf(table, oid);
+    workspace_.PlainSql("INSERT INTO Parts (WellID) VALUES ('" + globalIdBefore_ + "')");
+    // So that the write itself must name its editor.
+    workspace_.PlainSql(
+        "UPDATE \"" + ToUtf8(NameOf(IDatasetPtr(table))) +
+        "\" SET Editor = NULL, Edited = NULL WHERE OBJECTID = " + std::to_string(oid));
+    return oid;
+  }
+
+  std::string Sql(const std::string& sql) const { return workspace_.PlainSql(sql); }
+
+  std::string GlobalIdOf(ITable* table, int64_t oid) const {
+    return Sql("SELECT GlobalID FROM \"" + ToUtf8(NameOf(IDatasetPtr(table))) +
+               "\" WHERE OBJECTID = " + std::to_string(oid));
+  }
+
+  IGeometryPtr Shape(bool foreign) const {
+    return foreign ? IGeometryPtr(MakePoint(13.4, 52.5, MakeSpatialReference(4326)))
+                   : IGeometryPtr(MakePoint(1000, 2000, own_));
+  }
+
+  /// Puts what every way writes into a row or buffer: the depth and the shape.
+  void Fill(IRowBuffer* buffer, bool foreign) const {
+    Must(PutValueNamed(buffer, u"Depth", kDepth));
+    Must(IFeatureBufferPtr(buffer)->putref_Shape(Shape(foreign)));
+  }
+
+  void Keep(IRow* row) { written_ = IFeaturePtr(row); }
+
+  /// Writes one row in the way given, and gives its id: a new row, or the existing one `oid`.
+  int64_t Write(ITable* table, Way way, bool foreign, int64_t oid) {
+    switch (way) {
+      case Way::kCreateRow: {
+        IRowPtr row;
+        Must(table->CreateRow(&row));
+        Fill(row, foreign);
+        Must(row->Store());
+        Keep(row);
+        return ValueOf(row, &IRow::get_OID);
+      }
+      case Way::kInsertBuffered:
+      case Way::kInsert: {
+        ICursorPtr cursor;
+        Must(table->Insert(way == Way::kInsertBuffered ? VARIANT_TRUE : VARIANT_FALSE, &cursor));
+        IRowBufferPtr buffer;
+        Must(table->CreateRowBuffer(&buffer));
+        Fill(buffer, foreign);
+        Variant oid;
+        Must(cursor->InsertRow(buffer, &oid));
+        Must(cursor->Flush());
+        return oid.AsInt64(-1);
+      }
+      default:
+        break;
+    }
+    const String where = Format(u"OBJECTID = %lld", oid);
+    switch (way) {
+      case Way::kStore: {
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Fill(row, foreign);
+        Must(row->Store());
+        Keep(row);
+        break;
+      }
+      case Way::kUpdateCursor: {
+        ICursorPtr cursor;
+        Must(table->Update(MakeQueryFilter(where), VARIANT_FALSE, &cursor));
+        IRowPtr row;
+        Must(cursor->NextRow(&row));
+        Fill(row, foreign);
+        Must(cursor->UpdateRow(row));
+        break;
+      }
+      case Way::kStoreRows: {
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Fill(row, foreign);
+        Must(ImplementationOf<FdbClass>(table)->StoreRows(MakeSet(std::vector<IRowPtr>{row})));
+        Keep(row);
+        break;
+      }
+      case Way::kSearched: {
+        IRowBufferPtr buffer;
+        Must(table->CreateRowBuffer(&buffer));
+        Fill(buffer, foreign);
+        Must(table->UpdateSearchedRows(MakeQueryFilter(where), buffer));
+        break;
+      }
+      default:
+        break;
+    }
+    return oid;
+  }
+
+  /// Runs the write in the mode given, and saves it. A failure is reported, and the mode left
+  /// without saving, so that the next cell starts afresh.
+  int64_t WriteIn(Mode mode, ITable* table, Way way, bool foreign, bool refused) {
+    globalIdBefore_.clear();
+    written_ = nullptr;
+    const std::string name = ToUtf8(NameOf(IDatasetPtr(table)));
+    const std::string before = Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\"");
+    try {
+      const int64_t oid = WriteInMode(mode, table, way, foreign);
+      EXPECT_FALSE(refused) << "not refused";
+      if (!refused) return oid;
+    } catch (const std::exception& failure) {
+      const std::string message = failure.what();
+      if (!refused) ADD_FAILURE() << message;
+      if (refused) {
+        EXPECT_EQ(message.substr(0, 10), "0x80041354") << message;
+      }
+    }
+    if (refused) {
+      const std::string existing = MakesNewRows(way) ? "" : " + 1";
+      EXPECT_EQ(Sql("SELECT count(*) || '/' || count(Depth) FROM \"" + name + "\""),
+                Sql("SELECT (" + before.substr(0, before.find('/')) + existing + ") || '/" +
+                    before.substr(before.find('/') + 1) + "'"))
+          << "written though refused";
+    }
+    VARIANT_BOOL editing = VARIANT_FALSE;
+    edit_->IsBeingEdited(&editing);
+    if (editing) edit_->StopEditing(VARIANT_FALSE);
+    if (const ITableUpdatePtr updating{table}) updating->StopUpdating();
+    return -1;
+  }
+
+  int64_t WriteInMode(Mode mode, ITable* table, Way way, bool foreign) {
+    const ITableUpdatePtr updating(table);
+    const int64_t existing = MakesNewRows(way) ? -1 : Existing(table);
+    switch (mode) {
+      case Mode::kOutside:
+        return Write(table, way, foreign, existing);
+      case Mode::kSession:
+      case Mode::kUndoSession:
+      case Mode::kOperation: {
+        Must(edit_->StartEditing(mode == Mode::kSession ? VARIANT_FALSE : VARIANT_TRUE));
+        if (mode == Mode::kOperation) Must(edit_->StartEditOperation());
+        const int64_t oid = Write(table, way, foreign, existing);
+        if (mode == Mode::kOperation) Must(edit_->StopEditOperation());
+        Must(edit_->StopEditing(VARIANT_TRUE));
+        return oid;
+      }
+      case Mode::kUpdating: {
+        Must(updating->StartUpdating());
+        const int64_t oid = Write(table, way, foreign, existing);
+        Must(updating->StopUpdating());
+        return oid;
+      }
+    }
+    return -1;
+  }
+
+  /// Checks what the stored row holds, and what is related to it.
+  void CheckStored(unsigned traits, TextView name, Way way, bool foreign, int64_t oid) const {
+    const std::string& globalIdBefore = globalIdBefore_;
+    const std::string table = "\"" + ToUtf8(name) + "\"";
+    const std::string row = " FROM " + table + " WHERE OBJECTID = " + std::to_string(oid);
+    const auto test = [&](const std::string& expression) {
+      return Sql("SELECT " + expression + row);
+    };
+    ASSERT_EQ(Sql("SELECT count(*)" + row), "1");
+
+    const std::string gid = test("GlobalID");
+    EXPECT_EQ(gid.size(), 38u) << "global id " << gid;
+    if (!globalIdBefore.empty()) {
+      EXPECT_EQ(gid, globalIdBefore) << "global id changed";
+    }
+    EXPECT_EQ(Sql("SELECT count(*) FROM " + table + " WHERE GlobalID = '" + gid + "'"), "1");
+
+    EXPECT_EQ(test("Depth"), std::to_string(kDepth));
+    EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
+    const bool isNew = MakesNewRows(way);
+    if (traits & kSubtypes) {
+      EXPECT_EQ(test("Kind || '/' || coalesce(Height, 'NULL')"), "1/50");
+    } else {
+      EXPECT_EQ(test("coalesce(Kind, 'NULL') || '/' || coalesce(Height, 'NULL')"), "NULL/NULL");
+    }
+    const bool tracked = traits & kTracking;
+    EXPECT_EQ(test("Creator IS NOT NULL AND Created IS NOT NULL"), tracked ? "1" : "0")
+        << "creator";
+    EXPECT_EQ(test("Editor IS NOT NULL AND Edited IS NOT NULL"), tracked ? "1" : "0") << "editor";
+
+    const Place place = foreign ? WebMercatorOf(13.4, 52.5) : Place{1000, 2000};
+    EXPECT_EQ(Sql("SELECT abs((minx + maxx) / 2 - (" + std::to_string(place.x) +
+                  ")) < 1 AND abs((miny + maxy) / 2 - (" + std::to_string(place.y) +
+                  ")) < 1 FROM \"" + ToUtf8(name) + "$shapes\" WHERE id = " + std::to_string(oid)),
+              "1")
+        << "shape indexed at "
+        << Sql("SELECT minx || ',' || miny FROM \"" + ToUtf8(name) +
+               "$shapes\" WHERE id = " + std::to_string(oid));
+
+    if (written_) {
+      const WKSEnvelope extent = ExtentOf(ObjectOf(written_, &IFeature::get_Shape));
+      EXPECT_NEAR(extent.XMin, place.x, 1) << "the stored row's own shape";
+      EXPECT_NEAR(extent.YMin, place.y, 1) << "the stored row's own shape";
+    }
+
+    if (traits & (kComposite | kNotifying)) {
+      EXPECT_EQ(Sql("SELECT count(*) FROM Parts WHERE WellID = '" + gid + "'"), isNew ? "0" : "1")
+          << "related parts";
+    }
+  }
+
+  const ISpatialReferencePtr own_ = MakeSpatialReference(3857);
+  TempWorkspace workspace_{GetParam()};
+  ITablePtr parts_;
+  /// The classes of `kClasses`, as their creation gave them.
+  std::vector<ITablePtr> classes_;
+  IWorkspaceEdit2Ptr edit_;
+  /// The row object that the last write stored; null when it stored none.
+  IFeaturePtr written_;
+  /// The global id of the row that the last update found, before the update.
+  std::string globalIdBefore_;
+};
+
+TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
+  constexpr Mode kModes[] = {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
+                             Mode::kUpdating};
+  constexpr Way kWays[] = {Way::kCreateRow,    Way::kInsertBuffered, Way::kInsert,  Way::kStore,
+                           Way::kUpdateCursor, Way::kStoreRows,      Way::kSearched};
+  for (size_t index = 0; index < std::size(kClasses); ++index) {
+    const ClassCase& each = kClasses[index];
+    const ITablePtr& table = classes_[index];
+    const unsigned traits = Traits(each);
+    for (const Mode mode : kModes) {
+      for (const Way way : kWays) {
+        for (const bool foreign : {false, true}) {
+          SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
+                       (foreign ? ", shape in EPSG:4326" : ", shape in the class's own"));
+          // A class that relationships hear of is edited in edit sessions only.
+          const bool refused = (traits & (kComposite | kNotifying)) &&
+                               (mode == Mode::kOutside || mode == Mode::kUpdating);
+          const int64_t oid = WriteIn(mode, table, way, foreign, refused);
+          if (oid >= 0) CheckStored(traits, each.name, way, foreign, oid);
+        }
+      }
+    }
+  }
+}
+
+TEST_P(WriteMatrix, AClassThatMayNotProjectRefusesAStoredShapeOfAnotherCoordinateSystem) {
+  const ITablePtr& plain = classes_[0];
+  const int64_t oid = Existing(plain);
+  FdbClass& table = *ImplementationOf<FdbClass>(plain.Get());
+  table.Capabilities().projectsOnStore = false;
+  IRowPtr row;
+  ASSERT_OK(plain->GetRow(oid, &row));
+  Fill(row, true);
+  EXPECT_EQ(row->Store(), kErrorSpatialReferenceMismatch);
+  table.Capabilities().projectsOnStore = true;
+  EXPECT_EQ(Sql("SELECT coalesce(Depth, 'NULL') || ':' || minx || ',' || miny FROM Plain JOIN "
+                "\"Plain$shapes\" ON id = OBJECTID WHERE OBJECTID = " +
+                std::to_string(oid)),
+            "NULL:1.0,1.0");
+  // A shape in the class's own coordinate system is stored as it is.
+  Fill(row, false);
+  ASSERT_OK(row->Store());
+  EXPECT_EQ(Sql("SELECT Depth || ':' || minx || ',' || miny FROM \"Plain$shapes\" JOIN Plain ON "
+                "id = OBJECTID WHERE OBJECTID = " +
+                std::to_string(oid)),
+            "7:1000.0,2000.0");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

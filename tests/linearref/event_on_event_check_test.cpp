@@ -691,5 +691,22 @@ TEST_F(EventOnEvent, FileAMemberOfACompositeRuleUnderItsCompositeAndCutALongText
   EXPECT_TRUE(error.errors[0].message.starts_with(u"Route ID (B) between measures "));
 }
 
+TEST_F(EventOnEvent, EndTheBatchOfAFailedWriteAndReportTheFailure) {
+  Route(roads_, u"A", 100);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}});
+  Lrs::DynSegRequest request = Request({u"Pavement"});
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  // A table of fewer columns than the request's: the second value of a row has no place.
+  ASSERT_OK(manager_.ExecuteSql(BString(u"DROP TABLE overlay")));
+  ASSERT_OK(manager_.ExecuteSql(BString(u"CREATE TABLE overlay (route_id TEXT)")));
+  EXPECT_EQ(Lrs::GenerateDynSegTable(request), E_INVALIDARG);
+  // The batch's transaction was ended: the store takes a new one.
+  ASSERT_OK(manager_.Store()->BeginTransaction());
+  EXPECT_OK(manager_.Store()->CommitTransaction());
+}
+
 }  // namespace
 }  // namespace morvath

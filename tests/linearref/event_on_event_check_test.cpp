@@ -82,11 +82,28 @@ class EventOnEvent : public testing::Test {
          MakeField(u"NetworkId", qeltFieldTypeInteger),
          MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
          MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)});
-    AddLrsSystem(workspace_, NewGuid(), u"Ways",
-                 Network(1, u"Roads",
-                         EventTable(u"Pavement", u"PavId", u"Type") +
-                             EventTable(u"Speed", u"SpdId", u"MaxSpeed")) +
-                     Network(2, u"Trails", EventTable(u"Surface", u"SurId", u"Kind")));
+    rails_ = Class(u"Rails", {MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+                              MakeField(u"LineId", qeltFieldTypeString, {.length = 20}),
+                              MakeField(u"LineName", qeltFieldTypeString, {.length = 20}),
+                              MakeField(u"LineOrder", qeltFieldTypeInteger),
+                              MakeField(u"FromDate", qeltFieldTypeDate),
+                              MakeField(u"ToDate", qeltFieldTypeDate)});
+    cargo_ = EventClass(u"Cargo", u"CargoId", u"ToRouteId", qeltFieldTypeString);
+    AddLrsSystem(
+        workspace_, NewGuid(), u"Ways",
+        Network(1, u"Roads",
+                EventTable(u"Pavement", u"PavId", u"Type") +
+                    EventTable(u"Speed", u"SpdId", u"MaxSpeed")) +
+            Network(2, u"Trails", EventTable(u"Surface", u"SurId", u"Kind")) +
+            u"<Network NetworkId='3' Name='Rails' PersistedFeatureClassName='Rails' "
+            u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
+            u"ToDateFieldName='ToDate' LineIdFieldName='LineId' LineNameFieldName='LineName' "
+            u"LineOrderFieldName='LineOrder'><EventTables><EventTable Name='Cargo' "
+            u"TableName='Cargo' FeatureClassName='Cargo' EventIdFieldName='CargoId' "
+            u"RouteIdFieldName='RouteId' ToRouteIdFieldName='ToRouteId' "
+            u"FromMeasureFieldName='FromM' "
+            u"ToMeasureFieldName='ToM' FromDateFieldName='FromDate' ToDateFieldName='ToDate'/>"
+            u"</EventTables></Network>");
   }
 
   IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields,
@@ -172,7 +189,7 @@ class EventOnEvent : public testing::Test {
 
   void Initialize() {
     const auto datasets = CreateObject<IArray>(kArrayClass);
-    for (const auto& features : {roads_, trails_, pavement_, speed_, surface_}) {
+    for (const auto& features : {roads_, trails_, pavement_, speed_, surface_, rails_, cargo_}) {
       datasets->Add(features);
     }
     ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
@@ -258,7 +275,7 @@ class EventOnEvent : public testing::Test {
   }
 
   TempWorkspace workspace_;
-  IFeatureClassPtr roads_, trails_, pavement_, speed_, surface_;
+  IFeatureClassPtr roads_, trails_, pavement_, speed_, surface_, rails_, cargo_;
   std::vector<std::pair<String, IGPAttributeRulePtr>> rules_;
   VettorDataManager manager_;
   std::shared_ptr<VettorBaseCheck> check_;
@@ -706,6 +723,38 @@ TEST_F(EventOnEvent, EndTheBatchOfAFailedWriteAndReportTheFailure) {
   // The batch's transaction was ended: the store takes a new one.
   ASSERT_OK(manager_.Store()->BeginTransaction());
   EXPECT_OK(manager_.Store()->CommitTransaction());
+}
+
+TEST_F(EventOnEvent, FollowAnEventAlongItsLineFromOneRouteToAnother) {
+  std::map<String, int64_t> ids;
+  const auto rail = [&](TextView id, TextView line, int32_t order, double length) {
+    ids[String(id)] = InsertRow(ITablePtr(rails_), {{u"RouteId", Variant(id)},
+                                                    {u"LineId", Variant(line)},
+                                                    {u"LineName", Variant(line)},
+                                                    {u"LineOrder", Variant(order)},
+                                                    {u"Shape", Variant(MeasuredLine(length))}});
+  };
+  // Nine lines of one route each come first, so that the first batch is full at R1 and still
+  // takes the rest of R1's line.
+  for (int i = 1; i <= 9; ++i) rail(Format(u"A%02d", i), Format(u"M%d", i), 1, 10);
+  rail(u"R1", u"L1", 1, 100);
+  rail(u"R2", u"L1", 2, 50);
+  rail(u"R3", u"L1", 3, 80);
+  // From R3 at 5 back to R1 at 30: against the line's order.
+  Event(cargo_, u"CargoId", u"K1", u"ToRouteId", Variant(u"R1"), u"R3", 5, 30);
+  const int32_t cargo = Rule(rails_, u"Cargo", u"CargoId = 'K1'", u"Cargo.CargoId");
+  ASSERT_OK(Run());
+  const auto message = [](TextView from, TextView to) {
+    return Format(
+        u"Route (Null) Line (L1) between measures %s and %s during time period Null to "
+        u"Null meets the search goal CargoId = 'K1'. , ",
+        from, to);
+  };
+  EXPECT_EQ(Errors(), (std::multiset<std::string>{
+                          Entry(u"Rails", ids[u"R1"], cargo, 912, message(u"30", u"100")),
+                          Entry(u"Rails", ids[u"R2"], cargo, 912, message(u"0", u"50")),
+                          Entry(u"Rails", ids[u"R3"], cargo, 912, message(u"0", u"5"))}));
+  EXPECT_EQ(Passes().size(), 9u);
 }
 
 }  // namespace

@@ -208,6 +208,51 @@ TEST_F(InvalidEvents, FailTheRunForARouteDatasetWithoutANetwork) {
   EXPECT_EQ(Run(), E_FAIL);
 }
 
+class LineEvents : public LrsEventWorkspace {
+ protected:
+  LineEvents() : LrsEventWorkspace(true) {}
+};
+
+// An event from one route of a line to another covers the rest of the first and the start of the
+// last, and nothing of the line's other routes; its two measures belong to different routes.
+TEST_F(LineEvents, OverlapOnlyOnTheShareOfTheLineThatAnEventCovers) {
+  LineRoute(u"R1", 0, 100, u"L", 1);
+  LineRoute(u"R2", 0, 100, u"L", 2);
+  LineRoute(u"R3", 0, 100, u"L", 3);
+  const int32_t rule = AddEventRule(events_, qeltVettorEventOverlaps,
+                                    {{u"featurestocompare", Variant(u"Routes")},
+                                     {u"eventfromrouteid", Variant(u"RouteId")},
+                                     {u"eventtorouteid", Variant(u"ToRouteId")},
+                                     {u"eventfrommeasure", Variant(u"FromM")},
+                                     {u"eventtomeasure", Variant(u"ToM")},
+                                     {u"eventfromdate", Variant(u"FromDate")},
+                                     {u"eventtodate", Variant(u"ToDate")},
+                                     {u"routeid", Variant(u"RouteId")},
+                                     {u"routefromdate", Variant(u"FromDate")},
+                                     {u"routetodate", Variant(u"ToDate")},
+                                     {u"tolerance", Variant(u"0")}});
+  LineEvent(u"R1", 30, u"R2", 20);  // R1 from 30 on, R2 up to 20
+  LineEvent(u"R1", 25, u"R1", 40);
+  LineEvent(u"R2", 10, u"R2", 50);
+  const int64_t onThird = LineEvent(u"R3", 10, u"R3", 50);
+  ASSERT_OK(Run(qeltVettorEventOverlaps, u"Pavement"));
+  std::set<std::string> stretches;
+  for (const auto& [globalId, entry] : errors_.at(u"Pavement")) {
+    for (const auto& error : entry.errors) {
+      EXPECT_EQ(error.ruleId, rule);
+      EXPECT_EQ(error.errorNumber, 908) << "on a line network";
+      const String& text = error.message;
+      stretches.insert(ToUtf8(text.substr(0, text.find(u" - "))));
+    }
+  }
+  EXPECT_EQ(stretches, (std::set<std::string>{
+                           "Overlap on Routes(R1) between measures 30.000000 and 40.000000",
+                           "Overlap on Routes(R2) between measures 10.000000 and 20.000000"}));
+  std::set<int64_t> passes;
+  for (const auto& [globalId, entry] : passed_.at(u"Pavement")) passes.insert(entry.objectId);
+  EXPECT_EQ(passes, std::set<int64_t>{onThird});
+}
+
 TEST(OverlapPieces, CutEventsAtEveryBreakpointAndReportTheSharedPieces) {
   constexpr double kOpen = std::numeric_limits<double>::max();
   constexpr double kEver = std::numeric_limits<double>::min();

@@ -43,24 +43,43 @@ inline IGeometryPtr MeasuredLine(double m0, double m1) {
 /// ToDate), both measured polylines, as the network "Roads" and its event table.
 class LrsEventWorkspace : public testing::Test {
  protected:
-  LrsEventWorkspace() {
-    routes_ = Class(u"Routes", {MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
-                                MakeField(u"FromDate", qeltFieldTypeDate),
-                                MakeField(u"ToDate", qeltFieldTypeDate)});
-    events_ =
-        Class(u"Pavement",
-              {MakeField(u"EventId", qeltFieldTypeString, {.length = 20}),
-               MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
-               MakeField(u"FromM", qeltFieldTypeDouble), MakeField(u"ToM", qeltFieldTypeDouble),
-               MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)});
-    AddLrsSystem(
-        workspace_, NewGuid(), u"Roads",
-        u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
-        u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' "
-        u"ToDateFieldName='ToDate'><EventTables><EventTable Name='Pavement' "
-        u"FeatureClassName='Pavement' EventIdFieldName='EventId' RouteIdFieldName='RouteId' "
-        u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
-        u"ToDateFieldName='ToDate'/></EventTables></Network>");
+  /// With `lines`, the routes also have "LineId", "LineName" and "LineOrder", the events
+  /// "ToRouteId", and the network groups its routes into lines.
+  explicit LrsEventWorkspace(bool lines = false) {
+    std::vector<IFieldPtr> routeFields = {
+        MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+        MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)};
+    std::vector<IFieldPtr> eventFields = {
+        MakeField(u"EventId", qeltFieldTypeString, {.length = 20}),
+        MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
+        MakeField(u"FromM", qeltFieldTypeDouble),
+        MakeField(u"ToM", qeltFieldTypeDouble),
+        MakeField(u"FromDate", qeltFieldTypeDate),
+        MakeField(u"ToDate", qeltFieldTypeDate)};
+    if (lines) {
+      routeFields.push_back(MakeField(u"LineId", qeltFieldTypeString, {.length = 20}));
+      routeFields.push_back(MakeField(u"LineName", qeltFieldTypeString, {.length = 20}));
+      routeFields.push_back(MakeField(u"LineOrder", qeltFieldTypeInteger));
+      eventFields.push_back(MakeField(u"ToRouteId", qeltFieldTypeString, {.length = 20}));
+    }
+    routes_ = Class(u"Routes", routeFields);
+    events_ = Class(u"Pavement", eventFields);
+    const String lineNames = lines ? String(
+                                         u"LineIdFieldName='LineId' LineNameFieldName='LineName' "
+                                         u"LineOrderFieldName='LineOrder' ")
+                                   : String();
+    const String toRoute = lines ? String(u"ToRouteIdFieldName='ToRouteId' ") : String();
+    AddLrsSystem(workspace_, NewGuid(), u"Roads",
+                 u"<Network NetworkId='1' Name='Roads' PersistedFeatureClassName='Routes' "
+                 u"PersistedFeatureClassRouteIdFieldName='RouteId' FromDateFieldName='FromDate' " +
+                     lineNames +
+                     u"ToDateFieldName='ToDate'><EventTables><EventTable Name='Pavement' "
+                     u"FeatureClassName='Pavement' EventIdFieldName='EventId' "
+                     u"RouteIdFieldName='RouteId' " +
+                     toRoute +
+                     u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' "
+                     u"FromDateFieldName='FromDate' ToDateFieldName='ToDate'/></EventTables>"
+                     u"</Network>");
   }
 
   IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields) {
@@ -85,6 +104,27 @@ class LrsEventWorkspace : public testing::Test {
                       {u"FromDate", DateOrNull(from)},
                       {u"ToDate", DateOrNull(to)},
                       {u"Shape", Variant(shape ? shape : MeasuredLine(m0, m1))}});
+  }
+
+  /// A route of the line at its place, undated.
+  int64_t LineRoute(TextView id, double m0, double m1, TextView line, int32_t order) {
+    return InsertRow(ITablePtr(routes_), {{u"RouteId", Variant(id)},
+                                          {u"LineId", Variant(line)},
+                                          {u"LineName", Variant(line)},
+                                          {u"LineOrder", Variant(order)},
+                                          {u"Shape", Variant(MeasuredLine(m0, m1))}});
+  }
+
+  /// An undated event from a measure on one route to a measure on another.
+  int64_t LineEvent(TextView route, double fromM, TextView toRoute, double toM) {
+    return InsertRow(
+        ITablePtr(events_),
+        {{u"EventId", Variant(Format(u"E%d", ++eventsMade_))},
+         {u"RouteId", Variant(route)},
+         {u"ToRouteId", Variant(toRoute)},
+         {u"FromM", Variant(fromM)},
+         {u"ToM", Variant(toM)},
+         {u"Shape", Variant(MeasuredLine(std::min(fromM, toM), std::max(fromM, toM)))}});
   }
 
   int64_t Event(TextView route, double fromM, double toM, DATE from, DATE to) {

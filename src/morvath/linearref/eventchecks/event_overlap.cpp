@@ -124,8 +124,8 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
           cursor));
     }
     const HRESULT read = ForEachSelectedRow(
-        *cursor, columns, selected, ruleKey, u"route_shape", reference.Get(), geometryType,
-        [&](int64_t eventOid, const IGeometryPtr& shape) -> HRESULT {
+        *cursor, columns, selected, ruleKey, nullptr, reference.Get(), geometryType,
+        [&](int64_t eventOid, const IGeometryPtr&) -> HRESULT {
           BString eventId, globalId, fromRouteId, toRouteId, routeId, routeGlobalId;
           DATE eventFrom = 0, eventTo = 0, routeFrom = 0, routeTo = 0;
           double eventFromM = 0, eventToM = 0, routeFromM = 0, routeToM = 0;
@@ -141,6 +141,14 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
             RETURN_IF_FAILED(columns.Text(*cursor, u"event_torouteid", toRouteId));
           }
           RETURN_IF_FAILED(columns.Integer64(*cursor, u"route_oid", routeOid));
+          // Every row of a route row carries its shape; it is decoded once, at its first row.
+          IGeometryPtr shape;
+          if (const auto known = groupOf.find(routeOid); known != groupOf.end()) {
+            shape = groups[known->second].spans.front().shape;
+          } else {
+            RETURN_IF_FAILED(
+                ReadShape(columns, *cursor, u"route_shape", reference.Get(), geometryType, shape));
+          }
           RETURN_IF_FAILED(columns.Text(*cursor, u"route_routeid", routeId));
           RETURN_IF_FAILED(columns.Text(*cursor, u"route_globalid", routeGlobalId));
           RETURN_IF_FAILED(columns.Double(*cursor, u"route_frommeasure", routeFromM));

@@ -131,8 +131,8 @@ class VettorInvalidEventChecks final : public VettorBaseCheck {
                            int32_t geometryType, IGeometryPtr& geometry);
 
   /// Visits each row of the query whose event the rule selects, with the event's object id and
-  /// the geometry of the shape column; a failure of the visit ends the rows and is returned. Only
-  /// the end of the rows ends them: a failing step is returned too.
+  /// the geometry of the shape column (null without a `shapeAlias`); a failure of the visit ends
+  /// the rows and is returned. Only the end of the rows ends them: a failing step is returned too.
   template <class Visit>
   static HRESULT ForEachSelectedRow(VettorSelectCursor& cursor, const EventQueryColumns& columns,
                                     const SelectedObjects& selected, int32_t ruleKey,
@@ -144,7 +144,9 @@ class VettorInvalidEventChecks final : public VettorBaseCheck {
       RETURN_IF_FAILED(columns.Integer64(cursor, u"event_oid", eventOid));
       if (!IsSelected(selected, eventOid, ruleKey)) continue;
       IGeometryPtr shape;
-      RETURN_IF_FAILED(ReadShape(columns, cursor, shapeAlias, reference, geometryType, shape));
+      if (shapeAlias) {
+        RETURN_IF_FAILED(ReadShape(columns, cursor, shapeAlias, reference, geometryType, shape));
+      }
       RETURN_IF_FAILED(visit(eventOid, shape));
     }
     return FAILED(stepped) ? stepped : S_OK;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <tuple>
+#include <utility>
 
 namespace morvath::VettorLocationReferencing {
 namespace {
@@ -40,9 +41,7 @@ std::vector<OverlapPiece> MeasurePieces(const RouteEventGroup& group, const Rout
         break;
       }
       if (at + tolerance < cur || end + tolerance < breakpoints[i + 1]) continue;
-      pieces.push_back({event.eventOid, event.eventId, group.routeId, at, breakpoints[i + 1],
-                        event.span.fromDate, event.span.toDate, event.span.shape,
-                        event.eventGlobalId});
+      pieces.push_back({&event, at, breakpoints[i + 1], event.span.fromDate, event.span.toDate});
       cur = breakpoints[i + 1];
     }
   }
@@ -94,26 +93,38 @@ void FindOverlapPieces(double tolerance, std::vector<RouteEventGroup> groups,
     const auto measureBreakpoints = MeasureBreakpoints(route, group.events, tolerance);
     const auto measurePieces = MeasurePieces(group, route, measureBreakpoints, tolerance);
     const auto pieces = DatePieces(measurePieces, route, DateBreakpoints(route, group.events));
-    // Pieces that coincide have equal extents; a map from extent to the pieces that have it finds
-    // each set in the order of its first piece, as a comparison of every pair would.
-    std::map<std::tuple<double, double, double, double>, std::vector<size_t>> byExtent;
-    for (size_t i = 0; i < pieces.size(); ++i) {
+    // Pieces that coincide have equal extents. Sorted by extent, and then by number, each set of
+    // equal extents is one run with its members in ascending order; the sets are reported in the
+    // order of their first piece, as a comparison of every pair would find them.
+    const auto extent = [&](size_t i) {
       const OverlapPiece& p = pieces[i];
-      byExtent[{p.fromMeasure, p.toMeasure, p.fromDate, p.toDate}].push_back(i);
+      return std::tuple(p.fromMeasure, p.toMeasure, p.fromDate, p.toDate);
+    };
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::ranges::sort(order, [&](size_t a, size_t b) {
+      return std::tuple(extent(a), a) < std::tuple(extent(b), b);
+    });
+    std::vector<size_t> setOf(pieces.size());
+    std::vector<std::pair<size_t, size_t>> sets;  // runs of `order`: begin, end
+    for (size_t k = 0; k < order.size(); ++k) {
+      if (k == 0 || extent(order[k]) != extent(order[k - 1])) sets.emplace_back(k, k);
+      ++sets.back().second;
+      setOf[order[k]] = sets.size() - 1;
     }
-    std::vector<bool> reported(pieces.size(), false);
+    std::vector<bool> reported(sets.size(), false);
     for (size_t i = 0; i < pieces.size(); ++i) {
-      const OverlapPiece& p = pieces[i];
-      const auto& set = byExtent.at({p.fromMeasure, p.toMeasure, p.fromDate, p.toDate});
-      if (set.size() < 2) continue;
-      for (const size_t member : set) {
-        if (reported[member]) continue;
-        reported[member] = true;
-        const OverlapPiece& m = pieces[member];
+      const size_t set = setOf[i];
+      const auto [begin, end] = sets[set];
+      if (end - begin < 2 || reported[set]) continue;
+      reported[set] = true;
+      for (size_t k = begin; k < end; ++k) {
+        const OverlapPiece& m = pieces[order[k]];
+        const RouteEvent& event = *m.event;
         overlaps.push_back({group.routeOid, String(group.routeId.View()),
-                            String(group.routeGlobalId.View()), m.eventOid,
-                            String(m.eventId.View()), String(m.eventGlobalId.View()), m.fromMeasure,
-                            m.toMeasure, m.fromDate, m.toDate, m.shape});
+                            String(group.routeGlobalId.View()), event.eventOid,
+                            String(event.eventId.View()), String(event.eventGlobalId.View()),
+                            m.fromMeasure, m.toMeasure, m.fromDate, m.toDate, event.span.shape});
       }
     }
   }

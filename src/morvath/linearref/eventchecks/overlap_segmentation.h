@@ -47,17 +47,15 @@ struct RouteEventGroup {
   std::vector<RouteEvent> events;
 };
 
-/// One event's share of one stretch between breakpoints, during one period between them.
+/// One event's share of one stretch between breakpoints, during one period between them. The
+/// event's ids, global id and shape, and the route id of its group, are read through `event`, which
+/// points into the group being cut.
 struct OverlapPiece {
-  int64_t eventOid = -1;
-  BString eventId;
-  BString routeId;
+  const RouteEvent* event = nullptr;
   double fromMeasure = 0;
   double toMeasure = 0;
   double fromDate = 0;
   double toDate = 0;
-  IGeometryPtr shape;
-  BString eventGlobalId;
 };
 
 /// A piece that another event's piece coincides with.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/com/bstring.h"
@@ -38,15 +38,21 @@ class EventQueryColumns {
           break;
         }
       }
-      positions_[alias] = at;
+      positions_.emplace_back(alias, at);
     }
     return S_OK;
   }
 
+  /// The aliases are few, and each read names one of the literals they were mapped from, so a scan
+  /// that compares the pointers first finds it without a copy.
   int32_t At(const char16_t* alias) const {
-    const auto found = positions_.find(alias);
-    if (found == positions_.end()) throw std::out_of_range("no such column of the event query");
-    return found->second;
+    for (const auto& [mapped, at] : positions_) {
+      if (mapped == alias) return at;
+    }
+    for (const auto& [mapped, at] : positions_) {
+      if (TextView(mapped) == TextView(alias)) return at;
+    }
+    throw std::out_of_range("no such column of the event query");
   }
 
   HRESULT Integer64(const VettorSelectCursor& cursor, const char16_t* alias, int64_t& value) const {
@@ -77,7 +83,7 @@ class EventQueryColumns {
     return at >= 0 && at < cursor.ColumnCount();
   }
 
-  std::unordered_map<String, int32_t, TextHash, TextHash> positions_;
+  std::vector<std::pair<const char16_t*, int32_t>> positions_;
 };
 
 }  // namespace morvath

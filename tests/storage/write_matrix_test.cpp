@@ -58,6 +58,7 @@ enum class Way {
   kStore,
   kUpdateCursor,
   kStoreRows,
+  kWriteRows,
   kSearched
 };
 
@@ -72,7 +73,7 @@ const char* NameOf(Way way) {
   constexpr const char* kNames[] = {"CreateRow and Store", "buffered insert cursor",
                                     "insert cursor",       "Store of a fetched row",
                                     "update cursor",       "StoreRows",
-                                    "UpdateSearchedRows"};
+                                    "WriteRows",           "UpdateSearchedRows"};
   return kNames[static_cast<int>(way)];
 }
 
@@ -270,6 +271,14 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         Must(table->GetRow(oid, &row));
         Fill(row, foreign);
         Must(ImplementationOf<FdbClass>(table)->StoreRows(MakeSet(std::vector<IRowPtr>{row})));
+        Keep(row);
+        break;
+      }
+      case Way::kWriteRows: {
+        IRowPtr row;
+        Must(table->GetRow(oid, &row));
+        Fill(row, foreign);
+        Must(ITableWritePtr(table)->WriteRows(MakeSet(std::vector<IRowPtr>{row})));
         Keep(row);
         break;
       }

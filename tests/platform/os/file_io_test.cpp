@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -122,6 +125,60 @@ TEST_F(Files, AFailedRewriteLeavesTheOldContentAndNoDraft) {
     if (written) break;
   }
   EXPECT_EQ(failures, 3);
+}
+
+TEST_F(Files, ABoundedReadLooksAtTheFileItOpenedAndNotAtItsName) {
+  const std::string regular = ToUtf8(folder / u"regular");
+  const std::string pipe = ToUtf8(folder / u"pipe");
+  const std::string name = ToUtf8(folder / u"name");
+  PutFileBytes(FromUtf8(regular), "abc");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+  // The name points at the regular file and at the pipe in turn, each swap atomic, while it is
+  // read: a check of the name before the open would let the pipe through as an empty file.
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const std::string draft = ToUtf8(folder / u"draft");
+    for (bool toPipe = true; !done; toPipe = !toPipe) {
+      if (::symlink(toPipe ? pipe.c_str() : regular.c_str(), draft.c_str()) != 0) break;
+      if (::rename(draft.c_str(), name.c_str()) != 0) break;
+    }
+  });
+  int reads = 0, refusals = 0;
+  std::string wrong;
+  for (; wrong.empty() && reads < 20'000 && (reads < 2'000 || refusals == 0 || refusals == reads);
+       ++reads) {
+    std::string bytes;
+    if (FileSystemUtil::ReadRegularFile(FromUtf8(name), 16, &bytes)) {
+      if (bytes != "abc") wrong = "read \"" + bytes + "\"";
+    } else if (const FileError error = FileSystemUtil::GetError(); error == kFileNotRegular) {
+      ++refusals;
+    } else if (error != kFileNotFound) {
+      wrong = "failed with " + std::to_string(error);
+    }
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(wrong, "") << "after " << reads << " reads";
+  EXPECT_GT(refusals, 0);
+  EXPECT_LT(refusals, reads);
+
+  const struct {
+    std::string path;
+    FileError error;
+  } refused[] = {{pipe, kFileNotRegular},
+                 {"/dev/zero", kFileNotRegular},
+                 {ToUtf8(folder.Path()), kFileNotRegular},
+                 {regular + "x", kFileNotFound}};
+  for (const auto& [path, error] : refused) {
+    std::string bytes = "left over";
+    EXPECT_FALSE(FileSystemUtil::ReadRegularFile(FromUtf8(path), 16, &bytes)) << path;
+    EXPECT_EQ(FileSystemUtil::GetError(), error) << path;
+    EXPECT_EQ(bytes, "") << path;
+  }
+  std::string bytes;
+  EXPECT_FALSE(FileSystemUtil::ReadRegularFile(FromUtf8(regular), 2, &bytes));
+  EXPECT_EQ(FileSystemUtil::GetError(), kFileTooLarge);
 }
 
 TEST_F(Files, CopyAndRenameDoNotOverwriteUnasked) {

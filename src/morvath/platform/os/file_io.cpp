@@ -147,6 +147,13 @@ bool FileIO::GetLength(int64_t* length) {
   return true;
 }
 
+bool FileIO::CheckRegular() {
+  if (!IsOpen()) return Report(kFileNotOpen);
+  struct stat status;
+  if (!Report(Outcome(::fstat(fd_, &status)))) return false;
+  return Report(S_ISREG(status.st_mode) ? kFileOk : kFileNotRegular);
+}
+
 bool FileIO::SetLength(int64_t length) {
   if (!Report(CheckAccess(kWrite))) return false;
   if (length < 0) return Report(kFileSeekError);

@@ -82,6 +82,10 @@ class FileIO {
 
   bool GetLength(int64_t* length);
 
+  /// Fails with `kFileNotRegular` when the open file is a device, a pipe or a socket. It looks at
+  /// the file that was opened, so a name swapped for another file since can't mislead it.
+  bool CheckRegular();
+
   /// Cuts the file or fills it with zeros, and moves the position to its new end.
   bool SetLength(int64_t length);
 

@@ -218,13 +218,19 @@ bool ReadWholeFile(TextView path, std::string* bytes) {
 bool ReadRegularFile(TextView path, int64_t limit, std::string* bytes) {
   if (!bytes || limit < 0) return Report(kFileInvalidParameter);
   bytes->clear();
-  struct stat status;
-  if (!Report(Outcome(::stat(NativePath(path).c_str(), &status)))) return false;
-  if (!S_ISREG(status.st_mode)) return Report(kFileNotRegular);
-  if (status.st_size > limit) return Report(kFileTooLarge);
+  // Each check looks at the file that was opened, never at the name, which may be pointed at
+  // another file between a look and the open. Opening neither blocks on a pipe nor reads a device.
   FileIO file(path);
-  if (!file.Open(FileIO::kRead, FileIO::kShareAll)) return Report(file.GetLastError());
-  // The file may have grown, or been replaced, since it was looked at.
+  if (!file.Open(FileIO::kRead, FileIO::kShareAll)) {
+    const FileError error = file.GetLastError();
+    struct stat status;
+    const bool folder = ::stat(NativePath(path).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return Report(error == kFileAccessDenied && folder ? kFileNotRegular : error);
+  }
+  int64_t length = 0;
+  if (!file.CheckRegular() || !file.GetLength(&length)) return Report(file.GetLastError());
+  if (length > limit) return Report(kFileTooLarge);
+  // The file may still grow while it is read.
   return Report(ReadToEnd(file, [&](std::string_view piece) {
     if (piece.size() > static_cast<uint64_t>(limit) - bytes->size()) return kFileTooLarge;
     bytes->append(piece);

@@ -42,8 +42,9 @@ bool CreateFolder(TextView path, unsigned permissions = 0777);
 bool ReadWholeFile(TextView path, std::string* bytes);
 
 /// Reads a regular file of at most `limit` bytes. Anything else, such as a device, a pipe or a
-/// folder, fails with `kFileNotRegular` before it is opened; a longer file fails with
-/// `kFileTooLarge` once the bytes read pass the limit, so nothing larger is ever held.
+/// folder, fails with `kFileNotRegular` before a byte is read; a longer file fails with
+/// `kFileTooLarge`, also when it grows past the limit while it is read, so nothing larger is ever
+/// held. The checks look at the opened file, so a name pointed elsewhere meanwhile can't pass.
 bool ReadRegularFile(TextView path, int64_t limit, std::string* bytes);
 
 enum class FileReaders { kAsUsual, kOwnerOnly };

@@ -10,6 +10,7 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/replicas/gp_replica_description.h"
 #include "morvath/model/replicas/sync_data_options.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
@@ -370,6 +371,149 @@ TEST_F(SyncReplicaGeneration, MarksAReplicaOnlyWhenNoDatasetOfTheParentSideIsUnf
         qeltReplicaRoleChild, u"", u"", u"", qeltSyncDirectionUpload, &replica));
     EXPECT_EQ(markerOf(replica), marker) << flag;
   }
+}
+
+/// A dataset entry of a geoprocessing description, with what a sync dataset takes from it.
+class DescribedEntry final
+    : public Implements<IGPReplicaDataset, IGPReplicaDatasetLayer, IGPReplicaDatasetFlags,
+                        IGPReplicaDatasetSyncValues> {
+ public:
+  DescribedEntry(TextView name, int32_t layer) : name_(name), layer_(layer) {}
+
+  HRESULT get_DatasetName(BSTR* name) override { return Answer(name, name_); }
+  HRESULT get_DatasetType(qeltDatasetType* type) override { return Answer(type, qeltDTTable); }
+  HRESULT get_RowsType(qeltRowsType* type) override { return Answer(type, qeltRowsTypeNone); }
+  HRESULT get_LayerID(int32_t* id) override { return Answer(id, layer_); }
+  HRESULT GetFlags(int16_t* first, int16_t* second) override {
+    *first = 5;
+    *second = 6;
+    return S_OK;
+  }
+  HRESULT get_Text(BSTR* text) override { return Answer(text, u"from " + name_); }
+  HRESULT get_Flag(int16_t* flag) override { return Answer(flag, int16_t(7)); }
+  HRESULT get_RelationshipCode(int32_t* code) override { return Answer(code, 8); }
+
+  HRESULT put_DatasetName(TextView) override { return E_NOTIMPL; }
+  HRESULT put_DatasetType(qeltDatasetType) override { return E_NOTIMPL; }
+  HRESULT get_DatasetID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT put_DatasetID(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_ParentOwner(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ParentOwner(TextView) override { return E_NOTIMPL; }
+  HRESULT get_ParentDatabase(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_ParentDatabase(TextView) override { return E_NOTIMPL; }
+  HRESULT put_LayerID(int32_t) override { return E_NOTIMPL; }
+  HRESULT get_UseGeometry(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_UseGeometry(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_IsPrivate(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsPrivate(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_RowsType(qeltRowsType) override { return E_NOTIMPL; }
+
+ private:
+  String name_;
+  int32_t layer_;
+};
+
+/// A description of the geoprocessing tools, with its datasets as definitions or as sync
+/// datasets, or with neither.
+class LayerDescription final
+    : public Implements<IGPReplicaDescription, IGPReplicaDescriptionSettings,
+                        IGPReplicaDescriptionSyncDatasets, ISyncDataOptionsImpl> {
+ public:
+  HRESULT get_ReplicaObject(IUnknown** object) override { return Answer(object, replicaObject); }
+  HRESULT get_ReplicaCode(int32_t* code) override { return Answer(code, 31); }
+  HRESULT get_ReplicaDatasets(IGPReplicaDatasets** datasets) override {
+    return Answer(datasets, definitions);
+  }
+  HRESULT get_FirstDescriptionObject(IUnknown** object) override {
+    return Answer(object, replicaObject);
+  }
+  HRESULT get_TargetType(qeltReplicaTargetType* type) override {
+    return Answer(type, qeltReplicaTargetTypeServer);
+  }
+  HRESULT get_SyncDatasets(IGPSyncDatasets** datasets) override {
+    return Answer(datasets, syncDatasets);
+  }
+  HRESULT get_SyncDataOptions(int64_t* options) override { return Answer(options, int64_t{0x5}); }
+  HRESULT put_SyncDataOptions(int64_t) override { return E_NOTIMPL; }
+
+  IUnknownPtr replicaObject = CreateObject<IUnknown>(kGPSyncDatasetsClass);
+  IGPReplicaDatasetsPtr definitions;
+  IGPSyncDatasetsPtr syncDatasets;
+};
+
+class LayerCentricGeneration : public SyncReplicaGeneration {
+ protected:
+  HRESULT Generate(IGPReplicaDescription* description, IGPSyncReplica** replica) const {
+    return Sync::GenerateLayerCentricSyncReplica(
+        u"main.Town", workspace_, workspace_, description, Mappings(), 45000.25, 45001.5, kFirstGen,
+        kSecondGen, 7, qeltSyncModelPerLayer, qeltReplicaRoleParent, u"second", u"third", u"fourth",
+        qeltSyncDirectionBidirectional, qeltAttachmentsSyncDirectionUpload, replica);
+  }
+};
+
+TEST_F(LayerCentricGeneration, FollowsTheDescriptionsDefinitionsThatAreMapped) {
+  const auto description = MakeObject<LayerDescription>();
+  description->definitions = CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass);
+  // In the description's order, not the mappings'; one that is not mapped is left out.
+  for (const auto& [name, layer] :
+       {std::pair{u"OWNERS", 21}, std::pair{u"Nowhere", 22}, std::pair{u"Parcels", 20}}) {
+    ASSERT_OK(description->definitions->Add(
+        IGPReplicaDatasetPtr(MakeObject<DescribedEntry>(name, layer))));
+  }
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(IGPReplicaDescriptionPtr(description), &replica));
+
+  const IGPSyncReplicaSettingsPtr settings(replica);
+  EXPECT_EQ(NameOf(replica), u"main.Town");
+  EXPECT_EQ(ValueOf(replica, &IGPSyncReplica::get_TargetType), qeltReplicaTargetTypeServer);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_AttachmentsSyncDirection),
+            qeltAttachmentsSyncDirectionUpload);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_ReplicaCode), 31);
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_NoUnflaggedDatasets), 0);
+  EXPECT_TRUE(ObjectOf(settings, &IGPSyncReplicaSettings::get_FirstDescriptionObject));
+  EXPECT_FALSE(ObjectOf(settings, &IGPSyncReplicaSettings::get_SecondDescriptionObject));
+  EXPECT_EQ(ValueOf(ISyncDataOptionsImplPtr(replica), &ISyncDataOptionsImpl::get_SyncDataOptions),
+            0x5);
+  const IGPSyncDatasetsPtr datasets = ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets);
+  const std::vector<DatasetView> expected = {
+      {u"Owners", ids_[1], 21, u"", kFirstGen, 0, -1, {5, 6, 7, -1}, qeltRowsTypeNone},
+      {u"Parcels", ids_[0], 20, u"", kFirstGen, 0, -1, {5, 6, 7, -1}, qeltRowsTypeNone},
+  };
+  EXPECT_EQ(ViewsOf(datasets), expected);
+  IGPSyncDatasetPtr first;
+  ASSERT_OK(datasets->get_Element(0, &first));
+  EXPECT_EQ(TextOf(IGPSyncDatasetSettingsPtr(first), &IGPSyncDatasetSettings::get_Text),
+            u"from OWNERS");
+  EXPECT_EQ(ValueOf(IGPSyncDatasetSettingsPtr(first), &IGPSyncDatasetSettings::get_SyncDirection),
+            qeltSyncDirectionBidirectional);
+}
+
+TEST_F(LayerCentricGeneration, TakesSyncDatasetsWhenTheDescriptionHasNoDefinitions) {
+  const auto description = MakeObject<LayerDescription>();
+  description->syncDatasets = CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass);
+  const auto entry = CreateObject<IGPSyncDataset>(kGPSyncDatasetClass);
+  entry->put_DatasetName(u"Deeds");
+  entry->put_DatasetType(qeltDTTable);
+  entry->put_LayerID(4);
+  entry->put_LayerText(u"Deed layer");
+  const IGPSyncDatasetSettingsPtr values(entry);
+  for (int32_t which = 1; which <= 4; ++which) values->put_Flag(which, int16_t(which * 10));
+  values->put_RowsType(qeltRowsTypeFilter);
+  ASSERT_OK(description->syncDatasets->Add(entry));
+
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(IGPReplicaDescriptionPtr(description), &replica));
+  const std::vector<DatasetView> expected = {
+      {u"Deeds", ids_[2], 4, u"Deed layer", kFirstGen, 0, -1, {10, 20, 30, 40}, qeltRowsTypeFilter},
+  };
+  EXPECT_EQ(ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)), expected);
+
+  // Without either list nothing is made.
+  description->syncDatasets = nullptr;
+  EXPECT_EQ(Generate(IGPReplicaDescriptionPtr(description), &replica), E_FAIL);
+  EXPECT_FALSE(replica);
+  EXPECT_EQ(Generate(nullptr, &replica), E_INVALIDARG);
+  EXPECT_EQ(Generate(IGPReplicaDescriptionPtr(description), nullptr), E_POINTER);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "morvath/replication/generation/sync_replica_generation.h"
 
+#include <map>
 #include <unordered_map>
 
 #include "morvath/core/values/getters.h"
+#include "morvath/core/workspaces/schema_predicates.h"
 #include "morvath/model/class_ids/replicas.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/replicas/sync_data_options.h"
 #include "morvath/model/values/value_arrays.h"
@@ -15,6 +18,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/replication/generation/controller_datasets.h"
 #include "morvath/replication/generation/dataset_identity.h"
+#include "morvath/replication/generation/dataset_names.h"
 #include "morvath/replication/records/name_mappings.h"
 
 namespace morvath::KIVSyncReplicationUtil {
@@ -79,6 +83,9 @@ HRESULT IdentifyDataset(const Generation& run, IUnknown* dataset, TextView outpu
   return S_OK;
 }
 
+void SetLayerGenerations(const Generation& run, IGPSyncDataset& dataset,
+                         IGPSyncDatasetSettings& settings);
+
 /// The per-dataset values of the description at `index`, onto a dataset that is no controller.
 void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& dataset,
                         qeltDatasetType type, const ReplicaDatasetValues& values) {
@@ -95,18 +102,7 @@ void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& da
 
   settings->put_Flag(1, static_cast<int16_t>(layerValue));
   settings->put_Flag(2, static_cast<int16_t>(setting));
-  if (run.syncModel == qeltSyncModelPerLayer && run.existingData) {
-    const int32_t layer = ValueOf(&dataset, &IGPSyncDataset::get_LayerID, -1);
-    if (const auto found = run.layerServerGens.find(layer); found != run.layerServerGens.end())
-      dataset.put_LayerServerGen(found->second);
-    if (const auto found = run.layerSiblingGens.find(layer); found != run.layerSiblingGens.end())
-      dataset.put_LayerServerSiblingGen(found->second);
-  } else if (run.syncModel == qeltSyncModelPerLayer) {
-    dataset.put_LayerServerGen(run.firstGen);
-    if (run.targetType == qeltReplicaTargetTypeServer) dataset.put_LayerServerSiblingGen(0);
-    if (run.role == qeltReplicaRoleChild)
-      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, run.secondGen);
-  }
+  SetLayerGenerations(run, dataset, *settings);
   settings->put_Flag(3, syncFlag);
   settings->put_Text(text);
   settings->put_Flag(4, layerFlag);
@@ -117,6 +113,23 @@ void CarryDatasetValues(const Generation& run, int32_t index, IGPSyncDataset& da
       run.lookup->FindRelationshipCode(values.name, values.parentDB, values.parentOwner, &code) ==
           S_OK)
     settings->put_RelationshipCode(code);
+}
+
+/// The generations of a dataset of a replica that counts them by layer.
+void SetLayerGenerations(const Generation& run, IGPSyncDataset& dataset,
+                         IGPSyncDatasetSettings& settings) {
+  if (run.syncModel == qeltSyncModelPerLayer && run.existingData) {
+    const int32_t layer = ValueOf(&dataset, &IGPSyncDataset::get_LayerID, -1);
+    if (const auto found = run.layerServerGens.find(layer); found != run.layerServerGens.end())
+      dataset.put_LayerServerGen(found->second);
+    if (const auto found = run.layerSiblingGens.find(layer); found != run.layerSiblingGens.end())
+      dataset.put_LayerServerSiblingGen(found->second);
+  } else if (run.syncModel == qeltSyncModelPerLayer) {
+    dataset.put_LayerServerGen(run.firstGen);
+    if (run.targetType == qeltReplicaTargetTypeServer) dataset.put_LayerServerSiblingGen(0);
+    if (run.role == qeltReplicaRoleChild)
+      for (int32_t which = 1; which <= 3; ++which) settings.put_LocalGen(which, run.secondGen);
+  }
 }
 
 /// Appends the sync dataset of one mapping, or nothing for a dataset that the replica leaves out.
@@ -163,7 +176,8 @@ HRESULT AddDataset(Generation& run, IName* input, TextView outputName, IGPSyncDa
 
 /// Sets the replica's name, qualified on this side, and makes a child's list of controllers.
 HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
-                       IGPSyncDatasets* controllers, TextView thirdText, TextView fourthText) {
+                       IGPSyncDatasets* controllers, TextView thirdText, TextView fourthText,
+                       bool withControllers = true) {
   const bool asParent = run.role == qeltReplicaRoleParent || run.existingData;
   IWorkspace* thisSide = asParent ? run.parent : run.child;
   const String user =
@@ -180,7 +194,9 @@ HRESULT NameTheReplica(IGPSyncReplica& replica, TextView name, Generation& run,
       qualified = owner.empty() ? Qualify(*syntax, u"", user, name) : String(name);
     }
   }
-  if (!asParent) {
+  if (!withControllers) {
+    run.controllers = nullptr;
+  } else if (!asParent) {
     run.controllers = nullptr;
     TranslateControllerDatasetsToChild(controllers, run.parent, run.child, &run.controllers);
   } else {
@@ -267,6 +283,17 @@ Generation RunFor(IWorkspace* parent, IWorkspace* child, IReplicaDescription* de
   return run;
 }
 
+/// The generations of a replica that counts them for the whole replica.
+void SetReplicaGenerations(const Generation& run, IGPSyncReplica& made) {
+  if (run.syncModel != qeltSyncModelPerReplica) return;
+  made.put_ServerGen(run.firstGen);
+  if (run.targetType == qeltReplicaTargetTypeServer) made.put_ServerSiblingGen(0);
+  if (run.role == qeltReplicaRoleChild) {
+    const IGPSyncReplicaSettingsPtr settings(&made);
+    for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, run.secondGen);
+  }
+}
+
 /// The generations of each layer, when the three arrays agree; the first of a layer id stays.
 void ReadLayerGenerations(ILongArray* layerIds, ILongLongArray* serverGens,
                           ILongLongArray* siblingGens, Generation& run) {
@@ -288,7 +315,239 @@ void ReadLayerGenerations(ILongArray* layerIds, ILongLongArray* serverGens,
   }
 }
 
+/// What a sync dataset takes from the entry of a geoprocessing description.
+struct EntryValues {
+  int32_t layerId = -1;
+  String layerText;
+  String text;
+  qeltRowsType rowsType = qeltRowsTypeAll;
+  int16_t flags[4] = {0, 0, 0, 0};
+  int32_t relationshipCode = -1;
+};
+
+/// The datasets of a geoprocessing description: its replica datasets when it has them, else its
+/// sync datasets.
+class DescribedDatasets {
+ public:
+  HRESULT Open(IGPReplicaDescription& description) {
+    RETURN_IF_FAILED(description.get_ReplicaDatasets(&definitions_));
+    if (definitions_) return definitions_->get_Count(&count_);
+    if (const IGPReplicaDescriptionSyncDatasetsPtr listed{&description})
+      RETURN_IF_FAILED(listed->get_SyncDatasets(&syncDatasets_));
+    if (!syncDatasets_) return E_FAIL;
+    return syncDatasets_->get_Count(&count_);
+  }
+
+  int32_t Count() const { return count_; }
+
+  HRESULT KeyOf(int32_t index, KIVReplicationUtil::DatasetKey& key) const {
+    BString name;
+    if (definitions_) {
+      IGPReplicaDatasetPtr entry;
+      RETURN_IF_FAILED(DefinitionAt(index, entry));
+      RETURN_IF_FAILED(entry->get_DatasetName(&name));
+      RETURN_IF_FAILED(entry->get_DatasetType(&key.second));
+    } else {
+      IGPSyncDatasetPtr entry;
+      RETURN_IF_FAILED(SyncDatasetAt(index, entry));
+      RETURN_IF_FAILED(entry->get_DatasetName(&name));
+      RETURN_IF_FAILED(entry->get_DatasetType(&key.second));
+    }
+    key.first = String(name);
+    return S_OK;
+  }
+
+  HRESULT ValuesOf(int32_t index, EntryValues& values) const {
+    return definitions_ ? DefinitionValues(index, values) : SyncDatasetValues(index, values);
+  }
+
+ private:
+  HRESULT DefinitionAt(int32_t index, IGPReplicaDatasetPtr& entry) const {
+    if (index < 0) return E_INVALIDARG;
+    RETURN_IF_FAILED(definitions_->get_Element(index, &entry));
+    return entry ? S_OK : E_POINTER;
+  }
+
+  HRESULT SyncDatasetAt(int32_t index, IGPSyncDatasetPtr& entry) const {
+    if (index < 0) return E_INVALIDARG;
+    RETURN_IF_FAILED(syncDatasets_->get_Element(index, &entry));
+    return entry ? S_OK : E_POINTER;
+  }
+
+  /// A definition has no layer text, and no fourth flag: that is -1.
+  HRESULT DefinitionValues(int32_t index, EntryValues& values) const {
+    IGPReplicaDatasetPtr entry;
+    RETURN_IF_FAILED(DefinitionAt(index, entry));
+    if (const IGPReplicaDatasetLayerPtr layer{entry})
+      RETURN_IF_FAILED(layer->get_LayerID(&values.layerId));
+    BString text;
+    if (const IGPReplicaDatasetSyncValuesPtr sync{entry}) {
+      RETURN_IF_FAILED(sync->get_Text(&text));
+      RETURN_IF_FAILED(sync->get_Flag(&values.flags[2]));
+      RETURN_IF_FAILED(sync->get_RelationshipCode(&values.relationshipCode));
+    }
+    values.text = String(text);
+    RETURN_IF_FAILED(entry->get_RowsType(&values.rowsType));
+    values.flags[3] = -1;
+    if (const IGPReplicaDatasetFlagsPtr flags{entry})
+      RETURN_IF_FAILED(flags->GetFlags(&values.flags[0], &values.flags[1]));
+    return S_OK;
+  }
+
+  HRESULT SyncDatasetValues(int32_t index, EntryValues& values) const {
+    IGPSyncDatasetPtr entry;
+    RETURN_IF_FAILED(SyncDatasetAt(index, entry));
+    BString layerText, text;
+    RETURN_IF_FAILED(entry->get_LayerID(&values.layerId));
+    RETURN_IF_FAILED(entry->get_LayerText(&layerText));
+    values.layerText = String(layerText);
+    const IGPSyncDatasetSettingsPtr settings(entry);
+    if (!settings) return E_NOINTERFACE;
+    RETURN_IF_FAILED(settings->get_Text(&text));
+    values.text = String(text);
+    RETURN_IF_FAILED(settings->get_RowsType(&values.rowsType));
+    for (int32_t which = 1; which <= 4; ++which)
+      RETURN_IF_FAILED(settings->get_Flag(which, &values.flags[which - 1]));
+    return settings->get_RelationshipCode(&values.relationshipCode);
+  }
+
+  IGPReplicaDatasetsPtr definitions_;
+  IGPSyncDatasetsPtr syncDatasets_;
+  int32_t count_ = 0;
+};
+
+/// For each index of the description's datasets that the mappings hold, the index of the mapping;
+/// of two mappings with one key the later counts.
+HRESULT MatchMappings(const KIVReplicationUtil::InputOutputNames& names,
+                      const DescribedDatasets& described, std::map<int32_t, size_t>& matched) {
+  std::map<KIVReplicationUtil::DatasetKey, size_t, KIVReplicationUtil::DatasetKeyLessNoCase> mapped;
+  for (size_t i = 0; i < names.inputNames.size(); ++i) {
+    const IDatasetNamePtr name(names.inputNames[i]);
+    if (!name) continue;
+    KIVReplicationUtil::DatasetKey key;
+    BString text;
+    RETURN_IF_FAILED(name->get_Name(&text));
+    RETURN_IF_FAILED(name->get_Type(&key.second));
+    key.first = String(text);
+    mapped.insert_or_assign(std::move(key), i);
+  }
+  for (int32_t index = 0; index < described.Count(); ++index) {
+    KIVReplicationUtil::DatasetKey key;
+    RETURN_IF_FAILED(described.KeyOf(index, key));
+    if (const auto found = mapped.find(key); found != mapped.end())
+      matched.emplace(index, found->second);
+  }
+  return S_OK;
+}
+
+/// Appends the sync dataset of the description's entry at `index`, made from the mapping at
+/// `mapping`; nothing for a relationship class that keeps no table of its own.
+HRESULT AddDescribedDataset(const Generation& run, const DescribedDatasets& described,
+                            int32_t index, IName* input, TextView outputName,
+                            IGPSyncDatasets& list) {
+  if (!input) return E_POINTER;
+  IUnknownPtr opened;
+  RETURN_IF_FAILED(input->Open(&opened));
+  ReplicaDatasetValues values;
+  String qualified;
+  RETURN_IF_FAILED(IdentifyDataset(run, opened, outputName, values, qualified));
+  const qeltDatasetType type = values.datasetType;
+  if (type == qeltDTRelationshipClass && !KivCoreUtil::IsRelationshipClassInTable(input))
+    return S_OK;
+  EntryValues entry;
+  RETURN_IF_FAILED(described.ValuesOf(index, entry));
+
+  IGPSyncDatasetPtr dataset;
+  RETURN_IF_FAILED(CreateObject(kGPSyncDatasetClass, &dataset));
+  const IGPSyncDatasetSettingsPtr settings(dataset);
+  if (!settings) return E_NOINTERFACE;
+  dataset->put_DatasetName(qualified);
+  dataset->put_DatasetID(values.datasetID);
+  dataset->put_DatasetType(type);
+  dataset->put_LayerID(entry.layerId);
+  dataset->put_LayerText(entry.layerText);
+  settings->put_Flag(1, entry.flags[0]);
+  settings->put_Flag(2, entry.flags[1]);
+  SetLayerGenerations(run, *dataset, *settings);
+  settings->put_Flag(3, entry.flags[2]);
+  settings->put_Text(entry.text);
+  settings->put_Flag(4, entry.flags[3]);
+  settings->put_RowsType(entry.rowsType);
+  settings->put_SyncDirection(run.syncDirection);
+  if (type == qeltDTRelationshipClass) settings->put_RelationshipCode(entry.relationshipCode);
+  return list.Add(dataset);
+}
+
+/// The replica's own values from a geoprocessing description, but its name and datasets.
+HRESULT MakeLayerCentricReplica(Generation& run, IGPReplicaDescription& description,
+                                double firstDate, double secondDate, TextView secondText,
+                                int16_t shortValue, qeltAttachmentsSyncDirection attachments,
+                                IGPSyncReplicaPtr& made) {
+  IUnknownPtr replicaObject;
+  int32_t replicaCode = 0;
+  RETURN_IF_FAILED(description.get_ReplicaObject(&replicaObject));
+  RETURN_IF_FAILED(description.get_ReplicaCode(&replicaCode));
+  RETURN_IF_FAILED(CreateObject(kGPSyncReplicaClass, &made));
+  const IGPSyncReplicaSettingsPtr settings(made);
+  if (!settings) return E_NOINTERFACE;
+  made->put_Role(run.role);
+  settings->put_FirstDate(Variant::Date(firstDate));
+  settings->put_SecondDate(Variant::Date(secondDate));
+  settings->putref_ReplicaObject(replicaObject);
+  made->put_SyncModel(run.syncModel);
+  settings->put_SyncDirection(run.syncDirection);
+  if (const IGPReplicaDescriptionSettingsPtr other{&description}) {
+    if (const IUnknownPtr first =
+            ObjectOf(other, &IGPReplicaDescriptionSettings::get_FirstDescriptionObject))
+      settings->putref_FirstDescriptionObject(first);
+    RETURN_IF_FAILED(other->get_TargetType(&run.targetType));
+    made->put_TargetType(run.targetType);
+  }
+  int64_t options = 0;
+  if (const ISyncDataOptionsImplPtr from{&description}) from->get_SyncDataOptions(&options);
+  if (const ISyncDataOptionsImplPtr to{made}) to->put_SyncDataOptions(options);
+  if (!secondText.empty()) settings->put_SecondText(secondText);
+  SetReplicaGenerations(run, *made);
+  settings->put_ShortValue(shortValue);
+  settings->put_AttachmentsSyncDirection(attachments);
+  settings->put_ReplicaCode(replicaCode);
+  return S_OK;
+}
+
 }  // namespace
+
+HRESULT GenerateLayerCentricSyncReplica(
+    TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
+    IGPReplicaDescription* description, IEnumNameMapping* mappings, double firstDate,
+    double secondDate, int64_t firstGen, int64_t secondGen, int16_t shortValue,
+    qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText, TextView thirdText,
+    TextView fourthText, qeltSyncDirection syncDirection,
+    qeltAttachmentsSyncDirection attachmentsSyncDirection, IGPSyncReplica** replica) {
+  if (!replica) return E_POINTER;
+  *replica = nullptr;
+  if (!description) return E_INVALIDARG;
+  Generation run = RunFor(parentWorkspace, childWorkspace, nullptr, role, syncModel, syncDirection,
+                          firstGen, secondGen);
+  IGPSyncReplicaPtr made;
+  RETURN_IF_FAILED(MakeLayerCentricReplica(run, *description, firstDate, secondDate, secondText,
+                                           shortValue, attachmentsSyncDirection, made));
+  RETURN_IF_FAILED(NameTheReplica(*made, name, run, nullptr, thirdText, fourthText, false));
+
+  KIVReplicationUtil::InputOutputNames names;
+  RETURN_IF_FAILED(KIVReplicationUtil::GetInputOutputNames(mappings, names, VARIANT_FALSE));
+  DescribedDatasets described;
+  RETURN_IF_FAILED(described.Open(*description));
+  std::map<int32_t, size_t> matched;
+  RETURN_IF_FAILED(MatchMappings(names, described, matched));
+  IGPSyncDatasetsPtr datasets;
+  RETURN_IF_FAILED(CreateObject(kGPSyncDatasetsClass, &datasets));
+  for (const auto& [index, mapping] : matched) {
+    RETURN_IF_FAILED(AddDescribedDataset(run, described, index, names.inputNames[mapping],
+                                         names.outputNames[mapping], *datasets));
+  }
+  made->putref_SyncDatasets(datasets);
+  return Answer(replica, made);
+}
 
 HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
                             IReplicaDescription* description, IEnumNameMapping* mappings,
@@ -304,14 +563,7 @@ HRESULT GenerateSyncReplica(TextView name, IWorkspace* parentWorkspace, IWorkspa
                           syncDirection, firstGen, secondGen);
   IGPSyncReplicaPtr made;
   RETURN_IF_FAILED(MakeReplica(run, description, firstDate, secondDate, secondText, made));
-  if (syncModel == qeltSyncModelPerReplica) {
-    made->put_ServerGen(firstGen);
-    if (run.targetType == qeltReplicaTargetTypeServer) made->put_ServerSiblingGen(0);
-    if (role == qeltReplicaRoleChild) {
-      const IGPSyncReplicaSettingsPtr settings(made);
-      for (int32_t which = 1; which <= 3; ++which) settings->put_LocalGen(which, secondGen);
-    }
-  }
+  SetReplicaGenerations(run, *made);
   RETURN_IF_FAILED(
       Complete(run, *made, name, mappings, controllers, shortValue, thirdText, fourthText));
   return Answer(replica, made);

@@ -5,6 +5,7 @@
 
 #include "morvath/model/enums/replica_types.h"
 #include "morvath/model/naming/name_mapping.h"
+#include "morvath/model/replicas/gp_replica_description.h"
 #include "morvath/model/replicas/replica_definitions.h"
 #include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/workspace/workspace.h"
@@ -41,5 +42,19 @@ HRESULT GenerateSyncReplicaForExistingData(
     ILongLongArray* layerServerGens, ILongLongArray* layerServerSiblingGens, int16_t shortValue,
     qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText, TextView thirdText,
     TextView fourthText, qeltSyncDirection syncDirection, IGPSyncReplica** replica);
+
+/// As GenerateSyncReplica, from a geoprocessing description: the sync datasets follow the
+/// description's datasets that the mappings also hold (by name and type, without regard to case),
+/// each with the values of its own entry; a relationship class only when it keeps its
+/// relationships in a table. Controller datasets are taken like any other; the attachments sync
+/// direction is the caller's, and the replica gets no marker of unflagged datasets. E_FAIL for a
+/// description without a list of datasets.
+HRESULT GenerateLayerCentricSyncReplica(
+    TextView name, IWorkspace* parentWorkspace, IWorkspace* childWorkspace,
+    IGPReplicaDescription* description, IEnumNameMapping* mappings, double firstDate,
+    double secondDate, int64_t firstGen, int64_t secondGen, int16_t shortValue,
+    qeltSyncModel syncModel, qeltReplicaRole role, TextView secondText, TextView thirdText,
+    TextView fourthText, qeltSyncDirection syncDirection,
+    qeltAttachmentsSyncDirection attachmentsSyncDirection, IGPSyncReplica** replica);
 
 }  // namespace morvath::KIVSyncReplicationUtil

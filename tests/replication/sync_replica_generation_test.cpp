@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
@@ -10,6 +11,8 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
+#include "morvath/model/naming/name_mapping.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/replicas/gp_replica_description.h"
 #include "morvath/model/replicas/sync_data_options.h"
 #include "morvath/model/values/value_arrays.h"
@@ -378,10 +381,11 @@ class DescribedEntry final
     : public Implements<IGPReplicaDataset, IGPReplicaDatasetLayer, IGPReplicaDatasetFlags,
                         IGPReplicaDatasetSyncValues> {
  public:
-  DescribedEntry(TextView name, int32_t layer) : name_(name), layer_(layer) {}
+  DescribedEntry(TextView name, int32_t layer, qeltDatasetType type = qeltDTTable)
+      : name_(name), layer_(layer), type_(type) {}
 
   HRESULT get_DatasetName(BSTR* name) override { return Answer(name, name_); }
-  HRESULT get_DatasetType(qeltDatasetType* type) override { return Answer(type, qeltDTTable); }
+  HRESULT get_DatasetType(qeltDatasetType* type) override { return Answer(type, type_); }
   HRESULT get_RowsType(qeltRowsType* type) override { return Answer(type, qeltRowsTypeNone); }
   HRESULT get_LayerID(int32_t* id) override { return Answer(id, layer_); }
   HRESULT GetFlags(int16_t* first, int16_t* second) override {
@@ -411,6 +415,7 @@ class DescribedEntry final
  private:
   String name_;
   int32_t layer_;
+  qeltDatasetType type_;
 };
 
 /// A description of the geoprocessing tools, with its datasets as definitions or as sync
@@ -443,11 +448,13 @@ class LayerDescription final
 
 class LayerCentricGeneration : public SyncReplicaGeneration {
  protected:
-  HRESULT Generate(IGPReplicaDescription* description, IGPSyncReplica** replica) const {
+  HRESULT Generate(IGPReplicaDescription* description, IGPSyncReplica** replica,
+                   IEnumNameMapping* mappings = nullptr) const {
     return Sync::GenerateLayerCentricSyncReplica(
-        u"main.Town", workspace_, workspace_, description, Mappings(), 45000.25, 45001.5, kFirstGen,
-        kSecondGen, 7, qeltSyncModelPerLayer, qeltReplicaRoleParent, u"second", u"third", u"fourth",
-        qeltSyncDirectionBidirectional, qeltAttachmentsSyncDirectionUpload, replica);
+        u"main.Town", workspace_, workspace_, description, mappings ? mappings : Mappings().Get(),
+        45000.25, 45001.5, kFirstGen, kSecondGen, 7, qeltSyncModelPerLayer, qeltReplicaRoleParent,
+        u"second", u"third", u"fourth", qeltSyncDirectionBidirectional,
+        qeltAttachmentsSyncDirectionUpload, replica);
   }
 };
 
@@ -514,6 +521,44 @@ TEST_F(LayerCentricGeneration, TakesSyncDatasetsWhenTheDescriptionHasNoDefinitio
   EXPECT_FALSE(replica);
   EXPECT_EQ(Generate(nullptr, &replica), E_INVALIDARG);
   EXPECT_EQ(Generate(IGPReplicaDescriptionPtr(description), nullptr), E_POINTER);
+}
+
+TEST_F(LayerCentricGeneration, TakesOnlyRelationshipClassesThatKeepATable) {
+  const auto keyed = [&](TextView name) {
+    return workspace_.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"KEY", qeltFieldTypeInteger)}, kObjectClass);
+  };
+  const ITablePtr lands = keyed(u"Lands");
+  const ITablePtr marks = keyed(u"Marks");
+  IRelationshipClassPtr plain, bound;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Plain", IObjectClassPtr(lands), IObjectClassPtr(marks), u"to", u"from",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"KEY", {}, u"KEY", {}, &plain));
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Bound", IObjectClassPtr(lands), IObjectClassPtr(marks), u"to", u"from",
+      qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE, nullptr,
+      u"KEY", u"OBJECTID", u"LAND_KEY", u"MARK_ID", &bound));
+  const auto mappings = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto description = MakeObject<LayerDescription>();
+  description->definitions = CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass);
+  for (const IRelationshipClassPtr& relationship : {plain, bound}) {
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(ObjectOf(IDatasetPtr(relationship), &IDataset::get_FullName));
+    mapping->put_TargetName(NameOf(IDatasetPtr(relationship)));
+    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+    ASSERT_OK(description->definitions->Add(IGPReplicaDatasetPtr(MakeObject<DescribedEntry>(
+        NameOf(IDatasetPtr(relationship)), 1, qeltDTRelationshipClass))));
+  }
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(IGPReplicaDescriptionPtr(description), &replica, mappings));
+  const IGPSyncDatasetsPtr datasets = ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets);
+  ASSERT_EQ(ValueOf(datasets, &IGPSyncDatasets::get_Count), 1);
+  IGPSyncDatasetPtr kept;
+  ASSERT_OK(datasets->get_Element(0, &kept));
+  EXPECT_EQ(TextOf(kept, &IGPSyncDataset::get_DatasetName), u"Bound");
+  EXPECT_EQ(ValueOf(IGPSyncDatasetSettingsPtr(kept), &IGPSyncDatasetSettings::get_RelationshipCode),
+            8);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/values/getters.h"
@@ -177,6 +178,75 @@ TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
   BString text;
   EXPECT_EQ(object->ToJSONString(&text), kErrorInvalidJson);
   object->RemoveMember(u"list");
+}
+
+TEST(JsonObject, FindsNamesOfAnyLengthBuiltOrParsed) {
+  const String longest(40, u'n');
+  const String wide(30, u'\u00e9');
+  const TextView names[] = {u"",
+                            u"a",
+                            u"networkSourceId",
+                            u"networkSourceIds",
+                            longest,
+                            u"\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9",
+                            wide,
+                            u"\U0001F30D"};
+  const auto built = CreateObject<IJSONObject>(kJSONObjectClass);
+  for (int32_t i = 0; i < std::ssize(names); ++i) built->AddInteger(names[i], i);
+  const IJSONObjectPtr parsed = ParseJsonObject(TextOf(built, &IJSONObject::ToJSONString));
+  for (const IJSONObjectPtr& object : {built, parsed}) {
+    for (int32_t i = 0; i < std::ssize(names); ++i) {
+      int32_t found = -1;
+      EXPECT_EQ(object->TryGetInteger(names[i], &found), S_OK) << names[i].size();
+      EXPECT_EQ(found, i);
+      BString name;
+      ASSERT_OK(object->GetMemberAt(i, &name, nullptr));
+      EXPECT_EQ(name.View(), names[i]);
+    }
+    int32_t found = -1;
+    EXPECT_EQ(object->TryGetInteger(u"networkSourceI", &found), S_FALSE);
+  }
+}
+
+TEST(JsonObject, GivesALoneSurrogateInANameBackAsAReplacement) {
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  object->AddInteger(u"a\xD800", 1);
+  VARIANT_BOOL exists = VARIANT_FALSE;
+  ASSERT_OK(object->MemberExists(u"a\uFFFD", &exists));
+  EXPECT_TRUE(exists);
+  ASSERT_OK(object->MemberExists(u"a\xDC00", &exists));
+  EXPECT_TRUE(exists);
+  object->AddInteger(u"a\xDFFF", 2);
+  BString name;
+  ASSERT_OK(object->GetMemberAt(0, &name, nullptr));
+  EXPECT_EQ(name.View(), u"a\uFFFD");
+  EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString), u"{\"a\uFFFD\":2}");
+}
+
+TEST(JsonObject, KeepsManyMembersInOrderThroughRemovalAndReplacement) {
+  const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+  std::vector<String> names;
+  for (int32_t i = 0; i < 40; ++i) {
+    names.push_back(FromUtf8("member number " + std::to_string(i)));
+    object->AddInteger(names.back(), i);
+  }
+  ASSERT_OK(object->RemoveMember(names[3]));
+  EXPECT_EQ(object->RemoveMember(names[3]), S_FALSE);
+  object->AddInteger(names[30], -30);
+  object->put_CaseSensitiveNames(VARIANT_FALSE);
+  int32_t count = 0;
+  ASSERT_OK(object->get_MemberCount(&count));
+  ASSERT_EQ(count, 39);
+  int32_t value = 0;
+  EXPECT_EQ(object->TryGetInteger(names[3], &value), S_FALSE);
+  for (int32_t i = 0; i < 40; ++i) {
+    if (i == 3) continue;
+    ASSERT_EQ(object->TryGetInteger(ToUpper(names[i]), &value), S_OK) << i;
+    EXPECT_EQ(value, i == 30 ? -30 : i);
+    BString name;
+    ASSERT_OK(object->GetMemberAt(i < 3 ? i : i - 1, &name, nullptr));
+    EXPECT_EQ(name.View(), names[i]);
+  }
 }
 
 TEST(JsonArray, GivesVerticesWhetherParsedOrBuilt) {

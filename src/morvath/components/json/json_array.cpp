@@ -167,7 +167,11 @@ class JsonArray final : public Implements<IJSONArray> {
   }
 
   HRESULT Append(Variant value) {
-    Elements().emplace_back(std::move(value));
+    // Room for a few at the first, since arrays that are built are seldom of one element.
+    constexpr size_t kFirstRoom = 4;
+    std::vector<JsonValue>& elements = Elements();
+    if (elements.capacity() == 0) elements.reserve(kFirstRoom);
+    elements.emplace_back(std::move(value));
     return S_OK;
   }
 

@@ -1,7 +1,12 @@
 #include "morvath/model/json/json_object.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
-#include <unordered_map>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "morvath/components/json/json_value.h"
@@ -13,16 +18,97 @@
 #include "morvath/model/json/json_writer.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/platform/framework/text/string.h"
+#include "morvath/platform/framework/text/string_hash.h"
 
 namespace morvath {
 namespace {
 
-/// Members in their order, under their UTF-8 names. Of a name that a text repeats, the last value
-/// holds.
+/// A member's name in UTF-16. A name as short as most are is held within the member, so that
+/// adding, finding and writing a member neither allocates nor converts it.
+class MemberName {
+ public:
+  explicit MemberName(TextView name) {
+    char16_t* const units = Allocate(name.size());
+    std::ranges::copy(name, units);
+  }
+
+  /// From the UTF-8 of a parsed text, which is well formed. It has no fewer bytes than units.
+  explicit MemberName(std::string_view utf8) {
+    char16_t* const units = Allocate(utf8.size());
+    const size_t size = DecodeUtf8(utf8, units);
+    if (IsInline()) {
+      inline_.size = static_cast<uint16_t>(size);
+    } else if (size <= kInline) {
+      const std::unique_ptr<char16_t[]> decoded(units);
+      inline_.size = static_cast<uint16_t>(size);
+      std::copy_n(decoded.get(), size, inline_.units);
+    } else {
+      heap_.size = size;
+    }
+  }
+
+  MemberName(MemberName&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+    other.inline_.size = 0;
+  }
+
+  MemberName& operator=(MemberName&& other) noexcept {
+    if (this != &other) {
+      this->~MemberName();
+      new (this) MemberName(std::move(other));
+    }
+    return *this;
+  }
+
+  ~MemberName() {
+    if (!IsInline()) delete[] heap_.units;
+  }
+
+  TextView View() const {
+    return IsInline() ? TextView(inline_.units, inline_.size) : TextView(heap_.units, heap_.size);
+  }
+
+ private:
+  static constexpr size_t kInline = 15;
+  static constexpr uint16_t kOnHeap = 0xFFFF;
+
+  // Both begin with the size, which tells them apart.
+  struct Inline {
+    uint16_t size;
+    char16_t units[kInline];
+  };
+  struct OnHeap {
+    uint16_t mark;
+    char16_t* units;
+    size_t size;
+  };
+
+  bool IsInline() const { return inline_.size != kOnHeap; }
+
+  /// Room for `size` units, within when they fit. The size is set to fit, until it is known.
+  char16_t* Allocate(size_t size) {
+    if (size <= kInline) {
+      inline_.size = static_cast<uint16_t>(size);
+      return inline_.units;
+    }
+    heap_.mark = kOnHeap;
+    heap_.units = new char16_t[size];
+    heap_.size = size;
+    return heap_.units;
+  }
+
+  union {
+    Inline inline_;
+    OnHeap heap_;
+  };
+};
+
+/// Members in their order. Of a name that a text repeats, the last value holds.
 class Members {
  public:
   struct Member {
-    std::string name;
+    MemberName name;
     JsonValue value;
   };
 
@@ -30,54 +116,74 @@ class Members {
   Member& At(size_t index) { return members_[index]; }
   void Reserve(size_t count) { members_.reserve(count); }
 
-  Member* Find(const std::string& name) {
-    if (!positions_.empty()) {
-      const auto found = positions_.find(name);
-      return found == positions_.end() ? nullptr : &members_[found->second];
+  Member* Find(TextView name) {
+    if (positions_) {
+      const auto found = positions_->find(name);
+      return found == positions_->end() ? nullptr : &members_[found->second];
     }
     for (Member& member : members_) {
-      if (member.name == name) return &member;
+      if (member.name.View() == name) return &member;
     }
     return nullptr;
   }
 
   Member* FindNoCase(TextView name) {
-    String other;
     for (Member& member : members_) {
-      other.clear();
-      AppendFromUtf8(other, member.name);
-      if (EqualsNoCase(other, name)) return &member;
+      if (EqualsNoCase(member.name.View(), name)) return &member;
     }
     return nullptr;
   }
 
-  void Set(std::string name, JsonValue value) {
+  void Set(TextView name, JsonValue value) {
     if (Member* existing = Find(name)) {
       existing->value = std::move(value);
       return;
     }
-    members_.push_back({std::move(name), std::move(value)});
-    ExtendIndex();
+    Append(MemberName(name), std::move(value));
+  }
+
+  void Set(MemberName name, JsonValue value) {
+    if (Member* existing = Find(name.View())) {
+      existing->value = std::move(value);
+      return;
+    }
+    Append(std::move(name), std::move(value));
   }
 
   void Remove(const Member* member) {
     members_.erase(members_.begin() + (member - members_.data()));
-    positions_.clear();
+    positions_.reset();
     ExtendIndex();
   }
 
  private:
   /// Fewer members are found faster one by one.
   static constexpr size_t kIndexedFrom = 24;
+  /// Room made at the first member: many objects hold a pair.
+  static constexpr size_t kFirstRoom = 2;
+
+  void Append(MemberName name, JsonValue value) {
+    if (members_.capacity() == 0) members_.reserve(kFirstRoom);
+    members_.push_back({std::move(name), std::move(value)});
+    ExtendIndex();
+  }
 
   void ExtendIndex() {
     if (members_.size() < kIndexedFrom) return;
-    for (size_t i = positions_.size(); i < members_.size(); ++i) positions_[members_[i].name] = i;
+    if (!positions_) positions_ = std::make_unique<StringHash<size_t>>();
+    for (size_t i = positions_->size(); i < members_.size(); ++i) {
+      positions_->emplace(members_[i].name.View(), i);
+    }
   }
 
   std::vector<Member> members_;
-  std::unordered_map<std::string, size_t> positions_;  ///< Of all members, or empty.
+  std::unique_ptr<StringHash<size_t>> positions_;  ///< Of all members, or null.
 };
+
+/// Whether the text holds a surrogate, paired or not.
+bool HasSurrogates(TextView text) {
+  return std::ranges::any_of(text, [](char16_t unit) { return (unit & 0xF800) == 0xD800; });
+}
 
 class JsonObject final : public Implements<IJSONObjectEx> {
  public:
@@ -99,7 +205,7 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     if (!writer) return E_POINTER;
     RETURN_IF_FAILED(writer->StartObject(name));
     for (const auto& [key, value] : members_.All()) {
-      RETURN_IF_FAILED(value.WriteTo(*writer, FromUtf8(key)));
+      RETURN_IF_FAILED(value.WriteTo(*writer, key.View()));
     }
     return writer->EndObject();
   }
@@ -119,7 +225,7 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     ClearOut(name, value);
     if (index < 0 || index >= std::ssize(members_.All())) return E_INVALIDARG;
     Members::Member& member = members_.At(index);
-    if (name) *name = BString::FromUtf8(member.name).Detach();
+    if (name) *name = SysAllocString(member.name.View());
     return value ? member.value.TryGet(document_, value) : S_OK;
   }
 
@@ -202,12 +308,17 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     const simdjson::dom::object object = parsed.element.get_object().value_unsafe();
     document_ = parsed.document;
     members_.Reserve(object.size());
-    for (const auto [key, value] : object) members_.Set(std::string(key), JsonValue(value));
+    for (const auto [key, value] : object) members_.Set(MemberName(key), JsonValue(value));
   }
 
   /// A name in the very same case comes first.
   Members::Member* Find(TextView name) {
-    Members::Member* member = members_.Find(ToUtf8(name));
+    if (HasSurrogates(name)) return FindWellFormed(WellFormed(name));
+    return FindWellFormed(name);
+  }
+
+  Members::Member* FindWellFormed(TextView name) {
+    Members::Member* member = members_.Find(name);
     return member || caseSensitive_ ? member : members_.FindNoCase(name);
   }
 
@@ -220,9 +331,16 @@ class JsonObject final : public Implements<IJSONObjectEx> {
   }
 
   HRESULT Set(TextView name, Variant value) {
-    members_.Set(ToUtf8(name), JsonValue(std::move(value)));
+    if (HasSurrogates(name)) {
+      members_.Set(WellFormed(name), JsonValue(std::move(value)));
+    } else {
+      members_.Set(name, JsonValue(std::move(value)));
+    }
     return S_OK;
   }
+
+  /// A name as its UTF-8 gives it back: each lone surrogate becomes U+FFFD, as names always have.
+  static String WellFormed(TextView name) { return FromUtf8(ToUtf8(name)); }
 
   JsonDocument document_;
   Members members_;

@@ -1,6 +1,7 @@
 #include "morvath/components/json/json_value.h"
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "morvath/components/json/json_variants.h"
@@ -59,17 +60,17 @@ HRESULT AnswerIfHeld(Interface** out, const Variant& value) {
 }  // namespace
 
 Variant JsonValue::Get(const JsonDocument& document) {
-  if (parsed_) {
-    if (parsed_->is_object()) {
-      held_ = MakeJsonObject({document, *parsed_});
-    } else if (parsed_->is_array()) {
-      held_ = MakeJsonArray({document, *parsed_});
+  if (const element* parsed = Parsed()) {
+    if (parsed->is_object()) {
+      value_ = Variant(MakeJsonObject({document, *parsed}));
+    } else if (parsed->is_array()) {
+      value_ = Variant(MakeJsonArray({document, *parsed}));
     } else {
-      return ScalarOf(*parsed_);
+      return ScalarOf(*parsed);
     }
-    parsed_.reset();
   }
-  return held_.vt == VT_R4 ? Variant(double{held_.fltVal}) : held_;
+  const Variant& held = std::get<Variant>(value_);
+  return held.vt == VT_R4 ? Variant(double{held.fltVal}) : held;
 }
 
 HRESULT JsonValue::TryGet(const JsonDocument& document, VARIANT* value) {
@@ -135,7 +136,9 @@ HRESULT JsonValue::WriteTo(IJSONWriter& writer, TextView name) const {
   if (nesting.TooDeep()) {
     return ReportError(kErrorInvalidJson, IJSONWriter::kId, u"The JSON is nested too deeply.");
   }
-  return parsed_ ? WriteParsed(writer, name, *parsed_) : writer.WriteVariant(name, held_);
+  const element* parsed = Parsed();
+  return parsed ? WriteParsed(writer, name, *parsed)
+                : writer.WriteVariant(name, std::get<Variant>(value_));
 }
 
 HRESULT ParseJsonOfKind(TextView json, element_type kind, const GUID& iid, ParsedJson& parsed) {

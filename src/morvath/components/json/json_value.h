@@ -1,7 +1,7 @@
 #pragma once
 
-#include <optional>
 #include <utility>
+#include <variant>
 
 #include "morvath/components/json/json_parser.h"
 #include "morvath/model/json/json_object.h"
@@ -21,12 +21,17 @@ using JsonDocument = std::shared_ptr<const simdjson::dom::document>;
 /// The `TryGet` functions answer as the lookups of `IJSONObject` do, with pointers already cleared.
 class JsonValue {
  public:
-  explicit JsonValue(Variant value) : held_(std::move(value)) {}
-  explicit JsonValue(simdjson::dom::element parsed) : parsed_(parsed) {}
+  explicit JsonValue(Variant value) : value_(std::move(value)) {}
+  explicit JsonValue(simdjson::dom::element parsed) : value_(parsed) {}
 
-  bool IsNull() const { return parsed_ ? parsed_->is_null() : held_.IsNull(); }
-  /// The place in the parsed text, while the value is still only that.
-  const std::optional<simdjson::dom::element>& Parsed() const { return parsed_; }
+  bool IsNull() const {
+    const simdjson::dom::element* parsed = Parsed();
+    return parsed ? parsed->is_null() : std::get<Variant>(value_).IsNull();
+  }
+  /// The place in the parsed text while the value is still only that, and otherwise null.
+  const simdjson::dom::element* Parsed() const {
+    return std::get_if<simdjson::dom::element>(&value_);
+  }
 
   Variant Get(const JsonDocument& document);
 
@@ -43,8 +48,8 @@ class JsonValue {
   HRESULT WriteTo(IJSONWriter& writer, TextView name) const;
 
  private:
-  std::optional<simdjson::dom::element> parsed_;
-  Variant held_;
+  /// One or the other, since many values are kept at once.
+  std::variant<Variant, simdjson::dom::element> value_;
 };
 
 // Defined with their classes. `parsed` must be of that kind.

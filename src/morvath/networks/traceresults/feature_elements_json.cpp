@@ -101,16 +101,16 @@ HRESULT AddAttributes(const ElementWriting& writing, const FeatureElementColumns
   const int32_t described = Count(descriptions.Get());
 
   IJSONArrayPtr valueArray, descriptionArray;
-  RETURN_IF_FAILED(NewArray(&valueArray));
-  RETURN_IF_FAILED(NewArray(&descriptionArray));
+  RETURN_IF_FAILED(writing.factories.MakeArray(&valueArray));
+  RETURN_IF_FAILED(writing.factories.MakeArray(&descriptionArray));
   for (int32_t j = 0; j < count; ++j) {
     const BString name = At(names, j);
     Variant value;
     RETURN_IF_FAILED(values->get_Element(j, &value));
     const BString description = j < described ? At(descriptions, j) : BString();
     IJSONObjectPtr valueObject, descriptionObject;
-    RETURN_IF_FAILED(NewObject(&valueObject));
-    RETURN_IF_FAILED(NewObject(&descriptionObject));
+    RETURN_IF_FAILED(writing.factories.MakeObject(&valueObject));
+    RETURN_IF_FAILED(writing.factories.MakeObject(&descriptionObject));
     if (value.vt == VT_NULL) {
       valueObject->AddNull(name);
       if (writing.includeNames) descriptionObject->AddNull(name);
@@ -132,6 +132,33 @@ HRESULT AddAttributes(const ElementWriting& writing, const FeatureElementColumns
   return S_OK;
 }
 
+/// What `SerializeFieldsJSON` writes, with the factories of a whole writer.
+HRESULT WriteFields(const JsonFactories& factories, int16_t includeDescriptions,
+                    IStringArray* names, IVariantArray* values, IStringArray* descriptions,
+                    IJSONArray** result) {
+  if (!names || !values || (includeDescriptions && !descriptions)) return E_INVALIDARG;
+  if (!result) return E_POINTER;
+  const int32_t count = Count(values);
+  if (Count(names) != count) return E_UNEXPECTED;
+  if (includeDescriptions && Count(descriptions) != count) return E_INVALIDARG;
+  IJSONArrayPtr made;
+  RETURN_IF_FAILED(factories.MakeArray(&made));
+  for (int32_t i = 0; i < count; ++i) {
+    Variant value;
+    RETURN_IF_FAILED(values->get_Element(i, &value));
+    if (value.vt == VT_NULL) continue;
+    const BString name = At(names, i);
+    const BString description = descriptions ? At(descriptions, i) : BString();
+    IJSONObjectPtr field;
+    RETURN_IF_FAILED(factories.MakeObject(&field));
+    field->AddString(c_fieldName, name);
+    field->Add(c_value, value);
+    if (includeDescriptions && !description.IsEmpty()) field->AddString(c_description, description);
+    made->AddJSONObject(field);
+  }
+  return made->QueryInterface(IJSONArray::kId, reinterpret_cast<void**>(result));
+}
+
 HRESULT AddFields(const ElementWriting& writing, const FeatureElementColumns& columns,
                   int32_t index, IJSONObject* element) {
   if (!writing.withFields || !columns.fieldValues) return S_OK;
@@ -141,8 +168,8 @@ HRESULT AddFields(const ElementWriting& writing, const FeatureElementColumns& co
   if (writing.includeNames) descriptions = ObjectAt<IStringArray>(columns.fieldDescriptions, index);
   if (Count(names.Get()) < 1) return S_OK;
   IJSONArrayPtr fields;
-  RETURN_IF_FAILED(
-      SerializeFieldsJSON(writing.includeNames ? 1 : 0, names, values, descriptions, &fields));
+  RETURN_IF_FAILED(WriteFields(writing.factories, writing.includeNames ? 1 : 0, names, values,
+                               descriptions, &fields));
   element->AddJSONArray(c_fieldValues, fields);
   return S_OK;
 }
@@ -241,27 +268,9 @@ HRESULT SerializeFeatureElementsJSONEx(int16_t includeGeometry, int16_t includeN
 
 HRESULT SerializeFieldsJSON(int16_t includeDescriptions, IStringArray* names, IVariantArray* values,
                             IStringArray* descriptions, IJSONArray** result) {
-  if (!names || !values || (includeDescriptions && !descriptions)) return E_INVALIDARG;
-  if (!result) return E_POINTER;
-  const int32_t count = Count(values);
-  if (Count(names) != count) return E_UNEXPECTED;
-  if (includeDescriptions && Count(descriptions) != count) return E_INVALIDARG;
-  IJSONArrayPtr made;
-  RETURN_IF_FAILED(NewArray(&made));
-  for (int32_t i = 0; i < count; ++i) {
-    Variant value;
-    RETURN_IF_FAILED(values->get_Element(i, &value));
-    if (value.vt == VT_NULL) continue;
-    const BString name = At(names, i);
-    const BString description = descriptions ? At(descriptions, i) : BString();
-    IJSONObjectPtr field;
-    RETURN_IF_FAILED(NewObject(&field));
-    field->AddString(c_fieldName, name);
-    field->Add(c_value, value);
-    if (includeDescriptions && !description.IsEmpty()) field->AddString(c_description, description);
-    made->AddJSONObject(field);
-  }
-  return made->QueryInterface(IJSONArray::kId, reinterpret_cast<void**>(result));
+  JsonFactories factories;
+  RETURN_IF_FAILED(factories.Obtain());
+  return WriteFields(factories, includeDescriptions, names, values, descriptions, result);
 }
 
 }  // namespace morvath::UtilityNetworkUtil

@@ -40,6 +40,7 @@ HRESULT NewConverter(bool writeCurves, IJSONConverterGeometry** converter) {
 
 HRESULT JsonFactories::Obtain() {
   if (FAILED(CoGetClassObject(kJSONObjectClass, &objects_)) ||
+      FAILED(CoGetClassObject(kJSONArrayClass, &arrays_)) ||
       FAILED(CoGetClassObject(kPropertySetClass, &propertySets_)) ||
       FAILED(CoGetClassObject(kJSONConverterGeometryClass, &converters_))) {
     return E_FAIL;
@@ -50,6 +51,10 @@ HRESULT JsonFactories::Obtain() {
 HRESULT JsonFactories::MakeObject(IJSONObject** object) const {
   return SUCCEEDED(Make(objects_, IJSONObject::kId, reinterpret_cast<void**>(object))) ? S_OK
                                                                                        : E_FAIL;
+}
+
+HRESULT JsonFactories::MakeArray(IJSONArray** array) const {
+  return SUCCEEDED(Make(arrays_, IJSONArray::kId, reinterpret_cast<void**>(array))) ? S_OK : E_FAIL;
 }
 
 HRESULT JsonFactories::MakeConverter(bool writeCurves, IJSONConverterGeometry** converter) const {

@@ -22,17 +22,19 @@ HRESULT NewArray(IJSONArray** array);
 /// A converter that writes curves as curves when `writeCurves`.
 HRESULT NewConverter(bool writeCurves, IJSONConverterGeometry** converter);
 
-/// The factories of JSON objects, property sets and geometry converters, obtained once for a
-/// whole writer. E_FAIL when one can't be obtained.
+/// The factories of JSON objects and arrays, property sets and geometry converters, obtained once
+/// for a whole writer. E_FAIL when one can't be obtained.
 class JsonFactories {
  public:
   HRESULT Obtain();
   HRESULT MakeObject(IJSONObject** object) const;
+  HRESULT MakeArray(IJSONArray** array) const;
   /// A converter whose options set "writeCurves" when `writeCurves`.
   HRESULT MakeConverter(bool writeCurves, IJSONConverterGeometry** converter) const;
 
  private:
   IClassFactoryPtr objects_;
+  IClassFactoryPtr arrays_;
   IClassFactoryPtr propertySets_;
   IClassFactoryPtr converters_;
 };

@@ -52,6 +52,7 @@ enum Trait : unsigned {
 
 enum class Mode { kOutside, kSession, kUndoSession, kOperation, kUpdating };
 enum class Way {
+  kBlankRow,
   kCreateRow,
   kInsertBuffered,
   kInsert,
@@ -70,10 +71,15 @@ const char* NameOf(Mode mode) {
 }
 
 const char* NameOf(Way way) {
-  constexpr const char* kNames[] = {"CreateRow and Store", "buffered insert cursor",
-                                    "insert cursor",       "Store of a fetched row",
-                                    "update cursor",       "StoreRows",
-                                    "WriteRows",           "UpdateSearchedRows"};
+  constexpr const char* kNames[] = {"CreateRow alone",
+                                    "CreateRow and Store",
+                                    "buffered insert cursor",
+                                    "insert cursor",
+                                    "Store of a fetched row",
+                                    "update cursor",
+                                    "StoreRows",
+                                    "WriteRows",
+                                    "UpdateSearchedRows"};
   return kNames[static_cast<int>(way)];
 }
 
@@ -224,6 +230,11 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
   /// Writes one row in the way given, and gives its id: a new row, or the existing one `oid`.
   int64_t Write(ITable* table, Way way, bool foreign, int64_t oid) {
     switch (way) {
+      case Way::kBlankRow: {
+        IRowPtr row;
+        Must(table->CreateRow(&row));
+        return ValueOf(row, &IRow::get_OID);
+      }
       case Way::kCreateRow: {
         IRowPtr row;
         Must(table->CreateRow(&row));
@@ -370,8 +381,17 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
     }
     EXPECT_EQ(Sql("SELECT count(*) FROM " + table + " WHERE GlobalID = '" + gid + "'"), "1");
 
-    EXPECT_EQ(test("Depth"), std::to_string(kDepth));
-    EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
+    // A blank row is stored at once, with its ids, defaults and tracking; its rules run on its
+    // first store.
+    if (way == Way::kBlankRow) {
+      EXPECT_EQ(test("coalesce(Depth, 'NULL') || '/' || coalesce(Label, 'NULL')"), "NULL/NULL");
+      EXPECT_EQ(Sql("SELECT count(*) FROM \"" + ToUtf8(name) +
+                    "$shapes\" WHERE id = " + std::to_string(oid)),
+                "0");
+    } else {
+      EXPECT_EQ(test("Depth"), std::to_string(kDepth));
+      EXPECT_EQ(test("Label"), traits & kRule ? "d7" : "NULL");
+    }
     const bool isNew = MakesNewRows(way);
     if (traits & kSubtypes) {
       EXPECT_EQ(test("Kind || '/' || coalesce(Height, 'NULL')"), "1/50");
@@ -383,6 +403,7 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
         << "creator";
     EXPECT_EQ(test("Editor IS NOT NULL AND Edited IS NOT NULL"), tracked ? "1" : "0") << "editor";
 
+    if (way == Way::kBlankRow) return;
     const Place place = foreign ? WebMercatorOf(13.4, 52.5) : Place{1000, 2000};
     EXPECT_EQ(Sql("SELECT abs((minx + maxx) / 2 - (" + std::to_string(place.x) +
                   ")) < 1 AND abs((miny + maxy) / 2 - (" + std::to_string(place.y) +
@@ -419,8 +440,9 @@ class WriteMatrix : public testing::TestWithParam<SchemaForm> {
 TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
   constexpr Mode kModes[] = {Mode::kOutside, Mode::kSession, Mode::kUndoSession, Mode::kOperation,
                              Mode::kUpdating};
-  constexpr Way kWays[] = {Way::kCreateRow,    Way::kInsertBuffered, Way::kInsert,  Way::kStore,
-                           Way::kUpdateCursor, Way::kStoreRows,      Way::kSearched};
+  constexpr Way kWays[] = {Way::kBlankRow,  Way::kCreateRow, Way::kInsertBuffered,
+                           Way::kInsert,    Way::kStore,     Way::kUpdateCursor,
+                           Way::kStoreRows, Way::kSearched};
   for (size_t index = 0; index < std::size(kClasses); ++index) {
     const ClassCase& each = kClasses[index];
     const ITablePtr& table = classes_[index];
@@ -428,6 +450,7 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
     for (const Mode mode : kModes) {
       for (const Way way : kWays) {
         for (const bool foreign : {false, true}) {
+          if (way == Way::kBlankRow && foreign) continue;
           SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
                        (foreign ? ", shape in EPSG:4326" : ", shape in the class's own"));
           // A class that relationships hear of is edited in edit sessions only.

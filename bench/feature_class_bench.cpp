@@ -1,4 +1,5 @@
 // A million points in a feature class, against SQLite called directly keeping the same R*Tree.
+// The scan reads every point's blob, which the yardstick stores as its two coordinates.
 
 #include <cmath>
 #include <cstring>
@@ -141,6 +142,37 @@ uint64_t QueryDirectly(BareSqlite& database) {
   return digest;
 }
 
+/// Every point's coordinates and depth, read through a recycling cursor.
+uint64_t ScanByCursor(IFeatureClass* wells) {
+  IFeatureCursorPtr cursor;
+  RequireOk(wells->Search(nullptr, VARIANT_TRUE, &cursor));
+  uint64_t digest = 0;
+  IFeaturePtr feature;
+  while (cursor->NextFeature(&feature) == S_OK) {
+    IGeometryPtr shape;
+    RequireOk(feature->get_Shape(&shape));
+    double x = 0;
+    double y = 0;
+    RequireOk(IPointPtr(shape)->QueryCoords(&x, &y));
+    Variant depth;
+    RequireOk(feature->get_Value(1, &depth));
+    digest += DigestOf(x, y) + depth.lVal;
+  }
+  return digest;
+}
+
+uint64_t ScanDirectly(BareSqlite& database) {
+  const auto query = database.Prepare("SELECT Depth, Shape FROM Wells");
+  sqlite3_stmt* statement = query.get();
+  uint64_t digest = 0;
+  while (sqlite3_step(statement) == SQLITE_ROW) {
+    double xy[2];
+    std::memcpy(xy, sqlite3_column_blob(statement, 1), sizeof xy);
+    digest += DigestOf(xy[0], xy[1]) + sqlite3_column_int(statement, 0);
+  }
+  return digest;
+}
+
 const bool kInsert = RegisterComparison("feature-insert", 1.25, [](Comparison& run) {
   for (int round = 0; round < kRounds; ++round) {
     {
@@ -170,6 +202,22 @@ const bool kWindowQuery = RegisterComparison("window-query", 2.0, [](Comparison&
   for (int round = 0; round < kRounds; ++round) {
     run.Ours([&] { return QueryWindows(wells); }, kWindows);
     run.Yardstick([&] { return QueryDirectly(database); }, kWindows);
+  }
+});
+
+const bool kFeatureScan = RegisterComparison("feature-scan", 2.0, [](Comparison& run) {
+  const TempWorkspace ours;
+  const IFeatureClassPtr wells = CreateWells(ours);
+  InsertByCursor(wells);
+  TempWorkspace theirs;
+  theirs.Close();
+  BareSqlite database(ToUtf8(theirs.Path()));
+  UseOurSettings(database);
+  CreateDirectly(database);
+  InsertDirectly(database);
+  for (int round = 0; round < kRounds; ++round) {
+    run.Ours([&] { return ScanByCursor(wells); });
+    run.Yardstick([&] { return ScanDirectly(database); });
   }
 });
 

@@ -243,6 +243,7 @@ HRESULT FdbClass::StopEditing(VARIANT_BOOL saveEdits) {
   state.sessionTable.Reset();
   state.sessionWriter.Reset();
   state.beingEdited = false;
+  state.farEnds.clear();
   pending_->ClearFlushed();
   if (!saveEdits) {
     pending_->DiscardChanges();

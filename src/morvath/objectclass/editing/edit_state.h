@@ -1,8 +1,13 @@
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/edit_session.h"
 #include "morvath/model/editing/table_write.h"
+#include "morvath/model/relationships/relationship_class.h"
 
 namespace morvath {
 
@@ -26,6 +31,11 @@ class ClassEditState {
   HRESULT reasonNotEditable = S_OK;
 
   IClassEditSessionPtr session;  ///< null outside a session, as are its two views
+  /// The classes at the far end of the relationship classes that this class's messages walk, by
+  /// the relationship class, kept open while the class is edited. Reopening one for each edit
+  /// that no one else holds open would read its definition again every time. The session's end
+  /// lets go of them, and so breaks the cycles that two classes messaging each other make.
+  std::vector<std::pair<IRelationshipClassPtr, IObjectClassPtr>> farEnds;
   ITablePtr sessionTable;
   ITableWritePtr sessionWriter;  ///< only for a class outside a vornast
 

@@ -17,7 +17,9 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/row_messages.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/edit_state.h"
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -104,6 +106,33 @@ struct Walked {
   IUnknown* extension;  ///< of the other class; may be null
 };
 
+/// The class at the other end of `relationshipClass`, which is held while `table` is edited.
+HRESULT OpenFarEnd(FdbClass& table, IRelationshipClass* relationshipClass, bool fromOrigin,
+                   IObjectClassPtr& other) {
+  const auto open = [&] {
+    return fromOrigin ? relationshipClass->get_DestinationClass(&other)
+                      : relationshipClass->get_OriginClass(&other);
+  };
+  ClassEditState& state = table.EditState();
+  if (!state.beingEdited) return open();
+  auto& farEnds = state.farEnds;
+  const auto held = std::ranges::find_if(
+      farEnds, [&](const auto& entry) { return IsSameObject(entry.first, relationshipClass); });
+  // A class deleted meanwhile is asked for again, which fails as the open would have.
+  if (held != farEnds.end() &&
+      !FlagOf(IDatasetImplPtr(held->second), &IDatasetImpl::get_IsDeleted)) {
+    other = held->second;
+    return S_OK;
+  }
+  RETURN_IF_FAILED(open());
+  if (held != farEnds.end()) {
+    held->second = other;
+  } else {
+    farEnds.emplace_back(relationshipClass, other);
+  }
+  return S_OK;
+}
+
 /// Visits the relationship classes whose messages go from this class to the other end.
 template <class Visit>
 HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
@@ -128,8 +157,7 @@ HRESULT WalkRelationshipClasses(FdbClass& table, Visit visit) {
             : direction == qeltRelNotificationBackward || direction == qeltRelNotificationBoth;
     if (!walks) return S_OK;
     IObjectClassPtr other;
-    RETURN_IF_FAILED(fromOrigin ? relationshipClass->get_DestinationClass(&other)
-                                : relationshipClass->get_OriginClass(&other));
+    RETURN_IF_FAILED(OpenFarEnd(table, relationshipClass, fromOrigin, other));
     // The other class draws what this one invalidates, while it hears of the edit. Its own area,
     // which a caller may have lent it, is given back afterwards; a class related to itself keeps
     // its area throughout.

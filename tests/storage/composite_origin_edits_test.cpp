@@ -1,0 +1,87 @@
+// Rows written into the origin of a composite relationship inside an edit session, whose
+// destination no one else holds open: what is stored, and that the destination, which the origin
+// keeps open to tell it of each edit, is let go of when the session ends.
+
+#include <gtest/gtest.h>
+
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/object_class.h"
+#include "morvath/model/relationships/relationship_class.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
+ protected:
+  CompositeOriginEdits() : workspace_(GetParam()) {
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger)},
+        kObjectClass);
+    const ITablePtr buildings = workspace_.CreateTable(
+        u"Buildings", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
+        kObjectClass);
+    IRelationshipClassPtr owning;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        u"ParcelBuildings", IObjectClassPtr(parcels_), IObjectClassPtr(buildings), u"holds",
+        u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
+        VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+  }
+
+  /// The references to `table` that others hold, besides the one passed in.
+  static uint32_t OthersHolding(ITable* table) {
+    table->AddRef();
+    return table->Release() - 1;
+  }
+
+  void InsertParcels(int32_t count) {
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    for (int32_t i = 0; i < count; ++i) {
+      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(100 + i)));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+    }
+    ASSERT_OK(cursor->Flush());
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr parcels_;
+};
+
+TEST_P(CompositeOriginEdits, KeepsTheDestinationOpenOnlyWhileTheSessionLasts) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  const ITablePtr buildings = workspace_.OpenTable(u"Buildings");
+  const uint32_t before = OthersHolding(buildings);
+
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  InsertParcels(3);
+  EXPECT_GT(OthersHolding(buildings), before);
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+  EXPECT_EQ(OthersHolding(buildings), before);
+  EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*), SUM(PKEY) FROM Parcels"), "3|303");
+}
+
+TEST_P(CompositeOriginEdits, StoresEveryRowOfTheSessionWhenTheDestinationIsHeldByNoOne) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  for (const VARIANT_BOOL save : {VARIANT_FALSE, VARIANT_TRUE}) {
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    InsertParcels(50);
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(save));
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*), SUM(PKEY) FROM Parcels"), "50|6225");
+}
+
+INSTANTIATE_TEST_SUITE_P(, CompositeOriginEdits, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

@@ -215,53 +215,53 @@ double EventCache::Transfer(
   return kNone;
 }
 
-void EventCache::TransferThroughCenterlines(
-    const NetworkRouteReader& reader,
-    const std::vector<std::unique_ptr<VettorLrsNetworkRoute>>& primaryRoutes,
-    const ByRouteId<std::vector<CenterlineLink>>& links, const DynSegRequest& request) {
+template <class Place>
+void EventCache::PlaceEach(const NetworkRouteReader& reader, Place place) {
   slices.clear();
   if (reader.routes.empty() || events.empty()) {
     events.clear();
     return;
   }
+  for (uint64_t i = 0; i < events.size(); ++i) {
+    place(i, *events[i]);
+    events[i]->Shape = nullptr;
+  }
+  ResolveOverlaps();
+}
+
+void EventCache::TransferThroughCenterlines(
+    const NetworkRouteReader& reader,
+    const std::vector<std::unique_ptr<VettorLrsNetworkRoute>>& primaryRoutes,
+    const ByRouteId<std::vector<CenterlineLink>>& links, const DynSegRequest& request) {
   const double tol = request.measureTolerance;
   const auto transfer = [&](const CenterlineLink& link, double measure) {
     return Transfer(reader, primaryRoutes, link.otherRouteIndex, link.primaryRouteIndex, measure,
                     request.eventTolerance);
   };
-  for (uint64_t i = 0; i < events.size(); ++i) {
-    VettorLrsLineEvent& event = *events[i];
+  PlaceEach(reader, [&](uint64_t i, const VettorLrsLineEvent& event) {
     const auto found = links.find(event.RouteId);
-    if (found != links.end()) {
-      const double lo = Lower(event.FromMeasure, event.ToMeasure);
-      const double hi = Upper(event.FromMeasure, event.ToMeasure);
-      for (const CenterlineLink& link : found->second) {
-        if (!DateRangesOverlap(event.FromDate, event.ToDate, link.fromDate, link.toDate)) continue;
-        const double mlo = Lower(link.otherStart, link.otherEnd);
-        const double mhi = Upper(link.otherStart, link.otherEnd);
-        if (!((mlo >= lo - tol && hi - tol > mlo) || (lo >= mlo - tol && mhi - tol > lo))) continue;
-        // The part of the event on the link, each end carried over by itself, so that a link
-        // measured against the centerline's direction on either route is placed as well.
-        const double from = CarryOver(link, Upper(lo, mlo), tol, transfer);
-        const double to = CarryOver(link, Lower(hi, mhi), tol, transfer);
-        Append(slices, link.primaryRouteIndex, i, LaterFromDate(event.FromDate, link.fromDate),
-               EarlierToDate(event.ToDate, link.toDate), from, to);
-      }
+    if (found == links.end()) return;
+    const double lo = Lower(event.FromMeasure, event.ToMeasure);
+    const double hi = Upper(event.FromMeasure, event.ToMeasure);
+    for (const CenterlineLink& link : found->second) {
+      if (!DateRangesOverlap(event.FromDate, event.ToDate, link.fromDate, link.toDate)) continue;
+      const double mlo = Lower(link.otherStart, link.otherEnd);
+      const double mhi = Upper(link.otherStart, link.otherEnd);
+      if (!((mlo >= lo - tol && hi - tol > mlo) || (lo >= mlo - tol && mhi - tol > lo))) continue;
+      // The part of the event on the link, each end carried over by itself, so that a link
+      // measured against the centerline's direction on either route is placed as well.
+      const double from = CarryOver(link, Upper(lo, mlo), tol, transfer);
+      const double to = CarryOver(link, Lower(hi, mhi), tol, transfer);
+      Append(slices, link.primaryRouteIndex, i, LaterFromDate(event.FromDate, link.fromDate),
+             EarlierToDate(event.ToDate, link.toDate), from, to);
     }
-    event.Shape = nullptr;
-  }
-  ResolveOverlaps();
+  });
 }
 
 void EventCache::TransferSpanningThroughCenterlines(
     const NetworkRouteReader& reader,
     const std::vector<std::unique_ptr<VettorLrsNetworkRoute>>& primaryRoutes,
     const ByRouteId<std::vector<CenterlineLink>>& links, const DynSegRequest& request) {
-  slices.clear();
-  if (reader.routes.empty() || events.empty()) {
-    events.clear();
-    return;
-  }
   const double tol = request.measureTolerance;
   const auto transfer = [&](const CenterlineLink& link, double measure) {
     return Transfer(reader, primaryRoutes, link.otherRouteIndex, link.primaryRouteIndex, measure,
@@ -273,39 +273,35 @@ void EventCache::TransferSpanningThroughCenterlines(
     return (lo >= m - tol && hi - tol > lo) || (m >= lo - tol && hi - tol > m) ||
            IsWithinTolerance(m, hi, tol);
   };
-  for (uint64_t i = 0; i < events.size(); ++i) {
-    VettorLrsLineEvent& event = *events[i];
+  PlaceEach(reader, [&](uint64_t i, const VettorLrsLineEvent& event) {
     const auto starts = links.find(event.RouteId);
     const auto ends = links.find(event.ToRouteId);
-    if (starts != links.end() && ends != links.end()) {
-      const double f = event.FromMeasure;
-      const double t = event.ToMeasure;
-      for (const CenterlineLink& p : starts->second) {
-        if (!DateRangesOverlap(event.FromDate, event.ToDate, p.fromDate, p.toDate)) continue;
-        for (const CenterlineLink& q : ends->second) {
-          if (!DateRangesOverlap(event.FromDate, event.ToDate, q.fromDate, q.toDate)) continue;
-          if (!fits(p, f) || !fits(q, t)) continue;
-          const double from = CarryOver(p, f, tol, transfer);
-          const double to = CarryOver(q, t, tol, transfer);
-          if (p.primaryRouteIndex == q.primaryRouteIndex) {
-            Append(slices, p.primaryRouteIndex, i, LaterFromDate(event.FromDate, p.fromDate),
-                   EarlierToDate(event.ToDate, q.toDate), from, to);
-            continue;
-          }
-          // The two ends lie on different routes of the segmented network: each route gets the
-          // part of the event on its own link, from the end measured on it to the link's far end.
-          const double pFar = CarryOver(p, Upper(p.otherStart, p.otherEnd), tol, transfer);
-          const double qNear = CarryOver(q, Lower(q.otherStart, q.otherEnd), tol, transfer);
+    if (starts == links.end() || ends == links.end()) return;
+    const double f = event.FromMeasure;
+    const double t = event.ToMeasure;
+    for (const CenterlineLink& p : starts->second) {
+      if (!DateRangesOverlap(event.FromDate, event.ToDate, p.fromDate, p.toDate)) continue;
+      for (const CenterlineLink& q : ends->second) {
+        if (!DateRangesOverlap(event.FromDate, event.ToDate, q.fromDate, q.toDate)) continue;
+        if (!fits(p, f) || !fits(q, t)) continue;
+        const double from = CarryOver(p, f, tol, transfer);
+        const double to = CarryOver(q, t, tol, transfer);
+        if (p.primaryRouteIndex == q.primaryRouteIndex) {
           Append(slices, p.primaryRouteIndex, i, LaterFromDate(event.FromDate, p.fromDate),
-                 EarlierToDate(event.ToDate, p.toDate), from, pFar);
-          Append(slices, q.primaryRouteIndex, i, LaterFromDate(event.FromDate, q.fromDate),
-                 EarlierToDate(event.ToDate, q.toDate), qNear, to);
+                 EarlierToDate(event.ToDate, q.toDate), from, to);
+          continue;
         }
+        // The two ends lie on different routes of the segmented network: each route gets the
+        // part of the event on its own link, from the end measured on it to the link's far end.
+        const double pFar = CarryOver(p, Upper(p.otherStart, p.otherEnd), tol, transfer);
+        const double qNear = CarryOver(q, Lower(q.otherStart, q.otherEnd), tol, transfer);
+        Append(slices, p.primaryRouteIndex, i, LaterFromDate(event.FromDate, p.fromDate),
+               EarlierToDate(event.ToDate, p.toDate), from, pFar);
+        Append(slices, q.primaryRouteIndex, i, LaterFromDate(event.FromDate, q.fromDate),
+               EarlierToDate(event.ToDate, q.toDate), qNear, to);
       }
     }
-    event.Shape = nullptr;
-  }
-  ResolveOverlaps();
+  });
 }
 
 }  // namespace morvath::VettorLocationReferencing

@@ -93,6 +93,11 @@ class EventCache {
   }
   /// The staged column of the field, quoted; E_FAIL for none.
   String RouteColumn(const VettorLrsFieldInfo& field) const;
+  /// The frame of both transfers: the slices made anew by `place` (event index, event) for each
+  /// event, whose shape is let go of once placed, then resolved. No routes of the other network
+  /// in the batch: the events go, and nothing is placed.
+  template <class Place>
+  void PlaceEach(const NetworkRouteReader& reader, Place place);
   /// A measure carried from the other route to the segmented one; NaN when it can't be.
   double Transfer(const NetworkRouteReader& reader,
                   const std::vector<std::unique_ptr<VettorLrsNetworkRoute>>& primaryRoutes,

@@ -757,5 +757,37 @@ TEST_F(EventOnEvent, FollowAnEventAlongItsLineFromOneRouteToAnother) {
   EXPECT_EQ(Passes().size(), 9u);
 }
 
+TEST(EventOnEventRules, ReadTheInvertFlagAsABooleanAndGroupByTheSetOfOverlays) {
+  const struct {
+    Variant value;
+    bool inverted;
+  } cases[] = {{Variant(true), true},   {Variant(int32_t{2}), true},  {Variant(u"1"), true},
+               {Variant(false), false}, {Variant(int32_t{0}), false}, {Variant(u"maybe"), false},
+               {Variant(), false}};
+  for (const auto& [value, inverted] : cases) {
+    std::vector<NamedValue> parameters{{u"searchgoal", Variant(u"x = 1")},
+                                       {u"SelectedOverlayEventNames", Variant(u"A")}};
+    if (value.vt != VT_EMPTY) parameters.push_back({u"invertRelation", value});
+    const auto rule = MakeQualityRule(u"Rule", parameters);
+    const VettorEventOnEventRule record = VettorEventOnEventCheck::ReadRule(rule);
+    EXPECT_EQ(record.invertRelation, inverted) << static_cast<int>(value.vt);
+    EXPECT_EQ(record.searchGoal, u"x = 1");
+  }
+  EXPECT_EQ(VettorEventOnEventCheck::GroupKey(u"speed,PAVEMENT"), u"PAVEMENT,SPEED");
+  EXPECT_EQ(VettorEventOnEventCheck::GroupKey(u"Pavement,Speed"), u"PAVEMENT,SPEED");
+  EXPECT_EQ(VettorEventOnEventCheck::GroupKey(u""), u"");
+
+  // A rule without parameters keeps empty texts and ids of -1.
+  const auto bare = MakeQualityRule(u"Bare", {});
+  bare->putref_CheckParameters(nullptr);
+  const VettorEventOnEventRule empty = VettorEventOnEventCheck::ReadRule(bare);
+  EXPECT_EQ(empty.ruleId, -1);
+  EXPECT_EQ(empty.errorNumber, -1);
+  EXPECT_TRUE(empty.searchGoal.empty());
+  VettorEventOnEventCheck check;
+  EXPECT_FALSE(check.AddRule(u"", bare));
+  EXPECT_FALSE(check.AddRule(u"Roads", nullptr));
+}
+
 }  // namespace
 }  // namespace morvath

@@ -1003,6 +1003,72 @@ TEST_F(EditSession, AKilledProcessLeavesTheLastSavedSessionWhole) {
   }
 }
 
+// The first session sets every parcel to 1 and adds a parcel and 10 notes; the second sets them
+// to 2 and adds a parcel and 600 notes, enough for the log to be copied into the file while it is
+// saved. The power fails at each sync of the second save in turn, and right after it.
+TEST_F(EditSession, APowerLossWhileSavingKeepsTheLastSavedSessionWhole) {
+  workspace_.CreateTable(
+      u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);
+  parcels_ = wells_ = nullptr;
+  edit_ = nullptr;
+  workspace_.KeepCopy();
+  const auto stored = [&] {
+    return workspace_.PlainSql(
+        "SELECT (SELECT group_concat(DISTINCT Value) || ' in ' || count(*) FROM Parcels) || ', ' "
+        "|| "
+        "(SELECT count(*) FROM Notes) || ' notes'");
+  };
+  const std::string first = "1 in 4, 10 notes", second = "2 in 5, 610 notes";
+
+  std::map<bool, int> firstSecondSaved;  // by whether the cut tore a page
+  const int syncs = CutPowerAtEachSync(
+      [&](FillingDisk& disk, int nth, bool tear) {
+        const IWorkspacePtr workspace = workspace_.OpenAnother();
+        ITablePtr parcels, notes;
+        Must(IFeatureWorkspacePtr(workspace)->OpenTable(u"Parcels", &parcels));
+        Must(IFeatureWorkspacePtr(workspace)->OpenTable(u"Notes", &notes));
+        const IWorkspaceEditPtr edit(workspace);
+        const auto session = [&](int32_t number, int noteCount) {
+          Must(edit->StartEditing(VARIANT_TRUE));
+          for (const auto& [oid, value] : Read(parcels)) Change(parcels, oid, number);
+          Create(parcels, number);
+          const String text(8'000, static_cast<char16_t>(u'a' + number));
+          for (int note = 0; note < noteCount; ++note) InsertRow(notes, {{u"Text", text}});
+        };
+        session(1, 10);
+        Must(edit->StopEditing(VARIANT_TRUE));
+        session(2, 600);
+        disk.CutPowerAt(nth, tear);
+        Must(edit->StopEditing(VARIANT_TRUE));
+        disk.CutPowerNow();
+      },
+      [&](int cutAt, bool tear) {
+        const std::string where =
+            "with the power cut at sync " + std::to_string(cutAt) + (tear ? ", torn" : "");
+        EXPECT_EQ(workspace_.PlainSql("PRAGMA integrity_check"), "ok") << where;
+        const std::string left = stored();
+        if (cutAt == 0) {
+          // The save had returned: all of it is kept.
+          EXPECT_EQ(left, second) << where;
+        } else if (cutAt == 1 || firstSecondSaved.count(tear) == 0) {
+          // Nothing of a save survives its first sync; once a cut keeps the save, every later one
+          // must too.
+          if (cutAt == 1) {
+            EXPECT_EQ(left, first) << where;
+          } else {
+            EXPECT_THAT(left, testing::AnyOf(first, second)) << where;
+          }
+          if (left == second) firstSecondSaved[tear] = cutAt;
+        } else {
+          EXPECT_EQ(left, second) << where << ", though the save was kept from sync "
+                                  << firstSecondSaved[tear];
+        }
+        workspace_.PutBackCopy();
+      });
+  // The log's sync, then the copy of the log into the file and its syncs.
+  EXPECT_GT(syncs, 2);
+}
+
 TEST_F(EditSession, AFullDiskOnSavingIsReported) {
   const ITablePtr notes = workspace_.CreateTable(
       u"Notes", {MakeOIDField(u"OBJECTID"), MakeField(u"Text", qeltFieldTypeString)}, kObjectClass);

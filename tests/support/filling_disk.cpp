@@ -1,9 +1,18 @@
 #include "support/filling_disk.h"
 
+#include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "support/child_process.h"
 
@@ -15,14 +24,74 @@ namespace {
 FillingDisk* disk = nullptr;
 sqlite3_vfs* real = nullptr;
 
+constexpr uint32_t kDurable = FillingDisk::kDatabase | FillingDisk::kLog;
+
+/// What the writes to a file since its last sync replaced, so that a power loss can undo them.
+struct Unsynced {
+  struct Replaced {
+    sqlite3_int64 offset;
+    std::string bytes;
+  };
+  /// The size at the last sync; -1 while nothing was written since.
+  sqlite3_int64 syncedSize = -1;
+  std::vector<Replaced> replaced;
+  /// The first half of the last write, which a torn write leaves behind.
+  sqlite3_int64 lastOffset = 0;
+  std::string lastHalf;
+};
+
 /// A file of the shim: its own header, followed by the real file's.
 struct ShimFile {
   sqlite3_file base;
   uint32_t kind;
   sqlite3_file* real;
+  Unsynced* unsynced;  // owned; null for a kind of file that a power loss spares
 };
 
 sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<ShimFile*>(file)->real; }
+
+/// The open files whose unsynced writes a power loss undoes.
+std::mutex openFilesLock;
+std::vector<ShimFile*> openFiles;
+
+/// Keeps what the bytes from `offset` to `end` hold now, before they are written or cut off.
+void Remember(ShimFile& file, sqlite3_int64 offset, sqlite3_int64 end) {
+  sqlite3_file* inner = file.real;
+  sqlite3_int64 size = 0;
+  if (inner->pMethods->xFileSize(inner, &size) != SQLITE_OK) {
+    throw std::runtime_error("can't keep what a write replaces");
+  }
+  Unsynced& log = *file.unsynced;
+  if (log.syncedSize < 0) log.syncedSize = size;
+  end = std::min(end, size);
+  if (end <= offset) return;
+  std::string bytes(static_cast<size_t>(end - offset), '\0');
+  if (inner->pMethods->xRead(inner, bytes.data(), static_cast<int>(bytes.size()), offset) !=
+      SQLITE_OK) {
+    throw std::runtime_error("can't keep what a write replaces");
+  }
+  log.replaced.push_back({offset, std::move(bytes)});
+}
+
+/// Puts back what every open file held at its last sync; with `torn`, that file then keeps the
+/// first half of its last write.
+void UndoUnsynced(const ShimFile* torn) {
+  std::lock_guard hold(openFilesLock);
+  for (ShimFile* file : openFiles) {
+    Unsynced& log = *file->unsynced;
+    if (log.syncedSize < 0) continue;
+    const sqlite3_io_methods& methods = *file->real->pMethods;
+    for (auto each = log.replaced.rbegin(); each != log.replaced.rend(); ++each) {
+      methods.xWrite(file->real, each->bytes.data(), static_cast<int>(each->bytes.size()),
+                     each->offset);
+    }
+    methods.xTruncate(file->real, log.syncedSize);
+    if (file == torn && !log.lastHalf.empty()) {
+      methods.xWrite(file->real, log.lastHalf.data(), static_cast<int>(log.lastHalf.size()),
+                     log.lastOffset);
+    }
+  }
+}
 
 uint32_t KindOf(int flags) {
   if (flags & SQLITE_OPEN_MAIN_DB) return FillingDisk::kDatabase;
@@ -31,6 +100,12 @@ uint32_t KindOf(int flags) {
 }
 
 int Close(sqlite3_file* file) {
+  auto* shim = reinterpret_cast<ShimFile*>(file);
+  if (shim->unsynced) {
+    std::lock_guard hold(openFilesLock);
+    openFiles.erase(std::find(openFiles.begin(), openFiles.end(), shim));
+    delete std::exchange(shim->unsynced, nullptr);
+  }
   sqlite3_file* inner = Real(file);
   return inner->pMethods ? inner->pMethods->xClose(inner) : SQLITE_OK;
 }
@@ -41,12 +116,30 @@ int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset
   const uint32_t kind = reinterpret_cast<ShimFile*>(file)->kind;
   if (disk && disk->Kills(kind)) ::raise(SIGKILL);
   if (disk && disk->Refuses(kind)) return SQLITE_FULL;
+  if (auto& shim = *reinterpret_cast<ShimFile*>(file); shim.unsynced) {
+    Remember(shim, offset, offset + amount);
+    shim.unsynced->lastOffset = offset;
+    shim.unsynced->lastHalf.assign(static_cast<const char*>(data), amount / 2);
+  }
   return Real(file)->pMethods->xWrite(Real(file), data, amount, offset);
 }
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
+  if (auto& shim = *reinterpret_cast<ShimFile*>(file); shim.unsynced) {
+    Remember(shim, size, std::numeric_limits<sqlite3_int64>::max());
+    shim.unsynced->lastHalf.clear();
+  }
   return Real(file)->pMethods->xTruncate(Real(file), size);
 }
-int Sync(sqlite3_file* file, int flags) { return Real(file)->pMethods->xSync(Real(file), flags); }
+int Sync(sqlite3_file* file, int flags) {
+  auto& shim = *reinterpret_cast<ShimFile*>(file);
+  if (disk && shim.unsynced && disk->CutsPower()) {
+    UndoUnsynced(disk->Tears() ? &shim : nullptr);
+    ::raise(SIGKILL);
+  }
+  const int code = Real(file)->pMethods->xSync(Real(file), flags);
+  if (code == SQLITE_OK && shim.unsynced) *shim.unsynced = Unsynced();
+  return code;
+}
 int FileSize(sqlite3_file* file, sqlite3_int64* size) {
   return Real(file)->pMethods->xFileSize(Real(file), size);
 }
@@ -109,8 +202,15 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
   shim->kind = KindOf(flags);
   shim->real = reinterpret_cast<sqlite3_file*>(shim + 1);
   shim->real->pMethods = nullptr;
+  shim->unsynced = nullptr;
   const int code = real->xOpen(real, name, shim->real, flags, outFlags);
-  if (shim->real->pMethods) shim->base.pMethods = &kMethods;
+  if (!shim->real->pMethods) return code;
+  shim->base.pMethods = &kMethods;
+  if (disk && (shim->kind & kDurable)) {
+    shim->unsynced = new Unsynced();
+    std::lock_guard hold(openFilesLock);
+    openFiles.push_back(shim);
+  }
   return code;
 }
 
@@ -170,6 +270,12 @@ FillingDisk::~FillingDisk() {
   sqlite3_vfs_register(real, 1);
 }
 
+void FillingDisk::CutPowerNow() {
+  UndoUnsynced(nullptr);
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
 int DieAtEachWrite(const std::function<void()>& work, const std::function<void(int diedAt)>& look) {
   // A bound, so that work that never ends its writes fails the test instead of running on.
   constexpr int kMostWrites = 2000;
@@ -183,6 +289,29 @@ int DieAtEachWrite(const std::function<void()>& work, const std::function<void(i
     if (finished) return nth - 1;
   }
   throw std::runtime_error("the work went on writing");
+}
+
+int CutPowerAtEachSync(const std::function<void(FillingDisk& disk, int nth, bool tear)>& work,
+                       const std::function<void(int cutAt, bool tear)>& look) {
+  // A bound, so that work that never ends its syncs fails the test instead of running on.
+  constexpr int kMostSyncs = 500;
+  int syncs = -1;
+  for (const bool tear : {false, true}) {
+    for (int nth = 1;; ++nth) {
+      if (nth > kMostSyncs) throw std::runtime_error("the work went on syncing");
+      const bool finished = RunInChildProcess([&] {
+        FillingDisk disk;
+        work(disk, nth, tear);
+        ADD_FAILURE() << "the work ended without cutting the power";
+      });
+      look(finished ? 0 : nth, tear);
+      if (finished) {
+        syncs = std::max(syncs, nth - 1);
+        break;
+      }
+    }
+  }
+  return syncs;
 }
 
 }  // namespace morvath

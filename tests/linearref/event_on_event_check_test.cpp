@@ -789,5 +789,40 @@ TEST(EventOnEventRules, ReadTheInvertFlagAsABooleanAndGroupByTheSetOfOverlays) {
   EXPECT_FALSE(check.AddRule(u"Roads", nullptr));
 }
 
+TEST_F(EventOnEvent, KeepTheRoutesOfALineInOneBatchAndReadTheLinesWithIt) {
+  const auto rail = [&](TextView id, TextView line, int32_t order) {
+    InsertRow(ITablePtr(rails_), {{u"RouteId", Variant(id)},
+                                  {u"LineId", Variant(line)},
+                                  {u"LineName", Variant(line)},
+                                  {u"LineOrder", Variant(order)},
+                                  {u"Shape", Variant(MeasuredLine(10))}});
+  };
+  for (int i = 1; i <= 9; ++i) rail(Format(u"A%02d", i), Format(u"M%d", i), 1);
+  rail(u"R1", u"L1", 1);
+  rail(u"R2", u"L1", 2);
+  rail(u"R3", u"L1", 3);
+  rail(u"S1", u"L2", 1);
+  Rule(rails_, u"Cargo", u"1 = 1", u"Cargo.CargoId");
+  Initialize();
+  Stage({{u"Rails", u"primary"}});
+  Lrs::VettorLrs& lrs = System();
+  Lrs::RouteCacheLines cache(&manager_, &lrs, lrs.Networks[2].get());
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"Rails", cursor, u" 1 == 1 ORDER BY RouteId", {}));
+  cache.LoadBatch(cursor);
+  // Full at R1, the tenth id, and still taking R2 and R3 of its line.
+  EXPECT_EQ(cache.routeIds.size(), 12u);
+  ASSERT_TRUE(cache.pendingRoute);
+  EXPECT_EQ(cache.pendingRoute->RouteId, u"S1");
+  EXPECT_EQ(cache.lines.size(), 10u);
+  EXPECT_EQ(cache.lineRouteIds.size(), 12u);
+  EXPECT_EQ(cache.lineIdByRoute.at(u"R2").at({0.0, 0.0}), u"L1");
+  const auto l1 = std::find_if(cache.lines.begin(), cache.lines.end(),
+                               [](const auto& line) { return line.LineId == u"L1"; });
+  ASSERT_NE(l1, cache.lines.end());
+  ASSERT_EQ(l1->Routes.size(), 3u);
+  EXPECT_EQ(l1->Routes[2].RouteId, u"R3");
+}
+
 }  // namespace
 }  // namespace morvath

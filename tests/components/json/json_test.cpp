@@ -208,6 +208,47 @@ TEST(JsonObject, FindsNamesOfAnyLengthBuiltOrParsed) {
   }
 }
 
+TEST(JsonObject, KeepsTextsOfAnyLengthAddedEitherWay) {
+  const String longest(40, u'x');
+  const struct {
+    TextView text;
+    const char16_t* written;
+  } cases[] = {
+      {u"", uR"("")"},
+      {u"\"", uR"("\"")"},
+      {u"main \"east", uR"("main \"east")"},
+      {u"main \"east\"", uR"("main \"east\"")"},
+      {u"\U0001F30D\U0001F30D\U0001F30D\U0001F30D\U0001F30D\u00e9",
+       u"\"\U0001F30D\U0001F30D\U0001F30D\U0001F30D\U0001F30D\u00e9\""},
+      {longest, u"\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\""},
+  };
+  for (const auto& [text, written] : cases) {
+    const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
+    const auto array = CreateObject<IJSONArray>(kJSONArrayClass);
+    object->AddString(u"s", text);
+    object->Add(u"v", Variant(text));
+    array->AddString(text);
+    array->Add(Variant(text));
+    const String both = String(written) + u"," + written;
+    EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString),
+              u"{\"s\":" + String(written) + u",\"v\":" + written + u"}");
+    EXPECT_EQ(TextOf(array, &IJSONArray::ToJSONString), u"[" + both + u"]");
+    for (const TextView name : {u"s", u"v"}) {
+      BString read;
+      ASSERT_EQ(object->TryGetString(name, &read), S_OK);
+      EXPECT_EQ(read.View(), text);
+      Variant value;
+      ASSERT_EQ(object->TryGetValue(name, &value), S_OK);
+      EXPECT_EQ(value, Variant(text));
+      double number = 0;
+      EXPECT_EQ(object->TryGetDouble(name, &number), S_FALSE);
+    }
+    Variant element;
+    ASSERT_OK(array->get_Value(1, &element));
+    EXPECT_EQ(element, Variant(text));
+  }
+}
+
 TEST(JsonObject, GivesALoneSurrogateInANameBackAsAReplacement) {
   const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
   object->AddInteger(u"a\xD800", 1);

@@ -126,11 +126,12 @@ class JsonArray final : public Implements<IJSONArray> {
   }
 
   HRESULT Add(const VARIANT& value) override {
+    if (value.vt == VT_BSTR && value.bstrVal) return Append(JsonValue(BstrView(value.bstrVal)));
     Variant reduced;
     RETURN_IF_FAILED(ToJsonVariant(value, reduced));
     return IsSameObject(ObjectOf(reduced), this) ? E_INVALIDARG : Append(std::move(reduced));
   }
-  HRESULT AddString(TextView value) override { return Append(value); }
+  HRESULT AddString(TextView value) override { return Append(JsonValue(value)); }
   HRESULT AddInt64(int64_t value) override { return Append(JsonInteger(value)); }
   HRESULT AddDouble(double value) override { return Append(value); }
   HRESULT AddJSONObject(IJSONObject* value) override { return Add(Variant(value)); }
@@ -166,7 +167,9 @@ class JsonArray final : public Implements<IJSONArray> {
     return elements_[index].TryGet(document_, value);
   }
 
-  HRESULT Append(Variant value) {
+  HRESULT Append(Variant value) { return Append(JsonValue(std::move(value))); }
+
+  HRESULT Append(JsonValue value) {
     // Room for a few at the first, since arrays that are built are seldom of one element.
     constexpr size_t kFirstRoom = 4;
     std::vector<JsonValue>& elements = Elements();

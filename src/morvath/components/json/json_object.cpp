@@ -252,11 +252,12 @@ class JsonObject final : public Implements<IJSONObjectEx> {
   }
 
   HRESULT Add(TextView name, const VARIANT& value) override {
+    if (value.vt == VT_BSTR && value.bstrVal) return Set(name, JsonValue(BstrView(value.bstrVal)));
     Variant reduced;
     RETURN_IF_FAILED(ToJsonVariant(value, reduced));
     return IsSameObject(ObjectOf(reduced), this) ? E_INVALIDARG : Set(name, std::move(reduced));
   }
-  HRESULT AddString(TextView name, TextView value) override { return Set(name, value); }
+  HRESULT AddString(TextView name, TextView value) override { return Set(name, JsonValue(value)); }
   HRESULT AddBoolean(TextView name, VARIANT_BOOL value) override { return Set(name, value != 0); }
   HRESULT AddInteger(TextView name, int32_t value) override { return Set(name, value); }
   HRESULT AddInt64(TextView name, int64_t value) override { return Set(name, JsonInteger(value)); }
@@ -330,11 +331,13 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     return member ? member->value.TryGet(document_, value) : S_FALSE;
   }
 
-  HRESULT Set(TextView name, Variant value) {
+  HRESULT Set(TextView name, Variant value) { return Set(name, JsonValue(std::move(value))); }
+
+  HRESULT Set(TextView name, JsonValue value) {
     if (HasSurrogates(name)) {
-      members_.Set(WellFormed(name), JsonValue(std::move(value)));
+      members_.Set(WellFormed(name), std::move(value));
     } else {
-      members_.Set(name, JsonValue(std::move(value)));
+      members_.Set(name, std::move(value));
     }
     return S_OK;
   }

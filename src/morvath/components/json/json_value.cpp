@@ -1,5 +1,6 @@
 #include "morvath/components/json/json_value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -59,17 +60,62 @@ HRESULT AnswerIfHeld(Interface** out, const Variant& value) {
 
 }  // namespace
 
+JsonValue::JsonValue(TextView text) {
+  if (text.IsNull() || text.size() > kShortTextUnits) {
+    new (&held_) Held{Kind::kHeld, Variant(text)};
+    return;
+  }
+  shortText_.kind = Kind::kShortText;
+  shortText_.size = static_cast<uint8_t>(text.size());
+  std::ranges::copy(text, shortText_.units);
+}
+
+JsonValue::JsonValue(const JsonValue& other) {
+  switch (other.kind()) {
+    case Kind::kHeld:
+      new (&held_) Held(other.held_);
+      break;
+    case Kind::kParsed:
+      parsed_ = other.parsed_;
+      break;
+    case Kind::kShortText:
+      shortText_ = other.shortText_;
+      break;
+  }
+}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept {
+  switch (other.kind()) {
+    case Kind::kHeld:
+      new (&held_) Held{Kind::kHeld, std::move(other.held_.value)};
+      break;
+    case Kind::kParsed:
+      parsed_ = other.parsed_;
+      break;
+    case Kind::kShortText:
+      shortText_ = other.shortText_;
+      break;
+  }
+}
+
+JsonValue& JsonValue::operator=(JsonValue other) noexcept {
+  Clear();
+  new (this) JsonValue(std::move(other));
+  return *this;
+}
+
 Variant JsonValue::Get(const JsonDocument& document) {
   if (const element* parsed = Parsed()) {
     if (parsed->is_object()) {
-      value_ = Variant(MakeJsonObject({document, *parsed}));
+      *this = JsonValue(Variant(MakeJsonObject({document, *parsed})));
     } else if (parsed->is_array()) {
-      value_ = Variant(MakeJsonArray({document, *parsed}));
+      *this = JsonValue(Variant(MakeJsonArray({document, *parsed})));
     } else {
       return ScalarOf(*parsed);
     }
   }
-  const Variant& held = std::get<Variant>(value_);
+  if (kind() == Kind::kShortText) return Variant(Text());
+  const Variant& held = held_.value;
   return held.vt == VT_R4 ? Variant(double{held.fltVal}) : held;
 }
 
@@ -136,9 +182,14 @@ HRESULT JsonValue::WriteTo(IJSONWriter& writer, TextView name) const {
   if (nesting.TooDeep()) {
     return ReportError(kErrorInvalidJson, IJSONWriter::kId, u"The JSON is nested too deeply.");
   }
-  const element* parsed = Parsed();
-  return parsed ? WriteParsed(writer, name, *parsed)
-                : writer.WriteVariant(name, std::get<Variant>(value_));
+  switch (kind()) {
+    case Kind::kParsed:
+      return WriteParsed(writer, name, parsed_.value);
+    case Kind::kShortText:
+      return writer.WriteString(name, Text());
+    default:
+      return writer.WriteVariant(name, held_.value);
+  }
 }
 
 HRESULT ParseJsonOfKind(TextView json, element_type kind, const GUID& iid, ParsedJson& parsed) {

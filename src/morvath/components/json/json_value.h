@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <new>
 #include <utility>
-#include <variant>
 
 #include "morvath/components/json/json_parser.h"
 #include "morvath/model/json/json_object.h"
@@ -21,16 +22,23 @@ using JsonDocument = std::shared_ptr<const simdjson::dom::document>;
 /// The `TryGet` functions answer as the lookups of `IJSONObject` do, with pointers already cleared.
 class JsonValue {
  public:
-  explicit JsonValue(Variant value) : value_(std::move(value)) {}
-  explicit JsonValue(simdjson::dom::element parsed) : value_(parsed) {}
+  explicit JsonValue(Variant value) { new (&held_) Held{Kind::kHeld, std::move(value)}; }
+  explicit JsonValue(simdjson::dom::element parsed) { parsed_ = {Kind::kParsed, parsed}; }
+  /// A text, which a short one is held within, as a text is most often read only to be written.
+  explicit JsonValue(TextView text);
+
+  JsonValue(const JsonValue& other);
+  JsonValue(JsonValue&& other) noexcept;
+  JsonValue& operator=(JsonValue other) noexcept;
+  ~JsonValue() { Clear(); }
 
   bool IsNull() const {
     const simdjson::dom::element* parsed = Parsed();
-    return parsed ? parsed->is_null() : std::get<Variant>(value_).IsNull();
+    return parsed ? parsed->is_null() : kind() == Kind::kHeld && held_.value.IsNull();
   }
   /// The place in the parsed text while the value is still only that, and otherwise null.
   const simdjson::dom::element* Parsed() const {
-    return std::get_if<simdjson::dom::element>(&value_);
+    return kind() == Kind::kParsed ? &parsed_.value : nullptr;
   }
 
   Variant Get(const JsonDocument& document);
@@ -48,8 +56,36 @@ class JsonValue {
   HRESULT WriteTo(IJSONWriter& writer, TextView name) const;
 
  private:
-  /// One or the other, since many values are kept at once.
-  std::variant<Variant, simdjson::dom::element> value_;
+  enum class Kind : uint8_t { kHeld, kParsed, kShortText };
+  static constexpr size_t kShortTextUnits = 11;
+
+  // Each begins with its kind, so that the kind can be read through any of them, and a short text
+  // uses the room that the others leave before their value.
+  struct Held {
+    Kind kind;
+    Variant value;
+  };
+  struct ParsedPlace {
+    Kind kind;
+    simdjson::dom::element value;
+  };
+  struct ShortText {
+    Kind kind;
+    uint8_t size;
+    char16_t units[kShortTextUnits];
+  };
+
+  Kind kind() const { return shortText_.kind; }
+  TextView Text() const { return {shortText_.units, shortText_.size}; }
+  void Clear() {
+    if (kind() == Kind::kHeld) held_.~Held();
+  }
+
+  union {
+    Held held_;
+    ParsedPlace parsed_;
+    ShortText shortText_;
+  };
 };
 
 // Defined with their classes. `parsed` must be of that kind.

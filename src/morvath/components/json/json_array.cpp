@@ -171,7 +171,7 @@ class JsonArray final : public Implements<IJSONArray> {
 
   HRESULT Append(JsonValue value) {
     // Room for a few at the first, since arrays that are built are seldom of one element.
-    constexpr size_t kFirstRoom = 4;
+    constexpr size_t kFirstRoom = 8;
     std::vector<JsonValue>& elements = Elements();
     if (elements.capacity() == 0) elements.reserve(kFirstRoom);
     elements.emplace_back(std::move(value));

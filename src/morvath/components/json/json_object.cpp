@@ -1,9 +1,12 @@
 #include "morvath/model/json/json_object.h"
 
+#include <boost/container/small_vector.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,7 +115,7 @@ class Members {
     JsonValue value;
   };
 
-  const std::vector<Member>& All() const { return members_; }
+  std::span<const Member> All() const { return {members_.data(), members_.size()}; }
   Member& At(size_t index) { return members_[index]; }
   void Reserve(size_t count) { members_.reserve(count); }
 
@@ -159,11 +162,14 @@ class Members {
  private:
   /// Fewer members are found faster one by one.
   static constexpr size_t kIndexedFrom = 24;
-  /// Room made at the first member: many objects hold a pair.
-  static constexpr size_t kFirstRoom = 2;
+  /// Members held within the object, which saves an allocation for the many objects that hold a
+  /// pair or a single one.
+  static constexpr size_t kWithin = 2;
+  /// Room made when they outgrow it.
+  static constexpr size_t kFirstRoom = 8;
 
   void Append(MemberName name, JsonValue value) {
-    if (members_.capacity() == 0) members_.reserve(kFirstRoom);
+    if (members_.size() == kWithin && members_.capacity() == kWithin) members_.reserve(kFirstRoom);
     members_.push_back({std::move(name), std::move(value)});
     ExtendIndex();
   }
@@ -176,7 +182,7 @@ class Members {
     }
   }
 
-  std::vector<Member> members_;
+  boost::container::small_vector<Member, kWithin> members_;
   std::unique_ptr<StringHash<size_t>> positions_;  ///< Of all members, or null.
 };
 

@@ -44,6 +44,7 @@ class Versions final : public Implements<IWorkspace, IVersionedWorkspace> {
     }
     HRESULT RefreshVersion() override { return S_OK; }
     HRESULT DeleteVersion() override { return E_NOTIMPL; }
+    HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
 
    private:
     Versions& owner_;

@@ -22,9 +22,11 @@ class NamedVersion final : public Implements<IVersion, IVersionImpl> {
     return refreshFails ? E_FAIL : S_OK;
   }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
+  HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
   HRESULT get_IsProtected(VARIANT_BOOL* value) override { return Answer(value, false); }
   HRESULT get_IsConflictVersion(VARIANT_BOOL* value) override { return Answer(value, false); }
   HRESULT get_IsReplicaVersion(VARIANT_BOOL* value) override { return Answer(value, true); }
+  HRESULT put_IsReplicaVersion(VARIANT_BOOL) override { return E_NOTIMPL; }
   HRESULT get_Parent(IVersion** parent) override { return ClearOut(parent); }
   HRESULT get_IsHeld(VARIANT_BOOL* value) override { return Answer(value, held); }
   HRESULT put_IsHeld(VARIANT_BOOL value) override {

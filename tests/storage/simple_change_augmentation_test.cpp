@@ -114,6 +114,7 @@ class Version : public Implements<testing::NiceMock<MockWorkspace>, IVersion> {
   HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return S_OK; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
+  HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
 
  private:
   TempWorkspace workspace_{SchemaForm::kPerKind};

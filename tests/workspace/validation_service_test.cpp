@@ -579,6 +579,7 @@ class DefaultVersion final : public Implements<IVersion> {
   HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return S_OK; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
+  HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
 
  private:
   IWorkspacePtr workspace_;

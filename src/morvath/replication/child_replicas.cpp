@@ -25,6 +25,7 @@
 #include "morvath/platform/framework/text/message.h"
 #include "morvath/replication/data_checks.h"
 #include "morvath/replication/records/connection_info.h"
+#include "morvath/replication/versions/version_names.h"
 
 namespace morvath::KIVReplicationUtil {
 namespace {
@@ -74,8 +75,16 @@ HRESULT CheckChildWorkspace(IReplica& replica, IWorkspace* workspace) {
   return S_OK;
 }
 
-/// Readies the child workspace for synchronisation once the replica is registered.
-HRESULT PrepareForSync(IReplica& replica, IWorkspace* workspace) {
+/// A version under `parent` that is marked as a replica's own.
+HRESULT CreateReplicaVersion(IVersion& parent, TextView name, IVersionPtr& created) {
+  RETURN_IF_FAILED(parent.CreateVersion(name, &created));
+  const IVersionImplPtr marks(created);
+  if (!marks) return E_NOINTERFACE;
+  return marks->put_IsReplicaVersion(VARIANT_TRUE);
+}
+
+/// Readies the child workspace for synchronisation once the replica is registered under `id`.
+HRESULT PrepareForSync(IReplica& replica, int32_t id, IWorkspace* workspace) {
   const qeltReplicaType type = ValueOf(&replica, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay);
   const auto access =
       ValueOf(IReplica2Ptr(&replica), &IReplica2::get_AccessType, qeltReplicaAccessNone);
@@ -96,11 +105,23 @@ HRESULT PrepareForSync(IReplica& replica, IWorkspace* workspace) {
   const bool needsSendVersion =
       type == qeltReplicaTypeTwoWay &&
       (access == qeltReplicaParentReadOnly || access == qeltReplicaBothReadWrite);
-  // Versions are made under the current version by the storage module of a versioned database.
-  if (needsSendVersion || type == qeltReplicaTypeCheckOut) {
-    return NotBuiltYet(u"replica sync versions");
+  if (!needsSendVersion && type != qeltReplicaTypeCheckOut) return S_OK;
+
+  IVersionPtr current;
+  RETURN_IF_FAILED(IVersionedWorkspacePtr(workspace)->get_CurrentVersion(&current));
+  if (!current) return E_FAIL;
+  if (needsSendVersion) {
+    IVersionPtr send;
+    return CreateReplicaVersion(*current, MakeReplicationSyncSendName(id, 0), send);
   }
-  return S_OK;
+  // A check-out works in a version of its own name, under the replica's sync version.
+  const String versionName = TextOf(&replica, &IReplica::get_Version);
+  BString syncName;
+  RETURN_IF_FAILED(GetReplicaSyncVersionName(
+      versionName.empty() ? TextView() : TextView(versionName), id, type, &syncName));
+  IVersionPtr sync, own;
+  RETURN_IF_FAILED(CreateReplicaVersion(*current, syncName, sync));
+  return sync->CreateVersion(versionName, &own);
 }
 
 /// A replica made from its definition lists the datasets of its description.
@@ -172,7 +193,9 @@ HRESULT RegisterChildReplica(IReplica* replica, IWorkspace* workspace,
   RETURN_IF_FAILED(started);
   int32_t id = -1;
   HRESULT result = admin->RegisterReplica2(replica, localTargetNames, VARIANT_FALSE, &id);
-  if (SUCCEEDED(result)) result = PrepareForSync(*replica, workspace);
+  if (SUCCEEDED(result)) result = PrepareForSync(*replica, id, workspace);
+  if (const IChildReplicaRegistrationPtr hook{workspace}; hook && SUCCEEDED(result))
+    result = hook->ChildReplicaRegistered();
   if (SUCCEEDED(result) && started == S_OK) result = transaction.Commit();
   if (SUCCEEDED(result)) return S_OK;
   unregister->UnregisterReplica(replica, VARIANT_TRUE);

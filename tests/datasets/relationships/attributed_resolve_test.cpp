@@ -207,6 +207,7 @@ class VersionDouble : public Implements<StubWorkspace, IFeatureWorkspace, IVersi
   HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
   HRESULT RefreshVersion() override { return E_NOTIMPL; }
   HRESULT DeleteVersion() override { return E_NOTIMPL; }
+  HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
 
  private:
   ISQLSyntaxPtr syntax_;

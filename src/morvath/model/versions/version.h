@@ -13,6 +13,8 @@ struct IVersion : IUnknown {
   virtual HRESULT put_VersionName(TextView name) = 0;
   virtual HRESULT RefreshVersion() = 0;
   virtual HRESULT DeleteVersion() = 0;
+  /// A new version that begins from this one's state; the name is unqualified.
+  virtual HRESULT CreateVersion(TextView name, IVersion** created) = 0;
 };
 using IVersionPtr = ComPtr<IVersion>;
 
@@ -24,6 +26,8 @@ struct IVersionImpl : IUnknown {
   virtual HRESULT get_IsProtected(VARIANT_BOOL* value) = 0;
   virtual HRESULT get_IsConflictVersion(VARIANT_BOOL* value) = 0;
   virtual HRESULT get_IsReplicaVersion(VARIANT_BOOL* value) = 0;
+  /// Marks a version that a replica made for its synchronisation.
+  virtual HRESULT put_IsReplicaVersion(VARIANT_BOOL value) = 0;
   /// Null for the default version.
   virtual HRESULT get_Parent(IVersion** parent) = 0;
   /// A mark that is cleared while the version is refreshed.

@@ -120,4 +120,13 @@ struct IWorkspaceReplicaDatasetsImpl : IUnknown {
 };
 using IWorkspaceReplicaDatasetsImplPtr = ComPtr<IWorkspaceReplicaDatasetsImpl>;
 
+/// What a workspace does when a child replica has been registered in it and readied for
+/// synchronisation, before the registration is committed. A failure takes the registration back.
+struct IChildReplicaRegistration : IUnknown {
+  static constexpr GUID kId = "{0295A06C-444F-4F71-89BF-9B57AB5F9BF5}"_guid;
+
+  virtual HRESULT ChildReplicaRegistered() = 0;
+};
+using IChildReplicaRegistrationPtr = ComPtr<IChildReplicaRegistration>;
+
 }  // namespace morvath

@@ -20,6 +20,7 @@
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/quality/engine/check_factory.h"
+#include "support/lrs_events.h"
 #include "support/lrs_metadata.h"
 #include "support/quality_checks.h"
 
@@ -27,19 +28,6 @@ namespace morvath {
 namespace {
 
 namespace Lrs = VettorLocationReferencing;
-
-DATE Year(int32_t year) { return DatetimeHelper::ToOADate(year, 1, 1, 0, 0, 0, 0); }
-
-/// A measured line along y = `y` from x = 0 to x = `length`, whose measures are its x.
-IGeometryPtr MeasuredLine(double length, double y = 0) {
-  Frondel::Polyline line;
-  line.set_description({.has_m = true});
-  line.start_path(Frondel::Vertex{{0, y}, Frondel::kNaN, 0});
-  line.line_to(Frondel::Vertex{{length, y}, Frondel::kNaN, length});
-  IGeometryPtr geometry;
-  EXPECT_OK(WrapKernel(qeltGeometryPolyline, line, nullptr, &geometry));
-  return geometry;
-}
 
 Variant DateOrNull(DATE date) { return date == 0 ? Variant::Null() : Variant::Date(date); }
 
@@ -135,7 +123,7 @@ class EventOnEvent : public testing::Test {
     return InsertRow(ITablePtr(routes), {{u"RouteId", Variant(id)},
                                          {u"FromDate", DateOrNull(from)},
                                          {u"ToDate", DateOrNull(to)},
-                                         {u"Shape", Variant(MeasuredLine(length))}});
+                                         {u"Shape", Variant(MeasuredLine(0, length))}});
   }
 
   void Event(const IFeatureClassPtr& events, TextView idField, TextView id, TextView attribute,
@@ -147,7 +135,7 @@ class EventOnEvent : public testing::Test {
                                   {u"FromDate", DateOrNull(from)},
                                   {u"ToDate", DateOrNull(to)},
                                   {attribute, std::move(value)},
-                                  {u"Shape", Variant(MeasuredLine(toM))}});
+                                  {u"Shape", Variant(MeasuredLine(0, toM))}});
   }
 
   /// An event-on-event rule on the routes.
@@ -732,7 +720,7 @@ TEST_F(EventOnEvent, FollowAnEventAlongItsLineFromOneRouteToAnother) {
                                                     {u"LineId", Variant(line)},
                                                     {u"LineName", Variant(line)},
                                                     {u"LineOrder", Variant(order)},
-                                                    {u"Shape", Variant(MeasuredLine(length))}});
+                                                    {u"Shape", Variant(MeasuredLine(0, length))}});
   };
   // Nine lines of one route each come first, so that the first batch is full at R1 and still
   // takes the rest of R1's line.
@@ -795,7 +783,7 @@ TEST_F(EventOnEvent, KeepTheRoutesOfALineInOneBatchAndReadTheLinesWithIt) {
                                   {u"LineId", Variant(line)},
                                   {u"LineName", Variant(line)},
                                   {u"LineOrder", Variant(order)},
-                                  {u"Shape", Variant(MeasuredLine(10))}});
+                                  {u"Shape", Variant(MeasuredLine(0, 10))}});
   };
   for (int i = 1; i <= 9; ++i) rail(Format(u"A%02d", i), Format(u"M%d", i), 1);
   rail(u"R1", u"L1", 1);

@@ -53,7 +53,7 @@ class NetworkSystemTables : public testing::Test {
   /// The names of the kind, less the overrides, which no accessor hands out, and the tables of
   /// diagrams being built, which are asked for apart.
   static std::vector<String> NamedTables(qeltExportType kind, IDEBaseNetwork* element) {
-    std::vector<String> names = GetBaseNetworkSystemTableNames(kind, element, false);
+    std::vector<String> names = GetBaseNetworkSystemTableNames(kind, nullptr, element, false);
     std::erase_if(names, [](const String& name) {
       return name.ends_with(u"Overrides") || name.find(u"_Tmp") != String::npos;
     });

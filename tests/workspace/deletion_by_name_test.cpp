@@ -12,6 +12,7 @@
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/extensions.h"
+#include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
@@ -23,6 +24,7 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/naming/controller_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
@@ -690,7 +692,8 @@ IDEBaseNetworkPtr NetworkElement(int32_t generation) {
 
 std::vector<String> SystemTablesOf(IDEBaseNetwork* network, UtilityNetworkUtil::qeltExportType kind,
                                    bool withNetworkIndex) {
-  return UtilityNetworkUtil::GetBaseNetworkSystemTableNames(kind, network, withNetworkIndex);
+  return UtilityNetworkUtil::GetBaseNetworkSystemTableNames(kind, nullptr, network,
+                                                            withNetworkIndex);
 }
 
 TEST(NetworkSystemTables, AreNamedByKindIdAndGeneration) {
@@ -731,6 +734,37 @@ TEST(NetworkSystemTables, AreNamedByKindIdAndGeneration) {
                                           u"TN_12_Topology", u"TN_12_ElementAssociations",
                                           u"TN_12_JunctionWeights", u"TN_12_EdgeWeights"}));
   EXPECT_TRUE(SystemTablesOf(nullptr, qeltExportAll, true).empty());
+}
+
+/// The name of a network of the kind with the dataset id, as a network's name reports it.
+INamePtr NetworkName(const GUID& nameClass, int32_t id) {
+  const auto name = CreateObject<IBaseNetworkNameID>(nameClass);
+  if (name && id >= 0) name->put_DatasetID(id);
+  return INamePtr(name);
+}
+
+TEST(NetworkSystemTables, AreNamedFromTheNameOfTheNetworkBeforeItsElement) {
+  using enum UtilityNetworkUtil::qeltExportType;
+  const auto names = [](UtilityNetworkUtil::qeltExportType kind, IName* name,
+                        IDEBaseNetwork* element) {
+    return UtilityNetworkUtil::GetBaseNetworkSystemTableNames(kind, name, element, false);
+  };
+  // A name knows no generation, so the trace configurations are named even where the element of
+  // generation 4 lacks them; and its id, 21, wins over the element's 12.
+  const auto old = NetworkElement<true>(4);
+  EXPECT_EQ(
+      names(qeltExportConfiguration, NetworkName(kUtilityNetworkNameClass, 21), old),
+      (std::vector<String>{u"UN_21_TraceConfigurations", u"UN_21_Templates", u"UN_21_Rules"}));
+  EXPECT_EQ(names(qeltExportAll, NetworkName(kUtilityNetworkNameClass, 12), nullptr),
+            SystemTablesOf(NetworkElement<true>(5), qeltExportAll, false));
+  // The kind is the name's, not the element's.
+  EXPECT_EQ(names(qeltExportConfiguration, NetworkName(kTraceNetworkNameClass, 7), old),
+            (std::vector<String>{u"TN_7_TraceConfigurations", u"TN_7_Templates"}));
+  // A name that reports no id leaves the naming to the element, and alone names nothing.
+  EXPECT_EQ(names(qeltExportConfiguration, NetworkName(kUtilityNetworkNameClass, -1), old),
+            SystemTablesOf(old, qeltExportConfiguration, false));
+  EXPECT_TRUE(names(qeltExportAll, NetworkName(kTraceNetworkNameClass, -1), nullptr).empty());
+  EXPECT_FALSE(CreateObject<IBaseNetworkNameID>(kFeatureClassNameClass));
 }
 
 }  // namespace

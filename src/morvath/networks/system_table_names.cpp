@@ -3,6 +3,8 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/data_elements/data_element.h"
+#include "morvath/model/naming/controller_names.h"
+#include "morvath/model/naming/name.h"
 #include "morvath/model/networks/network_elements.h"
 #include "morvath/model/networks/network_tables.h"
 #include "morvath/model/networks/utility_network.h"
@@ -61,17 +63,28 @@ int32_t GetSchemaGeneration(IDEBaseNetwork* network) {
   return network ? ValueOf(network, &IDEBaseNetwork::get_SchemaGeneration, -1) : -1;
 }
 
-std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IDEBaseNetwork* network,
-                                                   bool withNetworkIndex) {
+std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IName* name,
+                                                   IDEBaseNetwork* network, bool withNetworkIndex) {
   std::vector<String> names;
-  if (!network) return names;
-  const bool isUtility = IDEUtilityNetworkPtr(network) != nullptr;
+  bool isUtility = false;
+  int32_t id = -1;
+  bool hasTraceConfigurations = false;
+  if (const int32_t named =
+          ValueOf(IBaseNetworkNameIDPtr(name), &IBaseNetworkNameID::get_DatasetID, -1);
+      named >= 0) {
+    isUtility = IUtilityNetworkNamePtr(name) != nullptr;
+    id = named;
+    hasTraceConfigurations = true;
+  } else if (network) {
+    isUtility = IDEUtilityNetworkPtr(network) != nullptr;
+    id = ValueOf(IDEDatasetPtr(network), &IDEDataset::get_DSID, -1);
+    hasTraceConfigurations =
+        GetSchemaGeneration(network) >=
+        (isUtility ? kUtilityTraceConfigurationGeneration : kTraceTraceConfigurationGeneration);
+  } else {
+    return names;
+  }
   const TextView prefix = isUtility ? u"UN_" : u"TN_";
-  const int32_t id = ValueOf(IDEDatasetPtr(network), &IDEDataset::get_DSID, -1);
-  const int32_t generation = GetSchemaGeneration(network);
-  const bool hasTraceConfigurations =
-      generation >=
-      (isUtility ? kUtilityTraceConfigurationGeneration : kTraceTraceConfigurationGeneration);
 
   const auto word = [&](TextView text) {
     names.push_back(Format(u"%s%i%s%s", prefix, id, u"_", text));

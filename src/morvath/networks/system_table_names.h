@@ -14,6 +14,7 @@ namespace morvath {
 
 struct IBaseNetwork;
 struct IDEBaseNetwork;
+struct IName;
 struct ITable;
 
 namespace UtilityNetworkUtil {
@@ -28,11 +29,13 @@ enum qeltExportType : int32_t {
 /// -1 for a null element.
 int32_t GetSchemaGeneration(IDEBaseNetwork* network);
 
-/// The tables of the network that `network` describes, unqualified, in the order in which they are
-/// dropped. `withNetworkIndex` adds the tables of the network index, whatever the kind. A null
-/// element has none.
-std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IDEBaseNetwork* network,
-                                                   bool withNetworkIndex);
+/// The tables of the network that `name` or `network` stands for, unqualified, in the order in
+/// which they are dropped. `withNetworkIndex` adds the tables of the network index, whatever the
+/// kind. The name is used when both are given and it reports the network's dataset id; a name
+/// knows no schema generation, so it names the trace configurations whatever the generation.
+/// Neither gives none.
+std::vector<String> GetBaseNetworkSystemTableNames(qeltExportType kind, IName* name,
+                                                   IDEBaseNetwork* network, bool withNetworkIndex);
 
 /// Appends the network's tables that the export kind takes, in the order of their names above;
 /// `withBuildingTables` adds the diagram tables of the second group for the content. A network of

@@ -47,6 +47,8 @@ struct DatasetNameState {
 
   // What was true when the name was listed would be stale when read back, so it is not stored.
   IDataElementPtr definition;
+  // Not in the stream either, whose layout is fixed: a name read back reports -1.
+  int32_t networkId = -1;
   std::vector<int32_t> statTimes = std::vector<int32_t>(kStatTimeKinds);
   qeltDatasetFileStatAccessMode statMode = qeltDatasetFileStatAccessDefault;
   int32_t statSize = 0;
@@ -81,12 +83,12 @@ struct DatasetNameState {
 
 /// The name of a dataset of any kind. Its kind decides which of the interfaces it answers.
 class DatasetNameObject final
-    : public ValueObject<DatasetNameObject, DatasetNameState, IName, IDatasetName,
-                         IDatasetNameControllers, IDatasetNameFileStat, IDatasetNameDefinition,
-                         IObjectClassName, IModelInfo, IFeatureClassName, IRelationshipClassName,
-                         IFeatureDatasetName, IFeatureDatasetNameImpl, IGeometricNetworkName,
-                         ITopologyName, ITopologyNameImpl, INetworkDatasetName,
-                         ICadastralFabricName, IUtilityNetworkName, ITraceNetworkName> {
+    : public ValueObject<
+          DatasetNameObject, DatasetNameState, IName, IDatasetName, IDatasetNameControllers,
+          IDatasetNameFileStat, IDatasetNameDefinition, IObjectClassName, IModelInfo,
+          IFeatureClassName, IRelationshipClassName, IFeatureDatasetName, IFeatureDatasetNameImpl,
+          IGeometricNetworkName, ITopologyName, ITopologyNameImpl, INetworkDatasetName,
+          ICadastralFabricName, IUtilityNetworkName, ITraceNetworkName, IBaseNetworkNameID> {
  public:
   explicit DatasetNameObject(const NameKind& kind) : kind_(kind) {}
 
@@ -189,6 +191,9 @@ class DatasetNameObject final
   HRESULT put_TopologyID(int32_t id) override { return Keep(state_.topologyId, id); }
   HRESULT get_SecondaryID(int32_t* id) override { return Answer(id, state_.secondaryId); }
   HRESULT put_SecondaryID(int32_t id) override { return Keep(state_.secondaryId, id); }
+
+  HRESULT get_DatasetID(int32_t* id) override { return Answer(id, state_.networkId); }
+  HRESULT put_DatasetID(int32_t id) override { return Keep(state_.networkId, id); }
   HRESULT get_DataElement(IDataElement** element) override {
     return Answer(element, state_.definition);
   }

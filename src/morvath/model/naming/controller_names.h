@@ -49,4 +49,14 @@ struct ITraceNetworkName : Extends<IFeatureDatasetMemberName> {
 };
 using ITraceNetworkNamePtr = ComPtr<ITraceNetworkName>;
 
+/// The dataset id of the utility or trace network that a name stands for, which its system
+/// tables carry in their names; -1 until set.
+struct IBaseNetworkNameID : IUnknown {
+  static constexpr GUID kId = "{6B0E52D4-3A7C-4F19-9E2B-C41D87A05F36}"_guid;
+
+  virtual HRESULT get_DatasetID(int32_t* id) = 0;
+  virtual HRESULT put_DatasetID(int32_t id) = 0;
+};
+using IBaseNetworkNameIDPtr = ComPtr<IBaseNetworkNameID>;
+
 }  // namespace morvath

@@ -163,7 +163,7 @@ HRESULT RemoveSystemTablesFromNameMapping(IEnumNameMapping* mappings, IArray* re
   const IEnumNameEditPtr edit(mappings);
   if (!edit) return E_NOINTERFACE;
   const std::vector<String> systemTables =
-      GetBaseNetworkSystemTableNames(qeltExportAll, network, false);
+      GetBaseNetworkSystemTableNames(qeltExportAll, nullptr, network, false);
 
   std::vector<INameMappingPtr> matched;
   RETURN_IF_FAILED(ForEach(mappings, [&](INameMapping* mapping) {

@@ -38,8 +38,8 @@ String WordOf(const String& name, IDEBaseNetwork* network) {
 
 std::vector<std::pair<String, String>> PairSystemTableNames(IDEBaseNetwork* oldNetwork,
                                                             IDEBaseNetwork* newNetwork) {
-  const auto oldNames = GetBaseNetworkSystemTableNames(qeltExportAll, oldNetwork, false);
-  const auto newNames = GetBaseNetworkSystemTableNames(qeltExportAll, newNetwork, false);
+  const auto oldNames = GetBaseNetworkSystemTableNames(qeltExportAll, nullptr, oldNetwork, false);
+  const auto newNames = GetBaseNetworkSystemTableNames(qeltExportAll, nullptr, newNetwork, false);
   std::vector<std::pair<String, String>> pairs;
   for (const String& oldName : oldNames) {
     const String word = WordOf(oldName, oldNetwork);
@@ -76,7 +76,8 @@ bool IsSystemTableOfANetwork(IWorkspace* workspace, TextView tableName) {
       ForEach(networks, [&](IDataset* network) {
         const IDEBaseNetworkPtr element(
             ObjectOf(IDatasetImplPtr(network), &IDatasetImpl::get_CatalogDefinition));
-        for (const String& name : GetBaseNetworkSystemTableNames(qeltExportAll, element, true)) {
+        for (const String& name :
+             GetBaseNetworkSystemTableNames(qeltExportAll, nullptr, element, true)) {
           if (EqualsNoCase(name, sought)) found = true;
         }
         const std::span<const BNMetadataTable> tables =

@@ -420,7 +420,7 @@ HRESULT FdbWorkspace::DeleteBaseNetwork(qeltDatasetType, ICatalogItem* item) {
   const IDEBaseNetworkPtr network(ObjectOf(item, &ICatalogItem::get_Definition));
   // A table that is not there is passed over: a network lacks those that it never needed.
   for (const String& table : UtilityNetworkUtil::GetBaseNetworkSystemTableNames(
-           UtilityNetworkUtil::qeltExportAll, network, true)) {
+           UtilityNetworkUtil::qeltExportAll, nullptr, network, true)) {
     BString qualified;
     GetFullyQualifiedName(table, &qualified);
     DeleteDBMStable(qualified);

@@ -15,6 +15,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/association_tables.h"
@@ -299,6 +300,14 @@ class FirstSearchFails final : public ForwardsTable<Implements<ITable, IClassEx>
     RETURN_IF_FAILED(inner_->Search(filter, recycling, &rows));
     if (searches_++ > 0) return Answer(cursor, rows);
     return Answer(cursor, MakeObject<FailingCursor>(rows, E_OUTOFMEMORY, 0));
+  }
+  /// A selection searches through this table too, so the named rows are read through it.
+  HRESULT Select(IQueryFilter* filter, qeltSelectionType type, qeltSelectionOption option,
+                 IWorkspace* container, ISelectionSet** selection) override {
+    ISelectionSetInitPtr made;
+    RETURN_IF_FAILED(CreateObject(kSelectionSetClass, &made));
+    RETURN_IF_FAILED(made->Init(this, filter, type, option, container));
+    return Answer(selection, ISelectionSetPtr(made));
   }
   HRESULT get_HasGlobalID(VARIANT_BOOL* has) override {
     return IClassExPtr(inner_)->get_HasGlobalID(has);

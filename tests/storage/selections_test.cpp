@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/platform/com/guid_text.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -85,6 +88,50 @@ TEST_F(Selections, CombineAndForgetRowsThatAreGone) {
   ASSERT_OK(large->Refresh());
   EXPECT_EQ(ValueOf(large, &ISelectionSet::get_Count), 2);
   EXPECT_EQ(IdsOf(large), (std::vector<int64_t>{2, 3}));
+}
+
+TEST_F(Selections, TakeRowsByTheirGlobalIdsBeyondOneQuery) {
+  const ITablePtr keyed = workspace_.CreateTable(
+      u"Poles", {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)});
+  for (int i = 0; i < 2100; ++i) InsertRow(keyed, {});
+  std::vector<std::pair<GUID, int64_t>> stored;
+  ICursorPtr rows;
+  ASSERT_OK(keyed->Search(nullptr, VARIANT_TRUE, &rows));
+  int32_t globalId = -1;
+  ASSERT_OK(keyed->FindField(u"GlobalID", &globalId));
+  ASSERT_OK(ForEachRow(rows, [&](IRow* row) {
+    Variant value;
+    RETURN_IF_FAILED(row->get_Value(globalId, &value));
+    stored.emplace_back(ParseGuid(value.AsString()).value_or(GUID{}), ValueOf(row, &IRow::get_OID));
+    return S_OK;
+  }));
+  ASSERT_EQ(stored.size(), 2100u);
+
+  // Two rows of every three, some named twice over, and an id that no row carries.
+  std::vector<GUID> named;
+  std::vector<int64_t> expected;
+  int i = 0;
+  for (const auto& [id, oid] : stored) {
+    if (i++ % 3 == 0) continue;
+    named.push_back(id);
+    expected.push_back(oid);
+  }
+  named.insert(named.end(), named.begin(), named.begin() + 5);
+  named.push_back("{0000FFFF-0000-0000-0000-000000000000}"_guid);
+  std::ranges::sort(expected);
+
+  ISelectionSetPtr selection;
+  ASSERT_OK(keyed->Select(nullptr, qeltSelectionTypeGlobalID, qeltSelectionOptionEmpty, nullptr,
+                          &selection));
+  const ISelectionSetGlobalIDsPtr byGlobalId(selection);
+  ASSERT_TRUE(byGlobalId);
+  ASSERT_OK(byGlobalId->AddGlobalIDs(named));
+  EXPECT_EQ(ValueOf(selection, &ISelectionSet::get_Count), std::ssize(expected));
+  EXPECT_EQ(IdsOf(selection), expected);
+
+  // A table without global ids can't be named by them.
+  EXPECT_EQ(ISelectionSetGlobalIDsPtr(Select(u"Area > 2"))->AddGlobalIDs(named), E_UNEXPECTED);
+  EXPECT_OK(ISelectionSetGlobalIDsPtr(Select(u"Area > 2"))->AddGlobalIDs({}));
 }
 
 }  // namespace

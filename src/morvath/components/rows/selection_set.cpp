@@ -2,13 +2,17 @@
 //
 // Two classes are registered, one for tables that take SQL and one for those that don't. Both keep
 // the ids in a set of their own and find the rows through a filter that carries that set, which the
-// table's storage honours; so they differ only in their class id.
+// table's storage honours; so they differ only in their class id. Rows named by their global ids
+// are taken by their object ids too.
 
+#include <algorithm>
+#include <span>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/queries/where_clauses.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
@@ -23,9 +27,12 @@
 namespace morvath {
 namespace {
 
+/// The global ids asked for in one query when rows are added by them.
+constexpr size_t kGlobalIdsPerQuery = 1000;
+
 template <const GUID& kClassId>
-class IdSelection final
-    : public Implements<ISelectionSet64, ISelectionSetInit, IFIDSetSelectionImpl> {
+class IdSelection final : public Implements<ISelectionSet64, ISelectionSetInit,
+                                            IFIDSetSelectionImpl, ISelectionSetGlobalIDs> {
  public:
   HRESULT GetCLSID(GUID* classId) override { return Answer(classId, kClassId); }
 
@@ -158,6 +165,28 @@ class IdSelection final
     RETURN_IF_FAILED(ClearOut(ids));
     RETURN_IF_FAILED(CheckInitialized());
     return ids_->get_IDs(ids);
+  }
+
+  // ---- ISelectionSetGlobalIDs
+
+  HRESULT AddGlobalIDs(std::span<const GUID> globalIds) override {
+    RETURN_IF_FAILED(CheckInitialized());
+    if (globalIds.empty()) return S_OK;
+    const String field = TextOf(IClassExPtr(target_), &IClassEx::get_GlobalIDFieldName);
+    if (field.empty()) return E_UNEXPECTED;
+    const String oidField = TextOf(target_, &ITable::get_OIDFieldName);
+    for (size_t first = 0; first < globalIds.size(); first += kGlobalIdsPerQuery) {
+      BString where;
+      RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithGlobalIDs(
+          field, globalIds.subspan(first, std::min(kGlobalIdsPerQuery, globalIds.size() - first)),
+          &where));
+      const IQueryFilterPtr query = MakeQueryFilter(where, oidField);
+      if (!query) return REGDB_E_CLASSNOTREG;
+      ICursorPtr cursor;
+      RETURN_IF_FAILED(target_->Search(query, VARIANT_TRUE, &cursor));
+      RETURN_IF_FAILED(TakeIds(cursor, false));
+    }
+    return S_OK;
   }
 
   // ---- IFIDSetSelectionImpl

@@ -15,6 +15,7 @@ enum qeltSelectionType : int32_t {
   qeltSelectionTypeIDSet = 1,     ///< as object ids
   qeltSelectionTypeSnapshot = 2,  ///< as row objects
   qeltSelectionTypeHybrid = 3,    ///< as row objects while they are few, else as ids
+  qeltSelectionTypeGlobalID = 4,  ///< filled by the rows' global ids
 };
 
 /// Which of the rows that match a filter a new selection set starts with.

@@ -86,9 +86,12 @@ struct ISelectionText : IUnknown {
 };
 using ISelectionTextPtr = ComPtr<ISelectionText>;
 
+/// Adds rows to a selection by their global ids.
 struct ISelectionSetGlobalIDs : IUnknown {
   static constexpr GUID kId = "{D9C940B1-BC29-43B3-BE12-DF0783D766D5}"_guid;
 
+  /// Ids that no row of the target carries are passed over. A target without global ids gives
+  /// E_UNEXPECTED.
   virtual HRESULT AddGlobalIDs(std::span<const GUID> globalIds) = 0;
 };
 using ISelectionSetGlobalIDsPtr = ComPtr<ISelectionSetGlobalIDs>;

@@ -14,6 +14,7 @@
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/selection_set.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/networks/associations/association_fields.h"
@@ -81,8 +82,6 @@ HRESULT AssociationTraversal::SplitStartingRecords(const std::vector<BaseNetwork
   }
   if (associationIds.empty()) return S_OK;
 
-  const String subFields =
-      Format(u"%s,%s,%s,%s", kFromSourceId, kFromGlobalId, kToSourceId, kToGlobalId);
   const auto takeEnd = [&](int32_t source, const GUID& id) {
     if (spatial_.contains(source)) {
       spatialEnds.insert(BaseNetworkRecord(source, id));
@@ -90,29 +89,25 @@ HRESULT AssociationTraversal::SplitStartingRecords(const std::vector<BaseNetwork
       startList.emplace_back(source, id);
     }
   };
-  // The rows by their global IDs, a thousand at a time.
-  for (size_t first = 0; first < associationIds.size(); first += kMaxGuidsPerLayerQuery) {
-    const auto batch =
-        std::span<const GUID>(associationIds)
-            .subspan(first, std::min(kMaxGuidsPerLayerQuery, associationIds.size() - first));
-    BString where;
-    RETURN_IF_FAILED(KivCoreUtil::GetInClauseWithGlobalIDs(globalIdFieldName_, batch, &where));
-    const IQueryFilterPtr query = MakeQueryFilter(where, subFields);
-    if (!query) return E_OUTOFMEMORY;
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(table_->Search(query, VARIANT_TRUE, &cursor));
-    RETURN_IF_FAILED(ForEachFetched(cursor, [&](IRow* row) -> HRESULT {
-      Variant fromSource, fromId, toSource, toId;
-      RETURN_IF_FAILED(row->get_Value(fromSourceIndex_, &fromSource));
-      RETURN_IF_FAILED(row->get_Value(fromGlobalIdIndex_, &fromId));
-      RETURN_IF_FAILED(row->get_Value(toSourceIndex_, &toSource));
-      RETURN_IF_FAILED(row->get_Value(toGlobalIdIndex_, &toId));
-      takeEnd(fromSource.AsInt32(-1), GuidOf(fromId));
-      takeEnd(toSource.AsInt32(-1), GuidOf(toId));
-      return S_OK;
-    }));
-  }
-  return S_OK;
+  // The named rows, through an empty selection filled by their global IDs.
+  ISelectionSetPtr selection;
+  RETURN_IF_FAILED(table_->Select(nullptr, qeltSelectionTypeGlobalID, qeltSelectionOptionEmpty,
+                                  nullptr, &selection));
+  const ISelectionSetGlobalIDsPtr byGlobalId(selection);
+  if (!byGlobalId) return E_NOINTERFACE;
+  RETURN_IF_FAILED(byGlobalId->AddGlobalIDs(associationIds));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(selection->Search(nullptr, VARIANT_TRUE, &cursor));
+  return ForEachFetched(cursor, [&](IRow* row) -> HRESULT {
+    Variant fromSource, fromId, toSource, toId;
+    RETURN_IF_FAILED(row->get_Value(fromSourceIndex_, &fromSource));
+    RETURN_IF_FAILED(row->get_Value(fromGlobalIdIndex_, &fromId));
+    RETURN_IF_FAILED(row->get_Value(toSourceIndex_, &toSource));
+    RETURN_IF_FAILED(row->get_Value(toGlobalIdIndex_, &toId));
+    takeEnd(fromSource.AsInt32(-1), GuidOf(fromId));
+    takeEnd(toSource.AsInt32(-1), GuidOf(toId));
+    return S_OK;
+  });
 }
 
 HRESULT AssociationTraversal::TraverseLayers(

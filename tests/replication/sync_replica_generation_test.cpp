@@ -3,12 +3,15 @@
 #include <optional>
 
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
@@ -559,6 +562,102 @@ TEST_F(LayerCentricGeneration, TakesOnlyRelationshipClassesThatKeepATable) {
   EXPECT_EQ(TextOf(kept, &IGPSyncDataset::get_DatasetName), u"Bound");
   EXPECT_EQ(ValueOf(IGPSyncDatasetSettingsPtr(kept), &IGPSyncDatasetSettings::get_RelationshipCode),
             8);
+}
+
+TEST(SyncReplicaOverAFeatureDataset, KeepsItsClassesAndRelatedTableThroughReopening) {
+  TempWorkspace workspace{SchemaForm::kCatalog};
+  IFeatureDatasetPtr town;
+  ASSERT_OK(workspace.Features()->CreateFeatureDataset(u"Town", MakeSpatialReference(4326), &town));
+  std::vector<IDatasetPtr> members;
+  for (const auto& [name, shape] :
+       {std::pair{u"Parcels", qeltGeometryPolygon}, std::pair{u"Roads", qeltGeometryPolyline}}) {
+    IFeatureClassPtr made;
+    ASSERT_OK(town->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeInteger),
+                    MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                    MakeGeometryField(u"SHAPE", shape, MakeSpatialReference(4326))}),
+        nullptr, nullptr, qeltFTSimple, u"SHAPE", u"", &made));
+    members.emplace_back(made);
+  }
+  const ITablePtr owners =
+      workspace.CreateTable(u"Owners",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"OKEY", qeltFieldTypeInteger),
+                             MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+                            kObjectClass);
+  IRelationshipClassPtr holdings;
+  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(members[0]), u"owns", u"owned by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OKEY", {}, u"OKEY", {}, &holdings));
+
+  // The description names the classes, the table and the relationship class, each on a layer. The
+  // replica is a child's: a parent's needs tables whose changes are tracked, which SQLite doesn't.
+  const auto description = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+  const std::vector<IDatasetPtr> described = {members[0], members[1], IDatasetPtr(owners),
+                                              IDatasetPtr(holdings)};
+  for (size_t i = 0; i < described.size(); ++i) {
+    int32_t index = -1;
+    ASSERT_OK(
+        description->AddDataset(IDatasetNamePtr(ObjectOf(described[i], &IDataset::get_FullName)),
+                                workspace.As<ISQLSyntax>(), &index));
+    IReplicaDescriptionLayersPtr(description)
+        ->SetDatasetLayer(index, int32_t(i), NameOf(described[i]) + u" layer", int16_t(0), 0);
+  }
+  const auto mappings = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto children = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const auto map = [](IEnumNameMapping* list, IUnknown* dataset) {
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(ObjectOf(IDatasetPtr(dataset), &IDataset::get_FullName));
+    mapping->put_TargetName(NameOf(IDatasetPtr(dataset)));
+    EXPECT_OK(IEnumNameEditPtr(list)->Add(mapping));
+    return mapping;
+  };
+  map(mappings, town)->putref_Children(children);
+  map(children, members[0]);
+  map(children, members[1]);
+  map(mappings, owners);
+  map(mappings, holdings);
+
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Sync::GenerateSyncReplica(
+      u"Town_Sync", workspace, workspace, IReplicaDescriptionPtr(description), mappings, nullptr,
+      45000.25, 45001.5, kFirstGen, kSecondGen, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"",
+      u"", u"", qeltSyncDirectionBidirectional, &replica));
+  replica->put_ReplicaGuid(GuidToText(NewGuid()));
+  const auto entries = [](IGPSyncDatasets* datasets) {
+    std::vector<std::tuple<String, qeltDatasetType, int32_t, String>> found;
+    for (int32_t i = 0; i < ValueOf(datasets, &IGPSyncDatasets::get_Count); ++i) {
+      IGPSyncDatasetPtr dataset;
+      EXPECT_OK(datasets->get_Element(i, &dataset));
+      found.emplace_back(TextOf(dataset, &IGPSyncDataset::get_DatasetName),
+                         ValueOf(dataset, &IGPSyncDataset::get_DatasetType, qeltDTAny),
+                         ValueOf(dataset, &IGPSyncDataset::get_LayerID, -9),
+                         TextOf(dataset, &IGPSyncDataset::get_LayerText));
+    }
+    return found;
+  };
+  // Children come before the feature dataset, which the description does not hold.
+  const std::vector<std::tuple<String, qeltDatasetType, int32_t, String>> expected = {
+      {u"Parcels", qeltDTFeatureClass, 0, u"Parcels layer"},
+      {u"Roads", qeltDTFeatureClass, 1, u"Roads layer"},
+      {u"Owners", qeltDTTable, 2, u"Owners layer"},
+      {u"Holdings", qeltDTRelationshipClass, 3, u"Holdings layer"},
+  };
+  EXPECT_EQ(entries(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)), expected);
+
+  int32_t id = 0;
+  ASSERT_OK(workspace.As<IWorkspaceReplicasAdminImpl>()->RegisterSyncReplica(replica, &id));
+  const String guid = TextOf(replica, &IGPSyncReplica::get_ReplicaGuid);
+  workspace.Reopen();
+  IGPSyncDatasetsPtr stored;
+  ASSERT_OK(Sync::GetSyncDatasets(guid, id, workspace, &stored));
+  EXPECT_EQ(entries(stored), expected);
+  IGPSyncReplicaPtr found;
+  ASSERT_EQ(workspace.As<IWorkspaceReplicasImpl>()->get_SyncReplicaByName(u"Town_Sync", &found),
+            S_OK);
+  EXPECT_EQ(ValueOf(found, &IGPSyncReplica::get_SyncModel), qeltSyncModelPerLayer);
+  EXPECT_EQ(entries(ObjectOf(found, &IGPSyncReplica::get_SyncDatasets)), expected);
 }
 
 }  // namespace

@@ -411,3 +411,49 @@ TEST_F(NetworkSources, HandAnObjectSourceThatHasAnOwnerToItsNetwork) {
 
 }  // namespace
 }  // namespace morvath
+
+namespace morvath {
+namespace {
+
+TEST_F(NetworkSources, TakeANewSubtypeOfTheirClassAsAnAssetGroupOfTheSourceInBothLists) {
+  MakeElectricWithAssetGroups();
+  workspace_.Reopen();
+  const ISubtypesPtr devices(workspace_.OpenTable(u"Devices"));
+  ASSERT_EQ(devices->AddSubtype(1023, u"Regulator"), S_OK);
+  EXPECT_EQ(devices->AddSubtype(1024, u"Too high"), kErrorAssetGroupCodeTooLarge);
+  workspace_.Reopen();
+
+  // The domain network's list of sources, as the element gives it.
+  const IDatasetPtr network = OpenElectricNetwork();
+  IDataElementPtr element;
+  ASSERT_EQ(IDatasetDefinitionElementPtr(network)->get_DataElement(&element), S_OK);
+  for (const auto& [code, expected] : {std::pair{1023, u"Regulator"}, std::pair{20, u"Switch"}}) {
+    IAssetGroupPtr group;
+    BString name;
+    EXPECT_EQ(UtilityNetworkUtil::GetAssetGroupToString(IDEUtilityNetworkPtr(element), 3, code,
+                                                        &name, &group),
+              S_OK)
+        << code;
+    EXPECT_EQ(NameOf(group), expected);
+  }
+  // The network's own list, which its definition reads.
+  const UtilityNetworkDefinition* definition = nullptr;
+  ASSERT_EQ(INetworkTerminalLookupPtr(network)->get_UtilityNetworkDefinition(&definition), S_OK);
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(1023).get_Name(), u"Regulator");
+  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(1024),
+            definition->get_NetworkSource(3).get_AssetGroup(-12345))
+      << "the refused code is no asset group";
+
+  // Nor is the refused code a subtype of the class.
+  std::vector<int32_t> codes;
+  IEnumSubtypePtr subtypes;
+  ASSERT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->get_Subtypes(&subtypes), S_OK);
+  int32_t code = 0;
+  BString name;
+  while (subtypes->Next(&code, &name) == S_OK) codes.push_back(code);
+  EXPECT_EQ(codes, (std::vector<int32_t>{20, 1023}));
+}
+
+}  // namespace
+}  // namespace morvath

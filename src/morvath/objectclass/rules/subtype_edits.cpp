@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "morvath/catalog/controllers/network_sources.h"
 #include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/catalog/per_kind/classes/field_info_records.h"
 #include "morvath/catalog/per_kind/system_table.h"
@@ -13,15 +14,19 @@
 #include "morvath/core/workspaces/dataset_extensions.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/datasets.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/data_elements/field_descriptions.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/networks.h"
 #include "morvath/model/errors/object_classes.h"
+#include "morvath/model/networks/network_definition_elements.h"
+#include "morvath/model/networks/network_elements.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/schema/domain.h"
 #include "morvath/model/topology/topology.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extensions.h"
 #include "morvath/model/workspace/workspace_domains.h"
@@ -35,7 +40,6 @@
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/schema_edit.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -102,11 +106,98 @@ HRESULT CarryOverFieldSettings(FdbClass& table, IWorkspace* workspace, int32_t c
   });
 }
 
+/// A subtype of a class in a utility network is one of its source's asset groups, whose codes are
+/// below this.
+constexpr int32_t kMaxAssetGroupCode = 1024;
+
+/// The first of the network's own sources, other than its association, system-junction and
+/// object-association sources, named as the class is; null when there is none.
+INetworkSourcePtr SourceNamed(IDEBaseNetwork* network, TextView className) {
+  INetworkSourcePtr found;
+  ForEachElement<INetworkSource>(
+      ObjectOf(network, &IDEBaseNetwork::get_Sources).Get(), [&](INetworkSource* source) {
+        const int32_t kind = ValueOf(source, &INetworkSource::get_SourceType, -1);
+        if (kind == 1 || kind == 7 || kind == 8) return S_OK;
+        if (!EqualsNoCase(NameOf(source), className)) return S_OK;
+        found = source;
+        return kStopLoop;
+      });
+  return found;
+}
+
+/// Appends the group to the source's asset groups and sets them back.
+HRESULT AppendAssetGroup(INetworkSource* source, IAssetGroup* group) {
+  const IUtilityNetworkSourcePtr utility(source);
+  if (!utility) return E_NOINTERFACE;
+  IArrayPtr groups;
+  RETURN_IF_FAILED(utility->get_AssetGroups(&groups));
+  if (!groups) groups = MakeArray();
+  if (!groups) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(groups->Add(group));
+  return utility->putref_AssetGroups(groups);
+}
+
+/// The network keeps each source in its own list and again in its domain network's: the group
+/// goes to every copy of the source that is not the same object as `done`.
+HRESULT AppendToDomainNetworkSources(IDEUtilityNetwork* network, int32_t sourceId,
+                                     INetworkSource* done, IAssetGroup* group) {
+  return ForEachElement<IDomainNetwork>(
+      ObjectOf(network, &IDEUtilityNetwork::get_DomainNetworks).Get(), [&](IDomainNetwork* dn) {
+        return ForEachElement<INetworkSource>(
+            ObjectOf(dn, &IDomainNetwork::get_Sources).Get(), [&](INetworkSource* source) {
+              if (ValueOf(source, &INetworkSource::get_ID, -1) != sourceId ||
+                  IUnknownPtr(source).Get() == IUnknownPtr(done).Get())
+                return S_OK;
+              return AppendAssetGroup(source, group);
+            });
+      });
+}
+
+/// Adds the subtype as an asset group of the class's source in the utility network that controls
+/// it. S_FALSE when no network has the class as a source.
+HRESULT AddSubtypeToUtilityNetwork(IWorkspace*, ITable* table, int32_t code, TextView name) {
+  IUtilityNetworkCorePtr network;
+  RETURN_IF_FAILED(KivCoreUtil::GetUtilityNetworkForSource(table, &network));
+  if (!network) return S_FALSE;
+  if (code >= kMaxAssetGroupCode) return kErrorAssetGroupCodeTooLarge;
+  const INetworkTopologyStatePtr state(network);
+  if (!state) return E_NOINTERFACE;
+  VARIANT_BOOL enabled = VARIANT_FALSE;
+  RETURN_IF_FAILED(state->get_IsTopologyEnabled(&enabled));
+  if (enabled) return kErrorNetworkTopologyEnabled;
+
+  const String className = NameOf(IDatasetPtr(table));
+  const IDatasetDefinitionElementPtr definition(network);
+  if (!definition) return E_NOINTERFACE;
+  IDataElementPtr element;
+  RETURN_IF_FAILED(definition->get_DataElement(&element));
+  const IDEUtilityNetworkPtr utility(element);
+  if (!utility) return E_NOINTERFACE;
+  const INetworkSourcePtr source = SourceNamed(IDEBaseNetworkPtr(element), className);
+  if (!source) return kErrorNetworkSourceNotFound;
+
+  IAssetGroupPtr group;
+  RETURN_IF_FAILED(CreateObject(kAssetGroupClass, &group));
+  RETURN_IF_FAILED(group->put_Code(code));
+  RETURN_IF_FAILED(group->put_Name(name));
+  RETURN_IF_FAILED(AppendAssetGroup(source, group));
+  RETURN_IF_FAILED(AppendToDomainNetworkSources(
+      utility, ValueOf(source, &INetworkSource::get_ID, -1), source, group));
+
+  const INetworkSourceLookupPtr sources(network);
+  if (!sources) return E_NOINTERFACE;
+  return sources->UpdateDataElement(element);
+}
+
 HRESULT AddSubtypeEx(FdbClass& table, int32_t code, TextView name) {
   RETURN_IF_FAILED(CheckNotOffline(table));
   qeltDatasetType controller = qeltDTAny;
   table.get_ControllerDatasetType(&controller);
-  if (controller == qeltDTUtilityNetwork) return NotBuiltYet(u"utility networks");
+  if (controller == qeltDTUtilityNetwork) {
+    IWorkspacePtr workspace;
+    RETURN_IF_FAILED(table.get_Workspace(&workspace));
+    RETURN_IF_FAILED(AddSubtypeToUtilityNetwork(workspace, ITablePtr(&table), code, name));
+  }
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
 

@@ -29,4 +29,7 @@ inline constexpr GUID kExtension20Class = "{D472BD51-30DC-4E57-A5F6-469E92D934B3
 inline constexpr GUID kExtension21Class = "{FD05270A-8E0B-4823-9DEE-F149347C32B6}"_guid;
 inline constexpr GUID kLocationReferencingClass = "{B4411997-5AD2-4435-8F46-5A38D2C39B1A}"_guid;
 
+/// The network extension's object that answers INetworkSideClassTest.
+inline constexpr GUID kNetworkSideClassTestClass = "{2A256369-A2B7-48A3-AAFE-EFDAE2B0036F}"_guid;
+
 }  // namespace morvath

@@ -7,6 +7,7 @@ namespace morvath {
 
 struct IArray;
 struct IDataElement;
+struct IStringArray;
 
 /// The data element of a utility or trace network.
 struct IDEBaseNetwork : IUnknown {
@@ -108,6 +109,19 @@ struct IDENetworkDataset : IUnknown {
   virtual HRESULT putref_Sources(IArray* sources) = 0;
 };
 using IDENetworkDatasetPtr = ComPtr<IDENetworkDataset>;
+
+/// The tables and classes that a network dataset keeps beside its sources: its signposts and the
+/// streets table of the signposts, and the further tables of its turns.
+struct IDENetworkDatasetSideTables : IUnknown {
+  static constexpr GUID kId = "{4FF8763F-1DB7-489C-A2D1-EA10DE69D11E}"_guid;
+
+  /// Empty when the network has no signposts; the streets table counts only with them.
+  virtual HRESULT get_SignpostsName(BSTR* name) = 0;
+  virtual HRESULT get_SignpostStreetsName(BSTR* name) = 0;
+  virtual HRESULT get_TurnTableName(BSTR* name) = 0;
+  virtual HRESULT get_TurnTableNames(IStringArray** names) = 0;
+};
+using IDENetworkDatasetSideTablesPtr = ComPtr<IDENetworkDatasetSideTables>;
 
 /// A network dataset that takes a changed definition, such as one with a further source.
 struct INetworkDatasetSchemaEdit : IUnknown {

@@ -15,7 +15,9 @@ struct IEnumDatasetType;
 struct IFeatureClass;
 struct IFeatureDataset;
 struct IFeatureDatasetExtension;
+struct IEnumNameMapping;
 struct IName;
+struct INameMapping;
 struct ITable;
 
 /// The extension of a workspace that serves a type of dataset. Its Can operations give a reason
@@ -104,5 +106,23 @@ struct IClassDatasetExtension : IUnknown {
   virtual HRESULT RefreshClass(int32_t featureClassId) = 0;
 };
 using IClassDatasetExtensionPtr = ComPtr<IClassDatasetExtension>;
+
+/// What the extension of a type of dataset tells replication: whether a mapped dataset is one of
+/// the side classes that its datasets keep and that must travel with them.
+struct IDatasetExtensionReplication : IUnknown {
+  static constexpr GUID kId = "{E2799535-5CC6-444A-A4A6-7E5ACFFC6614}"_guid;
+
+  virtual HRESULT IsSideClass(INameMapping* mapping, IEnumNameMapping* mappings,
+                              VARIANT_BOOL* isSideClass) = 0;
+};
+using IDatasetExtensionReplicationPtr = ComPtr<IDatasetExtensionReplication>;
+
+/// Tells a feature class that a network dataset keeps beside its sources.
+struct INetworkSideClassTest : IUnknown {
+  static constexpr GUID kId = "{6FA45C02-A751-4E37-BDF9-FC224FD71F53}"_guid;
+
+  virtual HRESULT IsSideClass(IFeatureClass* featureClass, VARIANT_BOOL* isSideClass) = 0;
+};
+using INetworkSideClassTestPtr = ComPtr<INetworkSideClassTest>;
 
 }  // namespace morvath

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,7 +164,12 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
     /// What such a cursor is to test, on the shapes of the source at `shapeSource`.
     std::shared_ptr<const ShapeFilter> shapeFilter;
     size_t shapeSource = 0;
-    /// Bound in order to the parameters of the selection.
+    /// Given: a where clause that names one row by its id may be bound, as `rowId`. Only a query
+    /// run through `RunQuery` binds it.
+    bool bindsRowId = false;
+    /// The id that the selection's first parameter stands for, when it was bound so.
+    std::optional<int64_t> rowId;
+    /// Bound in order to the parameters of the selection, after the id.
     std::vector<double> parameters;
     /// Where the rows come from, quoted; the table itself when empty.
     std::string from;

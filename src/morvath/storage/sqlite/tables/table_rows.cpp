@@ -1,6 +1,8 @@
 // Reading and writing the rows of a table.
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -17,6 +19,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/queries/query_filter.h"
+#include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/values/clone.h"
@@ -35,12 +38,44 @@
 namespace morvath::sqlite {
 namespace {
 
-HRESULT ReadSelection(IQueryFilter* filter, const TableSchema& schema, Selection& selection) {
+/// The id that a clause of the form `<id field> = <whole number>` names, which is how a row
+/// written by itself is asked for; nothing for any other clause.
+std::optional<int64_t> RowIdNamedBy(TextView clause, const TableSchema& schema) {
+  if (schema.idColumn < 0) return std::nullopt;
+  const std::string text = ToUtf8(clause);
+  const Tokens tokens = Tokenize(text);
+  if (tokens.size() != 3 || tokens[0].kind != Token::Kind::kWord || !tokens[1].Is('=') ||
+      tokens[2].kind != Token::Kind::kWord) {
+    return std::nullopt;
+  }
+  if (IndexOfColumn(schema.columns, FromUtf8(tokens[0].text)) != schema.idColumn) {
+    return std::nullopt;
+  }
+  const std::string_view digits = tokens[2].text;
+  int64_t id = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+  if (error != std::errc() || end != digits.data() + digits.size() || digits[0] == '-') {
+    return std::nullopt;
+  }
+  return id;
+}
+
+/// Reads the filter's selection. When `bindsRowId`, a clause that names one row by its id becomes
+/// a condition on the first parameter, which `rowId` is to fill, so that one statement serves every
+/// row written by itself.
+HRESULT ReadSelection(IQueryFilter* filter, const TableSchema& schema, bool bindsRowId,
+                      Selection& selection, std::optional<int64_t>& rowId) {
   const Columns& columns = schema.columns;
   std::vector<std::string> instants;
   AddInstantColumnNames(columns, instants);
-  RETURN_IF_FAILED(
-      selection.AddWhereClause(TextOf(filter, &IQueryFilter::get_WhereClause), instants));
+  const String where = TextOf(filter, &IQueryFilter::get_WhereClause);
+  // A spatial filter's own conditions bind values of their own.
+  if (bindsRowId && !ISpatialFilterPtr(filter)) rowId = RowIdNamedBy(where, schema);
+  if (rowId) {
+    selection.AddCondition(QuoteName(columns[schema.idColumn].name) + " = ?1");
+  } else {
+    RETURN_IF_FAILED(selection.AddWhereClause(where, instants));
+  }
   if (const IQueryFilterDefinitionPtr clauses{filter}) {
     RETURN_IF_FAILED(
         selection.SetPrefixClause(TextOf(clauses, &IQueryFilterDefinition::get_PrefixClause)));
@@ -105,7 +140,8 @@ HRESULT SqliteTable::Plan(IQueryFilter* filter, Request& request) {
   RETURN_IF_FAILED(CheckExists());
   std::string subFields;
   if (filter) {
-    RETURN_IF_FAILED(ReadSelection(filter, schema_, request.selection));
+    RETURN_IF_FAILED(
+        ReadSelection(filter, schema_, request.bindsRowId, request.selection, request.rowId));
     RETURN_IF_FAILED(AcceptClause(TextOf(filter, &IQueryFilter::get_SubFields), subFields));
   }
   std::vector<bool> wanted;
@@ -173,8 +209,10 @@ HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
   Statement query;
   RETURN_IF_FAILED(Db().PointAtGivenClause(
       request.selection, Db().Prepare(request.selection.Select(columns, From(request)), query)));
+  const int firstReal = request.rowId ? 2 : 1;
+  if (request.rowId) query.BindInteger(1, *request.rowId);
   for (size_t i = 0; i < request.parameters.size(); ++i) {
-    query.BindReal(static_cast<int>(i) + 1, request.parameters[i]);
+    query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
   }
   if (bind) RETURN_IF_FAILED(bind(query));
   return reader.Open(std::move(query), byId ? FetchById(request) : "");
@@ -283,7 +321,7 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(CheckWritable());
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  Request request{.readsRows = true};
+  Request request{.readsRows = true, .bindsRowId = true};
   RETURN_IF_FAILED(Plan(filter, request));
   if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {
     return Refuse(kErrorCursorInvalidOperation, ITable::kId);

@@ -1,0 +1,90 @@
+// Update cursors on a where clause that names one row by its id, which is how a row stored by
+// itself is written, beside clauses that only look like one.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/geometry/geometry_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/model/classes/feature_class.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class UpdateById : public testing::TestWithParam<SchemaForm> {
+ protected:
+  UpdateById() : workspace_(GetParam()) {
+    table_ = workspace_.CreateTable(
+        u"Roads", {MakeOIDField(u"OBJECTID"), MakeField(u"Lanes", qeltFieldTypeInteger)});
+    for (int32_t i = 1; i <= 4; ++i) InsertRow(table_, {{u"Lanes", Variant(i)}});
+  }
+
+  /// Adds ten lanes to every row that the clause chooses, through an update cursor.
+  void Widen(TextView clause) {
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Update(MakeQueryFilter(clause), VARIANT_FALSE, &cursor));
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      EXPECT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+      EXPECT_OK(cursor->UpdateRow(row));
+    }));
+  }
+
+  /// Puts every row back to as many lanes as its id.
+  void Narrow() {
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Update(nullptr, VARIANT_FALSE, &cursor));
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      EXPECT_OK(PutValueNamed(row, u"Lanes", ValueNamed(row, u"OBJECTID")));
+      EXPECT_OK(cursor->UpdateRow(row));
+    }));
+  }
+
+  std::string Lanes() const {
+    return workspace_.PlainSql(
+        "SELECT group_concat(Lanes) FROM (SELECT Lanes FROM Roads "
+        "ORDER BY OBJECTID)");
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr table_;
+};
+
+TEST_P(UpdateById, ChoosesWhatTheClauseChooses) {
+  const struct {
+    const char16_t* clause;
+    const char* lanes;
+  } cases[] = {
+      {u"OBJECTID = 2", "1,12,3,4"},
+      {u"objectid=3", "1,2,13,4"},
+      {u"OBJECTID = 9", "1,2,3,4"},
+      {u"OBJECTID = 2 OR OBJECTID = 4", "1,12,3,14"},
+      {u"Lanes = 2", "1,12,3,4"},
+      {u"OBJECTID = 99999999999999999999", "1,2,3,4"},  // past the largest id: the general road
+      {u"OBJECTID = 0x2", "1,12,3,4"},
+  };
+  for (const auto& [clause, lanes] : cases) {
+    Widen(clause);
+    EXPECT_EQ(Lanes(), lanes) << ToUtf8(clause);
+    Narrow();
+  }
+}
+
+TEST_P(UpdateById, StoresEachFetchedRowByItself) {
+  for (const int64_t id : {3, 1, 3}) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    ASSERT_OK(row->Store());
+  }
+  EXPECT_EQ(Lanes(), "11,2,23,4");
+}
+
+INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

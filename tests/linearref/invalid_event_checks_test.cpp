@@ -201,6 +201,18 @@ TEST_F(InvalidEvents, ReportEachPeriodOfAnEventThatNoVersionOfItsRouteCovers) {
   EXPECT_TRUE(Passes().contains({covered, orphans}));
 }
 
+TEST_F(InvalidEvents, RefuseAToleranceThatIsNoNumberWithTheChecksFailureText) {
+  const int32_t rule = Rule(qeltVettorInvalidEventMeasures, u"abc");
+  Event(u"R2", 40, 60, Year(2000), 0);
+  const LoggedMessages log;
+  EXPECT_EQ(Run(), E_FAIL);
+  EXPECT_TRUE(
+      log.Has(Format(u"error executing Find Invalid Event Measures checks for : the "
+                     u"tolerance of rule %d is no number",
+                     rule)));
+  EXPECT_TRUE(errors_.empty());
+}
+
 TEST_F(InvalidEvents, FailTheRunForARouteDatasetWithoutANetwork) {
   const auto rule = MakeQualityRule(u"Lost", {{u"VettorRuleType", Variant(u"32")},
                                               {u"featurestocompare", Variant(u"Elsewhere")}});

@@ -1,6 +1,7 @@
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
 
 #include <array>
+#include <cmath>
 #include <exception>
 
 #include "morvath/core/names/name_comparison.h"
@@ -194,6 +195,14 @@ HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorComp
         if (!record || table->LocalTableName.empty()) return E_FAIL;
         for (const auto& [ruleKey, ruleType] : rules) {
           const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+          if (!std::isfinite(rule.tolerance)) {
+            // No query can be built with it; the rule can't be run.
+            VettorUtilities::AddLogMessage(
+                Format(u"error executing %s checks for : %s", checkName_,
+                       Format(u"the tolerance of rule %d is no number", ruleKey)),
+                start);
+            return E_FAIL;
+          }
           network->Name = String(dataManager_->GetSQLiteTableName(routeName).View());
           BindRouteFields(rule, *network);
           table->TableName = table->LocalTableName;

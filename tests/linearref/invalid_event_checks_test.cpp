@@ -17,6 +17,7 @@
 #include "morvath/platform/framework/time/datetime_helper.h"
 #include "morvath/quality/engine/check_factory.h"
 #include "support/lrs_events.h"
+#include "support/quality_engine.h"
 
 namespace morvath {
 namespace {
@@ -62,6 +63,25 @@ class InvalidEvents : public LrsEventWorkspace {
     return result;
   }
 
+  /// The three rules, and an event for each of their faults and two sound ones.
+  struct Planted {
+    int32_t orphans, overlaps, measures;
+    int64_t acrossTheGap, nowhere, beyond, under, sound, withinTolerance;
+  };
+  Planted Plant() {
+    Planted p;
+    p.orphans = Rule(qeltVettorOrphanEvents);
+    p.overlaps = Rule(qeltVettorEventOverlaps);
+    p.measures = Rule(qeltVettorInvalidEventMeasures, u"0.5");
+    p.acrossTheGap = Event(u"R1", 10, 20, Year(2001), 0);  // R1 is missing from 2005 to 2007
+    p.nowhere = Event(u"R9", 1, 2, Year(2001), Year(2003));
+    p.beyond = Event(u"R2", 40, 60, Year(2000), 0);  // beyond R2's end at 50
+    p.under = Event(u"R2", 30, 45, Year(2000), 0);   // overlaps the one before
+    p.sound = Event(u"R2", 0, 10, Year(2000), 0);
+    p.withinTolerance = Event(u"R2", 10.2, 50.4, Year(1995), Year(1999));
+    return p;
+  }
+
   /// object id -> "rule id|error number|message" of every error filed.
   std::multimap<int64_t, std::string> Errors() const {
     std::multimap<int64_t, std::string> found;
@@ -98,50 +118,42 @@ class InvalidEvents : public LrsEventWorkspace {
 };
 
 TEST_F(InvalidEvents, FindEachPlantedFaultOfTheThreeRulesAndPassTheRest) {
-  const int32_t orphans = Rule(qeltVettorOrphanEvents);
-  const int32_t overlaps = Rule(qeltVettorEventOverlaps);
-  const int32_t measures = Rule(qeltVettorInvalidEventMeasures, u"0.5");
-  const int64_t acrossTheGap = Event(u"R1", 10, 20, Year(2001), 0);
-  const int64_t nowhere = Event(u"R9", 1, 2, Year(2001), Year(2003));
-  const int64_t beyond = Event(u"R2", 40, 60, Year(2000), 0);
-  const int64_t under = Event(u"R2", 30, 45, Year(2000), 0);
-  const int64_t sound = Event(u"R2", 0, 10, Year(2000), 0);
-  const int64_t withinTolerance = Event(u"R2", 10.2, 50.4, Year(1995), Year(1999));
+  const Planted p = Plant();
   ASSERT_OK(Run());
 
   const String present = u"present time";
   const auto orphan = [&](int64_t id, TextView route, DATE from, TextView to) {
-    return Row(orphans, 899,
+    return Row(p.orphans, 899,
                Format(u"Event (%d) has no associated route (Routes) (%s) during time "
                       u"period %s to %s.",
                       id, route, EventDateText(from), to));
   };
   const std::multimap<int64_t, std::string> expected = {
-      {acrossTheGap, orphan(acrossTheGap, u"R1", Year(2005), EventDateText(Year(2007)))},
-      {nowhere, orphan(nowhere, u"R9", Year(2001), EventDateText(Year(2003)))},
-      {beyond,
-       Row(measures, 903,
+      {p.acrossTheGap, orphan(p.acrossTheGap, u"R1", Year(2005), EventDateText(Year(2007)))},
+      {p.nowhere, orphan(p.nowhere, u"R9", Year(2001), EventDateText(Year(2003)))},
+      {p.beyond,
+       Row(p.measures, 903,
            Format(u"To Measure greater than route (Routes) (%d) maximum measure (50) - %s to %s.",
                   int64_t{3}, EventDateText(Year(2000)), present))},
-      {std::min(beyond, under),
-       Row(overlaps, 909,
+      {std::min(p.beyond, p.under),
+       Row(p.overlaps, 909,
            Format(u"Overlap on Routes(R2) between measures 40.000000 and 45.000000 - %s to %s for "
                   u"events ObjectIDs([%d,%d]).",
-                  EventDateText(Year(2000)), present, std::min(beyond, under),
-                  std::max(beyond, under)))}};
+                  EventDateText(Year(2000)), present, std::min(p.beyond, p.under),
+                  std::max(p.beyond, p.under)))}};
   // Which of the two overlapping events carries the error, and which it names first, follows the
   // query's row order; the message names both.
   auto found = Errors();
   for (auto& [id, error] : found) {
-    if (error.starts_with(std::to_string(overlaps) + "|")) {
+    if (error.starts_with(std::to_string(p.overlaps) + "|")) {
       auto node = found.extract(found.find(id));
-      node.key() = std::min(beyond, under);
+      node.key() = std::min(p.beyond, p.under);
       const std::string reversed =
-          ToUtf8(Format(u"[%d,%d]", std::max(beyond, under), std::min(beyond, under)));
+          ToUtf8(Format(u"[%d,%d]", std::max(p.beyond, p.under), std::min(p.beyond, p.under)));
       if (const size_t at = node.mapped().find(reversed); at != std::string::npos) {
         node.mapped().replace(
             at, reversed.size(),
-            ToUtf8(Format(u"[%d,%d]", std::min(beyond, under), std::max(beyond, under))));
+            ToUtf8(Format(u"[%d,%d]", std::min(p.beyond, p.under), std::max(p.beyond, p.under))));
       }
       found.insert(std::move(node));
       break;
@@ -151,29 +163,30 @@ TEST_F(InvalidEvents, FindEachPlantedFaultOfTheThreeRulesAndPassTheRest) {
 
   // The shapes: the event's line for an orphan, its far end for a measure, and the stretch of the
   // route between the overlap's measures.
-  EXPECT_EQ(PathsOf(ErrorOf(nowhere, orphans).geometry.Get()),
+  EXPECT_EQ(PathsOf(ErrorOf(p.nowhere, p.orphans).geometry.Get()),
             (std::vector<Points>{{{1, 0}, {2, 0}}}));
-  const IPointPtr end(ErrorOf(beyond, measures).geometry);
+  const IPointPtr end(ErrorOf(p.beyond, p.measures).geometry);
   ASSERT_TRUE(end);
   double x = 0, y = 0;
   end->QueryCoords(&x, &y);
   EXPECT_EQ(x, 60);
   for (const auto& [globalId, entry] : errors_.at(u"Pavement")) {
     for (const auto& error : entry.errors) {
-      if (error.ruleId != overlaps) continue;
+      if (error.ruleId != p.overlaps) continue;
       EXPECT_EQ(PathsOf(error.geometry.Get()), (std::vector<Points>{{{40, 0}, {45, 0}}}));
     }
   }
 
   std::set<std::pair<int64_t, int32_t>> passes;
-  for (const int64_t id : {acrossTheGap, nowhere, beyond, under, sound, withinTolerance}) {
-    for (const int32_t rule : {orphans, overlaps, measures}) passes.emplace(id, rule);
+  for (const int64_t id :
+       {p.acrossTheGap, p.nowhere, p.beyond, p.under, p.sound, p.withinTolerance}) {
+    for (const int32_t rule : {p.orphans, p.overlaps, p.measures}) passes.emplace(id, rule);
   }
-  for (const auto& pair : {std::pair{acrossTheGap, orphans},
-                           {nowhere, orphans},
-                           {beyond, measures},
-                           {beyond, overlaps},
-                           {under, overlaps}}) {
+  for (const auto& pair : {std::pair{p.acrossTheGap, p.orphans},
+                           {p.nowhere, p.orphans},
+                           {p.beyond, p.measures},
+                           {p.beyond, p.overlaps},
+                           {p.under, p.overlaps}}) {
     passes.erase(pair);
   }
   EXPECT_EQ(Passes(), passes);
@@ -199,6 +212,51 @@ TEST_F(InvalidEvents, ReportEachPeriodOfAnEventThatNoVersionOfItsRouteCovers) {
           Format(u"Event (%d) has no associated route (Routes) (R1) during time period %s to %s.",
                  spanning, EventDateText(Year(2005)), EventDateText(Year(2007)))));
   EXPECT_TRUE(Passes().contains({covered, orphans}));
+}
+
+// The same planted faults through the engine: each is written as an error row with its shape, and
+// the sound events are marked validated without errors.
+TEST_F(InvalidEvents, WriteEachPlantedFaultThroughTheEngine) {
+  const Planted p = Plant();
+  ASSERT_OK(EvaluateInEngine({IDatasetPtr(routes_), IDatasetPtr(events_)}));
+
+  std::string rows;
+  for (const auto& [table, shape] : {std::pair{"KIV_ValidationPointErrors", "Shape IS NOT NULL"},
+                                     {"KIV_ValidationLineErrors", "Shape IS NOT NULL"},
+                                     {"KIV_ValidationPolygonErrors", "Shape IS NOT NULL"},
+                                     {"KIV_ValidationObjectErrors", "0"}}) {
+    const std::string found = workspace_.PlainSql(
+        std::string("SELECT FeatureObjectID, RuleID, ErrorNumber, ") + shape + " FROM " + table +
+        " WHERE ErrorStatus = 1 ORDER BY FeatureObjectID, RuleID");
+    if (!found.empty()) rows += (rows.empty() ? "" : "\n") + found;
+  }
+  const auto row = [](int64_t id, int32_t rule, int32_t number) {
+    return ToUtf8(Format(u"%d|%d|%d|1", id, rule, number));
+  };
+  // The overlap is filed under one of its two events, which one the query's order decides.
+  std::set<std::string> expected = {row(p.acrossTheGap, p.orphans, 899),
+                                    row(p.nowhere, p.orphans, 899), row(p.beyond, p.measures, 903)};
+  std::set<std::string> found;
+  for (size_t at = 0; at < rows.size();) {
+    const size_t end = std::min(rows.find('\n', at), rows.size());
+    found.insert(rows.substr(at, end - at));
+    at = end + 1;
+  }
+  const std::string overlap = found.contains(row(p.beyond, p.overlaps, 909))
+                                  ? row(p.beyond, p.overlaps, 909)
+                                  : row(p.under, p.overlaps, 909);
+  expected.insert(overlap);
+  EXPECT_EQ(found, expected);
+  // Validated with errors (1) or without (0). The other event of the overlap carries no error row
+  // of its own, so the engine marks it as validated without errors, unless it is the one whose
+  // measure is beyond its route.
+  std::string clean = std::to_string(p.sound) + "\n" + std::to_string(p.withinTolerance);
+  if (overlap == row(p.beyond, p.overlaps, 909)) {
+    clean = std::to_string(p.under) + "\n" + clean;
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Pavement WHERE VALIDATIONSTATUS & 3 <> 1 "
+                                "ORDER BY OBJECTID"),
+            clean);
 }
 
 TEST_F(InvalidEvents, RefuseAToleranceThatIsNoNumberWithTheChecksFailureText) {

@@ -18,6 +18,7 @@
 #include "morvath/rules/quality/service_rules.h"
 #include "support/domains.h"
 #include "support/quality_checks.h"
+#include "support/quality_engine.h"
 #include "support/quality_parameters.h"
 #include "support/quality_parcels.h"
 
@@ -53,43 +54,7 @@ class RelationChecksInTheEngine : public QualityParcels {
     return InsertRow(ITablePtr(parcels_), row);
   }
 
-  /// Loads the rules of the datasets into a new engine and runs its checks, with the rules
-  /// described as the validation service describes them.
-  HRESULT Evaluate(std::vector<IDatasetPtr> datasets) {
-    VettorValidationEngine engine;
-    const IEnvelopePtr envelope = MakeEnvelope({-1e7, -1e7, 1e7, 1e7});
-    RETURN_IF_FAILED(engine.LoadRules(datasets, envelope, nullptr));
-    VettorValidationEngine::RuleDescriptions descriptions;
-    VettorValidationEngine::DatasetNames engineOnly;
-    for (const IDatasetPtr& dataset : datasets) {
-      BString name;
-      dataset->get_Name(&name);
-      IEnumRulePtr rules;
-      if (const IAttributeRulesPtr held{dataset}) {
-        RETURN_IF_FAILED(held->get_AttributeRulesByEvaluationOrder(&rules));
-      }
-      if (!rules) continue;
-      engineOnly.insert(String(name.View()));
-      IRulePtr plain;
-      while (rules->Next(&plain) == S_OK && plain) {
-        const IGPAttributeRulePtr rule(plain);
-        AttributeRuleUtil::VettorRuleRecord record;
-        rule->get_ID(&record.ruleId);
-        BString ruleName;
-        rule->get_Name(&ruleName);
-        record.ruleName = String(ruleName.View());
-        rule->get_Severity(&record.severity);
-        descriptions[String(name.View())].push_back(record);
-        plain = nullptr;
-      }
-    }
-    VettorValidationEngine::EvaluatedFeatures evaluated;
-    int32_t errorCount = 0;
-    VettorErrorResults errors;
-    VettorPassedResults passed;
-    return engine.RunChecks(envelope, nullptr, descriptions, engineOnly, evaluated, &errorCount,
-                            errors, passed);
-  }
+  HRESULT Evaluate(std::vector<IDatasetPtr> datasets) { return EvaluateInEngine(datasets); }
 
   /// Object id, rule id, error number and message of each open error, and whether it has a shape.
   std::string OpenErrors(const char* table) const {

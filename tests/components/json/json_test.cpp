@@ -171,6 +171,7 @@ TEST(JsonObject, KeepsOrderAndSharesItsChildren) {
   object->RemoveMember(u"gone");
   object->AddJSONObject(u"none", nullptr);
   EXPECT_EQ(object->AddJSONObject(u"self", object), E_INVALIDARG);
+  EXPECT_EQ(list->AddJSONArray(list), E_INVALIDARG);
   EXPECT_EQ(TextOf(object, &IJSONObject::ToJSONString),
             uR"({"z":1,"list":[{"a":0.1},"s"],"none":null})");
 

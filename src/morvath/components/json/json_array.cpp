@@ -134,8 +134,8 @@ class JsonArray final : public Implements<IJSONArray> {
   HRESULT AddString(TextView value) override { return Append(JsonValue(value)); }
   HRESULT AddInt64(int64_t value) override { return Append(JsonInteger(value)); }
   HRESULT AddDouble(double value) override { return Append(value); }
-  HRESULT AddJSONObject(IJSONObject* value) override { return Add(Variant(value)); }
-  HRESULT AddJSONArray(IJSONArray* value) override { return Add(Variant(value)); }
+  HRESULT AddJSONObject(IJSONObject* value) override { return AddContainer(value); }
+  HRESULT AddJSONArray(IJSONArray* value) override { return AddContainer(value); }
   HRESULT CreateMemberObject(IJSONObject** value) override {
     return AddNewContainer(kJSONObjectClass, value, [&](auto& made) { return Append(made); });
   }
@@ -165,6 +165,12 @@ class JsonArray final : public Implements<IJSONArray> {
     RETURN_IF_FAILED(ClearOut(value));
     if (!Has(index)) return E_INVALIDARG;
     return elements_[index].TryGet(document_, value);
+  }
+
+  /// What `Add` does with an object or array, without asking the value what it is.
+  HRESULT AddContainer(IUnknown* value) {
+    if (!value) return Append(Variant::Null());
+    return IsSameObject(value, this) ? E_INVALIDARG : Append(Variant(value));
   }
 
   HRESULT Append(Variant value) { return Append(JsonValue(std::move(value))); }

@@ -272,10 +272,10 @@ class JsonObject final : public Implements<IJSONObjectEx> {
   HRESULT AddDate(TextView name, DATE value) override { return Set(name, JsonDate(value)); }
   HRESULT AddNull(TextView name) override { return Set(name, Variant::Null()); }
   HRESULT AddJSONObject(TextView name, IJSONObject* value) override {
-    return Add(name, Variant(value));
+    return AddContainer(name, value);
   }
   HRESULT AddJSONArray(TextView name, IJSONArray* value) override {
-    return Add(name, Variant(value));
+    return AddContainer(name, value);
   }
   HRESULT CreateMemberObject(TextView name, IJSONObject** value) override {
     return AddNewContainer(kJSONObjectClass, value, [&](auto& made) { return Set(name, made); });
@@ -335,6 +335,12 @@ class JsonObject final : public Implements<IJSONObjectEx> {
     if constexpr (!std::is_arithmetic_v<T>) *value = {};
     Members::Member* member = Find(name);
     return member ? member->value.TryGet(document_, value) : S_FALSE;
+  }
+
+  /// What `Add` does with an object or array, without asking the value what it is.
+  HRESULT AddContainer(TextView name, IUnknown* value) {
+    if (!value) return Set(name, Variant::Null());
+    return IsSameObject(value, this) ? E_INVALIDARG : Set(name, Variant(value));
   }
 
   HRESULT Set(TextView name, Variant value) { return Set(name, JsonValue(std::move(value))); }

@@ -15,6 +15,7 @@
 #include "morvath/linearref/eventchecks/event_on_event_check.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/errors/general.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
@@ -567,6 +568,19 @@ TEST_F(EventOnEvent, FailABuildWithAnOverlayThatTheNetworkDoesNotList) {
   EXPECT_FALSE(request.eventTables[1].eventTable) << "Surface is the trails' table";
   ASSERT_TRUE(Lrs::CreateDynSegTable(request));
   EXPECT_EQ(Lrs::GenerateDynSegTable(request), E_INVALIDARG);
+}
+
+TEST_F(EventOnEvent, FailABuildWhoseOverlayColumnsCantBeListedWithTheListingsCode) {
+  Route(roads_, u"A", 100);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Initialize();
+  // The pavement's read failed: it is known to the data manager but was never staged.
+  Stage({{u"Roads", u"primary"}});
+  Lrs::DynSegRequest request = Request({u"Pavement"});
+  ASSERT_TRUE(request.eventTables[0].eventTable);
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  EXPECT_EQ(Lrs::GenerateDynSegTable(request), kErrorNotInitialized);
 }
 
 TEST_F(EventOnEvent, LoadBatchesOfTenRouteIdsAndEndOnlyAtTheEndOfTheRows) {

@@ -71,10 +71,12 @@ void PrepareDynSegBuild(DynSegRequest& request,
   for (const auto& table : request.eventTables) {
     // An overlay that the network does not list has no definition to read its events by.
     if (!table.eventTable) ThrowResult(E_INVALIDARG);
+    // Unlike the table's creation, the build can't go on without the columns to read.
+    HRESULT listing = S_OK;
+    const auto columns = DynSegSourceColumns(request.dataManager, table.name, false, &listing);
+    ThrowOnFailure(listing);
     std::vector<String> fields;
-    for (const auto& column : DynSegSourceColumns(request.dataManager, table.name)) {
-      fields.emplace_back(std::get<1>(column).View());
-    }
+    for (const auto& column : columns) fields.emplace_back(std::get<1>(column).View());
     eventCaches.push_back(std::make_unique<EventCache>(request.dataManager, *table.eventTable,
                                                        table.name, table.builderText, fields,
                                                        request.eventTolerance));

@@ -189,13 +189,14 @@ double RoundMeasure(double measure, int32_t precision) {
 }
 
 std::vector<VettorColumnDescription> DynSegSourceColumns(VettorDataManager* dataManager,
-                                                         const String& table,
-                                                         bool isLocalTableName) {
+                                                         const String& table, bool isLocalTableName,
+                                                         HRESULT* listing) {
   std::vector<VettorColumnDescription> listed, kept;
-  if (!dataManager ||
-      FAILED(dataManager->GetDatasetTableFields(BString(table), isLocalTableName, listed))) {
-    return kept;
-  }
+  const HRESULT result =
+      dataManager ? dataManager->GetDatasetTableFields(BString(table), isLocalTableName, listed)
+                  : E_POINTER;
+  if (listing) *listing = FAILED(result) ? result : S_OK;
+  if (FAILED(result)) return kept;
   for (auto& column : listed) {
     if (!IsLeftOut(std::get<1>(column).View())) kept.push_back(std::move(column));
   }

@@ -22,10 +22,12 @@ using DynSegColumn = std::pair<String, int32_t>;
 
 /// The columns of a staged table that the segmentation carries, without the staging's bounds and
 /// shape columns (any whose name holds one of their names); for a dataset name, or a local table
-/// with `isLocalTableName`. The list is empty when the columns can't be listed.
+/// with `isLocalTableName`. The list is empty when the columns can't be listed; `listing`, when
+/// given, then receives the code of the failed listing (S_OK otherwise).
 std::vector<VettorColumnDescription> DynSegSourceColumns(VettorDataManager* dataManager,
                                                          const String& table,
-                                                         bool isLocalTableName = false);
+                                                         bool isLocalTableName = false,
+                                                         HRESULT* listing = nullptr);
 
 /// Fills the request's column positions and maps and creates its output table; true when the
 /// table exists afterwards. A table that exists already is left as it is.

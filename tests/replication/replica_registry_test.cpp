@@ -315,6 +315,27 @@ TEST_P(ReplicaRegistry, AnUnknownReplicaIdHasNoDatasets) {
   EXPECT_FALSE(accessible);
 }
 
+TEST_P(ReplicaRegistry, ListsTheObjectClassesOfAReplicaInEitherKindOfList) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  KIVReplicationUtil::ReplicaDatasetList listed;
+  ASSERT_OK(KIVReplicationUtil::GetReplicaObjectClasses(workspace_, id, listed));
+  BaseArray<IReplicaDataset*> raw;
+  ASSERT_OK(KIVReplicationUtil::GetReplicaObjectClasses(workspace_, id, raw));
+  // The array's elements each hold one reference, which is the caller's to release.
+  std::vector<String> fromVector, fromArray;
+  for (const IReplicaDatasetPtr& dataset : listed) fromVector.push_back(NameOf(dataset));
+  for (IReplicaDataset* dataset : raw) {
+    const auto adopted = IReplicaDatasetPtr::Adopt(dataset);
+    fromArray.push_back(NameOf(adopted));
+  }
+  EXPECT_EQ(fromArray, fromVector);
+  EXPECT_EQ(fromArray.size(), 3u);
+  BaseArray<IReplicaDataset*> topologies;
+  ASSERT_OK(KIVReplicationUtil::GetReplicaTopologies(workspace_, id, topologies));
+  EXPECT_TRUE(topologies.empty());
+}
+
 TEST_P(ReplicaRegistry, NamesTheReplicasAndKeepsTheListUntilCleared) {
   ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"First"), nullptr));
   workspace_.Reopen();

@@ -273,4 +273,18 @@ HRESULT GetReplicaTopologiesFromCatalog(int32_t replicaId, IWorkspace* workspace
   return ListFromCatalog(replicaId, workspace, Listing::kTopologies, datasets);
 }
 
+HRESULT GetReplicaObjectClassesFromCatalog(int32_t replicaId, IWorkspace* workspace,
+                                           BaseArray<IReplicaDataset*>& datasets) {
+  ReplicaDatasetList list;
+  return HandOutDatasets(GetReplicaObjectClassesFromCatalog(replicaId, workspace, list), list,
+                         datasets);
+}
+
+HRESULT GetReplicaTopologiesFromCatalog(int32_t replicaId, IWorkspace* workspace,
+                                        BaseArray<IReplicaDataset*>& datasets) {
+  ReplicaDatasetList list;
+  return HandOutDatasets(GetReplicaTopologiesFromCatalog(replicaId, workspace, list), list,
+                         datasets);
+}
+
 }  // namespace morvath::KIVReplicationUtil

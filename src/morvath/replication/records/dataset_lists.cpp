@@ -96,6 +96,26 @@ HRESULT GetReplicaTopologies(IWorkspace* workspace, int32_t replicaId,
   return ListKind(workspace, replicaId, {c_tnTopologies, {qeltDTTopology}}, datasets, nullptr);
 }
 
+HRESULT GetReplicaObjectClasses(IWorkspace* workspace, int32_t replicaId,
+                                BaseArray<IReplicaDataset*>& datasets) {
+  ReplicaDatasetList list;
+  return HandOutDatasets(GetReplicaObjectClasses(workspace, replicaId, list), list, datasets);
+}
+
+HRESULT GetReplicaTopologies(IWorkspace* workspace, int32_t replicaId,
+                             BaseArray<IReplicaDataset*>& datasets) {
+  ReplicaDatasetList list;
+  return HandOutDatasets(GetReplicaTopologies(workspace, replicaId, list), list, datasets);
+}
+
+HRESULT HandOutDatasets(HRESULT listed, ReplicaDatasetList& list,
+                        BaseArray<IReplicaDataset*>& datasets) {
+  datasets.reserve(datasets.size() + list.size());
+  for (IReplicaDatasetPtr& dataset : list) datasets.Add(dataset.Detach());
+  list.clear();
+  return listed;
+}
+
 HRESULT GetReplicaGeometricNetworks(IWorkspace* workspace, int32_t replicaId,
                                     ReplicaDatasetList& datasets) {
   return ListKind(workspace, replicaId, {c_tnNetworks, {qeltDTGeometricNetwork}}, datasets,

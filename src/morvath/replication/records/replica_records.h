@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "morvath/platform/framework/containers/base_array.h"
+
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/replica_dataset.h"
@@ -140,6 +142,12 @@ HRESULT GetAllReplicaRelClasses(IWorkspace* workspace, int32_t replicaId,
                                 ReplicaDatasetList& datasets, std::vector<bool>& hasTable);
 HRESULT GetReplicaTopologies(IWorkspace* workspace, int32_t replicaId,
                              ReplicaDatasetList& datasets);
+// The same into an array of raw pointers: each element holds one reference, which the caller
+// releases. What was listed before a failure is appended too.
+HRESULT GetReplicaObjectClasses(IWorkspace* workspace, int32_t replicaId,
+                                BaseArray<IReplicaDataset*>& datasets);
+HRESULT GetReplicaTopologies(IWorkspace* workspace, int32_t replicaId,
+                             BaseArray<IReplicaDataset*>& datasets);
 HRESULT GetReplicaGeometricNetworks(IWorkspace* workspace, int32_t replicaId,
                                     ReplicaDatasetList& datasets);
 HRESULT GetReplicaFeatureDatasets(IWorkspace* workspace, int32_t replicaId,
@@ -183,5 +191,14 @@ HRESULT GetReplicaObjectClassesFromCatalog(int32_t replicaId, IWorkspace* worksp
                                            ReplicaDatasetList& datasets);
 HRESULT GetReplicaTopologiesFromCatalog(int32_t replicaId, IWorkspace* workspace,
                                         ReplicaDatasetList& datasets);
+HRESULT GetReplicaObjectClassesFromCatalog(int32_t replicaId, IWorkspace* workspace,
+                                           BaseArray<IReplicaDataset*>& datasets);
+HRESULT GetReplicaTopologiesFromCatalog(int32_t replicaId, IWorkspace* workspace,
+                                        BaseArray<IReplicaDataset*>& datasets);
+
+/// Moves the listed datasets into an array of raw pointers, each with its reference, and answers
+/// `listed`.
+HRESULT HandOutDatasets(HRESULT listed, ReplicaDatasetList& list,
+                        BaseArray<IReplicaDataset*>& datasets);
 
 }  // namespace morvath::KIVReplicationUtil

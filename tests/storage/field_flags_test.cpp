@@ -103,6 +103,28 @@ TEST_P(FieldFlags, AreRefusedForWhatCanNotHaveThem) {
   EXPECT_EQ(Describe(table, u"Surveyed"), "editable required 0 / editable required 0");
 }
 
+// Storage fills a global id and nobody edits it, whatever the caller's field said, so a new class
+// answers as it does once reopened, and the per-kind form stores the flag it answers.
+TEST_P(FieldFlags, OfAGlobalIdAreTheSameBeforeAndAfterAReopen) {
+  ITablePtr table;
+  ASSERT_OK(workspace_.Features()->CreateTable(
+      u"Valves",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)}),
+      MakeUID(kObjectClass), nullptr, {}, &table));
+  const std::string stored = UsesCatalog() ? "fixed required 0" : "none";
+  EXPECT_EQ(Describe(table, u"GlobalID"), "fixed required 0 / " + stored);
+  if (!UsesCatalog()) {
+    EXPECT_EQ(
+        workspace_.PlainSql("SELECT IsEditable FROM KIV_FieldInfo WHERE FieldName = 'GlobalID'"),
+        "0");
+  }
+
+  table = nullptr;
+  workspace_.Reopen();
+  table = workspace_.OpenTable(u"Valves");
+  EXPECT_EQ(Describe(table, u"GlobalID"), "fixed required 0 / " + stored);
+}
+
 using StoredFieldFlags = FieldFlags;
 
 TEST_P(StoredFieldFlags, ThatCanNotBeStoredLeaveTheFieldAsItWas) {

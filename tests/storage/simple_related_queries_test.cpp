@@ -374,12 +374,15 @@ TEST(SimpleRelatedGlobalIds, FindTheRowsRelatedToTheOriginsOfThoseIds) {
                             {MakeOIDField(u"OBJECTID"), MakeField(u"PARENT", qeltFieldTypeGUID),
                              MakeField(u"PARENT_CODE", qeltFieldTypeString)},
                             kObjectClass);
-  const String g1 = u"{11111111-0000-4000-8000-000000000001}";
-  const String g2 = u"{11111111-0000-4000-8000-000000000002}";
-  const String g3 = u"{11111111-0000-4000-8000-000000000003}";
-  for (const auto& [global, code] : {std::pair{g1, u"a"}, {g2, u"b"}, {g3, u"c"}}) {
-    InsertRow(origins, {{u"GlobalID", Variant(global)}, {u"CODE", code}});
-  }
+  // Storage gives each origin its global id.
+  const auto globalIdOf = [&](const char16_t* code) {
+    InsertRow(origins, {{u"CODE", code}});
+    const ValueRows rows = ReadRows(origins, u"GlobalID", u"CODE = '" + String(code) + u"'");
+    return String(TextOf(rows.at(0).at(0)));
+  };
+  const String g1 = globalIdOf(u"a");
+  const String g2 = globalIdOf(u"b");
+  const String g3 = globalIdOf(u"c");
   const int64_t first = InsertRow(destinations, {{u"PARENT", Variant(g1)}, {u"PARENT_CODE", u"a"}});
   const int64_t second =
       InsertRow(destinations, {{u"PARENT", Variant(g1)}, {u"PARENT_CODE", u"a"}});

@@ -89,7 +89,14 @@ HRESULT SqliteTable::OpenNewClass(IFields* fields, const GUID& classId,
   // The columns know only names, types and sizes; the rest the class's records keep.
   RETURN_IF_FAILED(ForEachField(fields, [&](int32_t, IField* given) {
     const IFieldImplPtr source(given), target(FieldNamed(Fields().all, NameOf(given)));
-    if (source && target) CopyFieldInfo(*source, *target);
+    if (!source || !target) return S_OK;
+    CopyFieldInfo(*source, *target);
+    // Storage fills a global id and nobody edits it, as the class says once it is reopened.
+    if (TypeOf(target) == qeltFieldTypeGlobalID) {
+      target->put_Editable(VARIANT_FALSE);
+      target->put_Required(VARIANT_TRUE);
+    }
+    return S_OK;
   }));
   RETURN_IF_FAILED(SetDefaultClassInfo());
   if (classId != GUID{}) RETURN_IF_FAILED(SetCLSID(classId));

@@ -8,7 +8,7 @@ build = cmake --preset $(1) --log-level=WARNING && cmake --build build/$(1) -j $
 run_tests = ctest --test-dir build/$(1) -j $(JOBS) --output-on-failure --no-tests=error $(if $(A),-L '^$(A)$$')
 test_programs = $(if $(A),$(A)_tests,all)
 
-.PHONY: demo test sanitize bench fuzz check format packages clean
+.PHONY: demo test sanitize bench fuzz check clang-check format packages clean
 
 demo: packages  ## DATA=file.geojson to load a feature collection of your own
 	@scripts/install_packages.sh demo
@@ -38,6 +38,11 @@ check:  ## layout, declarations, and that every header compiles alone
 	@echo $(SOURCES) | xargs -n 50 -P $(JOBS) clang-format --dry-run --Werror
 	@for script in scripts/check_*.py; do python3 $$script || exit; done
 	$(call build,dev,header_check)
+
+clang-check:  ## the tests and fuzz targets read by clang, as the fuzz build compiles them
+	@scripts/install_packages.sh fuzz
+	cmake --preset dev --log-level=WARNING
+	@scripts/clang_syntax.py build/dev $(JOBS)
 
 format:
 	@scripts/install_packages.sh format

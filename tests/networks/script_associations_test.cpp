@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/getters.h"

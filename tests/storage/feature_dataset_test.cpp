@@ -1,4 +1,8 @@
 #include "morvath/model/datasets/feature_dataset.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"

@@ -1,5 +1,7 @@
 #include "morvath/catalog/controllers/topology_rule_types.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <vector>
 

@@ -1,4 +1,9 @@
 #include "morvath/catalog/per_kind/classes/class_lookups.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "morvath/catalog/per_kind/classes/feature_class_records.h"
 #include "morvath/catalog/per_kind/classes/feature_dataset_records.h"
 #include "morvath/catalog/per_kind/classes/field_records.h"

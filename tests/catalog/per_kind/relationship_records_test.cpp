@@ -1,4 +1,9 @@
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "morvath/catalog/per_kind/relationships/relationship_indexes.h"
 #include "morvath/catalog/per_kind/relationships/relationship_listings.h"
 #include "morvath/catalog/per_kind/relationships/relationship_rules.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "morvath/catalog/per_kind/system_table.h"
 #include "morvath/core/queries/table_substitution.h"
 #include "morvath/model/errors/fields.h"

@@ -1,4 +1,9 @@
 #include "morvath/core/server/time_transformers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"

@@ -36,7 +36,7 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
                                                    const BString& eventDataset, Network* network,
                                                    EventTable* eventTable,
                                                    VettorErrorResults& errors) {
-  const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+  const InvalidEventRuleParameters& rule = ruleParameters.at(ruleKey);
   const bool lineNetwork = network->IsLineNetwork();
   const int32_t errorNumber = lineNetwork ? kLineOverlapErrorNumber : kOverlapErrorNumber;
   VettorUtilities::VettorEventRuleQueries queries;
@@ -51,7 +51,7 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
   std::vector<EventOverlap> overlaps;
   FindOverlapPieces(rule.tolerance, std::move(groups), overlaps);
   std::map<OverlapKey, std::vector<int64_t>> sets;
-  auto& inError = objectIdsInError_[ruleKey];
+  auto& inError = objectIdsInError[ruleKey];
   for (const EventOverlap& overlap : overlaps) {
     sets[KeyOf(overlap)].push_back(overlap.eventOid);
     inError.push_back(overlap.eventOid);
@@ -99,7 +99,7 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
   int32_t geometryType = 0;
   ISpatialReferencePtr reference;
   RETURN_IF_FAILED(dataManager_->GetDatasetTable(eventDataset, &geometryType, &reference));
-  const auto& selected = selection_.at(dataManager_->GetDatasetClassId(eventDataset));
+  const auto& selected = selection.at(dataManager_->GetDatasetClassId(eventDataset));
   RouteLines lines;
   if (lineNetwork) RETURN_IF_FAILED(lines.Load(*dataManager_, network));
   std::unordered_map<int64_t, size_t> groupOf;

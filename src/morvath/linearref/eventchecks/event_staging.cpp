@@ -24,22 +24,22 @@ HRESULT NewList(IClassFactory* factory, ILongArrayPtr& list) {
 
 HRESULT VettorInvalidEventChecks::StageEventData(
     const VettorLocationReferencing::VettorLrsList& lrs) {
-  for (const auto& [routeDataset, events] : ruleIndex_) {
+  for (const auto& [routeDataset, events] : ruleIndex) {
     ILongArrayPtr routeList;
-    RETURN_IF_FAILED(NewList(arrayFactory_.Get(), routeList));
+    RETURN_IF_FAILED(NewList(arrayFactory.Get(), routeList));
     Network* network = FindNetwork(lrs, routeDataset);
     if (!network) return E_FAIL;
     for (const auto& [eventDataset, rules] : events) {
       const BString eventName(eventDataset);
       const int32_t classId = dataManager_->GetDatasetClassId(eventName);
       ILongArrayPtr eventList;
-      RETURN_IF_FAILED(NewList(arrayFactory_.Get(), eventList));
+      RETURN_IF_FAILED(NewList(arrayFactory.Get(), eventList));
       EventTable* table = FindEventTable(network, eventDataset);
       if (!table) return E_FAIL;
       for (const auto& [ruleKey, ruleType] : rules) {
         routeList->Add(ruleKey);
         eventList->Add(ruleKey);
-        const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+        const InvalidEventRuleParameters& rule = ruleParameters.at(ruleKey);
         const bool acrossRoutes = network->IsLineNetwork() && !rule.eventToRouteIdField.empty();
         const auto eventRecord = dataManager_->FindDataManagerRecord(eventName);
         if (!eventRecord) return E_FAIL;
@@ -62,12 +62,12 @@ HRESULT VettorInvalidEventChecks::StageEventData(
       Log(u"Reading event feature data..", eventDataset);
       VettorFeatureCollection features;
       if (FAILED(dataManager_->ReadFeatures(eventDataset.c_str(), eventList.Get(), features,
-                                            selection_, BString(kVettorPrimaryRole)))) {
+                                            selection, BString(kVettorPrimaryRole)))) {
         Log(u"Failed to read feature class..", eventDataset);
         return E_FAIL;
       }
-      if (!globalIds_.contains(classId)) {
-        auto& ids = globalIds_[classId];
+      if (!globalIds.contains(classId)) {
+        auto& ids = globalIds[classId];
         for (const auto& feature : features.features) {
           ids.try_emplace(feature->objectId, feature->globalId);
         }
@@ -98,10 +98,10 @@ void VettorInvalidEventChecks::CollectPassedFeatures(const VettorErrorResults& e
   dataManager_->GetDataManagerRecords(records);
   // The events in error of each rule, as a set, so that each pair is looked up at once.
   std::unordered_map<int32_t, std::unordered_set<int64_t>> inErrorSets;
-  for (const auto& [ruleKey, objectIds] : objectIdsInError_) {
+  for (const auto& [ruleKey, objectIds] : objectIdsInError) {
     inErrorSets[ruleKey].insert(objectIds.begin(), objectIds.end());
   }
-  for (const auto& [classId, objects] : selection_) {
+  for (const auto& [classId, objects] : selection) {
     String dataset;
     for (const auto& [name, record] : records) {
       if (record->getDatasetID() == classId) {
@@ -109,12 +109,12 @@ void VettorInvalidEventChecks::CollectPassedFeatures(const VettorErrorResults& e
         break;
       }
     }
-    const auto& ids = globalIds_.at(classId);
+    const auto& ids = globalIds.at(classId);
     const auto datasetErrors = errors.find(dataset);
     for (const auto& [objectId, ruleKeys] : objects) {
       const GUID& globalId = ids.at(objectId);
       for (const int32_t ruleKey : ruleKeys) {
-        ruleParameters_.at(ruleKey);
+        ruleParameters.at(ruleKey);
         if (!errors.empty()) {
           bool failed = false;
           if (datasetErrors != errors.end()) {

@@ -60,7 +60,7 @@ void FileEventError(VettorErrorResults& errors, const String& dataset, const GUI
 }
 
 VettorInvalidEventChecks::VettorInvalidEventChecks() {
-  CoGetClassObject(kLongArrayClass, &arrayFactory_);
+  CoGetClassObject(kLongArrayClass, &arrayFactory);
 }
 
 VettorInvalidEventChecks::~VettorInvalidEventChecks() = default;
@@ -70,9 +70,9 @@ bool VettorInvalidEventChecks::AddRule(const String& datasetName, IGPAttributeRu
   InvalidEventRuleParameters parameters;
   if (FAILED(ReadRuleParameters(rule, parameters))) return false;
   AddCheckName(parameters.ruleType);
-  ruleParameters_.try_emplace(parameters.ruleKey, parameters);
-  ruleIndex_[parameters.routeDataset][datasetName].emplace_back(parameters.ruleKey,
-                                                                parameters.ruleType);
+  ruleParameters.try_emplace(parameters.ruleKey, parameters);
+  ruleIndex[parameters.routeDataset][datasetName].emplace_back(parameters.ruleKey,
+                                                               parameters.ruleType);
   return true;
 }
 
@@ -109,11 +109,11 @@ HRESULT VettorInvalidEventChecks::ReadRuleParameters(IGPAttributeRule* rule,
 }
 
 void VettorInvalidEventChecks::AddCheckName(int32_t ruleType) {
-  if (!ruleTypesSeen_.insert(ruleType).second) return;
+  if (!ruleTypesSeen.insert(ruleType).second) return;
   const TextView name = RuleTypeName(ruleType);
   if (name.empty()) return;
-  if (!checkName_.empty()) checkName_ += u",";
-  checkName_ += name;
+  if (!checkName.empty()) checkName += u",";
+  checkName += name;
 }
 
 VettorInvalidEventChecks::Network* VettorInvalidEventChecks::FindNetwork(const VettorLrsList& lrs,
@@ -173,7 +173,7 @@ HRESULT VettorInvalidEventChecks::ReadShape(const EventQueryColumns& columns,
 HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorCompositeResults&,
                                           VettorPassedResults& passed) {
   const int64_t start = SteadyMilliseconds();
-  VettorUtilities::AddLogMessage(Format(u"Started executing %s Checks", checkName_), start);
+  VettorUtilities::AddLogMessage(Format(u"Started executing %s Checks", checkName), start);
   if (!dataManager_) return E_FAIL;
   try {
     VettorLrsList lrs;
@@ -183,7 +183,7 @@ HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorComp
       return E_FAIL;
     }
     if (FAILED(StageEventData(lrs))) return E_FAIL;
-    for (const auto& [routeDataset, events] : ruleIndex_) {
+    for (const auto& [routeDataset, events] : ruleIndex) {
       Network* network = FindNetwork(lrs, routeDataset);
       if (!network) return E_FAIL;
       const BString routeName(routeDataset);
@@ -194,11 +194,11 @@ HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorComp
         const auto record = dataManager_->FindDataManagerRecord(eventName);
         if (!record || table->LocalTableName.empty()) return E_FAIL;
         for (const auto& [ruleKey, ruleType] : rules) {
-          const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+          const InvalidEventRuleParameters& rule = ruleParameters.at(ruleKey);
           if (!std::isfinite(rule.tolerance)) {
             // No query can be built with it; the rule can't be run.
             VettorUtilities::AddLogMessage(
-                Format(u"error executing %s checks for : %s", checkName_,
+                Format(u"error executing %s checks for : %s", checkName,
                        Format(u"the tolerance of rule %d is no number", ruleKey)),
                 start);
             return E_FAIL;
@@ -229,12 +229,12 @@ HRESULT VettorInvalidEventChecks::Execute(VettorErrorResults& errors, VettorComp
     CollectPassedFeatures(errors, passed);
   } catch (const std::exception& error) {
     VettorUtilities::AddLogMessage(
-        Format(u"error executing %s checks for : %s", checkName_, FromUtf8(error.what())), start);
+        Format(u"error executing %s checks for : %s", checkName, FromUtf8(error.what())), start);
   } catch (HRESULT) {
     // A date that the message texts can't write, or a failure that the loaders threw.
     return E_FAIL;
   }
-  VettorUtilities::AddLogMessage(Format(u"%s Checks Executed(TEST)", checkName_), start);
+  VettorUtilities::AddLogMessage(Format(u"%s Checks Executed(TEST)", checkName), start);
   return S_OK;
 }
 

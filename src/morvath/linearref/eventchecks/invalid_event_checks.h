@@ -114,9 +114,9 @@ class VettorInvalidEventChecks final : public VettorBaseCheck {
   /// Files each selected (feature, rule) pair without an error of that rule as passed.
   void CollectPassedFeatures(const VettorErrorResults& errors, VettorPassedResults& passed);
 
-  const String& CheckName() const { return checkName_; }
+  const String& CheckName() const { return checkName; }
   const std::unordered_map<int32_t, std::vector<int64_t>>& ObjectIdsInError() const {
-    return objectIdsInError_;
+    return objectIdsInError;
   }
 
  private:
@@ -152,16 +152,16 @@ class VettorInvalidEventChecks final : public VettorBaseCheck {
     return FAILED(stepped) ? stepped : S_OK;
   }
 
-  IClassFactoryPtr arrayFactory_;
+  IClassFactoryPtr arrayFactory;
   /// Route dataset, then event dataset, to the rules in the order they came.
-  std::unordered_map<String, EventRules, VettorNameHash> ruleIndex_;
-  std::unordered_map<int32_t, InvalidEventRuleParameters> ruleParameters_;
-  VettorRuleIndex selection_;
-  std::unordered_map<int32_t, std::unordered_map<uint64_t, GUID>> globalIds_;
-  String checkName_;
-  std::unordered_set<int32_t> ruleTypesSeen_;
+  std::unordered_map<String, EventRules, VettorNameHash> ruleIndex;
+  std::unordered_map<int32_t, InvalidEventRuleParameters> ruleParameters;
+  VettorRuleIndex selection;
+  std::unordered_map<int32_t, std::unordered_map<uint64_t, GUID>> globalIds;
+  String checkName;
+  std::unordered_set<int32_t> ruleTypesSeen;
   /// The events of each rule that share an overlap error filed under another event.
-  std::unordered_map<int32_t, std::vector<int64_t>> objectIdsInError_;
+  std::unordered_map<int32_t, std::vector<int64_t>> objectIdsInError;
 };
 
 /// Files the error under the dataset and the global id by the common rule of the event checks: a

@@ -27,8 +27,8 @@ HRESULT VettorInvalidEventChecks::FindOrphanEvents(int32_t ruleKey, const BStrin
   int32_t geometryType = 0;
   ISpatialReferencePtr reference;
   RETURN_IF_FAILED(dataManager_->GetDatasetTable(eventDataset, &geometryType, &reference));
-  const auto& selected = selection_.at(dataManager_->GetDatasetClassId(eventDataset));
-  const InvalidEventRuleParameters& rule = ruleParameters_.at(ruleKey);
+  const auto& selected = selection.at(dataManager_->GetDatasetClassId(eventDataset));
+  const InvalidEventRuleParameters& rule = ruleParameters.at(ruleKey);
   VettorUtilities::VettorEventRuleQueries queries;
   RETURN_IF_FAILED(VettorUtilities::CreateEventRuleQueries(qeltVettorOrphanEvents, eventTable,
                                                            network, rule.tolerance, queries));

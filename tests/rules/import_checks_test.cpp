@@ -369,14 +369,18 @@ TEST_F(ImportChecks, FindsTheRelationshipClassAndTheRoleInIt) {
 }
 
 TEST_F(ImportChecks, AsksAnAttributedRelationshipClassForAGlobalIdOfItsOwn) {
-  // Both classes have global ids; the table of the attributed class has none.
+  // Both classes have global ids; the table of "Shares" has none, that of "Deeds" has one.
   Relate(u"Plots", u"Lots");
-  IRelationshipClassPtr shares;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"Shares", IObjectClassPtr(workspace_.OpenTable(u"Lots")), IObjectClassPtr(parcels_), u"has",
-      u"of", qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
-      MakeFields({MakeField(u"Since", qeltFieldTypeInteger)}), u"OBJECTID", u"OBJECTID", u"LotID",
-      u"ParcelID", &shares));
+  const auto attributed = [&](TextView name, std::vector<IFieldPtr> fields) {
+    IRelationshipClassPtr made;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(workspace_.OpenTable(u"Lots")), IObjectClassPtr(parcels_), u"has",
+        u"of", qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+        MakeFields(fields), u"OBJECTID", u"OBJECTID", u"LotID", u"ParcelID", &made));
+  };
+  attributed(u"Shares", {MakeField(u"Since", qeltFieldTypeInteger)});
+  attributed(u"Deeds", {MakeField(u"Since", qeltFieldTypeInteger),
+                        MakeField(u"GlobalID", qeltFieldTypeGlobalID)});
   ICatalogSearchPtr catalog;
   ASSERT_OK(KivCatalogUtil::GetCatalog(workspace_.Get(), &catalog));
   const auto holds = [&](qeltDatasetType type, TextView name) {
@@ -386,6 +390,7 @@ TEST_F(ImportChecks, AsksAnAttributedRelationshipClassForAGlobalIdOfItsOwn) {
   };
   EXPECT_TRUE(holds(qeltDTRelationshipClass, u"Plots"));
   EXPECT_FALSE(holds(qeltDTRelationshipClass, u"Shares"));
+  EXPECT_TRUE(holds(qeltDTRelationshipClass, u"Deeds"));
   EXPECT_TRUE(holds(qeltDTFeatureClass, u"Lots")) << "no relationship class";
 }
 

@@ -201,6 +201,30 @@ TEST(ElementBuilders, RelationshipArgumentsComeBackOut) {
   EXPECT_EQ(extract(), E_FAIL);
 }
 
+TEST(ElementBuilders, TheKeysOfARelationshipClassNameItsTablesIds) {
+  const struct {
+    std::vector<IFieldPtr> fields;
+    const char16_t* globalId;  // null for none
+  } cases[] = {
+      {{MakeOIDField(u"RID"), MakeField(u"Since", qeltFieldTypeInteger)}, nullptr},
+      {{MakeOIDField(u"RID"), MakeField(u"Parent", qeltFieldTypeGUID)}, nullptr},
+      {{MakeField(u"Since", qeltFieldTypeInteger), MakeField(u"RelGlobalID", qeltFieldTypeGlobalID),
+        MakeOIDField(u"RID")},
+       u"RelGlobalID"},
+  };
+  for (const auto& [fields, globalId] : cases) {
+    IDERelationshipClassEx2Ptr element;
+    ASSERT_OK(CreateObject(kDERelationshipClassClass, &element));
+    ASSERT_OK(UpdateDERelationshipClass(element, MakeFields(fields), u"OBJECTID", u"OBJECTID",
+                                        u"LotID", u"ParcelID"));
+    const IDEKivTablePtr table(element);
+    EXPECT_TRUE(FlagOf(table, &IDEKivTable::get_HasOID));
+    EXPECT_EQ(TextOf(table, &IDEKivTable::get_OIDFieldName), u"RID");
+    EXPECT_EQ(FlagOf(table, &IDEKivTable::get_HasGlobalID), globalId != nullptr);
+    EXPECT_EQ(TextOf(table, &IDEKivTable::get_GlobalIDFieldName), globalId ? globalId : u"");
+  }
+}
+
 TEST(DefinitionFields, AFieldIsReplacedInTheListAndInTheDefaultIndexes) {
   const IDETablePtr element = Parcels();
   ASSERT_OK(AddDefaultIndexes(element));

@@ -223,6 +223,13 @@ HRESULT UpdateDERelationshipClass(IDERelationshipClassEx* element, IFields* fiel
   if (const IFieldPtr oid = FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeOID))) {
     SetOIDField(*table, oid);
   }
+  // The table of an attributed class may have a global id of its own, which the element must name
+  // as a table's does; an element whose fields have none keeps what it says.
+  const IFieldPtr globalId = FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGlobalID));
+  if (const IDEKivTablePtr described{element}; globalId && described) {
+    described->put_HasGlobalID(VARIANT_TRUE);
+    described->put_GlobalIDFieldName(NameOf(globalId));
+  }
   return S_OK;
 }
 

@@ -16,6 +16,9 @@
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/names/item_types.h"
+#include "morvath/model/names/replica_columns.h"
+#include "morvath/model/names/system_tables.h"
+#include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/replicas/replica.h"
@@ -23,6 +26,8 @@
 #include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/query_def.h"
+#include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
@@ -30,10 +35,13 @@
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/replication/records/connection_info.h"
+#include "morvath/replication/records/persisted_values.h"
 #include "morvath/replication/records/replica_records.h"
 #include "morvath/replication/versions/version_names.h"
 #include "support/child_process.h"
 #include "support/errors.h"
+#include "support/failing_cursor.h"
+#include "support/forwarding_table.h"
 #include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
@@ -209,7 +217,77 @@ TEST_P(ReplicaRegistry, UnregisteringLeavesNoRecordAndNoPasswordInTheFile) {
   EXPECT_FALSE(FileHoldsPassword());
 }
 
-/// A connection whose commits, or whose opening of one system table, can be made to fail.
+/// A query whose rows of one table fail after the first, as a connection that breaks does.
+class CutShortQuery final : public Implements<IQueryDef> {
+ public:
+  CutShortQuery(IQueryDef* inner, const String& table) : inner_(inner), table_(table) {}
+
+  HRESULT get_Tables(BSTR* tables) override { return inner_->get_Tables(tables); }
+  HRESULT put_Tables(TextView tables) override {
+    cut_ = EqualsNoCase(tables, table_);
+    return inner_->put_Tables(tables);
+  }
+  HRESULT get_SubFields(BSTR* fields) override { return inner_->get_SubFields(fields); }
+  HRESULT put_SubFields(TextView fields) override { return inner_->put_SubFields(fields); }
+  HRESULT get_WhereClause(BSTR* where) override { return inner_->get_WhereClause(where); }
+  HRESULT put_WhereClause(TextView where) override { return inner_->put_WhereClause(where); }
+  HRESULT Evaluate(ICursor** cursor) override {
+    RETURN_IF_FAILED(inner_->Evaluate(cursor));
+    if (!cut_) return S_OK;
+    const ICursorPtr rows = ICursorPtr::Adopt(*cursor);
+    *cursor = nullptr;
+    return Answer(cursor, MakeObject<FailingCursor>(rows, E_ACCESSDENIED, 1));
+  }
+
+ private:
+  const IQueryDefPtr inner_;
+  const String table_;
+  bool cut_ = false;
+};
+
+/// A row buffer that refuses the value of one field.
+class RefusingBuffer final : public Implements<IRowBuffer> {
+ public:
+  RefusingBuffer(IRowBuffer* inner, int32_t refused) : inner_(inner), refused_(refused) {}
+
+  HRESULT get_Value(int32_t index, VARIANT* value) override {
+    return inner_->get_Value(index, value);
+  }
+  HRESULT put_Value(int32_t index, const VARIANT& value) override {
+    return index == refused_ ? E_ACCESSDENIED : inner_->put_Value(index, value);
+  }
+  HRESULT get_Fields(IFields** fields) override { return inner_->get_Fields(fields); }
+
+ private:
+  const IRowBufferPtr inner_;
+  const int32_t refused_;
+};
+
+/// A table whose new rows refuse the value of one field.
+class RefusingTable final : public ForwardsTable<Implements<ITable>> {
+ public:
+  RefusingTable(ITable* inner, TextView field) : inner_(inner) {
+    inner->FindField(field, &refused_);
+  }
+  HRESULT CreateRowBuffer(IRowBuffer** buffer) override {
+    IRowBufferPtr real;
+    RETURN_IF_FAILED(inner_->CreateRowBuffer(&real));
+    return Answer(buffer, MakeObject<RefusingBuffer>(real, refused_));
+  }
+  HRESULT Insert(VARIANT_BOOL buffered, ICursor** cursor) override {
+    return inner_->Insert(buffered, cursor);
+  }
+
+ protected:
+  ITable* Inner() override { return inner_; }
+
+ private:
+  const ITablePtr inner_;
+  int32_t refused_ = -1;
+};
+
+/// A connection whose commits, whose opening of one system table, or whose reading of one table's
+/// rows past the first can be made to fail, or whose new rows of one table refuse one field.
 class Faulty : public sqlite::SqliteWorkspace {
  public:
   HRESULT CommitTransaction() override {
@@ -217,16 +295,29 @@ class Faulty : public sqlite::SqliteWorkspace {
   }
   HRESULT OpenTable(TextView name, ITable** table) override {
     if (!refusedTable.empty() && EqualsNoCase(name, refusedTable)) return E_ACCESSDENIED;
-    return SqliteWorkspace::OpenTable(name, table);
+    RETURN_IF_FAILED(SqliteWorkspace::OpenTable(name, table));
+    if (refusedField.empty() || !EqualsNoCase(name, refusingTable)) return S_OK;
+    const ITablePtr real = ITablePtr::Adopt(*table);
+    *table = nullptr;
+    return Answer(table, MakeObject<RefusingTable>(real, refusedField));
   }
 
   HRESULT CreateQueryDef(IQueryDef** query) override {
-    return refuseQueries ? E_ACCESSDENIED : SqliteWorkspace::CreateQueryDef(query);
+    if (refuseQueries) return E_ACCESSDENIED;
+    RETURN_IF_FAILED(SqliteWorkspace::CreateQueryDef(query));
+    if (cutTable.empty()) return S_OK;
+    const IQueryDefPtr real = IQueryDefPtr::Adopt(*query);
+    *query = nullptr;
+    return Answer(query, MakeObject<CutShortQuery>(real, cutTable));
   }
 
   bool refuseCommits = false;
   bool refuseQueries = false;
   String refusedTable;
+  /// The table whose rows fail after the first.
+  String cutTable;
+  String refusingTable;
+  String refusedField;
 };
 
 /// The names of the registered replicas, as the registry of a connection holds them.
@@ -351,6 +442,59 @@ TEST_P(ReplicaRegistry, NamesTheReplicasAndKeepsTheListUntilCleared) {
   ASSERT_OK(registry->ClearReplicaNames());
   ASSERT_OK(registry->get_ReplicaNames(&again));
   EXPECT_EQ(ValueOf(again, &IStringArray::get_Count), 2);
+}
+
+TEST_P(ReplicaRegistry, ListsAReplicasDatasetsWithoutTheSecondList) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  IEnumReplicaDatasetPtr all;
+  ASSERT_OK(workspace_.As<IWorkspaceReplicaDatasetsImpl>()->GetReplicaDatasets(
+      id, qeltReplicaDatasetsAll, nullptr, &all, nullptr));
+  int32_t count = 0;
+  EXPECT_OK(ForEach(all, [&](IReplicaDataset*) { ++count; }));
+  EXPECT_EQ(count, 3);
+}
+
+/// A replica object that the registry no longer holds, because it read the replica again, still
+/// takes the replica out of the registry when it is unregistered.
+TEST_P(ReplicaRegistry, UnregisteringAReplicaReadAgainSinceForgetsIt) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+  const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+  ASSERT_OK(registry->RefreshReplicaEx(u"Town_Copy", VARIANT_FALSE));
+  IReplicaPtr reread;
+  ASSERT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &reread), S_OK);
+  EXPECT_FALSE(IsSameObject(reread, replica));
+
+  ASSERT_OK(Admin()->UnregisterReplica(replica, VARIANT_FALSE));
+  IReplicaPtr found;
+  EXPECT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &found), S_FALSE);
+  EXPECT_TRUE(RegisteredNames(workspace_).empty());
+}
+
+/// A failure part of the way through the rows leaves nothing read half: the next reading, once
+/// the connection is sound again, sees every replica.
+TEST_P(ReplicaRegistry, AFailureHalfWayThroughTheReplicasKeepsNoPartOfThem) {
+  for (const char16_t* name : {u"First", u"Second", u"Third"}) {
+    ASSERT_OK(Admin()->RegisterReplica(NewReplica(name), nullptr));
+  }
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasImplPtr registry(faulty);
+  connection->cutTable = GetParam() == SchemaForm::kPerKind ? u"KIV_Replicas" : u"KIV_Items";
+  IStringArrayPtr names;
+  EXPECT_EQ(registry->get_ReplicaNames(&names), E_ACCESSDENIED);
+  EXPECT_FALSE(names);
+  if (GetParam() == SchemaForm::kPerKind) {
+    IEnumReplicaPtr replicas;
+    EXPECT_EQ(IWorkspaceReplicas2Ptr(faulty)->get_Replicas(&replicas), E_ACCESSDENIED);
+    EXPECT_EQ(IWorkspaceReplicas2Ptr(faulty)->RefreshReplicas(), E_ACCESSDENIED);
+  }
+  connection->cutTable.clear();
+
+  ASSERT_OK(registry->get_ReplicaNames(&names));
+  EXPECT_EQ(ValueOf(names, &IStringArray::get_Count, -1), 3);
+  EXPECT_EQ(RegisteredNames(faulty), (std::vector<String>{u"First", u"Second", u"Third"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothForms, ReplicaRegistry, testing::ValuesIn(kBothSchemaForms));
@@ -751,6 +895,132 @@ TEST_P(TableFormRegistry, ANameThatCannotBeCountedIsNotTakenAsFree) {
   connection->refuseQueries = false;
   EXPECT_TRUE(RegisteredNames(static_cast<IWorkspace*>(connection.Get())).empty());
   EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM KIV_Replicas"), "0");
+}
+
+/// The values of the extension row are all set, or the row is not written.
+TEST_P(TableFormRegistry, AnExtensionRowWhoseValueIsRefusedIsNotWritten) {
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  connection->refusingTable = u"KIV_ReplicasEx";
+  const auto description = CreateObject<IReplicaDescription>(kReplicaDescriptionClass);
+  for (const char16_t* field : {u"RProps", u"DProps", u"ReplicaID"}) {
+    SCOPED_TRACE(ToUtf8(field));
+    connection->refusedField = field;
+    KIVReplicationUtil::ReplicaRecordValues values;
+    values.name = String(u"Copy_") + field;
+    values.version = u"DEFAULT";
+    values.replicaGuid = u"0A1B2C3D-0000-4000-8000-00000000ABCD";
+    values.myGen = 4;
+    int32_t id = -1;
+    EXPECT_EQ(KIVReplicationUtil::InsertReplicaRows(faulty, values, description, &id),
+              E_ACCESSDENIED);
+    EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM KIV_ReplicasEx"), "0");
+  }
+}
+
+/// A name object that stays out of the stored list of relationship names.
+class UnlistedName final
+    : public Implements<IRelationshipClassName, IDatasetName, IUnlistedRelationshipName> {
+ public:
+  explicit UnlistedName(TextView name) : name_(name) {}
+
+  HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
+  HRESULT put_Name(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTRelationshipClass); }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Category(TextView) override { return E_NOTIMPL; }
+  HRESULT get_WorkspaceName(IWorkspaceName**) override { return E_NOTIMPL; }
+  HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+  HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+  HRESULT get_FeatureDatasetName(IDatasetName**) override { return E_NOTIMPL; }
+  HRESULT putref_FeatureDatasetName(IDatasetName*) override { return E_NOTIMPL; }
+  HRESULT get_Cardinality(qeltRelCardinality*) override { return E_NOTIMPL; }
+  HRESULT put_Cardinality(qeltRelCardinality) override { return E_NOTIMPL; }
+  HRESULT get_Notification(qeltRelNotification*) override { return E_NOTIMPL; }
+  HRESULT put_Notification(qeltRelNotification) override { return E_NOTIMPL; }
+  HRESULT get_IsAttributed(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsAttributed(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_IsComposite(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsComposite(VARIANT_BOOL) override { return E_NOTIMPL; }
+
+ private:
+  const String name_;
+};
+
+/// The stored description properties of the only extension row.
+IPropertySetPtr StoredDescriptionProperties(IWorkspace* workspace) {
+  ITablePtr table;
+  EXPECT_OK(IFeatureWorkspacePtr(workspace)->OpenTable(c_tnReplicasEx, &table));
+  int32_t index = -1;
+  EXPECT_OK(table->FindField(c_fnReplicasExDProps, &index));
+  ICursorPtr rows;
+  EXPECT_OK(table->Search(nullptr, VARIANT_FALSE, &rows));
+  IRowPtr row;
+  EXPECT_OK(rows->NextRow(&row));
+  Variant blob;
+  if (row) {
+    EXPECT_OK(row->get_Value(index, &blob));
+  }
+  IPropertySetPtr properties;
+  EXPECT_OK(KIVReplicationUtil::PropertySetFromBlob(blob, properties));
+  return properties;
+}
+
+TEST_P(TableFormRegistry, AnUnlistedRelationshipNameKeepsOnlyItsDirectionAndTarget) {
+  const auto description = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+  const auto named = [](TextView text) {
+    const auto name = CreateObject<IDatasetName>(kRelationshipClassNameClass);
+    name->put_Name(text);
+    return IRelationshipClassNamePtr(name);
+  };
+  ASSERT_OK(description->AddRelationshipClass(named(u"Parcels_Owners"),
+                                              qeltRelExtractDirectionForward, 11));
+  ASSERT_OK(description->AddRelationshipClass(MakeObject<UnlistedName>(u"Hidden"),
+                                              qeltRelExtractDirectionBackward, 12));
+  ASSERT_OK(description->AddRelationshipClass(named(u"Deeds_Owners"),
+                                              qeltRelExtractDirectionForward, 13));
+  KIVReplicationUtil::ReplicaRecordValues values;
+  values.name = u"Town_Copy";
+  values.version = u"DEFAULT";
+  int32_t id = -1;
+  ASSERT_OK(KIVReplicationUtil::InsertReplicaRows(workspace_, values, description, &id));
+
+  const IPropertySetPtr stored = StoredDescriptionProperties(workspace_);
+  const IPropertySetPtr names = ObjectOf<IPropertySet>(PropertyOf(stored, u"RelationshipNames"));
+  const IPropertySetPtr directions =
+      ObjectOf<IPropertySet>(PropertyOf(stored, u"RelationshipDirections"));
+  const IPropertySetPtr targets =
+      ObjectOf<IPropertySet>(PropertyOf(stored, u"RelationshipTargetIDs"));
+  ASSERT_TRUE(names && directions && targets);
+  EXPECT_EQ(ValueOf(names, &IPropertySet::get_Count, -1), 2);
+  EXPECT_EQ(NameOf(ObjectOf<IDatasetName>(PropertyOf(names, u"0"))), u"Parcels_Owners");
+  EXPECT_EQ(NameOf(ObjectOf<IDatasetName>(PropertyOf(names, u"1"))), u"Deeds_Owners");
+  EXPECT_EQ(ValueOf(directions, &IPropertySet::get_Count, -1), 3);
+  EXPECT_EQ(PropertyOf(directions, u"Hidden").AsInt32(), int32_t{qeltRelExtractDirectionBackward});
+  EXPECT_EQ(PropertyOf(targets, u"Hidden").AsInt32(), 12);
+}
+
+/// With the caches of the replica datasets and of the classes active, the datasets are listed
+/// from them: a dataset whose class is gone is listed without a name, where the query drops it.
+TEST_P(TableFormRegistry, ListsTheDatasetsOfAReplicaFromActiveSchemaCaches) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  workspace_.Close();
+  workspace_.PlainSql("DELETE FROM KIV_ObjectClasses WHERE Name = 'Deeds'");
+  workspace_.Reopen();
+  const auto names = [&] {
+    KIVReplicationUtil::ReplicaDatasetList listed;
+    EXPECT_OK(KIVReplicationUtil::GetReplicaObjectClasses(workspace_, id, listed));
+    std::vector<String> found;
+    for (const IReplicaDatasetPtr& dataset : listed) found.push_back(NameOf(dataset));
+    std::ranges::sort(found);
+    return found;
+  };
+  EXPECT_EQ(names(), (std::vector<String>{u"Owners", u"Parcels"}));
+  const IWorkspaceSchemaCacheImplPtr caches = workspace_.As<IWorkspaceSchemaCacheImpl>();
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableReplicaDatasets));
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableObjectClasses));
+  EXPECT_EQ(names(), (std::vector<String>{u"", u"Owners", u"Parcels"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

@@ -54,6 +54,12 @@ struct IRelationshipClassName : Extends<IFeatureDatasetMemberName> {
 };
 using IRelationshipClassNamePtr = ComPtr<IRelationshipClassName>;
 
+/// Marks a relationship-class name that a replica's stored description properties keep out of
+/// their list of relationship names; its direction and target id are stored all the same.
+struct IUnlistedRelationshipName : IUnknown {
+  static constexpr GUID kId = "{62EE07D6-09C4-11D4-A05E-00C04F6BDD84}"_guid;
+};
+
 /// Lists the members of the named feature dataset, for which it opens the workspace.
 struct IFeatureDatasetName : IUnknown {
   static constexpr GUID kId = "{498EEC0B-57D3-4EA4-9A12-3EC01141A027}"_guid;

@@ -85,7 +85,9 @@ HRESULT ReplicaProperties(const ReplicaRecordValues& values, Variant& blob) {
   return PropertySetToBlob(set, blob);
 }
 
-/// "DProps": the description's relationship classes, by the names of their datasets.
+/// "DProps": the description's relationship classes, by the names of their datasets. A name that
+/// is marked unlisted has its direction and target id kept, but not its name object; the names
+/// that are listed are numbered without gaps.
 HRESULT DescriptionProperties(IReplicaDescription* description, Variant& blob) {
   const IReplicaDescriptionImplPtr impl(description);
   if (!impl) return E_NOINTERFACE;
@@ -99,12 +101,15 @@ HRESULT DescriptionProperties(IReplicaDescription* description, Variant& blob) {
   RETURN_IF_FAILED(set->SetProperty(u"FetachRelatedObjects", Variant(int32_t{fetch ? -1 : 0})));
   int32_t count = 0;
   RETURN_IF_FAILED(impl->get_RelationshipCount(&count));
+  int32_t listed = 0;
   for (int32_t i = 0; i < count; ++i) {
     IRelationshipClassNamePtr name;
     qeltRelExtractDirection direction = qeltRelExtractDirectionForward;
     int32_t target = -1;
     RETURN_IF_FAILED(impl->GetRelationship(i, &name, &direction, &target));
-    RETURN_IF_FAILED(names->SetProperty(Format(u"%d", i), Variant(name)));
+    if (!Supports<IUnlistedRelationshipName>(name)) {
+      RETURN_IF_FAILED(names->SetProperty(Format(u"%d", listed++), Variant(name)));
+    }
     const String datasetName = NameOf(IDatasetNamePtr(name));
     RETURN_IF_FAILED(directions->SetProperty(datasetName, Variant(int32_t{direction})));
     RETURN_IF_FAILED(targets->SetProperty(datasetName, Variant(target)));

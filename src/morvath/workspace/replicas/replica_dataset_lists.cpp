@@ -58,8 +58,9 @@ HRESULT ReplicaRegistry::GetReplicaDatasets(IReplica* replica, qeltReplicaDatase
                                             IReplicaDescription* description,
                                             IEnumReplicaDataset** all,
                                             IEnumReplicaDataset** second) {
-  RETURN_IF_FAILED(ClearOut(all, second));
-  if (!all) return E_POINTER;
+  // The second list may go unasked.
+  if (second) *second = nullptr;
+  RETURN_IF_FAILED(ClearOut(all));
   if (!replica) return E_INVALIDARG;
   VARIANT_BOOL catalogForm = VARIANT_FALSE;
   RETURN_IF_FAILED(workspace.get_CatalogSchemaSupported(&catalogForm));

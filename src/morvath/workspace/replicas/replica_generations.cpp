@@ -211,12 +211,13 @@ HRESULT FdbWorkspace::get_ReplicaDatasetsByID(int32_t replicaId, IEnumReplicaDat
   return IReplicaImplPtr(replica)->get_ReplicaDatasets(datasets);
 }
 
-/// An id that no replica has is S_FALSE, with nothing handed out.
+/// An id that no replica has is S_FALSE, with nothing handed out. `accessible` may be null.
 HRESULT FdbWorkspace::GetReplicaDatasets(int32_t replicaId, qeltReplicaDatasetAccessType access,
                                          IReplicaDescription* description,
                                          IEnumReplicaDataset** all,
                                          IEnumReplicaDataset** accessible) {
-  RETURN_IF_FAILED(ClearOut(all, accessible));
+  if (accessible) *accessible = nullptr;
+  RETURN_IF_FAILED(ClearOut(all));
   IReplicaPtr replica;
   const HRESULT found = get_ReplicaByID(replicaId, &replica);
   if (found != S_OK) return found;

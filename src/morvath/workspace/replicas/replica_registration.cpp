@@ -293,8 +293,14 @@ HRESULT FdbWorkspace::UnregisterReplica(IReplica* replica, VARIANT_BOOL) {
   RETURN_IF_FAILED(committed);
 
   if (TypeOf(*this) == qeltLocalDatabaseWorkspace) DeleteOriginalTables(*this, replica);
+  // The entry may hold another object of the same replica, read again since.
   const String key = ReplicaRegistry::KeyOf(replica);
-  if (Replicas().replicas.Find(key) == IReplicaPtr(replica)) Replicas().replicas.Remove(key);
+  if (const IReplicaPtr registered = Replicas().replicas.Find(key);
+      registered == IReplicaPtr(replica) ||
+      (registered && ValueOf(registered, &IReplica::get_ReplicaID, -1) ==
+                         ValueOf(replica, &IReplica::get_ReplicaID, -1))) {
+    Replicas().replicas.Remove(key);
+  }
   return committed;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <set>
 #include <tuple>
 
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
@@ -16,11 +18,14 @@ namespace {
 /// Routes with rules of event gaps compared with the pavement.
 class EventGaps : public LrsEventWorkspace {
  protected:
-  int32_t Rule(TextView tolerance = u"0", TextView filter = u"") {
+  explicit EventGaps(bool lines = false, bool wideIds = false)
+      : LrsEventWorkspace(lines, wideIds) {}
+
+  int32_t Rule(TextView tolerance = u"0", TextView filter = u"", TextView toRoute = u"") {
     std::vector<NamedValue> parameters = {
         {u"routeid", Variant(u"RouteId")},          {u"routetfromdate", Variant(u"FromDate")},
         {u"routetodate", Variant(u"ToDate")},       {u"featurestocompare", Variant(u"Pavement")},
-        {u"eventfromrouteid", Variant(u"RouteId")}, {u"eventtorouteid", Variant(u"")},
+        {u"eventfromrouteid", Variant(u"RouteId")}, {u"eventtorouteid", Variant(toRoute)},
         {u"eventfrommeasure", Variant(u"FromM")},   {u"eventtomeasure", Variant(u"ToM")},
         {u"eventfromdate", Variant(u"FromDate")},   {u"eventtodate", Variant(u"ToDate")},
         {u"tolerance", Variant(tolerance)}};
@@ -82,6 +87,75 @@ TEST_F(EventGaps, ReportTheHoleInTheEventsWithItsMessageAndTheRouteCutAtItsMeasu
     if (entry.ruleIds.contains(rule)) passes.insert(entry.objectId);
   }
   EXPECT_EQ(passes, std::set<int64_t>{covered});
+}
+
+/// Object id -> the stretches of the gaps filed for it.
+std::map<int64_t, std::vector<std::string>> GapsFiled(const VettorErrorResults& errors) {
+  std::map<int64_t, std::vector<std::string>> found;
+  if (!errors.contains(u"Routes")) return found;
+  for (const auto& [globalId, entry] : errors.at(u"Routes")) {
+    for (const auto& error : entry.errors) {
+      const String& text = error.message;
+      const size_t from = text.find(u"between measures");
+      found[entry.objectId].push_back(ToUtf8(text.substr(from, text.find(u" during") - from)));
+    }
+  }
+  return found;
+}
+
+std::set<int64_t> PassedFor(const VettorPassedResults& passed, int32_t rule) {
+  std::set<int64_t> found;
+  if (!passed.contains(u"Routes")) return found;
+  for (const auto& [globalId, entry] : passed.at(u"Routes")) {
+    if (entry.ruleIds.contains(rule)) found.insert(entry.objectId);
+  }
+  return found;
+}
+
+class WideIdGaps : public EventGaps {
+ protected:
+  WideIdGaps() : EventGaps(false, true) {}
+};
+
+TEST_F(WideIdGaps, CheckAndReportRoutesUnderObjectIdsBeyond32Bits) {
+  const int32_t rule = Rule();
+  const int64_t holed = Route(u"R1", 0, 100, 0, 0);
+  const int64_t covered = Route(u"R2", 0, 50, 0, 0);
+  Event(u"R1", 0, 30, 0, 0);
+  Event(u"R2", 0, 50, 0, 0);
+  const int64_t wideHoled = (int64_t{1} << 35) + 1, wideCovered = int64_t{1} << 31;
+  Renumber(u"Routes", holed, wideHoled);
+  Renumber(u"Routes", covered, wideCovered);
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  EXPECT_EQ(GapsFiled(errors_), (std::map<int64_t, std::vector<std::string>>{
+                                    {wideHoled, {"between measures 30.000000 and 100.000000"}}}));
+  const VettorErrorEntry& entry = errors_.at(u"Routes").begin()->second;
+  EXPECT_NE(entry.errors.at(0).message.find(Format(u"(ObjectID - %lld)", wideHoled)), String::npos);
+  EXPECT_EQ(PassedFor(passed_, rule), std::set<int64_t>{wideCovered});
+}
+
+class LineGaps : public EventGaps {
+ protected:
+  LineGaps() : EventGaps(true) {}
+};
+
+// An event from one route of a line to another covers the rest of the first route, the routes
+// between and the start of the last, and nothing else of them.
+TEST_F(LineGaps, PlaceEachEventOnTheRoutesOfItsLineBeforeFindingTheirGaps) {
+  const int32_t rule = Rule(u"0", u"", u"ToRouteId");
+  const int64_t r1 = LineRoute(u"R1", 0, 100, u"L", 1);
+  const int64_t r2 = LineRoute(u"R2", 0, 100, u"L", 2);
+  const int64_t r3 = LineRoute(u"R3", 0, 100, u"L", 3);
+  const int64_t r4 = LineRoute(u"R4", 0, 100, u"L", 4);
+  LineEvent(u"R1", 0, u"R1", 10);
+  LineEvent(u"R1", 30, u"R2", 20);  // R1 from 30 on, R2 up to 20
+  LineEvent(u"R4", 60, u"R2", 50);  // against the line's order: R2 from 50, R3 whole, R4 to 60
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  EXPECT_EQ(GapsFiled(errors_), (std::map<int64_t, std::vector<std::string>>{
+                                    {r1, {"between measures 10.000000 and 30.000000"}},
+                                    {r2, {"between measures 20.000000 and 50.000000"}},
+                                    {r4, {"between measures 60.000000 and 100.000000"}}}));
+  EXPECT_EQ(PassedFor(passed_, rule), std::set<int64_t>{r3});
 }
 
 // The rule as the check is given it: a class would write a decimal comma as a point when the rule

@@ -228,6 +228,36 @@ class EventOnEvent : public testing::Test {
     return request;
   }
 
+  /// A request to lay over the roads the event table of another network, the network at that
+  /// place in the system.
+  Lrs::DynSegRequest OtherNetworkRequest(TextView table, size_t network) {
+    Lrs::DynSegRequest request = Request({});
+    Lrs::EventFeatureClassLrsProperties events;
+    events.name = String(table);
+    events.lrs = request.lrs;
+    events.network = request.lrs->Networks[network].get();
+    events.eventTable = events.network->EventTables[0].get();
+    events.status = Lrs::kOtherEventTable;
+    request.eventTables.push_back(events);
+    request.measureTolerance = 0.001;
+    request.eventTolerance = 0.01;
+    return request;
+  }
+
+  /// A centerline of the shape that the routes (network id, route id) run over.
+  void ShareCenterline(const IGeometryPtr& shape,
+                       std::initializer_list<std::pair<int32_t, const char16_t*>> routes) {
+    const GUID id = NewGuid();
+    InsertRow(workspace_.OpenTable(u"Centerline"),
+              {{u"CenterlineId", Variant(GuidToText(id))}, {u"Shape", Variant(shape)}});
+    for (const auto& [network, route] : routes) {
+      InsertRow(workspace_.OpenTable(u"CenterlineSequence"),
+                {{u"CenterlineId", Variant(GuidToText(id))},
+                 {u"NetworkId", Variant(network)},
+                 {u"RouteId", Variant(route)}});
+    }
+  }
+
   HRESULT Run() {
     Initialize();
     check_ = VettorCheckFactory::MakeCheck(qeltVettorEventOnEvent, &manager_, nullptr);
@@ -528,6 +558,65 @@ TEST_F(EventOnEvent, KeepRouteObjectIdsBeyond32Bits) {
   EXPECT_EQ(Passes(), (std::set<std::string>{Pass(u"Roads", wideB, gravel)}));
 }
 
+TEST_F(EventOnEvent, KeepEventObjectIdsBeyond32BitsInTheSegmentation) {
+  Route(roads_, u"A", 100);
+  Event(pavement_, u"PavId", u"P1", u"Type", Variant(u"gravel"), u"A", 0, 60);
+  Event(pavement_, u"PavId", u"P2", u"Type", Variant(u"paved"), u"A", 60, 100);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Pavement", u"secondary0"}});
+  const int64_t wide = (int64_t{1} << 40) + 3;
+  const String staged(manager_.GetSQLiteTableName(BString(u"Pavement")).View());
+  ASSERT_OK(manager_.ExecuteSql(
+      BString(Format(u"UPDATE %s SET objectid = %lld WHERE Type = 'gravel'", staged, wide))));
+  Lrs::DynSegRequest request = Request({u"Pavement"});
+  ASSERT_TRUE(Lrs::CreateDynSegTable(request));
+  ASSERT_OK(Lrs::GenerateDynSegTable(request));
+  String column;
+  for (const auto& [name, info] : request.columnInfos.at(1)) {
+    if (EqualsNoCase(info.Name, u"objectid")) column = name;
+  }
+  ASSERT_FALSE(column.empty());
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"overlay", cursor, u"Type = 'gravel'", {column}));
+  ASSERT_EQ(cursor->Next(), S_OK);
+  int64_t id = 0;
+  ASSERT_OK(cursor->GetInteger64(0, &id));
+  EXPECT_EQ(id, wide);
+}
+
+TEST(DynSegBatches, SizeTheNextBatchByTheMemoryThatTheRunHasCostSoFar) {
+  Lrs::VettorLrs lrs;
+  lrs.Networks.push_back(std::make_unique<Lrs::VettorLrsNetwork>());
+  lrs.Networks[0]->NetworkId = 1;
+  lrs.Networks[0]->PersistedFeatureClassRouteIdFieldName = u"RouteId";
+  Lrs::RouteCacheSimple cache(nullptr, &lrs, lrs.Networks[0].get());
+  constexpr int64_t kStart = 1 << 30;
+  double totalLength = 0.001, totalGrowth = 0;
+  const struct {
+    double batchLength;
+    int64_t privateBytes;
+    double budget;
+  } batches[] = {
+      // No growth yet counts as a tenth of a thousandth of a byte: a large budget, not infinity.
+      {1000, kStart, 5e8 / 0.0001 * 1000},
+      // 2 MB since the start: 5e8 / 2e6 * 3000 by this batch, more cautious than 5e8 / (2e6 +
+      // 0.0001) * 4000.001 by all of them.
+      {3000, kStart + 2000000, 5e8 / 2e6 * 3000},
+      // Growth is counted from the start of the run, not from the batch before.
+      {100, kStart + 4000000, 5e8 / 4e6 * 100},
+      // Less memory than at the start counts as no growth; now all the batches are more cautious.
+      {500, kStart - 10, 5e8 / (0.0001 + 2e6 + 4e6 + 0.0001) * (0.001 + 1000 + 3000 + 100 + 500)},
+  };
+  for (const auto& [length, bytes, budget] : batches) {
+    cache.batchLength = length;
+    ASSERT_OK(Lrs::UpdateLengthBudget(cache, bytes, kStart, totalLength, totalGrowth));
+    EXPECT_DOUBLE_EQ(cache.lengthBudget, budget) << length;
+  }
+  EXPECT_DOUBLE_EQ(totalLength, 0.001 + 1000 + 3000 + 100 + 500);
+  EXPECT_DOUBLE_EQ(totalGrowth, 0.0001 + 2e6 + 4e6 + 0.0001);
+}
+
 TEST_F(EventOnEvent, FailTheRunWhenTheDefinitionsCantBeLoaded) {
   Route(roads_, u"A", 100);
   Rule(roads_, u"Pavement", u"Type = 'gravel'", u"Pavement.Type");
@@ -629,15 +718,7 @@ TEST_F(EventOnEvent, CarryTheEventsOfAnotherNetworkOverTheCenterlinesItsRoutesSh
             {{u"RouteId", Variant(u"T1")}, {u"Shape", Variant(Stretch(20, 60, 40, 0))}});
   InsertRow(ITablePtr(trails_),
             {{u"RouteId", Variant(u"T2")}, {u"Shape", Variant(Stretch(200, 300, 0, 100))}});
-  const GUID shared = NewGuid();
-  InsertRow(workspace_.OpenTable(u"Centerline"), {{u"CenterlineId", Variant(GuidToText(shared))},
-                                                  {u"Shape", Variant(Stretch(20, 60, 0, 40))}});
-  for (const auto& [network, route] : {std::pair{1, u"A"}, {2, u"T1"}}) {
-    InsertRow(workspace_.OpenTable(u"CenterlineSequence"),
-              {{u"CenterlineId", Variant(GuidToText(shared))},
-               {u"NetworkId", Variant(int32_t{network})},
-               {u"RouteId", Variant(route)}});
-  }
+  ShareCenterline(Stretch(20, 60, 0, 40), {{1, u"A"}, {2, u"T1"}});
   // On T1 from 30 to 10: on A from x = 30 to 50.
   Event(surface_, u"SurId", u"U1", u"Kind", Variant(u"mud"), u"T1", 30, 10);
   Event(surface_, u"SurId", u"U2", u"Kind", Variant(u"dry"), u"T2", 0, 50);
@@ -646,16 +727,7 @@ TEST_F(EventOnEvent, CarryTheEventsOfAnotherNetworkOverTheCenterlinesItsRoutesSh
   Initialize();
   Stage({{u"Roads", u"primary"}, {u"Trails", u"primary"}, {u"Surface", u"secondary0"}});
 
-  Lrs::DynSegRequest request = Request({});
-  Lrs::EventFeatureClassLrsProperties surface;
-  surface.name = u"Surface";
-  surface.lrs = request.lrs;
-  surface.network = request.lrs->Networks[1].get();
-  surface.eventTable = surface.network->EventTables[0].get();
-  surface.status = Lrs::kOtherEventTable;
-  request.eventTables.push_back(surface);
-  request.measureTolerance = 0.001;
-  request.eventTolerance = 0.01;
+  Lrs::DynSegRequest request = OtherNetworkRequest(u"Surface", 1);
   ASSERT_TRUE(Lrs::CreateDynSegTable(request));
   ASSERT_OK(Lrs::GenerateDynSegTable(request));
 
@@ -673,6 +745,40 @@ TEST_F(EventOnEvent, CarryTheEventsOfAnotherNetworkOverTheCenterlinesItsRoutesSh
     rows.emplace_back(String(route.View()), from, to, String(id.View()));
   }
   EXPECT_EQ(rows, (std::vector<std::tuple<String, double, double, String>>{{u"A", 30, 50, u"U1"}}));
+}
+
+// The line routes of the rails can't be read when the network names a line order field that
+// their table lacks: the links of the batch are then incomplete, and the build fails rather than
+// lay the cargo over the roads with them.
+TEST_F(EventOnEvent, FailABuildWhoseLinksToAnotherNetworkCantBeMade) {
+  InsertRow(ITablePtr(roads_),
+            {{u"RouteId", Variant(u"A")}, {u"Shape", Variant(Stretch(0, 100, 0, 100))}});
+  InsertRow(ITablePtr(rails_), {{u"RouteId", Variant(u"X1")},
+                                {u"LineId", Variant(u"L1")},
+                                {u"LineName", Variant(u"L1")},
+                                {u"LineOrder", Variant(int32_t{1})},
+                                {u"Shape", Variant(Stretch(20, 60, 0, 40))}});
+  ShareCenterline(Stretch(20, 60, 0, 40), {{1, u"A"}, {3, u"X1"}});
+  Event(cargo_, u"CargoId", u"K1", u"ToRouteId", Variant(u"X1"), u"X1", 0, 40);
+  Rule(roads_, u"Pavement", u"1 = 1", u"Pavement.Type");
+  Rule(rails_, u"Cargo", u"1 = 1", u"Cargo.CargoId");
+  Initialize();
+  Stage({{u"Roads", u"primary"}, {u"Rails", u"primary"}, {u"Cargo", u"secondary0"}});
+  const auto build = [&](TextView output) {
+    Lrs::DynSegRequest request = OtherNetworkRequest(u"Cargo", 2);
+    request.outputTableName = output;
+    EXPECT_TRUE(Lrs::CreateDynSegTable(request));
+    return Lrs::GenerateDynSegTable(request);
+  };
+  ASSERT_OK(build(u"overlay"));
+  std::shared_ptr<VettorSelectCursor> cursor;
+  ASSERT_OK(manager_.SelectRows(u"overlay", cursor, u"CargoId = 'K1'", {u"route_id"}));
+  EXPECT_EQ(cursor->Next(), S_OK) << "the cargo is laid over the road";
+
+  workspace_.PlainSql(
+      "UPDATE Lrs_Metadata SET Metadata = CAST(replace(CAST(Metadata AS TEXT), "
+      "'LineOrderFieldName=''LineOrder''', 'LineOrderFieldName=''LineRank''') AS BLOB)");
+  EXPECT_EQ(build(u"overlay2"), E_FAIL);
 }
 
 TEST_F(EventOnEvent, FileAMemberOfACompositeRuleUnderItsCompositeAndCutALongText) {

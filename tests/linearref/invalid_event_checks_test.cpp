@@ -34,7 +34,7 @@ std::string Row(int32_t rule, int32_t number, const String& message) {
 
 class InvalidEvents : public LrsEventWorkspace {
  protected:
-  InvalidEvents() {
+  explicit InvalidEvents(bool wideIds = false) : LrsEventWorkspace(false, wideIds) {
     // R1 is missing from 2005 to 2007; R2 runs from 1990 on.
     Route(u"R1", 0, 100, Year(2000), Year(2005));
     Route(u"R1", 0, 100, Year(2007), 0);
@@ -212,6 +212,61 @@ TEST_F(InvalidEvents, ReportEachPeriodOfAnEventThatNoVersionOfItsRouteCovers) {
           Format(u"Event (%d) has no associated route (Routes) (R1) during time period %s to %s.",
                  spanning, EventDateText(Year(2005)), EventDateText(Year(2007)))));
   EXPECT_TRUE(Passes().contains({covered, orphans}));
+}
+
+class WideIdEvents : public InvalidEvents {
+ protected:
+  WideIdEvents() : InvalidEvents(true) {}
+};
+
+// Events and a route whose object ids lie beyond 32 bits are checked, reported and passed under
+// their own ids.
+TEST_F(WideIdEvents, CheckAndReportEventsAndRoutesUnderTheirOwnIds) {
+  const Planted p = Plant();
+  const int64_t nowhere = int64_t{1} << 31, beyond = (int64_t{1} << 33) + 1,
+                under = (int64_t{1} << 32) + 5, sound = (int64_t{1} << 36) + 2,
+                route = (int64_t{1} << 34) + 9;
+  Renumber(u"Pavement", p.nowhere, nowhere);
+  Renumber(u"Pavement", p.beyond, beyond);
+  Renumber(u"Pavement", p.under, under);
+  Renumber(u"Pavement", p.sound, sound);
+  Renumber(u"Routes", 3, route);  // R2
+  ASSERT_OK(Run());
+
+  const auto found = Errors();
+  std::set<int64_t> failed;
+  for (const auto& [id, error] : found) failed.insert(id);
+  ASSERT_EQ(found.count(nowhere), 1u);
+  EXPECT_NE(found.find(nowhere)->second.find(ToUtf8(Format(u"Event (%lld) has no", nowhere))),
+            std::string::npos);
+  const auto measure = std::find_if(found.begin(), found.end(), [&](const auto& entry) {
+    return entry.second.starts_with(std::to_string(p.measures) + "|");
+  });
+  ASSERT_NE(measure, found.end());
+  EXPECT_EQ(measure->first, beyond);
+  EXPECT_NE(measure->second.find(ToUtf8(Format(u"(Routes) (%lld) maximum measure (50)", route))),
+            std::string::npos);
+  const auto overlap = std::find_if(found.begin(), found.end(), [&](const auto& entry) {
+    return entry.second.starts_with(std::to_string(p.overlaps) + "|");
+  });
+  ASSERT_NE(overlap, found.end());
+  // The overlap is filed under one of its two events.
+  EXPECT_TRUE(overlap->first == beyond || overlap->first == under) << overlap->first;
+  std::set<int64_t> expected{p.acrossTheGap, nowhere, beyond, overlap->first};
+  EXPECT_EQ(failed, expected);
+  const bool ordered =
+      overlap->second.find(ToUtf8(Format(u"[%lld,%lld]", beyond, under))) != std::string::npos;
+  EXPECT_TRUE(ordered || overlap->second.find(ToUtf8(Format(u"[%lld,%lld]", under, beyond))) !=
+                             std::string::npos)
+      << overlap->second;
+
+  const auto passes = Passes();
+  for (const int32_t rule : {p.orphans, p.overlaps, p.measures}) {
+    EXPECT_TRUE(passes.contains({sound, rule})) << rule;
+  }
+  EXPECT_TRUE(passes.contains({under, p.measures}));
+  EXPECT_TRUE(passes.contains({beyond, p.orphans}));
+  EXPECT_FALSE(passes.contains({nowhere, p.orphans}));
 }
 
 // The same planted faults through the engine: each is written as an error row with its shape, and

@@ -44,8 +44,9 @@ inline IGeometryPtr MeasuredLine(double m0, double m1) {
 class LrsEventWorkspace : public testing::Test {
  protected:
   /// With `lines`, the routes also have "LineId", "LineName" and "LineOrder", the events
-  /// "ToRouteId", and the network groups its routes into lines.
-  explicit LrsEventWorkspace(bool lines = false) {
+  /// "ToRouteId", and the network groups its routes into lines. With `wideIds` both classes take
+  /// object ids of 64 bits.
+  explicit LrsEventWorkspace(bool lines = false, bool wideIds = false) : wideIds_(wideIds) {
     std::vector<IFieldPtr> routeFields = {
         MakeField(u"RouteId", qeltFieldTypeString, {.length = 20}),
         MakeField(u"FromDate", qeltFieldTypeDate), MakeField(u"ToDate", qeltFieldTypeDate)};
@@ -83,9 +84,9 @@ class LrsEventWorkspace : public testing::Test {
   }
 
   IFeatureClassPtr Class(TextView name, std::vector<IFieldPtr> fields) {
-    fields.insert(fields.begin(),
-                  {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                   MakeField(u"Editor", qeltFieldTypeString, {.length = 255})});
+    fields.insert(fields.begin(), {MakeOIDField(u"OBJECTID", wideIds_ ? 8 : 4),
+                                   MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                                   MakeField(u"Editor", qeltFieldTypeString, {.length = 255})});
     fields.push_back(
         MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false, true));
     IFeatureClassPtr features;
@@ -137,6 +138,15 @@ class LrsEventWorkspace : public testing::Test {
                                           {u"Shape", Variant(MeasuredLine(fromM, toM))}});
   }
 
+  /// Gives a row of the class another object id, in its table and in its shape index.
+  void Renumber(TextView table, int64_t from, int64_t to) {
+    const std::string name = ToUtf8(table);
+    const std::string ids = std::to_string(to) + " WHERE ";
+    workspace_.PlainSql("UPDATE \"" + name + "\" SET OBJECTID = " + ids +
+                        "OBJECTID = " + std::to_string(from) + "; UPDATE \"" + name +
+                        "$shapes\" SET id = " + ids + "id = " + std::to_string(from));
+  }
+
   /// Adds a rule of the type with the parameters to the class, padded to the count that a class
   /// takes for the event rules; its id.
   int32_t AddEventRule(IFeatureClass* features, int32_t type, std::vector<NamedValue> parameters) {
@@ -166,6 +176,7 @@ class LrsEventWorkspace : public testing::Test {
     return check_->Execute(errors_, composites_, passed_);
   }
 
+  bool wideIds_ = false;
   TempWorkspace workspace_;
   IFeatureClassPtr routes_, events_;
   std::vector<IGPAttributeRulePtr> rules_;

@@ -94,7 +94,7 @@ TEST_F(ControllerLookups, TellTheTwoKindsOfReplicaApart) {
   const GUID sync = AddBare(kSyncReplicaItemType, u"Phone");
   const GUID syncMember = AddBare(kSyncReplicaDatasetItemType, u"Phone Roads");
   Relate(kSyncDatasetInSyncReplicaRelationship, sync, syncMember);
-  Relate(kDatasetOfSyncDatasetRelationship, syncMember, roads);
+  Relate(kDatasetInSyncDatasetRelationship, syncMember, roads);
 
   EXPECT_EQ(IsReferencedByReplica(workspace_, qeltDTAny, IdOf(lots)), S_OK);
   EXPECT_EQ(IsReferencedByReplica(workspace_, qeltDTAny, IdOf(roads)), S_FALSE);

@@ -100,7 +100,7 @@ constexpr RelationshipType kRelationshipTypes[] = {
      kDatasetItemType, kAbstractTableItemType},
     {kSyncDatasetInSyncReplicaRelationship, qeltWIRTSyncDatasetInSyncReplica,
      u"SyncDatasetInSyncReplica", kSyncReplicaItemType, kSyncReplicaDatasetItemType, true},
-    {kDatasetOfSyncDatasetRelationship, qeltWIRTDatasetOfSyncDataset, u"DatasetOfSyncDataset",
+    {kDatasetInSyncDatasetRelationship, qeltWIRTDatasetInSyncDataset, u"DatasetInSyncDataset",
      kSyncReplicaDatasetItemType, kDatasetItemType},
     {kFeatureClassInUtilityNetworkRelationship, qeltWIRTFeatureClassInUtilityNetwork,
      u"FeatureClassInUtilityNetwork", kUtilityNetworkItemType, kFeatureClassItemType},

@@ -31,7 +31,7 @@ constexpr ReplicaKind kReplica = {kReplicaItemType, kReplicaDatasetItemType,
                                   kDatasetOfReplicaDatasetRelationship};
 constexpr ReplicaKind kSyncReplica = {kSyncReplicaItemType, kSyncReplicaDatasetItemType,
                                       kSyncDatasetInSyncReplicaRelationship,
-                                      kDatasetOfSyncDatasetRelationship};
+                                      kDatasetInSyncDatasetRelationship};
 
 /// A dataset without an item has no members.
 HRESULT FindMembers(ICatalogSearch& catalog, const ReplicaKind& kind, int32_t datasetId,

@@ -83,7 +83,7 @@ enum qeltWorkspaceItemRelationshipType : int32_t {
   qeltWIRTReplicaDatasetInReplica = 11,
   qeltWIRTDatasetOfReplicaDataset = 12,
   qeltWIRTSyncDatasetInSyncReplica = 17,
-  qeltWIRTDatasetOfSyncDataset = 18,
+  qeltWIRTDatasetInSyncDataset = 18,
   qeltWIRTFeatureClassInUtilityNetwork = 19,
   qeltWIRTTableInUtilityNetwork = 20,
   qeltWIRTFeatureClassInParcelFabric = 14,

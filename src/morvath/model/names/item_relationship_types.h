@@ -37,7 +37,7 @@ inline constexpr GUID kControllerMember16Relationship =
     "{908A4670-1111-48C6-8269-134FDD3FE617}"_guid;
 inline constexpr GUID kSyncDatasetInSyncReplicaRelationship =
     "{CC28387C-441F-4D7C-A802-41A160317FE0}"_guid;
-inline constexpr GUID kDatasetOfSyncDatasetRelationship =
+inline constexpr GUID kDatasetInSyncDatasetRelationship =
     "{79CC71C8-B7D9-4141-9014-B6373E236ABB}"_guid;
 inline constexpr GUID kFeatureClassInUtilityNetworkRelationship =
     "{95C22AFD-AA36-431D-B195-1779A256C6B2}"_guid;

@@ -62,7 +62,7 @@ HRESULT RelateToDataset(ICatalogEdit& edit, const GUID& member, const GUID& data
   RETURN_IF_FAILED(relationship->put_OriginID(member));
   RETURN_IF_FAILED(relationship->put_DestinationID(dataset));
   RETURN_IF_FAILED(relationship->put_Properties(-1));
-  RETURN_IF_FAILED(relationship->put_Type(kDatasetOfSyncDatasetRelationship));
+  RETURN_IF_FAILED(relationship->put_Type(kDatasetInSyncDatasetRelationship));
   return edit.AddRelationship(relationship, nullptr);
 }
 

@@ -12,12 +12,14 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/datasets/feature_dataset.h"
+#include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/name.h"
 #include "morvath/model/naming/name_mapping.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/replicas/gp_replica_description.h"
 #include "morvath/model/replicas/sync_data_options.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
@@ -28,6 +30,7 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/replication/records/sync_replica_records.h"
 #include "support/errors.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -84,6 +87,12 @@ std::vector<DatasetView> ViewsOf(IGPSyncDatasets* datasets) {
   return views;
 }
 
+IGPSyncDatasetsPtr ListOfOne(IGPSyncDataset* dataset) {
+  const auto list = CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass);
+  list->Add(dataset);
+  return list;
+}
+
 /// A stored table that also carries the sync flags of the object model.
 class FlaggedTable final : public Implements<IDataset, IDatasetSyncFlags> {
  public:
@@ -123,6 +132,22 @@ class FlaggedName final : public Implements<IName> {
 
  private:
   IDatasetPtr table_;
+};
+
+/// A topology of a storage module that has them, known by its name and id alone.
+class Topology final : public RefusesDataset<Implements<IDataset, ITopology>> {
+ public:
+  Topology(TextView name, int32_t id) : name_(name), id_(id) {}
+  HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTopology); }
+  HRESULT get_TopologyID(int32_t* id) override { return Answer(id, id_); }
+  HRESULT get_ClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_ZClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_MaximumGeneratedErrorCount(int32_t*) override { return E_NOTIMPL; }
+
+ private:
+  String name_;
+  int32_t id_;
 };
 
 class SyncReplicaGeneration : public testing::Test {
@@ -199,6 +224,18 @@ TEST_F(SyncReplicaGeneration, GivesAChildPerLayerItsDatasetsGenerationsAndRegist
   EXPECT_EQ(TextOf(settings, &IGPSyncReplicaSettings::get_SecondText), u"second");
   EXPECT_EQ(ValueOf(ISyncDataOptionsImplPtr(replica), &ISyncDataOptionsImpl::get_SyncDataOptions),
             0x3);
+  for (const auto& [read, date] : {std::pair{&IGPSyncReplicaSettings::get_FirstDate, 45000.25},
+                                   std::pair{&IGPSyncReplicaSettings::get_SecondDate, 45001.5}}) {
+    Variant value;
+    ASSERT_OK((settings->*read)(&value));
+    EXPECT_EQ(value.vt, VT_DATE);
+    EXPECT_EQ(value.date, date);
+  }
+  BString third, fourth;
+  ASSERT_OK(replica->get_ItemInfo(&third, &fourth));
+  EXPECT_EQ(String(third), u"third");
+  EXPECT_EQ(String(fourth), u"fourth");
+  EXPECT_EQ(ValueOf(settings, &IGPSyncReplicaSettings::get_SyncDirection), qeltSyncDirectionUpload);
   const std::vector<DatasetView> expected = {
       {u"Parcels",
        ids_[0],
@@ -277,6 +314,62 @@ TEST_F(SyncReplicaGeneration, HandsNothingOutOnFailure) {
       0, 0, 0, 0, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"", u"", u"",
       qeltSyncDirectionUpload, &replica)));
   EXPECT_FALSE(replica);
+}
+
+// A topology comes in only with a usable entry of the list of controllers, and then with its
+// identity and its layer alone.
+TEST_F(SyncReplicaGeneration, TakesATopologyOnlyWithAUsableEntryOfTheControllers) {
+  const auto controllers = CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass);
+  for (const auto& [name, layer, text] :
+       {std::tuple{u"TOPO", 5, u"Topology layer"}, std::tuple{u"NoLayer", -1, u"layer"},
+        std::tuple{u"NoText", 6, u""}}) {
+    const auto entry = CreateObject<IGPSyncDataset>(kGPSyncDatasetClass);
+    entry->put_DatasetName(name);
+    entry->put_DatasetType(qeltDTTopology);
+    entry->put_LayerID(layer);
+    entry->put_LayerText(text);
+    ASSERT_OK(controllers->Add(entry));
+  }
+  const IEnumNameMappingPtr mappings = Mappings();
+  int32_t id = 40;
+  for (const char16_t* name : {u"Topo", u"NoLayer", u"NoText", u"Unlisted"}) {
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(
+        INamePtr(MakeObject<FlaggedName>(IDatasetPtr(MakeObject<Topology>(name, id++)))));
+    mapping->put_TargetName(name);
+    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+  }
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Sync::GenerateSyncReplica(
+      u"Town", workspace_, workspace_, Description(qeltReplicaTargetTypeServer), mappings,
+      controllers, 45000.25, 45001.5, kFirstGen, kSecondGen, 7, qeltSyncModelPerLayer,
+      qeltReplicaRoleParent, u"", u"", u"", qeltSyncDirectionUpload, &replica));
+
+  // Everything else stays as a new sync dataset has it.
+  DatasetView topology = ViewsOf(ListOfOne(CreateObject<IGPSyncDataset>(kGPSyncDatasetClass)))[0];
+  topology.name = u"Topo";
+  topology.id = 40;
+  topology.layer = 5;
+  topology.layerText = u"Topology layer";
+  const std::vector<DatasetView> views =
+      ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets));
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].name, u"Parcels");
+  EXPECT_EQ(views[1].name, u"Owners");
+  EXPECT_EQ(views[2], topology);
+  IGPSyncDatasetPtr added;
+  ASSERT_OK(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)->get_Element(2, &added));
+  EXPECT_EQ(ValueOf(added, &IGPSyncDataset::get_DatasetType), qeltDTTopology);
+  EXPECT_EQ(ValueOf(IGPSyncDatasetSettingsPtr(added), &IGPSyncDatasetSettings::get_SyncDirection),
+            ValueOf(IGPSyncDatasetSettingsPtr(CreateObject<IGPSyncDataset>(kGPSyncDatasetClass)),
+                    &IGPSyncDatasetSettings::get_SyncDirection));
+
+  // Without a list of controllers no topology comes in.
+  ASSERT_OK(Sync::GenerateSyncReplica(
+      u"Town", workspace_, workspace_, Description(qeltReplicaTargetTypeServer), mappings, nullptr,
+      45000.25, 45001.5, kFirstGen, kSecondGen, 7, qeltSyncModelPerLayer, qeltReplicaRoleParent,
+      u"", u"", u"", qeltSyncDirectionUpload, &replica));
+  EXPECT_EQ(ViewsOf(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)).size(), 2u);
 }
 
 ILongArrayPtr Longs(std::initializer_list<int32_t> values) {
@@ -604,6 +697,11 @@ TEST(SyncReplicaOverAFeatureDataset, KeepsItsClassesAndRelatedTableThroughReopen
     IReplicaDescriptionLayersPtr(description)
         ->SetDatasetLayer(index, int32_t(i), NameOf(described[i]) + u" layer", int16_t(0), 0);
   }
+  ASSERT_OK(description->AddRelationshipClass(
+      IRelationshipClassNamePtr(ObjectOf(IDatasetPtr(holdings), &IDataset::get_FullName)),
+      qeltRelExtractDirectionForward, 77));
+  ASSERT_OK(description->SetRelationshipInfoByName(u"Holdings", u"Holdings", u"", u""));
+  ISyncDataOptionsImplPtr(description)->put_SyncDataOptions(0x21);
   const auto mappings = CreateObject<IEnumNameMapping>(kNameMappingsClass);
   const auto children = CreateObject<IEnumNameMapping>(kNameMappingsClass);
   const auto map = [](IEnumNameMapping* list, IUnknown* dataset) {
@@ -625,24 +723,31 @@ TEST(SyncReplicaOverAFeatureDataset, KeepsItsClassesAndRelatedTableThroughReopen
       45000.25, 45001.5, kFirstGen, kSecondGen, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"",
       u"", u"", qeltSyncDirectionBidirectional, &replica));
   replica->put_ReplicaGuid(GuidToText(NewGuid()));
+  using Entry = std::tuple<String, qeltDatasetType, int32_t, String, int32_t, int64_t, int64_t>;
   const auto entries = [](IGPSyncDatasets* datasets) {
-    std::vector<std::tuple<String, qeltDatasetType, int32_t, String>> found;
+    std::vector<Entry> found;
     for (int32_t i = 0; i < ValueOf(datasets, &IGPSyncDatasets::get_Count); ++i) {
       IGPSyncDatasetPtr dataset;
       EXPECT_OK(datasets->get_Element(i, &dataset));
+      const IGPSyncDatasetSettingsPtr settings(dataset);
+      int64_t local = -9;
+      settings->get_LocalGen(2, &local);
       found.emplace_back(TextOf(dataset, &IGPSyncDataset::get_DatasetName),
                          ValueOf(dataset, &IGPSyncDataset::get_DatasetType, qeltDTAny),
                          ValueOf(dataset, &IGPSyncDataset::get_LayerID, -9),
-                         TextOf(dataset, &IGPSyncDataset::get_LayerText));
+                         TextOf(dataset, &IGPSyncDataset::get_LayerText),
+                         ValueOf(settings, &IGPSyncDatasetSettings::get_RelationshipCode, -9),
+                         ValueOf(dataset, &IGPSyncDataset::get_LayerServerGen, int64_t{-9}), local);
     }
     return found;
   };
-  // Children come before the feature dataset, which the description does not hold.
-  const std::vector<std::tuple<String, qeltDatasetType, int32_t, String>> expected = {
-      {u"Parcels", qeltDTFeatureClass, 0, u"Parcels layer"},
-      {u"Roads", qeltDTFeatureClass, 1, u"Roads layer"},
-      {u"Owners", qeltDTTable, 2, u"Owners layer"},
-      {u"Holdings", qeltDTRelationshipClass, 3, u"Holdings layer"},
+  // Children come before the feature dataset, which the description does not hold. Only the
+  // relationship class has a relationship code.
+  const std::vector<Entry> expected = {
+      {u"Parcels", qeltDTFeatureClass, 0, u"Parcels layer", -1, kFirstGen, kSecondGen},
+      {u"Roads", qeltDTFeatureClass, 1, u"Roads layer", -1, kFirstGen, kSecondGen},
+      {u"Owners", qeltDTTable, 2, u"Owners layer", -1, kFirstGen, kSecondGen},
+      {u"Holdings", qeltDTRelationshipClass, 3, u"Holdings layer", 77, kFirstGen, kSecondGen},
   };
   EXPECT_EQ(entries(ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets)), expected);
 
@@ -657,6 +762,8 @@ TEST(SyncReplicaOverAFeatureDataset, KeepsItsClassesAndRelatedTableThroughReopen
   ASSERT_EQ(workspace.As<IWorkspaceReplicasImpl>()->get_SyncReplicaByName(u"Town_Sync", &found),
             S_OK);
   EXPECT_EQ(ValueOf(found, &IGPSyncReplica::get_SyncModel), qeltSyncModelPerLayer);
+  EXPECT_EQ(ValueOf(ISyncDataOptionsImplPtr(found), &ISyncDataOptionsImpl::get_SyncDataOptions),
+            0x21);
   EXPECT_EQ(entries(ObjectOf(found, &IGPSyncReplica::get_SyncDatasets)), expected);
 }
 

@@ -1,6 +1,10 @@
 #include "morvath/replication/records/sync_replica_records.h"
 
+#include "morvath/core/names/guid_braces.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/catalog/catalog_item.h"
+#include "morvath/model/catalog/catalog_workspace.h"
+#include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
@@ -111,6 +115,58 @@ TEST_F(SyncReplicaRecords, RegisterAReplicaThatReadsBackWithItsDatasetsAfterReop
   IGPSyncDatasetsPtr none;
   ASSERT_OK(Sync::GetSyncDatasets(guid_, -1, workspace_, &none));
   EXPECT_TRUE(LayersOf(none).empty());
+}
+
+TEST_F(SyncReplicaRecords, WriteTheItemsAndTieEachDatasetItemToItsReplicaAndItsDataset) {
+  const IGPSyncReplicaPtr replica = NewReplica(u"main.Town_Sync");
+  int32_t id = 0;
+  ASSERT_OK(Sync::WriteSyncReplica(workspace_, replica, &id));
+  ASSERT_OK(Sync::WriteSyncDatasets(
+      workspace_,
+      ListOf({SyncDataset(u"main.Parcels", ids_[0], 0), SyncDataset(u"Owners", ids_[1], 1)}),
+      replica));
+  const std::string guid = ToUtf8(guid_);
+  EXPECT_EQ(workspace_.PlainSql("SELECT Type, DatasetSubtype1, DatasetSubtype2, DatasetInfo1, "
+                                "DatasetInfo2 FROM KIV_Items WHERE UUID = '" +
+                                guid + "'"),
+            "{5B966567-FB87-4DDE-938B-B4B37423539D}|0|NULL|third|fourth");
+  // The catalog keeps a negative subtype as no value, which its items read as -1.
+  ICatalogDatasetPtr catalog;
+  ASSERT_OK(workspace_.As<IWorkspaceCatalogManagerImpl>()->get_VornastCatalog(&catalog));
+  ICatalogItemPtr item;
+  ASSERT_OK(
+      ICatalogSearchPtr(catalog)->GetItemByUUID(KIVReplicationUtil::StringToGUID(guid_), &item));
+  EXPECT_EQ(ValueOf(item, &ICatalogItem::get_DatasetSubtype2, 0), -1);
+  // Each dataset item lies under the replica's item and points at the item of its dataset.
+  EXPECT_EQ(
+      workspace_.PlainSql(
+          "SELECT member.Name, member.PhysicalName, member.DatasetSubtype1, "
+          "member.DatasetSubtype2, dataset.ObjectID, tie.Properties "
+          "FROM KIV_Items member "
+          "JOIN KIV_ItemRelationships under ON under.DestID = member.UUID "
+          "AND under.Type = '{CC28387C-441F-4D7C-A802-41A160317FE0}' AND under.OriginID = '" +
+          guid +
+          "' JOIN KIV_ItemRelationships tie ON tie.OriginID = member.UUID "
+          "AND tie.Type = '{79CC71C8-B7D9-4141-9014-B6373E236ABB}' "
+          "JOIN KIV_Items dataset ON dataset.UUID = tie.DestID "
+          "WHERE member.Type = '{D86502F9-9758-45C6-9D23-6DD1A0107B47}' ORDER BY member.Name"),
+      "Owners|Owners|0|NULL|" + std::to_string(ids_[1]) + "|-1\nParcels|main.Parcels|0|NULL|" +
+          std::to_string(ids_[0]) + "|-1");
+
+  // Without its names, only the definition is written again.
+  replica->put_Name(u"other.Renamed");
+  replica->put_SyncModel(qeltSyncModelPerReplica);
+  ASSERT_OK(Sync::UpdateSyncReplica(workspace_, replica, false));
+  const std::string names =
+      "SELECT Name || ',' || PhysicalName || ',' || Path FROM KIV_Items WHERE UUID = '" + guid +
+      "'";
+  EXPECT_EQ(workspace_.PlainSql(names), "Town_Sync,main.Town_Sync,Town_Sync");
+  workspace_.Reopen();
+  IGPSyncReplicaPtr found;
+  ASSERT_EQ(workspace_.As<IWorkspaceReplicasImpl>()->get_SyncReplicaByGuid(guid_, &found), S_OK);
+  EXPECT_EQ(ValueOf(found, &IGPSyncReplica::get_SyncModel), qeltSyncModelPerReplica);
+  ASSERT_OK(Sync::UpdateSyncReplica(workspace_, replica, true));
+  EXPECT_EQ(workspace_.PlainSql(names), "Renamed,other.Renamed,Renamed");
 }
 
 TEST_F(SyncReplicaRecords, LeaveNothingBehindWhenADatasetHasNoItem) {

@@ -4,29 +4,13 @@
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/sync_datasets.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
 
 namespace Sync = KIVSyncReplicationUtil;
-
-IGPSyncDatasetsPtr Controllers(
-    std::initializer_list<std::tuple<const char16_t*, qeltDatasetType, int32_t, const char16_t*>>
-        entries) {
-  const auto list = CreateObject<IGPSyncDatasets>(kGPSyncDatasetsClass);
-  int32_t id = 100;
-  for (const auto& [name, type, layer, text] : entries) {
-    const auto entry = CreateObject<IGPSyncDataset>(kGPSyncDatasetClass);
-    entry->put_DatasetName(name);
-    entry->put_DatasetType(type);
-    entry->put_LayerID(layer);
-    entry->put_LayerText(text);
-    entry->put_DatasetID(id++);
-    list->Add(entry);
-  }
-  return list;
-}
 
 using Entry = std::tuple<String, qeltDatasetType, int32_t, String, int32_t>;
 
@@ -52,25 +36,25 @@ TEST(ControllerDatasets, PickOutTopologiesAndParcelDatasets) {
 
   IGPSyncDatasetsPtr picked;
   ASSERT_OK(Sync::GetControllerDatasetsForSync(
-      Controllers({{u"Roads", qeltDTFeatureClass, 1, u"Roads"},
-                   {u"Topo", qeltDTTopology, 2, u"Topology"},
-                   {u"Fabric", qeltDTParcelDataset, 3, u"Parcels"}}),
+      SyncDatasetList({{u"Roads", qeltDTFeatureClass, 1, u"Roads"},
+                       {u"Topo", qeltDTTopology, 2, u"Topology"},
+                       {u"Fabric", qeltDTParcelDataset, 3, u"Parcels"}}),
       &picked));
   EXPECT_EQ(EntriesOf(picked),
             (std::vector<Entry>{{u"Topo", qeltDTTopology, 2, u"Topology", 101},
                                 {u"Fabric", qeltDTParcelDataset, 3, u"Parcels", 102}}));
   ASSERT_OK(Sync::GetControllerDatasetsForSync(
-      Controllers({{u"Roads", qeltDTFeatureClass, 1, u"Roads"}}), &picked));
+      SyncDatasetList({{u"Roads", qeltDTFeatureClass, 1, u"Roads"}}), &picked));
   EXPECT_TRUE(EntriesOf(picked).empty());
-  EXPECT_EQ(Sync::GetControllerDatasetsForSync(Controllers({}), &picked), S_FALSE);
+  EXPECT_EQ(Sync::GetControllerDatasetsForSync(SyncDatasetList({}), &picked), S_FALSE);
   EXPECT_FALSE(picked);
   EXPECT_EQ(Sync::GetControllerDatasetsForSync(nullptr, &picked), E_INVALIDARG);
 }
 
 TEST(ControllerDatasets, FindTheFirstEntryOfANameInAnyCaseAndItsType) {
-  const IGPSyncDatasetsPtr list = Controllers({{u"Topo", qeltDTParcelDataset, 1, u"wrong type"},
-                                               {u"Topo", qeltDTTopology, 2, u"first"},
-                                               {u"TOPO", qeltDTTopology, 3, u"second"}});
+  const IGPSyncDatasetsPtr list = SyncDatasetList({{u"Topo", qeltDTParcelDataset, 1, u"wrong type"},
+                                                   {u"Topo", qeltDTTopology, 2, u"first"},
+                                                   {u"TOPO", qeltDTTopology, 3, u"second"}});
   int32_t layer = 0;
   BString text;
   ASSERT_OK(Sync::FindControllerSyncDataset(list, u"topo", qeltDTTopology, &layer, text));
@@ -87,18 +71,19 @@ TEST(ControllerDatasets, TranslateToTheChildsNamesWithoutIds) {
   TempWorkspace parent(SchemaForm::kCatalog), child(SchemaForm::kCatalog);
   IGPSyncDatasetsPtr translated;
   ASSERT_OK(Sync::TranslateControllerDatasetsToChild(
-      Controllers({{u"main.Topo", qeltDTTopology, 2, u"Topology"},
-                   {u"Fabric", qeltDTParcelDataset, 3, u"Parcels"}}),
+      SyncDatasetList({{u"main.Topo", qeltDTTopology, 2, u"Topology"},
+                       {u"Fabric", qeltDTParcelDataset, 3, u"Parcels"}}),
       parent, child, &translated));
   EXPECT_EQ(EntriesOf(translated),
             (std::vector<Entry>{{u"Topo", qeltDTTopology, 2, u"Topology", -1},
                                 {u"Fabric", qeltDTParcelDataset, 3, u"Parcels", -1}}));
-  EXPECT_EQ(Sync::TranslateControllerDatasetsToChild(Controllers({}), parent, child, &translated),
-            S_FALSE);
   EXPECT_EQ(
-      Sync::TranslateControllerDatasetsToChild(
-          Controllers({{u"Topo", qeltDTTopology, 2, u"Topology"}}), parent, nullptr, &translated),
-      E_INVALIDARG);
+      Sync::TranslateControllerDatasetsToChild(SyncDatasetList({}), parent, child, &translated),
+      S_FALSE);
+  EXPECT_EQ(Sync::TranslateControllerDatasetsToChild(
+                SyncDatasetList({{u"Topo", qeltDTTopology, 2, u"Topology"}}), parent, nullptr,
+                &translated),
+            E_INVALIDARG);
   EXPECT_FALSE(translated);
 }
 

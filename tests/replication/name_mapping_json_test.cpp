@@ -1,7 +1,9 @@
 #include "morvath/replication/texts/name_mapping_json.h"
 
+#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/schema/domain.h"
@@ -77,6 +79,17 @@ TEST(NameMappingJson, WritesEachMappingWithItsChildren) {
   EXPECT_EQ(Rep::GetJSONForNameMapping(domain, false, &none), S_FALSE);
   EXPECT_FALSE(none);
   EXPECT_EQ(Rep::GetJSONForNameMapping(nullptr, true, &none), E_POINTER);
+}
+
+TEST(NameMappingJson, WritesADataElementWithItsOwnType) {
+  const auto element = CreateObject<IDataElement>(kDETableClass);
+  element->put_Name(u"Deeds");
+  const IEnumNameMappingPtr list = NewList();
+  const INameMappingPtr mapping = Add(list, element, u"Deeds2");
+  IJSONObjectPtr json;
+  ASSERT_OK(Rep::GetJSONForNameMapping(mapping, false, &json));
+  EXPECT_EQ(TextOf(json.Get()), R"({"sourceName":"Deeds","type":"Table","targetName":"Deeds2"})");
+  EXPECT_EQ(Rep::GetEnumNameMappingDebugDescriptor(list), u"DataElementDataset(,Deeds2)");
 }
 
 TEST(NameMappingJson, DescribesMappingsInOneLine) {

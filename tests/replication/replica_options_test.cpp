@@ -177,6 +177,32 @@ TEST(ReplicaOptions, ReadWhatATextHoldsOverWhatTheyHold) {
   }
 }
 
+TEST(ReplicaOptions, RefuseATextTheyCannotReadAndSayWhy) {
+  std::string deep =
+      "{\"registerExistingData\":{\"refReplicaId\":\"r\",\"refReplicaServerGen\":1,"
+      "\"refLayerServerGens\":";
+  for (int i = 0; i < 5000; ++i) deep += "[";
+  for (int i = 0; i < 5000; ++i) deep += "]";
+  deep += "}}";
+  const struct {
+    std::string json;
+    const char* why;
+  } cases[] = {
+      {deep, "The JSON is nested too deeply at line 1, position 188.\n"},
+      {"{\"syncDataOptions\":3,", "The JSON is not valid at line 1, position 22.\n"},
+  };
+  TakeErrorText();
+  for (const auto& [json, why] : cases) {
+    ReplicaOptions options;
+    options.SetRefReplicaId(u"old");
+    EXPECT_FALSE(options.SetFromJson(FromUtf8(json)));
+    EXPECT_EQ(TakeErrorText(), why);
+    EXPECT_EQ(options.GetRefReplicaId(), u"old");
+    EXPECT_EQ(options.GetRefReplicaServerGen(), -1);
+    EXPECT_EQ(options.GetSyncDataOptions().GetBitFlags(), 0);
+  }
+}
+
 TEST(ReplicaOptions, ForgetTheServerGenerationOnResetButKeepTheId) {
   ReplicaOptions options;
   options.SetRefReplicaId(u"r");

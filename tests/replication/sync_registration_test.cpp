@@ -1,5 +1,7 @@
 #include "morvath/replication/generation/sync_registration.h"
 
+#include <gmock/gmock.h>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/errors/versioning.h"
@@ -10,6 +12,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/time/ole_date.h"
 #include "support/errors.h"
+#include "support/fake_server.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -19,9 +22,8 @@ namespace Sync = KIVSyncReplicationUtil;
 
 constexpr int64_t kStart = 1767000000000;  // milliseconds since 1970
 
-/// The registry of a server's database, with a clock of its own that moves on a millisecond at each
-/// reading. It answers that a name is taken as a server's registry does, and leaves the rest to
-/// a SQLite workspace's registry.
+/// A SQLite workspace's registry with a database clock of its own, which moves on a millisecond at
+/// each reading. Its name check can be made to fail, and its registration to refuse every name.
 class ClockedWorkspace final
     : public Implements<IWorkspace, IWorkspaceReplicasImpl, IWorkspaceReplicasAdminImpl,
                         IStorageWorkspaceImpl> {
@@ -33,19 +35,20 @@ class ClockedWorkspace final
     return Answer(time, Variant::Date(ConvertFromJStime(now++)));
   }
   HRESULT GetReplicaCount(TextView name, VARIANT_BOOL byGuid, int32_t* count) override {
+    if (nameCheckFails) return E_FAIL;
     return IWorkspaceReplicasImplPtr(inner_)->GetReplicaCount(name, byGuid, count);
   }
   HRESULT RegisterSyncReplica(IGPSyncReplica* replica, int32_t* id) override {
     ++registrations;
-    int32_t namesakes = 0;
-    RETURN_IF_FAILED(GetReplicaCount(NameOf(replica), VARIANT_FALSE, &namesakes));
-    if (namesakes > 0) return kErrorReplicaAlreadyExists;
+    if (refusesEveryName) return kErrorReplicaAlreadyExists;
     return IWorkspaceReplicasAdminImplPtr(inner_)->RegisterSyncReplica(replica, id);
   }
 
   int64_t now = kStart;
   int32_t readings = 0;
   int32_t registrations = 0;
+  bool nameCheckFails = false;
+  bool refusesEveryName = false;
 
   // What the functions under test do not use.
   HRESULT get_ConnectionProperties(IPropertySet**) override { return E_NOTIMPL; }
@@ -149,6 +152,87 @@ TEST_F(SyncRegistration, GivesUpAfterTheReattemptsAndLeavesNoHalfRegisteredRepli
   const IGPSyncReplicaPtr crowded = ParentReplica(u"Town");
   EXPECT_EQ(Sync::RegisterSyncReplicaWithReattempts(clocked_, crowded, 3, 1, &id), E_FAIL);
   EXPECT_EQ(SyncReplicaItems(), "Town,Town_" + std::to_string(kStart));
+}
+
+TEST_F(SyncRegistration, LeavesNoHalfRegisteredReplicaWhenTheRegistryRefusesARetry) {
+  const String generated = u"Town_" + String(FromUtf8(std::to_string(kStart)));
+  int32_t id = 0;
+  ASSERT_OK(clocked_->RegisterSyncReplica(ParentReplica(u"Town"), &id));
+  ASSERT_OK(clocked_->RegisterSyncReplica(ParentReplica(generated), &id));
+  const int32_t generatedId = id;
+
+  // A name check that fails counts the candidate as free, so the registry itself refuses it.
+  clocked_->nameCheckFails = true;
+  const IGPSyncReplicaPtr late = ParentReplica(u"Town");
+  EXPECT_EQ(Sync::RegisterSyncReplicaWithReattempts(clocked_, late, 1, 1, &id),
+            kErrorReplicaAlreadyExists);
+  EXPECT_EQ(clocked_->registrations, 4);
+  EXPECT_EQ(NameOf(late), generated);  // the last name tried stays
+
+  const IWorkspaceReplicasImplPtr registry = workspace_.As<IWorkspaceReplicasImpl>();
+  IGPSyncReplicaPtr found;
+  ASSERT_EQ(registry->get_SyncReplicaByName(generated, &found), S_OK);
+  EXPECT_EQ(ValueOf(found, &IGPSyncReplica::get_ID), generatedId);
+  IEnumGPSyncReplicaPtr all;
+  ASSERT_OK(registry->get_SyncReplicas(&all));
+  int32_t registered = 0;
+  for (IGPSyncReplicaPtr next; all->Next(&next) == S_OK;) ++registered;
+  EXPECT_EQ(registered, 2);
+  workspace_.Reopen();
+  EXPECT_EQ(SyncReplicaItems(), "Town,Town_" + std::to_string(kStart));
+}
+
+TEST_F(SyncRegistration, LogsEachReattemptAndTheFailureInAServer) {
+  using testing::ElementsAre;
+  using testing::FieldsAre;
+  constexpr TextView kRegister = u"KIVSyncReplicationUtil::RegisterSyncReplicaWithReattempts";
+  constexpr TextView kGenerate = u"KIVSyncReplicationUtil::GenerateUniqueReplicaName";
+  FakeServer server;
+  clocked_->refusesEveryName = true;
+  const IGPSyncReplicaPtr replica = ParentReplica(u"ParcelsOfTheTown");
+  replica->put_ReplicaGuid(u"0A1B");
+  int32_t id = 0;
+  EXPECT_EQ(Sync::RegisterSyncReplicaWithReattempts(clocked_, replica, 3, 2, &id),
+            kErrorReplicaAlreadyExists);
+  EXPECT_EQ(clocked_->registrations, 4);
+
+  // Each new name is made from the one before: its first 13 characters and the clock.
+  const auto made = [](const char* prefix, int64_t at) {
+    return FromUtf8(prefix + std::string("_") + std::to_string(at));
+  };
+  const String first = made("ParcelsOfTheT", kStart);
+  const String second = made("ParcelsOfTheT", kStart + 1);
+  const String third = made("ParcelsOfTheT", kStart + 2);
+  const auto generatedFor = [&](const String& name, TextView prefix) {
+    return FieldsAre(100, String(kGenerate), 102003, -1,
+                     u"Generated a unique replica name: " + name + u" for prefix: " + prefix +
+                         u" in 1 attempt(s).");
+  };
+  const auto attempt = [&](int32_t number) {
+    return FieldsAre(100, String(kRegister), 102003, -1,
+                     u"Making attempt# " + FromUtf8(std::to_string(number)) +
+                         u" to register replica with ID: 0A1B and Name: ParcelsOfTheTown.");
+  };
+  EXPECT_THAT(server.log,
+              ElementsAre(generatedFor(first, u"ParcelsOfTheT"), attempt(2),
+                          generatedFor(second, u"ParcelsOfTheT"), attempt(3),
+                          generatedFor(third, u"ParcelsOfTheT"), attempt(4),
+                          FieldsAre(100, String(kRegister), 102003, -1,
+                                    u"Failed to register replica with ID: 0A1B and Name: "
+                                    u"ParcelsOfTheTown.")));
+  EXPECT_EQ(NameOf(replica), third);
+
+  server.log.clear();
+  clocked_->refusesEveryName = false;
+  clocked_->now = kStart;
+  BString name;
+  ASSERT_OK(clocked_->RegisterSyncReplica(ParentReplica(made("Town", kStart)), &id));
+  clocked_->now = kStart;
+  EXPECT_EQ(Sync::GenerateUniqueReplicaName(clocked_, 1, u"Town", &name), E_FAIL);
+  EXPECT_THAT(server.log,
+              testing::Contains(FieldsAre(
+                  100, String(kGenerate), 102003, -1,
+                  u"Failed to generate a unique replica name for prefix: Town in 1 attempts.")));
 }
 
 TEST_F(SyncRegistration, GeneratesNamesFromTheClockUntilOneIsFree) {

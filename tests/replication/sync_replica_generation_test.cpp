@@ -31,6 +31,7 @@
 #include "morvath/replication/records/sync_replica_records.h"
 #include "support/errors.h"
 #include "support/stub_dataset.h"
+#include "support/sync_datasets.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -314,6 +315,20 @@ TEST_F(SyncReplicaGeneration, HandsNothingOutOnFailure) {
       0, 0, 0, 0, 0, qeltSyncModelPerLayer, qeltReplicaRoleChild, u"", u"", u"",
       qeltSyncDirectionUpload, &replica)));
   EXPECT_FALSE(replica);
+
+  // Over existing data: no out pointer, no description, no workspace to name the replica in.
+  const auto overExistingData = [&](IWorkspace* workspace, IReplicaDescription* description,
+                                    IGPSyncReplica** out) {
+    return Sync::GenerateSyncReplicaForExistingData(
+        u"Town", workspace, description, Mappings(), nullptr, 1, 2, 3, 4, nullptr, nullptr, nullptr,
+        0, qeltSyncModelPerReplica, qeltReplicaRoleParent, u"", u"", u"", qeltSyncDirectionUpload,
+        out);
+  };
+  const IReplicaDescriptionPtr description = Description(qeltReplicaTargetTypeServer);
+  EXPECT_EQ(overExistingData(workspace_, description, nullptr), E_POINTER);
+  EXPECT_EQ(overExistingData(workspace_, nullptr, &replica), E_INVALIDARG);
+  EXPECT_TRUE(FAILED(overExistingData(nullptr, description, &replica)));
+  EXPECT_FALSE(replica);
 }
 
 // A topology comes in only with a usable entry of the list of controllers, and then with its
@@ -469,6 +484,68 @@ TEST_F(SyncReplicaGeneration, MarksAReplicaOnlyWhenNoDatasetOfTheParentSideIsUnf
         2, kFirstGen, 5, nullptr, LongLongs({}), LongLongs({}), 7, qeltSyncModelPerReplica,
         qeltReplicaRoleChild, u"", u"", u"", qeltSyncDirectionUpload, &replica));
     EXPECT_EQ(markerOf(replica), marker) << flag;
+  }
+}
+
+/// A parcel dataset, which only a list of controller datasets brings into a sync replica.
+class ParcelDataset final : public RefusesDataset<Implements<IDataset>> {
+ public:
+  HRESULT get_Name(BSTR* name) override { return Answer(name, u"Fabric"); }
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTParcelDataset); }
+};
+
+TEST_F(SyncReplicaGeneration, TakesAControllerDatasetOnlyWithAUsableEntryOfTheList) {
+  const struct {
+    IGPSyncDatasetsPtr list;
+    std::optional<std::pair<int32_t, String>> layer;  // the controller's, when it comes in
+  } cases[] = {
+      {SyncDatasetList({{u"Fabric", qeltDTParcelDataset, 7, u"Parcel fabric"}}),
+       std::pair{7, String(u"Parcel fabric")}},
+      {SyncDatasetList({{u"Fabric", qeltDTTopology, 5, u"wrong type"},
+                        {u"FABRIC", qeltDTParcelDataset, 8, u"first"},
+                        {u"Fabric", qeltDTParcelDataset, 9, u"second"}}),
+       std::pair{8, String(u"first")}},
+      {SyncDatasetList({{u"Fabric", qeltDTParcelDataset, 7, u""}}), std::nullopt},
+      {SyncDatasetList({{u"Fabric", qeltDTParcelDataset, -1, u"Parcel fabric"}}), std::nullopt},
+      {SyncDatasetList({{u"Other", qeltDTParcelDataset, 7, u"Parcel fabric"}}), std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& [list, layer] : cases) {
+    const IEnumNameMappingPtr mappings = Mappings();
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(
+        INamePtr(MakeObject<FlaggedName>(IDatasetPtr(MakeObject<ParcelDataset>()))));
+    mapping->put_TargetName(u"Fabric");
+    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+
+    // Over existing data a child takes the list as it is given, and its layers have generations
+    // of their own, which a controller does not take.
+    IGPSyncReplicaPtr replica;
+    ASSERT_OK(Sync::GenerateSyncReplicaForExistingData(
+        u"Town", workspace_, Description(qeltReplicaTargetTypeServer), mappings, list, 1, 2,
+        kFirstGen, 5, Longs({7, 8, 10}), LongLongs({100, 200, 300}), LongLongs({50, 60, 70}), 7,
+        qeltSyncModelPerLayer, qeltReplicaRoleChild, u"", u"", u"", qeltSyncDirectionUpload,
+        &replica));
+    const IGPSyncDatasetsPtr datasets = ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets);
+    const std::vector<DatasetView> views = ViewsOf(datasets);
+    ASSERT_EQ(views.size(), layer ? 3u : 2u);
+    EXPECT_EQ(views[0].layerServerGen, 300);
+    if (!layer) continue;
+    EXPECT_EQ(views[2], (DatasetView{u"Fabric",
+                                     -1,
+                                     layer->first,
+                                     layer->second,
+                                     -1,
+                                     -1,
+                                     -1,
+                                     {0, 0, 0, 0},
+                                     qeltRowsTypeAll}));
+    IGPSyncDatasetPtr fabric;
+    ASSERT_OK(datasets->get_Element(2, &fabric));
+    EXPECT_EQ(ValueOf(fabric, &IGPSyncDataset::get_DatasetType), qeltDTParcelDataset);
+    EXPECT_EQ(
+        ValueOf(IGPSyncDatasetSettingsPtr(fabric), &IGPSyncDatasetSettings::get_SyncDirection),
+        qeltSyncDirectionBidirectional);  // as made: none is given to a controller
   }
 }
 

@@ -7,7 +7,8 @@
 
 namespace morvath::KIVReplicationUtil {
 
-/// Objects under exact texts, each held for as long as its entry lasts.
+/// Objects under exact texts, each held for as long as its entry lasts; a caller that looks names
+/// up without regard to case keys them upper-cased.
 using StringIHashClass = std::unordered_map<String, IUnknownPtr, TextHash, TextHash>;
 
 }  // namespace morvath::KIVReplicationUtil

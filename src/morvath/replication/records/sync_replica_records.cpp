@@ -16,7 +16,7 @@
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
-#include "morvath/platform/framework/text/case_folding.h"
+#include "morvath/replication/objects_by_name.h"
 #include "morvath/replication/records/catalog_forms.h"
 
 namespace morvath::KIVSyncReplicationUtil {
@@ -72,43 +72,30 @@ HRESULT MembersOf(ICatalogSearch& search, const GUID& replicaItem, CatalogItems&
                                 nullptr, &members);
 }
 
-struct GivenDataset {
-  String name;
-  String table;
-  IGPSyncDatasetPtr dataset;
-};
-
-/// The given dataset for a stored one: the one of the same name in any case, or else the one of
-/// the same table part, when no other given or stored dataset has that table part. Where several
-/// given datasets match, the later wins.
-class DatasetMatcher {
+/// The given datasets by their names, upper-cased: by whole name, where a later dataset replaces
+/// an earlier one, and by table part, where a part that two of them share holds none, for it can't
+/// tell which one is meant.
+class GivenDatasets {
  public:
-  DatasetMatcher(std::vector<GivenDataset> given, const std::vector<String>& storedTables)
-      : given_(std::move(given)) {
-    for (const GivenDataset& entry : given_) ++givenTables_[entry.table];
-    for (const String& table : storedTables) ++storedTables_[table];
+  void Add(TextView name, TextView table, IGPSyncDataset* dataset) {
+    byName_.insert_or_assign(ToUpper(name), IUnknownPtr(dataset));
+    const auto [entry, isNew] = byTable_.try_emplace(ToUpper(table), IUnknownPtr(dataset));
+    if (!isNew) entry->second = nullptr;
   }
 
-  IGPSyncDatasetPtr Find(TextView name, TextView table) const {
-    for (auto entry = given_.rbegin(); entry != given_.rend(); ++entry)
-      if (EqualsNoCase(entry->name, name)) return entry->dataset;
-    if (Count(givenTables_, table) != 1 || Count(storedTables_, table) != 1) return nullptr;
-    for (const GivenDataset& entry : given_)
-      if (EqualsNoCase(entry.table, table)) return entry.dataset;
-    return nullptr;
+  /// The given dataset for a stored one: the one of its whole name, or else the one of its table
+  /// part, when no other stored dataset has that part either.
+  IGPSyncDatasetPtr Find(TextView name, TextView table, bool tableIsUnique) const {
+    if (const auto found = byName_.find(ToUpper(name)); found != byName_.end())
+      return IGPSyncDatasetPtr(found->second);
+    if (!tableIsUnique) return nullptr;
+    const auto found = byTable_.find(ToUpper(table));
+    return found == byTable_.end() ? nullptr : IGPSyncDatasetPtr(found->second);
   }
 
  private:
-  using Counts = std::unordered_map<String, int32_t, NoCaseHash, NoCaseHash>;
-
-  static int32_t Count(const Counts& counts, TextView key) {
-    const auto found = counts.find(key);
-    return found == counts.end() ? 0 : found->second;
-  }
-
-  std::vector<GivenDataset> given_;
-  Counts givenTables_;
-  Counts storedTables_;
+  KIVReplicationUtil::StringIHashClass byName_;
+  KIVReplicationUtil::StringIHashClass byTable_;
 };
 
 }  // namespace
@@ -216,7 +203,7 @@ HRESULT UpdateSyncReplica(IWorkspace* workspace, IGPSyncReplica* replica, bool u
 /// that none matches stays as it was.
 HRESULT UpdateSyncDatasets(IWorkspace* workspace, TextView guid, IGPSyncDatasets* datasets) {
   if (!workspace || !datasets) return E_INVALIDARG;
-  std::vector<GivenDataset> given;
+  GivenDatasets given;
   int32_t count = 0;
   RETURN_IF_FAILED(datasets->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
@@ -224,7 +211,7 @@ HRESULT UpdateSyncDatasets(IWorkspace* workspace, TextView guid, IGPSyncDatasets
     RETURN_IF_FAILED(datasets->get_Element(i, &dataset));
     if (!dataset) continue;
     const String name = TextOf(dataset, &IGPSyncDataset::get_DatasetName);
-    given.push_back({name, TablePart(workspace, name), dataset});
+    given.Add(name, TablePart(workspace, name), dataset);
   }
 
   ICatalogEditPtr edit;
@@ -235,15 +222,17 @@ HRESULT UpdateSyncDatasets(IWorkspace* workspace, TextView guid, IGPSyncDatasets
   RETURN_IF_FAILED(MembersOf(*search, ItemIdOf(guid), members));
 
   std::vector<String> storedNames, storedTables;
+  std::unordered_map<String, int32_t> tableCounts;
   for (const ICatalogItemPtr& member : members) {
     IGPSyncDatasetPtr stored;
     RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(member, &stored));
     storedNames.push_back(TextOf(stored, &IGPSyncDataset::get_DatasetName));
     storedTables.push_back(TablePart(workspace, storedNames.back()));
+    ++tableCounts[ToUpper(storedTables.back())];
   }
-  const DatasetMatcher matcher(std::move(given), storedTables);
   for (size_t i = 0; i < members.size(); ++i) {
-    const IGPSyncDatasetPtr found = matcher.Find(storedNames[i], storedTables[i]);
+    const bool tableIsUnique = tableCounts[ToUpper(storedTables[i])] == 1;
+    const IGPSyncDatasetPtr found = given.Find(storedNames[i], storedTables[i], tableIsUnique);
     if (!found) continue;
     RETURN_IF_FAILED(members[i]->putref_Definition(found));
     RETURN_IF_FAILED(edit->UpdateItem(members[i]));

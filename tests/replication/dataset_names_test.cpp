@@ -14,6 +14,8 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
+#include "morvath/platform/com/out_params.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -44,6 +46,39 @@ std::vector<String> NamesOf(IEnumName* names) {
   while (names->Next(&name) == S_OK) found.push_back(NameOf(IDatasetNamePtr(name)));
   return found;
 }
+
+/// A description that names its first dataset by a name that is no dataset name and its second by
+/// none, and that tells no dataset types; it records the rows types that it is given.
+class NamelessDescription final
+    : public Implements<IReplicaDescription, IReplicaFilterDescriptionEdit> {
+ public:
+  explicit NamelessDescription(IName* unnamed, INamePtr owners)
+      : names_{INamePtr(unnamed), nullptr, std::move(owners)} {}
+
+  HRESULT get_DatasetCount(int32_t* count) override {
+    return Answer(count, static_cast<int32_t>(names_.size()));
+  }
+  HRESULT get_DatasetName(int32_t index, IName** name) override {
+    return Answer(name, names_.at(index));
+  }
+  HRESULT put_RowsType(int32_t index, qeltRowsType type) override {
+    rows[index] = type;
+    return S_OK;
+  }
+
+  HRESULT FindDataset(IName*, int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_IsExcluded(int32_t, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_UseGeometry(int32_t, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_UseSelection(int32_t, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_UseDefinitionQuery(int32_t, VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT put_DefinitionQuery(int32_t, TextView) override { return E_NOTIMPL; }
+  HRESULT put_IsExcluded(int32_t, VARIANT_BOOL) override { return E_NOTIMPL; }
+
+  std::map<int32_t, qeltRowsType> rows;
+
+ private:
+  std::vector<INamePtr> names_;
+};
 
 class DatasetNames : public testing::Test {
  protected:
@@ -143,6 +178,28 @@ TEST_F(DatasetNames, GiveADescriptionTheRowsTypesOfItsDefinitions) {
   stored->get_Element(1, &owners);
   EXPECT_EQ(ValueOf(roads, &IGPReplicaDataset::get_RowsType), qeltRowsTypeFilter);
   EXPECT_EQ(ValueOf(owners, &IGPReplicaDataset::get_RowsType), qeltRowsTypeAll);
+}
+
+TEST_F(DatasetNames, KeyADatasetWithoutADatasetNameByItsPosition) {
+  const auto owners = CreateObject<IDatasetName>(kTableNameClass);
+  owners->put_Name(u"Owners");
+  const INamePtr workspaceName = ObjectOf(IDatasetPtr(workspace_.Get()), &IDataset::get_FullName);
+  const auto made = MakeObject<NamelessDescription>(workspaceName, INamePtr(owners));
+  const IReplicaDescriptionPtr description(made);
+  Rep::ReplicaDescriptionHelper helper(description);
+  EXPECT_EQ(helper.GetDatasetIndexToDatasetKeyMap(),
+            (std::map<int32_t, Rep::DatasetKey>{{0, {u"Dataset[0]", qeltDTAny}},
+                                                {1, {u"Dataset[1]", qeltDTAny}},
+                                                {2, {u"Owners", qeltDTAny}}}));
+
+  // The first dataset has no definition; the others still get their rows types.
+  Rep::GPReplicaDatasetsHelper definitions(
+      Definitions({Definition(u"DATASET[1]", qeltDTAny, qeltRowsTypeFilter),
+                   Definition(u"owners", qeltDTAny, qeltRowsTypeNone)}),
+      workspace_.Get());
+  EXPECT_FALSE(helper.TransferRowsTypesFromGPReplicaDatasets(definitions));
+  EXPECT_EQ(made->rows,
+            (std::map<int32_t, qeltRowsType>{{1, qeltRowsTypeFilter}, {2, qeltRowsTypeNone}}));
 }
 
 }  // namespace

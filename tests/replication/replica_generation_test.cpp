@@ -23,6 +23,7 @@
 #include "morvath/model/replicas/sync_data_options.h"
 #include "morvath/model/values/raster_value.h"
 #include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/database_connection.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/model/workspace/workspace_replicas.h"
@@ -32,6 +33,7 @@
 #include "morvath/platform/com/out_params.h"
 #include "morvath/replication/generation/dataset_identity.h"
 #include "support/errors.h"
+#include "support/stub_class.h"
 #include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
@@ -110,6 +112,47 @@ class BandName final : public Implements<IName, IRasterBandName> {
 
  private:
   IDatasetPtr band_;
+};
+
+/// A workspace of a database with owners, as a connected user sees it: it splits names at their
+/// dot and qualifies them with an owner. It knows no datasets.
+class UserSide final : public Implements<StubWorkspace, ISQLSyntax, IConnectedUserInfo> {
+ public:
+  explicit UserSide(TextView user) : user_(user) {}
+
+  HRESULT get_ConnectedUser(BSTR* user) override { return Answer(user, user_); }
+  HRESULT get_ConnectedDatabase(BSTR* database) override { return Answer(database, u""); }
+  HRESULT QualifyTableName(TextView database, TextView owner, TextView table,
+                           BSTR* fullName) override {
+    String name;
+    for (const TextView part : {database, owner}) {
+      if (!part.empty()) name += String(part) + u".";
+    }
+    return Answer(fullName, name + String(table));
+  }
+  HRESULT ParseTableName(TextView fullName, BSTR* database, BSTR* owner, BSTR* table) override {
+    const size_t dot = fullName.find(u'.');
+    if (database) RETURN_IF_FAILED(Answer(database, u""));
+    if (owner)
+      RETURN_IF_FAILED(Answer(owner, dot == TextView::npos ? TextView() : fullName.substr(0, dot)));
+    return Answer(table, dot == TextView::npos ? fullName : fullName.substr(dot + 1));
+  }
+
+  HRESULT QualifyColumnName(TextView, TextView, BSTR*) override { return E_NOTIMPL; }
+  HRESULT ParseColumnName(TextView, BSTR*, BSTR*, BSTR*, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetFunctionName(qeltSQLFunctionName, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetSpecialCharacter(qeltSQLSpecialCharacters, BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetSupportedPredicates(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetSupportedClauses(int32_t*) override { return E_NOTIMPL; }
+  HRESULT GetIdentifierCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetDelimitedIdentifierCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetStringComparisonCase(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT GetKeywords(IEnumBSTR**) override { return E_NOTIMPL; }
+  HRESULT GetInvalidCharacters(BSTR*) override { return E_NOTIMPL; }
+  HRESULT GetInvalidStartingCharacters(BSTR*) override { return E_NOTIMPL; }
+
+ private:
+  String user_;
 };
 
 /// A feature dataset with two classes and a table related to one of them.
@@ -274,6 +317,40 @@ TEST_P(ReplicaGeneration, TakesNameAndSiblingFromTheSideThatTheTypeSays) {
     EXPECT_EQ(bool(ObjectOf(replica, &IReplica::get_ConnectionInfo)), sibling);
     EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
               Expected());
+  }
+}
+
+// A name without an owner takes the connected user of the side that names the replica: the
+// source for one-way replicas and archives, else the target.
+TEST_P(ReplicaGeneration, QualifiesANameWithoutAnOwnerWithTheUserOfItsSide) {
+  const auto anna = MakeObject<UserSide>(u"anna");
+  const auto nobody = MakeObject<UserSide>(u"");
+  const struct {
+    qeltReplicaType type;
+    IWorkspace* source;
+    IWorkspace* target;
+    const char16_t* name;
+    const char16_t* qualified;
+    const char16_t* owner;
+  } cases[] = {
+      {qeltReplicaTypeCheckOut, workspace_, anna, u"Copy", u"anna.Copy", u"anna"},
+      {qeltReplicaTypeCheckOut, workspace_, anna, u"bob.Copy", u"bob.Copy", u"anna"},
+      {qeltReplicaTypeCheckOut, workspace_, nobody, u"Copy", u"Copy", u""},
+      {qeltReplicaTypeTwoWay, workspace_, anna, u"Copy", u"anna.Copy", u"anna"},
+      {qeltReplicaTypeOneWay, anna, nullptr, u"Copy", u"anna.Copy", u"anna"},
+      {qeltReplicaTypeOneWayArchive, anna, nobody, u"Copy", u"anna.Copy", u"anna"},
+      {qeltReplicaTypeOneWay, nobody, nullptr, u"bob.Copy", u"bob.Copy", u""},
+  };
+  const auto empty = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  for (const auto& [type, source, target, name, qualified, owner] : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << type << " " << ToUtf8(name));
+    IReplicaPtr replica;
+    ASSERT_OK(KIVReplicationUtil::GenerateReplica(
+        source, Description(), empty, name, 1, target, u"", type, qeltReplicaAccessNone,
+        qeltReplicaReconcileDefault, qeltReplicaStateSendingData, &replica));
+    EXPECT_EQ(NameOf(replica), String(qualified));
+    EXPECT_EQ(TextOf(replica, &IReplica::get_Owner), String(owner));
+    EXPECT_EQ(TextOf(replica, &IReplica::get_Version), String(name));  // as given, not qualified
   }
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
@@ -25,6 +26,7 @@
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/query_def.h"
 #include "morvath/model/workspace/schema_cache.h"
@@ -887,6 +889,18 @@ TEST_P(TableFormRegistry, WithSchemaCachingAReplicaOfAnotherConnectionIsReadOnce
   EXPECT_EQ(names(), (std::vector<String>{u"First", u"Second"}));
 }
 
+TEST_P(TableFormRegistry, AReadWithoutSchemaCachingSwitchesTheReplicaCachesOff) {
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"First"), nullptr));
+  const IWorkspaceSchemaCacheImplPtr caches = workspace_.As<IWorkspaceSchemaCacheImpl>();
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableReplicaDatasets));
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableObjectClasses));
+  ASSERT_OK(workspace_.As<IWorkspaceReplicas2>()->RefreshReplicas());
+  ISchemaCacheImplPtr cache;
+  EXPECT_EQ(caches->get_SchemaCache(qeltSystemTableReplicaDatasets, &cache), S_FALSE);
+  EXPECT_FALSE(cache);
+  EXPECT_EQ(caches->get_SchemaCache(qeltSystemTableObjectClasses, &cache), S_OK);
+}
+
 TEST_P(TableFormRegistry, ANameThatCannotBeCountedIsNotTakenAsFree) {
   const auto connection = ConnectWith<Faulty>(workspace_);
   const IWorkspaceReplicasAdmin3Ptr admin(static_cast<IWorkspace*>(connection.Get()));
@@ -1021,6 +1035,82 @@ TEST_P(TableFormRegistry, ListsTheDatasetsOfAReplicaFromActiveSchemaCaches) {
   ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableReplicaDatasets));
   ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableObjectClasses));
   EXPECT_EQ(names(), (std::vector<String>{u"", u"Owners", u"Parcels"}));
+}
+
+/// The changes version of a replica left as a conflict copy, protected or not.
+class ConflictCopy final : public Implements<IVersion, IVersionImpl> {
+ public:
+  explicit ConflictCopy(bool isProtected) : protected_(isProtected) {}
+
+  HRESULT get_VersionName(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_VersionName(TextView) override { return E_NOTIMPL; }
+  HRESULT RefreshVersion() override { return E_NOTIMPL; }
+  HRESULT DeleteVersion() override {
+    deleted = true;
+    return S_OK;
+  }
+  HRESULT CreateVersion(TextView, IVersion**) override { return E_NOTIMPL; }
+  HRESULT get_IsProtected(VARIANT_BOOL* value) override { return Answer(value, protected_); }
+  HRESULT get_IsConflictVersion(VARIANT_BOOL* value) override { return Answer(value, true); }
+  HRESULT get_IsReplicaVersion(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsReplicaVersion(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT get_Parent(IVersion**) override { return E_NOTIMPL; }
+  HRESULT get_IsHeld(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT put_IsHeld(VARIANT_BOOL) override { return E_NOTIMPL; }
+
+  bool deleted = false;
+
+ private:
+  const bool protected_;
+};
+
+class ConflictCopies final : public Implements<IVersionedWorkspace> {
+ public:
+  HRESULT get_CurrentVersion(IVersion** version) override { return ClearOut(version); }
+  HRESULT get_DefaultVersion(IVersion** version) override { return ClearOut(version); }
+  HRESULT FindVersion(TextView name, IVersion** version) override {
+    RETURN_IF_FAILED(ClearOut(version));
+    const auto found = copies.find(String(name));
+    return found == copies.end() ? kErrorVersionNotFound : Answer(version, found->second);
+  }
+
+  std::map<String, ComPtr<ConflictCopy>> copies;
+};
+
+/// A connection to the test's file that answers as a versioned database.
+class VersionedConnection : public sqlite::SqliteWorkspace {
+ public:
+  HRESULT QueryInterface(const GUID& iid, void** object) override {
+    if (iid == IVersionedWorkspace::kId) return versions->QueryInterface(iid, object);
+    return SqliteWorkspace::QueryInterface(iid, object);
+  }
+
+  ComPtr<ConflictCopies> versions = MakeObject<ConflictCopies>();
+};
+
+/// The older tables keep no kind of sync version: reading a replica that syncs both ways or one
+/// way from the parent deletes its conflict copy, unless it is protected.
+TEST_P(TableFormRegistry, ReadingAReplicaDeletesItsUnprotectedConflictCopy) {
+  const auto registered = [&](TextView name, qeltReplicaType type) {
+    const IReplicaPtr replica = NewReplica(name);
+    IReplicaEditPtr(replica)->put_ReplicaType(type);
+    int32_t id = -1;
+    EXPECT_OK(Admin()->RegisterReplica(replica, &id));
+    return Format(u"%s_%d", name, id);
+  };
+  const String town = registered(u"Town_Copy", qeltReplicaTypeTwoWay);
+  const String farm = registered(u"Farm_Copy", qeltReplicaTypeTwoWay);
+  const String field = registered(u"Field_Copy", qeltReplicaTypeCheckOut);
+  const auto connection = ConnectWith<VersionedConnection>(workspace_);
+  auto& copies = connection->versions->copies;
+  copies[town] = MakeObject<ConflictCopy>(false);
+  copies[farm] = MakeObject<ConflictCopy>(true);
+  copies[field] = MakeObject<ConflictCopy>(false);
+
+  EXPECT_EQ(RegisteredNames(static_cast<IWorkspace*>(connection.Get())).size(), 3u);
+  EXPECT_TRUE(copies[town]->deleted);
+  EXPECT_FALSE(copies[farm]->deleted);
+  EXPECT_FALSE(copies[field]->deleted);
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

@@ -159,10 +159,13 @@ HRESULT ReplicaRegistry::DeleteReplicaConflictVersions(IReplica* replica) {
   if (ValueOf(IReplica2Ptr(replica), &IReplica2::get_SyncVersionKind) != kChangesVersionKind) {
     return S_OK;
   }
+  return DeleteConflictVersion(NameOf(replica), ValueOf(replica, &IReplica::get_ReplicaID, -1));
+}
+
+HRESULT ReplicaRegistry::DeleteConflictVersion(TextView name, int32_t id) {
   const IVersionedWorkspacePtr versions(AsWorkspace(workspace));
   if (!versions) return S_FALSE;
-  const String changes = KIVReplicationUtil::MakeReplicationChangesVersionName(
-      ValueOf(replica, &IReplica::get_ReplicaID, -1), NameOf(replica));
+  const String changes = KIVReplicationUtil::MakeReplicationChangesVersionName(id, name);
   BString database, owner, table;
   if (const ISQLSyntaxPtr syntax(AsWorkspace(workspace)); syntax) {
     syntax->ParseTableName(changes, &database, &owner, &table);
@@ -233,7 +236,8 @@ HRESULT ReplicaRegistry::InstantiateReplicas(qeltReplicaType type, VARIANT_BOOL 
       }
     }
   } else {
-    if (cachesActive) ActivateReplicasSchemaCache(false);
+    // A read without the caches switches them off, whoever switched them on.
+    ActivateReplicasSchemaCache(false);
   }
   if (replicasInstantiated) return S_FALSE;
 
@@ -309,8 +313,10 @@ HRESULT ReplicaRegistry::ReplicaFromRow(const SystemRow& row) {
     RETURN_IF_FAILED(impl->get_ReplicaDatasets(&datasets));
     RETURN_IF_FAILED(workspace.DescribeReplicaTables(description, type, datasets));
   }
+  // The older tables keep no kind of sync version: the replicas that sync both ways or one way
+  // from the parent clean up their conflict copy whatever their kind.
   if (type == qeltReplicaTypeTwoWay || type == qeltReplicaTypeOneWay) {
-    DeleteReplicaConflictVersions(asReplica);
+    DeleteConflictVersion(row.Text(c_fnReplicasName), id);
   }
   return RegisterBuilt(asReplica, KeyOf(name, id));
 }

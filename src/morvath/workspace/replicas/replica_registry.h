@@ -53,6 +53,9 @@ class ReplicaRegistry {
   IReplicaPtr FindByID(int32_t id) const;
   /// The conflict copies of a replica that syncs through a changes version.
   HRESULT DeleteReplicaConflictVersions(IReplica* replica);
+  /// Deletes the changes version of the replica of that name and id when it is a conflict copy
+  /// that is not protected. S_FALSE when there is none to delete, or no versions.
+  HRESULT DeleteConflictVersion(TextView name, int32_t id);
 
   // ---- Datasets
 

@@ -1,11 +1,15 @@
 // The associations that the scripts of attribute rules ask a utility network of the network module
-// to make and delete, through their edits.
+// to make and delete, through their edits, and those that scripts find.
 
 #include "morvath/rules/evaluation/script_associations.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/fields/field_makers.h"
@@ -16,6 +20,7 @@
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/services.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/data_elements/attribute_rule.h"
@@ -29,12 +34,14 @@
 #include "morvath/model/names/item_relationship_types.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/networks/utility_network.h"
+#include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/services/service_locator.h"
 #include "morvath/rules/evaluation/script_edits.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -422,6 +429,176 @@ TEST_F(ScriptAssociations, OfABlockAreLeftAloneByADryRun) {
   ASSERT_EQ(CountRows(associations_), 1);
   ASSERT_OK(ProcessDML(workspace_.Get(), trigger, edits({{u"deletes", deletes}}), false));
   EXPECT_EQ(CountRows(associations_), 1) << "a dry run deletes nothing";
+}
+
+/// Scripts that ask for the features associated with one, on a stored network.
+class AssociatedFeatures : public ScriptAssociations {
+ protected:
+  AssociatedFeatures() {
+    // D1 is a breaker, whose terminals are 1 "High" and 2 "Low".
+    Add(u"D1", devices_,
+        {{u"ASSETGROUP", Variant(int32_t{20})}, {u"ASSETTYPE", Variant(int32_t{2})}});
+    Add(u"D2", devices_, {});
+    for (const char16_t* name : {u"J1", u"J2", u"J3"}) Add(name, junctions_, {});
+    Add(u"C1", cables_, {});
+    Associate(qeltUNATJunctionJunctionConnectivity, u"D1", u"J1", {.fromTerminal = 1});
+    Associate(qeltUNATJunctionJunctionConnectivity, u"J2", u"D1", {.toTerminal = 2});
+    Associate(qeltUNATContainment, u"D1", u"J3", {.visible = 1});
+    Associate(qeltUNATContainment, u"D2", u"D1", {});
+    Associate(qeltUNATAttachment, u"D2", u"J1", {});
+    Associate(qeltUNATJunctionEdgeFromConnectivity, u"J1", u"C1", {});
+    Associate(qeltUNATJunctionEdgeToConnectivity, u"J2", u"C1", {});
+    Associate(qeltUNATJunctionEdgeMidspanConnectivity, u"J3", u"C1", {.percentAlong = 0.25});
+  }
+
+  struct Details {
+    int32_t fromTerminal = 1;
+    int32_t toTerminal = 1;
+    int16_t visible = 0;
+    double percentAlong = 0;
+  };
+
+  void Add(const String& name, const ITablePtr& table, const std::vector<NamedValue>& values) {
+    const int64_t id = InsertRow(table, values);
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(id, &row));
+    features_[name] = row;
+    names_.emplace_back(GuidToText(ParseGuid(GlobalIdOf(table, id)).value_or(GUID{})), name);
+  }
+
+  void Associate(qeltUtilityNetworkAssociationType type, const String& from, const String& to,
+                 const Details& details) {
+    const auto endOf = [&](const String& name) {
+      const String id = TextOf(ValueNamed(features_.at(name), u"GLOBALID"));
+      const int32_t source = name[0] == u'D' ? 3 : name[0] == u'J' ? 6 : 9;
+      return std::pair{id, source};
+    };
+    const auto [fromId, fromSource] = endOf(from);
+    const auto [toId, toSource] = endOf(to);
+    InsertRow(associations_, {{u"ASSOCIATIONTYPE", Variant(static_cast<int32_t>(type))},
+                              {u"FROMGLOBALID", Variant(fromId)},
+                              {u"TOGLOBALID", Variant(toId)},
+                              {u"FROMNETWORKSOURCEID", Variant(fromSource)},
+                              {u"TONETWORKSOURCEID", Variant(toSource)},
+                              {u"FROMTERMINALID", Variant(details.fromTerminal)},
+                              {u"TOTERMINALID", Variant(details.toTerminal)},
+                              {u"ISCONTENTVISIBLE", Variant(details.visible)},
+                              {u"PERCENTALONG", Variant(details.percentAlong)},
+                              {u"STATUS", Variant(int32_t{0})}});
+  }
+
+  /// Runs the script with `feature` as "$feature": its result as text, with the features' global
+  /// IDs replaced by their names, or else its error message.
+  std::string Run(IRow* feature, TextView script) {
+    ITamzoScriptEnginePtr engine;
+    const auto factory = MivCore::FindService<ITamzoEngineFactory>(kTamzoEngineFactoryService);
+    if (!factory || FAILED(factory->CreateEngine(0, &engine))) return "no engine";
+    IUnknownPtr value;
+    EXPECT_OK(engine->CreateValue(feature, &value));
+    EXPECT_OK(engine->LoadScript(script));
+    EXPECT_OK(engine->SetVariable(u"$feature", value));
+    Variant result;
+    if (FAILED(engine->Execute(10, &result))) {
+      BString message;
+      engine->GetLastErrorMessage(&message);
+      return ToUtf8(message.View());
+    }
+    String text(TextOf(result));
+    for (const auto& [id, name] : names_) {
+      for (size_t at = text.find(id); at != String::npos; at = text.find(id)) {
+        text.replace(at, id.size(), name);
+      }
+    }
+    return ToUtf8(text);
+  }
+
+  /// The records of the set as className/globalId/terminalId/isContentVisible/side/percentAlong.
+  static String Records(TextView call) {
+    return String(u"return Features(") + call +
+           u").map(function (f) { return [f.className, f.globalId, f.terminalId,"
+           u" f.isContentVisible, f.side, f.percentAlong].join('/') }).join(' ')";
+  }
+
+  std::map<String, IRowPtr> features_;
+  std::vector<std::pair<String, String>> names_;  // global ID, name
+};
+
+TEST_F(AssociatedFeatures, AreTheOtherEndsOfTheAssociationsOfTheKind) {
+  const struct {
+    const char16_t* feature;
+    const char16_t* call;
+    const char* records;
+  } cases[] = {
+      {u"D1", u"FeatureSetByAssociation($feature, 'connected')",
+       "Junctions/J1/1/0//0 Junctions/J2/1/0//0"},
+      {u"J1", u"FeatureSetByAssociation($feature, 'connected')", "Devices/D1/1/0//0"},
+      {u"D1", u"FeatureSetByAssociation($feature, 'connected', 'Low')", "Junctions/J2/1/0//0"},
+      {u"D1", u"FeatureSetByAssociation($feature, 'connected', 'High')", "Junctions/J1/1/0//0"},
+      {u"D1", u"FeatureSetByAssociation($feature, 'Content')", "Junctions/J3/-1/1//0"},
+      {u"D1", u"FeatureSetByAssociation($feature, 'content', 'Low')", "Junctions/J3/-1/1//0"},
+      {u"D1", u"FeatureSetByAssociation($feature, 'container')", "Devices/D2/-1/0//0"},
+      {u"D2", u"FeatureSetByAssociation($feature, 'attached')", "Junctions/J1/-1/0//0"},
+      {u"J1", u"FeatureSetByAssociation($feature, 'STRUCTURE')", "Devices/D2/-1/0//0"},
+      {u"C1", u"FeatureSetByAssociation($feature, 'junctionedge')",
+       "Junctions/J1/-1/0/from/0 Junctions/J2/-1/0/to/0"},
+      {u"J2", u"FeatureSetByAssociation($feature, 'junctionEdge')", "Cables/C1/-1/0/to/0"},
+      {u"C1", u"FeatureSetByAssociation($feature, 'midspan')", "Junctions/J3/-1/0//0.25"},
+      {u"D2", u"FeatureSetByAssociation($feature, 'junctionedge')", ""},
+      {u"C1", u"Filter(FeatureSetByAssociation($feature, 'junctionedge'), \"side = 'to'\")",
+       "Junctions/J2/-1/0/to/0"},
+  };
+  for (const auto& [feature, call, records] : cases) {
+    EXPECT_EQ(Run(features_.at(feature), Records(call)), records)
+        << ToUtf8(feature) << ": " << ToUtf8(call);
+  }
+  EXPECT_EQ(
+      Run(features_.at(u"D2"), u"return '' + Count(FeatureSetByAssociation($feature, 'content'))"),
+      "1");
+}
+
+TEST_F(AssociatedFeatures, AreFoundByTheRulesOfASource) {
+  AddRule(devices_,
+          u"return Features(FeatureSetByAssociation($feature, 'container'))"
+          u".map(function (f) { return f.className }).join() + Count(Filter("
+          u"FeatureSetByAssociation($feature, 'content'), 'isContentVisible = 1'))",
+          false, true);
+  const IRowPtr breaker = features_.at(u"D1");
+  ASSERT_OK(PutValueNamed(breaker, u"Note", Variant(u"touched")));
+  ASSERT_OK(breaker->Store());
+  EXPECT_EQ(ReadRows(devices_, u"Note", u"OBJECTID = 1"), (ValueRows{{Variant(u"Devices1")}}));
+}
+
+TEST_F(AssociatedFeatures, AreRefusedForBadArgumentsAndFeaturesOutsideANetwork) {
+  const ITablePtr loose = workspace_.CreateTable(
+      u"Loose", {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  IRowPtr outside, withoutIds;
+  ASSERT_OK(loose->GetRow(InsertRow(loose, {}), &outside));
+  ASSERT_OK(others_->GetRow(InsertRow(others_, {}), &withoutIds));
+  const IRowPtr breaker = features_.at(u"D1");
+  const struct {
+    IRow* feature;
+    const char16_t* script;
+    const char* message;
+  } cases[] = {
+      {breaker, u"return FeatureSetByAssociation($feature, 'containers')",
+       "needs a kind of association"},
+      {breaker, u"return FeatureSetByAssociation($feature)", "needs a kind of association"},
+      {breaker, u"return FeatureSetByAssociation($feature, 2)", "needs a kind of association"},
+      {breaker, u"return FeatureSetByAssociation($feature, 'connected', 1)",
+       "needs a terminal name"},
+      {breaker, u"return FeatureSetByAssociation($feature, 'connected', 'Middle')",
+       "has no terminal 'Middle'"},
+      {breaker, u"return FeatureSetByAssociation('D1', 'connected')", "needs a feature"},
+      {outside, u"return FeatureSetByAssociation($feature, 'connected')",
+       "The class Loose does not take part in a utility network."},
+      {withoutIds, u"return FeatureSetByAssociation($feature, 'content')",
+       "The class OtherDevices has no global ID field."},
+  };
+  for (const auto& [feature, script, message] : cases) {
+    const std::string error = Run(feature, script);
+    EXPECT_NE(error.find(message), std::string::npos) << ToUtf8(script) << ": " << error;
+  }
 }
 
 TEST(ScriptValues, ReadFlagsAndNumbersOfAnyKind) {

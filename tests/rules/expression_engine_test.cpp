@@ -891,7 +891,8 @@ TEST_F(FeatureBinding, FindsAClassByItsIdAndSaysWhatRelatedRowsStillNeed) {
   }
 
   EXPECT_EQ(run(u"return FeatureSetByAssociation($feature, 'connected')", result), E_FAIL);
-  EXPECT_NE(ErrorOf(engine_).find(u"utility network associations"), String::npos)
+  EXPECT_NE(ErrorOf(engine_).find(u"The class Parcels does not take part in a utility network."),
+            String::npos)
       << ToUtf8(ErrorOf(engine_));
   // A class without relationships knows no relationship by any name.
   EXPECT_EQ(run(u"return FeatureSetByRelationshipName($feature, 'Owners')", result), E_FAIL);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "duktape.h"
+#include "morvath/components/expression_engine/associated_features.h"
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/geometry/spatial_relations.h"
@@ -34,7 +35,6 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/com/bstring.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 
 namespace morvath {
 namespace {
@@ -88,7 +88,8 @@ bool IsOneClause(TextView clause) {
 /// A table and the filter that a script has put on it so far.
 class ScriptFeatureSet final : public Implements<ITamzoVariableValue> {
  public:
-  explicit ScriptFeatureSet(ITablePtr table) : table_(std::move(table)) {}
+  explicit ScriptFeatureSet(ITablePtr table, IUnknownPtr keeper = nullptr)
+      : table_(std::move(table)), keeper_(std::move(keeper)) {}
 
   /// The set further filtered by an attribute clause, which must stand alone.
   ComPtr<ScriptFeatureSet> Where(TextView clause) const {
@@ -152,10 +153,14 @@ class ScriptFeatureSet final : public Implements<ITamzoVariableValue> {
   ITable* Table() const { return table_; }
 
   ScriptFeatureSet(const ScriptFeatureSet& other)
-      : table_(other.table_), where_(other.where_), conditions_(other.conditions_) {}
+      : table_(other.table_),
+        keeper_(other.keeper_),
+        where_(other.where_),
+        conditions_(other.conditions_) {}
 
  private:
   ITablePtr table_;
+  IUnknownPtr keeper_;  ///< what keeps a table that was made for the script, when one was
   String where_;
   std::vector<SpatialCondition> conditions_;
 };
@@ -328,14 +333,29 @@ duk_ret_t FeatureSetByRelationshipName(duk_context* context) {
   return PushSet(context, set);
 }
 
-/// FeatureSetByAssociation reaches rows through network associations, which the library does not
-/// keep yet: it ends the script with an error that says so, rather than answer an empty set as if
-/// nothing were associated.
+/// FeatureSetByAssociation($feature, kind[, terminal]): the features that the feature's utility
+/// network associates with it in the way the kind names, as a set of records that tell each one's
+/// class, global ID and the association's details. The terminal, a name, narrows "connected" to
+/// the associations through that terminal of the feature.
 duk_ret_t FeatureSetByAssociation(duk_context* context) {
   constexpr const char* kFunction = "FeatureSetByAssociation";
-  FeatureAt(context, kFunction);
-  RaiseFailure(context, kFunction, NotBuiltYet(u"utility network associations"));
-  return 0;
+  const IRowPtr row = FeatureAt(context, kFunction);
+  if (!duk_is_string(context, 1) || !IsAssociationKind(TextAt(context, 1))) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR,
+                     "%s needs a kind of association: connected, container, content, structure, "
+                     "attached, junctionedge or midspan",
+                     kFunction);
+  }
+  const bool hasTerminal = duk_get_top(context) > 2 && !duk_is_null_or_undefined(context, 2);
+  if (hasTerminal && !duk_is_string(context, 2)) {
+    return duk_error(context, DUK_ERR_TYPE_ERROR, "%s needs a terminal name", kFunction);
+  }
+  ITablePtr table;
+  IUnknownPtr keeper;
+  const HRESULT result = FindAssociatedFeatures(
+      row, TextAt(context, 1), hasTerminal ? TextAt(context, 2) : String(), table, keeper);
+  if (FAILED(result)) RaiseFailure(context, kFunction, result);
+  return PushSet(context, MakeObject<ScriptFeatureSet>(table, keeper));
 }
 
 /// Filter(set, clause): the features that also meet an attribute clause.

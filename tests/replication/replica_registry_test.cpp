@@ -168,7 +168,7 @@ TEST_P(ReplicaRegistry, FindsARegisteredReplicaInAnotherProcessByNameIdAndGuid) 
 
 void ReplicaRegistry::ExpectFound(int32_t id, const String& guid) {
   workspace_.Reopen();
-  for (const char16_t* name : {u"town_copy", u"TOWN_COPY"}) {
+  for (const char16_t* name : {u"town_copy", u"TOWN_COPY", u"main.Town_Copy", u"MAIN.town_copy"}) {
     IReplicaPtr found;
     ASSERT_EQ(Lookups()->get_ReplicaByName(name, &found), S_OK) << ToUtf8(name);
     EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaID, -1), id);
@@ -446,6 +446,23 @@ TEST_P(ReplicaRegistry, NamesTheReplicasAndKeepsTheListUntilCleared) {
   EXPECT_EQ(ValueOf(again, &IStringArray::get_Count), 2);
 }
 
+/// The original tables of a local database go with the replica also when its records are gone.
+TEST_P(ReplicaRegistry, TheOriginalTablesGoAlsoWithAReplicaWhoseRecordsAreGone) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+  const IWorkspacePtr other = workspace_.OpenAnother();
+  IReplicaPtr stored;
+  ASSERT_EQ(IWorkspaceReplicas2Ptr(other)->get_ReplicaByName(u"Town_Copy", &stored), S_OK);
+  ASSERT_OK(IWorkspaceReplicasAdmin3Ptr(other)->UnregisterReplica(stored, VARIANT_FALSE));
+  workspace_.CreateTable(u"ORG_Owners", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+
+  EXPECT_TRUE(Succeeded(Admin()->UnregisterReplica(replica, VARIANT_FALSE)));
+  EXPECT_EQ(workspace_.PlainSql(
+                "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'ORG_Owners'"),
+            "0");
+  EXPECT_TRUE(RegisteredNames(workspace_).empty());
+}
+
 TEST_P(ReplicaRegistry, ListsAReplicasDatasetsWithoutTheSecondList) {
   int32_t id = -1;
   ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
@@ -643,6 +660,24 @@ TEST_P(CatalogFormRegistry, ASyncReplicaLeavesTheRegistryOnlyWithItsRecords) {
             S_FALSE);
 }
 
+TEST_P(CatalogFormRegistry, ASyncReplicaThatCannotBeReadAgainStaysRegistered) {
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasImplPtr registry(faulty);
+  const String guid = u"0A1B2C3D-0000-4000-8000-0000000000EF";
+  AddSyncReplica(faulty, u"Field_Copy", guid);
+  IGPSyncReplicaPtr found;
+  IEnumGPSyncReplicaPtr all;
+  ASSERT_OK(registry->get_SyncReplicas(&all));
+
+  connection->refuseQueries = true;
+  EXPECT_TRUE(FAILED(registry->RefreshSyncReplica(guid, VARIANT_TRUE)));
+  EXPECT_TRUE(FAILED(registry->RefreshSyncReplica(u"Field_Copy", VARIANT_FALSE)));
+  connection->refuseQueries = false;
+  EXPECT_EQ(registry->get_SyncReplicaByGuid(guid, &found), S_OK);
+  EXPECT_EQ(NameOf(found), u"Field_Copy");
+}
+
 /// A parent sync replica without datasets, as a generator would hand it to the registry.
 IGPSyncReplicaPtr ParentSyncReplica(TextView name) {
   const auto replica = CreateObject<IGPSyncReplica>(kGPSyncReplicaClass);
@@ -792,6 +827,8 @@ TEST_P(TableFormRegistry, RefreshingByNameFindsTheStoredReplicaAndKeepsItOnAFail
 
   EXPECT_OK(registry->RefreshReplicaEx(u"town_copy", VARIANT_FALSE));
   connection->refusedTable = u"KIV_Replicas";
+  EXPECT_EQ(registry->RefreshReplicaEx(u"Town_Copy", VARIANT_FALSE), E_ACCESSDENIED);
+  connection->refusedTable = u"KIV_ReplicasEx";
   EXPECT_EQ(registry->RefreshReplicaEx(u"Town_Copy", VARIANT_FALSE), E_ACCESSDENIED);
   connection->refusedTable.clear();
   IReplicaPtr after;

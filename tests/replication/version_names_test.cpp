@@ -11,7 +11,7 @@
 namespace morvath {
 namespace {
 
-class NamedVersion final : public Implements<IVersion, IVersionImpl> {
+class NamedVersion final : public Implements<IVersion, IVersionImpl, IVersionState> {
  public:
   explicit NamedVersion(TextView name) : name_(name) {}
   HRESULT get_VersionName(BSTR* name) override { return Answer(name, name_); }
@@ -33,11 +33,13 @@ class NamedVersion final : public Implements<IVersion, IVersionImpl> {
     held = value;
     return S_OK;
   }
+  HRESULT get_StateID(int32_t* id) override { return Answer(id, stateId); }
 
   bool held = false;
   bool heldDuringRefresh = false;
   bool refreshFails = false;
   int32_t refreshes = 0;
+  int32_t stateId = 0;
 
  private:
   String name_;
@@ -111,6 +113,46 @@ TEST(ReplicaVersionNames, CountReceiveVersionsUpToTheFirstGap) {
         S_FALSE);
     EXPECT_TRUE(receive.IsEmpty());
   }
+}
+
+TEST(ReplicaVersionNames, GiveTheStateOfASendVersion) {
+  const auto versions = MakeObject<Versions>(std::initializer_list<const char16_t*>{
+      u"SYNC_SEND_3_1", u"SYNC_SEND_1_3"});
+  (*versions)[u"SYNC_SEND_3_1"]->stateId = 41;
+  int32_t state = 0;
+  EXPECT_EQ(KIVReplicationUtil::GetSyncSendStateId(versions, 3, 1, &state), S_OK);
+  EXPECT_EQ(state, 41);
+
+  const struct {
+    int32_t replicaId, syncCount;
+    HRESULT expected;
+  } refused[] = {{3, -1, E_INVALIDARG}, {-3, 1, E_INVALIDARG}, {3, 2, kErrorVersionNotFound}};
+  for (const auto& [replicaId, syncCount, expected] : refused) {
+    state = 0;
+    EXPECT_EQ(KIVReplicationUtil::GetSyncSendStateId(versions, replicaId, syncCount, &state),
+              expected)
+        << replicaId << " " << syncCount;
+    EXPECT_EQ(state, -1);
+  }
+  EXPECT_EQ(KIVReplicationUtil::GetSyncSendStateId(nullptr, 3, 1, &state), E_POINTER);
+}
+
+TEST(ReplicaVersionNames, NameTheErrorTablesOfATopology) {
+  const struct {
+    qeltGeometryType type;
+    const char16_t* expected;
+  } cases[] = {{qeltGeometryPoint, u"T_7_PointErrors"},
+               {qeltGeometryPolyline, u"T_7_LineErrors"},
+               {qeltGeometryPolygon, u"T_7_PolyErrors"}};
+  for (const auto& [type, expected] : cases) {
+    BString name;
+    ASSERT_OK(KIVReplicationUtil::GetTopologyErrorName(type, 7, &name));
+    EXPECT_EQ(String(name), expected);
+  }
+  BString name;
+  EXPECT_EQ(KIVReplicationUtil::GetTopologyErrorName(qeltGeometryMultipoint, 7, &name),
+            E_INVALIDARG);
+  EXPECT_TRUE(name.IsEmpty());
 }
 
 TEST(ReplicaVersionNames, ARefreshThatFailsHoldsTheVersionAgain) {

@@ -71,6 +71,9 @@ inline constexpr char16_t c_tnRelatedDatasets[] = u"KIV_RelatedDatasets";
 inline constexpr char16_t c_tnDataChangesEditResults[] = u"KIV_DataChangesEditResults";
 /// Ends the name of a history table.
 inline constexpr char16_t c_tnKivArchiveTablePostfix[] = u"_H";
+/// A topology's private tables are named from the prefix, its id, the separator and a suffix.
+inline constexpr char16_t c_TopologyNamePrefix[] = u"T_";
+inline constexpr char16_t c_TopologyNameSeparator[] = u"_";
 
 /// The tables whose names a workspace qualifies as those of system tables.
 inline constexpr const char16_t* c_kivSystemTables[] = {

@@ -36,6 +36,14 @@ struct IVersionImpl : IUnknown {
 };
 using IVersionImplPtr = ComPtr<IVersionImpl>;
 
+/// The database state that a version shows.
+struct IVersionState : IUnknown {
+  static constexpr GUID kId = "{7D2F0B64-A83E-4C19-B5E6-1F9C3A84D270}"_guid;
+
+  virtual HRESULT get_StateID(int32_t* stateId) = 0;
+};
+using IVersionStatePtr = ComPtr<IVersionState>;
+
 /// Compares a version with the state from which it began.
 struct IVersionMoment : IUnknown {
   static constexpr GUID kId = "{DB3A90BD-7CA6-516B-9398-70E9E946CC2E}"_guid;

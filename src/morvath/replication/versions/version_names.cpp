@@ -10,6 +10,7 @@
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/replica_columns.h"
+#include "morvath/model/names/system_tables.h"
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
@@ -168,6 +169,43 @@ HRESULT FindSyncReceiveLastSyncCount(IWorkspace* workspace, int32_t replicaId, T
     }
     RETURN_IF_FAILED(found);
   }
+}
+
+HRESULT GetSyncSendStateId(IWorkspace* workspace, int32_t replicaId, int32_t syncCount,
+                           int32_t* stateId) {
+  if (!workspace || !stateId) return E_POINTER;
+  *stateId = -1;
+  if (replicaId < 0 || syncCount < 0) return E_INVALIDARG;
+  const IVersionedWorkspacePtr versions(workspace);
+  if (!versions) return E_FAIL;
+  IVersionPtr send;
+  RETURN_IF_FAILED(versions->FindVersion(MakeReplicationSyncSendName(replicaId, syncCount), &send));
+  if (!send) return E_POINTER;
+  const IVersionStatePtr state(send);
+  if (!state) return E_NOINTERFACE;
+  RETURN_IF_FAILED(state->get_StateID(stateId));
+  return S_OK;
+}
+
+HRESULT GetTopologyErrorName(qeltGeometryType type, int32_t topologyId, BSTR* name) {
+  if (!name) return E_POINTER;
+  *name = nullptr;
+  const char16_t* suffix = nullptr;
+  switch (type) {
+    case qeltGeometryPoint:
+      suffix = u"PointErrors";
+      break;
+    case qeltGeometryPolyline:
+      suffix = u"LineErrors";
+      break;
+    case qeltGeometryPolygon:
+      suffix = u"PolyErrors";
+      break;
+    default:
+      return E_INVALIDARG;
+  }
+  return Answer(name, Format(u"%s%d%s%s", c_TopologyNamePrefix, topologyId,
+                             c_TopologyNameSeparator, suffix));
 }
 
 HRESULT GetReceiveVersionFromConflictVersion(TextView conflictVersion, IWorkspace* workspace,

@@ -4,6 +4,7 @@
 // their names.
 
 #include "morvath/model/enums/replica_types.h"
+#include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/text/string.h"
@@ -31,6 +32,14 @@ HRESULT GetReplicaSyncVersionName(TextView name, int32_t replicaId, qeltReplicaT
 HRESULT FindSyncReceiveLastSyncCount(IWorkspace* workspace, int32_t replicaId, int32_t* count);
 HRESULT FindSyncReceiveLastSyncCount(IWorkspace* workspace, int32_t replicaId, TextView owner,
                                      int32_t* count);
+
+/// The database state of the send version of a sync count; -1 until it is found.
+HRESULT GetSyncSendStateId(IWorkspace* workspace, int32_t replicaId, int32_t syncCount,
+                           int32_t* stateId);
+
+/// The error table of a topology for points, lines or polygons: "T_<id>_PointErrors" and the like.
+/// E_INVALIDARG for any other kind of shape.
+HRESULT GetTopologyErrorName(qeltGeometryType type, int32_t topologyId, BSTR* name);
 
 /// The latest receive version of the replica whose id ends a conflict version's name. S_FALSE
 /// when there is none, or only the first.

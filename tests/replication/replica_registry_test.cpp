@@ -312,9 +312,15 @@ class Faulty : public sqlite::SqliteWorkspace {
     *query = nullptr;
     return Answer(query, MakeObject<CutShortQuery>(real, cutTable));
   }
+  HRESULT get_VornastCatalog(ICatalogDataset** catalog) override {
+    if (!refuseCatalog) return SqliteWorkspace::get_VornastCatalog(catalog);
+    *catalog = nullptr;
+    return E_ACCESSDENIED;
+  }
 
   bool refuseCommits = false;
   bool refuseQueries = false;
+  bool refuseCatalog = false;
   String refusedTable;
   /// The table whose rows fail after the first.
   String cutTable;
@@ -612,6 +618,24 @@ TEST_P(CatalogFormRegistry, ListingDeletesTheRecordOfADatasetThatIsGone) {
   EXPECT_EQ(members(), "2");
 }
 
+TEST_P(CatalogFormRegistry, ACatalogThatCannotBeReachedIsNoAnswerOnAVersion) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  const auto connection = ConnectWith<Faulty>(workspace_);
+  IWorkspace* faulty = static_cast<IWorkspace*>(connection.Get());
+  connection->refuseCatalog = true;
+  VARIANT_BOOL referenced = VARIANT_TRUE;
+  EXPECT_EQ(KIVReplicationUtil::IsVersionReferencedByReplica(
+                faulty, Format(u"Town_Copy_%d", id), &referenced, nullptr, nullptr, nullptr),
+            E_ACCESSDENIED);
+  EXPECT_FALSE(referenced);
+  connection->refuseCatalog = false;
+  EXPECT_EQ(KIVReplicationUtil::IsVersionReferencedByReplica(
+                faulty, Format(u"Town_Copy_%d", id), &referenced, nullptr, nullptr, nullptr),
+            S_OK);
+  EXPECT_TRUE(referenced);
+}
+
 TEST_P(CatalogFormRegistry, ADefinitionOfAnotherKindIsNoRecord) {
   const auto item = CreateObject<ICatalogItem>(kCatalogItemClass);
   item->put_Name(u"Odd");
@@ -855,6 +879,22 @@ TEST_P(TableFormRegistry, AnUnreadableExtensionRowIsAFailureWhenItsValuesAreAske
   EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs), S_OK);
   EXPECT_EQ(myGen, 5);
   EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id + 1, outs), S_FALSE);
+}
+
+TEST_P(TableFormRegistry, AReplicasRecordIsReadOnlyForItsSendVersions) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  workspace_.Close();
+  workspace_.PlainSql("UPDATE KIV_ReplicasEx SET RProps = X'0100FF'");
+  workspace_.Reopen();
+  VARIANT_BOOL referenced = VARIANT_FALSE;
+  BString name;
+  EXPECT_EQ(KIVReplicationUtil::IsVersionReferencedByReplica(
+                workspace_, Format(u"SYNC_RECEIVE_%d_3", id), &referenced, &name, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(String(name), u"Town_Copy");
+  EXPECT_FALSE(Succeeded(KIVReplicationUtil::IsVersionReferencedByReplica(
+      workspace_, Format(u"SYNC_SEND_%d_0", id), &referenced, &name, nullptr, nullptr)));
 }
 
 TEST_P(TableFormRegistry, AReplicatedDatasetIsReferenced) {

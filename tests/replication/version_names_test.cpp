@@ -116,8 +116,8 @@ TEST(ReplicaVersionNames, CountReceiveVersionsUpToTheFirstGap) {
 }
 
 TEST(ReplicaVersionNames, GiveTheStateOfASendVersion) {
-  const auto versions = MakeObject<Versions>(std::initializer_list<const char16_t*>{
-      u"SYNC_SEND_3_1", u"SYNC_SEND_1_3"});
+  const auto versions = MakeObject<Versions>(
+      std::initializer_list<const char16_t*>{u"SYNC_SEND_3_1", u"SYNC_SEND_1_3"});
   (*versions)[u"SYNC_SEND_3_1"]->stateId = 41;
   int32_t state = 0;
   EXPECT_EQ(KIVReplicationUtil::GetSyncSendStateId(versions, 3, 1, &state), S_OK);

@@ -12,6 +12,7 @@
 #include "morvath/model/names/replica_columns.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/replicas/replica.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/sql_syntax.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
@@ -33,17 +34,16 @@ String TablePart(ISQLSyntax* syntax, TextView name) {
   return String(table);
 }
 
-/// What is known of one replica when its versions are named.
+/// The replica that a version's name was matched against.
 struct ReplicaNaming {
   String name;
   String version;
   int32_t id = -1;
-  qeltReplicaType type = qeltReplicaTypeTwoWay;
-  int32_t myGen = -1;
-  int32_t sibMyGen = -1;
 };
 
-bool NamesVersion(const ReplicaNaming& replica, TextView table) {
+/// Whether the table part of a version's name is the replica's changes version or one of its
+/// receive or reconcile versions.
+bool NamesChangesOrReceiveVersion(const ReplicaNaming& replica, TextView table) {
   if (EqualsNoCase(MakeReplicationChangesVersionName(replica.id, replica.name), table)) return true;
   for (int32_t count = 0; count < kReceiveNamesTried; ++count) {
     if (EqualsNoCase(MakeReplicationSyncReceiveName(replica.id, count), table) ||
@@ -51,53 +51,82 @@ bool NamesVersion(const ReplicaNaming& replica, TextView table) {
       return true;
     }
   }
-  if (replica.type == qeltReplicaTypeCheckOut || replica.type == qeltReplicaTypeOneWayArchive) {
-    return false;
-  }
-  for (int32_t gen = replica.sibMyGen; gen <= replica.myGen; ++gen) {
-    if (EqualsNoCase(MakeReplicationSyncSendName(replica.id, gen), table)) return true;
+  return false;
+}
+
+/// Whether it is one of the send versions, from the sibling's own generation to the replica's.
+/// A check-out or an archiving one-way replica sends no versions.
+bool NamesSendVersion(int32_t id, qeltReplicaType type, int32_t sibMyGen, int32_t myGen,
+                      TextView table) {
+  if (type == qeltReplicaTypeCheckOut || type == qeltReplicaTypeOneWayArchive) return false;
+  for (int32_t gen = sibMyGen; gen <= myGen; ++gen) {
+    if (EqualsNoCase(MakeReplicationSyncSendName(id, gen), table)) return true;
   }
   return false;
 }
 
-HRESULT TableFormReplicas(IWorkspace* workspace, std::vector<ReplicaNaming>& replicas) {
-  SystemTable table(workspace, c_tnReplicas);
-  RETURN_IF_FAILED(table.Select(
+/// Matches the version against each replica of the older tables, in their order; a replica's
+/// record is read only when its send versions are to be compared. S_FALSE when none matches.
+HRESULT MatchTableForm(IWorkspace* workspace, TextView table, ReplicaNaming& match) {
+  if (!IFeatureWorkspacePtr(workspace)) return E_NOINTERFACE;
+  std::vector<ReplicaNaming> replicas;
+  SystemTable rows(workspace, c_tnReplicas);
+  RETURN_IF_FAILED(rows.Select(
       {{c_fnReplicasName, c_fnReplicasVersion, c_fnReplicasID}}, [&](const SystemRow& row) {
         replicas.push_back({String(row.Text(c_fnReplicasName)),
                             String(row.Text(c_fnReplicasVersion)), row.Int(c_fnReplicasID)});
       }));
-  for (ReplicaNaming& replica : replicas) {
-    ReplicaRecordOuts outs;
-    outs.type = &replica.type;
-    outs.myGen = &replica.myGen;
-    outs.sibMyGen = &replica.sibMyGen;
-    RETURN_IF_FAILED(ReadReplicaRecordByID(workspace, replica.id, outs));
+  for (const ReplicaNaming& replica : replicas) {
+    bool matches = NamesChangesOrReceiveVersion(replica, table);
+    if (!matches) {
+      auto type = qeltReplicaTypeTwoWay;
+      int32_t myGen = -1, sibMyGen = -1;
+      ReplicaRecordOuts outs;
+      outs.type = &type;
+      outs.myGen = &myGen;
+      outs.sibMyGen = &sibMyGen;
+      RETURN_IF_FAILED(ReadReplicaRecordByID(workspace, replica.id, outs));
+      matches = NamesSendVersion(replica.id, type, sibMyGen, myGen, table);
+    }
+    if (matches) {
+      match = replica;
+      return S_OK;
+    }
   }
-  return S_OK;
+  return S_FALSE;
 }
 
-HRESULT CatalogFormReplicas(IWorkspace* workspace, std::vector<ReplicaNaming>& replicas) {
-  ICatalogSearchPtr search;
-  if (FAILED(CatalogAs(workspace, search))) return S_FALSE;
+/// The same over the replica items of the catalog. A workspace without a catalog holds none.
+HRESULT MatchCatalogForm(IWorkspace* workspace, TextView table, ReplicaNaming& match) {
+  const IWorkspaceCatalogManagerImplPtr manager(workspace);
+  if (!manager) return S_FALSE;
+  ICatalogDatasetPtr catalog;
+  RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
+  const ICatalogSearchPtr search(catalog);
+  if (!search) return S_FALSE;
   CatalogItems items;
   RETURN_IF_FAILED(search->GetItemsByType(kReplicaItemType, &items));
   const ISQLSyntaxPtr syntax(workspace);
   for (const ICatalogItemPtr& item : items) {
     IGPReplicaPtr definition;
     RETURN_IF_FAILED(KivCatalogUtil::ReadDefinition(item, &definition));
-    int32_t id = ValueOf(definition, &IGPReplica::get_ID, -1);
-    if (id == -1) id = ValueOf(item, &ICatalogItem::get_DatasetID, -1);
-    IReplica2Ptr replica;
-    RETURN_IF_FAILED(CreateObject(kReplicaClass, &replica));
-    RETURN_IF_FAILED(replica->Init(definition, workspace));
-    replicas.push_back({TablePart(syntax, NameOf(definition)),
-                        TablePart(syntax, TextOf(replica, &IReplica::get_Version)), id,
-                        ValueOf(replica, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay),
-                        ValueOf(replica, &IReplica2::get_MyGen, -1),
-                        ValueOf(replica, &IReplica2::get_SibMyGen, -1)});
+    ReplicaNaming replica{
+        TablePart(syntax, NameOf(definition)), {}, ValueOf(definition, &IGPReplica::get_ID, -1)};
+    if (replica.id == -1) replica.id = ValueOf(item, &ICatalogItem::get_DatasetID, -1);
+    IReplica2Ptr made;
+    RETURN_IF_FAILED(CreateObject(kReplicaClass, &made));
+    RETURN_IF_FAILED(made->Init(definition, workspace));
+    replica.version = TablePart(syntax, TextOf(made, &IReplica::get_Version));
+    if (NamesChangesOrReceiveVersion(replica, table) ||
+        NamesSendVersion(replica.id,
+                         ValueOf(made, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay),
+                         ValueOf(made, &IReplica2::get_SibMyGen, -1),
+                         ValueOf(made, &IReplica2::get_MyGen, -1), table)) {
+      match = replica;
+      return S_OK;
+    }
   }
-  return S_OK;
+  return S_FALSE;
 }
 
 }  // namespace
@@ -204,8 +233,8 @@ HRESULT GetTopologyErrorName(qeltGeometryType type, int32_t topologyId, BSTR* na
     default:
       return E_INVALIDARG;
   }
-  return Answer(name, Format(u"%s%d%s%s", c_TopologyNamePrefix, topologyId,
-                             c_TopologyNameSeparator, suffix));
+  return Answer(
+      name, Format(u"%s%d%s%s", c_TopologyNamePrefix, topologyId, c_TopologyNameSeparator, suffix));
 }
 
 HRESULT GetReceiveVersionFromConflictVersion(TextView conflictVersion, IWorkspace* workspace,
@@ -245,21 +274,17 @@ HRESULT IsVersionReferencedByReplica(IWorkspace* workspace, TextView version,
   if (replicaVersion) *replicaVersion = nullptr;
   if (replicaId) *replicaId = -1;
 
-  std::vector<ReplicaNaming> replicas;
-  const HRESULT listed = KivCatalogUtil::IsCatalogSchema(workspace)
-                             ? CatalogFormReplicas(workspace, replicas)
-                             : TableFormReplicas(workspace, replicas);
-  if (listed != S_OK) return listed;
   const String table = TablePart(ISQLSyntaxPtr(workspace), version);
-  for (const ReplicaNaming& replica : replicas) {
-    if (!NamesVersion(replica, table)) continue;
-    *referenced = VARIANT_TRUE;
-    if (replicaName) RETURN_IF_FAILED(Answer(replicaName, replica.name));
-    if (replicaVersion) RETURN_IF_FAILED(Answer(replicaVersion, replica.version));
-    if (replicaId) *replicaId = replica.id;
-    return S_OK;
-  }
-  return S_FALSE;
+  ReplicaNaming match;
+  const HRESULT matched = KivCatalogUtil::IsCatalogSchema(workspace)
+                              ? MatchCatalogForm(workspace, table, match)
+                              : MatchTableForm(workspace, table, match);
+  if (matched != S_OK) return matched;
+  *referenced = VARIANT_TRUE;
+  if (replicaName) RETURN_IF_FAILED(Answer(replicaName, match.name));
+  if (replicaVersion) RETURN_IF_FAILED(Answer(replicaVersion, match.version));
+  if (replicaId) *replicaId = match.id;
+  return S_OK;
 }
 
 }  // namespace morvath::KIVReplicationUtil

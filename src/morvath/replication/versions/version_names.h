@@ -3,8 +3,8 @@
 // The versions that replication makes carry the replica's id, and a running sync count from 0, in
 // their names.
 
-#include "morvath/model/enums/replica_types.h"
 #include "morvath/model/enums/geometry_types.h"
+#include "morvath/model/enums/replica_types.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/workspace.h"
 #include "morvath/platform/framework/text/string.h"

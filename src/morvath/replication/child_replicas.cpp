@@ -11,17 +11,22 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/versioning.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/replicas/gp_replica_description.h"
 #include "morvath/model/replicas/replica_description.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/versions/versioned_object.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
+#include "morvath/model/workspace/raster_workspace.h"
 #include "morvath/model/workspace/sql_syntax.h"
+#include "morvath/model/workspace/workspace.h"
 #include "morvath/model/workspace/workspace_replicas.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
-#include "morvath/platform/framework/errors/not_built_yet.h"
 #include "morvath/platform/framework/text/message.h"
 #include "morvath/replication/data_checks.h"
 #include "morvath/replication/records/connection_info.h"
@@ -83,6 +88,13 @@ HRESULT CreateReplicaVersion(IVersion& parent, TextView name, IVersionPtr& creat
   return marks->put_IsReplicaVersion(VARIANT_TRUE);
 }
 
+/// How much of the data model the replica carries, as its description tells; the full model when
+/// it has no description to tell.
+qeltReplicaModelType ModelTypeOf(IReplica& replica) {
+  const IReplicaDescriptionImplPtr description{ObjectOf(&replica, &IReplica::get_Description)};
+  return ValueOf(description, &IReplicaDescriptionImpl::get_ModelType, qeltModelTypeFullVornast);
+}
+
 /// Readies the child workspace for synchronisation once the replica is registered under `id`.
 HRESULT PrepareForSync(IReplica& replica, int32_t id, IWorkspace* workspace) {
   const qeltReplicaType type = ValueOf(&replica, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay);
@@ -90,18 +102,25 @@ HRESULT PrepareForSync(IReplica& replica, int32_t id, IWorkspace* workspace) {
       ValueOf(IReplica2Ptr(&replica), &IReplica2::get_AccessType, qeltReplicaAccessNone);
   const bool archives =
       FlagOf(IReplicaArchivingPtr(&replica), &IReplicaArchiving::get_UseArchiving);
+  const qeltReplicaModelType model = ModelTypeOf(replica);
   const bool versioned = Supports<IVersionedWorkspace>(workspace);
   if (archives) {
     if (type != qeltReplicaTypeTwoWay) return S_OK;
     if (access == qeltReplicaChildReadOnly) {
-      return RegisterReplicaDatasetsAsVersioned(&replica, workspace);
+      return model == qeltModelTypeFullVornast
+                 ? RegisterReplicaDatasetsAsVersioned(&replica, workspace)
+                 : S_OK;
     }
     if (access != qeltReplicaParentReadOnly) return S_OK;
     RETURN_IF_FAILED(RegisterReplicaDatasetsAsVersioned(&replica, workspace));
     return EnableArchiving(&replica, workspace, qeltReplicaParentReadOnly);
   }
   if (!versioned) return S_OK;
-  RETURN_IF_FAILED(RegisterReplicaDatasetsAsVersioned(&replica, workspace));
+  // A simple model read only on the child side stays unversioned, unless it is a check-out.
+  const bool staysUnversioned = model == qeltModelTypeSimple &&
+                                access == qeltReplicaChildReadOnly &&
+                                type != qeltReplicaTypeCheckOut;
+  if (!staysUnversioned) RETURN_IF_FAILED(RegisterReplicaDatasetsAsVersioned(&replica, workspace));
   const bool needsSendVersion =
       type == qeltReplicaTypeTwoWay &&
       (access == qeltReplicaParentReadOnly || access == qeltReplicaBothReadWrite);
@@ -122,6 +141,37 @@ HRESULT PrepareForSync(IReplica& replica, int32_t id, IWorkspace* workspace) {
   IVersionPtr sync, own;
   RETURN_IF_FAILED(CreateReplicaVersion(*current, syncName, sync));
   return sync->CreateVersion(versionName, &own);
+}
+
+/// A name as the workspace qualifies it; unchanged where it can't.
+String QualifiedIn(IWorkspace* workspace, const String& name) {
+  const IWorkspaceSchemaImplPtr schema(workspace);
+  BString qualified;
+  if (!schema || name.empty() || FAILED(schema->GetFullyQualifiedName(name, &qualified))) {
+    return name;
+  }
+  return String(qualified);
+}
+
+/// The stored text of the workspace's own name, without its credentials; empty when the
+/// workspace is not named by connection properties.
+String ConnectionTextOf(IWorkspace* workspace) {
+  const IWorkspaceNamePtr name{ObjectOf(IDatasetPtr(workspace), &IDataset::get_FullName)};
+  BString text;
+  if (!name || FAILED(GetConnectionInfo(name, VARIANT_FALSE, &text))) return {};
+  return String(text);
+}
+
+/// The object class that stores a raster dataset's cells, reached through its full name.
+HRESULT OpenRasterStorage(IWorkspace* workspace, TextView name, IUnknownPtr& storage) {
+  const IRasterWorkspaceExPtr rasters(workspace);
+  if (!rasters) return E_NOINTERFACE;
+  IRasterDatasetPtr raster;
+  RETURN_IF_FAILED(rasters->OpenRasterDataset(name, &raster));
+  const IRasterDatasetStorageNamePtr fullName{
+      ObjectOf(IDatasetPtr(raster), &IDataset::get_FullName)};
+  if (!fullName) return E_NOINTERFACE;
+  return fullName->OpenStorageClass(&storage);
 }
 
 /// A replica made from its definition lists the datasets of its description.
@@ -183,9 +233,11 @@ HRESULT RegisterChildReplica(IReplica* replica, IWorkspace* workspace,
   if (!admin || !unregister) return E_NOINTERFACE;
   RETURN_IF_FAILED(CheckChildWorkspace(*replica, workspace));
   if (const IReplicaEditPtr edit(replica); edit) {
-    IPropertySetPtr properties;
-    workspace->get_ConnectionProperties(&properties);
-    RETURN_IF_FAILED(edit->put_Owner(PropertyOf(properties, u"USER").AsString()));
+    BString user;
+    if (const IDatabaseConnectionInfoPtr connection(workspace); connection) {
+      connection->get_ConnectedUser(&user);
+    }
+    RETURN_IF_FAILED(edit->put_Owner(user.View()));
   }
 
   KivCoreUtil::AutoTransaction transaction{ITransactionsPtr(workspace)};
@@ -206,31 +258,29 @@ HRESULT RegisterChildReplica(IReplica* replica, IWorkspace* workspace,
 HRESULT GetChildReplicaFromParentReplica(IReplica* parent, IGPReplica** child) {
   RETURN_IF_FAILED(ClearOut(child));
   if (!parent) return E_POINTER;
+  const qeltReplicaType type = ValueOf(parent, &IReplica::get_ReplicaType, qeltReplicaTypeTwoWay);
   IGPReplicaPtr made;
   RETURN_IF_FAILED(CreateObject(kGPReplicaClass, &made));
   RETURN_IF_FAILED(made->InitFromReplica(parent));
+  // The child's record gets an id of its own when it is registered.
+  RETURN_IF_FAILED(made->put_ID(-1));
   RETURN_IF_FAILED(made->put_Role(qeltReplicaRoleChild));
 
   IWorkspacePtr workspace;
   if (const IReplicaImplPtr impl(parent); impl) impl->get_Workspace(&workspace);
-  if (const IWorkspaceSchemaImplPtr schema(workspace); schema) {
-    BString name;
-    if (SUCCEEDED(schema->GetFullyQualifiedName(NameOf(parent), &name))) {
-      RETURN_IF_FAILED(made->put_Name(name));
-    }
-  }
-  // The child keeps the parent's connection without its credentials.
-  String text;
-  if (const IWorkspaceNamePtr partner = ObjectOf(parent, &IReplica::get_ConnectionInfo)) {
-    BString connection;
-    if (SUCCEEDED(GetConnectionInfo(partner, VARIANT_FALSE, &connection))) text = connection;
-  }
-  RETURN_IF_FAILED(made->put_ConnectionText(text));
-  if (const IReplicaDescriptionPtr description = ObjectOf(parent, &IReplica::get_Description)) {
-    IClonePtr copy;
-    RETURN_IF_FAILED(IClonePtr(description)->Clone(&copy));
-    RETURN_IF_FAILED(made->putref_Description(IReplicaDescriptionPtr(copy)));
-  }
+  RETURN_IF_FAILED(made->put_Name(QualifiedIn(workspace, NameOf(parent))));
+  RETURN_IF_FAILED(
+      made->put_Version(QualifiedIn(workspace, TextOf(parent, &IReplica::get_Version))));
+  RETURN_IF_FAILED(made->put_ConnectionText(ConnectionTextOf(workspace)));
+
+  IGPReplicaDescriptionSetupPtr description;
+  RETURN_IF_FAILED(CreateObject(kGPReplicaDescriptionClass, &description));
+  RETURN_IF_FAILED(description->InitFromReplica(parent));
+  RETURN_IF_FAILED(
+      description->put_IsOneWayArchive(ToVariantBool(type == qeltReplicaTypeOneWayArchive)));
+  const IReplicaDescriptionPtr described(description);
+  if (!described) return E_NOINTERFACE;
+  RETURN_IF_FAILED(made->putref_Description(described));
   return Answer(child, made);
 }
 
@@ -258,9 +308,18 @@ HRESULT RegisterReplicaDatasetsAsVersioned(IReplica* replica, IWorkspace* worksp
         RETURN_IF_FAILED(features->OpenTable(name, &opened));
         return GetDescriptionDatasetFlag(replica, dataset) ? S_OK : registerVersioned(opened);
       }
-      case qeltDTRasterDataset:
-      case qeltDTRasterCatalog:
-        return NotBuiltYet(u"raster datasets");
+      case qeltDTRasterDataset: {
+        IUnknownPtr storage;
+        RETURN_IF_FAILED(OpenRasterStorage(workspace, name, storage));
+        return registerVersioned(storage);
+      }
+      case qeltDTRasterCatalog: {
+        const IRasterWorkspaceExPtr rasters(workspace);
+        if (!rasters) return E_NOINTERFACE;
+        IUnknownPtr catalog;
+        RETURN_IF_FAILED(rasters->OpenRasterCatalog(name, &catalog));
+        return registerVersioned(catalog);
+      }
       default:
         return S_OK;
     }

@@ -50,6 +50,9 @@ class GPReplica final : public ValueObject<GPReplica, StoredReplica, IGPReplica>
     return Answer(second, state_.owner);
   }
 
+  HRESULT get_Version(BSTR* version) override { return Answer(version, state_.version); }
+  HRESULT put_Version(TextView version) override { return Keep(state_.version, version); }
+
   const StoredReplica& State() const { return state_; }
 };
 

@@ -1,6 +1,8 @@
 // Which datasets a replica holds, and which of their rows.
 
 #include "morvath/model/replicas/replica_description.h"
+#include "morvath/model/replicas/gp_replica_description.h"
+#include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/sync_data_options.h"
 
 #include "morvath/components/replicas/replica_datasets.h"
@@ -29,6 +31,8 @@ struct ReplicaDescriptionState {
   qeltAttachmentsSyncDirection attachmentsSyncDirection = qeltAttachmentsSyncDirectionUndefined;
   int64_t syncDataOptions = 0;
   int32_t replicaCode = 0;
+  qeltReplicaModelType modelType = qeltModelTypeFullVornast;
+  bool oneWayArchive = false;
 
   static constexpr auto Members() {
     using S = ReplicaDescriptionState;
@@ -44,7 +48,9 @@ struct ReplicaDescriptionState {
                       Member{u"TargetType", &S::targetType},
                       Member{u"AttachmentsSyncDirection", &S::attachmentsSyncDirection},
                       Member{u"SyncDataOptions", &S::syncDataOptions},
-                      Member{u"ReplicaCode", &S::replicaCode}};
+                      Member{u"ReplicaCode", &S::replicaCode},
+                      Member{u"ModelType", &S::modelType},
+                      Member{u"OneWayArchive", &S::oneWayArchive}};
   }
 };
 
@@ -64,14 +70,27 @@ GUID NameClassOf(qeltDatasetType type) {
   }
 }
 
+/// A replica's description, and under a class id of its own the geoprocessing description that
+/// holds the same and is made from a replica for its other side.
 class ReplicaDescription final
     : public ValueObject<ReplicaDescription, ReplicaDescriptionState, IReplicaDescription,
                          IReplicaDescriptionImpl, IReplicaFilterDescriptionEdit,
                          ISyncDataOptionsImpl, IReplicaDescriptionDatasetLookup,
-                         IReplicaDescriptionSyncValues, IReplicaDescriptionLayers> {
+                         IReplicaDescriptionSyncValues, IReplicaDescriptionLayers,
+                         IGPReplicaDescription, IGPReplicaDescriptionSetup> {
  public:
   static constexpr GUID kClassId = kReplicaDescriptionClass;
   static constexpr TextView kTypeName = u"ReplicaDescription";
+  static constexpr TextView kGPTypeName = u"GPReplicaDescription";
+
+  ReplicaDescription() = default;
+  explicit ReplicaDescription(bool geoprocessing) : geoprocessing_(geoprocessing) {}
+
+  GUID ClassId() const { return geoprocessing_ ? kGPReplicaDescriptionClass : kClassId; }
+  TextView TypeName() const { return geoprocessing_ ? kGPTypeName : kTypeName; }
+  ComPtr<ReplicaDescription> NewEmpty() const {
+    return MakeObject<ReplicaDescription>(geoprocessing_);
+  }
 
   // ---- IReplicaDescription
 
@@ -402,6 +421,35 @@ class ReplicaDescription final
     return Keep(state_.attachmentsSyncDirection, direction);
   }
 
+  HRESULT get_ModelType(qeltReplicaModelType* type) override {
+    return Answer(type, state_.modelType);
+  }
+  HRESULT put_ModelType(qeltReplicaModelType type) override { return Keep(state_.modelType, type); }
+
+  // ---- IGPReplicaDescriptionSetup
+
+  /// A description of another class than this one cannot be read, and is refused.
+  HRESULT InitFromReplica(IReplica* replica) override {
+    if (!replica) return E_POINTER;
+    IReplicaDescriptionPtr own;
+    RETURN_IF_FAILED(replica->get_Description(&own));
+    ReplicaDescriptionState taken;
+    if (own) {
+      const ReplicaDescription* source = ImplementationOf<ReplicaDescription>(own);
+      if (!source) return E_INVALIDARG;
+      taken = source->state_;
+      RETURN_IF_FAILED(UnshareMembers(taken));
+    }
+    taken.oneWayArchive = state_.oneWayArchive;
+    return TakeState(std::move(taken));
+  }
+  HRESULT get_IsOneWayArchive(VARIANT_BOOL* value) override {
+    return Answer(value, state_.oneWayArchive);
+  }
+  HRESULT put_IsOneWayArchive(VARIANT_BOOL value) override {
+    return Keep(state_.oneWayArchive, !!value);
+  }
+
   // ---- ISyncDataOptionsImpl
 
   HRESULT put_SyncDataOptions(int64_t options) override {
@@ -508,9 +556,19 @@ class ReplicaDescription final
   IUnknownPtr firstObject_;
   IUnknownPtr secondObject_;
   IUnknownPtr replicaObject_;
+  bool geoprocessing_ = false;
 };
 
 const ValueClassRegistration<ReplicaDescription> kRegistered;
+const ClassRegistration kGPRegistered(kGPReplicaDescriptionClass,
+                                      [](IUnknown* outer, const GUID& iid, void** object) {
+                                        if (outer) return CLASS_E_NOAGGREGATION;
+                                        return IUnknownPtr::Adopt(
+                                                   (new ReplicaDescription(true))->InnerUnknown())
+                                            ->QueryInterface(iid, object);
+                                      });
+const bool kGPTypeNameRegistered =
+    RegisterTypeName(ReplicaDescription::kGPTypeName, kGPReplicaDescriptionClass);
 
 }  // namespace
 }  // namespace morvath

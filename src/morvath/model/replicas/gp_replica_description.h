@@ -10,6 +10,7 @@ namespace morvath {
 
 struct IGPReplicaDatasets;
 struct IGPSyncDatasets;
+struct IReplica;
 
 /// The datasets of a replica as the geoprocessing tools describe them, with the replica-level
 /// object and code that a sync replica made from it carries.
@@ -22,6 +23,19 @@ struct IGPReplicaDescription : IUnknown {
   virtual HRESULT get_ReplicaDatasets(IGPReplicaDatasets** datasets) = 0;
 };
 using IGPReplicaDescriptionPtr = ComPtr<IGPReplicaDescription>;
+
+/// Makes a geoprocessing description, which is also a replica description, from a replica.
+struct IGPReplicaDescriptionSetup : IUnknown {
+  static constexpr GUID kId = "{6C1E2B7A-5D43-4F0E-9A86-2B71C4E0D593}"_guid;
+
+  /// Takes what the replica's own description holds; a replica without one gives an empty
+  /// description.
+  virtual HRESULT InitFromReplica(IReplica* replica) = 0;
+  /// Whether the description is that of a one-way replica that archives.
+  virtual HRESULT get_IsOneWayArchive(VARIANT_BOOL* value) = 0;
+  virtual HRESULT put_IsOneWayArchive(VARIANT_BOOL value) = 0;
+};
+using IGPReplicaDescriptionSetupPtr = ComPtr<IGPReplicaDescriptionSetup>;
 
 /// What a geoprocessing description tells of the replica's other side.
 struct IGPReplicaDescriptionSettings : IUnknown {

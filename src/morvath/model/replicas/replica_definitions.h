@@ -34,6 +34,9 @@ struct IGPReplica : IUnknown {
   virtual HRESULT put_Role(qeltReplicaRole role) = 0;
   /// The two texts that the catalog item keeps beside the definition.
   virtual HRESULT get_ItemInfo(BSTR* first, BSTR* second) = 0;
+  /// The name of the version that the replica's data is in.
+  virtual HRESULT get_Version(BSTR* version) = 0;
+  virtual HRESULT put_Version(TextView version) = 0;
 };
 using IGPReplicaPtr = ComPtr<IGPReplica>;
 

@@ -77,6 +77,10 @@ struct IReplicaDescriptionImpl : IUnknown {
   virtual HRESULT put_TargetType(qeltReplicaTargetType type) = 0;
   virtual HRESULT get_AttachmentsSyncDirection(qeltAttachmentsSyncDirection* direction) = 0;
   virtual HRESULT put_AttachmentsSyncDirection(qeltAttachmentsSyncDirection direction) = 0;
+
+  /// How much of the data model the replica carries; the full model until set.
+  virtual HRESULT get_ModelType(qeltReplicaModelType* type) = 0;
+  virtual HRESULT put_ModelType(qeltReplicaModelType type) = 0;
 };
 using IReplicaDescriptionImplPtr = ComPtr<IReplicaDescriptionImpl>;
 

@@ -13,6 +13,8 @@ namespace morvath::KIVReplicationUtil {
 namespace {
 
 constexpr char16_t kProgIdKey[] = u"ProgID=";
+/// What joins the connection string and the factory's ProgID in the stored text.
+constexpr char16_t kProgIdSeparator[] = u";ProgID=";
 constexpr char16_t kUserKey[] = u"USER";
 constexpr char16_t kPasswordKey[] = u"PASSWORD";
 
@@ -90,7 +92,11 @@ HRESULT GetConnectionInfo(IWorkspaceName* name, VARIANT_BOOL keepCredentials, BS
     IPropertySetPtr properties;
     RETURN_IF_FAILED(name->get_ConnectionProperties(&properties));
     IClonePtr kept;
-    if (properties) RETURN_IF_FAILED(IClonePtr(properties)->Clone(&kept));
+    if (properties) {
+      const IClonePtr original(properties);
+      if (!original) return E_NOINTERFACE;
+      RETURN_IF_FAILED(original->Clone(&kept));
+    }
     KeptProperties keep(*name, IPropertySetPtr(kept));
     if (properties) {
       properties->RemoveProperty(kUserKey);
@@ -102,7 +108,7 @@ HRESULT GetConnectionInfo(IWorkspaceName* name, VARIANT_BOOL keepCredentials, BS
   if (connection.IsEmpty()) return E_FAIL;
   BString progId;
   RETURN_IF_FAILED(name->get_WorkspaceFactoryProgID(&progId));
-  return Answer(text, String(connection) + u";" + kProgIdKey + String(progId));
+  return Answer(text, String(connection) + kProgIdSeparator + String(progId));
 }
 
 }  // namespace morvath::KIVReplicationUtil

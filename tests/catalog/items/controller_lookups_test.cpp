@@ -90,7 +90,7 @@ TEST_F(ControllerLookups, TellTheTwoKindsOfReplicaApart) {
   const GUID replica = AddBare(kReplicaItemType, u"North");
   const GUID member = AddBare(kReplicaDatasetItemType, u"North Lots");
   Relate(kReplicaDatasetInReplicaRelationship, replica, member);
-  Relate(kDatasetOfReplicaDatasetRelationship, member, lots);
+  Relate(kDatasetInReplicaDatasetRelationship, member, lots);
   const GUID sync = AddBare(kSyncReplicaItemType, u"Phone");
   const GUID syncMember = AddBare(kSyncReplicaDatasetItemType, u"Phone Roads");
   Relate(kSyncDatasetInSyncReplicaRelationship, sync, syncMember);

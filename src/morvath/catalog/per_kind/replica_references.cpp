@@ -28,7 +28,7 @@ struct ReplicaKind {
 
 constexpr ReplicaKind kReplica = {kReplicaItemType, kReplicaDatasetItemType,
                                   kReplicaDatasetInReplicaRelationship,
-                                  kDatasetOfReplicaDatasetRelationship};
+                                  kDatasetInReplicaDatasetRelationship};
 constexpr ReplicaKind kSyncReplica = {kSyncReplicaItemType, kSyncReplicaDatasetItemType,
                                       kSyncDatasetInSyncReplicaRelationship,
                                       kDatasetInSyncDatasetRelationship};

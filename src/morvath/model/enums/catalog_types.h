@@ -81,7 +81,7 @@ enum qeltWorkspaceItemRelationshipType : int32_t {
       8,                         ///< from a class to a relationship class that it takes part in
   qeltWIRTDomainInDataset = 10,  ///< from a class to a domain that it uses
   qeltWIRTReplicaDatasetInReplica = 11,
-  qeltWIRTDatasetOfReplicaDataset = 12,
+  qeltWIRTDatasetInReplicaDataset = 12,
   qeltWIRTSyncDatasetInSyncReplica = 17,
   qeltWIRTDatasetInSyncDataset = 18,
   qeltWIRTFeatureClassInUtilityNetwork = 19,

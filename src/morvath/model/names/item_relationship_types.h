@@ -25,7 +25,7 @@ inline constexpr GUID kOther9Relationship = "{E79B44E3-F833-4B12-90A1-364EC4DDC4
 inline constexpr GUID kDomainInDatasetRelationship = "{17E08ADB-2B31-4DCD-8FDD-DF529E88F843}"_guid;
 inline constexpr GUID kReplicaDatasetInReplicaRelationship =
     "{8DB31AF1-DF7C-4632-AA10-3CC44B0C6914}"_guid;
-inline constexpr GUID kDatasetOfReplicaDatasetRelationship =
+inline constexpr GUID kDatasetInReplicaDatasetRelationship =
     "{D022DE33-45BD-424C-88BF-5B1B6B957BD3}"_guid;
 inline constexpr GUID kControllerMember13Relationship =
     "{55D2F4DC-CB17-4E32-A8C7-47591E8C71DE}"_guid;

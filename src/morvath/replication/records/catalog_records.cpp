@@ -130,7 +130,7 @@ HRESULT RelateToDataset(ICatalogEdit& edit, ICatalogItem& member, ICatalogItem& 
   RETURN_IF_FAILED(relationship->put_OriginID(ValueOf(&member, &ICatalogItem::get_UUID)));
   RETURN_IF_FAILED(relationship->put_DestinationID(ValueOf(&dataset, &ICatalogItem::get_UUID)));
   RETURN_IF_FAILED(relationship->put_Properties(-1));
-  RETURN_IF_FAILED(relationship->put_Type(kDatasetOfReplicaDatasetRelationship));
+  RETURN_IF_FAILED(relationship->put_Type(kDatasetInReplicaDatasetRelationship));
   return edit.AddRelationship(relationship, nullptr);
 }
 

@@ -32,6 +32,7 @@
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/replication/generation/dataset_identity.h"
+#include "morvath/replication/generation/dataset_names.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
 #include "support/stub_dataset.h"
@@ -289,10 +290,28 @@ TEST_P(ReplicaGeneration, BuildsEveryMappedDatasetWithItsIdentityAndRegistersIt)
   EXPECT_EQ(ValueOf(found, &IReplica::get_ReplicaType), qeltReplicaTypeTwoWay);
   EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_AccessType), qeltReplicaBothReadWrite);
   EXPECT_EQ(TextOf(found, &IReplica::get_Version), u"Town_Copy");
-  const std::vector<String> stored =
-      NamesOf(ObjectOf(IReplicaImplPtr(found), &IReplicaImpl::get_ReplicaDatasets));
-  for (const char16_t* name : {u"Owners", u"Parcels", u"Roads"})
-    EXPECT_TRUE(std::ranges::count(stored, String(name))) << ToUtf8(name);
+  // The older tables keep every dataset of the replica; the item catalog those that its
+  // description holds. Either keeps each one's type and id, but no target name.
+  std::vector<Entry> expected = Expected();
+  if (GetParam() == SchemaForm::kCatalog) {
+    std::erase_if(expected, [](const Entry& entry) {
+      return std::get<1>(entry) == qeltDTFeatureDataset ||
+             std::get<1>(entry) == qeltDTRelationshipClass;
+    });
+  }
+  std::vector<Entry> stored =
+      EntriesOf(ObjectOf(IReplicaImplPtr(found), &IReplicaImpl::get_ReplicaDatasets));
+  for (auto* entries : {&expected, &stored})
+    for (Entry& entry : *entries) std::get<3>(entry).clear();
+  EXPECT_EQ(stored, expected);
+
+  // The description comes back with the same datasets under the same keys.
+  const IReplicaDescriptionPtr storedDescription = ObjectOf(found, &IReplica::get_Description);
+  ASSERT_TRUE(storedDescription);
+  KIVReplicationUtil::ReplicaDescriptionHelper asked(description), kept(storedDescription);
+  EXPECT_EQ(kept.GetDatasetIndexToDatasetKeyMap(), asked.GetDatasetIndexToDatasetKeyMap());
+  EXPECT_EQ(kept.GetDatasetKeyToDatasetIndexMap(), asked.GetDatasetKeyToDatasetIndexMap());
+  EXPECT_EQ(kept.GetDatasetKeyToDatasetIndexMap().size(), 3u);
 }
 
 TEST_P(ReplicaGeneration, TakesNameAndSiblingFromTheSideThatTheTypeSays) {

@@ -151,6 +151,29 @@ class Topology final : public RefusesDataset<Implements<IDataset, ITopology>> {
   int32_t id_;
 };
 
+/// The name of such a topology, which opens it.
+class TopologyName final : public Implements<IName, IDatasetName> {
+ public:
+  TopologyName(TextView name, int32_t id)
+      : name_(name), topology_(MakeObject<Topology>(name, id)) {}
+  HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, qeltDTTopology); }
+  HRESULT Open(IUnknown** object) override { return Answer(object, topology_); }
+
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT put_Name(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Category(TextView) override { return E_NOTIMPL; }
+  HRESULT get_WorkspaceName(IWorkspaceName**) override { return E_NOTIMPL; }
+  HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+  HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+
+ private:
+  String name_;
+  IDatasetPtr topology_;
+};
+
 class SyncReplicaGeneration : public testing::Test {
  protected:
   void SetUp() override {
@@ -694,6 +717,36 @@ TEST_F(LayerCentricGeneration, TakesSyncDatasetsWhenTheDescriptionHasNoDefinitio
   EXPECT_FALSE(replica);
   EXPECT_EQ(Generate(nullptr, &replica), E_INVALIDARG);
   EXPECT_EQ(Generate(IGPReplicaDescriptionPtr(description), nullptr), E_POINTER);
+}
+
+// Without a list of controllers, a topology that the description and the mappings both hold is
+// taken like any other dataset.
+TEST_F(LayerCentricGeneration, TakesADescribedTopologyLikeAnyOtherDataset) {
+  const auto description = MakeObject<LayerDescription>();
+  description->definitions = CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass);
+  ASSERT_OK(description->definitions->Add(
+      IGPReplicaDatasetPtr(MakeObject<DescribedEntry>(u"topo", 23, qeltDTTopology))));
+  // Of two mapped topologies whose names differ only in case, the later is taken.
+  const IEnumNameMappingPtr mappings = Mappings();
+  for (const auto& [name, id] : {std::pair{u"Topo", 40}, std::pair{u"TOPO", 41}}) {
+    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+    mapping->putref_SourceObject(INamePtr(MakeObject<TopologyName>(name, id)));
+    mapping->put_TargetName(name);
+    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+  }
+
+  IGPSyncReplicaPtr replica;
+  ASSERT_OK(Generate(IGPReplicaDescriptionPtr(description), &replica, mappings));
+  const IGPSyncDatasetsPtr datasets = ObjectOf(replica, &IGPSyncReplica::get_SyncDatasets);
+  EXPECT_EQ(ViewsOf(datasets),
+            (std::vector<DatasetView>{
+                {u"TOPO", 41, 23, u"", kFirstGen, 0, -1, {5, 6, 7, -1}, qeltRowsTypeNone}}));
+  IGPSyncDatasetPtr topology;
+  ASSERT_OK(datasets->get_Element(0, &topology));
+  EXPECT_EQ(ValueOf(topology, &IGPSyncDataset::get_DatasetType), qeltDTTopology);
+  EXPECT_EQ(
+      ValueOf(IGPSyncDatasetSettingsPtr(topology), &IGPSyncDatasetSettings::get_SyncDirection),
+      qeltSyncDirectionBidirectional);
 }
 
 TEST_F(LayerCentricGeneration, TakesOnlyRelationshipClassesThatKeepATable) {

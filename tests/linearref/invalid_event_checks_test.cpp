@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <set>
 
 #include "morvath/core/geometry/frondel_converter.h"
@@ -314,6 +316,62 @@ TEST_F(InvalidEvents, WriteEachPlantedFaultThroughTheEngine) {
             clean);
 }
 
+// Routes of random versions, some open at either end, some meeting, some apart, and events over
+// them, some from the earliest time: each period of an event that no version of its route covers
+// is one error, as a walk over the years finds it.
+TEST_F(InvalidEvents, ReportTheUncoveredPeriodsOfEventsOverRandomRouteVersions) {
+  const int32_t orphans = Rule(qeltVettorOrphanEvents);
+  std::mt19937 random(50);
+  const auto pick = [&](int32_t low, int32_t high) {
+    return std::uniform_int_distribution<int32_t>(low, high)(random);
+  };
+  constexpr int32_t kEarliest = 1900, kLatest = 9999;  // the years of a null from and to date
+  const auto date = [](int32_t year) { return year == kEarliest ? 0 : Year(year); };
+  std::multimap<int64_t, std::string> expected;
+  std::set<int64_t> events;
+  for (int32_t k = 0; k < 60; ++k) {
+    const String routeId = Format(u"V%d", k);
+    std::vector<std::pair<int32_t, int32_t>> versions;
+    int32_t at = 1998 + pick(0, 2);
+    const int32_t count = pick(0, 3);
+    for (int32_t v = 0; v < count; ++v) {
+      const int32_t from = v == 0 && pick(0, 3) == 0 ? kEarliest : at;
+      const int32_t to = v + 1 == count && pick(0, 3) == 0 ? kLatest : at + 1 + pick(0, 3);
+      versions.emplace_back(from, to);
+      Route(routeId, 0, 100, date(from), to == kLatest ? 0 : Year(to));
+      at = to + pick(0, 2);
+    }
+    for (int32_t e = 0; e < 2; ++e) {
+      const int32_t from = pick(0, 5) == 0 ? kEarliest : 1997 + pick(0, 15);
+      const int32_t to = pick(0, 3) == 0 ? kLatest : std::max(from, 1997) + 1 + pick(0, 8);
+      const int64_t id = Event(routeId, 1, 2, date(from), to == kLatest ? 0 : Year(to));
+      events.insert(id);
+      int32_t gapFrom = -1;
+      for (int32_t year = from; year <= to; year = year == kEarliest ? 1990 : year + 1) {
+        const bool covered = year < to && std::ranges::any_of(versions, [&](const auto& version) {
+                               return version.first <= year && year < version.second;
+                             });
+        if (!covered && year < to && gapFrom < 0) gapFrom = year;
+        if ((covered || year == to) && gapFrom >= 0) {
+          const String toText =
+              year == kLatest ? String(u"present time") : EventDateText(Year(year));
+          expected.emplace(id, Row(orphans, 899,
+                                   Format(u"Event (%d) has no associated route (Routes) (%s) "
+                                          u"during time period %s to %s.",
+                                          id, routeId, EventDateText(date(gapFrom)), toText)));
+          gapFrom = -1;
+        }
+      }
+    }
+  }
+  ASSERT_OK(Run());
+  std::multimap<int64_t, std::string> found;
+  for (const auto& [id, error] : Errors()) {
+    if (events.contains(id)) found.emplace(id, error);
+  }
+  EXPECT_EQ(found, expected);
+}
+
 TEST_F(InvalidEvents, RefuseAToleranceThatIsNoNumberWithTheChecksFailureText) {
   const int32_t rule = Rule(qeltVettorInvalidEventMeasures, u"abc");
   Event(u"R2", 40, 60, Year(2000), 0);
@@ -376,6 +434,68 @@ TEST_F(LineEvents, OverlapOnlyOnTheShareOfTheLineThatAnEventCovers) {
   std::set<int64_t> passes;
   for (const auto& [globalId, entry] : passed_.at(u"Pavement")) passes.insert(entry.objectId);
   EXPECT_EQ(passes, std::set<int64_t>{onThird});
+}
+
+// On a line each place from an event's from-route to its to-route, read in line order whichever
+// way the event runs, must be covered; a place is named by its route, and an event with a route
+// that names none is an orphan over its whole span.
+TEST_F(LineEvents, ReportThePeriodsOfAnEventWithoutARouteOfItsLine) {
+  const auto route = [&](TextView id, int32_t order, DATE from, DATE to) {
+    InsertRow(ITablePtr(routes_), {{u"RouteId", Variant(id)},
+                                   {u"LineId", Variant(u"L")},
+                                   {u"LineName", Variant(u"L")},
+                                   {u"LineOrder", Variant(order)},
+                                   {u"FromDate", DateOrNull(from)},
+                                   {u"ToDate", DateOrNull(to)},
+                                   {u"Shape", Variant(MeasuredLine(0, 100))}});
+  };
+  route(u"R1", 1, Year(2000), 0);
+  route(u"R2", 2, 0, Year(2003));
+  route(u"R2", 2, Year(2003), Year(2005));
+  route(u"R3", 3, Year(2000), 0);
+  const int32_t rule = AddEventRule(events_, qeltVettorOrphanEvents,
+                                    {{u"featurestocompare", Variant(u"Routes")},
+                                     {u"eventfromrouteid", Variant(u"RouteId")},
+                                     {u"eventtorouteid", Variant(u"ToRouteId")},
+                                     {u"eventfrommeasure", Variant(u"FromM")},
+                                     {u"eventtomeasure", Variant(u"ToM")},
+                                     {u"eventfromdate", Variant(u"FromDate")},
+                                     {u"eventtodate", Variant(u"ToDate")},
+                                     {u"routeid", Variant(u"RouteId")},
+                                     {u"routefromdate", Variant(u"FromDate")},
+                                     {u"routetodate", Variant(u"ToDate")}});
+  const auto event = [&](TextView from, TextView to, DATE fromDate, DATE toDate) {
+    return InsertRow(ITablePtr(events_), {{u"EventId", Variant(Format(u"E%d", ++eventsMade_))},
+                                          {u"RouteId", Variant(from)},
+                                          {u"ToRouteId", Variant(to)},
+                                          {u"FromM", Variant(10.0)},
+                                          {u"ToM", Variant(20.0)},
+                                          {u"FromDate", DateOrNull(fromDate)},
+                                          {u"ToDate", DateOrNull(toDate)},
+                                          {u"Shape", Variant(MeasuredLine(10, 20))}});
+  };
+  const int64_t across = event(u"R1", u"R3", Year(2001), 0);
+  const int64_t backwards = event(u"R3", u"R1", Year(2001), Year(2004));
+  const int64_t lost = event(u"R1", u"R9", Year(2001), Year(2002));
+  const int64_t early = event(u"R1", u"R2", Year(1999), Year(2004));
+  ASSERT_OK(Run(qeltVettorOrphanEvents, u"Pavement"));
+  const auto text = [&](int64_t id, TextView routeId, DATE from, TextView to) {
+    return ToUtf8(
+        Format(u"%d|Event (%d) has no associated route (Routes) (%s) during time period "
+               u"%s to %s.",
+               rule, id, routeId, EventDateText(from), to));
+  };
+  std::multimap<int64_t, std::string> found;
+  for (const auto& [globalId, entry] : errors_.at(u"Pavement")) {
+    for (const auto& error : entry.errors) {
+      found.emplace(entry.objectId, ToUtf8(Format(u"%d|%s", error.ruleId, error.message)));
+    }
+  }
+  EXPECT_EQ(found, (std::multimap<int64_t, std::string>{
+                       {across, text(across, u"R2", Year(2005), u"present time")},
+                       {lost, text(lost, u"R9", Year(2001), EventDateText(Year(2002)))},
+                       {early, text(early, u"R1", Year(1999), EventDateText(Year(2000)))}}));
+  EXPECT_FALSE(found.contains(backwards));
 }
 
 TEST(OverlapPieces, CutEventsAtEveryBreakpointAndReportTheSharedPieces) {

@@ -24,40 +24,6 @@ constexpr TextView ViewOf(const std::array<char16_t, N>& text) {
   return TextView(text.data(), N - 1);
 }
 
-/// The rows of the event's route.
-constexpr char16_t kOnTheEventsRoute[] =
-    u" inner join <routeTableName> r1 on r1.<routeIdField>=e1.<eventRouteIdField>\n";
-
-/// The routes of the line of the event's from-route.
-constexpr char16_t kLineOfTheFromRoute[] =
-    u" where r1.<routeLineIdField>=(select r.<routeLineIdField> from <routeTableName> r where "
-    u"r.<routeIdField>=e1.<eventFromRouteIdField>)\n";
-
-/// Of these, the routes from the event's from-route to its to-route by line order.
-constexpr char16_t kRoutesBetween[] =
-    u" and r1.<routeLineOrderField>>=(select min(r.<routeLineOrderField>) from <routeTableName> r "
-    u"where r.<routeIdField>=e1.<eventFromRouteIdField> and "
-    u"r.<routeLineIdField>=r1.<routeLineIdField>)\n"
-    u" and r1.<routeLineOrderField><=(select max(r.<routeLineOrderField>) from <routeTableName> r "
-    u"where r.<routeIdField>=e1.<eventToRouteIdField> and "
-    u"r.<routeLineIdField>=r1.<routeLineIdField>)\n";
-
-/// No row of the route meets the end of the event, or of its open dates, and a row ends within the
-/// event; then the grouping by event and route.
-constexpr char16_t kLacksTheEventsEnd[] =
-    u" and not exists(select 1 from <routeTableName> r where "
-    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
-    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and (r.<routeToDateField> is null or "
-    u"(e1.<eventToDateField> is not null and e1.<eventToDateField><=r.<routeToDateField>)) and "
-    u"(e1.<eventToDateField> is null or r.<routeFromDateField><=e1.<eventToDateField>))\n"
-    u" and exists(select 1 from <routeTableName> r where "
-    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
-    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and r.<routeToDateField> is not null and "
-    u"(e1.<eventToDateField> is null or e1.<eventToDateField>>r.<routeToDateField>) and "
-    u"r.<routeToDateField>>e1.<eventFromDateField>)\n"
-    u" and (e1.<eventToDateField> is null or r1.<routeToDateField><e1.<eventToDateField>)\n"
-    u" group by e1.<eventOidField>,r1.<routeIdField>\n";
-
 /// The columns of the point-event measure queries.
 constexpr char16_t kPointColumns[] =
     u"SELECT DISTINCT e1.<eventIdField> event_eventid,e1.<eventOidField> "
@@ -181,150 +147,92 @@ constexpr char16_t kEventsWithTheRoutesOfTheirLine[] =
     u"  et.<eventOidField> = etLine.eventOid\n"
     u"  AND rt.<routeLineIdField> = etLine.lineId\n";
 
-// The orphan queries find the stretch between two rows of a route from the previous row's end
-// over all the rows of the route, so a row that began before the event or is still open counts
-// as a neighbour; the stretch is reported when it lies within the event's own dates, as the
-// stretches at either end of those dates have parts of their own.
+// The orphan queries take the event's time span less every row of its route, each row in effect
+// from its from date (none: always before) up to, not including, its to date (none: open). A
+// stretch without the route begins at the event's from date or at the end of a row within the
+// span, where no row is in effect, and lasts until the next row begins or the span ends; each
+// is one result row. A null from date stands for the earliest time and a null to date for the
+// latest.
+
+// Each uncovered stretch, once the starts of the candidate stretches are known: the pieces go
+// around the route's id as the result names it and, twice, the condition that picks the rows of
+// the stretch's route as `r`, against the start `s`.
+constexpr char16_t kOrphanStretchesBeforeTheRouteId[] =
+    u" orphan_stretches as (select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, ";
+constexpr char16_t kOrphanStretchesBeforeTheRows[] =
+    u" route_routeid, e1.<eventGlobalIdField> event_globalid, e1.<eventShapeField> event_shape, "
+    u"s.gapstart fromdate, coalesce((select min(r.<routeFromDateField>) from <routeTableName> r "
+    u"where ";
+constexpr char16_t kOrphanStretchesBetweenTheRows[] =
+    u" and r.<routeFromDateField> is not null and (s.gapstart is null or "
+    u"r.<routeFromDateField>>s.gapstart) and (e1.<eventToDateField> is null or "
+    u"r.<routeFromDateField><e1.<eventToDateField>)), e1.<eventToDateField>) todate\n"
+    u" from orphan_starts s inner join <eventTableName> e1 on e1.<eventOidField>=s.eventoid\n"
+    u" where not exists(select 1 from <routeTableName> r where ";
+constexpr char16_t kOrphanStretchesAfterTheRows[] =
+    u" and (r.<routeFromDateField> is null or r.<routeFromDateField><=s.gapstart) and "
+    u"(r.<routeToDateField> is null or s.gapstart is null or r.<routeToDateField>>s.gapstart))\n";
+
+/// A stretch of no length is none. The store runs only statements that begin with a select, so the
+/// query is one around the common tables.
+constexpr char16_t kOrphanStretchesOfSomeLength[] =
+    u"select * from orphan_stretches) where todate is null or fromdate is null or "
+    u"todate>fromdate";
+
 constexpr auto kOrphanEventQuery = Join(
-    u"select distinct e1.<eventIdField> event_eventid,e1.<eventOidField> event_oid, "
-    u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, "
-    u"min(r1.<routeFromDateField>) todate from <eventTableName> e1\n",
-    kOnTheEventsRoute,
-    u" where not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"r1.<routeFromDateField><=e1.<eventFromDateField> and (r1.<routeToDateField> is null or "
-    u"r1.<routeToDateField>>=e1.<eventFromDateField>))\n"
-    u" and exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> "
-    u"and r1.<routeFromDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
-    u"r1.<routeFromDateField><e1.<eventToDateField>))\n"
-    u" and r1.<routeFromDateField>>e1.<eventFromDateField>\n"
-    u" group by e1.<eventOidField>\n"
-    u"union\n"
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, max(r1.<routeToDateField>) fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1\n",
-    kOnTheEventsRoute,
-    u" where not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and (e1.<eventToDateField> is null or "
-    u"(r1.<routeFromDateField><=e1.<eventToDateField> and (r1.<routeToDateField> is null or "
-    u"r1.<routeToDateField>>=e1.<eventToDateField>))))\n"
-    u" and exists(select 1 from <routeTableName> r1 where r1.<routeIdField>=e1.<eventRouteIdField> "
-    u"and r1.<routeToDateField> is not null and r1.<routeToDateField>>e1.<eventFromDateField> and "
-    u"(e1.<eventToDateField> is null or r1.<routeToDateField><e1.<eventToDateField>))\n"
-    u" and r1.<routeToDateField><e1.<eventToDateField>\n"
-    u" group by e1.<eventOidField>\n"
-    u"union\n"
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1\n"
-    u" where not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and "
-    u"r1.<routeFromDateField><=e1.<eventFromDateField> and (r1.<routeToDateField> is null or "
-    u"r1.<routeToDateField>>=e1.<eventFromDateField>))\n"
-    u" and not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and (e1.<eventToDateField> is null or "
-    u"(r1.<routeFromDateField><=e1.<eventToDateField> and (r1.<routeToDateField> is null or "
-    u"r1.<routeToDateField>>=e1.<eventToDateField>))))\n"
-    u" and not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeFromDateField>>e1.<eventFromDateField> "
-    u"and (e1.<eventToDateField> is null or r1.<routeFromDateField><e1.<eventToDateField>))\n"
-    u" and not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeToDateField> is not null and "
-    u"r1.<routeToDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
-    u"r1.<routeToDateField><e1.<eventToDateField>))\n"
-    u" group by e1.<eventOidField>\n"
-    u"union\n"
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> "
-    u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, case when "
-    u"max(r1.<routeToDateField>)>e1.<eventFromDateField> then max(r1.<routeToDateField>) else "
-    u"e1.<eventFromDateField> end fromdate, e1.<eventToDateField> todate from <eventTableName> "
-    u"e1\n",
-    kOnTheEventsRoute,
-    u" where e1.<eventToDateField> is null and not exists(select 1 from <routeTableName> r1 where "
-    u"r1.<routeIdField>=e1.<eventRouteIdField> and r1.<routeToDateField> is null)\n"
-    u" group by e1.<eventOidField>\n"
-    u"union\n"
-    u" select event_eventid, event_oid, route_routeid, event_globalid, event_shape, fromdate, "
-    u"todate from (select e1.<eventIdField> event_eventid, e1.<eventOidField> "
-    u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, lag(r1.<routeToDateField>) over (partition by "
-    u"e1.<eventOidField>, r1.<routeIdField> order by r1.<routeFromDateField>) fromdate, "
-    u"r1.<routeFromDateField> todate, e1.<eventFromDateField> eventfrom, e1.<eventToDateField> "
-    u"eventto\n"
-    u" from <routeTableName> r1 inner join <eventTableName> e1 on "
-    u"r1.<routeIdField>=e1.<eventRouteIdField>)\n"
-    u" where fromdate<todate and fromdate>=eventfrom and (eventto is null or todate<=eventto)\n"
-    u"union\n"
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> "
-    u"event_oid,e1.<eventRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1\n"
-    u" left outer join <routeTableName> r1 on e1.<eventRouteIdField>=r1.<routeIdField>\n"
-    u" where r1.<routeIdField> is null");
+    u"select * from (with orphan_starts(eventoid, gapstart) as (select e.<eventOidField>, "
+    u"e.<eventFromDateField> from <eventTableName> e\n"
+    u" union select e.<eventOidField>, r.<routeToDateField> from <eventTableName> e inner join "
+    u"<routeTableName> r on r.<routeIdField>=e.<eventRouteIdField> where r.<routeToDateField> is "
+    u"not null and (e.<eventFromDateField> is null or "
+    u"r.<routeToDateField>>e.<eventFromDateField>) and (e.<eventToDateField> is null or "
+    u"r.<routeToDateField><e.<eventToDateField>)),\n",
+    kOrphanStretchesBeforeTheRouteId, u"e1.<eventRouteIdField>", kOrphanStretchesBeforeTheRows,
+    u"r.<routeIdField>=e1.<eventRouteIdField>", kOrphanStretchesBetweenTheRows,
+    u"r.<routeIdField>=e1.<eventRouteIdField>", kOrphanStretchesAfterTheRows, u")\n",
+    kOrphanStretchesOfSomeLength);
+
+// On a line, each place (line, line order) from the event's from-route to its to-route, in
+// either order, is a route of its own, whatever the ids of its rows; it is named by the least id
+// of its rows. An event one of whose routes names no route at all has no place: its whole span
+// is one stretch, under the missing route's id.
 constexpr auto kLineNetworkOrphanEventQuery = Join(
-    u"select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventFromRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, "
-    u"min(r1.<routeFromDateField>) todate from <eventTableName> e1, <routeTableName> r1 \n",
-    kLineOfTheFromRoute, kRoutesBetween,
-    u" and not exists(select 1 from <routeTableName> r where "
-    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
-    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and "
-    u"r.<routeFromDateField><=e1.<eventFromDateField> and (r.<routeToDateField> is null or "
-    u"r.<routeToDateField>>=e1.<eventFromDateField>))\n"
-    u" and exists(select 1 from <routeTableName> r where "
-    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
-    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and "
-    u"r.<routeFromDateField>>e1.<eventFromDateField> and (e1.<eventToDateField> is null or "
-    u"r.<routeFromDateField><e1.<eventToDateField>))\n"
-    u" and r1.<routeFromDateField>>e1.<eventFromDateField>\n"
-    u" group by e1.<eventOidField>,r1.<routeIdField>\n"
-    u"union\n",
-    u" select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventFromRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, max(r1.<routeToDateField>) fromdate,e1.<eventToDateField> "
-    u"todate from <eventTableName> e1, <routeTableName> r1 \n",
-    kLineOfTheFromRoute, kRoutesBetween, kLacksTheEventsEnd, u"union\n",
-    u" select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventToRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, max(r1.<routeToDateField>) fromdate,e1.<eventToDateField> "
-    u"todate from <eventTableName> e1, <routeTableName> r1 \n",
-    u" where r1.<routeLineIdField>=(select r.<routeLineIdField> from <routeTableName> r where "
-    u"r.<routeIdField>=e1.<eventToRouteIdField>)\n",
-    kRoutesBetween, kLacksTheEventsEnd, u"union\n",
-    u" select event_eventid, event_oid, route_routeid, event_globalid, event_shape, fromdate, "
-    u"todate from (select e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventFromRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, lag(r1.<routeToDateField>) over (partition by "
-    u"e1.<eventOidField>, r1.<routeIdField> order by r1.<routeFromDateField>) fromdate, "
-    u"r1.<routeFromDateField> todate, e1.<eventFromDateField> eventfrom, e1.<eventToDateField> "
-    u"eventto from <eventTableName> e1, <routeTableName> r1 \n",
-    kLineOfTheFromRoute, kRoutesBetween,
-    u" group by e1.<eventOidField>,r1.<routeIdField>,r1.<routeFromDateField>)\n"
-    u" where fromdate<todate and fromdate>=eventfrom and (eventto is null or todate<=eventto)\n"
-    u"union\n",
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventFromRouteIdField> route_routeid, e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1, <routeTableName> r1 \n",
-    kLineOfTheFromRoute, kRoutesBetween,
-    u" and not exists(select 1 from <routeTableName> r where "
-    u"r.<routeLineIdField>=r1.<routeLineIdField> and "
-    u"r.<routeLineOrderField>=r1.<routeLineOrderField> and (r.<routeToDateField> is null or "
-    u"r.<routeToDateField>>=e1.<eventFromDateField>) and (e1.<eventToDateField> is null or "
-    u"r.<routeFromDateField><=e1.<eventToDateField>))\n"
-    u"union\n",
-    u" select distinct e1.<eventIdField> event_eventid, e1.<eventOidField> event_oid, "
-    u"e1.<eventRouteIdField> route_routeid,  e1.<eventGlobalIdField> event_globalid, "
-    u"e1.<eventShapeField> event_shape, e1.<eventFromDateField> fromdate, e1.<eventToDateField> "
-    u"todate from <eventTableName> e1\n"
-    u" left outer join <routeTableName> r1 on e1.<eventFromRouteIdField>=r1.<routeIdField>\n"
-    u" left outer join <routeTableName> r2 on e1.<eventToRouteIdField>=r2.<routeIdField>\n"
-    u" where r1.<routeIdField> is null or r2.<routeIdField> is null");
+    u"select * from (with orphan_places(eventoid, lineid, lineorder, routeid) as (select "
+    u"e.<eventOidField>, r.<routeLineIdField>, r.<routeLineOrderField>, min(r.<routeIdField>) "
+    u"from <eventTableName> e\n"
+    u" inner join <routeTableName> a on a.<routeIdField>=e.<eventFromRouteIdField>\n"
+    u" inner join <routeTableName> b on "
+    u"b.<routeIdField>=coalesce(e.<eventToRouteIdField>,e.<eventFromRouteIdField>) and "
+    u"b.<routeLineIdField>=a.<routeLineIdField>\n"
+    u" inner join <routeTableName> r on r.<routeLineIdField>=a.<routeLineIdField> and "
+    u"r.<routeLineOrderField>>=min(a.<routeLineOrderField>,b.<routeLineOrderField>) and "
+    u"r.<routeLineOrderField><=max(a.<routeLineOrderField>,b.<routeLineOrderField>)\n"
+    u" group by e.<eventOidField>, r.<routeLineIdField>, r.<routeLineOrderField>),\n"
+    u" orphan_starts(eventoid, lineid, lineorder, routeid, gapstart) as (select p.eventoid, "
+    u"p.lineid, p.lineorder, p.routeid, e.<eventFromDateField> from orphan_places p inner join "
+    u"<eventTableName> e on e.<eventOidField>=p.eventoid\n"
+    u" union select p.eventoid, p.lineid, p.lineorder, p.routeid, r.<routeToDateField> from "
+    u"orphan_places p inner join <eventTableName> e on e.<eventOidField>=p.eventoid inner join "
+    u"<routeTableName> r on r.<routeLineIdField>=p.lineid and r.<routeLineOrderField>=p.lineorder "
+    u"where r.<routeToDateField> is not null and (e.<eventFromDateField> is null or "
+    u"r.<routeToDateField>>e.<eventFromDateField>) and (e.<eventToDateField> is null or "
+    u"r.<routeToDateField><e.<eventToDateField>)),\n",
+    kOrphanStretchesBeforeTheRouteId, u"s.routeid", kOrphanStretchesBeforeTheRows,
+    u"r.<routeLineIdField>=s.lineid and r.<routeLineOrderField>=s.lineorder",
+    kOrphanStretchesBetweenTheRows,
+    u"r.<routeLineIdField>=s.lineid and r.<routeLineOrderField>=s.lineorder",
+    kOrphanStretchesAfterTheRows,
+    u" union select e1.<eventIdField>, e1.<eventOidField>, case when not exists(select 1 from "
+    u"<routeTableName> r where r.<routeIdField>=e1.<eventFromRouteIdField>) then "
+    u"e1.<eventFromRouteIdField> else e1.<eventToRouteIdField> end, e1.<eventGlobalIdField>, "
+    u"e1.<eventShapeField>, e1.<eventFromDateField>, e1.<eventToDateField> from <eventTableName> "
+    u"e1\n"
+    u" where not exists(select 1 from <routeTableName> r where "
+    u"r.<routeIdField>=e1.<eventFromRouteIdField>) or (e1.<eventToRouteIdField> is not null and "
+    u"not exists(select 1 from <routeTableName> r where "
+    u"r.<routeIdField>=e1.<eventToRouteIdField>)))\n",
+    kOrphanStretchesOfSomeLength);
+
 constexpr auto kPointEventMeasureBeforeRouteStartQuery =
     Join(kPointColumns, kEventsAndRoutes, kOnRoute, kDatesMeet,
          u" AND e1.<eventMeasureField> < (r1.<routeFromMeasureField>-<tolerance>)");

@@ -33,6 +33,20 @@ class EventGaps : public LrsEventWorkspace {
     return AddEventRule(routes_, qeltVettorEventGaps, parameters);
   }
 
+  /// A rule as `Rule` makes it, with the one parameter set to the name.
+  int32_t RuleNaming(TextView key, TextView name) {
+    std::vector<NamedValue> parameters = {
+        {u"routeid", Variant(u"RouteId")},          {u"routetfromdate", Variant(u"FromDate")},
+        {u"routetodate", Variant(u"ToDate")},       {u"featurestocompare", Variant(u"Pavement")},
+        {u"eventfromrouteid", Variant(u"RouteId")}, {u"eventfrommeasure", Variant(u"FromM")},
+        {u"eventtomeasure", Variant(u"ToM")},       {u"eventfromdate", Variant(u"FromDate")},
+        {u"eventtodate", Variant(u"ToDate")}};
+    for (auto& [parameter, value] : parameters) {
+      if (parameter == key) value = Variant(name);
+    }
+    return AddEventRule(routes_, qeltVettorEventGaps, parameters);
+  }
+
   VettorFindEventGapsCheck& Check() { return dynamic_cast<VettorFindEventGapsCheck&>(*check_); }
 };
 
@@ -158,6 +172,108 @@ TEST_F(LineGaps, PlaceEachEventOnTheRoutesOfItsLineBeforeFindingTheirGaps) {
   EXPECT_EQ(PassedFor(passed_, rule), std::set<int64_t>{r3});
 }
 
+// An event of a line's table that names no to-route lies on its from-route alone.
+TEST_F(LineGaps, LayAnEventWithoutAToRouteOnItsOwnRoute) {
+  Rule(u"0", u"", u"ToRouteId");
+  const int64_t r1 = LineRoute(u"R1", 0, 100, u"L", 1);
+  LineRoute(u"R2", 0, 100, u"L", 2);
+  LineEvent(u"R1", 0, u"", 40);
+  LineEvent(u"R2", 0, u"R2", 100);
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  EXPECT_EQ(GapsFiled(errors_), (std::map<int64_t, std::vector<std::string>>{
+                                    {r1, {"between measures 40.000000 and 100.000000"}}}));
+}
+
+// The gaps of one route in its periods, one after the other in one text; the shape is the route
+// where any of them lies.
+TEST_F(EventGaps, ListEveryGapOfARouteInOneMessage) {
+  Rule();
+  const int64_t route = Route(u"R1", 0, 100, Year(2000), 0);
+  Event(u"R1", 0, 30, Year(2000), 0);
+  Event(u"R1", 60, 100, Year(2000), Year(2005));
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  const VettorErrorEntry& entry = errors_.at(u"Routes").begin()->second;
+  EXPECT_EQ(entry.objectId, route);
+  ASSERT_EQ(entry.errors.size(), 1u);
+  const auto shown = [](DATE date) {
+    BString text;
+    DateToLocaleText(date, 0, 0, &text);
+    return String(text.View());
+  };
+  EXPECT_EQ(entry.errors[0].message,
+            Format(u"Event gap (Pavement) on Routes (ObjectID - %d) between measures 30.000000 and "
+                   u"60.000000 during time period %s to %s, between measures 30.000000 and "
+                   u"100.000000 during time period %s to present time.",
+                   route, shown(Year(2000)), shown(Year(2005)), shown(Year(2005))));
+  EXPECT_EQ(PathsOf(entry.errors[0].geometry.Get()), (std::vector<Points>{{{30, 0}, {100, 0}}}));
+}
+
+// The definitions are read after staging; when they can't be, the check says so for each route
+// dataset and fails with the reader's code, and the other checks' results stay.
+TEST_F(EventGaps, FailWithTheCodeOfDefinitionsThatCantBeLoaded) {
+  Rule();
+  Route(u"R1", 0, 100, 0, 0);
+  const auto datasets = CreateObject<IArray>(kArrayClass);
+  datasets->Add(routes_);
+  datasets->Add(events_);
+  ASSERT_OK(manager_.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+  workspace_.PlainSql("UPDATE Lrs_Metadata SET Metadata = X'3C4C72733E3C3C'");
+  check_ = VettorCheckFactory::MakeCheck(qeltVettorEventGaps, &manager_, nullptr);
+  ASSERT_TRUE(check_->AddRule(u"Routes", rules_[0].Get()));
+  errors_[u"Elsewhere"][GUID{}].objectId = 7;
+  const LoggedMessages log;
+  const HRESULT result = check_->Execute(errors_, composites_, passed_);
+  EXPECT_TRUE(FAILED(result));
+  EXPECT_TRUE(
+      log.Has(Format(u"Find Event Gaps Checks: the linear-referencing systems of Routes "
+                     u"could not be loaded (0x%08X)",
+                     static_cast<uint32_t>(result))));
+  EXPECT_EQ(errors_.size(), 1u);
+  EXPECT_TRUE(passed_.empty());
+}
+
+// The rule's field names go into the query's text: each must name a column of its staged table,
+// whatever its case, and is then written as the table spells it.
+TEST_F(EventGaps, TakeFieldNamesInAnyCaseOfTheirColumns) {
+  const int32_t rule = RuleNaming(u"eventfrommeasure", u"fromm");
+  RuleNaming(u"routeid", u"ROUTEID");
+  const int64_t route = Route(u"R1", 0, 100, 0, 0);
+  Event(u"R1", 0, 40, 0, 0);
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  const VettorErrorEntry& entry = errors_.at(u"Routes").begin()->second;
+  EXPECT_EQ(entry.objectId, route);
+  ASSERT_EQ(entry.errors.size(), 2u);
+  EXPECT_EQ(entry.errors[0].ruleId, rule);
+  for (const auto& error : entry.errors) {
+    EXPECT_NE(error.message.find(u"between measures 40.000000 and 100.000000"), String::npos);
+  }
+}
+
+TEST_F(EventGaps, RefuseAnEventFieldNameThatIsNoColumn) {
+  RuleNaming(u"eventfrommeasure", u"FromM + 0");
+  Route(u"R1", 0, 100, 0, 0);
+  EXPECT_EQ(Run(qeltVettorEventGaps, u"Routes"), E_INVALIDARG);
+  EXPECT_TRUE(errors_.empty() && passed_.empty());
+}
+
+TEST_F(EventGaps, RefuseARouteFieldNameThatIsNoColumn) {
+  RuleNaming(u"routetodate", u"ToDate IS NULL OR ToDate");
+  Route(u"R1", 0, 100, 0, 0);
+  EXPECT_EQ(Run(qeltVettorEventGaps, u"Routes"), E_INVALIDARG);
+  EXPECT_TRUE(errors_.empty() && passed_.empty());
+}
+
+// A rule that names no event class can't stage its events, and the run ends before any rule of
+// its route dataset.
+TEST_F(EventGaps, FailARuleThatNamesNoEventClass) {
+  AddEventRule(routes_, qeltVettorEventGaps,
+               {{u"routeid", Variant(u"RouteId")}, {u"eventfrommeasure", Variant(u"FromM")}});
+  Rule();
+  Route(u"R1", 0, 100, 0, 0);
+  EXPECT_EQ(Run(qeltVettorEventGaps, u"Routes"), E_INVALIDARG);
+  EXPECT_TRUE(errors_.empty() && passed_.empty());
+}
+
 // The rule as the check is given it: a class would write a decimal comma as a point when the rule
 // is added.
 TEST(EventGapRules, LeaveOutARuleWhoseToleranceIsNoNumber) {
@@ -168,7 +284,7 @@ TEST(EventGapRules, LeaveOutARuleWhoseToleranceIsNoNumber) {
                                      {u"routefromdate", Variant(u"Plain")},
                                      {u"routetfromdate", Variant(u"FromDate")}});
   };
-  for (const char16_t* tolerance : {u"1,5", u"1.5m", u"1e", u"1e+"}) {
+  for (const char16_t* tolerance : {u"1,5", u"1.5m", u"1e", u"1e+", u"nan", u"inf"}) {
     EXPECT_FALSE(check.AddRule(u"Routes", rule(tolerance).Get())) << ToUtf8(tolerance);
   }
   for (const char16_t* tolerance : {u"1.5", u"-2", u"1e-3", u"2.5E+1"}) {

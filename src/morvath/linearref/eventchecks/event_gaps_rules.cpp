@@ -1,4 +1,5 @@
 #include <boost/lexical_cast.hpp>
+#include <cmath>
 
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
 #include "morvath/linearref/eventchecks/event_gaps_check.h"
@@ -50,10 +51,15 @@ VettorEventGapRule VettorFindEventGapsCheck::ReadRule(IGPAttributeRule* rule) {
 bool VettorFindEventGapsCheck::AddRule(const String& datasetName, IGPAttributeRule* rule) {
   if (!rule || datasetName.empty()) return false;
   VettorEventGapRule record;
+  bool read = true;
   try {
     record = ReadRule(rule);
   } catch (const boost::bad_lexical_cast&) {
-    // One rule that can't be read is left out; the others are still run.
+    read = false;
+  }
+  // Infinity and not-a-number convert, but no stretch can be measured against them. One rule that
+  // can't be read is left out; the others are still run.
+  if (!read || !std::isfinite(record.tolerance)) {
     VettorUtilities::AddLogMessage(u"Find Event Gaps Checks: the tolerance of a rule on " +
                                        datasetName + u" is no number; the rule is not run",
                                    SteadyMilliseconds());

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "morvath/core/names/name_comparison.h"
@@ -150,14 +149,6 @@ HRESULT VettorFindEventGapsCheck::Execute(VettorErrorResults& errors, VettorComp
     const auto selected = index.find(static_cast<int32_t>(features.classId));
     if (selected == index.end()) continue;
     for (const VettorEventGapRule& rule : rules) {
-      if (!std::isfinite(rule.tolerance)) {
-        // The text converted, but to no number that a query can compare with.
-        VettorUtilities::AddLogMessage(
-            Format(u"Find Event Gaps Checks: the tolerance of rule %d on %s is no number",
-                   rule.ruleId, routeDataset),
-            start);
-        return E_INVALIDARG;
-      }
       VettorLrsNetwork* network = nullptr;
       VettorLrsEventTable* eventTable = nullptr;
       BindLrsTables(lrs, rule, routeDataset, network, eventTable);

@@ -44,6 +44,8 @@ HRESULT RouteLines::Load(VettorDataManager& dataManager,
 
 bool RouteLines::Share(int64_t routeOid, TextView routeId, TextView fromRouteId, double fromMeasure,
                        TextView toRouteId, double toMeasure, double& low, double& high) const {
+  // An event without a to-route starts and ends on its route.
+  if (toRouteId.empty()) toRouteId = fromRouteId;
   if (fromRouteId == toRouteId) {
     low = std::min(fromMeasure, toMeasure);
     high = std::max(fromMeasure, toMeasure);

@@ -25,7 +25,8 @@ class RouteLines {
   /// The share (low, high) of the route row that the event from (fromRouteId, fromMeasure) to
   /// (toRouteId, toMeasure) covers, in line order: the rest of the first route from the event's
   /// measure on it, the routes between whole, the last route up to its measure; an open side is the
-  /// largest finite double or its negative. False when the event lies elsewhere.
+  /// largest finite double or its negative. An event without a to-route lies on its from-route
+  /// alone. False when the event lies elsewhere.
   bool Share(int64_t routeOid, TextView routeId, TextView fromRouteId, double fromMeasure,
              TextView toRouteId, double toMeasure, double& low, double& high) const;
 

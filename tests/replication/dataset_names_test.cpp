@@ -127,7 +127,8 @@ TEST_F(DatasetNames, MakeNamesOfPlainKindsAndAskTheWorkspaceForTheRest) {
     EXPECT_EQ(Rep::GetNameForDataset(workspace_, u"Roads", type, &name), E_FAIL) << type;
     EXPECT_FALSE(name);
   }
-  EXPECT_TRUE(FAILED(Rep::GetNameForDataset(workspace_, u"Town", qeltDTCadastralFabric, &name)));
+  // No extension of the workspace serves cadastral fabrics.
+  EXPECT_EQ(Rep::GetNameForDataset(workspace_, u"Town", qeltDTCadastralFabric, &name), E_FAIL);
   EXPECT_EQ(Rep::GetNameForDataset(nullptr, u"Roads", qeltDTTable, &name), E_POINTER);
 }
 

@@ -12,6 +12,7 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/classes/raster_field_edit.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_record.h"
 #include "morvath/model/naming/dataset_name.h"
@@ -113,6 +114,37 @@ class BandName final : public Implements<IName, IRasterBandName> {
 
  private:
   IDatasetPtr band_;
+};
+
+/// A raster class of a storage module with versions, registered as versioned or not; it is no
+/// dataset.
+class RasterClass final : public Implements<IVersionedObject, IRasterFieldEdit> {
+ public:
+  explicit RasterClass(bool registered) : registered_(registered) {}
+  HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL* value) override {
+    return Answer(value, registered_);
+  }
+  HRESULT AlterRasterSpatialReference(TextView, ISpatialReference*) override { return E_NOTIMPL; }
+  HRESULT get_Version(IVersion**) override { return E_NOTIMPL; }
+  HRESULT RegisterAsVersioned(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StartVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StopVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT GetRegistrationInfo(VARIANT_BOOL*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+ private:
+  bool registered_;
+};
+
+/// A name that opens an object it was given.
+class OpeningName final : public Implements<IName> {
+ public:
+  explicit OpeningName(IUnknown* object) : object_(object) {}
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown** object) override { return Answer(object, object_); }
+
+ private:
+  IUnknownPtr object_;
 };
 
 /// A workspace of a database with owners, as a connected user sees it: it splits names at their
@@ -373,26 +405,35 @@ TEST_P(ReplicaGeneration, QualifiesANameWithoutAnOwnerWithTheUserOfItsSide) {
   }
 }
 
-TEST_P(ReplicaGeneration, LeavesOutTheBandsOfARasterThatIsNotVersioned) {
-  for (const bool registered : {false, true}) {
-    const IEnumNameMappingPtr mappings = Mappings();
-    const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
-    mapping->putref_SourceObject(INamePtr(MakeObject<BandName>(registered)));
-    mapping->put_TargetName(u"Band");
-    ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
-    IReplicaPtr replica;
-    const HRESULT made = KIVReplicationUtil::GenerateReplica(
-        workspace_, Description(), mappings, u"main.Copy", 1, workspace_, u"",
-        qeltReplicaTypeOneWay, qeltReplicaAccessNone, qeltReplicaReconcileDefault,
-        qeltReplicaStateSendingData, &replica);
-    if (registered) {
-      // Taken: the band can't tell its name, so the replica fails whole.
-      EXPECT_EQ(made, E_NOTIMPL);
-      continue;
+TEST_P(ReplicaGeneration, LeavesOutTheRastersThatAreNotVersioned) {
+  // A band is judged by its raster dataset, a raster class by itself. One that is taken can't
+  // tell its name or type, so the replica fails whole.
+  const struct {
+    INamePtr source;
+    HRESULT taken;
+  } kinds[][2] = {
+      {{INamePtr(MakeObject<BandName>(false)), S_OK},
+       {INamePtr(MakeObject<BandName>(true)), E_NOTIMPL}},
+      {{INamePtr(MakeObject<OpeningName>(IUnknownPtr(MakeObject<RasterClass>(false)))), S_OK},
+       {INamePtr(MakeObject<OpeningName>(IUnknownPtr(MakeObject<RasterClass>(true)))), E_FAIL}},
+  };
+  for (const auto& kind : kinds) {
+    for (const auto& [source, taken] : kind) {
+      const IEnumNameMappingPtr mappings = Mappings();
+      const auto mapping = CreateObject<INameMapping>(kNameMappingClass);
+      mapping->putref_SourceObject(source);
+      mapping->put_TargetName(u"Raster");
+      ASSERT_OK(IEnumNameEditPtr(mappings)->Add(mapping));
+      IReplicaPtr replica;
+      const HRESULT made = KIVReplicationUtil::GenerateReplica(
+          workspace_, Description(), mappings, u"main.Copy", 1, workspace_, u"",
+          qeltReplicaTypeOneWay, qeltReplicaAccessNone, qeltReplicaReconcileDefault,
+          qeltReplicaStateSendingData, &replica);
+      EXPECT_EQ(made, taken);
+      if (FAILED(made)) continue;
+      EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
+                Expected());
     }
-    ASSERT_OK(made);
-    EXPECT_EQ(EntriesOf(ObjectOf(IReplicaImplPtr(replica), &IReplicaImpl::get_ReplicaDatasets)),
-              Expected());
   }
 }
 

@@ -873,6 +873,12 @@ TEST_P(TableFormRegistry, AnUnreadableExtensionRowIsAFailureWhenItsValuesAreAske
   outs.type = &type;
   EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs), S_OK);
   EXPECT_EQ(type, qeltReplicaTypeTwoWay);
+  // The description alone does without what the extension row would add to it.
+  IUnknownPtr description;
+  KIVReplicationUtil::ReplicaRecordOuts described;
+  described.description = &description;
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, described), S_OK);
+  EXPECT_TRUE(IReplicaDescriptionPtr(description));
   outs.myGen = &myGen;
   EXPECT_FALSE(Succeeded(KIVReplicationUtil::ReadReplicaRecordByID(workspace_, id, outs)));
   workspace_.PlainSql("DELETE FROM KIV_ReplicasEx");
@@ -1188,6 +1194,32 @@ TEST_P(TableFormRegistry, ReadingAReplicaDeletesItsUnprotectedConflictCopy) {
   EXPECT_TRUE(copies[town]->deleted);
   EXPECT_FALSE(copies[farm]->deleted);
   EXPECT_FALSE(copies[field]->deleted);
+}
+
+TEST_P(TableFormRegistry, TellsAVersionOfAReplicaWithoutBeingAskedWhichReplica) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  const String version = Format(u"SYNC_RECEIVE_%d_0", id);
+  VARIANT_BOOL referenced = VARIANT_TRUE;
+  const IWorkspaceReplicasAdminImplPtr plain = workspace_.As<IWorkspaceReplicasAdminImpl>();
+  EXPECT_EQ(plain->IsVersionReferencedByReplica(version, &referenced, nullptr, nullptr, nullptr),
+            E_NOTIMPL);
+  EXPECT_FALSE(referenced);
+
+  const auto connection = ConnectWith<VersionedConnection>(workspace_);
+  const IWorkspaceReplicasAdminImplPtr versioned(static_cast<IWorkspace*>(connection.Get()));
+  EXPECT_EQ(
+      versioned->IsVersionReferencedByReplica(version, &referenced, nullptr, nullptr, nullptr),
+      S_OK);
+  EXPECT_TRUE(referenced);
+  int32_t replicaId = 0;
+  EXPECT_EQ(versioned->IsVersionReferencedByReplica(u"DEFAULT", &referenced, nullptr, nullptr,
+                                                    &replicaId),
+            S_FALSE);
+  EXPECT_FALSE(referenced);
+  EXPECT_EQ(replicaId, -1);
+  EXPECT_EQ(versioned->IsVersionReferencedByReplica(version, nullptr, nullptr, nullptr, nullptr),
+            E_POINTER);
 }
 
 INSTANTIATE_TEST_SUITE_P(PerKind, TableFormRegistry, testing::Values(SchemaForm::kPerKind));

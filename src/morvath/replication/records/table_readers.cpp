@@ -7,6 +7,7 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/names/replica_columns.h"
 #include "morvath/model/replicas/replica_description.h"
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/com/out_params.h"
 #include "morvath/replication/records/connection_info.h"
 #include "morvath/replication/records/persisted_values.h"
@@ -86,6 +87,24 @@ HRESULT ReadExtensionRow(const SystemRow& row, IUnknown* description,
   return described->put_FetchRelatedObjects(ToVariantBool(fetch.AsInt32() != 0));
 }
 
+/// A missing table or row leaves the caller's values; any other failure is returned.
+HRESULT ReadExtension(IWorkspace* workspace, int32_t replicaId, const ReplicaRecordOuts& outs) {
+  SystemTable extension(workspace, c_tnReplicasEx);
+  ITablePtr opened;
+  if (const HRESULT open = extension.Open(&opened); open == kErrorTableNotFound) {
+    SetErrorInfo(0, nullptr);
+    return S_OK;
+  } else {
+    RETURN_IF_FAILED(open);
+  }
+  SystemRow row;
+  const HRESULT found = extension.SelectFirst(
+      {{c_fnReplicasExRProps, c_fnReplicasExDProps}, SqlEquals(c_fnReplicasExReplicaID, replicaId)},
+      row);
+  if (found != S_OK) return SUCCEEDED(found) ? S_OK : found;
+  return ReadExtensionRow(row, outs.description ? *outs.description : nullptr, outs);
+}
+
 }  // namespace
 
 HRESULT ReadReplicaRecordByID(IWorkspace* workspace, int32_t replicaId,
@@ -104,20 +123,10 @@ HRESULT ReadReplicaRecordByID(IWorkspace* workspace, int32_t replicaId,
   if (found != S_OK) return found;
   RETURN_IF_FAILED(ReadReplicaRow(row, outs));
   if (!outs.AsksForExtension() && !outs.description) return S_OK;
-
-  // A missing table or row leaves the caller's values; any other failure is the caller's.
-  SystemTable extension(workspace, c_tnReplicasEx);
-  ITablePtr opened;
-  if (const HRESULT open = extension.Open(&opened); open == kErrorTableNotFound)
-    return S_OK;
-  else
-    RETURN_IF_FAILED(open);
-  SystemRow extensionRow;
-  const HRESULT extended = extension.SelectFirst(
-      {{c_fnReplicasExRProps, c_fnReplicasExDProps}, SqlEquals(c_fnReplicasExReplicaID, replicaId)},
-      extensionRow);
-  if (extended != S_OK) return SUCCEEDED(extended) ? S_OK : extended;
-  return ReadExtensionRow(extensionRow, outs.description ? *outs.description : nullptr, outs);
+  // Only a caller that asks for the values of the extension row learns that they could not be
+  // read; the description alone does without its fetch setting.
+  const HRESULT extended = ReadExtension(workspace, replicaId, outs);
+  return outs.AsksForExtension() ? extended : S_OK;
 }
 
 }  // namespace morvath::KIVReplicationUtil

@@ -117,7 +117,10 @@ HRESULT FdbWorkspace::RefreshGenerationNumbers(IReplica2* replica) {
 HRESULT FdbWorkspace::IsVersionReferencedByReplica(TextView version, VARIANT_BOOL* referenced,
                                                    BSTR* replicaName, BSTR* replicaVersion,
                                                    int32_t* replicaId) {
-  RETURN_IF_FAILED(ClearOut(replicaName, replicaVersion, replicaId));
+  // Only the answer itself must be asked for.
+  if (replicaName) *replicaName = nullptr;
+  if (replicaVersion) *replicaVersion = nullptr;
+  if (replicaId) *replicaId = 0;
   if (referenced) *referenced = VARIANT_FALSE;
   if (!Supports<IVersionedWorkspace>(AsWorkspace(*this))) return E_NOTIMPL;
   if (!referenced) return E_POINTER;

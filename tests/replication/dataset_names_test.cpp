@@ -203,5 +203,22 @@ TEST_F(DatasetNames, KeyADatasetWithoutADatasetNameByItsPosition) {
             (std::map<int32_t, qeltRowsType>{{1, qeltRowsTypeFilter}, {2, qeltRowsTypeNone}}));
 }
 
+TEST(DatasetNamesOfNetworks, FindAGeometricNetworkInAnyFeatureDatasetInAnyCase) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  for (const char16_t* name : {u"Town", u"Country"}) {
+    IFeatureDatasetPtr made;
+    ASSERT_OK(workspace.Features()->CreateFeatureDataset(name, MakeSpatialReference(4326), &made));
+  }
+  workspace.PlainSql(
+      "INSERT INTO KIV_GeomNetworks (Name, NetworkType, DatasetID) SELECT 'Grid', 1, ID FROM "
+      "KIV_FeatureDataset WHERE Name = 'Country'");
+  INamePtr name;
+  ASSERT_OK(Rep::GetNameForDataset(workspace, u"GRID", qeltDTGeometricNetwork, &name));
+  EXPECT_EQ(NameOf(IDatasetNamePtr(name)), u"Grid");
+  EXPECT_EQ(ValueOf(IDatasetNamePtr(name), &IDatasetName::get_Type), qeltDTGeometricNetwork);
+  EXPECT_EQ(Rep::GetNameForDataset(workspace, u"Mains", qeltDTGeometricNetwork, &name), E_FAIL);
+  EXPECT_FALSE(name);
+}
+
 }  // namespace
 }  // namespace morvath

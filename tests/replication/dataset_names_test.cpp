@@ -1,8 +1,10 @@
 #include "morvath/replication/generation/dataset_names.h"
 
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/names.h"
 #include "morvath/model/class_ids/replicas.h"
 #include "morvath/model/class_ids/rows.h"
@@ -16,6 +18,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/out_params.h"
+#include "support/dataset_extension_double.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
@@ -218,6 +221,63 @@ TEST(DatasetNamesOfNetworks, FindAGeometricNetworkInAnyFeatureDatasetInAnyCase) 
   EXPECT_EQ(ValueOf(IDatasetNamePtr(name), &IDatasetName::get_Type), qeltDTGeometricNetwork);
   EXPECT_EQ(Rep::GetNameForDataset(workspace, u"Mains", qeltDTGeometricNetwork, &name), E_FAIL);
   EXPECT_FALSE(name);
+}
+
+/// The name that an extension gives a dataset of its kind.
+class ServedName final : public Implements<IName, IDatasetName> {
+ public:
+  ServedName(TextView name, qeltDatasetType type) : name_(name), type_(type) {}
+  HRESULT get_Name(BSTR* name) override { return Answer(name, name_); }
+  HRESULT get_Type(qeltDatasetType* type) override { return Answer(type, type_); }
+
+  HRESULT get_NameString(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_NameString(TextView) override { return E_NOTIMPL; }
+  HRESULT Open(IUnknown**) override { return E_NOTIMPL; }
+  HRESULT put_Name(TextView) override { return E_NOTIMPL; }
+  HRESULT get_Category(BSTR*) override { return E_NOTIMPL; }
+  HRESULT put_Category(TextView) override { return E_NOTIMPL; }
+  HRESULT get_WorkspaceName(IWorkspaceName**) override { return E_NOTIMPL; }
+  HRESULT putref_WorkspaceName(IWorkspaceName*) override { return E_NOTIMPL; }
+  HRESULT get_SubsetNames(IEnumDatasetName**) override { return E_NOTIMPL; }
+
+ private:
+  String name_;
+  qeltDatasetType type_;
+};
+
+// The extension that serves cadastral fabrics lists those of a feature dataset.
+TEST(DatasetNamesOfNetworks, FindACadastralFabricAmongThoseThatItsExtensionListsInAFeatureDataset) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  for (const char16_t* name : {u"Town", u"Country"}) {
+    IFeatureDatasetPtr made;
+    ASSERT_OK(workspace.Features()->CreateFeatureDataset(name, MakeSpatialReference(4326), &made));
+  }
+  // The workspace holds a fabric, so it asks the extension of fabrics.
+  workspace.PlainSql(
+      "INSERT INTO KIV_ExtensionDatasets (DatasetType, Name, DatasetID) SELECT 22, 'Parcels', ID "
+      "FROM KIV_FeatureDataset WHERE Name = 'Country'");
+  const ClassRegistration fabric = RegisterDatasetExtension(
+      kCadastralFabricExtensionClass,
+      std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+          .type = qeltDTCadastralFabric,
+          .namesIn = [](qeltDatasetType type, IDatasetName* featureDataset,
+                        IEnumDatasetName** names) {
+            std::vector<IDatasetNamePtr> listed;
+            if (type == qeltDTCadastralFabric && NameOf(featureDataset) == u"Country") {
+              listed = {IDatasetNamePtr(MakeObject<ServedName>(u"Roads", qeltDTFeatureClass)),
+                        IDatasetNamePtr(MakeObject<ServedName>(u"Parcels", type))};
+            }
+            return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(
+                                     std::move(listed)));
+          }}));
+  INamePtr name;
+  ASSERT_OK(Rep::GetNameForDataset(workspace, u"parcels", qeltDTCadastralFabric, &name));
+  EXPECT_EQ(NameOf(IDatasetNamePtr(name)), u"Parcels");
+  for (const auto& [sought, type] :
+       {std::pair{u"Deeds", qeltDTCadastralFabric}, std::pair{u"Roads", qeltDTCadastralFabric},
+        std::pair{u"Parcels", qeltDTParcelDataset}}) {
+    EXPECT_EQ(Rep::GetNameForDataset(workspace, sought, type, &name), E_FAIL) << ToUtf8(sought);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/topology/topology.h"
 #include "morvath/model/workspace/dataset.h"
+#include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/model/workspace/extensions.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
@@ -109,10 +110,18 @@ HRESULT FoundName(IWorkspace& workspace, const String& name, qeltDatasetType typ
       IWorkspaceExtensionPtr extension;
       RETURN_IF_FAILED(extensions->get_ExtensionDatasetByType(type, VARIANT_TRUE, &extension));
       if (!extension) return E_FAIL;
+      // A feature dataset's name lists the members that its workspace keeps itself; those of
+      // the extension's kind the extension lists.
+      const IWorkspaceDatasetExtensionPtr served(extension);
       return SearchFeatureDatasets(
           workspace,
           [&](IDatasetName* featureDataset) {
-            return FindIn(ObjectOf(featureDataset, &IDatasetName::get_SubsetNames), name, type);
+            if (IDatasetNamePtr member =
+                    FindIn(ObjectOf(featureDataset, &IDatasetName::get_SubsetNames), name, type))
+              return member;
+            IEnumDatasetNamePtr members;
+            if (served) served->get_DatasetNamesIn(type, featureDataset, &members);
+            return FindIn(members, name, type);
           },
           found);
     }

@@ -1,5 +1,7 @@
 #include "morvath/replication/records/name_mappings.h"
 
+#include "morvath/replication/records/interface_hash.h"
+
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/names.h"
@@ -24,6 +26,26 @@ INameMappingPtr AddMapping(IEnumNameMapping* list, const GUID& nameClass, TextVi
   mapping->put_TargetName(source + u"_copy");
   EXPECT_OK(IEnumNameEditPtr(list)->Add(mapping));
   return mapping;
+}
+
+TEST(ReplicaNameMappings, AHashOfInterfacesLetsGoOfEachOnce) {
+  StringHash<IUnknown*> hash;
+  KIVReplicationUtil::ReleaseHash(hash);
+  EXPECT_TRUE(hash.empty());
+
+  const auto first = CreateObject<IUnknown>(kNameMappingClass);
+  const auto second = CreateObject<IUnknown>(kNameMappingClass);
+  for (const auto& [name, object] : {std::pair{u"first", first.Get()}, {u"second", second.Get()}}) {
+    object->AddRef();
+    hash.emplace(name, object);
+  }
+  KIVReplicationUtil::ReleaseHash(hash);
+  EXPECT_TRUE(hash.empty());
+  // Only this test's own reference is left on each.
+  for (IUnknown* object : {first.Get(), second.Get()}) {
+    EXPECT_EQ(object->AddRef(), 2u);
+    object->Release();
+  }
 }
 
 TEST(ReplicaNameMappings, FlattenChildrenBeforeTheirParentAndKeepTheArraysAligned) {

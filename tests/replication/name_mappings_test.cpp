@@ -71,6 +71,30 @@ TEST(ReplicaNameMappings, FlattenChildrenBeforeTheirParentAndKeepTheArraysAligne
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(nullptr, plain), E_POINTER);
 }
 
+/// Child mappings that can't be read.
+class UnreadableMappings final : public Implements<IEnumNameMapping> {
+ public:
+  HRESULT Next(INameMapping** mapping) override {
+    RETURN_IF_FAILED(ClearOut(mapping));
+    return E_ACCESSDENIED;
+  }
+  HRESULT Reset() override { return S_OK; }
+  HRESULT FindNameMapping(TextView, INameMapping**) override { return E_NOTIMPL; }
+};
+
+TEST(ReplicaNameMappings, ChildrenThatCannotBeReadAreTheFailure) {
+  const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  AddMapping(list, kFeatureClassNameClass, u"Roads");
+  AddMapping(list, kFeatureDatasetNameClass, u"Town")
+      ->putref_Children(MakeObject<UnreadableMappings>());
+  KIVReplicationUtil::InputOutputNames plain, flagged;
+  EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(list, plain), E_ACCESSDENIED);
+  EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(list, flagged, VARIANT_TRUE), E_ACCESSDENIED);
+  // What came before stays, for the caller to release.
+  EXPECT_EQ(plain.outputNames, std::vector<String>{u"Roads_copy"});
+  EXPECT_EQ(flagged.firstValues.size(), 1u);
+}
+
 /// The mapping of a cadastral fabric, with the settings that a replica keeps of it.
 class FabricMapping final : public Implements<INameMapping, INameMappingReplicaSettings> {
  public:

@@ -646,12 +646,17 @@ TEST_P(CatalogFormRegistry, ADefinitionOfAnotherKindIsNoRecord) {
   ICatalogItemEditPtr(item)->put_UUID(guid);
   ICatalogEditPtr catalog;
   ASSERT_OK(KivCatalogUtil::GetCatalog(workspace_, &catalog));
-  ASSERT_OK(catalog->AddItem(item, kPathlessContainerId, nullptr));
+  ICatalogItemPtr stored;
+  ASSERT_OK(catalog->AddItem(item, kPathlessContainerId, &stored));
   auto type = qeltReplicaType(99);
   KIVReplicationUtil::ReplicaRecordOuts outs;
   outs.type = &type;
   EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByGUIDEx(workspace_, GuidToText(guid), outs),
             S_FALSE);
+  EXPECT_EQ(type, qeltReplicaType(99));
+  const int32_t id = ValueOf(stored, &ICatalogItem::get_DatasetID, -1);
+  ASSERT_GE(id, 0);
+  EXPECT_EQ(KIVReplicationUtil::ReadReplicaRecordByIDEx(workspace_, id, outs), S_FALSE);
   EXPECT_EQ(type, qeltReplicaType(99));
 }
 

@@ -469,6 +469,68 @@ TEST_P(ReplicaRegistry, TheOriginalTablesGoAlsoWithAReplicaWhoseRecordsAreGone) 
   EXPECT_TRUE(RegisteredNames(workspace_).empty());
 }
 
+/// A further dataset of a registered replica is stored and listed with it, and goes again.
+TEST_P(ReplicaRegistry, RegistersAndUnregistersAFurtherDatasetOfAReplica) {
+  workspace_.CreateTable(u"Roads",
+                         {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID)},
+                         kObjectClass);
+  workspace_.CreateTable(u"Notes", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(replica, &id));
+  const auto dataset = [](TextView name, qeltDatasetType type) {
+    const auto made = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+    made->put_Name(name);
+    made->put_Type(type);
+    return IReplicaDatasetPtr(made);
+  };
+  const struct {
+    const char16_t* name;
+    qeltDatasetType type;
+    bool can;
+  } cases[] = {{u"Roads", qeltDTTable, true},
+               {u"Notes", qeltDTTable, false},  // a two-way replica needs global ids
+               {u"Parcels", qeltDTRelationshipClass, false},
+               {u"Missing", qeltDTTable, false}};
+  for (const auto& [name, type, can] : cases) {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_EQ(Admin()->CanRegisterReplicaDataset(dataset(name, type), replica, &answer), S_OK);
+    EXPECT_EQ(answer != VARIANT_FALSE, can) << ToUtf8(name);
+  }
+  EXPECT_EQ(Admin()->RegisterReplicaDataset(dataset(u"Notes", qeltDTTable), qeltRowsTypeAll,
+                                            VARIANT_TRUE, {}, nullptr, replica),
+            kErrorCannotRegisterReplicaDataset);
+
+  const IReplicaDatasetPtr roads = dataset(u"Roads", qeltDTTable);
+  ASSERT_OK(
+      Admin()->RegisterReplicaDataset(roads, qeltRowsTypeAll, VARIANT_TRUE, {}, nullptr, replica));
+  EXPECT_EQ(DatasetNames(replica),
+            (std::vector<String>{u"Deeds", u"Owners", u"Parcels", u"Roads"}));
+  workspace_.Reopen();
+  IReplicaPtr stored;
+  ASSERT_EQ(Lookups()->get_ReplicaByID(id, &stored), S_OK);
+  EXPECT_EQ(DatasetNames(stored), (std::vector<String>{u"Deeds", u"Owners", u"Parcels", u"Roads"}));
+  int32_t index = -1;
+  ASSERT_OK(IReplicaDescriptionImplPtr(ObjectOf(stored, &IReplica::get_Description))
+                ->FindDatasetByName(u"Roads", qeltDTTable, &index));
+  EXPECT_GE(index, 0);
+
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(Admin()->CanUnregisterReplicaDataset(dataset(u"Missing", qeltDTTable), &can), S_OK);
+  EXPECT_TRUE(can);
+  IReplicaDatasetPtr listed;
+  IEnumReplicaDatasetPtr datasets;
+  ASSERT_OK(IReplicaImplPtr(stored)->get_ReplicaDatasets(&datasets));
+  ASSERT_OK(ForEach(datasets, [&](IReplicaDataset* each) {
+    if (NameOf(each) == u"Roads") listed = each;
+  }));
+  ASSERT_TRUE(listed);
+  ASSERT_OK(Admin()->UnregisterReplicaDataset(listed, stored));
+  workspace_.Reopen();
+  ASSERT_EQ(Lookups()->get_ReplicaByID(id, &stored), S_OK);
+  EXPECT_EQ(DatasetNames(stored), (std::vector<String>{u"Deeds", u"Owners", u"Parcels"}));
+}
+
 TEST_P(ReplicaRegistry, ListsAReplicasDatasetsWithoutTheSecondList) {
   int32_t id = -1;
   ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));

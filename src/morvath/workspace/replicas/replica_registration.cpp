@@ -340,6 +340,8 @@ HRESULT FdbWorkspace::RegisterReplicaDataset(IReplicaDataset* dataset, qeltRowsT
   AutoTransaction transaction{ITransactionsPtr(this)};
   const HRESULT started = transaction.Start();
   RETURN_IF_FAILED(started);
+  // The dataset's record names its replica by the dataset's replica id.
+  RETURN_IF_FAILED(member->put_ReplicaID(ValueOf(replica, &IReplica::get_ReplicaID, -1)));
   BString database, owner, table, qualified;
   RETURN_IF_FAILED(syntax->ParseTableName(name, &database, &owner, &table));
   RETURN_IF_FAILED(syntax->QualifyTableName(parentDatabase, parentOwner, table, &qualified));

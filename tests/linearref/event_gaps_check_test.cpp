@@ -274,6 +274,13 @@ TEST_F(EventGaps, FailARuleThatNamesNoEventClass) {
   EXPECT_TRUE(errors_.empty() && passed_.empty());
 }
 
+TEST_F(EventGaps, SayBothLinesWithoutRules) {
+  const LoggedMessages log;
+  EXPECT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  EXPECT_TRUE(log.Has(u"Started executing Find Event Gaps Checks"));
+  EXPECT_TRUE(log.Has(u"Find Event Gaps Checks Executed"));
+}
+
 // The rule as the check is given it: a class would write a decimal comma as a point when the rule
 // is added.
 TEST(EventGapRules, LeaveOutARuleWhoseToleranceIsNoNumber) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +16,7 @@
 #include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
@@ -314,6 +317,54 @@ TEST_F(InvalidEvents, WriteEachPlantedFaultThroughTheEngine) {
   EXPECT_EQ(workspace_.PlainSql("SELECT OBJECTID FROM Pavement WHERE VALIDATIONSTATUS & 3 <> 1 "
                                 "ORDER BY OBJECTID"),
             clean);
+
+  // The shapes written, taken back into the events' coordinates: the event's line for an orphan,
+  // its far end for a measure, and the route's stretch for the overlap.
+  std::map<std::pair<int64_t, int32_t>, std::string> shapes;
+  for (const char16_t* table : {u"KIV_ValidationPointErrors", u"KIV_ValidationLineErrors"}) {
+    IFeatureClassPtr written;
+    ASSERT_OK(workspace_.Features()->OpenFeatureClass(table, &written));
+    int32_t objectField = -1, ruleField = -1;
+    ASSERT_OK(ITablePtr(written)->FindField(u"FeatureObjectID", &objectField));
+    ASSERT_OK(ITablePtr(written)->FindField(u"RuleID", &ruleField));
+    IFeatureCursorPtr rows;
+    ASSERT_OK(written->Search(nullptr, VARIANT_FALSE, &rows));
+    IFeaturePtr feature;
+    while (rows->NextFeature(&feature) == S_OK && feature) {
+      Variant objectId, ruleId;
+      ASSERT_OK(feature->get_Value(objectField, &objectId));
+      ASSERT_OK(feature->get_Value(ruleField, &ruleId));
+      IGeometryPtr shape;
+      ASSERT_OK(feature->get_ShapeCopy(&shape));
+      ASSERT_OK(shape->Project(MakeSpatialReference(3857)));
+      std::string text;
+      const auto add = [&](double x, double y) {
+        text += ToUtf8(
+            Format(u"(%.3f %.3f)", std::abs(x) < 5e-4 ? 0.0 : x, std::abs(y) < 5e-4 ? 0.0 : y));
+      };
+      if (const IPointPtr point{shape}) {
+        double x = 0, y = 0;
+        point->QueryCoords(&x, &y);
+        add(x, y);
+      } else {
+        for (const Points& path : PathsOf(shape.Get())) {
+          for (const WKSPoint& vertex : path) add(vertex.X, vertex.Y);
+        }
+      }
+      Variant asBig;
+      ASSERT_OK(VariantChangeType(&asBig, objectId, VT_I8));
+      Variant asRule;
+      ASSERT_OK(VariantChangeType(&asRule, ruleId, VT_I4));
+      shapes[{asBig.llVal, asRule.lVal}] = text;
+      feature = nullptr;
+    }
+  }
+  const int64_t overlapped = overlap == row(p.beyond, p.overlaps, 909) ? p.beyond : p.under;
+  EXPECT_EQ(shapes, (std::map<std::pair<int64_t, int32_t>, std::string>{
+                        {{p.acrossTheGap, p.orphans}, "(10.000 0.000)(20.000 0.000)"},
+                        {{p.nowhere, p.orphans}, "(1.000 0.000)(2.000 0.000)"},
+                        {{p.beyond, p.measures}, "(60.000 0.000)"},
+                        {{overlapped, p.overlaps}, "(40.000 0.000)(45.000 0.000)"}}));
 }
 
 // Routes of random versions, some open at either end, some meeting, some apart, and events over
@@ -389,6 +440,49 @@ TEST_F(InvalidEvents, FailTheRunForARouteDatasetWithoutANetwork) {
                                               {u"featurestocompare", Variant(u"Elsewhere")}});
   rules_.push_back(rule);
   EXPECT_EQ(Run(), E_FAIL);
+}
+
+// The routes' network lists no event table of the routes themselves.
+TEST_F(InvalidEvents, FailTheRunForAnEventDatasetThatTheNetworkDoesNotList) {
+  AddEventRule(routes_, qeltVettorOrphanEvents,
+               {{u"featurestocompare", Variant(u"Routes")},
+                {u"eventfromrouteid", Variant(u"RouteId")},
+                {u"routeid", Variant(u"RouteId")}});
+  const LoggedMessages log;
+  EXPECT_EQ(LrsEventWorkspace::Run(qeltVettorOrphanEvents, u"Routes"), E_FAIL);
+  EXPECT_FALSE(log.Has(u"Find Orphan Event Checks Executed(TEST)"));
+}
+
+TEST_F(InvalidEvents, LoadTheDefinitionsAndSayBothLinesWithoutRules) {
+  const LoggedMessages log;
+  EXPECT_OK(Run());
+  EXPECT_TRUE(log.Has(u"Started executing  Checks"));
+  EXPECT_TRUE(log.Has(u" Checks Executed(TEST)"));
+}
+
+TEST(InvalidEventRules, ReadTheToleranceInTheClassicNotationAndTheRuleTypeAsANumber) {
+  const struct {
+    const char16_t* tolerance;  // null for none
+    double value;
+  } cases[] = {{u"0.5", 0.5}, {u"abc", std::numeric_limits<double>::quiet_NaN()}, {nullptr, 0}};
+  for (const auto& [tolerance, value] : cases) {
+    std::vector<NamedValue> parameters = {{u"VettorRuleType", Variant(u"35")},
+                                          {u"routefromdate", Variant(u"Plain")},
+                                          {u"routetfromdate", Variant(u"Other")}};
+    if (tolerance) parameters.emplace_back(u"tolerance", Variant(tolerance));
+    InvalidEventRuleParameters read;
+    ASSERT_OK(VettorInvalidEventChecks::ReadRuleParameters(
+        MakeQualityRule(u"Measures", parameters).Get(), read));
+    if (std::isnan(value)) {
+      EXPECT_TRUE(std::isnan(read.tolerance));
+    } else {
+      EXPECT_EQ(read.tolerance, value);
+    }
+    EXPECT_EQ(read.ruleType, 35);
+    EXPECT_EQ(read.routeFromDateField, u"Plain") << "these rules spell the key plainly";
+  }
+  InvalidEventRuleParameters none;
+  EXPECT_EQ(VettorInvalidEventChecks::ReadRuleParameters(nullptr, none), E_INVALIDARG);
 }
 
 class LineEvents : public LrsEventWorkspace {

@@ -31,6 +31,7 @@
 #include "morvath/rules/validation_error_tables.h"
 #include "morvath/workspace/fdb_workspace.h"
 #include "support/quality_checks.h"
+#include "support/refused_attribute_rules.h"
 #include "support/stub_dataset.h"
 #include "support/temp_folder.h"
 
@@ -298,7 +299,8 @@ TEST_F(EngineLoading, MakesOneCheckPerRuleTypeAndFilesCompositeMembersAfterTheRe
 
 /// The class as the engine sees it, with rules among its enabled validation rules that the class
 /// itself would not take: their types have no check of the library.
-class WithRulesOfItsOwn final : public RefusesDataset<Implements<IDataset, IAttributeRules>> {
+class WithRulesOfItsOwn final
+    : public RefusesAttributeRules<RefusesDataset<Implements<IDataset, IAttributeRules>>> {
  public:
   WithRulesOfItsOwn(IDataset* inner, std::vector<IGPAttributeRulePtr> extra)
       : inner_(inner), extra_(std::move(extra)) {}
@@ -319,37 +321,6 @@ class WithRulesOfItsOwn final : public RefusesDataset<Implements<IDataset, IAttr
     RETURN_IF_FAILED(ForEach(own, [&](IRule* rule) { all.emplace_back(rule); }));
     for (const auto& rule : extra_) all.emplace_back(rule);
     return Answer(rules, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(std::move(all)));
-  }
-  HRESULT get_AttributeRuleCount(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_AttributeRuleCountByType(qeltAttributeRuleType, VARIANT_BOOL, int32_t*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT get_AttributeRulesByEvaluationOrder(IEnumRule**) override { return E_NOTIMPL; }
-  HRESULT get_AttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL, IEnumRule**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT get_HasAttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL, VARIANT_BOOL*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT get_HasEnabledAttributeRulesByType(qeltAttributeRuleType, VARIANT_BOOL,
-                                             VARIANT_BOOL*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT get_AttributeRuleByName(TextView, IGPAttributeRule**) override { return E_NOTIMPL; }
-  HRESULT AddAttributeRule(IGPAttributeRule*, int32_t*) override { return E_NOTIMPL; }
-  HRESULT DeleteAttributeRule(TextView) override { return E_NOTIMPL; }
-  HRESULT AlterAttributeRule(IGPAttributeRule*) override { return E_NOTIMPL; }
-  HRESULT ReorderAttributeRule(TextView, int32_t) override { return E_NOTIMPL; }
-  HRESULT EnableAttributeRule(TextView) override { return E_NOTIMPL; }
-  HRESULT DisableAttributeRule(TextView) override { return E_NOTIMPL; }
-  HRESULT EnableAttributeRules() override { return E_NOTIMPL; }
-  HRESULT DisableAttributeRules() override { return E_NOTIMPL; }
-  HRESULT EvaluateAttributeRules(IRow*, qeltAttributeRuleTriggeringEvent) override {
-    return E_NOTIMPL;
-  }
-  HRESULT EvaluateAttributeRulesByType(IRow*, qeltAttributeRuleTriggeringEvent,
-                                       qeltAttributeRuleType) override {
-    return E_NOTIMPL;
   }
 
   /// Everything else is the class's.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/data_elements.h"
@@ -17,6 +18,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/json/json_object.h"
 #include "morvath/model/rows/selection_set.h"
+#include "morvath/model/schema/rules.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/rules/quality/quality_utilities.h"
@@ -24,6 +26,11 @@
 #include "morvath/rules/version_changes.h"
 #include "support/attributed_relationships.h"
 #include "support/errors.h"
+#include "support/mock_workspace.h"
+#include "support/quality_checks.h"
+#include "support/refused_attribute_rules.h"
+#include "support/stub_class.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -149,6 +156,113 @@ TEST(ValidationRequests, FindTheRelationshipClassesThatARuleReads) {
   EXPECT_EQ(ownership.cardinality, qeltRelCardinalityManyToMany);
   ASSERT_FALSE(ownership.relatedClassNames.empty());
   EXPECT_EQ(ToUtf8(ownership.relatedClassNames.front()), "Owners");
+}
+
+/// A class with rules of the test's own, in a workspace of the test's choosing when one is given;
+/// everything else is the class's.
+class RuledDataset final
+    : public RefusesAttributeRules<RefusesDataset<Implements<IDataset, IAttributeRules>>> {
+ public:
+  RuledDataset(IDataset* inner, std::vector<IGPAttributeRulePtr> rules,
+               IWorkspace* workspace = nullptr)
+      : inner_(inner), rules_(std::move(rules)), workspace_(workspace) {}
+
+  HRESULT get_Name(BSTR* name) override { return inner_->get_Name(name); }
+  HRESULT get_Type(qeltDatasetType* type) override { return inner_->get_Type(type); }
+  HRESULT get_Workspace(IWorkspace** workspace) override {
+    return workspace_ ? Answer(workspace, workspace_) : inner_->get_Workspace(workspace);
+  }
+  HRESULT get_AttributeRulesByEvaluationOrder(IEnumRule** rules) override {
+    std::vector<IRulePtr> all(rules_.begin(), rules_.end());
+    return Answer(rules, MakeObject<SimpleEnumerator2<IEnumRule, IRule>>(std::move(all)));
+  }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = RefusesDataset::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+
+ private:
+  IDatasetPtr inner_;
+  std::vector<IGPAttributeRulePtr> rules_;
+  IWorkspacePtr workspace_;
+};
+
+IGPAttributeRulePtr RelationshipRule(TextView relationshipClass) {
+  return MakeQualityRule(relationshipClass, {{u"VettorRuleType", Variant(u"31")},
+                                             {u"relationshipclass", Variant(relationshipClass)}});
+}
+
+std::vector<String> NamesOf(const std::vector<IDatasetPtr>& datasets) {
+  std::vector<String> names;
+  for (const IDatasetPtr& dataset : datasets) names.push_back(NameOf(dataset));
+  return names;
+}
+
+/// Owners and parcels, related many to many by Ownership, whose table has a global id, and by
+/// Leases, whose table has none.
+class ManyToManyRules : public testing::Test {
+ protected:
+  ManyToManyRules() {
+    const AttributedClassKeys keys{u"GlobalID", u"GlobalID", u"OwnerID", u"ParcelID"};
+    MakeAttributedClass(workspace_, u"Ownership", u"Owners", u"Parcels",
+                        qeltRelCardinalityManyToMany, keys,
+                        {MakeField(u"GlobalID", qeltFieldTypeGlobalID)});
+    MakeAttributedClass(workspace_, u"Leases", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
+                        keys);
+  }
+
+  HRESULT Collect(const std::vector<IDatasetPtr>& datasets) {
+    staged_.clear();
+    rules_.clear();
+    engineOnly_.clear();
+    return CollectDatasetsWithVettorRules(datasets, staged_, rules_, engineOnly_);
+  }
+
+  TempWorkspace workspace_{SchemaForm::kCatalog};
+  ITablePtr owners_ = workspace_.CreateTable(u"Owners", PlainFields(), kObjectClass);
+  ITablePtr parcels_ = workspace_.CreateTable(u"Parcels", PlainFields(), kObjectClass);
+  std::vector<IDatasetPtr> staged_;
+  VettorRulesByDataset rules_;
+  std::set<String> engineOnly_;
+};
+
+TEST_F(ManyToManyRules, StageTheRelationshipTableOrPassOverARuleWhoseTableHasNoGlobalId) {
+  LoggedMessages log;
+  const auto parcels = MakeObject<RuledDataset>(
+      IDatasetPtr(parcels_),
+      std::vector{RelationshipRule(u"Ownership"), RelationshipRule(u"Leases")});
+  ASSERT_OK(Collect({IDatasetPtr(parcels), IDatasetPtr(owners_)}));
+  EXPECT_EQ(NamesOf(staged_), (std::vector<String>{u"Ownership", u"Parcels", u"Owners"}));
+  ASSERT_EQ(rules_.size(), 1u);
+  ASSERT_EQ(rules_.at(u"Parcels").size(), 1u);
+  EXPECT_EQ(rules_.at(u"Parcels")[0].ruleName, u"Ownership");
+  EXPECT_EQ(engineOnly_, (std::set<String>{u"Parcels", u"Owners"}));
+  EXPECT_TRUE(std::ranges::any_of(log.messages, [](const String& message) {
+    return message.find(
+               u"Execution warning: the Leases (many-to-many) relationship table in "
+               u"Parcels does not contain a GlobalID field. This rule will be "
+               u"skipped.") != String::npos;
+  }));
+}
+
+TEST_F(ManyToManyRules, FailWhenTheRelationshipTableCantBeOpened) {
+  const auto refusing = MakeObject<testing::NiceMock<MockWorkspace>>();
+  ON_CALL(*refusing, OpenTable).WillByDefault(testing::Return(E_ACCESSDENIED));
+  const struct {
+    const char* what;
+    IWorkspacePtr workspace;
+    HRESULT result;
+  } cases[] = {
+      {"a workspace without tables", IWorkspacePtr(MakeObject<StubWorkspace>()), E_NOINTERFACE},
+      {"a workspace that refuses the table", IWorkspacePtr(refusing), E_ACCESSDENIED},
+  };
+  for (const auto& [what, workspace, result] : cases) {
+    const auto parcels = MakeObject<RuledDataset>(
+        IDatasetPtr(parcels_), std::vector{RelationshipRule(u"Ownership")}, workspace);
+    EXPECT_EQ(Collect({IDatasetPtr(parcels)}), result) << what;
+    EXPECT_TRUE(rules_.empty()) << what;
+  }
 }
 
 }  // namespace

@@ -95,12 +95,13 @@ struct Collection {
     if (stagedNames.insert(name).second) staged.push_back(IDatasetPtr(dataset));
   }
 
-  void Refer(const String& name, const String& datasetName) {
+  /// `read` for a table that is staged already, which no input dataset need supply.
+  void Refer(const String& name, const String& datasetName, bool read = false) {
     if (name.empty()) return;
     const bool known = std::ranges::any_of(
         referencedNames, [&](const String& held) { return CompareNoCase(held, name) == 0; });
     if (!known) referencedNames.push_back(name);
-    references.emplace(ToLower(name), Reference{datasetName, false});
+    references.emplace(ToLower(name), Reference{datasetName, read});
   }
 };
 
@@ -139,10 +140,12 @@ HRESULT GatherReferences(Collection& collection, IDataset* dataset, const String
       VettorUtilities::CollectRelationshipClassNames(IObjectClassPtr(dataset), relationships));
   const auto found = relationships.find(relationshipName);
   if (found == relationships.end()) return S_OK;
-  if (found->second.cardinality == qeltRelCardinalityManyToMany) {
+  const bool manyToMany = found->second.cardinality == qeltRelCardinalityManyToMany;
+  if (manyToMany) {
+    const IFeatureWorkspacePtr tables(collection.workspace);
+    if (!tables) return E_NOINTERFACE;
     ITablePtr table;
-    RETURN_IF_FAILED(
-        IFeatureWorkspacePtr(collection.workspace)->OpenTable(relationshipName, &table));
+    RETURN_IF_FAILED(tables->OpenTable(relationshipName, &table));
     if (ValueOf(IClassImplPtr(table), &IClassImpl::get_GlobalIDFieldIndex, -1) < 0) {
       collection.relationshipWarnings.emplace_back(relationshipName, datasetName);
       skipRule = true;
@@ -150,7 +153,9 @@ HRESULT GatherReferences(Collection& collection, IDataset* dataset, const String
     }
     collection.Stage(IDatasetPtr(table), relationshipName);
   }
-  collection.Refer(relationshipName, datasetName);
+  // The relationship table of a many-to-many class is read from the workspace, not from among the
+  // datasets of the request.
+  collection.Refer(relationshipName, datasetName, manyToMany);
   if (!found->second.relatedClassNames.empty()) {
     collection.Refer(found->second.relatedClassNames.front(), datasetName);
   }

@@ -14,6 +14,7 @@
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/item_catalog.h"
 #include "morvath/model/class_ids/data_elements.h"
+#include "morvath/model/class_ids/extensions.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/classes/class_internals.h"
@@ -44,11 +45,13 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/rules/definition_checks.h"
+#include "support/dataset_extension_double.h"
 #include "support/domains.h"
 #include "support/errors.h"
 #include "support/forwarding_table.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -453,6 +456,94 @@ TEST_F(NetworkSources, TakeANewSubtypeOfTheirClassAsAnAssetGroupOfTheSourceInBot
   BString name;
   while (subtypes->Next(&code, &name) == S_OK) codes.push_back(code);
   EXPECT_EQ(codes, (std::vector<int32_t>{20, 1023}));
+}
+
+/// A network whose topology is enabled, or can't say whether it is; otherwise the network given.
+class NetworkWithTopology final
+    : public RefusesDataset<Implements<IDataset, IUtilityNetworkCore, INetworkTopologyState>> {
+ public:
+  NetworkWithTopology(IDataset* inner, HRESULT answer) : inner_(inner), answer_(answer) {}
+
+  HRESULT get_IsTopologyEnabled(VARIANT_BOOL* enabled) override {
+    return FAILED(answer_) ? answer_ : Answer(enabled, true);
+  }
+  HRESULT get_Name(BSTR* name) override { return inner_->get_Name(name); }
+  HRESULT get_Type(qeltDatasetType* type) override { return inner_->get_Type(type); }
+
+  HRESULT InternalQueryInterface(const GUID& iid, void** object) override {
+    const HRESULT own = RefusesDataset::InternalQueryInterface(iid, object);
+    return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
+  }
+
+ private:
+  IDatasetPtr inner_;
+  HRESULT answer_;
+};
+
+/// The utility network extension of a feature dataset that serves that one network.
+class ServesOneNetwork final
+    : public Implements<IFeatureDatasetExtension, IExtensionDatasetContainer> {
+ public:
+  explicit ServesOneNetwork(IDataset* network) : network_(network) {}
+
+  HRESULT Init(IFeatureDataset*) override { return S_OK; }
+  HRESULT get_DatasetByName(qeltDatasetType, TextView, IDataset** dataset) override {
+    return Answer(dataset, network_);
+  }
+  HRESULT CreateDataset(IDEDataset*, IDataset**) override { return E_NOTIMPL; }
+  HRESULT get_Datasets(qeltDatasetType, IEnumDataset**) override { return E_NOTIMPL; }
+  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
+  HRESULT get_DatasetTypes(IEnumDatasetType** types) override {
+    return Answer(types, OneDatasetType(qeltDTUtilityNetwork));
+  }
+
+ private:
+  IDatasetPtr network_;
+};
+
+TEST_F(NetworkSources, TakeNoNewSubtypeAsAnAssetGroupWhileTheNetworkTopologyIsEnabled) {
+  MakeElectricWithAssetGroups();
+  workspace_.Reopen();
+  const IDatasetPtr electric = OpenElectricNetwork();
+  const struct {
+    HRESULT answer;  // of the question whether the topology is enabled
+    int32_t code;
+    HRESULT result;
+  } cases[] = {
+      {S_OK, 21, kErrorNetworkTopologyEnabled},
+      {E_ACCESSDENIED, 21, E_ACCESSDENIED},
+      // The code is asked about before the network.
+      {S_OK, 1024, kErrorAssetGroupCodeTooLarge},
+  };
+  for (const auto& [answer, code, result] : cases) {
+    const IDatasetPtr network(MakeObject<NetworkWithTopology>(electric, answer));
+    const ClassRegistration extension = RegisterDatasetExtension(
+        kUtilityNetworkExtensionClass,
+        std::make_shared<DatasetExtensionScript>(DatasetExtensionScript{
+            .type = qeltDTUtilityNetwork,
+            .featureDatasetExtension = [network](IFeatureDatasetExtension** made) {
+              return Answer(made, MakeObject<ServesOneNetwork>(network));
+            }}));
+    workspace_.Reopen();
+    EXPECT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->AddSubtype(code, u"Meter"), result)
+        << code;
+  }
+
+  // Neither the network nor the class took the subtype.
+  workspace_.Reopen();
+  const UtilityNetworkDefinition* definition = nullptr;
+  ASSERT_EQ(
+      INetworkTerminalLookupPtr(OpenElectricNetwork())->get_UtilityNetworkDefinition(&definition),
+      S_OK);
+  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(21),
+            definition->get_NetworkSource(3).get_AssetGroup(-12345));
+  IEnumSubtypePtr subtypes;
+  ASSERT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->get_Subtypes(&subtypes), S_OK);
+  std::vector<int32_t> codes;
+  int32_t code = 0;
+  BString name;
+  while (subtypes->Next(&code, &name) == S_OK) codes.push_back(code);
+  EXPECT_EQ(codes, std::vector<int32_t>{20});
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class DatasetExtension final
   HRESULT get_DatasetByName(qeltDatasetType, TextView, IDataset**) override { return E_NOTIMPL; }
   HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName**) override { return E_NOTIMPL; }
   HRESULT get_DatasetTypes(IEnumDatasetType** types) override {
-    return Answer(types, MakeObject<OneType>(script_->type));
+    return Answer(types, OneDatasetType(script_->type));
   }
 
   HRESULT get_SuppliesFeatureDatasetExtension(VARIANT_BOOL* supplies) override {
@@ -83,8 +83,8 @@ class DatasetExtension final
     RETURN_IF_FAILED(ClearOut(reason));
     return script_->canRename ? script_->canRename(name, can) : Answer(can, true);
   }
-  HRESULT CanAddSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT CanDeleteSubtype(IFeatureClass*, VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT CanAddSubtype(IFeatureClass*, VARIANT_BOOL* can) override { return Answer(can, true); }
+  HRESULT CanDeleteSubtype(IFeatureClass*, VARIANT_BOOL* can) override { return Answer(can, true); }
   HRESULT OnTableOpened(ITable*) override { return S_OK; }
   HRESULT OnDeleteFeatureDataset(IFeatureDataset* dataset) override {
     return script_->featureDatasetDeleted ? script_->featureDatasetDeleted(dataset) : S_OK;
@@ -106,6 +106,10 @@ class DatasetExtension final
 };
 
 }  // namespace
+
+IEnumDatasetTypePtr OneDatasetType(qeltDatasetType type) {
+  return IEnumDatasetTypePtr(MakeObject<OneType>(type));
+}
 
 ClassRegistration RegisterDatasetExtension(const GUID& classId,
                                            std::shared_ptr<const DatasetExtensionScript> script) {

@@ -29,6 +29,9 @@ struct DatasetExtensionScript {
   std::function<HRESULT(IFeatureDatasetExtension** extension)> featureDatasetExtension;
 };
 
+/// The list of dataset types that holds only `type`, as an extension of one kind gives it.
+IEnumDatasetTypePtr OneDatasetType(qeltDatasetType type);
+
 /// Registers, for as long as it lives, a dataset extension that serves `script->type` as the
 /// class `classId`, which should be the class of that kind's extension.
 ClassRegistration RegisterDatasetExtension(const GUID& classId,

@@ -111,6 +111,34 @@ TEST_P(ChildReplicas, TheChildOfAParentReplicaIsRegisteredOnceWithoutItsCredenti
             kErrorReplicaAlreadyRegistered);
 }
 
+TEST_P(ChildReplicas, TheChildTakesTheParentsTimesOnlyWhenItArchives) {
+  for (const bool archives : {true, false}) {
+    const IReplicaPtr parent = NewReplica(qeltReplicaTypeTwoWay, qeltReplicaParentReadOnly);
+    IReplicaArchivingPtr(parent)->put_UseArchiving(ToVariantBool(archives));
+    const IReplicaImplPtr times(parent);
+    times->put_MyTime(Variant::Date(45000.25));
+    times->put_SibTime(Variant::Date(45001.5));
+    times->put_SibMyTime(Variant::Date(45002.75));
+
+    IGPReplicaPtr child;
+    ASSERT_OK(KIVReplicationUtil::GetChildReplicaFromParentReplica(parent, &child));
+    const IGPReplicaArchivingPtr archiving(child);
+    ASSERT_TRUE(archiving);
+    EXPECT_EQ(FlagOf(archiving, &IGPReplicaArchiving::get_UseArchiving), archives);
+    Variant mine, sibling, siblingMine;
+    ASSERT_OK(archiving->GetTimes(&mine, &sibling, &siblingMine));
+    if (archives) {
+      EXPECT_EQ(mine.AsDouble(), 45000.25);
+      EXPECT_EQ(sibling.AsDouble(), 45001.5);
+      EXPECT_EQ(siblingMine.AsDouble(), 45002.75);
+    } else {
+      EXPECT_TRUE(mine.IsNullOrEmpty());
+      EXPECT_TRUE(sibling.IsNullOrEmpty());
+      EXPECT_TRUE(siblingMine.IsNullOrEmpty());
+    }
+  }
+}
+
 TEST_P(ChildReplicas, TheChildOfAnArchivingOneWayReplicaHasADescriptionThatSaysSo) {
   for (const qeltReplicaType type : {qeltReplicaTypeOneWayArchive, qeltReplicaTypeOneWay}) {
     const IReplicaPtr parent = NewReplica(type, qeltReplicaChildReadOnly);

@@ -273,6 +273,13 @@ HRESULT GetChildReplicaFromParentReplica(IReplica* parent, IGPReplica** child) {
       made->put_Version(QualifiedIn(workspace, TextOf(parent, &IReplica::get_Version))));
   RETURN_IF_FAILED(made->put_ConnectionText(ConnectionTextOf(workspace)));
 
+  // Without archiving the parent's times mean nothing to the child.
+  if (!FlagOf(IReplicaArchivingPtr(parent), &IReplicaArchiving::get_UseArchiving)) {
+    const IGPReplicaArchivingPtr archiving(made);
+    if (!archiving) return E_NOINTERFACE;
+    RETURN_IF_FAILED(archiving->PutTimes(Variant::Null(), Variant::Null(), Variant::Null()));
+  }
+
   IGPReplicaDescriptionSetupPtr description;
   RETURN_IF_FAILED(CreateObject(kGPReplicaDescriptionClass, &description));
   RETURN_IF_FAILED(description->InitFromReplica(parent));

@@ -5,7 +5,8 @@
 namespace morvath {
 namespace {
 
-class GPReplica final : public ValueObject<GPReplica, StoredReplica, IGPReplica> {
+class GPReplica final
+    : public ValueObject<GPReplica, StoredReplica, IGPReplica, IGPReplicaArchiving> {
  public:
   static constexpr GUID kClassId = kGPReplicaClass;
   static constexpr TextView kTypeName = u"GPReplica";
@@ -52,6 +53,26 @@ class GPReplica final : public ValueObject<GPReplica, StoredReplica, IGPReplica>
 
   HRESULT get_Version(BSTR* version) override { return Answer(version, state_.version); }
   HRESULT put_Version(TextView version) override { return Keep(state_.version, version); }
+
+  HRESULT get_UseArchiving(VARIANT_BOOL* value) override {
+    return Answer(value, state_.useArchiving);
+  }
+  HRESULT put_UseArchiving(VARIANT_BOOL value) override {
+    return Keep(state_.useArchiving, !!value);
+  }
+  HRESULT GetTimes(VARIANT* mine, VARIANT* sibling, VARIANT* siblingMine) override {
+    if (!mine || !sibling || !siblingMine) return E_POINTER;
+    RETURN_IF_FAILED(Answer(mine, state_.myTime));
+    RETURN_IF_FAILED(Answer(sibling, state_.sibTime));
+    return Answer(siblingMine, state_.sibMyTime);
+  }
+  HRESULT PutTimes(const VARIANT& mine, const VARIANT& sibling,
+                   const VARIANT& siblingMine) override {
+    state_.myTime = Variant(mine);
+    state_.sibTime = Variant(sibling);
+    state_.sibMyTime = Variant(siblingMine);
+    return S_OK;
+  }
 
   const StoredReplica& State() const { return state_; }
 };

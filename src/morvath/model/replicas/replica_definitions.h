@@ -40,6 +40,19 @@ struct IGPReplica : IUnknown {
 };
 using IGPReplicaPtr = ComPtr<IGPReplica>;
 
+/// The archiving of the replica that a definition describes. The times are VT_NULL when not known.
+struct IGPReplicaArchiving : IUnknown {
+  static constexpr GUID kId = "{B41D7E09-6A2C-4F83-9D15-E8C0A35F6B72}"_guid;
+
+  virtual HRESULT get_UseArchiving(VARIANT_BOOL* value) = 0;
+  virtual HRESULT put_UseArchiving(VARIANT_BOOL value) = 0;
+  /// The replica's own time, its sibling's, and its record of its sibling's own.
+  virtual HRESULT GetTimes(VARIANT* mine, VARIANT* sibling, VARIANT* siblingMine) = 0;
+  virtual HRESULT PutTimes(const VARIANT& mine, const VARIANT& sibling,
+                           const VARIANT& siblingMine) = 0;
+};
+using IGPReplicaArchivingPtr = ComPtr<IGPReplicaArchiving>;
+
 struct IFIDSet;
 
 /// One dataset of a replica as its description and its catalog item keep it.

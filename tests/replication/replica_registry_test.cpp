@@ -1,3 +1,5 @@
+#include <gmock/gmock.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -529,6 +531,133 @@ TEST_P(ReplicaRegistry, RegistersAndUnregistersAFurtherDatasetOfAReplica) {
   workspace_.Reopen();
   ASSERT_EQ(Lookups()->get_ReplicaByID(id, &stored), S_OK);
   EXPECT_EQ(DatasetNames(stored), (std::vector<String>{u"Deeds", u"Owners", u"Parcels"}));
+}
+
+TEST_P(ReplicaRegistry, RefusesToChangeAReplicasTypeOrToMakeTheLocalDatabaseAParent) {
+  const IReplicaPtr parent = NewReplica(u"Outgoing");
+  IReplicaEditPtr(parent)->put_ReplicaType(qeltReplicaTypeOneWay);
+  EXPECT_EQ(Admin()->RegisterReplica(parent, nullptr), kErrorInvalidReplicaType);
+  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("Personal VornAst cannot be a parent replica."));
+
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+  IReplicaEditPtr(replica)->put_ReplicaType(qeltReplicaTypeCheckOut);
+  EXPECT_EQ(Admin()->AlterReplica(replica), kErrorInvalidReplicaType);
+  EXPECT_THAT(TakeErrorText(), testing::HasSubstr("Cannot change replica type."));
+  workspace_.Reopen();
+  IReplicaPtr stored;
+  ASSERT_EQ(Lookups()->get_ReplicaByName(u"Town_Copy", &stored), S_OK);
+  EXPECT_EQ(ValueOf(stored, &IReplica::get_ReplicaType, qeltReplicaTypeAny), qeltReplicaTypeTwoWay);
+  EXPECT_EQ(RegisteredNames(workspace_), std::vector<String>{u"Town_Copy"});
+}
+
+TEST_P(ReplicaRegistry, AReplicaWithoutANameIsKnownByItsId) {
+  int32_t id = -1;
+  if (GetParam() == SchemaForm::kCatalog) {
+    ASSERT_OK(Admin()->RegisterReplica(NewReplica(u""), &id));
+  } else {
+    // The older tables take no replica without a name, but read one that another writer left so.
+    EXPECT_FALSE(Succeeded(Admin()->RegisterReplica(NewReplica(u""), &id)));
+    ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+    workspace_.Close();
+    workspace_.PlainSql("UPDATE KIV_Replicas SET Name = ''");
+  }
+  workspace_.Reopen();
+  IEnumReplicaPtr all;
+  ASSERT_OK(Lookups()->get_Replicas(&all));
+  IReplicaPtr byName, byId;
+  ASSERT_EQ(Lookups()->get_ReplicaByID(id, &byId), S_OK);
+  EXPECT_TRUE(NameOf(byId).empty());
+  EXPECT_EQ(Lookups()->get_ReplicaByName(Format(u"unknown_name_%d", id), &byName), S_OK);
+  EXPECT_TRUE(IsSameObject(byName, byId));
+}
+
+/// The datasets of a list that the description flags, or does not, in the list's order.
+std::vector<String> Filtered(IWorkspaceReplicaDatasetsImpl* lists, IEnumReplicaDataset* datasets,
+                             qeltReplicaDatasetAccessType access,
+                             IReplicaDescription* description) {
+  IEnumReplicaDatasetPtr filtered;
+  EXPECT_OK(lists->GetFilteredReplicaDatasets(datasets, qeltReplicaTypeTwoWay, access, description,
+                                              &filtered));
+  std::vector<String> names;
+  EXPECT_OK(ForEach(filtered, [&](IReplicaDataset* dataset) { names.push_back(NameOf(dataset)); }));
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST_P(ReplicaRegistry, FiltersAReplicasDatasetsByTheFlagsOfItsDescription) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(replica, &id));
+  const IReplicaDescriptionPtr description = ObjectOf(replica, &IReplica::get_Description);
+  int32_t owners = -1;
+  ASSERT_OK(
+      IReplicaDescriptionImplPtr(description)->FindDatasetByName(u"Owners", qeltDTTable, &owners));
+  ASSERT_OK(IReplicaFilterDescriptionEditPtr(description)->put_IsExcluded(owners, VARIANT_TRUE));
+
+  const IWorkspaceReplicaDatasetsImplPtr lists = workspace_.As<IWorkspaceReplicaDatasetsImpl>();
+  IEnumReplicaDatasetPtr all, same;
+  ASSERT_OK(lists->GetReplicaDatasets(id, qeltReplicaDatasetsAll, nullptr, &all, nullptr));
+  EXPECT_EQ(lists->GetFilteredReplicaDatasets(all, qeltReplicaTypeTwoWay, qeltReplicaDatasetsAll,
+                                              description, &same),
+            S_FALSE);
+  EXPECT_TRUE(IsSameObject(same, all));
+  EXPECT_EQ(lists->GetFilteredReplicaDatasets(all, qeltReplicaTypeTwoWay,
+                                              qeltReplicaDatasetsNotFlagged, nullptr, &same),
+            E_INVALIDARG);
+
+  // A dataset that the description does not list counts as not flagged.
+  std::vector<IReplicaDatasetPtr> listed;
+  ASSERT_OK(ForEach(all, [&](IReplicaDataset* dataset) { listed.emplace_back(dataset); }));
+  const auto roads = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+  roads->put_Name(u"Roads");
+  roads->put_Type(qeltDTTable);
+  roads->put_DatasetID(999);
+  listed.emplace_back(roads);
+  const auto datasets = MakeObject<DatasetEnum>(listed);
+  EXPECT_EQ(Filtered(lists, datasets, qeltReplicaDatasetsNotFlagged, description),
+            (std::vector<String>{u"Deeds", u"Parcels", u"Roads"}));
+  EXPECT_EQ(Filtered(lists, datasets, qeltReplicaDatasetsFlagged, description),
+            std::vector<String>{u"Owners"});
+
+  const IWorkspaceReplicaDatasetsPtr byReplica = workspace_.As<IWorkspaceReplicaDatasets>();
+  IEnumReplicaDatasetPtr found;
+  ASSERT_EQ(byReplica->get_ReplicaDatasetsByName(u"town_copy", &found), S_OK);
+  EXPECT_EQ(Filtered(lists, found, qeltReplicaDatasetsAll, description),
+            (std::vector<String>{u"Deeds", u"Owners", u"Parcels"}));
+  ASSERT_EQ(byReplica->get_ReplicaDatasetsByID(id, &found), S_OK);
+  EXPECT_EQ(Filtered(lists, found, qeltReplicaDatasetsAll, description),
+            (std::vector<String>{u"Deeds", u"Owners", u"Parcels"}));
+  EXPECT_EQ(byReplica->get_ReplicaDatasetsByID(id + 50, &found), S_FALSE);
+  EXPECT_FALSE(found);
+}
+
+/// The datasets that a replica is registered with hand their target names and layers on to the
+/// datasets read back from storage.
+TEST_P(ReplicaRegistry, KeepsTheTargetNamesAndLayersOfTheDatasetsItRegisters) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  IEnumReplicaDatasetPtr given;
+  ASSERT_OK(IReplicaImplPtr(replica)->get_ReplicaDatasets(&given));
+  int32_t layer = 0;
+  ASSERT_OK(ForEach(given, [&](IReplicaDataset* dataset) {
+    IReplicaDatasetTargetPtr(dataset)->put_TargetName(u"Their_" + NameOf(dataset));
+    IReplicaDatasetLayerPtr(dataset)->put_LayerID(++layer);
+  }));
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+
+  IEnumReplicaDatasetPtr stored;
+  ASSERT_OK(IReplicaImplPtr(replica)->get_ReplicaDatasets(&stored));
+  EXPECT_FALSE(IsSameObject(stored, given));
+  std::vector<std::pair<String, int32_t>> found;
+  ASSERT_OK(ForEach(stored, [&](IReplicaDataset* dataset) {
+    EXPECT_EQ(TextOf(IReplicaDatasetTargetPtr(dataset), &IReplicaDatasetTarget::get_TargetName),
+              u"Their_" + NameOf(dataset));
+    found.emplace_back(NameOf(dataset), ValueOf(IReplicaDatasetLayerPtr(dataset),
+                                                &IReplicaDatasetLayer::get_LayerID));
+  }));
+  std::ranges::sort(found);
+  EXPECT_EQ(found, (std::vector<std::pair<String, int32_t>>{
+                       {u"Deeds", 3}, {u"Owners", 2}, {u"Parcels", 1}}));
 }
 
 TEST_P(ReplicaRegistry, ListsAReplicasDatasetsWithoutTheSecondList) {

@@ -71,28 +71,56 @@ TEST(ReplicaNameMappings, FlattenChildrenBeforeTheirParentAndKeepTheArraysAligne
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(nullptr, plain), E_POINTER);
 }
 
-/// Child mappings that can't be read.
-class UnreadableMappings final : public Implements<IEnumNameMapping> {
+/// Mappings that answer as a test scripts them, one answer for each call of Next.
+class ScriptedMappings final : public Implements<IEnumNameMapping> {
  public:
+  using Answers = std::vector<std::pair<HRESULT, INameMappingPtr>>;
+  explicit ScriptedMappings(Answers answers) : answers_(std::move(answers)) {}
+
   HRESULT Next(INameMapping** mapping) override {
     RETURN_IF_FAILED(ClearOut(mapping));
-    return E_ACCESSDENIED;
+    if (next_ == answers_.size()) return S_FALSE;
+    const auto& [result, given] = answers_[next_++];
+    if (given) RETURN_IF_FAILED(Answer(mapping, given));
+    return result;
   }
-  HRESULT Reset() override { return S_OK; }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
   HRESULT FindNameMapping(TextView, INameMapping**) override { return E_NOTIMPL; }
+
+ private:
+  Answers answers_;
+  size_t next_ = 0;
 };
 
 TEST(ReplicaNameMappings, ChildrenThatCannotBeReadAreTheFailure) {
   const auto list = CreateObject<IEnumNameMapping>(kNameMappingsClass);
   AddMapping(list, kFeatureClassNameClass, u"Roads");
   AddMapping(list, kFeatureDatasetNameClass, u"Town")
-      ->putref_Children(MakeObject<UnreadableMappings>());
+      ->putref_Children(
+          MakeObject<ScriptedMappings>(ScriptedMappings::Answers{{E_ACCESSDENIED, nullptr}}));
   KIVReplicationUtil::InputOutputNames plain, flagged;
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(list, plain), E_ACCESSDENIED);
   EXPECT_EQ(KIVReplicationUtil::GetInputOutputNames(list, flagged, VARIANT_TRUE), E_ACCESSDENIED);
   // What came before stays, for the caller to release.
   EXPECT_EQ(plain.outputNames, std::vector<String>{u"Roads_copy"});
   EXPECT_EQ(flagged.firstValues.size(), 1u);
+}
+
+TEST(ReplicaNameMappings, AListThatHandsOutNothingHasEnded) {
+  const auto scratch = CreateObject<IEnumNameMapping>(kNameMappingsClass);
+  const INameMappingPtr roads = AddMapping(scratch, kFeatureClassNameClass, u"Roads");
+  const INameMappingPtr rivers = AddMapping(scratch, kFeatureClassNameClass, u"Rivers");
+  const auto list = MakeObject<ScriptedMappings>(
+      ScriptedMappings::Answers{{S_OK, roads}, {S_OK, nullptr}, {S_OK, rivers}});
+  for (const bool flagged : {false, true}) {
+    KIVReplicationUtil::InputOutputNames names;
+    ASSERT_OK(flagged ? KIVReplicationUtil::GetInputOutputNames(list, names, VARIANT_TRUE)
+                      : KIVReplicationUtil::GetInputOutputNames(list, names));
+    EXPECT_EQ(names.outputNames, std::vector<String>{u"Roads_copy"}) << flagged;
+  }
 }
 
 /// The mapping of a cadastral fabric, with the settings that a replica keeps of it.

@@ -68,10 +68,23 @@ HRESULT ExpandFabric(INameMapping& mapping, IDatasetName& fabric,
   return S_OK;
 }
 
+/// Visits the mappings from the first until the list ends or hands out nothing.
+template <class Visit>
+HRESULT ForEachMapping(IEnumNameMapping& mappings, Visit visit) {
+  RETURN_IF_FAILED(mappings.Reset());
+  for (;;) {
+    INameMappingPtr mapping;
+    const HRESULT next = mappings.Next(&mapping);
+    RETURN_IF_FAILED(next);
+    if (next != S_OK || !mapping) return S_OK;
+    RETURN_IF_FAILED(visit(mapping.Get()));
+  }
+}
+
 HRESULT Collect(IEnumNameMapping* mappings, InputOutputNames& names,
                 const VARIANT_BOOL* expandFabrics) {
   if (!mappings) return E_POINTER;
-  return ForEach(mappings, [&](INameMapping* mapping) -> HRESULT {
+  return ForEachMapping(*mappings, [&](INameMapping* mapping) -> HRESULT {
     if (const IEnumNameMappingPtr children = ObjectOf(mapping, &INameMapping::get_Children)) {
       RETURN_IF_FAILED(Collect(children, names, expandFabrics));
     }

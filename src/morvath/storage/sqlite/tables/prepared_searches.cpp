@@ -1,5 +1,6 @@
 // Searches of a table that are compiled once and run again for each set of values.
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>

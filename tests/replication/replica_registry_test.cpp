@@ -24,6 +24,7 @@
 #include "morvath/model/naming/class_names.h"
 #include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/naming/workspace_name.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/replica_description.h"
@@ -42,6 +43,7 @@
 #include "morvath/replication/records/persisted_values.h"
 #include "morvath/replication/records/replica_records.h"
 #include "morvath/replication/versions/version_names.h"
+#include "support/attributed_relationships.h"
 #include "support/child_process.h"
 #include "support/errors.h"
 #include "support/failing_cursor.h"
@@ -1314,6 +1316,107 @@ TEST_P(TableFormRegistry, ListsTheDatasetsOfAReplicaFromActiveSchemaCaches) {
   ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableReplicaDatasets));
   ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableObjectClasses));
   EXPECT_EQ(names(), (std::vector<String>{u"", u"Owners", u"Parcels"}));
+}
+
+/// A replica's relationship classes come with whether each has a table of its own, from the query
+/// and from the schema caches alike.
+TEST(ReplicaRelationshipClasses, TellWhichHaveATableOfTheirOwn) {
+  const TempWorkspace workspace(SchemaForm::kPerKind);
+  const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
+  const IRelationshipClassPtr shares =
+      MakeAttributedClass(workspace, u"Shares", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
+                          {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
+  const ITablePtr deeds = workspace.CreateTable(
+      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+      kObjectClass);
+  IRelationshipClassPtr holdings;
+  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(deeds), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OwnerKey", {}, u"OwnerKey", {}, &holdings));
+  constexpr int32_t kReplica = 7;
+  std::vector<IReplicaDatasetPtr> members;
+  for (const IRelationshipClassPtr& relationship : {holdings, shares}) {
+    const auto member = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+    member->put_Type(qeltDTRelationshipClass);
+    member->put_DatasetID(ValueOf(relationship, &IRelationshipClass::get_RelationshipClassID, -1));
+    member->put_ReplicaID(kReplica);
+    members.emplace_back(member);
+  }
+  ASSERT_OK(KIVReplicationUtil::WriteReplicaDatasetsRecords(
+      workspace, MakeObject<DatasetEnum>(members), nullptr));
+
+  const auto listed = [&] {
+    KIVReplicationUtil::ReplicaDatasetList datasets;
+    std::vector<bool> hasTable;
+    EXPECT_OK(KIVReplicationUtil::GetAllReplicaRelClasses(workspace, kReplica, datasets, hasTable));
+    std::map<String, bool> found;
+    for (size_t i = 0; i < datasets.size() && i < hasTable.size(); ++i) {
+      found[NameOf(datasets[i])] = hasTable[i];
+    }
+    EXPECT_EQ(datasets.size(), hasTable.size());
+    return found;
+  };
+  const std::map<String, bool> expected{{u"Holdings", false}, {u"Shares", true}};
+  EXPECT_EQ(listed(), expected);
+  const IWorkspaceSchemaCacheImplPtr caches(workspace.Get());
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableReplicaDatasets));
+  ASSERT_OK(caches->ActivateSchemaCache(qeltSystemTableRelClasses));
+  EXPECT_EQ(listed(), expected);
+}
+
+/// A connection that lets the test name the targets of replica datasets as a storage module does.
+class TargetNaming : public sqlite::SqliteWorkspace {
+ public:
+  using FdbWorkspace::SetReplicaDatasetTargetName;
+};
+
+TEST(ReplicaTargetNames, ComeFromTheElementOfTheSameTypeThatNamesTheDataset) {
+  const TempWorkspace file(SchemaForm::kPerKind);
+  const auto connection = ConnectWith<TargetNaming>(file);
+  const auto definitions = CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass);
+  for (const auto& [own, other] :
+       {std::pair{u"Parcels_Child", u"Parcels"}, std::pair{u"Owners", u"Owners_Parent"},
+        std::pair{u"Roads", u"Roads_Other"}}) {
+    const auto element = CreateObject<IGPReplicaDataset>(kGPReplicaDatasetClass);
+    element->put_DatasetName(own);
+    element->put_DatasetType(qeltDTTable);
+    IGPReplicaDatasetTargetPtr(element)->put_TargetName(other);
+    definitions->Add(element);
+  }
+  const auto targets = [&](qeltReplicaType type, IGPReplicaDatasets* given, VARIANT_BOOL bothWays) {
+    std::vector<IReplicaDatasetPtr> datasets;
+    for (const auto& [name, kind] :
+         {std::pair{u"Parcels", qeltDTTable}, std::pair{u"Owners", qeltDTTable},
+          std::pair{u"Roads", qeltDTFeatureClass}}) {
+      const auto dataset = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+      dataset->put_Name(name);
+      dataset->put_Type(kind);
+      datasets.emplace_back(dataset);
+    }
+    EXPECT_OK(connection->SetReplicaDatasetTargetName(MakeObject<DatasetEnum>(datasets), type,
+                                                      given, bothWays));
+    std::vector<String> found;
+    for (const IReplicaDatasetPtr& dataset : datasets) {
+      found.push_back(
+          TextOf(IReplicaDatasetTargetPtr(dataset), &IReplicaDatasetTarget::get_TargetName));
+    }
+    return found;
+  };
+  // The types that know datasets by id compare the table with the other side's name, and, asked
+  // to, with this side's; the others compare the whole name with this side's.
+  EXPECT_EQ(targets(qeltReplicaTypeTwoWay, definitions, VARIANT_FALSE),
+            (std::vector<String>{u"Parcels_Child", u"", u""}));
+  EXPECT_EQ(targets(qeltReplicaTypeTwoWay, definitions, VARIANT_TRUE),
+            (std::vector<String>{u"Parcels_Child", u"Owners_Parent", u""}));
+  EXPECT_EQ(targets(qeltReplicaTypeOneWay, definitions, VARIANT_FALSE),
+            (std::vector<String>{u"", u"Owners_Parent", u""}));
+  EXPECT_EQ(targets(qeltReplicaTypeTwoWay,
+                    CreateObject<IGPReplicaDatasets>(kGPReplicaDatasetsClass), VARIANT_TRUE),
+            (std::vector<String>{u"", u"", u""}));
+  EXPECT_EQ(connection->SetReplicaDatasetTargetName(nullptr, qeltReplicaTypeTwoWay, definitions,
+                                                    VARIANT_TRUE),
+            E_POINTER);
 }
 
 /// The changes version of a replica left as a conflict copy, protected or not.

@@ -49,8 +49,8 @@ struct ReplicaDescriptionState {
                       Member{u"AttachmentsSyncDirection", &S::attachmentsSyncDirection},
                       Member{u"SyncDataOptions", &S::syncDataOptions},
                       Member{u"ReplicaCode", &S::replicaCode},
-                      Member{u"ModelType", &S::modelType},
-                      Member{u"OneWayArchive", &S::oneWayArchive}};
+                      Member{u"ModelType", &S::modelType, kOwned, 2},
+                      Member{u"OneWayArchive", &S::oneWayArchive, kOwned, 2}};
   }
 };
 

@@ -13,7 +13,9 @@
 //     };
 //
 // The order of the table is the order in a stream, and the names are those of the XML elements, so
-// both are part of what is stored. A vector is one XML element for each of its entries.
+// both are part of what is stored. A vector is one XML element for each of its entries. A member
+// added once streams of a state were stored goes at the end of the table, with the stream version
+// from which it is written (`since`): a stream of an older version leaves it at its default.
 
 #include <algorithm>
 #include <cstdint>
@@ -41,6 +43,7 @@ struct Member {
   const char16_t* name;
   T State::*field;
   uint8_t traits = kOwned;
+  int16_t since = 1;  ///< the first stream version that holds the member
 };
 
 /// Calls `visit(member)` for each entry of the table.
@@ -120,24 +123,33 @@ bool SameMembers(const State& a, const State& b) {
   return same;
 }
 
-/// The version in front of the members in a stream.
-inline constexpr int16_t kMembersVersion = 1;
+/// The version in front of the members in a stream: the newest that any member names.
+template <class State>
+int16_t MembersVersion() {
+  int16_t newest = 1;
+  ForEachMemberOf<State>([&](const auto& member) { newest = std::max(newest, member.since); });
+  return newest;
+}
 
 template <class State>
 HRESULT SaveMembers(const State& state, IStream* stream) {
   if (!stream) return E_POINTER;
   StreamWriter out(stream);
-  out.Write(kMembersVersion);
+  out.Write(MembersVersion<State>());
   ForEachMemberOf<State>([&](const auto& member) { out.Write(state.*member.field); });
   return out.Result();
 }
 
+/// A stream of a version newer than the table knows is refused; one of an older version fills the
+/// members that it holds.
 template <class State>
 HRESULT LoadMembers(State& state, IStream* stream) {
   if (!stream) return E_POINTER;
   StreamReader in(stream);
-  in.ReadVersion(kMembersVersion);
-  ForEachMemberOf<State>([&](const auto& member) { in.Read(state.*member.field); });
+  const int16_t version = in.ReadVersion(MembersVersion<State>());
+  ForEachMemberOf<State>([&](const auto& member) {
+    if (member.since <= version) in.Read(state.*member.field);
+  });
   return in.Result();
 }
 

@@ -488,6 +488,22 @@ TEST(InvalidEventRules, ReadTheToleranceInTheClassicNotationAndTheRuleTypeAsANum
 class LineEvents : public LrsEventWorkspace {
  protected:
   LineEvents() : LrsEventWorkspace(true) {}
+
+  /// A rule of the type on the events that run from a route of a line to another.
+  int32_t Rule(int32_t type) {
+    return AddEventRule(events_, type,
+                        {{u"featurestocompare", Variant(u"Routes")},
+                         {u"eventfromrouteid", Variant(u"RouteId")},
+                         {u"eventtorouteid", Variant(u"ToRouteId")},
+                         {u"eventfrommeasure", Variant(u"FromM")},
+                         {u"eventtomeasure", Variant(u"ToM")},
+                         {u"eventfromdate", Variant(u"FromDate")},
+                         {u"eventtodate", Variant(u"ToDate")},
+                         {u"routeid", Variant(u"RouteId")},
+                         {u"routefromdate", Variant(u"FromDate")},
+                         {u"routetodate", Variant(u"ToDate")},
+                         {u"tolerance", Variant(u"0")}});
+  }
 };
 
 // An event from one route of a line to another covers the rest of the first and the start of the
@@ -496,18 +512,7 @@ TEST_F(LineEvents, OverlapOnlyOnTheShareOfTheLineThatAnEventCovers) {
   LineRoute(u"R1", 0, 100, u"L", 1);
   LineRoute(u"R2", 0, 100, u"L", 2);
   LineRoute(u"R3", 0, 100, u"L", 3);
-  const int32_t rule = AddEventRule(events_, qeltVettorEventOverlaps,
-                                    {{u"featurestocompare", Variant(u"Routes")},
-                                     {u"eventfromrouteid", Variant(u"RouteId")},
-                                     {u"eventtorouteid", Variant(u"ToRouteId")},
-                                     {u"eventfrommeasure", Variant(u"FromM")},
-                                     {u"eventtomeasure", Variant(u"ToM")},
-                                     {u"eventfromdate", Variant(u"FromDate")},
-                                     {u"eventtodate", Variant(u"ToDate")},
-                                     {u"routeid", Variant(u"RouteId")},
-                                     {u"routefromdate", Variant(u"FromDate")},
-                                     {u"routetodate", Variant(u"ToDate")},
-                                     {u"tolerance", Variant(u"0")}});
+  const int32_t rule = Rule(qeltVettorEventOverlaps);
   LineEvent(u"R1", 30, u"R2", 20);  // R1 from 30 on, R2 up to 20
   LineEvent(u"R1", 25, u"R1", 40);
   LineEvent(u"R2", 10, u"R2", 50);
@@ -547,17 +552,7 @@ TEST_F(LineEvents, ReportThePeriodsOfAnEventWithoutARouteOfItsLine) {
   route(u"R2", 2, 0, Year(2003));
   route(u"R2", 2, Year(2003), Year(2005));
   route(u"R3", 3, Year(2000), 0);
-  const int32_t rule = AddEventRule(events_, qeltVettorOrphanEvents,
-                                    {{u"featurestocompare", Variant(u"Routes")},
-                                     {u"eventfromrouteid", Variant(u"RouteId")},
-                                     {u"eventtorouteid", Variant(u"ToRouteId")},
-                                     {u"eventfrommeasure", Variant(u"FromM")},
-                                     {u"eventtomeasure", Variant(u"ToM")},
-                                     {u"eventfromdate", Variant(u"FromDate")},
-                                     {u"eventtodate", Variant(u"ToDate")},
-                                     {u"routeid", Variant(u"RouteId")},
-                                     {u"routefromdate", Variant(u"FromDate")},
-                                     {u"routetodate", Variant(u"ToDate")}});
+  const int32_t rule = Rule(qeltVettorOrphanEvents);
   const auto event = [&](TextView from, TextView to, DATE fromDate, DATE toDate) {
     return InsertRow(ITablePtr(events_), {{u"EventId", Variant(Format(u"E%d", ++eventsMade_))},
                                           {u"RouteId", Variant(from)},

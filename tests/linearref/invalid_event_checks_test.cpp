@@ -540,13 +540,7 @@ TEST_F(LineEvents, OverlapOnlyOnTheShareOfTheLineThatAnEventCovers) {
 // that names none is an orphan over its whole span.
 TEST_F(LineEvents, ReportThePeriodsOfAnEventWithoutARouteOfItsLine) {
   const auto route = [&](TextView id, int32_t order, DATE from, DATE to) {
-    InsertRow(ITablePtr(routes_), {{u"RouteId", Variant(id)},
-                                   {u"LineId", Variant(u"L")},
-                                   {u"LineName", Variant(u"L")},
-                                   {u"LineOrder", Variant(order)},
-                                   {u"FromDate", DateOrNull(from)},
-                                   {u"ToDate", DateOrNull(to)},
-                                   {u"Shape", Variant(MeasuredLine(0, 100))}});
+    LineRoute(id, 0, 100, u"L", order, from, to);
   };
   route(u"R1", 1, Year(2000), 0);
   route(u"R2", 2, 0, Year(2003));

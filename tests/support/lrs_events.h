@@ -107,12 +107,15 @@ class LrsEventWorkspace : public testing::Test {
                       {u"Shape", Variant(shape ? shape : MeasuredLine(m0, m1))}});
   }
 
-  /// A route of the line at its place, undated.
-  int64_t LineRoute(TextView id, double m0, double m1, TextView line, int32_t order) {
+  /// A route of the line at its place, undated unless dates are given.
+  int64_t LineRoute(TextView id, double m0, double m1, TextView line, int32_t order, DATE from = 0,
+                    DATE to = 0) {
     return InsertRow(ITablePtr(routes_), {{u"RouteId", Variant(id)},
                                           {u"LineId", Variant(line)},
                                           {u"LineName", Variant(line)},
                                           {u"LineOrder", Variant(order)},
+                                          {u"FromDate", DateOrNull(from)},
+                                          {u"ToDate", DateOrNull(to)},
                                           {u"Shape", Variant(MeasuredLine(m0, m1))}});
   }
 

@@ -169,14 +169,18 @@ HRESULT VettorFindEventGapsCheck::FindGaps(const String& query,
     slice.high = std::max(fromM, toM);
     group.slices.push_back(slice);
     if (eventId.empty()) continue;
-    event.low = std::min(eventFromM, eventToM);
-    event.high = std::max(eventFromM, eventToM);
     // On a line network the row pairs the event with a route of its line; it covers only its
-    // share of that route.
-    if (lines && !lines->Share(objectId, routeId.View(), fromRouteId.View(), eventFromM,
-                               toRouteId.View(), eventToM, event.low, event.high)) {
+    // share of that route, while the line holds both its routes.
+    if (lines) {
+      for (const LineShare& share :
+           lines->Shares(objectId, routeId.View(), fromRouteId.View(), eventFromM, toRouteId.View(),
+                         eventToM, event.fromDate, event.toDate)) {
+        group.events.push_back({share.fromDate, share.toDate, share.low, share.high});
+      }
       continue;
     }
+    event.low = std::min(eventFromM, eventToM);
+    event.high = std::max(eventFromM, eventToM);
     group.events.push_back(event);
   }
   // Only the end of the rows ends them; a failed step would report stretches as gaps.

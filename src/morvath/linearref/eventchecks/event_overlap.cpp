@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -123,6 +124,7 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
            u"route_fromdate", u"route_todate"},
           cursor));
     }
+    std::vector<LineShare> shares;  // of the row at hand, kept to spare an allocation per row
     const HRESULT read = ForEachSelectedRow(
         *cursor, columns, selected, ruleKey, nullptr, reference.Get(), geometryType,
         [&](int64_t eventOid, const IGeometryPtr&) -> HRESULT {
@@ -155,9 +157,18 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
           RETURN_IF_FAILED(columns.Double(*cursor, u"route_tomeasure", routeToM));
           RETURN_IF_FAILED(columns.Date(*cursor, u"route_fromdate", routeFrom));
           RETURN_IF_FAILED(columns.Date(*cursor, u"route_todate", routeTo));
-          if (eventFrom == 0) eventFrom = kOpenStart;
+          // On a line network the row pairs the event with a route of its line; it covers only
+          // its share of that route, while the line holds both its routes.
+          shares.clear();
+          if (lineNetwork) {
+            shares = lines.Shares(routeOid, routeId.View(), fromRouteId.View(), eventFromM,
+                                  toRouteId.View(), eventToM, eventFrom, eventTo);
+          } else {
+            shares.push_back({eventFrom, eventTo, std::min(eventFromM, eventToM),
+                              std::max(eventFromM, eventToM)});
+          }
+          const auto opened = [](double date, double open) { return date == 0 ? open : date; };
           if (routeFrom == 0) routeFrom = kOpenStart;
-          if (eventTo == 0) eventTo = kOpenEnd;
           if (routeTo == 0) routeTo = kOpenEnd;
           if (!lineNetwork) {
             fromRouteId = routeId;
@@ -170,10 +181,6 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
                                     fromRouteId,
                                     toRouteId,
                                     shape};
-          double low = std::min(eventFromM, eventToM), high = std::max(eventFromM, eventToM);
-          const bool onRoute =
-              !lineNetwork || lines.Share(routeOid, routeId.View(), fromRouteId.View(), eventFromM,
-                                          toRouteId.View(), eventToM, low, high);
           auto [at, created] = groupOf.try_emplace(routeOid, groups.size());
           if (created) {
             RouteEventGroup& group = groups.emplace_back();
@@ -183,12 +190,14 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
           }
           RouteEventGroup& group = groups[at->second];
           group.spans.push_back(routeSpan);
-          if (!eventId.empty() && onRoute) {
+          if (eventId.empty()) return S_OK;
+          for (const LineShare& share : shares) {
             group.events.push_back(
                 {eventOid,
                  eventId,
                  globalId,
-                 {eventFrom, eventTo, low, high, fromRouteId, toRouteId, shape}});
+                 {opened(share.fromDate, kOpenStart), opened(share.toDate, kOpenEnd), share.low,
+                  share.high, fromRouteId, toRouteId, shape}});
           }
           return S_OK;
         });

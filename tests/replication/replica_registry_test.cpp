@@ -1365,6 +1365,94 @@ TEST(ReplicaRelationshipClasses, TellWhichHaveATableOfTheirOwn) {
   EXPECT_EQ(listed(), expected);
 }
 
+/// Replaces the replica properties of every extension row.
+void StoreReplicaProperties(IWorkspace* workspace, IPropertySet* properties) {
+  Variant blob;
+  ASSERT_OK(KIVReplicationUtil::PropertySetToBlob(properties, blob));
+  ITablePtr table;
+  ASSERT_OK(IFeatureWorkspacePtr(workspace)->OpenTable(c_tnReplicasEx, &table));
+  int32_t index = -1;
+  ASSERT_OK(table->FindField(c_fnReplicasExRProps, &index));
+  ICursorPtr rows;
+  ASSERT_OK(table->Update(nullptr, VARIANT_FALSE, &rows));
+  IRowPtr row;
+  while (rows->NextRow(&row) == S_OK && row) {
+    ASSERT_OK(row->put_Value(index, blob));
+    ASSERT_OK(rows->UpdateRow(row));
+  }
+}
+
+/// What the registry takes from the stored replica properties: a stored null where the policy is,
+/// or null for both generations, ends what is applied; a policy never stored leaves it unset.
+TEST_P(TableFormRegistry, AppliesTheStoredReplicaPropertiesAsFarAsTheyGo) {
+  int32_t id = -1;
+  ASSERT_OK(Admin()->RegisterReplica(NewReplica(u"Town_Copy"), &id));
+  const Variant none = Variant::Null();
+  const struct {
+    const char* what;
+    std::initializer_list<NamedValue> stored;
+    int32_t myGen, sibGen, policy;
+    qeltReplicaState state;
+    qeltReplicaAccessType access;
+  } cases[] = {
+      {"everything",
+       {{u"MyGen", Variant(5)},
+        {u"SibGen", Variant(3)},
+        {u"SyncPolicy", Variant(1)},
+        {u"ReplicaState", Variant(4)},
+        {u"AccessType", Variant(2)}},
+       5,
+       3,
+       1,
+       qeltReplicaState(4),
+       qeltReplicaParentReadOnly},
+      {"no policy",
+       {{u"MyGen", Variant(5)}, {u"ReplicaState", Variant(4)}, {u"AccessType", Variant(2)}},
+       5,
+       -1,
+       -1,
+       qeltReplicaState(4),
+       qeltReplicaParentReadOnly},
+      {"a null policy",
+       {{u"MyGen", Variant(5)},
+        {u"SibGen", Variant(3)},
+        {u"SyncPolicy", none},
+        {u"ReplicaState", Variant(4)},
+        {u"AccessType", Variant(2)}},
+       5,
+       3,
+       -1,
+       qeltReplicaState(0),
+       qeltReplicaAccessNone},
+      {"no generations",
+       {{u"MyGen", none},
+        {u"SibGen", none},
+        {u"SyncPolicy", Variant(1)},
+        {u"ReplicaState", Variant(4)}},
+       -1,
+       -1,
+       -1,
+       qeltReplicaState(0),
+       qeltReplicaAccessNone},
+  };
+  for (const auto& [what, stored, myGen, sibGen, policy, state, access] : cases) {
+    SCOPED_TRACE(what);
+    workspace_.Close();
+    {
+      const IWorkspacePtr writer = workspace_.OpenAnother();
+      StoreReplicaProperties(writer, MakePropertySet(stored));
+    }
+    workspace_.Reopen();
+    IReplicaPtr found;
+    ASSERT_EQ(Lookups()->get_ReplicaByID(id, &found), S_OK);
+    EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_MyGen, -9), myGen);
+    EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_SibGen, -9), sibGen);
+    EXPECT_EQ(ValueOf(IReplicaImplPtr(found), &IReplicaImpl::get_SyncPolicy, -9), policy);
+    EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_ReplicaState), state);
+    EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_AccessType), access);
+  }
+}
+
 /// A connection that lets the test name the targets of replica datasets as a storage module does.
 class TargetNaming : public sqlite::SqliteWorkspace {
  public:

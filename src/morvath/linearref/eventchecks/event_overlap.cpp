@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
@@ -60,21 +61,29 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
   const String dataset(eventDataset.View());
   int64_t lastRoute = -1;
   String lastMessage;
+  std::optional<OverlapKey> lastKey;
   for (const EventOverlap& overlap : overlaps) {
-    const GUID globalId = VettorUtilities::StringToGuid(overlap.eventGlobalId);
+    // The members of a set follow one another, and each after the first has the route and the
+    // message of the one before it, and so is not filed.
+    const OverlapKey key = KeyOf(overlap);
+    if (lastKey == key) continue;
+    lastKey = key;
     const String toText =
         overlap.toDate == kOpenEnd ? LoadedMessage(kPresentTime) : EventDateText(overlap.toDate);
     String ids = u"[";
-    for (const int64_t id : sets.at(KeyOf(overlap))) {
+    for (const int64_t id : sets.at(key)) {
       if (ids.size() > 1) ids += u",";
       ids += Format(u"%d", id);
     }
     ids += u"]";
-    const String message =
-        Format(LoadedMessage(kOverlap), network->Name, overlap.routeId,
-               Format(u"%f", overlap.fromMeasure), Format(u"%f", overlap.toMeasure),
-               EventDateText(overlap.fromDate), toText, ids) +
-        u".";
+    String message = Format(LoadedMessage(kOverlap), network->Name, overlap.routeId,
+                            Format(u"%f", overlap.fromMeasure), Format(u"%f", overlap.toMeasure),
+                            EventDateText(overlap.fromDate), toText, ids) +
+                     u".";
+    const bool filed = overlap.routeOid != lastRoute || message != lastMessage;
+    lastRoute = overlap.routeOid;
+    lastMessage = message;
+    if (!filed) continue;
     const IMeasuredCurvePtr measured(overlap.routeShape);
     if (!measured) return E_FAIL;
     IGeometryPtr stretch;
@@ -83,12 +92,8 @@ HRESULT VettorInvalidEventChecks::FindEventOverlap(int32_t ruleKey, const BStrin
     }
     IGeometryPtr shape;
     if (const IPolylinePtr line{stretch}) shape = IGeometryPtr(line);
-    if (overlap.routeOid != lastRoute || message != lastMessage) {
-      FileEventError(errors, dataset, globalId, overlap.eventOid,
-                     {shape, message, errorNumber, ruleKey});
-    }
-    lastRoute = overlap.routeOid;
-    lastMessage = message;
+    FileEventError(errors, dataset, VettorUtilities::StringToGuid(overlap.eventGlobalId),
+                   overlap.eventOid, {shape, std::move(message), errorNumber, ruleKey});
   }
   return S_OK;
 }

@@ -12,11 +12,14 @@
 #include <set>
 
 #include "morvath/core/geometry/frondel_converter.h"
+#include "morvath/linearref/eventchecks/event_check_helpers.h"
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
 #include "morvath/linearref/queries/string_utils.h"
 #include "morvath/model/classes/attribute_rules.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
@@ -440,6 +443,49 @@ TEST_F(InvalidEvents, FailTheRunForARouteDatasetWithoutANetwork) {
                                               {u"featurestocompare", Variant(u"Elsewhere")}});
   rules_.push_back(rule);
   EXPECT_EQ(Run(), E_FAIL);
+}
+
+// A query whose rows fail part way is no answer: each rule's run returns the failure, the
+// overlaps as E_FAIL, rather than judge the events by the rows read before it.
+TEST_F(InvalidEvents, FailARunWhoseRowsFailPartWay) {
+  const Planted p = Plant();
+  ASSERT_OK(Run());
+  auto& check = dynamic_cast<VettorInvalidEventChecks&>(*check_);
+  const auto lrs = VettorLocationReferencing::VettorLrs::LoadFromWorkspace(
+      IFeatureWorkspacePtr(manager_.Workspace()), nullptr);
+  VettorInvalidEventChecks::Network* network =
+      VettorInvalidEventChecks::FindNetwork(lrs, u"Routes");
+  ASSERT_TRUE(network);
+  VettorInvalidEventChecks::EventTable* table = check.FindEventTable(network, u"Pavement");
+  ASSERT_TRUE(table);
+  const String staged = table->LocalTableName;
+  const auto failing = [&](int32_t ruleKey) {
+    InvalidEventRuleParameters parameters;
+    for (const auto& rule : rules_) {
+      InvalidEventRuleParameters read;
+      ASSERT_OK(VettorInvalidEventChecks::ReadRuleParameters(rule.Get(), read));
+      if (read.ruleKey == ruleKey) parameters = read;
+    }
+    network->Name = String(manager_.GetSQLiteTableName(BString(u"Routes")).View());
+    BindRouteFields(parameters, *network);
+    table->TableName = staged;
+    BindEventFields(parameters, *table,
+                    manager_.FindDataManagerRecord(BString(u"Pavement"))->getDataset());
+    // Every row but the first overflows as it is read.
+    table->LocalTableName = Format(
+        u"(SELECT * FROM %s WHERE CASE WHEN OBJECTID = %d THEN 1 ELSE "
+        u"abs(-9223372036854775807 - 1) END > 0)",
+        staged, p.beyond);
+  };
+  VettorErrorResults errors;
+  const BString routes(u"Routes"), events(u"Pavement");
+  failing(p.measures);
+  EXPECT_TRUE(
+      FAILED(check.FindInvalidEventMeasures(p.measures, routes, events, network, table, errors)));
+  failing(p.orphans);
+  EXPECT_TRUE(FAILED(check.FindOrphanEvents(p.orphans, routes, events, network, table, errors)));
+  failing(p.overlaps);
+  EXPECT_EQ(check.FindEventOverlap(p.overlaps, routes, events, network, table, errors), E_FAIL);
 }
 
 // The routes' network lists no event table of the routes themselves.

@@ -1365,14 +1365,32 @@ TEST(ReplicaRelationshipClasses, TellWhichHaveATableOfTheirOwn) {
   EXPECT_EQ(listed(), expected);
 }
 
-/// Replaces the replica properties of every extension row.
-void StoreReplicaProperties(IWorkspace* workspace, IPropertySet* properties) {
+TEST_P(TableFormRegistry, StoresTheGuidWithoutBracesAndNoRecordWithoutAConnection) {
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  const String guid = u"0A1B2C3D-0000-4000-8000-00000000ABCD";
+  IReplicaEditPtr(replica)->put_ReplicaGuid(u"{" + guid + u"}");
+  ASSERT_OK(Admin()->RegisterReplica(replica, nullptr));
+  EXPECT_EQ(TextOf(replica, &IReplica::get_ReplicaGuid), guid);
+  EXPECT_EQ(workspace_.PlainSql("SELECT RepGuid FROM KIV_Replicas"), ToUtf8(guid));
+
+  // A parent whose connection says nothing can't be stored.
+  const IReplicaPtr unconnected = NewReplica(u"Farm_Copy");
+  const auto nowhere = CreateObject<IWorkspaceName>(kWorkspaceNameClass);
+  nowhere->put_WorkspaceFactoryProgID(u"qelt.SqliteWorkspaceFactory");
+  IReplicaEditPtr(unconnected)->putref_ConnectionInfo(nowhere);
+  EXPECT_EQ(Admin()->RegisterReplica(unconnected, nullptr), E_FAIL);
+  EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*) FROM KIV_Replicas"), "1");
+}
+
+/// Replaces the replica properties, or the description properties, of every extension row.
+void StoreReplicaProperties(IWorkspace* workspace, IPropertySet* properties,
+                            TextView column = c_fnReplicasExRProps) {
   Variant blob;
   ASSERT_OK(KIVReplicationUtil::PropertySetToBlob(properties, blob));
   ITablePtr table;
   ASSERT_OK(IFeatureWorkspacePtr(workspace)->OpenTable(c_tnReplicasEx, &table));
   int32_t index = -1;
-  ASSERT_OK(table->FindField(c_fnReplicasExRProps, &index));
+  ASSERT_OK(table->FindField(column, &index));
   ICursorPtr rows;
   ASSERT_OK(table->Update(nullptr, VARIANT_FALSE, &rows));
   IRowPtr row;
@@ -1451,6 +1469,75 @@ TEST_P(TableFormRegistry, AppliesTheStoredReplicaPropertiesAsFarAsTheyGo) {
     EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_ReplicaState), state);
     EXPECT_EQ(ValueOf(IReplica2Ptr(found), &IReplica2::get_AccessType), access);
   }
+}
+
+/// A relationship class of a replica's description is completed from the stored directions; without
+/// them the replicas are not read.
+TEST(ReplicaRelationshipClasses, AreCompletedFromTheStoredDirectionsOrNotReadAtAll) {
+  TempWorkspace workspace(SchemaForm::kPerKind);
+  const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
+  const ITablePtr deeds = workspace.CreateTable(
+      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+      kObjectClass);
+  IRelationshipClassPtr holdings;
+  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(deeds), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OwnerKey", {}, u"OwnerKey", {}, &holdings));
+  const int32_t holdingsId = ValueOf(holdings, &IRelationshipClass::get_RelationshipClassID, -1);
+
+  const auto replica = CreateObject<IReplicaEdit>(kReplicaClass);
+  replica->put_Name(u"Town_Copy");
+  replica->put_Version(u"DEFAULT");
+  replica->put_ReplicaGuid(GuidToText(NewGuid()));
+  replica->put_ReplicaType(qeltReplicaTypeTwoWay);
+  const auto description = CreateObject<IReplicaDescriptionImpl>(kReplicaDescriptionClass);
+  const auto name = CreateObject<IDatasetName>(kRelationshipClassNameClass);
+  name->put_Name(u"Holdings");
+  int32_t index = -1;
+  ASSERT_OK(description->AddDataset(name, workspace.As<ISQLSyntax>(), &index));
+  ASSERT_OK(description->put_DatasetID(index, holdingsId));
+  replica->putref_Description(IReplicaDescriptionPtr(description));
+  const auto member = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+  member->put_Name(u"Holdings");
+  member->put_Type(qeltDTRelationshipClass);
+  member->put_DatasetID(holdingsId);
+  IReplicaImplPtr(replica)->putref_ReplicaDatasets(
+      MakeObject<DatasetEnum>(std::vector<IReplicaDatasetPtr>{IReplicaDatasetPtr(member)}));
+  int32_t id = -1;
+  ASSERT_OK(
+      IWorkspaceReplicasAdmin3Ptr(workspace.Get())->RegisterReplica(IReplicaPtr(replica), &id));
+
+  const auto stored = [&](std::initializer_list<NamedValue> properties) {
+    workspace.Close();
+    {
+      const IWorkspacePtr writer = workspace.OpenAnother();
+      StoreReplicaProperties(writer, MakePropertySet(properties), c_fnReplicasExDProps);
+    }
+    workspace.Reopen();
+  };
+  const auto relationships = [] { return Variant(MakePropertySet()); };
+  stored({{u"FetachRelatedObjects", Variant(-1)},
+          {u"RelationshipDirections",
+           Variant(MakePropertySet(
+               {{u"Holdings", Variant(int32_t{qeltRelExtractDirectionBackward})}}))},
+          {u"RelationshipTargetIDs", relationships()},
+          {u"RelationshipNames", relationships()}});
+  IReplicaPtr found;
+  ASSERT_EQ(workspace.As<IWorkspaceReplicas2>()->get_ReplicaByID(id, &found), S_OK);
+  const IReplicaDescriptionImplPtr read(ObjectOf(found, &IReplica::get_Description));
+  EXPECT_EQ(ValueOf(read, &IReplicaDescriptionImpl::get_RelationshipCount, -1), 1);
+  IRelationshipClassNamePtr completed;
+  qeltRelExtractDirection direction = qeltRelExtractDirectionForward;
+  int32_t target = 0;
+  ASSERT_OK(read->GetRelationship(0, &completed, &direction, &target));
+  EXPECT_EQ(NameOf(IDatasetNamePtr(completed)), u"Holdings");
+  EXPECT_EQ(direction, qeltRelExtractDirectionBackward);
+  EXPECT_TRUE(FlagOf(read, &IReplicaDescriptionImpl::get_FetchRelatedObjects));
+
+  stored({{u"RelationshipTargetIDs", relationships()}, {u"RelationshipNames", relationships()}});
+  IEnumReplicaPtr all;
+  EXPECT_EQ(workspace.As<IWorkspaceReplicas2>()->get_Replicas(&all), E_UNEXPECTED);
 }
 
 /// A connection that lets the test name the targets of replica datasets as a storage module does.

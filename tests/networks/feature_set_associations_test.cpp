@@ -19,6 +19,7 @@
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/implements.h"
 #include "support/association_tables.h"
 #include "support/geometries.h"
 #include "support/network_elements.h"
@@ -150,6 +151,11 @@ TEST_F(FeatureSetAssociations, NameTheOtherEndOfEachKindOfRow) {
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(GetFeatureSetAssociations(nullptr, element, TestGuid(1), u"content", -1, -1, found),
             E_INVALIDARG);
+  // A network that has no association table to give.
+  class WithoutAssociations final : public Implements<IUtilityNetworkCore> {};
+  EXPECT_EQ(GetFeatureSetAssociations(MakeObject<WithoutAssociations>(), element, TestGuid(1),
+                                      u"content", -1, -1, found),
+            E_FAIL);
 }
 
 TEST_F(FeatureSetAssociations, FindTheNetworkOfASourceByItsMembership) {

@@ -122,8 +122,9 @@ HRESULT GetFeatureSetAssociations(IUtilityNetworkCore* network, IDEUtilityNetwor
                                   std::vector<FeatureSetAssociation>& result) {
   if (!network || !element) return E_INVALIDARG;
   if (feature == GUID{}) return S_OK;
+  const IBaseNetworkPtr base(network);
   ITablePtr table;
-  if (FAILED(IBaseNetworkPtr(network)->get_AssociationsTable(&table)) || !table) return E_FAIL;
+  if (!base || FAILED(base->get_AssociationsTable(&table)) || !table) return E_FAIL;
   const bool filter = ValueOf(IDEBaseNetworkPtr(element), &IDEBaseNetwork::get_SchemaGeneration,
                               -1) >= kStatusGeneration;
   const Kind* chosen = nullptr;

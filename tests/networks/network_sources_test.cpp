@@ -510,8 +510,8 @@ TEST_F(NetworkSources, TakeNoNewSubtypeAsAnAssetGroupWhileTheNetworkTopologyIsEn
     int32_t code;
     HRESULT result;
   } cases[] = {
-      {S_OK, 21, kErrorNetworkTopologyEnabled},
-      {E_ACCESSDENIED, 21, E_ACCESSDENIED},
+      {S_OK, 22, kErrorNetworkTopologyEnabled},
+      {E_ACCESSDENIED, 22, E_ACCESSDENIED},
       // The code is asked about before the network.
       {S_OK, 1024, kErrorAssetGroupCodeTooLarge},
   };
@@ -531,11 +531,10 @@ TEST_F(NetworkSources, TakeNoNewSubtypeAsAnAssetGroupWhileTheNetworkTopologyIsEn
 
   // Neither the network nor the class took the subtype.
   workspace_.Reopen();
-  const UtilityNetworkDefinition* definition = nullptr;
-  ASSERT_EQ(
-      INetworkTerminalLookupPtr(OpenElectricNetwork())->get_UtilityNetworkDefinition(&definition),
-      S_OK);
-  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(21),
+  const IDatasetPtr reopened = OpenElectricNetwork();
+  const UtilityNetworkDefinition* definition = nullptr;  // the network's own, while it is open
+  ASSERT_EQ(INetworkTerminalLookupPtr(reopened)->get_UtilityNetworkDefinition(&definition), S_OK);
+  EXPECT_EQ(definition->get_NetworkSource(3).get_AssetGroup(22),
             definition->get_NetworkSource(3).get_AssetGroup(-12345));
   IEnumSubtypePtr subtypes;
   ASSERT_EQ(ISubtypesPtr(workspace_.OpenTable(u"Devices"))->get_Subtypes(&subtypes), S_OK);

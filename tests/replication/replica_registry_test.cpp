@@ -1318,6 +1318,19 @@ TEST_P(TableFormRegistry, ListsTheDatasetsOfAReplicaFromActiveSchemaCaches) {
   EXPECT_EQ(names(), (std::vector<String>{u"", u"Owners", u"Parcels"}));
 }
 
+/// Owners and their deeds, related one to many by "OwnerKey" in the class "Holdings".
+IRelationshipClassPtr MakeHoldings(const TempWorkspace& workspace, ITable* owners) {
+  const ITablePtr deeds = workspace.CreateTable(
+      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
+      kObjectClass);
+  IRelationshipClassPtr holdings;
+  EXPECT_OK(workspace.Features()->CreateRelationshipClass(
+      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(deeds), u"holds", u"held by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OwnerKey", {}, u"OwnerKey", {}, &holdings));
+  return holdings;
+}
+
 /// A replica's relationship classes come with whether each has a table of its own, from the query
 /// and from the schema caches alike.
 TEST(ReplicaRelationshipClasses, TellWhichHaveATableOfTheirOwn) {
@@ -1326,14 +1339,8 @@ TEST(ReplicaRelationshipClasses, TellWhichHaveATableOfTheirOwn) {
   const IRelationshipClassPtr shares =
       MakeAttributedClass(workspace, u"Shares", u"Owners", u"Parcels", qeltRelCardinalityManyToMany,
                           {u"OwnerKey", u"ParcelNo", u"OwnerKey", u"ParcelNo"});
-  const ITablePtr deeds = workspace.CreateTable(
-      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-      kObjectClass);
-  IRelationshipClassPtr holdings;
-  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
-      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(deeds), u"holds", u"held by",
-      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-      u"OwnerKey", {}, u"OwnerKey", {}, &holdings));
+  const IRelationshipClassPtr holdings = MakeHoldings(workspace, owners);
+  ASSERT_TRUE(holdings);
   constexpr int32_t kReplica = 7;
   std::vector<IReplicaDatasetPtr> members;
   for (const IRelationshipClassPtr& relationship : {holdings, shares}) {
@@ -1476,14 +1483,8 @@ TEST_P(TableFormRegistry, AppliesTheStoredReplicaPropertiesAsFarAsTheyGo) {
 TEST(ReplicaRelationshipClasses, AreCompletedFromTheStoredDirectionsOrNotReadAtAll) {
   TempWorkspace workspace(SchemaForm::kPerKind);
   const auto [owners, parcels] = CreateOwnersAndParcels(workspace);
-  const ITablePtr deeds = workspace.CreateTable(
-      u"Deeds", {MakeOIDField(u"OBJECTID"), MakeField(u"OwnerKey", qeltFieldTypeString)},
-      kObjectClass);
-  IRelationshipClassPtr holdings;
-  ASSERT_OK(workspace.Features()->CreateRelationshipClass(
-      u"Holdings", IObjectClassPtr(owners), IObjectClassPtr(deeds), u"holds", u"held by",
-      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
-      u"OwnerKey", {}, u"OwnerKey", {}, &holdings));
+  const IRelationshipClassPtr holdings = MakeHoldings(workspace, owners);
+  ASSERT_TRUE(holdings);
   const int32_t holdingsId = ValueOf(holdings, &IRelationshipClass::get_RelationshipClassID, -1);
 
   const auto replica = CreateObject<IReplicaEdit>(kReplicaClass);

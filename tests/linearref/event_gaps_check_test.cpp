@@ -210,6 +210,44 @@ TEST_F(LineGaps, LayAnEventAsItsRoutesLieOnTheLineAtEachTime) {
                 {firstFrom2005, gap(0, 50, Year(2005), 0) + "."}}));
 }
 
+// R1 leaves the line for another in 2005: the event from R1 to R3 then lies on no line, and the
+// rows of both lines are checked.
+TEST_F(LineGaps, CheckTheRowsOfEveryLineThatAnEventsRoutesLieOn) {
+  Rule(u"0", u"", u"ToRouteId");
+  const int64_t onL = LineRoute(u"R1", 0, 100, u"L", 1, Year(2000), Year(2005));
+  const int64_t onM = LineRoute(u"R1", 0, 100, u"M", 1, Year(2005), 0);
+  const int64_t r2 = LineRoute(u"R2", 0, 100, u"L", 2, Year(2000), 0);
+  const int64_t r3 = LineRoute(u"R3", 0, 100, u"L", 3, Year(2000), 0);
+  InsertRow(ITablePtr(events_), {{u"EventId", Variant(u"E1")},
+                                 {u"RouteId", Variant(u"R1")},
+                                 {u"ToRouteId", Variant(u"R3")},
+                                 {u"FromM", Variant(50.0)},
+                                 {u"ToM", Variant(50.0)},
+                                 {u"FromDate", Variant::Date(Year(2000))},
+                                 {u"Shape", Variant(MeasuredLine(0, 100))}});
+  ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
+  const auto shown = [](DATE date) {
+    BString text;
+    DateToLocaleText(date, 0, 0, &text);
+    return String(text.View());
+  };
+  const auto gap = [&](int32_t low, int32_t high, DATE from, DATE to) {
+    return ToUtf8(Format(u"between measures %d.000000 and %d.000000 during time period %s to %s",
+                         low, high, shown(from), to == 0 ? String(u"present time") : shown(to)));
+  };
+  std::map<int64_t, std::string> found;
+  for (const auto& [globalId, entry] : errors_.at(u"Routes")) {
+    const String& text = entry.errors.at(0).message;
+    found[entry.objectId] = ToUtf8(text.substr(text.find(u"between")));
+  }
+  EXPECT_EQ(found,
+            (std::map<int64_t, std::string>{{onL, gap(0, 50, Year(2000), Year(2005)) + "."},
+                                            {onM, gap(0, 100, Year(2005), 0) + "."},
+                                            {r2, gap(0, 100, Year(2005), 0) + "."},
+                                            {r3, gap(50, 100, Year(2000), Year(2005)) + ", " +
+                                                     gap(0, 100, Year(2005), 0) + "."}}));
+}
+
 // An event of a line's table that names no to-route lies on its from-route alone.
 TEST_F(LineGaps, LayAnEventWithoutAToRouteOnItsOwnRoute) {
   Rule(u"0", u"", u"ToRouteId");

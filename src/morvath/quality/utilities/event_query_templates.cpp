@@ -127,8 +127,8 @@ constexpr char16_t kRoutesWithTheirEvents[] =
     u"ON \n"
     u"  rt.<routeIdField> = et.<eventRouteIdField>";
 
-/// Each event with the routes of its line; `etLine` gives the lowest and highest line order of its
-/// from-route and to-route.
+/// Each event with the routes of its lines; `etLine` gives, on each line that holds its from-route
+/// or its to-route at some time, the lowest and highest line order of their rows there.
 constexpr char16_t kEventsWithTheRoutesOfTheirLine[] =
     u"FROM\n"
     u"  (SELECT DISTINCT\n"
@@ -139,7 +139,7 @@ constexpr char16_t kEventsWithTheRoutesOfTheirLine[] =
     u"    FROM <eventTableName> etOrd, <routeTableName> rtOrd\n"
     u"    WHERE(rtOrd.<routeIdField> = etOrd.<eventFromRouteIdField> OR rtOrd.<routeIdField> = "
     u"etOrd.<eventToRouteIdField>)\n"
-    u"    GROUP BY etOrd.<eventOidField>\n"
+    u"    GROUP BY etOrd.<eventOidField>, rtOrd.<routeLineIdField>\n"
     u"  ) etLine\n"
     u"  , <eventTableName> et\n"
     u"  , <routeTableName> rt\n"

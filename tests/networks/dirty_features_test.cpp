@@ -19,6 +19,7 @@
 #include "support/failing_cursor.h"
 #include "support/forwarding_table.h"
 #include "support/geometries.h"
+#include "support/refused_feature_class.h"
 
 namespace morvath {
 namespace {
@@ -29,7 +30,8 @@ constexpr auto kContainment = qeltUNATContainment;
 
 /// A class that hands everything to a real one, but counts its searches and can make each cursor
 /// fail after its first row.
-class SearchedClass final : public ForwardsTable<Implements<ITable, IFeatureClass>> {
+class SearchedClass final
+    : public RefusesFeatureClass<ForwardsTable<Implements<ITable, IFeatureClass>>> {
  public:
   explicit SearchedClass(ITable* inner, HRESULT failure = S_OK)
       : inner_(inner), failure_(failure) {}
@@ -45,33 +47,6 @@ class SearchedClass final : public ForwardsTable<Implements<ITable, IFeatureClas
     const HRESULT own = Implements::InternalQueryInterface(iid, object);
     return SUCCEEDED(own) ? own : inner_->QueryInterface(iid, object);
   }
-
-  // Nothing here asks for these.
-  HRESULT get_ObjectClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass**) override {
-    return E_NOTIMPL;
-  }
-  HRESULT get_AliasName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_ShapeType(qeltGeometryType*) override { return E_NOTIMPL; }
-  HRESULT get_FeatureType(qeltFeatureType*) override { return E_NOTIMPL; }
-  HRESULT get_ShapeFieldName(BSTR*) override { return E_NOTIMPL; }
-  HRESULT get_AreaField(IField**) override { return E_NOTIMPL; }
-  HRESULT get_LengthField(IField**) override { return E_NOTIMPL; }
-  HRESULT get_FeatureDataset(IFeatureDataset**) override { return E_NOTIMPL; }
-  HRESULT get_FeatureClassID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT CreateFeature(IFeature**) override { return E_NOTIMPL; }
-  HRESULT GetFeature(int64_t, IFeature**) override { return E_NOTIMPL; }
-  HRESULT GetFeatures(const VARIANT&, VARIANT_BOOL, IFeatureCursor**) override { return E_NOTIMPL; }
-  HRESULT CreateFeatureBuffer(IFeatureBuffer**) override { return E_NOTIMPL; }
-  HRESULT FeatureCount(IQueryFilter*, int64_t*) override { return E_NOTIMPL; }
-  HRESULT Search(IQueryFilter*, VARIANT_BOOL, IFeatureCursor**) override { return E_NOTIMPL; }
-  HRESULT Update(IQueryFilter*, VARIANT_BOOL, IFeatureCursor**) override { return E_NOTIMPL; }
-  HRESULT Insert(VARIANT_BOOL, IFeatureCursor**) override { return E_NOTIMPL; }
-  HRESULT Select(IQueryFilter*, qeltSelectionType, qeltSelectionOption, IWorkspace*,
-                 ISelectionSet**) override {
-    return E_NOTIMPL;
-  }
-  using ForwardsTable::Select;
 
   int searches = 0;
 

@@ -16,6 +16,8 @@
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/class_ids/workspaces.h"
+#include "morvath/model/classes/controller_membership.h"
+#include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/errors/versioning.h"
 #include "morvath/model/names/item_types.h"
@@ -28,6 +30,7 @@
 #include "morvath/model/replicas/replica.h"
 #include "morvath/model/replicas/replica_dataset.h"
 #include "morvath/model/replicas/replica_description.h"
+#include "morvath/model/topology/topology.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/versions/version.h"
 #include "morvath/model/workspace/dataset.h"
@@ -48,6 +51,7 @@
 #include "support/errors.h"
 #include "support/failing_cursor.h"
 #include "support/forwarding_table.h"
+#include "support/refused_feature_class.h"
 #include "support/sqlite_connections.h"
 #include "support/temp_workspace.h"
 
@@ -1539,6 +1543,85 @@ TEST(ReplicaRelationshipClasses, AreCompletedFromTheStoredDirectionsOrNotReadAtA
   stored({{u"RelationshipTargetIDs", relationships()}, {u"RelationshipNames", relationships()}});
   IEnumReplicaPtr all;
   EXPECT_EQ(workspace.As<IWorkspaceReplicas2>()->get_Replicas(&all), E_UNEXPECTED);
+}
+
+/// The topology that the test's feature class belongs to.
+class NumberedTopology final : public Implements<ITopology> {
+ public:
+  HRESULT get_TopologyID(int32_t* id) override { return Answer(id, kId); }
+  HRESULT get_ClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_ZClusterTolerance(double*) override { return E_NOTIMPL; }
+  HRESULT get_MaximumGeneratedErrorCount(int32_t*) override { return E_NOTIMPL; }
+
+  static constexpr int32_t kId = 5;
+};
+
+/// A feature class of a topology, whose table is one of the test's file.
+class TopologyMember final
+    : public RefusesFeatureClass<ForwardsTable<Implements<ITable, IFeatureClass, ITopologyClass>>> {
+ public:
+  explicit TopologyMember(ITable* inner) : inner_(inner) {}
+
+  HRESULT get_Topology(ITopology** topology) override {
+    return Answer(topology, MakeObject<NumberedTopology>());
+  }
+  HRESULT get_IsInTopology(VARIANT_BOOL* inTopology) override { return Answer(inTopology, true); }
+  HRESULT get_Weight(double*) override { return E_NOTIMPL; }
+  HRESULT get_XYRank(int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_ZRank(int32_t*) override { return E_NOTIMPL; }
+  HRESULT get_EventNotificationOnValidate(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+ private:
+  ITable* Inner() override { return inner_; }
+  const ITablePtr inner_;
+};
+
+/// A connection whose feature class "Roads" belongs to a topology.
+class TopologyConnection : public Faulty {
+ public:
+  HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override {
+    if (!EqualsNoCase(name, u"Roads")) return Faulty::OpenFeatureClass(name, featureClass);
+    RETURN_IF_FAILED(ClearOut(featureClass));
+    if (!parcels_) RETURN_IF_FAILED(OpenTable(u"Parcels", &parcels_));
+    return Answer(featureClass, MakeObject<TopologyMember>(parcels_));
+  }
+
+ private:
+  ITablePtr parcels_;
+};
+
+/// A feature class stays in a replica while its topology is replicated, and a lookup that fails
+/// does not let it go.
+TEST_P(TableFormRegistry, AFeatureClassOfAReplicatedTopologyStays) {
+  const auto connection = ConnectWith<TopologyConnection>(workspace_);
+  IWorkspace* topological = static_cast<IWorkspace*>(connection.Get());
+  const IWorkspaceReplicasAdmin3Ptr admin(topological);
+  const IReplicaPtr replica = NewReplica(u"Town_Copy");
+  ASSERT_OK(admin->RegisterReplica(replica, nullptr));
+  const auto road = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+  road->put_Name(u"Roads");
+  road->put_Type(qeltDTFeatureClass);
+  const IReplicaDatasetPtr roads(road);
+
+  VARIANT_BOOL can = VARIANT_FALSE;
+  EXPECT_EQ(admin->CanUnregisterReplicaDataset(roads, &can), S_OK);
+  EXPECT_TRUE(can);
+  connection->refuseQueries = true;
+  EXPECT_EQ(admin->CanUnregisterReplicaDataset(roads, &can), E_ACCESSDENIED);
+  EXPECT_EQ(admin->UnregisterReplicaDataset(roads, replica), E_ACCESSDENIED);
+  connection->refuseQueries = false;
+
+  const auto topology = CreateObject<IReplicaDatasetEdit>(kReplicaDatasetClass);
+  topology->put_Type(qeltDTTopology);
+  topology->put_DatasetID(NumberedTopology::kId);
+  topology->put_ReplicaID(ValueOf(replica, &IReplica::get_ReplicaID, -1));
+  ASSERT_OK(KIVReplicationUtil::WriteReplicaDatasetsRecords(
+      topological,
+      MakeObject<DatasetEnum>(std::vector<IReplicaDatasetPtr>{IReplicaDatasetPtr(topology)}),
+      nullptr));
+  EXPECT_EQ(admin->CanUnregisterReplicaDataset(roads, &can), S_OK);
+  EXPECT_FALSE(can);
+  EXPECT_EQ(admin->UnregisterReplicaDataset(roads, replica), kErrorDatasetInReplica);
 }
 
 /// A connection that lets the test name the targets of replica datasets as a storage module does.

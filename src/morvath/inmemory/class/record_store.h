@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "morvath/inmemory/class/oid_index.h"
+#include "morvath/inmemory/class/record_codec.h"
 #include "morvath/inmemory/class/record_pool.h"
+#include "morvath/inmemory/class/record_swap.h"
 #include "morvath/inmemory/class/swap_file.h"
 #include "morvath/model/enums/field_types.h"
 #include "morvath/model/geometry/wks.h"
@@ -20,14 +22,6 @@ struct IBlobStream;
 struct IEnvelope;
 struct IFIDSet;
 struct IGeometry;
-
-/// What a record image holds, by field.
-struct RecordLayout {
-  std::vector<qeltFieldType> fieldTypes;  ///< one for each field of the class, in field order
-  int32_t oidIndex = -1;
-  int32_t shapeIndex = -1;  ///< -1 for a table
-  bool oid64 = false;       ///< object ids take 8 bytes in the image, else 4
-};
 
 /// What the record store asks of the class that holds it.
 class RecordStoreHost {
@@ -45,16 +39,13 @@ class RecordStoreHost {
   virtual HRESULT ExpandExtent(IGeometry* shape) = 0;
 };
 
-/// The bytes of a tagged value's payload in a record image; -1 when a 32-bit length leads them
-/// (characters for text, bytes for a blob).
-int32_t RecordPayloadSize(uint16_t tag);
-
 inline constexpr int32_t kRecordChangeUpdate = 1;
 inline constexpr int32_t kRecordChangeInsert = 2;
 inline constexpr int32_t kRecordChangeDelete = 3;
 
 /// The rows of an in-memory class as records keyed by object id: each an object id with the byte
-/// image of the other values, in record slots, with an ordered index by id. Values come and go as
+/// image of the other values (`RecordCodec`), in record slots (`RecordPool`), with an ordered index
+/// by id (`OidIndex`), the images in memory or in a swap file (`RecordSwap`). Values come and go as
 /// arrays of `tagFieldValue`; a field map, when given, holds for each field of the class its entry
 /// in the array, or -1 for a field that is not given. Without a map field i is entry i.
 class RecordStore {
@@ -67,7 +58,7 @@ class RecordStore {
 
   /// Sets the fields of the images. Only while the store is empty.
   HRESULT SetLayout(RecordLayout layout);
-  const RecordLayout& Layout() const { return layout_; }
+  const RecordLayout& Layout() const { return codec_.Layout(); }
   /// Appends a field of `type` to the layout and `value`, tagged, to every live record. Every
   /// buffer is grown before any record changes, so that short memory changes nothing; when a
   /// swap file fails, the records already rewritten and the layout are put back. The undo pool
@@ -79,7 +70,7 @@ class RecordStore {
   /// pool must be empty.
   HRESULT RemoveField(int32_t field);
   /// Shapes are read in the older form, as a stream of the first version left them.
-  void SetOlderPacking(bool older) { olderPacking_ = older; }
+  void SetOlderPacking(bool older) { codec_.SetOlderPacking(older); }
 
   int32_t GetRowCount() const { return live_.UsedCount(); }
   int64_t HighestOID() const { return highestOid_; }
@@ -94,8 +85,8 @@ class RecordStore {
   /// Moves every image into a swap file on a new private name, or back into memory. E_FAIL in an
   /// edit session; kErrorFileIO when the file fails.
   HRESULT SetUseSwapFile(bool on);
-  bool UsesSwapFile() const { return swap_ != nullptr; }
-  SwapFile* Swap() const { return swap_.get(); }
+  bool UsesSwapFile() const { return swap_.Active(); }
+  SwapFile* Swap() const { return swap_.File(); }
   /// At the end of an edit session: compacts a swap file with holes and renumbers the records.
   HRESULT CompactSwapFile();
   /// A copy of the record's image, its object id first.
@@ -163,9 +154,9 @@ class RecordStore {
   HRESULT CopyToUndoPool(const RowRecord_st& record, RowRecord_st** saved);
   /// At the start of an edit session of a class that uses a swap file: a second one for the
   /// images that updates replace. E_FAIL when none can be had.
-  HRESULT OpenUndoSwapFile();
-  void CloseUndoSwapFile();
-  SwapFile* UndoSwap() const { return undoSwap_.get(); }
+  HRESULT OpenUndoSwapFile() { return swap_.OpenUndo(); }
+  void CloseUndoSwapFile() { swap_.CloseUndo(); }
+  SwapFile* UndoSwap() const { return swap_.UndoFile(); }
   /// Frees a record of the undo pool with its image.
   void FreeUndoRecord(RowRecord_st* saved);
 
@@ -191,63 +182,32 @@ class RecordStore {
 
   /// The fields of type Date, DateOnly and TimeOnly, by index.
   const std::unordered_map<int32_t, qeltFieldType>& GetDatetimeFieldIndexAndTypeMap() const {
-    return datetimeFields_;
+    return codec_.DatetimeFields();
   }
-  void RebuildDatetimeFieldIndexAndTypeMap();
+  void RebuildDatetimeFieldIndexAndTypeMap() { codec_.RebuildDatetimeFields(); }
 
   /// Frees the image of a record whose image is in memory.
   static void FreeRecord(RowRecord_st* record);
 
  private:
-  struct FieldSlice {
-    size_t offset = 0;
-    size_t size = 0;
-  };
-
-  int32_t ValueIndex(std::span<const int32_t> fieldMap, int32_t field) const;
   HRESULT CheckOID(int64_t oid) const;
-  /// Points a swapped record at the swap buffer, filled with its image.
-  HRESULT Load(RowRecord_st* record);
-  /// Writes the image in the swap buffer back to the record's entry. A write that fails may have
-  /// reached the file in part, so `previous`, the image the entry held, is then written back
-  /// whole; without it the entry may be left mixed.
-  HRESULT Store(RowRecord_st* record, std::span<const uint8_t> previous = {});
   /// Hands the image of each of the first `records` live records, in slot order, to `mend` with
   /// its position, and writes back those it answers true for: what puts back a change of layout
   /// that failed part way. Each mended image fits the room it had before the change, so only a
   /// failing disk can stop this; a record it cannot reach keeps the changed image.
   template <class Mend>
   void MendImages(int32_t records, Mend&& mend);
-  /// `SwapImages` of a swapped record whose saved image is in the undo swap file.
-  HRESULT SwapFileImages(RowRecord_st& live, RowRecord_st& saved);
-  /// `end` receives where the last value ends.
-  bool SliceImage(std::span<const uint8_t> image, std::vector<FieldSlice>& slices,
-                  size_t* end = nullptr) const;
-  void AppendValue(int32_t field, const VARIANT& value, std::vector<uint8_t>& image);
-  HRESULT ReadShape(RowRecord_st* record, std::span<const uint8_t> stored, VARIANT& entry,
-                    IGeometry* geometry);
-  HRESULT ReadObject(int32_t field, std::span<const uint8_t> payload, VARIANT& entry,
-                     IBlobStream* blobStream);
 
   RecordStoreHost& host_;
-  RecordLayout layout_;
   GeometryPacking& packing_;
-  bool olderPacking_ = false;
+  RecordCodec codec_;
 
   RecordPool live_;
   RecordPool undo_;
   OidIndex byOid_;
   int64_t highestOid_ = 0;
-  std::unordered_map<int32_t, qeltFieldType> datetimeFields_;
 
-  std::unique_ptr<SwapFile> swap_;
-  std::unique_ptr<SwapFile> undoSwap_;  // the images that an edit session's updates replaced
-  StorageBuffer_st swapBuffer_;         // the image of the one record loaded from the swap file
-  std::vector<uint8_t> shapeBuffer_;    // the stored shape being built
-  std::vector<uint8_t> imageBuffer_;    // the image being built
-  std::vector<uint8_t> oldImage_;       // the previous image during a partial update
-  std::vector<uint8_t> storedImage_;    // what the swap file held of a record being rewritten
-  std::vector<FieldSlice> oldSlices_;
+  RecordSwap swap_;
 };
 
 }  // namespace morvath

@@ -26,10 +26,12 @@
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/queries/spatial_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/class_registry.h"
@@ -264,6 +266,68 @@ TEST_F(FeatureCacheTest, ServesNothingFromACancelledFill) {
   ASSERT_EQ(cache.Refresh(nullptr), S_OK);
   EXPECT_EQ(ModeOf(cache), CacheModeSnapshot);
   EXPECT_EQ(FromCache(cache, MakeQueryFilter()).size(), 100u);
+}
+
+TEST_F(FeatureCacheTest, EndsAFillInsideALongSearchWhenItIsCancelled) {
+  // The source is a query class over the wells joined to themselves. With 13 of them and a
+  // condition that no row passes, the first step of the search would test 100^13 rows.
+  const auto joined = [&](int32_t ways, std::string condition) {
+    std::string from = "Wells w0", sum = "w0.OBJECTID";
+    for (int32_t way = 1; way < ways; ++way) {
+      const std::string name = "w" + std::to_string(way);
+      from += ", Wells " + name;
+      sum += " + " + name + ".OBJECTID";
+    }
+    if (const size_t at = condition.find("SUM"); at != std::string::npos) {
+      condition.replace(at, 3, sum);
+    }
+    const IQueryClassWorkspacePtr queries(source_.Get());
+    IUnknownPtr described;
+    EXPECT_EQ(queries->GetQueryDescription(
+                  FromUtf8("SELECT w0.OBJECTID, w0.SHAPE, w0.K, w0.HEIGHT FROM " + from +
+                           " WHERE " + condition),
+                  &described),
+              S_OK);
+    const IQueryDescriptionPtr description(described);
+    if (description) {
+      EXPECT_EQ(description->put_ObjectIdColumn(u"OBJECTID"), S_OK);
+    }
+    ITablePtr table;
+    EXPECT_EQ(queries->OpenQueryClass(u"Q_wells_" + ToText(ways), description, &table), S_OK);
+    return IFeatureClassPtr(table);
+  };
+
+  const IFeatureClassPtr small = joined(2, "w1.OBJECTID = 1");
+  ASSERT_TRUE(small);
+  FeatureCache quick;
+  ASSERT_EQ(quick.Initialize(path_, small), S_OK);
+  int32_t asked = 0;
+  const auto counting = MakeObject<ScriptedCancel>([&](int32_t question) {
+    asked = question;
+    return true;
+  });
+  ASSERT_EQ(quick.Fill(Box(-0.5, -0.5, 4.5, 4.5), counting), S_OK);
+  EXPECT_EQ(FromCache(quick, MakeQueryFilter()).size(), 25u);
+  EXPECT_GT(asked, 25) << "the tracker was asked for every row";
+
+  const IFeatureClassPtr large = joined(13, "SUM < 0");
+  ASSERT_TRUE(large);
+  for (const bool snapshot : {false, true}) {
+    FeatureCache cache;
+    ASSERT_EQ(cache.Initialize(path_, large), S_OK);
+    const CacheMessages messages;
+    // The search's first step is well under way when the tracker says stop.
+    const ITrackCancelPtr tracker = CancelAfter(50);
+    EXPECT_EQ(snapshot ? cache.FillSnapshot(tracker) : cache.Fill(Box(0, 0, 9, 9), tracker),
+              E_ABORT)
+        << snapshot;
+    EXPECT_TRUE(messages.Has(u"Fill aborted.")) << snapshot;
+    EXPECT_FALSE(messages.Has(u"call failed")) << snapshot;
+    EXPECT_TRUE(IsEmpty(cache)) << snapshot;
+    EXPECT_EQ(ModeOf(cache), CacheModeNone) << snapshot;
+  }
+  // The source's connection goes on running statements.
+  EXPECT_EQ(FromSource(MakeQueryFilter(u"K < 3")), (Keys{0, 1, 2}));
 }
 
 TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {

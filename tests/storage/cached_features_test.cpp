@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/model/class_ids/collections.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
@@ -20,10 +23,14 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
+#include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/capabilities.h"
+#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/connections.h"
 #include "morvath/platform/com/implements.h"
 #include "morvath/platform/com/safe_array.h"
@@ -358,6 +365,70 @@ TEST_F(CachedFeatures, TellListenersWhatCursorsWrite) {
   EXPECT_EQ(listener->heard, (std::vector<std::string>{"start", "update 1", "delete 2", "end",
                                                        "start", "insert 4", "flush", "end"}));
   ASSERT_OK(point->Unadvise(cookie));
+}
+
+/// A query class of the wells that joins them to themselves `ways` times and keeps the rows of
+/// the first well only when `condition` holds; "SUM" in it stands for the sum of the ids joined.
+ITablePtr JoinOfWells(IWorkspace* workspace, int32_t ways, std::string condition) {
+  std::string from = "w0", sum = "w0.OBJECTID";
+  for (int32_t way = 1; way < ways; ++way) {
+    const std::string name = "w" + std::to_string(way);
+    from += ", Wells " + name;
+    sum += " + " + name + ".OBJECTID";
+  }
+  if (const size_t at = condition.find("SUM"); at != std::string::npos) {
+    condition.replace(at, 3, sum);
+  }
+  const std::string statement =
+      "SELECT w0.OBJECTID, w0.Shape FROM Wells " + from + " WHERE " + condition;
+  const IQueryClassWorkspacePtr queries(workspace);
+  IUnknownPtr described;
+  EXPECT_OK(queries->GetQueryDescription(FromUtf8(statement), &described));
+  const IQueryDescriptionPtr description(described);
+  if (!description) return nullptr;
+  EXPECT_OK(description->put_ObjectIdColumn(u"OBJECTID"));
+  ITablePtr table;
+  EXPECT_OK(queries->OpenQueryClass(u"Q_wells", description, &table));
+  return table;
+}
+
+TEST_F(CachedFeatures, EndAFillWhoseSearchRunsLongWhenItIsCancelled) {
+  for (const auto& [name, x] : {std::pair{u"Near", 2.0}, {u"Next", 3.0}}) {
+    IFeaturePtr feature;
+    ASSERT_OK(wells_->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"Name", Variant(name)));
+    ASSERT_OK(feature->putref_Shape(MakePoint(x, x, reference_)));
+    ASSERT_OK(feature->Store());
+  }
+  const IEnvelopePtr extent = MakeEnvelope({0, 0, 10, 10}, reference_);
+  const auto tracker = CreateObject<ITrackCancel>(kCancelTrackerClass);
+  ASSERT_TRUE(tracker);
+
+  // A small join runs to its end under a tracker that never cancels.
+  const ITablePtr small = JoinOfWells(workspace_.Get(), 2, "w1.OBJECTID = 1");
+  ASSERT_TRUE(small);
+  ASSERT_OK(ISpatialCacheManagerImplPtr(small)->FillCache(extent, tracker));
+  EXPECT_TRUE(FlagOf(ICachedClassImplPtr(small), &ICachedClassImpl::get_CacheIsFull));
+
+  // Five rows joined 13 ways are 5^13 rows to test, and none passes: the first step of the search
+  // would run for hours. A cancel from another thread ends it inside that step.
+  const ITablePtr large = JoinOfWells(workspace_.Get(), 13, "SUM < 0");
+  ASSERT_TRUE(large);
+  const auto started = std::chrono::steady_clock::now();
+  std::thread canceller([&tracker] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    tracker->Cancel();
+  });
+  const HRESULT filled = ISpatialCacheManagerImplPtr(large)->FillCache(extent, tracker);
+  canceller.join();
+  EXPECT_EQ(filled, E_ABORT);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_FALSE(FlagOf(ICachedClassImplPtr(large), &ICachedClassImpl::get_CacheIsFull));
+  // The class still searches storage, and the connection runs statements after the stop.
+  EXPECT_EQ(Found({0, 0, 6, 6}), "West Middle Near Next");
+  ICursorPtr cursor;
+  ASSERT_OK(small->Search(nullptr, VARIANT_FALSE, &cursor));
+  EXPECT_EQ(ReadRows(cursor).size(), 5u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "morvath/core/cursors/cancel_stops.h"
 #include "morvath/core/cursors/cursor_base.h"
 #include "morvath/core/cursors/feature_cursor_adapter.h"
 #include "morvath/core/cursors/for_each_row.h"
@@ -237,7 +238,9 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     return S_OK;
   }
 
-  HRESULT Fill(ITrackCancel*) override {
+  /// A cancel, asked before the search, between rows or inside the database's steps, ends the
+  /// fill with E_ABORT and leaves the cache empty.
+  HRESULT Fill(ITrackCancel* trackCancel) override {
     if (!class_) return E_UNEXPECTED;
     RETURN_IF_FAILED(Clear());
     const IEnvelopePtr extent =
@@ -246,11 +249,15 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
     if (!filter) return REGDB_E_CLASSNOTREG;
     const ICachedClassImplPtr storage(class_);
     if (!storage) return E_NOINTERFACE;
-    ICursorPtr cursor;
-    RETURN_IF_FAILED(storage->SearchDatabase(filter, VARIANT_FALSE, &cursor));
-    RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) {
-      if (const IFeaturePtr feature{row}) features_[ValueOf(row, &IRow::get_OID, -1)] = feature;
-    }));
+
+    std::map<int64_t, IFeaturePtr> read;
+    const HRESULT walked = [&] {
+      StopStatementsOnCancel stop(trackCancel);
+      const HRESULT result = ReadFeatures(*storage, filter, stop, read);
+      return stop.Cancelled() ? E_ABORT : result;
+    }();
+    if (FAILED(walked)) return walked;
+    features_.swap(read);
     full_ = true;
     return S_OK;
   }
@@ -292,6 +299,17 @@ class ClassFeatureCache final : public Implements<IClassFeatureCache> {
   }
 
  private:
+  static HRESULT ReadFeatures(ICachedClassImpl& storage, ISpatialFilter* filter,
+                              StopStatementsOnCancel& stop, std::map<int64_t, IFeaturePtr>& read) {
+    if (stop.AskTracker()) return E_ABORT;
+    ICursorPtr cursor;
+    RETURN_IF_FAILED(storage.SearchDatabase(filter, VARIANT_FALSE, &cursor));
+    return ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+      if (const IFeaturePtr feature{row}) read[ValueOf(row, &IRow::get_OID, -1)] = feature;
+      return stop.AskTracker() ? E_ABORT : S_OK;
+    });
+  }
+
   bool WantsOtherOutput(ISpatialFilter* filter) const {
     ISpatialReferencePtr wanted;
     filter->get_OutputSpatialReference(TextOf(class_, &IFeatureClass::get_ShapeFieldName), &wanted);

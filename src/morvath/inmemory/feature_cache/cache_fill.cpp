@@ -104,19 +104,39 @@ HRESULT FeatureCache::CopyRow(IRow* source, IRowBuffer** buffer) {
   return S_OK;
 }
 
-HRESULT FeatureCache::ReadRows(ICursor* rows, ITrackCancel* trackCancel, TextView label,
+HRESULT FeatureCache::Aborted(TextView label, bool counted) const {
+  Log(EventLog::kWarning, label, u"%s: Fill aborted.", cacheClassName_);
+  if (counted && EventLog::IsEnabled()) EventLog::IncrementCounter(kCanceledFill);
+  return E_ABORT;
+}
+
+HRESULT FeatureCache::ReadSource(ISpatialFilter* filter, ITrackCancel* trackCancel, TextView label,
+                                 bool counted, std::vector<IRowBufferPtr>& buffers) {
+  const ICachedClassImplPtr storage(sourceClass_);
+  if (!storage) return E_NOINTERFACE;
+  StopStatementsOnCancel stop(trackCancel);
+  ICursorPtr rows;
+  if (const HRESULT searched = storage->SearchDatabase(filter, VARIANT_TRUE, &rows);
+      FAILED(searched)) {
+    if (stop.Cancelled()) return Aborted(label, counted);
+    if (counted) EventLog::IncrementCounter(kFailedFill);
+    return LogFailure(label, u"%s: Fill SearchDatabase call failed. (HRESULT: 0x%.8X)",
+                      cacheClassName_, searched);
+  }
+  return ReadRows(rows, stop, label, counted, buffers);
+}
+
+HRESULT FeatureCache::ReadRows(ICursor* rows, StopStatementsOnCancel& stop, TextView label,
                                bool counted, std::vector<IRowBufferPtr>& buffers) {
   IRowPtr row;
   for (;;) {
-    if (Cancelled(trackCancel)) {
-      Log(EventLog::kWarning, label, u"%s: Fill aborted.", cacheClassName_);
-      if (counted && EventLog::IsEnabled()) EventLog::IncrementCounter(kCanceledFill);
-      return E_ABORT;
-    }
+    if (stop.AskTracker()) return Aborted(label, counted);
     row = nullptr;
     const HRESULT next = rows->NextRow(&row);
     if (next == S_FALSE || (SUCCEEDED(next) && !row)) return S_OK;
     if (FAILED(next)) {
+      // A statement that the tracker stopped fails its step; that is the cancel, not a fault.
+      if (stop.Cancelled()) return Aborted(label, counted);
       if (counted) EventLog::IncrementCounter(kFailedFill);
       return LogFailure(label, u"%s: Fill NextRow call failed. (HRESULT: 0x%.8X)", cacheClassName_,
                         next);
@@ -213,27 +233,13 @@ HRESULT FeatureCache::Fill(IGeometry* geometry, ITrackCancel* trackCancel) {
   const ISpatialFilterPtr filter = MakeSpatialFilter(query, qeltSpatialRelIntersects);
   if (!filter) return REGDB_E_CLASSNOTREG;
   RETURN_IF_FAILED(filter->put_GeometryField(shapeFieldName_));
-  if (Cancelled(trackCancel)) {
-    Log(EventLog::kWarning, u"FillCache", u"%s: Fill aborted.", cacheClassName_);
-    if (EventLog::IsEnabled()) EventLog::IncrementCounter(kCanceledFill);
-    return E_ABORT;
-  }
+  if (Cancelled(trackCancel)) return Aborted(u"FillCache", true);
   if (const IQueryFilterPropertiesPtr hints{filter}) {
     hints->putref_Properties(MakePropertySet({{u"useBranchMoment", Variant(true)}}));
   }
 
-  const ICachedClassImplPtr storage(sourceClass_);
-  if (!storage) return E_NOINTERFACE;
-  ICursorPtr rows;
-  if (const HRESULT searched = storage->SearchDatabase(filter, VARIANT_TRUE, &rows);
-      FAILED(searched)) {
-    EventLog::IncrementCounter(kFailedFill);
-    return LogFailure(u"FillCache", u"%s: Fill SearchDatabase call failed. (HRESULT: 0x%.8X)",
-                      cacheClassName_, searched);
-  }
   std::vector<IRowBufferPtr> buffers;
-  RETURN_IF_FAILED(ReadRows(rows, trackCancel, u"FillCache", true, buffers));
-  rows = nullptr;
+  RETURN_IF_FAILED(ReadSource(filter, trackCancel, u"FillCache", true, buffers));
   int64_t inserted = 0;
   RETURN_IF_FAILED(InsertRows(buffers, u"FillCache", true, true, &inserted));
   if (UpdateExtent(polygon, CacheModeExtent, emptyings) == S_FALSE) {
@@ -263,23 +269,10 @@ HRESULT FeatureCache::FillSnapshot(ITrackCancel* trackCancel) {
                              .beginLabel = u"BeginFillCacheSnapshot",
                              .label = u"EndFillCacheSnapshot"},
                             cacheClassName_);
-  if (Cancelled(trackCancel)) {
-    Log(EventLog::kWarning, u"FillCacheSnapshot", u"%s: Fill aborted.", cacheClassName_);
-    return E_ABORT;
-  }
+  if (Cancelled(trackCancel)) return Aborted(u"FillCacheSnapshot", false);
   const uint64_t emptyings = EmptyingsSoFar();
-  const ICachedClassImplPtr storage(sourceClass_);
-  if (!storage) return E_NOINTERFACE;
-  ICursorPtr rows;
-  if (const HRESULT searched = storage->SearchDatabase(nullptr, VARIANT_TRUE, &rows);
-      FAILED(searched)) {
-    return LogFailure(u"FillCacheSnapshot",
-                      u"%s: Fill SearchDatabase call failed. (HRESULT: 0x%.8X)", cacheClassName_,
-                      searched);
-  }
   std::vector<IRowBufferPtr> buffers;
-  RETURN_IF_FAILED(ReadRows(rows, trackCancel, u"FillCacheSnapshot", false, buffers));
-  rows = nullptr;
+  RETURN_IF_FAILED(ReadSource(nullptr, trackCancel, u"FillCacheSnapshot", false, buffers));
   int64_t inserted = 0;
   RETURN_IF_FAILED(InsertRows(buffers, u"FillCacheSnapshot", false, false, &inserted));
 

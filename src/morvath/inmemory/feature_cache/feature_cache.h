@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "morvath/core/cursors/cancel_stops.h"
 #include "morvath/inmemory/feature_cache/feature_cache_registry.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/geometry/geometry.h"
@@ -145,8 +146,13 @@ class FeatureCache {
   HRESULT CopyRow(IRow* source, IRowBuffer** buffer);
   /// An unbuffered insert cursor on the cache class whose inserts keep the buffers' ids.
   HRESULT OpenInsertKeepingIds(ICursor** cursor);
-  HRESULT ReadRows(ICursor* rows, ITrackCancel* trackCancel, TextView label, bool counted,
+  /// Searches the source's storage with the filter (null for every row) and copies each row
+  /// found into a buffer. A cancel between rows, or inside the database's steps, gives E_ABORT.
+  HRESULT ReadSource(ISpatialFilter* filter, ITrackCancel* trackCancel, TextView label,
+                     bool counted, std::vector<IRowBufferPtr>& buffers);
+  HRESULT ReadRows(ICursor* rows, StopStatementsOnCancel& stop, TextView label, bool counted,
                    std::vector<IRowBufferPtr>& buffers);
+  HRESULT Aborted(TextView label, bool counted) const;
   /// With `keepingIdsFirst`, the first attempt opens the class's own cursor for inserts that keep
   /// their ids. Rows that the cache holds already are skipped, and not counted as inserted.
   HRESULT InsertRows(const std::vector<IRowBufferPtr>& buffers, TextView label, bool counted,

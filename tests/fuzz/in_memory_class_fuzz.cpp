@@ -1,5 +1,5 @@
 // Any bytes either fail to load as an in-memory class, or load as one whose rows can all be read
-// and that survives being saved again.
+// and that survives being saved again, with its rows unless it keeps them out.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +33,13 @@ void LoadAndSaveAgain(std::span<const uint8_t> form) {
   const int64_t count = CountRows(*loaded);
   SetErrorInfo(0, nullptr);
   if (count < 0) return;  // a shape that its codec refuses is reported, not trusted
+  // A class that keeps its rows out of its saved form comes back without them.
+  VARIANT_BOOL savesRows = VARIANT_TRUE;
+  loaded->get_SaveRowsOnPersist(&savesRows);
   const auto blob = NewBlob();
   const auto again = MakeObject<InMemoryClass>();
   if (FAILED(loaded->Save(blob, true)) || FAILED(again->Load(NewBlob(BlobBytes(blob)))) ||
-      CountRows(*again) != count) {
+      CountRows(*again) != (savesRows ? count : 0)) {
     std::abort();
   }
 }

@@ -2,6 +2,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "morvath/linearref/eventchecks/event_check_helpers.h"
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
@@ -179,13 +180,13 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
             fromRouteId = routeId;
             toRouteId = routeId;
           }
-          const RouteSpan routeSpan{routeFrom,
-                                    routeTo,
-                                    std::min(routeFromM, routeToM),
-                                    std::max(routeFromM, routeToM),
-                                    fromRouteId,
-                                    toRouteId,
-                                    shape};
+          RouteSpan routeSpan{routeFrom,
+                              routeTo,
+                              std::min(routeFromM, routeToM),
+                              std::max(routeFromM, routeToM),
+                              fromRouteId,
+                              toRouteId,
+                              shape};
           auto [at, created] = groupOf.try_emplace(routeOid, groups.size());
           if (created) {
             RouteEventGroup& group = groups.emplace_back();
@@ -194,7 +195,7 @@ HRESULT VettorInvalidEventChecks::ReadRouteEvents(BString eventDataset, bool lin
             group.routeGlobalId = routeGlobalId;
           }
           RouteEventGroup& group = groups[at->second];
-          group.spans.push_back(routeSpan);
+          group.spans.push_back(std::move(routeSpan));
           if (eventId.empty()) return S_OK;
           for (const LineShare& share : shares) {
             group.events.push_back(

@@ -57,30 +57,36 @@ class EventQueryColumns {
 
   HRESULT Integer64(const VettorSelectCursor& cursor, const char16_t* alias, int64_t& value) const {
     value = 0;
-    return Checked(cursor, alias) ? cursor.GetInteger64(At(alias), &value) : E_INVALIDARG;
+    const int32_t at = Checked(cursor, alias);
+    return at >= 0 ? cursor.GetInteger64(at, &value) : E_INVALIDARG;
   }
   HRESULT Double(const VettorSelectCursor& cursor, const char16_t* alias, double& value) const {
     value = 0;
-    return Checked(cursor, alias) ? cursor.GetDouble(At(alias), &value) : E_INVALIDARG;
+    const int32_t at = Checked(cursor, alias);
+    return at >= 0 ? cursor.GetDouble(at, &value) : E_INVALIDARG;
   }
   HRESULT Date(const VettorSelectCursor& cursor, const char16_t* alias, DATE& value) const {
     value = 0;
-    return Checked(cursor, alias) ? cursor.GetDate(At(alias), &value) : E_INVALIDARG;
+    const int32_t at = Checked(cursor, alias);
+    return at >= 0 ? cursor.GetDate(at, &value) : E_INVALIDARG;
   }
   HRESULT Text(const VettorSelectCursor& cursor, const char16_t* alias, BString& value) const {
     value.Reset();
-    return Checked(cursor, alias) ? cursor.GetString(At(alias), &value) : E_INVALIDARG;
+    const int32_t at = Checked(cursor, alias);
+    return at >= 0 ? cursor.GetString(at, &value) : E_INVALIDARG;
   }
   HRESULT Blob(const VettorSelectCursor& cursor, const char16_t* alias,
                BlobBufferPtr& value) const {
     value.reset();
-    return Checked(cursor, alias) ? cursor.GetBlob(At(alias), value) : E_INVALIDARG;
+    const int32_t at = Checked(cursor, alias);
+    return at >= 0 ? cursor.GetBlob(at, value) : E_INVALIDARG;
   }
 
  private:
-  bool Checked(const VettorSelectCursor& cursor, const char16_t* alias) const {
+  /// The alias's column, or -1 when the result has none there.
+  int32_t Checked(const VettorSelectCursor& cursor, const char16_t* alias) const {
     const int32_t at = At(alias);
-    return at >= 0 && at < cursor.ColumnCount();
+    return at >= 0 && at < cursor.ColumnCount() ? at : -1;
   }
 
   std::vector<std::pair<const char16_t*, int32_t>> positions_;

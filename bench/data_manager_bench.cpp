@@ -5,12 +5,9 @@
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/point.h"
@@ -21,6 +18,8 @@
 #include "morvath/quality/utilities/local_store_text.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -33,31 +32,18 @@ constexpr int32_t kMany = 200'000;
 /// A point class of `count` features with five attributes and one data-quality rule.
 struct Wells {
   explicit Wells(int32_t count) : count(count) {
-    RequireOk(workspace.Features()->CreateFeatureClass(
-        u"Wells",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"Depth", qeltFieldTypeInteger),
-                    MakeField(u"Yield", qeltFieldTypeDouble),
-                    MakeField(u"Owner", qeltFieldTypeString, {.length = 40}),
-                    MakeField(u"Drilled", qeltFieldTypeDate),
-                    MakeField(u"Casing", qeltFieldTypeSmallInteger),
-                    MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
-                    MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(32633))}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
-    RequireOk(IClassSchemaEdit4Ptr(wells)->put_EditorFieldName(u"Editor"));
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    rule->put_Name(u"Attributes");
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(1);
-    rule->put_ErrorMessage(u"Bad");
-    rule->put_Severity(2);
-    rule->putref_CheckParameters(
-        MakePropertySet({{u"VettorRuleType", Variant(u"2")},
-                         {u"compareattributes", Variant(u"Depth,Yield,Owner,Drilled,Casing")},
-                         {u"unused", Variant(u"x")}}));
+    wells = CreateTrackedClass(
+        workspace, u"Wells",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Depth", qeltFieldTypeInteger), MakeField(u"Yield", qeltFieldTypeDouble),
+         MakeField(u"Owner", qeltFieldTypeString, {.length = 40}),
+         MakeField(u"Drilled", qeltFieldTypeDate), MakeField(u"Casing", qeltFieldTypeSmallInteger),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
+         MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(32633))});
+    const auto rule = MakeQualityRule(
+        u"Attributes", {{u"VettorRuleType", Variant(u"2")},
+                        {u"compareattributes", Variant(u"Depth,Yield,Owner,Drilled,Casing")},
+                        {u"unused", Variant(u"x")}});
     RequireOk(IAttributeRulesPtr(wells)->AddAttributeRule(rule, &ruleId));
 
     IFeatureBufferPtr buffer;
@@ -95,10 +81,8 @@ struct Wells {
 /// Stages every well and gives the number of staged rows.
 uint64_t StageByUs(const Wells& source) {
   VettorDataManager manager;
-  const auto datasets = CreateObject<IArray>(kArrayClass);
-  datasets->Add(source.wells);
-  RequireOk(manager.Initialize(datasets, nullptr,
-                               MakeEnvelope({-1, -1, 2000, 2000}, MakeSpatialReference(32633))));
+  StageClasses(manager, {source.wells},
+               MakeEnvelope({-1, -1, 2000, 2000}, MakeSpatialReference(32633)));
   // Every row, and none read back: the staging alone is timed.
   const auto record = manager.FindDataManagerRecord(BString(u"Wells"));
   record->SetResourceReadCharacteristicsForRule(source.ruleId, BString(u"primary"),

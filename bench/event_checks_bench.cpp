@@ -11,13 +11,9 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
 #include "morvath/linearref/eventchecks/invalid_event_checks.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/queries/query_filter.h"
@@ -30,6 +26,8 @@
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
 #include "support/lrs_metadata.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -71,28 +69,19 @@ struct Network {
         u"FeatureClassName='Pavement' EventIdFieldName='EventId' RouteIdFieldName='RouteId' "
         u"FromMeasureFieldName='FromM' ToMeasureFieldName='ToM' FromDateFieldName='FromDate' "
         u"ToDateFieldName='ToDate'/></EventTables></Network>");
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    rule->put_Name(u"Overlaps");
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(1);
-    rule->put_ErrorMessage(u"Bad");
-    rule->put_Severity(2);
-    rule->putref_CheckParameters(MakePropertySet({{u"VettorRuleType", Variant(u"34")},
-                                                  {u"featurestocompare", Variant(u"Routes")},
-                                                  {u"eventfromrouteid", Variant(u"RouteId")},
-                                                  {u"eventtorouteid", Variant(u"")},
-                                                  {u"eventfrommeasure", Variant(u"FromM")},
-                                                  {u"eventtomeasure", Variant(u"ToM")},
-                                                  {u"eventfromdate", Variant(u"FromDate")},
-                                                  {u"eventtodate", Variant(u"ToDate")},
-                                                  {u"routeid", Variant(u"RouteId")},
-                                                  {u"routefromdate", Variant(u"FromDate")},
-                                                  {u"routetodate", Variant(u"ToDate")},
-                                                  {u"tolerance", Variant(u"0")},
-                                                  {u"unused", Variant(u"x")}}));
+    const auto rule = MakeQualityRule(u"Overlaps", {{u"VettorRuleType", Variant(u"34")},
+                                                    {u"featurestocompare", Variant(u"Routes")},
+                                                    {u"eventfromrouteid", Variant(u"RouteId")},
+                                                    {u"eventtorouteid", Variant(u"")},
+                                                    {u"eventfrommeasure", Variant(u"FromM")},
+                                                    {u"eventtomeasure", Variant(u"ToM")},
+                                                    {u"eventfromdate", Variant(u"FromDate")},
+                                                    {u"eventtodate", Variant(u"ToDate")},
+                                                    {u"routeid", Variant(u"RouteId")},
+                                                    {u"routefromdate", Variant(u"FromDate")},
+                                                    {u"routetodate", Variant(u"ToDate")},
+                                                    {u"tolerance", Variant(u"0")},
+                                                    {u"unused", Variant(u"x")}});
     RequireOk(IAttributeRulesPtr(pavement)->AddAttributeRule(rule, &ruleId));
     this->rule = rule;
     Fill();
@@ -104,11 +93,7 @@ struct Network {
                    MakeField(u"Editor", qeltFieldTypeString, {.length = 40})});
     fields.push_back(
         MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false, true));
-    IFeatureClassPtr features;
-    RequireOk(workspace.Features()->CreateFeatureClass(name, MakeFields(fields), nullptr, nullptr,
-                                                       qeltFTSimple, u"Shape", {}, &features));
-    RequireOk(IClassSchemaEdit4Ptr(features)->put_EditorFieldName(u"Editor"));
-    return features;
+    return CreateTrackedClass(workspace, name, fields);
   }
 
   void Insert(const IFeatureClassPtr& features,
@@ -167,21 +152,14 @@ struct Network {
 /// Stages the network and runs the overlap check; the number of errors filed.
 uint64_t CheckByUs(const Network& network) {
   VettorDataManager manager;
-  const auto datasets = CreateObject<IArray>(kArrayClass);
-  datasets->Add(network.routes);
-  datasets->Add(network.pavement);
-  RequireOk(manager.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7})));
+  StageClasses(manager, {network.routes, network.pavement}, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}));
   const auto check = VettorCheckFactory::MakeCheck(qeltVettorEventOverlaps, &manager, nullptr);
   Require(check && check->AddRule(u"Pavement", network.rule.Get()), "the rule");
   VettorErrorResults errors;
   VettorCompositeResults composites;
   VettorPassedResults passed;
   RequireOk(check->Execute(errors, composites, passed));
-  uint64_t count = 0;
-  for (const auto& [dataset, entries] : errors) {
-    for (const auto& [globalId, entry] : entries) count += entry.errors.size();
-  }
-  return count;
+  return CountErrors(errors);
 }
 
 /// Reads both classes, copies the columns the check needs in one transaction, joins them and

@@ -9,22 +9,18 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/feature_workspace.h"
-#include "morvath/platform/com/class_registry.h"
 #include "morvath/quality/checks/relations/feature_on_feature_check.h"
 #include "morvath/quality/manager/data_manager.h"
 #include "support/comparison.h"
 #include "support/geometries.h"
 #include "support/parcels.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -42,31 +38,22 @@ struct StagedParcels {
   /// The parcels are as dense for any count.
   explicit StagedParcels(int count) {
     const auto reference = MakeSpatialReference(32633);
-    RequireOk(workspace.Features()->CreateFeatureClass(
-        u"Parcels",
-        MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-                    MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
-                    MakeGeometryField(u"Shape", qeltGeometryPolygon, reference)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &parcels));
-    RequireOk(IClassSchemaEdit4Ptr(parcels)->put_EditorFieldName(u"Editor"));
-    rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    rule->put_Name(u"Overlapping");
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(1);
-    rule->put_ErrorMessage(u"Meets another");
-    rule->put_Severity(2);
-    rule->putref_CheckParameters(MakePropertySet({{u"VettorRuleType", Variant(u"3")},
-                                                  {u"featurestocompare", Variant(u"Parcels")},
-                                                  {u"spatialrelation", Variant(u"intersects")},
-                                                  {u"tolerance", Variant(u"0")},
-                                                  {u"unit", Variant(u"")},
-                                                  {u"invertRelation", Variant(u"false")},
-                                                  {u"attributecomparison", Variant(u"")},
-                                                  {u"customrelation", Variant(u"")},
-                                                  {u"comparefilters", Variant(u"")}}));
+    parcels = CreateTrackedClass(
+        workspace, u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
+         MakeGeometryField(u"Shape", qeltGeometryPolygon, reference)});
+    rule = MakeQualityRule(u"Overlapping",
+                           {{u"VettorRuleType", Variant(u"3")},
+                            {u"featurestocompare", Variant(u"Parcels")},
+                            {u"spatialrelation", Variant(u"intersects")},
+                            {u"tolerance", Variant(u"0")},
+                            {u"unit", Variant(u"")},
+                            {u"invertRelation", Variant(u"false")},
+                            {u"attributecomparison", Variant(u"")},
+                            {u"customrelation", Variant(u"")},
+                            {u"comparefilters", Variant(u"")}},
+                           1, u"Meets another");
     int32_t ruleId = -1;
     RequireOk(IAttributeRulesPtr(parcels)->AddAttributeRule(rule, &ruleId));
 
@@ -84,18 +71,9 @@ struct StagedParcels {
     }
     RequireOk(cursor->Flush());
 
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(parcels);
-    RequireOk(manager.Initialize(datasets, nullptr,
-                                 MakeEnvelope({0, 0, 1e7, 1e7}, MakeSpatialReference(32633))));
+    StageClasses(manager, {parcels}, MakeEnvelope({0, 0, 1e7, 1e7}, MakeSpatialReference(32633)));
     // Staged once, as the engine stages before it runs its checks; the check reads the store.
-    const auto ids = CreateObject<ILongArray>(kLongArrayClass);
-    ids->Add(ruleId);
-    for (const char16_t* role : {u"primary", u"secondary"}) {
-      VettorFeatureCollection features;
-      VettorRuleIndex index;
-      RequireOk(manager.ReadFeatures(u"Parcels", ids, features, index, BString(role)));
-    }
+    ReadStaged(manager, u"Parcels", {ruleId}, {u"primary", u"secondary"});
   }
 
   TempWorkspace workspace;

@@ -12,14 +12,9 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"
 #include "morvath/quality/checks/count_checks.h"
@@ -31,6 +26,8 @@
 #include "morvath/quality/manager/data_manager.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -74,64 +71,45 @@ F::Polyline RoadOf(int32_t id) {
   return line;
 }
 
-IGPAttributeRulePtr Rule(TextView name, const std::vector<NamedValue>& parameters) {
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(name);
-  rule->put_Type(qeltARTValidation);
-  rule->put_Batch(VARIANT_TRUE);
-  rule->put_Category(9);
-  rule->put_ScriptExpression(u"return true");
-  rule->put_ErrorNumber(1);
-  rule->put_ErrorMessage(u"Bad");
-  rule->put_Severity(2);
-  const auto set = MakePropertySet({});
-  for (const auto& [key, value] : parameters) set->SetProperty(key, value);
-  rule->putref_CheckParameters(set);
-  return rule;
-}
-
 /// A class of lines with Z, one rule of each vertex check on it, staged by a data manager.
 struct Roads {
   Roads() {
-    RequireOk(workspace.Features()->CreateFeatureClass(
-        u"Roads",
-        MakeFields(
-            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-             MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
-             MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), true)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
-    RequireOk(IClassSchemaEdit4Ptr(roads)->put_EditorFieldName(u"Editor"));
+    roads = CreateTrackedClass(
+        workspace, u"Roads",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 40}),
+         MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), true)});
     rules = {
-        Rule(u"Cutbacks", {{u"VettorRuleType", Variant(u"0")},
-                           {u"minimumangle", Variant(u"10")},
-                           {u"unused", Variant(u"x")}}),
-        Rule(u"Duplicates", {{u"VettorRuleType", Variant(u"8")},
-                             {u"tolerance", Variant(u"0.01")},
-                             {u"unit", Variant(u"meter")},
-                             {u"unused", Variant(u"x")}}),
-        Rule(u"Steps", {{u"VettorRuleType", Variant(u"30")},
-                        {u"tolerance", Variant(u"5")},
-                        {u"unit", Variant(u"meter")},
-                        {u"unused", Variant(u"x")}}),
-        Rule(u"Vertices", {{u"VettorRuleType", Variant(u"14")},
-                           {u"evaluationgoal", Variant(u"is greater than")},
-                           {u"vertexcountvaluelimit", Variant(u"10")},
-                           {u"vertexcountlowerlimit", Variant(u"0")},
-                           {u"vertexcountupperlimit", Variant(u"0")},
-                           {u"unused", Variant(u"x")}}),
-        Rule(u"Depth", {{u"VettorRuleType", Variant(u"22")},
-                        {u"evaluationgoal", Variant(u"is less than")},
-                        {u"elevationvaluelimit", Variant(u"0")},
-                        {u"elevationlowerlimit", Variant(u"")},
-                        {u"elevationupperlimit", Variant(u"")},
-                        {u"unit", Variant(u"meter")},
-                        {u"unused", Variant(u"x")}}),
-        Rule(u"Climb", {{u"VettorRuleType", Variant(u"5")},
-                        {u"monotonicityevaluationtype", Variant(u"evaluatez")},
-                        {u"monotonicitydirection", Variant(u"decreasingvalueaserror")},
-                        {u"levelvaluesaserror", Variant(u"false")},
-                        {u"nonmonotonicaserror", Variant(u"true")},
-                        {u"ignoreduplicatemeasure", Variant(u"false")}}),
+        MakeQualityRule(u"Cutbacks", {{u"VettorRuleType", Variant(u"0")},
+                                      {u"minimumangle", Variant(u"10")},
+                                      {u"unused", Variant(u"x")}}),
+        MakeQualityRule(u"Duplicates", {{u"VettorRuleType", Variant(u"8")},
+                                        {u"tolerance", Variant(u"0.01")},
+                                        {u"unit", Variant(u"meter")},
+                                        {u"unused", Variant(u"x")}}),
+        MakeQualityRule(u"Steps", {{u"VettorRuleType", Variant(u"30")},
+                                   {u"tolerance", Variant(u"5")},
+                                   {u"unit", Variant(u"meter")},
+                                   {u"unused", Variant(u"x")}}),
+        MakeQualityRule(u"Vertices", {{u"VettorRuleType", Variant(u"14")},
+                                      {u"evaluationgoal", Variant(u"is greater than")},
+                                      {u"vertexcountvaluelimit", Variant(u"10")},
+                                      {u"vertexcountlowerlimit", Variant(u"0")},
+                                      {u"vertexcountupperlimit", Variant(u"0")},
+                                      {u"unused", Variant(u"x")}}),
+        MakeQualityRule(u"Depth", {{u"VettorRuleType", Variant(u"22")},
+                                   {u"evaluationgoal", Variant(u"is less than")},
+                                   {u"elevationvaluelimit", Variant(u"0")},
+                                   {u"elevationlowerlimit", Variant(u"")},
+                                   {u"elevationupperlimit", Variant(u"")},
+                                   {u"unit", Variant(u"meter")},
+                                   {u"unused", Variant(u"x")}}),
+        MakeQualityRule(u"Climb", {{u"VettorRuleType", Variant(u"5")},
+                                   {u"monotonicityevaluationtype", Variant(u"evaluatez")},
+                                   {u"monotonicitydirection", Variant(u"decreasingvalueaserror")},
+                                   {u"levelvaluesaserror", Variant(u"false")},
+                                   {u"nonmonotonicaserror", Variant(u"true")},
+                                   {u"ignoreduplicatemeasure", Variant(u"false")}}),
     };
     for (const auto& rule : rules) {
       int32_t id = -1;
@@ -152,16 +130,11 @@ struct Roads {
     }
     RequireOk(cursor->Flush());
 
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(roads);
-    RequireOk(
-        manager.Initialize(datasets, nullptr, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, reference)));
+    StageClasses(manager, {roads}, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}, reference));
     // The first read stages the class; the checks read what is staged.
-    const auto ids = CreateObject<ILongArray>(kLongArrayClass);
-    for (const auto& rule : rules) ids->Add(VettorBaseCheck::GetRuleInfo(rule.Get()).ruleId);
-    VettorFeatureCollection features;
-    VettorRuleIndex index;
-    RequireOk(manager.ReadFeatures(u"Roads", ids, features, index, BString(u"primary")));
+    std::vector<int32_t> ids;
+    for (const auto& rule : rules) ids.push_back(VettorBaseCheck::GetRuleInfo(rule.Get()).ruleId);
+    ReadStaged(manager, u"Roads", ids);
     table = ToUtf8(manager.FindDataManagerRecord(BString(u"Roads"))->m_SQLiteTableName);
   }
 
@@ -189,9 +162,7 @@ uint64_t CheckByUs(Roads& roads) {
     Require(checks[i]->AddRule(u"Roads", roads.rules[i].Get()), "a rule of the check's type");
     RequireOk(checks[i]->Execute(errors, composites, passed));
   }
-  uint64_t found = 0;
-  for (const auto& [globalId, entry] : errors[u"Roads"]) found += entry.errors.size();
-  return found;
+  return CountErrors(errors);
 }
 
 double TurnAt(const F::Point_2D& before, const F::Point_2D& at, const F::Point_2D& after) {

@@ -8,19 +8,16 @@
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/classes/attribute_rules.h"
-#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/rows/feature.h"
-#include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/guid_text.h"
 #include "morvath/quality/engine/validation_engine.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_folder.h"
 #include "support/temp_workspace.h"
 
@@ -37,33 +34,21 @@ constexpr char kCount[] =
 /// Roads with one part-count rule, an engine loaded over them, and the errors of 100,000 roads.
 struct ErrorsToWrite {
   ErrorsToWrite() {
-    IFeatureClassPtr roads;
-    RequireOk(workspace.Features()->CreateFeatureClass(
-        u"Roads",
-        MakeFields(
-            {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-             MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
-             MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false)}),
-        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
-    RequireOk(IClassSchemaEdit4Ptr(roads)->put_EditorFieldName(u"Editor"));
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    Require(rule != nullptr, "an attribute rule");
-    rule->put_Name(u"Parts");
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(21);
-    rule->put_ErrorMessage(u"Too many parts");
-    rule->put_Severity(2);
-    rule->putref_CheckParameters(MakePropertySet({
-        {u"VettorRuleType", Variant(String(u"12"))},
-        {u"evaluationgoal", Variant(String(u"is greater than"))},
-        {u"partcountvaluelimit", Variant(String(u"1"))},
-        {u"partcountlowerlimit", Variant(String(u"0"))},
-        {u"partcountupperlimit", Variant(String(u"0"))},
-        {u"unused", Variant(String(u"x"))},
-    }));
+    const IFeatureClassPtr roads = CreateTrackedClass(
+        workspace, u"Roads",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"Editor", qeltFieldTypeString, {.length = 255}),
+         MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857), false)});
+    const auto rule = MakeQualityRule(u"Parts",
+                                      {
+                                          {u"VettorRuleType", Variant(String(u"12"))},
+                                          {u"evaluationgoal", Variant(String(u"is greater than"))},
+                                          {u"partcountvaluelimit", Variant(String(u"1"))},
+                                          {u"partcountlowerlimit", Variant(String(u"0"))},
+                                          {u"partcountupperlimit", Variant(String(u"0"))},
+                                          {u"unused", Variant(String(u"x"))},
+                                      },
+                                      21, u"Too many parts");
     RequireOk(IAttributeRulesPtr(roads)->AddAttributeRule(rule, &ruleId));
     std::vector<IDatasetPtr> datasets{IDatasetPtr(roads)};
     RequireOk(engine.LoadRules(datasets, MakeEnvelope({-1e7, -1e7, 1e7, 1e7}), nullptr));

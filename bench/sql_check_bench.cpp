@@ -7,9 +7,6 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/geometry/geometry_makers.h"
-#include "morvath/core/values/property_sets.h"
-#include "morvath/model/class_ids/collections.h"
-#include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
 #include "morvath/model/classes/attribute_rules.h"
@@ -22,6 +19,8 @@
 #include "morvath/quality/checks/sql_check.h"
 #include "support/bare_sqlite.h"
 #include "support/comparison.h"
+#include "support/quality_rules.h"
+#include "support/quality_staging.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -30,22 +29,6 @@ namespace {
 constexpr int kRuns = 3;
 constexpr int32_t kFew = 100'000;
 constexpr int32_t kMany = 200'000;
-
-IGPAttributeRulePtr MakeRule(TextView name, const std::vector<NamedValue>& parameters) {
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(name);
-  rule->put_Type(qeltARTValidation);
-  rule->put_Batch(VARIANT_TRUE);
-  rule->put_Category(9);
-  rule->put_ScriptExpression(u"return true");
-  rule->put_ErrorNumber(1);
-  rule->put_ErrorMessage(u"Bad");
-  rule->put_Severity(2);
-  const auto set = MakePropertySet({});
-  for (const auto& [key, value] : parameters) set->SetProperty(key, value);
-  rule->putref_CheckParameters(set);
-  return rule;
-}
 
 /// A table of `count` permits with a code, of which one in ten is shared with the next permit,
 /// and a class of the domain Classes (1 to 5), of which one in ten is 9; staged for a unique-value
@@ -72,13 +55,13 @@ struct Permits {
     IDomainPtr stored;
     RequireOk(domains->get_DomainByName(u"Classes", &stored));
     RequireOk(IClassSchemaEditPtr(permits)->AlterDomain(u"CLASS", stored));
-    unique = MakeRule(u"Unique", {{u"VettorRuleType", Variant(u"11")},
-                                  {u"compareattributes", Variant(u"CODE")},
-                                  {u"unused", Variant(u"x")}});
-    domainRule = MakeRule(u"Domain", {{u"VettorRuleType", Variant(u"20")},
-                                      {u"ignoreattributes", Variant(u"CODE")},
-                                      {u"searchnullvalues", Variant(false)},
-                                      {u"unused", Variant(u"x")}});
+    unique = MakeQualityRule(u"Unique", {{u"VettorRuleType", Variant(u"11")},
+                                         {u"compareattributes", Variant(u"CODE")},
+                                         {u"unused", Variant(u"x")}});
+    domainRule = MakeQualityRule(u"Domain", {{u"VettorRuleType", Variant(u"20")},
+                                             {u"ignoreattributes", Variant(u"CODE")},
+                                             {u"searchnullvalues", Variant(false)},
+                                             {u"unused", Variant(u"x")}});
     int32_t id = -1;
     RequireOk(IAttributeRulesPtr(permits)->AddAttributeRule(unique, &id));
     RequireOk(IAttributeRulesPtr(permits)->AddAttributeRule(domainRule, &id));
@@ -99,16 +82,10 @@ struct Permits {
     }
     RequireOk(cursor->Flush());
 
-    const auto datasets = CreateObject<IArray>(kArrayClass);
-    datasets->Add(permits);
-    RequireOk(manager.Initialize(datasets, nullptr, MakeEnvelope({-1, -1, 1, 1})));
+    StageClasses(manager, {permits}, MakeEnvelope({-1, -1, 1, 1}));
     // Staged before the runs, so that both sides read the same staged table.
-    const auto ruleIds = CreateObject<ILongArray>(kLongArrayClass);
     unique->get_ID(&id);
-    ruleIds->Add(id);
-    VettorFeatureCollection features;
-    VettorRuleIndex index;
-    RequireOk(manager.ReadFeatures(u"Permits", ruleIds, features, index, BString(u"primary")));
+    ReadStaged(manager, u"Permits", {id});
     table = ToUtf8(manager.GetSQLiteTableName(BString(u"Permits")).View());
   }
 
@@ -144,10 +121,9 @@ uint64_t CheckByUs(Permits& permits, Results& results) {
   Require(check.AddRule(u"Permits", permits.domainRule), "the domain rule");
   auto& [errors, composites, passed] = results;
   RequireOk(check.Execute(errors, composites, passed));
-  uint64_t errorCount = 0, passCount = 0;
-  for (const auto& [globalId, entry] : errors[u"Permits"]) errorCount += entry.errors.size();
+  uint64_t passCount = 0;
   for (const auto& [globalId, entry] : passed[u"Permits"]) passCount += entry.ruleIds.size();
-  return Digest(errorCount, passCount);
+  return Digest(CountErrors(errors), passCount);
 }
 
 /// The check's own queries, run on the staged table: every row, and the ids that each where

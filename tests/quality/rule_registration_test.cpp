@@ -22,6 +22,7 @@
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/lrs_metadata.h"
+#include "support/quality_rules.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -74,22 +75,6 @@ class RuleRegistration : public testing::Test {
     EXPECT_OK(IClassSchemaEdit4Ptr(owners_)->put_EditorFieldName(u"Editor"));
   }
 
-  static IGPAttributeRulePtr MakeRule(TextView name, const std::vector<NamedValue>& parameters) {
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-    rule->put_Name(name);
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(1);
-    rule->put_ErrorMessage(u"Bad");
-    rule->put_Severity(2);
-    const auto set = MakePropertySet({});
-    for (const auto& [key, value] : parameters) set->SetProperty(key, value);
-    rule->putref_CheckParameters(set);
-    return rule;
-  }
-
   /// A rule carries as many parameters as its check has, or the class refuses it.
   int32_t AddRule(ITable* table, TextView name, std::vector<NamedValue> parameters) {
     const std::map<int32_t, size_t> counts{{0, 3}, {1, 5},  {2, 3},   {3, 8},
@@ -99,7 +84,7 @@ class RuleRegistration : public testing::Test {
       parameters.emplace_back(Format(u"unused%d", static_cast<int32_t>(parameters.size())),
                               Variant(u"x"));
     }
-    const auto rule = MakeRule(name, parameters);
+    const auto rule = MakeQualityRule(name, parameters);
     int32_t id = -1;
     const HRESULT added = IAttributeRulesPtr(table)->AddAttributeRule(rule, &id);
     EXPECT_OK(added) << TakeErrorText();
@@ -140,7 +125,7 @@ TEST_F(RuleRegistration, KeepsEachRulesFiltersForTheSourceAndForTheStore) {
   EXPECT_EQ(record.m_PrimaryRuleCount, 2);
 
   // A rule as an import could bring it, with a filter on a field that the dataset lacks.
-  auto broken = MakeRule(
+  auto broken = MakeQualityRule(
       u"Broken", {{u"VettorRuleType", Variant(u"0")}, {u"InputFilters", Variant(u"Nowhere = 1")}});
   broken->put_ID(900);
   ASSERT_OK(Record(u"Parcels").RegisterRule(broken, true, false, false));
@@ -167,7 +152,7 @@ TEST_F(RuleRegistration, KeepsEachRulesFiltersForTheSourceAndForTheStore) {
   // Registered again with a filter that can't be used, a rule keeps nothing of its old one.
   const auto registerAgain = [&](bool primary, const char16_t* parameter, const char16_t* text) {
     auto rule =
-        MakeRule(u"Again", {{u"VettorRuleType", Variant(u"1")}, {parameter, Variant(text)}});
+        MakeQualityRule(u"Again", {{u"VettorRuleType", Variant(u"1")}, {parameter, Variant(text)}});
     rule->put_ID(901);
     return changed.RegisterRule(rule, primary, false, false);
   };

@@ -95,19 +95,8 @@ class Staging : public testing::Test {
   /// A rule of Parcels, or of `table`, for the subtype of that code (-1 for all).
   int32_t AddRule(TextView name, const std::vector<NamedValue>& parameters, ITable* table = nullptr,
                   int32_t subtypeCode = -1) {
-    const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
+    const auto rule = MakeQualityRule(name, parameters);
     if (subtypeCode != -1) rule->put_SubtypeCode(subtypeCode);
-    rule->put_Name(name);
-    rule->put_Type(qeltARTValidation);
-    rule->put_Batch(VARIANT_TRUE);
-    rule->put_Category(9);
-    rule->put_ScriptExpression(u"return true");
-    rule->put_ErrorNumber(1);
-    rule->put_ErrorMessage(u"Bad");
-    rule->put_Severity(2);
-    const auto set = MakePropertySet({});
-    for (const auto& [key, value] : parameters) set->SetProperty(key, value);
-    rule->putref_CheckParameters(set);
     int32_t id = -1;
     EXPECT_OK(
         IAttributeRulesPtr(table ? table : ITablePtr(parcels_).Get())->AddAttributeRule(rule, &id));
@@ -411,19 +400,10 @@ TEST_F(Staging, StagesTheValuesOfEveryFieldTypeOfATable) {
        MakeField(u"Editor", qeltFieldTypeString, {.length = 255})},
       kObjectClass);
   ASSERT_OK(IClassSchemaEdit4Ptr(wells)->put_EditorFieldName(u"Editor"));
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(u"Values");
-  rule->put_Type(qeltARTValidation);
-  rule->put_Batch(VARIANT_TRUE);
-  rule->put_Category(9);
-  rule->put_ScriptExpression(u"return true");
-  rule->put_ErrorNumber(1);
-  rule->put_ErrorMessage(u"Bad");
-  rule->put_Severity(2);
-  rule->putref_CheckParameters(
-      MakePropertySet({{u"VettorRuleType", Variant(u"2")},
-                       {u"compareattributes", Variant(u"Big,Day,Depth,Clock,Stamp")},
-                       {u"unused", Variant(u"x")}}));
+  const auto rule =
+      MakeQualityRule(u"Values", {{u"VettorRuleType", Variant(u"2")},
+                                  {u"compareattributes", Variant(u"Big,Day,Depth,Clock,Stamp")},
+                                  {u"unused", Variant(u"x")}});
   int32_t ruleId = -1;
   ASSERT_OK(IAttributeRulesPtr(wells)->AddAttributeRule(rule, &ruleId));
   // 07:08:09 of 1 June 2021, two hours east of UTC.

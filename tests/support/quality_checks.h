@@ -27,27 +27,10 @@
 #include "morvath/quality/manager/data_manager.h"
 #include "support/errors.h"
 #include "support/geometries.h"
+#include "support/quality_rules.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
-
-/// A data-quality rule, not yet added to a class.
-inline IGPAttributeRulePtr MakeQualityRule(TextView name, const std::vector<NamedValue>& parameters,
-                                           int32_t errorNumber = 1, TextView message = u"Bad") {
-  const auto rule = CreateObject<IGPAttributeRule>(kGPAttributeRuleClass);
-  rule->put_Name(name);
-  rule->put_Type(qeltARTValidation);
-  rule->put_Batch(VARIANT_TRUE);
-  rule->put_Category(9);
-  rule->put_ScriptExpression(u"return true");
-  rule->put_ErrorNumber(errorNumber);
-  rule->put_ErrorMessage(message);
-  rule->put_Severity(2);
-  const auto set = MakePropertySet({});
-  for (const auto& [key, value] : parameters) set->SetProperty(key, value);
-  rule->putref_CheckParameters(set);
-  return rule;
-}
 
 /// A polyline of paths of (x, z) vertices along y = 0.
 inline Frondel::Smart_ptr<Frondel::Polyline> Profile(

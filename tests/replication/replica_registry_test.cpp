@@ -1576,24 +1576,24 @@ class TopologyMember final
   const ITablePtr inner_;
 };
 
-/// A connection whose feature class "Roads" belongs to a topology.
+/// A connection whose feature class "Roads" belongs to a topology. The class is a table of another
+/// connection, so that it holds no reference on this one.
 class TopologyConnection : public Faulty {
  public:
   HRESULT OpenFeatureClass(TextView name, IFeatureClass** featureClass) override {
     if (!EqualsNoCase(name, u"Roads")) return Faulty::OpenFeatureClass(name, featureClass);
     RETURN_IF_FAILED(ClearOut(featureClass));
-    if (!parcels_) RETURN_IF_FAILED(OpenTable(u"Parcels", &parcels_));
-    return Answer(featureClass, MakeObject<TopologyMember>(parcels_));
+    return Answer(featureClass, MakeObject<TopologyMember>(roads));
   }
 
- private:
-  ITablePtr parcels_;
+  ITablePtr roads;
 };
 
 /// A feature class stays in a replica while its topology is replicated, and a lookup that fails
 /// does not let it go.
 TEST_P(TableFormRegistry, AFeatureClassOfAReplicatedTopologyStays) {
   const auto connection = ConnectWith<TopologyConnection>(workspace_);
+  connection->roads = tables_[0];
   IWorkspace* topological = static_cast<IWorkspace*>(connection.Get());
   const IWorkspaceReplicasAdmin3Ptr admin(topological);
   const IReplicaPtr replica = NewReplica(u"Town_Copy");

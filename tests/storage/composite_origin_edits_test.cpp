@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/relationships/relationship_class.h"
@@ -79,6 +82,44 @@ TEST_P(CompositeOriginEdits, StoresEveryRowOfTheSessionWhenTheDestinationIsHeldB
     ASSERT_OK(edit->StopEditing(save));
   }
   EXPECT_EQ(workspace_.PlainSql("SELECT COUNT(*), SUM(PKEY) FROM Parcels"), "50|6225");
+}
+
+// A buffered row reaches storage only when the cursor or the session flushes, so the ids that it
+// was given must be kept from the rows that other inserts write meanwhile.
+TEST_P(CompositeOriginEdits, GivesNoIdOfABufferedRowToAnotherInsert) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  IRowBufferPtr buffer;
+  ICursorPtr buffered;
+  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &buffered));
+  std::vector<int64_t> ids;
+  const auto insert = [&](ICursor* cursor, int32_t key) {
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ids.push_back(id.AsInt64());
+  };
+  insert(buffered, 1);
+  insert(buffered, 2);
+  ICursorPtr direct;
+  ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &direct));
+  insert(direct, 3);
+  IRowPtr created;
+  ASSERT_OK(parcels_->CreateRow(&created));
+  ASSERT_OK(PutValueNamed(created, u"PKEY", Variant(4)));
+  ASSERT_OK(created->Store());
+  ids.push_back(ValueOf(created, &IRow::get_OID, -1));
+  insert(buffered, 5);
+  ASSERT_OK(buffered->Flush());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || PKEY) FROM "
+                                "(SELECT OBJECTID, PKEY FROM Parcels ORDER BY OBJECTID)"),
+            "1:1,2:2,3:3,4:4,5:5");
 }
 
 INSTANTIATE_TEST_SUITE_P(, CompositeOriginEdits, testing::ValuesIn(kBothSchemaForms));

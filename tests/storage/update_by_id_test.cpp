@@ -8,6 +8,7 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -82,6 +83,33 @@ TEST_P(UpdateById, StoresEachFetchedRowByItself) {
     ASSERT_OK(row->Store());
   }
   EXPECT_EQ(Lanes(), "11,2,23,4");
+}
+
+// Each store reads the row by its id with the fields that the row carries, which change with the
+// table's columns.
+TEST_P(UpdateById, StoresRowsByThemselvesAsTheColumnsChange) {
+  const auto store = [&](int64_t id, TextView field, const Variant& value) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, field, value));
+    ASSERT_OK(row->Store());
+  };
+  store(1, u"Lanes", Variant(11));
+  ASSERT_OK(table_->AddField(MakeField(u"Surface", qeltFieldTypeString)));
+  store(2, u"Surface", Variant(u"gravel"));
+  store(3, u"Lanes", Variant(13));
+  int32_t surface = -1;
+  ASSERT_OK(table_->FindField(u"Surface", &surface));
+  IFieldPtr field;
+  ASSERT_OK(ObjectOf(table_, &ITable::get_Fields)->get_Field(surface, &field));
+  ASSERT_OK(table_->DeleteField(field));
+  store(2, u"Lanes", Variant(12));
+  store(4, u"Lanes", Variant(14));
+
+  EXPECT_EQ(Lanes(), "11,12,13,14");
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Roads') "
+                                "WHERE name = 'Surface'"),
+            "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));

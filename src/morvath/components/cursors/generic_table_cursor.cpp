@@ -8,6 +8,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/editing/dataset_edit.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/cursor_internals.h"
@@ -37,6 +38,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
                VARIANT_BOOL streamlined) override {
     if (!table) return E_POINTER;
     table_ = table;
+    buffering_ = !forUpdate && streamlined;
     const ITableWriteImplPtr storage(table);
     if (!storage || NeedsRowObjects(table)) {
       return forUpdate ? table->Search(filter, VARIANT_FALSE, &search_) : S_OK;
@@ -85,7 +87,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     if (!table_ || search_) return kErrorCursorInvalidOperation;
 
     IRowPtr row;
-    RETURN_IF_FAILED(table_->CreateRow(&row));
+    RETURN_IF_FAILED(CreateRow(row));
     HRESULT result = CopyValues(buffer, row, Copying::kNewRow);
     if (SUCCEEDED(result)) result = row->Store();
     if (FAILED(result)) return Discard(row, result);
@@ -93,7 +95,16 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     return id && idField >= 0 ? row->get_Value(idField, id) : S_OK;
   }
 
-  HRESULT Flush() override { return direct_ ? direct_->Flush() : S_OK; }
+  /// Writes the rows whose insert waited, so that a failure to write them shows here.
+  HRESULT Flush() override {
+    if (direct_) return direct_->Flush();
+    if (!deferred_) return S_OK;
+    const IDatasetEditImplPtr edits(table_);
+    if (!edits) return S_OK;
+    RETURN_IF_FAILED(edits->FlushEdits());
+    deferred_ = false;
+    return S_OK;
+  }
 
  private:
   bool HasFeatures() const override { return Supports<IFeatureClass>(table_); }
@@ -119,6 +130,17 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     });
   }
 
+  /// With buffering, where the class can, the row's insert waits for the class's next flush, so
+  /// that storage gets the row once, as it is stored, rather than blank first.
+  HRESULT CreateRow(IRowPtr& row) {
+    if (const IDeferredRowCreationPtr deferring{table_}; buffering_ && deferring) {
+      const HRESULT created = deferring->CreateRowDeferred(&row);
+      if (created == S_OK) deferred_ = true;
+      if (created != S_FALSE) return created;
+    }
+    return table_->CreateRow(&row);
+  }
+
   /// Takes out the blank row that a failed insert would leave behind.
   HRESULT Discard(IRow* row, HRESULT failure) const {
     if (const ITableWriteImplPtr storage{table_}) storage->RemoveRowEx(row);
@@ -130,6 +152,10 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
   ICursorPtr direct_;
   ICursorPtr search_;
   IRowPtr current_;
+  /// An insert cursor that was asked to buffer its rows.
+  bool buffering_ = false;
+  /// Some rows that this cursor inserted wait for the class's flush.
+  bool deferred_ = false;
 };
 
 const auto kRegistered = RegisterClass<GenericTableCursor>(kGenericTableCursorClass);

@@ -119,6 +119,19 @@ struct IClassDeletionPreparation : IUnknown {
 };
 using IClassDeletionPreparationPtr = ComPtr<IClassDeletionPreparation>;
 
+/// New rows whose insert waits for the class's next flush of its pending rows, answered by the
+/// storage modules' classes that can defer it. A buffered insert cursor that must hand its rows to
+/// their own `Store` makes them so, and each reaches storage once, with the values it was stored
+/// with, rather than blank at once and again when stored.
+struct IDeferredRowCreation : IUnknown {
+  static constexpr GUID kId = "{9A518243-61BE-406D-A337-6A3BC16AF5BF}"_guid;
+
+  /// As `ITable::CreateRow`: the row has its object id and global id, is pooled and needs a store.
+  /// S_FALSE and no row when the class can't defer the insert now, as outside an edit session.
+  virtual HRESULT CreateRowDeferred(IRow** row) = 0;
+};
+using IDeferredRowCreationPtr = ComPtr<IDeferredRowCreation>;
+
 /// A member of a feature dataset. While it has a parent, references to it count on the parent.
 struct IDAGChild : IUnknown {
   static constexpr GUID kId = "{0652FCA6-465C-436C-90DE-B8A7E7E84D5D}"_guid;

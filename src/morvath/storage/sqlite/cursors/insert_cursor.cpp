@@ -21,8 +21,11 @@ bool WasSet(IRowBuffer& buffer, int32_t field) {
 }  // namespace
 
 InsertCursor::InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
-                           std::unique_ptr<RowWriter> writer)
-    : Implements(workspace, std::move(shape)), buffering_(buffering), writer_(std::move(writer)) {
+                           std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo)
+    : Implements(workspace, std::move(shape)),
+      buffering_(buffering),
+      writer_(std::move(writer)),
+      waitingIdsUpTo_(waitingIdsUpTo) {
   const Columns& columns = writer_->Table().columns;
   const auto globalId = std::ranges::find(columns, qeltFieldTypeGlobalID, &Column::type);
   if (globalId != columns.end()) globalIdColumn_ = static_cast<int32_t>(globalId - columns.begin());
@@ -63,24 +66,26 @@ void InsertCursor::NoteInserted(int64_t id, bool known) {
 HRESULT InsertCursor::ReserveId(int64_t& id) {
   // While this cursor's own inserts are all that changed within the transaction, the next id
   // follows from the last one; otherwise it is read from the table and its sequence.
-  if (!NextIdKnown()) {
-    Database& database = Db();
-    const TableSchema& table = writer_->Table();
-    const std::string highest = "coalesce((SELECT max(" +
-                                QuoteName(table.columns[table.idColumn].name) + ") FROM " +
-                                QuoteName(table.name) + "), 0)";
-    Statement next;
-    const bool sequenced = SUCCEEDED(database.Prepare(
-        "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), " + highest +
-            ") + 1",
-        next));
-    if (!sequenced) RETURN_IF_FAILED(database.Prepare("SELECT " + highest + " + 1", next));
-    const std::string bound = ToUtf8(table.name);
-    if (sequenced) next.BindText(1, bound);
-    RETURN_IF_FAILED(next.Step());
-    nextId_ = next.Column(0).Integer();
-  }
+  if (!NextIdKnown()) RETURN_IF_FAILED(NextUnusedId(Db(), writer_->Table(), nextId_));
+  if (waitingIdsUpTo_) nextId_ = std::max(nextId_, *waitingIdsUpTo_ + 1);
   id = nextId_;
+  return S_OK;
+}
+
+HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) {
+  const std::string highest = "coalesce((SELECT max(" +
+                              QuoteName(table.columns[table.idColumn].name) + ") FROM " +
+                              QuoteName(table.name) + "), 0)";
+  Statement next;
+  const bool sequenced = SUCCEEDED(database.Prepare(
+      "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), " + highest +
+          ") + 1",
+      next));
+  if (!sequenced) RETURN_IF_FAILED(database.Prepare("SELECT " + highest + " + 1", next));
+  const std::string bound = ToUtf8(table.name);
+  if (sequenced) next.BindText(1, bound);
+  RETURN_IF_FAILED(next.Step());
+  id = next.Column(0).Integer();
   return S_OK;
 }
 

@@ -12,8 +12,10 @@ namespace morvath::sqlite {
 /// when the cursor is released; only Flush can tell that this failed.
 class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInsert> {
  public:
+  /// `waitingIdsUpTo`, when given, is the highest id that the table gave to a row whose insert
+  /// waits, which the cursor gives to no other row. The table outlives the cursor.
   InsertCursor(SqliteWorkspace& workspace, RowShape shape, bool buffering,
-               std::unique_ptr<RowWriter> writer);
+               std::unique_ptr<RowWriter> writer, const int64_t* waitingIdsUpTo = nullptr);
 
   /// The row gets a new object id. It gets a new global id too, which is written into the buffer,
   /// unless one was put there for it.
@@ -32,6 +34,7 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
 
   const bool buffering_;
   const std::unique_ptr<RowWriter> writer_;
+  const int64_t* const waitingIdsUpTo_;
   RowValues values_{writer_->Table().columns};
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
@@ -42,5 +45,8 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
     int64_t transactionEnds = -1;
   } seen_;
 };
+
+/// The id past the table's rows and past every id that its sequence gave out.
+HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id);
 
 }  // namespace morvath::sqlite

@@ -236,6 +236,7 @@ HRESULT SqliteFeatureClass::UpdateExtent() {
 HRESULT SqliteFeatureClass::AlterSpatialReferenceVars(ISpatialReference* spatialReference) {
   RETURN_IF_FAILED(SqliteTable::AlterSpatialReferenceVars(spatialReference));
   spatialReference_ = spatialReference;
+  ForgetKeptPlans();
   return AdaptColumns();
 }
 

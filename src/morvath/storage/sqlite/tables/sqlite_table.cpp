@@ -29,6 +29,7 @@ SqliteTable::SqliteTable(SqliteWorkspace& workspace, TableSchema schema)
 
 void SqliteTable::ResetMembers() {
   browseName_.clear();
+  ForgetKeptPlans();
   FdbClass::ResetMembers();
 }
 

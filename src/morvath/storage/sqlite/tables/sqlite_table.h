@@ -37,7 +37,7 @@ HRESULT CopyChoosingRows(IQueryFilter* filter, TextView subFields, IQueryFilterP
 /// Its fields are the table's columns, in their order. A class that stores more than its rows
 /// derives from it, and overrides `Plan` and `MakeWriter`.
 class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTableQuery,
-                                      IKeysetSearch, ITableBindCursor> {
+                                      IKeysetSearch, ITableBindCursor, IDeferredRowCreation> {
  public:
   SqliteTable(SqliteWorkspace& workspace, TableSchema schema);
 
@@ -115,6 +115,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   HRESULT UpdateArray(IRow* const* rows, size_t count, bool remove) override;
   using FdbClass::UpdateArray;
   HRESULT RemoveRowsBasicBufferErrors(ISet* rows, VARIANT_BOOL bufferErrors) override;
+  /// In an edit session the row waits in the class's list of new rows, which its flush inserts;
+  /// its id is kept from every other insert meanwhile, as the session's transaction keeps other
+  /// connections from writing.
+  HRESULT CreateRowDeferred(IRow** row) override;
 
   // ---- Joining with a keyset: relationships/keyset_search.cpp
 
@@ -204,6 +208,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
 
   Database& Db() const { return workspace_->Db(); }
   bool IsPlain() const { return Identity().objectClassId < 0 && !Parent(); }
+  /// Lets go of the plans kept for the columns as they were, whenever they change.
+  void ForgetKeptPlans() { updateById_.reset(); }
 
   const ComPtr<SqliteWorkspace> workspace_;
   TableSchema schema_;
@@ -218,9 +224,26 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   std::string SelectList(const Request& request) const;
   std::string FetchById(const Request& request) const;
   std::string From(const Request& request) const;
+  /// The statements that run a request: its query, and what fetches one of its rows again by id.
+  struct QueryText {
+    std::string select;
+    std::string fetchById;
+  };
+  QueryText StatementsOf(const Request& request) const;
   /// `bind`, when given, binds what the request's own parameters leave unbound.
   HRESULT RunQuery(const Request& request, ResultReader& reader,
                    const std::function<HRESULT(Statement&)>& bind = {});
+  /// The same with the statements made already, and the id that the selection's first parameter
+  /// stands for, when it was bound so.
+  HRESULT RunQuery(const Request& request, const QueryText& text, std::optional<int64_t> rowId,
+                   ResultReader& reader, const std::function<HRESULT(Statement&)>& bind = {});
+  /// What an update cursor reads for a filter, and how it hands out its rows.
+  struct UpdatePlan;
+  /// The plan of an update cursor on `filter`, and the id that its query binds. The plan of a
+  /// filter that names one row by its id and asks for nothing but fields is kept, since a row
+  /// stored by itself comes back with the same fields and the same clause for another id.
+  HRESULT PlanUpdate(IQueryFilter* filter, std::shared_ptr<const UpdatePlan>& plan,
+                     std::optional<int64_t>& rowId);
   /// The ids of the rows that `filter` selects.
   HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
@@ -263,7 +286,22 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
                               const std::function<void(Column&)>& change,
                               const std::function<HRESULT(IFieldEdit&)>& apply);
 
+  /// Gives a new row whose insert waits the id past those of the table and of the rows waiting.
+  HRESULT ReserveWaitingId(int64_t& id);
+
   String browseName_;
+  /// The plan of the last update cursor on a clause that named one row by its id; null when the
+  /// columns changed since.
+  std::shared_ptr<const UpdatePlan> updateById_;
+  /// The highest id given to a row whose insert waits; 0 before the first. No insert takes an id
+  /// up to it, whatever became of that row.
+  int64_t waitingIdsUpTo_ = 0;
+  /// What the connection had counted when that id was given, which tells whether anything was
+  /// written since.
+  struct {
+    int64_t changedRows = -1;
+    int64_t transactionEnds = -1;
+  } waitingIdsSeen_;
 
   friend class PreparedSearch;
 };

@@ -152,6 +152,7 @@ HRESULT SqliteTable::RefreshSchema() {
   TableSchema schema;
   RETURN_IF_FAILED(workspace_->DescribeTable(schema_.name, schema));
   schema_ = std::move(schema);
+  ForgetKeptPlans();
   RETURN_IF_FAILED(AdaptColumns());
   Fields().ResetFieldIndexes();
   RETURN_IF_FAILED(Fields().SetupGlobalID());
@@ -204,6 +205,7 @@ void SqliteTable::PutColumnsBackOnRollback(std::shared_ptr<const ColumnsInMemory
   // Nothing here may run a statement: the rollback that runs it is still under way.
   workspace_->PutBackOnRollback(AsUnknown(), [this, before = std::move(before)] {
     schema_ = before->schema;
+    ForgetKeptPlans();
     AdaptColumns();
     const IFieldsEditPtr fields(Fields().all);
     fields->DeleteAllFields();

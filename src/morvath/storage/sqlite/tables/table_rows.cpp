@@ -13,6 +13,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/rows/fields_subset.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/lists.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
@@ -28,6 +29,7 @@
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/rules/validation_errors.h"
+#include "morvath/platform/com/guid_text.h"
 #include "morvath/platform/sqlite/sql_tokens.h"
 #include "morvath/storage/sqlite/cursors/insert_cursor.h"
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
@@ -112,6 +114,51 @@ bool MarkColumns(const Columns& columns, std::string_view list, std::vector<bool
     wanted[column] = true;
   }
   return true;
+}
+
+/// Whether the filter asks for no more than its fields and its where clause: no spatial part, no
+/// other clauses or definitions, no page, no set of ids and no spatial reference of its own.
+bool AsksOnlyForFieldsAndClause(IQueryFilter* filter, TextView shapeField) {
+  if (ISpatialFilterPtr(filter)) return false;
+  if (const IQueryFilterDefinitionPtr clauses{filter}) {
+    if (!TextOf(clauses, &IQueryFilterDefinition::get_PrefixClause).empty() ||
+        !TextOf(clauses, &IQueryFilterDefinition::get_PostfixClause).empty() ||
+        CountOf(ObjectOf(clauses, &IQueryFilterDefinition::get_FilterDefs)) > 0) {
+      return false;
+    }
+  }
+  if (const IQueryFilterDefinition2Ptr paging{filter}) {
+    int32_t offset = 0;
+    int32_t count = -1;
+    if (FAILED(paging->GetPagination(&offset, &count)) || offset != 0 || count >= 0) return false;
+  }
+  if (ObjectOf(IQueryFilterIDSetPtr(filter), &IQueryFilterIDSet::get_FIDSet)) return false;
+  ISpatialReferencePtr output;
+  if (!shapeField.empty()) filter->get_OutputSpatialReference(shapeField, &output);
+  return !output;
+}
+
+/// How many decimal digits end the text.
+size_t TrailingDigits(TextView text) {
+  size_t digits = 0;
+  while (digits < text.size() && text[text.size() - 1 - digits] >= u'0' &&
+         text[text.size() - 1 - digits] <= u'9') {
+    ++digits;
+  }
+  return digits;
+}
+
+/// The id that follows `before` in `clause`, when nothing but the digits of a whole number that
+/// surely fits does; nothing otherwise.
+std::optional<int64_t> IdAfter(TextView clause, TextView before) {
+  if (!clause.starts_with(before)) return std::nullopt;
+  const TextView digits = clause.substr(before.size());
+  if (digits.empty() || digits.size() > 18 || TrailingDigits(digits) != digits.size()) {
+    return std::nullopt;
+  }
+  int64_t id = 0;
+  for (const char16_t digit : digits) id = id * 10 + (digit - u'0');
+  return id;
 }
 
 }  // namespace
@@ -202,20 +249,29 @@ std::string SqliteTable::FetchById(const Request& request) const {
   return "SELECT " + SelectList(request) + ", _rowid_ FROM " + From(request) + " WHERE _rowid_ = ?";
 }
 
-HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
-                              const std::function<HRESULT(Statement&)>& bind) {
+SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
   const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
   const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
+  return {request.selection.Select(columns, From(request)), byId ? FetchById(request) : ""};
+}
+
+HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
+                              const std::function<HRESULT(Statement&)>& bind) {
+  return RunQuery(request, StatementsOf(request), request.rowId, reader, bind);
+}
+
+HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
+                              std::optional<int64_t> rowId, ResultReader& reader,
+                              const std::function<HRESULT(Statement&)>& bind) {
   Statement query;
-  RETURN_IF_FAILED(Db().PointAtGivenClause(
-      request.selection, Db().Prepare(request.selection.Select(columns, From(request)), query)));
-  const int firstReal = request.rowId ? 2 : 1;
-  if (request.rowId) query.BindInteger(1, *request.rowId);
+  RETURN_IF_FAILED(Db().PointAtGivenClause(request.selection, Db().Prepare(text.select, query)));
+  const int firstReal = rowId ? 2 : 1;
+  if (rowId) query.BindInteger(1, *rowId);
   for (size_t i = 0; i < request.parameters.size(); ++i) {
     query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
   }
   if (bind) RETURN_IF_FAILED(bind(query));
-  return reader.Open(std::move(query), byId ? FetchById(request) : "");
+  return reader.Open(std::move(query), text.fetchById);
 }
 
 // ---- Reading
@@ -311,25 +367,113 @@ HRESULT SqliteTable::InsertBasic(VARIANT_BOOL useBuffering, ICursor** cursor) {
   RETURN_IF_FAILED(CheckWritable());
   // The cursor stamps its rows with the editor and the time of its opening.
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  const auto opened =
-      MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering, MakeWriter());
+  const auto opened = MakeObject<InsertCursor>(*workspace_, WholeRowShape(), useBuffering,
+                                               MakeWriter(), &waitingIdsUpTo_);
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
+}
+
+HRESULT SqliteTable::ReserveWaitingId(int64_t& id) {
+  const Database& database = Db();
+  const bool nothingWritten = waitingIdsUpTo_ > 0 &&
+                              database.TotalChangedRowCount() == waitingIdsSeen_.changedRows &&
+                              database.TransactionEnds() == waitingIdsSeen_.transactionEnds;
+  int64_t next = waitingIdsUpTo_ + 1;
+  if (!nothingWritten) {
+    int64_t unused = 0;
+    RETURN_IF_FAILED(NextUnusedId(Db(), schema_, unused));
+    next = std::max(next, unused);
+  }
+  waitingIdsUpTo_ = id = next;
+  waitingIdsSeen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};
+  return S_OK;
+}
+
+HRESULT SqliteTable::CreateRowDeferred(IRow** row) {
+  RETURN_IF_FAILED(ClearOut(row));
+  if (!EditState().beingEdited || !Journal() || schema_.idColumn < 0) return S_FALSE;
+  RETURN_IF_FAILED(EditState().CheckUpdateEnvironment());
+  RETURN_IF_FAILED(CheckWritable());
+  IRowBufferPtr buffer;
+  RETURN_IF_FAILED(CreateRowBuffer(&buffer));
+  const IRowBufferImplPtr values(buffer);
+  const IRowBufferChangeMarksPtr marks(buffer);
+  const IRowBufferStatePtr state(buffer);
+  const IRowPtr created(buffer);
+  if (!values || !marks || !state || !created) return E_NOINTERFACE;
+
+  int64_t id = 0;
+  RETURN_IF_FAILED(ReserveWaitingId(id));
+  RETURN_IF_FAILED(values->put_InternalObjectID(id));
+  // As the insert cursor gives a row its global id: not marked as set, so that it is kept.
+  if (const int32_t globalId = Fields().globalId.index; globalId >= 0) {
+    RETURN_IF_FAILED(values->put_InternalGlobalID(globalId, GuidToText(NewGuid())));
+    RETURN_IF_FAILED(marks->put_FieldChanged(globalId, VARIANT_FALSE));
+  }
+  RETURN_IF_FAILED(AddToObjectPool(created));
+  RETURN_IF_FAILED(state->put_NeedsStore(VARIANT_TRUE));
+  RETURN_IF_FAILED(WriteNewRowNeedsCreation(created));
+  return Answer(row, created);
+}
+
+struct SqliteTable::UpdatePlan {
+  Request request{.readsRows = true, .bindsRowId = true};
+  /// Without its table, which a plan that the table keeps must not hold.
+  RowShape shape;
+  QueryText text;
+  /// Kept plans only: the filter's fields, and its clause up to the id.
+  String subFields;
+  String beforeId;
+};
+
+HRESULT SqliteTable::PlanUpdate(IQueryFilter* filter, std::shared_ptr<const UpdatePlan>& plan,
+                                std::optional<int64_t>& rowId) {
+  const bool keepable = filter && AsksOnlyForFieldsAndClause(filter, Fields().shape.name);
+  const String subFields = keepable ? TextOf(filter, &IQueryFilter::get_SubFields) : String();
+  const String where = keepable ? TextOf(filter, &IQueryFilter::get_WhereClause) : String();
+  if (keepable && updateById_ && updateById_->subFields == subFields) {
+    rowId = IdAfter(where, updateById_->beforeId);
+    if (rowId) {
+      plan = updateById_;
+      return S_OK;
+    }
+  }
+
+  auto made = std::make_shared<UpdatePlan>();
+  RETURN_IF_FAILED(Plan(filter, made->request));
+  made->shape = ShapeOf(made->request);
+  made->shape.table = nullptr;
+  made->text = StatementsOf(made->request);
+  rowId = made->request.rowId;
+  if (keepable && rowId && made->request.expressions.empty()) {
+    const size_t digits = TrailingDigits(where);
+    if (IdAfter(TextView(where).substr(where.size() - digits), u"") == rowId) {
+      made->subFields = subFields;
+      made->beforeId = String(TextView(where).substr(0, where.size() - digits));
+      updateById_ = made;
+    }
+  }
+  plan = std::move(made);
+  return S_OK;
 }
 
 HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) {
   RETURN_IF_FAILED(ClearOut(cursor));
   RETURN_IF_FAILED(CheckWritable());
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
-  Request request{.readsRows = true, .bindsRowId = true};
-  RETURN_IF_FAILED(Plan(filter, request));
+  std::shared_ptr<const UpdatePlan> plan;
+  std::optional<int64_t> rowId;
+  RETURN_IF_FAILED(PlanUpdate(filter, plan, rowId));
+  const Request& request = plan->request;
   if (!request.expressions.empty() || !request.selection.KeepsRowsApart()) {
     return Refuse(kErrorCursorInvalidOperation, ITable::kId);
   }
-  const auto opened = MakeObject<UpdateCursor>(*workspace_, ShapeOf(request), request.sources,
+  RowShape shape = plan->shape;
+  shape.table = this;
+  const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), request.sources,
                                                recycling, MakeWriter());
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
-  RETURN_IF_FAILED(RunQuery(request, opened->Reader()));
+  RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, opened->Reader()));
   RETURN_IF_FAILED(opened->Start());
   return Answer(cursor, opened);
 }

@@ -30,6 +30,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/framework/time/datetime_format.h"
+#include "morvath/platform/os/entry_names.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
 
@@ -53,6 +54,14 @@ HRESULT Refused(Out** out) {
 constexpr TextView kNotText = u"The file is not a table of comma-separated text.";
 
 constexpr TextView kNoFolder = u"The folder of text files does not exist.";
+
+constexpr TextView kNotInFolder = u"The name of a table of text must not leave its folder.";
+
+/// A table's name names a file of the workspace's folder, and no file elsewhere.
+HRESULT CheckTableName(TextView name) {
+  if (FileSystemUtil::IsNameInFolder(name)) return S_OK;
+  return FdaCoreUtil::ChainError(E_INVALIDARG, IFeatureWorkspace::kId, kNotInFolder);
+}
 
 HRESULT NotText() { return FdaCoreUtil::ChainError(E_FAIL, ITable::kId, kNotText); }
 
@@ -332,6 +341,7 @@ class TextFileWorkspace final : public Implements<IWorkspace, IFeatureWorkspace,
 
   HRESULT OpenTable(TextView name, ITable** table) override {
     RETURN_IF_FAILED(ClearOut(table));
+    RETURN_IF_FAILED(CheckTableName(name));
     const auto opened = MakeObject<TextTable>();
     opened->workspace_ = this;
     RETURN_IF_FAILED(opened->Load(FileOf(folder_, name), name));
@@ -342,6 +352,7 @@ class TextFileWorkspace final : public Implements<IWorkspace, IFeatureWorkspace,
                       ITable** table) override {
     RETURN_IF_FAILED(ClearOut(table));
     if (!fields || name.empty()) return E_INVALIDARG;
+    RETURN_IF_FAILED(CheckTableName(name));
     const auto created = MakeObject<TextTable>();
     created->workspace_ = this;
     RETURN_IF_FAILED(created->Create(FileOf(folder_, name), name, fields));

@@ -14,6 +14,7 @@
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/error_info.h"
 #include "morvath/platform/os/directory_cursor.h"
+#include "morvath/platform/os/entry_names.h"
 #include "morvath/platform/os/file_error.h"
 #include "morvath/platform/os/file_system_path.h"
 #include "morvath/platform/os/file_system_util.h"
@@ -32,13 +33,6 @@ String AbsolutePath(TextView path) {
   std::error_code error;
   const std::string absolute = std::filesystem::absolute(ToUtf8(path), error);
   return error ? String(path) : FromUtf8(absolute);
-}
-
-/// A workspace's name names a file in the given folder: one with a path separator in it, or a
-/// name that stands for a folder, would put the file somewhere else.
-bool IsFileNameInFolder(TextView name) {
-  if (name == u"." || name == u"..") return false;
-  return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == TextView::npos;
 }
 
 bool IsWorkspaceFile(TextView path) {
@@ -135,7 +129,7 @@ HRESULT SqliteWorkspaceFactory::Create(TextView parentDirectory, TextView name,
                                        IPropertySet* properties, IWorkspaceName** workspaceName) {
   RETURN_IF_FAILED(ClearOut(workspaceName));
   if (name.empty()) return Refuse(E_INVALIDARG, u"The new workspace has no name.");
-  if (!IsFileNameInFolder(name))
+  if (!FileSystemUtil::IsNameInFolder(name))
     return Refuse(E_INVALIDARG, u"The name of a new workspace must not leave its folder.");
   ComPtr<SqliteWorkspace> workspace;
   RETURN_IF_FAILED(SetUpWorkspace(FileSystemPath(parentDirectory) / name, properties, &workspace));

@@ -429,6 +429,7 @@ TEST_F(CachedFeatures, EndAFillWhoseSearchRunsLongWhenItIsCancelled) {
   ICursorPtr cursor;
   ASSERT_OK(small->Search(nullptr, VARIANT_FALSE, &cursor));
   EXPECT_EQ(ReadRows(cursor).size(), 5u);
+  ASSERT_OK(ISpatialCacheManagerImplPtr(small)->EmptyCache());  // its features hold the class
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ HRESULT InMemoryClassBase::get_AreaFieldIndex(int32_t* index) {
 HRESULT InMemoryClassBase::get_LengthFieldIndex(int32_t* index) {
   return IndexAnswer(index, indexes_.length);
 }
-HRESULT InMemoryClassBase::get_HasZs(VARIANT_BOOL* hasZs) { return Answer(hasZs, zAware_); }
-HRESULT InMemoryClassBase::get_HasMs(VARIANT_BOOL* hasMs) { return Answer(hasMs, mAware_); }
+HRESULT InMemoryClassBase::get_HasZs(VARIANT_BOOL* hasZs) { return Answer(hasZs, shape_.ZAware()); }
+HRESULT InMemoryClassBase::get_HasMs(VARIANT_BOOL* hasMs) { return Answer(hasMs, shape_.MAware()); }
 
 HRESULT InMemoryClassBase::get_AreaField(IField** field) {
   RETURN_IF_FAILED(ClearOut(field));
@@ -49,10 +49,7 @@ HRESULT InMemoryClassBase::get_LengthField(IField** field) {
   return indexes_.length == -1 ? S_FALSE : fields_->get_Field(indexes_.length, field);
 }
 
-HRESULT InMemoryClassBase::ExpandExtent(IEnvelope* envelope) {
-  if (!envelope || !extent_ || FlagOf(envelope, &IGeometry::get_IsEmpty)) return S_OK;
-  return extent_->Union(envelope);
-}
+HRESULT InMemoryClassBase::ExpandExtent(IEnvelope* envelope) { return extent_.Expand(envelope); }
 
 HRESULT InMemoryClassBase::ChangeFeatureType(IUID* instanceClassId, qeltFeatureType type) {
   if (!instanceClassId) return E_POINTER;
@@ -64,9 +61,8 @@ HRESULT InMemoryClassBase::ChangeFeatureType(IUID* instanceClassId, qeltFeatureT
 }
 
 HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* reference) {
-  spatialReference_ = reference;
+  RETURN_IF_FAILED(shape_.Relabel(reference));
   packing_.SetSpatialReference(reference);
-  if (template_) RETURN_IF_FAILED(template_->putref_SpatialReference(reference));
   if (HasShape()) {
     IGeometryDefPtr definition;
     RETURN_IF_FAILED(FieldAt(fields_, indexes_.shape)->get_GeometryDef(&definition));
@@ -76,7 +72,7 @@ HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* referenc
   }
   // The stored coordinates keep their values under the new reference, and so does the extent
   // that holds them: it is relabelled, not projected.
-  if (extent_) RETURN_IF_FAILED(extent_->putref_SpatialReference(reference));
+  RETURN_IF_FAILED(extent_.Relabel(reference));
   return S_OK;
 }
 
@@ -105,13 +101,13 @@ HRESULT InMemoryClassBase::get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) 
 
 HRESULT InMemoryClassBase::AlterSpatialReference(ISpatialReference* reference) {
   if (!reference) return E_POINTER;
-  if (const IClonePtr current(spatialReference_); current) {
+  if (const IClonePtr current(shape_.Reference()); current) {
     VARIANT_BOOL equal = VARIANT_FALSE;
     if (SUCCEEDED(current->IsEqual(IClonePtr(reference), &equal)) && equal) return S_OK;
   }
   // The stored coordinates keep their grid: the current reference takes the new one's precision
   // before it is replaced.
-  if (spatialReference_) {
+  if (shape_.Reference()) {
     const auto has = [&](auto precision) {
       VARIANT_BOOL holds = VARIANT_FALSE;
       return SUCCEEDED((reference->*precision)(&holds)) && holds;
@@ -119,15 +115,15 @@ HRESULT InMemoryClassBase::AlterSpatialReference(ISpatialReference* reference) {
     double falseX = 0, falseY = 0, falseM = 0, falseZ = 0, units = 0;
     if (has(&ISpatialReference::HasXYPrecision)) {
       RETURN_IF_FAILED(reference->GetFalseOriginAndUnits(&falseX, &falseY, &units));
-      RETURN_IF_FAILED(spatialReference_->SetFalseOriginAndUnits(falseX, falseY, units));
+      RETURN_IF_FAILED(shape_.Reference()->SetFalseOriginAndUnits(falseX, falseY, units));
     }
     if (has(&ISpatialReference::HasMPrecision)) {
       RETURN_IF_FAILED(reference->GetMFalseOriginAndUnits(&falseM, &units));
-      RETURN_IF_FAILED(spatialReference_->SetMFalseOriginAndUnits(falseM, units));
+      RETURN_IF_FAILED(shape_.Reference()->SetMFalseOriginAndUnits(falseM, units));
     }
     if (has(&ISpatialReference::HasZPrecision)) {
       RETURN_IF_FAILED(reference->GetZFalseOriginAndUnits(&falseZ, &units));
-      RETURN_IF_FAILED(spatialReference_->SetZFalseOriginAndUnits(falseZ, units));
+      RETURN_IF_FAILED(shape_.Reference()->SetZFalseOriginAndUnits(falseZ, units));
     }
   }
   RETURN_IF_FAILED(AlterSpatialReferenceVars(reference));

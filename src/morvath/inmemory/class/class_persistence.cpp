@@ -79,13 +79,13 @@ HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
     out.Write(store_.HighestOID());
   }
   if (version >= 2) out.Write(static_cast<int32_t>(featureType_));
-  out.Write(static_cast<uint8_t>(saveRowsOnPersist_), static_cast<uint8_t>(loadRowsOnPersist_),
-            static_cast<uint8_t>(useShapeCompression_),
+  out.Write(static_cast<uint8_t>(persist_.saveRows), static_cast<uint8_t>(persist_.loadRows),
+            static_cast<uint8_t>(persist_.shapeCompression),
             static_cast<uint8_t>(store_.UsesSwapFile()));
-  out.Write(fields_, auxiliary_, spatialReference_, indexes_.shape);
+  out.Write(fields_, persist_.auxiliary, shape_.Reference(), indexes_.shape);
   RETURN_IF_FAILED(out.Result());
 
-  const bool withRows = saveRowsOnPersist_ && store_.GetRowCount() > 0;
+  const bool withRows = persist_.saveRows && store_.GetRowCount() > 0;
   const uint32_t count = withRows ? static_cast<uint32_t>(store_.GetRowCount()) : 0;
   RETURN_IF_FAILED(out.Write(count).Result());
   if (!withRows) return S_OK;
@@ -184,9 +184,9 @@ HRESULT InMemoryClassBase::Load(IStream* stream) {
   RETURN_IF_FAILED(Create(nullptr, name, fields, shapeIndex, rowClassId,
                           static_cast<qeltFeatureType>(featureType)));
   browseName_ = secondName;
-  auxiliary_ = auxiliary;
-  saveRowsOnPersist_ = saveRows != 0;
-  loadRowsOnPersist_ = loadRows != 0;
+  persist_.auxiliary = auxiliary;
+  persist_.saveRows = saveRows != 0;
+  persist_.loadRows = loadRows != 0;
   RETURN_IF_FAILED(put_UseShapeCompression(ToVariantBool(compression != 0)));
   store_.SetOlderPacking(version == 0);
 
@@ -232,7 +232,7 @@ HRESULT InMemoryClassBase::LoadRecord(IStream* stream, int16_t version,
     if (version == 0 && packing_.Compressing()) {
       std::vector<uint8_t> current;
       RETURN_IF_FAILED(packing_.Convert91ShapeBufferTo92ShapeBuffer(shape, reference,
-                                                                    spatialReference_, current));
+                                                                    shape_.Reference(), current));
       shape = std::move(current);
     }
     Put(image, static_cast<uint32_t>(shape.size()));

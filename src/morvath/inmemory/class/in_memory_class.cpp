@@ -168,55 +168,12 @@ HRESULT InMemoryClassBase::TakeFields(IFields* fields) {
 }
 
 HRESULT InMemoryClassBase::TakeShapeField(int32_t shapeFieldIndex) {
-  const IFieldPtr field = FieldAt(fields_, shapeFieldIndex);
-  if (!field || TypeOf(field) != qeltFieldTypeGeometry) return E_INVALIDARG;
-  IGeometryDefPtr definition;
-  RETURN_IF_FAILED(field->get_GeometryDef(&definition));
-  if (!definition) return E_INVALIDARG;
-  RETURN_IF_FAILED(definition->get_GeometryType(&geometryType_));
-  if (geometryType_ == qeltGeometryNull) return E_UNEXPECTED;
-  zAware_ = FlagOf(definition, &IGeometryDef::get_HasZ);
-  mAware_ = FlagOf(definition, &IGeometryDef::get_HasM);
-  ISpatialReferencePtr reference;
-  RETURN_IF_FAILED(definition->get_SpatialReference(&reference));
-  if (!reference) reference = CreateObject<ISpatialReference>(kUnknownCoordinateSystemClass);
-  spatialReference_ = reference;
+  RETURN_IF_FAILED(shape_.Take(FieldAt(fields_, shapeFieldIndex)));
   indexes_.shape = shapeFieldIndex;
-
-  if (spatialReference_) {
-    const ISpatialReferenceResolutionPtr resolution(spatialReference_);
-    const ISpatialReferenceToleranceInfoPtr tolerance(spatialReference_);
-    const auto lacks = [&](auto has) {
-      VARIANT_BOOL holds = VARIANT_FALSE;
-      return FAILED((spatialReference_.Get()->*has)(&holds)) || !holds;
-    };
-    if (resolution && tolerance) {
-      if (lacks(&ISpatialReference::HasXYPrecision)) {
-        RETURN_IF_FAILED(resolution->SetDefaultXYResolution());
-        RETURN_IF_FAILED(tolerance->SetDefaultXYTolerance());
-      }
-      if (zAware_ && lacks(&ISpatialReference::HasZPrecision)) {
-        RETURN_IF_FAILED(resolution->SetDefaultZResolution());
-        RETURN_IF_FAILED(tolerance->SetDefaultZTolerance());
-      }
-      if (mAware_ && lacks(&ISpatialReference::HasMPrecision)) {
-        RETURN_IF_FAILED(resolution->SetDefaultMResolution());
-        RETURN_IF_FAILED(tolerance->SetDefaultMTolerance());
-      }
-    }
-  }
-
-  extent_ = CreateObject<IEnvelope>(kEnvelopeClass);
-  if (!extent_) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(extent_->SetEmpty());
-  RETURN_IF_FAILED(extent_->putref_SpatialReference(spatialReference_));
-  if (const IZAwarePtr z(extent_); z) RETURN_IF_FAILED(z->put_ZAware(ToVariantBool(zAware_)));
-  if (const IMAwarePtr m(extent_); m) RETURN_IF_FAILED(m->put_MAware(ToVariantBool(mAware_)));
-  if (SUCCEEDED(GeometryPacking::CreateEmptyGeometryByType(geometryType_, &template_))) {
-    RETURN_IF_FAILED(template_->putref_SpatialReference(spatialReference_));
-  }
-  packing_.SetGeometryType(geometryType_);
-  packing_.SetSpatialReference(spatialReference_);
+  RETURN_IF_FAILED(extent_.Create(shape_.Reference(), shape_.ZAware(), shape_.MAware()));
+  RETURN_IF_FAILED(shape_.MakeTemplate());
+  packing_.SetGeometryType(shape_.GeometryType());
+  packing_.SetSpatialReference(shape_.Reference());
   return S_OK;
 }
 
@@ -262,14 +219,7 @@ HRESULT InMemoryClassBase::ColumnOf(TextView name, String& column) {
   return S_OK;
 }
 
-HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) {
-  if (!shape || !extent_ || FlagOf(shape, &IGeometry::get_IsEmpty)) return S_OK;
-  // One envelope serves every shape written.
-  if (!shapeBounds_) shapeBounds_ = CreateObject<IEnvelope>(kEnvelopeClass);
-  if (!shapeBounds_) return E_OUTOFMEMORY;
-  RETURN_IF_FAILED(shape->QueryEnvelope(shapeBounds_));
-  return extent_->Union(shapeBounds_);
-}
+HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) { return extent_.Expand(shape); }
 
 // ---- IInMemoryClassImpl
 
@@ -279,59 +229,36 @@ HRESULT InMemoryClassBase::putref_Workspace(IWorkspace* workspace) {
 }
 
 HRESULT InMemoryClassBase::put_SaveRowsOnPersist(VARIANT_BOOL save) {
-  saveRowsOnPersist_ = save == VARIANT_TRUE;
+  persist_.saveRows = save == VARIANT_TRUE;
   return S_OK;
 }
 HRESULT InMemoryClassBase::get_SaveRowsOnPersist(VARIANT_BOOL* save) {
-  return Answer(save, saveRowsOnPersist_);
+  return Answer(save, persist_.saveRows);
 }
 HRESULT InMemoryClassBase::put_LoadRowsOnPersist(VARIANT_BOOL load) {
-  loadRowsOnPersist_ = load == VARIANT_TRUE;
+  persist_.loadRows = load == VARIANT_TRUE;
   return S_OK;
 }
 HRESULT InMemoryClassBase::get_LoadRowsOnPersist(VARIANT_BOOL* load) {
-  return Answer(load, loadRowsOnPersist_);
+  return Answer(load, persist_.loadRows);
 }
 
 HRESULT InMemoryClassBase::put_UseShapeCompression(VARIANT_BOOL use) {
   if (store_.GetRowCount() > 0 || IsEditing() || updating_) return E_FAIL;
   const bool on = use == VARIANT_TRUE;
-  if (on && (!HasShape() || !spatialReference_)) return E_INVALIDARG;
+  if (on && (!HasShape() || !shape_.Reference())) return E_INVALIDARG;
   packing_.SetCompressor(nullptr);
-  useShapeCompression_ = on;
+  persist_.shapeCompression = on;
   packing_.SetCompression(on);
   if (!on) return S_OK;
-
-  const auto lacks = [&](auto has) {
-    VARIANT_BOOL holds = VARIANT_FALSE;
-    return FAILED((spatialReference_.Get()->*has)(&holds)) || !holds;
-  };
-  if (lacks(&ISpatialReference::HasXYPrecision)) {
-    return FdaCoreUtil::ChainError(kErrorNoXYPrecision, IFeatureWorkspace::kId);
-  }
-  if (mAware_ && lacks(&ISpatialReference::HasMPrecision)) {
-    return FdaCoreUtil::ChainError(kErrorNoMPrecision, IFeatureWorkspace::kId);
-  }
-  if (zAware_ && lacks(&ISpatialReference::HasZPrecision)) {
-    return FdaCoreUtil::ChainError(kErrorNoZPrecision, IFeatureWorkspace::kId);
-  }
-  CoordRef coordRef{};
-  RETURN_IF_FAILED(KivCoreUtil::GetCoordRefPrecision(spatialReference_, coordRef));
-  // An axis the class does not carry is kept on a unit grid from 0.
-  if (!mAware_) {
-    coordRef.falseM = 0;
-    coordRef.mUnits = 1.0;
-  }
-  if (!zAware_) {
-    coordRef.falseZ = 0;
-    coordRef.zUnits = 1.0;
-  }
-  packing_.SetCompressor(std::make_unique<ShapeCompressor>(geometryType_, coordRef));
+  CoordRef grid{};
+  RETURN_IF_FAILED(shape_.CompressionGrid(grid));
+  packing_.SetCompressor(std::make_unique<ShapeCompressor>(shape_.GeometryType(), grid));
   return S_OK;
 }
 
 HRESULT InMemoryClassBase::get_UseShapeCompression(VARIANT_BOOL* use) {
-  return Answer(use, useShapeCompression_);
+  return Answer(use, persist_.shapeCompression);
 }
 
 HRESULT InMemoryClassBase::put_UseSwapFile(VARIANT_BOOL use) {
@@ -351,7 +278,7 @@ HRESULT InMemoryClassBase::DeleteAllRows() {
     store_.DeleteAllRecords();
     store_.ResetOIDs();
   }
-  return extent_ ? extent_->SetEmpty() : S_OK;
+  return extent_.SetEmpty();
 }
 
 HRESULT InMemoryClassBase::ResetOIDs() {
@@ -425,11 +352,11 @@ HRESULT InMemoryClassBase::StopEditing(VARIANT_BOOL saveEdits) {
 }
 
 HRESULT InMemoryClassBase::UpdateExtent() {
-  if (!extent_) return S_OK;
+  if (!extent_.Exists()) return S_OK;
   IEnvelopePtr grown = CreateObject<IEnvelope>(kEnvelopeClass);
   if (!grown) return E_OUTOFMEMORY;
   RETURN_IF_FAILED(grown->SetEmpty());
-  RETURN_IF_FAILED(grown->putref_SpatialReference(spatialReference_));
+  RETURN_IF_FAILED(grown->putref_SpatialReference(shape_.Reference()));
   ICursorPtr cursor;
   RETURN_IF_FAILED(SearchBasic(nullptr, VARIANT_TRUE, &cursor));
   RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
@@ -441,21 +368,16 @@ HRESULT InMemoryClassBase::UpdateExtent() {
     RETURN_IF_FAILED(geometry->get_Envelope(&bounds));
     return grown->Union(bounds);
   }));
-  RETURN_IF_FAILED(extent_->SetEmpty());
-  return FlagOf(grown, &IGeometry::get_IsEmpty) ? S_OK : extent_->Union(grown);
+  return extent_.Replace(grown);
 }
 
 // ---- IGeoDataset
 
 HRESULT InMemoryClassBase::get_SpatialReference(ISpatialReference** reference) {
-  return Answer(reference, spatialReference_);
+  return Answer(reference, shape_.Reference());
 }
 
-HRESULT InMemoryClassBase::get_Extent(IEnvelope** extent) {
-  RETURN_IF_FAILED(ClearOut(extent));
-  if (!extent_) return S_OK;
-  return CloneObject(extent_, extent);
-}
+HRESULT InMemoryClassBase::get_Extent(IEnvelope** extent) { return extent_.Copy(extent); }
 
 // ---- IDataset
 
@@ -472,7 +394,7 @@ HRESULT InMemoryClassBase::get_FullName(IName** name) {
     if (workspaceName) RETURN_IF_FAILED(made->putref_WorkspaceName(workspaceName));
   }
   if (const IFeatureClassNamePtr features(made); features && HasShape()) {
-    RETURN_IF_FAILED(features->put_ShapeType(geometryType_));
+    RETURN_IF_FAILED(features->put_ShapeType(shape_.GeometryType()));
     RETURN_IF_FAILED(features->put_FeatureType(featureType_));
     RETURN_IF_FAILED(features->put_ShapeFieldName(NameOf(FieldAt(fields_, indexes_.shape))));
   }
@@ -506,7 +428,7 @@ HRESULT InMemoryClassBase::Delete() {
   if (IsEditing()) RETURN_IF_FAILED(StopEditing(VARIANT_FALSE));
   store_.DeleteAllRecords();
   if (store_.UsesSwapFile()) RETURN_IF_FAILED(store_.SetUseSwapFile(false));
-  if (extent_) RETURN_IF_FAILED(extent_->SetEmpty());
+  RETURN_IF_FAILED(extent_.SetEmpty());
   auto* workspace = ImplementationOf<InMemoryWorkspaceBase>(workspace_.Get());
   if (!workspace) return S_OK;
   const ComPtr<InMemoryWorkspaceBase> held(workspace);
@@ -550,7 +472,7 @@ HRESULT InMemoryClassBase::get_RelationshipClasses(qeltRelRole, IEnumRelationshi
 // ---- IFeatureClass answers
 
 HRESULT InMemoryClassBase::get_ShapeType(qeltGeometryType* type) {
-  return Answer(type, geometryType_);
+  return Answer(type, shape_.GeometryType());
 }
 HRESULT InMemoryClassBase::get_FeatureType(qeltFeatureType* type) {
   return Answer(type, featureType_);
@@ -597,7 +519,7 @@ HRESULT InMemoryClassBase::GetRowBasic(int64_t oid, IRow** row) {
     const VARIANT& shape = values[static_cast<size_t>(indexes_.shape)].value;
     if (shape.vt == VT_UNKNOWN) {
       if (const IGeometryPtr geometry(shape.punkVal); geometry) {
-        RETURN_IF_FAILED(geometry->putref_SpatialReference(spatialReference_));
+        RETURN_IF_FAILED(geometry->putref_SpatialReference(shape_.Reference()));
       }
     }
   }

@@ -6,9 +6,12 @@
 
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/inmemory/class/class_extension.h"
+#include "morvath/inmemory/class/class_shape.h"
 #include "morvath/inmemory/class/edit_log.h"
 #include "morvath/inmemory/class/geometry_packing.h"
+#include "morvath/inmemory/class/persist_options.h"
 #include "morvath/inmemory/class/record_store.h"
+#include "morvath/inmemory/class/shape_extent.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/classes/class_extension.h"
 #include "morvath/model/classes/class_internals.h"
@@ -420,8 +423,8 @@ class InMemoryClassBase
   const GUID& RowClassId() const { return rowClassId_; }
   bool HasShape() const { return indexes_.shape != -1; }
   bool HasOID64() const { return oid64_; }
-  ISpatialReference* SpatialReference() const { return spatialReference_; }
-  IGeometry* TemplateGeometry() const { return template_; }
+  ISpatialReference* SpatialReference() const { return shape_.Reference(); }
+  IGeometry* TemplateGeometry() const { return shape_.Template(); }
   /// A row object of the class's row class on `fields`, with no values yet.
   HRESULT CreateRowObject(IFields* fields, IRow** row);
   /// The column that a sub-field or a where-clause column names, without what qualifies it:
@@ -506,24 +509,16 @@ class InMemoryClassBase
   bool oid64_ = false;
   GUID rowClassId_{};
   qeltFeatureType featureType_ = qeltFTSimple;
-  qeltGeometryType geometryType_ = qeltGeometryNull;
-  bool zAware_ = false;
-  bool mAware_ = false;
-  ISpatialReferencePtr spatialReference_;
-  IEnvelopePtr extent_;
-  IEnvelopePtr shapeBounds_;  // the bounds of the shape being written
+  ClassShape shape_;
+  ShapeExtent extent_;
   IIndexesPtr indexCollection_;
   IQueryDefPtr queryDef_;  // held for whoever sets it; searches do not go through it
-  IUnknownPtr auxiliary_;  // an object that a stream carried with the class, written back with it
   String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;
   bool updating_ = false;
   std::unique_ptr<InMemoryClassExtension> extension_;
   IInvalidAreaPtr invalidArea_;
-  IGeometryPtr template_;
-  bool saveRowsOnPersist_ = true;
-  bool loadRowsOnPersist_ = true;
-  bool useShapeCompression_ = false;
+  PersistOptions persist_;
 
   GeometryPacking packing_;
   RecordStore store_;

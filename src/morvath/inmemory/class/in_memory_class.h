@@ -79,6 +79,7 @@ class InMemoryClassBase
 
   // ---- IPersistStream: the class and, unless SaveRowsOnPersist is off, its rows. Loading makes
   // a new class; a stream whose lengths do not hold together is refused with E_FAIL.
+  // Defined in class_persistence.cpp.
   HRESULT GetClassID(GUID* classId) override;
   HRESULT IsDirty() override;
   HRESULT Load(IStream* stream) override;
@@ -87,14 +88,17 @@ class InMemoryClassBase
 
   // ---- IDocumentVersionSupportGEN: none before version 2, and none before 320 with 64-bit ids
   // or the newer field types.
+  // Defined in class_persistence.cpp.
   HRESULT IsSupportedAtVersion(qeltPallyxVersion version, VARIANT_BOOL* supported) override;
   HRESULT ConvertToSupportedObject(qeltPallyxVersion version, IUnknown** substitute) override;
 
   // ---- IGeoDataset
+  // Defined in in_memory_class.cpp.
   HRESULT get_SpatialReference(ISpatialReference** reference) override;
   HRESULT get_Extent(IEnvelope** extent) override;
 
   // ---- IDataset
+  // Defined in in_memory_class.cpp and class_copy.cpp.
   HRESULT get_Name(BSTR* name) override;
   HRESULT get_FullName(IName** name) override;
   HRESULT get_BrowseName(BSTR* name) override;
@@ -112,6 +116,7 @@ class InMemoryClassBase
   HRESULT Rename(TextView name) override;
 
   // ---- IClass, IObjectClass
+  // Defined in in_memory_class.cpp, class_schema.cpp and class_extension.cpp.
   HRESULT FindField(TextView name, int32_t* index) override;
   HRESULT get_Fields(IFields** fields) override;
   HRESULT get_Indexes(IIndexes** indexes) override;
@@ -130,6 +135,7 @@ class InMemoryClassBase
   HRESULT get_AliasName(BSTR* alias) override;
 
   // ---- ITable
+  // Defined in in_memory_class.cpp.
   HRESULT CreateRow(IRow** row) override;
   HRESULT GetRow(int64_t oid, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override;
@@ -144,6 +150,7 @@ class InMemoryClassBase
                  IWorkspace* container, ISelectionSet** selection) override;
 
   // ---- IFeatureClass
+  // Defined in in_memory_class.cpp and class_extent.cpp.
   HRESULT get_ShapeType(qeltGeometryType* type) override;
   HRESULT get_FeatureType(qeltFeatureType* type) override;
   HRESULT get_ShapeFieldName(BSTR* name) override;
@@ -162,6 +169,7 @@ class InMemoryClassBase
   HRESULT Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) override;
 
   // ---- ITableUtil, IFeatureClassUtil
+  // Defined in in_memory_class.cpp and class_extent.cpp.
   HRESULT GetRow(int64_t oid, ISpatialReference* reference, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ISpatialReference* reference,
                   ICursor** cursor) override;
@@ -170,6 +178,7 @@ class InMemoryClassBase
                       IFeatureCursor** cursor) override;
 
   // ---- ITableWrite, ITableWrite2
+  // Defined in in_memory_class.cpp and class_notifications.cpp.
   HRESULT WriteRow(IRow* row) override;
   HRESULT WriteRows(ISet* rows) override;
   HRESULT RemoveRow(IRow* row) override;
@@ -184,6 +193,7 @@ class InMemoryClassBase
   HRESULT Truncate() override;
 
   // ---- ITableWriteImpl
+  // Defined in in_memory_class.cpp.
   HRESULT CheckEditState() override { return S_OK; }
   HRESULT WriteRowEx(IRow* row) override { return WriteRow(row); }
   HRESULT WriteRowsEx(ISet* rows) override { return WriteRows(rows); }
@@ -199,6 +209,7 @@ class InMemoryClassBase
 
   // ---- ITableRowNotifImpl: rows that are objects go on to `ITableNotifImpl` and
   // `NotifyObjectDeleted`; other rows have nobody to tell.
+  // Defined in class_notifications.cpp.
   HRESULT SendCreateNotifications(IRow* row) override;
   HRESULT SendChangeNotifications(IRow* row) override;
   HRESULT SendDeleteNotifications(IRow* row) override;
@@ -206,6 +217,7 @@ class InMemoryClassBase
   HRESULT RemoveFromChangeSet(IRow*) override { return S_OK; }
 
   // ---- IClassSchemaEdit4
+  // Defined in class_schema.cpp and class_extension.cpp.
   HRESULT RegisterAsObjectClass(TextView oidFieldName, TextView configKeyword,
                                 int32_t* classId) override;
   HRESULT AlterInstanceCLSID(IUID* classId) override;
@@ -230,6 +242,7 @@ class InMemoryClassBase
 
   // ---- What the editing machinery asks of a class: rows of a class in memory are written as
   // they are stored, in an edit session or not, and can be undone in one.
+  // Defined in in_memory_class.cpp.
   HRESULT get_CanEdit(VARIANT_BOOL* canEdit) override { return Answer(canEdit, true); }
   HRESULT get_CanUndo(VARIANT_BOOL* canUndo) override { return Answer(canUndo, true); }
   HRESULT get_CanRedo(VARIANT_BOOL* canRedo) override { return Answer(canRedo, true); }
@@ -246,6 +259,7 @@ class InMemoryClassBase
   HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override { return Answer(can, true); }
 
   // ---- IFeatureClassImpl
+  // Defined in class_extent.cpp and in_memory_class.cpp.
   HRESULT get_ShapeFieldIndex(int32_t* index) override;
   HRESULT get_AreaFieldIndex(int32_t* index) override;
   HRESULT get_LengthFieldIndex(int32_t* index) override;
@@ -265,16 +279,19 @@ class InMemoryClassBase
   using IFeatureClass::GetFeature;
 
   // ---- IGeoDatasetSchemaEdit
+  // Defined in class_extent.cpp.
   HRESULT get_CanAlterSpatialReference(VARIANT_BOOL* canAlter) override;
   HRESULT AlterSpatialReference(ISpatialReference* spatialReference) override;
 
   // ---- ITableUpdate: no edit session meanwhile; the extent is found anew when it stops.
+  // Defined in class_extent.cpp.
   HRESULT StartUpdating() override;
   HRESULT IsBeingUpdated(VARIANT_BOOL* updating) override;
   HRESULT FlushUpdates() override { return S_OK; }
   HRESULT StopUpdating() override;
 
   // ---- ISubtypes: a class in memory has none; a field's default and domain are its own.
+  // Defined in class_schema.cpp.
   HRESULT get_HasSubtype(VARIANT_BOOL* hasSubtype) override;
   HRESULT get_DefaultSubtypeCode(int32_t* code) override;
   HRESULT put_DefaultSubtypeCode(int32_t code) override;
@@ -292,25 +309,30 @@ class InMemoryClassBase
   HRESULT DeleteSubtype(int32_t code) override;
 
   // ---- ISchemaLock: the class only remembers the lock; no other holds it or is refused.
+  // Defined in class_schema.cpp.
   HRESULT ChangeSchemaLock(qeltSchemaLock lock) override;
   HRESULT GetCurrentSchemaLocks(IEnumSchemaLockInfo** locks) override;
 
   // ---- IFeatureClassDrawImpl: the shapes of deleted features gather in the invalid area, which
   // the next batch write lets go.
+  // Defined in class_notifications.cpp.
   HRESULT get_InvalidArea(IInvalidArea** area) override;
   HRESULT putref_InvalidArea(IInvalidArea* area) override;
 
   // ---- IFeatureClassWrite
+  // Defined in in_memory_class.cpp.
   HRESULT WriteFeature(IFeature* feature) override;
   HRESULT WriteFeatures(ISet* features) override { return WriteRows(features); }
   HRESULT RemoveFeature(IFeature* feature) override;
   HRESULT RemoveFeatures(ISet* features) override { return RemoveRows(features); }
 
   // ---- IRandomAccessTable
+  // Defined in in_memory_class.cpp.
   HRESULT GetRandomRows(TextView subFields, VARIANT_BOOL recycling,
                         IRandomAccessCursor** cursor) override;
 
   // ---- IInMemoryClassImpl
+  // Defined in in_memory_class.cpp.
   HRESULT putref_Workspace(IWorkspace* workspace) override;
   HRESULT put_SaveRowsOnPersist(VARIANT_BOOL save) override;
   HRESULT get_SaveRowsOnPersist(VARIANT_BOOL* save) override;
@@ -325,6 +347,7 @@ class InMemoryClassBase
   HRESULT TransfertRow(IRow* row) override;
 
   // ---- IDatasetEditImpl: the class's own session, which its workspace leads
+  // Defined in in_memory_class.cpp.
   HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
   HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
   /// Ends the session, then recomputes the extent, which the session's edits only widened.
@@ -343,9 +366,11 @@ class InMemoryClassBase
   HRESULT EnableUndoRedo() override { return edits_.EnableUndoRedo(); }
 
   // ---- IFeatureClassManage
+  // Defined in in_memory_class.cpp.
   HRESULT UpdateExtent() override;
 
   // ---- ITableImpl: the rows as the store has them, with no events.
+  // Defined in in_memory_class.cpp.
   HRESULT CreateRowBasic(IRow** row) override;
   HRESULT GetRowBasic(int64_t oid, IRow** row) override;
   HRESULT WriteRowBasic(IRow* row) override;
@@ -433,6 +458,7 @@ class InMemoryClassBase
   HRESULT ColumnOf(TextView name, String& column);
 
   // ---- RecordStoreHost
+  // Defined in class_extent.cpp and in_memory_class.cpp.
   bool IsEditing() const override { return edits_.IsEditing(); }
   HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
     return edits_.LogChange(saved, oid, kind);
@@ -532,6 +558,7 @@ class InMemoryClass final : public Implements<InMemoryClassBase, ITableNotifImpl
   HRESULT NotifyObjectDeleted(IObject* object) override;
 
   // ---- ITableNotifImpl: a move or a rotation is a change.
+  // Defined in class_notifications.cpp.
   HRESULT SendCreateNotifications(IObject* object) override;
   HRESULT SendChangeNotifications(IObject* object) override;
   HRESULT SendMoveNotifications(IObject* object, ILine* moveVector) override;

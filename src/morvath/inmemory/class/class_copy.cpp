@@ -60,13 +60,13 @@ HRESULT InMemoryClassBase::CreateOutputDataset(TextView name, IWorkspace* target
   const IUIDPtr rowClass = MakeUID(rowClassId_);
   if (!HasShape()) {
     ITablePtr table;
-    RETURN_IF_FAILED(workspace->CreateTable(name, fields_, rowClass, nullptr, u"", &table));
+    RETURN_IF_FAILED(workspace->CreateTable(name, fields_.List(), rowClass, nullptr, u"", &table));
     return Answer(made, IDatasetPtr(table));
   }
   IFeatureClassPtr features;
-  RETURN_IF_FAILED(workspace->CreateFeatureClass(name, fields_, rowClass, nullptr, featureType_,
-                                                 NameOf(FieldAt(fields_, indexes_.shape)), u"",
-                                                 &features));
+  RETURN_IF_FAILED(workspace->CreateFeatureClass(
+      name, fields_.List(), rowClass, nullptr, featureType_,
+      NameOf(FieldAt(fields_.List(), fields_.Indexes().shape)), u"", &features));
   return Answer(made, IDatasetPtr(features));
 }
 
@@ -78,7 +78,7 @@ HRESULT InMemoryClassBase::CopyToInMemoryClass(IInMemoryClassImpl* target) {
 }
 
 HRESULT InMemoryClassBase::CopyTo(IDataset* target) {
-  if (indexes_.oid < 0) return E_UNEXPECTED;
+  if (fields_.Indexes().oid < 0) return E_UNEXPECTED;
   const ITablePtr table(target);
   if (!table) return E_NOTIMPL;
   // Storage may put off its spatial index while the rows come; the switch is off again after.
@@ -113,8 +113,8 @@ HRESULT InMemoryClassBase::CopyRowsInto(ITable* target) {
   // Each field of this class that the target has, by name, but for the object id and the
   // target's own measures.
   std::map<int32_t, int32_t> pairs;
-  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t index, IField* field) -> HRESULT {
-    if (index == indexes_.oid) return S_OK;
+  RETURN_IF_FAILED(ForEachField(fields_.List(), [&](int32_t index, IField* field) -> HRESULT {
+    if (index == fields_.Indexes().oid) return S_OK;
     const String name = NameOf(field);
     if (name.empty()) return S_OK;
     int32_t found = -1;
@@ -131,7 +131,7 @@ HRESULT InMemoryClassBase::CopyRowsInto(ITable* target) {
   RETURN_IF_FAILED(SearchBasic(nullptr, VARIANT_TRUE, &rows));
   return ForEachRow(rows, [&](IRow* row) -> HRESULT {
     Variant oid;
-    RETURN_IF_FAILED(row->get_Value(indexes_.oid, &oid));
+    RETURN_IF_FAILED(row->get_Value(fields_.Indexes().oid, &oid));
     Variant wide;
     RETURN_IF_FAILED(VariantChangeType(&wide, oid, VT_I8));
     RETURN_IF_FAILED(setter->put_InternalObjectID(wide.llVal));

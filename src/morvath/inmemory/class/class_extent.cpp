@@ -29,24 +29,27 @@ HRESULT IndexAnswer(int32_t* out, int32_t index) {
 }  // namespace
 
 HRESULT InMemoryClassBase::get_ShapeFieldIndex(int32_t* index) {
-  return Answer(index, indexes_.shape);
+  return Answer(index, fields_.Indexes().shape);
 }
 HRESULT InMemoryClassBase::get_AreaFieldIndex(int32_t* index) {
-  return IndexAnswer(index, indexes_.area);
+  return IndexAnswer(index, fields_.Indexes().area);
 }
 HRESULT InMemoryClassBase::get_LengthFieldIndex(int32_t* index) {
-  return IndexAnswer(index, indexes_.length);
+  return IndexAnswer(index, fields_.Indexes().length);
 }
 HRESULT InMemoryClassBase::get_HasZs(VARIANT_BOOL* hasZs) { return Answer(hasZs, shape_.ZAware()); }
 HRESULT InMemoryClassBase::get_HasMs(VARIANT_BOOL* hasMs) { return Answer(hasMs, shape_.MAware()); }
 
 HRESULT InMemoryClassBase::get_AreaField(IField** field) {
   RETURN_IF_FAILED(ClearOut(field));
-  return indexes_.area == -1 ? S_FALSE : fields_->get_Field(indexes_.area, field);
+  return fields_.Indexes().area == -1 ? S_FALSE
+                                      : fields_.List()->get_Field(fields_.Indexes().area, field);
 }
 HRESULT InMemoryClassBase::get_LengthField(IField** field) {
   RETURN_IF_FAILED(ClearOut(field));
-  return indexes_.length == -1 ? S_FALSE : fields_->get_Field(indexes_.length, field);
+  return fields_.Indexes().length == -1
+             ? S_FALSE
+             : fields_.List()->get_Field(fields_.Indexes().length, field);
 }
 
 HRESULT InMemoryClassBase::ExpandExtent(IEnvelope* envelope) { return extent_.Expand(envelope); }
@@ -65,7 +68,8 @@ HRESULT InMemoryClassBase::AlterSpatialReferenceVars(ISpatialReference* referenc
   packing_.SetSpatialReference(reference);
   if (HasShape()) {
     IGeometryDefPtr definition;
-    RETURN_IF_FAILED(FieldAt(fields_, indexes_.shape)->get_GeometryDef(&definition));
+    RETURN_IF_FAILED(
+        FieldAt(fields_.List(), fields_.Indexes().shape)->get_GeometryDef(&definition));
     if (const IGeometryDefEditPtr edit(definition); edit) {
       RETURN_IF_FAILED(edit->putref_SpatialReference(reference));
     }

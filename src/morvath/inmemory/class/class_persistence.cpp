@@ -48,8 +48,8 @@ HRESULT InMemoryClassBase::IsSupportedAtVersion(qeltPallyxVersion version,
                                                 VARIANT_BOOL* supported) {
   RETURN_IF_FAILED(ClearOut(supported));
   if (version < 2) return S_OK;
-  bool newer = oid64_;
-  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t, IField* field) {
+  bool newer = fields_.OID64();
+  RETURN_IF_FAILED(ForEachField(fields_.List(), [&](int32_t, IField* field) {
     const qeltFieldType type = TypeOf(field);
     newer = newer || type == qeltFieldTypeBigInteger || type == qeltFieldTypeDateOnly ||
             type == qeltFieldTypeTimeOnly || type == qeltFieldTypeTimestampOffset;
@@ -82,7 +82,7 @@ HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
   out.Write(static_cast<uint8_t>(persist_.saveRows), static_cast<uint8_t>(persist_.loadRows),
             static_cast<uint8_t>(persist_.shapeCompression),
             static_cast<uint8_t>(store_.UsesSwapFile()));
-  out.Write(fields_, persist_.auxiliary, shape_.Reference(), indexes_.shape);
+  out.Write(fields_.List(), persist_.auxiliary, shape_.Reference(), fields_.Indexes().shape);
   RETURN_IF_FAILED(out.Result());
 
   const bool withRows = persist_.saveRows && store_.GetRowCount() > 0;
@@ -104,7 +104,7 @@ HRESULT InMemoryClassBase::PersistedRecord(std::span<const uint8_t> image,
                                            std::vector<uint8_t>& record) const {
   // The image as it stands, but for text, which the stream counts in bytes.
   record.clear();
-  size_t at = oid64_ ? 8 : 4;
+  size_t at = fields_.OID64() ? 8 : 4;
   if (image.size() < at) return E_UNEXPECTED;
   record.insert(record.end(), image.begin(), image.begin() + static_cast<ptrdiff_t>(at));
   const auto copy = [&](size_t size) {
@@ -120,9 +120,9 @@ HRESULT InMemoryClassBase::PersistedRecord(std::span<const uint8_t> image,
     Put(record, length);
     if (!copy(length)) return E_UNEXPECTED;
   }
-  const int32_t fieldCount = FieldCountOf(fields_);
+  const int32_t fieldCount = FieldCountOf(fields_.List());
   for (int32_t field = 0; field < fieldCount; ++field) {
-    if (field == indexes_.oid || field == indexes_.shape) continue;
+    if (field == fields_.Indexes().oid || field == fields_.Indexes().shape) continue;
     uint16_t tag = 0;
     if (!Take(image, at, tag)) return E_UNEXPECTED;
     Put(record, tag);
@@ -223,7 +223,7 @@ HRESULT InMemoryClassBase::LoadRecord(IStream* stream, int16_t version,
     length = count;
     return S_OK;
   };
-  if (!bytes(oid64_ ? 8 : 4)) return in.Result();
+  if (!bytes(fields_.OID64() ? 8 : 4)) return in.Result();
   if (HasShape()) {
     size_t length = 0;
     RETURN_IF_FAILED(takeLength(length));
@@ -238,9 +238,9 @@ HRESULT InMemoryClassBase::LoadRecord(IStream* stream, int16_t version,
     Put(image, static_cast<uint32_t>(shape.size()));
     image.insert(image.end(), shape.begin(), shape.end());
   }
-  const int32_t fieldCount = FieldCountOf(fields_);
+  const int32_t fieldCount = FieldCountOf(fields_.List());
   for (int32_t field = 0; field < fieldCount; ++field) {
-    if (field == indexes_.oid || field == indexes_.shape) continue;
+    if (field == fields_.Indexes().oid || field == fields_.Indexes().shape) continue;
     uint16_t tag = 0;
     RETURN_IF_FAILED(in.Read(tag).Result());
     Put(image, tag);

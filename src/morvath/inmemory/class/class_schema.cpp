@@ -38,9 +38,7 @@ HRESULT InMemoryClassBase::RestartEditSessions() {
 }
 
 HRESULT InMemoryClassBase::TakeChangedFields(IFields* changed) {
-  fields_ = changed;
-  indexes_.oid = IndexOfFirstField(fields_, qeltFieldTypeOID);
-  indexes_.shape = store_.Layout().shapeIndex;
+  fields_.TakeChanged(changed, store_.Layout().shapeIndex);
   return S_OK;
 }
 
@@ -48,7 +46,7 @@ HRESULT InMemoryClassBase::AddField(IField* field) {
   if (!field) return E_POINTER;
   const qeltFieldType type = TypeOf(field);
   if (type == qeltFieldTypeOID || type == qeltFieldTypeGeometry) return E_INVALIDARG;
-  if (IndexOfField(fields_, NameOf(field)) >= 0) return E_INVALIDARG;
+  if (IndexOfField(fields_.List(), NameOf(field)) >= 0) return E_INVALIDARG;
   Variant value;
   RETURN_IF_FAILED(field->get_DefaultValue(&value));
   if (KivCoreUtil::ValidateDefaultValue(field, value, false) != S_OK) {
@@ -59,7 +57,7 @@ HRESULT InMemoryClassBase::AddField(IField* field) {
     return FdaCoreUtil::ChainError(kErrorFieldNotNullable, IObjectClass::kId);
   }
   IFieldsPtr changed;
-  RETURN_IF_FAILED(CloneObject(fields_, &changed));
+  RETURN_IF_FAILED(CloneObject(fields_.List(), &changed));
   const IFieldsEditPtr edit(changed);
   if (!edit) return E_NOINTERFACE;
   RETURN_IF_FAILED(edit->AddField(field));
@@ -70,13 +68,13 @@ HRESULT InMemoryClassBase::AddField(IField* field) {
 
 HRESULT InMemoryClassBase::DeleteField(IField* field) {
   if (!field) return E_POINTER;
-  const int32_t index = IndexOfField(fields_, NameOf(field));
+  const int32_t index = IndexOfField(fields_.List(), NameOf(field));
   if (index < 0) return E_FAIL;
   // The object id and the shape are part of every record's frame.
-  if (index == indexes_.oid || index == indexes_.shape) return E_FAIL;
-  if (FlagOf(FieldAt(fields_, index), &IField::get_Required)) return E_FAIL;
+  if (index == fields_.Indexes().oid || index == fields_.Indexes().shape) return E_FAIL;
+  if (FlagOf(FieldAt(fields_.List(), index), &IField::get_Required)) return E_FAIL;
   IFieldsPtr changed;
-  RETURN_IF_FAILED(CloneObject(fields_, &changed));
+  RETURN_IF_FAILED(CloneObject(fields_.List(), &changed));
   const IFieldsEditPtr edit(changed);
   if (!edit) return E_NOINTERFACE;
   RETURN_IF_FAILED(RestartEditSessions());
@@ -88,17 +86,18 @@ HRESULT InMemoryClassBase::DeleteField(IField* field) {
 HRESULT InMemoryClassBase::AlterFieldName(TextView oldName, TextView newName) {
   if (oldName.empty() || newName.empty()) return E_INVALIDARG;
   if (EqualsNoCase(oldName, newName)) return S_FALSE;
-  if (IndexOfField(fields_, newName) >= 0) {
+  if (IndexOfField(fields_.List(), newName) >= 0) {
     return FdaCoreUtil::ChainError(kErrorFieldAlreadyExists, IClassSchemaEdit4::kId, newName);
   }
-  const int32_t index = IndexOfField(fields_, oldName);
+  const int32_t index = IndexOfField(fields_.List(), oldName);
   if (index < 0) {
     return FdaCoreUtil::ChainError(kErrorFieldNotFound, IClassSchemaEdit4::kId, oldName);
   }
-  const IFieldPtr field = FieldAt(fields_, index);
+  const IFieldPtr field = FieldAt(fields_.List(), index);
   const qeltFieldType type = TypeOf(field);
-  if (index == indexes_.oid || index == indexes_.shape || index == indexes_.area ||
-      index == indexes_.length || type == qeltFieldTypeRaster || type == qeltFieldTypeGlobalID) {
+  if (index == fields_.Indexes().oid || index == fields_.Indexes().shape ||
+      index == fields_.Indexes().area || index == fields_.Indexes().length ||
+      type == qeltFieldTypeRaster || type == qeltFieldTypeGlobalID) {
     return FdaCoreUtil::ChainError(kErrorNotSupported, IClassSchemaEdit4::kId);
   }
   if (FlagOf(field, &IField::get_Required)) {
@@ -108,7 +107,7 @@ HRESULT InMemoryClassBase::AlterFieldName(TextView oldName, TextView newName) {
     return FdaCoreUtil::ChainError(kErrorFieldNotEditable, IClassSchemaEdit4::kId);
   }
   const IFieldEditPtr edit(field);
-  const IFieldsEditPtr fields(fields_);
+  const IFieldsEditPtr fields(fields_.List());
   if (!edit || !fields) return E_NOINTERFACE;
   RETURN_IF_FAILED(edit->put_Name(newName));
   return fields->putref_Field(index, field);
@@ -118,7 +117,7 @@ HRESULT InMemoryClassBase::AlterFieldAliasName(TextView fieldName, TextView alia
   if (alias.size() > kLongestAlias) {
     return FdaCoreUtil::ChainError(kErrorFieldAliasTooLong, IClassSchemaEdit::kId);
   }
-  const IFieldPtr field = FieldAt(fields_, IndexOfField(fields_, fieldName));
+  const IFieldPtr field = FieldAt(fields_.List(), IndexOfField(fields_.List(), fieldName));
   if (!field) {
     return FdaCoreUtil::ChainError(kErrorFieldNotFound, IClassSchemaEdit4::kId, fieldName);
   }
@@ -149,15 +148,16 @@ HRESULT InMemoryClassBase::put_DefaultSubtypeCode(int32_t) { return E_NOTIMPL; }
 HRESULT InMemoryClassBase::get_DefaultValue(int32_t, TextView fieldName, VARIANT* value) {
   if (!value) return E_POINTER;
   VariantClear(value);
-  const int32_t index = IndexOfField(fields_, fieldName);
-  if (index < 0 || index == indexes_.oid || index == indexes_.shape) return S_FALSE;
-  return FieldAt(fields_, index)->get_DefaultValue(value);
+  const int32_t index = IndexOfField(fields_.List(), fieldName);
+  if (index < 0 || index == fields_.Indexes().oid || index == fields_.Indexes().shape)
+    return S_FALSE;
+  return FieldAt(fields_.List(), index)->get_DefaultValue(value);
 }
 HRESULT InMemoryClassBase::put_DefaultValue(int32_t, TextView, const VARIANT&) { return E_NOTIMPL; }
 
 HRESULT InMemoryClassBase::get_Domain(int32_t, TextView fieldName, IDomain** domain) {
   RETURN_IF_FAILED(ClearOut(domain));
-  const IFieldPtr field = FieldAt(fields_, IndexOfField(fields_, fieldName));
+  const IFieldPtr field = FieldAt(fields_.List(), IndexOfField(fields_.List(), fieldName));
   if (!field) return S_FALSE;
   return field->get_Domain(domain);
 }

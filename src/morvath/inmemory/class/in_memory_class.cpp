@@ -7,10 +7,7 @@
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/fields/basic_values.h"
-#include "morvath/core/fields/default_validation.h"
 #include "morvath/core/fields/field_access.h"
-#include "morvath/core/fields/field_makers.h"
-#include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/idsets/id_lists.h"
 #include "morvath/core/queries/filter_analysis.h"
 #include "morvath/core/values/cloning.h"
@@ -122,7 +119,7 @@ HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields*
   rowClassId_ = rowClassId;
   workspace_ = WeakPtr<IWorkspace>(workspace);
   featureType_ = featureType;
-  RETURN_IF_FAILED(TakeFields(fields));
+  RETURN_IF_FAILED(fields_.Take(fields));
   if (shapeFieldIndex != -1) RETURN_IF_FAILED(TakeShapeField(shapeFieldIndex));
   RETURN_IF_FAILED(BuildLayout());
   if (HasShape() && !store_.UsesSwapFile()) {
@@ -131,45 +128,9 @@ HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields*
   return S_OK;
 }
 
-HRESULT InMemoryClassBase::TakeFields(IFields* fields) {
-  IFieldsPtr clone;
-  RETURN_IF_FAILED(CloneObject(fields, &clone));
-  fields_ = clone;
-  bool oid64 = false;
-  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t index, IField* field) -> HRESULT {
-    if (TypeOf(field) == qeltFieldTypeOID) {
-      if (indexes_.oid != -1) {
-        return FdaCoreUtil::ChainError(kErrorMultipleObjectIdFields, IWorkspace::kId);
-      }
-      indexes_.oid = index;
-      oid64 = ValueOf(field, &IField::get_Length) == 8;
-    }
-    Variant value;
-    RETURN_IF_FAILED(field->get_DefaultValue(&value));
-    if (FAILED(KivCoreUtil::ValidateDefaultValue(field, value, false))) {
-      if (const IFieldEditPtr edit(field); edit) RETURN_IF_FAILED(edit->put_DefaultValue(value));
-    }
-    return S_OK;
-  }));
-  if (indexes_.oid == -1) {
-    const IFieldsEditPtr edit(fields_);
-    const IFieldEditPtr oidField = MakeOIDField(u"ObjectId");
-    if (!edit || !oidField) return E_FAIL;
-    RETURN_IF_FAILED(edit->AddField(oidField));
-    indexes_.oid = IndexOfField(fields_, u"ObjectId");
-  } else if (const IFieldEditPtr edit(FieldAt(fields_, indexes_.oid)); edit) {
-    RETURN_IF_FAILED(edit->put_Type(qeltFieldTypeOID));
-    RETURN_IF_FAILED(edit->put_Length(oid64 ? 8 : 4));
-    RETURN_IF_FAILED(edit->put_Precision(0));
-    RETURN_IF_FAILED(edit->put_Scale(0));
-  }
-  oid64_ = oid64;
-  return S_OK;
-}
-
 HRESULT InMemoryClassBase::TakeShapeField(int32_t shapeFieldIndex) {
-  RETURN_IF_FAILED(shape_.Take(FieldAt(fields_, shapeFieldIndex)));
-  indexes_.shape = shapeFieldIndex;
+  RETURN_IF_FAILED(shape_.Take(FieldAt(fields_.List(), shapeFieldIndex)));
+  fields_.SetShapeIndex(shapeFieldIndex);
   RETURN_IF_FAILED(extent_.Create(shape_.Reference(), shape_.ZAware(), shape_.MAware()));
   RETURN_IF_FAILED(shape_.MakeTemplate());
   packing_.SetGeometryType(shape_.GeometryType());
@@ -179,11 +140,7 @@ HRESULT InMemoryClassBase::TakeShapeField(int32_t shapeFieldIndex) {
 
 HRESULT InMemoryClassBase::BuildLayout() {
   RecordLayout layout;
-  layout.oid64 = oid64_;
-  layout.oidIndex = indexes_.oid;
-  layout.shapeIndex = indexes_.shape;
-  RETURN_IF_FAILED(ForEachField(
-      fields_, [&](int32_t, IField* field) { layout.fieldTypes.push_back(TypeOf(field)); }));
+  RETURN_IF_FAILED(fields_.Layout(layout));
   RETURN_IF_FAILED(store_.SetLayout(std::move(layout)));
   store_.RebuildDatetimeFieldIndexAndTypeMap();
   return S_OK;
@@ -196,12 +153,12 @@ HRESULT InMemoryClassBase::CheckOID(int64_t oid) const {
 }
 
 HRESULT InMemoryClassBase::CreateRowObject(IFields* fields, IRow** row) {
-  return ::morvath::CreateRowObject(rowClassId_, this, fields, indexes_, row);
+  return ::morvath::CreateRowObject(rowClassId_, this, fields, fields_.Indexes(), row);
 }
 
 HRESULT InMemoryClassBase::ColumnOf(TextView name, String& column) {
   column = name;
-  if (IndexOfField(fields_, name) >= 0) return S_OK;
+  if (IndexOfField(fields_.List(), name) >= 0) return S_OK;
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(get_Workspace(&workspace));
   if (const ISQLSyntaxPtr syntax(workspace); syntax) {
@@ -291,7 +248,7 @@ HRESULT InMemoryClassBase::TransfertRow(IRow* row) {
   if (!row) return E_POINTER;
   // The row carries one value for each field of this class, in its order: the row of a class
   // made with the same fields, as a copy makes it.
-  const int32_t count = FieldCountOf(fields_);
+  const int32_t count = FieldCountOf(fields_.List());
   std::vector<tagFieldValue> values(static_cast<size_t>(count));
   for (auto& entry : values) VariantInit(&entry.value), entry.length = 0;
   int64_t oid = -1;
@@ -303,7 +260,8 @@ HRESULT InMemoryClassBase::TransfertRow(IRow* row) {
   });
   if (SUCCEEDED(result)) {
     Variant id;
-    result = VariantChangeType(&id, values[static_cast<size_t>(indexes_.oid)].value, VT_I8);
+    result =
+        VariantChangeType(&id, values[static_cast<size_t>(fields_.Indexes().oid)].value, VT_I8);
     oid = id.llVal;
   }
   if (SUCCEEDED(result)) result = CheckOID(oid);
@@ -361,7 +319,7 @@ HRESULT InMemoryClassBase::UpdateExtent() {
   RETURN_IF_FAILED(SearchBasic(nullptr, VARIANT_TRUE, &cursor));
   RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
     Variant shape;
-    RETURN_IF_FAILED(row->get_Value(indexes_.shape, &shape));
+    RETURN_IF_FAILED(row->get_Value(fields_.Indexes().shape, &shape));
     const IGeometryPtr geometry = shape.vt == VT_UNKNOWN ? IGeometryPtr(shape.punkVal) : nullptr;
     if (!geometry || FlagOf(geometry, &IGeometry::get_IsEmpty)) return S_OK;
     IEnvelopePtr bounds;
@@ -396,7 +354,8 @@ HRESULT InMemoryClassBase::get_FullName(IName** name) {
   if (const IFeatureClassNamePtr features(made); features && HasShape()) {
     RETURN_IF_FAILED(features->put_ShapeType(shape_.GeometryType()));
     RETURN_IF_FAILED(features->put_FeatureType(featureType_));
-    RETURN_IF_FAILED(features->put_ShapeFieldName(NameOf(FieldAt(fields_, indexes_.shape))));
+    RETURN_IF_FAILED(
+        features->put_ShapeFieldName(NameOf(FieldAt(fields_.List(), fields_.Indexes().shape))));
   }
   return Answer(name, made);
 }
@@ -447,22 +406,22 @@ HRESULT InMemoryClassBase::Rename(TextView) { return E_NOTIMPL; }
 
 HRESULT InMemoryClassBase::FindField(TextView name, int32_t* index) {
   if (!index) return E_POINTER;
-  return Answer(index, IndexOfField(fields_, name));
+  return Answer(index, IndexOfField(fields_.List(), name));
 }
-HRESULT InMemoryClassBase::get_Fields(IFields** fields) { return Answer(fields, fields_); }
+HRESULT InMemoryClassBase::get_Fields(IFields** fields) { return Answer(fields, fields_.List()); }
+// A class in memory keeps no index of its own: the collection stays empty.
 HRESULT InMemoryClassBase::get_Indexes(IIndexes** indexes) {
-  RETURN_IF_FAILED(ClearOut(indexes));
-  // A class in memory keeps no index of its own: the collection stays empty.
-  if (!indexCollection_) indexCollection_ = CreateObject<IIndexes>(kIndexesClass);
-  return Answer(indexes, indexCollection_);
+  return fields_.AttributeIndexes(indexes);
 }
 HRESULT InMemoryClassBase::AddIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT InMemoryClassBase::DeleteIndex(IIndex* index) { return index ? E_NOTIMPL : E_POINTER; }
 HRESULT InMemoryClassBase::get_HasOID(VARIANT_BOOL* hasOid) {
-  return Answer(hasOid, indexes_.oid != -1);
+  return Answer(hasOid, fields_.Indexes().oid != -1);
 }
 HRESULT InMemoryClassBase::get_OIDFieldName(BSTR* name) {
-  return Answer(name, indexes_.oid == -1 ? String() : NameOf(FieldAt(fields_, indexes_.oid)));
+  return Answer(name, fields_.Indexes().oid == -1
+                          ? String()
+                          : NameOf(FieldAt(fields_.List(), fields_.Indexes().oid)));
 }
 HRESULT InMemoryClassBase::get_ObjectClassID(int32_t* id) { return Answer(id, -1); }
 HRESULT InMemoryClassBase::get_RelationshipClasses(qeltRelRole, IEnumRelationshipClass** classes) {
@@ -478,7 +437,8 @@ HRESULT InMemoryClassBase::get_FeatureType(qeltFeatureType* type) {
   return Answer(type, featureType_);
 }
 HRESULT InMemoryClassBase::get_ShapeFieldName(BSTR* name) {
-  return Answer(name, HasShape() ? NameOf(FieldAt(fields_, indexes_.shape)) : String());
+  return Answer(name,
+                HasShape() ? NameOf(FieldAt(fields_.List(), fields_.Indexes().shape)) : String());
 }
 HRESULT InMemoryClassBase::get_FeatureDataset(IFeatureDataset** dataset) {
   return ClearOut(dataset);
@@ -490,10 +450,10 @@ HRESULT InMemoryClassBase::get_FeatureClassID(int32_t* id) { return Answer(id, -
 HRESULT InMemoryClassBase::CreateRowBasic(IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   IRowPtr created;
-  RETURN_IF_FAILED(CreateRowObject(fields_, &created));
+  RETURN_IF_FAILED(CreateRowObject(fields_.List(), &created));
   std::span<tagFieldValue> values;
   RETURN_IF_FAILED(IRowBufferStatePtr(created)->GetValueRecords(&values));
-  RETURN_IF_FAILED(ForEachField(fields_, [&](int32_t index, IField* field) {
+  RETURN_IF_FAILED(ForEachField(fields_.List(), [&](int32_t index, IField* field) {
     tagFieldValue& entry = values[static_cast<size_t>(index)];
     VariantClear(&entry.value);
     if (FlagOf(field, &IField::get_IsNullable)) {
@@ -511,12 +471,12 @@ HRESULT InMemoryClassBase::CreateRowBasic(IRow** row) {
 HRESULT InMemoryClassBase::GetRowBasic(int64_t oid, IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   IRowPtr read;
-  RETURN_IF_FAILED(CreateRowObject(fields_, &read));
+  RETURN_IF_FAILED(CreateRowObject(fields_.List(), &read));
   std::span<tagFieldValue> values;
   RETURN_IF_FAILED(IRowBufferStatePtr(read)->GetValueRecords(&values));
   RETURN_IF_FAILED(store_.GetValues(oid, values, {}, nullptr, nullptr));
   if (HasShape()) {
-    const VARIANT& shape = values[static_cast<size_t>(indexes_.shape)].value;
+    const VARIANT& shape = values[static_cast<size_t>(fields_.Indexes().shape)].value;
     if (shape.vt == VT_UNKNOWN) {
       if (const IGeometryPtr geometry(shape.punkVal); geometry) {
         RETURN_IF_FAILED(geometry->putref_SpatialReference(shape_.Reference()));
@@ -542,7 +502,7 @@ HRESULT InMemoryClassBase::WriteRowBasic(IRow* row) {
     const int32_t* entries = nullptr;
     RETURN_IF_FAILED(subset->get_FieldMap(&entries));
     if (entries)
-      map = std::span<const int32_t>(entries, static_cast<size_t>(FieldCountOf(fields_)));
+      map = std::span<const int32_t>(entries, static_cast<size_t>(FieldCountOf(fields_.List())));
   }
   return store_.PutValues(oid, values, map);
 }
@@ -575,19 +535,19 @@ HRESULT InMemoryClassBase::UpdateSearchedRowsBasic(IQueryFilter* filter, IRowBuf
     if (item.empty()) continue;
     if (item == u"*") {
       given.clear();
-      ForEachIndex(FieldCountOf(fields_), [&](int32_t index) { given.push_back(index); });
+      ForEachIndex(FieldCountOf(fields_.List()), [&](int32_t index) { given.push_back(index); });
       break;
     }
     String column;
     RETURN_IF_FAILED(ColumnOf(item, column));
-    const int32_t index = IndexOfField(fields_, column);
+    const int32_t index = IndexOfField(fields_.List(), column);
     if (index < 0) return FdaCoreUtil::ChainError(kErrorTableColumnNotFound, ITable::kId);
     given.push_back(index);
   }
   if (subFields.empty()) {
-    ForEachIndex(FieldCountOf(fields_), [&](int32_t index) { given.push_back(index); });
+    ForEachIndex(FieldCountOf(fields_.List()), [&](int32_t index) { given.push_back(index); });
   }
-  std::erase(given, indexes_.oid);
+  std::erase(given, fields_.Indexes().oid);
 
   ICursorPtr cursor;
   RETURN_IF_FAILED(Update(filter, VARIANT_TRUE, &cursor));
@@ -680,8 +640,9 @@ HRESULT InMemoryClassBase::GetRows(const VARIANT& oids, VARIANT_BOOL recycling, 
 }
 
 HRESULT InMemoryClassBase::CreateRowBuffer(IRowBuffer** buffer) {
-  return FdaCoreUtil::CreateRowBuffer(this, fields_, rowClassId_, HasShape(), indexes_.oid,
-                                      indexes_.shape, -1, -1, buffer);
+  return FdaCoreUtil::CreateRowBuffer(this, fields_.List(), rowClassId_, HasShape(),
+                                      fields_.Indexes().oid, fields_.Indexes().shape, -1, -1,
+                                      buffer);
 }
 
 HRESULT InMemoryClassBase::UpdateSearchedRows(IQueryFilter* filter, IRowBuffer* buffer) {

@@ -6,6 +6,7 @@
 
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/inmemory/class/class_extension.h"
+#include "morvath/inmemory/class/class_fields.h"
 #include "morvath/inmemory/class/class_shape.h"
 #include "morvath/inmemory/class/edit_log.h"
 #include "morvath/inmemory/class/geometry_packing.h"
@@ -443,11 +444,11 @@ class InMemoryClassBase
   RecordStore& Store() { return store_; }
   EditLog& Edits() { return edits_; }
   GeometryPacking& Packing() { return packing_; }
-  IFields* Fields() const { return fields_; }
-  const RowFieldIndexes& Indexes() const { return indexes_; }
+  IFields* Fields() const { return fields_.List(); }
+  const RowFieldIndexes& Indexes() const { return fields_.Indexes(); }
   const GUID& RowClassId() const { return rowClassId_; }
-  bool HasShape() const { return indexes_.shape != -1; }
-  bool HasOID64() const { return oid64_; }
+  bool HasShape() const { return fields_.Indexes().shape != -1; }
+  bool HasOID64() const { return fields_.OID64(); }
   ISpatialReference* SpatialReference() const { return shape_.Reference(); }
   IGeometry* TemplateGeometry() const { return shape_.Template(); }
   /// A row object of the class's row class on `fields`, with no values yet.
@@ -505,7 +506,6 @@ class InMemoryClassBase
   static HRESULT MakeHighPrecisionSR(ISpatialReference* reference, ISpatialReference** high);
 
  private:
-  HRESULT TakeFields(IFields* fields);
   /// Saves and starts again the edit session of the workspace and of the class, before a change
   /// of the fields makes the saved images unreadable.
   HRESULT RestartEditSessions();
@@ -529,15 +529,12 @@ class InMemoryClassBase
 
   String name_;
   String browseName_;  // persisted as the class's second name
-  IFieldsPtr fields_;
+  ClassFields fields_;
   WeakPtr<IWorkspace> workspace_;  // the workspace holds its classes
-  RowFieldIndexes indexes_;
-  bool oid64_ = false;
   GUID rowClassId_{};
   qeltFeatureType featureType_ = qeltFTSimple;
   ClassShape shape_;
   ShapeExtent extent_;
-  IIndexesPtr indexCollection_;
   IQueryDefPtr queryDef_;  // held for whoever sets it; searches do not go through it
   String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;

@@ -185,6 +185,10 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
 }
 
 HRESULT JsonUtf8(TextView json, const GUID& iid, std::string& utf8) {
+  // Each unit but an ASCII one takes more than one byte, a lone surrogate too, so a text of as many
+  // bytes as units holds no surrogate and needs no look for one.
+  utf8 = ToUtf8(json);
+  if (utf8.size() == json.size()) return S_OK;
   const auto isSurrogate = [](char16_t unit) { return (unit & 0xF800) == 0xD800; };
   for (size_t at = 0; at < json.size(); ++at) {
     if (!isSurrogate(json[at])) continue;
@@ -208,7 +212,6 @@ HRESULT JsonUtf8(TextView json, const GUID& iid, std::string& utf8) {
                u"position %d.",
                line, 1 + (at - lineStart)));
   }
-  utf8 = ToUtf8(json);
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "morvath/core/geometry/geometry_parts.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
@@ -173,8 +174,18 @@ HRESULT Fill(qeltGeometryType type, Awareness awareness, const std::vector<Part>
   }
   const IGeometryCollectionPtr collection(&geometry);
   if (!collection) return E_NOINTERFACE;
-  for (const Part& part : parts) {
-    if (!part.empty()) RETURN_IF_FAILED(AddPart(part, awareness, *collection));
+  // A lone part of straight lines is the whole geometry's vertices, with no path made to hold it.
+  const auto isEmpty = [](const Part& part) { return part.empty(); };
+  const auto filled = std::ranges::find_if_not(parts, isEmpty);
+  const bool lonePart =
+      filled != parts.end() && std::all_of(std::next(filled), parts.end(), isEmpty);
+  const IPointCollectionPtr vertices(&geometry);
+  if (lonePart && vertices && !awareness.z && !awareness.m && !HasArcs(*filled)) {
+    RETURN_IF_FAILED(AddPoints(*filled, awareness, *vertices));
+  } else {
+    for (const Part& part : parts) {
+      if (!part.empty()) RETURN_IF_FAILED(AddPart(part, awareness, *collection));
+    }
   }
   const IPolygonPtr polygon(&geometry);
   return polygon ? polygon->Close() : S_OK;

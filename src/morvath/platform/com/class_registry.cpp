@@ -6,8 +6,10 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 #include "morvath/platform/com/bstring.h"
+#include "morvath/platform/com/guid_hash.h"
 
 namespace morvath {
 namespace {
@@ -23,7 +25,7 @@ using ClassEntry = std::shared_ptr<const RegisteredClass>;
 
 struct Registry {
   std::shared_mutex mutex;
-  std::map<GUID, std::vector<ClassEntry>> classes;  // never an empty list; the last one holds
+  std::unordered_map<GUID, std::vector<ClassEntry>> classes;  // never an empty list; the last holds
   uint64_t registrations = 0;
 };
 

@@ -56,12 +56,22 @@ std::optional<qeltGeometryType> GeoJSONTypeToGeometryType(TextView name) {
   return std::nullopt;
 }
 
-/// "Null" for a feature without a geometry; empty for a geometry without a type.
-String GetGeoJSONGeometryTypeName(IJSONObject* feature) {
+/// The geometry of a feature; null for a feature without one.
+IJSONObjectPtr GeometryOf(IJSONObject* feature) {
   IJSONObjectPtr geometry;
-  if (feature->TryGetObject(Names::gGeometryName, &geometry) != S_OK || !geometry) return u"Null";
+  if (feature->TryGetObject(Names::gGeometryName, &geometry) != S_OK) return nullptr;
+  return geometry;
+}
+
+/// "Null" for a feature without a geometry; empty for a geometry without a type.
+String GeometryTypeName(IJSONObject* geometry) {
+  if (!geometry) return u"Null";
   BString type;
   return geometry->TryGetString(u"type", &type) == S_OK ? String(type) : String();
+}
+
+String GetGeoJSONGeometryTypeName(IJSONObject* feature) {
+  return GeometryTypeName(GeometryOf(feature));
 }
 
 /// E_FAIL, which is all that a caller learns of a collection that can't be read, with the reason.
@@ -297,13 +307,12 @@ struct FitChecks {
 
 /// S_FALSE, with nothing stored and `misfit` told why, when a check finds that the feature holds
 /// what the fields can't.
-HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IFields* fields,
-                      bool simplify, const AttributeFields& attributes, FitChecks checks,
-                      Misfit& misfit, IRowBuffer* buffer, int32_t defaultObjectId,
+HRESULT ReadRowFromGJ(IJSONConverterGeoJSON* converter, IJSONObject* feature, IJSONObject* json,
+                      IFields* fields, bool simplify, const AttributeFields& attributes,
+                      FitChecks checks, Misfit& misfit, IRowBuffer* buffer, int32_t defaultObjectId,
                       ISpatialReference* reference) {
-  IJSONObjectPtr json;
   IGeometryPtr geometry;
-  if (feature->TryGetObject(Names::gGeometryName, &json) == S_OK && json) {
+  if (json) {
     RETURN_IF_FAILED(converter->ToGeoJSONGeometry(
         json, kGeoJsonReadZ, kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas, &geometry));
   }
@@ -344,12 +353,13 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     if (features->PeekObject(i, &feature) != S_OK || !feature) {
       return RefuseCollection(Format(u"Its feature %d is not an object.", i + 1));
     }
-    const auto kind = GeoJSONTypeToGeometryType(GetGeoJSONGeometryTypeName(feature));
+    const IJSONObjectPtr geometry = GeometryOf(feature);
+    const auto kind = GeoJSONTypeToGeometryType(GeometryTypeName(geometry));
     if (!kind || *kind != type) continue;
     IRowBufferPtr buffer;
     RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
-    const HRESULT read = ReadRowFromGJ(converter, feature, fields, simplify, attributes, checks,
-                                       misfit, buffer, i, reference);
+    const HRESULT read = ReadRowFromGJ(converter, feature, geometry, fields, simplify, attributes,
+                                       checks, misfit, buffer, i, reference);
     if (read == S_FALSE) return S_FALSE;
     RETURN_IF_FAILED(read);
     RETURN_IF_FAILED(inserter->InsertRow(buffer, nullptr));

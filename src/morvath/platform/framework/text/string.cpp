@@ -147,21 +147,41 @@ String FromUtf8(std::string_view utf8) {
   return text;
 }
 
+namespace {
+
+/// Copies the units as bytes while they are ASCII, in blocks that the compiler can widen, and
+/// answers how many it copied; at the first block that holds another unit it stops short.
+size_t CopyAscii(const char16_t* units, size_t length, char* bytes) {
+  constexpr size_t kBlock = 16;
+  size_t copied = 0;
+  for (; copied + kBlock <= length; copied += kBlock) {
+    char16_t allBits = 0;
+    for (size_t k = 0; k < kBlock; ++k) {
+      allBits |= units[copied + k];
+      bytes[copied + k] = static_cast<char>(units[copied + k]);
+    }
+    if (allBits >= 0x80) return copied;
+  }
+  for (; copied < length && units[copied] < 0x80; ++copied) {
+    bytes[copied] = static_cast<char>(units[copied]);
+  }
+  return copied;
+}
+
+}  // namespace
+
 void AppendUtf8(std::string& target, TextView text) {
   const char16_t* const units = text.data();
   const size_t length = text.size();
-  char16_t allBits = 0;
-  for (size_t i = 0; i < length; ++i) allBits |= units[i];
-
-  const bool ascii = allBits < 0x80;
   size_t written = target.size();
-  target.resize(written + (ascii ? length : 3 * length));
+  target.resize(written + length);
+  const size_t ascii = CopyAscii(units, length, target.data() + written);
+  if (ascii == length) return;
+
+  written += ascii;
+  target.resize(written + 3 * (length - ascii));
   char* const bytes = target.data();
-  if (ascii) {
-    std::copy_n(units, length, bytes + written);
-    return;
-  }
-  for (size_t read = 0; read < length;) {
+  for (size_t read = ascii; read < length;) {
     UChar32 codePoint;
     U16_NEXT_OR_FFFD(units, read, length, codePoint);
     U8_APPEND_UNSAFE(bytes, written, codePoint);

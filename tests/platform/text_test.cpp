@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "morvath/platform/com/bstring.h"
@@ -47,6 +48,21 @@ TEST(String, ConvertsUtf8AndReplacesWhatIsIllFormed) {
   EXPECT_EQ(FromUtf8("aé€😀"), u"aé€😀");
   EXPECT_EQ(ToUtf8(String(1, 0xD800) + u"a"), "\uFFFDa");
   EXPECT_EQ(FromUtf8("a\xFFz\xE2\x82"), u"a\uFFFDz\uFFFD");
+}
+
+TEST(String, ConvertsToUtf8WhereverTheFirstUnitBeyondAsciiStands) {
+  const struct {
+    const char16_t* unit;
+    const char* utf8;
+  } tails[] = {{u"é", "é"}, {u"😀", "😀"}, {u"\xD800", "\uFFFD"}, {u"", ""}};
+  for (const size_t ascii : {0, 1, 15, 16, 17, 31, 32, 33}) {
+    for (const auto& [unit, utf8] : tails) {
+      const String text = String(ascii, u'q') + unit + u"xy";
+      std::string converted = "<";
+      AppendUtf8(converted, text);
+      EXPECT_EQ(converted, "<" + std::string(ascii, 'q') + utf8 + "xy") << ascii;
+    }
+  }
 }
 
 TEST(DelimitedList, CutsAtAnySeparator) {

@@ -378,6 +378,8 @@ TEST(Json, RefusesALoneSurrogateAsItDoesBytesThatAreNotUtf8) {
       {u"{\"a\": \"x" + String(1, char16_t{0xD800}) + u"y\"}", "line 1, position 9"},
       {u"{\"a\":\n \"" + String(1, char16_t{0xDC00}) + u"\"}", "line 2, position 3"},
       {u"[\"" + String(1, char16_t{0xDBFF}), "line 1, position 3"},
+      {u"{\"abcdefghijklmnopqrstuvwxyz\": \"" + String(1, char16_t{0xDC00}) + u"\"}",
+       "line 1, position 33"},
   };
   const auto object = CreateObject<IJSONObject>(kJSONObjectClass);
   const auto array = CreateObject<IJSONArray>(kJSONArrayClass);

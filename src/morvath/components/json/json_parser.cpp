@@ -157,7 +157,8 @@ HRESULT ReportFault(std::string_view text, const GUID& iid) {
 
 }  // namespace
 
-HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
+HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed,
+                  size_t readableAfter) {
   if (utf8.starts_with(kByteOrderMark)) utf8.remove_prefix(kByteOrderMark.size());
   if (utf8.empty()) return ReportFault(utf8, iid);
 
@@ -166,7 +167,10 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
   simdjson::dom::element root;
   const auto parse = [&](int depth) {
     simdjson::error_code error = parser.allocate(utf8.size(), depth);
-    if (!error) error = parser.parse_into_document(*document, utf8.data(), utf8.size()).get(root);
+    const bool copy = readableAfter < simdjson::SIMDJSON_PADDING;
+    if (!error) {
+      error = parser.parse_into_document(*document, utf8.data(), utf8.size(), copy).get(root);
+    }
     return error;
   };
   // The parser counts a level that holds values one deeper than an empty one. Within its limit of
@@ -187,7 +191,9 @@ HRESULT ParseJson(std::string_view utf8, const GUID& iid, ParsedJson& parsed) {
 HRESULT JsonUtf8(TextView json, const GUID& iid, std::string& utf8) {
   // Each unit but an ASCII one takes more than one byte, a lone surrogate too, so a text of as many
   // bytes as units holds no surrogate and needs no look for one.
-  utf8 = ToUtf8(json);
+  utf8.clear();
+  utf8.reserve(json.size() + simdjson::SIMDJSON_PADDING);
+  AppendUtf8(utf8, json);
   if (utf8.size() == json.size()) return S_OK;
   const auto isSurrogate = [](char16_t unit) { return (unit & 0xF800) == 0xD800; };
   for (size_t at = 0; at < json.size(); ++at) {

@@ -150,11 +150,11 @@ class JsonReader final : public Implements<IJSONReader, IJSONReaderBookmarks> {
     return ReportError(kErrorInvalidJson, IJSONReader::kId, problem);
   }
 
-  HRESULT Load(std::string_view utf8) {
+  HRESULT Load(const std::string& utf8) {
     place_ = {};
     bookmarks_.clear();
     ParsedJson parsed;
-    RETURN_IF_FAILED(ParseJson(utf8, IJSONReader::kId, parsed));
+    RETURN_IF_FAILED(ParseJson(utf8, IJSONReader::kId, parsed, ReadableAfter(utf8)));
     document_ = parsed.document;
     place_.StandAt(parsed.element);
     return S_OK;

@@ -195,7 +195,7 @@ HRESULT JsonValue::WriteTo(IJSONWriter& writer, TextView name) const {
 HRESULT ParseJsonOfKind(TextView json, element_type kind, const GUID& iid, ParsedJson& parsed) {
   std::string utf8;
   RETURN_IF_FAILED(JsonUtf8(json, iid, utf8));
-  RETURN_IF_FAILED(ParseJson(utf8, iid, parsed));
+  RETURN_IF_FAILED(ParseJson(utf8, iid, parsed, ReadableAfter(utf8)));
   if (parsed.element.type() == kind) return S_OK;
   return ReportError(
       kErrorInvalidJson, iid,

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "morvath/catalog/items/contents/domain_usage.h"
 #include "morvath/core/enumerators/simple_enumerator.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/values/for_each.h"
@@ -433,6 +434,31 @@ TEST_P(Subtypes, DeletingOneTakesItsDefaultsAndDomains) {
   EXPECT_EQ(reopened->get_Domain(2, u"Material", &domain), S_FALSE);
   ASSERT_OK(reopened->get_Domain(1, u"Height", &domain));
   EXPECT_EQ(ToUtf8(NameOf(domain)), "Heights");
+}
+
+TEST_P(Subtypes, DeletingOneUnlinksTheDomainsThatTheClassNoLongerUses) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "only the catalog links classes";
+  const ITablePtr table = CreatePoles();
+  PlantSchema(table);
+  // A link that no field or subtype of the class stands for.
+  AddDomain(MakeCodedDomain(u"Spares", {{1, u"Spare"}}));
+  const GUID poles = ValueOf(IDatasetImplPtr(table), &IDatasetImpl::get_CatalogID);
+  ASSERT_OK(KivCatalogUtil::LinkClassToDomain(workspace_, poles, u"Spares"));
+  const auto users = [&](TextView domain) {
+    VARIANT_BOOL unknown = VARIANT_FALSE;
+    int32_t count = -1;
+    EXPECT_OK(KivCatalogUtil::GetCountOfObjectClassesUsingDomain(workspace_, domain, nullptr,
+                                                                 &unknown, &count));
+    return count;
+  };
+  ASSERT_EQ(users(u"Spares"), 1);
+  ASSERT_EQ(users(u"Materials"), 1);
+
+  ASSERT_OK(ISubtypesPtr(table)->DeleteSubtype(2));
+  EXPECT_EQ(users(u"Spares"), 0);
+  EXPECT_EQ(users(u"Materials"), 0) << "only the deleted subtype used it";
+  EXPECT_EQ(users(u"Heights"), 1);
+  EXPECT_EQ(users(u"Kinds"), 1);
 }
 
 TEST_P(Subtypes, ClearingTheFieldDeletesEverySubtype) {

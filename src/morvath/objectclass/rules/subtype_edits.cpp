@@ -259,7 +259,6 @@ HRESULT DeleteSubtypeEx(FdbClass& table, int32_t code) {
   RETURN_IF_FAILED(table.get_Workspace(&workspace));
   IDEKivTablePtr definition;
   RETURN_IF_FAILED(GetDefinitionPart(table, &definition));
-  const std::set<String> usedBefore = KivCatalogUtil::CollectUsedDomainNames(definition);
 
   const IArrayPtr subtypes = ObjectOf(definition, &IDEKivTable::get_Subtypes);
   int32_t found = -1;
@@ -274,13 +273,8 @@ HRESULT DeleteSubtypeEx(FdbClass& table, int32_t code) {
   if (found >= 0) RETURN_IF_FAILED(subtypes->Remove(found));
   RETURN_IF_FAILED(definition->putref_Subtypes(subtypes));
   RETURN_IF_FAILED(table.UpdatePersistedCatalogItem());
-
-  const std::set<String> usedAfter = KivCatalogUtil::CollectUsedDomainNames(definition);
-  for (const String& name : usedBefore) {
-    if (usedAfter.contains(name)) continue;
-    RETURN_IF_FAILED(
-        KivCatalogUtil::UnlinkClassFromDomain(workspace, table.Identity().catalogId, name));
-  }
+  RETURN_IF_FAILED(KivCatalogUtil::UnlinkUnusedDomains(workspace, table.Identity().catalogId,
+                                                       IDETablePtr(definition)));
   return edit.Commit();
 }
 

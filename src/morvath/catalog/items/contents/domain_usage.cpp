@@ -198,6 +198,26 @@ HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, Te
   return edit->DeleteRelationship(ValueOf(link, &ICatalogItemRelationship::get_UUID));
 }
 
+HRESULT UnlinkUnusedDomains(IWorkspace* workspace, const GUID& classItemId, IDETable* definition) {
+  ICatalogSearchPtr search;
+  RETURN_IF_FAILED(GetCatalog(workspace, &search));
+  const ICatalogEditPtr edit(search);
+  if (!edit) return E_NOINTERFACE;
+  CatalogItems domains;
+  RETURN_IF_FAILED(search->GetRelatedItems(classItemId, qeltWIRROrigin,
+                                           kDomainInDatasetRelationship, nullptr, &domains));
+  for (const ICatalogItemPtr& domain : domains) {
+    if (DataElementUsesDomain(definition, NameOf(domain), nullptr, nullptr)) continue;
+    ICatalogItemRelationshipPtr link;
+    RETURN_IF_FAILED(search->GetRelationship(kDomainInDatasetRelationship, classItemId,
+                                             ValueOf(domain, &ICatalogItem::get_UUID), &link));
+    if (link)
+      RETURN_IF_FAILED(
+          edit->DeleteRelationship(ValueOf(link, &ICatalogItemRelationship::get_UUID)));
+  }
+  return S_OK;
+}
+
 HRESULT ForEachFieldDomain(IDETable* definition, const VisitFieldDomain& visit) {
   const auto visitIfAny = [&](TextView fieldName, TextView domainName) {
     if (!domainName.empty()) visit(fieldName, domainName);

@@ -35,6 +35,9 @@ HRESULT LinkClassToDomain(IWorkspace* workspace, const GUID& classItemId, TextVi
 HRESULT LinkClassToDomainOnce(IWorkspace* workspace, const GUID& classItemId, const GUID& domainId);
 /// Removes that link; S_FALSE when there was none.
 HRESULT UnlinkClassFromDomain(IWorkspace* workspace, const GUID& classItemId, TextView domainName);
+/// Removes every link of a class's item to a domain that the definition does not use, whether or
+/// not it used it before.
+HRESULT UnlinkUnusedDomains(IWorkspace* workspace, const GUID& classItemId, IDETable* definition);
 
 using VisitFieldDomain = std::function<void(TextView fieldName, TextView domainName)>;
 

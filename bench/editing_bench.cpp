@@ -57,20 +57,39 @@ uint64_t UpdateDirectly(BareSqlite& database) {
 
 std::string Lengths(BareSqlite& database) { return database.Query("SELECT sum(Km) FROM Roads"); }
 
-const bool kCursorUpdate = RegisterComparison("cursor-update", 3.0, [](Comparison& run) {
-  TempWorkspace ours;
-  CreateRoads(ours);
-  const ITablePtr table = ours.OpenTable(u"Roads");
-  {
-    BareSqlite filling(ToUtf8(ours.Path()));
-    FillRoads(filling, kRows);
+/// The same roads on both sides: ours in the workspace's table, open, and the yardstick's in a file
+/// of its own with our settings.
+struct FilledRoads {
+  FilledRoads() {
+    {
+      BareSqlite filling(ToUtf8(ours.Path()));
+      FillRoads(filling, kRows);
+    }
+    UseOurSettings(database);
+    FillRoads(database, kRows);
   }
+
+  static ITablePtr Created(TempWorkspace& workspace) {
+    CreateRoads(workspace);
+    return workspace.OpenTable(u"Roads");
+  }
+  static std::string CreatedAndClosed(TempWorkspace& workspace) {
+    CreateRoads(workspace);
+    workspace.Close();
+    return ToUtf8(workspace.Path());
+  }
+
+  TempWorkspace ours;
+  const ITablePtr table = Created(ours);
   TempWorkspace theirs;
-  CreateRoads(theirs);
-  theirs.Close();
-  BareSqlite database(ToUtf8(theirs.Path()));
-  UseOurSettings(database);
-  FillRoads(database, kRows);
+  BareSqlite database{CreatedAndClosed(theirs)};
+};
+
+const bool kCursorUpdate = RegisterComparison("cursor-update", 3.0, [](Comparison& run) {
+  FilledRoads roads;
+  TempWorkspace& ours = roads.ours;
+  const ITablePtr& table = roads.table;
+  BareSqlite& database = roads.database;
 
   for (int round = 0; round < kRounds; ++round) {
     run.Ours([&] { return UpdateByCursor(table); });
@@ -141,19 +160,10 @@ uint64_t UpdateEachDirectly(BareSqlite& database, const std::vector<double>& len
 }
 
 const bool kStoreRow = RegisterComparison("store-row", 1.5, [](Comparison& run) {
-  TempWorkspace ours;
-  CreateRoads(ours);
-  const ITablePtr table = ours.OpenTable(u"Roads");
-  {
-    BareSqlite filling(ToUtf8(ours.Path()));
-    FillRoads(filling, kRows);
-  }
-  TempWorkspace theirs;
-  CreateRoads(theirs);
-  theirs.Close();
-  BareSqlite database(ToUtf8(theirs.Path()));
-  UseOurSettings(database);
-  FillRoads(database, kRows);
+  FilledRoads roads;
+  TempWorkspace& ours = roads.ours;
+  const ITablePtr& table = roads.table;
+  BareSqlite& database = roads.database;
 
   for (int round = 0; round < kRounds; ++round) {
     const std::vector<IRowPtr> rows = FetchEveryTenth(table);

@@ -189,16 +189,31 @@ const bool kInsert = RegisterComparison("feature-insert", 1.25, [](Comparison& r
   }
 });
 
-const bool kWindowQuery = RegisterComparison("window-query", 2.0, [](Comparison& run) {
+/// The same wells on both sides: ours in a class of the workspace, the yardstick's in a file of its
+/// own with our settings.
+struct StoredWells {
+  StoredWells() {
+    InsertByCursor(wells);
+    UseOurSettings(database);
+    CreateDirectly(database);
+    InsertDirectly(database);
+  }
+
+  static std::string Closed(TempWorkspace& workspace) {
+    workspace.Close();
+    return ToUtf8(workspace.Path());
+  }
+
   const TempWorkspace ours;
   const IFeatureClassPtr wells = CreateWells(ours);
-  InsertByCursor(wells);
   TempWorkspace theirs;
-  theirs.Close();
-  BareSqlite database(ToUtf8(theirs.Path()));
-  UseOurSettings(database);
-  CreateDirectly(database);
-  InsertDirectly(database);
+  BareSqlite database{Closed(theirs)};
+};
+
+const bool kWindowQuery = RegisterComparison("window-query", 2.0, [](Comparison& run) {
+  StoredWells stored;
+  const IFeatureClassPtr& wells = stored.wells;
+  BareSqlite& database = stored.database;
   for (int round = 0; round < kRounds; ++round) {
     run.Ours([&] { return QueryWindows(wells); }, kWindows);
     run.Yardstick([&] { return QueryDirectly(database); }, kWindows);
@@ -206,15 +221,9 @@ const bool kWindowQuery = RegisterComparison("window-query", 2.0, [](Comparison&
 });
 
 const bool kFeatureScan = RegisterComparison("feature-scan", 2.0, [](Comparison& run) {
-  const TempWorkspace ours;
-  const IFeatureClassPtr wells = CreateWells(ours);
-  InsertByCursor(wells);
-  TempWorkspace theirs;
-  theirs.Close();
-  BareSqlite database(ToUtf8(theirs.Path()));
-  UseOurSettings(database);
-  CreateDirectly(database);
-  InsertDirectly(database);
+  StoredWells stored;
+  const IFeatureClassPtr& wells = stored.wells;
+  BareSqlite& database = stored.database;
   for (int round = 0; round < kRounds; ++round) {
     run.Ours([&] { return ScanByCursor(wells); });
     run.Yardstick([&] { return ScanDirectly(database); });

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "morvath/core/values/getters.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/naming/dataset_name.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
@@ -116,6 +119,40 @@ TEST_F(NetworkModule, KeepsATraceNetworkThroughAReopen) {
   ExpectSampleTraceNetwork(TraceNetworkDefinition(IDEDatasetPtr(element)));
   ITablePtr associations;
   EXPECT_EQ(IBaseNetworkPtr(network)->get_AssociationsTable(&associations), S_OK);
+}
+
+TEST_F(NetworkModule, NamesItsNetworksInTheirFeatureDataset) {
+  IDatasetPtr made;
+  ASSERT_EQ(NetworksOf(workspace, qeltDTUtilityNetwork)
+                ->CreateDataset(IDEDatasetPtr(MakeSampleUtilityNetwork(5)), &made),
+            S_OK);
+  workspace.Reopen();
+
+  IEnumDatasetNamePtr names;
+  ASSERT_EQ(NetworksOf(workspace, qeltDTUtilityNetwork)->get_DatasetNames(qeltDTAny, &names), S_OK);
+  IDatasetNamePtr name;
+  ASSERT_EQ(names->Next(&name), S_OK);
+  EXPECT_EQ(TextOf(name, &IDatasetName::get_Name), u"ElectricNetwork");
+  EXPECT_EQ(ValueOf(name, &IDatasetName::get_Type), qeltDTUtilityNetwork);
+  IDatasetNamePtr container;
+  ASSERT_EQ(IFeatureDatasetMemberNamePtr(name)->get_FeatureDatasetName(&container), S_OK);
+  EXPECT_EQ(TextOf(container, &IDatasetName::get_Name), u"Electric");
+  EXPECT_EQ(names->Next(&name), S_FALSE);
+  ASSERT_EQ(NetworksOf(workspace, qeltDTTraceNetwork)->get_DatasetNames(qeltDTAny, &names), S_OK);
+  EXPECT_EQ(names->Next(&name), S_FALSE);
+
+  IFeatureDatasetPtr dataset;
+  ASSERT_EQ(workspace.Features()->OpenFeatureDataset(u"Electric", &dataset), S_OK);
+  const std::tuple<const char16_t*, qeltDatasetType, bool> asked[] = {
+      {u"ElectricNetwork", qeltDTUtilityNetwork, true},
+      {u"electricnetwork", qeltDTUtilityNetwork, true},
+      {u"Nothing", qeltDTUtilityNetwork, false},
+      {u"ElectricNetwork", qeltDTTraceNetwork, false}};
+  for (const auto& [networkName, type, held] : asked) {
+    VARIANT_BOOL contains = VARIANT_TRUE;
+    EXPECT_EQ(IFeatureDatasetImplPtr(dataset)->ContainsDataset(networkName, type, &contains), S_OK);
+    EXPECT_EQ(contains == VARIANT_TRUE, held);
+  }
 }
 
 TEST_F(NetworkModule, RefusesAnElementOfTheOtherKind) {

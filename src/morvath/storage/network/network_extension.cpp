@@ -11,6 +11,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/core/values/uids.h"
+#include "morvath/core/workspaces/name_objects.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/extensions.h"
@@ -20,6 +21,9 @@
 #include "morvath/model/errors/datasets.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/geometry/spatial_reference.h"
+#include "morvath/model/naming/dataset_name.h"
+#include "morvath/model/naming/name.h"
+#include "morvath/model/naming/workspace_name.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/model/values/value_arrays.h"
 #include "morvath/model/workspace/dataset_extensions.h"
@@ -78,10 +82,7 @@ class NetworkFeatureDatasetExtension final
   HRESULT CreateDataset(IDEDataset* element, IDataset** dataset) override;
   HRESULT get_Datasets(qeltDatasetType type, IEnumDataset** datasets) override;
   HRESULT get_DatasetByName(qeltDatasetType type, TextView name, IDataset** dataset) override;
-  HRESULT get_DatasetNames(qeltDatasetType, IEnumDatasetName** names) override {
-    RETURN_IF_FAILED(ClearOut(names));
-    return NotSupported(IExtensionDatasetContainer::kId);
-  }
+  HRESULT get_DatasetNames(qeltDatasetType type, IEnumDatasetName** names) override;
   HRESULT get_DatasetTypes(IEnumDatasetType** types) override {
     return Answer(types, MakeObject<OneType>(kind_.type));
   }
@@ -90,6 +91,9 @@ class NetworkFeatureDatasetExtension final
   bool Serves(qeltDatasetType type) const { return type == qeltDTAny || type == kind_.type; }
   HRESULT Workspace(IWorkspacePtr& workspace) const;
   HRESULT FeatureDataset(IFeatureDatasetPtr& dataset) const;
+  /// The catalog's ids and names of the networks of the feature dataset, in its order; none in a
+  /// workspace without the item catalog, where no network can be.
+  HRESULT ListAll(ILongArrayPtr& ids, IStringArrayPtr& names) const;
   /// Opens each network of the feature dataset, in the catalog's order.
   HRESULT OpenAll(std::vector<IDatasetPtr>& networks) const;
 
@@ -110,14 +114,20 @@ HRESULT NetworkFeatureDatasetExtension::FeatureDataset(IFeatureDatasetPtr& datas
   return features->OpenFeatureDataset(featureDatasetName_, &dataset);
 }
 
+HRESULT NetworkFeatureDatasetExtension::ListAll(ILongArrayPtr& ids, IStringArrayPtr& names) const {
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(Workspace(workspace));
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return S_OK;
+  return KivCatalogUtil::AddKIVDatasets(workspace, featureDatasetName_, ItemTypeOf(kind_), &ids,
+                                        &names);
+}
+
 HRESULT NetworkFeatureDatasetExtension::OpenAll(std::vector<IDatasetPtr>& networks) const {
   IWorkspacePtr workspace;
   RETURN_IF_FAILED(Workspace(workspace));
-  if (!KivCatalogUtil::IsCatalogSchema(workspace)) return S_OK;  // no network can be there
   ILongArrayPtr ids;
   IStringArrayPtr names;
-  RETURN_IF_FAILED(KivCatalogUtil::AddKIVDatasets(workspace, featureDatasetName_, ItemTypeOf(kind_),
-                                                  &ids, &names));
+  RETURN_IF_FAILED(ListAll(ids, names));
   const int32_t count = CountOf(ids);
   for (int32_t index = 0; index < count; ++index) {
     int32_t id = -1;
@@ -139,6 +149,38 @@ HRESULT NetworkFeatureDatasetExtension::get_Datasets(qeltDatasetType type,
   std::vector<IDatasetPtr> networks;
   if (Serves(type)) RETURN_IF_FAILED(OpenAll(networks));
   return Answer(datasets, MakeObject<SimpleEnumerator2<IEnumDataset, IDataset>>(networks));
+}
+
+/// A network has no full name of its own, so each name is made here, in the feature dataset.
+HRESULT NetworkFeatureDatasetExtension::get_DatasetNames(qeltDatasetType type,
+                                                         IEnumDatasetName** names) {
+  RETURN_IF_FAILED(ClearOut(names));
+  std::vector<IDatasetNamePtr> made;
+  ILongArrayPtr ids;
+  IStringArrayPtr found;
+  if (Serves(type)) RETURN_IF_FAILED(ListAll(ids, found));
+  if (const int32_t count = CountOf(found); count > 0) {
+    IFeatureDatasetPtr dataset;
+    RETURN_IF_FAILED(FeatureDataset(dataset));
+    INamePtr container;
+    RETURN_IF_FAILED(IDatasetPtr(dataset)->get_FullName(&container));
+    IWorkspaceNamePtr workspaceName;
+    RETURN_IF_FAILED(IDatasetNamePtr(container)->get_WorkspaceName(&workspaceName));
+    const GUID* nameClass = KivCoreUtil::NameClassOf(kind_.type);
+    if (!nameClass) return E_FAIL;
+    for (int32_t index = 0; index < count; ++index) {
+      BString name;
+      RETURN_IF_FAILED(found->get_Element(index, &name));
+      const auto network = CreateObject<IDatasetName>(*nameClass);
+      const IFeatureDatasetMemberNamePtr member(network);
+      if (!member) return REGDB_E_CLASSNOTREG;
+      RETURN_IF_FAILED(network->put_Name(name));
+      RETURN_IF_FAILED(network->putref_WorkspaceName(workspaceName));
+      RETURN_IF_FAILED(member->putref_FeatureDatasetName(IDatasetNamePtr(container)));
+      made.push_back(network);
+    }
+  }
+  return Answer(names, MakeObject<SimpleEnumerator2<IEnumDatasetName, IDatasetName>>(made));
 }
 
 HRESULT NetworkFeatureDatasetExtension::get_DatasetByName(qeltDatasetType type, TextView name,

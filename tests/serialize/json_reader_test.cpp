@@ -489,6 +489,31 @@ TEST(GeoJsonReader, StoresBooleanObjectAndArrayPropertiesAsTheirJsonText) {
   EXPECT_EQ(rows[1][3], Variant(u"false"));
 }
 
+TEST(GeoJsonReader, GivesAFeatureNothingOfTheFeatureBefore) {
+  // The later features leave out properties, or all of them, that the first one has.
+  constexpr char16_t kCollection[] =
+      uR"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[1, 2], [3, 4]]},
+       "properties": {"n": 5, "t": "first"}},
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[5, 6], [7, 8]]},
+       "properties": {"t": null}},
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[9, 9], [9, 1]]}}]})";
+  IRecordSetPtr records;
+  ASSERT_OK(ReadGeoJson(kCollection, records));
+  const Rows rows = RowsOf(records);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0][0], Variant(5));
+  EXPECT_EQ(rows[0][1], Variant(u"first"));
+  for (size_t row : {1, 2}) {
+    EXPECT_TRUE(rows[row][0].IsNull()) << row;
+    EXPECT_TRUE(rows[row][1].IsNull()) << row;
+  }
+  const auto reference = MakeSpatialReference(4326);
+  EXPECT_TRUE(SameGeometry(rows[0][2], Variant(MakeLine({{1, 2}, {3, 4}}, reference))));
+  EXPECT_TRUE(SameGeometry(rows[1][2], Variant(MakeLine({{5, 6}, {7, 8}}, reference))));
+  EXPECT_TRUE(SameGeometry(rows[2][2], Variant(MakeLine({{9, 9}, {9, 1}}, reference))));
+}
+
 TEST(GeoJsonReader, WidensAFieldToHoldEveryLaterValue) {
   // The first feature makes "n" an Integer field, "x" a Double field and "t" a text of 1024; a
   // polygon, which is not read, widens nothing.

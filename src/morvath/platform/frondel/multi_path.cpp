@@ -19,6 +19,12 @@ bool Multi_path::is_closed_path(int32_t path) const {
 }
 
 void Multi_path::close_all_paths() {
+  // Most paths come closed, and are then left as they stand.
+  bool all_closed = true;
+  for (int32_t path = 0; all_closed && path < get_path_count(); ++path) {
+    all_closed = is_closed_path(path);
+  }
+  if (all_closed) return;
   Polyline closed;
   closed.set_description(get_description());
   for (int32_t path = 0; path < get_path_count(); ++path) {

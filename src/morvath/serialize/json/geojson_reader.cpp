@@ -346,6 +346,12 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
   const IGeometryDefPtr definition = ObjectOf(
       FieldAt(fields, IndexOfFirstField(fields, qeltFieldTypeGeometry)), &IField::get_GeometryDef);
   const FitChecks checks{!FlagOf(definition, &IGeometryDef::get_HasZ), checkValues};
+  // Each feature sets the shape and every other field, so that one buffer serves them all, unless
+  // a field takes no null and would keep the value of the feature before.
+  const bool reuseBuffer = std::ranges::all_of(attributes.entries, [](const auto& entry) {
+    return entry.nullable || entry.type == qeltFieldTypeOID;
+  });
+  IRowBufferPtr buffer;
   int32_t count = 0;
   RETURN_IF_FAILED(features->get_Count(&count));
   for (int32_t i = 0; i < count; ++i) {
@@ -356,8 +362,10 @@ HRESULT WriteGJToRecordSet(IJSONConverterGeoJSON* converter, IJSONArray* feature
     const IJSONObjectPtr geometry = GeometryOf(feature);
     const auto kind = GeoJSONTypeToGeometryType(GeometryTypeName(geometry));
     if (!kind || *kind != type) continue;
-    IRowBufferPtr buffer;
-    RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
+    if (!buffer || !reuseBuffer) {
+      buffer = nullptr;
+      RETURN_IF_FAILED(records->CreateRowBuffer(&buffer));
+    }
     const HRESULT read = ReadRowFromGJ(converter, feature, geometry, fields, simplify, attributes,
                                        checks, misfit, buffer, i, reference);
     if (read == S_FALSE) return S_FALSE;

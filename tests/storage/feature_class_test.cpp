@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "morvath/catalog/elements/element_builders.h"
 #include "morvath/core/fields/field_access.h"
@@ -112,6 +113,43 @@ class FeatureClass : public testing::TestWithParam<SchemaForm> {
   const ISpatialReferencePtr reference_ = MakeSpatialReference(4326);
   TempWorkspace workspace_{GetParam()};
 };
+
+// A recycling cursor's row may fill the shape that it held with the next one, but only while no one
+// else holds that shape.
+TEST_P(FeatureClass, HandsOutEachShapeOfARecyclingCursorWholeAndLeavesHeldOnesAlone) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  ASSERT_TRUE(wells);
+  for (int32_t i = 1; i <= 4; ++i) ASSERT_OK(Add(wells, u"Well", MakePoint(i, 10 * i)));
+
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells->Search(nullptr, VARIANT_TRUE, &cursor));
+  const auto next = [&](IGeometryPtr& shape) {
+    IFeaturePtr feature;
+    ASSERT_EQ(cursor->NextFeature(&feature), S_OK);
+    ASSERT_OK(feature->get_Shape(&shape));
+  };
+  const auto coordinates = [](IGeometry* shape) {
+    double x = 0;
+    double y = 0;
+    EXPECT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+    return std::pair{x, y};
+  };
+  IGeometryPtr kept;
+  next(kept);
+  IGeometryPtr second;
+  next(second);
+  EXPECT_NE(kept.Get(), second.Get());
+  EXPECT_EQ(coordinates(kept), std::pair(1.0, 10.0));
+  EXPECT_EQ(coordinates(second), std::pair(2.0, 20.0));
+  second = nullptr;
+  for (const double x : {3.0, 4.0}) {
+    IGeometryPtr shape;
+    next(shape);
+    EXPECT_EQ(coordinates(shape), std::pair(x, 10 * x));
+    EXPECT_TRUE(ObjectOf(shape, &IGeometry::get_SpatialReference));
+  }
+  EXPECT_EQ(coordinates(kept), std::pair(1.0, 10.0));
+}
 
 TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProcess) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);

@@ -74,6 +74,9 @@ class SquareDecoder final : public Implements<IShapeDecoder> {
     const double side = stored[0];
     return side == 0 ? kErrorRowBadValue : Answer(shape, MakeBox({0, 0, side, side}));
   }
+  HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry*, IGeometry** shape) override {
+    return DecodeShape(stored, shape);
+  }
 
   int calls = 0;
 };

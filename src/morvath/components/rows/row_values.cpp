@@ -146,6 +146,7 @@ HRESULT RowValues::DeferShape(int32_t index, IShapeDecoder* decoder,
   if (!IsFetched(index)) return E_INVALIDARG;
   if (deferredIndex_ != -1 && deferredIndex_ != index) RETURN_IF_FAILED(DecodeShape());
 
+  if (IGeometryPtr held = SoleShapeAt(index)) spareShape_ = std::move(held);
   Restate(index, Variant::Null());
   if (decoder_ != decoder) decoder_ = decoder;
   storedShape_.assign(stored.begin(), stored.end());
@@ -153,9 +154,20 @@ HRESULT RowValues::DeferShape(int32_t index, IShapeDecoder* decoder,
   return S_OK;
 }
 
+IGeometryPtr RowValues::SoleShapeAt(int32_t index) const {
+  const VARIANT& value = records_[slots_[index].record].value;
+  if ((value.vt != VT_UNKNOWN && value.vt != VT_DISPATCH) || !value.punkVal) return nullptr;
+  IGeometryPtr shape(value.punkVal);
+  if (!shape) return nullptr;
+  // This record and `shape` itself: anyone else who holds it may still look at it.
+  shape->AddRef();
+  return shape->Release() == 2 ? shape : nullptr;
+}
+
 HRESULT RowValues::DecodeShape() {
   IGeometryPtr shape;
-  RETURN_IF_FAILED(decoder_->DecodeShape(storedShape_, &shape));
+  const IGeometryPtr spare = std::exchange(spareShape_, nullptr);
+  RETURN_IF_FAILED(decoder_->DecodeShapeInto(storedShape_, spare, &shape));
   Restate(std::exchange(deferredIndex_, -1), shape ? Variant(shape) : Variant::Null());
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/variant.h"
@@ -78,6 +79,8 @@ class RowValues {
   Slot& Describe(int32_t index);
   HRESULT Refuse(HRESULT code, int32_t index) const;
   HRESULT DecodeShape();
+  /// The geometry that the field holds, when no one but this row holds it; null otherwise.
+  IGeometryPtr SoleShapeAt(int32_t index) const;
   void ClearRecords();
 
   IFieldsPtr fields_;
@@ -86,6 +89,9 @@ class RowValues {
   std::vector<Variant> originals_;      // by field; made at the first change
   bool touched_ = false;                // whether any slot may be marked
 
+  /// The geometry that the field last held, while only this row held it: the decoder may fill
+  /// it with the deferred shape rather than make one.
+  IGeometryPtr spareShape_;
   int32_t deferredIndex_ = -1;
   IShapeDecoderPtr decoder_;
   std::vector<uint8_t> storedShape_;

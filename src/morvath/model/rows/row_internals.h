@@ -22,6 +22,10 @@ struct IShapeDecoder : IUnknown {
   static constexpr GUID kId = "{7E74BD4C-DB6E-49CB-9DAC-D67BB57619FA}"_guid;
 
   virtual HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) = 0;
+  /// The same, but the decoder may fill `spare`, when given, and hand it out rather than make a
+  /// geometry: it is one that no one else holds, which a row let go of for its next shape.
+  virtual HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry* spare,
+                                  IGeometry** shape) = 0;
 };
 using IShapeDecoderPtr = ComPtr<IShapeDecoder>;
 

@@ -168,6 +168,11 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
   for (size_t i = 0; i < sources_.size(); ++i) {
     const auto& [column, field] = sources_[i];
+    if (column.shapes && !stored[i].IsNull() && !(shape && i == filterSource_)) {
+      // The row lets go of the shape that it held itself, and may fill it with the next.
+      RETURN_IF_FAILED(state_->DeferShape(field, column.shapes, stored[i].Bytes()));
+      continue;
+    }
     VARIANT& value = records_[i].value;
     // Set member by member, as ReadValue sets it: a null Variant copied over whole would be read
     // back right after it was written in parts, which stalls the processor on every value.
@@ -176,8 +181,6 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
     value.vt = VT_NULL;
     if (shape && i == filterSource_) {
       value = Variant(shape).Detach();
-    } else if (column.shapes && !stored[i].IsNull()) {
-      RETURN_IF_FAILED(state_->DeferShape(field, column.shapes, stored[i].Bytes()));
     } else {
       RETURN_IF_FAILED(ReadValue(column, stored[i], value));
     }

@@ -16,6 +16,18 @@
 namespace morvath::sqlite {
 namespace {
 
+/// Makes empty geometries, through one factory made when first needed.
+class GeometryMaker {
+ public:
+  HRESULT Make(qeltGeometryType type, IGeometryPtr& made) {
+    if (!factory_) RETURN_IF_FAILED(CreateObject(kGeometryEnvironmentClass, &factory_));
+    return factory_->CreateEmptyGeometryByType(type, &made);
+  }
+
+ private:
+  IGeometryEnvironmentPtr factory_;
+};
+
 class PlainShapeCodec final : public ShapeCodec {
  public:
   HRESULT EncodeShape(IGeometry* shape, std::string& stored) override {
@@ -37,10 +49,8 @@ class PlainShapeCodec final : public ShapeCodec {
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
     if (stored.empty()) return kErrorValueTypeMismatch;
-    IGeometryEnvironmentPtr factory;
-    RETURN_IF_FAILED(CreateObject(kGeometryEnvironmentClass, &factory));
     IGeometryPtr made;
-    RETURN_IF_FAILED(factory->CreateEmptyGeometryByType(qeltGeometryType{stored[0]}, &made));
+    RETURN_IF_FAILED(maker_.Make(qeltGeometryType{stored[0]}, made));
 
     const IShapeBufferPtr buffer(made);
     if (!buffer) return kErrorValueTypeMismatch;
@@ -48,6 +58,9 @@ class PlainShapeCodec final : public ShapeCodec {
         kShapeImportStored, static_cast<int32_t>(stored.size() - 1), stored.data() + 1, nullptr));
     return Answer(shape, made);
   }
+
+ private:
+  GeometryMaker maker_;
 };
 
 HRESULT ExportShape(IGeometry* shape, int32_t kind, std::vector<uint8_t>& buffer) {
@@ -85,12 +98,20 @@ class CompressedShapeCodec final : public ShapeCodec {
   bool HasM() const override { return hasM_; }
 
   HRESULT DecodeShape(std::span<const uint8_t> stored, IGeometry** shape) override {
+    return DecodeShapeInto(stored, nullptr, shape);
+  }
+
+  /// A spare of the column's type is filled whole: the shape replaces all that it held.
+  HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry* spare,
+                          IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
     RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
-    IGeometryEnvironmentPtr factory;
-    RETURN_IF_FAILED(CreateObject(kGeometryEnvironmentClass, &factory));
     IGeometryPtr made;
-    RETURN_IF_FAILED(factory->CreateEmptyGeometryByType(type_, &made));
+    if (spare && ValueOf(spare, &IGeometry::get_GeometryType, qeltGeometryNull) == type_) {
+      made = spare;
+    } else {
+      RETURN_IF_FAILED(maker_.Make(type_, made));
+    }
     const IShapeBufferPtr importer(made);
     if (!importer) return kErrorValueTypeMismatch;
     RETURN_IF_FAILED(importer->ImportFromShape(
@@ -105,6 +126,7 @@ class CompressedShapeCodec final : public ShapeCodec {
   const bool hasM_;
   const ISpatialReferencePtr spatialReference_;
   const ShapeCompressor compressor_;
+  GeometryMaker maker_;
   std::vector<uint8_t> buffer_;
   std::vector<uint8_t> stream_;
 };

@@ -20,6 +20,10 @@ class ShapeCodec : public Implements<IShapeDecoder> {
   /// Whether the column's shapes are said to have Z values, and measures.
   virtual bool HasZ() const { return false; }
   virtual bool HasM() const { return false; }
+  /// Makes a geometry of its own, unless the codec can fill a spare.
+  HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry*, IGeometry** shape) override {
+    return DecodeShape(stored, shape);
+  }
 };
 
 /// For a table that is no feature class: a byte for the geometry type, then the shape buffer. The

@@ -158,7 +158,7 @@ auto WriteOurs(IRecordSet* records, bool geoJson, Use use) {
 
 std::string Copy(std::string_view text) { return std::string(text); }
 
-const bool kWrite = RegisterComparison("json-write", 2.0, [](Comparison& run) {
+const bool kWrite = RegisterComparison("json-write", 1.3, [](Comparison& run) {
   const Parcels parcels;
   const std::string ours = WriteOurs(parcels.records, false, Copy);
   const std::string theirs = WriteByHand(parcels.plain);
@@ -250,7 +250,7 @@ Summary ReadBySimdjson(const std::string& text) {
 }
 
 // Both sides are timed reading the text; that they read the same is checked once beforehand.
-const bool kRead = RegisterComparison("geojson-read", 5.0, [](Comparison& run) {
+const bool kRead = RegisterComparison("geojson-read", 2.5, [](Comparison& run) {
   const std::string text = WriteOurs(Parcels().records, true, Copy);
   const String wide = FromUtf8(text);
   Require(SummaryOf(ReadGeoJsonText(wide)) == ReadBySimdjson(text),

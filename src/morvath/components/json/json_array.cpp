@@ -176,8 +176,10 @@ class JsonArray final : public Implements<IJSONArray> {
   HRESULT Append(Variant value) { return Append(JsonValue(std::move(value))); }
 
   HRESULT Append(JsonValue value) {
-    // Room for a few at the first, since arrays that are built are seldom of one element.
-    constexpr size_t kFirstRoom = 8;
+    // Room for a few at the first, since arrays that are built are seldom of one element. Most
+    // that a shape's GeoJSON form builds are positions of two to four numbers: more room would
+    // leave a large shape's arrays mostly empty, and their memory would outgrow the caches.
+    constexpr size_t kFirstRoom = 4;
     std::vector<JsonValue>& elements = Elements();
     if (elements.capacity() == 0) elements.reserve(kFirstRoom);
     elements.emplace_back(std::move(value));

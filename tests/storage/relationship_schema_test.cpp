@@ -583,6 +583,29 @@ TEST_P(RelationshipSchema, RenamesItselfWhereverItIsKnown) {
   EXPECT_EQ(TextOf(estates, &IRelationshipClass::get_OriginForeignKey), u"OWNER_KEY");
 }
 
+// A class related to itself is one item of the catalog, which the rename finds once.
+TEST_P(RelationshipSchema, RenamesAClassThatRelatesATableToItself) {
+  IRelationshipClassPtr lineage;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Parents", IObjectClassPtr(parcels_), IObjectClassPtr(parcels_), u"parent of", u"child of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OBJECTID", {}, u"OWNER_KEY", {}, &lineage));
+  ASSERT_OK(IDatasetPtr(lineage)->Rename(u"Lineage"));
+  EXPECT_EQ(NameOf(IDatasetPtr(lineage)), u"Lineage");
+
+  lineage = nullptr;
+  Reopen();
+  IRelationshipClassPtr missing;
+  EXPECT_TRUE(FAILED(workspace_.Features()->OpenRelationshipClass(u"Parents", &missing)));
+  lineage = Open(u"Lineage");
+  ASSERT_TRUE(lineage);
+  IObjectClassPtr origin, destination;
+  ASSERT_OK(lineage->get_OriginClass(&origin));
+  ASSERT_OK(lineage->get_DestinationClass(&destination));
+  EXPECT_TRUE(IsSameObject(origin, parcels_));
+  EXPECT_TRUE(IsSameObject(destination, parcels_));
+}
+
 TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelete) {
   ASSERT_TRUE(Create(u"Holdings", false));
   const IDatasetPtr holdings(Open(u"Holdings"));

@@ -383,7 +383,9 @@ HRESULT FdbRelationshipClass::RenameInCatalog(IWorkspace* workspace, TextView cu
   CatalogItems related;
   RETURN_IF_FAILED(query->GetAllRelatedItems(
       id, qeltWIRRDestination, kDatasetsRelatedThroughRelationship, nullptr, &related));
-  if (related.size() != 2) {
+  // A class related to itself is one item, linked once.
+  const size_t ends = EqualsNoCase(originClassName_, destinationClassName_) ? 1 : 2;
+  if (related.size() != ends) {
     return FdaCoreUtil::ChainError(kErrorItemRelationshipsInvalid, IExtensionDatasetContainer::kId);
   }
   for (const ICatalogItemPtr& relatedItem : related) {

@@ -738,7 +738,9 @@ TEST_P(RelationshipSchema, ChangesKeysAndSplitPolicyOnlyWhereTheCatalogHoldsThem
   EXPECT_EQ(policy->put_SplitPolicy(qeltRSPUseDefault), S_FALSE) << "the policy it has";
   if (GetParam() == SchemaForm::kPerKind) {
     EXPECT_EQ(keys->AlterKeys({}, {}, {}, {}), kErrorRequiresCatalogSchema);
-    EXPECT_TRUE(FAILED(policy->put_SplitPolicy(qeltRSPDefaultSimple))) << "no item catalog";
+    TakeErrorText();
+    EXPECT_EQ(policy->put_SplitPolicy(qeltRSPDefaultSimple), kErrorNotSupported);
+    EXPECT_EQ(TakeErrorText(), "Relationship split policy requires 10.x Vornast.\n");
     EXPECT_EQ(ValueOf(policy, &IRelationshipClass4::get_SplitPolicy), qeltRSPUseDefault);
     return;
   }

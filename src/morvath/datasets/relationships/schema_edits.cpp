@@ -6,6 +6,7 @@
 #include "morvath/catalog/items/item_placement.h"
 #include "morvath/catalog/per_kind/relationships/relationship_records.h"
 #include "morvath/core/errors/chain_error.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/formats/locks/auto_schema_locks.h"
 #include "morvath/model/catalog/catalog_workspace.h"
@@ -207,7 +208,10 @@ HRESULT FdbRelationshipClass::ValidateWorkspace(IWorkspace* workspace) {
   if (!workspace) return E_INVALIDARG;
   const IWorkspaceCatalogManagerImplPtr manager(workspace);
   ICatalogDatasetPtr catalog;
-  if (manager) RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
+  // A workspace of the older system tables has no catalog to open, which is no failure of its own.
+  if (manager && KivCatalogUtil::IsCatalogSchema(workspace)) {
+    RETURN_IF_FAILED(manager->get_VornastCatalog(&catalog));
+  }
   if (!catalog) {
     return FdaCoreUtil::ChainError(kErrorNotSupported, IRelationshipClass4::kId,
                                    kSplitPolicyNeedsCatalog);

@@ -301,5 +301,67 @@ TEST_F(RelationshipBase, AJoinThatFailsPartWayLeavesOnlyTheAnswerOfTheInForm) {
   EXPECT_EQ(related, expected);
 }
 
+
+/// A relationship class whose two forms of the query for related ids answer as it is told.
+class ScriptedForms final : public FdbSimpleRelationshipClass {
+ public:
+  using FdbRelationshipClass::GetRelatedObjectIDsBasicEx;
+  using FdbSimpleRelationshipClass::FdbSimpleRelationshipClass;
+
+  HRESULT joinAnswer = S_OK;
+  HRESULT inAnswer = S_OK;
+
+  HRESULT GetRelatedObjectIDsUsingJoin(ITable*, int32_t, int32_t, const std::vector<int64_t>&,
+                                       std::vector<int64_t>&, VARIANT_BOOL) override {
+    return joinAnswer;
+  }
+  HRESULT GetRelatedObjectIDsBasic(int32_t, const std::vector<int64_t>&, std::vector<int64_t>&,
+                                   VARIANT_BOOL) override {
+    return inAnswer;
+  }
+};
+
+// A join that fails hands over to the IN form, and both attempts are reported; a join that found
+// nothing has succeeded, while the IN form's failure is the caller's.
+TEST_F(RelationshipBase, AFailedJoinFailsOverToTheInFormAndBothAreReported) {
+  const Settings settings({{u"GenerateRelatedSelectionsReport", 1}});
+  Open();
+  std::vector<std::string> lines;
+  const EventLog::Listener listener(EventLog::kInformation, [&](const EventLog::Event& event) {
+    if (event.category != TextView(u"Vornast.RelationshipClass.RelatedSelections")) return;
+    const std::string message = ToUtf8(event.message);
+    // The strategy, the attempt and the status close the line.
+    size_t from = message.size();
+    for (int commas = 0; commas < 3 && from > 0;) {
+      if (message[--from] == ',') ++commas;
+    }
+    lines.push_back(message.substr(from + 1));
+  });
+  const auto relationships =
+      MakeObject<ScriptedForms>(workspace_->Get(), u"Probe", u"Relationship Class");
+  const struct {
+    HRESULT join, in;
+    int ids;
+    HRESULT answer;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {E_FAIL, S_OK, 100, S_OK, {"Join,First,Failure", "IN,Failover,Success"}},
+      {E_FAIL, kErrorTableNotFound, 100, kErrorTableNotFound,
+       {"Join,First,Failure", "IN,Failover,Failure"}},
+      {S_FALSE, E_FAIL, 100, S_OK, {"Join,First,Success"}},
+      // The IN form of related ids runs in batches, which answer S_OK once all have run.
+      {E_FAIL, S_FALSE, 99, S_OK, {"IN,First,Success"}},
+  };
+  for (const auto& [join, in, count, answer, expected] : cases) {
+    relationships->joinAnswer = join;
+    relationships->inAnswer = in;
+    lines.clear();
+    std::vector<int64_t> related;
+    EXPECT_EQ(relationships->GetRelatedObjectIDsBasicEx(1, FirstIds(count), related, VARIANT_FALSE),
+              answer);
+    EXPECT_EQ(lines, expected) << count << " ids";
+  }
+}
+
 }  // namespace
 }  // namespace morvath

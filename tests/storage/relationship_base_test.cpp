@@ -301,7 +301,6 @@ TEST_F(RelationshipBase, AJoinThatFailsPartWayLeavesOnlyTheAnswerOfTheInForm) {
   EXPECT_EQ(related, expected);
 }
 
-
 /// A relationship class whose two forms of the query for related ids answer as it is told.
 class ScriptedForms final : public FdbSimpleRelationshipClass {
  public:
@@ -346,7 +345,10 @@ TEST_F(RelationshipBase, AFailedJoinFailsOverToTheInFormAndBothAreReported) {
     std::vector<std::string> lines;
   } cases[] = {
       {E_FAIL, S_OK, 100, S_OK, {"Join,First,Failure", "IN,Failover,Success"}},
-      {E_FAIL, kErrorTableNotFound, 100, kErrorTableNotFound,
+      {E_FAIL,
+       kErrorTableNotFound,
+       100,
+       kErrorTableNotFound,
        {"Join,First,Failure", "IN,Failover,Failure"}},
       {S_FALSE, E_FAIL, 100, S_OK, {"Join,First,Success"}},
       // The IN form of related ids runs in batches, which answer S_OK once all have run.

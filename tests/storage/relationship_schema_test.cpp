@@ -753,6 +753,120 @@ TEST_P(RelationshipSchema, ChangesKeysAndSplitPolicyOnlyWhereTheCatalogHoldsThem
   EXPECT_EQ(ValueOf(policy, &IRelationshipClass4::get_SplitPolicy), qeltRSPUseDefault);
 }
 
+// New keys are looked up in the classes and the intermediate table, stored in the definition and
+// read back with it.
+TEST_P(RelationshipSchema, ChangesItsKeysInTheCatalog) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "keys change only in the catalog";
+  ASSERT_OK(owners_->AddField(MakeField(u"OKEY2", qeltFieldTypeString, {.length = 32})));
+  ASSERT_OK(parcels_->AddField(MakeField(u"OWNER_KEY2", qeltFieldTypeString, {.length = 32})));
+  ASSERT_OK(parcels_->AddField(MakeField(u"PNO", qeltFieldTypeInteger)));
+  IRelationshipClassPtr simple = Create(u"Holdings", false);
+  IRelationshipClassPtr attributed;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Leases", IObjectClassPtr(owners_), IObjectClassPtr(parcels_), u"leases", u"leased by",
+      qeltRelCardinalityManyToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_TRUE,
+      MakeFields({MakeField(u"HOLDER2", qeltFieldTypeString, {.length = 32}),
+                  MakeField(u"PARCEL2", qeltFieldTypeInteger)}),
+      u"OKEY", u"OBJECTID", u"HOLDER", u"PARCEL", &attributed));
+  ASSERT_OK(IRelationshipClassImpl2Ptr(simple)->AlterKeys(u"OKEY2", u"OWNER_KEY2", {}, {}));
+  ASSERT_OK(IRelationshipClassImpl2Ptr(attributed)->AlterKeys({}, u"HOLDER2", u"PNO", u"PARCEL2"));
+
+  const auto indexOf = [](ITable* table, TextView field) {
+    int32_t index = -1;
+    EXPECT_OK(table->FindField(field, &index));
+    return index;
+  };
+  const auto keysOf = [](IRelationshipClass* relationships) {
+    std::vector<String> keys;
+    for (const auto get :
+         {&IRelationshipClass::get_OriginPrimaryKey, &IRelationshipClass::get_OriginForeignKey,
+          &IRelationshipClass::get_DestinationPrimaryKey,
+          &IRelationshipClass::get_DestinationForeignKey}) {
+      keys.push_back(TextOf(relationships, get));
+    }
+    return keys;
+  };
+  int32_t indexes[4] = {};
+  ASSERT_OK(IRelationshipClassKeyImplPtr(simple)->GetKeyFieldIndexes(&indexes[0], &indexes[1],
+                                                                     &indexes[2], &indexes[3]));
+  EXPECT_EQ(indexes[0], indexOf(owners_, u"OKEY2"));
+  EXPECT_EQ(indexes[2], indexOf(parcels_, u"OWNER_KEY2"));
+  ASSERT_OK(IRelationshipClassKeyImplPtr(attributed)
+                ->GetKeyFieldIndexes(&indexes[0], &indexes[1], &indexes[2], &indexes[3]));
+  EXPECT_EQ(indexes[1], indexOf(parcels_, u"PNO"));
+  EXPECT_EQ(indexes[2], indexOf(ITablePtr(attributed), u"HOLDER2"));
+  EXPECT_EQ(indexes[3], indexOf(ITablePtr(attributed), u"PARCEL2"));
+
+  simple = attributed = nullptr;
+  Reopen();
+  EXPECT_EQ(keysOf(Open(u"Holdings")),
+            (std::vector<String>{u"OKEY2", u"OWNER_KEY2", u"OBJECTID", u"  "}));
+  EXPECT_EQ(keysOf(Open(u"Leases")),
+            (std::vector<String>{u"OKEY", u"HOLDER2", u"PNO", u"PARCEL2"}));
+}
+
+// Which split policy a class may have depends on which of its classes split, on its composite
+// flag and, for the duplicating policy, on a global-id key and a destination without shapes.
+TEST_P(RelationshipSchema, TakesTheSplitPoliciesThatItsClassesAllow) {
+  if (GetParam() != SchemaForm::kCatalog) GTEST_SKIP() << "split policies need the catalog";
+  IFeatureClassPtr lands;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Lands",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeField(u"CODE", qeltFieldTypeString, {.length = 38}),
+                  MakeGeometryField(u"Shape", qeltGeometryPolygon, MakeSpatialReference(3857),
+                                    false, false)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &lands));
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"LAND", qeltFieldTypeGUID),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857), false,
+                                    false)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  ASSERT_OK(parcels_->AddField(MakeField(u"LAND", qeltFieldTypeGUID)));
+  const auto relate = [&](TextView name, IObjectClass* destination, TextView key,
+                          TextView foreignKey, bool composite) {
+    IRelationshipClassPtr created;
+    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
+        name, IObjectClassPtr(lands), destination, u"a", u"b", qeltRelCardinalityOneToMany,
+        qeltRelNotificationNone, ToVariantBool(composite), VARIANT_FALSE, nullptr, key, {},
+        foreignKey, {}, &created));
+    return IRelationshipClass4Ptr(created);
+  };
+  const IObjectClassPtr table(parcels_);
+  const IRelationshipClass4Ptr simple = relate(u"ByCode", table, u"CODE", u"OWNER_KEY", false);
+  const IRelationshipClass4Ptr composite = relate(u"Parts", table, u"CODE", u"OWNER_KEY", true);
+  const IRelationshipClass4Ptr byGlobalId = relate(u"ById", table, u"GlobalID", u"LAND", false);
+  const IRelationshipClass4Ptr toWells =
+      relate(u"ToWells", IObjectClassPtr(wells), u"GlobalID", u"LAND", false);
+  const struct {
+    IRelationshipClass4* relationships;
+    qeltRelationshipSplitPolicy policy;
+    HRESULT answer;
+  } cases[] = {
+      {simple, qeltRSPDefaultSimple, S_OK},
+      {simple, qeltRSPDefaultComposite, kErrorNotSupported},
+      {composite, qeltRSPDefaultSimple, kErrorNotSupported},
+      {composite, qeltRSPDefaultComposite, S_OK},
+      {simple, qeltRSPDuplicateRelatedObjects, kErrorOriginKeyNotGlobalId},
+      {toWells, qeltRSPDuplicateRelatedObjects, kErrorDestinationIsFeatureClass},
+      {byGlobalId, qeltRSPDuplicateRelatedObjects, S_OK},
+      {byGlobalId, static_cast<qeltRelationshipSplitPolicy>(3), kErrorNotSupported},
+      {byGlobalId, qeltRSPUseDefault, S_OK},
+  };
+  for (const auto& [relationships, policy, answer] : cases) {
+    const qeltRelationshipSplitPolicy before =
+        ValueOf(relationships, &IRelationshipClass4::get_SplitPolicy);
+    EXPECT_EQ(relationships->put_SplitPolicy(policy), answer) << policy;
+    EXPECT_EQ(ValueOf(relationships, &IRelationshipClass4::get_SplitPolicy),
+              answer == S_OK ? policy : before);
+  }
+  Reopen();
+  const IRelationshipClass4Ptr reopened(Open(u"Parts"));
+  EXPECT_EQ(ValueOf(reopened, &IRelationshipClass4::get_SplitPolicy), qeltRSPDefaultComposite);
+}
+
 TEST_P(RelationshipSchema, RefusesANameWithASpaceAndKeysOfNoClass) {
   IRelationshipClassPtr created;
   for (const char16_t* name : {u" Holdings", u"Hold ings", u"Holdings "}) {

@@ -443,6 +443,60 @@ TEST(JsonRecordSetWriter, EndsWithTheConvertersFailureOnceTheShapeIsAsItWas) {
   }
 }
 
+// A compact writer in memory takes the features straight and takes them back when they are left
+// out; a writer with a stream is given them whole at the end. Both must end with the same text.
+TEST(JsonRecordSetWriter, WritesTheSameTextStraightAsThroughAStream) {
+  const auto geoJson = Variant(u"geoJSON");
+  const struct {
+    bool exceeded, failing;
+    std::initializer_list<NamedValue> options;
+    bool kept;  // whether the features are written
+  } cases[] = {
+      {false, false, {}, true},
+      {true, false, {}, true},
+      {true, false, {{u"returnFeaturesIfExceededFlagSet", false}}, false},
+      {false, false, {{u"format", geoJson}}, true},
+      {true, false, {{u"format", geoJson}, {u"returnFeaturesIfExceededFlagSet", false}}, false},
+      {false, true, {}, false},
+      {true, true, {{u"format", geoJson}}, false},
+  };
+  for (const auto& [exceeded, failing, options, kept] : cases) {
+    std::string texts[2];
+    for (const bool streamed : {false, true}) {
+      const auto records = MakeRecords(
+          ParcelFields(),
+          {{1, u"a", 2.5, MakeBox({0, 0, 2, 1})}, {2, u"b", Variant::Null(), Variant::Null()}},
+          exceeded);
+      recordset_params params;
+      JSONSerializerKivImpl::InitWriteRecordSetParams(MakePropertySet(options), params);
+      const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+      if (streamed) {
+        ASSERT_OK(writer->WriteTo(NewBlob()));
+      }
+      ASSERT_OK(writer->StartObject({}));
+      ASSERT_OK(writer->WriteInteger(u"before", 1));
+      const HRESULT result = JSONSerializerKivImpl::WriteRecordSet(
+          writer, failing ? MakeObject<FailingConverter>().Get() : nullptr, params, u"set", records,
+          nullptr, VARIANT_TRUE, nullptr, nullptr, nullptr, false);
+      EXPECT_EQ(result, failing ? E_FAIL : S_OK);
+      if (failing) {
+        ASSERT_OK(writer->EndObject());  // the record set's own
+      }
+      ASSERT_OK(writer->WriteInteger(u"after", 2));
+      ASSERT_OK(writer->EndObject());
+      std::string_view text;
+      ASSERT_OK(IJSONWriterOutputPtr(writer)->get_Utf8(&text));
+      texts[streamed] = text;
+    }
+    EXPECT_EQ(texts[0], texts[1]);
+    EXPECT_EQ(At(texts[0], "after"), Variant(2)) << texts[0];
+    EXPECT_EQ(At(texts[0], "set/features/1/attributes/OBJECTID").IsEmpty() &&
+                  At(texts[0], "set/features/1/properties/name").IsEmpty(),
+              !kept)
+        << texts[0];
+  }
+}
+
 TEST(JsonRecordSetWriter, PutsTheRowsOwnShapeBackAsItWas) {
   const auto table = MakeObject<StubClass>(
       MakeFields({MakeOIDField(u"OBJECTID"),

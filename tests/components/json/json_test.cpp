@@ -63,6 +63,48 @@ TEST(JsonWriter, FormatsOneMemberOnALine) {
   EXPECT_EQ(Written(writer), u"{\n \"a\": [\n  1,\n  {}\n ],\n \"b\": true\n}");
 }
 
+TEST(JsonWriter, TakesBackWhatWasWrittenSinceAMark) {
+  const auto writer = CreateObject<IJSONWriter>(kJSONWriterClass);
+  const IJSONWriterMarksPtr marks(writer);
+  ASSERT_TRUE(marks);
+  writer->StartObject({});
+  JsonWriterMark empty, afterA, inside;
+  ASSERT_OK(marks->Mark(&empty));
+  writer->WriteInteger(u"a", 1);
+  ASSERT_OK(marks->Mark(&afterA));
+  writer->StartArray(u"b");
+  writer->WriteString({}, u"x");
+  ASSERT_OK(marks->Mark(&inside));
+  writer->StartObject({});
+  EXPECT_EQ(marks->RollBack(inside), S_OK);
+  writer->WriteNull({});
+  writer->EndArray();
+  EXPECT_EQ(Written(writer), uR"({"a":1,"b":["x",null])");
+  EXPECT_EQ(marks->RollBack(inside), E_INVALIDARG);  // deeper than the text is now
+
+  ASSERT_OK(marks->RollBack(afterA));
+  writer->WriteBoolean(u"c", VARIANT_TRUE);
+  EXPECT_EQ(Written(writer), uR"({"a":1,"c":true)");
+  ASSERT_OK(marks->RollBack(empty));
+  writer->WriteInteger(u"d", 2);
+  writer->EndObject();
+  EXPECT_EQ(Written(writer), uR"({"d":2})");
+  EXPECT_EQ(marks->RollBack(afterA), E_INVALIDARG);  // behind the text
+
+  // What reached a stream, or was laid out on lines, is not taken back.
+  const auto formatted = CreateObject<IJSONWriter>(kJSONWriterClass);
+  formatted->put_Formatted(VARIANT_TRUE);
+  const auto streamed = CreateObject<IJSONWriter>(kJSONWriterClass);
+  streamed->WriteTo(NewBlob());
+  for (const auto& other : {formatted, streamed}) {
+    other->StartObject({});
+    JsonWriterMark mark{.length = 1};
+    EXPECT_EQ(IJSONWriterMarksPtr(other)->Mark(&mark), S_FALSE);
+    EXPECT_EQ(mark.length, 0u);
+    EXPECT_EQ(IJSONWriterMarksPtr(other)->RollBack(mark), E_UNEXPECTED);
+  }
+}
+
 TEST(JsonWriter, HandsOutWhatReachedItsStream) {
   const std::string before = "x";
   const auto stream = NewBlob({reinterpret_cast<const uint8_t*>(before.data()), before.size()});

@@ -3,22 +3,25 @@
 #include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/fields/field_makers.h"
+#include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/persistence/blobs.h"
 #include "morvath/core/rows/fields_subset.h"
 #include "morvath/core/values/property_sets.h"
 #include "morvath/model/class_ids/serialization.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/geometry/transformation.h"
 #include "morvath/model/rows/record_set.h"
 #include "morvath/model/rows/row_internals.h"
+#include "morvath/model/values/clone.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/class_registry.h"
 #include "support/errors.h"
+#include "support/geometries.h"
+#include "support/record_sets.h"
 #include "support/stub_class.h"
 
 namespace morvath {
 namespace {
-
-using Rows = std::vector<std::vector<Variant>>;
 
 Rows RowsOf(IUnknown* object) {
   const IRecordSetPtr records(object);
@@ -77,6 +80,55 @@ TEST(RecordSet, FillsWithTheFetchedFieldsOfAWholeCursor) {
   EXPECT_EQ(records->FillFromCursor(MakeObject<ListCursor>(rows, E_ABORT), table->Fields().all),
             E_ABORT);
   EXPECT_EQ(RowsOf(records), (Rows{{4, u"x"}, {9, u"y"}}));
+}
+
+// A recycling cursor may fill the shape that its row handed out last, once no one else holds it.
+TEST(RecordSet, HandsOutEachShapeAsStoredAndLeavesTheHeldAndTheStoredAlone) {
+  const auto web = MakeSpatialReference(3857);
+  const Points square{{0, 0}, {0, 4}, {4, 4}, {4, 0}}, hole{{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+  const std::vector<IGeometryPtr> shapes{MakePolygonOfRings({square, hole}),
+                                         MakeBox({0, 0, 1, 1}, web),
+                                         MakePolygon({{0, 0}, {0, 3}, {3, 0}}),
+                                         nullptr,
+                                         MakeBox({5, 5, 9, 9}),
+                                         MakePolygonOfRings({square, hole}, web)};
+  Rows rows;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    rows.push_back({static_cast<int32_t>(i + 1), shapes[i] ? Variant(shapes[i]) : Variant::Null()});
+  }
+  const auto records = MakeRecords(
+      MakeFields({MakeOIDField(u"ID"), MakeGeometryField(u"shape", qeltGeometryPolygon, nullptr)}),
+      rows);
+
+  for (int round = 0; round < 2; ++round) {
+    ICursorPtr cursor;
+    ASSERT_OK(records->get_Cursor(VARIANT_TRUE, &cursor));
+    IGeometryPtr held;
+    size_t i = 0;
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+      const Variant value = ValueAt(row, 1);
+      const IGeometryPtr shape = ObjectOf<IGeometry>(value);
+      if (!shapes[i]) {
+        EXPECT_FALSE(shape) << i;
+      } else {
+        ASSERT_TRUE(shape) << i;
+        VARIANT_BOOL equal = VARIANT_FALSE;
+        ASSERT_OK(IClonePtr(shape)->IsEqual(IClonePtr(shapes[i]), &equal));
+        EXPECT_TRUE(equal) << round << " " << i;
+        EXPECT_EQ(ObjectOf(shape, &IGeometry::get_SpatialReference).Get(),
+                  ObjectOf(shapes[i], &IGeometry::get_SpatialReference).Get())
+            << round << " " << i;
+        if (i == 0) {
+          held = shape;
+        } else {
+          ASSERT_OK(ITransform2DPtr(shape)->Move(100, 100));  // the reader's own copy
+        }
+      }
+      ++i;
+    }));
+    EXPECT_EQ(i, shapes.size());
+    EXPECT_EQ(VerticesOf(held), VerticesOf(shapes[0]));
+  }
 }
 
 }  // namespace

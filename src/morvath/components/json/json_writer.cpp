@@ -102,6 +102,7 @@ class TextBuffer {
     return bytes_.get() + size_;
   }
   void KeepUpTo(const char* end) { size_ = end - bytes_.get(); }
+  void Truncate(size_t size) { size_ = std::min(size_, size); }
   std::string_view Text() const { return {bytes_.get(), size_}; }
   void Clear() { size_ = 0; }
 
@@ -118,8 +119,9 @@ class TextBuffer {
   size_t capacity_ = 0;
 };
 
-class JsonWriter final : public Implements<IJSONWriter, IJSONWriterOutput, IJSONRawWriter,
-                                           IJSONDecimalWriter, IJSONVertexWriter> {
+class JsonWriter final
+    : public Implements<IJSONWriter, IJSONWriterOutput, IJSONRawWriter, IJSONDecimalWriter,
+                        IJSONVertexWriter, IJSONWriterMarks> {
  public:
   HRESULT WriteTo(IStream* stream) override {
     Flush();
@@ -243,6 +245,23 @@ class JsonWriter final : public Implements<IJSONWriter, IJSONWriterOutput, IJSON
     return Answer(text, std::string_view(readBack_));
   }
 
+  HRESULT Mark(JsonWriterMark* mark) override {
+    if (!mark) return E_POINTER;
+    *mark = {};
+    if (!CanTakeBack()) return S_FALSE;
+    *mark = {buffer_.Text().size(), closers_.size(), isFirst_};
+    return S_OK;
+  }
+
+  HRESULT RollBack(const JsonWriterMark& mark) override {
+    if (!CanTakeBack()) return E_UNEXPECTED;
+    if (mark.length > buffer_.Text().size() || mark.depth > closers_.size()) return E_INVALIDARG;
+    buffer_.Truncate(mark.length);
+    closers_.resize(mark.depth);
+    isFirst_ = mark.isFirst;
+    return S_OK;
+  }
+
   HRESULT get_Text(BSTR* text) override {
     std::string_view utf8;
     RETURN_IF_FAILED(ClearOut(text));
@@ -262,6 +281,8 @@ class JsonWriter final : public Implements<IJSONWriter, IJSONWriterOutput, IJSON
     RETURN_IF_FAILED(ToJsonVariant(value, reduced));
     return WriteVariant(name, reduced);
   }
+
+  bool CanTakeBack() const { return !stream_ && !formatted_; }
 
   size_t LineBreakRoom() const { return formatted_ ? 1 + closers_.size() * indent_ : 0; }
 

@@ -7,7 +7,9 @@
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/names/name_maps.h"
 #include "morvath/core/values/cloning.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/platform/com/stream.h"
 #include "morvath/platform/framework/text/format.h"
 
@@ -23,6 +25,29 @@ HRESULT Unshare(Variant& value) {
   value = copy;
   const IStreamPtr blob(copy);
   return blob ? blob->Seek(0, STREAM_SEEK_SET, nullptr) : S_OK;
+}
+
+/// Whether `held` holds a point, multipoint, polyline or polygon of the same type as `stored` that
+/// no one else holds: such a shape is filled with a copy of the stored one rather than made anew.
+bool RefillsHeldShape(const VARIANT& held, const VARIANT& stored) {
+  const IGeometryPtr storedShape = ObjectOf<IGeometry>(stored);
+  if (!storedShape) return false;
+  const IGeometryPtr shape = ObjectOf<IGeometry>(held);
+  if (!shape) return false;
+  // The record and `shape` itself: anyone else who holds it may still look at it.
+  shape->AddRef();
+  if (shape->Release() != 2) return false;
+  const auto type = ValueOf(shape, &IGeometry::get_GeometryType, qeltGeometryNull);
+  if (type != ValueOf(storedShape, &IGeometry::get_GeometryType, qeltGeometryNull)) return false;
+  switch (type) {
+    case qeltGeometryPoint:
+    case qeltGeometryMultipoint:
+    case qeltGeometryPolyline:
+    case qeltGeometryPolygon:
+      return SUCCEEDED(IClonePtr(shape)->Assign(IClonePtr(storedShape)));
+    default:
+      return false;
+  }
 }
 
 String FreeName(TextView name, NameSet& taken) {
@@ -101,7 +126,9 @@ HRESULT RecordTable::Read(size_t position, IRow* row) const {
   RETURN_IF_FAILED(state->GetValueRecords(&records));
 
   for (size_t i = 0; i < fieldCount_; ++i) {
-    Variant value = values_[position * fieldCount_ + i];
+    const Variant& stored = values_[position * fieldCount_ + i];
+    if (RefillsHeldShape(records[i].value, stored)) continue;
+    Variant value = stored;
     RETURN_IF_FAILED(Unshare(value));
     std::swap<VARIANT>(records[i].value, value);
   }

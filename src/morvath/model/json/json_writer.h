@@ -62,6 +62,27 @@ struct IJSONRawWriter : IUnknown {
 };
 using IJSONRawWriterPtr = ComPtr<IJSONRawWriter>;
 
+/// A place in the text of a JSON writer, to which it can go back.
+struct JsonWriterMark {
+  size_t length = 0;    ///< Of the text before the place.
+  size_t depth = 0;     ///< The objects and arrays open there.
+  bool isFirst = true;  ///< Whether the innermost of them was still empty.
+};
+
+/// Lets a caller write straight into a compact writer what it may still take back.
+struct IJSONWriterMarks : IUnknown {
+  static constexpr GUID kId = "{DEF45A87-B78F-4869-91FE-C24F97106E00}"_guid;
+
+  /// The place behind what was written so far. S_FALSE, and no mark, when the writer formats its
+  /// text or writes to a stream: what reached a stream can't be taken back.
+  virtual HRESULT Mark(JsonWriterMark* mark) = 0;
+  /// Takes back everything written since `mark`. The objects and arrays open at the mark must
+  /// still be open; E_INVALIDARG when the mark lies behind the text or deeper than it is now, and
+  /// E_UNEXPECTED for a writer that formats or writes to a stream.
+  virtual HRESULT RollBack(const JsonWriterMark& mark) = 0;
+};
+using IJSONWriterMarksPtr = ComPtr<IJSONWriterMarks>;
+
 struct IJSONDecimalWriter : IUnknown {
   static constexpr GUID kId = "{677FCBB1-C272-4616-B476-2CA3DCE8D292}"_guid;
 

@@ -201,14 +201,20 @@ HRESULT JSONSerializerKivImpl::WriteRecordSet(
     RETURN_IF_FAILED(WriteGeoJSONHeader(writer, ownConverter, outputReference, forceCrs));
   }
 
-  // The features go to a writer of their own, so that after the last row it can still be decided
-  // whether they are written at all.
-  const auto features = CreateObject<IJSONWriter>(kJSONWriterClass);
-  const IJSONWriterOutputPtr output(features);
+  // A compact writer that keeps its text in memory takes the features straight, and takes them
+  // back when they are not to be written after all; any other writer is given them from a compact
+  // writer of their own once the last row has been written.
+  const IJSONWriterMarksPtr marks(writer);
+  JsonWriterMark mark;
+  const bool straight = marks && marks->Mark(&mark) == S_OK;
+  IJSONWriterPtr features = writer;
   const IJSONRawWriterPtr raw(writer);
-  if (!features || !output) return E_POINTER;
-  if (!raw) return E_NOINTERFACE;
-  RETURN_IF_FAILED(features->StartArray(u""));
+  if (!straight) {
+    features = CreateObject<IJSONWriter>(kJSONWriterClass);
+    if (!features || !IJSONWriterOutputPtr(features)) return E_POINTER;
+    if (!raw) return E_NOINTERFACE;
+  }
+  RETURN_IF_FAILED(features->StartArray(straight ? TextView(Names::gFeaturesName) : TextView()));
 
   if (resultOptions) {
     const IJSONConverterPrecisionPtr precision(ownConverter);
@@ -219,14 +225,21 @@ HRESULT JSONSerializerKivImpl::WriteRecordSet(
   }
 
   int32_t count = 0;
-  RETURN_IF_FAILED(WriteFeatures(features, ownConverter, params, cursor, fields, positions,
-                                 resultOptions ? &options : nullptr, outputReference, count));
+  const HRESULT written = WriteFeatures(features, ownConverter, params, cursor, fields, positions,
+                                        resultOptions ? &options : nullptr, outputReference, count);
+  if (FAILED(written)) {
+    // Nothing of "features" reaches the writer.
+    if (straight) RETURN_IF_FAILED(marks->RollBack(mark));
+    return written;
+  }
   if (rowCount) *rowCount = count;
   RETURN_IF_FAILED(features->EndArray());
   const bool exceeded = TransferLimitExceeded(cursor);
-  std::string_view text;
-  RETURN_IF_FAILED(output->get_Utf8(&text));
-  if (!exceeded || params.featuresWhenExceeded) {
+  const bool kept = !exceeded || params.featuresWhenExceeded;
+  if (straight && !kept) RETURN_IF_FAILED(marks->RollBack(mark));
+  if (!straight && kept) {
+    std::string_view text;
+    RETURN_IF_FAILED(IJSONWriterOutputPtr(features)->get_Utf8(&text));
     RETURN_IF_FAILED(raw->WriteRaw(Names::gFeaturesName, text));
   }
   if (exceeded) {

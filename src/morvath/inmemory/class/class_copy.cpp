@@ -43,7 +43,7 @@ HRESULT InMemoryClassBase::GenerateUniqueName(TextView name, IWorkspace* target,
   RETURN_IF_FAILED(ClearOut(unique));
   const IWorkspace2Ptr names(target);
   if (!names) return E_UNEXPECTED;
-  const String base = name.empty() ? name_ : String(name);
+  const String base = name.empty() ? identity_.name : String(name);
   String candidate = base;
   for (int32_t counter = 1;; ++counter) {
     VARIANT_BOOL exists = VARIANT_FALSE;
@@ -57,7 +57,7 @@ HRESULT InMemoryClassBase::CreateOutputDataset(TextView name, IWorkspace* target
   RETURN_IF_FAILED(ClearOut(made));
   const IFeatureWorkspacePtr workspace(target);
   if (!workspace) return E_NOTIMPL;
-  const IUIDPtr rowClass = MakeUID(rowClassId_);
+  const IUIDPtr rowClass = MakeUID(identity_.rowClassId);
   if (!HasShape()) {
     ITablePtr table;
     RETURN_IF_FAILED(workspace->CreateTable(name, fields_.List(), rowClass, nullptr, u"", &table));
@@ -65,7 +65,7 @@ HRESULT InMemoryClassBase::CreateOutputDataset(TextView name, IWorkspace* target
   }
   IFeatureClassPtr features;
   RETURN_IF_FAILED(workspace->CreateFeatureClass(
-      name, fields_.List(), rowClass, nullptr, featureType_,
+      name, fields_.List(), rowClass, nullptr, identity_.featureType,
       NameOf(FieldAt(fields_.List(), fields_.Indexes().shape)), u"", &features));
   return Answer(made, IDatasetPtr(features));
 }

@@ -57,11 +57,11 @@ void InMemoryClassExtension::Free() {
 // ---- The class's operations on it
 
 HRESULT InMemoryClassBase::CoCreateExtension(IClassExtension** extension) {
-  return extension_->Create(name_, extension);
+  return extension_->Create(identity_.name, extension);
 }
 
 HRESULT InMemoryClassBase::LoadExtension() {
-  return extension_->Load(static_cast<ITable*>(this), name_, workspace_.Get());
+  return extension_->Load(static_cast<ITable*>(this), identity_.name, workspace_.Get());
 }
 
 void InMemoryClassBase::FreeExtension() { extension_->Free(); }
@@ -103,7 +103,7 @@ HRESULT InMemoryClassBase::get_EXTCLSID(IUID** classId) {
 
 HRESULT InMemoryClassBase::get_CLSID(IUID** classId) {
   RETURN_IF_FAILED(ClearOut(classId));
-  const IUIDPtr made = MakeUID(rowClassId_);
+  const IUIDPtr made = MakeUID(identity_.rowClassId);
   return made ? Answer(classId, made) : REGDB_E_CLASSNOTREG;
 }
 

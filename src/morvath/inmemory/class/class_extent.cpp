@@ -58,8 +58,8 @@ HRESULT InMemoryClassBase::ChangeFeatureType(IUID* instanceClassId, qeltFeatureT
   if (!instanceClassId) return E_POINTER;
   // The behaviour of the class changes with it: the extension goes.
   FreeExtension();
-  rowClassId_ = GuidOf(instanceClassId);
-  featureType_ = type;
+  identity_.rowClassId = GuidOf(instanceClassId);
+  identity_.featureType = type;
   return S_OK;
 }
 

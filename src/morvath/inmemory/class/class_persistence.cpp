@@ -72,13 +72,13 @@ HRESULT InMemoryClassBase::Save(IStream* stream, bool clearDirty) {
   if (version == -1) return S_FALSE;
 
   StreamWriter out(stream, clearDirty);
-  out.Write(version, name_, browseName_, rowClassId_);
+  out.Write(version, identity_.name, identity_.browseName, identity_.rowClassId);
   if (version < 3) {
     out.Write(static_cast<int32_t>(store_.HighestOID()));
   } else {
     out.Write(store_.HighestOID());
   }
-  if (version >= 2) out.Write(static_cast<int32_t>(featureType_));
+  if (version >= 2) out.Write(static_cast<int32_t>(identity_.featureType));
   out.Write(static_cast<uint8_t>(persist_.saveRows), static_cast<uint8_t>(persist_.loadRows),
             static_cast<uint8_t>(persist_.shapeCompression),
             static_cast<uint8_t>(store_.UsesSwapFile()));
@@ -183,7 +183,7 @@ HRESULT InMemoryClassBase::Load(IStream* stream) {
   if (swap) RETURN_IF_FAILED(store_.SetUseSwapFile(true));
   RETURN_IF_FAILED(Create(nullptr, name, fields, shapeIndex, rowClassId,
                           static_cast<qeltFeatureType>(featureType)));
-  browseName_ = secondName;
+  identity_.browseName = secondName;
   persist_.auxiliary = auxiliary;
   persist_.saveRows = saveRows != 0;
   persist_.loadRows = loadRows != 0;

@@ -126,12 +126,12 @@ HRESULT InMemoryClassBase::AlterFieldAliasName(TextView fieldName, TextView alia
 }
 
 HRESULT InMemoryClassBase::AlterAliasName(TextView alias) {
-  aliasName_ = alias;
+  identity_.aliasName = alias;
   return S_OK;
 }
 
 HRESULT InMemoryClassBase::get_AliasName(BSTR* alias) {
-  return Answer(alias, aliasName_.empty() ? name_ : aliasName_);
+  return Answer(alias, identity_.aliasName.empty() ? identity_.name : identity_.aliasName);
 }
 
 // ---- subtypes: none

@@ -115,10 +115,10 @@ HRESULT InMemoryClassBase::Create(IWorkspace* workspace, TextView name, IFields*
                                   qeltFeatureType featureType) {
   if (!fields) return E_POINTER;
   if (name.empty() || rowClassId == GUID{}) return E_INVALIDARG;
-  name_ = name;
-  rowClassId_ = rowClassId;
+  identity_.name = name;
+  identity_.rowClassId = rowClassId;
   workspace_ = WeakPtr<IWorkspace>(workspace);
-  featureType_ = featureType;
+  identity_.featureType = featureType;
   RETURN_IF_FAILED(fields_.Take(fields));
   if (shapeFieldIndex != -1) RETURN_IF_FAILED(TakeShapeField(shapeFieldIndex));
   RETURN_IF_FAILED(BuildLayout());
@@ -153,7 +153,7 @@ HRESULT InMemoryClassBase::CheckOID(int64_t oid) const {
 }
 
 HRESULT InMemoryClassBase::CreateRowObject(IFields* fields, IRow** row) {
-  return ::morvath::CreateRowObject(rowClassId_, this, fields, fields_.Indexes(), row);
+  return ::morvath::CreateRowObject(identity_.rowClassId, this, fields, fields_.Indexes(), row);
 }
 
 HRESULT InMemoryClassBase::ColumnOf(TextView name, String& column) {
@@ -288,7 +288,7 @@ HRESULT InMemoryClassBase::IsBeingEdited(VARIANT_BOOL* editing, HRESULT* reasonN
 HRESULT InMemoryClassBase::get_NativeType(INativeType** type) {
   RETURN_IF_FAILED(ClearOut(type));
   const IWorkspaceNativeTypeInfoImplPtr types(workspace_.Get());
-  return types ? types->get_NativeType(qeltDTFeatureClass, name_, type) : S_OK;
+  return types ? types->get_NativeType(qeltDTFeatureClass, identity_.name, type) : S_OK;
 }
 
 HRESULT InMemoryClassBase::StartEditing(VARIANT_BOOL withUndoRedo) {
@@ -339,13 +339,13 @@ HRESULT InMemoryClassBase::get_Extent(IEnvelope** extent) { return extent_.Copy(
 
 // ---- IDataset
 
-HRESULT InMemoryClassBase::get_Name(BSTR* name) { return Answer(name, name_); }
+HRESULT InMemoryClassBase::get_Name(BSTR* name) { return Answer(name, identity_.name); }
 HRESULT InMemoryClassBase::get_FullName(IName** name) {
   RETURN_IF_FAILED(ClearOut(name));
   const IDatasetNamePtr made =
       CreateObject<IDatasetName>(HasShape() ? kFeatureClassNameClass : kTableNameClass);
   if (!made) return REGDB_E_CLASSNOTREG;
-  RETURN_IF_FAILED(made->put_Name(name_));
+  RETURN_IF_FAILED(made->put_Name(identity_.name));
   RETURN_IF_FAILED(made->put_Category(kCategory));
   if (const IDatasetPtr workspace(workspace_.Get()); workspace) {
     const IWorkspaceNamePtr workspaceName(ObjectOf(workspace, &IDataset::get_FullName));
@@ -353,17 +353,17 @@ HRESULT InMemoryClassBase::get_FullName(IName** name) {
   }
   if (const IFeatureClassNamePtr features(made); features && HasShape()) {
     RETURN_IF_FAILED(features->put_ShapeType(shape_.GeometryType()));
-    RETURN_IF_FAILED(features->put_FeatureType(featureType_));
+    RETURN_IF_FAILED(features->put_FeatureType(identity_.featureType));
     RETURN_IF_FAILED(
         features->put_ShapeFieldName(NameOf(FieldAt(fields_.List(), fields_.Indexes().shape))));
   }
   return Answer(name, made);
 }
 HRESULT InMemoryClassBase::get_BrowseName(BSTR* name) {
-  return Answer(name, browseName_.empty() ? name_ : browseName_);
+  return Answer(name, identity_.browseName.empty() ? identity_.name : identity_.browseName);
 }
 HRESULT InMemoryClassBase::put_BrowseName(TextView name) {
-  browseName_ = name;
+  identity_.browseName = name;
   return S_OK;
 }
 HRESULT InMemoryClassBase::get_Type(qeltDatasetType* type) {
@@ -392,7 +392,7 @@ HRESULT InMemoryClassBase::Delete() {
   if (!workspace) return S_OK;
   const ComPtr<InMemoryWorkspaceBase> held(workspace);
   workspace_ = WeakPtr<IWorkspace>();
-  RETURN_IF_FAILED(workspace->UnregisterTable(name_));
+  RETURN_IF_FAILED(workspace->UnregisterTable(identity_.name));
   const IWorkspaceEventsImplPtr events(static_cast<IWorkspace*>(workspace));
   if (!events) return S_OK;
   const HRESULT announced = events->BroadcastDatasetDeleted(static_cast<IDataset*>(this));
@@ -434,7 +434,7 @@ HRESULT InMemoryClassBase::get_ShapeType(qeltGeometryType* type) {
   return Answer(type, shape_.GeometryType());
 }
 HRESULT InMemoryClassBase::get_FeatureType(qeltFeatureType* type) {
-  return Answer(type, featureType_);
+  return Answer(type, identity_.featureType);
 }
 HRESULT InMemoryClassBase::get_ShapeFieldName(BSTR* name) {
   return Answer(name,
@@ -640,7 +640,7 @@ HRESULT InMemoryClassBase::GetRows(const VARIANT& oids, VARIANT_BOOL recycling, 
 }
 
 HRESULT InMemoryClassBase::CreateRowBuffer(IRowBuffer** buffer) {
-  return FdaCoreUtil::CreateRowBuffer(this, fields_.List(), rowClassId_, HasShape(),
+  return FdaCoreUtil::CreateRowBuffer(this, fields_.List(), identity_.rowClassId, HasShape(),
                                       fields_.Indexes().oid, fields_.Indexes().shape, -1, -1,
                                       buffer);
 }

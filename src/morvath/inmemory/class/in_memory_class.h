@@ -7,6 +7,7 @@
 #include "morvath/core/rows/row_buffers.h"
 #include "morvath/inmemory/class/class_extension.h"
 #include "morvath/inmemory/class/class_fields.h"
+#include "morvath/inmemory/class/class_identity.h"
 #include "morvath/inmemory/class/class_shape.h"
 #include "morvath/inmemory/class/edit_log.h"
 #include "morvath/inmemory/class/geometry_packing.h"
@@ -446,7 +447,7 @@ class InMemoryClassBase
   GeometryPacking& Packing() { return packing_; }
   IFields* Fields() const { return fields_.List(); }
   const RowFieldIndexes& Indexes() const { return fields_.Indexes(); }
-  const GUID& RowClassId() const { return rowClassId_; }
+  const GUID& RowClassId() const { return identity_.rowClassId; }
   bool HasShape() const { return fields_.Indexes().shape != -1; }
   bool HasOID64() const { return fields_.OID64(); }
   ISpatialReference* SpatialReference() const { return shape_.Reference(); }
@@ -527,16 +528,12 @@ class InMemoryClassBase
   HRESULT MakeIdCursor(const VARIANT& oids, bool recycling, ISpatialReference* reference,
                        ICursor** cursor);
 
-  String name_;
-  String browseName_;  // persisted as the class's second name
-  ClassFields fields_;
+  InMemoryClassIdentity identity_;
   WeakPtr<IWorkspace> workspace_;  // the workspace holds its classes
-  GUID rowClassId_{};
-  qeltFeatureType featureType_ = qeltFTSimple;
+  ClassFields fields_;
   ClassShape shape_;
   ShapeExtent extent_;
   IQueryDefPtr queryDef_;  // held for whoever sets it; searches do not go through it
-  String aliasName_;
   qeltSchemaLock schemaLock_ = qeltSharedSchemaLock;
   bool updating_ = false;
   std::unique_ptr<InMemoryClassExtension> extension_;

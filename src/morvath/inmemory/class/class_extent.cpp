@@ -1,7 +1,8 @@
 // The shape answers of an in-memory feature class: its fields of shape and measures, its extent
-// while it is being updated, its spatial reference relabelled and its precision, and a change of
-// its feature type.
+// while it is being updated and found anew, its spatial reference relabelled and its precision,
+// and a change of its feature type.
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/reference_precision.h"
 #include "morvath/core/values/getters.h"
@@ -16,6 +17,7 @@
 #include "morvath/model/schema/geometry_def.h"
 #include "morvath/model/values/clone.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/variant.h"
 
 namespace morvath {
 namespace {
@@ -151,6 +153,30 @@ HRESULT InMemoryClassBase::StopUpdating() {
   UpdateExtent();  // the extent only grew while updating; what it answers changes nothing
   updating_ = false;
   return S_OK;
+}
+
+// ---- IFeatureClassManage, RecordStoreHost
+
+HRESULT InMemoryClassBase::ExpandExtent(IGeometry* shape) { return extent_.Expand(shape); }
+
+HRESULT InMemoryClassBase::UpdateExtent() {
+  if (!extent_.Exists()) return S_OK;
+  IEnvelopePtr grown = CreateObject<IEnvelope>(kEnvelopeClass);
+  if (!grown) return E_OUTOFMEMORY;
+  RETURN_IF_FAILED(grown->SetEmpty());
+  RETURN_IF_FAILED(grown->putref_SpatialReference(shape_.Reference()));
+  ICursorPtr cursor;
+  RETURN_IF_FAILED(SearchBasic(nullptr, VARIANT_TRUE, &cursor));
+  RETURN_IF_FAILED(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    Variant shape;
+    RETURN_IF_FAILED(row->get_Value(fields_.Indexes().shape, &shape));
+    const IGeometryPtr geometry = shape.vt == VT_UNKNOWN ? IGeometryPtr(shape.punkVal) : nullptr;
+    if (!geometry || FlagOf(geometry, &IGeometry::get_IsEmpty)) return S_OK;
+    IEnvelopePtr bounds;
+    RETURN_IF_FAILED(geometry->get_Envelope(&bounds));
+    return grown->Union(bounds);
+  }));
+  return extent_.Replace(grown);
 }
 
 // ---- the precision of spatial references

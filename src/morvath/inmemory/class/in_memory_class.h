@@ -100,7 +100,7 @@ class InMemoryClassBase
   HRESULT get_Extent(IEnvelope** extent) override;
 
   // ---- IDataset
-  // Defined in in_memory_class.cpp and class_copy.cpp.
+  // Defined in class_dataset.cpp and class_copy.cpp.
   HRESULT get_Name(BSTR* name) override;
   HRESULT get_FullName(IName** name) override;
   HRESULT get_BrowseName(BSTR* name) override;
@@ -137,7 +137,7 @@ class InMemoryClassBase
   HRESULT get_AliasName(BSTR* alias) override;
 
   // ---- ITable
-  // Defined in in_memory_class.cpp.
+  // Defined in class_rows.cpp, class_searches.cpp and class_row_writes.cpp.
   HRESULT CreateRow(IRow** row) override;
   HRESULT GetRow(int64_t oid, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ICursor** cursor) override;
@@ -152,7 +152,7 @@ class InMemoryClassBase
                  IWorkspace* container, ISelectionSet** selection) override;
 
   // ---- IFeatureClass
-  // Defined in in_memory_class.cpp and class_extent.cpp.
+  // Defined in in_memory_class.cpp, class_extent.cpp, class_rows.cpp and class_searches.cpp.
   HRESULT get_ShapeType(qeltGeometryType* type) override;
   HRESULT get_FeatureType(qeltFeatureType* type) override;
   HRESULT get_ShapeFieldName(BSTR* name) override;
@@ -171,7 +171,7 @@ class InMemoryClassBase
   HRESULT Insert(VARIANT_BOOL useBuffering, IFeatureCursor** cursor) override;
 
   // ---- ITableUtil, IFeatureClassUtil
-  // Defined in in_memory_class.cpp and class_extent.cpp.
+  // Defined in class_rows.cpp and class_searches.cpp.
   HRESULT GetRow(int64_t oid, ISpatialReference* reference, IRow** row) override;
   HRESULT GetRows(const VARIANT& oids, VARIANT_BOOL recycling, ISpatialReference* reference,
                   ICursor** cursor) override;
@@ -180,7 +180,7 @@ class InMemoryClassBase
                       IFeatureCursor** cursor) override;
 
   // ---- ITableWrite, ITableWrite2
-  // Defined in in_memory_class.cpp and class_notifications.cpp.
+  // Defined in class_row_writes.cpp, class_searches.cpp and class_notifications.cpp.
   HRESULT WriteRow(IRow* row) override;
   HRESULT WriteRows(ISet* rows) override;
   HRESULT RemoveRow(IRow* row) override;
@@ -195,7 +195,7 @@ class InMemoryClassBase
   HRESULT Truncate() override;
 
   // ---- ITableWriteImpl
-  // Defined in in_memory_class.cpp.
+  // Defined in class_row_writes.cpp.
   HRESULT CheckEditState() override { return S_OK; }
   HRESULT WriteRowEx(IRow* row) override { return WriteRow(row); }
   HRESULT WriteRowsEx(ISet* rows) override { return WriteRows(rows); }
@@ -244,7 +244,7 @@ class InMemoryClassBase
 
   // ---- What the editing machinery asks of a class: rows of a class in memory are written as
   // they are stored, in an edit session or not, and can be undone in one.
-  // Defined in in_memory_class.cpp.
+  // Defined in class_editing.cpp and class_dataset.cpp.
   HRESULT get_CanEdit(VARIANT_BOOL* canEdit) override { return Answer(canEdit, true); }
   HRESULT get_CanUndo(VARIANT_BOOL* canUndo) override { return Answer(canUndo, true); }
   HRESULT get_CanRedo(VARIANT_BOOL* canRedo) override { return Answer(canRedo, true); }
@@ -261,7 +261,7 @@ class InMemoryClassBase
   HRESULT get_CanEditMetadata(VARIANT_BOOL* can) override { return Answer(can, true); }
 
   // ---- IFeatureClassImpl
-  // Defined in class_extent.cpp and in_memory_class.cpp.
+  // Defined in class_extent.cpp.
   HRESULT get_ShapeFieldIndex(int32_t* index) override;
   HRESULT get_AreaFieldIndex(int32_t* index) override;
   HRESULT get_LengthFieldIndex(int32_t* index) override;
@@ -322,19 +322,19 @@ class InMemoryClassBase
   HRESULT putref_InvalidArea(IInvalidArea* area) override;
 
   // ---- IFeatureClassWrite
-  // Defined in in_memory_class.cpp.
+  // Defined in class_row_writes.cpp.
   HRESULT WriteFeature(IFeature* feature) override;
   HRESULT WriteFeatures(ISet* features) override { return WriteRows(features); }
   HRESULT RemoveFeature(IFeature* feature) override;
   HRESULT RemoveFeatures(ISet* features) override { return RemoveRows(features); }
 
   // ---- IRandomAccessTable
-  // Defined in in_memory_class.cpp.
+  // Defined in class_searches.cpp.
   HRESULT GetRandomRows(TextView subFields, VARIANT_BOOL recycling,
                         IRandomAccessCursor** cursor) override;
 
   // ---- IInMemoryClassImpl
-  // Defined in in_memory_class.cpp.
+  // Defined in class_storage.cpp.
   HRESULT putref_Workspace(IWorkspace* workspace) override;
   HRESULT put_SaveRowsOnPersist(VARIANT_BOOL save) override;
   HRESULT get_SaveRowsOnPersist(VARIANT_BOOL* save) override;
@@ -349,7 +349,7 @@ class InMemoryClassBase
   HRESULT TransfertRow(IRow* row) override;
 
   // ---- IDatasetEditImpl: the class's own session, which its workspace leads
-  // Defined in in_memory_class.cpp.
+  // Defined in class_editing.cpp.
   HRESULT IsBeingEdited(VARIANT_BOOL* editing) override;
   HRESULT StartEditing(VARIANT_BOOL withUndoRedo) override;
   /// Ends the session, then recomputes the extent, which the session's edits only widened.
@@ -368,11 +368,11 @@ class InMemoryClassBase
   HRESULT EnableUndoRedo() override { return edits_.EnableUndoRedo(); }
 
   // ---- IFeatureClassManage
-  // Defined in in_memory_class.cpp.
+  // Defined in class_extent.cpp.
   HRESULT UpdateExtent() override;
 
   // ---- ITableImpl: the rows as the store has them, with no events.
-  // Defined in in_memory_class.cpp.
+  // Defined in class_rows.cpp, class_row_writes.cpp and class_searches.cpp.
   HRESULT CreateRowBasic(IRow** row) override;
   HRESULT GetRowBasic(int64_t oid, IRow** row) override;
   HRESULT WriteRowBasic(IRow* row) override;
@@ -460,7 +460,7 @@ class InMemoryClassBase
   HRESULT ColumnOf(TextView name, String& column);
 
   // ---- RecordStoreHost
-  // Defined in class_extent.cpp and in_memory_class.cpp.
+  // Defined in class_extent.cpp.
   bool IsEditing() const override { return edits_.IsEditing(); }
   HRESULT LogChange(RowRecord_st* saved, int64_t oid, int32_t kind) override {
     return edits_.LogChange(saved, oid, kind);

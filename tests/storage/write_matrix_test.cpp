@@ -442,7 +442,7 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
                              Mode::kUpdating};
   constexpr Way kWays[] = {Way::kBlankRow,  Way::kCreateRow, Way::kInsertBuffered,
                            Way::kInsert,    Way::kStore,     Way::kUpdateCursor,
-                           Way::kStoreRows, Way::kSearched};
+                           Way::kStoreRows, Way::kWriteRows, Way::kSearched};
   for (size_t index = 0; index < std::size(kClasses); ++index) {
     const ClassCase& each = kClasses[index];
     const ITablePtr& table = classes_[index];
@@ -453,9 +453,12 @@ TEST_P(WriteMatrix, StoresEveryWayInEveryModeWhatTheClassAsksFor) {
           if (way == Way::kBlankRow && foreign) continue;
           SCOPED_TRACE(ToUtf8(each.name) + ", " + NameOf(way) + ", " + NameOf(mode) +
                        (foreign ? ", shape in EPSG:4326" : ", shape in the class's own"));
-          // A class that relationships hear of is edited in edit sessions only.
+          // A class that relationships hear of is edited in edit sessions only. WriteRows asks
+          // only the edit state's own refusals, and those of a class in no network or topology
+          // let it through.
           const bool refused = (traits & (kComposite | kNotifying)) &&
-                               (mode == Mode::kOutside || mode == Mode::kUpdating);
+                               (mode == Mode::kOutside || mode == Mode::kUpdating) &&
+                               way != Way::kWriteRows;
           const int64_t oid = WriteIn(mode, table, way, foreign, refused);
           if (oid >= 0) CheckStored(traits, each.name, way, foreign, oid);
         }
@@ -485,6 +488,37 @@ TEST_P(WriteMatrix, AClassThatMayNotProjectRefusesAStoredShapeOfAnotherCoordinat
                 "id = OBJECTID WHERE OBJECTID = " +
                 std::to_string(oid)),
             "7:1000.0,2000.0");
+}
+
+// A shape that names no coordinate system is taken to be in the class's own, wherever it waits
+// before storage sees it.
+TEST_P(WriteMatrix, StoresAShapeWithoutACoordinateSystemAsGivenInEveryMode) {
+  const ITablePtr& plain = classes_[0];
+  const int64_t oid = Existing(plain);
+  const ITableUpdatePtr updating(plain);
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUpdating}) {
+    SCOPED_TRACE(NameOf(mode));
+    const double x = 10.0 + static_cast<int>(mode);
+    if (mode == Mode::kSession) {
+      ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+    }
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(updating->StartUpdating());
+    }
+    IRowPtr row;
+    ASSERT_OK(plain->GetRow(oid, &row));
+    ASSERT_OK(IFeaturePtr(row)->putref_Shape(MakePoint(x, 20)));
+    ASSERT_OK(row->Store());
+    if (mode == Mode::kSession) {
+      EXPECT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+    if (mode == Mode::kUpdating) {
+      EXPECT_OK(updating->StopUpdating());
+    }
+    EXPECT_EQ(
+        Sql("SELECT minx || ',' || miny FROM \"Plain$shapes\" WHERE id = " + std::to_string(oid)),
+        std::to_string(static_cast<int>(x)) + ".0,20.0");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemaForms, WriteMatrix, testing::ValuesIn(kBothSchemaForms));

@@ -225,7 +225,9 @@ HRESULT FdbClass::VerifySpatialReferenceForUpdate(const std::vector<IRowPtr>& ro
     if (!shape) continue;
     ISpatialReferencePtr reference;
     RETURN_IF_FAILED(shape->get_SpatialReference(&reference));
-    if (IsSameObject(reference, own)) continue;
+    // A shape that names no coordinate system, or a class that has none, leaves nothing to
+    // compare: the shape is stored as given, as a write that reaches storage at once stores it.
+    if (!reference || !own || IsSameObject(reference, own)) continue;
     HRESULT compared = S_OK;
     if (IsSameSpatialReference(reference, own, compared)) continue;
     RETURN_IF_FAILED(compared);

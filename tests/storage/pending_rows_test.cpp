@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <functional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -230,6 +232,33 @@ TEST_F(PendingRows, QueueNoRowWhoseEventsRefuse) {
 
   Must(ITableUpdatePtr(table_)->StopUpdating());
   EXPECT_EQ(Stored(), "1|Ann\n2|Bob\n3|Cem");
+}
+
+// A listener that throws is passed over, and the floating-point state that it left is put back.
+TEST_F(PendingRows, PassOverAListenerThatThrows) {
+  const auto throwing = MakeObject<RowListener>();
+  const auto hearing = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> first(table_, throwing);
+  const Advised<IInternalRowEvents, RowListener> second(table_, hearing);
+  throwing->onUpdate = [](qeltDataChangePhaseEnum, IRow*) -> HRESULT {
+    std::fesetround(FE_UPWARD);
+    throw std::runtime_error("listener");
+  };
+  std::vector<qeltDataChangePhaseEnum> heard;
+  hearing->onUpdate = [&](qeltDataChangePhaseEnum phase, IRow*) {
+    heard.push_back(phase);
+    return S_OK;
+  };
+  const IRowPtr row = Fetch(2);
+  Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+  EXPECT_OK(ITableWritePtr(table_)->WriteRow(row));
+  const int rounding = std::fegetround();
+  std::fesetround(FE_TONEAREST);
+  EXPECT_EQ(rounding, FE_TONEAREST);
+  EXPECT_EQ(heard, (std::vector{qeltDataChangeBefore, qeltDataChangeAfter}));
+
+  Must(ITableUpdatePtr(table_)->StopUpdating());
+  EXPECT_EQ(Stored(), "1|Ann\n2|Dee\n3|Cem");
 }
 
 TEST_F(PendingRows, HandOutTheRowThatWasStoredWhileItWaitsToBeWritten) {

@@ -8,6 +8,7 @@
 #include "morvath/model/class_ids/relationships.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/data_elements/table_elements.h"
+#include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/editing.h"
 #include "morvath/model/errors/locks.h"
 #include "morvath/model/errors/object_classes.h"
@@ -279,6 +280,26 @@ TEST(FdbClass, KeepsItsTopologySettingsOnlyInATopology) {
   EXPECT_EQ(weight, 10.0);
   ASSERT_OK(settings->get_XYRank(&rank));
   EXPECT_EQ(rank, 63);
+  ASSERT_OK(impl->putref_Topology(nullptr));
+}
+
+// A class of a topology that needs a high-isolation session refuses each kind of write outside one,
+// before anything else is asked of the row.
+TEST(FdbClass, RefusesEveryWriteOfATopologyClassOutsideAnEditSession) {
+  const auto member = FeatureClass();
+  const auto topology = MakeObject<UnusedTopology>();
+  const ITopologyClassImplPtr impl(member);
+  ASSERT_OK(impl->putref_Topology(topology));
+  member->put_TopologyID(5);
+  ASSERT_TRUE(Needs(member)[2]);
+  const IRowPtr row = member->Fetch(1);
+  const ITableWritePtr writer(member);
+  TakeErrorDescriptions();
+  EXPECT_EQ(writer->WriteRow(row), kErrorTopologyEditOutsideSession);
+  EXPECT_EQ(writer->WriteRows(MakeSet(std::vector{row})), kErrorTopologyEditOutsideSession);
+  EXPECT_EQ(writer->RemoveRow(nullptr), kErrorTopologyEditOutsideSession);
+  EXPECT_EQ(writer->RemoveRows(nullptr), kErrorTopologyEditOutsideSession);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>(4, "Things"));
   ASSERT_OK(impl->putref_Topology(nullptr));
 }
 

@@ -10,6 +10,8 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/editing/table_write.h"
+#include "morvath/model/errors/rows.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -83,6 +85,21 @@ TEST_P(UpdateById, StoresEachFetchedRowByItself) {
     ASSERT_OK(row->Store());
   }
   EXPECT_EQ(Lanes(), "11,2,23,4");
+}
+
+// A row whose stored row has gone is neither written nor deleted, and each says so in its own way.
+TEST_P(UpdateById, WritesNothingForARowThatStorageNoLongerHolds) {
+  const ITableWritePtr writer(table_);
+  IRowPtr first, row;
+  ASSERT_OK(table_->GetRow(1, &first));
+  ASSERT_OK(table_->GetRow(2, &row));
+  ASSERT_OK(PutValueNamed(first, u"Lanes", Variant(11)));
+  ASSERT_OK(writer->WriteRow(first));  // and the next store by id takes the same road
+  workspace_.PlainSql("DELETE FROM Roads WHERE OBJECTID = 2");
+  ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(12)));
+  EXPECT_EQ(writer->WriteRow(row), E_FAIL);
+  EXPECT_EQ(writer->RemoveRow(row), kErrorRowNotFound);
+  EXPECT_EQ(Lanes(), "11,3,4");
 }
 
 // Each store reads the row by its id with the fields that the row carries, which change with the

@@ -25,6 +25,7 @@
 #include "morvath/model/errors/catalog.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
+#include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
@@ -36,6 +37,7 @@
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/guid_text.h"
 #include "support/child_process.h"
 #include "support/errors.h"
@@ -532,6 +534,51 @@ TEST_P(FeatureClass, StoresAndReadsShapesOfAnotherSpatialReferenceInItsOwn) {
   update = nullptr;
   const auto [again, _] = pointOf(nullptr);
   EXPECT_NEAR(again, 10, 1e-5);
+}
+
+// A fetch by id or by global id that finds nothing says so, naming the class and the id where it
+// is asked for a feature; a shape asked for in another spatial reference leaves the row that an
+// edit session hands out alone.
+TEST_P(FeatureClass, FetchesFeaturesByIdAndByGlobalIdOrSaysWhyNot) {
+  IFeatureClassPtr wells;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeField(u"Name", qeltFieldTypeString),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+  ASSERT_OK(Add(wells, u"North", MakePoint(10, 20, reference_)));
+  const GUID stored = *ParseGuid(FromUtf8(workspace_.PlainSql("SELECT GlobalID FROM Wells")));
+
+  IFeaturePtr feature;
+  TakeErrorDescriptions();
+  EXPECT_EQ(wells->GetFeature(9, &feature), kErrorFeatureNotFound);
+  EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>{"class name: Wells, oid: 9"});
+  EXPECT_FALSE(feature);
+  const IFeatureClassImplPtr byGlobalId(wells);
+  ASSERT_OK(byGlobalId->GetFeature(stored, &feature));
+  EXPECT_EQ(ValueOf(feature, &IRow::get_OID), 1);
+  EXPECT_EQ(byGlobalId->GetFeature(NewGuid(), &feature), kErrorFeatureNotFound);
+  IRowPtr row;
+  EXPECT_EQ(ITableImplPtr(wells)->GetRow(NewGuid(), &row), kErrorRowNotFound);
+  const ITablePtr plain =
+      workspace_.CreateTable(u"Plain", {MakeOIDField(u"OBJECTID")}, kObjectClass);
+  EXPECT_EQ(ITableImplPtr(plain)->GetRow(stored, &row), kErrorTableNoGlobalIdField);
+
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  IFeaturePtr pooled;
+  ASSERT_OK(wells->GetFeature(1, &pooled));
+  IFeaturePtr projected;
+  ASSERT_OK(IFeatureClassUtilPtr(wells)->GetFeature(1, MakeSpatialReference(3857), &projected));
+  EXPECT_NEAR(ValueOf(IPointPtr(ObjectOf(projected, &IFeature::get_Shape)), &IPoint::get_X),
+              1113194.9, 0.5);
+  EXPECT_NEAR(ValueOf(IPointPtr(ObjectOf(pooled, &IFeature::get_Shape)), &IPoint::get_X), 10,
+              1e-9);
+  IFeaturePtr again;
+  ASSERT_OK(wells->GetFeature(1, &again));
+  EXPECT_TRUE(IsSameObject(again, pooled));
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
 TEST_P(FeatureClass, DeletingItLeavesNoTableIndexTreeOrRecord) {

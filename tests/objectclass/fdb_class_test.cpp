@@ -303,6 +303,19 @@ TEST(FdbClass, RefusesEveryWriteOfATopologyClassOutsideAnEditSession) {
   ASSERT_OK(impl->putref_Topology(nullptr));
 }
 
+TEST(FdbClass, LetsOnlyAVirtualTableChooseItsObjectIdField) {
+  const auto table = MakeObject<StubClass>(
+      MakeFields({MakeOIDField(u"ID"), MakeField(u"Key", qeltFieldTypeInteger)}));
+  const IClassImplPtr lookups(table);
+  EXPECT_EQ(lookups->put_OIDFieldName(u"Key"), E_FAIL);
+  table->Identity().isVirtualTable = true;
+  EXPECT_EQ(lookups->put_OIDFieldName(u"Nothing"), S_FALSE);
+  EXPECT_EQ(ValueOf(lookups, &IClassImpl::get_OIDFieldIndex), 0);
+  ASSERT_OK(lookups->put_OIDFieldName(u"Key"));
+  EXPECT_EQ(ValueOf(lookups, &IClassImpl::get_OIDFieldIndex), 1);
+  EXPECT_EQ(TextOf(ITablePtr(table), &ITable::get_OIDFieldName), u"Key");
+}
+
 TEST(FdbClass, FindsItsSpecialFieldsAgainAfterAChange) {
   const IFieldEditPtr precise = MakeField(u"Precise", qeltFieldTypeDate);
   precise->put_Precision(1);

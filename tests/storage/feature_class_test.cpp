@@ -480,6 +480,17 @@ TEST_P(FeatureClass, KeepsTheLengthAndAreaOfEachShapeInFieldsOfItsOwn) {
   const IFieldPtr area = ObjectOf(parcels, &IFeatureClass::get_AreaField);
   EXPECT_EQ(NameOf(area), u"Shape_Area");
   EXPECT_FALSE(FlagOf(area, &IField::get_Editable));
+  // Only a name that carries an owner finds the measures where the lookup passes them over.
+  int32_t areaIndex = -1;
+  ASSERT_OK(parcels->FindField(u"Shape_Area", &areaIndex));
+  ASSERT_GE(areaIndex, 0);
+  for (const auto& [name, found] : {std::pair{u"Shape_Area", -1},
+                                    {u"Parcels.Shape_Length", -1},
+                                    {u"main.Parcels.Shape_Area", areaIndex}}) {
+    int32_t index = -2;
+    EXPECT_OK(IClassImplPtr(parcels)->FindFieldEx(name, &index));
+    EXPECT_EQ(index, found) << ToUtf8(name);
+  }
   ASSERT_OK(IDatasetPtr(parcels)->Rename(u"Lots"));
   EXPECT_EQ(ITablePtr(parcels)->DeleteField(area), kErrorFieldRequired);
 
@@ -573,8 +584,7 @@ TEST_P(FeatureClass, FetchesFeaturesByIdAndByGlobalIdOrSaysWhyNot) {
   ASSERT_OK(IFeatureClassUtilPtr(wells)->GetFeature(1, MakeSpatialReference(3857), &projected));
   EXPECT_NEAR(ValueOf(IPointPtr(ObjectOf(projected, &IFeature::get_Shape)), &IPoint::get_X),
               1113194.9, 0.5);
-  EXPECT_NEAR(ValueOf(IPointPtr(ObjectOf(pooled, &IFeature::get_Shape)), &IPoint::get_X), 10,
-              1e-9);
+  EXPECT_NEAR(ValueOf(IPointPtr(ObjectOf(pooled, &IFeature::get_Shape)), &IPoint::get_X), 10, 1e-9);
   IFeaturePtr again;
   ASSERT_OK(wells->GetFeature(1, &again));
   EXPECT_TRUE(IsSameObject(again, pooled));

@@ -13,6 +13,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/timestamps.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/errors/fields.h"
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
@@ -255,6 +256,28 @@ class Table : public testing::Test {
       u"T",
       {MakeOIDField(u"OBJECTID"), n_, MakeField(u"Name", qeltFieldTypeString, {.length = 5})});
 };
+
+// A field is found by its name however it is qualified; only a virtual table chooses its own
+// object-id field.
+TEST_F(Table, FindsItsFieldsByNamesHoweverQualified) {
+  const IClassImplPtr lookups(table_);
+  const struct {
+    const char16_t* name;
+    int32_t both;  // what both lookups find
+  } cases[] = {{u"N", 1},        {u"name", 2},     {u"T.Name", 2},
+               {u"main.T.N", 1}, {u"Nothing", -1}, {u"Other.Nothing", -1}};
+  for (const auto& [name, both] : cases) {
+    int32_t index = 7;
+    EXPECT_OK(lookups->FindFieldEx(name, &index));
+    EXPECT_EQ(index, both) << ToUtf8(name);
+    index = 7;
+    lookups->FindFieldIgnoringQualification(name, &index);
+    EXPECT_EQ(index, both) << ToUtf8(name);
+  }
+  EXPECT_EQ(lookups->FindFieldEx(u"N", nullptr), E_POINTER);
+  EXPECT_EQ(lookups->put_OIDFieldName(u"N"), E_FAIL);
+  EXPECT_EQ(ValueOf(lookups, &IClassImpl::get_OIDFieldIndex), 0);
+}
 
 TEST_F(Table, IsOneObjectHoweverItsNameIsSpelt) {
   for (const auto name : {u"T", u"t", u"main.T"}) EXPECT_EQ(workspace_.OpenTable(name), table_);

@@ -43,32 +43,42 @@ constexpr GeoJsonType kTypes[] = {
 
 // Writing.
 
+/// Writes positions straight into a JSON writer, each as the array of its numbers.
 class CoordinateWriter {
  public:
-  CoordinateWriter(bool withZ, int32_t decimals) : withZ_(withZ), decimals_(decimals) {}
+  CoordinateWriter(IJSONWriter& writer, bool withZ, int32_t decimals)
+      : writer_(writer), withZ_(withZ), decimals_(decimals) {}
 
-  HRESULT Add(IJSONArray& into, const Vertex& vertex) const {
-    IJSONArrayPtr numbers;
-    RETURN_IF_FAILED(into.CreateMemberArray(&numbers));
-    return AddNumbers(*numbers, vertex);
+  HRESULT Add(const Vertex& vertex) const {
+    RETURN_IF_FAILED(writer_.StartArray({}));
+    RETURN_IF_FAILED(AddNumbers(vertex));
+    return writer_.EndArray();
   }
 
-  HRESULT AddNumbers(IJSONArray& numbers, const Vertex& vertex) const {
-    RETURN_IF_FAILED(numbers.AddDouble(RoundedTo(vertex.x, decimals_)));
-    RETURN_IF_FAILED(numbers.AddDouble(RoundedTo(vertex.y, decimals_)));
-    return withZ_ ? numbers.AddDouble(RoundedTo(vertex.z, decimals_)) : S_OK;
+  /// The numbers of a position, into the array that is open.
+  HRESULT AddNumbers(const Vertex& vertex) const {
+    RETURN_IF_FAILED(writer_.WriteDouble({}, RoundedTo(vertex.x, decimals_)));
+    RETURN_IF_FAILED(writer_.WriteDouble({}, RoundedTo(vertex.y, decimals_)));
+    return withZ_ ? writer_.WriteDouble({}, RoundedTo(vertex.z, decimals_)) : S_OK;
   }
 
-  HRESULT AddPart(IJSONArray& into, const Part& part, bool reversed) const {
-    IJSONArrayPtr vertices;
-    RETURN_IF_FAILED(into.CreateMemberArray(&vertices));
+  HRESULT AddPart(const Part& part, bool reversed) const {
+    RETURN_IF_FAILED(writer_.StartArray({}));
     for (size_t i = 0; i < part.size(); ++i) {
-      RETURN_IF_FAILED(Add(*vertices, part[reversed ? part.size() - 1 - i : i].end));
+      RETURN_IF_FAILED(Add(part[reversed ? part.size() - 1 - i : i].end));
     }
-    return S_OK;
+    return writer_.EndArray();
   }
+
+  HRESULT Start(const char16_t* type) const {
+    RETURN_IF_FAILED(writer_.WriteString(u"type", type));
+    return writer_.StartArray(u"coordinates");
+  }
+
+  IJSONWriter& Writer() const { return writer_; }
 
  private:
+  IJSONWriter& writer_;
   bool withZ_;
   int32_t decimals_;
 };
@@ -130,47 +140,41 @@ std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings)
   return polygons;
 }
 
-HRESULT WriteRings(const std::vector<Part>& rings, const CoordinateWriter& writer,
-                   IJSONObject& target) {
+// Each writes "type" and "coordinates" into the object that is open.
+
+HRESULT WriteRings(const std::vector<Part>& rings, const CoordinateWriter& writer) {
   const auto polygons = PolygonsOf(rings);
   const bool isMulti = polygons.size() != 1;
-  RETURN_IF_FAILED(target.AddString(u"type", isMulti ? u"MultiPolygon" : u"Polygon"));
-  IJSONArrayPtr coordinates;
-  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
+  RETURN_IF_FAILED(writer.Start(isMulti ? u"MultiPolygon" : u"Polygon"));
   for (const auto& polygon : polygons) {
-    IJSONArrayPtr into = coordinates;
-    if (isMulti) RETURN_IF_FAILED(coordinates->CreateMemberArray(&into));
+    if (isMulti) RETURN_IF_FAILED(writer.Writer().StartArray({}));
     // GeoJSON runs exterior rings the other way round.
-    for (const Part* ring : polygon) RETURN_IF_FAILED(writer.AddPart(*into, *ring, true));
+    for (const Part* ring : polygon) RETURN_IF_FAILED(writer.AddPart(*ring, true));
+    if (isMulti) RETURN_IF_FAILED(writer.Writer().EndArray());
   }
-  return S_OK;
+  return writer.Writer().EndArray();
 }
 
-HRESULT WritePaths(const std::vector<Part>& paths, const CoordinateWriter& writer,
-                   IJSONObject& target) {
+HRESULT WritePaths(const std::vector<Part>& paths, const CoordinateWriter& writer) {
   const bool isMulti = paths.size() != 1;
-  RETURN_IF_FAILED(target.AddString(u"type", isMulti ? u"MultiLineString" : u"LineString"));
-  IJSONArrayPtr coordinates;
-  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
+  RETURN_IF_FAILED(writer.Start(isMulti ? u"MultiLineString" : u"LineString"));
   if (!isMulti) {
-    for (const PathStep& step : paths[0]) RETURN_IF_FAILED(writer.Add(*coordinates, step.end));
-    return S_OK;
+    for (const PathStep& step : paths[0]) RETURN_IF_FAILED(writer.Add(step.end));
+  } else {
+    for (const Part& path : paths) RETURN_IF_FAILED(writer.AddPart(path, false));
   }
-  for (const Part& path : paths) RETURN_IF_FAILED(writer.AddPart(*coordinates, path, false));
-  return S_OK;
+  return writer.Writer().EndArray();
 }
 
 HRESULT WritePoints(qeltGeometryType type, const std::vector<Part>& parts,
-                    const CoordinateWriter& writer, IJSONObject& target) {
-  RETURN_IF_FAILED(target.AddString(u"type", type == qeltGeometryPoint ? u"Point" : u"MultiPoint"));
-  IJSONArrayPtr coordinates;
-  RETURN_IF_FAILED(target.CreateMemberArray(u"coordinates", &coordinates));
-  if (parts.empty()) return S_OK;
-  if (type == qeltGeometryMultipoint) {
-    for (const PathStep& step : parts[0]) RETURN_IF_FAILED(writer.Add(*coordinates, step.end));
-    return S_OK;
+                    const CoordinateWriter& writer) {
+  RETURN_IF_FAILED(writer.Start(type == qeltGeometryPoint ? u"Point" : u"MultiPoint"));
+  if (!parts.empty() && type == qeltGeometryMultipoint) {
+    for (const PathStep& step : parts[0]) RETURN_IF_FAILED(writer.Add(step.end));
+  } else if (!parts.empty()) {
+    RETURN_IF_FAILED(writer.AddNumbers(parts[0][0].end));
   }
-  return writer.AddNumbers(*coordinates, parts[0][0].end);
+  return writer.Writer().EndArray();
 }
 
 /// An envelope is written as the polygon that it bounds.
@@ -300,31 +304,45 @@ std::optional<int32_t> CodeInName(TextView name) {
 
 }  // namespace
 
-HRESULT GeoJsonOfGeometry(IGeometry& geometry, int32_t options, int32_t decimals,
-                          IJSONObject& target) {
+HRESULT WriteGeoJson(IGeometry& geometry, int32_t options, int32_t decimals, TextView name,
+                     IJSONWriter& target) {
   const qeltGeometryType type = ValueOf(&geometry, &IGeometry::get_GeometryType);
+  switch (type) {
+    case qeltGeometryPoint:
+    case qeltGeometryMultipoint:
+    case qeltGeometryPolyline:
+    case qeltGeometryPolygon:
+    case qeltGeometryEnvelope:
+      break;
+    default:
+      return RefuseJson(u"Geometries of this kind have no GeoJSON form.");
+  }
   const bool withZ = AwarenessOf(geometry).z && !(options & kGeoJsonWithoutZ);
-  const CoordinateWriter writer(withZ && type != qeltGeometryEnvelope, decimals);
+  const CoordinateWriter writer(target, withZ && type != qeltGeometryEnvelope, decimals);
   std::vector<Part> parts;
   if (type == qeltGeometryEnvelope) {
     RETURN_IF_FAILED(PartsOfEnvelope(geometry, parts));
   } else {
     RETURN_IF_FAILED(PartsOf(geometry, false, parts));
   }
+  // A ring of fewer than four positions encloses nothing, and has no GeoJSON form.
+  if (type == qeltGeometryPolygon || type == qeltGeometryEnvelope) {
+    std::erase_if(parts, [](const Part& ring) { return ring.size() < 4; });
+  }
+
+  RETURN_IF_FAILED(target.StartObject(name));
   switch (type) {
     case qeltGeometryPoint:
     case qeltGeometryMultipoint:
-      return WritePoints(type, parts, writer, target);
+      RETURN_IF_FAILED(WritePoints(type, parts, writer));
+      break;
     case qeltGeometryPolyline:
-      return WritePaths(parts, writer, target);
-    case qeltGeometryPolygon:
-    case qeltGeometryEnvelope:
-      // A ring of fewer than four positions encloses nothing, and has no GeoJSON form.
-      std::erase_if(parts, [](const Part& ring) { return ring.size() < 4; });
-      return WriteRings(parts, writer, target);
+      RETURN_IF_FAILED(WritePaths(parts, writer));
+      break;
     default:
-      return RefuseJson(u"Geometries of this kind have no GeoJSON form.");
+      RETURN_IF_FAILED(WriteRings(parts, writer));
   }
+  return target.EndObject();
 }
 
 HRESULT GeometryOfGeoJson(IJSONObject& source, int32_t options, int32_t dimensions,

@@ -149,9 +149,7 @@ class JsonGeometryConverter final
                                int32_t options) override {
     if (!writer) return E_POINTER;
     if (!geometry) return writer->WriteNull(name);
-    return WriteThrough(writer, name, [&](IJSONObject& object) {
-      return GeoJsonOfGeometry(*geometry, options, form_.decimals, object);
-    });
+    return WriteGeoJson(*geometry, options, form_.decimals, name, *writer);
   }
 
   HRESULT WriteGeoJSONCrs(IJSONWriter* writer, ISpatialReference* reference) override {

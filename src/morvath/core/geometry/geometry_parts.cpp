@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <iterator>
 
+#include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/geometry/curve.h"
 #include "morvath/model/geometry/geometry_collections.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/frondel/multi_path.h"
 
 namespace morvath {
 namespace {
@@ -94,6 +97,50 @@ HRESULT PartOf(IGeometry* path, bool keepArcs, Part& part) {
   }
   const IPointCollectionPtr points(path);
   return points ? AppendVertices(*points, part) : E_NOINTERFACE;
+}
+
+/// The paths of a polyline or polygon of straight lines without Z and M, each with its vertices
+/// as its steps; false, with nothing read, for any other geometry. They are read from the kernel,
+/// so that no path object is made for each.
+bool ReadStraightParts(IGeometry& geometry, std::vector<Part>& parts) {
+  const auto* paths = dynamic_cast<const Frondel::Multi_path*>(KernelOf(&geometry));
+  if (!paths || paths->has_non_linear_segments()) return false;
+  const Frondel::Vertex_description description = paths->get_description();
+  if (description.has_z || description.has_m) return false;
+  parts.resize(paths->get_path_count());
+  for (int32_t i = 0; i < paths->get_path_count(); ++i) {
+    const auto xy = paths->path_xy(i);
+    Part& part = parts[i];
+    part.reserve(xy.size());
+    for (const Frondel::Point_2D& point : xy) part.push_back({.end = {point.x, point.y}});
+  }
+  return true;
+}
+
+/// Puts straight parts without Z and M into the kernel of a polyline or polygon at once, with no
+/// path object made and copied for each.
+template <class Paths>
+HRESULT AssignStraightParts(const std::vector<Part>& parts, IGeometry& geometry) {
+  const IKernelGeometryPtr holder(&geometry);
+  if (!holder) return E_NOINTERFACE;
+  int32_t pathCount = 0;
+  size_t vertexCount = 0;
+  for (const Part& part : parts) {
+    if (part.empty()) continue;
+    ++pathCount;
+    vertexCount += part.size();
+  }
+  if (vertexCount > static_cast<size_t>(INT32_MAX)) return E_INVALIDARG;
+  Paths paths;
+  const std::span<int32_t> starts = paths.reset_paths(pathCount, static_cast<int32_t>(vertexCount));
+  const std::span<Frondel::Point_2D> xy = paths.edit_xy();
+  int32_t path = 0, next = 0;
+  for (const Part& part : parts) {
+    if (part.empty()) continue;
+    starts[path++] = next;
+    for (const PathStep& step : part) xy[next++] = {step.end.x, step.end.y};
+  }
+  return holder->AssignKernel(paths);
 }
 
 HRESULT MakeAware(IUnknown* geometry, Awareness awareness) {
@@ -180,8 +227,14 @@ HRESULT Fill(qeltGeometryType type, Awareness awareness, const std::vector<Part>
   const bool lonePart =
       filled != parts.end() && std::all_of(std::next(filled), parts.end(), isEmpty);
   const IPointCollectionPtr vertices(&geometry);
-  if (lonePart && vertices && !awareness.z && !awareness.m && !HasArcs(*filled)) {
+  const bool straight = !awareness.z && !awareness.m &&
+                        std::ranges::none_of(parts, [](const Part& part) { return HasArcs(part); });
+  if (lonePart && vertices && straight) {
     RETURN_IF_FAILED(AddPoints(*filled, awareness, *vertices));
+  } else if (straight && type == qeltGeometryPolygon) {
+    RETURN_IF_FAILED(AssignStraightParts<Frondel::Polygon>(parts, geometry));
+  } else if (straight && type == qeltGeometryPolyline) {
+    RETURN_IF_FAILED(AssignStraightParts<Frondel::Polyline>(parts, geometry));
   } else {
     for (const Part& part : parts) {
       if (!part.empty()) RETURN_IF_FAILED(AddPart(part, awareness, *collection));
@@ -220,6 +273,7 @@ HRESULT PartsOf(IGeometry& geometry, bool keepArcs, std::vector<Part>& parts) {
   const IGeometryCollectionPtr collection(&geometry);
   if (!collection) return E_NOINTERFACE;
   const int32_t count = ValueOf(collection, &IGeometryCollection::get_GeometryCount);
+  if (count > 1 && ReadStraightParts(geometry, parts)) return S_OK;
   // The vertices of a single part are those of the whole, which need not be copied out first.
   if (count == 1 && Supports<IPointCollection>(&geometry)) {
     return PartOf(&geometry, keepArcs, parts.emplace_back());

@@ -431,6 +431,32 @@ TEST_F(Table, ACursorGivesNoRowDeletedUnderItAndTheLatestValues) {
                                          {5, 5, Variant::Null()}}));
 }
 
+// The rows left when a write cuts a query short are fetched again by their ids, which here come
+// from a column of the query that is neither its first nor its last.
+TEST(TableQueries, FetchTheRowsLeftByTheirIdsWhereverTheIdFieldStands) {
+  for (const TextView fields : {u"*", u"N"}) {
+    SCOPED_TRACE(ToUtf8(fields));
+    TempWorkspace workspace;
+    const ITablePtr table = workspace.CreateTable(
+        u"Ordered", {MakeField(u"N", qeltFieldTypeInteger), MakeOIDField(u"OBJECTID"),
+                     MakeField(u"Name", qeltFieldTypeString, {.length = 5})});
+    for (int32_t n = 1; n <= 6; ++n) ASSERT_EQ(InsertRow(table, {{u"N", 100 + n}}), n);
+    ICursorPtr cursor;
+    IRowPtr row;
+    ASSERT_OK(table->Search(MakeQueryFilter(u"", fields), VARIANT_FALSE, &cursor));
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(workspace->ExecuteSQL(u"DELETE FROM Ordered WHERE OBJECTID = 4"));
+    ASSERT_OK(workspace->ExecuteSQL(u"UPDATE Ordered SET N = N + 1000 WHERE OBJECTID = 3"));
+    std::vector<std::pair<int64_t, Variant>> left;
+    ASSERT_OK(ForEachRow(cursor, [&](IRow* each) {
+      left.emplace_back(ValueOf(each, &IRow::get_OID, int64_t{-1}), ValueNamed(each, u"N"));
+      return S_OK;
+    }));
+    EXPECT_EQ(left,
+              (std::vector<std::pair<int64_t, Variant>>{{2, 102}, {3, 1103}, {5, 105}, {6, 106}}));
+  }
+}
+
 TEST_F(Table, TakesLongListsOfIds) {
   Fill(12'000);
   std::vector<int64_t> ids(11'000);

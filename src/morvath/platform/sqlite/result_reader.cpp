@@ -4,9 +4,10 @@
 
 namespace morvath::sqlite {
 
-HRESULT ResultReader::Open(Statement query, std::string fetchById) {
+HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn) {
   query_ = std::move(query);
   fetchById_ = std::move(fetchById);
+  idColumn_ = idColumn;
   database_.AddReader(*this);
   rowWaiting_ = StepQuery() == S_OK;
   return FAILED(ending_) ? ending_ : S_OK;
@@ -64,7 +65,7 @@ HRESULT ResultReader::AdvanceById() {
 HRESULT ResultReader::KeepRow() {
   const int count = query_.ColumnCount();
   if (!fetchById_.empty()) {
-    ids_.push_back(query_.Column(count - 1).Integer());
+    ids_.push_back(query_.Column(idColumn_ < 0 ? count - 1 : idColumn_).Integer());
     return S_OK;
   }
   OwnedRow row;

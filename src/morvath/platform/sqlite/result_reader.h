@@ -22,9 +22,15 @@ class ResultReader final : private OpenReader {
   ResultReader(const ResultReader&) = delete;
   ~ResultReader() { database_.RemoveReader(*this); }
 
-  /// Runs the query up to its first row. With a `fetchById`, the query's last column is the row's
-  /// id, and that statement gives all of a row's columns for the id that is its parameter.
-  HRESULT Open(Statement query, std::string fetchById = {});
+  /// Runs the query up to its first row. With a `fetchById`, the query's column `idColumn`, or its
+  /// last when that is -1, is the row's id, and that statement gives all of a row's columns for the
+  /// id that is its parameter.
+  HRESULT Open(Statement query, std::string fetchById = {}, int idColumn = -1);
+
+  /// The id of a row that `Next` handed out, read from the column that `Open` was told of.
+  int64_t IdOf(StoredRow row) const {
+    return (idColumn_ < 0 ? row.back() : row[idColumn_]).Integer();
+  }
 
   /// The first row, before `Next` has been called; empty when there is none.
   StoredRow Peek() { return rowWaiting_ ? ViewOf(query_) : StoredRow(); }
@@ -67,6 +73,7 @@ class ResultReader final : private OpenReader {
   IErrorInfoPtr endingDescription_;
 
   std::string fetchById_;
+  int idColumn_ = -1;
   Statement fetch_;
   std::deque<int64_t> ids_;
 

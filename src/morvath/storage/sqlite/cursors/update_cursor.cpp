@@ -28,7 +28,7 @@ HRESULT RefuseWithoutCurrentRow() {
 
 HRESULT UpdateCursor::Fill(StoredRow stored) {
   RETURN_IF_FAILED(ReadCursor::Fill(stored));
-  if (taken_) currentId_ = stored.back().Integer();
+  if (taken_) currentId_ = reader_.IdOf(stored);
   return S_OK;
 }
 

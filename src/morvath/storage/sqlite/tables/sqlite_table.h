@@ -222,12 +222,19 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   RowShape WholeRowShape();
   RowShape ShapeOf(const Request& request);
   std::string SelectList(const Request& request) const;
+  /// The source of a request that holds each row's id; -1 when none does.
+  int IdSource(const Request& request) const;
+  /// The select list of a request with each row's id in it, after the sources when none holds it.
+  std::string IdListOf(const Request& request) const;
+  /// The same columns as `IdListOf`, for the one row whose id is the parameter.
   std::string FetchById(const Request& request) const;
   std::string From(const Request& request) const;
   /// The statements that run a request: its query, and what fetches one of its rows again by id.
   struct QueryText {
     std::string select;
     std::string fetchById;
+    /// The column of `select` that holds each row's id, when `fetchById` is given; -1 for its last.
+    int idColumn = -1;
   };
   QueryText StatementsOf(const Request& request) const;
   /// `bind`, when given, binds what the request's own parameters leave unbound.

@@ -245,14 +245,27 @@ std::string SqliteTable::From(const Request& request) const {
   return request.from.empty() ? RowSource() : request.from;
 }
 
+// The field of ids is the row id itself, so a select that holds it needs no column more.
+int SqliteTable::IdSource(const Request& request) const {
+  if (schema_.idColumn < 0 || !request.expressions.empty()) return -1;
+  const auto ids = std::ranges::find(request.sources, schema_.idColumn, &ReadCursor::Source::field);
+  return ids == request.sources.end() ? -1 : static_cast<int>(ids - request.sources.begin());
+}
+
+std::string SqliteTable::IdListOf(const Request& request) const {
+  return SelectList(request) + (IdSource(request) < 0 ? ", _rowid_" : "");
+}
+
 std::string SqliteTable::FetchById(const Request& request) const {
-  return "SELECT " + SelectList(request) + ", _rowid_ FROM " + From(request) + " WHERE _rowid_ = ?";
+  return "SELECT " + IdListOf(request) + " FROM " + From(request) + " WHERE _rowid_ = ?";
 }
 
 SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
-  const bool byId = schema_.hasRowIds && request.selection.KeepsRowsApart();
-  const std::string columns = SelectList(request) + (byId ? ", _rowid_" : "");
-  return {request.selection.Select(columns, From(request)), byId ? FetchById(request) : ""};
+  if (!schema_.hasRowIds || !request.selection.KeepsRowsApart()) {
+    return {request.selection.Select(SelectList(request), From(request)), ""};
+  }
+  return {request.selection.Select(IdListOf(request), From(request)), FetchById(request),
+          IdSource(request)};
 }
 
 HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,
@@ -271,7 +284,7 @@ HRESULT SqliteTable::RunQuery(const Request& request, const QueryText& text,
     query.BindReal(static_cast<int>(i) + firstReal, request.parameters[i]);
   }
   if (bind) RETURN_IF_FAILED(bind(query));
-  return reader.Open(std::move(query), text.fetchById);
+  return reader.Open(std::move(query), text.fetchById, text.idColumn);
 }
 
 // ---- Reading

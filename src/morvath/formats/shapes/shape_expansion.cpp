@@ -321,13 +321,17 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream, std::span<uint8
   return decoder.Expand(needed, size);
 }
 
+// One decoder both sizes and fills the buffer: the head of the stream is read once.
 HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
                                 std::vector<uint8_t>& shape) const {
+  shape.clear();
+  if (LayoutOf(type_) == Layout::kNone) return kErrorGeometryTypeNotSupported;
+  StreamDecoder decoder(stream, LayoutOf(type_), coordRef_);
   int32_t size = 0;
-  HRESULT result = GetShapeBufferSizeForExpand(stream, size);
+  RETURN_IF_FAILED(decoder.GetSize(size));
   shape.resize(size);
-  if (SUCCEEDED(result)) result = Expand(stream, shape, size);
-  shape.resize(size);
+  const HRESULT result = decoder.Expand(shape, size);
+  shape.resize(SUCCEEDED(result) ? size : 0);
   return result;
 }
 

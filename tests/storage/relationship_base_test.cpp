@@ -20,8 +20,10 @@
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/relationships/related_queries.h"
+#include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/values/id_sets.h"
 #include "morvath/model/values/value_arrays.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/os/settings_key.h"
@@ -245,6 +247,30 @@ TEST_F(RelationshipBase, ReportsEachAttemptWhenTheSettingsAskForIt) {
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "Probe,SRC.GetFIDSetFromPrimaryKeys,10,IN,First,Success",
                        "Probe,SRC.GetFIDSetFromPrimaryKeys,150,Join,First,Success"}));
+}
+
+// A record of the older tables may name no destination primary key; the key is then the object id
+// field of the destination class, whether or not that class is open yet.
+TEST_F(RelationshipBase, TakesAnUnnamedDestinationKeyFromTheDestinationClass) {
+  Open();
+  const ITablePtr parcels = workspace_->CreateTable(
+      u"Parcels", {MakeOIDField(u"PARCEL_ID"), MakeField(u"OWNER", qeltFieldTypeInteger)},
+      kObjectClass);
+  const auto classId = [](ITable* table) {
+    return ValueOf(IObjectClassPtr(table), &IObjectClass::get_ObjectClassID);
+  };
+  int32_t id = -1;
+  ASSERT_OK(KivCoreUtil::WriteRelationshipClassesRecord(
+      workspace_->Get(), u"Ownership", classId(owners_), classId(parcels), u"owns", u"owned by",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE,
+      u"OBJECTID", {}, u"OWNER", {}, -1, &id));
+  owners_ = nullptr;
+  probe_ = nullptr;
+  workspace_->Reopen();
+
+  IRelationshipClassPtr ownership;
+  ASSERT_OK(workspace_->Features()->OpenRelationshipClass(u"Ownership", &ownership));
+  EXPECT_EQ(TextOf(ownership, &IRelationshipClass::get_DestinationPrimaryKey), u"PARCEL_ID");
 }
 
 /// A relationship class whose query for related ids fails, as it does when a table can't be read.

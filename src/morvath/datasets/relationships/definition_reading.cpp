@@ -7,6 +7,7 @@
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/names/catalog_path.h"
 #include "morvath/core/workspaces/object_class_lookups.h"
+#include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/datasets/relationships/fdb_relationship_class.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/catalog/dataset_schema_caches.h"
@@ -16,9 +17,11 @@
 #include "morvath/model/data_elements/relationship_class_element.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/errors/catalog.h"
+#include "morvath/model/errors/tables.h"
 #include "morvath/model/names/item_types.h"
 #include "morvath/model/names/system_tables.h"
 #include "morvath/model/schema/fields.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/feature_workspace_impl.h"
 #include "morvath/model/workspace/schema_cache.h"
 #include "morvath/model/workspace/workspace.h"
@@ -105,6 +108,19 @@ HRESULT FdbRelationshipClass::GetDestPKey(String& key) {
         return S_OK;
       }
     }
+  }
+  // The older system tables have no item to read the field from: the class itself is asked, so
+  // that the key does not depend on whether someone happens to hold the class open.
+  if (!KivCatalogUtil::IsCatalogSchema(workspace)) {
+    const IFeatureWorkspacePtr features(workspace);
+    if (!features) return E_NOINTERFACE;
+    ITablePtr table;
+    RETURN_IF_FAILED(features->OpenTable(destinationClassName_, &table));
+    if (!table) return kErrorTableNotFound;
+    BString name;
+    RETURN_IF_FAILED(table->get_OIDFieldName(&name));
+    key = String(name);
+    return S_OK;
   }
   ICatalogSearchPtr search;
   RETURN_IF_FAILED(KivCatalogUtil::GetCatalog(workspace, &search));

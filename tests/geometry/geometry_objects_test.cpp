@@ -13,9 +13,11 @@
 #include "morvath/model/geometry/geometry_collections.h"
 #include "morvath/model/geometry/geometry_environment.h"
 #include "morvath/model/geometry/geometry_operators.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/model/geometry/segment.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/framework/bytes/byte_writer.h"
+#include "morvath/platform/frondel/multi_path.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/round_trip.h"
@@ -117,6 +119,27 @@ TEST(GeometryObjects, SurviveCloningStreamsAndXml) {
     const IGeometryPtr back(through(MakePoint(1, 2, reference)));
     EXPECT_TRUE(AreEqualObjects(ObjectOf(back, &IGeometry::get_SpatialReference), reference));
   }
+}
+
+TEST(GeometryObjects, TakeTheKernelOnlyOfTheirOwnKind) {
+  Frondel::Polygon rings;
+  rings.add_envelope(Frondel::Envelope({0, 0, 2, 1}));
+  rings.add_envelope(Frondel::Envelope({5, 5, 6, 6}));
+  const Frondel::Polygon before = rings;
+
+  const IGeometryPtr line = MakeLine({{0, 0}, {1, 1}});
+  EXPECT_EQ(IKernelGeometryPtr(line)->TakeKernel(rings), E_INVALIDARG);
+  IGeometryPtr ring;
+  ASSERT_OK(CreateGeometry(qeltGeometryRing, nullptr, &ring));
+  Frondel::Polyline paths;
+  paths.add(rings);
+  EXPECT_EQ(IKernelGeometryPtr(ring)->TakeKernel(paths), E_INVALIDARG);  // one path at most
+  EXPECT_TRUE(rings.equals(before));
+
+  const IGeometryPtr polygon = MakeBox({0, 0, 9, 9});
+  ASSERT_OK(IKernelGeometryPtr(polygon)->TakeKernel(rings));
+  EXPECT_TRUE(IKernelGeometryPtr(polygon)->Kernel().equals(before));
+  EXPECT_EQ(ValueOf(IGeometryCollectionPtr(polygon), &IGeometryCollection::get_GeometryCount), 2);
 }
 
 TEST(GeometryObjects, KeepZWhileUnawareOfIt) {

@@ -331,6 +331,11 @@ TEST(GeoJsonConverter, WritesAndReadsEachKind) {
   for (const auto& [geometry, options, json] : cases) {
     EXPECT_EQ(GeoJsonText(geometry, options), String(json));
     EXPECT_EQ(GeoJsonText(ReadGeoJson(json, kGeoJsonReadZ, kAll), options), String(json));
+    // A shape with Ms, which GeoJSON leaves out, is written by way of its parts, and the same.
+    IGeometryPtr measured;
+    ASSERT_OK(CloneObject(geometry, &measured));
+    ASSERT_OK(IMAwarePtr(measured)->put_MAware(VARIANT_TRUE));
+    EXPECT_EQ(GeoJsonText(measured, options), String(json));
   }
   // Rings are turned to run as this library's do, whichever way they ran.
   for (const char16_t* json :

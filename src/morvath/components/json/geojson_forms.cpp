@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "morvath/components/json/geometry_json.h"
+#include "morvath/core/geometry/frondel_converter.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/geometry/geometry_parts.h"
 #include "morvath/core/values/getters.h"
@@ -19,6 +21,7 @@
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/number_text.h"
 #include "morvath/platform/frondel/algorithms/box_index.h"
+#include "morvath/platform/frondel/multi_path.h"
 
 namespace morvath {
 namespace {
@@ -43,6 +46,25 @@ constexpr GeoJsonType kTypes[] = {
 
 // Writing.
 
+/// A run of plain vertices: a path of a shape without curves, Z and M, as the shape holds it.
+using PlainRun = std::span<const QELT::Frondel::Point_2D>;
+
+// A part is read the same way whether it is a list of steps or a plain run.
+Vertex VertexAt(const Part& part, size_t i) { return part[i].end; }
+Vertex VertexAt(PlainRun run, size_t i) { return {.x = run[i].x, .y = run[i].y}; }
+
+/// Twice the area that a ring encloses: positive when it runs clockwise.
+template <class Ring>
+double TwiceArea(const Ring& ring) {
+  double area = 0;
+  for (size_t i = 0; i + 1 < ring.size(); ++i) {
+    const Vertex a = VertexAt(ring, i);
+    const Vertex b = VertexAt(ring, i + 1);
+    area += (b.x - a.x) * (b.y + a.y);
+  }
+  return area;
+}
+
 /// Writes positions straight into a JSON writer, each as the array of its numbers.
 class CoordinateWriter {
  public:
@@ -62,11 +84,19 @@ class CoordinateWriter {
     return withZ_ ? writer_.WriteDouble({}, RoundedTo(vertex.z, decimals_)) : S_OK;
   }
 
-  HRESULT AddPart(const Part& part, bool reversed) const {
-    RETURN_IF_FAILED(writer_.StartArray({}));
+  /// The positions of the part, one after the other, into the array that is open.
+  template <class Run>
+  HRESULT AddPositions(const Run& part, bool reversed) const {
     for (size_t i = 0; i < part.size(); ++i) {
-      RETURN_IF_FAILED(Add(part[reversed ? part.size() - 1 - i : i].end));
+      RETURN_IF_FAILED(Add(VertexAt(part, reversed ? part.size() - 1 - i : i)));
     }
+    return S_OK;
+  }
+
+  template <class Run>
+  HRESULT AddPart(const Run& part, bool reversed) const {
+    RETURN_IF_FAILED(writer_.StartArray({}));
+    RETURN_IF_FAILED(AddPositions(part, reversed));
     return writer_.EndArray();
   }
 
@@ -84,11 +114,12 @@ class CoordinateWriter {
 };
 
 /// Whether the point lies inside the ring (even-odd rule over the ring's vertices).
-bool Encloses(const Part& ring, const Vertex& point) {
+template <class Ring>
+bool Encloses(const Ring& ring, const Vertex& point) {
   bool inside = false;
   for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
-    const Vertex& a = ring[i].end;
-    const Vertex& b = ring[j].end;
+    const Vertex a = VertexAt(ring, i);
+    const Vertex b = VertexAt(ring, j);
     if ((a.y > point.y) != (b.y > point.y) &&
         point.x < (b.x - a.x) * (point.y - a.y) / (b.y - a.y) + a.x)
       inside = !inside;
@@ -97,9 +128,13 @@ bool Encloses(const Part& ring, const Vertex& point) {
 }
 
 /// The extent of a ring's vertices; empty for a ring without one that is there.
-QELT::Frondel::Envelope_2D ExtentOf(const Part& ring) {
+template <class Ring>
+QELT::Frondel::Envelope_2D ExtentOf(const Ring& ring) {
   QELT::Frondel::Envelope_2D extent;
-  for (const PathStep& step : ring) extent.merge(QELT::Frondel::Point_2D{step.end.x, step.end.y});
+  for (size_t i = 0; i < ring.size(); ++i) {
+    const Vertex vertex = VertexAt(ring, i);
+    extent.merge(QELT::Frondel::Point_2D{vertex.x, vertex.y});
+  }
   return extent;
 }
 
@@ -107,13 +142,14 @@ QELT::Frondel::Envelope_2D ExtentOf(const Part& ring) {
 /// ring that holds it, wherever it stands among the rings; one that no exterior ring holds stays
 /// with the exterior ring before it. Only exterior rings whose extent holds the interior ring's
 /// first vertex are tried.
-std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings) {
-  std::vector<std::vector<const Part*>> polygons;
+template <class Ring>
+std::vector<std::vector<const Ring*>> PolygonsOf(const std::vector<Ring>& rings) {
+  std::vector<std::vector<const Ring*>> polygons;
   std::vector<double> areas;
   std::vector<QELT::Frondel::Envelope_2D> extents;
-  std::vector<std::pair<const Part*, size_t>> holes;
-  for (const Part& ring : rings) {
-    const double area = ClockwiseArea(ring);
+  std::vector<std::pair<const Ring*, size_t>> holes;
+  for (const Ring& ring : rings) {
+    const double area = TwiceArea(ring);
     if (polygons.empty() || area > 0) {
       polygons.push_back({&ring});
       areas.push_back(std::abs(area));
@@ -126,7 +162,7 @@ std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings)
   std::vector<size_t> around;
   for (auto& [hole, owner] : holes) {
     if (hole->empty()) continue;
-    const Vertex& start = (*hole)[0].end;
+    const Vertex start = VertexAt(*hole, 0);
     around.clear();
     index.each_containing({start.x, start.y, start.x, start.y},
                           [&](size_t found) { around.push_back(found); });
@@ -142,28 +178,52 @@ std::vector<std::vector<const Part*>> PolygonsOf(const std::vector<Part>& rings)
 
 // Each writes "type" and "coordinates" into the object that is open.
 
-HRESULT WriteRings(const std::vector<Part>& rings, const CoordinateWriter& writer) {
+template <class Ring>
+HRESULT WriteRings(const std::vector<Ring>& rings, const CoordinateWriter& writer) {
   const auto polygons = PolygonsOf(rings);
   const bool isMulti = polygons.size() != 1;
   RETURN_IF_FAILED(writer.Start(isMulti ? u"MultiPolygon" : u"Polygon"));
   for (const auto& polygon : polygons) {
     if (isMulti) RETURN_IF_FAILED(writer.Writer().StartArray({}));
     // GeoJSON runs exterior rings the other way round.
-    for (const Part* ring : polygon) RETURN_IF_FAILED(writer.AddPart(*ring, true));
+    for (const Ring* ring : polygon) RETURN_IF_FAILED(writer.AddPart(*ring, true));
     if (isMulti) RETURN_IF_FAILED(writer.Writer().EndArray());
   }
   return writer.Writer().EndArray();
 }
 
-HRESULT WritePaths(const std::vector<Part>& paths, const CoordinateWriter& writer) {
+template <class Run>
+HRESULT WritePaths(const std::vector<Run>& paths, const CoordinateWriter& writer) {
   const bool isMulti = paths.size() != 1;
   RETURN_IF_FAILED(writer.Start(isMulti ? u"MultiLineString" : u"LineString"));
   if (!isMulti) {
-    for (const PathStep& step : paths[0]) RETURN_IF_FAILED(writer.Add(step.end));
+    RETURN_IF_FAILED(writer.AddPositions(paths[0], false));
   } else {
-    for (const Part& path : paths) RETURN_IF_FAILED(writer.AddPart(path, false));
+    for (const Run& path : paths) RETURN_IF_FAILED(writer.AddPart(path, false));
   }
   return writer.Writer().EndArray();
+}
+
+/// The paths of a polyline or polygon of straight lines without Z and M, as it holds them; false
+/// for any other geometry.
+bool ReadPlainRuns(IGeometry& geometry, std::vector<PlainRun>& runs) {
+  const auto* paths = dynamic_cast<const QELT::Frondel::Multi_path*>(KernelOf(&geometry));
+  if (!paths || paths->has_non_linear_segments()) return false;
+  const QELT::Frondel::Vertex_description description = paths->get_description();
+  if (description.has_z || description.has_m) return false;
+  runs.clear();
+  for (int32_t i = 0; i < paths->get_path_count(); ++i) runs.push_back(paths->path_xy(i));
+  return true;
+}
+
+/// Writes "type" and "coordinates" of a polyline or polygon with these parts.
+template <class Run>
+HRESULT WritePathsOrRings(qeltGeometryType type, std::vector<Run>& parts,
+                          const CoordinateWriter& writer) {
+  if (type == qeltGeometryPolyline) return WritePaths(parts, writer);
+  // A ring of fewer than four positions encloses nothing, and has no GeoJSON form.
+  std::erase_if(parts, [](const Run& ring) { return ring.size() < 4; });
+  return WriteRings(parts, writer);
 }
 
 HRESULT WritePoints(qeltGeometryType type, const std::vector<Part>& parts,
@@ -319,28 +379,27 @@ HRESULT WriteGeoJson(IGeometry& geometry, int32_t options, int32_t decimals, Tex
   }
   const bool withZ = AwarenessOf(geometry).z && !(options & kGeoJsonWithoutZ);
   const CoordinateWriter writer(target, withZ && type != qeltGeometryEnvelope, decimals);
+  // The paths of a plain shape are written as it holds them, with no list of steps made first.
+  std::vector<PlainRun> runs;
+  if ((type == qeltGeometryPolyline || type == qeltGeometryPolygon) &&
+      !FlagOf(&geometry, &IGeometry::get_IsEmpty) && ReadPlainRuns(geometry, runs)) {
+    RETURN_IF_FAILED(target.StartObject(name));
+    RETURN_IF_FAILED(WritePathsOrRings(type, runs, writer));
+    return target.EndObject();
+  }
   std::vector<Part> parts;
   if (type == qeltGeometryEnvelope) {
     RETURN_IF_FAILED(PartsOfEnvelope(geometry, parts));
   } else {
     RETURN_IF_FAILED(PartsOf(geometry, false, parts));
   }
-  // A ring of fewer than four positions encloses nothing, and has no GeoJSON form.
-  if (type == qeltGeometryPolygon || type == qeltGeometryEnvelope) {
-    std::erase_if(parts, [](const Part& ring) { return ring.size() < 4; });
-  }
 
   RETURN_IF_FAILED(target.StartObject(name));
-  switch (type) {
-    case qeltGeometryPoint:
-    case qeltGeometryMultipoint:
-      RETURN_IF_FAILED(WritePoints(type, parts, writer));
-      break;
-    case qeltGeometryPolyline:
-      RETURN_IF_FAILED(WritePaths(parts, writer));
-      break;
-    default:
-      RETURN_IF_FAILED(WriteRings(parts, writer));
+  if (type == qeltGeometryPoint || type == qeltGeometryMultipoint) {
+    RETURN_IF_FAILED(WritePoints(type, parts, writer));
+  } else {
+    RETURN_IF_FAILED(WritePathsOrRings(type == qeltGeometryEnvelope ? qeltGeometryPolygon : type,
+                                       parts, writer));
   }
   return target.EndObject();
 }

@@ -140,7 +140,7 @@ HRESULT AssignStraightParts(const std::vector<Part>& parts, IGeometry& geometry)
     starts[path++] = next;
     for (const PathStep& step : part) xy[next++] = {step.end.x, step.end.y};
   }
-  return holder->AssignKernel(paths);
+  return holder->TakeKernel(paths);
 }
 
 HRESULT MakeAware(IUnknown* geometry, Awareness awareness) {

@@ -18,6 +18,9 @@ struct IKernelGeometry : IUnknown {
   virtual const QELT::Frondel::Geometry& Kernel() const = 0;
   /// Takes a copy. E_INVALIDARG for a geometry of another kind.
   virtual HRESULT AssignKernel(const QELT::Frondel::Geometry& geometry) = 0;
+  /// Takes the contents, with no copy; `geometry` is left empty or as it was. E_INVALIDARG, with
+  /// nothing taken, for a geometry of another kind.
+  virtual HRESULT TakeKernel(QELT::Frondel::Geometry& geometry) = 0;
 };
 using IKernelGeometryPtr = ComPtr<IKernelGeometry>;
 

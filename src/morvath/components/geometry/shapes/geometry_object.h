@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "morvath/components/geometry/copyable_object.h"
 #include "morvath/core/geometry/frondel_converter.h"
@@ -88,6 +89,8 @@ class GeometryObject
   virtual void ForgetDerived() { prepared_.reset(); }
   /// Whether a kernel geometry of the right type is also one that this kind can be.
   virtual bool CanHold(const Frondel::Geometry&) const { return true; }
+  /// The same, for the kinds below, which may keep their own answer private.
+  bool MayHold(const Frondel::Geometry& geometry) const { return CanHold(geometry); }
   /// Whether moving its vertices can make it something that it can't be.
   virtual bool IsConstrained() const { return false; }
 
@@ -153,6 +156,13 @@ class GeometryOf : public Implements<Base, Interface> {
   }
   HRESULT putref_SpatialReference(ISpatialReference* reference) final {
     if (reference != this->reference_) this->reference_ = reference;
+    return S_OK;
+  }
+
+  HRESULT TakeKernel(Frondel::Geometry& geometry) final {
+    auto* same = dynamic_cast<Shape*>(&geometry);
+    if (!same || !this->MayHold(*same)) return E_INVALIDARG;
+    Edit() = std::move(*same);
     return S_OK;
   }
 

@@ -210,6 +210,34 @@ TEST(SimpleQuery, EvaluatesWithItsOwnRules) {
   }
 }
 
+// A number column against a number as written, with the value in each kind that rows hold it in,
+// alone and under NOT, where the unknown of a null shows.
+TEST(SimpleQuery, ComparesANumberColumnWithANumberOfEachKind) {
+  const Variant values[] = {Variant(int16_t{2}), Variant(int32_t{2}), Variant(2.0f),
+                            Variant(2.5),        Variant(-1.0),       Variant(std::nan("")),
+                            Variant::Null()};
+  const struct {
+    const char16_t* op;
+    std::function<bool(double, double)> holds;
+  } operators[] = {
+      {u"=", std::equal_to<double>()}, {u"<>", std::not_equal_to<double>()},
+      {u"<", std::less<double>()},     {u"<=", std::less_equal<double>()},
+      {u">", std::greater<double>()},  {u">=", std::greater_equal<double>()},
+  };
+  for (const Variant& value : values) {
+    for (const auto& [op, holds] : operators) {
+      for (const double literal : {2.0, 2.5, -1.0}) {
+        const String clause = u"A " + String(op) + u" " + FromUtf8(std::to_string(literal));
+        const bool known = !value.IsNullOrEmpty();
+        const bool expected = known && holds(value.AsDouble(), literal);
+        EXPECT_EQ(Evaluate(clause, {{u"A", value}}), expected) << ToUtf8(clause) << " " << value;
+        EXPECT_EQ(Evaluate(u"NOT (" + clause + u")", {{u"A", value}}), known && !expected)
+            << ToUtf8(clause) << " " << value;
+      }
+    }
+  }
+}
+
 // One query, many rows: a list of literals is read on the first row and searched on the others.
 TEST(SimpleQuery, ListsAnswerAlikeOnEveryRow) {
   const double millisecond = 1.0 / 86400000;

@@ -130,6 +130,65 @@ void SetNull(SqlQuery::SqlNode& node) {
   node.isNull = true;
 }
 
+/// The number of a column's value that the general way reads as one: a 16- or 32-bit integer or
+/// a real. Empty for any other value, null too.
+std::optional<double> PlainNumberOf(const VARIANT& value) {
+  switch (value.vt) {
+    case VT_I2:
+      return value.iVal;
+    case VT_I4:
+      return value.lVal;
+    case VT_R4:
+      return value.fltVal;
+    case VT_R8:
+      return value.dblVal;
+    default:
+      return std::nullopt;
+  }
+}
+
+/// Compares a column's number with a number as written, which is what most where clauses do,
+/// straight: the answer and the operands' state are those that the general way gives. False,
+/// with nothing done, for a comparison of any other form or a value that is no plain number.
+bool CompareColumnToNumber(const std::vector<Variant>& values, SqlQuery::SqlNode& node,
+                           SqlQuery::SqlNode& left, SqlQuery::SqlNode& right) {
+  if (left.kind != SqlQuery::eColumnNode || right.kind != SqlQuery::eNumberNode ||
+      left.dataType != SqlQuery::eDataNumeric || right.dataType != SqlQuery::eDataNumeric ||
+      left.position < 0 || static_cast<size_t>(left.position) >= values.size()) {
+    return false;
+  }
+  const std::optional<double> number = PlainNumberOf(values[left.position]);
+  if (!number) return false;
+  const double a = *number, b = right.literal;
+  bool result = false;
+  switch (node.op) {
+    case eOpEqual:
+      result = a == b;
+      break;
+    case eOpNotEqual:
+      result = a != b;
+      break;
+    case eOpLess:
+      result = a < b;
+      break;
+    case eOpLessOrEqual:
+      result = a <= b;
+      break;
+    case eOpGreater:
+      result = a > b;
+      break;
+    case eOpGreaterOrEqual:
+      result = a >= b;
+      break;
+    default:
+      return false;
+  }
+  SetNumber(left, a);
+  SetNumber(right, b);
+  SetNumber(node, result ? 1 : 0);
+  return true;
+}
+
 }  // namespace
 
 bool SqlQuery::PatternMatch(const char16_t* text, int32_t textLength, const char16_t* pattern,
@@ -351,6 +410,10 @@ bool SqlQuery::EvaluateBoolean(std::vector<Variant>& values, SqlNode& node) {
 bool SqlQuery::EvaluateComparison(std::vector<Variant>& values, SqlNode& node) {
   SqlNode* left = ToNode(node.left);
   SqlNode* right = ToNode(node.right);
+  if (left && right && CompareColumnToNumber(values, node, *left, *right)) {
+    status_ = eSuccess;
+    return true;
+  }
   if (!EvaluateNode(values, left) || !EvaluateNode(values, right)) return false;
   const bool list = node.op == eOpIn || node.op == eOpNotIn;
 

@@ -42,6 +42,7 @@ TEST(GeometryParts, TakesApartAndMakesAgainPolylinesAndPolygonsOfManyParts) {
       MakePolygonOfRings({square, hole, island}),
       MakePolygonOfRings({square, hole}),
       MakeLine({{0, 0}, {1, 1}, {2, 0}}),
+      MakeBox({0, 0, 2, 1}),
   };
   for (size_t i = 0; i < geometries.size(); ++i) {
     IGeometry& geometry = *geometries[i];

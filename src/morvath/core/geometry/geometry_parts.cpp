@@ -221,17 +221,10 @@ HRESULT Fill(qeltGeometryType type, Awareness awareness, const std::vector<Part>
   }
   const IGeometryCollectionPtr collection(&geometry);
   if (!collection) return E_NOINTERFACE;
-  // A lone part of straight lines is the whole geometry's vertices, with no path made to hold it.
-  const auto isEmpty = [](const Part& part) { return part.empty(); };
-  const auto filled = std::ranges::find_if_not(parts, isEmpty);
-  const bool lonePart =
-      filled != parts.end() && std::all_of(std::next(filled), parts.end(), isEmpty);
-  const IPointCollectionPtr vertices(&geometry);
+  // Straight parts without Z and M go into the paths at once, with no path made for each.
   const bool straight = !awareness.z && !awareness.m &&
                         std::ranges::none_of(parts, [](const Part& part) { return HasArcs(part); });
-  if (lonePart && vertices && straight) {
-    RETURN_IF_FAILED(AddPoints(*filled, awareness, *vertices));
-  } else if (straight && type == qeltGeometryPolygon) {
+  if (straight && type == qeltGeometryPolygon) {
     RETURN_IF_FAILED(AssignStraightParts<Frondel::Polygon>(parts, geometry));
   } else if (straight && type == qeltGeometryPolyline) {
     RETURN_IF_FAILED(AssignStraightParts<Frondel::Polyline>(parts, geometry));

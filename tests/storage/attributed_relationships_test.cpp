@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
 #include "morvath/model/class_ids/rows.h"
@@ -18,6 +19,7 @@
 #include "morvath/model/relationships/relationship.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/relationships/relationship_class_impl.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/schema/rules.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -370,6 +372,27 @@ TEST_P(AttributedRelationships, RowsOfTheTableKnowTheirClass) {
   const IRelationshipClassPtr ofTable(table);
   ASSERT_TRUE(ofTable);
   EXPECT_EQ(TextOf(ofTable, &IRelationshipClass::get_DestinationForeignKey), u"ParcelNo");
+}
+
+// A searched update of the table writes the fields it names into the rows it selects, and leaves
+// their ids and keys as they are.
+TEST_P(AttributedRelationships, UpdatesTheRowsThatASearchSelectsAndKeepsTheirKeys) {
+  const IObjectPtr owner = Owner(u"Ames");
+  IRelationshipPtr relationship;
+  for (int32_t number : {1, 2}) {
+    ASSERT_OK(class_->CreateRelationship(owner, Parcel(number), &relationship));
+  }
+  const ITablePtr table(class_);
+  IRowBufferPtr buffer;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  ASSERT_OK(PutValueNamed(buffer, u"Share", Variant(0.5)));
+  ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(7));
+  for (const char16_t* subFields : {u"Share", u"share, rid"}) {
+    ASSERT_OK(table->UpdateSearchedRows(MakeQueryFilter(u"ParcelNo = 2", subFields), buffer));
+  }
+  EXPECT_EQ(
+      workspace_.PlainSql("SELECT RID, OwnerKey, ParcelNo, Share FROM Ownership ORDER BY RID"),
+      "1|Ames|1|NULL\n2|Ames|2|0.5");
 }
 
 TEST_P(AttributedRelationships, LocksBothClassesSharedWhateverIsAsked) {

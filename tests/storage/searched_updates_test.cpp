@@ -86,6 +86,27 @@ TEST(OriginalRows, KeepWhatTheRowsThatASessionChangedWereBeforeIt) {
             "1|Dee\n2|Bob");
 }
 
+TEST(OriginalRows, KeepTheOriginalOfARowStoredInTheOpenOperation) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString)},
+      kObjectClass);
+  for (const char16_t* owner : {u"Ann", u"Bob"}) InsertRow(table, {{u"Owner", owner}});
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  IRowPtr row;
+  ASSERT_OK(table->GetRow(2, &row));
+  ASSERT_OK(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+  ASSERT_OK(row->Store());
+
+  // The store may still wait for the class's next flush; the log must see it all the same.
+  EXPECT_EQ(ITableWriteImplPtr(table)->LogOriginalUpdatedRows(), S_OK);
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels"), "2|Bob");
+}
+
 TEST(SessionCursors, WriteWhatAnOperationCanTakeBack) {
   TempWorkspace workspace;
   const ITablePtr table = workspace.CreateTable(

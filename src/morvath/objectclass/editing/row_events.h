@@ -18,18 +18,21 @@ HRESULT FireOnDeleteEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* 
 HRESULT FireOnUpdateEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);
 HRESULT FireOnDeleteEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);
 
-/// Calls `notify(Events&)` for each of the class's sinks, up to the first failure. A sink that
-/// throws is passed over, and the floating-point environment that it may have left is reset.
+/// Calls `notify(Events&)` for each of the class's sinks, up to the first failure, and answers
+/// that failure, or else the last sink's answer (S_OK without sinks). A sink that throws is passed
+/// over: the floating-point state it may have left is reset, and the answer stays the one before.
 template <class Events, class Notify>
 HRESULT RelayToSinks(FdbClass& table, Notify notify) {
-  return table.ForEachSink<Events>([&](Events& sink) -> HRESULT {
+  HRESULT last = S_OK;
+  const HRESULT walked = table.ForEachSink<Events>([&](Events& sink) -> HRESULT {
     try {
-      return notify(sink);
+      last = notify(sink);
     } catch (...) {
       std::fesetenv(FE_DFL_ENV);
-      return S_OK;
     }
+    return last;
   });
+  return FAILED(walked) ? walked : last;
 }
 
 }  // namespace morvath

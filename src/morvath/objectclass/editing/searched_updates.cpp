@@ -20,6 +20,7 @@
 #include "morvath/model/values/property_set.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/platform/com/variant.h"
@@ -157,6 +158,8 @@ HRESULT FdbClass::DeleteSearchedRowsUpdate(bool basic, IQueryFilter* filter) {
 
 HRESULT FdbClass::LogOriginalUpdatedRows() {
   if (!editState_->beingEdited) return S_FALSE;
+  // The edit-session object knows only what storage has seen, and stored rows may still wait.
+  RETURN_IF_FAILED(pending_->FlushChanges());
   IClassEditSession* session = editState_->session;
   const IEditSessionChangesPtr changes =
       session ? IEditSessionChangesPtr(session) : IEditSessionChangesPtr(this);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/rows/row_internals.h"
@@ -105,6 +106,34 @@ TEST(OriginalRows, KeepTheOriginalOfARowStoredInTheOpenOperation) {
   ASSERT_OK(edit->StopEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace.PlainSql("SELECT OBJECTID, Owner FROM ORG_Parcels"), "2|Bob");
+}
+
+// A row that an edit session may pool is fetched whole, whatever fields the caller named, but the
+// caller's filter is left as it was; a recycling search, or one outside a session, fetches only
+// what it names.
+TEST(SessionCursors, FetchWholeRowsThatThePoolMayKeep) {
+  TempWorkspace workspace;
+  const ITablePtr table =
+      workspace.CreateTable(u"Parcels",
+                            {MakeOIDField(u"OBJECTID"), MakeField(u"Owner", qeltFieldTypeString),
+                             MakeField(u"Note", qeltFieldTypeString)},
+                            kObjectClass);
+  InsertRow(table, {{u"Owner", u"Ann"}, {u"Note", u"corner"}});
+  const auto noteFetched = [&](VARIANT_BOOL recycling) {
+    const IQueryFilterPtr filter = MakeQueryFilter({}, u"Owner");
+    ICursorPtr cursor;
+    EXPECT_OK(table->Search(filter, recycling, &cursor));
+    IRowPtr row;
+    EXPECT_EQ(cursor->NextRow(&row), S_OK);
+    EXPECT_EQ(TextOf(filter, &IQueryFilter::get_SubFields), u"Owner");
+    return row && TextOf(ValueNamed(row, u"Note")) == u"corner";
+  };
+  EXPECT_FALSE(noteFetched(VARIANT_FALSE));
+  const auto edit = workspace.As<IWorkspaceEdit2>();
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  EXPECT_TRUE(noteFetched(VARIANT_FALSE));
+  EXPECT_FALSE(noteFetched(VARIANT_TRUE));
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
 TEST(SessionCursors, WriteWhatAnOperationCanTakeBack) {

@@ -12,6 +12,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/workspace/workspace.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -102,6 +103,23 @@ TEST_P(UpdateById, WritesNothingForARowThatStorageNoLongerHolds) {
   EXPECT_EQ(Lanes(), "11,3,4");
 }
 
+// The statements that one store prepared serve the next, but not once the connection has closed.
+TEST_P(UpdateById, StoresRowsOfATableThatStayedOpenOverADisconnection) {
+  const auto widen = [&](int64_t id) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").lVal + 10)));
+    ASSERT_OK(row->Store());
+  };
+  widen(1);
+  const IWorkspaceConnectionPtr connection(workspace_.Get());
+  ASSERT_OK(connection->Disconnect());
+  ASSERT_OK(connection->Connect());
+  widen(2);
+  widen(1);
+  EXPECT_EQ(Lanes(), "21,12,3,4");
+}
+
 // Each store reads the row by its id with the fields that the row carries, which change with the
 // table's columns.
 TEST_P(UpdateById, StoresRowsByThemselvesAsTheColumnsChange) {
@@ -115,6 +133,9 @@ TEST_P(UpdateById, StoresRowsByThemselvesAsTheColumnsChange) {
   ASSERT_OK(table_->AddField(MakeField(u"Surface", qeltFieldTypeString)));
   store(2, u"Surface", Variant(u"gravel"));
   store(3, u"Lanes", Variant(13));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(coalesce(Surface, '-')) FROM "
+                                "(SELECT Surface FROM Roads ORDER BY OBJECTID)"),
+            "-,gravel,-,-");
   int32_t surface = -1;
   ASSERT_OK(table_->FindField(u"Surface", &surface));
   IFieldPtr field;

@@ -24,6 +24,7 @@
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/platform/framework/text/format.h"
+#include "morvath/platform/framework/text/number_text.h"
 
 namespace morvath {
 namespace {
@@ -43,7 +44,9 @@ HRESULT RequireObjectIds(FdbClass& table) {
 
 /// Puts an update cursor on the stored form of `row`; `stored` stays null when there is none.
 HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
-  const String where = Format(u"%s = %lld", table.Fields().oid.name, IdOf(row));
+  // "<id field> = <id>", put together by hand: the general formatter costs more than the rest.
+  String where = table.Fields().oid.name + u" = ";
+  AppendNumber(where, IdOf(row));
   const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
   if (!filter) return E_FAIL;
   RETURN_IF_FAILED(table.UpdateBasic(filter, VARIANT_TRUE, cursor));

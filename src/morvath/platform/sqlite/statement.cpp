@@ -39,6 +39,11 @@ void Statement::BindBytes(int parameter, std::span<const uint8_t> bytes) {
            : sqlite3_bind_blob64(Handle(), parameter, bytes.data(), bytes.size(), SQLITE_STATIC));
 }
 
+bool Statement::IsOfOpenConnection() const {
+  return compiled_ && database_->connection_ &&
+         sqlite3_db_handle(Handle()) == database_->connection_;
+}
+
 HRESULT Statement::Step() {
   if (bindFailure_ != SQLITE_OK) return database_->Fail(std::exchange(bindFailure_, SQLITE_OK));
   return database_->Step(*compiled_);

@@ -77,6 +77,9 @@ class Statement {
   int ParameterCount() const { return sqlite3_bind_parameter_count(Handle()); }
   /// Whether it may change the file.
   bool Writes() const { return compiled_->writes; }
+  /// Whether it was compiled on the connection as it is open now. Once the connection has closed,
+  /// even if it is open again, the statement can only be let go of.
+  bool IsOfOpenConnection() const;
 
   /// Steps to the end and calls `visit()`, which returns an HRESULT, on each row.
   template <class Visit>

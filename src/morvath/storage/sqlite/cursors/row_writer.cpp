@@ -78,6 +78,13 @@ HRESULT RowWriter::Delete(int64_t id) {
   return RunOnRow(delete_);
 }
 
+bool RowWriter::IsOfOpenConnection() const {
+  const auto live = [](const Statement& statement) {
+    return !statement || statement.IsOfOpenConnection();
+  };
+  return live(insert_) && live(update_) && live(delete_);
+}
+
 HRESULT RowWriter::RunOnRow(Statement& statement) {
   RETURN_IF_FAILED(statement.Step());
   if (database_.ChangedRowCount() > 0) return S_OK;

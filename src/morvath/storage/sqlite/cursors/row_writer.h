@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class RowWriter {
   /// The id itself is never changed. Both fail with kErrorRowNotFound for a row that is gone.
   virtual HRESULT Update(int64_t id, Values& values);
   virtual HRESULT Delete(int64_t id);
+  /// Whether the statements that it keeps can still run: none was compiled on a connection that
+  /// has closed since.
+  virtual bool IsOfOpenConnection() const;
 
  protected:
   Database& database_;
@@ -74,6 +78,34 @@ class RowValues {
   RowWriter::Values values_;
   IFieldsPtr matchedFields_;
   std::vector<int32_t> fieldOfColumn_;
+};
+
+/// A writer with the values that it was last handed, lent from one cursor to the next.
+struct LentWriter {
+  explicit LentWriter(std::unique_ptr<RowWriter> made)
+      : writer(std::move(made)), values(writer->Table().columns) {}
+
+  const std::unique_ptr<RowWriter> writer;
+  RowValues values;
+};
+
+/// Keeps the writer of the last cursor that let go of one, so that the next finds its statements
+/// prepared and its fields matched. A table holds one for as long as its columns stay as they
+/// are, and the cursors that borrowed from it hold it too.
+class WriterShelf {
+ public:
+  /// The writer kept, when its statements can still run; null otherwise.
+  std::unique_ptr<LentWriter> Take() {
+    if (spare_ && !spare_->writer->IsOfOpenConnection()) spare_.reset();
+    return std::move(spare_);
+  }
+  /// Keeps `lent` unless another writer is kept already.
+  void PutBack(std::unique_ptr<LentWriter> lent) {
+    if (!spare_) spare_ = std::move(lent);
+  }
+
+ private:
+  std::unique_ptr<LentWriter> spare_;
 };
 
 }  // namespace morvath::sqlite

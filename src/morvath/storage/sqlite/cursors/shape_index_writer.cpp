@@ -109,6 +109,11 @@ HRESULT ShapeIndexWriter::Delete(int64_t id) {
   });
 }
 
+bool ShapeIndexWriter::IsOfOpenConnection() const {
+  return RowWriter::IsOfOpenConnection() && (!put_ || put_.IsOfOpenConnection()) &&
+         (!remove_ || remove_.IsOfOpenConnection());
+}
+
 HRESULT ShapeIndexWriter::Index(int64_t id, const WKSEnvelope& extent) {
   if (extent.IsEmpty()) return Unindex(id);
   if (!put_) {

@@ -38,6 +38,7 @@ class ShapeIndexWriter final : public RowWriter {
   HRESULT Insert(Values& values, int64_t& id) override;
   HRESULT Update(int64_t id, Values& values) override;
   HRESULT Delete(int64_t id) override;
+  bool IsOfOpenConnection() const override;
 
  private:
   /// Projects the shape when it must be, and measures it. The extent of a shape that is null or

@@ -63,7 +63,7 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     if (changes) changes->get_FieldChangeState(field, &state);
     return state != kFieldUnchanged;
   }));
-  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Update(id, values_.Values()); }));
+  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_.Update(id, values_.Values()); }));
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);
@@ -79,7 +79,7 @@ HRESULT UpdateCursor::DeleteRow() {
   const int64_t id = *currentId_;
   const IEnvelopePtr extent = ExtentOf(row_);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorDelete(extent, id));
-  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_->Delete(id); }));
+  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_.Delete(id); }));
   ForgetPooledRow(id, nullptr);
   MirrorInSpatialCache(id, row_, true);
   currentId_.reset();

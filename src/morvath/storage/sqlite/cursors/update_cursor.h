@@ -14,10 +14,13 @@ namespace morvath::sqlite {
 /// end of the rows, by Flush, or when the cursor is released, whichever comes first.
 class UpdateCursor final : public ReadCursor {
  public:
+  /// Writes through `lent`, which goes back to `shelf` once the cursor is gone.
   UpdateCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources,
-               bool recycling, std::unique_ptr<RowWriter> writer)
+               bool recycling, std::shared_ptr<WriterShelf> shelf, std::unique_ptr<LentWriter> lent)
       : ReadCursor(workspace, std::move(shape), std::move(sources), recycling),
-        writer_(std::move(writer)) {}
+        shelf_(std::move(shelf)),
+        lent_(std::move(lent)) {}
+  ~UpdateCursor() override { shelf_->PutBack(std::move(lent_)); }
 
   HRESULT NextRow(IRow** row) override;
   /// Of the current row, or another object for it, only the changed values are written.
@@ -30,8 +33,10 @@ class UpdateCursor final : public ReadCursor {
   /// Whether rows are left to come.
   bool HasMoreRows();
 
-  const std::unique_ptr<RowWriter> writer_;
-  RowValues values_{writer_->Table().columns};
+  const std::shared_ptr<WriterShelf> shelf_;
+  std::unique_ptr<LentWriter> lent_;
+  RowWriter& writer_ = *lent_->writer;
+  RowValues& values_ = lent_->values;
   std::optional<int64_t> currentId_;
 };
 

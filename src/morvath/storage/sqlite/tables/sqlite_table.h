@@ -208,8 +208,11 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
 
   Database& Db() const { return workspace_->Db(); }
   bool IsPlain() const { return Identity().objectClassId < 0 && !Parent(); }
-  /// Lets go of the plans kept for the columns as they were, whenever they change.
-  void ForgetKeptPlans() { updateById_.reset(); }
+  /// Lets go of the plans and the writer kept for the columns as they were, whenever they change.
+  void ForgetKeptPlans() {
+    updateById_.reset();
+    writers_.reset();
+  }
 
   const ComPtr<SqliteWorkspace> workspace_;
   TableSchema schema_;
@@ -251,6 +254,10 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// stored by itself comes back with the same fields and the same clause for another id.
   HRESULT PlanUpdate(IQueryFilter* filter, std::shared_ptr<const UpdatePlan>& plan,
                      std::optional<int64_t>& rowId);
+  /// The shelf that writers go back to, and the writer that it lends: the one kept there, or a new
+  /// one.
+  std::shared_ptr<WriterShelf> Writers();
+  std::unique_ptr<LentWriter> LendWriter(WriterShelf& shelf);
   /// The ids of the rows that `filter` selects.
   HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
@@ -300,6 +307,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// The plan of the last update cursor on a clause that named one row by its id; null when the
   /// columns changed since.
   std::shared_ptr<const UpdatePlan> updateById_;
+  /// Where the writers of the update cursors and batches wait between uses; null when the columns
+  /// changed since.
+  std::shared_ptr<WriterShelf> writers_;
   /// The highest id given to a row whose insert waits; 0 before the first. No insert takes an id
   /// up to it, whatever became of that row.
   int64_t waitingIdsUpTo_ = 0;

@@ -208,6 +208,16 @@ std::unique_ptr<RowWriter> SqliteTable::MakeWriter() {
   return std::make_unique<RowWriter>(Db(), schema_);
 }
 
+std::shared_ptr<WriterShelf> SqliteTable::Writers() {
+  if (!writers_) writers_ = std::make_shared<WriterShelf>();
+  return writers_;
+}
+
+std::unique_ptr<LentWriter> SqliteTable::LendWriter(WriterShelf& shelf) {
+  std::unique_ptr<LentWriter> lent = shelf.Take();
+  return lent ? std::move(lent) : std::make_unique<LentWriter>(MakeWriter());
+}
+
 HRESULT SqliteTable::CheckWritable() const {
   RETURN_IF_FAILED(CheckExists());
   return schema_.hasRowIds ? S_OK : Refuse(kErrorNotSupported, ITable::kId);
@@ -483,8 +493,10 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   }
   RowShape shape = plan->shape;
   shape.table = this;
+  std::shared_ptr<WriterShelf> shelf = Writers();
+  std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
   const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), request.sources,
-                                               recycling, MakeWriter());
+                                               recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, opened->Reader()));
   RETURN_IF_FAILED(opened->Start());
@@ -586,8 +598,10 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   // Two objects of one id write in the order they were queued.
   std::ranges::stable_sort(batch, {}, &std::pair<int64_t, IRow*>::first);
 
-  const std::unique_ptr<RowWriter> writer = MakeWriter();
-  RowValues values(schema_.columns);
+  const std::shared_ptr<WriterShelf> shelf = Writers();
+  std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
+  RowWriter* writer = lent->writer.get();
+  RowValues& values = lent->values;
   // The rows written, each with the extent that its delete event reports.
   std::vector<std::tuple<int64_t, IRow*, IEnvelopePtr>> written;
   written.reserve(batch.size());
@@ -640,6 +654,7 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
     if (FAILED(result)) break;
   }
   const HRESULT ended = FireOnCursorEnd();
+  shelf->PutBack(std::move(lent));
   return FAILED(result) ? result : ended;
 }
 

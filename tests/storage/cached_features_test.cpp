@@ -112,6 +112,22 @@ TEST_F(CachedFeatures, AnswerSearchesInsideTheFilledExtentFromTheCache) {
   EXPECT_EQ(Found({0, 0, 6, 6}), "Middle");
 }
 
+// A column named with a qualifier is looked for as the qualifier, a dot and the name, except that
+// a qualifier of one character takes no dot, so that storage answers such a clause.
+TEST_F(CachedFeatures, AnswerFromTheCacheOnlyWhatNamesAColumnThatTheClassFinds) {
+  ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
+  workspace_.PlainSql("DELETE FROM Wells WHERE Name = 'West'");
+  EXPECT_EQ(Found({0, 0, 6, 6}, u"Wells.OBJECTID = 1"), "West");
+  EXPECT_EQ(Found({0, 0, 6, 6}, u"OBJECTID = 1"), "West");
+  ICursorPtr cursor;
+  EXPECT_EQ(
+      ITablePtr(wells_)->Search(MakeSpatialFilter(MakeBox({0, 0, 6, 6}, reference_),
+                                                  qeltSpatialRelIntersects, u"W.OBJECTID = 1"),
+                                VARIANT_FALSE, &cursor),
+      kErrorFieldNotFound);
+  ASSERT_OK(Cache()->EmptyCache());  // its features hold the class
+}
+
 TEST_F(CachedFeatures, FollowWhatIsStoredWhileTheCacheIsFull) {
   ASSERT_OK(Cache()->FillCache(MakeEnvelope({0, 0, 10, 10}, reference_), nullptr));
   IFeaturePtr moved;

@@ -62,9 +62,11 @@ bool PermissibleSpatialCacheQuery(FdbClass& table, IQueryFilter* filter) {
   if (FAILED(table.get_Fields(&fields))) return false;
   SqlSymbolTable& symbols = *where->symbolTable;
   for (int32_t column = 0; column < symbols.GetColumnCount(); ++column) {
+    // A qualifier of one character is joined to the name without a dot, and so finds no field:
+    // storage answers such a clause itself.
     const SqlNodeColumn& named = *symbols.ColumnAt(column);
-    const String text =
-        named.qualifier.empty() ? named.name : String(named.qualifier + u"." + named.name);
+    const String text = named.qualifier.size() > 1 ? String(named.qualifier + u"." + named.name)
+                                                   : String(named.qualifier + named.name);
     const int32_t index = FieldNamed(table, text);
     IFieldPtr field;
     if (index < 0 || !fields || FAILED(fields->get_Field(index, &field)) || !field) return false;

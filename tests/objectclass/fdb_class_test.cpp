@@ -15,7 +15,11 @@
 #include "morvath/model/errors/topology.h"
 #include "morvath/model/scripting/script_engine.h"
 #include "morvath/model/topology/topology.h"
+#include "morvath/model/versions/versioned_object.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/objectclass/editing/edit_state.h"
+#include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
@@ -301,6 +305,62 @@ TEST(FdbClass, RefusesEveryWriteOfATopologyClassOutsideAnEditSession) {
   EXPECT_EQ(writer->RemoveRows(nullptr), kErrorTopologyEditOutsideSession);
   EXPECT_EQ(TakeErrorDescriptions(), std::vector<std::string>(4, "Things"));
   ASSERT_OK(impl->putref_Topology(nullptr));
+}
+
+/// A class registered as versioned, as its registration query tells.
+class VersionedThings final : public Implements<StubClass, IVersionedObject> {
+ public:
+  using Implements::Implements;
+  HRESULT get_Version(IVersion**) override { return E_NOTIMPL; }
+  HRESULT get_IsRegisteredAsVersioned(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT RegisterAsVersioned(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StartVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT StopVersioning(VARIANT_BOOL) override { return E_NOTIMPL; }
+  HRESULT GetRegistrationInfo(VARIANT_BOOL* registered, VARIANT_BOOL* movesEdits) override {
+    *registered = ToVariantBool(versioned);
+    *movesEdits = VARIANT_FALSE;
+    return S_OK;
+  }
+
+  bool versioned = true;
+};
+
+/// A workspace whose multiuser edit sessions are of the mode given.
+class MultiuserWorkspace final : public Implements<StubWorkspace, IWorkspaceMultiuserEdit> {
+ public:
+  HRESULT get_MultiuserEditSessionMode(qeltMultiuserEditSessionMode* answer) override {
+    return Answer(answer, mode);
+  }
+  HRESULT StartMultiuserEditing(qeltMultiuserEditSessionMode) override { return E_NOTIMPL; }
+
+  qeltMultiuserEditSessionMode mode = qeltMESMNonVersioned;
+};
+
+// Outside an edit session a versioned class is refused every write that asks the update
+// environment, which a set of changed rows does not; inside one, only in a non-versioned session.
+TEST(FdbClass, RefusesWritesOfAVersionedClassWhereItsSessionDoesNotAllowThem) {
+  const auto table = MakeObject<VersionedThings>(
+      MakeFields({MakeOIDField(u"ID"), MakeField(u"Key", qeltFieldTypeInteger)}));
+  const auto workspace = MakeObject<MultiuserWorkspace>();
+  table->workspace = IWorkspacePtr(workspace);
+  const IRowPtr row = table->Fetch(1);
+  const ITableWriteImplPtr writer(table);
+  IRowPtr created;
+  EXPECT_EQ(writer->WriteRowEx(row), kErrorClassRequiresEditSession);
+  EXPECT_EQ(writer->RemoveRowEx(row), kErrorClassRequiresEditSession);
+  EXPECT_EQ(table->CreateRow(&created), kErrorClassRequiresEditSession);
+  EXPECT_OK(writer->WriteRowsEx(MakeSet(std::vector{row})));
+
+  table->EditState().beingEdited = true;
+  ASSERT_OK(table->AddToObjectPool(row));  // as the session would hand it out
+  EXPECT_EQ(writer->WriteRowEx(row), kErrorNonVersionedEditNotAllowed);
+  workspace->mode = qeltMESMVersioned;
+  EXPECT_OK(writer->WriteRowEx(row));
+  table->Pending().DiscardChanges();
+  table->EditState().beingEdited = false;
+
+  table->versioned = false;
+  EXPECT_OK(writer->WriteRowEx(row));
 }
 
 TEST(FdbClass, LetsOnlyAVirtualTableChooseItsObjectIdField) {

@@ -86,8 +86,12 @@ bool ClassEditState::IsValidUpdateEnvironment(HRESULT* refusal) const {
     return verdict(kErrorClassRequiresEditSession);
   }
 
-  const IVersionedObjectPtr versioned(&owner_);
-  if (!FlagOf(versioned, &IVersionedObject::get_IsRegisteredAsVersioned)) return verdict(S_OK);
+  VARIANT_BOOL registered = VARIANT_FALSE;
+  VARIANT_BOOL movesEdits = VARIANT_FALSE;
+  if (const IVersionedObjectPtr versioned{&owner_}) {
+    versioned->GetRegistrationInfo(&registered, &movesEdits);
+  }
+  if (registered != VARIANT_TRUE) return verdict(S_OK);
   if (!beingEdited) return verdict(kErrorClassRequiresEditSession);
 
   IWorkspaceMultiuserEditPtr workspace;

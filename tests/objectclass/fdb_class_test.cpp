@@ -307,6 +307,31 @@ TEST(FdbClass, RefusesEveryWriteOfATopologyClassOutsideAnEditSession) {
   ASSERT_OK(impl->putref_Topology(nullptr));
 }
 
+// Outside the local databases a new row of a utility or trace network starts with no values but
+// its subtype and its id; elsewhere each field that takes no null starts with the plain value of
+// its type.
+TEST(FdbClass, LeavesTheNewValuesOfANetworkClassOpenOutsideTheLocalDatabases) {
+  const auto table = MakeObject<StubClass>(MakeFields(
+      {MakeOIDField(u"ID"), MakeField(u"Kind", qeltFieldTypeSmallInteger, {.nullable = false}),
+       MakeField(u"Height", qeltFieldTypeInteger, {.nullable = false}),
+       MakeField(u"Note", qeltFieldTypeString)}));
+  table->Fields().subtype = {u"Kind", 1};
+  const auto startingValues = [&] {
+    IRowBufferPtr buffer;
+    EXPECT_OK(table->CreateRowBuffer(&buffer));
+    EXPECT_OK(table->SetupRowBuffer(buffer));
+    std::vector<VARTYPE> types;
+    for (int32_t i = 0; i < 4; ++i) types.push_back(ValueAt(buffer, i).vt);
+    return types;
+  };
+  for (const qeltDatasetType network : {qeltDTUtilityNetwork, qeltDTTraceNetwork}) {
+    table->put_ControllerDatasetType(network);
+    EXPECT_EQ(startingValues(), (std::vector<VARTYPE>{VT_I4, VT_I2, VT_EMPTY, VT_NULL}));
+  }
+  table->put_ControllerDatasetType(qeltDTTopology);
+  EXPECT_EQ(startingValues(), (std::vector<VARTYPE>{VT_I4, VT_I2, VT_I4, VT_NULL}));
+}
+
 /// A class registered as versioned, as its registration query tells.
 class VersionedThings final : public Implements<StubClass, IVersionedObject> {
  public:

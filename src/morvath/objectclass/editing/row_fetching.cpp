@@ -150,9 +150,12 @@ HRESULT FdbClass::SetupRowBuffer(IRowBuffer* buffer) {
 
   const bool leaveOpen = LeavesNewValuesOpen(*this);
   return ForEachField(fields_->all, [&](int32_t index, IField* field) {
-    Variant value = Variant::Null();
+    // A value left open stays empty, as a fresh buffer holds it: not null.
+    Variant value;
     uint32_t length = 0;
-    if (!FlagOf(field, &IField::get_IsNullable)) {
+    if (FlagOf(field, &IField::get_IsNullable)) {
+      value = Variant::Null();
+    } else {
       KivCoreUtil::AssignDefaultValueBasic(TypeOf(field), value, length,
                                            leaveOpen && index != fields_->subtype.index);
     }

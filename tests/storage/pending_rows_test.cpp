@@ -180,6 +180,27 @@ TEST_F(PendingRows, FlushOnceAListReachesItsBatch) {
   EXPECT_EQ(Stored(), "1|Dee\n2|Bob\n3|Cem");
 }
 
+// A set is queued whole before its list is measured, so that a list may outgrow its batch.
+TEST_F(PendingRows, FlushASetThatFillsTheBatchOnceItIsQueuedWhole) {
+  workspace_.PlainSql(
+      "WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i + 1 FROM n WHERE i < 15000) "
+      "INSERT INTO Parcels (OBJECTID, Owner) SELECT i, 'Ann' FROM n");
+  const ISetPtr set = MakeSet();
+  ICursorPtr cursor;
+  Must(table_->Search(nullptr, VARIANT_FALSE, &cursor));
+  Must(ForEachRow(cursor, [&](IRow* row) {
+    Must(PutValueNamed(row, u"Owner", Variant(u"Dee")));
+    Must(set->Add(row));
+  }));
+  ASSERT_EQ(ValueOf(set, &ISet::get_Count), 15'000);
+  const auto listener = MakeObject<RowListener>();
+  const Advised<IInternalRowEvents, RowListener> advised(table_, listener);
+  Must(ITableWritePtr(table_)->WriteRows(set));
+  EXPECT_EQ(listener->accesses, 1);
+  EXPECT_TRUE(Pending().IsEmpty());
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels WHERE Owner = 'Dee'"), "15000");
+}
+
 TEST_F(PendingRows, StoreNoRefusedRowThatFillsTheBatch) {
   const IRowPtr first = Fetch(1);
   const ITableWritePtr writer(table_);

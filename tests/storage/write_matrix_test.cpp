@@ -20,9 +20,11 @@
 #include "morvath/model/classes/attribute_rules.h"
 #include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/data_elements/attribute_rule.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/spatial.h"
+#include "morvath/model/geometry/envelope.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
@@ -518,6 +520,45 @@ TEST_P(WriteMatrix, StoresAShapeWithoutACoordinateSystemAsGivenInEveryMode) {
     EXPECT_EQ(
         Sql("SELECT minx || ',' || miny FROM \"Plain$shapes\" WHERE id = " + std::to_string(oid)),
         std::to_string(static_cast<int>(x)) + ".0,20.0");
+  }
+}
+
+// A shape of another coordinate system grows the class's extent where storage holds it, also while
+// it waits for the flush that projects it.
+TEST_P(WriteMatrix, GrowsTheExtentByAShapeOfAnotherCoordinateSystemWhereItIsStored) {
+  const Place place = WebMercatorOf(13.4, 52.5);
+  for (const Mode mode : {Mode::kOutside, Mode::kSession, Mode::kUpdating}) {
+    SCOPED_TRACE(NameOf(mode));
+    IFeatureClassPtr wells;
+    ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+        Format(u"Wells%d", static_cast<int>(mode)),
+        MakeFields(
+            {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, own_)}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &wells));
+    const ITableUpdatePtr updating(wells);
+    if (mode == Mode::kSession) {
+      ASSERT_OK(edit_->StartEditing(VARIANT_FALSE));
+    }
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(updating->StartUpdating());
+    }
+    IFeaturePtr feature;
+    ASSERT_OK(wells->CreateFeature(&feature));
+    ASSERT_OK(feature->putref_Shape(Shape(true)));
+    ASSERT_OK(feature->Store());
+    const auto extent = [&] {
+      return ExtentOf(IGeometryPtr(ObjectOf(IGeoDatasetPtr(wells), &IGeoDataset::get_Extent)));
+    };
+    EXPECT_NEAR(extent().XMin, place.x, 1);
+    EXPECT_NEAR(extent().YMin, place.y, 1);
+    if (mode == Mode::kSession) {
+      ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+    }
+    if (mode == Mode::kUpdating) {
+      ASSERT_OK(updating->StopUpdating());
+    }
+    EXPECT_NEAR(extent().XMin, place.x, 1);
+    EXPECT_NEAR(extent().YMax, place.y, 1);
   }
 }
 

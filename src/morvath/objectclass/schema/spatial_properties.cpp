@@ -10,9 +10,12 @@
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/names/system_columns.h"
 #include "morvath/model/names/system_tables.h"
+#include "morvath/model/rows/feature.h"
 #include "morvath/model/schema/geometry_def.h"
+#include "morvath/model/values/clone.h"
 #include "morvath/objectclass/opening/capabilities.h"
 #include "morvath/objectclass/opening/field_cache.h"
 #include "morvath/objectclass/schema/class_extensions.h"
@@ -250,11 +253,30 @@ HRESULT FdbClass::ExpandExtent(IEnvelope* envelope) {
   return S_OK;
 }
 
+namespace {
+
+/// The feature's extent as storage will hold it. A shape of another coordinate system that waits to
+/// be projected by the flush that writes it is measured projected; null when it can't be.
+IEnvelopePtr ExtentInReference(IFeature* feature, ISpatialReference* own) {
+  const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
+  const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
+  if (!own || !given || IsSameObject(given, own) || HaveSameCoordinateSystem(given, own)) {
+    return ObjectOf(feature, &IFeature::get_Extent);
+  }
+  IClonePtr copy;
+  if (FAILED(IClonePtr(shape)->Clone(&copy))) return nullptr;
+  const IGeometryPtr projected(copy);
+  if (!projected || FAILED(projected->Project(own))) return nullptr;
+  return ObjectOf(projected, &IGeometry::get_Envelope);
+}
+
+}  // namespace
+
 HRESULT SpatialProperties::ExpandExtent(IRow* row) {
   if (!owner_.Identity().isFeatureClass) return S_OK;
   const IFeatureChangesPtr changes(row);
   if (changes && !FlagOf(changes, &IFeatureChanges::get_ShapeChanged)) return S_OK;
-  if (const IEnvelopePtr envelope = ObjectOf(IFeaturePtr(row), &IFeature::get_Extent)) {
+  if (const IEnvelopePtr envelope = ExtentInReference(IFeaturePtr(row), spatialReference)) {
     owner_.ExpandExtent(envelope);
     projectionHints.ReleaseProjectionHints();
   }

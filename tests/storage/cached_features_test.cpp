@@ -14,6 +14,7 @@
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/spatial_cache.h"
@@ -318,6 +319,9 @@ TEST_F(CachedFeatures, ProjectAPendingShapeIntoTheClassesReference) {
   ASSERT_OK(ITableUpdatePtr(wells_)->StartUpdating());
   ASSERT_OK(stored->putref_Shape(MakePoint(111'319.49, 0, mercator)));
   ASSERT_OK(stored->Store());
+  // Nor does the class's extent grow by it.
+  EXPECT_EQ(ExtentOf(IGeometryPtr(ObjectOf(IGeoDatasetPtr(wells_), &IGeoDataset::get_Extent))).YMin,
+            1.0);
   EXPECT_EQ(ITableUpdatePtr(wells_)->FlushUpdates(), kErrorSpatialReferenceMismatch);
   EXPECT_EQ(wells.Pending().Count(PendingChanges::kChanged), 1u);
   wells.Capabilities().projectsOnStore = true;

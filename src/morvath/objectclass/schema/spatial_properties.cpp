@@ -256,13 +256,15 @@ HRESULT FdbClass::ExpandExtent(IEnvelope* envelope) {
 namespace {
 
 /// The feature's extent as storage will hold it. A shape of another coordinate system that waits to
-/// be projected by the flush that writes it is measured projected; null when it can't be.
-IEnvelopePtr ExtentInReference(IFeature* feature, ISpatialReference* own) {
+/// be projected by the flush that writes it is measured projected; null when it can't be, or when
+/// the class may not project and the flush will refuse it.
+IEnvelopePtr ExtentInReference(IFeature* feature, ISpatialReference* own, bool projects) {
   const IGeometryPtr shape = ObjectOf(feature, &IFeature::get_Shape);
   const ISpatialReferencePtr given = ObjectOf(shape, &IGeometry::get_SpatialReference);
   if (!own || !given || IsSameObject(given, own) || HaveSameCoordinateSystem(given, own)) {
     return ObjectOf(feature, &IFeature::get_Extent);
   }
+  if (!projects) return nullptr;
   IClonePtr copy;
   if (FAILED(IClonePtr(shape)->Clone(&copy))) return nullptr;
   const IGeometryPtr projected(copy);
@@ -276,7 +278,8 @@ HRESULT SpatialProperties::ExpandExtent(IRow* row) {
   if (!owner_.Identity().isFeatureClass) return S_OK;
   const IFeatureChangesPtr changes(row);
   if (changes && !FlagOf(changes, &IFeatureChanges::get_ShapeChanged)) return S_OK;
-  if (const IEnvelopePtr envelope = ExtentInReference(IFeaturePtr(row), spatialReference)) {
+  if (const IEnvelopePtr envelope = ExtentInReference(IFeaturePtr(row), spatialReference,
+                                                      owner_.Capabilities().projectsOnStore)) {
     owner_.ExpandExtent(envelope);
     projectionHints.ReleaseProjectionHints();
   }

@@ -277,6 +277,41 @@ TEST_P(FeatureClass, TestsAPointAgainstTheShapeAndNotOnlyItsEnvelope) {
   EXPECT_EQ(Found(wells, paged), "Below");
 }
 
+// The shapes of the candidates that fail the test are decoded into geometries that no one sees,
+// and those are filled again: never one that a caller or a row handed out still holds.
+TEST_P(FeatureClass, HandsOutTheShapesThatPassAFilterWholeAndLeavesHeldOnesAlone) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  const std::vector<std::pair<double, double>> points = {
+      {1, 0.5}, {1, 3}, {2, 1}, {2, 3.5}, {2.5, 3.75}, {3, 2}, {3, 3.5}, {3.5, 1}, {3.5, 3.75}};
+  for (const auto& [x, y] : points) ASSERT_OK(Add(wells, u"Well", MakePoint(x, y)));
+  const IGeometryPtr triangle = MakePolygon({{0, 0}, {4, 4}, {4, 0}, {0, 0}}, reference_);
+  const auto coordinates = [](IGeometry* shape) {
+    double x = 0;
+    double y = 0;
+    EXPECT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+    return std::pair{x, y};
+  };
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(wells->Search(MakeSpatialFilter(triangle), recycling, &cursor));
+    IFeaturePtr feature;
+    IFeaturePtr last;
+    IGeometryPtr kept;
+    std::vector<std::pair<double, double>> found;
+    while (cursor->NextFeature(&feature) == S_OK) {
+      IGeometryPtr shape;
+      ASSERT_OK(feature->get_Shape(&shape));
+      found.push_back(coordinates(shape));
+      if (!kept) kept = shape;
+      last = feature;
+    }
+    EXPECT_EQ(found, (std::vector<std::pair<double, double>>{{1, 0.5}, {2, 1}, {3, 2}, {3.5, 1}}));
+    EXPECT_EQ(coordinates(kept), std::pair(1.0, 0.5));
+    // The candidate after the last row that passed leaves that row as it was handed out.
+    EXPECT_EQ(coordinates(ObjectOf(last, &IFeature::get_Shape)), std::pair(3.5, 1.0));
+  }
+}
+
 TEST_P(FeatureClass, RefusesAShapeOfAnotherTypeOrOutsideTheDomainAndKeepsNothingOfIt) {
   const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
   EXPECT_EQ(Add(wells, u"Line", MakeLine({{0, 0}, {1, 1}}, reference_)),

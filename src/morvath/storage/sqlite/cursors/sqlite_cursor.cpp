@@ -144,15 +144,27 @@ HRESULT ReadCursor::MakeRow() {
   return S_OK;
 }
 
-HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) const {
+HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {
   const StoredValue& value = stored[filterSource_];
   if (value.IsNull()) return S_OK;
   IGeometryPtr decoded;
-  RETURN_IF_FAILED(sources_[filterSource_].column.shapes->DecodeShape(value.Bytes(), &decoded));
+  RETURN_IF_FAILED(sources_[filterSource_].column.shapes->DecodeShapeInto(
+      value.Bytes(), std::exchange(spareShape_, nullptr), &decoded));
   bool passes = false;
   RETURN_IF_FAILED(filter_->TestShape(decoded, passes));
-  if (passes) shape = std::move(decoded);
+  if (passes) {
+    shape = std::move(decoded);
+  } else {
+    KeepSpare(std::move(decoded));
+  }
   return S_OK;
+}
+
+void ReadCursor::KeepSpare(IGeometryPtr shape) {
+  if (!shape) return;
+  // `shape` itself, and nothing else: the filter, a row or the caller may still look at it.
+  shape->AddRef();
+  if (shape->Release() == 2) spareShape_ = std::move(shape);
 }
 
 HRESULT ReadCursor::Fill(StoredRow stored) {
@@ -181,6 +193,7 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
     value.vt = VT_NULL;
     if (shape && i == filterSource_) {
       value = Variant(shape).Detach();
+      KeepSpare(ObjectOf<IGeometry>(replaced));
     } else {
       RETURN_IF_FAILED(ReadValue(column, stored[i], value));
     }

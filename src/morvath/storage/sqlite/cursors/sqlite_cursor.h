@@ -188,13 +188,18 @@ class ReadCursor : public SqliteCursor {
   /// Swaps the row just read for the one that the pool holds, or pools it.
   void Pool();
   /// The decoded shape of a row that passes the filter; null for one that does not.
-  HRESULT TestShape(StoredRow stored, IGeometryPtr& shape) const;
+  HRESULT TestShape(StoredRow stored, IGeometryPtr& shape);
+  /// Keeps a shape that the filter passed over, or that a recycled row let go of, to be filled
+  /// with the next shape tested, unless someone else holds it too.
+  void KeepSpare(IGeometryPtr shape);
 
   const bool recycling_;
   IRowBufferStatePtr state_;
   std::span<tagFieldValue> records_;
   std::shared_ptr<const ShapeFilter> filter_;
   size_t filterSource_ = 0;
+  /// A geometry that only this cursor holds, which the next shape tested is decoded into.
+  IGeometryPtr spareShape_;
 };
 
 }  // namespace morvath::sqlite

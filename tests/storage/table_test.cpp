@@ -457,6 +457,37 @@ TEST(TableQueries, FetchTheRowsLeftByTheirIdsWhereverTheIdFieldStands) {
   }
 }
 
+// A recycled row's text takes the next row's in its own place when that fits, and a new place when
+// it does not; the texts handed out before stay as they were.
+TEST(TableQueries, ARecyclingCursorReadsEachTextWholeWhateverItsLength) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"Names",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString, {.length = 80})});
+  const std::vector<Variant> names = {
+      Variant(u"A rather long name of a street, with more"),
+      Variant(u"Rue de l'Église"),
+      Variant(u""),
+      Variant::Null(),
+      Variant(u"Mill"),
+      Variant(u"Zoë's 🙂 and a name a good deal longer than the one before"),
+      Variant(u"🙂🙂"),
+  };
+  for (const Variant& name : names) InsertRow(table, {{u"Name", name}});
+  ASSERT_OK(workspace->ExecuteSQL(u"INSERT INTO Names (Name) VALUES (1234567)"));
+
+  ICursorPtr cursor;
+  ASSERT_OK(table->Search(nullptr, VARIANT_TRUE, &cursor));
+  std::vector<Variant> read;
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) {
+    read.push_back(ValueNamed(row, u"Name"));
+    return S_OK;
+  }));
+  std::vector<Variant> expected = names;
+  expected.emplace_back(u"1234567");
+  EXPECT_EQ(read, expected);
+}
+
 TEST_F(Table, TakesLongListsOfIds) {
   Fill(12'000);
   std::vector<int64_t> ids(11'000);

@@ -1,5 +1,7 @@
 #include "morvath/platform/com/bstring.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -42,6 +44,14 @@ BSTR SysAllocStringLen(const char16_t* text, size_t length) {
 
 void SysFreeString(BSTR text) {
   if (text) std::free(BlockOf(text));
+}
+
+bool RefillFromUtf8(BSTR text, std::string_view utf8) {
+  // No text takes more units than its UTF-8 takes bytes.
+  const size_t needed = kPrefixBytes + (utf8.size() + 1) * sizeof(char16_t);
+  if (!text || needed > malloc_usable_size(BlockOf(text))) return false;
+  SetLength(text, DecodeUtf8(utf8, text));
+  return true;
 }
 
 BString BString::FromUtf8(std::string_view utf8) {

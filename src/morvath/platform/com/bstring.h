@@ -24,6 +24,10 @@ namespace morvath {
 /// A copy of `length` units, or with a null `text`, room for them that the caller fills.
 [[nodiscard]] BSTR SysAllocStringLen(const char16_t* text, size_t length);
 void SysFreeString(BSTR text);
+/// Puts `utf8` in place of what `text` holds, when its block has room for it, and answers whether
+/// it had: a text that is read again and again into one place needs no block each time. Whoever
+/// looks at `text` sees the new text.
+[[nodiscard]] bool RefillFromUtf8(BSTR text, std::string_view utf8);
 
 inline uint32_t SysStringByteLen(const char16_t* bstr) {
   uint32_t bytes = 0;

@@ -186,16 +186,11 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
       continue;
     }
     VARIANT& value = records_[i].value;
-    // Set member by member, as ReadValue sets it: a null Variant copied over whole would be read
-    // back right after it was written in parts, which stalls the processor on every value.
-    const Variant replaced = Variant::Adopt(value);
-    VariantInit(&value);
-    value.vt = VT_NULL;
     if (shape && i == filterSource_) {
-      value = Variant(shape).Detach();
+      const Variant replaced = Variant::Adopt(std::exchange(value, Variant(shape).Detach()));
       KeepSpare(ObjectOf<IGeometry>(replaced));
     } else {
-      RETURN_IF_FAILED(ReadValue(column, stored[i], value));
+      RETURN_IF_FAILED(RereadValue(column, stored[i], value));
     }
   }
   return S_OK;

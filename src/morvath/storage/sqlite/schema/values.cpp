@@ -316,6 +316,19 @@ HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value) {
   return Refuse(kErrorValueTypeMismatch, column, u"the stored value is not of the field's type");
 }
 
+HRESULT RereadValue(const Column& column, StoredValue stored, VARIANT& value) {
+  if (value.vt == VT_BSTR && column.type == qeltFieldTypeString &&
+      stored.Class() != StorageClass::kNull && RefillFromUtf8(value.bstrVal, stored.Text())) {
+    return S_OK;
+  }
+  // Set member by member, as Read sets it: a null Variant copied over whole would be read back
+  // right after it was written in parts, which stalls the processor on every value.
+  const Variant replaced = Variant::Adopt(value);
+  VariantInit(&value);
+  value.vt = VT_NULL;
+  return ReadValue(column, stored, value);
+}
+
 HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,
                   std::string& buffer) {
   if (IsNullOrEmpty(value) || (value.vt == VT_UNKNOWN && !value.punkVal)) {

@@ -14,6 +14,10 @@ namespace morvath::sqlite {
 /// that does not fit that type, as plain SQL can write one, is an error.
 HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value);
 
+/// The same for a value that may hold what was read for the column before, which it replaces. Its
+/// text's block takes the new text when it has room.
+HRESULT RereadValue(const Column& column, StoredValue stored, VARIANT& value);
+
 /// Binds a value of any type that converts to the column's. Text and bytes are put in `buffer`,
 /// which must stay as it is until the statement has run.
 HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,

@@ -130,23 +130,6 @@ void SetNull(SqlQuery::SqlNode& node) {
   node.isNull = true;
 }
 
-/// The number of a column's value that the general way reads as one: a 16- or 32-bit integer or
-/// a real. Empty for any other value, null too.
-std::optional<double> PlainNumberOf(const VARIANT& value) {
-  switch (value.vt) {
-    case VT_I2:
-      return value.iVal;
-    case VT_I4:
-      return value.lVal;
-    case VT_R4:
-      return value.fltVal;
-    case VT_R8:
-      return value.dblVal;
-    default:
-      return std::nullopt;
-  }
-}
-
 /// Compares a column's number with a number as written, which is what most where clauses do,
 /// straight: the answer and the operands' state are those that the general way gives. False,
 /// with nothing done, for a comparison of any other form or a value that is no plain number.
@@ -157,9 +140,12 @@ bool CompareColumnToNumber(const std::vector<Variant>& values, SqlQuery::SqlNode
       left.position < 0 || static_cast<size_t>(left.position) >= values.size()) {
     return false;
   }
-  const std::optional<double> number = PlainNumberOf(values[left.position]);
-  if (!number) return false;
-  const double a = *number, b = right.literal;
+  // The kinds of number that the general way reads as numbers; a null or any other goes its way.
+  const VARIANT& value = values[left.position];
+  if (value.vt != VT_I2 && value.vt != VT_I4 && value.vt != VT_R4 && value.vt != VT_R8) {
+    return false;
+  }
+  const double a = ToDouble(value).value_or(0), b = right.literal;
   bool result = false;
   switch (node.op) {
     case eOpEqual:

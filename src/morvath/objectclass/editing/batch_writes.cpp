@@ -53,8 +53,8 @@ HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** curs
   return (*cursor)->NextRow(stored);
 }
 
-/// The indexes and the names of the fields that a row was fetched with.
-HRESULT FindCarriedFields(IRow* row, std::vector<int32_t>& indexes, std::vector<String>& names) {
+/// The indexes of the fields that a row was fetched with, and their names joined by ", ".
+HRESULT FindCarriedFields(IRow* row, std::vector<int32_t>& indexes, String& names) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   const IFieldsSubsetPtr subset(fields);
   if (!subset) return E_NOINTERFACE;
@@ -62,8 +62,9 @@ HRESULT FindCarriedFields(IRow* row, std::vector<int32_t>& indexes, std::vector<
   RETURN_IF_FAILED(subset->get_FieldMap(&map));
   return ForEachField(fields, [&](int32_t index, IField* field) {
     if (map[index] == -1) return;
+    if (!indexes.empty()) names += u", ";
     indexes.push_back(index);
-    names.push_back(NameOf(field));
+    names += NameOf(field);
   });
 }
 
@@ -147,13 +148,13 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
   if (!row) return E_POINTER;
   RETURN_IF_FAILED(RequireObjectIds(*this));
   std::vector<int32_t> carried;
-  std::vector<String> names;
+  String names;
   RETURN_IF_FAILED(FindCarriedFields(row, carried, names));
   if (carried.empty()) return S_OK;
 
   ICursorPtr cursor;
   IRowPtr stored;
-  RETURN_IF_FAILED(OpenOnRow(*this, row, Join(names, u", "), &cursor, &stored));
+  RETURN_IF_FAILED(OpenOnRow(*this, row, names, &cursor, &stored));
   if (!stored) return E_FAIL;
 
   const IRowFieldChangesPtr changes(row);

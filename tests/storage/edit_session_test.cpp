@@ -939,6 +939,54 @@ TEST_F(EditSession, GivesEveryRowANewGlobalIdOnce) {
 }
 
 // More rows than one batch: the first batch is written during the operation, and goes with it.
+// The rows of one flush are noted for undo together, the rows that were not there too: a well that
+// gets its first shape is taken out of the spatial index again, and a row stored unchanged is not
+// taken for changed.
+TEST_F(EditSession, AnUndoOfAFlushPutsBackTheRowsAndTheIndexAsTheyWere) {
+  IRowPtr bare;
+  ASSERT_OK(wells_->CreateRow(&bare));
+  ASSERT_OK(PutValueNamed(bare, u"Value", 40));
+  ASSERT_OK(bare->Store());
+  const int64_t bareId = ValueOf(bare, &IRow::get_OID);
+  bare = nullptr;
+  const std::string indexedBefore = Indexed();
+
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    Change(wells_, bareId, 40);
+    Change(wells_, 1, 11);
+    IRowPtr unchanged;
+    Must(parcels_->GetRow(2, &unchanged));
+    Must(unchanged->Store());
+    Delete(parcels_, 3);
+  });
+  EXPECT_EQ(ChangedIdsOf(parcels_), (ChangedIds{{{}, {}, {3}}}));
+  EXPECT_EQ(ChangedIdsOf(wells_), (ChangedIds{{{}, {1, bareId}, {}}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Indexed(), indexedBefore);
+  EXPECT_EQ(Stored("Wells"), "1:10 2:20 3:30 " + std::to_string(bareId) + ":40");
+  EXPECT_EQ(Stored("Parcels"), Text(parcelModel_));
+}
+
+// The writer of a flush writes the next update cursor's rows too, and those are noted again.
+TEST_F(EditSession, AnUndoTakesBackACursorsUpdateOfARowThatAFlushWrote) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] { Change(parcels_, 1, 11); });
+  Operation([&] {
+    ICursorPtr cursor;
+    Must(parcels_->Update(MakeQueryFilter(u"OBJECTID = 1"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    Must(PutValueNamed(row, u"Value", 99));
+    Must(cursor->UpdateRow(row));
+  });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), (Model{{1, 11}, {2, 20}, {3, 30}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
+}
+
 TEST_F(EditSession, AnOperationLargerThanABatchIsTakenBackWhole) {
   const int64_t count = 10'500;
   {

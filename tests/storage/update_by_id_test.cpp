@@ -150,6 +150,37 @@ TEST_P(UpdateById, StoresRowsByThemselvesAsTheColumnsChange) {
             "0");
 }
 
+// A row fetched by its id carries the table's columns as they are when it is fetched.
+TEST_P(UpdateById, FetchesEachRowWithTheColumnsAsTheyAre) {
+  const auto lanesOf = [&](int64_t id) {
+    IRowPtr row;
+    EXPECT_OK(table_->GetRow(id, &row));
+    return row ? ValueNamed(row, u"Lanes").AsInt32() : -1;
+  };
+  EXPECT_EQ(lanesOf(1), 1);
+  ASSERT_OK(table_->AddField(MakeField(u"Surface", qeltFieldTypeString)));
+  {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(2, &row));
+    ASSERT_OK(PutValueNamed(row, u"Surface", Variant(u"gravel")));
+    ASSERT_OK(row->Store());
+  }
+  IRowPtr again;
+  ASSERT_OK(table_->GetRow(2, &again));
+  EXPECT_EQ(ToUtf8(ValueNamed(again, u"Surface").AsString()), "gravel");
+  again = nullptr;
+
+  int32_t lanes = -1;
+  ASSERT_OK(table_->FindField(u"Lanes", &lanes));
+  IFieldPtr field;
+  ASSERT_OK(ObjectOf(table_, &ITable::get_Fields)->get_Field(lanes, &field));
+  ASSERT_OK(table_->DeleteField(field));
+  IRowPtr last;
+  ASSERT_OK(table_->GetRow(3, &last));
+  EXPECT_EQ(ValueNamed(last, u"Surface").vt, VT_NULL);
+  EXPECT_EQ(table_->GetRow(9, &last), kErrorRowNotFound);
+}
+
 INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

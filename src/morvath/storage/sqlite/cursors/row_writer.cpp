@@ -1,5 +1,7 @@
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 
+#include <algorithm>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/rows/cursor.h"
@@ -62,8 +64,7 @@ HRESULT RowWriter::Update(int64_t id, Values& values) {
         BindValue(table_.columns[column], values[column], update_, parameter++, buffers_[column]));
   }
   update_.BindInteger(parameter, id);
-  if (EditJournal* journal = database_.Journal())
-    RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
+  RETURN_IF_FAILED(NoteBefore(id));
   return RunOnRow(update_);
 }
 
@@ -73,8 +74,7 @@ HRESULT RowWriter::Delete(int64_t id) {
         database_.Prepare("DELETE FROM " + QuoteName(table_.name) + " WHERE _rowid_ = ?", delete_));
   }
   delete_.BindInteger(1, id);
-  if (EditJournal* journal = database_.Journal())
-    RETURN_IF_FAILED(journal->NoteBefore(table_.name, id));
+  RETURN_IF_FAILED(NoteBefore(id));
   return RunOnRow(delete_);
 }
 
@@ -83,6 +83,12 @@ bool RowWriter::IsOfOpenConnection() const {
     return !statement || statement.IsOfOpenConnection();
   };
   return live(insert_) && live(update_) && live(delete_);
+}
+
+HRESULT RowWriter::NoteBefore(int64_t id) {
+  EditJournal* journal = database_.Journal();
+  if (!journal || std::ranges::binary_search(notedIds_, id)) return S_OK;
+  return journal->NoteBefore(table_.name, id);
 }
 
 HRESULT RowWriter::RunOnRow(Statement& statement) {

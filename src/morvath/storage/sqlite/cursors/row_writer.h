@@ -32,6 +32,10 @@ class RowWriter {
   /// has closed since.
   virtual bool IsOfOpenConnection() const;
 
+  /// The rows of a batch that the caller noted in the session's journal already, in ascending
+  /// order: their updates and deletes note them no more.
+  void TakeNotedRows(std::vector<int64_t> ids) { notedIds_ = std::move(ids); }
+
  protected:
   Database& database_;
   const TableSchema table_;
@@ -40,6 +44,8 @@ class RowWriter {
   HRESULT PrepareInsert();
   HRESULT PrepareUpdate(const std::vector<int32_t>& columns);
   HRESULT RunOnRow(Statement& statement);
+  /// Tells the session's journal, if there is one, of a row about to change or go.
+  HRESULT NoteBefore(int64_t id);
 
   Statement insert_;
   Statement update_;
@@ -48,6 +54,7 @@ class RowWriter {
   std::vector<int32_t> updatedColumns_;
   std::vector<int32_t> givenColumns_;
   std::vector<std::string> buffers_;
+  std::vector<int64_t> notedIds_;
 };
 
 /// Takes the values of a table's columns from row buffers, matching fields to columns by name.

@@ -79,6 +79,11 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
       "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, ?3, t._rowid_ IS NOT NULL, " +
           copied.ofRow + " FROM (SELECT 1) LEFT JOIN " + copied.name + " AS t ON t._rowid_ = ?3",
       copied.copy));
+  RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies +
+                                         " SELECT ?1, ?2, k.value, t._rowid_ IS NOT NULL, " +
+                                         copied.ofRow + " FROM json_each(?3) AS k LEFT JOIN " +
+                                         copied.name + " AS t ON t._rowid_ = k.value",
+                                     copied.copyEach));
   RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies + " (" +
                                          std::string(kKey) + ", \"undo:present\") " +
                                          "VALUES (?1, ?2, ?3, 0)",
@@ -107,6 +112,24 @@ HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
       copied.copy.BindInteger(2, kBefore);
       copied.copy.BindInteger(3, id);
       RETURN_IF_FAILED(copied.copy.Run());
+    }
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids) {
+  if (ids.empty()) return S_OK;
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  std::string list;
+  for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
+  const std::string array = "[" + list + "]";
+  return ForEachKeptOperation([&](int64_t operation) {
+    for (Copied& copied : track->tables) {
+      copied.copyEach.BindInteger(1, operation);
+      copied.copyEach.BindInteger(2, kBefore);
+      copied.copyEach.BindText(3, array);
+      RETURN_IF_FAILED(copied.copyEach.Run());
     }
     return S_OK;
   });
@@ -444,6 +467,7 @@ void EditJournal::Discard() {
     database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + name + u":start"));
     for (Copied& copied : track.tables) {
       copied.copy = Statement();
+      copied.copyEach = Statement();
       copied.created = Statement();
       database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
     }

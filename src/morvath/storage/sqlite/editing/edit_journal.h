@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ class EditJournal {
   // ---- Told by the writers, before the stored row changes or goes, and after one is made
 
   HRESULT NoteBefore(TextView table, int64_t id);
+  /// The same for each of `ids`, in one statement, as a batch of rows is about to be written.
+  HRESULT NoteBeforeEach(TextView table, std::span<const int64_t> ids);
   HRESULT NoteCreated(TextView table, int64_t id);
   /// Before a statement removes the rows whose ids `idQuery` selects.
   HRESULT NoteBeforeAll(TextView table, const std::string& idQuery);
@@ -89,8 +92,9 @@ class EditJournal {
     std::string columns;  ///< the stored columns, quoted, in their order
     std::string ofRow;    ///< the same, each of the row "t"
     bool withRowId = false;
-    Statement copy;     ///< (operation, side, id): copies a row or notes its absence
-    Statement created;  ///< (operation, side, id): notes a row that did not exist
+    Statement copy;      ///< (operation, side, id): copies a row or notes its absence
+    Statement copyEach;  ///< (operation, side, JSON array of ids): the same for each
+    Statement created;   ///< (operation, side, id): notes a row that did not exist
   };
   /// The tables that one table of the user's keeps in step with its rows.
   struct Track {

@@ -211,6 +211,7 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Lets go of the plans and the writer kept for the columns as they were, whenever they change.
   void ForgetKeptPlans() {
     updateById_.reset();
+    fetchById_.reset();
     writers_.reset();
   }
 
@@ -258,6 +259,14 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// one.
   std::shared_ptr<WriterShelf> Writers();
   std::unique_ptr<LentWriter> LendWriter(WriterShelf& shelf);
+  /// Notes the rows of a batch that `UpdateArray` is about to write in the session's journal, if
+  /// there is one, and tells `writer` which.
+  HRESULT NoteBatchInJournal(const std::vector<std::pair<int64_t, IRow*>>& batch, bool remove,
+                             RowWriter& writer);
+  /// What fetches one whole row by its id, and the columns that it reads. The plan is kept until
+  /// the columns change.
+  struct FetchPlan;
+  HRESULT PlanFetchById(std::shared_ptr<const FetchPlan>& plan);
   /// The ids of the rows that `filter` selects.
   HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
@@ -310,6 +319,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// Where the writers of the update cursors and batches wait between uses; null when the columns
   /// changed since.
   std::shared_ptr<WriterShelf> writers_;
+  /// The plan of `GetRowBasic`; null until the first fetch, and when the columns changed since.
+  std::shared_ptr<const FetchPlan> fetchById_;
   /// The highest id given to a row whose insert waits; 0 before the first. No insert takes an id
   /// up to it, whatever became of that row.
   int64_t waitingIdsUpTo_ = 0;

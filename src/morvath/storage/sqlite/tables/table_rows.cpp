@@ -328,17 +328,37 @@ HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
   return Answer(cursor, opened);
 }
 
+struct SqliteTable::FetchPlan {
+  std::vector<ReadCursor::Source> sources;
+  std::string text;
+};
+
+HRESULT SqliteTable::PlanFetchById(std::shared_ptr<const FetchPlan>& plan) {
+  if (fetchById_) {
+    RETURN_IF_FAILED(CheckExists());
+    plan = fetchById_;
+    return S_OK;
+  }
+  Request request;
+  RETURN_IF_FAILED(Plan(nullptr, request));
+  auto made = std::make_shared<FetchPlan>();
+  made->text = FetchById(request);
+  made->sources = std::move(request.sources);
+  fetchById_ = made;
+  plan = std::move(made);
+  return S_OK;
+}
+
 HRESULT SqliteTable::GetRowBasic(int64_t oid, IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
-  Request request;
-  RETURN_IF_FAILED(Plan(nullptr, request));
+  std::shared_ptr<const FetchPlan> plan;
+  RETURN_IF_FAILED(PlanFetchById(plan));
   Statement query;
-  RETURN_IF_FAILED(Db().Prepare(FetchById(request), query));
+  RETURN_IF_FAILED(Db().Prepare(plan->text, query));
   query.BindInteger(1, oid);
 
-  const auto cursor =
-      MakeObject<ReadCursor>(*workspace_, WholeRowShape(), std::move(request.sources), false);
+  const auto cursor = MakeObject<ReadCursor>(*workspace_, WholeRowShape(), plan->sources, false);
   RETURN_IF_FAILED(cursor->Reader().Open(std::move(query)));
   const HRESULT result = cursor->NextRow(row);
   return result == S_FALSE ? kErrorRowNotFound : result;
@@ -585,6 +605,24 @@ HRESULT SqliteTable::Truncate() {
   return DatabaseStateChanged();
 }
 
+// One statement copies the rows of a whole batch into the session's journal, where a copy for each
+// row would cost about as much as the write itself. A row without changes writes nothing, and so is
+// not noted.
+HRESULT SqliteTable::NoteBatchInJournal(const std::vector<std::pair<int64_t, IRow*>>& batch,
+                                        bool remove, RowWriter& writer) {
+  EditJournal* journal = Db().Journal();
+  if (!journal) return S_OK;
+  std::vector<int64_t> ids;
+  ids.reserve(batch.size());
+  for (const auto& [id, row] : batch) {
+    if (remove || FlagOf(IRowChangeStatePtr(row), &IRowChangeState::get_HasChanges))
+      ids.push_back(id);
+  }
+  RETURN_IF_FAILED(journal->NoteBeforeEach(schema_.name, ids));
+  writer.TakeNotedRows(std::move(ids));
+  return S_OK;
+}
+
 HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   if (count == 0) return S_OK;
   if (!rows) return E_POINTER;
@@ -633,9 +671,12 @@ HRESULT SqliteTable::UpdateArray(IRow* const* rows, size_t count, bool remove) {
   RETURN_IF_FAILED(CacheEditorTrackingInfo());
   RETURN_IF_FAILED(FireOnCursorStart());
   HRESULT result = Db().Atomically([&] {
+    RETURN_IF_FAILED(NoteBatchInJournal(batch, remove, *writer));
     for (const auto& [id, row] : batch) RETURN_IF_FAILED(remove ? erase(id, row) : update(id, row));
     return S_OK;
   });
+  // The writer goes back to the shelf, for rows that no one has noted.
+  writer->TakeNotedRows({});
   if (FAILED(result)) written.clear();  // rolled back: every change stays for the flush's repeat
   if (SUCCEEDED(result) && !remove) {
     for (const auto& [id, row] : batch) {

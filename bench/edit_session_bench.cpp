@@ -85,7 +85,9 @@ const bool kSessionEdit = RegisterComparison("session-edit", 8.0, [](Comparison&
 
   run.Ours([&] { return EditInSession(ours.workspace, ours.table, kMillion); });
   run.Yardstick([&] { return EditDirectly(database, kMillion); });
-  Require(PeakMegabytes() < 200, "the session stays within 200 MB");
+  const double peak = PeakMegabytes();
+  run.Note("peak " + std::to_string(static_cast<int>(peak)) + " MB");
+  Require(peak < 200, "the session stays within 200 MB");
   BareSqlite stored(ToUtf8(ours.workspace.Path()));
   Require(Lengths(stored) == Lengths(database), "both sides stored the same lengths");
 });

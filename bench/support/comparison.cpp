@@ -51,6 +51,7 @@ bool PrintSummary() {
     const double ratio = run.OurSeconds() / run.YardstickSeconds();
     std::printf("%-24s %10.4gs %10.4gs %6.2f", name.c_str(), run.OurSeconds(),
                 run.YardstickSeconds(), ratio);
+    if (!run.NoteText().empty()) std::printf("  %s", run.NoteText().c_str());
     if (ratio > goal) std::printf("  (over its goal of %.2f)", goal);
     std::printf("\n");
   }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "morvath/platform/com/hresult.h"
 
@@ -31,6 +32,10 @@ class Comparison {
   void Ours(const Work& work, double units = 1) { Time(ours_, work, units); }
   void Yardstick(const Work& work, double units = 1) { Time(yardstick_, work, units); }
 
+  /// Printed beside the ratio, such as the memory that the run held.
+  void Note(std::string note) { note_ = std::move(note); }
+  const std::string& NoteText() const { return note_; }
+
   double OurSeconds() const { return ours_; }
   double YardstickSeconds() const { return yardstick_; }
 
@@ -40,6 +45,7 @@ class Comparison {
   double ours_ = std::numeric_limits<double>::infinity();
   double yardstick_ = std::numeric_limits<double>::infinity();
   std::optional<uint64_t> answer_;
+  std::string note_;
 };
 
 /// Adds a benchmark to the program. `goal` is the highest ratio that it should show. Always true,

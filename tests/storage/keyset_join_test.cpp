@@ -120,6 +120,55 @@ TEST_F(KeysetJoin, FindsEachRowOnceWhateverTheKeysRepeat) {
   EXPECT_EQ(Search(Join(provider_, wide, u"LONG_VAL", u"Big")), (ValueRows{{Variant(u"B-2")}}));
 }
 
+// Rows of two groups given to one cursor in turn, numbers and texts mixed, each join with the keys
+// of their own group alone.
+TEST_F(KeysetJoin, KeysOfGroupsGivenInTurnJoinWithTheirOwnGroup) {
+  int32_t first = -1;
+  int32_t second = -1;
+  ASSERT_OK(provider_->NewKeysetID(&first));
+  ASSERT_OK(provider_->NewKeysetID(&second));
+  ITablePtr table;
+  ASSERT_OK(provider_->get_KeysetTable(&table));
+  IRowBufferPtr buffer;
+  ASSERT_OK(table->CreateRowBuffer(&buffer));
+  ICursorPtr insert;
+  ASSERT_OK(table->Insert(VARIANT_TRUE, &insert));
+  const struct {
+    int32_t group;
+    const char16_t* column;
+    Variant key;
+  } keys[] = {
+      {first, u"LONG_VAL", Variant(int64_t{5'000'000'000})},
+      {first, u"LONG_VAL", Variant(int64_t{-5'000'000'000})},
+      {second, u"LONG_VAL", Variant(int64_t{9})},
+      {first, u"STR_VAL", Variant(u"C-3")},
+      {first, u"LONG_VAL", Variant(int64_t{7})},
+      {second, u"LONG_VAL", Variant(int64_t{5'000'000'000})},
+  };
+  int32_t idIndex = -1;
+  ASSERT_OK(table->FindField(u"KEYSET_ID", &idIndex));
+  for (const auto& [group, column, key] : keys) {
+    int32_t valueIndex = -1;
+    ASSERT_OK(table->FindField(column, &valueIndex));
+    for (const TextView other : {u"LONG_VAL", u"STR_VAL"}) {
+      int32_t index = -1;
+      ASSERT_OK(table->FindField(other, &index));
+      ASSERT_OK(buffer->put_Value(index, Variant()));
+    }
+    ASSERT_OK(buffer->put_Value(idIndex, Variant(group)));
+    ASSERT_OK(buffer->put_Value(valueIndex, key));
+    Variant rowId;
+    ASSERT_OK(insert->InsertRow(buffer, &rowId));
+  }
+  ASSERT_OK(insert->Flush());
+
+  EXPECT_EQ(Search(Join(provider_, first, u"LONG_VAL", u"Big")),
+            (ValueRows{{Variant(u"A-1")}, {Variant(u"O'Hara")}, {Variant(u"B-2")}}));
+  EXPECT_EQ(Search(Join(provider_, first, u"STR_VAL", u"Code")), (ValueRows{{Variant(u"C-3")}}));
+  EXPECT_EQ(Search(Join(provider_, second, u"LONG_VAL", u"Big")),
+            (ValueRows{{Variant(u"A-1")}, {Variant(u"C-3")}}));
+}
+
 TEST_F(KeysetJoin, AGroupFilledAfterANewerOneJoinsWithItsOwnKeysOnly) {
   const int32_t older = WriteKeyset(u"LONG_VAL", {Variant(1)});
   const int32_t newer = WriteKeyset(u"LONG_VAL", {Variant(3)});

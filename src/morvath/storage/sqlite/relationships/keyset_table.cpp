@@ -1,5 +1,6 @@
 #include "morvath/storage/sqlite/relationships/keyset_table.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -140,8 +141,10 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     const bool ownsTransaction = !database.InTransaction() && !database.InBatch();
     RETURN_IF_FAILED(database.Savepoint(kSavepoint));
     HRESULT result = S_OK;
-    for (const PendingRow& row : pending_) {
-      if (FAILED(result = WriteRow(row))) break;
+    for (size_t at = 0; at < pending_.size() && SUCCEEDED(result);) {
+      const size_t run = NumberRunAt(at);
+      result = run > 1 ? WriteNumberRun(at, run) : WriteRow(pending_[at]);
+      at += std::max<size_t>(run, 1);
     }
     if (SUCCEEDED(result)) result = database.ReleaseSavepoint(kSavepoint);
     if (FAILED(result)) {
@@ -150,6 +153,51 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     }
     pending_.clear();
     return S_OK;
+  }
+
+  /// Whether the row holds a whole number in LONG_VAL and nothing beside it and its group.
+  static bool HoldsOnlyANumber(const PendingRow& row) {
+    const VARTYPE type = row.values[1].vt;
+    if (row.values[0].vt != VT_I4 || (type != VT_I4 && type != VT_I8)) return false;
+    return std::all_of(row.values.begin() + 2, row.values.end(),
+                       [](const Variant& value) { return value.vt == VT_EMPTY; });
+  }
+
+  /// How many rows from `at` on hold only a number, of one group, under ids that follow each
+  /// other: a run that one statement writes. 0 when the row at `at` is not such a row.
+  size_t NumberRunAt(size_t at) const {
+    const PendingRow& first = pending_[at];
+    if (!HoldsOnlyANumber(first)) return 0;
+    size_t end = at + 1;
+    while (end < pending_.size() && HoldsOnlyANumber(pending_[end]) &&
+           pending_[end].values[0].lVal == first.values[0].lVal &&
+           pending_[end].rowId == first.rowId + static_cast<int64_t>(end - at)) {
+      ++end;
+    }
+    return end - at;
+  }
+
+  /// Writes such a run, its numbers handed over as one JSON array, each row under the id of its
+  /// place in the array.
+  HRESULT WriteNumberRun(size_t at, size_t count) {
+    if (!insertNumbers_) {
+      RETURN_IF_FAILED(workspace_->Db().Prepare(
+          std::string("INSERT INTO ") + std::string(kKeysetTableSql) +
+              " (rowid, \"KEYSET_ID\", \"LONG_VAL\", \"DBL_VAL\", \"STR_VAL\", \"DATE_VAL\") "
+              "SELECT ?1 + key, ?2, value, NULL, NULL, NULL FROM json_each(?3)",
+          insertNumbers_));
+    }
+    std::string numbers = "[";
+    for (size_t i = at; i < at + count; ++i) {
+      const Variant& value = pending_[i].values[1];
+      if (i > at) numbers += ',';
+      numbers += std::to_string(value.vt == VT_I8 ? value.llVal : value.lVal);
+    }
+    numbers += ']';
+    insertNumbers_.BindInteger(1, pending_[at].rowId);
+    insertNumbers_.BindInteger(2, pending_[at].values[0].lVal);
+    insertNumbers_.BindText(3, numbers);
+    return insertNumbers_.Run();
   }
 
   HRESULT WriteRow(const PendingRow& row) {
@@ -191,6 +239,7 @@ class KeysetInsertCursor final : public Implements<ICursor> {
 
   ComPtr<SqliteWorkspace> workspace_;
   Statement insert_;
+  Statement insertNumbers_;
   std::vector<PendingRow> pending_;
 };
 

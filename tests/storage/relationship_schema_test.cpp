@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -10,12 +11,14 @@
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/sql_literals.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/datasets/relationships/simple/fdb_simple_relationship_class.h"
 #include "morvath/model/class_ids/collections.h"
 #include "morvath/model/class_ids/geometry.h"
 #include "morvath/model/class_ids/rows.h"
 #include "morvath/model/class_ids/schema.h"
+#include "morvath/model/classes/class_internals.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/object_class.h"
 #include "morvath/model/classes/subtypes.h"
@@ -604,6 +607,41 @@ TEST_P(RelationshipSchema, RenamesAClassThatRelatesATableToItself) {
   ASSERT_OK(lineage->get_DestinationClass(&destination));
   EXPECT_TRUE(IsSameObject(origin, parcels_));
   EXPECT_TRUE(IsSameObject(destination, parcels_));
+}
+
+// The older tables list a class related to itself in both roles, the catalog as the origin only;
+// in either form the class takes part in it once.
+TEST_P(RelationshipSchema, ListsAClassRelatedToItselfOnceAmongAllItsRelationshipClasses) {
+  ASSERT_TRUE(Create(u"Holdings", false));
+  IRelationshipClassPtr lineage;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"Lineage", IObjectClassPtr(parcels_), IObjectClassPtr(parcels_), u"parent of", u"child of",
+      qeltRelCardinalityOneToMany, qeltRelNotificationNone, VARIANT_FALSE, VARIANT_FALSE, nullptr,
+      u"OBJECTID", {}, u"OWNER_KEY", {}, &lineage));
+  lineage = nullptr;
+  const auto namesInRole = [&](qeltRelRole role) {
+    IEnumRelationshipClassPtr classes;
+    EXPECT_OK(IObjectClassPtr(parcels_)->get_RelationshipClasses(role, &classes));
+    std::vector<String> names;
+    EXPECT_OK(ForEach(
+        classes, [&](IRelationshipClass* each) { names.push_back(NameOf(IDatasetPtr(each))); }));
+    std::ranges::sort(names);
+    return names;
+  };
+  const bool olderTables = GetParam() == SchemaForm::kPerKind;
+  for (const bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "reopened" : "as created");
+    if (reopened) Reopen();
+    EXPECT_EQ(namesInRole(qeltRelRoleAny), (std::vector<String>{u"Holdings", u"Lineage"}));
+    EXPECT_EQ(namesInRole(qeltRelRoleOrigin), std::vector<String>{u"Lineage"});
+    if (!reopened) continue;
+    EXPECT_EQ(namesInRole(qeltRelRoleDestination),
+              olderTables ? (std::vector<String>{u"Holdings", u"Lineage"})
+                          : std::vector<String>{u"Holdings"});
+    int32_t count = -1;
+    ASSERT_OK(IObjectClassImplPtr(parcels_)->get_RelationshipClassCount(qeltRelRoleAny, &count));
+    EXPECT_EQ(count, olderTables ? 3 : 2);
+  }
 }
 
 TEST_P(RelationshipSchema, DeletedItIsGoneFromTheWorkspaceAndRefusesASecondDelete) {

@@ -248,6 +248,10 @@ HRESULT FdbClass::get_RelationshipClass(qeltRelRole role, int32_t index,
 HRESULT FdbClass::get_RelationshipClasses(qeltRelRole role,
                                           IEnumRelationshipClass** relationshipClasses) {
   using Enumerator = SimpleEnumerator2<IEnumRelationshipClass, IRelationshipClass>;
+  // A class related to itself is in both lists, but takes part in the relationship class once.
+  if (role == qeltRelRoleAny) {
+    return Answer(relationshipClasses, MakeObject<Enumerator>(relationships_->Existing()));
+  }
   const auto list = relationships_->InRole(role);
   std::vector existing(list.begin(), list.end());
   std::erase_if(existing, IsDeleted);

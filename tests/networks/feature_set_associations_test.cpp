@@ -7,22 +7,28 @@
 #include "morvath/catalog/items/catalog_access.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/lists.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/catalog/catalog_item.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/data_elements/data_element.h"
 #include "morvath/model/data_elements/memberships.h"
 #include "morvath/model/data_elements/table_elements.h"
 #include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/datasets/feature_dataset_extensions.h"
+#include "morvath/model/errors/datasets.h"
 #include "morvath/model/networks/utility_network.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/dataset_extensions.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/platform/com/implements.h"
 #include "support/association_tables.h"
+#include "support/forwarding_table.h"
 #include "support/geometries.h"
+#include "support/mock_workspace.h"
 #include "support/network_elements.h"
+#include "support/stub_dataset.h"
 
 namespace morvath {
 namespace {
@@ -195,6 +201,119 @@ TEST_F(FeatureSetAssociations, FindTheNetworkOfASourceByItsMembership) {
   EXPECT_FALSE(found);
   EXPECT_FALSE(foundElement);
   EXPECT_EQ(GetFeatureSetUtilityNetwork(nullptr, &found, &foundElement), E_INVALIDARG);
+}
+
+/// A feature service's utility networks; a null one stands for a step of the listing that fails.
+class ServiceNetworks final : public Implements<IEnumDataset> {
+ public:
+  explicit ServiceNetworks(std::vector<IDatasetPtr> networks) : networks_(std::move(networks)) {}
+
+  HRESULT Next(IDataset** network) override {
+    RETURN_IF_FAILED(ClearOut(network));
+    if (next_ >= networks_.size()) return S_FALSE;
+    if (!networks_[next_]) return kListingFailure;
+    return Answer(network, networks_[next_++]);
+  }
+  HRESULT Reset() override {
+    next_ = 0;
+    return S_OK;
+  }
+
+  static constexpr HRESULT kListingFailure = E_UNEXPECTED;
+
+ private:
+  std::vector<IDatasetPtr> networks_;
+  size_t next_ = 0;
+};
+
+/// A workspace of a feature service, which has no storage here and lists the networks it is given.
+class FeatureService : public testing::NiceMock<MockWorkspace> {
+ public:
+  explicit FeatureService(std::vector<IDatasetPtr> networks) {
+    const auto factory = MakeObject<testing::NiceMock<MockWorkspaceFactory>>();
+    ON_CALL(*factory, GetClassID).WillByDefault([](IUID** classId) {
+      return Answer(classId, MakeUID(kFeatureServiceWorkspaceFactoryClass));
+    });
+    ON_CALL(*this, get_WorkspaceFactory).WillByDefault([factory](IWorkspaceFactory** answer) {
+      return Answer(answer, factory);
+    });
+    ON_CALL(*this, get_Datasets)
+        .WillByDefault([networks](qeltDatasetType type, IEnumDataset** listed) {
+          if (type != qeltDTUtilityNetwork) return E_INVALIDARG;
+          return Answer(listed, MakeObject<ServiceNetworks>(networks));
+        });
+  }
+};
+
+/// A table of a feature service: a member of the network named in its definition.
+class ServiceTable final
+    : public RefusesDataset<ForwardsTable<Implements<ITable, IDataset, IDatasetImpl>>> {
+ public:
+  ServiceTable(ITable* inner, IWorkspace* service, IDataElement* definition)
+      : inner_(inner), service_(service), definition_(definition) {}
+
+  HRESULT get_Workspace(IWorkspace** workspace) override { return Answer(workspace, service_); }
+  HRESULT get_CatalogDefinition(IDataElement** definition) override {
+    return Answer(definition, definition_);
+  }
+  HRESULT DeleteMetadata() override { return E_NOTIMPL; }
+  HRESULT DeleteSelf() override { return E_NOTIMPL; }
+  HRESULT get_IsDeleted(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
+  HRESULT get_ID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
+  HRESULT get_CatalogID(GUID*) override { return E_NOTIMPL; }
+  HRESULT put_CatalogID(const GUID&) override { return E_NOTIMPL; }
+  HRESULT put_CatalogDefinition(IDataElement*) override { return E_NOTIMPL; }
+  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+ protected:
+  ITable* Inner() override { return inner_; }
+
+ private:
+  ITablePtr inner_;
+  IWorkspacePtr service_;
+  IDataElementPtr definition_;
+};
+
+TEST_F(FeatureSetAssociations, FindTheNetworkOfAServiceTableAmongTheServicesNetworks) {
+  const ITablePtr lines = workspace.CreateTable(
+      u"Lines", {MakeOIDField(u"OBJECTID"), MakeField(u"GLOBALID", qeltFieldTypeGlobalID)},
+      kObjectClass);
+  const auto definition = CreateObject<IDEKivTable>(kDETableClass);
+  ASSERT_TRUE(definition);
+  const auto membership = CreateObject<IGPControllerMembership>(kGPUtilityNetworkMembershipClass);
+  ASSERT_EQ(membership->put_ControllerName(u"ELECTRICNETWORK"), S_OK);
+  ASSERT_EQ(
+      definition->putref_ControllerMemberships(MakeArray(std::vector<IUnknownPtr>{membership})),
+      S_OK);
+  const IDatasetPtr electric(network);
+  const IDatasetPtr other(lines);
+  ASSERT_EQ(NameOf(electric), u"ElectricNetwork");
+
+  const struct {
+    const char* listing;
+    std::vector<IDatasetPtr> networks;
+    HRESULT result;
+  } cases[] = {
+      {"found after another", {other, electric}, S_OK},
+      {"none of the name", {other}, kErrorDatasetNotFound},
+      {"none at all", {}, kErrorDatasetNotFound},
+      {"a listing that fails before it",
+       {other, nullptr, electric},
+       ServiceNetworks::kListingFailure},
+  };
+  for (const auto& [listing, networks, result] : cases) {
+    SCOPED_TRACE(listing);
+    const auto table = MakeObject<ServiceTable>(lines, MakeObject<FeatureService>(networks),
+                                                IDataElementPtr(definition));
+    IUtilityNetworkCorePtr found;
+    IDEUtilityNetworkPtr foundElement;
+    EXPECT_EQ(GetFeatureSetUtilityNetwork(table, &found, &foundElement), result);
+    EXPECT_EQ(IsSameObject(found, network), result == S_OK);
+    EXPECT_EQ(NameOf(IDataElementPtr(foundElement)), result == S_OK ? u"ElectricNetwork" : u"");
+    EXPECT_EQ(!found && !foundElement, result != S_OK);
+  }
 }
 
 }  // namespace

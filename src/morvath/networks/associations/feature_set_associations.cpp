@@ -1,6 +1,7 @@
 #include "morvath/networks/associations/feature_set_associations.h"
 
 #include "morvath/catalog/controllers/network_sources.h"
+#include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/workspaces/workspace_kinds.h"
 #include "morvath/model/classes/table.h"
@@ -83,13 +84,12 @@ HRESULT FindInFeatureDataset(IWorkspace* workspace, TextView name, IDatasetPtr& 
 HRESULT FindInWorkspace(IWorkspace* workspace, TextView name, IDatasetPtr& network) {
   IEnumDatasetPtr all;
   RETURN_IF_FAILED(workspace->get_Datasets(qeltDTUtilityNetwork, &all));
-  for (IDatasetPtr each; all && all->Next(&each) == S_OK && each;) {
-    if (EqualsNoCase(NameOf(each), name)) {
-      network = each;
-      return S_OK;
-    }
-  }
-  return kErrorDatasetNotFound;
+  RETURN_IF_FAILED(ForEach(all, [&](IDataset* each) {
+    if (!EqualsNoCase(NameOf(each), name)) return S_OK;
+    network = each;
+    return kStopLoop;
+  }));
+  return network ? S_OK : kErrorDatasetNotFound;
 }
 
 }  // namespace

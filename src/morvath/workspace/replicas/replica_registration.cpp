@@ -269,12 +269,12 @@ HRESULT FdbWorkspace::GenerateNewReplicaName(TextView baseName, int32_t replicaI
   const String base = baseName.empty() ? String(u"Unknown_Name") : String(baseName);
   const String first = Format(u"%s_%ld", base, replicaId);
   int32_t taken = 0;
-  GetReplicaCount(first, VARIANT_FALSE, &taken);
+  RETURN_IF_FAILED(GetReplicaCount(first, VARIANT_FALSE, &taken));
   if (taken == 0) return Answer(name, first);
   const String second =
       Format(u"%s_%ld_%lld", base, replicaId, static_cast<int64_t>(std::time(nullptr)));
   taken = 0;
-  GetReplicaCount(second, VARIANT_FALSE, &taken);
+  RETURN_IF_FAILED(GetReplicaCount(second, VARIANT_FALSE, &taken));
   return taken == 0 ? Answer(name, second) : kErrorReplicaAlreadyExists;
 }
 

@@ -103,50 +103,36 @@ HRESULT EditJournal::ForEachKeptOperation(Note note) {
   return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
 }
 
-HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
+template <class Bind>
+HRESULT EditJournal::NoteWith(TextView table, Statement Copied::*note, Bind bind) {
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOf(table, track));
   return ForEachKeptOperation([&](int64_t operation) {
     for (Copied& copied : track->tables) {
-      copied.copy.BindInteger(1, operation);
-      copied.copy.BindInteger(2, kBefore);
-      copied.copy.BindInteger(3, id);
-      RETURN_IF_FAILED(copied.copy.Run());
+      Statement& statement = copied.*note;
+      statement.BindInteger(1, operation);
+      statement.BindInteger(2, kBefore);
+      bind(statement);
+      RETURN_IF_FAILED(statement.Run());
     }
     return S_OK;
   });
+}
+
+HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
+  return NoteWith(table, &Copied::copy, [&](Statement& copy) { copy.BindInteger(3, id); });
 }
 
 HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids) {
   if (ids.empty()) return S_OK;
-  Track* track = nullptr;
-  RETURN_IF_FAILED(TrackOf(table, track));
   std::string list;
   for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
   const std::string array = "[" + list + "]";
-  return ForEachKeptOperation([&](int64_t operation) {
-    for (Copied& copied : track->tables) {
-      copied.copyEach.BindInteger(1, operation);
-      copied.copyEach.BindInteger(2, kBefore);
-      copied.copyEach.BindText(3, array);
-      RETURN_IF_FAILED(copied.copyEach.Run());
-    }
-    return S_OK;
-  });
+  return NoteWith(table, &Copied::copyEach, [&](Statement& copy) { copy.BindText(3, array); });
 }
 
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
-  Track* track = nullptr;
-  RETURN_IF_FAILED(TrackOf(table, track));
-  return ForEachKeptOperation([&](int64_t operation) {
-    for (Copied& copied : track->tables) {
-      copied.created.BindInteger(1, operation);
-      copied.created.BindInteger(2, kBefore);
-      copied.created.BindInteger(3, id);
-      RETURN_IF_FAILED(copied.created.Run());
-    }
-    return S_OK;
-  });
+  return NoteWith(table, &Copied::created, [&](Statement& note) { note.BindInteger(3, id); });
 }
 
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {

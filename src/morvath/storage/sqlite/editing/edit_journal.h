@@ -103,6 +103,10 @@ class EditJournal {
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
+  /// Runs the statement `note` of each copied table of `table` for each kept operation, bound to
+  /// the operation and the side before it, and by `bind` from its third parameter on.
+  template <class Bind>
+  HRESULT NoteWith(TextView table, Statement Copied::*note, Bind bind);
   HRESULT Prepare(Track& track, TextView table);
   HRESULT AddCopied(Track& track, const std::string& name, bool withRowId);
   /// Runs `note` for operation 0, and for the open operation while undo is kept.

@@ -728,11 +728,19 @@ TEST_F(FeatureBinding, TheStatementsThatAScriptRunsEndWithItsTime) {
     return engine_->Execute(10, &result);
   };
 
-  // A recursive query is no condition, and is refused before it runs.
-  EXPECT_EQ(run(countWhere(u"Area IN (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
-                           u"SELECT x + 1 FROM c) SELECT x FROM c)")),
-            E_FAIL);
-  EXPECT_NE(ErrorOf(engine_).Find(u"not one complete clause"), -1) << ToUtf8(ErrorOf(engine_));
+  // A recursive query is no condition, and is refused before it runs, wherever it stands.
+  const char16_t* recursive[] = {
+      u"Area IN (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x FROM c)",
+      u"Area IN (SELECT x FROM (with recursive c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+      u"SELECT x FROM c))",
+      u"Area > 0 /* a remark */ AND Area IN (WITH c(x) AS (SELECT 1) SELECT x FROM c)",
+      u"Area > 0 -- a remark\\n OR EXISTS (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL "
+      u"SELECT x + 1 FROM c) SELECT 1 FROM c WHERE x < 0)",
+  };
+  for (const char16_t* clause : recursive) {
+    EXPECT_EQ(run(countWhere(clause)), E_FAIL) << ToUtf8(clause);
+    EXPECT_NE(ErrorOf(engine_).Find(u"one complete clause"), -1) << ToUtf8(ErrorOf(engine_));
+  }
   EXPECT_EQ(
       ResultWith(countWhere(u"Owner <> 'WITH'"), {{u"$datastore", ValueOf(workspace_.Get())}}),
       Variant(int32_t{5}));
@@ -740,10 +748,24 @@ TEST_F(FeatureBinding, TheStatementsThatAScriptRunsEndWithItsTime) {
   // Thirteen copies of five rows make 5^13 combinations, far more than the run has time for.
   String tables = u"Parcels t0";
   for (int i = 1; i < 13; ++i) tables += u", Parcels t" + FromUtf8(std::to_string(i));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(run(countWhere(u"Area < (SELECT count(*) FROM " + tables + u")")), E_FAIL);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2500));
-  EXPECT_EQ(ErrorOf(engine_), u"The script ran longer than 300 milliseconds.");
+  const String slow = u"Area < (SELECT count(*) FROM " + tables + u")";
+  // Each way that a script reads a feature set: the table's count, its features, and a count whose
+  // failure the script catches, which must not pass for the script's result.
+  const char16_t* reads[] = {
+      u"return Count(Filter(all, SLOW))",
+      u"return Features(Filter(all, SLOW)).length",
+      u"try { return Count(Filter(all, SLOW)) } catch (e) { return -1 }",
+  };
+  for (const std::u16string_view read : reads) {
+    const size_t at = read.find(u"SLOW");
+    const String script = u"var all = FeatureSetByName($datastore, 'Parcels', ['*'], true);\n" +
+                          String(read.substr(0, at)) + u"\"" + slow + u"\"" +
+                          String(read.substr(at + 4));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(run(script), E_FAIL) << ToUtf8(script);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300 + 2500));
+    EXPECT_EQ(ErrorOf(engine_), u"The script ran longer than 300 milliseconds.") << ToUtf8(script);
+  }
   EXPECT_EQ(Result(u"return 6 * 7"), Variant(int32_t{42}));
 }
 

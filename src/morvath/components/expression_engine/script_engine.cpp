@@ -176,6 +176,11 @@ duk_ret_t ReadErrorDetails(duk_context* context, void* details) {
   return 0;
 }
 
+/// The error of a run that its time limit ended.
+String OverTimeMessage() {
+  return Format(u"The script ran longer than %d milliseconds.", GetScriptLimits().milliseconds);
+}
+
 /// The source of the strict function whose parameters are `parameters`, joined with commas.
 String FunctionSource(TextView parameters, TextView body) {
   // The head stays on the script's first line, so that lines count as in the script.
@@ -440,8 +445,7 @@ HRESULT TamzoScriptEngine::FailFromError(int32_t index) {
   duk_dup(context, index);
   duk_safe_call(context, &ReadErrorDetails, &details, 1, 0);
   if (heap_->IsOverTime()) {
-    details.message =
-        Format(u"The script ran longer than %d milliseconds.", GetScriptLimits().milliseconds);
+    details.message = OverTimeMessage();
   } else if (heap_->WasMemoryRefused()) {
     details.message = u"The script used more memory than it may.";
   }
@@ -657,6 +661,8 @@ HRESULT TamzoScriptEngine::RunFunction(Variant& result) {
   HRESULT outcome = S_OK;
   if (status != DUK_EXEC_SUCCESS) {
     outcome = FailFromError(-1);
+  } else if (stopStatementsWhenOverTime.Stopped()) {
+    outcome = Fail(OverTimeMessage(), 0);
   } else if (FAILED(run.readResult)) {
     outcome = Fail(run.problem, 0);
   }
@@ -689,6 +695,8 @@ HRESULT TamzoScriptEngine::RunInFreshEnvironment(Variant& result) {
     duk_xmove_top(heap, context, 1);
     outcome = FailFromError(-1);
     duk_pop(heap);
+  } else if (stopStatementsWhenOverTime.Stopped()) {
+    outcome = Fail(OverTimeMessage(), 0);
   } else if (FAILED(run.readResult)) {
     outcome = Fail(run.problem, 0);
   }

@@ -23,7 +23,10 @@ StopStatementsWhen::~StopStatementsWhen() { innermostScope = outer_; }
 
 bool ShouldStopStatements() {
   for (const StopStatementsWhen* scope = innermostScope; scope; scope = scope->outer_) {
-    if (scope->shouldStop_ && scope->shouldStop_()) return true;
+    if (scope->shouldStop_ && scope->shouldStop_()) {
+      scope->stopped_ = true;
+      return true;
+    }
   }
   return false;
 }

@@ -17,11 +17,16 @@ class [[nodiscard]] StopStatementsWhen {
   StopStatementsWhen& operator=(const StopStatementsWhen&) = delete;
   ~StopStatementsWhen();
 
+  /// Whether this scope has ended a statement, so that whatever the statement was to give is
+  /// missing, even where the caller of the statement went on without it.
+  bool Stopped() const { return stopped_; }
+
  private:
   friend bool ShouldStopStatements();
 
   std::function<bool()> shouldStop_;
   const StopStatementsWhen* outer_;
+  mutable bool stopped_ = false;
 };
 
 /// Whether a scope of the calling thread asks that its statements end.

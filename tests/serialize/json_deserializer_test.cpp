@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -144,6 +145,10 @@ TEST(JsonDeserializer, ReadsOnlyARegularFileOfBoundedSizeThatAUrlNames) {
   std::string bytes = ToUtf8(kTwoParcels);
   bytes.resize((int64_t{64} << 20) + 1, ' ');
   ASSERT_TRUE(FileSystemUtil::WriteWholeFile(large, bytes));
+  // Names that lead to a device or a pipe are refused as those are.
+  const String toDevice = folder / u"device.json", toPipe = folder / u"piped.json";
+  ASSERT_EQ(::symlink("/dev/zero", ToUtf8(toDevice).c_str()), 0);
+  ASSERT_EQ(::symlink(ToUtf8(pipe).c_str(), ToUtf8(toPipe).c_str()), 0);
 
   const struct {
     String path;
@@ -152,6 +157,8 @@ TEST(JsonDeserializer, ReadsOnlyARegularFileOfBoundedSizeThatAUrlNames) {
   } refused[] = {
       {u"/dev/zero", HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
       {pipe, HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
+      {toDevice, HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
+      {toPipe, HRESULT_FROM_WIN32(222), "The record set's file is not a regular file."},
       {large, HRESULT_FROM_WIN32(223),
        "The record set's file is larger than the RecordSetFileMegabytes setting allows."},
   };

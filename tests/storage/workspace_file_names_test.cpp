@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string_view>
 
 #include "morvath/model/class_ids/workspaces.h"
 #include "morvath/model/naming/workspace_name.h"
@@ -26,12 +27,19 @@ TEST(WorkspaceFileNames, ANameThatLeavesItsFolderIsRefusedAndMakesNoFile) {
                              u"sub/escape.sqlite",
                              u"..\\escape.sqlite",
                              u"..",
-                             u"."};
+                             u".",
+                             u"escape.sqlite/",
+                             u"/tmp/escape.sqlite"};
   for (const char16_t* name : names) {
     IWorkspaceNamePtr made;
     EXPECT_EQ(factory->Create(folder, name, nullptr, &made), E_INVALIDARG) << ToUtf8(name);
     EXPECT_FALSE(made) << ToUtf8(name);
   }
+  // A zero would end the path of the file before the rest of the name.
+  IWorkspaceNamePtr cut;
+  EXPECT_EQ(factory->Create(folder, std::u16string_view(u"cut.sqlite\0.db", 14), nullptr, &cut),
+            E_INVALIDARG);
+  EXPECT_FALSE(cut);
   EXPECT_EQ(outer.Names(), std::vector<std::string>{"workspaces"});
   EXPECT_TRUE(std::filesystem::is_empty(ToUtf8(folder)));
 

@@ -328,6 +328,24 @@ TEST_F(FeatureCacheTest, EndsAFillInsideALongSearchWhenItIsCancelled) {
   }
   // The source's connection goes on running statements.
   EXPECT_EQ(FromSource(MakeQueryFilter(u"K < 3")), (Keys{0, 1, 2}));
+
+  // A refresh reads the source again under its own tracker. The join's rows are tested only once
+  // a well with the key that the condition names exists, so the first fill ends at once.
+  for (const bool snapshot : {false, true}) {
+    const int32_t key = snapshot ? 1001 : 1000;
+    const IFeatureClassPtr switched = joined(
+        13, "EXISTS (SELECT 1 FROM Wells WHERE K = " + std::to_string(key) + ") AND SUM < 0");
+    ASSERT_TRUE(switched);
+    FeatureCache cache;
+    ASSERT_EQ(cache.Initialize(path_, switched), S_OK);
+    ASSERT_EQ(snapshot ? cache.FillSnapshot(nullptr) : cache.Fill(Box(0, 0, 9, 9), nullptr), S_OK);
+    Insert(key, 0, 0);
+    const CacheMessages messages;
+    EXPECT_EQ(cache.Refresh(CancelAfter(50)), E_ABORT) << snapshot;
+    EXPECT_TRUE(messages.Has(u"Fill aborted.")) << snapshot;
+    EXPECT_FALSE(messages.Has(u"call failed")) << snapshot;
+    EXPECT_TRUE(IsEmpty(cache)) << snapshot;
+  }
 }
 
 TEST_F(FeatureCacheTest, FollowsTheSourcesEdits) {

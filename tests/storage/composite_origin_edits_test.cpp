@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "morvath/core/values/getters.h"
@@ -120,6 +121,65 @@ TEST_P(CompositeOriginEdits, GivesNoIdOfABufferedRowToAnotherInsert) {
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || PKEY) FROM "
                                 "(SELECT OBJECTID, PKEY FROM Parcels ORDER BY OBJECTID)"),
             "1:1,2:2,3:3,4:4,5:5");
+}
+
+// The row whose insert fills the list of waiting rows starts their flush. When storage refuses a
+// write of that flush, the insert fails, and once the next flush has written what still waits, its
+// row is neither found nor in storage, whether the flush failed before it wrote the row or after.
+TEST_P(CompositeOriginEdits, ARowWhoseFlushFailedIsNeverStored) {
+  const struct {
+    const char* refused;
+    const char16_t* trigger;
+    /// Whether the failed flush wrote the row, which then waits to be deleted.
+    bool written;
+  } cases[] = {
+      {"a waiting row", u"BEFORE INSERT ON main.Parcels WHEN NEW.PKEY = 5000", false},
+      {"a delete, written after the new rows", u"BEFORE DELETE ON main.Parcels", true},
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  for (const auto& [refused, trigger, written] : cases) {
+    ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    InsertParcels(1);  // to be deleted in the next session
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    IRowPtr gone;
+    ASSERT_OK(parcels_->GetRow(std::stoll(workspace_.PlainSql("SELECT max(OBJECTID) FROM Parcels")),
+                               &gone));
+    ASSERT_OK(workspace_->ExecuteSQL(String(u"CREATE TEMP TRIGGER Refuse ") + trigger +
+                                     u" BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(gone->Delete()) << refused;
+
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    Variant id;
+    for (int32_t key = 1; key < 10'000; ++key) {
+      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+    }
+    const int64_t failedId = id.AsInt64() + 1;
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(-1)));
+    EXPECT_TRUE(FAILED(cursor->InsertRow(buffer, &id))) << refused;
+
+    ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
+    IRowPtr found;
+    if (!written) {
+      EXPECT_NE(parcels_->GetRow(failedId, &found), S_OK) << refused;
+    }
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(10'000)));
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    EXPECT_GT(id.AsInt64(), failedId) << refused;
+    ASSERT_OK(cursor->Flush()) << refused;
+    EXPECT_NE(parcels_->GetRow(failedId, &found), S_OK) << refused;
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), count(DISTINCT PKEY), min(PKEY), max(PKEY), "
+                                  "sum(OBJECTID = " +
+                                  std::to_string(failedId) + ") FROM Parcels"),
+              "10000|10000|1|10000|0")
+        << refused;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(, CompositeOriginEdits, testing::ValuesIn(kBothSchemaForms));

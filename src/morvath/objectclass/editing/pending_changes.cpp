@@ -110,6 +110,20 @@ HRESULT PendingChanges::RemoveFromDeletedList(int64_t oid) {
   return S_OK;
 }
 
+HRESULT PendingChanges::WithdrawNew(IRow* row) {
+  if (!row) return E_POINTER;
+  Queue& queue = lists_[kNew];
+  // Searched from the end, where a row just queued stands.
+  const auto entry = std::find_if(queue.rows.rbegin(), queue.rows.rend(),
+                                  [&](const IRowPtr& queued) { return queued.Get() == row; });
+  if (entry == queue.rows.rend()) return S_FALSE;
+  const IRowPtr taken = std::exchange(*entry, nullptr);
+  --queue.live;
+  UnpoolQueuedRow(taken);
+  if (owner_.SpatialCache().IsFull()) owner_.SpatialCache().Mirror(taken, true);
+  return S_OK;
+}
+
 PendingChanges::Mark PendingChanges::Now() const {
   Mark mark{};
   for (size_t list = 0; list < lists_.size(); ++list) {

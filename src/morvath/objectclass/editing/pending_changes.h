@@ -58,6 +58,9 @@ class PendingChanges {
 
   /// Takes the first deleted row of the id back, to be stored. S_FALSE when none is pending.
   HRESULT RemoveFromDeletedList(int64_t oid);
+  /// Takes a new row off its list unwritten, and out of the pool and a full spatial cache where its
+  /// queuing put it. S_FALSE when the list does not hold it, as after a flush wrote it.
+  HRESULT WithdrawNew(IRow* row);
 
   /// Writes the changed rows, then the new, then the deleted, and then whatever a listener or a
   /// batch writer queued meanwhile. Each list is taken off before it is written, so a flush inside

@@ -455,7 +455,14 @@ HRESULT SqliteTable::CreateRowDeferred(IRow** row) {
   }
   RETURN_IF_FAILED(AddToObjectPool(created));
   RETURN_IF_FAILED(state->put_NeedsStore(VARIANT_TRUE));
-  RETURN_IF_FAILED(WriteNewRowNeedsCreation(created));
+  if (const HRESULT queued = WriteNewRowNeedsCreation(created); FAILED(queued)) {
+    // The caller is told that no row was made, so the flush that this row started and that failed
+    // must leave it neither to a later flush nor, where it got as far, in storage. Its id stays
+    // spent, above those of the rows that still wait.
+    if (Pending().WithdrawNew(created) == S_FALSE) RemoveRowEx(created);
+    RemoveFromObjectPool(created);
+    return queued;
+  }
   return Answer(row, created);
 }
 

@@ -182,6 +182,56 @@ TEST_P(CompositeOriginEdits, ARowWhoseFlushFailedIsNeverStored) {
   }
 }
 
+// A flush of waiting rows that storage refuses, asked for by the cursor or by the end of an edit
+// operation, fails and leaves every row it did not write waiting: asked again once storage takes
+// them, it writes them all; an abort of the operation writes none.
+TEST_P(CompositeOriginEdits, ARefusedFlushOfWaitingRowsCanBeRepeatedOrAborted) {
+  using Step = HRESULT (*)(ICursor & cursor, IWorkspaceEdit & edit);
+  const Step flushCursor = [](ICursor& cursor, IWorkspaceEdit&) { return cursor.Flush(); };
+  const Step stopOperation = [](ICursor&, IWorkspaceEdit& edit) {
+    return edit.StopEditOperation();
+  };
+  const Step abortOperation = [](ICursor&, IWorkspaceEdit& edit) {
+    return edit.AbortEditOperation();
+  };
+  const struct {
+    const char* when;
+    Step refused;  ///< while storage refuses one of the rows
+    Step then;     ///< once it takes them
+    const char* stored;
+  } cases[] = {
+      {"the cursor's flush, repeated", flushCursor, flushCursor, "3|6"},
+      {"the end of an operation, repeated", stopOperation, stopOperation, "3|6"},
+      {"the end of an operation, then its abort", stopOperation, abortOperation, "0|NULL"},
+  };
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  for (const auto& [when, refused, then, stored] : cases) {
+    ASSERT_OK(workspace_->ExecuteSQL(
+        u"CREATE TEMP TRIGGER Refuse BEFORE INSERT ON main.Parcels WHEN NEW.PKEY = 2 "
+        u"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    for (int32_t key = 1; key <= 3; ++key) {
+      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+    }
+    EXPECT_TRUE(FAILED(refused(*cursor, *edit))) << when;
+    ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
+    ASSERT_OK(then(*cursor, *edit)) << when;
+    if (then == flushCursor) {
+      ASSERT_OK(edit->StopEditOperation()) << when;
+    }
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE)) << when;
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*), sum(PKEY) FROM Parcels"), stored) << when;
+    ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Parcels"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, CompositeOriginEdits, testing::ValuesIn(kBothSchemaForms));
 
 }  // namespace

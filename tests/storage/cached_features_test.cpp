@@ -16,6 +16,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/classes/geo_dataset.h"
 #include "morvath/model/classes/table.h"
+#include "morvath/model/datasets/feature_dataset.h"
 #include "morvath/model/editing/class_events.h"
 #include "morvath/model/editing/spatial_cache.h"
 #include "morvath/model/editing/table_write.h"
@@ -27,6 +28,7 @@
 #include "morvath/model/queries/query_descriptions.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/values/progress.h"
+#include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/storage_kinds.h"
 #include "morvath/objectclass/editing/pending_changes.h"
 #include "morvath/objectclass/fdb_class.h"
@@ -450,6 +452,36 @@ TEST_F(CachedFeatures, EndAFillWhoseSearchRunsLongWhenItIsCancelled) {
   ASSERT_OK(small->Search(nullptr, VARIANT_FALSE, &cursor));
   EXPECT_EQ(ReadRows(cursor).size(), 5u);
   ASSERT_OK(ISpatialCacheManagerImplPtr(small)->EmptyCache());  // its features hold the class
+}
+
+TEST_F(CachedFeatures, ADatasetHandsItsTrackerToTheFillOfEachClass) {
+  IFeatureDatasetPtr water;
+  ASSERT_OK(workspace_.Features()->CreateFeatureDataset(u"Water", reference_, &water));
+  IFeatureClassPtr springs;
+  ASSERT_OK(water->CreateFeatureClass(
+      u"Springs",
+      MakeFields(
+          {MakeOIDField(u"OBJECTID"), MakeGeometryField(u"Shape", qeltGeometryPoint, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &springs));
+  IFeaturePtr spring;
+  ASSERT_OK(springs->CreateFeature(&spring));
+  ASSERT_OK(spring->putref_Shape(MakePoint(2, 2, reference_)));
+  ASSERT_OK(spring->Store());
+  const IEnvelopePtr extent = MakeEnvelope({0, 0, 10, 10}, reference_);
+  const auto isFull = [&] {
+    return FlagOf(ICachedClassImplPtr(springs), &ICachedClassImpl::get_CacheIsFull);
+  };
+
+  const auto cancelled = CreateObject<ITrackCancel>(kCancelTrackerClass);
+  ASSERT_TRUE(cancelled);
+  ASSERT_OK(cancelled->Cancel());
+  EXPECT_EQ(ISpatialCacheManagerImplPtr(water)->FillCache(extent, cancelled), E_ABORT);
+  EXPECT_FALSE(isFull());
+
+  ASSERT_OK(ISpatialCacheManagerImplPtr(water)->FillCache(
+      extent, CreateObject<ITrackCancel>(kCancelTrackerClass)));
+  EXPECT_TRUE(isFull());
+  ASSERT_OK(ISpatialCacheManagerImplPtr(water)->EmptyCache());
 }
 
 }  // namespace

@@ -87,7 +87,7 @@ int64_t SumOfRanks(const TempWorkspace& workspace, const char* table) {
   return std::stoll(workspace.PlainSql(std::string("SELECT SUM(Rank) FROM ") + table));
 }
 
-const bool kRuleInsert = RegisterComparison("rule-insert", 2.0, [](Comparison& run) {
+const bool kRuleInsert = RegisterComparison("rule-insert", 1.5, [](Comparison& run) {
   int64_t expected = 0;
   for (int32_t i = 0; i < kPoints; ++i) expected += RankOf(DepthOf(i));
   for (int round = 0; round < kRounds; ++round) {

@@ -74,7 +74,7 @@ std::string Lengths(BareSqlite& database) { return database.Query("SELECT sum(Km
 
 constexpr int32_t kMillion = 1'000'000;
 
-const bool kSessionEdit = RegisterComparison("session-edit", 8.0, [](Comparison& run) {
+const bool kSessionEdit = RegisterComparison("session-edit", 3.5, [](Comparison& run) {
   Roads ours(kMillion);
   TempWorkspace theirs;
   CreateRoads(theirs, kObjectClass);

@@ -85,7 +85,7 @@ struct FilledRoads {
   BareSqlite database{CreatedAndClosed(theirs)};
 };
 
-const bool kCursorUpdate = RegisterComparison("cursor-update", 3.0, [](Comparison& run) {
+const bool kCursorUpdate = RegisterComparison("cursor-update", 1.4, [](Comparison& run) {
   FilledRoads roads;
   TempWorkspace& ours = roads.ours;
   const ITablePtr& table = roads.table;

@@ -210,7 +210,7 @@ struct StoredWells {
   BareSqlite database{Closed(theirs)};
 };
 
-const bool kWindowQuery = RegisterComparison("window-query", 2.0, [](Comparison& run) {
+const bool kWindowQuery = RegisterComparison("window-query", 1.3, [](Comparison& run) {
   StoredWells stored;
   const IFeatureClassPtr& wells = stored.wells;
   BareSqlite& database = stored.database;

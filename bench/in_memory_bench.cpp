@@ -176,7 +176,7 @@ void CompareScans(Comparison& run, const std::string& where) {
 }
 
 const bool kScan =
-    RegisterComparison("memory-scan", 2.0, [](Comparison& run) { CompareScans(run, kWhere); });
+    RegisterComparison("memory-scan", 1.3, [](Comparison& run) { CompareScans(run, kWhere); });
 
 const bool kIdList = RegisterComparison("memory-id-list", 2.0, [](Comparison& run) {
   CompareScans(run, Listed("OBJECTID", 1, kListedIdStep));

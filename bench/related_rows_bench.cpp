@@ -95,7 +95,7 @@ uint64_t RelatedDirectly(BareSqlite& database, const std::vector<int64_t>& parce
   return digest;
 }
 
-const bool kRelatedRows = RegisterComparison("related-rows", 2.5, [](Comparison& run) {
+const bool kRelatedRows = RegisterComparison("related-rows", 1.5, [](Comparison& run) {
   const TempWorkspace workspace(SchemaForm::kPerKind);
   workspace.CreateTable(u"Parcels",
                         {MakeOIDField(u"OBJECTID"), MakeField(u"Name", qeltFieldTypeString)},

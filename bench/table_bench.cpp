@@ -96,7 +96,7 @@ uint64_t ScanDirectly(BareSqlite& database) {
   return digest;
 }
 
-const bool kInsert = RegisterComparison("table-insert", 2.0, [](Comparison& run) {
+const bool kInsert = RegisterComparison("table-insert", 1.2, [](Comparison& run) {
   const double before = PeakMegabytes();
   for (int round = 0; round < kRounds; ++round) {
     uint64_t ourRows = 0;
@@ -120,7 +120,7 @@ const bool kInsert = RegisterComparison("table-insert", 2.0, [](Comparison& run)
   }
 });
 
-const bool kScan = RegisterComparison("table-scan", 2.5, [](Comparison& run) {
+const bool kScan = RegisterComparison("table-scan", 1.5, [](Comparison& run) {
   const TempWorkspace workspace;
   const ITablePtr table = CreateRoads(workspace);
   InsertByCursor(table);

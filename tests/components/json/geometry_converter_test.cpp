@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <regex>
 #include <vector>
 
 #include "morvath/core/geometry/geometry_makers.h"
@@ -368,6 +369,46 @@ TEST(GeoJsonConverter, WritesNoRingOfFewerThanFourPositions) {
   };
   for (const auto& [read, written] : cases) {
     EXPECT_EQ(GeoJsonText(ReadGeoJson(read, 0, kAreas), 0), String(written)) << ToUtf8(read);
+  }
+}
+
+// Plain shapes are read and written by their paths at once; the same shapes with Z go part by
+// part. Both give the same shape and text, whatever the rings and parts hold.
+TEST(GeoJsonConverter, ReadsAndWritesPlainShapesAsThoseWithZ) {
+  constexpr int32_t kAll = kGeoJsonPoints | kGeoJsonLines | kGeoJsonAreas;
+  const char* cases[] = {
+      R"({"type":"Polygon","coordinates":[[[0,0],[0,1],[1,1],[1,0]]]})",  // not closed
+      R"({"type":"Polygon","coordinates":[[[0,0],[0,9],[9,9],[9,0],[0,0]],[[2,2],[4,2],[4,4],[2,4]]]})",
+      R"({"type":"Polygon","coordinates":[[[0,0],[0,9],[9,9],[9,0],[0,0]],[],[[2,2],[4,2],[4,4],[2,2]]]})",
+      R"({"type":"Polygon","coordinates":[[[0,0],[0,9],[9,9],[9,0],[0,0]],[[5,5]],[[5,5],[6,6]]]})",
+      R"({"type":"Polygon","coordinates":[[[5,5]]]})",
+      R"({"type":"Polygon","coordinates":[[[0,0],[0,9],[9,9],[9,0],[0,0],[0,0]]]})",
+      R"({"type":"MultiPolygon","coordinates":[[[[0,0],[0,1],[1,1],[1,0]]],[[[5,5],[5,6],[6,6],[5,5]]]]})",
+      R"({"type":"MultiPolygon","coordinates":[[],[[[0,0],[0,1],[1,1],[1,0],[0,0]]]]})",
+      R"({"type":"LineString","coordinates":[[1,1]]})",
+      R"({"type":"LineString","coordinates":[[1,1],[2,2],[1,1]]})",
+      R"({"type":"MultiLineString","coordinates":[[[1,1],[2,2]]]})",
+      R"({"type":"MultiLineString","coordinates":[[[1,1],[2,2]],[],[[3,3]],[[4,4],[5,5]]]})",
+  };
+  const std::regex position(R"(\[(-?[0-9.]+),(-?[0-9.]+)\])");
+  for (const char* plain : cases) {
+    const IGeometryPtr flat = ReadGeoJson(FromUtf8(plain), kGeoJsonReadZ, kAll);
+    const IGeometryPtr raised = ReadGeoJson(
+        FromUtf8(std::regex_replace(plain, position, "[$1,$2,0]")), kGeoJsonReadZ, kAll);
+    ASSERT_TRUE(flat && raised) << plain;
+    EXPECT_TRUE(FlagOf(IZAwarePtr(raised), &IZAware::get_ZAware)) << plain;
+    const String text = GeoJsonText(flat, 0);
+    EXPECT_EQ(GeoJsonText(raised, kGeoJsonWithoutZ), text) << plain;
+    EXPECT_EQ(ValueOf(IGeometryCollectionPtr(flat), &IGeometryCollection::get_GeometryCount),
+              ValueOf(IGeometryCollectionPtr(raised), &IGeometryCollection::get_GeometryCount))
+        << plain;
+    EXPECT_EQ(ValueOf(IPointCollectionPtr(flat), &IPointCollection::get_PointCount),
+              ValueOf(IPointCollectionPtr(raised), &IPointCollection::get_PointCount))
+        << plain;
+    IGeometryPtr measured;
+    ASSERT_OK(CloneObject(flat, &measured));
+    ASSERT_OK(IMAwarePtr(measured)->put_MAware(VARIANT_TRUE));
+    EXPECT_EQ(GeoJsonText(measured, 0), text) << plain;
   }
 }
 

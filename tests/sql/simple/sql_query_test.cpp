@@ -360,5 +360,43 @@ TEST(SimpleQuery, TellsItsVocabulary) {
   EXPECT_EQ(SqlQuery::GetSupportedPredicates(), 0x3F3Fu);
 }
 
+// A number column compared with a number as written gives what the same comparison gives
+// written the other way round or over an expression, for values and literals at the edges.
+TEST(SimpleQuery, ComparesANumberColumnAsTheMirroredComparisonDoes) {
+  const Variant values[] = {Variant(int16_t{-32768}),
+                            Variant(int32_t{INT32_MAX}),
+                            Variant(-0.0),
+                            Variant(1e308),
+                            Variant(std::nan("")),
+                            Variant::Null(),
+                            Variant(),
+                            Variant(int64_t{9007199254740993}),
+                            Variant(u"0012"),
+                            Variant(0.1f),
+                            Variant(3e-320),
+                            Variant(HUGE_VAL)};
+  const char16_t* literals[] = {u"0",     u"-0",      u"1e308", u"1E3",        u"0012",
+                                u"00.5",  u".1",      u"0.1",   u"2147483647", u"9007199254740993",
+                                u"1e400", u"-1e-400", u"12"};
+  const char16_t* operators[][2] = {{u"=", u"="},   {u"<>", u"<>"}, {u"<", u">"},
+                                    {u"<=", u">="}, {u">", u"<"},   {u">=", u"<="}};
+  for (const char16_t* column : {u"A", u"B"}) {
+    for (const Variant& value : values) {
+      for (const char16_t* literal : literals) {
+        for (const auto& [op, mirrored] : operators) {
+          const String clause = String(column) + u" " + op + u" " + literal;
+          const auto selected = Evaluate(clause, {{column, value}});
+          EXPECT_EQ(selected,
+                    Evaluate(String(literal) + u" " + mirrored + u" " + column, {{column, value}}))
+              << ToUtf8(clause) << " " << value;
+          EXPECT_EQ(selected,
+                    Evaluate(String(column) + u" * 1 " + op + u" " + literal, {{column, value}}))
+              << ToUtf8(clause) << " " << value;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace morvath

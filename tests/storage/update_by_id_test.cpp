@@ -12,6 +12,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
+#include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/workspace.h"
 #include "support/errors.h"
 #include "support/geometries.h"
@@ -179,6 +180,23 @@ TEST_P(UpdateById, FetchesEachRowWithTheColumnsAsTheyAre) {
   ASSERT_OK(table_->GetRow(3, &last));
   EXPECT_EQ(ValueNamed(last, u"Surface").vt, VT_NULL);
   EXPECT_EQ(table_->GetRow(9, &last), kErrorRowNotFound);
+}
+
+// Rows are fetched and stored by themselves under the table's new name once it is renamed.
+TEST_P(UpdateById, FetchesAndStoresRowsOfARenamedTable) {
+  const auto widen = [&](int64_t id) {
+    IRowPtr row;
+    ASSERT_OK(table_->GetRow(id, &row));
+    ASSERT_OK(PutValueNamed(row, u"Lanes", Variant(ValueNamed(row, u"Lanes").AsInt32() + 10)));
+    ASSERT_OK(row->Store());
+  };
+  widen(1);
+  ASSERT_OK(IDatasetPtr(table_)->Rename(u"Streets"));
+  widen(2);
+  widen(3);
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Lanes) FROM "
+                                "(SELECT Lanes FROM Streets ORDER BY OBJECTID)"),
+            "11,12,13,4");
 }
 
 INSTANTIATE_TEST_SUITE_P(, UpdateById, testing::ValuesIn(kBothSchemaForms));

@@ -126,6 +126,8 @@ void SqliteTable::FinalRelease() {
 
 HRESULT SqliteTable::SetName(TextView name) {
   schema_.name = name;
+  // The kept statements name the table as it was called.
+  ForgetKeptPlans();
   return FdbClass::SetName(schema_.name);
 }
 

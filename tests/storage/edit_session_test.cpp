@@ -987,6 +987,39 @@ TEST_F(EditSession, AnUndoTakesBackACursorsUpdateOfARowThatAFlushWrote) {
   EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
 }
 
+// Rows whose ids take more than 32 bits are noted with the rest of their flush, and an undo and a
+// redo of it put each back as it was.
+TEST_F(EditSession, AnUndoAndARedoOfAFlushTakeRowsWithLargeIds) {
+  const ITablePtr lots = workspace_.CreateTable(
+      u"Lots", {MakeOIDField(u"OBJECTID", 8), MakeField(u"Value", qeltFieldTypeInteger)},
+      kObjectClass);
+  for (int32_t value : {10, 20, 30}) Create(lots, value);
+  const int64_t large = (int64_t{1} << 32) + 5;
+  const int64_t larger = (int64_t{1} << 53) + 1;
+  ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO Lots (OBJECTID, Value) VALUES (4294967301, 50)"));
+  ASSERT_OK(
+      workspace_->ExecuteSQL(u"INSERT INTO Lots (OBJECTID, Value) VALUES (9007199254740993, 60)"));
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    ICursorPtr cursor;
+    Must(lots->Update(nullptr, VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    while (cursor->NextRow(&row) == S_OK) {
+      Must(PutValueNamed(row, u"Value", ValueNamed(row, u"Value").AsInt32() + 1));
+      Must(cursor->UpdateRow(row));
+    }
+    Must(cursor->Flush());
+  });
+  const Model changed{{1, 11}, {2, 21}, {3, 31}, {large, 51}, {larger, 61}};
+  EXPECT_EQ(Read(lots), changed);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(lots), (Model{{1, 10}, {2, 20}, {3, 30}, {large, 50}, {larger, 60}}));
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(lots), changed);
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Lots"), "1:11 2:21 3:31 4294967301:51 9007199254740993:61");
+}
+
 TEST_F(EditSession, AnOperationLargerThanABatchIsTakenBackWhole) {
   const int64_t count = 10'500;
   {

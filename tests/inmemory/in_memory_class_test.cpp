@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -31,6 +35,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/model/rows/selection_set.h"
 #include "morvath/platform/com/variant.h"
+#include "morvath/sql/simple/sql_query.h"
 #include "support/geometries.h"
 
 namespace morvath {
@@ -148,6 +153,165 @@ TEST_P(InMemoryClassTest, SelectsByWhereClause) {
               S_OK);
     EXPECT_EQ(read, (std::vector<std::pair<int32_t, String>>{{18, u"n18"}, {20, u"n20"}}));
   }
+}
+
+/// Clauses of comparisons of the number columns and the id, with numbers and with each other,
+/// IS NULL tests, AND, OR and NOT.
+String NumberClause(std::mt19937& random, int depth) {
+  const auto pick = [&](std::initializer_list<const char16_t*> choices) {
+    return String(choices.begin()[random() % choices.size()]);
+  };
+  const auto column = [&] { return pick({u"S", u"I", u"F", u"D", u"OBJECTID"}); };
+  if (depth == 0) {
+    const String op = pick({u"=", u"<>", u"<", u"<=", u">", u">="});
+    const String number = pick({u"0", u"-0", u"1", u"2.5", u"-1", u"0.1", u"-32768", u"20"});
+    switch (random() % 4) {
+      case 0:
+        return column() + u" " + op + u" " + number;
+      case 1:
+        return number + u" " + op + u" " + column();
+      case 2:
+        return column() + u" " + op + u" " + column();
+      default:
+        return column() + pick({u" IS NULL", u" IS NOT NULL"});
+    }
+  }
+  const String a = NumberClause(random, depth - 1);
+  const String b = NumberClause(random, static_cast<int>(random() % depth));
+  switch (random() % 4) {
+    case 0:
+      return a + u" AND " + b;
+    case 1:
+      return u"(" + a + u") OR " + b;
+    case 2:
+      return u"NOT (" + a + u")";
+    default:
+      return u"NOT (" + a + u" OR " + b + u") AND " + b;
+  }
+}
+
+bool SameValue(const VARIANT& a, const VARIANT& b) {
+  if (a.vt == VT_R8 && b.vt == VT_R8 && std::isnan(a.dblVal)) return std::isnan(b.dblVal);
+  if (a.vt == VT_R4 && b.vt == VT_R4 && std::isnan(a.fltVal)) return std::isnan(b.fltVal);
+  return Variant(a) == Variant(b);
+}
+
+// A clause on number columns alone is tested on the numbers read from the stored rows; it takes
+// the rows that the general evaluation of the same clause on the rows read whole takes, and hands
+// them out with the values and shapes that reading them whole gives.
+TEST_P(InMemoryClassTest, TestsClausesOnNumbersAsTheGeneralWay) {
+  const auto numbers = MakeObject<InMemoryClass>();
+  const auto fields =
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"SHAPE", qeltGeometryPoint, MakeSpatialReference(4326)),
+                  MakeField(u"NAME", qeltFieldTypeString, {.length = 20}),
+                  MakeField(u"S", qeltFieldTypeSmallInteger), MakeField(u"I", qeltFieldTypeInteger),
+                  MakeField(u"F", qeltFieldTypeSingle), MakeField(u"D", qeltFieldTypeDouble)});
+  ASSERT_EQ(numbers->Create(nullptr, u"numbers", fields, 1, kFeatureClass, qeltFTSimple), S_OK);
+  if (GetParam()) {
+    ASSERT_EQ(numbers->put_UseSwapFile(VARIANT_TRUE), S_OK);
+  }
+  const ITablePtr held(numbers->AsUnknown());
+  const Variant drawn[] = {Variant::Null(), Variant(0),      Variant(1),
+                           Variant(-1),     Variant(20),     Variant(2.5),
+                           Variant(0.1),    Variant(-0.0),   Variant(std::nan("")),
+                           Variant(1e308),  Variant(-32768), Variant(HUGE_VAL)};
+  std::mt19937 random(7);
+  ICursorPtr insert;
+  ASSERT_EQ(held->Insert(VARIANT_TRUE, &insert), S_OK);
+  IRowBufferPtr buffer;
+  ASSERT_EQ(held->CreateRowBuffer(&buffer), S_OK);
+  for (int32_t i = 1; i <= 40; ++i) {
+    ASSERT_EQ(buffer->put_Value(1, i % 9 == 0 ? Variant::Null() : Variant(MakePoint(i, -i))), S_OK);
+    ASSERT_EQ(buffer->put_Value(2, i % 5 == 0 ? Variant::Null() : Variant(u"n" + ToString16(i))),
+              S_OK);
+    for (int32_t field = 3; field <= 6; ++field) {
+      const Variant& value = drawn[random() % std::size(drawn)];
+      // A value its field can't take is left null.
+      if (buffer->put_Value(field, value) != S_OK) {
+        ASSERT_EQ(buffer->put_Value(field, Variant::Null()), S_OK);
+      }
+    }
+    ASSERT_EQ(insert->InsertRow(buffer, nullptr), S_OK);
+  }
+  ASSERT_EQ(insert->Flush(), S_OK);
+
+  // Every row read whole, which is what the general way tests.
+  struct Whole {
+    int64_t id;
+    std::vector<Variant> values;
+  };
+  std::vector<Whole> rows;
+  ICursorPtr all;
+  ASSERT_EQ(held->Search(nullptr, VARIANT_FALSE, &all), S_OK);
+  ASSERT_EQ(ForEachRow(all,
+                       [&](IRow* row) {
+                         Whole whole{ValueOf(row, &IRow::get_OID), {}};
+                         for (int32_t field = 0; field <= 6; ++field) {
+                           Variant value;
+                           row->get_Value(field, &value);
+                           whole.values.push_back(value);
+                         }
+                         rows.push_back(std::move(whole));
+                       }),
+            S_OK);
+  ASSERT_EQ(rows.size(), 40u);
+  const std::map<String, int32_t> kFields = {
+      {u"OBJECTID", 0}, {u"S", 3}, {u"I", 4}, {u"F", 5}, {u"D", 6}};
+  const auto sameShape = [](const VARIANT& a, const VARIANT& b) {
+    if (a.vt != VT_UNKNOWN || b.vt != VT_UNKNOWN) return a.vt == b.vt;
+    const IPointPtr p(a.punkVal), q(b.punkVal);
+    return p && q && ValueOf(p, &IPoint::get_X) == ValueOf(q, &IPoint::get_X) &&
+           ValueOf(p, &IPoint::get_Y) == ValueOf(q, &IPoint::get_Y);
+  };
+
+  int selectedSome = 0;
+  for (int i = 0; i < 300; ++i) {
+    const String clause = NumberClause(random, i % 4);
+    SCOPED_TRACE(ToUtf8(clause));
+    SqlQuery query(clause);
+    StringArray columns;
+    query.QueryExpressionColumns(columns);
+    std::vector<qeltFieldType> types;
+    for (const String& column : columns) {
+      types.push_back(TypeOf(FieldAt(fields, kFields.at(column))));
+    }
+    query.SetColumnTypes(types);
+    ASSERT_TRUE(query.IsValid());
+    std::map<int64_t, const Whole*> expected;
+    for (const Whole& row : rows) {
+      std::vector<Variant> values;
+      for (const String& column : columns) values.push_back(row.values[kFields.at(column)]);
+      if (query.EvaluateExpression(values)) expected.emplace(row.id, &row);
+    }
+    selectedSome += !expected.empty() && expected.size() < rows.size();
+
+    for (const bool recycling : {false, true}) {
+      ICursorPtr cursor;
+      ASSERT_EQ(held->Search(MakeQueryFilter(clause), ToVariantBool(recycling), &cursor), S_OK);
+      Ids taken;
+      ASSERT_EQ(
+          ForEachRow(cursor,
+                     [&](IRow* row) {
+                       const int64_t id = ValueOf(row, &IRow::get_OID);
+                       taken.push_back(id);
+                       const auto whole = expected.find(id);
+                       if (whole == expected.end()) return;
+                       for (int32_t field = 0; field <= 6; ++field) {
+                         Variant value;
+                         row->get_Value(field, &value);
+                         const Variant& other = whole->second->values[field];
+                         EXPECT_TRUE(field == 1 ? sameShape(value, other) : SameValue(value, other))
+                             << "row " << id << " field " << field << ": " << value;
+                       }
+                     }),
+          S_OK);
+      Ids ids;
+      for (const auto& entry : expected) ids.push_back(entry.first);
+      EXPECT_EQ(taken, ids) << (recycling ? "recycling" : "not recycling");
+    }
+  }
+  EXPECT_GT(selectedSome, 100);
 }
 
 TEST_P(InMemoryClassTest, RefusesClausesItCannotEvaluate) {

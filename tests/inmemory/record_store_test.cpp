@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -372,6 +374,116 @@ TEST_F(ValueRoundTrip, KeepsBlobsAndTimestampsWithOffset) {
   ASSERT_TRUE(emptyBlob);
   emptyBlob->get_Memory(&memory, &size);
   EXPECT_EQ(size, 0u);
+}
+
+// The numbers read straight from an image are those of the values read back, field by field,
+// for every kind that an image holds; a kind that is no plain number is told apart.
+TEST_F(ValueRoundTrip, ReadsPlainNumbersAsTheValuesReadBackHoldThem) {
+  auto blob = CreateObject<IMemoryBlobStream>(kMemoryBlobStreamClass);
+  const Variant cases[] = {Variant(int16_t{-32768}),
+                           Variant(int32_t{INT32_MIN}),
+                           Variant(0.1f),
+                           Variant(std::nan("")),
+                           Variant(-0.0),
+                           Variant(HUGE_VAL),
+                           Variant::Null(),
+                           Variant(),
+                           Variant(uint32_t{5}),  // a tag without payload, read as a null
+                           Variant(int64_t{1} << 40),
+                           Variant(true),
+                           Variant(uint8_t{200}),
+                           Variant::Date(45000.5),
+                           Variant(TextView(u"12")),
+                           Variant(blob)};
+  RecordLayout layout{{qeltFieldTypeOID}, 0, -1, false};
+  for (size_t index = 0; index < std::size(cases); ++index) {
+    layout.fieldTypes.push_back(index == std::size(cases) - 1 ? qeltFieldTypeBlob
+                                                              : qeltFieldTypeDouble);
+  }
+  ASSERT_EQ(store.SetLayout(layout), S_OK);
+  Values values(layout.fieldTypes.size());
+  for (size_t index = 0; index < std::size(cases); ++index) values.Set(index + 1, cases[index]);
+  int64_t oid = 0;
+  ASSERT_EQ(store.InsertRecord(values.Span(), {}, &oid), S_OK);
+  Values back(layout.fieldTypes.size());
+  ASSERT_EQ(store.GetValues(oid, back.Span(), {}, nullptr, nullptr), S_OK);
+  RowRecord_st* record = nullptr;
+  ASSERT_EQ(store.GetRecordByOID(oid, &record), S_OK);
+
+  for (size_t field = 0; field < layout.fieldTypes.size(); ++field) {
+    std::vector<int32_t> map(field + 1, -1);
+    map[field] = 0;
+    std::optional<double> number = 12345.0;
+    const HRESULT read = store.ReadNumbers(*record, map, std::span(&number, 1));
+    const VARIANT& value = back[field];
+    const bool plain =
+        value.vt == VT_I2 || value.vt == VT_I4 || value.vt == VT_R4 || value.vt == VT_R8;
+    if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
+      EXPECT_EQ(read, S_OK) << "field " << field;
+      EXPECT_FALSE(number) << "field " << field;
+    } else if (plain) {
+      const double expected = *ToDouble(value);
+      EXPECT_EQ(read, S_OK) << "field " << field;
+      ASSERT_TRUE(number) << "field " << field;
+      EXPECT_TRUE(std::isnan(expected)
+                      ? std::isnan(*number)
+                      : *number == expected && std::signbit(*number) == std::signbit(expected))
+          << "field " << field << ": " << *number;
+    } else {
+      EXPECT_EQ(read, S_FALSE) << "field " << field << ": " << value;
+    }
+  }
+  EXPECT_EQ(back[0].vt, VT_I4);  // the object id, read as a number above
+
+  // Every field in one walk, which stops at the first of another kind; and an image cut short.
+  std::vector<int32_t> all(layout.fieldTypes.size());
+  std::iota(all.begin(), all.end(), 0);
+  std::vector<std::optional<double>> numbers(all.size());
+  EXPECT_EQ(store.ReadNumbers(*record, all, numbers), S_FALSE);
+  EXPECT_EQ(store.ReadNumbers(*record, std::span(all).first(9), numbers), S_OK);
+  EXPECT_EQ(numbers[1], -32768.0);
+  EXPECT_EQ(numbers[2], static_cast<double>(INT32_MIN));
+  EXPECT_FALSE(numbers[7]);
+  StorageBuffer_st cut = *record->buffer;
+  RowRecord_st shorter = *record;
+  shorter.buffer = &cut;
+  for (const int32_t length : {0, 3, 4 + 2 + 1, 4 + 2 + 2 + 2 + 3}) {
+    cut.length = length;
+    EXPECT_EQ(store.ReadNumbers(shorter, std::span(all).first(3), numbers), E_FAIL) << length;
+  }
+  cut.length = 4 + 2 + 2 + 2 + 4;  // what the first two fields need
+  EXPECT_EQ(store.ReadNumbers(shorter, std::span(all).first(3), numbers), S_OK);
+}
+
+// The object id is a number for a class of 32-bit ids only; the shape never is.
+TEST_F(RecordStoreTest, ReadsTheObjectIdAsANumberOnlyWhenItTakes32Bits) {
+  int64_t oid = 0;
+  ASSERT_EQ(Insert(1, 7, &oid), S_OK);
+  RowRecord_st* record = nullptr;
+  ASSERT_EQ(store.GetRecordByOID(oid, &record), S_OK);
+  std::vector<std::optional<double>> numbers(2);
+  const int32_t idAndNumber[] = {0, -1, 1};
+  ASSERT_EQ(store.ReadNumbers(*record, idAndNumber, numbers), S_OK);
+  EXPECT_EQ(numbers[0], static_cast<double>(oid));
+  EXPECT_EQ(numbers[1], 7.0);
+  const int32_t shape[] = {-1, 0};
+  EXPECT_EQ(store.ReadNumbers(*record, shape, numbers), S_FALSE);
+
+  PointHost wideHost;
+  GeometryPacking widePacking;
+  widePacking.SetGeometryType(qeltGeometryPoint);
+  RecordStore wide{wideHost, widePacking};
+  ASSERT_EQ(wide.SetLayout(PointLayout(true)), S_OK);
+  Values values(4);
+  values.Set(1, Variant(MakePoint(1, 1)));
+  values.Set(2, Variant(7));
+  values.Set(3, Variant(TextView(u"t")));
+  ASSERT_EQ(wide.InsertRecord(values.Span(), {}, &oid), S_OK);
+  ASSERT_EQ(wide.GetRecordByOID(oid, &record), S_OK);
+  EXPECT_EQ(wide.ReadNumbers(*record, idAndNumber, numbers), S_FALSE);
+  const int32_t numberOnly[] = {-1, -1, 0};
+  ASSERT_EQ(wide.ReadNumbers(*record, numberOnly, numbers), S_OK);
+  EXPECT_EQ(numbers[0], 7.0);
 }
 
 TEST_F(RecordStoreTest, AMappedUpdateKeepsTheBytesOfFieldsNotGiven) {

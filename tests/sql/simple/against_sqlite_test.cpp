@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <initializer_list>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,10 +139,33 @@ class SimpleAgainstSqlite : public testing::Test {
       const int32_t o = row[0].AsInt32();
       if (ids && !ids->IsMember(o)) continue;
       std::vector<Variant> values = RowFor(query, row);
-      if (query.EvaluateExpression(values)) selected.push_back(o);
+      const bool general = query.EvaluateExpression(values);
+      if (general) selected.push_back(o);
+      if (const auto numbers = NumbersOf(values); numbers && query.HasNumberTest()) {
+        EXPECT_EQ(query.EvaluateNumbers(*numbers), general) << "row " << o;
+        ++numberTests_;
+      }
     }
     return selected;
   }
+
+  /// The numbers of a row that holds only numbers and nulls, as `EvaluateNumbers` takes them.
+  static std::optional<std::vector<std::optional<double>>> NumbersOf(
+      const std::vector<Variant>& values) {
+    std::vector<std::optional<double>> numbers;
+    for (const Variant& value : values) {
+      if (value.IsNullOrEmpty()) {
+        numbers.emplace_back();
+      } else if (value.vt == VT_I4 || value.vt == VT_R8) {
+        numbers.emplace_back(value.AsDouble());
+      } else {
+        return std::nullopt;
+      }
+    }
+    return numbers;
+  }
+
+  int numberTests_ = 0;
 
  private:
   sqlite3* database_ = nullptr;
@@ -170,6 +194,7 @@ TEST_F(SimpleAgainstSqlite, GeneratedClausesSelectTheSameRows) {
     ++extracted;
   }
   EXPECT_GT(extracted, 200);
+  EXPECT_GT(numberTests_, 1000);  // rows that the numbers alone were tested on as well
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <random>
@@ -396,6 +397,138 @@ TEST(SimpleQuery, ComparesANumberColumnAsTheMirroredComparisonDoes) {
       }
     }
   }
+}
+
+/// The numbers that `EvaluateNumbers` takes for a row of plain numbers and nulls.
+std::vector<std::optional<double>> NumbersOf(const Row& row) {
+  std::vector<std::optional<double>> numbers;
+  for (const Variant& value : row) {
+    numbers.push_back(value.IsNullOrEmpty() ? std::nullopt : std::optional(value.AsDouble()));
+  }
+  return numbers;
+}
+
+/// Typed by initial, as `Evaluate` types its columns; C is a 16-bit integer.
+void TypeByInitial(SqlQuery& query) {
+  StringArray columns;
+  query.QueryExpressionColumns(columns);
+  Types types;
+  for (const String& column : columns) {
+    types.push_back(column[0] == u'A'   ? qeltFieldTypeDouble
+                    : column[0] == u'B' ? qeltFieldTypeInteger
+                    : column[0] == u'C' ? qeltFieldTypeSmallInteger
+                    : column[0] == u'S' ? qeltFieldTypeString
+                                        : qeltFieldTypeDate);
+  }
+  query.SetColumnTypes(types);
+}
+
+/// Clauses of number comparisons, IS NULL tests, AND, OR and NOT, over A, B and C.
+String NumberClause(std::mt19937& random, int depth) {
+  const auto pick = [&](std::initializer_list<const char16_t*> choices) {
+    return String(choices.begin()[random() % choices.size()]);
+  };
+  if (depth == 0) {
+    const String column = pick({u"A", u"B", u"C"});
+    const String op = pick({u"=", u"<>", u"<", u"<=", u">", u">="});
+    const String number = pick({u"0", u"-0", u"1", u"2.5", u"-1", u"1e308", u"-32768"});
+    switch (random() % 4) {
+      case 0:
+        return column + u" " + op + u" " + number;
+      case 1:
+        return number + u" " + op + u" " + column;
+      case 2:
+        return column + u" " + op + u" " + pick({u"A", u"B", u"C"});
+      default:
+        return column + pick({u" IS NULL", u" IS NOT NULL"});
+    }
+  }
+  const String a = NumberClause(random, depth - 1);
+  const String b = NumberClause(random, static_cast<int>(random() % depth));
+  switch (random() % 5) {
+    case 0:
+      return a + u" AND " + b;
+    case 1:
+      return a + u" OR " + b;
+    case 2:
+      return u"NOT (" + a + u")";
+    case 3:
+      return u"(" + a + u") AND NOT (" + b + u")";
+    default:
+      return u"NOT (" + a + u" OR " + b + u") OR " + b;
+  }
+}
+
+// The numbers alone give what the general way gives, on rows of each kind of number, nulls and
+// the values where comparisons are odd: NaN, the infinities, -0 and the ends of each range.
+TEST(SimpleQuery, EvaluatesNumbersAsTheGeneralWay) {
+  const Variant values[] = {Variant(),           Variant::Null(),       Variant(int16_t{-32768}),
+                            Variant(int16_t{2}), Variant(int32_t{-1}),  Variant(int32_t{INT32_MAX}),
+                            Variant(2.5f),       Variant(std::nan("")), Variant(-0.0),
+                            Variant(HUGE_VAL),   Variant(-HUGE_VAL),    Variant(1.0)};
+  std::mt19937 random(11);
+  std::vector<Row> rows;
+  for (int i = 0; i < 60; ++i) {
+    rows.push_back({values[random() % std::size(values)], values[random() % std::size(values)],
+                    values[random() % std::size(values)]});
+  }
+  for (int i = 0; i < 400; ++i) {
+    const String clause = NumberClause(random, i % 4);
+    SqlQuery query(clause);
+    TypeByInitial(query);
+    ASSERT_TRUE(query.IsValid()) << ToUtf8(clause);
+    ASSERT_TRUE(query.HasNumberTest()) << ToUtf8(clause);
+    StringArray columns;
+    query.QueryExpressionColumns(columns);
+    for (const Row& drawn : rows) {
+      Row row;
+      for (const String& column : columns) row.push_back(drawn[column[0] - u'A']);
+      const bool general = query.EvaluateExpression(row);
+      EXPECT_EQ(query.EvaluateNumbers(NumbersOf(row)), general)
+          << ToUtf8(clause) << " " << drawn[0] << " " << drawn[1] << " " << drawn[2];
+    }
+  }
+}
+
+// Only clauses of that form have the test; one that a sub-clause was pulled out of has it for
+// what is left, and for the whole again once it is put back.
+TEST(SimpleQuery, HasANumberTestOnlyForComparisonsOfNumbers) {
+  for (const char16_t* clause :
+       {u"S = 'a'", u"A IN (1, 2)", u"A + 1 > 2", u"1 < 2", u"A = 1 AND S = 'a'", u"D IS NULL",
+        u"ABS(A) = 1", u"A = B * 2", u"NOT (A IS NULL OR S LIKE 'a%')"}) {
+    SqlQuery query{String(clause)};
+    TypeByInitial(query);
+    EXPECT_FALSE(query.HasNumberTest()) << ToUtf8(clause);
+    EXPECT_FALSE(query.EvaluateNumbers(NumbersOf({Variant(1), Variant(1)}))) << ToUtf8(clause);
+  }
+  SqlQuery query(u"B > 2 AND S = 'x'");
+  TypeByInitial(query);
+  EXPECT_FALSE(query.HasNumberTest());
+  SqlSubClause* text = query.ExtractSubClause(u"S");
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(query.HasNumberTest());
+  for (const int32_t b : {1, 2, 3}) {
+    Row row = {Variant(b), Variant(u"x")};
+    EXPECT_EQ(query.EvaluateNumbers(NumbersOf({Variant(b), Variant()})),
+              query.EvaluateExpression(row))
+        << b;
+  }
+  query.ReleaseSubClause(text);
+  EXPECT_FALSE(query.HasNumberTest());
+
+  SqlQuery numbers(u"B > 2 AND A < 1");
+  TypeByInitial(numbers);
+  ASSERT_TRUE(numbers.HasNumberTest());
+  SqlSubClause* b = numbers.ExtractSubClause(u"B");
+  ASSERT_TRUE(b);
+  ASSERT_TRUE(numbers.HasNumberTest());
+  // What is left names A alone, yet every column reference is given.
+  EXPECT_TRUE(numbers.EvaluateNumbers(NumbersOf({Variant(0), Variant(0.5)})));
+  EXPECT_FALSE(numbers.EvaluateNumbers(NumbersOf({Variant(9), Variant(1.5)})));
+  numbers.ReleaseSubClause(b);
+  EXPECT_FALSE(numbers.EvaluateNumbers(NumbersOf({Variant(0), Variant(0.5)})));
+  EXPECT_TRUE(numbers.EvaluateNumbers(NumbersOf({Variant(3), Variant(0.5)})));
+  EXPECT_FALSE(numbers.EvaluateNumbers(NumbersOf({Variant(3)})));  // a value short
 }
 
 }  // namespace

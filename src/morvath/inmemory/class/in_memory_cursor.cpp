@@ -209,7 +209,31 @@ HRESULT InMemoryClassCursor::PrepareWhereClause(const String& clause) {
   whereEntries_.resize(whereSlotFields_.size());
   for (tagFieldValue& entry : whereEntries_) VariantInit(&entry.value);
   query_ = std::move(query);
+  PrepareNumberTest();
   return S_OK;
+}
+
+void InMemoryClassCursor::PrepareNumberTest() {
+  // Fields of these types hold plain numbers, so that the test seldom has to go the general way.
+  const auto plain = [&](int32_t field) {
+    switch (TypeOf(FieldAt(owner_->Fields(), field))) {
+      case qeltFieldTypeSmallInteger:
+      case qeltFieldTypeInteger:
+      case qeltFieldTypeSingle:
+      case qeltFieldTypeDouble:
+        return true;
+      case qeltFieldTypeOID:
+        return !owner_->HasOID64();
+      default:
+        return false;
+    }
+  };
+  if (!std::ranges::all_of(whereSlotFields_, plain) || !query_->HasNumberTest()) return;
+  const int32_t last = std::ranges::max(whereSlotFields_);
+  numberMap_.assign(whereMap_.begin(), whereMap_.begin() + last + 1);
+  slotNumbers_.resize(whereSlotFields_.size());
+  whereNumbers_.resize(whereValues_.size());
+  numberTest_ = true;
 }
 
 HRESULT InMemoryClassCursor::RestrictByObjectId(SqlQuery& query, const String& oidName) {
@@ -401,25 +425,10 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
   IRowBufferState* state = filledState_;
   const std::span<tagFieldValue> values = filledValues_;
 
-  // The where clause is tested on its own columns first, so that a row it rejects costs no
-  // more than those; a row it takes then reads only the others, and is given those it read.
   if (applyFilters && query_) {
-    RETURN_IF_FAILED(store.ReadRecord(record, whereEntries_, whereMap_, nullptr, nullptr));
-    for (size_t column = 0; column < whereValues_.size(); ++column) {
-      const auto slot = static_cast<size_t>(whereSlots_[column]);
-      if (whereSlotOwners_[slot] == column) {
-        std::swap(static_cast<VARIANT&>(whereValues_[column]), whereEntries_[slot].value);
-      } else {
-        whereValues_[column] = whereValues_[whereSlotOwners_[slot]];
-      }
-    }
-    if (!query_->EvaluateExpression(whereValues_)) return S_OK;
-    RETURN_IF_FAILED(state->Recycle());
-    RETURN_IF_FAILED(store.ReadRecord(record, values, restMap_, recycledShape_, nullptr));
-    for (size_t slot = 0; slot < whereSlotFields_.size(); ++slot) {
-      std::swap(values[static_cast<size_t>(whereSlotFields_[slot])].value,
-                static_cast<VARIANT&>(whereValues_[whereSlotOwners_[slot]]));
-    }
+    bool selected = false;
+    RETURN_IF_FAILED(FetchIfSelected(record, state, values, &selected));
+    if (!selected) return S_OK;
   } else {
     RETURN_IF_FAILED(state->Recycle());
     RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
@@ -443,6 +452,49 @@ HRESULT InMemoryClassCursor::Fetch(IRow* row, bool applyFilters, bool* accepted)
     }
   }
   *accepted = true;
+  return S_OK;
+}
+
+HRESULT InMemoryClassCursor::FetchIfSelected(RowRecord_st* record, IRowBufferState* state,
+                                             std::span<tagFieldValue> values, bool* selected) {
+  *selected = false;
+  RecordStore& store = owner_->Store();
+  if (numberTest_) {
+    // Without a field named twice, the slots are the columns.
+    const bool copies = whereNumbers_.size() != slotNumbers_.size();
+    const HRESULT read =
+        store.ReadNumbers(*record, numberMap_, copies ? slotNumbers_ : whereNumbers_);
+    RETURN_IF_FAILED(read);
+    if (read == S_OK) {
+      for (size_t column = 0; copies && column < whereNumbers_.size(); ++column) {
+        whereNumbers_[column] = slotNumbers_[static_cast<size_t>(whereSlots_[column])];
+      }
+      if (!query_->EvaluateNumbers(whereNumbers_)) return S_OK;
+      RETURN_IF_FAILED(state->Recycle());
+      RETURN_IF_FAILED(store.ReadRecord(record, values, {}, recycledShape_, nullptr));
+      *selected = true;
+      return S_OK;
+    }
+  }
+  // The where clause is tested on its own columns first, so that a row it rejects costs no
+  // more than those; a row it takes then reads only the others, and is given those it read.
+  RETURN_IF_FAILED(store.ReadRecord(record, whereEntries_, whereMap_, nullptr, nullptr));
+  for (size_t column = 0; column < whereValues_.size(); ++column) {
+    const auto slot = static_cast<size_t>(whereSlots_[column]);
+    if (whereSlotOwners_[slot] == column) {
+      std::swap(static_cast<VARIANT&>(whereValues_[column]), whereEntries_[slot].value);
+    } else {
+      whereValues_[column] = whereValues_[whereSlotOwners_[slot]];
+    }
+  }
+  if (!query_->EvaluateExpression(whereValues_)) return S_OK;
+  RETURN_IF_FAILED(state->Recycle());
+  RETURN_IF_FAILED(store.ReadRecord(record, values, restMap_, recycledShape_, nullptr));
+  for (size_t slot = 0; slot < whereSlotFields_.size(); ++slot) {
+    std::swap(values[static_cast<size_t>(whereSlotFields_[slot])].value,
+              static_cast<VARIANT&>(whereValues_[whereSlotOwners_[slot]]));
+  }
+  *selected = true;
   return S_OK;
 }
 

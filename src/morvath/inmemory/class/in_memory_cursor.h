@@ -71,6 +71,10 @@ class InMemoryClassCursor final
   void Restrict(std::vector<int64_t> ids);
   HRESULT NewRow(IRowPtr& row);
   HRESULT Fetch(IRow* row, bool applyFilters, bool* accepted);
+  /// Tests the where clause on the record's own columns and, when it passes, fills `values`.
+  HRESULT FetchIfSelected(RowRecord_st* record, IRowBufferState* state,
+                          std::span<tagFieldValue> values, bool* selected);
+  void PrepareNumberTest();
   HRESULT FixUpShape(const VARIANT& value);
   HRESULT PassesSpatialTest(IGeometry* shape, bool* passes);
   HRESULT PrepareWrite(IRowBuffer* buffer, std::span<tagFieldValue>* values);
@@ -95,6 +99,12 @@ class InMemoryClassCursor final
   std::vector<int32_t> whereSlotFields_;     // the field of each slot
   std::vector<size_t> whereSlotOwners_;      // the first column of each slot
   std::vector<int32_t> whereSlots_;          // the slot of each column
+  // A clause of numeric columns alone is tested on their numbers, read from the image up to the
+  // last of them, when the record holds plain numbers there.
+  bool numberTest_ = false;
+  std::vector<int32_t> numberMap_;                   // the slot of each field up to the last one
+  std::vector<std::optional<double>> slotNumbers_;   // one for each slot
+  std::vector<std::optional<double>> whereNumbers_;  // one for each column
   // The value array of the row last filled, found once for it.
   IRow* filled_ = nullptr;
   IRowBufferStatePtr filledState_;

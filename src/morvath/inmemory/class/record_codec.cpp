@@ -1,5 +1,6 @@
 #include "morvath/inmemory/class/record_codec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -97,6 +98,15 @@ bool TakePayload(ImageReader& reader, uint16_t tag, std::span<const uint8_t>& pa
   return reader.Skip(tag == VT_BSTR ? size_t{count} * 2 : size_t{count}, &payload);
 }
 
+/// The object id that an image begins with, of 8 bytes or of 4.
+bool TakeOID(ImageReader& reader, bool oid64, int64_t& oid) {
+  if (oid64) return reader.Take(oid);
+  int32_t narrow = 0;
+  if (!reader.Take(narrow)) return false;
+  oid = narrow;
+  return true;
+}
+
 /// Empties an entry before a value is read into it; one that holds a plain number owns nothing.
 void ClearEntry(VARIANT& entry) {
   switch (entry.vt) {
@@ -182,11 +192,7 @@ void RecordCodec::RebuildDatetimeFields() {
 
 bool RecordCodec::ReadOID(std::span<const uint8_t> image, int64_t& oid) const {
   ImageReader reader(image);
-  if (layout_.oid64) return reader.Take(oid);
-  int32_t narrow = 0;
-  if (!reader.Take(narrow)) return false;
-  oid = narrow;
-  return true;
+  return TakeOID(reader, layout_.oid64, oid);
 }
 
 bool RecordCodec::StoredShape(std::span<const uint8_t> image,
@@ -483,6 +489,60 @@ HRESULT RecordCodec::ReadObject(int32_t field, std::span<const uint8_t> payload,
   return S_OK;
 }
 
+HRESULT RecordCodec::ReadNumbers(const RowRecord_st& record, std::span<const int32_t> fieldMap,
+                                 std::span<std::optional<double>> numbers) const {
+  if (!record.buffer) return E_POINTER;
+  const auto entryOf = [&](int32_t field) -> std::optional<double>* {
+    const int32_t entry = field < static_cast<int32_t>(fieldMap.size()) ? fieldMap[field] : -1;
+    if (entry < 0 || static_cast<size_t>(entry) >= numbers.size()) return nullptr;
+    return &numbers[static_cast<size_t>(entry)];
+  };
+  ImageReader reader({record.buffer->data, static_cast<size_t>(record.buffer->length)});
+  int64_t oid = 0;
+  if (!TakeOID(reader, layout_.oid64, oid)) return E_FAIL;
+  if (std::optional<double>* entry = entryOf(layout_.oidIndex)) {
+    if (layout_.oid64) return S_FALSE;  // a 64-bit integer
+    *entry = static_cast<double>(oid);
+  }
+  if (layout_.shapeIndex >= 0) {
+    if (entryOf(layout_.shapeIndex)) return S_FALSE;
+    uint32_t length = 0;
+    if (!reader.Take(length) || !reader.Skip(length)) return E_FAIL;
+  }
+  const auto fieldCount = std::min(static_cast<int32_t>(layout_.fieldTypes.size()),
+                                   static_cast<int32_t>(fieldMap.size()));
+  for (int32_t field = 0; field < fieldCount; ++field) {
+    if (field == layout_.oidIndex || field == layout_.shapeIndex) continue;
+    uint16_t tag = 0;
+    std::span<const uint8_t> payload;
+    if (!reader.Take(tag) || !TakePayload(reader, tag, payload)) return E_FAIL;
+    std::optional<double>* entry = entryOf(field);
+    if (!entry) continue;
+    // The kinds that `Decode` reads as a null, and then those of the plain numbers.
+    if (tag < VT_I2 || tag > VT_I8 || FixedPayloadSize(tag) == 0) {
+      entry->reset();
+      continue;
+    }
+    switch (tag) {
+      case VT_I2:
+        *entry = Read<int16_t>(payload.data());
+        break;
+      case VT_I4:
+        *entry = Read<int32_t>(payload.data());
+        break;
+      case VT_R4:
+        *entry = Read<float>(payload.data());
+        break;
+      case VT_R8:
+        *entry = Read<double>(payload.data());
+        break;
+      default:
+        return S_FALSE;
+    }
+  }
+  return S_OK;
+}
+
 HRESULT RecordCodec::Decode(RowRecord_st* record, std::span<tagFieldValue> values,
                             std::span<const int32_t> fieldMap, IGeometry* geometry,
                             IBlobStream* blobStream) {
@@ -495,13 +555,7 @@ HRESULT RecordCodec::Decode(RowRecord_st* record, std::span<tagFieldValue> value
   ImageReader reader({record->buffer->data, static_cast<size_t>(record->buffer->length)});
 
   int64_t oid = 0;
-  if (layout_.oid64) {
-    if (!reader.Take(oid)) return E_FAIL;
-  } else {
-    int32_t narrow = 0;
-    if (!reader.Take(narrow)) return E_FAIL;
-    oid = narrow;
-  }
+  if (!TakeOID(reader, layout_.oid64, oid)) return E_FAIL;
   if (VARIANT* entry = entryOf(layout_.oidIndex)) {
     ClearEntry(*entry);
     if (layout_.oid64) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -96,6 +97,14 @@ class RecordCodec {
   /// The image that the last `Encode` or `EncodeWithShape` built.
   std::span<const uint8_t> Image() const { return imageBuffer_; }
 
+  /// Reads the fields that `fieldMap` gives an entry into that entry of `numbers`, as the numbers
+  /// that `Decode` would give them as: a null, or a value of a kind that the image keeps nothing
+  /// of, as nullopt, a 16- or 32-bit integer or a single or double real, or a 32-bit object id,
+  /// as its double. The walk over the image ends at the end of the map. S_FALSE when one of them
+  /// holds a value of another kind, which leaves `numbers` in no known state; E_FAIL when the
+  /// image is cut short. The record stays fresh.
+  HRESULT ReadNumbers(const RowRecord_st& record, std::span<const int32_t> fieldMap,
+                      std::span<std::optional<double>> numbers) const;
   /// Reads the record's image into the values that the map asks for. A shape is unpacked into
   /// `geometry` when one is given, and an object into `blobStream`; the record stops being fresh.
   HRESULT Decode(RowRecord_st* record, std::span<tagFieldValue> values,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -163,6 +164,11 @@ class RecordStore {
   HRESULT ReadRecord(RowRecord_st* record, std::span<tagFieldValue> values,
                      std::span<const int32_t> fieldMap, IGeometry* geometry,
                      IBlobStream* blobStream);
+  /// The fields of the map as plain numbers, or S_FALSE; see `RecordCodec::ReadNumbers`.
+  HRESULT ReadNumbers(const RowRecord_st& record, std::span<const int32_t> fieldMap,
+                      std::span<std::optional<double>> numbers) const {
+    return codec_.ReadNumbers(record, fieldMap, numbers);
+  }
   HRESULT WriteRecord(std::span<tagFieldValue> values, RowRecord_st* record,
                       std::span<const int32_t> fieldMap);
   /// A new live record with the object id and the values of `oldRecord` (whose image must be

@@ -54,6 +54,7 @@ bool SqlQuery::SetColumnTypes(const BaseArray<DataType>& types) {
 bool SqlQuery::TakeColumnTypes(std::vector<DataType> types) {
   if (types.size() != columns_.size()) return false;
   columnTypes_.assign(types.begin(), types.end());
+  numberTest_ = NumberTest::kNotMade;
   SetColumnSemanticCheck();
   return true;
 }

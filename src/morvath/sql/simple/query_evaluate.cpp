@@ -145,30 +145,9 @@ bool CompareColumnToNumber(const std::vector<Variant>& values, SqlQuery::SqlNode
   if (value.vt != VT_I2 && value.vt != VT_I4 && value.vt != VT_R4 && value.vt != VT_R8) {
     return false;
   }
+  if (node.op < eOpEqual || node.op > eOpGreater) return false;  // the six comparisons
   const double a = ToDouble(value).value_or(0), b = right.literal;
-  bool result = false;
-  switch (node.op) {
-    case eOpEqual:
-      result = a == b;
-      break;
-    case eOpNotEqual:
-      result = a != b;
-      break;
-    case eOpLess:
-      result = a < b;
-      break;
-    case eOpLessOrEqual:
-      result = a <= b;
-      break;
-    case eOpGreater:
-      result = a > b;
-      break;
-    case eOpGreaterOrEqual:
-      result = a >= b;
-      break;
-    default:
-      return false;
-  }
+  const bool result = SqlQuery::Holds(static_cast<SqlOperator>(node.op), a, b);
   SetNumber(left, a);
   SetNumber(right, b);
   SetNumber(node, result ? 1 : 0);
@@ -492,20 +471,6 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
     return false;
   };
   const SqlOperator op = static_cast<SqlOperator>(node.op);
-  const auto ordered = [op](auto a, auto b) {
-    switch (op) {
-      case eOpLess:
-        return a < b;
-      case eOpLessOrEqual:
-        return a <= b;
-      case eOpGreater:
-        return a > b;
-      case eOpGreaterOrEqual:
-        return a >= b;
-      default:
-        return false;
-    }
-  };
   switch (left.dataType) {
     case eDataNumeric:
       if (op == eOpLike || op == eOpNotLike) return Fail(eBadNode), false;
@@ -518,7 +483,7 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
       } else if (op == eOpNotEqual) {
         result = left.number != right.number;
       } else {
-        result = ordered(left.number, right.number);
+        result = Holds(op, left.number, right.number);
       }
       return true;
     case eDataDatetime: {
@@ -534,8 +499,8 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
       } else if (op == eOpNotEqual) {
         result = !near(ComparedDate(right));
       } else {
-        result = ordered(DatetimeHelper::MillisecondsSinceDay111000(a),
-                         DatetimeHelper::MillisecondsSinceDay111000(ComparedDate(right)));
+        result = Holds(op, DatetimeHelper::MillisecondsSinceDay111000(a),
+                       DatetimeHelper::MillisecondsSinceDay111000(ComparedDate(right)));
       }
       return true;
     }
@@ -554,7 +519,7 @@ bool SqlQuery::CompareValues(SqlNode& node, SqlNode& left, SqlNode& right, bool&
       } else if (op == eOpNotEqual) {
         result = ComparePadded(left.text, right.text) != 0;
       } else {
-        result = ordered(ComparePadded(left.text, right.text), 0);
+        result = Holds(op, ComparePadded(left.text, right.text), 0);
       }
       return true;
     default:

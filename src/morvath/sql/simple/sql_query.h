@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -147,6 +148,17 @@ class SqlQuery {
   bool EvaluateExpression(std::vector<Variant>& values);
   bool EvaluateExpression(BaseArray<Variant*>& values);
 
+  /// Whether `EvaluateNumbers` answers for the condition as it stands: one made only of
+  /// comparisons by =, <>, <, <=, > and >= of numeric columns with numbers or with each other,
+  /// IS NULL and IS NOT NULL tests of numeric columns, and AND, OR and NOT over them. Worked out
+  /// once, and again after the column types change or a sub-clause is pulled out or put back.
+  bool HasNumberTest();
+  /// What `EvaluateExpression` answers for a row whose every column reference holds a number of
+  /// type VT_I2, VT_I4, VT_R4 or VT_R8, given as its double, or a null or empty value, given as
+  /// nullopt; without the walk over the nodes, which keep what they held. False when
+  /// `HasNumberTest` is.
+  bool EvaluateNumbers(std::span<const std::optional<double>> values);
+
   /// False without ORDER BY, and for an ORDER BY by a column's number.
   bool IsOrdered(String& column, bool& descending) const;
   /// Whether the clause tests the column with IS NULL or IS NOT NULL.
@@ -157,6 +169,27 @@ class SqlQuery {
   SqlSubClause* ExtractSubClause(const String& column);
   /// Puts the comparison back and frees the sub-clause, when it is one of this query's.
   void ReleaseSubClause(SqlSubClause* subClause);
+
+  /// Whether `a op b` holds, for =, <>, <, <=, > and >=; false for any other operator.
+  template <class Value>
+  static bool Holds(SqlOperator op, Value a, Value b) {
+    switch (op) {
+      case eOpEqual:
+        return a == b;
+      case eOpNotEqual:
+        return a != b;
+      case eOpLess:
+        return a < b;
+      case eOpLessOrEqual:
+        return a <= b;
+      case eOpGreater:
+        return a > b;
+      case eOpGreaterOrEqual:
+        return a >= b;
+      default:
+        return false;
+    }
+  }
 
   /// LIKE. A length of -3 means a NUL-terminated text, -1 an empty one; other negative lengths
   /// match nothing. Linear in the text for each "%" of the pattern, and without recursion.
@@ -284,6 +317,25 @@ class SqlQuery {
   const LiteralList* LiteralListOf(const SqlNode& list) const;
   void KeepLiteralList(const SqlNode& list);
   bool IsInLiteralList(const LiteralList& list, const SqlNode& value) const;
+
+  /// A node of the condition as `EvaluateNumbers` reads it. The steps are kept in the order in
+  /// which they end, so the condition is the last; `a` and `b` are columns' entries in the column
+  /// list, or steps for NOT, AND and OR.
+  struct NumberStep {
+    enum Kind : uint8_t { kWithNumber, kWithColumn, kNullTest, kNot, kAnd, kOr } kind = kNot;
+    SqlOperator op = eOpEqual;
+    bool numberFirst = false;  ///< the number is the left operand
+    int32_t a = -1;
+    int32_t b = -1;
+    double number = 0;
+  };
+  enum class NumberTest : uint8_t { kNotMade, kNone, kMade };
+  NumberTest numberTest_ = NumberTest::kNotMade;
+  std::vector<NumberStep> numberSteps_;
+  /// The step of the node and those under it, or -1 when `EvaluateNumbers` can't answer for it.
+  int32_t AddNumberSteps(int32_t index);
+  /// 0 false, 1 true, 2 null, as the general way leaves the node's number and null.
+  int32_t EvaluateNumberStep(std::span<const std::optional<double>> values, int32_t step) const;
 };
 
 /// The comparison on one column that `SqlQuery::ExtractSubClause` pulled out of a clause, as a type

@@ -65,6 +65,7 @@ SqlSubClause::SubClauseTypeEnum Mirrored(SqlSubClause::SubClauseTypeEnum type) {
 
 SqlSubClause* SqlQuery::ExtractSubClause(const String& column) {
   if (!nodes_) return nullptr;
+  numberTest_ = NumberTest::kNotMade;
   SqlSubClause* subClause = nullptr;
   try {
     subClause = new SqlSubClause(*this, column);
@@ -91,6 +92,7 @@ void SqlQuery::ReleaseSubClause(SqlSubClause* subClause) {
   subClauses_.erase(found);
   const ReturnCode before = subClause->statusBefore_;
   delete subClause;
+  numberTest_ = NumberTest::kNotMade;
   status_ = before;
 }
 

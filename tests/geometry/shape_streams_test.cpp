@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -13,6 +14,7 @@
 #include "morvath/platform/frondel/multi_patch.h"
 #include "morvath/platform/frondel/multi_path.h"
 #include "morvath/platform/frondel/shapes/shape_buffer.h"
+#include "morvath/platform/frondel/shapes/shape_type.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 
@@ -107,6 +109,90 @@ TEST(ShapeCompressor, MatchesWorkedExamplesByteForByte) {
     ASSERT_OK(compressor.Expand(stream.data(), result.data(), result.size(), size));
     EXPECT_EQ(result, shape) << type;
   }
+}
+
+/// What importing the expanded stream into `point` gives, the general way.
+HRESULT ImportExpanded(const ShapeCompressor& compressor, const Bytes& stream,
+                       Frondel::Point& point) {
+  Bytes shape;
+  RETURN_IF_FAILED(compressor.Expand(stream, shape));
+  try {
+    Frondel::import_shape(shape, point);
+  } catch (const Frondel::Geometry_exception&) {
+    return kErrorInvalidGeometry;
+  }
+  return S_OK;
+}
+
+/// The description and every value of the vertex, bit for bit, whether described or not.
+void ExpectSameBits(const Frondel::Point& a, const Frondel::Point& b) {
+  EXPECT_EQ(a.get_description(), b.get_description());
+  const auto bitsOf = [](const Frondel::Point& point) {
+    const Frondel::Vertex& vertex = point.vertex();
+    return std::vector<uint64_t>{
+        std::bit_cast<uint64_t>(vertex.xy.x), std::bit_cast<uint64_t>(vertex.xy.y),
+        std::bit_cast<uint64_t>(vertex.z), std::bit_cast<uint64_t>(vertex.m),
+        static_cast<uint64_t>(vertex.id)};
+  };
+  EXPECT_EQ(bitsOf(a), bitsOf(b));
+}
+
+TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
+  using Type = Frondel::Shape_type;
+  const CoordRef grids[] = {{.xyUnits = 10, .falseZ = -5, .zUnits = 2, .mUnits = 100},
+                            {-400, -300, 1000, -100, 1000, -50, 1000}};
+  const Bytes shapes[] = {
+      Record(1, 2.5, 7.0),
+      Record(1, kNaN, kNaN),
+      Record(9, 2.5, 7.0, 3.0),
+      Record(9, 2.5, 7.0, kNaN),
+      Record(11, 2.5, kNaN, 1.0, 2.0),
+      Record(11, 2.5, 7.0, 1.0, kNaN),
+      Record(21, 2.5, 7.0, 4.0),
+      Record(52 | Type::kHasZ | Type::kHasM | Type::kHasIds, 2.5, 7.0, 1.0, 2.0, -42),
+      Record(52 | Type::kHasIds, 2.5, 7.0, 7),
+      Record(52 | Type::kHasM, 2.5, 7.0, kNaN),
+  };
+  // A null shape, another type's word, an unknown type, and streams that are cut or damaged.
+  const std::pair<Bytes, HRESULT> forgeries[] = {
+      {{0}, S_FALSE},
+      {{8, 1, 1}, S_FALSE},
+      {{60, 1, 1}, S_FALSE},
+      {{}, kErrorInvalidGeometry},
+      {{1, 5}, kErrorInvalidGeometry},
+      {{9, 5, 5, 0x80}, kErrorInvalidGeometry},
+      {{0x80}, kErrorInvalidGeometry},
+  };
+  // Whatever the point held before must not show through.
+  const Frondel::Point before({{9, 9}, 9, 9, 9}, {true, true, true});
+  for (const CoordRef& grid : grids) {
+    const ShapeCompressor compressor(qeltGeometryPoint, grid);
+    std::vector<std::pair<Bytes, HRESULT>> streams(std::begin(forgeries), std::end(forgeries));
+    for (const Bytes& shape : shapes) {
+      ASSERT_OK(compressor.Compress(shape, streams.emplace_back().first));
+    }
+    for (const auto& [stream, expected] : streams) {
+      SCOPED_TRACE(testing::PrintToString(stream));
+      Frondel::Point imported = before;
+      Frondel::Point straight = before;
+      const HRESULT general = ImportExpanded(compressor, stream, imported);
+      EXPECT_EQ(compressor.ExpandPoint(stream, straight), expected);
+      if (expected == S_OK) {
+        EXPECT_OK(general);
+        ExpectSameBits(straight, imported);
+      } else {
+        ExpectSameBits(straight, before);
+        if (expected != S_FALSE) {
+          EXPECT_EQ(general, expected);
+        }
+      }
+    }
+  }
+  Frondel::Point point = before;
+  EXPECT_EQ(ShapeCompressor(qeltGeometryPolyline, {}).ExpandPoint(Bytes{3, 0}, point), S_FALSE);
+  EXPECT_EQ(ShapeCompressor(qeltGeometryEnvelope, {}).ExpandPoint(Bytes{1, 1, 1}, point),
+            kErrorGeometryTypeNotSupported);
+  ExpectSameBits(point, before);
 }
 
 void ExpectWithin(const Frondel::Vertex& a, const Frondel::Vertex& b,

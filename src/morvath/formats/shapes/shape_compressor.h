@@ -8,6 +8,7 @@
 #include "morvath/model/enums/geometry_types.h"
 #include "morvath/model/geometry/wks.h"
 #include "morvath/platform/com/hresult.h"
+#include "morvath/platform/frondel/geometry.h"
 
 namespace morvath {
 
@@ -40,6 +41,11 @@ class ShapeCompressor {
   HRESULT Expand(std::span<const uint8_t> stream, std::span<uint8_t> shape, int32_t& size) const;
   /// Replaces `shape`.
   HRESULT Expand(std::span<const uint8_t> stream, std::vector<uint8_t>& shape) const;
+  /// Expands the stream of a point straight into `point`, which then holds what importing the
+  /// expanded shape into a point gives: the description of the stream's type and its vertex.
+  /// S_FALSE, with `point` as it was, for a stream whose type is null or no point's: importing
+  /// such a shape depends on the geometry that takes it.
+  HRESULT ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const;
 
   /// The extent that the expanded shape would state; empty on failure.
   HRESULT GetFeatureExtent(const uint8_t* stream, int32_t length, WKSEnvelope& extent) const;

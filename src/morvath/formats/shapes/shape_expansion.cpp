@@ -65,6 +65,21 @@ class StreamDecoder {
     return S_OK;
   }
 
+  /// What importing the shape that `Expand` writes makes of a point: the same coordinates, read
+  /// in the same order, with the type's description and a missing measure as NaN.
+  HRESULT ExpandPoint(Frondel::Point& point) {
+    if (layout_ != Layout::kPoint || type_.geometry_type() != Frondel::Geometry_type::point) {
+      return in_.Ok() ? S_FALSE : kErrorInvalidGeometry;
+    }
+    Frondel::Vertex vertex{.xy = {ReadCoordinate(axes_.x), ReadCoordinate(axes_.y)}};
+    if (type_.has_z()) vertex.z = ReadCoordinate(axes_.z);
+    if (type_.has_m()) vertex.m = Frondel::measure_of(ReadCoordinate(axes_.m));
+    if (type_.has_ids()) vertex.id = in_.Read<int32_t>();
+    if (!in_.Ok()) return kErrorInvalidGeometry;
+    point = Frondel::Point(vertex, type_.description());
+    return S_OK;
+  }
+
   HRESULT GetExtent(bool withZ, WKSEnvelopeZ& extent) {
     WKSEnvelopeZ found;
     if (!type_.is_null()) {
@@ -333,6 +348,11 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
   const HRESULT result = decoder.Expand(shape, size);
   shape.resize(SUCCEEDED(result) ? size : 0);
   return result;
+}
+
+HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const {
+  if (LayoutOf(type_) == Layout::kNone) return kErrorGeometryTypeNotSupported;
+  return StreamDecoder(stream, LayoutOf(type_), coordRef_).ExpandPoint(point);
 }
 
 HRESULT ShapeCompressor::GetShapeBufferSizeForExpand(const uint8_t* stream, int32_t& size) const {

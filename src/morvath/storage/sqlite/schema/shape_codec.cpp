@@ -10,6 +10,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_environment.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/platform/com/class_registry.h"
 #include "morvath/storage/sqlite/schema/shape_columns.h"
 
@@ -105,22 +106,41 @@ class CompressedShapeCodec final : public ShapeCodec {
   HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry* spare,
                           IGeometry** shape) override {
     RETURN_IF_FAILED(ClearOut(shape));
-    RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
+    // A point is expanded straight into the kernel of the geometry that takes it, with the same
+    // outcome as importing its expanded shape, and the same failures first.
+    Frondel::Point point;
+    HRESULT straight =
+        type_ == qeltGeometryPoint ? compressor_.ExpandPoint(stored, point) : S_FALSE;
+    RETURN_IF_FAILED(straight);
+    if (straight == S_FALSE) RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
     IGeometryPtr made;
     if (spare && ValueOf(spare, &IGeometry::get_GeometryType, qeltGeometryNull) == type_) {
       made = spare;
     } else {
       RETURN_IF_FAILED(maker_.Make(type_, made));
     }
-    const IShapeBufferPtr importer(made);
-    if (!importer) return kErrorValueTypeMismatch;
-    RETURN_IF_FAILED(importer->ImportFromShape(
-        kShapeImportExpanded, static_cast<int32_t>(buffer_.size()), buffer_.data(), nullptr));
+    if (straight == S_OK && !TakesKernel(made, point)) {
+      RETURN_IF_FAILED(compressor_.Expand(stored, buffer_));
+      straight = S_FALSE;
+    }
+    if (straight == S_FALSE) RETURN_IF_FAILED(Import(buffer_, made));
     RETURN_IF_FAILED(made->putref_SpatialReference(spatialReference_));
     return Answer(shape, made);
   }
 
  private:
+  static bool TakesKernel(IGeometry* made, Frondel::Point& point) {
+    const IKernelGeometryPtr kernel(made);
+    return kernel && kernel->TakeKernel(point) == S_OK;
+  }
+
+  static HRESULT Import(std::span<const uint8_t> expanded, IGeometry* made) {
+    const IShapeBufferPtr importer(made);
+    if (!importer) return kErrorValueTypeMismatch;
+    return importer->ImportFromShape(kShapeImportExpanded, static_cast<int32_t>(expanded.size()),
+                                     expanded.data(), nullptr);
+  }
+
   const qeltGeometryType type_;
   const bool hasZ_;
   const bool hasM_;

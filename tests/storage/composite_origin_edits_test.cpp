@@ -107,20 +107,23 @@ TEST_P(CompositeOriginEdits, GivesNoIdOfABufferedRowToAnotherInsert) {
   ICursorPtr direct;
   ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &direct));
   insert(direct, 3);
+  // A row that waits takes the id that would follow the direct cursor's last.
+  insert(buffered, 4);
+  insert(direct, 5);
   IRowPtr created;
   ASSERT_OK(parcels_->CreateRow(&created));
-  ASSERT_OK(PutValueNamed(created, u"PKEY", Variant(4)));
+  ASSERT_OK(PutValueNamed(created, u"PKEY", Variant(6)));
   ASSERT_OK(created->Store());
   ids.push_back(ValueOf(created, &IRow::get_OID, -1));
-  insert(buffered, 5);
+  insert(buffered, 7);
   ASSERT_OK(buffered->Flush());
   ASSERT_OK(edit->StopEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
 
-  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || PKEY) FROM "
                                 "(SELECT OBJECTID, PKEY FROM Parcels ORDER BY OBJECTID)"),
-            "1:1,2:2,3:3,4:4,5:5");
+            "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
 }
 
 // The row whose insert fills the list of waiting rows starts their flush. When storage refuses a

@@ -18,6 +18,7 @@
 #include "morvath/model/errors/general.h"
 #include "morvath/model/errors/rows.h"
 #include "morvath/model/errors/tables.h"
+#include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/platform/com/guid_text.h"
@@ -552,6 +553,64 @@ TEST_F(Table, IdsAreAsWideAsTheirField) {
   ASSERT_OK(workspace_->ExecuteSQL(u"INSERT INTO T (OBJECTID) VALUES (2147483647)"));
   IRowPtr row;
   EXPECT_EQ(table_->CreateRow(&row), kErrorTableObjectIdTooLarge);
+}
+
+// Each row is stored under the id that its buffer was given before it was written, and that the
+// cursor answers, whether SQLite was left to give that id or was given it: after rows whose ids the
+// caller chose, after a rollback to a savepoint that took back rows, and in a table whose key is a
+// column of its own rather than its row id.
+TEST_F(Table, AnInsertCursorStoresEachRowUnderTheIdThatItsBufferWasGiven) {
+  workspace_.PlainSql("CREATE TABLE Down (OBJECTID INTEGER PRIMARY KEY DESC, N INTEGER)");
+  const auto transactions = workspace_.As<ITransactions>();
+  const struct {
+    const char16_t* table;
+    bool choosesIds;
+  } cases[] = {{u"T", true}, {u"Down", false}};
+  for (const auto& [name, choosesIds] : cases) {
+    const ITablePtr table = workspace_.OpenTable(name);
+    ASSERT_TRUE(table);
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(ITableImplPtr(table)->InsertBasicWithOID(VARIANT_TRUE, &cursor));
+    std::vector<std::string> expected;
+    const auto insert = [&](int32_t n, std::optional<int64_t> chosen = {}) {
+      if (chosen && !choosesIds) return;
+      ASSERT_OK(PutValueNamed(buffer, u"N", n));
+      Variant id;
+      if (chosen) {
+        ASSERT_OK(IRowBufferImplPtr(buffer)->put_InternalObjectID(*chosen));
+        ASSERT_OK(ICursorInternalPtr(cursor)->InsertRowWithOID(buffer));
+        id = Variant(*chosen);
+      } else {
+        ASSERT_OK(cursor->InsertRow(buffer, &id));
+      }
+      EXPECT_EQ(ValueNamed(buffer, u"OBJECTID").AsInt64(), id.AsInt64()) << n;
+      expected.push_back(std::to_string(id.AsInt64()) + "|" + std::to_string(n));
+    };
+    ASSERT_OK(transactions->StartTransaction());
+    for (const int32_t n : {1, 2, 3}) insert(n);
+    insert(4, 10);
+    insert(5);
+    insert(6, 7);
+    insert(7);
+    ASSERT_OK(workspace_->ExecuteSQL(u"SAVEPOINT before"));
+    insert(8);
+    insert(9);
+    ASSERT_OK(workspace_->ExecuteSQL(u"ROLLBACK TO before"));
+    expected.resize(expected.size() - 2);
+    insert(10);
+    insert(11);
+    ASSERT_OK(cursor->Flush());
+    ASSERT_OK(transactions->CommitTransaction());
+    std::ranges::sort(expected);
+    std::string joined;
+    for (const std::string& row : expected) joined += (joined.empty() ? "" : "\n") + row;
+    EXPECT_EQ(
+        workspace_.PlainSql("SELECT OBJECTID || '|' || N FROM " + ToUtf8(name) + " ORDER BY 1"),
+        joined)
+        << ToUtf8(name);
+  }
 }
 
 TEST_F(Table, WorksWithoutAnIdField) {

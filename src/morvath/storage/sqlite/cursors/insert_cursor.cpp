@@ -63,12 +63,31 @@ void InsertCursor::NoteInserted(int64_t id, bool known) {
   seen_ = {database.TotalChangedRowCount(), database.TransactionEnds()};
 }
 
-HRESULT InsertCursor::ReserveId(int64_t& id) {
+HRESULT InsertCursor::ReserveId(int64_t& id, bool& followsLast) {
   // While this cursor's own inserts are all that changed within the transaction, the next id
   // follows from the last one; otherwise it is read from the table and its sequence.
-  if (!NextIdKnown()) RETURN_IF_FAILED(NextUnusedId(Db(), writer_->Table(), nextId_));
-  if (waitingIdsUpTo_) nextId_ = std::max(nextId_, *waitingIdsUpTo_ + 1);
+  followsLast = NextIdKnown();
+  if (!followsLast) RETURN_IF_FAILED(NextUnusedId(Db(), writer_->Table(), nextId_));
+  if (waitingIdsUpTo_ && *waitingIdsUpTo_ >= nextId_) {
+    nextId_ = *waitingIdsUpTo_ + 1;
+    followsLast = false;
+  }
   id = nextId_;
+  return S_OK;
+}
+
+HRESULT InsertCursor::IdIsRowId(bool& isRowId) {
+  if (!idIsRowId_) {
+    // A key declared INTEGER PRIMARY KEY DESC is a column of its own, with an index of its own.
+    Statement keyIndexes;
+    RETURN_IF_FAILED(
+        Db().Prepare("SELECT count(*) FROM pragma_index_list(?) WHERE origin = 'pk'", keyIndexes));
+    const std::string table = ToUtf8(writer_->Table().name);
+    keyIndexes.BindText(1, table);
+    RETURN_IF_FAILED(keyIndexes.Step());
+    idIsRowId_ = keyIndexes.Column(0).Integer() == 0;
+  }
+  isRowId = *idIsRowId_;
   return S_OK;
 }
 
@@ -97,12 +116,13 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
   const int32_t idField = shape_.indexes.oid;
   // The row's ids are settled first, so that what runs on its insert sees them.
   int64_t reserved = -1;
+  bool followsLast = false;
   if (keepIdentity) {
     Variant given;
     if (idField >= 0) buffer->get_Value(idField, &given);
     reserved = given.AsInt64(-1);
   } else if (idColumn >= 0) {
-    RETURN_IF_FAILED(ReserveId(reserved));
+    RETURN_IF_FAILED(ReserveId(reserved, followsLast));
     if (const IRowBufferImplPtr internal{buffer}) {
       RETURN_IF_FAILED(internal->put_InternalObjectID(reserved));
     }
@@ -119,6 +139,15 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     if (keepIdentity && givenId.AsInt64(-1) < 0) {
       return FdaCoreUtil::ChainError(kErrorNegativeObjectId, ICursor::kId);
     }
+  }
+  // SQLite gives a row without an id the one after the table's highest, and the sequence's, by
+  // stepping to the table's end where a given id costs a search. That is the reserved id while
+  // nothing but this cursor's inserts changed the database since the last of them, the events of
+  // this one included.
+  if (followsLast && NextIdKnown()) {
+    bool isRowId = false;
+    RETURN_IF_FAILED(IdIsRowId(isRowId));
+    if (isRowId) values_.Values()[idColumn].Clear();
   }
   const bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));

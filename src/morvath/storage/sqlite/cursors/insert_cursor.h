@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -26,9 +27,12 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
  private:
   HRESULT Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id);
   HRESULT SettleGlobalId(IRowBuffer& buffer, bool keepIdentity);
-  /// The id that the table hands out next, never one that it gave before.
-  HRESULT ReserveId(int64_t& id);
+  /// The id that the table hands out next, never one that it gave before. `followsLast` tells
+  /// whether it is the id after the highest that the table gave out, as this cursor saw it last.
+  HRESULT ReserveId(int64_t& id, bool& followsLast);
   bool NextIdKnown() const;
+  /// Whether the id column is the table's row id, which SQLite gives a row that comes without one.
+  HRESULT IdIsRowId(bool& isRowId);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
 
@@ -39,6 +43,8 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   int32_t globalIdColumn_ = -1;
   String settledGlobalId_;
   int64_t nextId_ = 0;
+  /// Known once asked.
+  std::optional<bool> idIsRowId_;
   /// What the connection had counted right after this cursor's last insert.
   struct {
     int64_t changedRows = -1;

@@ -626,6 +626,84 @@ TEST_P(FeatureClass, FetchesFeaturesByIdAndByGlobalIdOrSaysWhyNot) {
   ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
 }
 
+// A fetch by id reads the stored row as a search for the same id does, whatever the fields hold,
+// and hands out the row that an edit session's pool holds.
+TEST_P(FeatureClass, FetchesEachFeatureByIdAsASearchForItReadsIt) {
+  IFeatureClassPtr roads;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Roads",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+                  MakeField(u"Name", qeltFieldTypeString), MakeField(u"Km", qeltFieldTypeDouble),
+                  MakeField(u"Lanes", qeltFieldTypeInteger),
+                  MakeField(u"Opened", qeltFieldTypeDate),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, reference_)}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
+  const ITablePtr table(roads);
+  const auto add = [&](const Variant& name, const Variant& km, IGeometry* shape) {
+    IFeaturePtr feature;
+    ASSERT_OK(roads->CreateFeature(&feature));
+    ASSERT_OK(PutValueNamed(feature, u"Name", name));
+    ASSERT_OK(PutValueNamed(feature, u"Km", km));
+    ASSERT_OK(PutValueNamed(feature, u"Lanes", Variant(int32_t{3})));
+    ASSERT_OK(PutValueNamed(feature, u"Opened", Variant::Date(45000.5)));
+    if (shape) {
+      ASSERT_OK(feature->putref_Shape(shape));
+    }
+    ASSERT_OK(feature->Store());
+  };
+  add(Variant(u"Ringstra\u00dfe \U0001F6E3"), Variant(2.5), MakeLine({{1, 2}, {3, 4}, {5, 1}}));
+  add(Variant(u""), Variant(-0.0), MakeLines({{{0, 0}, {1, 1}}, {{2, 2}, {3, 3}}}));
+  add(Variant(), Variant(), nullptr);
+  workspace_.PlainSql("UPDATE Roads SET Lanes = NULL, Opened = NULL WHERE OBJECTID = 3");
+
+  const auto compare = [&](int64_t id) {
+    IRowPtr fetched;
+    ASSERT_OK(table->GetRow(id, &fetched));
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(MakeQueryFilter(u"OBJECTID = " + FromUtf8(std::to_string(id))),
+                            VARIANT_FALSE, &cursor));
+    IRowPtr searched;
+    ASSERT_OK(cursor->NextRow(&searched));
+    const int32_t count = ValueOf(ObjectOf(table, &ITable::get_Fields), &IFields::get_FieldCount);
+    for (int32_t i = 0; i < count; ++i) {
+      Variant byId;
+      Variant bySearch;
+      ASSERT_OK(fetched->get_Value(i, &byId));
+      ASSERT_OK(searched->get_Value(i, &bySearch));
+      ASSERT_EQ(byId.vt, bySearch.vt) << "row " << id << ", field " << i;
+      if (byId.vt == VT_UNKNOWN) {
+        EXPECT_EQ(VerticesOf(ObjectOf<IGeometry>(byId)), VerticesOf(ObjectOf<IGeometry>(bySearch)));
+      } else {
+        EXPECT_TRUE(byId == bySearch) << "row " << id << ", field " << i;
+      }
+    }
+  };
+  for (int64_t id = 1; id <= 3; ++id) compare(id);
+  IRowPtr missing;
+  EXPECT_EQ(table->GetRow(4, &missing), kErrorRowNotFound);
+  EXPECT_FALSE(missing);
+  // Found again after a miss, and after the row changed in storage.
+  workspace_.PlainSql("UPDATE Roads SET Km = 7 WHERE OBJECTID = 2");
+  compare(2);
+  IRowPtr second;
+  ASSERT_OK(table->GetRow(2, &second));
+  EXPECT_EQ(ValueNamed(second, u"Km").AsDouble(), 7);
+  ASSERT_OK(second->Delete());
+  EXPECT_EQ(table->GetRow(2, &second), kErrorRowNotFound);
+
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  IRowPtr pooled;
+  ASSERT_OK(table->GetRow(1, &pooled));
+  ASSERT_OK(PutValueNamed(pooled, u"Lanes", Variant(int32_t{4})));
+  IRowPtr again;
+  ASSERT_OK(table->GetRow(1, &again));
+  EXPECT_TRUE(IsSameObject(again, pooled));
+  EXPECT_EQ(ValueNamed(again, u"Lanes").AsInt32(), 4);
+  ASSERT_OK(edit->StopEditing(VARIANT_FALSE));
+  compare(1);
+}
+
 TEST_P(FeatureClass, DeletingItLeavesNoTableIndexTreeOrRecord) {
   {
     const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);

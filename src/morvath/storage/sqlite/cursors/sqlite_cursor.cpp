@@ -121,27 +121,60 @@ HRESULT ReadCursor::NextRow(IRow** row) {
 }
 
 void ReadCursor::Pool() {
-  const int64_t oid = ValueOf(row_, &IRow::get_OID, -1);
-  if (oid < 0) return;
+  if (PoolRow(shape_, row_)) state_.Reset();
+}
+
+bool ReadCursor::PoolRow(const RowShape& shape, IRowPtr& row) {
+  const int64_t oid = ValueOf(row, &IRow::get_OID, -1);
+  if (oid < 0) return false;
   IRowPtr pooled;
-  if (shape_.owner->FindInObjectPool(oid, &pooled) == S_OK && pooled) {
-    row_ = std::move(pooled);
-    state_.Reset();
-    return;
+  if (shape.owner->FindInObjectPool(oid, &pooled) == S_OK && pooled) {
+    row = std::move(pooled);
+    return true;
   }
-  shape_.owner->AddToObjectPool(row_);
+  shape.owner->AddToObjectPool(row);
+  return false;
+}
+
+HRESULT ReadCursor::ReadRow(const RowShape& shape, std::span<const Source> sources,
+                            StoredRow stored, IRowPtr& row) {
+  IRowBufferStatePtr state;
+  std::span<tagFieldValue> records;
+  HRESULT result = MakeRowOf(shape, sources.size(), row, state, records);
+  for (size_t i = 0; SUCCEEDED(result) && i < sources.size(); ++i) {
+    result = ReadValueInto(sources[i], stored[i], *state, records[i].value);
+  }
+  if (FAILED(result)) row.Reset();
+  return result;
+}
+
+void ReadCursor::PoolWhenPooling(const RowShape& shape, IRowPtr& row) {
+  if (shape.whole && shape.owner && shape.owner->ObjectPoolingEnabled()) PoolRow(shape, row);
 }
 
 HRESULT ReadCursor::MakeRow() {
   state_.Reset();
+  return MakeRowOf(shape_, sources_.size(), row_, state_, records_);
+}
+
+HRESULT ReadCursor::MakeRowOf(const RowShape& shape, size_t count, IRowPtr& row,
+                              IRowBufferStatePtr& state, std::span<tagFieldValue>& records) {
   RETURN_IF_FAILED(
-      CreateRowObject(shape_.rowClassId, shape_.table, shape_.fields, shape_.indexes, &row_));
-  IRowBufferStatePtr state(row_);
-  if (!state) return E_NOINTERFACE;
-  RETURN_IF_FAILED(state->GetValueRecords(&records_));
-  if (records_.size() != sources_.size()) return E_UNEXPECTED;
-  state_ = std::move(state);
+      CreateRowObject(shape.rowClassId, shape.table, shape.fields, shape.indexes, &row));
+  IRowBufferStatePtr made(row);
+  if (!made) return E_NOINTERFACE;
+  RETURN_IF_FAILED(made->GetValueRecords(&records));
+  if (records.size() != count) return E_UNEXPECTED;
+  state = std::move(made);
   return S_OK;
+}
+
+HRESULT ReadCursor::ReadValueInto(const Source& source, const StoredValue& stored,
+                                  IRowBufferState& state, VARIANT& record) {
+  if (source.column.shapes && !stored.IsNull()) {
+    return state.DeferShape(source.field, source.column.shapes, stored.Bytes());
+  }
+  return RereadValue(source.column, stored, record);
 }
 
 HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {
@@ -179,18 +212,12 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
   for (size_t i = 0; i < sources_.size(); ++i) {
-    const auto& [column, field] = sources_[i];
-    if (column.shapes && !stored[i].IsNull() && !(shape && i == filterSource_)) {
-      // The row lets go of the shape that it held itself, and may fill it with the next.
-      RETURN_IF_FAILED(state_->DeferShape(field, column.shapes, stored[i].Bytes()));
-      continue;
-    }
     VARIANT& value = records_[i].value;
     if (shape && i == filterSource_) {
       const Variant replaced = Variant::Adopt(std::exchange(value, Variant(shape).Detach()));
       KeepSpare(ObjectOf<IGeometry>(replaced));
     } else {
-      RETURN_IF_FAILED(RereadValue(column, stored[i], value));
+      RETURN_IF_FAILED(ReadValueInto(sources_[i], stored[i], *state_, value));
     }
   }
   return S_OK;

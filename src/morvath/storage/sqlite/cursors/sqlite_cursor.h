@@ -156,6 +156,14 @@ class ReadCursor : public SqliteCursor {
         sources_(std::move(sources)),
         recycling_(recycling) {}
 
+  /// Makes a row of `shape` that holds `stored`, read through `sources`, as a cursor that does not
+  /// recycle makes each row that it hands out.
+  static HRESULT ReadRow(const RowShape& shape, std::span<const Source> sources, StoredRow stored,
+                         IRowPtr& row);
+  /// While the class pools its rows, swaps `row`, just read, for the one that the pool holds for
+  /// its id, or pools it, as `NextRow` does.
+  static void PoolWhenPooling(const RowShape& shape, IRowPtr& row);
+
   ResultReader& Reader() { return reader_; }
   /// Keeps what the query's bound values point into for as long as the cursor may read.
   void KeepAlive(std::shared_ptr<const void> held) { held_ = std::move(held); }
@@ -185,7 +193,16 @@ class ReadCursor : public SqliteCursor {
 
  private:
   HRESULT MakeRow();
-  /// Swaps the row just read for the one that the pool holds, or pools it.
+  /// A new row of `shape` with `count` value records, and its state.
+  static HRESULT MakeRowOf(const RowShape& shape, size_t count, IRowPtr& row,
+                           IRowBufferStatePtr& state, std::span<tagFieldValue>& records);
+  /// Puts the stored value of `source` into its record. A shape is kept as stored, to be decoded
+  /// when it is first asked for; the row lets go of the one that it held itself.
+  static HRESULT ReadValueInto(const Source& source, const StoredValue& stored,
+                               IRowBufferState& state, VARIANT& record);
+  /// Swaps `row`, just read, for the one that the pool holds, or pools it. Answers whether it was
+  /// swapped.
+  static bool PoolRow(const RowShape& shape, IRowPtr& row);
   void Pool();
   /// The decoded shape of a row that passes the filter; null for one that does not.
   HRESULT TestShape(StoredRow stored, IGeometryPtr& shape);

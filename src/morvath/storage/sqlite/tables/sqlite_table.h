@@ -263,10 +263,12 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// there is one, and tells `writer` which.
   HRESULT NoteBatchInJournal(const std::vector<std::pair<int64_t, IRow*>>& batch, bool remove,
                              RowWriter& writer);
-  /// What fetches one whole row by its id, and the columns that it reads. The plan is kept until
-  /// the columns change.
+  /// What fetches one whole row by its id, and the columns that it reads, with its statement. The
+  /// plan is kept until the columns change.
   struct FetchPlan;
-  HRESULT PlanFetchById(std::shared_ptr<const FetchPlan>& plan);
+  HRESULT PlanFetchById(std::shared_ptr<FetchPlan>& plan);
+  /// The row of `oid` read with the plan's own statement, which stays prepared between fetches.
+  HRESULT FetchWithKeptStatement(FetchPlan& plan, int64_t oid, IRow** row);
   /// The ids of the rows that `filter` selects.
   HRESULT ReadObjectIds(IQueryFilter* filter, std::vector<int64_t>& ids);
 
@@ -320,7 +322,7 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// changed since.
   std::shared_ptr<WriterShelf> writers_;
   /// The plan of `GetRowBasic`; null until the first fetch, and when the columns changed since.
-  std::shared_ptr<const FetchPlan> fetchById_;
+  std::shared_ptr<FetchPlan> fetchById_;
   /// The highest id given to a row whose insert waits; 0 before the first. No insert takes an id
   /// up to it, whatever became of that row.
   int64_t waitingIdsUpTo_ = 0;

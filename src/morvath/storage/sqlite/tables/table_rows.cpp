@@ -331,9 +331,16 @@ HRESULT SqliteTable::SearchSource(IQueryFilter* filter, VARIANT_BOOL recycling,
 struct SqliteTable::FetchPlan {
   std::vector<ReadCursor::Source> sources;
   std::string text;
+  /// Prepared on the first fetch, and again once the connection has been opened anew.
+  Statement statement;
+  /// Set while a fetch reads with `statement`: a fetch that the making of the row leads to
+  /// prepares one of its own.
+  bool reading = false;
+  /// The values of the row being read.
+  std::vector<StoredValue> values;
 };
 
-HRESULT SqliteTable::PlanFetchById(std::shared_ptr<const FetchPlan>& plan) {
+HRESULT SqliteTable::PlanFetchById(std::shared_ptr<FetchPlan>& plan) {
   if (fetchById_) {
     RETURN_IF_FAILED(CheckExists());
     plan = fetchById_;
@@ -352,16 +359,44 @@ HRESULT SqliteTable::PlanFetchById(std::shared_ptr<const FetchPlan>& plan) {
 HRESULT SqliteTable::GetRowBasic(int64_t oid, IRow** row) {
   RETURN_IF_FAILED(ClearOut(row));
   if (schema_.idColumn < 0) return Refuse(kErrorTableNoObjectIdField, ITable::kId);
-  std::shared_ptr<const FetchPlan> plan;
+  std::shared_ptr<FetchPlan> plan;
   RETURN_IF_FAILED(PlanFetchById(plan));
+  if (!plan->reading) return FetchWithKeptStatement(*plan, oid, row);
+
   Statement query;
   RETURN_IF_FAILED(Db().Prepare(plan->text, query));
   query.BindInteger(1, oid);
-
   const auto cursor = MakeObject<ReadCursor>(*workspace_, WholeRowShape(), plan->sources, false);
   RETURN_IF_FAILED(cursor->Reader().Open(std::move(query)));
   const HRESULT result = cursor->NextRow(row);
   return result == S_FALSE ? kErrorRowNotFound : result;
+}
+
+// The id is the table's integer key, so the first step finds the row or finds none, and the
+// statement needs no step to its end. It is reset as soon as the values are in the row, before
+// anything else can run on the connection.
+HRESULT SqliteTable::FetchWithKeptStatement(FetchPlan& plan, int64_t oid, IRow** row) {
+  Statement& fetch = plan.statement;
+  if (!fetch || !fetch.IsOfOpenConnection()) {
+    fetch = {};
+    RETURN_IF_FAILED(Db().Prepare(plan.text, fetch));
+  }
+  fetch.BindInteger(1, oid);
+  const HRESULT found = fetch.Step();
+  if (found != S_OK) return FAILED(found) ? found : kErrorRowNotFound;
+
+  const RowShape shape = WholeRowShape();
+  std::vector<StoredValue>& values = plan.values;
+  values.resize(plan.sources.size());
+  for (size_t i = 0; i < values.size(); ++i) values[i] = fetch.Column(static_cast<int>(i));
+  IRowPtr read;
+  plan.reading = true;
+  const HRESULT result = ReadCursor::ReadRow(shape, plan.sources, values, read);
+  plan.reading = false;
+  fetch.Reset();
+  RETURN_IF_FAILED(result);
+  ReadCursor::PoolWhenPooling(shape, read);
+  return Answer(row, read);
 }
 
 // SQLite takes a list of any length, so no selection set is needed.

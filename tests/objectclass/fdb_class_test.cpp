@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
@@ -25,6 +27,7 @@
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/membership.h"
 #include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/declared_ids.h"
 #include "support/demanding_extensions.h"
 #include "support/errors.h"
 #include "support/stub_class.h"
@@ -65,6 +68,34 @@ TEST(FdbClass, AnswersTheInterfacesOfItsKind) {
   // Neither a row's interface nor one that no class of the library has.
   EXPECT_EQ((Answers<IRow, ITamzoScriptEngine, IConnectionPointContainer>(FeatureClass())),
             (std::vector<bool>{0, 0, 1}));
+}
+
+// The table of ids answers each id with the interface that a walk down the list finds first: where
+// two interfaces extend one, the earlier one answers for it.
+TEST(FdbClass, FindsEachOfItsInterfacesAsAWalkDownItsListDoes) {
+  const auto table = FeatureClass();
+  FdbClassInterfaces& listed = *table;
+  size_t answered = 0;
+  for (const auto& [high, low] : DeclaredIds<FdbClassInterfaces>::kIds) {
+    GUID iid{};
+    iid.Data1 = static_cast<uint32_t>(high >> 32);
+    iid.Data2 = static_cast<uint16_t>(high >> 16);
+    iid.Data3 = static_cast<uint16_t>(high);
+    std::memcpy(iid.Data4, &low, sizeof low);
+    void* walked = nullptr;
+    ASSERT_EQ(listed.FdbClassInterfaces::InternalQueryInterface(iid, &walked), S_OK);
+    static_cast<IUnknown*>(walked)->Release();
+    EXPECT_EQ(DeclaredIds<FdbClassInterfaces>::Find(&listed, iid), walked);
+    IUnknownPtr queried;
+    if (table->QueryInterface(iid, queried.PutVoid()) == S_OK) {
+      EXPECT_EQ(static_cast<void*>(queried.Get()), walked);
+      ++answered;
+    }
+  }
+  EXPECT_GT(answered, DeclaredIds<FdbClassInterfaces>::kIds.size() / 2);
+  for (const GUID& foreign : {IUnknown::kId, IRow::kId, IConnectionPointContainer::kId}) {
+    EXPECT_EQ(DeclaredIds<FdbClassInterfaces>::Find(&listed, foreign), nullptr);
+  }
 }
 
 TEST(FdbClass, CountsOnItsParentWhileAttached) {

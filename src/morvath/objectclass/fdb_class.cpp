@@ -1,6 +1,8 @@
 #include "morvath/objectclass/fdb_class.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "morvath/core/errors/chain_error.h"
@@ -36,10 +38,42 @@
 namespace morvath {
 namespace {
 
+/// Interfaces that a class offers only when it is of a kind.
 template <class... Interfaces>
-bool IsOneOf(const GUID& iid) {
-  return ((iid == Interfaces::kId) || ...);
-}
+struct Gated {
+  static bool Holds(const GUID& iid) { return ((iid == Interfaces::kId) || ...); }
+  /// Sets the bit of the low byte of each id's first part.
+  static constexpr void Mark(std::array<uint64_t, 4>& bits) {
+    ((bits[(Interfaces::kId.Data1 & 255) >> 6] |= uint64_t{1} << (Interfaces::kId.Data1 & 63)),
+     ...);
+  }
+};
+
+using FeatureClassInterfaces =
+    Gated<IGeoDataset, IGeoDatasetSchemaEdit, IGeoDatasetSchemaEdit2, IFeatureClass,
+          IFeatureClassUtil, IFeatureClassWrite, IFeatureClassImpl, IFeatureClassImpl2,
+          IFeatureClassDrawImpl, IFeatureClassManage, IFeatureClassSpatialIndex,
+          ISpatialCacheManagerImpl>;
+using SchemaAndRuleInterfaces =
+    Gated<IClassSchemaEdit, IClassSchemaEdit2, IClassSchemaEdit3, IClassSchemaEdit4,
+          IClassSchemaEdit5, IClassSchemaEditImpl, IOIDColumnRegistration, IValidation,
+          IValidation2, IValidationImpl, ISubtypes, ISubtypesImpl, IAttributeRules,
+          IAttributeRulesImpl, IAttributeRulesCpp>;
+using NetworkClassInterfaces = Gated<INetworkClass, INetworkClassImpl>;
+using TopologyClassInterfaces = Gated<ITopologyClass, ITopologyClassImpl>;
+using VirtualTableInterfaces = Gated<IVirtualTable>;
+
+/// A bit for the low byte of each gated id, so that most of the ids that every class offers are
+/// told at once.
+constexpr std::array<uint64_t, 4> kGatedBits = [] {
+  std::array<uint64_t, 4> bits{};
+  FeatureClassInterfaces::Mark(bits);
+  SchemaAndRuleInterfaces::Mark(bits);
+  NetworkClassInterfaces::Mark(bits);
+  TopologyClassInterfaces::Mark(bits);
+  VirtualTableInterfaces::Mark(bits);
+  return bits;
+}();
 
 /// Replaces each concern by a new one, which is given its owner if it wants one.
 template <class... Concerns>
@@ -111,23 +145,15 @@ void FdbClass::ReleaseMembers() {
 }
 
 bool FdbClass::Offers(const GUID& iid) const {
-  if (IsOneOf<IGeoDataset, IGeoDatasetSchemaEdit, IGeoDatasetSchemaEdit2, IFeatureClass,
-              IFeatureClassUtil, IFeatureClassWrite, IFeatureClassImpl, IFeatureClassImpl2,
-              IFeatureClassDrawImpl, IFeatureClassManage, IFeatureClassSpatialIndex,
-              ISpatialCacheManagerImpl>(iid)) {
-    return identity_.isFeatureClass;
-  }
-  if (IsOneOf<IClassSchemaEdit, IClassSchemaEdit2, IClassSchemaEdit3, IClassSchemaEdit4,
-              IClassSchemaEdit5, IClassSchemaEditImpl, IOIDColumnRegistration, IValidation,
-              IValidation2, IValidationImpl, ISubtypes, ISubtypesImpl, IAttributeRules,
-              IAttributeRulesImpl, IAttributeRulesCpp>(iid)) {
-    return IsVornAst();
-  }
-  if (IsOneOf<INetworkClass, INetworkClassImpl>(iid)) return IsNetworkFeatureClass();
-  if (IsOneOf<ITopologyClass, ITopologyClassImpl>(iid)) {
+  const uint32_t low = iid.Data1 & 255;
+  if (((kGatedBits[low >> 6] >> (low & 63)) & 1) == 0) return true;
+  if (FeatureClassInterfaces::Holds(iid)) return identity_.isFeatureClass;
+  if (SchemaAndRuleInterfaces::Holds(iid)) return IsVornAst();
+  if (NetworkClassInterfaces::Holds(iid)) return IsNetworkFeatureClass();
+  if (TopologyClassInterfaces::Holds(iid)) {
     return identity_.isFeatureClass && identity_.featureType == qeltFTSimple;
   }
-  return iid != IVirtualTable::kId || identity_.isVirtualTable;
+  return !VirtualTableInterfaces::Holds(iid) || identity_.isVirtualTable;
 }
 
 HRESULT FdbClass::InternalQueryInterface(const GUID& iid, void** object) {
@@ -135,14 +161,9 @@ HRESULT FdbClass::InternalQueryInterface(const GUID& iid, void** object) {
   if (iid == IUnknown::kId) return FinishQI(AsUnknown(), object);
   if (!Offers(iid)) return NoInterface(object);
   // Most of the queries that a class turns down are for interfaces that it has none of.
-  if (!DeclaredIds<FdbClassInterfaces>::Holds(iid)) {
-    return ConnectionPointContainer::InternalQueryInterface(iid, object);
-  }
-
-  *object = nullptr;
-  IUnknownPtr found;
-  RETURN_IF_FAILED(FdbClassInterfaces::InternalQueryInterface(iid, found.PutVoid()));
-  return FinishQI(found, object);
+  void* found = DeclaredIds<FdbClassInterfaces>::Find(this, iid);
+  if (!found) return ConnectionPointContainer::InternalQueryInterface(iid, object);
+  return FinishQI(static_cast<IUnknown*>(found), object);
 }
 
 HRESULT FdbClass::FinishQI(IUnknown* found, void** object) {

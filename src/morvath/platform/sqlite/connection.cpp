@@ -112,8 +112,13 @@ void Connection::TakeBack(std::unique_ptr<CompiledStatement> compiled) {
 void Connection::DetachReaders(const TableUse* writer) {
   // From the back, since each takes itself off the list.
   for (size_t i = readers_.size(); i-- > 0;) {
-    if (!writer || writer->Disturbs(readers_[i]->Use())) readers_[i]->Detach();
+    OpenReader& reader = *readers_[i];
+    if (!writer || (writer->Disturbs(reader.Use()) && !reader.Outlasts(*writer))) reader.Detach();
   }
+}
+
+void Connection::TellReadersOfTransactionEnd() {
+  for (size_t i = readers_.size(); i-- > 0;) readers_[i]->AfterTransaction();
 }
 
 HRESULT Connection::Step(CompiledStatement& compiled) {

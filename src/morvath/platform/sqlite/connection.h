@@ -25,6 +25,10 @@ class OpenReader {
   virtual const TableUse& Use() const = 0;
   /// Settles which rows are still to come, ends the query and leaves the database's list.
   virtual void Detach() = 0;
+  /// Whether the query may run on across `writer`, which would otherwise detach it.
+  virtual bool Outlasts(const TableUse& writer) = 0;
+  /// Called when a transaction of this connection ends, or a part of one is rolled back.
+  virtual void AfterTransaction() = 0;
 
  protected:
   ~OpenReader() = default;
@@ -192,6 +196,12 @@ class Connection {
 
   /// Lets the statements that follow join the batch, unless a transaction takes them anyway.
   HRESULT Defer() { return batchOpen_ || InTransaction() ? S_OK : OpenBatch(); }
+  /// As Defer, for writes that are to leave the open queries running. It does not wait, since the
+  /// queries hold on to their state of the file meanwhile; they are detached, as any write would,
+  /// when another connection has written since that state was read. S_FALSE, with nothing
+  /// reported, when the writes cannot go ahead at once: another connection is writing, or a
+  /// transaction is open that has not written yet.
+  HRESULT DeferWhileReading();
   /// Commits the batch, if there is one.
   HRESULT Flush();
   /// Rolls the batch back, as a failure would, for a write that could not be undone alone. S_FALSE
@@ -268,6 +278,12 @@ class Connection {
   HRESULT Report(const ConnectionFailure& failure) const { return terms_.Report(failure); }
   /// Detaches the readers that `writer` disturbs; all of them when it is null.
   void DetachReaders(const TableUse* writer);
+  /// Tells the readers that a transaction, or a part of one, has ended.
+  void TellReadersOfTransactionEnd();
+  /// Whether this connection holds the lock that writing takes.
+  bool HoldsWriteLock() const {
+    return connection_ && sqlite3_txn_state(connection_, "main") == SQLITE_TXN_WRITE;
+  }
   HRESULT RunOnce(std::string_view sql);
   HRESULT OpenBatch();
   void NoteRollback(bool wholeTransaction, uint64_t since = 0);

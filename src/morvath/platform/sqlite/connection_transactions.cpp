@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "morvath/platform/com/error_info.h"
 #include "morvath/platform/sqlite/connection.h"
 #include "morvath/platform/sqlite/sql_names.h"
 
@@ -52,6 +53,7 @@ HRESULT Connection::Rollback() {
 
 void Connection::NoteRollback(bool wholeTransaction, uint64_t since) {
   ++transactionEnds_;
+  TellReadersOfTransactionEnd();
   if (wholeTransaction) ForgetSavepoints();
   if (onRollback_) onRollback_(wholeTransaction, wholeTransaction ? 0 : since);
 }
@@ -60,6 +62,7 @@ HRESULT Connection::RunCommit() {
   RETURN_IF_FAILED(RunOnce("COMMIT"));
   ++transactionEnds_;
   ForgetSavepoints();
+  TellReadersOfTransactionEnd();
   if (onCommit_) onCommit_();
   return S_OK;
 }
@@ -97,6 +100,7 @@ HRESULT Connection::ReleaseSavepoint(std::string_view name) {
   if (wasInTransaction && !EngineInTransaction()) {
     ++transactionEnds_;
     ForgetSavepoints();
+    TellReadersOfTransactionEnd();
     if (onCommit_) onCommit_();
   }
   return S_OK;
@@ -118,6 +122,18 @@ HRESULT Connection::OpenBatch() {
   RETURN_IF_FAILED(RunOnce(kBegin));
   batchOpen_ = true;
   return S_OK;
+}
+
+HRESULT Connection::DeferWhileReading() {
+  if (batchOpen_) return S_OK;  // which took the write lock as it began
+  if (InTransaction()) return HoldsWriteLock() ? S_OK : S_FALSE;
+  // A failure here only sends the writes the way that ends the queries first, and that way meets
+  // it again if it lasts, and reports it then.
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
+  const HRESULT opened = WithoutWaiting([this] { return OpenBatch(); });
+  SetErrorInfo(0, callers);
+  return SUCCEEDED(opened) ? S_OK : S_FALSE;
 }
 
 HRESULT Connection::Flush() {

@@ -1,6 +1,9 @@
 #include "morvath/platform/sqlite/result_reader.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "morvath/platform/sqlite/sql_tokens.h"
 
 namespace morvath::sqlite {
 
@@ -74,6 +77,36 @@ HRESULT ResultReader::KeepRow() {
   }
   values_.push_back(std::move(row));
   return S_OK;
+}
+
+void ResultReader::StepAhead() {
+  if (!query_ || rowWaiting_) return;
+  IErrorInfoPtr callers;
+  GetErrorInfo(0, &callers);
+  rowWaiting_ = StepQuery() == S_OK;
+  if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
+  SetErrorInfo(0, callers);
+}
+
+bool ResultReader::ReadsInOnePass() {
+  if (!query_) return false;
+  if (!readsInOnePass_) {
+    const Tokens tokens = Tokenize(query_.Text());
+    readsInOnePass_ =
+        std::ranges::count_if(tokens, [](const Token& token) { return token.Is("SELECT"); }) == 1;
+  }
+  return *readsInOnePass_;
+}
+
+bool ResultReader::Outlasts(const TableUse& writer) {
+  const bool outlasts = outlastedTable_ && !writer.changesSchema && writer.written.size() == 1 &&
+                        writer.written.front() == *outlastedTable_;
+  outlastedWrite_ = outlastedWrite_ || outlasts;
+  return outlasts;
+}
+
+void ResultReader::AfterTransaction() {
+  if (outlastedWrite_) Detach();
 }
 
 // The write that detaches the reader goes on whatever the reader's query met: a failure here is

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "morvath/platform/com/error_info.h"
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/platform/sqlite/connection.h"
 
 namespace morvath::sqlite {
@@ -48,6 +50,29 @@ class ResultReader final : private OpenReader {
 
   /// Whether it is known that no row is left.
   bool IsExhausted() const { return !query_ && ids_.empty() && values_.empty(); }
+  /// Whether the rows still come straight from the query.
+  bool IsReading() const { return static_cast<bool>(query_); }
+  /// Steps the query past the row handed out last, unless it stands on a row already, so that
+  /// whether rows are left is known without noting them. A failure waits, with its description,
+  /// for the `Next` that would have met it.
+  void StepAhead();
+  /// Whether the query is one select with none inside it: it then reads its rows in one pass, and a
+  /// write of a row that it has passed, which keeps the row's place in every index, cannot change
+  /// which rows it has yet to hand out.
+  bool ReadsInOnePass();
+
+  /// Runs `work`, which returns an HRESULT, with the query running on across the statements that
+  /// write one table and nothing else: the one whose name gives `tableKey` by `HashNoCase`. The
+  /// caller answers for them writing only rows that the query has passed, leaving their places in
+  /// every index as they were. Once such a write has been made, the transaction's end detaches the
+  /// reader: the rows left are then read again, since others may write them.
+  template <class Work>
+  HRESULT ReadingAcross(uint64_t tableKey, Work work) {
+    outlastedTable_ = tableKey;
+    const HRESULT result = work();
+    outlastedTable_.reset();
+    return result;
+  }
 
  private:
   struct FreeValue {
@@ -56,6 +81,8 @@ class ResultReader final : private OpenReader {
   using OwnedRow = std::vector<std::unique_ptr<sqlite3_value, FreeValue>>;
 
   const TableUse& Use() const override { return query_.Use(); }
+  bool Outlasts(const TableUse& writer) override;
+  void AfterTransaction() override;
   HRESULT Advance();
   HRESULT AdvanceById();
   HRESULT StepQuery();
@@ -79,6 +106,12 @@ class ResultReader final : private OpenReader {
 
   std::deque<OwnedRow> values_;
   OwnedRow current_;
+
+  /// While `ReadingAcross` runs, the table whose writes the query runs on across.
+  std::optional<uint64_t> outlastedTable_;
+  /// Whether the query ran on across a write.
+  bool outlastedWrite_ = false;
+  std::optional<bool> readsInOnePass_;
 };
 
 }  // namespace morvath::sqlite

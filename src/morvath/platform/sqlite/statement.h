@@ -100,6 +100,8 @@ class Statement {
   ColumnOrigin OriginOf(int column) const;
 
   const TableUse& Use() const { return compiled_->use; }
+  /// As the caller gave it.
+  std::string_view Text() const { return compiled_->sql; }
 
  private:
   sqlite3_stmt* Handle() const { return compiled_->handle; }

@@ -6,6 +6,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
 namespace {
@@ -44,6 +45,27 @@ bool UpdateCursor::HasMoreRows() {
   return !reader_.IsExhausted();
 }
 
+bool UpdateCursor::PrepareUpdate(bool& readingOn) {
+  reader_.StepAhead();
+  // Opening the batch ends the query after all when another connection has written since it began.
+  readingOn = reader_.IsReading() && reader_.ReadsInOnePass() && UpdateMovesNoRow() &&
+              Db().DeferWhileReading() == S_OK && reader_.IsReading();
+  return readingOn || HasMoreRows();
+}
+
+bool UpdateCursor::UpdateMovesNoRow() {
+  const TableSchema& table = writer_.Table();
+  if (movingColumns_.empty() && FAILED(FindColumnsThatMoveRows(Db(), table, movingColumns_))) {
+    movingColumns_.clear();
+    return false;
+  }
+  const RowWriter::Values& values = values_.Values();
+  for (size_t column = 0; column < values.size(); ++column) {
+    if (!values[column].IsEmpty() && movingColumns_[column]) return false;
+  }
+  return true;
+}
+
 bool UpdateCursor::StandsForCurrentRow(IRow* row) const {
   return row == row_ || (ValueOf(row, &IRow::get_OID, -1) == currentId_ &&
                          IsSameObject(ObjectOf(row, &IRow::get_Table), shape_.table));
@@ -63,7 +85,12 @@ HRESULT UpdateCursor::UpdateRow(IRow* row) {
     if (changes) changes->get_FieldChangeState(field, &state);
     return state != kFieldUnchanged;
   }));
-  RETURN_IF_FAILED(Write(HasMoreRows(), [&] { return writer_.Update(id, values_.Values()); }));
+  bool readingOn = false;
+  const bool more = PrepareUpdate(readingOn);
+  RETURN_IF_FAILED(Write(more, [&] {
+    const auto update = [&] { return writer_.Update(id, values_.Values()); };
+    return readingOn ? reader_.ReadingAcross(tableKey_, update) : update();
+  }));
   ForgetPooledRow(id, row);
   if (shape_.whole && StandsForCurrentRow(row)) {
     MirrorInSpatialCache(id, row, false);

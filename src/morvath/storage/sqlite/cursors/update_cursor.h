@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 
@@ -30,14 +31,24 @@ class UpdateCursor final : public ReadCursor {
  private:
   HRESULT Fill(StoredRow stored) override;
   bool StandsForCurrentRow(IRow* row) const;
-  /// Whether rows are left to come.
+  /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();
+  /// Readies the update of the current row with `values_`: tells whether rows are left, and
+  /// `readingOn` whether the query runs on across the update. It does when the update can change
+  /// nothing that the query has yet to read and nobody else can write meanwhile; otherwise it ends
+  /// the query, and the rows left are fetched by their ids, with what they hold by then.
+  bool PrepareUpdate(bool& readingOn);
+  /// Whether the update with `values_` keeps the current row's place in every index of its table.
+  bool UpdateMovesNoRow();
 
   const std::shared_ptr<WriterShelf> shelf_;
   std::unique_ptr<LentWriter> lent_;
   RowWriter& writer_ = *lent_->writer;
   RowValues& values_ = lent_->values;
   std::optional<int64_t> currentId_;
+  const uint64_t tableKey_ = HashNoCase(writer_.Table().name);
+  /// For each column, whether writing it may move a row; empty until it is asked for.
+  std::vector<bool> movingColumns_;
 };
 
 }  // namespace morvath::sqlite

@@ -176,6 +176,36 @@ HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index,
   });
 }
 
+HRESULT FindColumnsThatMoveRows(Database& database, const TableSchema& table,
+                                std::vector<bool>& moving) {
+  const std::string name = ToUtf8(table.name);
+  Statement anyWrite;
+  RETURN_IF_FAILED(database.Prepare(
+      "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+      "COLLATE NOCASE) OR EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)) OR "
+      "EXISTS (SELECT 1 FROM pragma_index_list(?1) AS i, pragma_index_xinfo(i.name) AS c "
+      "WHERE i.partial OR (c.key AND c.cid = -2))",
+      anyWrite));
+  anyWrite.BindText(1, name);
+  RETURN_IF_FAILED(anyWrite.Step());
+  const bool all = anyWrite.Column(0).Integer() != 0;
+  anyWrite.Reset();
+  moving.assign(table.columns.size(), all);
+  if (all) return S_OK;
+
+  Statement keys;
+  RETURN_IF_FAILED(
+      database.Prepare("SELECT c.name FROM pragma_index_list(?) AS i, "
+                       "pragma_index_xinfo(i.name) AS c WHERE c.key AND c.cid >= 0",
+                       keys));
+  keys.BindText(1, name);
+  return keys.ForEachRow([&] {
+    const int32_t column = IndexOfColumn(table.columns, FromUtf8(keys.Column(0).Text()));
+    if (column >= 0) moving[column] = true;
+    return S_OK;
+  });
+}
+
 HRESULT DropIndex(Database& database, const TableSchema& table, TextView name) {
   return database.Atomically([&] {
     String storedName;

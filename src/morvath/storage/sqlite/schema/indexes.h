@@ -3,6 +3,8 @@
 // The attribute indexes of a table. Their names need only differ within the table, while SQLite's
 // must differ in the whole file, so an index is stored as "<table>$<name>".
 
+#include <vector>
+
 #include "morvath/model/schema/indexes.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 
@@ -20,5 +22,11 @@ HRESULT CreateIndex(Database& database, const TableSchema& table, IIndex* index,
                     String* name = nullptr);
 
 HRESULT DropIndex(Database& database, const TableSchema& table, TextView name);
+
+/// Marks, for each column of `table`, whether writing it may move a row in some index of SQLite's,
+/// or write other rows. All are marked when an index is on an expression or only on some rows, when
+/// a column is computed from others, or when the table has triggers, since any write may then.
+HRESULT FindColumnsThatMoveRows(Database& database, const TableSchema& table,
+                                std::vector<bool>& moving);
 
 }  // namespace morvath::sqlite

@@ -1,0 +1,226 @@
+// An update cursor's query runs on across the cursor's own writes where they can't change what it
+// has yet to read; everywhere else the rows left are noted and read again by their ids. Either way
+// each row comes once, with what storage holds for it then.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "morvath/core/cursors/for_each_row.h"
+#include "morvath/core/fields/field_access.h"
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/model/classes/feature_class.h"
+#include "morvath/model/queries/query_filter.h"
+#include "morvath/model/rows/feature.h"
+#include "morvath/model/workspace/transactions.h"
+#include "support/errors.h"
+#include "support/geometries.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class UpdateCursor : public testing::Test {
+ protected:
+  /// Rows 1 to `count`, whose N are their ids and whose names are "n" and the id.
+  void Fill(int32_t count) {
+    for (int32_t n = 1; n <= count; ++n) {
+      ASSERT_EQ(InsertRow(table_, {{u"N", n}, {u"Name", u"n" + ToText(n)}}), n);
+    }
+  }
+
+  static String ToText(int32_t n) { return FromUtf8(std::to_string(n)); }
+
+  /// Adds `add` to the N of each row that `filter` finds, and answers the ids and the N as each
+  /// row was handed out, "id:N", in the order of the rows. `between(id)` runs after each write.
+  template <class Between>
+  std::string AddToEach(IQueryFilter* filter, int32_t add, Between between) {
+    ICursorPtr cursor;
+    EXPECT_OK(table_->Update(filter, VARIANT_TRUE, &cursor));
+    if (!cursor) return "no cursor";
+    std::string seen;
+    EXPECT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+      const int64_t id = ValueOf(row, &IRow::get_OID, -1);
+      const int32_t n = ValueNamed(row, u"N").lVal;
+      seen += (seen.empty() ? "" : " ") + std::to_string(id) + ":" + std::to_string(n);
+      if (std::ranges::count(seen, ' ') > 100) return E_FAIL;  // a row that comes again and again
+      RETURN_IF_FAILED(PutValueNamed(row, u"N", n + add));
+      RETURN_IF_FAILED(cursor->UpdateRow(row));
+      return between(cursor, id);
+    }));
+    return seen;
+  }
+  std::string AddToEach(IQueryFilter* filter, int32_t add) {
+    return AddToEach(filter, add, [](ICursor*, int64_t) { return S_OK; });
+  }
+
+  std::string StoredN(TextView table = u"T") const {
+    return workspace_.PlainSql("SELECT group_concat(N, ' ') FROM (SELECT N FROM " + ToUtf8(table) +
+                               " ORDER BY OBJECTID)");
+  }
+
+  TempWorkspace workspace_;
+  ITablePtr table_ = workspace_.CreateTable(
+      u"T", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger),
+             MakeField(u"Name", qeltFieldTypeString, {.length = 8})});
+};
+
+TEST_F(UpdateCursor, WritesEachRowOnceWhateverWayTheQueryWalks) {
+  const struct {
+    const char* what;
+    const char16_t* index;  // the field of an attribute index, if any
+    const char16_t* where;
+    const char16_t* postfix;
+    const char* seen;
+    const char* stored;
+  } cases[] = {
+      {"every row", nullptr, u"", u"", "1:1 2:2 3:3 4:4 5:5", "1001 1002 1003 1004 1005"},
+      {"by a clause on the written field", nullptr, u"N >= 2", u"", "2:2 3:3 4:4 5:5",
+       "1 1002 1003 1004 1005"},
+      {"sorted", nullptr, u"", u"ORDER BY N DESC", "5:5 4:4 3:3 2:2 1:1",
+       "1001 1002 1003 1004 1005"},
+      {"along an index of the written field", u"N", u"N >= 2", u"", "2:2 3:3 4:4 5:5",
+       "1 1002 1003 1004 1005"},
+      {"sorted along that index", u"N", u"", u"ORDER BY N", "1:1 2:2 3:3 4:4 5:5",
+       "1001 1002 1003 1004 1005"},
+      {"along an index of another field", u"Name", u"Name >= 'n2'", u"ORDER BY Name",
+       "2:2 3:3 4:4 5:5", "1 1002 1003 1004 1005"},
+      {"with a query inside", nullptr, u"OBJECTID IN (SELECT OBJECTID FROM T7 WHERE N > 3)", u"",
+       "4:4 5:5", "1 2 3 1004 1005"},
+      // Each row is chosen by the one two before it, as the rows were when the query began.
+      {"with a query inside that reads other rows", nullptr,
+       u"EXISTS (SELECT 1 FROM T8 AS o WHERE o.OBJECTID = T8.OBJECTID - 2 AND o.N < 1000)", u"",
+       "3:3 4:4 5:5", "1 2 1003 1004 1005"},
+  };
+  int made = 0;
+  for (const auto& [what, index, where, postfix, seen, stored] : cases) {
+    SCOPED_TRACE(what);
+    const IFieldPtr n = MakeField(u"N", qeltFieldTypeInteger);
+    const IFieldPtr name = MakeField(u"Name", qeltFieldTypeString, {.length = 8});
+    table_ = workspace_.CreateTable(u"T" + ToText(++made), {MakeOIDField(u"OBJECTID"), n, name});
+    if (index) {
+      ASSERT_OK(table_->AddIndex(MakeIndex(u"ByField", {TextView(index) == u"N" ? n : name})));
+    }
+    Fill(5);
+    const IQueryFilterPtr filter = MakeQueryFilter(where);
+    ASSERT_OK(IQueryFilterDefinitionPtr(filter)->put_PostfixClause(postfix));
+    EXPECT_EQ(AddToEach(filter, 1000), seen);
+    EXPECT_EQ(StoredN(u"T" + ToText(made)), stored);
+  }
+}
+
+// Another connection may write while the cursor reads: the first write then reads what is left
+// again, and so meets that write.
+TEST_F(UpdateCursor, ReadsWhatAnotherConnectionWroteBeforeTheFirstWrite) {
+  Fill(5);
+  const IWorkspacePtr other = workspace_.OpenAnother(100);
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(other->ExecuteSQL(u"UPDATE T SET N = 40 WHERE OBJECTID = 4"));
+  ASSERT_OK(PutValueNamed(row, u"N", 1001));
+  ASSERT_OK(cursor->UpdateRow(row));
+  EXPECT_EQ(ReadRows(cursor),
+            (ValueRows{{2, 2, u"n2"}, {3, 3, u"n3"}, {4, 40, u"n4"}, {5, 5, u"n5"}}));
+  EXPECT_EQ(StoredN(), "1001 2 3 40 5");
+}
+
+// Once the cursor's writes are committed, others may write the rows that it has yet to hand out.
+TEST_F(UpdateCursor, ReadsWhatAnotherConnectionWroteAfterAFlush) {
+  Fill(5);
+  const IWorkspacePtr other = workspace_.OpenAnother(100);
+  ICursorPtr cursor;
+  IRowPtr row;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  ASSERT_OK(cursor->NextRow(&row));
+  ASSERT_OK(PutValueNamed(row, u"N", 1001));
+  ASSERT_OK(cursor->UpdateRow(row));
+  EXPECT_TRUE(FAILED(other->ExecuteSQL(u"UPDATE T SET N = 20 WHERE OBJECTID = 2")))
+      << "the cursor's writes wait for its flush";
+  TakeErrorText();
+  ASSERT_OK(cursor->Flush());
+  ASSERT_OK(other->ExecuteSQL(u"UPDATE T SET N = 30 WHERE OBJECTID = 3"));
+  ASSERT_OK(cursor->NextRow(&row));
+  EXPECT_EQ(ValueNamed(row, u"N"), Variant(2));
+  ASSERT_OK(cursor->NextRow(&row));
+  EXPECT_EQ(ValueNamed(row, u"N"), Variant(30));
+  ASSERT_OK(PutValueNamed(row, u"N", 1030));
+  ASSERT_OK(cursor->UpdateRow(row));
+  EXPECT_EQ(ReadRows(cursor), (ValueRows{{4, 4, u"n4"}, {5, 5, u"n5"}}));
+  EXPECT_EQ(StoredN(), "1001 2 1030 4 5");
+}
+
+// Another write of the table, through the same connection, may add rows that the query would
+// reach: the rows left are settled before it.
+TEST_F(UpdateCursor, HandsOutNoRowThatAnotherWriteAdds) {
+  Fill(3);
+  const std::string seen = AddToEach(nullptr, 1000, [&](ICursor*, int64_t id) -> HRESULT {
+    if (id == 1) InsertRow(table_, {{u"N", 4}});
+    return S_OK;
+  });
+  EXPECT_EQ(seen, "1:1 2:2 3:3");
+  EXPECT_EQ(StoredN(), "1001 1002 1003 4");
+}
+
+TEST_F(UpdateCursor, ReadsAgainTheRowsThatATriggerWrites) {
+  Fill(3);
+  workspace_.PlainSql(
+      "CREATE TRIGGER Bump AFTER UPDATE OF N ON T BEGIN "
+      "UPDATE T SET N = N + 100 WHERE OBJECTID = new.OBJECTID + 1; END");
+  EXPECT_EQ(AddToEach(nullptr, 1000), "1:1 2:102 3:103");
+  EXPECT_EQ(StoredN(), "1001 1102 1103");
+}
+
+TEST_F(UpdateCursor, WritesInsideATransactionAsAlone) {
+  Fill(4);
+  const ITransactionsPtr transactions(workspace_.Get());
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_EQ(AddToEach(MakeQueryFilter(u"N > 1"), 10), "2:2 3:3 4:4");
+  EXPECT_EQ(AddToEach(MakeQueryFilter(u"N > 10"), 100), "2:12 3:13 4:14");
+  ASSERT_OK(transactions->CommitTransaction());
+  EXPECT_EQ(StoredN(), "1 112 113 114");
+
+  ASSERT_OK(transactions->StartTransaction());
+  EXPECT_EQ(AddToEach(nullptr, 1), "1:1 2:112 3:113 4:114");
+  ASSERT_OK(transactions->AbortTransaction());
+  EXPECT_EQ(StoredN(), "1 112 113 114");
+}
+
+// Moving a shape writes the spatial index too, which a spatial filter's query walks.
+TEST_F(UpdateCursor, MovesEachShapeOnceWithOrWithoutASpatialFilter) {
+  IFeatureClassPtr features;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
+  for (int i = 0; i < 30; ++i) {
+    IFeaturePtr feature;
+    ASSERT_OK(features->CreateFeature(&feature));
+    ASSERT_OK(feature->putref_Shape(MakePoint(i, i)));
+    ASSERT_OK(feature->Store());
+  }
+  const IQueryFilterPtr filters[] = {
+      nullptr, MakeSpatialFilter(MakeBox({.XMin = -1, .YMin = -1, .XMax = 1000, .YMax = 1000}))};
+  for (const IQueryFilterPtr& filter : filters) {
+    IFeatureCursorPtr cursor;
+    ASSERT_OK(features->Update(filter, VARIANT_FALSE, &cursor));
+    int moved = 0;
+    ASSERT_OK(ForEachRow(ICursorPtr(cursor), [&](IRow* row) -> HRESULT {
+      const IFeaturePtr feature(row);
+      const WKSEnvelope at = ExtentOf(ObjectOf(feature, &IFeature::get_Shape));
+      if (++moved > 30) return E_FAIL;
+      RETURN_IF_FAILED(feature->putref_Shape(MakePoint(at.XMin + 500, at.YMin)));
+      return cursor->UpdateFeature(feature);
+    }));
+    EXPECT_EQ(moved, 30);
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Wells$shapes\" WHERE minx >= 1000"), "30");
+}
+
+}  // namespace
+}  // namespace morvath

@@ -140,6 +140,16 @@ TEST(GeometryObjects, TakeTheKernelOnlyOfTheirOwnKind) {
   ASSERT_OK(IKernelGeometryPtr(polygon)->TakeKernel(rings));
   EXPECT_TRUE(IKernelGeometryPtr(polygon)->Kernel().equals(before));
   EXPECT_EQ(ValueOf(IGeometryCollectionPtr(polygon), &IGeometryCollection::get_GeometryCount), 2);
+
+  const IGeometryPtr point = MakePoint(1, 2);
+  Frondel::Envelope box({0, 0, 2, 1});
+  EXPECT_EQ(IKernelGeometryPtr(point)->TakeKernel(box), E_INVALIDARG);
+  EXPECT_EQ(IKernelGeometryPtr(point)->TakeKernel(rings), E_INVALIDARG);
+  Frondel::Point other({{3, 4}, 5, 6, 7}, {.has_z = true, .has_id = true});
+  const Frondel::Point taken = other;
+  ASSERT_OK(IKernelGeometryPtr(point)->TakeKernel(other));
+  EXPECT_TRUE(IKernelGeometryPtr(point)->Kernel().equals(taken));
+  EXPECT_TRUE(FlagOf(IPointIDAwarePtr(point), &IPointIDAware::get_PointIDAware));
 }
 
 TEST(GeometryObjects, KeepZWhileUnawareOfIt) {

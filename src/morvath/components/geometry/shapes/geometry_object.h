@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "morvath/components/geometry/copyable_object.h"
@@ -160,7 +162,7 @@ class GeometryOf : public Implements<Base, Interface> {
   }
 
   HRESULT TakeKernel(Frondel::Geometry& geometry) final {
-    auto* same = dynamic_cast<Shape*>(&geometry);
+    auto* same = SameKind(geometry);
     if (!same || !this->MayHold(*same)) return E_INVALIDARG;
     Edit() = std::move(*same);
     return S_OK;
@@ -198,6 +200,16 @@ class GeometryOf : public Implements<Base, Interface> {
 
  private:
   Frondel::Geometry& EditKernel() final { return Edit(); }
+
+  /// The geometry as this kind's kernel; null for another kind. A kind that nothing derives from is
+  /// told by its type alone, which costs far less than a cast that searches the hierarchy.
+  static Shape* SameKind(Frondel::Geometry& geometry) {
+    if constexpr (std::is_final_v<Shape>) {
+      return typeid(geometry) == typeid(Shape) ? static_cast<Shape*>(&geometry) : nullptr;
+    } else {
+      return dynamic_cast<Shape*>(&geometry);
+    }
+  }
 
   Shape shape_;
 };

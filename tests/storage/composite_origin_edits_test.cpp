@@ -8,15 +8,52 @@
 #include <vector>
 
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_extension.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/object_class.h"
+#include "morvath/model/editing/class_events.h"
+#include "morvath/model/errors/fields.h"
 #include "morvath/model/relationships/relationship_class.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/class_registry.h"
+#include "morvath/platform/com/connections.h"
+#include "morvath/platform/com/implements.h"
 #include "support/errors.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
 namespace {
+
+/// Counts the new rows of the class that it listens to.
+class CreationListener final : public Implements<IObjectClassEvents> {
+ public:
+  HRESULT OnCreate(IObject*) override {
+    ++heard;
+    return S_OK;
+  }
+  HRESULT OnDelete(IObject*) override { return S_OK; }
+  HRESULT OnChange(IObject*) override { return S_OK; }
+
+  int32_t heard = 0;
+};
+
+constexpr GUID kCreationCounter = "{0C6A9E53-2F71-4B8D-A3E4-95D1B7C20F86}"_guid;
+
+/// The extension of a class at the far end of a relationship class, which counts the new objects
+/// at the other end.
+class CreationCounter final : public Implements<IClassExtension, IRelatedObjectCreationSink> {
+ public:
+  HRESULT Init(IClassExtensionHost*, IPropertySet*) override { return S_OK; }
+  HRESULT Shutdown() override { return S_OK; }
+  HRESULT OnRelatedObjectCreated(IRelationshipClass*, IObject*) override {
+    ++heard;
+    return S_OK;
+  }
+
+  static inline int32_t heard = 0;
+};
 
 class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
  protected:
@@ -53,9 +90,160 @@ class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
     ASSERT_OK(cursor->Flush());
   }
 
+  /// Someone then hears of each new row of the parcels, which is stored by its own Store and
+  /// waits for the flush.
+  void Listen() {
+    IConnectionPointPtr point;
+    ASSERT_OK(IConnectionPointContainerPtr(parcels_)->FindConnectionPoint(IObjectClassEvents::kId,
+                                                                          &point));
+    uint32_t cookie = 0;
+    ASSERT_OK(point->Advise(listener_, &cookie));
+  }
+
   TempWorkspace workspace_;
   ITablePtr parcels_;
+  const ComPtr<CreationListener> listener_ = MakeObject<CreationListener>();
 };
+
+// Where no one hears of a new row, a buffered row goes from the buffer to storage; where someone
+// does, it is made and stored as a row of its own. Either way the same rows are stored, with the
+// same ids, defaults and global ids, and the same inserts are refused.
+TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
+  const auto registered = RegisterClass<CreationCounter>(kCreationCounter);
+  enum class Hearer { kNoOne, kListener, kFarEnd };
+  const struct {
+    Hearer hearer;
+    int32_t heard;
+  } cases[] = {{Hearer::kNoOne, 0}, {Hearer::kListener, 4}, {Hearer::kFarEnd, 4}};
+  for (const auto& [hearer, heard] : cases) {
+    const TempWorkspace workspace(GetParam());
+    const auto height = MakeField(u"Height", qeltFieldTypeDouble);
+    height->put_DefaultValue(Variant(2.5));
+    const auto name = MakeField(u"Name", qeltFieldTypeString);
+    name->put_Length(4);
+    const ITablePtr parcels = workspace.CreateTable(
+        u"Parcels",
+        {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+         MakeField(u"PKEY", qeltFieldTypeInteger), name, height},
+        kObjectClass);
+    const ITablePtr buildings = workspace.CreateTable(
+        u"Buildings", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
+        kObjectClass);
+    if (hearer == Hearer::kFarEnd) {
+      ASSERT_OK(IClassSchemaEditPtr(buildings)->AlterClassExtensionCLSID(MakeUID(kCreationCounter),
+                                                                         nullptr));
+    }
+    IRelationshipClassPtr owning;
+    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
+        u"ParcelBuildings", IObjectClassPtr(parcels), IObjectClassPtr(buildings), u"holds",
+        u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
+        VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+    const ComPtr<CreationListener> listener = MakeObject<CreationListener>();
+    IConnectionPointPtr point;
+    ASSERT_OK(IConnectionPointContainerPtr(parcels)->FindConnectionPoint(IObjectClassEvents::kId,
+                                                                         &point));
+    uint32_t cookie = 0;
+    if (hearer == Hearer::kListener) {
+      ASSERT_OK(point->Advise(listener, &cookie));
+    }
+    CreationCounter::heard = 0;
+
+    const IWorkspaceEditPtr edit(workspace.Get());
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(parcels->CreateRowBuffer(&buffer));
+    ASSERT_OK(parcels->Insert(VARIANT_TRUE, &cursor));
+    std::string answers;
+    const auto insert = [&](int32_t key, const Variant& name) {
+      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+      ASSERT_OK(PutValueNamed(buffer, u"Name", name));
+      Variant id;
+      const HRESULT inserted = cursor->InsertRow(buffer, &id);
+      answers += inserted == kErrorFieldValueTooLong
+                     ? std::string("too long")
+                     : std::to_string(id.vt) + ":" + std::to_string(id.AsInt64());
+      answers += ",";
+    };
+    insert(1, Variant(u"ab"));
+    insert(2, Variant(u"abcdefgh"));
+    insert(3, Variant(u"c"));
+    insert(4, Variant::Null());
+    ASSERT_OK(cursor->Flush());
+    cursor = nullptr;
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+
+    const int hearerIndex = static_cast<int>(hearer);
+    EXPECT_EQ(answers, "3:1,too long,3:3,3:4,") << hearerIndex;
+    EXPECT_EQ(hearer == Hearer::kListener ? listener->heard : CreationCounter::heard,
+              hearer == Hearer::kNoOne ? 0 : heard)
+        << hearerIndex;
+    EXPECT_EQ(
+        workspace.PlainSql("SELECT group_concat(OBJECTID || ':' || PKEY || ':' || "
+                           "coalesce(Name, '-') || ':' || Height || ':' || "
+                           "length(GlobalID)) FROM (SELECT * FROM Parcels ORDER BY OBJECTID)"),
+        "1:1:ab:2.5:38,3:3:c:2.5:38,4:4:-:2.5:38")
+        << hearerIndex;
+    EXPECT_EQ(workspace.PlainSql("SELECT count(DISTINCT GlobalID) FROM Parcels"), "3")
+        << hearerIndex;
+    if (cookie) {
+      ASSERT_OK(point->Unadvise(cookie));
+    }
+  }
+}
+
+// Straight from the buffer, a row that storage refuses fails its own insert, and is not stored;
+// the rows before and after it are.
+TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndStorageRefuses) {
+  ASSERT_OK(workspace_->ExecuteSQL(
+      u"CREATE TEMP TRIGGER Refuse BEFORE INSERT ON main.Parcels WHEN NEW.PKEY = 2 "
+      u"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+  ASSERT_OK(edit->StartEditOperation());
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+  std::vector<bool> refused;
+  for (int32_t key = 1; key <= 3; ++key) {
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    Variant id;
+    refused.push_back(FAILED(cursor->InsertRow(buffer, &id)));
+  }
+  ASSERT_OK(cursor->Flush());
+  ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
+  EXPECT_EQ(refused, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*), sum(PKEY) FROM Parcels"), "2|4");
+}
+
+// A buffered insert that outlives its edit operation goes on in the next one, which keeps what it
+// inserts, as the row's own Store does.
+TEST_P(CompositeOriginEdits, GoesOnInsertingFromTheBufferInTheNextEditOperation) {
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  for (int32_t key = 1; key <= 3; ++key) {
+    ASSERT_OK(edit->StartEditOperation());
+    if (!cursor) {
+      ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    }
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    EXPECT_EQ(id.AsInt64(), key);
+    ASSERT_OK(edit->StopEditOperation());
+  }
+  ASSERT_OK(edit->UndoEditOperation());
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(PKEY) FROM Parcels"), "1,2");
+}
 
 TEST_P(CompositeOriginEdits, KeepsTheDestinationOpenOnlyWhileTheSessionLasts) {
   const IWorkspaceEditPtr edit(workspace_.Get());
@@ -126,10 +314,12 @@ TEST_P(CompositeOriginEdits, GivesNoIdOfABufferedRowToAnotherInsert) {
             "1:1,2:2,3:3,4:4,5:5,6:6,7:7");
 }
 
-// The row whose insert fills the list of waiting rows starts their flush. When storage refuses a
+// The row whose insert fills the list of waiting rows, made by its own Store as someone hears of
+// it, starts their flush. When storage refuses a
 // write of that flush, the insert fails, and once the next flush has written what still waits, its
 // row is neither found nor in storage, whether the flush failed before it wrote the row or after.
 TEST_P(CompositeOriginEdits, ARowWhoseFlushFailedIsNeverStored) {
+  Listen();
   const struct {
     const char* refused;
     const char16_t* trigger;
@@ -185,10 +375,11 @@ TEST_P(CompositeOriginEdits, ARowWhoseFlushFailedIsNeverStored) {
   }
 }
 
-// A flush of waiting rows that storage refuses, asked for by the cursor or by the end of an edit
-// operation, fails and leaves every row it did not write waiting: asked again once storage takes
-// them, it writes them all; an abort of the operation writes none.
+// A flush of waiting rows (whose creation someone hears of) that storage refuses, asked for by the
+// cursor or by the end of an edit operation, fails and leaves every row it did not write waiting:
+// asked again once storage takes them, it writes them all; an abort of the operation writes none.
 TEST_P(CompositeOriginEdits, ARefusedFlushOfWaitingRowsCanBeRepeatedOrAborted) {
+  Listen();
   using Step = HRESULT (*)(ICursor & cursor, IWorkspaceEdit & edit);
   const Step flushCursor = [](ICursor& cursor, IWorkspaceEdit&) { return cursor.Flush(); };
   const Step stopOperation = [](ICursor&, IWorkspaceEdit& edit) {

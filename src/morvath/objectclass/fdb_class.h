@@ -71,23 +71,22 @@ struct ClassMembership;
 struct ClassSpatialCache;
 
 /// Interfaces are looked up in this order, so those of the per-row paths come first.
-using FdbClassInterfaces =
-    Implements<ConnectionPointContainer, ITable, INetworkClass, IDataset, IDatasetImpl, IClassImpl,
-               ITableImpl, ITableWrite2, ITableWriteImpl, ITableRowNotifImpl, IClassObjectPoolImpl,
-               IDatasetEditImpl, ITableUpdate, IInternalCursorEventsManager, ISubtypes,
-               IFeatureClassImpl3, IClassEx, ITableCapabilities, ITableUtil, ITableWriteExImpl,
-               ITableNotifImpl, IDatasetEditInfo, IDatasetEditEx, IDatasetEditExImpl,
-               ILastUndoRedoInfo, IEditSessionChanges, IEditorTrackingImpl, ICachedClassImpl,
-               ISpatialCacheManagerImpl, IObjectClassInfo2, IObjectClassInfoImpl, IObjectClassImpl,
-               IObjectClassRecordInfo, IModelInfo, IGeoDataset, IGeoDatasetSchemaEdit2,
-               IFeatureClassUtil, IFeatureClassWrite, IFeatureClassImpl2, IFeatureClassDrawImpl,
-               IFeatureClassManage, IFeatureClassSpatialIndex, INetworkClassImpl, ITopologyClass,
-               ITopologyClassImpl, IClassSchemaEdit5, IClassSchemaEditImpl, IOIDColumnRegistration,
-               IActivationExtensions, IDatasetDataElementCpp, ISchemaLock, ISchemaLockImpl,
-               IMetadata, IMetadataEdit, INativeTypeInfo, ITableAttachments, ITableAttachmentsImpl,
-               ITableAttachmentCpp, IAttachmentsTableImpl, IValidation2, IValidationImpl,
-               ISubtypesImpl, IAttributeRulesImpl, IAttributeRulesCpp, IContingentValuesEdit,
-               IContingentValuesImpl, IDAGChild, IVirtualTable, ISupportErrorInfo>;
+using FdbClassInterfaces = Implements<
+    ConnectionPointContainer, ITable, INetworkClass, IDataset, IDatasetImpl, IClassImpl, ITableImpl,
+    ITableWrite2, ITableWriteImpl, ITableRowNotifImpl, IBufferedRowCreation, IClassObjectPoolImpl,
+    IDatasetEditImpl, ITableUpdate, IInternalCursorEventsManager, ISubtypes, IFeatureClassImpl3,
+    IClassEx, ITableCapabilities, ITableUtil, ITableWriteExImpl, ITableNotifImpl, IDatasetEditInfo,
+    IDatasetEditEx, IDatasetEditExImpl, ILastUndoRedoInfo, IEditSessionChanges, IEditorTrackingImpl,
+    ICachedClassImpl, ISpatialCacheManagerImpl, IObjectClassInfo2, IObjectClassInfoImpl,
+    IObjectClassImpl, IObjectClassRecordInfo, IModelInfo, IGeoDataset, IGeoDatasetSchemaEdit2,
+    IFeatureClassUtil, IFeatureClassWrite, IFeatureClassImpl2, IFeatureClassDrawImpl,
+    IFeatureClassManage, IFeatureClassSpatialIndex, INetworkClassImpl, ITopologyClass,
+    ITopologyClassImpl, IClassSchemaEdit5, IClassSchemaEditImpl, IOIDColumnRegistration,
+    IActivationExtensions, IDatasetDataElementCpp, ISchemaLock, ISchemaLockImpl, IMetadata,
+    IMetadataEdit, INativeTypeInfo, ITableAttachments, ITableAttachmentsImpl, ITableAttachmentCpp,
+    IAttachmentsTableImpl, IValidation2, IValidationImpl, ISubtypesImpl, IAttributeRulesImpl,
+    IAttributeRulesCpp, IContingentValuesEdit, IContingentValuesImpl, IDAGChild, IVirtualTable,
+    ISupportErrorInfo>;
 
 /// The base of every table, object class and feature class of a storage module.
 ///
@@ -530,6 +529,9 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT UpdateRowsEx(IQueryFilter* filter, VARIANT_BOOL recycling, ICursor** cursor) override;
   HRESULT InsertRowsEx(VARIANT_BOOL useBuffering, ICursor** cursor) override;
   HRESULT LogOriginalUpdatedRows() override;
+
+  // IBufferedRowCreation: editing/notifications.cpp
+  HRESULT get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can) override;
 
   // ITableRowNotifImpl: editing/notifications.cpp
   HRESULT SendCreateNotifications(IRow* row) override;

@@ -41,6 +41,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     buffering_ = !forUpdate && streamlined;
     const ITableWriteImplPtr storage(table);
     if (!storage || NeedsRowObjects(table)) {
+      if (buffering_) fromBuffer_ = IBufferedRowCreationPtr(table);
       return forUpdate ? table->Search(filter, VARIANT_FALSE, &search_) : S_OK;
     }
     RETURN_IF_FAILED(forUpdate ? storage->UpdateRowsEx(filter, streamlined, &direct_)
@@ -85,6 +86,11 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     ClearOut(id);
     if (!buffer) return E_POINTER;
     if (!table_ || search_) return kErrorCursorInvalidOperation;
+    if (VARIANT_BOOL straight = VARIANT_FALSE;
+        fromBuffer_ && SUCCEEDED(fromBuffer_->get_CanInsertFromBuffer(buffer, &straight)) &&
+        straight) {
+      return InsertStraight(buffer, id);
+    }
 
     IRowPtr row;
     RETURN_IF_FAILED(CreateRow(row));
@@ -98,6 +104,7 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
   /// Writes the rows whose insert waited, so that a failure to write them shows here.
   HRESULT Flush() override {
     if (direct_) return direct_->Flush();
+    if (straight_) RETURN_IF_FAILED(straight_->Flush());
     if (!deferred_) return S_OK;
     const IDatasetEditImplPtr edits(table_);
     if (!edits) return S_OK;
@@ -141,6 +148,28 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
     return table_->CreateRow(&row);
   }
 
+  /// Inserts the buffer through storage's insert cursor, where the row's own store would tell no
+  /// one of it and write it so too. The cursor is opened without a flush, as the rows' ids stay
+  /// clear of those that wait, and again when the edit operation that it was opened in has ended.
+  HRESULT InsertStraight(IRowBuffer* buffer, VARIANT* id) {
+    if (!straight_) RETURN_IF_FAILED(OpenStraight());
+    const HRESULT inserted = straight_->InsertRow(buffer, id);
+    if (inserted != kErrorCursorInvalidOperation) return inserted;
+    RETURN_IF_FAILED(OpenStraight());
+    return straight_->InsertRow(buffer, id);
+  }
+
+  HRESULT OpenStraight() {
+    straight_.Reset();
+    const ITableImplPtr storage(table_);
+    if (!storage) return E_NOINTERFACE;
+    ICursorPtr opened;
+    RETURN_IF_FAILED(storage->InsertBasic(VARIANT_TRUE, &opened));
+    if (const ICursorInternalPtr internal{opened}) RETURN_IF_FAILED(internal->Prepare());
+    straight_ = std::move(opened);
+    return S_OK;
+  }
+
   /// Takes out the blank row that a failed insert would leave behind.
   HRESULT Discard(IRow* row, HRESULT failure) const {
     if (const ITableWriteImplPtr storage{table_}) storage->RemoveRowEx(row);
@@ -152,6 +181,10 @@ class GenericTableCursor final : public Implements<FeatureCursorAdapter, IGeneri
   ICursorPtr direct_;
   ICursorPtr search_;
   IRowPtr current_;
+  /// With buffering, the class that may let new rows go straight from the buffer to storage.
+  IBufferedRowCreationPtr fromBuffer_;
+  /// Storage's insert cursor for those rows, opened at the first of them.
+  ICursorPtr straight_;
   /// An insert cursor that was asked to buffer its rows.
   bool buffering_ = false;
   /// Some rows that this cursor inserted wait for the class's flush.

@@ -132,6 +132,20 @@ struct IDeferredRowCreation : IUnknown {
 };
 using IDeferredRowCreationPtr = ComPtr<IDeferredRowCreation>;
 
+/// Whether a new row may reach storage straight from an insert cursor's buffer, for a class that
+/// otherwise hands each new row to its own `Store`. Answered by the library's classes.
+struct IBufferedRowCreation : IUnknown {
+  static constexpr GUID kId = "{5BD6511C-CC46-4B90-9628-28F08EEF274B}"_guid;
+
+  /// True when storing a new row made from `buffer` now would tell no one of it (no listener, no
+  /// rule, no editor tracking, no class at the far end of a relationship class), would pass the
+  /// checks of its store, and would be written as storage's insert cursor writes the buffer. False
+  /// whenever that is in doubt, and when a check would fail: the row's own store then gives the
+  /// failure as it would have.
+  virtual HRESULT get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can) = 0;
+};
+using IBufferedRowCreationPtr = ComPtr<IBufferedRowCreation>;
+
 /// A member of a feature dataset. While it has a parent, references to it count on the parent.
 struct IDAGChild : IUnknown {
   static constexpr GUID kId = "{0652FCA6-465C-436C-90DE-B8A7E7E84D5D}"_guid;

@@ -23,8 +23,11 @@
 #include "morvath/objectclass/editing/object_pool.h"
 #include "morvath/objectclass/editing/row_events.h"
 #include "morvath/objectclass/fdb_class.h"
+#include "morvath/objectclass/opening/field_cache.h"
+#include "morvath/objectclass/rules/attribute_rule_set.h"
 #include "morvath/objectclass/schema/class_extensions.h"
 #include "morvath/objectclass/schema/editor_tracking.h"
+#include "morvath/objectclass/schema/membership.h"
 #include "morvath/objectclass/schema/relationship_lists.h"
 #include "morvath/objectclass/schema/spatial_properties.h"
 #include "morvath/platform/com/class_registry.h"
@@ -456,6 +459,63 @@ HRESULT FdbClass::NotifyObjectsRelatedToObject(IObject* object, bool create, boo
       return TellRelatedObject(walked, object, relatedObject, edit);
     });
   });
+}
+
+// ---- New rows that no one hears of
+
+namespace {
+
+bool HasSinks(const FdbClass& table, const GUID& events) {
+  const ConnectionPoint* point = table.ConnectionPointFor(events);
+  return point && point->HasSinks();
+}
+
+/// The rules of a class that lists none, though enabled, evaluate nothing.
+bool HasNoRulesOnEdits(const FdbClass& table) {
+  const AttributeRuleSet& rules = table.AttributeRules();
+  return !rules.enabled || rules.HasNoRules();
+}
+
+/// Whether the class's own store of a new row does no more than write it: the row is of the plain
+/// kind, has no shape to settle, and no extension, rule, editor tracking, controller or sink of the
+/// class takes part. Its rows wait in the pending lists, as those of an insert cursor's buffer wait
+/// in no list: either way they reach storage through its insert cursor.
+bool StoresNewRowsPlainly(const FdbClass& table) {
+  const ClassEditState& state = table.EditState();
+  const ClassIdentity& identity = table.Identity();
+  const ClassMembership& membership = table.Membership();
+  const FieldCache& fields = table.Fields();
+  const bool plainRows =
+      identity.instanceClassId == kObjectClass || identity.instanceClassId == kRowClass;
+  return state.beingEdited && !state.sessionWriter && plainRows && !fields.shape.Exists() &&
+         !fields.subtype.Exists() && !table.Extensions().extension && HasNoRulesOnEdits(table) &&
+         !table.Tracking().enabled && !membership.topology && membership.topologyId < 1 &&
+         membership.networkId < 1 && !HasSinks(table, IInternalRowEvents::kId) &&
+         !HasSinks(table, IObjectClassEvents::kId);
+}
+
+}  // namespace
+
+HRESULT FdbClass::get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can) {
+  if (!can) return E_POINTER;
+  *can = VARIANT_FALSE;
+  const IRowBufferStatePtr values(buffer);
+  if (!values || !StoresNewRowsPlainly(*this)) return S_OK;
+  if (FAILED(editState_->CheckUpdateEnvironment()) || FAILED(values->CheckValues())) return S_OK;
+
+  // A new row is told to the classes at the far end as its store would walk to them; only an
+  // extension there that hears of creations makes the walk tell anyone.
+  bool heard = false;
+  if (IsVornAst() && !relationships_->IsEmpty()) {
+    const HRESULT walked = WalkRelationshipClasses(*this, [&](const Walked& walked) -> HRESULT {
+      const IRelatedObjectCreationSinkPtr sink(walked.extension);
+      heard = heard || (sink && !WithholdsCreationFrom(walked.extension));
+      return S_OK;
+    });
+    if (FAILED(walked)) return S_OK;
+  }
+  *can = ToVariantBool(!heard);
+  return S_OK;
 }
 
 bool FdbClass::WithholdsCreationFrom(IUnknown* extension) const {

@@ -2,6 +2,7 @@
 // has yet to read; everywhere else the rows left are noted and read again by their ids. Either way
 // each row comes once, with what storage holds for it then.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +165,27 @@ TEST_F(UpdateCursor, HandsOutNoRowThatAnotherWriteAdds) {
   });
   EXPECT_EQ(seen, "1:1 2:2 3:3");
   EXPECT_EQ(StoredN(), "1001 1002 1003 4");
+}
+
+// SQLite takes back a refused statement alone, and the query goes on from where it stood.
+TEST_F(UpdateCursor, GoesOnAfterARefusedUpdate) {
+  table_ = workspace_.CreateTable(
+      u"Kept", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger),
+                MakeField(u"Name", qeltFieldTypeString, {.length = 8, .nullable = false})});
+  Fill(4);
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  std::string refused;
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const int64_t id = ValueOf(row, &IRow::get_OID, 0);
+    RETURN_IF_FAILED(PutValueNamed(row, u"N", ValueNamed(row, u"N").lVal + 1000));
+    if (id == 2) RETURN_IF_FAILED(PutValueNamed(row, u"Name", Variant::Null()));
+    if (FAILED(cursor->UpdateRow(row))) refused += std::to_string(id) + " " + TakeErrorText();
+    return S_OK;
+  }));
+  EXPECT_THAT(refused, testing::StartsWith("2 "));
+  EXPECT_THAT(refused, testing::HasSubstr("NOT NULL"));
+  EXPECT_EQ(StoredN(u"Kept"), "1001 2 1003 1004");
 }
 
 TEST_F(UpdateCursor, ReadsAgainTheRowsThatATriggerWrites) {

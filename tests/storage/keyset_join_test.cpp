@@ -169,6 +169,25 @@ TEST_F(KeysetJoin, KeysOfGroupsGivenInTurnJoinWithTheirOwnGroup) {
             (ValueRows{{Variant(u"A-1")}, {Variant(u"C-3")}}));
 }
 
+// A long run of numbers is written in blocks of bound rows and a rest: the keys at the edges of
+// each, among others that match nothing, join as the keys of a short run do.
+TEST_F(KeysetJoin, KeysOfALongRunJoinWhereverTheyStand) {
+  std::vector<Variant> keys;
+  for (int64_t i = 0; i < 450; ++i) keys.emplace_back(10'000 + i);
+  keys[0] = Variant(int64_t{5'000'000'000});
+  keys[199] = Variant(7);
+  keys[200] = Variant(int64_t{-5'000'000'000});
+  keys[449] = Variant(9);
+  const int32_t other = WriteKeyset(u"LONG_VAL", {Variant(2)});
+  const int32_t group = WriteKeyset(u"LONG_VAL", keys);
+  EXPECT_EQ(
+      Search(Join(provider_, group, u"LONG_VAL", u"Big")),
+      (ValueRows{{Variant(u"A-1")}, {Variant(u"O'Hara")}, {Variant(u"B-2")}, {Variant(u"C-3")}}));
+  EXPECT_EQ(Search(Join(provider_, group, u"LONG_VAL", u"Num")), ValueRows{});
+  EXPECT_EQ(Search(Join(provider_, other, u"LONG_VAL", u"Num")),
+            (ValueRows{{Variant(u"O'Hara")}, {Variant(u"B-2")}}));
+}
+
 TEST_F(KeysetJoin, AGroupFilledAfterANewerOneJoinsWithItsOwnKeysOnly) {
   const int32_t older = WriteKeyset(u"LONG_VAL", {Variant(1)});
   const int32_t newer = WriteKeyset(u"LONG_VAL", {Variant(3)});

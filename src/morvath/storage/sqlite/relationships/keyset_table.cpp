@@ -125,6 +125,8 @@ class KeysetInsertCursor final : public Implements<ICursor> {
  private:
   static constexpr std::string_view kSavepoint = "\"keyset_rows\"";
   static constexpr size_t kRowsPerWrite = 10'000;
+  /// Rows of a run that one statement binds one by one; two parameters each, and one for all.
+  static constexpr size_t kRowsPerBlock = 200;
 
   struct PendingRow {
     int64_t rowId = 0;
@@ -177,9 +179,42 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     return end - at;
   }
 
-  /// Writes such a run, its numbers handed over as one JSON array, each row under the id of its
-  /// place in the array.
+  /// Writes such a run: each whole block of its rows with one statement that binds their ids and
+  /// numbers, and the rest with one statement over a JSON array of their numbers.
   HRESULT WriteNumberRun(size_t at, size_t count) {
+    for (; count >= kRowsPerBlock; at += kRowsPerBlock, count -= kRowsPerBlock) {
+      RETURN_IF_FAILED(WriteNumberBlock(at));
+    }
+    return count > 0 ? WriteNumberArray(at, count) : S_OK;
+  }
+
+  static int64_t NumberOf(const PendingRow& row) {
+    const Variant& value = row.values[1];
+    return value.vt == VT_I8 ? value.llVal : value.lVal;
+  }
+
+  HRESULT WriteNumberBlock(size_t at) {
+    if (!insertBlock_) {
+      std::string sql = std::string("INSERT INTO ") + std::string(kKeysetTableSql) +
+                        " (rowid, \"KEYSET_ID\", \"LONG_VAL\") VALUES ";
+      for (size_t i = 0; i < kRowsPerBlock; ++i) {
+        sql += (i > 0 ? ", (?" : "(?") + std::to_string(2 + 2 * i) + ", ?1, ?" +
+               std::to_string(3 + 2 * i) + ")";
+      }
+      RETURN_IF_FAILED(workspace_->Db().Prepare(sql, insertBlock_));
+    }
+    insertBlock_.BindInteger(1, pending_[at].values[0].lVal);
+    for (size_t i = 0; i < kRowsPerBlock; ++i) {
+      const PendingRow& row = pending_[at + i];
+      const int parameter = 2 + 2 * static_cast<int>(i);
+      insertBlock_.BindInteger(parameter, row.rowId);
+      insertBlock_.BindInteger(parameter + 1, NumberOf(row));
+    }
+    return insertBlock_.Run();
+  }
+
+  /// Each row under the id of its place in the array.
+  HRESULT WriteNumberArray(size_t at, size_t count) {
     if (!insertNumbers_) {
       RETURN_IF_FAILED(workspace_->Db().Prepare(
           std::string("INSERT INTO ") + std::string(kKeysetTableSql) +
@@ -189,9 +224,8 @@ class KeysetInsertCursor final : public Implements<ICursor> {
     }
     std::string numbers = "[";
     for (size_t i = at; i < at + count; ++i) {
-      const Variant& value = pending_[i].values[1];
       if (i > at) numbers += ',';
-      numbers += std::to_string(value.vt == VT_I8 ? value.llVal : value.lVal);
+      numbers += std::to_string(NumberOf(pending_[i]));
     }
     numbers += ']';
     insertNumbers_.BindInteger(1, pending_[at].rowId);
@@ -240,6 +274,7 @@ class KeysetInsertCursor final : public Implements<ICursor> {
   ComPtr<SqliteWorkspace> workspace_;
   Statement insert_;
   Statement insertNumbers_;
+  Statement insertBlock_;
   std::vector<PendingRow> pending_;
 };
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "morvath/model/classes/attachments.h"
@@ -291,6 +292,26 @@ class FdbClass : public FdbClassInterfaces {
   HRESULT WriteExistingRow(IRow* row);
   /// Queues a new row whose insert storage leaves to the next flush.
   HRESULT WriteNewRowNeedsCreation(IRow* row);
+
+  /// The filter that the basic write or delete of one row hands to `UpdateBasic` while that runs.
+  /// The class made it for this alone and set nothing in it but its sub-fields, `subFields`, and
+  /// the where clause "<object-id field> = <id>". Storage may take these from here rather than
+  /// read them back from the filter.
+  struct RowByIdFilter {
+    IQueryFilter* filter = nullptr;
+    TextView subFields;
+    int64_t id = -1;
+  };
+  const RowByIdFilter& FilterOfRowBeingWritten() const { return rowByIdFilter_; }
+  /// Names `filter` as that filter until the returned value is gone, which names the one before.
+  [[nodiscard]] auto WritingRowThrough(const RowByIdFilter& filter) {
+    struct Restore {
+      RowByIdFilter& slot;
+      RowByIdFilter before;
+      ~Restore() { slot = before; }
+    };
+    return Restore{rowByIdFilter_, std::exchange(rowByIdFilter_, filter)};
+  }
 
   // ---- Edit sessions: editing/edit_state.cpp
 
@@ -1052,6 +1073,7 @@ class FdbClass : public FdbClassInterfaces {
   bool withholdCreationMessages_ = false;
   IQueryDefPtr queryDef_;
   ClassLockState lockState_ = ClassLockState::kNotRequested;
+  RowByIdFilter rowByIdFilter_;
 
   std::unique_ptr<FieldCache> fields_;
   std::unique_ptr<ClassCapabilities> capabilities_;

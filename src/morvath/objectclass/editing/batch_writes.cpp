@@ -45,11 +45,15 @@ HRESULT RequireObjectIds(FdbClass& table) {
 /// Puts an update cursor on the stored form of `row`; `stored` stays null when there is none.
 HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** cursor, IRow** stored) {
   // "<id field> = <id>", put together by hand: the general formatter costs more than the rest.
+  const int64_t id = IdOf(row);
   String where = table.Fields().oid.name + u" = ";
-  AppendNumber(where, IdOf(row));
+  AppendNumber(where, id);
   const IQueryFilterPtr filter = MakeQueryFilter(where, subFields);
   if (!filter) return E_FAIL;
-  RETURN_IF_FAILED(table.UpdateBasic(filter, VARIANT_TRUE, cursor));
+  {
+    const auto named = table.WritingRowThrough({filter.Get(), subFields, id});
+    RETURN_IF_FAILED(table.UpdateBasic(filter, VARIANT_TRUE, cursor));
+  }
   return (*cursor)->NextRow(stored);
 }
 

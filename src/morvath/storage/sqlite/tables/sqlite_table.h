@@ -255,6 +255,9 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   /// stored by itself comes back with the same fields and the same clause for another id.
   HRESULT PlanUpdate(IQueryFilter* filter, std::shared_ptr<const UpdatePlan>& plan,
                      std::optional<int64_t>& rowId);
+  /// Whether `filter` is the one through which the class writes one row by itself, and the kept
+  /// plan is that of its fields and its clause; `rowId` then receives the row's id.
+  bool KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<int64_t>& rowId);
   /// The shelf that writers go back to, and the writer that it lends: the one kept there, or a new
   /// one.
   std::shared_ptr<WriterShelf> Writers();

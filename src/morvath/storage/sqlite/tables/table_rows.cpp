@@ -511,8 +511,27 @@ struct SqliteTable::UpdatePlan {
   String beforeId;
 };
 
+bool SqliteTable::KeptPlanServesRowFilter(IQueryFilter* filter, std::optional<int64_t>& rowId) {
+  const RowByIdFilter& own = FilterOfRowBeingWritten();
+  if (!filter || filter != own.filter || own.id < 0 || !updateById_) return false;
+  // The kept plan was made for a clause "<id field> = <digits>" with these fields, and the class
+  // made its filter so.
+  const TextView idField = Fields().oid.name;
+  const TextView beforeId = updateById_->beforeId;
+  if (updateById_->subFields != own.subFields || beforeId.size() != idField.size() + 3 ||
+      !beforeId.starts_with(idField) || !beforeId.ends_with(u" = ")) {
+    return false;
+  }
+  rowId = own.id;
+  return true;
+}
+
 HRESULT SqliteTable::PlanUpdate(IQueryFilter* filter, std::shared_ptr<const UpdatePlan>& plan,
                                 std::optional<int64_t>& rowId) {
+  if (KeptPlanServesRowFilter(filter, rowId)) {
+    plan = updateById_;
+    return S_OK;
+  }
   const bool keepable = filter && AsksOnlyForFieldsAndClause(filter, Fields().shape.name);
   const String subFields = keepable ? TextOf(filter, &IQueryFilter::get_SubFields) : String();
   const String where = keepable ? TextOf(filter, &IQueryFilter::get_WhereClause) : String();

@@ -55,15 +55,20 @@ HRESULT CreateRowObject(const GUID& rowClassId, ITable* table, IFields* fields,
   RETURN_IF_FAILED(ClearOut(row));
   IRowBufferStatePtr made;
   RETURN_IF_FAILED(CreateObject(rowClassId, &made));
-  RETURN_IF_FAILED(made->Init(table, indexes.oid, fields));
+  RETURN_IF_FAILED(InitRowObject(*made, table, fields, indexes));
+  return Answer(row, made);
+}
 
-  if (const IFeatureBufferInitPtr feature{indexes.shape < 0 ? nullptr : made.Get()}) {
+HRESULT InitRowObject(IRowBufferState& row, ITable* table, IFields* fields,
+                      const RowFieldIndexes& indexes) {
+  RETURN_IF_FAILED(row.Init(table, indexes.oid, fields));
+  if (const IFeatureBufferInitPtr feature{indexes.shape < 0 ? nullptr : &row}) {
     RETURN_IF_FAILED(feature->put_ShapeFieldIndex(indexes.shape));
-    if (const IFeatureMeasureFieldsPtr measures{made}) {
+    if (const IFeatureMeasureFieldsPtr measures{&row}) {
       RETURN_IF_FAILED(measures->SetMeasureFieldIndexes(indexes.area, indexes.length));
     }
   }
-  return Answer(row, made);
+  return S_OK;
 }
 
 namespace FdaCoreUtil {

@@ -13,6 +13,8 @@ struct RowFieldIndexes {
   int32_t shape = -1;
   int32_t area = -1;
   int32_t length = -1;
+
+  bool operator==(const RowFieldIndexes&) const = default;
 };
 
 /// Ours for a table with these fields: the class of features, of objects or of plain rows.
@@ -21,6 +23,10 @@ const GUID& PlainRowClassFor(const RowFieldIndexes& indexes);
 /// A row of null values for a cursor to fill. `table` may be null.
 HRESULT CreateRowObject(const GUID& rowClassId, ITable* table, IFields* fields,
                         const RowFieldIndexes& indexes, IRow** row);
+/// Sets up a row object that `CreateRowObject` made as a new one would be: null values, of
+/// `table`, which may be null, with `fields` and `indexes`.
+HRESULT InitRowObject(IRowBufferState& row, ITable* table, IFields* fields,
+                      const RowFieldIndexes& indexes);
 
 namespace FdaCoreUtil {
 

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "morvath/core/rows/row_buffers.h"
 #include "morvath/model/rows/row.h"
+#include "morvath/model/rows/row_internals.h"
+#include "morvath/model/schema/fields.h"
 #include "morvath/platform/com/variant.h"
 #include "morvath/storage/sqlite/schema/table_directory.h"
 
@@ -94,6 +97,18 @@ struct LentWriter {
 
   const std::unique_ptr<RowWriter> writer;
   RowValues values;
+
+  /// A row object that the last cursor to borrow the writer handed out, and that nobody else held
+  /// once that cursor was done with it, for the next cursor to fill. It is kept without its table,
+  /// so that it keeps none alive; the rest tells what it was made as.
+  struct SpareRow {
+    IRowPtr row;
+    IRowBufferStatePtr state;
+    GUID rowClassId = {};
+    IFieldsPtr fields;
+    RowFieldIndexes indexes;
+  };
+  SpareRow spareRow;
 };
 
 /// Keeps the writer of the last cursor that let go of one, so that the next finds its statements

@@ -154,7 +154,14 @@ void ReadCursor::PoolWhenPooling(const RowShape& shape, IRowPtr& row) {
 
 HRESULT ReadCursor::MakeRow() {
   state_.Reset();
-  return MakeRowOf(shape_, sources_.size(), row_, state_, records_);
+  IRowBufferStatePtr spare;
+  RETURN_IF_FAILED(TakeSpareRow(row_, spare));
+  if (!spare) return MakeRowOf(shape_, sources_.size(), row_, state_, records_);
+  RETURN_IF_FAILED(InitRowObject(*spare, shape_.table, shape_.fields, shape_.indexes));
+  RETURN_IF_FAILED(spare->GetValueRecords(&records_));
+  if (records_.size() != sources_.size()) return E_UNEXPECTED;
+  state_ = std::move(spare);
+  return S_OK;
 }
 
 HRESULT ReadCursor::MakeRowOf(const RowShape& shape, size_t count, IRowPtr& row,
@@ -175,6 +182,22 @@ HRESULT ReadCursor::ReadValueInto(const Source& source, const StoredValue& store
     return state.DeferShape(source.field, source.column.shapes, stored.Bytes());
   }
   return RereadValue(source.column, stored, record);
+}
+
+void ReadCursor::LetGoOfRow(IRowPtr& row, IRowBufferStatePtr& state) {
+  row = std::move(row_);
+  state = std::move(state_);
+  records_ = {};
+  if (!row || !state) {
+    row = nullptr;
+    state = nullptr;
+    return;
+  }
+  // The two pointers here, and nothing else.
+  row->AddRef();
+  if (row->Release() == 2) return;
+  row = nullptr;
+  state = nullptr;
 }
 
 HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {

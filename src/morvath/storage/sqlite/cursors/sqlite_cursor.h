@@ -181,6 +181,16 @@ class ReadCursor : public SqliteCursor {
  protected:
   /// Puts the values into the recycled row, or into a new one.
   virtual HRESULT Fill(StoredRow stored);
+  /// A row object of the cursor's shape, without a table, to be made the next row in place of a
+  /// new one; null for a new one.
+  virtual HRESULT TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
+    row = nullptr;
+    state = nullptr;
+    return S_OK;
+  }
+  /// Lets go of the row that was handed out last. `row` and `state` receive it when nobody else
+  /// holds it, and stay null otherwise.
+  void LetGoOfRow(IRowPtr& row, IRowBufferStatePtr& state);
 
   /// Declared first, so that it outlives the reader.
   std::shared_ptr<const void> held_;

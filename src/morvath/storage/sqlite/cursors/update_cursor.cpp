@@ -6,6 +6,7 @@
 #include "morvath/model/geometry/envelope.h"
 #include "morvath/model/geometry/geometry.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/objectclass/fdb_class.h"
 #include "morvath/storage/sqlite/schema/indexes.h"
 
 namespace morvath::sqlite {
@@ -31,6 +32,32 @@ HRESULT UpdateCursor::Fill(StoredRow stored) {
   RETURN_IF_FAILED(ReadCursor::Fill(stored));
   if (taken_) currentId_ = reader_.IdOf(stored);
   return S_OK;
+}
+
+HRESULT UpdateCursor::TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) {
+  LentWriter::SpareRow& spare = lent_->spareRow;
+  row = nullptr;
+  state = nullptr;
+  if (!spare.row || spare.rowClassId != shape_.rowClassId || spare.fields != shape_.fields ||
+      spare.indexes != shape_.indexes) {
+    return S_OK;
+  }
+  row = std::move(spare.row);
+  state = std::move(spare.state);
+  spare = {};
+  return S_OK;
+}
+
+void UpdateCursor::KeepRowForNext() {
+  IRowPtr row;
+  IRowBufferStatePtr state;
+  LetGoOfRow(row, state);
+  if (!row) return;
+  // As the row's last release would: a class that pools its rows does not count them.
+  if (shape_.owner) shape_.owner->RemoveFromObjectPool(row);
+  if (FAILED(state->Init(nullptr, -1, shape_.fields))) return;
+  lent_->spareRow = {std::move(row), std::move(state), shape_.rowClassId, shape_.fields,
+                     shape_.indexes};
 }
 
 HRESULT UpdateCursor::NextRow(IRow** row) {

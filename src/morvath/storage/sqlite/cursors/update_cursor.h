@@ -21,7 +21,10 @@ class UpdateCursor final : public ReadCursor {
       : ReadCursor(workspace, std::move(shape), std::move(sources), recycling),
         shelf_(std::move(shelf)),
         lent_(std::move(lent)) {}
-  ~UpdateCursor() override { shelf_->PutBack(std::move(lent_)); }
+  ~UpdateCursor() override {
+    KeepRowForNext();
+    shelf_->PutBack(std::move(lent_));
+  }
 
   HRESULT NextRow(IRow** row) override;
   /// Of the current row, or another object for it, only the changed values are written.
@@ -30,6 +33,10 @@ class UpdateCursor final : public ReadCursor {
 
  private:
   HRESULT Fill(StoredRow stored) override;
+  HRESULT TakeSpareRow(IRowPtr& row, IRowBufferStatePtr& state) override;
+  /// Leaves the row that it handed out last to the next cursor that borrows the writer, when
+  /// nobody else holds it.
+  void KeepRowForNext();
   bool StandsForCurrentRow(IRow* row) const;
   /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();

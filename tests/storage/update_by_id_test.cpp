@@ -9,6 +9,9 @@
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
+#include "morvath/core/values/uids.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/editing/table_write.h"
 #include "morvath/model/errors/rows.h"
@@ -149,6 +152,52 @@ TEST_P(UpdateById, StoresRowsByThemselvesAsTheColumnsChange) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM pragma_table_info('Roads') "
                                 "WHERE name = 'Surface'"),
             "0");
+}
+
+// A row that carries every field and one that carries some are stored each by the fields that it
+// carries, whatever was stored before it and however the fields were renamed meanwhile.
+TEST_P(UpdateById, StoresRowsOfAnyFieldsByThemselvesAsTheFieldsAreRenamed) {
+  ITablePtr streets;
+  ASSERT_OK(workspace_.Features()->CreateTable(
+      u"Streets",
+      MakeFields({MakeOIDField(u"OBJECTID"), MakeField(u"Lanes", qeltFieldTypeInteger),
+                  MakeField(u"Surface", qeltFieldTypeString)}),
+      MakeUID(kObjectClass), nullptr, {}, &streets));
+  for (int32_t i = 1; i <= 4; ++i) InsertRow(streets, {{u"Lanes", Variant(i)}});
+  const auto store = [&](int64_t id, TextView subFields, TextView field, const Variant& value) {
+    IRowPtr row;
+    if (subFields.empty()) {
+      ASSERT_OK(streets->GetRow(id, &row));
+    } else {
+      ICursorPtr cursor;
+      ASSERT_OK(
+          streets->Search(MakeQueryFilter(u"OBJECTID = " + FromUtf8(std::to_string(id)), subFields),
+                          VARIANT_FALSE, &cursor));
+      ASSERT_OK(cursor->NextRow(&row));
+    }
+    ASSERT_TRUE(row);
+    ASSERT_OK(PutValueNamed(row, field, value));
+    ASSERT_OK(row->Store());
+  };
+  const auto stored = [&](const char* surface) {
+    return workspace_.PlainSql("SELECT group_concat(coalesce(Lanes, '-') || ':' || coalesce(" +
+                               std::string(surface) +
+                               ", '-')) FROM (SELECT * FROM Streets ORDER BY OBJECTID)");
+  };
+  store(1, u"", u"Lanes", Variant(11));
+  store(2, u"Surface", u"Surface", Variant(u"gravel"));
+  store(3, u"", u"Surface", Variant(u"sand"));
+  store(4, u"OBJECTID, Lanes", u"Lanes", Variant(14));
+  store(1, u"", u"Surface", Variant(u"clay"));
+  EXPECT_EQ(stored("Surface"), "11:clay,2:gravel,3:sand,14:-");
+
+  // Only the item catalog renames fields.
+  if (GetParam() != SchemaForm::kCatalog) return;
+  ASSERT_OK(IClassSchemaEdit4Ptr(streets)->AlterFieldName(u"Surface", u"Cover"));
+  store(2, u"", u"Cover", Variant(u"tar"));
+  store(3, u"Cover", u"Cover", Variant(u"loam"));
+  store(4, u"", u"Lanes", Variant(24));
+  EXPECT_EQ(stored("Cover"), "11:clay,2:tar,3:loam,24:-");
 }
 
 // A row fetched by its id carries the table's columns as they are when it is fetched.

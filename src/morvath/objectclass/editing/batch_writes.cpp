@@ -1,6 +1,7 @@
 // How rows reach storage unless it has a better way: through its update and insert cursors.
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 #include "morvath/core/cursors/for_each_row.h"
@@ -58,12 +59,23 @@ HRESULT OpenOnRow(FdbClass& table, IRow* row, TextView subFields, ICursor** curs
 }
 
 /// The indexes of the fields that a row was fetched with, and their names joined by ", ".
-HRESULT FindCarriedFields(IRow* row, std::vector<int32_t>& indexes, String& names) {
+HRESULT FindCarriedFields(FdbClass& table, IRow* row, std::vector<int32_t>& indexes,
+                          String& names) {
   const IFieldsPtr fields = ObjectOf(IRowBufferStatePtr(row), &IRowBufferState::get_RowFields);
   const IFieldsSubsetPtr subset(fields);
   if (!subset) return E_NOINTERFACE;
   const int32_t* map = nullptr;
   RETURN_IF_FAILED(subset->get_FieldMap(&map));
+  // A row that carries all of the class's own fields, as a fetched one does.
+  if (FieldCache& own = table.Fields(); fields.Get() == own.all.Get()) {
+    const int32_t count = FieldCountOf(fields);
+    if (std::all_of(map, map + count, [](int32_t record) { return record != -1; })) {
+      indexes.resize(count);
+      std::iota(indexes.begin(), indexes.end(), 0);
+      names = own.AllFieldNames();
+      return S_OK;
+    }
+  }
   return ForEachField(fields, [&](int32_t index, IField* field) {
     if (map[index] == -1) return;
     if (!indexes.empty()) names += u", ";
@@ -153,7 +165,7 @@ HRESULT FdbClass::WriteRowBasic(IRow* row) {
   RETURN_IF_FAILED(RequireObjectIds(*this));
   std::vector<int32_t> carried;
   String names;
-  RETURN_IF_FAILED(FindCarriedFields(row, carried, names));
+  RETURN_IF_FAILED(FindCarriedFields(*this, row, carried, names));
   if (carried.empty()) return S_OK;
 
   ICursorPtr cursor;

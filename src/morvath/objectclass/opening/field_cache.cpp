@@ -10,6 +10,7 @@
 namespace morvath {
 
 void FieldCache::ResetFieldIndexes() {
+  named_.clear();
   oid.index = IndexOfField(all, oid.name);
   shape.index = IndexOfField(all, shape.name);
   if (subtype.Exists()) subtype.index = IndexOfField(all, subtype.name);
@@ -17,6 +18,23 @@ void FieldCache::ResetFieldIndexes() {
   FindMeasureFields();
   FindRasterField();
   FindEditorTrackingFields();
+}
+
+const String& FieldCache::AllFieldNames() {
+  const int32_t count = FieldCountOf(all);
+  bool same = !named_.empty() && std::ssize(named_) == count;
+  for (int32_t index = 0; same && index < count; ++index)
+    same = FieldAt(all, index).Get() == named_[index].Get();
+  if (same) return allNames_;
+
+  named_.clear();
+  allNames_.clear();
+  ForEachField(all, [&](int32_t index, IField* field) {
+    if (index > 0) allNames_ += u", ";
+    allNames_ += NameOf(field);
+    named_.emplace_back(field);
+  });
+  return allNames_;
 }
 
 void FieldCache::FindMeasureFields() {

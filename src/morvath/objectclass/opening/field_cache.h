@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "morvath/model/schema/fields.h"
 #include "morvath/platform/framework/text/string.h"
@@ -36,6 +37,9 @@ class FieldCache {
   HRESULT CacheSubtypeFieldIndex();
   HRESULT RebuildDatetimeFieldIndexAndRTMap();
   const DatetimeRoundingMap& GetDatetimeFieldIndexAndRTMap() const { return rounding_; }
+  /// The names of the fields in `all`, in their order, joined by ", ". They are read again when
+  /// the fields were set or changed since, or are other objects than they were.
+  const String& AllFieldNames();
 
   IFieldsPtr all;
   SpecialField oid;
@@ -56,6 +60,9 @@ class FieldCache {
 
   FdbClass& owner_;
   DatetimeRoundingMap rounding_;
+  /// The fields whose names `allNames_` joins; empty when they must be read again.
+  std::vector<IFieldPtr> named_;
+  String allNames_;
 };
 
 }  // namespace morvath

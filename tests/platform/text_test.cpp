@@ -65,6 +65,21 @@ TEST(String, ConvertsToUtf8WhereverTheFirstUnitBeyondAsciiStands) {
   }
 }
 
+TEST(String, ConvertsFromUtf8WhereverTheFirstByteBeyondAsciiStands) {
+  const struct {
+    const char* utf8;
+    const char16_t* unit;
+  } tails[] = {{"é", u"é"}, {"😀", u"😀"}, {"\xFF", u"\uFFFD"}, {"", u""}};
+  for (const size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25}) {
+    for (const auto& [utf8, unit] : tails) {
+      for (const char* after : {"", "x", "xyz0123456789"}) {
+        const std::string text = std::string(ascii, 'q') + utf8 + after;
+        EXPECT_EQ(FromUtf8(text), String(ascii, u'q') + unit + FromUtf8(after)) << text;
+      }
+    }
+  }
+}
+
 TEST(DelimitedList, CutsAtAnySeparator) {
   EXPECT_EQ(DelimitedList(u" a ; ,b,", u",;"), (Texts{u"a", u"b"}));
   EXPECT_EQ(DelimitedList(u" a ; ,b,", u",;", false, false), (Texts{u" a ", u" ", u"b", u""}));

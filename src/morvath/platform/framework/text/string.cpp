@@ -4,8 +4,12 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <ostream>
 
@@ -195,10 +199,44 @@ void AppendFromUtf8(std::u16string& target, std::string_view utf8) {
   target.resize(start + DecodeUtf8(utf8, target.data() + start));
 }
 
+namespace {
+
+constexpr size_t kChunk = sizeof(uint64_t);
+
+/// Whether the eight bytes at `bytes` are ASCII, which it then widens into `target`.
+bool WidenAsciiChunk(const uint8_t* bytes, char16_t* target) {
+  uint64_t chunk = 0;
+  std::memcpy(&chunk, bytes, kChunk);
+  if (chunk & 0x8080'8080'8080'8080) return false;
+#ifdef __SSE2__
+  const __m128i widened =
+      _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<int64_t>(chunk)), _mm_setzero_si128());
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(target), widened);
+#else
+  for (size_t i = 0; i < kChunk; ++i) target[i] = bytes[i];
+#endif
+  return true;
+}
+
+/// Widens the ASCII that `bytes` begin with, eight at a time, and answers how many it took: all of
+/// them, or at least as many as precede the first chunk of eight that holds another byte. A text of
+/// eight bytes or more that is all ASCII ends with a chunk that overlaps the one before.
+size_t AsciiPrefixToUtf16(const uint8_t* bytes, size_t length, char16_t* target) {
+  size_t read = 0;
+  for (; length - read >= kChunk; read += kChunk) {
+    if (!WidenAsciiChunk(bytes + read, target + read)) return read;
+  }
+  if (read == length || length < kChunk) return read;
+  const size_t last = length - kChunk;
+  return WidenAsciiChunk(bytes + last, target + last) ? length : read;
+}
+
+}  // namespace
+
 size_t DecodeUtf8(std::string_view utf8, char16_t* target) {
   const auto* const bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   const size_t length = utf8.size();
-  size_t read = 0;
+  size_t read = AsciiPrefixToUtf16(bytes, length, target);
   for (; read < length && bytes[read] < 0x80; ++read) target[read] = bytes[read];
 
   size_t written = read;

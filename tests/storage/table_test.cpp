@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -214,6 +215,92 @@ TEST(StoredValues, WrittenByPlainSqlAreReadInTheFieldsTypeOrRefused) {
       EXPECT_EQ(ValueNamed(row, FromUtf8(column)), *read);
     }
     workspace.PlainSql(std::string("UPDATE V SET ") + column + " = NULL");
+  }
+}
+
+// A cursor reads each value in the field's type whatever was read into the row before it: a value
+// of the class that the field stores, a null, or one that plain SQL stored in another class.
+TEST(StoredValues, WrittenByPlainSqlAreReadInTurnByEveryCursor) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
+             MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Big", qeltFieldTypeBigInteger),
+             MakeField(u"Single", qeltFieldTypeSingle), MakeField(u"Double", qeltFieldTypeDouble),
+             MakeField(u"Text", qeltFieldTypeString), MakeField(u"Built", qeltFieldTypeDate),
+             MakeField(u"Time", qeltFieldTypeTimeOnly)});
+  constexpr auto kDayOfDate = [](std::chrono::year_month_day day) {
+    return static_cast<DATE>(
+        (std::chrono::sys_days(day) - std::chrono::sys_days(std::chrono::year(1899) / 12 / 30))
+            .count());
+  };
+  using std::chrono::year;
+  const struct {
+    const char* stored;
+    std::vector<Variant> read;
+  } rows[] = {
+      {"-7, 2147483647, 9007199254740993, 0.5, 2.25, 'Mill Lane', 2415020.5, '06:00:00'",
+       {int16_t{-7}, INT32_MAX, int64_t{9007199254740993}, 0.5f, 2.25, u"Mill Lane",
+        Variant::Date(2), Variant::Date(0.25)}},
+      {"NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL", std::vector<Variant>(8, Variant::Null())},
+      // Converted: halves to the even number, numbers to text, a day of whole days, text dates.
+      {"2.5, 3.5, 3.0, 3, '4.5', 1234567, 2415021, NULL",
+       {int16_t{2}, int32_t{4}, int64_t{3}, 3.0f, 4.5, u"1234567", Variant::Date(2.5),
+        Variant::Null()}},
+      {"-32768, '12', -9007199254740993, -0.25, 7, 2.5, '2021-03-04 05:06:07', NULL",
+       {int16_t{-32768}, int32_t{12}, int64_t{-9007199254740993}, -0.25f, 7.0, u"2.5",
+        Variant::Date((kDayOfDate(year(2021) / 3 / 4) * 86'400 + 5 * 3600 + 6 * 60 + 7) / 86'400.0),
+        Variant::Null()}},
+      // The nearest millisecond, and a day before day 0, whose time counts forwards.
+      {"32767, -2147483648, 0, 1e30, -1e300, 'Rue de l''Église', 2415020.5 + 1.6 / 86400000, NULL",
+       {int16_t{32767}, INT32_MIN, int64_t{0}, 1e30f, -1e300, u"Rue de l'Église",
+        Variant::Date((2 * 86'400'000.0 + 2) / 86'400'000), Variant::Null()}},
+      {"NULL, 0, NULL, NULL, NULL, 'A name of a street of no short length', 2415017.25, NULL",
+       {Variant::Null(), int32_t{0}, Variant::Null(), Variant::Null(), Variant::Null(),
+        u"A name of a street of no short length", Variant::Date(-2.75), Variant::Null()}},
+      {"1, 1, 1, 1, 1, '', 2415018.5, '23:59:59'",
+       {int16_t{1}, int32_t{1}, int64_t{1}, 1.0f, 1.0, u"", Variant::Date(0),
+        Variant::Date((86'400 - 1) / 86'400.0)}},
+  };
+  ValueRows expected;
+  for (const auto& [stored, read] : rows) {
+    workspace.PlainSql(std::string("INSERT INTO V (Small, Long, Big, Single, Double, Text, Built, "
+                                   "Time) VALUES (") +
+                       stored + ")");
+    auto& row = expected.emplace_back(std::vector<Variant>{Variant(int32_t(expected.size() + 1))});
+    row.insert(row.end(), read.begin(), read.end());
+  }
+
+  for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+    SCOPED_TRACE(recycling ? "recycling" : "not recycling");
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(nullptr, recycling, &cursor));
+    EXPECT_EQ(ReadRows(cursor), expected);
+  }
+  // Fetched alone by its id, the general way.
+  for (const std::vector<Variant>& values : expected) {
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(values[0].lVal, &row));
+    for (int32_t i = 0; i < std::ssize(values); ++i) {
+      Variant value;
+      ASSERT_OK(row->get_Value(i, &value));
+      EXPECT_EQ(value, values[i]) << "row " << values[0].lVal << ", field " << i;
+    }
+  }
+
+  // After rows of each kind, one that does not fit its field still fails the read.
+  const char* refused[] = {"Small = 40000",  "Long = 2147483648", "Long = 'twelve'",
+                           "Big = 'many'",   "Built = -1",        "Built = 1e10",
+                           "Built = 'soon'", "Double = x'00'"};
+  for (const char* change : refused) {
+    SCOPED_TRACE(change);
+    workspace.PlainSql(std::string("UPDATE V SET ") + change + " WHERE OBJECTID = 7");
+    ICursorPtr cursor;
+    ASSERT_OK(table->Search(nullptr, VARIANT_TRUE, &cursor));
+    int32_t read = 0;
+    EXPECT_EQ(ForEachRow(cursor, [&](IRow*) { ++read; }), kErrorValueTypeMismatch);
+    EXPECT_EQ(read, 6);
+    workspace.PlainSql("DELETE FROM V WHERE OBJECTID = 7");
+    workspace.PlainSql("INSERT INTO V (OBJECTID) VALUES (7)");
   }
 }
 

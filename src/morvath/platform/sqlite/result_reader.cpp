@@ -27,8 +27,10 @@ HRESULT ResultReader::StepQuery() {
 }
 
 StoredRow ResultReader::ViewOf(const Statement& statement) {
-  row_.resize(statement.ColumnCount());
-  for (size_t i = 0; i < row_.size(); ++i) row_[i] = statement.Column(static_cast<int>(i));
+  const int count = statement.ColumnCount();
+  row_.resize(count);
+  StoredValue* const values = row_.data();
+  for (int i = 0; i < count; ++i) values[i] = statement.Column(i);
   return row_;
 }
 

@@ -223,6 +223,24 @@ void ReadCursor::KeepSpare(IGeometryPtr shape) {
   if (shape->Release() == 2) spareShape_ = std::move(shape);
 }
 
+void ReadCursor::PlanReadings() {
+  quickReads_.clear();
+  for (const Source& source : sources_) {
+    // A shape is read when it is asked for, or as the filter tests it.
+    quickReads_.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
+  }
+}
+
+HRESULT ReadCursor::Read(size_t source, StoredValue stored, const IGeometryPtr& passedFilter) {
+  VARIANT& value = records_[source].value;
+  if (passedFilter && source == filterSource_) {
+    const Variant replaced = Variant::Adopt(std::exchange(value, Variant(passedFilter).Detach()));
+    KeepSpare(ObjectOf<IGeometry>(replaced));
+    return S_OK;
+  }
+  return ReadValueInto(sources_[source], stored, *state_, value);
+}
+
 HRESULT ReadCursor::Fill(StoredRow stored) {
   IGeometryPtr shape;
   if (filter_) {
@@ -234,14 +252,13 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   // must not turn into the next row meanwhile.
   const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
-  for (size_t i = 0; i < sources_.size(); ++i) {
-    VARIANT& value = records_[i].value;
-    if (shape && i == filterSource_) {
-      const Variant replaced = Variant::Adopt(std::exchange(value, Variant(shape).Detach()));
-      KeepSpare(ObjectOf<IGeometry>(replaced));
-    } else {
-      RETURN_IF_FAILED(ReadValueInto(sources_[i], stored[i], *state_, value));
-    }
+  if (quickReads_.size() != sources_.size()) PlanReadings();
+  const size_t count = quickReads_.size();
+  const QuickRead* const quickReads = quickReads_.data();
+  tagFieldValue* const records = records_.data();
+  for (size_t i = 0; i < count; ++i) {
+    const QuickRead quick = quickReads[i];
+    if (!quick || !quick(stored[i], records[i].value)) RETURN_IF_FAILED(Read(i, stored[i], shape));
   }
   return S_OK;
 }

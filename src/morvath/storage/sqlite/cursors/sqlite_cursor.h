@@ -16,6 +16,7 @@
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/sqlite/result_reader.h"
 #include "morvath/storage/sqlite/schema/column.h"
+#include "morvath/storage/sqlite/schema/values.h"
 #include "morvath/storage/sqlite/sqlite_workspace.h"
 
 namespace morvath {
@@ -196,6 +197,8 @@ class ReadCursor : public SqliteCursor {
   std::shared_ptr<const void> held_;
   ResultReader reader_{Db()};
   std::vector<Source> sources_;
+  /// The short way to read the values of each source, in the same order; null where there is none.
+  std::vector<QuickRead> quickReads_;
   /// The row that was handed out last.
   IRowPtr row_;
   /// Whether the row that `Fill` was given last passed the filter, and so fills `row_`.
@@ -219,6 +222,11 @@ class ReadCursor : public SqliteCursor {
   /// Keeps a shape that the filter passed over, or that a recycled row let go of, to be filled
   /// with the next shape tested, unless someone else holds it too.
   void KeepSpare(IGeometryPtr shape);
+  /// Chooses the short way to read each source's values, once the sources are known.
+  void PlanReadings();
+  /// Reads the value of `sources_[source]` the general way, or puts in the shape that passed the
+  /// filter.
+  HRESULT Read(size_t source, StoredValue stored, const IGeometryPtr& passedFilter);
 
   const bool recycling_;
   IRowBufferStatePtr state_;

@@ -1,19 +1,11 @@
 #include "morvath/storage/sqlite/engine/stored_dates.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "morvath/platform/framework/text/format.h"
 #include "morvath/platform/framework/time/datetime_helper.h"
 
 namespace morvath::sqlite {
-namespace {
-
-/// The start of day 0 is Julian day 2415018.5.
-constexpr int64_t kJulianMillisecondsAtDayZero = 208'657'598'400'000;
-constexpr double kLastJulianDay = 5'373'485;
-
-}  // namespace
 
 double ToJulianDay(DATE date) {
   return static_cast<double>(kJulianMillisecondsAtDayZero + DateToMilliseconds(date)) /
@@ -50,10 +42,9 @@ std::optional<ParsedDate> ReadStoredDate(StoredValue value) {
   }
   if (kind != StorageClass::kReal && kind != StorageClass::kInteger) return std::nullopt;
 
-  const double julianDay = value.Real();
-  if (julianDay < 0 || julianDay > kLastJulianDay) return std::nullopt;
-  const int64_t milliseconds = std::llround(julianDay * kMillisecondsPerDay);
-  return {{.date = DateFromMilliseconds(milliseconds - kJulianMillisecondsAtDayZero)}};
+  const auto date = DateOfJulianDay(value.Real());
+  if (!date) return std::nullopt;
+  return {{.date = *date}};
 }
 
 }  // namespace morvath::sqlite

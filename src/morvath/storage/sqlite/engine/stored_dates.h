@@ -13,7 +13,23 @@
 
 namespace morvath::sqlite {
 
+/// The start of day 0 is Julian day 2415018.5.
+inline constexpr int64_t kJulianMillisecondsAtDayZero = 208'657'598'400'000;
+
 double ToJulianDay(DATE date);
+
+/// The date of a stored Julian day, to the nearest millisecond, halves away from zero; nothing for
+/// a day outside the years that a date can hold.
+inline std::optional<DATE> DateOfJulianDay(double julianDay) {
+  constexpr double kLastJulianDay = 5'373'485;
+  if (!(julianDay >= 0 && julianDay <= kLastJulianDay)) return std::nullopt;
+  // Rounded as llround rounds, without its call: the product is below 2^53, so taking away its
+  // whole part leaves its fraction exactly.
+  const double milliseconds = julianDay * kMillisecondsPerDay;
+  auto whole = static_cast<int64_t>(milliseconds);
+  if (milliseconds - static_cast<double>(whole) >= 0.5) ++whole;
+  return DateFromMilliseconds(whole - kJulianMillisecondsAtDayZero);
+}
 
 // The date must be valid.
 std::string DateText(DATE date);       ///< "2021-03-04"

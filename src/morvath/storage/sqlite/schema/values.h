@@ -18,6 +18,15 @@ HRESULT ReadValue(const Column& column, StoredValue stored, VARIANT& value);
 /// text's block takes the new text when it has room.
 HRESULT RereadValue(const Column& column, StoredValue stored, VARIANT& value);
 
+/// Reads a value again into what was read for its column before, the short way: it gives what
+/// `RereadValue` gives for a null or a value in the storage class that the column's type is stored
+/// in, and answers false, with `value` untouched, for any other, which must take the general way.
+using QuickRead = bool (*)(StoredValue stored, VARIANT& value);
+
+/// The short way for the values of a column, chosen once for all of them; null for a type that has
+/// none.
+QuickRead QuickReadOf(const Column& column);
+
 /// Binds a value of any type that converts to the column's. Text and bytes are put in `buffer`,
 /// which must stay as it is until the statement has run.
 HRESULT BindValue(const Column& column, const VARIANT& value, Statement& statement, int parameter,

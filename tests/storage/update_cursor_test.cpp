@@ -58,6 +58,23 @@ class UpdateCursor : public testing::Test {
     return AddToEach(filter, add, [](ICursor*, int64_t) { return S_OK; });
   }
 
+  /// Rows 1 to 5, a second connection to the file, and an update cursor of all rows standing on
+  /// the first.
+  struct Opened {
+    IWorkspacePtr other;
+    ICursorPtr cursor;
+    IRowPtr row;
+  };
+  Opened FirstOfFiveBesideAnother() {
+    Fill(5);
+    Opened opened{workspace_.OpenAnother(100), nullptr, nullptr};
+    EXPECT_OK(table_->Update(nullptr, VARIANT_TRUE, &opened.cursor));
+    if (opened.cursor) {
+      EXPECT_OK(opened.cursor->NextRow(&opened.row));
+    }
+    return opened;
+  }
+
   std::string StoredN(TextView table = u"T") const {
     return workspace_.PlainSql("SELECT group_concat(N, ' ') FROM (SELECT N FROM " + ToUtf8(table) +
                                " ORDER BY OBJECTID)");
@@ -116,12 +133,8 @@ TEST_F(UpdateCursor, WritesEachRowOnceWhateverWayTheQueryWalks) {
 // Another connection may write while the cursor reads: the first write then reads what is left
 // again, and so meets that write.
 TEST_F(UpdateCursor, ReadsWhatAnotherConnectionWroteBeforeTheFirstWrite) {
-  Fill(5);
-  const IWorkspacePtr other = workspace_.OpenAnother(100);
-  ICursorPtr cursor;
-  IRowPtr row;
-  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
-  ASSERT_OK(cursor->NextRow(&row));
+  const auto [other, cursor, row] = FirstOfFiveBesideAnother();
+  ASSERT_TRUE(row);
   ASSERT_OK(other->ExecuteSQL(u"UPDATE T SET N = 40 WHERE OBJECTID = 4"));
   ASSERT_OK(PutValueNamed(row, u"N", 1001));
   ASSERT_OK(cursor->UpdateRow(row));
@@ -132,12 +145,8 @@ TEST_F(UpdateCursor, ReadsWhatAnotherConnectionWroteBeforeTheFirstWrite) {
 
 // Once the cursor's writes are committed, others may write the rows that it has yet to hand out.
 TEST_F(UpdateCursor, ReadsWhatAnotherConnectionWroteAfterAFlush) {
-  Fill(5);
-  const IWorkspacePtr other = workspace_.OpenAnother(100);
-  ICursorPtr cursor;
-  IRowPtr row;
-  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
-  ASSERT_OK(cursor->NextRow(&row));
+  auto [other, cursor, row] = FirstOfFiveBesideAnother();
+  ASSERT_TRUE(row);
   ASSERT_OK(PutValueNamed(row, u"N", 1001));
   ASSERT_OK(cursor->UpdateRow(row));
   EXPECT_TRUE(FAILED(other->ExecuteSQL(u"UPDATE T SET N = 20 WHERE OBJECTID = 2")))

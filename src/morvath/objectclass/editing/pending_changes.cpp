@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <span>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "morvath/core/values/for_each.h"
 #include "morvath/core/values/getters.h"
@@ -195,29 +195,37 @@ void PendingChanges::PutBack(List list, std::vector<IRowPtr> rows) {
   Rebuild(list, std::move(rows));
 }
 
-void PendingChanges::EliminateDups(List list, Ids& ids) {
+void PendingChanges::EliminateDups(List list, Ids* ids) {
   std::vector<IRowPtr> rows = Detach(list);
-  std::vector<IRowPtr> kept;
-  kept.reserve(rows.size());
+  // The rows in the order of their ids, those of one id in their order on the list.
+  std::vector<std::pair<int64_t, size_t>> byId(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) byId[i] = {IdOf(rows[i]), i};
+  std::sort(byId.begin(), byId.end());
   // The first object of each id stays. On the changed list, another object of the same id stays
   // too, in its place: a caller that held a row across an abort, an undo or the session's start
   // stored changes with it that the first object does not carry.
-  std::unordered_map<int64_t, IRow*> firsts;
-  std::unordered_multimap<int64_t, IRow*> others;
+  std::vector<bool> keep(rows.size(), false);
   const auto seen = [](IRow* kept, IRow* row) { return kept == row || IsSameObject(kept, row); };
-  for (IRowPtr& row : rows) {
-    const int64_t oid = IdOf(row);
-    if (ids.insert(oid).second) {
-      if (list == kChanged) firsts.emplace(oid, row.Get());
-    } else {
-      if (list != kChanged || seen(firsts[oid], row)) continue;
-      const auto [begin, end] = others.equal_range(oid);
-      if (std::any_of(begin, end, [&](const auto& other) { return seen(other.second, row); })) {
-        continue;
+  for (size_t first = 0, end = 0; first < byId.size(); first = end) {
+    const int64_t oid = byId[first].first;
+    end = first + 1;
+    while (end < byId.size() && byId[end].first == oid) ++end;
+    if (ids) ids->insert(oid);
+    keep[byId[first].second] = true;
+    if (list != kChanged) continue;
+    for (size_t other = first + 1; other < end; ++other) {
+      IRow* row = rows[byId[other].second];
+      bool known = false;
+      for (size_t earlier = first; earlier < other && !known; ++earlier) {
+        known = keep[byId[earlier].second] && seen(rows[byId[earlier].second], row);
       }
-      others.emplace(oid, row.Get());
+      keep[byId[other].second] = !known;
     }
-    kept.push_back(std::move(row));
+  }
+  std::vector<IRowPtr> kept;
+  kept.reserve(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (keep[i]) kept.push_back(std::move(rows[i]));
   }
   Rebuild(list, std::move(kept));
 }
@@ -229,10 +237,10 @@ void PendingChanges::DropIds(List list, const Ids& ids) {
 }
 
 void PendingChanges::ReduceChanges() {
-  Ids deleted, changed, created;
-  EliminateDups(kDeleted, deleted);
-  EliminateDups(kChanged, changed);
-  EliminateDups(kNew, created);
+  Ids deleted, created;
+  EliminateDups(kDeleted, &deleted);
+  EliminateDups(kChanged, nullptr);
+  EliminateDups(kNew, &created);
   if (deleted.empty() && created.empty()) return;
 
   // A changed row that is deleted is only deleted; one that is new is inserted as it now is.

@@ -114,8 +114,8 @@ class PendingChanges {
   void ReduceChanges();
   using Ids = std::unordered_set<int64_t>;
 
-  /// Keeps the first row of each id and fills `ids` with the ids.
-  void EliminateDups(List list, Ids& ids);
+  /// Keeps the first row of each id and, when `ids` is given, fills it with the ids.
+  void EliminateDups(List list, Ids* ids);
   void DropIds(List list, const Ids& ids);
   /// Takes the list's rows off it, in their order, leaving it empty.
   std::vector<IRowPtr> Detach(List list);

@@ -42,22 +42,22 @@ HRESULT ResultReader::Advance() {
     ViewOf(query_);
     return S_OK;
   }
-  if (values_.empty()) return AdvanceById();
+  if (values_.Empty()) return AdvanceById();
 
-  current_ = std::move(values_.front());
-  values_.pop_front();
+  current_ = std::move(values_.Front());
+  values_.Pop();
   row_.clear();
   for (const auto& value : current_) row_.emplace_back(value.get());
   return S_OK;
 }
 
 HRESULT ResultReader::AdvanceById() {
-  while (!ids_.empty()) {
+  while (!ids_.Empty()) {
     if (!fetch_) RETURN_IF_FAILED(database_.Prepare(fetchById_, fetch_));
-    fetch_.BindInteger(1, ids_.front());
+    fetch_.BindInteger(1, ids_.Front());
     const HRESULT result = fetch_.Step();
     RETURN_IF_FAILED(result);
-    ids_.pop_front();
+    ids_.Pop();
     if (result == S_OK) {
       ViewOf(fetch_);
       return S_OK;
@@ -70,14 +70,14 @@ HRESULT ResultReader::AdvanceById() {
 HRESULT ResultReader::KeepRow() {
   const int count = query_.ColumnCount();
   if (!fetchById_.empty()) {
-    ids_.push_back(query_.Column(idColumn_ < 0 ? count - 1 : idColumn_).Integer());
+    ids_.Push(query_.Column(idColumn_ < 0 ? count - 1 : idColumn_).Integer());
     return S_OK;
   }
   OwnedRow row;
   for (int i = 0; i < count; ++i) {
     if (!row.emplace_back(sqlite3_value_dup(query_.Column(i).Handle()))) return E_OUTOFMEMORY;
   }
-  values_.push_back(std::move(row));
+  values_.Push(std::move(row));
   return S_OK;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "morvath/platform/com/error_info.h"
@@ -49,7 +50,7 @@ class ResultReader final : private OpenReader {
   void Detach() override;
 
   /// Whether it is known that no row is left.
-  bool IsExhausted() const { return !query_ && ids_.empty() && values_.empty(); }
+  bool IsExhausted() const { return !query_ && ids_.Empty() && values_.Empty(); }
   /// Whether the rows still come straight from the query.
   bool IsReading() const { return static_cast<bool>(query_); }
   /// Steps the query past the row handed out last, unless it stands on a row already, so that
@@ -79,6 +80,24 @@ class ResultReader final : private OpenReader {
     void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
   };
   using OwnedRow = std::vector<std::unique_ptr<sqlite3_value, FreeValue>>;
+  /// What is left to hand out, in order. Unlike a deque it allocates nothing until an item comes,
+  /// which most readers never have.
+  template <class Item>
+  class Queue {
+   public:
+    bool Empty() const { return head_ == items_.size(); }
+    Item& Front() { return items_[head_]; }
+    void Push(Item item) { items_.push_back(std::move(item)); }
+    void Pop() {
+      if (++head_ < items_.size()) return;
+      items_.clear();
+      head_ = 0;
+    }
+
+   private:
+    std::vector<Item> items_;
+    size_t head_ = 0;
+  };
 
   const TableUse& Use() const override { return query_.Use(); }
   bool Outlasts(const TableUse& writer) override;
@@ -102,9 +121,9 @@ class ResultReader final : private OpenReader {
   std::string fetchById_;
   int idColumn_ = -1;
   Statement fetch_;
-  std::deque<int64_t> ids_;
+  Queue<int64_t> ids_;
 
-  std::deque<OwnedRow> values_;
+  Queue<OwnedRow> values_;
   OwnedRow current_;
 
   /// While `ReadingAcross` runs, the table whose writes the query runs on across.

@@ -153,21 +153,23 @@ class ColumnDescriber {
 class QueryCursor final : public ReadCursor {
  public:
   QueryCursor(SqliteWorkspace& workspace, ResultColumns columns, bool recycling)
-      : ReadCursor(workspace, {}, {}, recycling), columns_(std::move(columns)) {}
+      : ReadCursor(workspace, {}, std::vector<Source>(), recycling), columns_(std::move(columns)) {}
 
   HRESULT Open(Statement statement) {
     RETURN_IF_FAILED(reader_.Open(std::move(statement)));
     const StoredRow first = reader_.Peek();
     Columns described;
+    std::vector<Source> sources;
     for (const ResultColumn& result : columns_) {
       const auto index = static_cast<int32_t>(described.size());
-      sources_.push_back({result.column, index});
+      sources.push_back({result.column, index});
       Column& column = described.emplace_back(result.column);
       if (column.type == qeltFieldTypeUnknown && !first.empty()) {
         column.type = NaturalTypeOf(first[index]);
       }
       if (column.type == qeltFieldTypeOID && shape_.indexes.oid < 0) shape_.indexes.oid = index;
     }
+    sources_ = std::make_shared<const std::vector<Source>>(std::move(sources));
     shape_.rowClassId = kRowClass;
     return MakeFieldsOf(described, &shape_.fields);
   }

@@ -156,10 +156,10 @@ HRESULT ReadCursor::MakeRow() {
   state_.Reset();
   IRowBufferStatePtr spare;
   RETURN_IF_FAILED(TakeSpareRow(row_, spare));
-  if (!spare) return MakeRowOf(shape_, sources_.size(), row_, state_, records_);
+  if (!spare) return MakeRowOf(shape_, sources_->size(), row_, state_, records_);
   RETURN_IF_FAILED(InitRowObject(*spare, shape_.table, shape_.fields, shape_.indexes));
   RETURN_IF_FAILED(spare->GetValueRecords(&records_));
-  if (records_.size() != sources_.size()) return E_UNEXPECTED;
+  if (records_.size() != sources_->size()) return E_UNEXPECTED;
   state_ = std::move(spare);
   return S_OK;
 }
@@ -204,7 +204,7 @@ HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {
   const StoredValue& value = stored[filterSource_];
   if (value.IsNull()) return S_OK;
   IGeometryPtr decoded;
-  RETURN_IF_FAILED(sources_[filterSource_].column.shapes->DecodeShapeInto(
+  RETURN_IF_FAILED((*sources_)[filterSource_].column.shapes->DecodeShapeInto(
       value.Bytes(), std::exchange(spareShape_, nullptr), &decoded));
   bool passes = false;
   RETURN_IF_FAILED(filter_->TestShape(decoded, passes));
@@ -225,7 +225,7 @@ void ReadCursor::KeepSpare(IGeometryPtr shape) {
 
 void ReadCursor::PlanReadings() {
   quickReads_.clear();
-  for (const Source& source : sources_) {
+  for (const Source& source : *sources_) {
     // A shape is read when it is asked for, or as the filter tests it.
     quickReads_.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
   }
@@ -238,7 +238,7 @@ HRESULT ReadCursor::Read(size_t source, StoredValue stored, const IGeometryPtr& 
     KeepSpare(ObjectOf<IGeometry>(replaced));
     return S_OK;
   }
-  return ReadValueInto(sources_[source], stored, *state_, value);
+  return ReadValueInto((*sources_)[source], stored, *state_, value);
 }
 
 HRESULT ReadCursor::Fill(StoredRow stored) {
@@ -252,7 +252,7 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   // must not turn into the next row meanwhile.
   const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
-  if (quickReads_.size() != sources_.size()) PlanReadings();
+  if (quickReads_.size() != sources_->size()) PlanReadings();
   const size_t count = quickReads_.size();
   const QuickRead* const quickReads = quickReads_.data();
   tagFieldValue* const records = records_.data();

@@ -153,6 +153,11 @@ class ReadCursor : public SqliteCursor {
   /// The sources are the first columns of the result, in the order of the rows' value records.
   ReadCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources,
              bool recycling)
+      : ReadCursor(workspace, std::move(shape),
+                   std::make_shared<const std::vector<Source>>(std::move(sources)), recycling) {}
+  /// The same with sources that others share, as the cursors of one plan do.
+  ReadCursor(SqliteWorkspace& workspace, RowShape shape,
+             std::shared_ptr<const std::vector<Source>> sources, bool recycling)
       : SqliteCursor(workspace, std::move(shape)),
         sources_(std::move(sources)),
         recycling_(recycling) {}
@@ -196,7 +201,8 @@ class ReadCursor : public SqliteCursor {
   /// Declared first, so that it outlives the reader.
   std::shared_ptr<const void> held_;
   ResultReader reader_{Db()};
-  std::vector<Source> sources_;
+  /// Never null.
+  std::shared_ptr<const std::vector<Source>> sources_;
   /// The short way to read the values of each source, in the same order; null where there is none.
   std::vector<QuickRead> quickReads_;
   /// The row that was handed out last.

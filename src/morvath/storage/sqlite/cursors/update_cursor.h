@@ -16,8 +16,9 @@ namespace morvath::sqlite {
 class UpdateCursor final : public ReadCursor {
  public:
   /// Writes through `lent`, which goes back to `shelf` once the cursor is gone.
-  UpdateCursor(SqliteWorkspace& workspace, RowShape shape, std::vector<Source> sources,
-               bool recycling, std::shared_ptr<WriterShelf> shelf, std::unique_ptr<LentWriter> lent)
+  UpdateCursor(SqliteWorkspace& workspace, RowShape shape,
+               std::shared_ptr<const std::vector<Source>> sources, bool recycling,
+               std::shared_ptr<WriterShelf> shelf, std::unique_ptr<LentWriter> lent)
       : ReadCursor(workspace, std::move(shape), std::move(sources), recycling),
         shelf_(std::move(shelf)),
         lent_(std::move(lent)) {}

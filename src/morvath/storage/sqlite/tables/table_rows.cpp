@@ -503,6 +503,8 @@ HRESULT SqliteTable::CreateRowDeferred(IRow** row) {
 
 struct SqliteTable::UpdatePlan {
   Request request{.readsRows = true, .bindsRowId = true};
+  /// The request's sources, which the plan's cursors share.
+  std::shared_ptr<const std::vector<ReadCursor::Source>> sources;
   /// Without its table, which a plan that the table keeps must not hold.
   RowShape shape;
   QueryText text;
@@ -545,6 +547,7 @@ HRESULT SqliteTable::PlanUpdate(IQueryFilter* filter, std::shared_ptr<const Upda
 
   auto made = std::make_shared<UpdatePlan>();
   RETURN_IF_FAILED(Plan(filter, made->request));
+  made->sources = std::make_shared<const std::vector<ReadCursor::Source>>(made->request.sources);
   made->shape = ShapeOf(made->request);
   made->shape.table = nullptr;
   made->text = StatementsOf(made->request);
@@ -576,7 +579,7 @@ HRESULT SqliteTable::UpdateBasic(IQueryFilter* filter, VARIANT_BOOL recycling, I
   shape.table = this;
   std::shared_ptr<WriterShelf> shelf = Writers();
   std::unique_ptr<LentWriter> lent = LendWriter(*shelf);
-  const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), request.sources,
+  const auto opened = MakeObject<UpdateCursor>(*workspace_, std::move(shape), plan->sources,
                                                recycling, std::move(shelf), std::move(lent));
   if (request.shapeFilter) opened->FilterShapes(request.shapeFilter, request.shapeSource);
   RETURN_IF_FAILED(RunQuery(request, plan->text, rowId, opened->Reader()));

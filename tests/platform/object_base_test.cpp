@@ -83,6 +83,11 @@ TEST(ObjectBase, AnswersItsOwnInheritedAndExtendedInterfacesWithOneIdentity) {
     EXPECT_EQ(ImplementationOf<Ring>(shape), ring.Get());
   }
   EXPECT_EQ(ImplementationOf<Ring>(unknown), ring.Get());
+  EXPECT_EQ(ImplementationOf<Ring>(ring->InnerUnknown()), ring.Get());
+  const IUnknownPtr circle = MakeObject<Circle>();
+  EXPECT_EQ(ImplementationOf<Ring>(circle), nullptr);  // a ring is a circle, not the other way
+  EXPECT_EQ(ImplementationOf<Circle>(unknown), ring.Get());
+  EXPECT_EQ(ImplementationOf<Ring>(nullptr), nullptr);
   EXPECT_FALSE(Supports<ILabel>(ring));
   EXPECT_FALSE(Supports<ISupportErrorInfo>(ring));
   EXPECT_EQ(ring->QueryInterface(IShape::kId, nullptr), E_POINTER);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "morvath/platform/com/interface.h"
@@ -80,8 +81,19 @@ ComPtr<Class> MakeObject(Arguments&&... arguments) {
 /// The `Class` behind an interface; null for null or for another class. Not counted.
 template <class Class>
 Class* ImplementationOf(IUnknown* object) {
-  if (auto* direct = dynamic_cast<Class*>(object)) return direct;
-  return dynamic_cast<Class*>(qelt::Unknown::Behind(object));
+  if constexpr (std::is_final_v<Class>) {
+    // Nothing derives from a final class, so an object is one exactly when it is of that type,
+    // which is told without a search of its bases.
+    const auto exactly = [](auto* candidate) -> Class* {
+      if (!candidate || typeid(*candidate) != typeid(Class)) return nullptr;
+      return static_cast<Class*>(dynamic_cast<void*>(candidate));
+    };
+    if (Class* direct = exactly(object)) return direct;
+    return exactly(qelt::Unknown::Behind(object));
+  } else {
+    if (auto* direct = dynamic_cast<Class*>(object)) return direct;
+    return dynamic_cast<Class*>(qelt::Unknown::Behind(object));
+  }
 }
 
 }  // namespace morvath

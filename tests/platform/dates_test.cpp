@@ -94,6 +94,40 @@ TEST(OleDate, RoundsToTheMillisecondAsTheCalendarRoundTripDoes) {
   }
 }
 
+TEST(OleDate, RoundsToTheSecondAsTheCalendarRoundTripDoes) {
+  const auto throughCalendar = [](DATE date) {
+    SYSTEMTIME fields;
+    EXPECT_TRUE(VariantTimeToSystemTime(date, &fields)) << date;
+    DATE joined = 0;
+    EXPECT_TRUE(JoinDate(fields, &joined)) << date;
+    return joined;
+  };
+  // Half seconds either way on both sides of day 0, where dates run backwards, and the ends of the
+  // range, where rounding up would leave it.
+  const DATE edges[] = {-657434.9999999,
+                        -657434.0,
+                        -1.25,
+                        -1.0 - 0.5 / 86400,
+                        -1.0 - 0.4999 / 86400,
+                        -1e-9,
+                        0,
+                        0.5 / 86400,
+                        0.4999 / 86400,
+                        45291.99999999,
+                        2958465.9999,
+                        2958465.999999999};
+  for (DATE date : edges) {
+    EXPECT_EQ(RoundOrTruncate(date, RoundOrTruncateType::kRoundToSecond), throughCalendar(date))
+        << date;
+  }
+  for (DATE date = -657434.5; date < 2958466.0; date += 1234.5678901234) {
+    ASSERT_EQ(RoundToSecond(date), throughCalendar(date)) << date;
+  }
+  for (DATE date = -3; date < 3; date += 0.0001234567) {
+    ASSERT_EQ(RoundToSecond(date), throughCalendar(date)) << date;
+  }
+}
+
 TEST(DateText, ReadsIsoAndEverydayForms) {
   const struct {
     const char16_t* text;

@@ -42,9 +42,7 @@ DATE RoundOrTruncate(DATE date, RoundOrTruncateType type) {
   if (type == RoundOrTruncateType::kTruncateToDate) return std::trunc(date) + 0.0;
   if (!IsValidDate(date)) return date;
   if (type == RoundOrTruncateType::kKeepMilliseconds) return RoundToMillisecond(date);
-  SYSTEMTIME fields;
-  if (VariantTimeToSystemTime(date, &fields)) JoinDate(fields, &date);
-  return date;
+  return RoundToSecond(date);
 }
 
 DATE TimeOfDay(DATE date, bool keepMilliseconds) {

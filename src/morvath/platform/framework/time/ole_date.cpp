@@ -90,6 +90,13 @@ DATE RoundToMillisecond(DATE date) {
   return DateFromMilliseconds(std::min(DateToMilliseconds(date), kEndOfLastDay - 1));
 }
 
+DATE RoundToSecond(DATE date) {
+  const int64_t rounded =
+      FloorDivide(DateToMilliseconds(date) + kMillisecondsPerSecond / 2, kMillisecondsPerSecond) *
+      kMillisecondsPerSecond;
+  return DateFromMilliseconds(std::min(rounded, kEndOfLastDay - kMillisecondsPerSecond));
+}
+
 bool VariantTimeToSystemTime(DATE date, SYSTEMTIME* fields) {
   return SplitRounded(date, kMillisecondsPerSecond, fields);
 }

@@ -50,6 +50,9 @@ bool JoinDate(const SYSTEMTIME& fields, DATE* date);
 /// What `JoinDate` gives for the fields that `SplitDate` gives, without the calendar: the date at
 /// its nearest whole millisecond, but never in the year 10000. The date must be valid.
 DATE RoundToMillisecond(DATE date);
+/// What `JoinDate` gives for the fields that `VariantTimeToSystemTime` gives, without the calendar:
+/// the date at its nearest whole second, but never in the year 10000. The date must be valid.
+DATE RoundToSecond(DATE date);
 
 /// Rounds to the whole second.
 bool VariantTimeToSystemTime(DATE date, SYSTEMTIME* fields);

@@ -144,6 +144,33 @@ TEST_F(ExpressionEngine, EndsInReturnOrInABareExpression) {
   }
 }
 
+// A variable is one whatever the case of its name: bound again under another spelling it takes the
+// new value, and bound to nothing under any spelling it has none. A script loaded again starts
+// without variables, and finds them bound anew under the names that the last one had.
+TEST_F(ExpressionEngine, BindsOneVariableUnderEverySpellingOfItsName) {
+  const char16_t* const script =
+      u"return typeof $Depth == 'undefined' || $Depth == null ? -1 : $Depth.v";
+  const struct {
+    const char16_t* name;  // null loads the script again
+    int32_t value;         // 0 binds nothing
+    int32_t seen;
+  } steps[] = {{nullptr, 0, -1},  {u"$depth", 1, 1},  {u"$other", 9, 1}, {u"$DEPTH", 2, 2},
+               {u"$Depth", 3, 3}, {u"$dEpTh", 0, -1}, {u"$depth", 4, 4}, {u"$DEPTH", 5, 5},
+               {nullptr, 0, -1},  {u"$other", 9, -1}, {u"$depth", 6, 6}, {u"$DEPTH", 7, 7},
+               {u"$depth", 8, 8}, {nullptr, 0, -1},   {u"$DEPTH", 1, 1}, {u"$depth", 2, 2}};
+  for (const auto& [name, value, seen] : steps) {
+    if (name) {
+      ASSERT_EQ(engine_->SetVariable(name, value ? MakePropertySet({{u"v", value}}) : nullptr),
+                S_OK);
+    } else {
+      ASSERT_EQ(engine_->LoadScript(script), S_OK);
+    }
+    Variant result;
+    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+    EXPECT_EQ(result, Variant(seen)) << ToUtf8(name ? name : u"(loaded)") << " " << value;
+  }
+}
+
 TEST_F(ExpressionEngine, ScriptWithoutResultLeavesTheFieldUnchanged) {
   EXPECT_TRUE(Result(u"var unused = 1;").IsEmpty());
   VARIANT_BOOL replace = VARIANT_FALSE;

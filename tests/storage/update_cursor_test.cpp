@@ -253,5 +253,36 @@ TEST_F(UpdateCursor, MovesEachShapeOnceWithOrWithoutASpatialFilter) {
   EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM \"Wells$shapes\" WHERE minx >= 1000"), "30");
 }
 
+// The row object that one update cursor handed out may be filled again by the next, once nobody
+// holds it: a shape that the caller kept of it stays as it was read.
+TEST_F(UpdateCursor, LeavesTheShapeKeptOfARowOfAnEarlierCursorAsItWas) {
+  IFeatureClassPtr features;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Wells",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
+  for (int i = 1; i <= 2; ++i) {
+    IFeaturePtr feature;
+    ASSERT_OK(features->CreateFeature(&feature));
+    ASSERT_OK(feature->putref_Shape(MakePoint(i, 10 * i)));
+    ASSERT_OK(feature->Store());
+  }
+  const auto firstShape = [&](TextView where) {
+    IFeatureCursorPtr cursor;
+    EXPECT_OK(features->Update(MakeQueryFilter(where), VARIANT_FALSE, &cursor));
+    IFeaturePtr feature;
+    EXPECT_OK(cursor->NextFeature(&feature));
+    return ObjectOf(feature, &IFeature::get_Shape);
+  };
+  const IGeometryPtr kept = firstShape(u"OBJECTID = 1");
+  ASSERT_TRUE(kept);
+  const IGeometryPtr next = firstShape(u"OBJECTID = 2");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(ExtentOf(next).YMax, 20);
+  EXPECT_EQ(ExtentOf(kept).XMin, 1);
+  EXPECT_EQ(ExtentOf(kept).YMax, 10);
+}
+
 }  // namespace
 }  // namespace morvath

@@ -150,8 +150,11 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     if (isRowId) values_.Values()[idColumn].Clear();
   }
   const bool known = !keepIdentity || NextIdKnown();
+  const int64_t changedBefore = Db().TotalChangedRowCount();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
-  if (idColumn >= 0) NoteInserted(id, known);
+  // A trigger's rows count too: after them, the next id is read from the table again, since one of
+  // them may have taken it.
+  if (idColumn >= 0) NoteInserted(id, known && Db().TotalChangedRowCount() == changedBefore + 1);
   if (idColumn >= 0) MirrorInSpatialCache(id, nullptr, false);
   return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
 }

@@ -987,6 +987,34 @@ TEST_F(EditSession, AnUndoTakesBackACursorsUpdateOfARowThatAFlushWrote) {
   EXPECT_EQ(Stored("Parcels"), "1:11 2:20 3:30");
 }
 
+// A flush of rows that follow each other notes them by a range of the table, and one with a gap by
+// their ids: an undo and a redo of either put each row back as it was.
+TEST_F(EditSession, AnUndoAndARedoTakeBackFlushesOfFollowingAndOfScatteredRows) {
+  Create(parcels_, 40);
+  const Model start{{1, 10}, {2, 20}, {3, 30}, {4, 40}};
+  const Model following{{1, 101}, {2, 102}, {3, 103}, {4, 104}};
+  const Model scattered{{1, 201}, {2, 102}, {3, 103}, {4, 204}};
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Operation([&] {
+    for (int32_t id = 1; id <= 4; ++id) Change(parcels_, id, 100 + id);
+  });
+  Operation([&] {
+    Change(parcels_, 1, 201);
+    Change(parcels_, 4, 204);
+  });
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), following);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(parcels_), start);
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(parcels_), following);
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(parcels_), scattered);
+  EXPECT_EQ(ChangedIdsOf(parcels_), (ChangedIds{{{}, {1, 2, 3, 4}, {}}}));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored("Parcels"), "1:201 2:102 3:103 4:204");
+}
+
 // Rows whose ids take more than 32 bits are noted with the rest of their flush, and an undo and a
 // redo of it put each back as it was.
 TEST_F(EditSession, AnUndoAndARedoOfAFlushTakeRowsWithLargeIds) {

@@ -1,6 +1,7 @@
 #include "morvath/storage/sqlite/editing/edit_journal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -84,6 +85,12 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
                                          copied.ofRow + " FROM json_each(?3) AS k LEFT JOIN " +
                                          copied.name + " AS t ON t._rowid_ = k.value",
                                      copied.copyEach));
+  RETURN_IF_FAILED(database_.Prepare(
+      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, t._rowid_, 1, " + copied.ofRow +
+          " FROM " + copied.name + " AS t WHERE t._rowid_ BETWEEN ?3 AND ?4",
+      copied.copyRun));
+  RETURN_IF_FAILED(database_.Prepare(
+      "SELECT count(*) FROM " + copied.name + " WHERE _rowid_ BETWEEN ?1 AND ?2", copied.countRun));
   RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies + " (" +
                                          std::string(kKey) + ", \"undo:present\") " +
                                          "VALUES (?1, ?2, ?3, 0)",
@@ -123,12 +130,54 @@ HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
   return NoteWith(table, &Copied::copy, [&](Statement& copy) { copy.BindInteger(3, id); });
 }
 
+// A batch of rows that follow each other, as a whole table written in turn gives, is copied by a
+// range of the table, which reads its rows in order rather than looking up each; only while every
+// one of them is there, since one that is not is noted as absent. The spatial index's entries are
+// looked up by id: a range of ids is no range of the index.
 HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids) {
   if (ids.empty()) return S_OK;
-  std::string list;
-  for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
-  const std::string array = "[" + list + "]";
-  return NoteWith(table, &Copied::copyEach, [&](Statement& copy) { copy.BindText(3, array); });
+  Track* track = nullptr;
+  RETURN_IF_FAILED(TrackOf(table, track));
+  bool run = false;
+  const auto stored = std::ranges::find_if(track->tables, &Copied::withRowId);
+  if (stored != track->tables.end()) RETURN_IF_FAILED(AllThere(*stored, ids, run));
+  std::string array;
+  if (!run || track->tables.size() > 1) {
+    std::string list;
+    for (const int64_t id : ids) AppendItem(list, std::to_string(id), ",");
+    array = "[" + list + "]";
+  }
+  return ForEachKeptOperation([&](int64_t operation) {
+    for (Copied& copied : track->tables) {
+      const bool byRange = run && copied.withRowId;
+      Statement& statement = byRange ? copied.copyRun : copied.copyEach;
+      statement.BindInteger(1, operation);
+      statement.BindInteger(2, kBefore);
+      if (byRange) {
+        statement.BindInteger(3, ids.front());
+        statement.BindInteger(4, ids.back());
+      } else {
+        statement.BindText(3, array);
+      }
+      RETURN_IF_FAILED(statement.Run());
+    }
+    return S_OK;
+  });
+}
+
+HRESULT EditJournal::AllThere(Copied& copied, std::span<const int64_t> ids, bool& there) {
+  there = false;
+  for (size_t i = 1; i < ids.size(); ++i) {
+    if (ids[i - 1] == INT64_MAX || ids[i] != ids[i - 1] + 1) return S_OK;
+  }
+  Statement& count = copied.countRun;
+  count.BindInteger(1, ids.front());
+  count.BindInteger(2, ids.back());
+  const HRESULT counted = count.Step();
+  RETURN_IF_FAILED(counted);
+  there = counted == S_OK && count.Column(0).Integer() == std::ssize(ids);
+  count.Reset();
+  return S_OK;
 }
 
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
@@ -454,6 +503,8 @@ void EditJournal::Discard() {
     for (Copied& copied : track.tables) {
       copied.copy = Statement();
       copied.copyEach = Statement();
+      copied.copyRun = Statement();
+      copied.countRun = Statement();
       copied.created = Statement();
       database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
     }

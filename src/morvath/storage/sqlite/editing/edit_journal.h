@@ -94,6 +94,8 @@ class EditJournal {
     bool withRowId = false;
     Statement copy;      ///< (operation, side, id): copies a row or notes its absence
     Statement copyEach;  ///< (operation, side, JSON array of ids): the same for each
+    Statement copyRun;   ///< (operation, side, first id, last id): copies the rows of those ids
+    Statement countRun;  ///< (first id, last id): how many rows have those ids
     Statement created;   ///< (operation, side, id): notes a row that did not exist
   };
   /// The tables that one table of the user's keeps in step with its rows.
@@ -103,6 +105,8 @@ class EditJournal {
   };
 
   HRESULT TrackOf(TextView table, Track*& track);
+  /// Whether `ids`, ascending and following each other, are all ids of rows of `copied`.
+  HRESULT AllThere(Copied& copied, std::span<const int64_t> ids, bool& there);
   /// Runs the statement `note` of each copied table of `table` for each kept operation, bound to
   /// the operation and the side before it, and by `bind` from its third parameter on.
   template <class Bind>

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "morvath/core/cursors/for_each_row.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/core/values/uids.h"
 #include "morvath/model/class_ids/rows.h"
@@ -194,6 +196,67 @@ TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
   }
 }
 
+// A buffer of another class is matched to the class's fields by name, and its values are checked
+// against them: whoever hears of the rows, a name too long for the class is refused, and a field
+// that the buffer lacks gets its default.
+TEST_P(CompositeOriginEdits, StoresRowsFromABufferOfOtherFieldsAsTheirOwnStoreWould) {
+  const auto height = MakeField(u"Height", qeltFieldTypeDouble);
+  height->put_DefaultValue(Variant(2.5));
+  const auto shortName = MakeField(u"Name", qeltFieldTypeString);
+  shortName->put_Length(4);
+  const ITablePtr lots = workspace_.CreateTable(
+      u"Lots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger), shortName, height},
+      kObjectClass);
+  const auto longName = MakeField(u"Name", qeltFieldTypeString);
+  longName->put_Length(20);
+  const ITablePtr sources = workspace_.CreateTable(
+      u"Sources", {MakeOIDField(u"OBJECTID"), longName, MakeField(u"PKEY", qeltFieldTypeInteger)});
+  IRelationshipClassPtr owning;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"LotBuildings", IObjectClassPtr(lots), IObjectClassPtr(workspace_.OpenTable(u"Buildings")),
+      u"holds", u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
+      VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(lots)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  for (const bool listened : {true, false}) {
+    uint32_t cookie = 0;
+    if (listened) {
+      ASSERT_OK(point->Advise(listener_, &cookie));
+    }
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(sources->CreateRowBuffer(&buffer));
+    ASSERT_OK(lots->Insert(VARIANT_TRUE, &cursor));
+    std::string answers;
+    for (const auto& [key, name] : {std::pair{1, u"ab"}, {2, u"abcdefgh"}, {3, u"c"}}) {
+      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+      ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(name)));
+      Variant id;
+      answers += cursor->InsertRow(buffer, &id) == kErrorFieldValueTooLong ? "too long," : "ok,";
+    }
+    ASSERT_OK(cursor->Flush());
+    cursor = nullptr;
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    if (cookie) {
+      ASSERT_OK(point->Unadvise(cookie));
+    }
+    EXPECT_EQ(answers, "ok,too long,ok,") << listened;
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(PKEY || ':' || Name || ':' || "
+                                  "coalesce(Height, '-')) FROM (SELECT * FROM Lots ORDER BY "
+                                  "OBJECTID)"),
+              "1:ab:2.5,3:c:2.5")
+        << listened;
+    ASSERT_OK(workspace_->ExecuteSQL(u"DELETE FROM Lots"));
+  }
+}
+
 // Straight from the buffer, a row that storage refuses fails its own insert, and is not stored;
 // the rows before and after it are.
 TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndStorageRefuses) {
@@ -243,6 +306,90 @@ TEST_P(CompositeOriginEdits, GoesOnInsertingFromTheBufferInTheNextEditOperation)
   ASSERT_OK(edit->UndoEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(PKEY) FROM Parcels"), "1,2");
+}
+
+// One buffer, handed to a cursor whose rows go now straight to storage, now through their own
+// Store while someone listens: each row gets a global id of its own, and an aborted operation
+// writes none of its rows, whichever way they went; undo and redo take back and give back both.
+TEST_P(CompositeOriginEdits, KeepsRowsApartWhicheverWayEachOfThemWent) {
+  const ITablePtr parcels = workspace_.CreateTable(
+      u"Lots",
+      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
+       MakeField(u"PKEY", qeltFieldTypeInteger)},
+      kObjectClass);
+  const ITablePtr buildings = workspace_.OpenTable(u"Buildings");
+  IRelationshipClassPtr owning;
+  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
+      u"LotBuildings", IObjectClassPtr(parcels), IObjectClassPtr(buildings), u"holds", u"stands on",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"PKEY", {}, u"PARCEL", {}, &owning));
+  IConnectionPointPtr point;
+  ASSERT_OK(
+      IConnectionPointContainerPtr(parcels)->FindConnectionPoint(IObjectClassEvents::kId, &point));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+  ASSERT_OK(parcels->CreateRowBuffer(&buffer));
+  const auto insert = [&](int32_t key, bool listened) {
+    uint32_t cookie = 0;
+    if (listened) {
+      ASSERT_OK(point->Advise(listener_, &cookie));
+    }
+    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    Variant id;
+    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    if (cookie) {
+      ASSERT_OK(point->Unadvise(cookie));
+    }
+  };
+  // What the session's connection finds: the keys, and how many global ids, how many distinct.
+  const auto stored = [&] {
+    std::string keys;
+    std::set<std::string> globalIds;
+    size_t withGlobalId = 0;
+    ICursorPtr found;
+    EXPECT_OK(parcels->Search(nullptr, VARIANT_FALSE, &found));
+    EXPECT_OK(ForEachRow(found, [&](IRow* row) {
+      keys += std::to_string(ValueNamed(row, u"PKEY").AsInt64()) + ",";
+      const Variant globalId = ValueNamed(row, u"GlobalID");
+      if (!globalId.IsEmpty() && !globalId.IsNull()) {
+        ++withGlobalId;
+        globalIds.insert(ToUtf8(TextOf(globalId)));
+      }
+    }));
+    return keys + "|" + std::to_string(globalIds.size()) + "|" + std::to_string(withGlobalId);
+  };
+  ASSERT_OK(edit->StartEditOperation());
+  ASSERT_OK(parcels->Insert(VARIANT_TRUE, &cursor));
+  insert(1, false);
+  insert(2, true);
+  insert(3, false);
+  insert(4, true);
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(stored(), "1,2,3,4,|4|4");
+
+  ASSERT_OK(edit->StartEditOperation());
+  insert(5, false);
+  insert(6, true);
+  ASSERT_OK(edit->AbortEditOperation());
+  EXPECT_EQ(stored(), "1,2,3,4,|4|4");
+
+  ASSERT_OK(edit->StartEditOperation());
+  insert(7, true);
+  insert(8, false);
+  ASSERT_OK(edit->StopEditOperation());
+  EXPECT_EQ(stored(), "1,2,3,4,7,8,|6|6");
+  ASSERT_OK(edit->UndoEditOperation());
+  EXPECT_EQ(stored(), "1,2,3,4,|4|4");
+  ASSERT_OK(edit->RedoEditOperation());
+  EXPECT_EQ(stored(), "1,2,3,4,7,8,|6|6");
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  cursor = nullptr;
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(PKEY), count(DISTINCT GlobalID) FROM "
+                                "(SELECT PKEY, GlobalID FROM Lots ORDER BY OBJECTID)"),
+            "1,2,3,4,7,8|6");
+  EXPECT_EQ(listener_->heard, 4);
 }
 
 TEST_P(CompositeOriginEdits, KeepsTheDestinationOpenOnlyWhileTheSessionLasts) {

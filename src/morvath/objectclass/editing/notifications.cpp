@@ -501,6 +501,14 @@ HRESULT FdbClass::get_CanInsertFromBuffer(IRowBuffer* buffer, VARIANT_BOOL* can)
   *can = VARIANT_FALSE;
   const IRowBufferStatePtr values(buffer);
   if (!values || !StoresNewRowsPlainly(*this)) return S_OK;
+  // Storage matches the buffer's fields to the class's by name and writes a field that the buffer
+  // lacks as null, where a row of the class's own would hold its default; and the buffer's own
+  // checks are those of its fields. So only a buffer with the class's fields as they are now.
+  IFieldsPtr bufferFields;
+  if (FAILED(buffer->get_Fields(&bufferFields)) || !bufferFields ||
+      bufferFields.Get() != Fields().all.Get()) {
+    return S_OK;
+  }
   if (FAILED(editState_->CheckUpdateEnvironment()) || FAILED(values->CheckValues())) return S_OK;
 
   // A new row is told to the classes at the far end as its store would walk to them; only an

@@ -98,6 +98,38 @@ TEST(FdbClass, FindsEachOfItsInterfacesAsAWalkDownItsListDoes) {
   }
 }
 
+// Each interface that a class of any kind answers is counted once while held, and let go of once.
+TEST(FdbClass, CountsEachInterfaceItAnswersOnceWhateverItsKind) {
+  const auto virtualTable = Table();
+  virtualTable->isVornast = false;
+  virtualTable->Identity().isVirtualTable = true;
+  for (const auto& table :
+       {Table(), FeatureClass(), FeatureClass(qeltFTComplexEdge), virtualTable}) {
+    const auto references = [&] {
+      table->AddRef();
+      return table->Release();
+    };
+    const uint32_t before = references();
+    for (const auto& [high, low] : DeclaredIds<FdbClassInterfaces>::kIds) {
+      GUID iid{};
+      iid.Data1 = static_cast<uint32_t>(high >> 32);
+      iid.Data2 = static_cast<uint16_t>(high >> 16);
+      iid.Data3 = static_cast<uint16_t>(high);
+      std::memcpy(iid.Data4, &low, sizeof low);
+      void* answered = nullptr;
+      if (table->QueryInterface(iid, &answered) != S_OK) {
+        EXPECT_EQ(answered, nullptr);
+        EXPECT_EQ(references(), before);
+        continue;
+      }
+      EXPECT_EQ(references(), before + 1);
+      EXPECT_TRUE(IsSameObject(static_cast<IUnknown*>(answered), table->AsUnknown()));
+      static_cast<IUnknown*>(answered)->Release();
+      EXPECT_EQ(references(), before);
+    }
+  }
+}
+
 TEST(FdbClass, CountsOnItsParentWhileAttached) {
   const auto parent = MakeObject<StubWorkspace>();
   const auto table = Table();

@@ -188,6 +188,57 @@ TEST_F(KeysetJoin, KeysOfALongRunJoinWhereverTheyStand) {
             (ValueRows{{Variant(u"O'Hara")}, {Variant(u"B-2")}}));
 }
 
+// One cursor given long runs of numbers broken by a text of the same group and by keys of another
+// group: each group joins with its own keys, repeated ones included, wherever they stand.
+TEST_F(KeysetJoin, KeysOfLongRunsBrokenByOthersJoinWithTheirOwnGroup) {
+  int32_t numbers = -1;
+  int32_t others = -1;
+  ASSERT_OK(provider_->NewKeysetID(&numbers));
+  ASSERT_OK(provider_->NewKeysetID(&others));
+  ITablePtr table;
+  ASSERT_OK(provider_->get_KeysetTable(&table));
+  // Rows that hold only a number, and one that holds a text.
+  IRowBufferPtr numberBuffer;
+  IRowBufferPtr textBuffer;
+  ASSERT_OK(table->CreateRowBuffer(&numberBuffer));
+  ASSERT_OK(table->CreateRowBuffer(&textBuffer));
+  ICursorPtr insert;
+  ASSERT_OK(table->Insert(VARIANT_TRUE, &insert));
+  int32_t group = -1;
+  int32_t longValue = -1;
+  int32_t text = -1;
+  table->FindField(u"KEYSET_ID", &group);
+  table->FindField(u"LONG_VAL", &longValue);
+  table->FindField(u"STR_VAL", &text);
+  const auto put = [&](int32_t id, const Variant& number, const Variant& words) {
+    IRowBuffer* buffer = words.IsNull() ? numberBuffer.Get() : textBuffer.Get();
+    ASSERT_OK(buffer->put_Value(group, Variant(id)));
+    ASSERT_OK(
+        buffer->put_Value(words.IsNull() ? longValue : text, words.IsNull() ? number : words));
+    Variant rowId;
+    ASSERT_OK(insert->InsertRow(buffer, &rowId));
+  };
+  // 250 numbers with 7 at the first block's end and the rest's start, a text, 420 numbers with
+  // 5000000000 at the second block's edges, a key of the other group, and 201 numbers ending in 9.
+  for (int32_t i = 0; i < 250; ++i) {
+    put(numbers, Variant(int64_t{(i == 199 || i == 200) ? 7 : 20'000 + i}), Variant::Null());
+  }
+  put(numbers, Variant::Null(), Variant(u"C-3"));
+  for (int32_t i = 0; i < 420; ++i) {
+    const bool edge = i == 0 || i == 199 || i == 200 || i == 399;
+    put(numbers, Variant(edge ? int64_t{5'000'000'000} : int64_t{30'000 + i}), Variant::Null());
+  }
+  put(others, Variant(int64_t{-5'000'000'000}), Variant::Null());
+  for (int32_t i = 0; i < 201; ++i) {
+    put(numbers, Variant(int64_t{i == 200 ? 9 : 40'000 + i}), Variant::Null());
+  }
+  ASSERT_OK(insert->Flush());
+  EXPECT_EQ(Search(Join(provider_, numbers, u"LONG_VAL", u"Big")),
+            (ValueRows{{Variant(u"A-1")}, {Variant(u"O'Hara")}, {Variant(u"C-3")}}));
+  EXPECT_EQ(Search(Join(provider_, numbers, u"STR_VAL", u"Code")), (ValueRows{{Variant(u"C-3")}}));
+  EXPECT_EQ(Search(Join(provider_, others, u"LONG_VAL", u"Big")), (ValueRows{{Variant(u"B-2")}}));
+}
+
 TEST_F(KeysetJoin, AGroupFilledAfterANewerOneJoinsWithItsOwnKeysOnly) {
   const int32_t older = WriteKeyset(u"LONG_VAL", {Variant(1)});
   const int32_t newer = WriteKeyset(u"LONG_VAL", {Variant(3)});

@@ -77,14 +77,17 @@ TEST(OleDate, RoundsAndCarries) {
   EXPECT_LT(MillisecondsSinceDay111000(-1.25), MillisecondsSinceDay111000(-1.5));
 }
 
+/// What joining the fields that `split` gives for the date makes of it.
+DATE JoinedAgain(DATE date, bool (*split)(DATE, SYSTEMTIME*)) {
+  SYSTEMTIME fields;
+  EXPECT_TRUE(split(date, &fields)) << date;
+  DATE joined = 0;
+  EXPECT_TRUE(JoinDate(fields, &joined)) << date;
+  return joined;
+}
+
 TEST(OleDate, RoundsToTheMillisecondAsTheCalendarRoundTripDoes) {
-  const auto throughCalendar = [](DATE date) {
-    SYSTEMTIME fields;
-    EXPECT_TRUE(SplitDate(date, &fields)) << date;
-    DATE joined = 0;
-    EXPECT_TRUE(JoinDate(fields, &joined)) << date;
-    return joined;
-  };
+  const auto throughCalendar = [](DATE date) { return JoinedAgain(date, SplitDate); };
   // Fractions on both sides of day 0, where dates run backwards, and the ends of the range.
   const DATE edges[] = {-657434.9999999,  -1.25, -1.0000000049, -1e-9, 0, 1e-9, 45291.99999999,
                         2958465.999999999};
@@ -95,13 +98,7 @@ TEST(OleDate, RoundsToTheMillisecondAsTheCalendarRoundTripDoes) {
 }
 
 TEST(OleDate, RoundsToTheSecondAsTheCalendarRoundTripDoes) {
-  const auto throughCalendar = [](DATE date) {
-    SYSTEMTIME fields;
-    EXPECT_TRUE(VariantTimeToSystemTime(date, &fields)) << date;
-    DATE joined = 0;
-    EXPECT_TRUE(JoinDate(fields, &joined)) << date;
-    return joined;
-  };
+  const auto throughCalendar = [](DATE date) { return JoinedAgain(date, VariantTimeToSystemTime); };
   // Half seconds either way on both sides of day 0, where dates run backwards, and the ends of the
   // range, where rounding up would leave it.
   const DATE edges[] = {-657434.9999999,

@@ -284,5 +284,39 @@ TEST_F(UpdateCursor, LeavesTheShapeKeptOfARowOfAnEarlierCursorAsItWas) {
   EXPECT_EQ(ExtentOf(kept).YMax, 10);
 }
 
+// A moved shape is measured again, and the measure's own index then moves the row.
+TEST_F(UpdateCursor, LengthensEachLineOnceAlongAnIndexOfItsLength) {
+  IFeatureClassPtr roads;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
+      u"Roads",
+      MakeFields({MakeOIDField(u"OBJECTID"),
+                  MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857))}),
+      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
+  for (int i = 1; i <= 5; ++i) {
+    IFeaturePtr road;
+    ASSERT_OK(roads->CreateFeature(&road));
+    ASSERT_OK(road->putref_Shape(MakeLine({{0, 0}, {double(i), 0}})));
+    ASSERT_OK(road->Store());
+  }
+  const IFieldPtr length = ObjectOf(roads, &IFeatureClass::get_LengthField);
+  ASSERT_TRUE(length);
+  ASSERT_OK(ITablePtr(roads)->AddIndex(MakeIndex(u"ByLength", {length})));
+  IFeatureCursorPtr cursor;
+  const IQueryFilterPtr filter = MakeQueryFilter(u"Shape_Length > 0");
+  ASSERT_OK(filter->put_SubFields(u"Shape"));
+  ASSERT_OK(roads->Update(filter, VARIANT_FALSE, &cursor));
+  int lengthened = 0;
+  ASSERT_OK(ForEachRow(ICursorPtr(cursor), [&](IRow* row) -> HRESULT {
+    const IFeaturePtr road(row);
+    const WKSEnvelope at = ExtentOf(ObjectOf(road, &IFeature::get_Shape));
+    if (++lengthened > 5) return E_FAIL;
+    RETURN_IF_FAILED(road->putref_Shape(MakeLine({{0, 0}, {at.XMax + 100, 0}})));
+    return cursor->UpdateFeature(road);
+  }));
+  EXPECT_EQ(lengthened, 5);
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Shape_Length, ' ') FROM Roads"),
+            "101.0 102.0 103.0 104.0 105.0");
+}
+
 }  // namespace
 }  // namespace morvath

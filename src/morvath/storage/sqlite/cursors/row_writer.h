@@ -31,6 +31,11 @@ class RowWriter {
   /// The id itself is never changed. Both fail with kErrorRowNotFound for a row that is gone.
   virtual HRESULT Update(int64_t id, Values& values);
   virtual HRESULT Delete(int64_t id);
+  /// Whether `Update` with `values` writes `column`: it was given a value, or is kept in step with
+  /// one that was.
+  virtual bool UpdateWrites(const Values& values, int32_t column) const {
+    return !values[column].IsEmpty() && column != table_.idColumn;
+  }
   /// Whether the statements that it keeps can still run: none was compiled on a connection that
   /// has closed since.
   virtual bool IsOfOpenConnection() const;

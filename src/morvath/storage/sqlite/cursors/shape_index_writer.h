@@ -38,6 +38,12 @@ class ShapeIndexWriter final : public RowWriter {
   HRESULT Insert(Values& values, int64_t& id) override;
   HRESULT Update(int64_t id, Values& values) override;
   HRESULT Delete(int64_t id) override;
+  /// A shape given writes its measures too.
+  bool UpdateWrites(const Values& values, int32_t column) const override {
+    return RowWriter::UpdateWrites(values, column) ||
+           (!values[shapeColumn_].IsEmpty() &&
+            (column == upkeep_.areaColumn || column == upkeep_.lengthColumn));
+  }
   bool IsOfOpenConnection() const override;
 
  private:

@@ -87,8 +87,8 @@ bool UpdateCursor::UpdateMovesNoRow() {
     return false;
   }
   const RowWriter::Values& values = values_.Values();
-  for (size_t column = 0; column < values.size(); ++column) {
-    if (!values[column].IsEmpty() && movingColumns_[column]) return false;
+  for (int32_t column = 0; column < std::ssize(values); ++column) {
+    if (movingColumns_[column] && writer_.UpdateWrites(values, column)) return false;
   }
   return true;
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/transactions.h"
@@ -206,6 +208,15 @@ TEST_F(UpdateCursor, ReadsAgainTheRowsThatATriggerWrites) {
   EXPECT_EQ(StoredN(), "1001 1102 1103");
 }
 
+TEST_F(UpdateCursor, ReadsAgainTheRowsThatATemporaryTriggerWrites) {
+  Fill(3);
+  ASSERT_OK(workspace_->ExecuteSQL(
+      u"CREATE TEMP TRIGGER Bump AFTER UPDATE OF N ON main.T BEGIN "
+      u"UPDATE T SET N = N + 100 WHERE OBJECTID = new.OBJECTID + 1; END"));
+  EXPECT_EQ(AddToEach(nullptr, 1000), "1:1 2:102 3:103");
+  EXPECT_EQ(StoredN(), "1001 1102 1103");
+}
+
 TEST_F(UpdateCursor, WritesInsideATransactionAsAlone) {
   Fill(4);
   const ITransactionsPtr transactions(workspace_.Get());
@@ -316,6 +327,123 @@ TEST_F(UpdateCursor, LengthensEachLineOnceAlongAnIndexOfItsLength) {
   EXPECT_EQ(lengthened, 5);
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Shape_Length, ' ') FROM Roads"),
             "101.0 102.0 103.0 104.0 105.0");
+}
+
+// Each write between two of the cursor's own, of the rows that it has yet to hand out or of the
+// state of the whole, is met as the row comes.
+TEST_F(UpdateCursor, MeetsWhatIsWrittenBetweenItsOwnUpdates) {
+  const ITransactionsPtr transactions(workspace_.Get());
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  String name;
+  const auto sql = [&](const std::u16string& before, const std::u16string& after) {
+    return workspace_->ExecuteSQL(before + name + after);
+  };
+  const struct {
+    const char* what;
+    std::function<HRESULT()> before;
+    std::function<HRESULT()> between;  // after the update of row 2
+    std::function<HRESULT()> after;
+    const char* seen;
+    const char* stored;
+  } cases[] = {
+      {"another row stored", {},
+       [&] {
+         IRowPtr row;
+         RETURN_IF_FAILED(table_->GetRow(4, &row));
+         RETURN_IF_FAILED(PutValueNamed(row, u"N", 40));
+         return row->Store();
+       },
+       {}, "1:1 2:2 3:3 4:40 5:5", "1001 1002 1003 1040 1005"},
+      {"the rows left written by plain SQL", {},
+       [&] { return sql(u"UPDATE ", u" SET N = N + 100 WHERE OBJECTID > 2"); }, {},
+       "1:1 2:2 3:103 4:104 5:105", "1001 1002 1103 1104 1105"},
+      {"a row left deleted by plain SQL", {},
+       [&] { return sql(u"DELETE FROM ", u" WHERE OBJECTID = 3"); }, {},
+       "1:1 2:2 4:4 5:5", "1001 1002 1004 1005"},
+      {"the rows left written by another update cursor", {},
+       [&] {
+         ICursorPtr other;
+         RETURN_IF_FAILED(table_->Update(MakeQueryFilter(u"OBJECTID > 2"), VARIANT_TRUE, &other));
+         return ForEachRow(other, [&](IRow* row) -> HRESULT {
+           RETURN_IF_FAILED(PutValueNamed(row, u"N", ValueNamed(row, u"N").lVal + 100));
+           return other->UpdateRow(row);
+         });
+       },
+       {}, "1:1 2:2 3:103 4:104 5:105", "1001 1002 1103 1104 1105"},
+      {"the transaction taken back", [&] { return transactions->StartTransaction(); },
+       [&] { return transactions->AbortTransaction(); }, {}, "1:1 2:2 3:3 4:4 5:5",
+       "1 2 1003 1004 1005"},
+      {"the transaction committed", [&] { return transactions->StartTransaction(); },
+       [&] { return transactions->CommitTransaction(); }, {}, "1:1 2:2 3:3 4:4 5:5",
+       "1001 1002 1003 1004 1005"},
+      {"an edit operation undone after",
+       [&] {
+         RETURN_IF_FAILED(edit->StartEditing(VARIANT_TRUE));
+         return edit->StartEditOperation();
+       },
+       {},
+       [&] {
+         RETURN_IF_FAILED(edit->StopEditOperation());
+         RETURN_IF_FAILED(edit->UndoEditOperation());
+         return edit->StopEditing(VARIANT_TRUE);
+       },
+       "1:1 2:2 3:3 4:4 5:5", "1 2 3 4 5"},
+  };
+  int made = 0;
+  for (const auto& [what, before, between, after, seen, stored] : cases) {
+    SCOPED_TRACE(what);
+    name = u"T" + ToText(++made);
+    table_ = workspace_.CreateTable(
+        name, {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger),
+               MakeField(u"Name", qeltFieldTypeString, {.length = 8})});
+    Fill(5);
+    if (before) {
+      ASSERT_OK(before());
+    }
+    EXPECT_EQ(AddToEach(nullptr, 1000,
+                        [&](ICursor*, int64_t id) { return id == 2 && between ? between() : S_OK; }),
+              seen);
+    if (after) {
+      ASSERT_OK(after());
+    }
+    EXPECT_EQ(StoredN(name), stored);
+  }
+}
+
+// The cursor reads on once its edit operation is taken back, though it may write no more.
+TEST_F(UpdateCursor, ReadsTheRowsLeftAsTheyWereOnceItsEditOperationIsTakenBack) {
+  Fill(4);
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
+  ASSERT_OK(edit->StartEditOperation());
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  for (int i = 0; i < 2; ++i) {
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"N", 1000));
+    ASSERT_OK(cursor->UpdateRow(row));
+  }
+  ASSERT_OK(edit->AbortEditOperation());
+  EXPECT_EQ(ReadRows(cursor), (ValueRows{{3, 3, u"n3"}, {4, 4, u"n4"}}));
+  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(StoredN(), "1 2 3 4");
+}
+
+TEST_F(UpdateCursor, WritesAndDeletesInTurn) {
+  Fill(6);
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Update(nullptr, VARIANT_TRUE, &cursor));
+  std::string seen;
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* row) -> HRESULT {
+    const int64_t id = ValueOf(row, &IRow::get_OID, -1);
+    seen += std::to_string(id);
+    if (id % 2 == 0) return cursor->DeleteRow();
+    RETURN_IF_FAILED(PutValueNamed(row, u"N", ValueNamed(row, u"N").lVal + 1000));
+    return cursor->UpdateRow(row);
+  }));
+  EXPECT_EQ(seen, "123456");
+  EXPECT_EQ(StoredN(), "1001 1003 1005");
 }
 
 }  // namespace

@@ -182,7 +182,9 @@ HRESULT FindColumnsThatMoveRows(Database& database, const TableSchema& table,
   Statement anyWrite;
   RETURN_IF_FAILED(database.Prepare(
       "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
-      "COLLATE NOCASE) OR EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)) OR "
+      "COLLATE NOCASE) OR EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND "
+      "tbl_name = ?1 COLLATE NOCASE) OR "
+      "EXISTS (SELECT 1 FROM pragma_table_xinfo(?1) WHERE hidden IN (2, 3)) OR "
       "EXISTS (SELECT 1 FROM pragma_index_list(?1) AS i, pragma_index_xinfo(i.name) AS c "
       "WHERE i.partial OR (c.key AND c.cid = -2))",
       anyWrite));

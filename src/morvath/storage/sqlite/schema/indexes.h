@@ -25,7 +25,8 @@ HRESULT DropIndex(Database& database, const TableSchema& table, TextView name);
 
 /// Marks, for each column of `table`, whether writing it may move a row in some index of SQLite's,
 /// or write other rows. All are marked when an index is on an expression or only on some rows, when
-/// a column is computed from others, or when the table has triggers, since any write may then.
+/// a column is computed from others, or when the table has triggers, its own or a connection's
+/// temporary ones, since any write may then.
 HRESULT FindColumnsThatMoveRows(Database& database, const TableSchema& table,
                                 std::vector<bool>& moving);
 

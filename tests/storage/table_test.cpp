@@ -801,5 +801,65 @@ TEST(TableCreation, ATableThatCanNotBeOpenedOnceMadeLeavesNothingStored) {
   EXPECT_TRUE(workspace.CreateTable(u"Wells", {MakeOIDField(u"OBJECTID")})) << "the name is free";
 }
 
+// A fetch by id reads what storage holds as the table stands now: across changes of its schema,
+// inside a scan of its own rows, and beside another workspace on the file.
+TEST_F(Table, FetchesEachRowByIdAsTheTableStandsNow) {
+  Fill(3);
+  const auto nameOf = [&](ITable* table, int64_t id) -> std::string {
+    IRowPtr row;
+    const HRESULT result = table->GetRow(id, &row);
+    if (result == kErrorRowNotFound) return "none";
+    if (FAILED(result) || !row) return "failed";
+    const Variant name = ValueNamed(row, u"Name");
+    return std::to_string(ValueNamed(row, u"N").lVal) + ":" +
+           (name.vt == VT_BSTR ? ToUtf8(name.AsString()) : "null");
+  };
+  workspace_.PlainSql("UPDATE T SET Name = 'ä€😀' WHERE OBJECTID = 2");
+  EXPECT_EQ(nameOf(table_, 2), "2:ä€😀");
+  for (const int64_t absent :
+       {int64_t{0}, int64_t{-1}, int64_t{1} << 32, std::numeric_limits<int64_t>::min()}) {
+    EXPECT_EQ(nameOf(table_, absent), "none") << absent;
+  }
+  EXPECT_EQ(nameOf(table_, 1), "1:null");
+
+  // An index made by plain SQL, and another workspace writing, between two fetches.
+  workspace_.PlainSql("CREATE INDEX ByN ON T (N)");
+  const IWorkspacePtr other = workspace_.OpenAnother();
+  ASSERT_OK(other->ExecuteSQL(u"UPDATE T SET N = 10 WHERE OBJECTID = 1"));
+  EXPECT_EQ(nameOf(table_, 1), "10:null");
+
+  // Fields added, renamed and deleted between fetches.
+  ASSERT_OK(table_->AddField(MakeField(u"Extra", qeltFieldTypeInteger)));
+  workspace_.PlainSql("UPDATE T SET Extra = 5 WHERE OBJECTID = 3");
+  IRowPtr row;
+  ASSERT_OK(table_->GetRow(3, &row));
+  EXPECT_EQ(ValueNamed(row, u"Extra"), Variant(5));
+  ASSERT_OK(table_->DeleteField(n_));
+  ASSERT_OK(table_->GetRow(3, &row));
+  EXPECT_EQ(ValueNamed(row, u"Extra"), Variant(5));
+  int32_t index = 0;
+  ASSERT_OK(ObjectOf(row, &IRow::get_Fields)->FindField(u"N", &index));
+  EXPECT_EQ(index, -1);
+  ASSERT_OK(IDatasetPtr(table_)->Rename(u"Renamed"));
+  ASSERT_OK(table_->GetRow(3, &row));
+  EXPECT_EQ(ValueNamed(row, u"Extra"), Variant(5));
+
+  // Inside a scan of the same rows, each fetch of the row at hand and of another.
+  ICursorPtr cursor;
+  ASSERT_OK(table_->Search(nullptr, VARIANT_TRUE, &cursor));
+  std::string seen;
+  ASSERT_OK(ForEachRow(cursor, [&](IRow* scanned) -> HRESULT {
+    const int64_t id = ValueOf(scanned, &IRow::get_OID, -1);
+    IRowPtr same;
+    IRowPtr first;
+    RETURN_IF_FAILED(table_->GetRow(id, &same));
+    RETURN_IF_FAILED(table_->GetRow(1, &first));
+    seen += std::to_string(ValueOf(same, &IRow::get_OID, -1)) + "," +
+            std::to_string(ValueOf(first, &IRow::get_OID, -1)) + " ";
+    return S_OK;
+  }));
+  EXPECT_EQ(seen, "1,1 2,1 3,1 ");
+}
+
 }  // namespace
 }  // namespace morvath

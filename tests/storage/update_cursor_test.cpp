@@ -15,10 +15,10 @@
 #include "morvath/core/queries/filter_makers.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/classes/feature_class.h"
-#include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/transactions.h"
+#include "morvath/model/workspace/workspace_edit.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -210,9 +210,9 @@ TEST_F(UpdateCursor, ReadsAgainTheRowsThatATriggerWrites) {
 
 TEST_F(UpdateCursor, ReadsAgainTheRowsThatATemporaryTriggerWrites) {
   Fill(3);
-  ASSERT_OK(workspace_->ExecuteSQL(
-      u"CREATE TEMP TRIGGER Bump AFTER UPDATE OF N ON main.T BEGIN "
-      u"UPDATE T SET N = N + 100 WHERE OBJECTID = new.OBJECTID + 1; END"));
+  ASSERT_OK(
+      workspace_->ExecuteSQL(u"CREATE TEMP TRIGGER Bump AFTER UPDATE OF N ON main.T BEGIN "
+                             u"UPDATE T SET N = N + 100 WHERE OBJECTID = new.OBJECTID + 1; END"));
   EXPECT_EQ(AddToEach(nullptr, 1000), "1:1 2:102 3:103");
   EXPECT_EQ(StoredN(), "1001 1102 1103");
 }
@@ -346,21 +346,47 @@ TEST_F(UpdateCursor, MeetsWhatIsWrittenBetweenItsOwnUpdates) {
     const char* seen;
     const char* stored;
   } cases[] = {
-      {"another row stored", {},
+      {"another row stored",
+       {},
        [&] {
          IRowPtr row;
          RETURN_IF_FAILED(table_->GetRow(4, &row));
          RETURN_IF_FAILED(PutValueNamed(row, u"N", 40));
          return row->Store();
        },
-       {}, "1:1 2:2 3:3 4:40 5:5", "1001 1002 1003 1040 1005"},
-      {"the rows left written by plain SQL", {},
-       [&] { return sql(u"UPDATE ", u" SET N = N + 100 WHERE OBJECTID > 2"); }, {},
-       "1:1 2:2 3:103 4:104 5:105", "1001 1002 1103 1104 1105"},
-      {"a row left deleted by plain SQL", {},
-       [&] { return sql(u"DELETE FROM ", u" WHERE OBJECTID = 3"); }, {},
-       "1:1 2:2 4:4 5:5", "1001 1002 1004 1005"},
-      {"the rows left written by another update cursor", {},
+       {},
+       "1:1 2:2 3:3 4:40 5:5",
+       "1001 1002 1003 1040 1005"},
+      {"the rows left written by plain SQL",
+       {},
+       [&] { return sql(u"UPDATE ", u" SET N = N + 100 WHERE OBJECTID > 2"); },
+       {},
+       "1:1 2:2 3:103 4:104 5:105",
+       "1001 1002 1103 1104 1105"},
+      {"a row left deleted by plain SQL",
+       {},
+       [&] { return sql(u"DELETE FROM ", u" WHERE OBJECTID = 3"); },
+       {},
+       "1:1 2:2 4:4 5:5",
+       "1001 1002 1004 1005"},
+      {"an index on the written field made by plain SQL",
+       {},
+       [&] { return sql(u"CREATE INDEX ByN ON ", u" (N)"); },
+       {},
+       "1:1 2:2 3:3 4:4 5:5",
+       "1001 1002 1003 1004 1005"},
+      {"a trigger made by plain SQL that writes the next row",
+       {},
+       [&] {
+         return sql(u"CREATE TRIGGER Bump AFTER UPDATE OF N ON ",
+                    u" BEGIN UPDATE " + std::u16string(name) +
+                        u" SET N = N + 100 WHERE OBJECTID = new.OBJECTID + 1; END");
+       },
+       {},
+       "1:1 2:2 3:3 4:104 5:105",
+       "1001 1002 1003 1104 1105"},
+      {"the rows left written by another update cursor",
+       {},
        [&] {
          ICursorPtr other;
          RETURN_IF_FAILED(table_->Update(MakeQueryFilter(u"OBJECTID > 2"), VARIANT_TRUE, &other));
@@ -369,12 +395,20 @@ TEST_F(UpdateCursor, MeetsWhatIsWrittenBetweenItsOwnUpdates) {
            return other->UpdateRow(row);
          });
        },
-       {}, "1:1 2:2 3:103 4:104 5:105", "1001 1002 1103 1104 1105"},
-      {"the transaction taken back", [&] { return transactions->StartTransaction(); },
-       [&] { return transactions->AbortTransaction(); }, {}, "1:1 2:2 3:3 4:4 5:5",
+       {},
+       "1:1 2:2 3:103 4:104 5:105",
+       "1001 1002 1103 1104 1105"},
+      {"the transaction taken back",
+       [&] { return transactions->StartTransaction(); },
+       [&] { return transactions->AbortTransaction(); },
+       {},
+       "1:1 2:2 3:3 4:4 5:5",
        "1 2 1003 1004 1005"},
-      {"the transaction committed", [&] { return transactions->StartTransaction(); },
-       [&] { return transactions->CommitTransaction(); }, {}, "1:1 2:2 3:3 4:4 5:5",
+      {"the transaction committed",
+       [&] { return transactions->StartTransaction(); },
+       [&] { return transactions->CommitTransaction(); },
+       {},
+       "1:1 2:2 3:3 4:4 5:5",
        "1001 1002 1003 1004 1005"},
       {"an edit operation undone after",
        [&] {
@@ -387,7 +421,8 @@ TEST_F(UpdateCursor, MeetsWhatIsWrittenBetweenItsOwnUpdates) {
          RETURN_IF_FAILED(edit->UndoEditOperation());
          return edit->StopEditing(VARIANT_TRUE);
        },
-       "1:1 2:2 3:3 4:4 5:5", "1 2 3 4 5"},
+       "1:1 2:2 3:3 4:4 5:5",
+       "1 2 3 4 5"},
   };
   int made = 0;
   for (const auto& [what, before, between, after, seen, stored] : cases) {
@@ -400,9 +435,10 @@ TEST_F(UpdateCursor, MeetsWhatIsWrittenBetweenItsOwnUpdates) {
     if (before) {
       ASSERT_OK(before());
     }
-    EXPECT_EQ(AddToEach(nullptr, 1000,
-                        [&](ICursor*, int64_t id) { return id == 2 && between ? between() : S_OK; }),
-              seen);
+    EXPECT_EQ(
+        AddToEach(nullptr, 1000,
+                  [&](ICursor*, int64_t id) { return id == 2 && between ? between() : S_OK; }),
+        seen);
     if (after) {
       ASSERT_OK(after());
     }

@@ -80,6 +80,47 @@ TEST(String, ConvertsFromUtf8WhereverTheFirstByteBeyondAsciiStands) {
   }
 }
 
+// Ill-formed UTF-8 becomes one replacement for each maximal part of a sequence, wherever it stands
+// against the ASCII before it, and wherever the text and its target lie in memory.
+TEST(String, ReplacesIllFormedUtf8WhereverItStands) {
+  const struct {
+    std::string_view utf8;
+    std::u16string_view units;
+  } pieces[] = {{"\x80"sv, u"\uFFFD"sv},
+                {"\xBF\x80"sv, u"\uFFFD\uFFFD"sv},
+                {"\xC0\xAF"sv, u"\uFFFD\uFFFD"sv},
+                {"\xE0\x80\xAF"sv, u"\uFFFD\uFFFD\uFFFD"sv},
+                {"\xED\xA0\x80"sv, u"\uFFFD\uFFFD\uFFFD"sv},
+                {"\xF4\x90\x80\x80"sv, u"\uFFFD\uFFFD\uFFFD\uFFFD"sv},
+                {"\xE2\x82"sv, u"\uFFFD"sv},
+                {"\xF0\x9F\x98"sv, u"\uFFFD"sv},
+                {"\xC3"sv, u"\uFFFD"sv},
+                {"\0"sv, u"\0"sv},
+                {"a\0b\0"sv, u"a\0b\0"sv}};
+  std::string buffer;
+  for (const size_t ascii : {0, 1, 7, 8, 9, 15, 16, 17}) {
+    for (const auto& [utf8, units] : pieces) {
+      for (const std::string_view after : {""sv, "x"sv, "0123456789abcdef"sv}) {
+        const std::string text = std::string(ascii, 'q') + std::string(utf8) + std::string(after);
+        const String expected = String(ascii, u'q') + String(units) + FromUtf8(after);
+        for (size_t offset = 0; offset < 8; ++offset) {
+          buffer.assign(offset, '-');
+          buffer += text;
+          const std::string_view placed = std::string_view(buffer).substr(offset);
+          std::u16string target(offset % 4, u'-');
+          AppendFromUtf8(target, placed);
+          EXPECT_EQ(target, std::u16string(offset % 4, u'-') + expected)
+              << text << " at " << offset;
+          EXPECT_EQ(BString::FromUtf8(placed), expected) << text;
+        }
+        BString refilled = BString::FromUtf8(std::string(40, 'r'));
+        ASSERT_TRUE(RefillFromUtf8(refilled.Get(), text));
+        EXPECT_EQ(refilled, expected) << text;
+      }
+    }
+  }
+}
+
 TEST(DelimitedList, CutsAtAnySeparator) {
   EXPECT_EQ(DelimitedList(u" a ; ,b,", u",;"), (Texts{u"a", u"b"}));
   EXPECT_EQ(DelimitedList(u" a ; ,b,", u",;", false, false), (Texts{u" a ", u" ", u"b", u""}));

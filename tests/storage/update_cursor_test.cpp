@@ -77,6 +77,25 @@ class UpdateCursor : public testing::Test {
     return opened;
   }
 
+  /// A class of `type` in web-map coordinates with a feature for each of `shapes`, in turn.
+  IFeatureClassPtr MakeFeatures(TextView name, qeltGeometryType type,
+                                const std::vector<IGeometryPtr>& shapes) {
+    IFeatureClassPtr features;
+    EXPECT_OK(workspace_.Features()->CreateFeatureClass(
+        name,
+        MakeFields({MakeOIDField(u"OBJECTID"),
+                    MakeGeometryField(u"Shape", type, MakeSpatialReference(3857))}),
+        nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
+    for (const IGeometryPtr& shape : shapes) {
+      IFeaturePtr feature;
+      EXPECT_OK(features->CreateFeature(&feature));
+      if (!feature) return nullptr;
+      EXPECT_OK(feature->putref_Shape(shape));
+      EXPECT_OK(feature->Store());
+    }
+    return features;
+  }
+
   std::string StoredN(TextView table = u"T") const {
     return workspace_.PlainSql("SELECT group_concat(N, ' ') FROM (SELECT N FROM " + ToUtf8(table) +
                                " ORDER BY OBJECTID)");
@@ -234,18 +253,10 @@ TEST_F(UpdateCursor, WritesInsideATransactionAsAlone) {
 
 // Moving a shape writes the spatial index too, which a spatial filter's query walks.
 TEST_F(UpdateCursor, MovesEachShapeOnceWithOrWithoutASpatialFilter) {
-  IFeatureClassPtr features;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
-  for (int i = 0; i < 30; ++i) {
-    IFeaturePtr feature;
-    ASSERT_OK(features->CreateFeature(&feature));
-    ASSERT_OK(feature->putref_Shape(MakePoint(i, i)));
-    ASSERT_OK(feature->Store());
-  }
+  std::vector<IGeometryPtr> points;
+  for (int i = 0; i < 30; ++i) points.push_back(MakePoint(i, i));
+  const IFeatureClassPtr features = MakeFeatures(u"Wells", qeltGeometryPoint, points);
+  ASSERT_TRUE(features);
   const IQueryFilterPtr filters[] = {
       nullptr, MakeSpatialFilter(MakeBox({.XMin = -1, .YMin = -1, .XMax = 1000, .YMax = 1000}))};
   for (const IQueryFilterPtr& filter : filters) {
@@ -267,18 +278,9 @@ TEST_F(UpdateCursor, MovesEachShapeOnceWithOrWithoutASpatialFilter) {
 // The row object that one update cursor handed out may be filled again by the next, once nobody
 // holds it: a shape that the caller kept of it stays as it was read.
 TEST_F(UpdateCursor, LeavesTheShapeKeptOfARowOfAnEarlierCursorAsItWas) {
-  IFeatureClassPtr features;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Wells",
-      MakeFields({MakeOIDField(u"OBJECTID"),
-                  MakeGeometryField(u"Shape", qeltGeometryPoint, MakeSpatialReference(3857))}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &features));
-  for (int i = 1; i <= 2; ++i) {
-    IFeaturePtr feature;
-    ASSERT_OK(features->CreateFeature(&feature));
-    ASSERT_OK(feature->putref_Shape(MakePoint(i, 10 * i)));
-    ASSERT_OK(feature->Store());
-  }
+  const IFeatureClassPtr features =
+      MakeFeatures(u"Wells", qeltGeometryPoint, {MakePoint(1, 10), MakePoint(2, 20)});
+  ASSERT_TRUE(features);
   const auto firstShape = [&](TextView where) {
     IFeatureCursorPtr cursor;
     EXPECT_OK(features->Update(MakeQueryFilter(where), VARIANT_FALSE, &cursor));
@@ -297,18 +299,10 @@ TEST_F(UpdateCursor, LeavesTheShapeKeptOfARowOfAnEarlierCursorAsItWas) {
 
 // A moved shape is measured again, and the measure's own index then moves the row.
 TEST_F(UpdateCursor, LengthensEachLineOnceAlongAnIndexOfItsLength) {
-  IFeatureClassPtr roads;
-  ASSERT_OK(workspace_.Features()->CreateFeatureClass(
-      u"Roads",
-      MakeFields({MakeOIDField(u"OBJECTID"),
-                  MakeGeometryField(u"Shape", qeltGeometryPolyline, MakeSpatialReference(3857))}),
-      nullptr, nullptr, qeltFTSimple, u"Shape", {}, &roads));
-  for (int i = 1; i <= 5; ++i) {
-    IFeaturePtr road;
-    ASSERT_OK(roads->CreateFeature(&road));
-    ASSERT_OK(road->putref_Shape(MakeLine({{0, 0}, {double(i), 0}})));
-    ASSERT_OK(road->Store());
-  }
+  std::vector<IGeometryPtr> lines;
+  for (int i = 1; i <= 5; ++i) lines.push_back(MakeLine({{0, 0}, {double(i), 0}}));
+  const IFeatureClassPtr roads = MakeFeatures(u"Roads", qeltGeometryPolyline, lines);
+  ASSERT_TRUE(roads);
   const IFieldPtr length = ObjectOf(roads, &IFeatureClass::get_LengthField);
   ASSERT_TRUE(length);
   ASSERT_OK(ITablePtr(roads)->AddIndex(MakeIndex(u"ByLength", {length})));

@@ -211,6 +211,9 @@ class Connection {
   int64_t LostBatches() const { return lostBatches_; }
   /// Counts the commits and rollbacks, to savepoints too, since the file was opened.
   int64_t TransactionEnds() const { return transactionEnds_; }
+  /// Counts the statements of this connection that changed the schema, and the rollbacks, since
+  /// the file was opened.
+  int64_t LocalSchemaChanges() const { return localSchemaChanges_; }
   /// Whether SQLite rolled a transaction back on its own, as on a full disk, and it has not been
   /// ended here yet. Writes are refused meanwhile, since each would be committed alone.
   bool TransactionLost() const { return transactionLost_; }

@@ -91,6 +91,27 @@ HRESULT InsertCursor::IdIsRowId(bool& isRowId) {
   return S_OK;
 }
 
+HRESULT InsertCursor::HasTriggers(bool& has) {
+  const Database& database = Db();
+  const std::pair seen{database.LocalSchemaChanges(), database.TransactionEnds()};
+  if (triggersSeenAt_ != seen) {
+    Statement triggers;
+    RETURN_IF_FAILED(Db().Prepare(
+        "SELECT EXISTS (SELECT 1 FROM sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
+        "COLLATE NOCASE) OR EXISTS (SELECT 1 FROM sqlite_temp_schema WHERE type = 'trigger' AND "
+        "tbl_name = ?1 COLLATE NOCASE)",
+        triggers));
+    const std::string table = ToUtf8(writer_->Table().name);
+    triggers.BindText(1, table);
+    RETURN_IF_FAILED(triggers.Step());
+    hasTriggers_ = triggers.Column(0).Integer() != 0;
+    triggers.Reset();
+    triggersSeenAt_ = seen;
+  }
+  has = hasTriggers_;
+  return S_OK;
+}
+
 HRESULT NextUnusedId(Database& database, const TableSchema& table, int64_t& id) {
   const std::string highest = "coalesce((SELECT max(" +
                               QuoteName(table.columns[table.idColumn].name) + ") FROM " +
@@ -149,12 +170,16 @@ HRESULT InsertCursor::Insert(IRowBuffer* buffer, bool keepIdentity, int64_t& id)
     RETURN_IF_FAILED(IdIsRowId(isRowId));
     if (isRowId) values_.Values()[idColumn].Clear();
   }
-  const bool known = !keepIdentity || NextIdKnown();
-  const int64_t changedBefore = Db().TotalChangedRowCount();
+  bool known = !keepIdentity || NextIdKnown();
   RETURN_IF_FAILED(Write(buffering_, [&] { return writer_->Insert(values_.Values(), id); }));
-  // A trigger's rows count too: after them, the next id is read from the table again, since one of
-  // them may have taken it.
-  if (idColumn >= 0) NoteInserted(id, known && Db().TotalChangedRowCount() == changedBefore + 1);
+  if (idColumn < 0) return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
+  // A trigger may have inserted rows of its own with this one, under the id that would follow it:
+  // the next id is then read from the table again.
+  if (known && (Db().InTransaction() || Db().InBatch())) {
+    bool triggered = true;
+    known = SUCCEEDED(HasTriggers(triggered)) && !triggered;
+  }
+  NoteInserted(id, known);
   if (idColumn >= 0) MirrorInSpatialCache(id, nullptr, false);
   return Events() ? Events()->FireOnCursorInsert(buffer, id) : S_OK;
 }

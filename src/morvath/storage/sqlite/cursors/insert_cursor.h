@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -33,6 +34,8 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   bool NextIdKnown() const;
   /// Whether the id column is the table's row id, which SQLite gives a row that comes without one.
   HRESULT IdIsRowId(bool& isRowId);
+  /// Whether the table has triggers, which may write rows of their own as a row is inserted.
+  HRESULT HasTriggers(bool& has);
   /// `known` tells whether the next id was known before this insert.
   void NoteInserted(int64_t id, bool known);
 
@@ -45,6 +48,9 @@ class InsertCursor final : public Implements<SqliteCursor, ICursorPreservingInse
   int64_t nextId_ = 0;
   /// Known once asked.
   std::optional<bool> idIsRowId_;
+  /// Known since the schema changes and transaction ends that `triggersSeenAt_` counted.
+  bool hasTriggers_ = false;
+  std::optional<std::pair<int64_t, int64_t>> triggersSeenAt_;
   /// What the connection had counted right after this cursor's last insert.
   struct {
     int64_t changedRows = -1;

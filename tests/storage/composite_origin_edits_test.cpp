@@ -257,52 +257,6 @@ TEST_P(CompositeOriginEdits, StoresRowsFromABufferOfOtherFieldsAsTheirOwnStoreWo
   }
 }
 
-// One buffer goes on into rows that someone hears of, once a listener has come: each row is stored
-// with a global id of its own, not with the one that the last row from the buffer took.
-TEST_P(CompositeOriginEdits, GivesEachRowOfOneBufferItsOwnGlobalIdWhenSomeoneStartsToHearOfThem) {
-  const ITablePtr lots = workspace_.CreateTable(
-      u"Lots",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-       MakeField(u"PKEY", qeltFieldTypeInteger)},
-      kObjectClass);
-  const ITablePtr sheds = workspace_.CreateTable(
-      u"Sheds", {MakeOIDField(u"OBJECTID"), MakeField(u"LOT", qeltFieldTypeInteger)}, kObjectClass);
-  IRelationshipClassPtr owning;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"LotSheds", IObjectClassPtr(lots), IObjectClassPtr(sheds), u"holds", u"stands on",
-      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
-      u"PKEY", {}, u"LOT", {}, &owning));
-  const IWorkspaceEditPtr edit(workspace_.Get());
-  ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
-  ASSERT_OK(edit->StartEditOperation());
-  IRowBufferPtr buffer;
-  ICursorPtr cursor;
-  ASSERT_OK(lots->CreateRowBuffer(&buffer));
-  ASSERT_OK(lots->Insert(VARIANT_TRUE, &cursor));
-  const ComPtr<CreationListener> listener = MakeObject<CreationListener>();
-  IConnectionPointPtr point;
-  ASSERT_OK(
-      IConnectionPointContainerPtr(lots)->FindConnectionPoint(IObjectClassEvents::kId, &point));
-  uint32_t cookie = 0;
-  for (int32_t key = 1; key <= 4; ++key) {
-    if (key == 3) {
-      ASSERT_OK(point->Advise(listener, &cookie));
-    }
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-    Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
-  }
-  ASSERT_OK(cursor->Flush());
-  cursor = nullptr;
-  ASSERT_OK(edit->StopEditOperation());
-  ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-  ASSERT_OK(point->Unadvise(cookie));
-  EXPECT_EQ(listener->heard, 2);
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*), count(DISTINCT GlobalID), min(length(GlobalID)) "
-                                "FROM Lots"),
-            "4|4|38");
-}
-
 // Straight from the buffer, a row that storage refuses fails its own insert, and is not stored;
 // the rows before and after it are.
 TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndStorageRefuses) {

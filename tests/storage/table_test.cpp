@@ -750,38 +750,42 @@ TEST_F(Table, AnInsertCursorStoresEachRowUnderTheIdThatItsBufferWasGiven) {
 
 // A trigger that inserts into the table itself takes the id that would have followed the cursor's
 // last row: the next row is still stored under the id that its buffer was given and that the cursor
-// answers.
+// answers, whether the trigger was there before the cursor or made, on this connection and only for
+// it, while the cursor inserts.
 TEST_F(Table, AnInsertCursorStoresEachRowUnderItsIdPastRowsThatATriggerInserted) {
-  workspace_.PlainSql("CREATE TABLE Echoed (OBJECTID INTEGER PRIMARY KEY, N INTEGER)");
-  workspace_.PlainSql(
-      "CREATE TRIGGER Echo AFTER INSERT ON Echoed WHEN new.N > 0 "
-      "BEGIN INSERT INTO Echoed (N) VALUES (-new.N); END");
-  const ITablePtr table = workspace_.OpenTable(u"Echoed");
-  ASSERT_TRUE(table);
-  IRowBufferPtr buffer;
-  ICursorPtr cursor;
-  ASSERT_OK(table->CreateRowBuffer(&buffer));
-  ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
   const auto transactions = workspace_.As<ITransactions>();
-  ASSERT_OK(transactions->StartTransaction());
-  std::vector<int64_t> ids;
-  for (const int32_t n : {1, 2, 3}) {
-    ASSERT_OK(PutValueNamed(buffer, u"N", n));
-    Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
-    EXPECT_EQ(ValueNamed(buffer, u"OBJECTID").AsInt64(), id.AsInt64()) << n;
-    ids.push_back(id.AsInt64());
+  for (const bool madeMeanwhile : {false, true}) {
+    const std::string name = madeMeanwhile ? "Later" : "Echoed";
+    workspace_.PlainSql("CREATE TABLE " + name + " (OBJECTID INTEGER PRIMARY KEY, N INTEGER)");
+    const std::string trigger = " TRIGGER " + name + "Echo AFTER INSERT ON main." + name +
+                                " WHEN new.N > 0 BEGIN INSERT INTO " + name +
+                                " (N) VALUES (-new.N); END";
+    if (!madeMeanwhile) workspace_.PlainSql("CREATE" + trigger);
+    const ITablePtr table = workspace_.OpenTable(FromUtf8(name));
+    ASSERT_TRUE(table);
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(table->CreateRowBuffer(&buffer));
+    ASSERT_OK(table->Insert(VARIANT_TRUE, &cursor));
+    ASSERT_OK(transactions->StartTransaction());
+    std::string expected;
+    for (const int32_t n : {1, 2, 3, 4}) {
+      if (madeMeanwhile && n == 2) {
+        ASSERT_OK(workspace_->ExecuteSQL(FromUtf8("CREATE TEMP" + trigger)));
+      }
+      ASSERT_OK(PutValueNamed(buffer, u"N", n));
+      Variant id;
+      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      EXPECT_EQ(ValueNamed(buffer, u"OBJECTID").AsInt64(), id.AsInt64()) << name << n;
+      expected += (n > 1 ? "," : "") + std::to_string(id.AsInt64()) + ":" + std::to_string(n);
+    }
+    ASSERT_OK(cursor->Flush());
+    ASSERT_OK(transactions->CommitTransaction());
+    EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || N) FROM (SELECT * FROM " +
+                                  name + " WHERE N > 0 ORDER BY OBJECTID)"),
+              expected);
+    EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM " + name), madeMeanwhile ? "7" : "8");
   }
-  ASSERT_OK(cursor->Flush());
-  ASSERT_OK(transactions->CommitTransaction());
-  std::string expected;
-  for (size_t i = 0; i < ids.size(); ++i) {
-    expected += (i ? "," : "") + std::to_string(ids[i]) + ":" + std::to_string(i + 1);
-  }
-  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(OBJECTID || ':' || N) FROM "
-                                "(SELECT * FROM Echoed WHERE N > 0 ORDER BY OBJECTID)"),
-            expected);
-  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Echoed"), "6");
 }
 
 TEST_F(Table, WorksWithoutAnIdField) {

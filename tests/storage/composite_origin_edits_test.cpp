@@ -57,6 +57,25 @@ class CreationCounter final : public Implements<IClassExtension, IRelatedObjectC
   static inline int32_t heard = 0;
 };
 
+/// Writes down the cursor events of the class that it listens to.
+class CursorEventLog final : public Implements<IInternalCursorEvents> {
+ public:
+  HRESULT OnCursorStart() override { return Note("start"); }
+  HRESULT OnCursorEnd() override { return Note("end"); }
+  HRESULT OnCursorFlush() override { return Note("flush"); }
+  HRESULT OnCursorInsert(IRowBuffer*, ITable*, int64_t) override { return Note("insert"); }
+  HRESULT OnCursorDelete(IEnvelope*, ITable*, int64_t) override { return Note("delete"); }
+  HRESULT OnCursorUpdate(IRowBuffer*, ITable*, int64_t) override { return Note("update"); }
+
+  std::string log;
+
+ private:
+  HRESULT Note(const std::string& event) {
+    log += event + ",";
+    return S_OK;
+  }
+};
+
 class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
  protected:
   CompositeOriginEdits() : workspace_(GetParam()) {
@@ -257,6 +276,42 @@ TEST_P(CompositeOriginEdits, StoresRowsFromABufferOfOtherFieldsAsTheirOwnStoreWo
   }
 }
 
+// A listener of the class's cursor events hears the same of a buffered insert whether or not
+// someone hears of the new rows themselves: the cursor that writes the waiting rows, and no flush
+// of a cursor of its own.
+TEST_P(CompositeOriginEdits, TellsTheCursorEventsOfABufferedInsertAlikeWhoeverHearsOfTheRows) {
+  const auto cursorEvents = MakeObject<CursorEventLog>();
+  const IConnectionPointContainerPtr points(parcels_);
+  IConnectionPointPtr cursorPoint;
+  ASSERT_OK(points->FindConnectionPoint(IInternalCursorEvents::kId, &cursorPoint));
+  uint32_t cursorCookie = 0;
+  ASSERT_OK(cursorPoint->Advise(cursorEvents, &cursorCookie));
+  IConnectionPointPtr rowPoint;
+  ASSERT_OK(points->FindConnectionPoint(IObjectClassEvents::kId, &rowPoint));
+  const IWorkspaceEditPtr edit(workspace_.Get());
+  std::vector<std::string> logs;
+  for (const bool listened : {true, false}) {
+    uint32_t cookie = 0;
+    if (listened) {
+      ASSERT_OK(rowPoint->Advise(listener_, &cookie));
+    }
+    cursorEvents->log.clear();
+    ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
+    ASSERT_OK(edit->StartEditOperation());
+    InsertParcels(2);
+    ASSERT_OK(edit->StopEditOperation());
+    ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
+    if (cookie) {
+      ASSERT_OK(rowPoint->Unadvise(cookie));
+    }
+    logs.push_back(cursorEvents->log);
+  }
+  ASSERT_OK(cursorPoint->Unadvise(cursorCookie));
+  EXPECT_EQ(logs[0], "start,insert,insert,end,");
+  EXPECT_EQ(logs[1], logs[0]);
+  EXPECT_EQ(workspace_.PlainSql("SELECT count(*) FROM Parcels"), "4");
+}
+
 // Straight from the buffer, a row that storage refuses fails its own insert, and is not stored;
 // the rows before and after it are.
 TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndStorageRefuses) {
@@ -374,11 +429,14 @@ TEST_P(CompositeOriginEdits, KeepsRowsApartWhicheverWayEachOfThemWent) {
   insert(6, true);
   ASSERT_OK(edit->AbortEditOperation());
   EXPECT_EQ(stored(), "1,2,3,4,|4|4");
+  ASSERT_OK(cursor->Flush());
+  EXPECT_EQ(stored(), "1,2,3,4,|4|4");
 
   ASSERT_OK(edit->StartEditOperation());
   insert(7, true);
   insert(8, false);
   ASSERT_OK(edit->StopEditOperation());
+  ASSERT_OK(cursor->Flush());
   EXPECT_EQ(stored(), "1,2,3,4,7,8,|6|6");
   ASSERT_OK(edit->UndoEditOperation());
   EXPECT_EQ(stored(), "1,2,3,4,|4|4");

@@ -478,8 +478,9 @@ bool HasNoRulesOnEdits(const FdbClass& table) {
 
 /// Whether the class's own store of a new row does no more than write it: the row is of the plain
 /// kind, has no shape to settle, and no extension, rule, editor tracking, controller or sink of the
-/// class takes part. Its rows wait in the pending lists, as those of an insert cursor's buffer wait
-/// in no list: either way they reach storage through its insert cursor.
+/// class takes part. A sink of the cursor events would hear of the inserts, and of a flush, at
+/// other times than it hears of rows that wait. Its rows wait in the pending lists, as those of an
+/// insert cursor's buffer wait in no list: either way they reach storage through its insert cursor.
 bool StoresNewRowsPlainly(const FdbClass& table) {
   const ClassEditState& state = table.EditState();
   const ClassIdentity& identity = table.Identity();
@@ -491,7 +492,7 @@ bool StoresNewRowsPlainly(const FdbClass& table) {
          !fields.subtype.Exists() && !table.Extensions().extension && HasNoRulesOnEdits(table) &&
          !table.Tracking().enabled && !membership.topology && membership.topologyId < 1 &&
          membership.networkId < 1 && !HasSinks(table, IInternalRowEvents::kId) &&
-         !HasSinks(table, IObjectClassEvents::kId);
+         !HasSinks(table, IObjectClassEvents::kId) && !HasSinks(table, IInternalCursorEvents::kId);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "morvath/core/fields/field_makers.h"
 #include "morvath/core/queries/filter_makers.h"
@@ -70,18 +71,26 @@ TEST(FdbClass, AnswersTheInterfacesOfItsKind) {
             (std::vector<bool>{0, 0, 1}));
 }
 
+/// The ids that the class's list of interfaces declares, as ids.
+std::vector<GUID> DeclaredIdsOfClass() {
+  std::vector<GUID> ids;
+  for (const auto& [high, low] : DeclaredIds<FdbClassInterfaces>::kIds) {
+    GUID& iid = ids.emplace_back();
+    iid.Data1 = static_cast<uint32_t>(high >> 32);
+    iid.Data2 = static_cast<uint16_t>(high >> 16);
+    iid.Data3 = static_cast<uint16_t>(high);
+    std::memcpy(iid.Data4, &low, sizeof low);
+  }
+  return ids;
+}
+
 // The table of ids answers each id with the interface that a walk down the list finds first: where
 // two interfaces extend one, the earlier one answers for it.
 TEST(FdbClass, FindsEachOfItsInterfacesAsAWalkDownItsListDoes) {
   const auto table = FeatureClass();
   FdbClassInterfaces& listed = *table;
   size_t answered = 0;
-  for (const auto& [high, low] : DeclaredIds<FdbClassInterfaces>::kIds) {
-    GUID iid{};
-    iid.Data1 = static_cast<uint32_t>(high >> 32);
-    iid.Data2 = static_cast<uint16_t>(high >> 16);
-    iid.Data3 = static_cast<uint16_t>(high);
-    std::memcpy(iid.Data4, &low, sizeof low);
+  for (const GUID& iid : DeclaredIdsOfClass()) {
     void* walked = nullptr;
     ASSERT_EQ(listed.FdbClassInterfaces::InternalQueryInterface(iid, &walked), S_OK);
     static_cast<IUnknown*>(walked)->Release();
@@ -110,12 +119,7 @@ TEST(FdbClass, CountsEachInterfaceItAnswersOnceWhateverItsKind) {
       return table->Release();
     };
     const uint32_t before = references();
-    for (const auto& [high, low] : DeclaredIds<FdbClassInterfaces>::kIds) {
-      GUID iid{};
-      iid.Data1 = static_cast<uint32_t>(high >> 32);
-      iid.Data2 = static_cast<uint16_t>(high >> 16);
-      iid.Data3 = static_cast<uint16_t>(high);
-      std::memcpy(iid.Data4, &low, sizeof low);
+    for (const GUID& iid : DeclaredIdsOfClass()) {
       void* answered = nullptr;
       if (table->QueryInterface(iid, &answered) != S_OK) {
         EXPECT_EQ(answered, nullptr);

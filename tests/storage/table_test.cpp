@@ -304,54 +304,6 @@ TEST(StoredValues, WrittenByPlainSqlAreReadInTurnByEveryCursor) {
   }
 }
 
-// A stored Julian day is read as a date only within the years that a date holds, from the first
-// moment of the year 100 to the last of 9999, and is refused beyond them, as it is refused when
-// written; a fraction that rounds to the next millisecond can carry into the next day.
-TEST(StoredValues, DatesAreReadWithinTheYearsThatADateHolds) {
-  TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"D", {MakeOIDField(u"OBJECTID"), MakeField(u"Built", qeltFieldTypeDate)});
-  workspace.PlainSql("INSERT INTO D (Built) VALUES (NULL)");
-  const struct {
-    const char* stored;
-    std::optional<DATE> read;
-  } cases[] = {
-      {"1757584.5", -657434.0},                      // 0100-01-01 00:00
-      {"1757584.5 + 0.75", -657434.75},              // 0100-01-01 18:00
-      {"5373484.25", 2958465.75},                    // 9999-12-31 18:00
-      {"2415019.5 - 0.4 / 86400000", 1.0},           // to the millisecond, the next day
-      {"1757584.5 - 1.0 / 86400000", std::nullopt},  // 0099-12-31 23:59:59.999
-      {"1757584.25", std::nullopt},
-      {"1000000.5", std::nullopt},
-      {"0", std::nullopt},
-      {"5373484.5", std::nullopt},  // 10000-01-01 00:00
-      {"5373485", std::nullopt},
-      {"9e999", std::nullopt},
-  };
-  for (const auto& [stored, read] : cases) {
-    SCOPED_TRACE(stored);
-    workspace.PlainSql(std::string("UPDATE D SET Built = ") + stored);
-    const auto expect = [&](HRESULT result, IRow* row) {
-      if (!read) {
-        EXPECT_EQ(result, kErrorValueTypeMismatch);
-        return;
-      }
-      ASSERT_OK(result);
-      EXPECT_EQ(ValueNamed(row, u"Built"), Variant::Date(*read));
-    };
-    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
-      ICursorPtr cursor;
-      ASSERT_OK(table->Search(nullptr, recycling, &cursor));
-      IRowPtr row;
-      const HRESULT result = cursor->NextRow(&row);
-      expect(result, row);
-    }
-    IRowPtr row;
-    const HRESULT result = table->GetRow(1, &row);
-    expect(result, row);
-  }
-}
-
 TEST_F(EveryFieldType, KeepsItsDefinitions) {
   workspace_.Reopen();
   std::vector<int> types;

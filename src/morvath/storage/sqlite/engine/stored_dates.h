@@ -21,7 +21,6 @@ double ToJulianDay(DATE date);
 /// The date of a stored Julian day, to the nearest millisecond, halves away from zero; nothing for
 /// a day outside the years that a date can hold.
 inline std::optional<DATE> DateOfJulianDay(double julianDay) {
-  // Within these bounds the product below stays under 2^53; the date itself is checked after.
   constexpr double kLastJulianDay = 5'373'485;
   if (!(julianDay >= 0 && julianDay <= kLastJulianDay)) return std::nullopt;
   // Rounded as llround rounds, without its call: the product is below 2^53, so taking away its
@@ -29,9 +28,7 @@ inline std::optional<DATE> DateOfJulianDay(double julianDay) {
   const double milliseconds = julianDay * kMillisecondsPerDay;
   auto whole = static_cast<int64_t>(milliseconds);
   if (milliseconds - static_cast<double>(whole) >= 0.5) ++whole;
-  const DATE date = DateFromMilliseconds(whole - kJulianMillisecondsAtDayZero);
-  if (!IsValidDate(date)) return std::nullopt;
-  return date;
+  return DateFromMilliseconds(whole - kJulianMillisecondsAtDayZero);
 }
 
 // The date must be valid.

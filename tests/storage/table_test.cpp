@@ -304,6 +304,37 @@ TEST(StoredValues, WrittenByPlainSqlAreReadInTurnByEveryCursor) {
   }
 }
 
+// Files hold days that no date of ours comes to, such as 0 for a date left unset; a row holding one
+// is still read, whichever way, so that the rest of it can be.
+TEST(StoredValues, DaysBeforeTheYear100AreReadAsTheDatesTheyStandFor) {
+  TempWorkspace workspace;
+  const ITablePtr table = workspace.CreateTable(
+      u"D", {MakeOIDField(u"OBJECTID"), MakeField(u"Built", qeltFieldTypeDate)});
+  workspace.PlainSql("INSERT INTO D (Built) VALUES (NULL)");
+  const struct {
+    const char* stored;
+    DATE read;
+  } cases[] = {
+      {"0", -2415019.5},           // noon of the first Julian day
+      {"1757584.25", -657435.75},  // 0099-12-31 18:00
+      {"1757584.5", -657434.0},    // 0100-01-01 00:00
+  };
+  for (const auto& [stored, read] : cases) {
+    SCOPED_TRACE(stored);
+    workspace.PlainSql(std::string("UPDATE D SET Built = ") + stored);
+    for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+      ICursorPtr cursor;
+      ASSERT_OK(table->Search(nullptr, recycling, &cursor));
+      IRowPtr row;
+      ASSERT_OK(cursor->NextRow(&row));
+      EXPECT_EQ(ValueNamed(row, u"Built"), Variant::Date(read));
+    }
+    IRowPtr row;
+    ASSERT_OK(table->GetRow(1, &row));
+    EXPECT_EQ(ValueNamed(row, u"Built"), Variant::Date(read));
+  }
+}
+
 TEST_F(EveryFieldType, KeepsItsDefinitions) {
   workspace_.Reopen();
   std::vector<int> types;

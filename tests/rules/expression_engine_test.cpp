@@ -146,28 +146,36 @@ TEST_F(ExpressionEngine, EndsInReturnOrInABareExpression) {
 
 // A variable is one whatever the case of its name: bound again under another spelling it takes the
 // new value, and bound to nothing under any spelling it has none. A script loaded again starts
-// without variables, and finds them bound anew under the names that the last one had.
+// without variables, and finds them bound anew under the names that the last one had. The same
+// holds of a variable that the rules give every script of a row.
 TEST_F(ExpressionEngine, BindsOneVariableUnderEverySpellingOfItsName) {
-  const char16_t* const script =
-      u"return typeof $Depth == 'undefined' || $Depth == null ? -1 : $Depth.v";
   const struct {
-    const char16_t* name;  // null loads the script again
-    int32_t value;         // 0 binds nothing
-    int32_t seen;
-  } steps[] = {{nullptr, 0, -1},  {u"$depth", 1, 1},  {u"$other", 9, 1}, {u"$DEPTH", 2, 2},
-               {u"$Depth", 3, 3}, {u"$dEpTh", 0, -1}, {u"$depth", 4, 4}, {u"$DEPTH", 5, 5},
-               {nullptr, 0, -1},  {u"$other", 9, -1}, {u"$depth", 6, 6}, {u"$DEPTH", 7, 7},
-               {u"$depth", 8, 8}, {nullptr, 0, -1},   {u"$DEPTH", 1, 1}, {u"$depth", 2, 2}};
-  for (const auto& [name, value, seen] : steps) {
-    if (name) {
-      ASSERT_EQ(engine_->SetVariable(name, value ? MakePropertySet({{u"v", value}}) : nullptr),
-                S_OK);
-    } else {
-      ASSERT_EQ(engine_->LoadScript(script), S_OK);
+    const char16_t* variable;
+    const char16_t* spellings[4];  // the last is another variable
+  } variables[] = {{u"$Depth", {u"$depth", u"$DEPTH", u"$dEpTh", u"$other"}},
+                   {u"$Feature", {u"$feature", u"$FEATURE", u"$fEaTuRe", u"$other"}}};
+  for (const auto& [variable, spellings] : variables) {
+    const String script = u"return typeof " + String(variable) + u" == 'undefined' || " +
+                          String(variable) + u" == null ? -1 : " + String(variable) + u".v";
+    const struct {
+      int32_t spelling;  // into `spellings`; -1 loads the script again, -2 uses it as written
+      int32_t value;     // 0 binds nothing
+      int32_t seen;
+    } steps[] = {{-1, 0, -1}, {0, 1, 1},   {3, 9, 1},   {1, 2, 2},  {-2, 3, 3}, {2, 0, -1},
+                 {0, 4, 4},   {1, 5, 5},   {-1, 0, -1}, {3, 9, -1}, {0, 6, 6},  {1, 7, 7},
+                 {0, 8, 8},   {-1, 0, -1}, {1, 1, 1},   {0, 2, 2}};
+    for (const auto& [spelling, value, seen] : steps) {
+      if (spelling == -1) {
+        ASSERT_EQ(engine_->LoadScript(script), S_OK);
+      } else {
+        const TextView name = spelling == -2 ? variable : spellings[spelling];
+        ASSERT_EQ(engine_->SetVariable(name, value ? MakePropertySet({{u"v", value}}) : nullptr),
+                  S_OK);
+      }
+      Variant result;
+      ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
+      EXPECT_EQ(result, Variant(seen)) << ToUtf8(variable) << " " << spelling << " " << value;
     }
-    Variant result;
-    ASSERT_EQ(engine_->Execute(10, &result), S_OK) << ToUtf8(ErrorOf(engine_));
-    EXPECT_EQ(result, Variant(seen)) << ToUtf8(name ? name : u"(loaded)") << " " << value;
   }
 }
 

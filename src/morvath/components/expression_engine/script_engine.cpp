@@ -477,10 +477,21 @@ HRESULT TamzoScriptEngine::Compile(CompiledScript& script) {
   return result;
 }
 
+TamzoScriptEngine::TamzoScriptEngine(int16_t kind) : kind_(kind) {
+  for (const TextView name : kRowVariables) {
+    variables_.push_back({String(name), nullptr, nullptr, HashNoCase(name)});
+  }
+}
+
 HRESULT TamzoScriptEngine::LoadScript(TextView script) {
-  // The next script is mostly given the same variables: their names' room is used again.
-  for (BoundVariable& variable : variables_) spareNames_.push_back(std::move(variable.name));
-  variables_.clear();
+  // The variables of a row are unbound; the room of the other names is used again for new ones.
+  for (size_t i = 0; i < variables_.size(); ++i) {
+    BoundVariable& variable = variables_[i];
+    variable.value.Reset();
+    variable.profile = nullptr;
+    if (i >= std::size(kRowVariables)) spareNames_.push_back(std::move(variable.name));
+  }
+  variables_.resize(std::min(variables_.size(), std::size(kRowVariables)));
   replace_ = replaceWithUnchanged_ = false;
   lastError_.Empty();
   lastLine_ = 0;
@@ -531,6 +542,7 @@ int32_t TamzoScriptEngine::RunInside(duk_hthread* context, void* state) {
     run.values.PutNamed(global, function.name);
   }
   for (const BoundVariable& variable : run.variables) {
+    if (!variable.IsBound()) continue;
     run.values.Push(Variant(variable.value.Get()));
     run.values.PutNamed(global, variable.name);
   }
@@ -591,23 +603,20 @@ void AddParameter(CompiledScript::Binding& binding, TextView name, ScriptParamet
 
 void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
   CompiledScript::Binding& binding = script.binding;
-  const bool sameVariables =
-      binding.variables.size() == variables_.size() &&
-      std::ranges::equal(
-          binding.variables, variables_,
-          [](const String& known, const BoundVariable& bound) { return known == bound.name; });
-  if (sameVariables && binding.generation == functionsGeneration_) return;
+  if (binding.generation == functionsGeneration_ && HasBoundVariables(binding.variables)) return;
 
   binding = {};
   binding.generation = functionsGeneration_;
-  for (const BoundVariable& variable : variables_) binding.variables.push_back(variable.name);
+  for (size_t v = 0; v < variables_.size(); ++v) {
+    if (variables_[v].IsBound()) binding.variables.emplace_back(v, variables_[v].name);
+  }
   // The names of the script that a variable or a host function binds, as the script spells them.
   for (size_t i = 0; i < script.text.spellings.size(); ++i) {
     if (script.hostFunctionOf[i] == kNoParameter) continue;
     const String& spelling = script.text.spellings[i];
     ScriptParameter parameter{-1, script.hostFunctionOf[i]};
-    for (size_t v = 0; v < variables_.size(); ++v) {
-      if (EqualsNoCase(variables_[v].name, spelling)) parameter.variable = static_cast<int32_t>(v);
+    for (const auto& [v, name] : binding.variables) {
+      if (EqualsNoCase(name, spelling)) parameter.variable = static_cast<int32_t>(v);
     }
     if (parameter.variable < 0 && parameter.hostFunction < 0) continue;
     if (parameter.variable >= 0) {
@@ -624,8 +633,8 @@ void TamzoScriptEngine::BindParameters(const CompiledScript& script) {
   }
   // Code that the script evaluates reaches, as written there, what the script does not name.
   if (script.evaluatesCode) {
-    for (size_t v = 0; v < variables_.size(); ++v) {
-      AddParameter(binding, variables_[v].name, {static_cast<int32_t>(v), -1});
+    for (const auto& [v, name] : binding.variables) {
+      AddParameter(binding, name, {static_cast<int32_t>(v), -1});
     }
     const std::span<const HostFunction> functions = HostFunctions();
     for (size_t i = 0; i < functions.size(); ++i) {
@@ -761,6 +770,17 @@ HRESULT TamzoScriptEngine::GetScriptInfo(int32_t what, BSTR* info) {
 
 // ---- Variables and values -----------------------------------------------------------------------
 
+bool TamzoScriptEngine::HasBoundVariables(
+    const std::vector<std::pair<uint32_t, String>>& bound) const {
+  auto next = bound.begin();
+  for (size_t v = 0; v < variables_.size(); ++v) {
+    if (!variables_[v].IsBound()) continue;
+    if (next == bound.end() || next->first != v || next->second != variables_[v].name) return false;
+    ++next;
+  }
+  return next == bound.end();
+}
+
 HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
   if (name.empty()) return E_INVALIDARG;
   BoundVariable bound{String(), IUnknownPtr(value),
@@ -771,23 +791,32 @@ HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
     bound.profile = made.Get();
     bound.value = made->AsVariableValue();
   }
-  // Names that are equal without regard to case hash alike, and most are set again as they were
-  // spelled first.
-  const uint64_t key = HashNoCase(name);
-  const auto known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {
-    return variable.key == key && (variable.name == name || EqualsNoCase(variable.name, name));
+  // Most names are set again as they were spelled first; the others, equal without regard to case,
+  // hash alike.
+  auto known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {
+    return variable.name.size() == name.size() &&
+           std::memcmp(variable.name.data(), name.data(), name.size() * sizeof(char16_t)) == 0;
   });
+  if (known == variables_.end()) {
+    const uint64_t key = HashNoCase(name);
+    known = std::ranges::find_if(variables_, [&](const BoundVariable& variable) {
+      return variable.key == key && EqualsNoCase(variable.name, name);
+    });
+    bound.key = key;
+  }
   if (known != variables_.end()) {
+    // A variable that is not bound is bound anew, under the name as it is spelled now.
+    if (!known->IsBound() && known->name != name) known->name.assign(name);
     known->value = std::move(bound.value);
     known->profile = bound.profile;
     return S_OK;
   }
+  if (!value) return S_OK;
   if (!spareNames_.empty()) {
     bound.name = std::move(spareNames_.back());
     spareNames_.pop_back();
   }
   bound.name.assign(name);
-  bound.key = key;
   variables_.push_back(std::move(bound));
   return S_OK;
 }

@@ -53,7 +53,8 @@ struct CompiledScript {
   /// parameters, their names joined by commas, and the slot of the function in the heap, valid
   /// while the engine keeps the functions of `generation`.
   struct Binding {
-    std::vector<String> variables;
+    /// The engine's entries that were bound, by their places, and the names that they had.
+    std::vector<std::pair<uint32_t, String>> variables;
     std::vector<ScriptParameter> parameters;
     std::vector<String> parameterNames;
     String names;
@@ -81,7 +82,8 @@ class CompiledScripts {
   std::unordered_map<std::u16string, std::list<Entry>::iterator> byText_;
 };
 
-/// A value bound to a script variable by name.
+/// A value bound to a script variable by name. Without a value the name is not bound: a script
+/// finds no variable of that name.
 struct BoundVariable {
   String name;
   IUnknownPtr value;
@@ -89,6 +91,8 @@ struct BoundVariable {
   const ProfileValue* profile = nullptr;
   /// HashNoCase of the name.
   uint64_t key = 0;
+
+  bool IsBound() const { return static_cast<bool>(value); }
 };
 
 /// The expression engine, a layer over the script interpreter. Each run sees the variables bound
@@ -96,7 +100,7 @@ struct BoundVariable {
 class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
  public:
   /// The kind with which the engine was made: 0 runs rules, -1 checks their syntax.
-  explicit TamzoScriptEngine(int16_t kind) : kind_(kind) {}
+  explicit TamzoScriptEngine(int16_t kind);
 
   HRESULT LoadScript(TextView script) override;
   HRESULT Execute(int32_t options, VARIANT* result) override;
@@ -125,6 +129,8 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   HRESULT FailFromError(int32_t index);
   /// Makes the script's binding fit the variables bound now.
   void BindParameters(const CompiledScript& script);
+  /// Whether the variables bound now are those at the places and with the names of `bound`.
+  bool HasBoundVariables(const std::vector<std::pair<uint32_t, String>>& bound) const;
   HRESULT RunFunction(Variant& result);
   HRESULT RunInFreshEnvironment(Variant& result);
   static int32_t RunInside(struct duk_hthread* context, void* run);
@@ -147,6 +153,8 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   /// The script loaded before `script_`, and its text.
   std::shared_ptr<const CompiledScript> previous_;
   String previousText_;
+  /// The variables of a row come first and stay, unbound between scripts, since every rule binds
+  /// them again; the others follow in the order in which they were first bound.
   std::vector<BoundVariable> variables_;
   /// The names of variables bound for earlier scripts, emptied of their values, for new ones.
   std::vector<String> spareNames_;

@@ -72,6 +72,11 @@ using ITamzoScriptEnginePtr = ComPtr<ITamzoScriptEngine>;
 
 inline constexpr GUID kOriginalFeatureKind = "{C20AC701-ED05-43C2-82E2-32F4EDBC2FDF}"_guid;
 
+/// The variables that a rule's script is given of the row that it runs on, in the order in which
+/// they are bound.
+inline constexpr TextView kRowVariables[] = {u"$feature",   u"$featureSet",  u"$originalFeature",
+                                             u"$datastore", u"$editContext", u"$ruleparameters"};
+
 /// The service kTamzoEngineFactoryService.
 struct ITamzoEngineFactory : IUnknown {
   static constexpr GUID kId = "{60931C13-52C2-5481-ACE6-2718FB0589F1}"_guid;

@@ -8,12 +8,6 @@
 #include "morvath/rules/scripting/data_store.h"
 
 namespace morvath::TamzoKivUtils {
-namespace {
-
-constexpr TextView kRowVariables[] = {u"$feature",   u"$featureSet",  u"$originalFeature",
-                                      u"$datastore", u"$editContext", u"$ruleparameters"};
-
-}  // namespace
 
 void UnbindRow(ITamzoScriptEngine& engine) {
   for (const TextView name : kRowVariables) engine.SetVariable(name, nullptr);

@@ -56,6 +56,8 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   copied.name = "main." + QuoteName(FromUtf8(name));
   const std::string bareCopies = QuoteName(FromUtf8("undo:" + name));
   copied.copies = "temp." + bareCopies;
+  const std::string bareStart = QuoteName(FromUtf8("start:" + name));
+  if (withRowId) copied.start = "temp." + bareStart;
   copied.withRowId = withRowId;
 
   Statement columns;
@@ -76,27 +78,42 @@ HRESULT EditJournal::AddCopied(Track& track, const std::string& name, bool withR
   RETURN_IF_FAILED(database_.Execute("CREATE UNIQUE INDEX IF NOT EXISTS temp." +
                                      QuoteName(FromUtf8("undo:" + name + ":key")) + " ON " +
                                      bareCopies + " (" + std::string(kKey) + ")"));
-  RETURN_IF_FAILED(database_.Prepare(
-      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, ?3, t._rowid_ IS NOT NULL, " +
-          copied.ofRow + " FROM (SELECT 1) LEFT JOIN " + copied.name + " AS t ON t._rowid_ = ?3",
-      copied.copy));
-  RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies +
-                                         " SELECT ?1, ?2, k.value, t._rowid_ IS NOT NULL, " +
-                                         copied.ofRow + " FROM json_each(?3) AS k LEFT JOIN " +
-                                         copied.name + " AS t ON t._rowid_ = k.value",
-                                     copied.copyEach));
-  RETURN_IF_FAILED(database_.Prepare(
-      "INSERT OR IGNORE INTO " + copied.copies + " SELECT ?1, ?2, t._rowid_, 1, " + copied.ofRow +
-          " FROM " + copied.name + " AS t WHERE t._rowid_ BETWEEN ?3 AND ?4",
-      copied.copyRun));
+  RETURN_IF_FAILED(PrepareNotes(copied.copies, copied, true, copied.operations));
+  if (withRowId) {
+    // The id is the table's own key, so that a row copied before is passed over by its look-up.
+    RETURN_IF_FAILED(database_.Execute("CREATE TEMP TABLE IF NOT EXISTS " + bareStart +
+                                       " (\"undo:id\" INTEGER PRIMARY KEY, \"undo:present\", " +
+                                       copied.columns + ")"));
+    RETURN_IF_FAILED(PrepareNotes(copied.start, copied, false, copied.atStart));
+  }
   RETURN_IF_FAILED(database_.Prepare(
       "SELECT count(*) FROM " + copied.name + " WHERE _rowid_ BETWEEN ?1 AND ?2", copied.countRun));
-  RETURN_IF_FAILED(database_.Prepare("INSERT OR IGNORE INTO " + copied.copies + " (" +
-                                         std::string(kKey) + ", \"undo:present\") " +
-                                         "VALUES (?1, ?2, ?3, 0)",
-                                     copied.created));
   track.tables.push_back(std::move(copied));
   return S_OK;
+}
+
+// A copy is keyed by `key`, the parameters of the operation and the side or nothing, and the row's
+// id. Parameters that a statement leaves unread may still be bound, so that notes of either table
+// are bound alike.
+HRESULT EditJournal::PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
+                                  Notes& notes) {
+  const std::string key = byOperation ? "?1, ?2, " : "";
+  const std::string into = "INSERT OR IGNORE INTO " + copies + " SELECT " + key;
+  RETURN_IF_FAILED(database_.Prepare(into + "?3, t._rowid_ IS NOT NULL, " + copied.ofRow +
+                                         " FROM (SELECT 1) LEFT JOIN " + copied.name +
+                                         " AS t ON t._rowid_ = ?3",
+                                     notes.copy));
+  RETURN_IF_FAILED(database_.Prepare(into + "k.value, t._rowid_ IS NOT NULL, " + copied.ofRow +
+                                         " FROM json_each(?3) AS k LEFT JOIN " + copied.name +
+                                         " AS t ON t._rowid_ = k.value",
+                                     notes.copyEach));
+  RETURN_IF_FAILED(database_.Prepare(into + "t._rowid_, 1, " + copied.ofRow + " FROM " +
+                                         copied.name + " AS t WHERE t._rowid_ BETWEEN ?3 AND ?4",
+                                     notes.copyRun));
+  const std::string keyColumns = byOperation ? std::string(kKey) : "\"undo:id\"";
+  return database_.Prepare("INSERT OR IGNORE INTO " + copies + " (" + keyColumns +
+                               ", \"undo:present\") VALUES (" + key + "?3, 0)",
+                           notes.created);
 }
 
 template <class Note>
@@ -110,13 +127,25 @@ HRESULT EditJournal::ForEachKeptOperation(Note note) {
   return current_ > 0 && undoRedo_ ? note(current_) : S_OK;
 }
 
+EditJournal::Notes* EditJournal::NotesOf(Copied& copied, int64_t operation) {
+  if (operation != kSessionStart) return &copied.operations;
+  return copied.start.empty() ? nullptr : &copied.atStart;
+}
+
+EditJournal::Copied* EditJournal::StoredOf(Track& track) {
+  const auto stored = std::ranges::find_if(track.tables, &Copied::withRowId);
+  return stored == track.tables.end() ? nullptr : &*stored;
+}
+
 template <class Bind>
-HRESULT EditJournal::NoteWith(TextView table, Statement Copied::*note, Bind bind) {
+HRESULT EditJournal::NoteWith(TextView table, Statement Notes::*note, Bind bind) {
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOf(table, track));
   return ForEachKeptOperation([&](int64_t operation) {
     for (Copied& copied : track->tables) {
-      Statement& statement = copied.*note;
+      Notes* notes = NotesOf(copied, operation);
+      if (!notes) continue;
+      Statement& statement = notes->*note;
       statement.BindInteger(1, operation);
       statement.BindInteger(2, kBefore);
       bind(statement);
@@ -127,7 +156,7 @@ HRESULT EditJournal::NoteWith(TextView table, Statement Copied::*note, Bind bind
 }
 
 HRESULT EditJournal::NoteBefore(TextView table, int64_t id) {
-  return NoteWith(table, &Copied::copy, [&](Statement& copy) { copy.BindInteger(3, id); });
+  return NoteWith(table, &Notes::copy, [&](Statement& copy) { copy.BindInteger(3, id); });
 }
 
 // A batch of rows that follow each other, as a whole table written in turn gives, is copied by a
@@ -139,8 +168,7 @@ HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOf(table, track));
   bool run = false;
-  const auto stored = std::ranges::find_if(track->tables, &Copied::withRowId);
-  if (stored != track->tables.end()) RETURN_IF_FAILED(AllThere(*stored, ids, run));
+  if (Copied* stored = StoredOf(*track)) RETURN_IF_FAILED(AllThere(*stored, ids, run));
   std::string array;
   if (!run || track->tables.size() > 1) {
     std::string list;
@@ -149,8 +177,10 @@ HRESULT EditJournal::NoteBeforeEach(TextView table, std::span<const int64_t> ids
   }
   return ForEachKeptOperation([&](int64_t operation) {
     for (Copied& copied : track->tables) {
+      Notes* notes = NotesOf(copied, operation);
+      if (!notes) continue;
       const bool byRange = run && copied.withRowId;
-      Statement& statement = byRange ? copied.copyRun : copied.copyEach;
+      Statement& statement = byRange ? notes->copyRun : notes->copyEach;
       statement.BindInteger(1, operation);
       statement.BindInteger(2, kBefore);
       if (byRange) {
@@ -181,7 +211,7 @@ HRESULT EditJournal::AllThere(Copied& copied, std::span<const int64_t> ids, bool
 }
 
 HRESULT EditJournal::NoteCreated(TextView table, int64_t id) {
-  return NoteWith(table, &Copied::created, [&](Statement& note) { note.BindInteger(3, id); });
+  return NoteWith(table, &Notes::created, [&](Statement& note) { note.BindInteger(3, id); });
 }
 
 HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
@@ -189,10 +219,14 @@ HRESULT EditJournal::NoteBeforeAll(TextView table, const std::string& idQuery) {
   RETURN_IF_FAILED(TrackOf(table, track));
   return ForEachKeptOperation([&](int64_t operation) {
     for (const Copied& copied : track->tables) {
-      RETURN_IF_FAILED(database_.Execute(
-          "INSERT OR IGNORE INTO " + copied.copies + " SELECT " + std::to_string(operation) + ", " +
-          std::to_string(kBefore) + ", t._rowid_, 1, " + copied.ofRow + " FROM " + copied.name +
-          " AS t WHERE t._rowid_ IN (" + idQuery + ")"));
+      const bool atStart = operation == kSessionStart;
+      if (atStart && copied.start.empty()) continue;
+      const std::string into = atStart ? copied.start + " SELECT "
+                                       : copied.copies + " SELECT " + std::to_string(operation) +
+                                             ", " + std::to_string(kBefore) + ", ";
+      RETURN_IF_FAILED(database_.Execute("INSERT OR IGNORE INTO " + into + "t._rowid_, 1, " +
+                                         copied.ofRow + " FROM " + copied.name +
+                                         " AS t WHERE t._rowid_ IN (" + idQuery + ")"));
     }
     return S_OK;
   });
@@ -236,22 +270,28 @@ HRESULT EditJournal::FollowColumns(TextView table) {
   RETURN_IF_FAILED(database_.Execute("DROP VIEW IF EXISTS temp." +
                                      QuoteName(FromUtf8("undo:" + name + ":start"))));
   found->second.ready = false;
-  const std::string alter = "ALTER TABLE temp." + bareCopies;
-  if (dropped.size() == 1 && added.size() == 1) {
-    return database_.Execute(alter + " RENAME COLUMN " + QuoteName(FromUtf8(dropped.front())) +
-                             " TO " + QuoteName(FromUtf8(added.front())));
-  }
-  for (const std::string& column : dropped) {
-    RETURN_IF_FAILED(database_.Execute(alter + " DROP COLUMN " + QuoteName(FromUtf8(column))));
-  }
-  for (const std::string& column : added) {
-    const std::string quoted = QuoteName(FromUtf8(column));
-    RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
-    RETURN_IF_FAILED(database_.Execute(
-        "UPDATE temp." + bareCopies + " SET " + quoted + " = (SELECT t." + quoted + " FROM main." +
-        QuoteName(FromUtf8(name)) + " AS t WHERE t._rowid_ = \"undo:id\")"));
-  }
-  return S_OK;
+  const auto follow = [&](const std::string& bare) {
+    const std::string alter = "ALTER TABLE temp." + bare;
+    if (dropped.size() == 1 && added.size() == 1) {
+      return database_.Execute(alter + " RENAME COLUMN " + QuoteName(FromUtf8(dropped.front())) +
+                               " TO " + QuoteName(FromUtf8(added.front())));
+    }
+    for (const std::string& column : dropped) {
+      RETURN_IF_FAILED(database_.Execute(alter + " DROP COLUMN " + QuoteName(FromUtf8(column))));
+    }
+    for (const std::string& column : added) {
+      const std::string quoted = QuoteName(FromUtf8(column));
+      RETURN_IF_FAILED(database_.Execute(alter + " ADD COLUMN " + quoted));
+      RETURN_IF_FAILED(database_.Execute(
+          "UPDATE temp." + bare + " SET " + quoted + " = (SELECT t." + quoted + " FROM main." +
+          QuoteName(FromUtf8(name)) + " AS t WHERE t._rowid_ = \"undo:id\")"));
+    }
+    return S_OK;
+  };
+  RETURN_IF_FAILED(follow(bareCopies));
+  std::vector<std::string> atStart;
+  RETURN_IF_FAILED(columnsOf("temp", "start:" + name, atStart));
+  return atStart.empty() ? S_OK : follow(QuoteName(FromUtf8("start:" + name)));
 }
 
 HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& unfit) {
@@ -263,11 +303,10 @@ HRESULT EditJournal::ForgetUnfitOperations(TextView table, const std::string& un
   // An undo writes an operation's rows as they were before it, a redo as the undo found them.
   std::set<std::pair<int64_t, int>> unfitCopies;
   Statement copies;
-  RETURN_IF_FAILED(database_.Prepare(
-      "SELECT DISTINCT \"undo:operation\", \"undo:side\" FROM " + track.tables.front().copies +
-          " WHERE \"undo:operation\" <> " + std::to_string(kSessionStart) +
-          " AND \"undo:present\" AND (" + unfit + ")",
-      copies));
+  RETURN_IF_FAILED(database_.Prepare("SELECT DISTINCT \"undo:operation\", \"undo:side\" FROM " +
+                                         track.tables.front().copies +
+                                         " WHERE \"undo:present\" AND (" + unfit + ")",
+                                     copies));
   RETURN_IF_FAILED(copies.ForEachRow([&] {
     unfitCopies.emplace(copies.Column(0).Integer(), static_cast<int>(copies.Column(1).Integer()));
     return S_OK;
@@ -440,18 +479,19 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
   inserted.clear();
   updated.clear();
   deleted.clear();
-  const int64_t since = withinOperation ? current_ : kSessionStart;
   const auto found = tracks_.find(String(table));
   if (found == tracks_.end() || (withinOperation && (current_ == 0 || !undoRedo_))) return S_OK;
   Track& track = found->second;
   if (!track.ready) RETURN_IF_FAILED(Prepare(track, table));
-  if (track.tables.empty()) return S_OK;
-  const Copied& copied = track.tables.front();
+  const Copied* copied = StoredOf(track);
+  if (!copied) return S_OK;
+  const std::string copies = withinOperation ? copied->copies : copied->start;
+  const std::string since = withinOperation ? Where(current_, kBefore) : "";
   Statement rows;
   RETURN_IF_FAILED(database_.Prepare(
-      "SELECT k.\"undo:id\", k.\"undo:present\", t._rowid_ IS NOT NULL FROM " + copied.copies +
-          " AS k LEFT JOIN " + copied.name + " AS t ON t._rowid_ = k.\"undo:id\"" +
-          Where(since, kBefore) + " ORDER BY k.\"undo:id\"",
+      "SELECT k.\"undo:id\", k.\"undo:present\", t._rowid_ IS NOT NULL FROM " + copies +
+          " AS k LEFT JOIN " + copied->name + " AS t ON t._rowid_ = k.\"undo:id\"" + since +
+          " ORDER BY k.\"undo:id\"",
       rows));
   return rows.ForEachRow([&] {
     const int64_t id = rows.Column(0).Integer();
@@ -467,28 +507,27 @@ HRESULT EditJournal::SessionChanges(TextView table, bool withinOperation,
 HRESULT EditJournal::SessionStartView(TextView table, std::string& view) {
   Track* track = nullptr;
   RETURN_IF_FAILED(TrackOf(table, track));
-  if (track->tables.empty()) return kErrorTableNotFound;
-  const Copied& copied = track->tables.front();
+  const Copied* copied = StoredOf(*track);
+  if (!copied) return kErrorTableNotFound;
   const std::string bare = QuoteName(u"undo:" + table + u":start");
   view = "temp." + bare;
-  const std::string kept = " FROM " + copied.copies + Where(kSessionStart, kBefore);
+  const std::string kept = " FROM " + copied->start;
   return database_.Execute("CREATE TEMP VIEW IF NOT EXISTS " + bare + " AS SELECT t._rowid_ AS " +
-                           "_rowid_, " + copied.ofRow + " FROM " + copied.name +
+                           "_rowid_, " + copied->ofRow + " FROM " + copied->name +
                            " AS t WHERE t._rowid_ NOT IN " + "(SELECT \"undo:id\"" + kept +
-                           ") UNION ALL SELECT \"undo:id\", " + copied.columns + kept +
-                           " AND \"undo:present\"");
+                           ") UNION ALL SELECT \"undo:id\", " + copied->columns + kept +
+                           " WHERE \"undo:present\"");
 }
 
 HRESULT EditJournal::HasChanges(bool& changed) {
   changed = false;
   for (auto& [name, track] : tracks_) {
     if (!track.ready) RETURN_IF_FAILED(Prepare(track, name));
-    if (track.tables.empty()) continue;
+    const Copied* copied = StoredOf(track);
+    if (!copied) continue;
     int64_t copies = 0;
-    RETURN_IF_FAILED(database_.QueryInteger("SELECT count(*) FROM (SELECT 1 FROM " +
-                                                track.tables.front().copies +
-                                                Where(kSessionStart, kBefore) + " LIMIT 1)",
-                                            copies));
+    RETURN_IF_FAILED(database_.QueryInteger(
+        "SELECT count(*) FROM (SELECT 1 FROM " + copied->start + " LIMIT 1)", copies));
     if (copies > 0) {
       changed = true;
       return S_OK;
@@ -501,12 +540,11 @@ void EditJournal::Discard() {
   for (auto& [name, track] : tracks_) {
     database_.Execute("DROP VIEW IF EXISTS temp." + QuoteName(u"undo:" + name + u":start"));
     for (Copied& copied : track.tables) {
-      copied.copy = Statement();
-      copied.copyEach = Statement();
-      copied.copyRun = Statement();
+      copied.operations = Notes();
+      copied.atStart = Notes();
       copied.countRun = Statement();
-      copied.created = Statement();
       database_.Execute("DROP TABLE IF EXISTS " + copied.copies);
+      if (!copied.start.empty()) database_.Execute("DROP TABLE IF EXISTS " + copied.start);
     }
   }
   tracks_.clear();

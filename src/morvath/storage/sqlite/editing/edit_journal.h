@@ -17,13 +17,18 @@ class Database;
 /// What an edit session has done to the rows of a database, kept in the connection's temporary
 /// storage so that its size costs no memory.
 ///
-/// For each table that the session writes, a temporary table keeps copies of stored rows, a copy of
-/// the table's spatial index entries beside it. A copy is keyed by its operation, its side and the
-/// row's id, and records whether the row was there at all:
+/// For each table that the session writes, temporary tables keep copies of stored rows, and a copy
+/// of the table's spatial index entries beside them. A copy records whether the row was there at
+/// all:
 ///
-/// - operation 0 holds each row as it was when the session began, for the changes of the session;
-/// - operation N, side 0, holds each row as it was before operation N, which an undo puts back;
-/// - operation N, side 1, holds each row as an undo of N found it, which a redo puts back.
+/// - the session's start table holds each row as it was when the session began, for the changes of
+///   the session, keyed by the row's id alone, so that a row copied once costs nothing more;
+/// - the operations' table holds, keyed by operation, side and id, each row as it was before
+///   operation N (side 0), which an undo puts back, and as an undo of N found it (side 1), which a
+///   redo puts back.
+///
+/// Only the stored table has a start table: the session's changes and its view of the rows as it
+/// found them read the rows alone.
 ///
 /// Operations are savepoints of the session's transaction, so that an abort takes back both the
 /// rows and their copies. The journal never writes through the row writers: it copies stored bytes.
@@ -85,18 +90,25 @@ class EditJournal {
   void Discard();
 
  private:
-  /// A stored table and the temporary table of its copies.
-  struct Copied {
-    std::string name;     ///< quoted, in the main database
-    std::string copies;   ///< quoted, in the temporary one
-    std::string columns;  ///< the stored columns, quoted, in their order
-    std::string ofRow;    ///< the same, each of the row "t"
-    bool withRowId = false;
+  /// The statements that note rows in one temporary table of copies. Those of the start table
+  /// take the same parameters and leave the operation and the side unread.
+  struct Notes {
     Statement copy;      ///< (operation, side, id): copies a row or notes its absence
     Statement copyEach;  ///< (operation, side, JSON array of ids): the same for each
     Statement copyRun;   ///< (operation, side, first id, last id): copies the rows of those ids
-    Statement countRun;  ///< (first id, last id): how many rows have those ids
     Statement created;   ///< (operation, side, id): notes a row that did not exist
+  };
+  /// A stored table and the temporary tables of its copies.
+  struct Copied {
+    std::string name;     ///< quoted, in the main database
+    std::string copies;   ///< of the operations, quoted, in the temporary database
+    std::string start;    ///< of the session's start, the same; empty for a spatial index
+    std::string columns;  ///< the stored columns, quoted, in their order
+    std::string ofRow;    ///< the same, each of the row "t"
+    bool withRowId = false;
+    Notes operations;
+    Notes atStart;       ///< into the start table
+    Statement countRun;  ///< (first id, last id): how many rows have those ids
   };
   /// The tables that one table of the user's keeps in step with its rows.
   struct Track {
@@ -110,9 +122,18 @@ class EditJournal {
   /// Runs the statement `note` of each copied table of `table` for each kept operation, bound to
   /// the operation and the side before it, and by `bind` from its third parameter on.
   template <class Bind>
-  HRESULT NoteWith(TextView table, Statement Copied::*note, Bind bind);
+  HRESULT NoteWith(TextView table, Statement Notes::*note, Bind bind);
+  /// The statements that note the copies of `operation`; null where the operation keeps none of
+  /// the table.
+  static Notes* NotesOf(Copied& copied, int64_t operation);
+  /// The stored table among those of `track`; null when it is gone.
+  static Copied* StoredOf(Track& track);
   HRESULT Prepare(Track& track, TextView table);
   HRESULT AddCopied(Track& track, const std::string& name, bool withRowId);
+  /// Prepares the notes into `copies`, a table of copies of `copied`: keyed by operation, side and
+  /// id when `byOperation`, else by id alone.
+  HRESULT PrepareNotes(const std::string& copies, const Copied& copied, bool byOperation,
+                       Notes& notes);
   /// Runs `note` for operation 0, and for the open operation while undo is kept.
   template <class Note>
   HRESULT ForEachKeptOperation(Note note);

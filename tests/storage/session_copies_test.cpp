@@ -1,0 +1,198 @@
+// The copies that an edit session keeps of a row: one as the session found it, for the session's
+// changes and its reading of the rows as they were, and one as each operation found it, for undo
+// and redo. A row copied at both times answers each question from its own copy.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "morvath/core/fields/field_makers.h"
+#include "morvath/core/idsets/id_lists.h"
+#include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/getters.h"
+#include "morvath/core/values/property_sets.h"
+#include "morvath/model/class_ids/rows.h"
+#include "morvath/model/classes/class_schema_edit.h"
+#include "morvath/model/editing/edit_session.h"
+#include "morvath/model/values/id_sets.h"
+#include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/framework/text/format.h"
+#include "support/errors.h"
+#include "support/temp_workspace.h"
+
+namespace morvath {
+namespace {
+
+class SessionCopies : public testing::TestWithParam<SchemaForm> {
+ protected:
+  void SetUp() override {
+    parcels_ = workspace_.CreateTable(
+        u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"Value", qeltFieldTypeInteger)},
+        kObjectClass);
+    for (const int32_t value : {10, 20, 30}) Create(value);
+    edit_ = workspace_.As<IWorkspaceEdit>();
+  }
+
+  int64_t Create(int32_t value) {
+    IRowPtr row;
+    Must(parcels_->CreateRow(&row));
+    Must(PutValueNamed(row, u"Value", value));
+    Must(row->Store());
+    return ValueOf(row, &IRow::get_OID);
+  }
+
+  void Change(int64_t oid, int32_t value) {
+    IRowPtr row;
+    Must(parcels_->GetRow(oid, &row));
+    Must(PutValueNamed(row, u"Value", value));
+    Must(row->Store());
+  }
+
+  void Delete(int64_t oid) {
+    IRowPtr row;
+    Must(parcels_->GetRow(oid, &row));
+    Must(row->Delete());
+  }
+
+  void Operation(const std::function<void()>& edits) {
+    ASSERT_OK(edit_->StartEditOperation());
+    edits();
+    ASSERT_OK(edit_->StopEditOperation());
+  }
+
+  /// "id:value" of each row, in the order of the ids.
+  static std::string Text(const ValueRows& rows) {
+    std::map<int64_t, std::string> byId;
+    for (const auto& row : rows) {
+      byId[row[0].AsInt64()] = row[1].IsNull() ? "NULL" : std::to_string(row[1].AsInt32());
+    }
+    std::string text;
+    for (const auto& [id, value] : byId) {
+      if (!text.empty()) text += ' ';
+      text += std::to_string(id) + ':' + value;
+    }
+    return text;
+  }
+
+  /// The rows as the class reads them now.
+  std::string Read() const { return Text(ReadRows(parcels_, u"OBJECTID,Value")); }
+
+  /// The rows as the session found them, with the values of `field`.
+  std::string AsFound(TextView field = u"Value") const {
+    ICursorPtr cursor;
+    Must(IEditSessionChangesPtr(parcels_)->SearchBaseTableUnPooled(
+        MakeQueryFilter({}, Format(u"OBJECTID,%s", field)), VARIANT_FALSE, &cursor));
+    ValueRows rows;
+    for (IRowPtr row; cursor->NextRow(&row) == S_OK;) {
+      rows.push_back({ValueOf(row, &IRow::get_OID), ValueNamed(row, field)});
+    }
+    return Text(rows);
+  }
+
+  /// The ids that the session, or the open operation, inserted, updated and deleted.
+  using ChangedIds = std::array<std::vector<int64_t>, 3>;
+  ChangedIds Changes(qeltEditDataChangesType type) const {
+    IPropertySetPtr idSets;
+    Must(IEditSessionChangesPtr(parcels_)->GetChangedRowsFIDs(type, VARIANT_TRUE, VARIANT_TRUE,
+                                                              VARIANT_TRUE, &idSets));
+    ChangedIds ids;
+    const TextView kinds[] = {u"INSERT", u"UPDATE", u"DELETE"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Must(ReadAll(IFIDSetPtr(ObjectOf<IUnknown>(PropertyOf(idSets, kinds[i]))), ids[i]));
+    }
+    return ids;
+  }
+
+  std::string Stored() const {
+    return workspace_.PlainSql(
+        "SELECT group_concat(OBJECTID || ':' || Value, ' ') FROM "
+        "(SELECT * FROM Parcels ORDER BY OBJECTID)");
+  }
+
+  TempWorkspace workspace_{GetParam()};
+  ITablePtr parcels_;
+  IWorkspaceEditPtr edit_;
+};
+
+// Rows 1 and 2 are first written outside any operation, so that the session's copy of them is
+// older than the operations' copies; rows 3 and 4 are first written inside operations.
+TEST_P(SessionCopies, AnUndoPutsBackEachRowAsItsOperationFoundIt) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(1, 11);
+  Change(2, 21);
+  ASSERT_EQ(Read(), "1:11 2:21 3:30");
+  ASSERT_OK(edit_->StartEditOperation());
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinOperation), ChangedIds{});
+  Change(1, 12);
+  Delete(2);
+  Change(3, 31);
+  const int64_t made = Create(40);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinOperation), (ChangedIds{{{made}, {1, 3}, {2}}}));
+  ASSERT_OK(edit_->StopEditOperation());
+  Operation([&] {
+    Change(1, 13);
+    Change(3, 32);
+    Change(made, 41);
+  });
+  const std::string found = "1:10 2:20 3:30";
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{made}, {1, 3}, {2}}}));
+
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:12 3:31 4:40");
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:11 2:21 3:30");
+  EXPECT_EQ(AsFound(), found);
+  // Every row written and still there counts as updated, even one written back as it was.
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1, 2, 3}, {}}}));
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(), "1:12 3:31 4:40");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(), "1:13 3:32 4:41");
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{made}, {1, 3}, {2}}}));
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(edit_->StopEditing(VARIANT_TRUE));
+  EXPECT_EQ(Stored(), "1:13 3:32 4:41");
+}
+
+// A field added or renamed during the session is so in the copies too: the rows as the session
+// found them have the fields of the class, an added one holding what each row was given with it.
+// Only a workspace with an item catalog renames a field.
+TEST_P(SessionCopies, TheRowsAsTheSessionFoundThemFollowTheFields) {
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  Change(1, 11);
+  Operation([&] { Change(2, 21); });
+  const std::string found = "1:10 2:20 3:30";
+  ASSERT_EQ(AsFound(), found);
+  const IFieldEditPtr note = MakeField(u"Note", qeltFieldTypeInteger);
+  ASSERT_OK(note->put_DefaultValue(Variant(7)));
+  ASSERT_OK(IClassPtr(parcels_)->AddField(note));
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(AsFound(u"Note"), Text(ReadRows(parcels_, u"OBJECTID,Note")));
+  const bool renames = GetParam() == SchemaForm::kCatalog;
+  const TextView value = renames ? u"Worth" : u"Value";
+  if (renames) {
+    ASSERT_OK(IClassSchemaEdit4Ptr(parcels_)->AlterFieldName(u"Value", value));
+  }
+  Operation([&] {
+    IRowPtr row;
+    Must(parcels_->GetRow(3, &row));
+    Must(PutValueNamed(row, value, 33));
+    Must(row->Store());
+  });
+  EXPECT_EQ(AsFound(value), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1, 2, 3}, {}}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Text(ReadRows(parcels_, Format(u"OBJECTID,%s", value))), "1:11 2:21 3:30");
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothForms, SessionCopies, testing::ValuesIn(kBothSchemaForms));
+
+}  // namespace
+}  // namespace morvath

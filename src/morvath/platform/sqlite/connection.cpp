@@ -55,6 +55,7 @@ HRESULT Connection::Compile(std::string_view sql, CompiledStatement& compiled) {
   if (!HoldsNoStatement(rest)) return RefuseStatement("Only one statement can be run at a time.");
 
   compiled.sql = sql;
+  compiled.connection = connection_;
   compiled.writes = !sqlite3_stmt_readonly(compiled.handle);
   compiled.use.changesSchema =
       compiled.writes && Tokenize(sql)[0].IsAnyOf({"CREATE", "DROP", "ALTER", "VACUUM", "REINDEX"});
@@ -122,20 +123,30 @@ void Connection::TellReadersOfTransactionEnd() {
 }
 
 HRESULT Connection::Step(CompiledStatement& compiled) {
-  if (sqlite3_db_handle(compiled.handle) != connection_) return Fail(SQLITE_MISUSE);
-  if (compiled.writes) {
-    if (transactionLost_) return FailLostTransaction();
-    DetachReaders(&compiled.use);
-    localSchemaChanges_ += compiled.use.changesSchema;
-  }
+  if (compiled.connection != connection_) return Fail(SQLITE_MISUSE);
+  if (!compiled.writes) return StepReading(compiled);
+  if (transactionLost_) return FailLostTransaction();
+  DetachReaders(&compiled.use);
+  localSchemaChanges_ += compiled.use.changesSchema;
   const bool wasInTransaction = EngineInTransaction();
   int code = sqlite3_step(compiled.handle);
-  if ((code & 0xFF) == SQLITE_BUSY && compiled.writes && !wasInTransaction && !readers_.empty()) {
+  if ((code & 0xFF) == SQLITE_BUSY && !wasInTransaction && !readers_.empty()) {
     // While a query holds on to an old state of the file, SQLite neither waits nor writes.
     sqlite3_reset(compiled.handle);
     DetachReaders(nullptr);
     code = sqlite3_step(compiled.handle);
   }
+  return EndStep(compiled, code, wasInTransaction);
+}
+
+// The connection is open, since the statement is of it. A read may still fail in a way that makes
+// SQLite roll the transaction back, so whether one was open is noted here too.
+HRESULT Connection::StepReading(CompiledStatement& compiled) {
+  const bool wasInTransaction = !sqlite3_get_autocommit(connection_);
+  return EndStep(compiled, sqlite3_step(compiled.handle), wasInTransaction);
+}
+
+HRESULT Connection::EndStep(CompiledStatement& compiled, int code, bool wasInTransaction) {
   if (code == SQLITE_ROW) return S_OK;
   if (code != SQLITE_DONE) return FailStep(compiled, code, wasInTransaction);
   sqlite3_reset(compiled.handle);

@@ -275,6 +275,9 @@ class Connection {
   HRESULT Compile(std::string_view sql, CompiledStatement& compiled);
   void TakeBack(std::unique_ptr<CompiledStatement> compiled);
   HRESULT Step(CompiledStatement& compiled);
+  /// Step for a statement that does not write: no reader is detached and no write refused.
+  HRESULT StepReading(CompiledStatement& compiled);
+  HRESULT EndStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailStep(CompiledStatement& compiled, int code, bool wasInTransaction);
   HRESULT FailLostTransaction() const;
   HRESULT RefuseStatement(std::string_view why) const;

@@ -13,6 +13,8 @@ HRESULT ResultReader::Open(Statement query, std::string fetchById, int idColumn)
   idColumn_ = idColumn;
   database_.AddReader(*this);
   rowWaiting_ = StepQuery() == S_OK;
+  // The columns are settled once the query runs, and stay for as long as it reads.
+  if (rowWaiting_) row_.resize(query_.ColumnCount());
   return FAILED(ending_) ? ending_ : S_OK;
 }
 
@@ -39,7 +41,7 @@ HRESULT ResultReader::Advance() {
     // Closing the database ends the run, and stepping then reports that.
     const bool waiting = std::exchange(rowWaiting_, false) && query_.IsRunning();
     if (!waiting && StepQuery() != S_OK) return ending_;
-    ViewOf(query_);
+    query_.ViewColumns(row_);
     return S_OK;
   }
   if (values_.Empty()) return AdvanceById();

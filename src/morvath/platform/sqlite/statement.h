@@ -32,6 +32,8 @@ struct CompiledStatement {
 
   std::string sql;
   sqlite3_stmt* handle = nullptr;
+  /// The connection that compiled it, as SQLite's handle of the statement has it.
+  sqlite3* connection = nullptr;
   TableUse use;
   bool writes = false;
 };
@@ -95,6 +97,12 @@ class Statement {
   int ColumnCount() const { return sqlite3_column_count(Handle()); }
   StoredValue Column(int column) const {
     return StoredValue(sqlite3_column_value(Handle(), column));
+  }
+  /// The first columns of the row that it stands on, as many as `values` has room for.
+  void ViewColumns(std::span<StoredValue> values) const {
+    sqlite3_stmt* const handle = Handle();
+    const int count = static_cast<int>(values.size());
+    for (int i = 0; i < count; ++i) values[i] = StoredValue(sqlite3_column_value(handle, i));
   }
   std::string_view ColumnName(int column) const;
   ColumnOrigin OriginOf(int column) const;

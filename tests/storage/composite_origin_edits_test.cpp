@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -76,20 +77,51 @@ class CursorEventLog final : public Implements<IInternalCursorEvents> {
   }
 };
 
+/// The buildings, each standing on the parcel whose PKEY is its PARCEL.
+ITablePtr CreateBuildings(const TempWorkspace& workspace) {
+  return workspace.CreateTable(
+      u"Buildings", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
+      kObjectClass);
+}
+
+/// Makes `origin` hold the buildings on it in the composite relationship class `name`, which
+/// tells them of its edits.
+void HoldBuildings(const TempWorkspace& workspace, TextView name, ITable* origin,
+                   ITable* buildings) {
+  IRelationshipClassPtr owning;
+  Must(workspace.Features()->CreateRelationshipClass(
+      name, IObjectClassPtr(origin), IObjectClassPtr(buildings), u"holds", u"stands on",
+      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
+      u"PKEY", {}, u"PARCEL", {}, &owning));
+}
+
+/// An insert cursor that buffers its rows, and a row buffer to hand it.
+struct BufferedInsert {
+  /// Opens the cursor on `table`, with a buffer of `bufferOf`, or else of the table itself.
+  explicit BufferedInsert(ITable* table, ITable* bufferOf = nullptr) {
+    Must((bufferOf ? bufferOf : table)->CreateRowBuffer(&buffer));
+    Must(table->Insert(VARIANT_TRUE, &cursor));
+  }
+
+  /// Hands the cursor the buffer with `key` as its PKEY, and gives the cursor's answer; `id`, when
+  /// given, gets the id that the row is given.
+  HRESULT Insert(int32_t key, VARIANT* id = nullptr) {
+    Must(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    Variant given;
+    return cursor->InsertRow(buffer, id ? id : &given);
+  }
+
+  IRowBufferPtr buffer;
+  ICursorPtr cursor;
+};
+
 class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
  protected:
   CompositeOriginEdits() : workspace_(GetParam()) {
     parcels_ = workspace_.CreateTable(
         u"Parcels", {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger)},
         kObjectClass);
-    const ITablePtr buildings = workspace_.CreateTable(
-        u"Buildings", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
-        kObjectClass);
-    IRelationshipClassPtr owning;
-    EXPECT_OK(workspace_.Features()->CreateRelationshipClass(
-        u"ParcelBuildings", IObjectClassPtr(parcels_), IObjectClassPtr(buildings), u"holds",
-        u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
-        VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+    HoldBuildings(workspace_, u"ParcelBuildings", parcels_, CreateBuildings(workspace_));
   }
 
   /// The references to `table` that others hold, besides the one passed in.
@@ -99,16 +131,11 @@ class CompositeOriginEdits : public testing::TestWithParam<SchemaForm> {
   }
 
   void InsertParcels(int32_t count) {
-    IRowBufferPtr buffer;
-    ICursorPtr cursor;
-    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    BufferedInsert inserting(parcels_);
     for (int32_t i = 0; i < count; ++i) {
-      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(100 + i)));
-      Variant id;
-      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      ASSERT_OK(inserting.Insert(100 + i));
     }
-    ASSERT_OK(cursor->Flush());
+    ASSERT_OK(inserting.cursor->Flush());
   }
 
   /// Someone then hears of each new row of the parcels, which is stored by its own Store and
@@ -140,25 +167,18 @@ TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
     const TempWorkspace workspace(GetParam());
     const auto height = MakeField(u"Height", qeltFieldTypeDouble);
     height->put_DefaultValue(Variant(2.5));
-    const auto name = MakeField(u"Name", qeltFieldTypeString);
-    name->put_Length(4);
     const ITablePtr parcels = workspace.CreateTable(
         u"Parcels",
         {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
-         MakeField(u"PKEY", qeltFieldTypeInteger), name, height},
+         MakeField(u"PKEY", qeltFieldTypeInteger),
+         MakeField(u"Name", qeltFieldTypeString, {.length = 4}), height},
         kObjectClass);
-    const ITablePtr buildings = workspace.CreateTable(
-        u"Buildings", {MakeOIDField(u"OBJECTID"), MakeField(u"PARCEL", qeltFieldTypeInteger)},
-        kObjectClass);
+    const ITablePtr buildings = CreateBuildings(workspace);
     if (hearer == Hearer::kFarEnd) {
       ASSERT_OK(IClassSchemaEditPtr(buildings)->AlterClassExtensionCLSID(MakeUID(kCreationCounter),
                                                                          nullptr));
     }
-    IRelationshipClassPtr owning;
-    ASSERT_OK(workspace.Features()->CreateRelationshipClass(
-        u"ParcelBuildings", IObjectClassPtr(parcels), IObjectClassPtr(buildings), u"holds",
-        u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
-        VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+    HoldBuildings(workspace, u"ParcelBuildings", parcels, buildings);
     const ComPtr<CreationListener> listener = MakeObject<CreationListener>();
     IConnectionPointPtr point;
     ASSERT_OK(IConnectionPointContainerPtr(parcels)->FindConnectionPoint(IObjectClassEvents::kId,
@@ -172,16 +192,12 @@ TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
     const IWorkspaceEditPtr edit(workspace.Get());
     ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     ASSERT_OK(edit->StartEditOperation());
-    IRowBufferPtr buffer;
-    ICursorPtr cursor;
-    ASSERT_OK(parcels->CreateRowBuffer(&buffer));
-    ASSERT_OK(parcels->Insert(VARIANT_TRUE, &cursor));
+    BufferedInsert inserting(parcels);
     std::string answers;
     const auto insert = [&](int32_t key, const Variant& name) {
-      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-      ASSERT_OK(PutValueNamed(buffer, u"Name", name));
+      ASSERT_OK(PutValueNamed(inserting.buffer, u"Name", name));
       Variant id;
-      const HRESULT inserted = cursor->InsertRow(buffer, &id);
+      const HRESULT inserted = inserting.Insert(key, &id);
       answers += inserted == kErrorFieldValueTooLong
                      ? std::string("too long")
                      : std::to_string(id.vt) + ":" + std::to_string(id.AsInt64());
@@ -191,8 +207,8 @@ TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
     insert(2, Variant(u"abcdefgh"));
     insert(3, Variant(u"c"));
     insert(4, Variant::Null());
-    ASSERT_OK(cursor->Flush());
-    cursor = nullptr;
+    ASSERT_OK(inserting.cursor->Flush());
+    inserting.cursor = nullptr;
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
 
@@ -221,21 +237,16 @@ TEST_P(CompositeOriginEdits, StoresBufferedRowsAlikeWhoeverHearsOfThem) {
 TEST_P(CompositeOriginEdits, StoresRowsFromABufferOfOtherFieldsAsTheirOwnStoreWould) {
   const auto height = MakeField(u"Height", qeltFieldTypeDouble);
   height->put_DefaultValue(Variant(2.5));
-  const auto shortName = MakeField(u"Name", qeltFieldTypeString);
-  shortName->put_Length(4);
-  const ITablePtr lots = workspace_.CreateTable(
-      u"Lots",
-      {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger), shortName, height},
-      kObjectClass);
-  const auto longName = MakeField(u"Name", qeltFieldTypeString);
-  longName->put_Length(20);
-  const ITablePtr sources = workspace_.CreateTable(
-      u"Sources", {MakeOIDField(u"OBJECTID"), longName, MakeField(u"PKEY", qeltFieldTypeInteger)});
-  IRelationshipClassPtr owning;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"LotBuildings", IObjectClassPtr(lots), IObjectClassPtr(workspace_.OpenTable(u"Buildings")),
-      u"holds", u"stands on", qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE,
-      VARIANT_FALSE, nullptr, u"PKEY", {}, u"PARCEL", {}, &owning));
+  const ITablePtr lots =
+      workspace_.CreateTable(u"Lots",
+                             {MakeOIDField(u"OBJECTID"), MakeField(u"PKEY", qeltFieldTypeInteger),
+                              MakeField(u"Name", qeltFieldTypeString, {.length = 4}), height},
+                             kObjectClass);
+  const ITablePtr sources =
+      workspace_.CreateTable(u"Sources", {MakeOIDField(u"OBJECTID"),
+                                          MakeField(u"Name", qeltFieldTypeString, {.length = 20}),
+                                          MakeField(u"PKEY", qeltFieldTypeInteger)});
+  HoldBuildings(workspace_, u"LotBuildings", lots, workspace_.OpenTable(u"Buildings"));
   IConnectionPointPtr point;
   ASSERT_OK(
       IConnectionPointContainerPtr(lots)->FindConnectionPoint(IObjectClassEvents::kId, &point));
@@ -248,19 +259,14 @@ TEST_P(CompositeOriginEdits, StoresRowsFromABufferOfOtherFieldsAsTheirOwnStoreWo
     }
     ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     ASSERT_OK(edit->StartEditOperation());
-    IRowBufferPtr buffer;
-    ICursorPtr cursor;
-    ASSERT_OK(sources->CreateRowBuffer(&buffer));
-    ASSERT_OK(lots->Insert(VARIANT_TRUE, &cursor));
+    BufferedInsert inserting(lots, sources);
     std::string answers;
     for (const auto& [key, name] : {std::pair{1, u"ab"}, {2, u"abcdefgh"}, {3, u"c"}}) {
-      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-      ASSERT_OK(PutValueNamed(buffer, u"Name", Variant(name)));
-      Variant id;
-      answers += cursor->InsertRow(buffer, &id) == kErrorFieldValueTooLong ? "too long," : "ok,";
+      ASSERT_OK(PutValueNamed(inserting.buffer, u"Name", Variant(name)));
+      answers += inserting.Insert(key) == kErrorFieldValueTooLong ? "too long," : "ok,";
     }
-    ASSERT_OK(cursor->Flush());
-    cursor = nullptr;
+    ASSERT_OK(inserting.cursor->Flush());
+    inserting.cursor = nullptr;
     ASSERT_OK(edit->StopEditOperation());
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     if (cookie) {
@@ -321,17 +327,12 @@ TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndSt
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
   ASSERT_OK(edit->StartEditOperation());
-  IRowBufferPtr buffer;
-  ICursorPtr cursor;
-  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-  ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+  BufferedInsert inserting(parcels_);
   std::vector<bool> refused;
   for (int32_t key = 1; key <= 3; ++key) {
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-    Variant id;
-    refused.push_back(FAILED(cursor->InsertRow(buffer, &id)));
+    refused.push_back(FAILED(inserting.Insert(key)));
   }
-  ASSERT_OK(cursor->Flush());
+  ASSERT_OK(inserting.cursor->Flush());
   ASSERT_OK(edit->StopEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
   ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
@@ -344,17 +345,14 @@ TEST_P(CompositeOriginEdits, RefusesAtItsInsertABufferedRowThatNoOneHearsOfAndSt
 TEST_P(CompositeOriginEdits, GoesOnInsertingFromTheBufferInTheNextEditOperation) {
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-  IRowBufferPtr buffer;
-  ICursorPtr cursor;
-  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
+  std::optional<BufferedInsert> inserting;  // opened in the first operation
   for (int32_t key = 1; key <= 3; ++key) {
     ASSERT_OK(edit->StartEditOperation());
-    if (!cursor) {
-      ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    if (!inserting) {
+      inserting.emplace(parcels_);
     }
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
     Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(inserting->Insert(key, &id));
     EXPECT_EQ(id.AsInt64(), key);
     ASSERT_OK(edit->StopEditOperation());
   }
@@ -372,28 +370,19 @@ TEST_P(CompositeOriginEdits, KeepsRowsApartWhicheverWayEachOfThemWent) {
       {MakeOIDField(u"OBJECTID"), MakeField(u"GlobalID", qeltFieldTypeGlobalID),
        MakeField(u"PKEY", qeltFieldTypeInteger)},
       kObjectClass);
-  const ITablePtr buildings = workspace_.OpenTable(u"Buildings");
-  IRelationshipClassPtr owning;
-  ASSERT_OK(workspace_.Features()->CreateRelationshipClass(
-      u"LotBuildings", IObjectClassPtr(parcels), IObjectClassPtr(buildings), u"holds", u"stands on",
-      qeltRelCardinalityOneToMany, qeltRelNotificationForward, VARIANT_TRUE, VARIANT_FALSE, nullptr,
-      u"PKEY", {}, u"PARCEL", {}, &owning));
+  HoldBuildings(workspace_, u"LotBuildings", parcels, workspace_.OpenTable(u"Buildings"));
   IConnectionPointPtr point;
   ASSERT_OK(
       IConnectionPointContainerPtr(parcels)->FindConnectionPoint(IObjectClassEvents::kId, &point));
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_TRUE));
-  IRowBufferPtr buffer;
-  ICursorPtr cursor;
-  ASSERT_OK(parcels->CreateRowBuffer(&buffer));
+  std::optional<BufferedInsert> inserting;  // opened in the first operation
   const auto insert = [&](int32_t key, bool listened) {
     uint32_t cookie = 0;
     if (listened) {
       ASSERT_OK(point->Advise(listener_, &cookie));
     }
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-    Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(inserting->Insert(key));
     if (cookie) {
       ASSERT_OK(point->Unadvise(cookie));
     }
@@ -416,7 +405,7 @@ TEST_P(CompositeOriginEdits, KeepsRowsApartWhicheverWayEachOfThemWent) {
     return keys + "|" + std::to_string(globalIds.size()) + "|" + std::to_string(withGlobalId);
   };
   ASSERT_OK(edit->StartEditOperation());
-  ASSERT_OK(parcels->Insert(VARIANT_TRUE, &cursor));
+  inserting.emplace(parcels);
   insert(1, false);
   insert(2, true);
   insert(3, false);
@@ -429,21 +418,21 @@ TEST_P(CompositeOriginEdits, KeepsRowsApartWhicheverWayEachOfThemWent) {
   insert(6, true);
   ASSERT_OK(edit->AbortEditOperation());
   EXPECT_EQ(stored(), "1,2,3,4,|4|4");
-  ASSERT_OK(cursor->Flush());
+  ASSERT_OK(inserting->cursor->Flush());
   EXPECT_EQ(stored(), "1,2,3,4,|4|4");
 
   ASSERT_OK(edit->StartEditOperation());
   insert(7, true);
   insert(8, false);
   ASSERT_OK(edit->StopEditOperation());
-  ASSERT_OK(cursor->Flush());
+  ASSERT_OK(inserting->cursor->Flush());
   EXPECT_EQ(stored(), "1,2,3,4,7,8,|6|6");
   ASSERT_OK(edit->UndoEditOperation());
   EXPECT_EQ(stored(), "1,2,3,4,|4|4");
   ASSERT_OK(edit->RedoEditOperation());
   EXPECT_EQ(stored(), "1,2,3,4,7,8,|6|6");
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
-  cursor = nullptr;
+  inserting->cursor = nullptr;
   EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(PKEY), count(DISTINCT GlobalID) FROM "
                                 "(SELECT PKEY, GlobalID FROM Lots ORDER BY OBJECTID)"),
             "1,2,3,4,7,8|6");
@@ -484,32 +473,29 @@ TEST_P(CompositeOriginEdits, GivesNoIdOfABufferedRowToAnotherInsert) {
   const IWorkspaceEditPtr edit(workspace_.Get());
   ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
   ASSERT_OK(edit->StartEditOperation());
-  IRowBufferPtr buffer;
-  ICursorPtr buffered;
-  ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-  ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &buffered));
+  BufferedInsert buffered(parcels_);
   std::vector<int64_t> ids;
   const auto insert = [&](ICursor* cursor, int32_t key) {
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
+    ASSERT_OK(PutValueNamed(buffered.buffer, u"PKEY", Variant(key)));
     Variant id;
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(cursor->InsertRow(buffered.buffer, &id));
     ids.push_back(id.AsInt64());
   };
-  insert(buffered, 1);
-  insert(buffered, 2);
+  insert(buffered.cursor, 1);
+  insert(buffered.cursor, 2);
   ICursorPtr direct;
   ASSERT_OK(parcels_->Insert(VARIANT_FALSE, &direct));
   insert(direct, 3);
   // A row that waits takes the id that would follow the direct cursor's last.
-  insert(buffered, 4);
+  insert(buffered.cursor, 4);
   insert(direct, 5);
   IRowPtr created;
   ASSERT_OK(parcels_->CreateRow(&created));
   ASSERT_OK(PutValueNamed(created, u"PKEY", Variant(6)));
   ASSERT_OK(created->Store());
   ids.push_back(ValueOf(created, &IRow::get_OID, -1));
-  insert(buffered, 7);
-  ASSERT_OK(buffered->Flush());
+  insert(buffered.cursor, 7);
+  ASSERT_OK(buffered.cursor->Flush());
   ASSERT_OK(edit->StopEditOperation());
   ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
 
@@ -548,28 +534,22 @@ TEST_P(CompositeOriginEdits, ARowWhoseFlushFailedIsNeverStored) {
     ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     ASSERT_OK(gone->Delete()) << refused;
 
-    IRowBufferPtr buffer;
-    ICursorPtr cursor;
-    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    BufferedInsert inserting(parcels_);
     Variant id;
     for (int32_t key = 1; key < 10'000; ++key) {
-      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      ASSERT_OK(inserting.Insert(key, &id));
     }
     const int64_t failedId = id.AsInt64() + 1;
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(-1)));
-    EXPECT_TRUE(FAILED(cursor->InsertRow(buffer, &id))) << refused;
+    EXPECT_TRUE(FAILED(inserting.Insert(-1, &id))) << refused;
 
     ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
     IRowPtr found;
     if (!written) {
       EXPECT_NE(parcels_->GetRow(failedId, &found), S_OK) << refused;
     }
-    ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(10'000)));
-    ASSERT_OK(cursor->InsertRow(buffer, &id));
+    ASSERT_OK(inserting.Insert(10'000, &id));
     EXPECT_GT(id.AsInt64(), failedId) << refused;
-    ASSERT_OK(cursor->Flush()) << refused;
+    ASSERT_OK(inserting.cursor->Flush()) << refused;
     EXPECT_NE(parcels_->GetRow(failedId, &found), S_OK) << refused;
     ASSERT_OK(edit->StopEditing(VARIANT_TRUE));
     EXPECT_EQ(workspace_.PlainSql("SELECT count(*), count(DISTINCT PKEY), min(PKEY), max(PKEY), "
@@ -610,18 +590,13 @@ TEST_P(CompositeOriginEdits, ARefusedFlushOfWaitingRowsCanBeRepeatedOrAborted) {
         u"BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     ASSERT_OK(edit->StartEditing(VARIANT_FALSE));
     ASSERT_OK(edit->StartEditOperation());
-    IRowBufferPtr buffer;
-    ICursorPtr cursor;
-    ASSERT_OK(parcels_->CreateRowBuffer(&buffer));
-    ASSERT_OK(parcels_->Insert(VARIANT_TRUE, &cursor));
+    BufferedInsert inserting(parcels_);
     for (int32_t key = 1; key <= 3; ++key) {
-      ASSERT_OK(PutValueNamed(buffer, u"PKEY", Variant(key)));
-      Variant id;
-      ASSERT_OK(cursor->InsertRow(buffer, &id));
+      ASSERT_OK(inserting.Insert(key));
     }
-    EXPECT_TRUE(FAILED(refused(*cursor, *edit))) << when;
+    EXPECT_TRUE(FAILED(refused(*inserting.cursor, *edit))) << when;
     ASSERT_OK(workspace_->ExecuteSQL(u"DROP TRIGGER temp.Refuse"));
-    ASSERT_OK(then(*cursor, *edit)) << when;
+    ASSERT_OK(then(*inserting.cursor, *edit)) << when;
     if (then == flushCursor) {
       ASSERT_OK(edit->StopEditOperation()) << when;
     }

@@ -169,15 +169,21 @@ TEST(StoredValues, ComeBackAsTheyWereGivenOrAreRefused) {
   }
 }
 
+/// The table "V", a field of each kind that plain SQL can store a value of another kind in.
+ITablePtr CreateValueTable(const TempWorkspace& workspace) {
+  return workspace.CreateTable(
+      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
+             MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Big", qeltFieldTypeBigInteger),
+             MakeField(u"Single", qeltFieldTypeSingle), MakeField(u"Double", qeltFieldTypeDouble),
+             MakeField(u"Text", qeltFieldTypeString), MakeField(u"Built", qeltFieldTypeDate),
+             MakeField(u"Time", qeltFieldTypeTimeOnly)});
+}
+
 // Plain SQL can store any value in any column: one that converts comes back in the field's type,
 // and one that does not is refused when the row is read.
 TEST(StoredValues, WrittenByPlainSqlAreReadInTheFieldsTypeOrRefused) {
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
-             MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Single", qeltFieldTypeSingle),
-             MakeField(u"Double", qeltFieldTypeDouble), MakeField(u"Text", qeltFieldTypeString),
-             MakeField(u"Built", qeltFieldTypeDate)});
+  const ITablePtr table = CreateValueTable(workspace);
   IRowBufferPtr buffer;
   ASSERT_OK(table->CreateRowBuffer(&buffer));
   ICursorPtr cursor;
@@ -222,12 +228,7 @@ TEST(StoredValues, WrittenByPlainSqlAreReadInTheFieldsTypeOrRefused) {
 // of the class that the field stores, a null, or one that plain SQL stored in another class.
 TEST(StoredValues, WrittenByPlainSqlAreReadInTurnByEveryCursor) {
   TempWorkspace workspace;
-  const ITablePtr table = workspace.CreateTable(
-      u"V", {MakeOIDField(u"OBJECTID"), MakeField(u"Small", qeltFieldTypeSmallInteger),
-             MakeField(u"Long", qeltFieldTypeInteger), MakeField(u"Big", qeltFieldTypeBigInteger),
-             MakeField(u"Single", qeltFieldTypeSingle), MakeField(u"Double", qeltFieldTypeDouble),
-             MakeField(u"Text", qeltFieldTypeString), MakeField(u"Built", qeltFieldTypeDate),
-             MakeField(u"Time", qeltFieldTypeTimeOnly)});
+  const ITablePtr table = CreateValueTable(workspace);
   constexpr auto kDayOfDate = [](std::chrono::year_month_day day) {
     return static_cast<DATE>(
         (std::chrono::sys_days(day) - std::chrono::sys_days(std::chrono::year(1899) / 12 / 30))

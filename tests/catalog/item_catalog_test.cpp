@@ -32,6 +32,7 @@
 #include "support/errors.h"
 #include "support/mock_workspace.h"
 #include "support/stub_class.h"
+#include "support/stub_dataset.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -41,21 +42,10 @@ using namespace KivCatalogUtil;
 using testing::ElementsAre;
 
 /// An open dataset, as far as the catalog asks one.
-class DatasetWithId final : public Implements<IDatasetImpl> {
+class DatasetWithId final : public RefusesDatasetImpl<Implements<IDatasetImpl>> {
  public:
   explicit DatasetWithId(const GUID& id) : id_(id) {}
   HRESULT get_CatalogID(GUID* id) override { return Answer(id, id_); }
-
-  HRESULT DeleteMetadata() override { return E_NOTIMPL; }
-  HRESULT DeleteSelf() override { return E_NOTIMPL; }
-  HRESULT get_IsDeleted(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
-  HRESULT get_ID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
-  HRESULT put_CatalogID(const GUID&) override { return E_NOTIMPL; }
-  HRESULT get_CatalogDefinition(IDataElement**) override { return E_NOTIMPL; }
-  HRESULT put_CatalogDefinition(IDataElement*) override { return E_NOTIMPL; }
-  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
  private:
   GUID id_;

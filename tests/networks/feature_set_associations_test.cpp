@@ -247,7 +247,8 @@ class FeatureService : public testing::NiceMock<MockWorkspace> {
 
 /// A table of a feature service: a member of the network named in its definition.
 class ServiceTable final
-    : public RefusesDataset<ForwardsTable<Implements<ITable, IDataset, IDatasetImpl>>> {
+    : public RefusesDatasetImpl<
+          RefusesDataset<ForwardsTable<Implements<ITable, IDataset, IDatasetImpl>>>> {
  public:
   ServiceTable(ITable* inner, IWorkspace* service, IDataElement* definition)
       : inner_(inner), service_(service), definition_(definition) {}
@@ -256,16 +257,6 @@ class ServiceTable final
   HRESULT get_CatalogDefinition(IDataElement** definition) override {
     return Answer(definition, definition_);
   }
-  HRESULT DeleteMetadata() override { return E_NOTIMPL; }
-  HRESULT DeleteSelf() override { return E_NOTIMPL; }
-  HRESULT get_IsDeleted(VARIANT_BOOL*) override { return E_NOTIMPL; }
-  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
-  HRESULT get_ID(int32_t*) override { return E_NOTIMPL; }
-  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
-  HRESULT get_CatalogID(GUID*) override { return E_NOTIMPL; }
-  HRESULT put_CatalogID(const GUID&) override { return E_NOTIMPL; }
-  HRESULT put_CatalogDefinition(IDataElement*) override { return E_NOTIMPL; }
-  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
 
  protected:
   ITable* Inner() override { return inner_; }

@@ -1,6 +1,7 @@
 #pragma once
 
-// The operations of IDataset, refused, for a double that answers only some of them.
+// The operations of IDataset and of IDatasetImpl, refused, for a double that answers only some of
+// them.
 
 #include "morvath/model/workspace/dataset.h"
 
@@ -26,6 +27,24 @@ class RefusesDataset : public Base {
   HRESULT Delete() override { return E_NOTIMPL; }
   HRESULT CanRename(VARIANT_BOOL*) override { return E_NOTIMPL; }
   HRESULT Rename(TextView) override { return E_NOTIMPL; }
+};
+
+template <class Base>
+class RefusesDatasetImpl : public Base {
+ public:
+  using Base::Base;
+
+  HRESULT DeleteMetadata() override { return E_NOTIMPL; }
+  HRESULT DeleteSelf() override { return E_NOTIMPL; }
+  HRESULT get_IsDeleted(VARIANT_BOOL*) override { return E_NOTIMPL; }
+  HRESULT DatabaseStateChanged() override { return E_NOTIMPL; }
+  HRESULT get_ID(int32_t*) override { return E_NOTIMPL; }
+  HRESULT DeleteInMemoryInstance() override { return E_NOTIMPL; }
+  HRESULT get_CatalogID(GUID*) override { return E_NOTIMPL; }
+  HRESULT put_CatalogID(const GUID&) override { return E_NOTIMPL; }
+  HRESULT get_CatalogDefinition(IDataElement**) override { return E_NOTIMPL; }
+  HRESULT put_CatalogDefinition(IDataElement*) override { return E_NOTIMPL; }
+  HRESULT get_HasOID64(VARIANT_BOOL*) override { return E_NOTIMPL; }
 };
 
 }  // namespace morvath

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "morvath/catalog/elements/element_builders.h"
 #include "morvath/core/fields/field_access.h"
@@ -29,6 +31,7 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
@@ -309,6 +312,139 @@ TEST_P(FeatureClass, HandsOutTheShapesThatPassAFilterWholeAndLeavesHeldOnesAlone
     EXPECT_EQ(coordinates(kept), std::pair(1.0, 0.5));
     // The candidate after the last row that passed leaves that row as it was handed out.
     EXPECT_EQ(coordinates(ObjectOf(last, &IFeature::get_Shape)), std::pair(3.5, 1.0));
+  }
+}
+
+/// Whether `shape` passes a filter of `relation` with `query`, tested as the relation reads: the
+/// envelopes for the envelope's and the index's, the query geometry as the operation's subject.
+bool PassesByHand(IGeometry* query, qeltSpatialRelEnum relation, TextView pattern,
+                  IGeometry* shape) {
+  if (!shape) return false;
+  if (relation == qeltSpatialRelEnvelopeIntersects || relation == qeltSpatialRelIndexIntersects) {
+    WKSEnvelope own;
+    WKSEnvelope other;
+    EXPECT_OK(query->QueryWKSEnvelope(&own));
+    EXPECT_OK(shape->QueryWKSEnvelope(&other));
+    return own.XMin <= other.XMax && other.XMin <= own.XMax && own.YMin <= other.YMax &&
+           other.YMin <= own.YMax;
+  }
+  const IRelationalOperatorPtr test(query);
+  VARIANT_BOOL holds = VARIANT_FALSE;
+  switch (relation) {
+    case qeltSpatialRelIntersects:
+      EXPECT_OK(test->Disjoint(shape, &holds));
+      return holds == VARIANT_FALSE;
+    case qeltSpatialRelTouches:
+      EXPECT_OK(test->Touches(shape, &holds));
+      break;
+    case qeltSpatialRelOverlaps:
+      EXPECT_OK(test->Overlaps(shape, &holds));
+      break;
+    case qeltSpatialRelCrosses:
+      EXPECT_OK(test->Crosses(shape, &holds));
+      break;
+    case qeltSpatialRelWithin:
+      EXPECT_OK(test->Within(shape, &holds));
+      break;
+    case qeltSpatialRelContains:
+      EXPECT_OK(test->Contains(shape, &holds));
+      break;
+    default:
+      EXPECT_OK(test->Relation(shape, pattern, &holds));
+  }
+  return holds == VARIANT_TRUE;
+}
+
+// A recycling cursor fills the shape that its row let go of with a later candidate, one that makes
+// a row each time never does, and one that reads no shapes learns first which rows pass: all three
+// hand out the rows that a test of each stored shape passes, each with its own shape, and a shape
+// that the caller holds, or put into the row, stays as it was.
+TEST_P(FeatureClass, FiltersTheSameRowsOnEveryRoadAndLeavesHeldShapesAlone) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  std::vector<std::pair<double, double>> points;
+  for (int i = 0; i <= 12; ++i) {
+    for (int j = 0; j <= 12; ++j) points.emplace_back(i * 0.5, j * 0.5 + (i % 3) * 0.125);
+  }
+  for (const auto& [x, y] : points) ASSERT_OK(Add(wells, u"Well", MakePoint(x, y)));
+  ASSERT_OK(Add(wells, u"Shapeless", nullptr));
+  const auto coordinates = [](IGeometry* shape) {
+    double x = 0;
+    double y = 0;
+    EXPECT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+    return std::pair{x, y};
+  };
+
+  const IGeometryPtr queries[] = {
+      MakeEnvelope({1.5, 1, 4, 3.5}, reference_),
+      MakePolygon({{0.5, 0.5}, {5, 1}, {2, 5}, {0.5, 0.5}}, reference_),
+      MakeLine({{0, 0.5}, {3, 3.5}, {6, 0.5}}, reference_),
+  };
+  const struct {
+    qeltSpatialRelEnum relation;
+    const char16_t* pattern;
+  } relations[] = {
+      {qeltSpatialRelIntersects, u""},
+      {qeltSpatialRelEnvelopeIntersects, u""},
+      {qeltSpatialRelIndexIntersects, u""},
+      {qeltSpatialRelTouches, u""},
+      {qeltSpatialRelOverlaps, u""},
+      {qeltSpatialRelCrosses, u""},
+      {qeltSpatialRelWithin, u""},
+      {qeltSpatialRelContains, u""},
+      {qeltSpatialRelRelation, u"T********"},
+      {qeltSpatialRelRelation, u"FF*FF****"},
+  };
+  for (const IGeometryPtr& query : queries) {
+    for (const auto& [relation, pattern] : relations) {
+      const auto filter = [&, relation, pattern](TextView subFields) {
+        ISpatialFilterPtr made = MakeSpatialFilter(query, relation);
+        EXPECT_OK(made->put_SpatialRelDescription(pattern));
+        EXPECT_OK(made->put_SubFields(subFields));
+        return made;
+      };
+      const std::string what = std::to_string(relation) + " " + ToUtf8(pattern) + " on a " +
+                               std::to_string(ValueOf(query, &IGeometry::get_GeometryType));
+      std::vector<int64_t> expected;
+      for (size_t i = 0; i < points.size(); ++i) {
+        if (PassesByHand(query, relation, pattern, MakePoint(points[i].first, points[i].second))) {
+          expected.push_back(static_cast<int64_t>(i) + 1);
+        }
+      }
+
+      for (const VARIANT_BOOL recycling : {VARIANT_TRUE, VARIANT_FALSE}) {
+        IFeatureCursorPtr cursor;
+        ASSERT_OK(wells->Search(filter(u"*"), recycling, &cursor)) << what;
+        std::vector<int64_t> found;
+        std::vector<std::pair<IGeometryPtr, std::pair<double, double>>> held;
+        IFeaturePtr feature;
+        HRESULT next = S_OK;
+        while ((next = cursor->NextFeature(&feature)) == S_OK) {
+          const int64_t id = ValueOf(feature, &IFeature::get_OID, -1);
+          found.push_back(id);
+          IGeometryPtr shape;
+          ASSERT_OK(feature->get_Shape(&shape));
+          ASSERT_TRUE(shape) << what;
+          EXPECT_EQ(coordinates(shape), points[id - 1]) << what << " id " << id;
+          if (found.size() % 3 == 1) held.emplace_back(shape, points[id - 1]);
+          // The caller's own shape in the row is the caller's, whatever the cursor reads next.
+          if (found.size() % 4 == 2) {
+            const IPointPtr own = MakePoint(-1, -1, reference_);
+            ASSERT_OK(feature->putref_Shape(own));
+            held.emplace_back(own, std::pair(-1.0, -1.0));
+          }
+        }
+        EXPECT_EQ(next, S_FALSE) << what;
+        EXPECT_EQ(found, expected) << what << (recycling ? " recycling" : "");
+        for (const auto& [shape, where] : held) EXPECT_EQ(coordinates(shape), where) << what;
+      }
+
+      ICursorPtr unshaped;
+      ASSERT_OK(ITablePtr(wells)->Search(filter(u"OBJECTID, Name"), VARIANT_TRUE, &unshaped));
+      std::vector<int64_t> found;
+      IRowPtr row;
+      while (unshaped->NextRow(&row) == S_OK) found.push_back(ValueOf(row, &IRow::get_OID, -1));
+      EXPECT_EQ(found, expected) << what << " without shapes";
+    }
   }
 }
 

@@ -218,9 +218,28 @@ HRESULT ReadCursor::TestShape(StoredRow stored, IGeometryPtr& shape) {
 
 void ReadCursor::KeepSpare(IGeometryPtr shape) {
   if (!shape) return;
-  // `shape` itself, and nothing else: the filter, a row or the caller may still look at it.
+  // `shape` alone, and nothing else: the filter, a row or the caller may still look at it.
   shape->AddRef();
-  if (shape->Release() == 2) spareShape_ = std::move(shape);
+  if (shape->Release() == 1) spareShape_ = std::move(shape);
+}
+
+void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
+  IGeometryPtr last = std::exchange(placedShape_, shape);
+  IUnknown* const held = value.vt == VT_UNKNOWN ? value.punkVal : nullptr;
+  // `last` keeps its object alive, so a record that holds the same address holds that object.
+  if (last && held == static_cast<IUnknown*>(last.Get())) {
+    value.punkVal = shape.Detach();
+    // The record's reference goes; when `last` holds the only one left, no one else looks at it.
+    if (held->Release() == 1) spareShape_ = std::move(last);
+    return;
+  }
+  // Someone put another value into the record, or the row is new.
+  Variant replaced = Variant::Adopt(std::exchange(value, Variant(shape).Detach()));
+  shape.Reset();
+  IGeometryPtr before = ObjectOf<IGeometry>(replaced);
+  replaced.Clear();
+  KeepSpare(std::move(before));
+  KeepSpare(std::move(last));
 }
 
 void ReadCursor::PlanReadings() {
@@ -231,11 +250,10 @@ void ReadCursor::PlanReadings() {
   }
 }
 
-HRESULT ReadCursor::Read(size_t source, StoredValue stored, const IGeometryPtr& passedFilter) {
+HRESULT ReadCursor::Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter) {
   VARIANT& value = records_[source].value;
   if (passedFilter && source == filterSource_) {
-    const Variant replaced = Variant::Adopt(std::exchange(value, Variant(passedFilter).Detach()));
-    KeepSpare(ObjectOf<IGeometry>(replaced));
+    PlaceShape(value, passedFilter);
     return S_OK;
   }
   return ReadValueInto((*sources_)[source], stored, *state_, value);

@@ -226,13 +226,17 @@ class ReadCursor : public SqliteCursor {
   /// The decoded shape of a row that passes the filter; null for one that does not.
   HRESULT TestShape(StoredRow stored, IGeometryPtr& shape);
   /// Keeps a shape that the filter passed over, or that a recycled row let go of, to be filled
-  /// with the next shape tested, unless someone else holds it too.
+  /// with the next shape tested, unless someone else holds it besides `shape`.
   void KeepSpare(IGeometryPtr shape);
   /// Chooses the short way to read each source's values, once the sources are known.
   void PlanReadings();
+  /// Puts `shape`, which passed the filter, into the record `value`, and takes the reference that
+  /// `shape` holds. The shape that the record held before becomes the spare when no one else holds
+  /// it.
+  void PlaceShape(VARIANT& value, IGeometryPtr& shape);
   /// Reads the value of `sources_[source]` the general way, or puts in the shape that passed the
-  /// filter.
-  HRESULT Read(size_t source, StoredValue stored, const IGeometryPtr& passedFilter);
+  /// filter, which takes its reference.
+  HRESULT Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter);
 
   const bool recycling_;
   IRowBufferStatePtr state_;
@@ -241,6 +245,9 @@ class ReadCursor : public SqliteCursor {
   size_t filterSource_ = 0;
   /// A geometry that only this cursor holds, which the next shape tested is decoded into.
   IGeometryPtr spareShape_;
+  /// The shape that passed the filter last, which the row may still hold. The cursor holds it so
+  /// that a record that still points at it is known to hold it.
+  IGeometryPtr placedShape_;
 };
 
 }  // namespace morvath::sqlite

@@ -67,6 +67,13 @@ IGeometryPtr MeasuredPath(std::vector<double> xs) {
   return geometry;
 }
 
+/// A date as the messages show it.
+String Shown(DATE date) {
+  BString text;
+  DateToLocaleText(date, 0, 0, &text);
+  return String(text.View());
+}
+
 TEST_F(EventGaps, ReportTheHoleInTheEventsWithItsMessageAndTheRouteCutAtItsMeasures) {
   const int32_t rule = Rule(u"0.5");
   const int64_t holed = Route(u"R1", 0, 100, Year(2000), 0, MeasuredPath({0, 50, 100}));
@@ -85,11 +92,7 @@ TEST_F(EventGaps, ReportTheHoleInTheEventsWithItsMessageAndTheRouteCutAtItsMeasu
   EXPECT_EQ(hole.message,
             Format(u"Event gap (Pavement) on Routes (ObjectID - %d) between measures 30.000000 "
                    u"and 60.000000 during time period %s to present time.",
-                   holed, [] {
-                     BString text;
-                     DateToLocaleText(Year(2000), 0, 0, &text);
-                     return String(text.View());
-                   }()));
+                   holed, Shown(Year(2000))));
   EXPECT_EQ(hole.ruleId, rule);
   EXPECT_EQ(PathsOf(hole.geometry.Get()), (std::vector<Points>{{{30, 0}, {50, 0}, {60, 0}}}))
       << "one path across the vertex at 50";
@@ -151,6 +154,34 @@ TEST_F(WideIdGaps, CheckAndReportRoutesUnderObjectIdsBeyond32Bits) {
 class LineGaps : public EventGaps {
  protected:
   LineGaps() : EventGaps(true) {}
+
+  /// The event E1 since 2000, from the middle of R1 to the middle of R3.
+  void EventFromR1ToR3() {
+    InsertRow(ITablePtr(events_), {{u"EventId", Variant(u"E1")},
+                                   {u"RouteId", Variant(u"R1")},
+                                   {u"ToRouteId", Variant(u"R3")},
+                                   {u"FromM", Variant(50.0)},
+                                   {u"ToM", Variant(50.0)},
+                                   {u"FromDate", Variant::Date(Year(2000))},
+                                   {u"Shape", Variant(MeasuredLine(0, 100))}});
+  }
+
+  /// Object id -> its first message from "between" on: the stretches and periods of its gaps.
+  std::map<int64_t, std::string> DatedGapsFiled() const {
+    std::map<int64_t, std::string> found;
+    for (const auto& [globalId, entry] : errors_.at(u"Routes")) {
+      const String& text = entry.errors.at(0).message;
+      found[entry.objectId] = ToUtf8(text.substr(text.find(u"between")));
+    }
+    return found;
+  }
+
+  /// A gap from `low` to `high` during the period from `from` to `to`, 0 for the present time, as
+  /// the messages tell it.
+  static std::string Gap(int32_t low, int32_t high, DATE from, DATE to) {
+    return ToUtf8(Format(u"between measures %d.000000 and %d.000000 during time period %s to %s",
+                         low, high, Shown(from), to == 0 ? String(u"present time") : Shown(to)));
+  }
 };
 
 // An event from one route of a line to another covers the rest of the first route, the routes
@@ -180,34 +211,14 @@ TEST_F(LineGaps, LayAnEventAsItsRoutesLieOnTheLineAtEachTime) {
   const int64_t r2 = LineRoute(u"R2", 0, 100, u"L", 2, Year(2000), 0);
   const int64_t lastUntil2005 = LineRoute(u"R3", 0, 100, u"L", 3, Year(2000), Year(2005));
   const int64_t firstFrom2005 = LineRoute(u"R3", 0, 100, u"L", 0, Year(2005), 0);
-  InsertRow(ITablePtr(events_), {{u"EventId", Variant(u"E1")},
-                                 {u"RouteId", Variant(u"R1")},
-                                 {u"ToRouteId", Variant(u"R3")},
-                                 {u"FromM", Variant(50.0)},
-                                 {u"ToM", Variant(50.0)},
-                                 {u"FromDate", Variant::Date(Year(2000))},
-                                 {u"Shape", Variant(MeasuredLine(0, 100))}});
+  EventFromR1ToR3();
   ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
-  const auto shown = [](DATE date) {
-    BString text;
-    DateToLocaleText(date, 0, 0, &text);
-    return String(text.View());
-  };
-  const auto gap = [&](int32_t low, int32_t high, DATE from, DATE to) {
-    return ToUtf8(Format(u"between measures %d.000000 and %d.000000 during time period %s to %s",
-                         low, high, shown(from), to == 0 ? String(u"present time") : shown(to)));
-  };
-  std::map<int64_t, std::string> found;
-  for (const auto& [globalId, entry] : errors_.at(u"Routes")) {
-    const String& text = entry.errors.at(0).message;
-    found[entry.objectId] = ToUtf8(text.substr(text.find(u"between")));
-  }
-  EXPECT_EQ(found,
+  EXPECT_EQ(DatedGapsFiled(),
             (std::map<int64_t, std::string>{
-                {r1, gap(0, 50, Year(2000), Year(2005)) + ", " + gap(50, 100, Year(2005), 0) + "."},
-                {r2, gap(0, 100, Year(2005), 0) + "."},
-                {lastUntil2005, gap(50, 100, Year(2000), Year(2005)) + "."},
-                {firstFrom2005, gap(0, 50, Year(2005), 0) + "."}}));
+                {r1, Gap(0, 50, Year(2000), Year(2005)) + ", " + Gap(50, 100, Year(2005), 0) + "."},
+                {r2, Gap(0, 100, Year(2005), 0) + "."},
+                {lastUntil2005, Gap(50, 100, Year(2000), Year(2005)) + "."},
+                {firstFrom2005, Gap(0, 50, Year(2005), 0) + "."}}));
 }
 
 // R1 leaves the line for another in 2005: the event from R1 to R3 then lies on no line, and the
@@ -218,34 +229,14 @@ TEST_F(LineGaps, CheckTheRowsOfEveryLineThatAnEventsRoutesLieOn) {
   const int64_t onM = LineRoute(u"R1", 0, 100, u"M", 1, Year(2005), 0);
   const int64_t r2 = LineRoute(u"R2", 0, 100, u"L", 2, Year(2000), 0);
   const int64_t r3 = LineRoute(u"R3", 0, 100, u"L", 3, Year(2000), 0);
-  InsertRow(ITablePtr(events_), {{u"EventId", Variant(u"E1")},
-                                 {u"RouteId", Variant(u"R1")},
-                                 {u"ToRouteId", Variant(u"R3")},
-                                 {u"FromM", Variant(50.0)},
-                                 {u"ToM", Variant(50.0)},
-                                 {u"FromDate", Variant::Date(Year(2000))},
-                                 {u"Shape", Variant(MeasuredLine(0, 100))}});
+  EventFromR1ToR3();
   ASSERT_OK(Run(qeltVettorEventGaps, u"Routes"));
-  const auto shown = [](DATE date) {
-    BString text;
-    DateToLocaleText(date, 0, 0, &text);
-    return String(text.View());
-  };
-  const auto gap = [&](int32_t low, int32_t high, DATE from, DATE to) {
-    return ToUtf8(Format(u"between measures %d.000000 and %d.000000 during time period %s to %s",
-                         low, high, shown(from), to == 0 ? String(u"present time") : shown(to)));
-  };
-  std::map<int64_t, std::string> found;
-  for (const auto& [globalId, entry] : errors_.at(u"Routes")) {
-    const String& text = entry.errors.at(0).message;
-    found[entry.objectId] = ToUtf8(text.substr(text.find(u"between")));
-  }
-  EXPECT_EQ(found,
-            (std::map<int64_t, std::string>{{onL, gap(0, 50, Year(2000), Year(2005)) + "."},
-                                            {onM, gap(0, 100, Year(2005), 0) + "."},
-                                            {r2, gap(0, 100, Year(2005), 0) + "."},
-                                            {r3, gap(50, 100, Year(2000), Year(2005)) + ", " +
-                                                     gap(0, 100, Year(2005), 0) + "."}}));
+  EXPECT_EQ(DatedGapsFiled(),
+            (std::map<int64_t, std::string>{{onL, Gap(0, 50, Year(2000), Year(2005)) + "."},
+                                            {onM, Gap(0, 100, Year(2005), 0) + "."},
+                                            {r2, Gap(0, 100, Year(2005), 0) + "."},
+                                            {r3, Gap(50, 100, Year(2000), Year(2005)) + ", " +
+                                                     Gap(0, 100, Year(2005), 0) + "."}}));
 }
 
 // An event of a line's table that names no to-route lies on its from-route alone.

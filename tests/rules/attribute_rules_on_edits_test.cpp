@@ -41,6 +41,7 @@
 #include "morvath/platform/services/event_log.h"
 #include "morvath/rules/definition_checks.h"
 #include "support/errors.h"
+#include "support/stub_class.h"
 #include "support/temp_workspace.h"
 
 namespace morvath {
@@ -231,6 +232,62 @@ TEST_F(AttributeRulesOnEdits, ConstraintRefusesTheRowEachTimeItIsStored) {
   ASSERT_OK(PutValueNamed(row, u"Height", Variant(2.0)));
   EXPECT_EQ(row->Store(), S_OK);
   EXPECT_EQ(CountRows(plots_, u"Height = 2"), 1);
+}
+
+// A script is given only those variables of the row that it can reach, which it can't tell from
+// being given them all: it writes the same values, and its constraint refuses the same rows with
+// the same error. A row for which a variable could not be made is refused either way.
+TEST_F(AttributeRulesOnEdits, AScriptRunsAlikeWhetherOrNotItNamesEveryVariableOfTheRow) {
+  const TextView namesAll =
+      u"var given = [$featureSet, $originalFeature, $datastore, $editContext];\n";
+  for (const TextView prefix : {TextView(), namesAll}) {
+    SCOPED_TRACE(prefix.empty() ? "names only $feature" : "names every variable");
+    const ITablePtr plots =
+        workspace_.CreateTable(prefix.empty() ? u"Few" : u"All", PlotFields(), kObjectClass);
+    Add(plots,
+        {u"Double", qeltARTCalculation, String(prefix) + u"return $feature.Height * 2", u"Height"});
+    Add(plots, {u"Tall", qeltARTConstraint, String(prefix) + u"return $feature.Height < 10"});
+
+    IRowPtr row;
+    ASSERT_OK(plots->CreateRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(1.5)));
+    ASSERT_OK(row->Store());
+    IRowBufferPtr buffer;
+    ICursorPtr cursor;
+    ASSERT_OK(plots->CreateRowBuffer(&buffer));
+    ASSERT_OK(plots->Insert(VARIANT_TRUE, &cursor));
+    for (const double height : {2.0, 6.0}) {
+      ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(height)));
+      Variant id;
+      const HRESULT inserted = cursor->InsertRow(buffer, &id);
+      if (height < 5) {
+        EXPECT_EQ(inserted, S_OK);
+        continue;
+      }
+      EXPECT_EQ(inserted, kErrorConstraintViolated);
+      std::string described;
+      for (const auto& text : TakeErrorDescriptions()) described += text;
+      EXPECT_NE(described.find("Error number: 42"), std::string::npos) << described;
+    }
+    ASSERT_OK(cursor->Flush());
+    EXPECT_EQ(ReadRows(plots, u"Height"), (ValueRows{{Variant(3.0)}, {Variant(4.0)}}));
+
+    // The data store of a row whose class has no workspace can't be made.
+    const auto elsewhere = MakeObject<StubClass>(MakeFields(PlotFields()));
+    elsewhere->workspace = nullptr;
+    EXPECT_EQ(Rules(plots)->EvaluateAttributeRules(elsewhere->Fetch(1), qeltARTEInsert), E_POINTER);
+  }
+}
+
+// A host function reaches the workspace of the run, which the data store gives, also when the
+// script does not name it.
+TEST_F(AttributeRulesOnEdits, AHostFunctionReachesTheWorkspaceOfAScriptThatNamesNoDataStore) {
+  ASSERT_OK(workspace_.As<IDatabaseSequences>()->CreateSequence(u"Labels", 5, 1));
+  Add(plots_,
+      {u"Number", qeltARTCalculation, u"return 'L' + NextSequenceValue('Labels')", u"Label", true});
+  InsertRow(plots_, {});
+  InsertRow(plots_, {});
+  EXPECT_EQ(ReadRows(plots_, u"Label"), (ValueRows{{Variant(u"L5")}, {Variant(u"L6")}}));
 }
 
 // What a program prints of a row refused because its script failed as it ran: the rule and the

@@ -38,6 +38,7 @@ class StubEngine final : public Implements<ITamzoScriptEngine> {
   HRESULT GetLastErrorMessage(BSTR*) override { return E_NOTIMPL; }
   HRESULT GetLastErrorLine(int32_t*) override { return E_NOTIMPL; }
   HRESULT SetVariable(TextView, IUnknown*) override { return E_NOTIMPL; }
+  HRESULT GetRowVariablesReached(uint32_t*) override { return E_NOTIMPL; }
   HRESULT CreateValue(IUnknown*, IUnknown**) override { return E_NOTIMPL; }
   HRESULT CreateOriginalFeature(const GUID&, IRow*, IUnknown**) override { return E_NOTIMPL; }
   HRESULT ConvertValue(TamzoDataType, const VARIANT&, qeltFieldType, VARIANT*) override {

@@ -179,6 +179,38 @@ TEST_F(ExpressionEngine, BindsOneVariableUnderEverySpellingOfItsName) {
   }
 }
 
+// The variables of a row that a script reaches: those that it names, in any case and in quotes
+// too; the workspace's givers when it calls a host function; and all of them when it evaluates
+// code or is not a function, whose global object lists them.
+TEST_F(ExpressionEngine, TellsWhichVariablesOfARowAScriptReaches) {
+  const uint32_t feature = BitOf(RowVariable::kFeature);
+  const uint32_t workspace =
+      feature | BitOf(RowVariable::kFeatureSet) | BitOf(RowVariable::kDataStore);
+  const uint32_t all = (1u << std::size(kRowVariables)) - 1;
+  const struct {
+    const char16_t* script;
+    uint32_t reached;
+  } cases[] = {
+      {u"return 1", 0},
+      {u"return $feature.Depth * 2", feature},
+      {u"return $FEATURE.Depth + $originalfeature.Depth",
+       feature | BitOf(RowVariable::kOriginalFeature)},
+      {u"return $editContext.editType == 'INSERT' && $RuleParameters != null",
+       BitOf(RowVariable::kEditContext) | BitOf(RowVariable::kRuleParameters)},
+      {u"var name = '$datastore'; return name", BitOf(RowVariable::kDataStore)},
+      {u"return Area($feature)", workspace},
+      {u"return NextSequenceValue('Ids')", workspace},
+      {u"return eval('$feature')", all},
+      {u"var unused = 1;", all},
+  };
+  for (const auto& [script, reached] : cases) {
+    ASSERT_EQ(engine_->LoadScript(script), S_OK) << ToUtf8(script);
+    uint32_t answered = 0;
+    EXPECT_EQ(engine_->GetRowVariablesReached(&answered), S_OK);
+    EXPECT_EQ(answered, reached) << ToUtf8(script);
+  }
+}
+
 TEST_F(ExpressionEngine, ScriptWithoutResultLeavesTheFieldUnchanged) {
   EXPECT_TRUE(Result(u"var unused = 1;").IsEmpty());
   VARIANT_BOOL replace = VARIANT_FALSE;

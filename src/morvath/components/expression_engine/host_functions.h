@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 
 #include "morvath/components/expression_engine/script_values.h"
 #include "morvath/model/scripting/script_engine.h"
@@ -12,12 +14,27 @@ namespace morvath {
 
 /// What the host functions of one run reach.
 struct ScriptRun {
+  /// `findWorkspace` finds the workspace of the run, which few scripts need, when first asked.
+  ScriptRun(ScriptValues& values, ITamzoConsoleCallback* console,
+            std::function<IUnknownPtr()> findWorkspace)
+      : values(values), console(console), findWorkspace_(std::move(findWorkspace)) {}
+
   ScriptValues& values;
   /// Receives the console output, when there is any to receive.
   ITamzoConsoleCallback* console = nullptr;
+
   /// The workspace of the run's data store, or else of its feature or feature set; null when the
   /// run has none of them.
-  IUnknown* workspace = nullptr;
+  IUnknown* Workspace() {
+    if (!isWorkspaceFound_ && findWorkspace_) workspace_ = findWorkspace_();
+    isWorkspaceFound_ = true;
+    return workspace_.Get();
+  }
+
+ private:
+  std::function<IUnknownPtr()> findWorkspace_;
+  IUnknownPtr workspace_;
+  bool isWorkspaceFound_ = false;
 };
 
 /// The run that a host function is called in.

@@ -371,6 +371,29 @@ CompiledScript::CompiledScript(TextView script)
                                       [](const String& spelling) { return spelling == u"eval"; });
 }
 
+uint32_t CompiledScript::RowVariablesReached() const {
+  if (rowVariablesReached_) return *rowVariablesReached_;
+  constexpr uint32_t kAll = (1u << std::size(kRowVariables)) - 1;
+  // Code that is not a function defines every variable in its global object, which it can list;
+  // code that it evaluates can name any of them.
+  uint32_t reached = !text.isFunction || evaluatesCode ? kAll : 0;
+  for (size_t v = 0; v < std::size(kRowVariables); ++v) {
+    if (std::ranges::any_of(text.spellings, [&](const String& spelling) {
+          return EqualsNoCase(spelling, kRowVariables[v]);
+        })) {
+      reached |= 1u << v;
+    }
+  }
+  // A host function may reach the workspace of the run, which the data store gives, or else the
+  // feature or the feature set.
+  if (std::ranges::any_of(hostFunctionOf, [](int32_t function) { return function >= 0; })) {
+    reached |= BitOf(RowVariable::kFeature) | BitOf(RowVariable::kFeatureSet) |
+               BitOf(RowVariable::kDataStore);
+  }
+  rowVariablesReached_ = reached;
+  return reached;
+}
+
 std::shared_ptr<const CompiledScript> CompiledScripts::Find(const std::u16string& text) {
   const auto found = byText_.find(text);
   if (found == byText_.end()) return nullptr;
@@ -401,13 +424,11 @@ struct TamzoScriptEngine::Run {
       : script(script),
         variables(variables),
         values(context, script.spellings),
-        workspace(WorkspaceOfRun(variables)),
-        host{values, console, workspace.Get()} {}
+        host{values, console, [&variables] { return WorkspaceOfRun(variables); }} {}
 
   const CompiledScript& script;
   const std::vector<BoundVariable>& variables;
   ScriptValues values;
-  IUnknownPtr workspace;
   ScriptRun host;
   // Where the script function is kept in the heap, and its source when it is still to be
   // compiled.
@@ -818,6 +839,14 @@ HRESULT TamzoScriptEngine::SetVariable(TextView name, IUnknown* value) {
   }
   bound.name.assign(name);
   variables_.push_back(std::move(bound));
+  return S_OK;
+}
+
+HRESULT TamzoScriptEngine::GetRowVariablesReached(uint32_t* reached) {
+  if (!reached) return E_POINTER;
+  *reached = 0;
+  if (!script_) return Fail(u"No script is loaded.", 0);
+  *reached = script_->RowVariablesReached();
   return S_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -65,6 +66,12 @@ struct CompiledScript {
   mutable Binding binding;
   /// What the script reads through each variable that it was run with.
   mutable std::list<std::pair<String, NamesRead>> namesRead;
+
+  /// What GetRowVariablesReached answers for the script, once it is compiled.
+  uint32_t RowVariablesReached() const;
+
+ private:
+  mutable std::optional<uint32_t> rowVariablesReached_;
 };
 
 /// The compiled scripts of an engine by their text; the least recently used go first.
@@ -111,6 +118,7 @@ class TamzoScriptEngine final : public Implements<ITamzoScriptEngine> {
   HRESULT GetLastErrorMessage(BSTR* message) override;
   HRESULT GetLastErrorLine(int32_t* line) override;
   HRESULT SetVariable(TextView name, IUnknown* value) override;
+  HRESULT GetRowVariablesReached(uint32_t* reached) override;
   HRESULT CreateValue(IUnknown* object, IUnknown** value) override;
   HRESULT CreateOriginalFeature(const GUID& kind, IRow* row, IUnknown** value) override;
   HRESULT ConvertValue(TamzoDataType dataType, const VARIANT& value, qeltFieldType fieldType,

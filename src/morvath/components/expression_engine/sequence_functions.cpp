@@ -14,7 +14,7 @@ duk_ret_t NextSequenceValue(duk_context* context) {
   if (!duk_is_string(context, 0)) {
     return duk_error(context, DUK_ERR_TYPE_ERROR, "NextSequenceValue needs a sequence name");
   }
-  const IDatabaseSequencesPtr sequences(RunOf(context).workspace);
+  const IDatabaseSequencesPtr sequences(RunOf(context).Workspace());
   if (!sequences) {
     return duk_error(context, DUK_ERR_ERROR,
                      "NextSequenceValue needs a workspace that keeps sequences");

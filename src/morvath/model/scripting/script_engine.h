@@ -55,6 +55,10 @@ struct ITamzoScriptEngine : IUnknown {
   virtual HRESULT GetLastErrorLine(int32_t* line) = 0;
 
   virtual HRESULT SetVariable(TextView name, IUnknown* value) = 0;
+  /// Which of kRowVariables a run of the loaded script can reach, bit i standing for
+  /// kRowVariables[i]: through its own words, through code that it evaluates, or through the host
+  /// functions that it calls. A variable that it can't reach it runs the same without.
+  virtual HRESULT GetRowVariablesReached(uint32_t* reached) = 0;
   /// Wraps a row as a feature, a table as a feature set, a workspace as a data store and a property
   /// set as a dictionary.
   virtual HRESULT CreateValue(IUnknown* object, IUnknown** value) = 0;
@@ -76,6 +80,19 @@ inline constexpr GUID kOriginalFeatureKind = "{C20AC701-ED05-43C2-82E2-32F4EDBC2
 /// they are bound.
 inline constexpr TextView kRowVariables[] = {u"$feature",   u"$featureSet",  u"$originalFeature",
                                              u"$datastore", u"$editContext", u"$ruleparameters"};
+
+/// The places of the variables in kRowVariables.
+enum class RowVariable : uint32_t {
+  kFeature,
+  kFeatureSet,
+  kOriginalFeature,
+  kDataStore,
+  kEditContext,
+  kRuleParameters,
+};
+
+/// The bit of a variable in the answer of GetRowVariablesReached.
+constexpr uint32_t BitOf(RowVariable variable) { return 1u << static_cast<uint32_t>(variable); }
 
 /// The service kTamzoEngineFactoryService.
 struct ITamzoEngineFactory : IUnknown {

@@ -15,6 +15,17 @@ HRESULT CreateTamzoDataStoreFromRow(IRow* row, ITamzoScriptEngine* engine,
                                     ITamzoDataStore** dataStore) {
   if (!row || !engine || !dataStore) return E_POINTER;
   *dataStore = nullptr;
+  IWorkspacePtr workspace;
+  RETURN_IF_FAILED(WorkspaceOfRowForStore(row, workspace));
+  IUnknownPtr value;
+  RETURN_IF_FAILED(engine->CreateValue(workspace, &value));
+  if (!value) return E_FAIL;
+  return value->QueryInterface(ITamzoDataStore::kId, reinterpret_cast<void**>(dataStore));
+}
+
+HRESULT WorkspaceOfRowForStore(IRow* row, IWorkspacePtr& workspace) {
+  workspace.Reset();
+  if (!row) return E_POINTER;
   const IUnderlyingRowPtr underlying(row);
   ITablePtr table = underlying ? ObjectOf(underlying, &IUnderlyingRow::get_UnderlyingTable)
                                : ObjectOf(row, &IRow::get_Table);
@@ -31,13 +42,7 @@ HRESULT CreateTamzoDataStoreFromRow(IRow* row, ITamzoScriptEngine* engine,
     table = ObjectOf(view, &IRelQueryTable::get_SourceTable);
   }
   if (!isSource || !table) return E_FAIL;
-
-  IWorkspacePtr workspace;
-  RETURN_IF_FAILED(IDatasetPtr(table)->get_Workspace(&workspace));
-  IUnknownPtr value;
-  RETURN_IF_FAILED(engine->CreateValue(workspace, &value));
-  if (!value) return E_FAIL;
-  return value->QueryInterface(ITamzoDataStore::kId, reinterpret_cast<void**>(dataStore));
+  return IDatasetPtr(table)->get_Workspace(&workspace);
 }
 
 }  // namespace morvath::TamzoKivUtils

@@ -164,8 +164,12 @@ TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProces
   ASSERT_OK(Add(wells, u"East", MakePoint(9, 9.25)));
   ASSERT_OK(IClassSchemaEditPtr(wells)->AlterAliasName(u"Water wells"));
   ASSERT_OK(ITablePtr(wells)->AddIndex(MakeIndex(u"ByName", {NamedField(wells, u"Name")})));
+  const IQueryFilterPtr box = MakeSpatialFilter(MakeEnvelope({4, 4, 10, 10}));
+  EXPECT_EQ(Found(wells, box), "Middle East");
   ASSERT_OK(IDatasetPtr(wells)->Rename(u"Bores"));
 
+  // The class searches the tree by its new name too.
+  EXPECT_EQ(Found(wells, box), "Middle East");
   const std::string expected =
       "Water wells registered Shape points 4326 FDO_OBJECTID ByName found: Middle East";
   EXPECT_EQ(Describe(u"Bores"), expected);

@@ -157,9 +157,13 @@ HRESULT SqliteFeatureClass::Plan(IQueryFilter* filter, Request& request) {
   return S_OK;
 }
 
-std::string SqliteFeatureClass::CandidatesByIndex() const {
-  return "_rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
-         " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
+const std::string& SqliteFeatureClass::CandidatesByIndex() {
+  if (candidates_.empty() || candidatesOf_ != schema_.name) {
+    candidates_ = "_rowid_ IN (SELECT id FROM " + ShapeIndexName(schema_.name) +
+                  " WHERE minx <= ? AND maxx >= ? AND miny <= ? AND maxy >= ?)";
+    candidatesOf_ = schema_.name;
+  }
+  return candidates_;
 }
 
 HRESULT SqliteFeatureClass::SelectPassing(const ShapeTest& test, Selection& selection) {

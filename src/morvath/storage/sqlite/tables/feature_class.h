@@ -47,7 +47,7 @@ class SqliteFeatureClass final : public SqliteTable {
   HRESULT ForgetRolledBackExtent();
   /// The condition that a row's extent in the tree meets a box given as four parameters: the
   /// largest x, the smallest x, the largest y and the smallest y.
-  std::string CandidatesByIndex() const;
+  const std::string& CandidatesByIndex();
   /// The ids of the rows whose shapes pass the test.
   HRESULT SelectPassing(const ShapeTest& test, Selection& selection);
 
@@ -55,6 +55,10 @@ class SqliteFeatureClass final : public SqliteTable {
   ISpatialReferencePtr spatialReference_;
   /// The connection's count of rollbacks when `shapes_.extent` was last known to be stored.
   int64_t extentRollbacks_;
+  /// `CandidatesByIndex` as made for the table named `candidatesOf_`, which every search by the
+  /// tree asks for.
+  std::string candidates_;
+  String candidatesOf_;
 };
 
 }  // namespace morvath::sqlite

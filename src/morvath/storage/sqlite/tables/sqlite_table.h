@@ -232,6 +232,8 @@ class SqliteTable : public Implements<FdbClass, ITableStatisticsQuery, INestedTa
   std::string IdListOf(const Request& request) const;
   /// The same columns as `IdListOf`, for the one row whose id is the parameter.
   std::string FetchById(const Request& request) const;
+  /// The same for the select list that `IdListOf` made and the rows' source.
+  static std::string FetchById(std::string_view idList, std::string_view from);
   std::string From(const Request& request) const;
   /// The statements that run a request: its query, and what fetches one of its rows again by id.
   struct QueryText {

@@ -267,15 +267,22 @@ std::string SqliteTable::IdListOf(const Request& request) const {
 }
 
 std::string SqliteTable::FetchById(const Request& request) const {
-  return "SELECT " + IdListOf(request) + " FROM " + From(request) + " WHERE _rowid_ = ?";
+  return FetchById(IdListOf(request), From(request));
+}
+
+std::string SqliteTable::FetchById(std::string_view idList, std::string_view from) {
+  std::string select = "SELECT ";
+  select.append(idList).append(" FROM ").append(from).append(" WHERE _rowid_ = ?");
+  return select;
 }
 
 SqliteTable::QueryText SqliteTable::StatementsOf(const Request& request) const {
+  const std::string from = From(request);
   if (!schema_.hasRowIds || !request.selection.KeepsRowsApart()) {
-    return {request.selection.Select(SelectList(request), From(request)), ""};
+    return {request.selection.Select(SelectList(request), from), ""};
   }
-  return {request.selection.Select(IdListOf(request), From(request)), FetchById(request),
-          IdSource(request)};
+  const std::string list = IdListOf(request);
+  return {request.selection.Select(list, from), FetchById(list, from), IdSource(request)};
 }
 
 HRESULT SqliteTable::RunQuery(const Request& request, ResultReader& reader,

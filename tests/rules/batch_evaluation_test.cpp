@@ -10,6 +10,7 @@
 #include "morvath/core/fields/field_access.h"
 #include "morvath/core/geometry/geometry_makers.h"
 #include "morvath/core/queries/filter_makers.h"
+#include "morvath/core/values/cloning.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/class_ids/data_elements.h"
 #include "morvath/model/class_ids/geometry.h"
@@ -182,6 +183,56 @@ TEST_F(BatchEvaluation, RecordsEachErrorOnceAndTellsWhichNoLongerHold) {
   ASSERT_OK(calculation.result);
   EXPECT_EQ(calculation.visited.size(), 5u);
   EXPECT_EQ(Statuses(), "2\n2\n2\n3\n2");
+}
+
+// Each way of writing a row of a class with a validation rule marks the row as needing validation
+// again, in a class opened afresh too, whose rules are not read yet; without the rule the rows keep
+// the status they are written with. A buffer of the class that another class without rules
+// inserts is marked by the rules of the buffer's class.
+TEST_F(BatchEvaluation, EachWayOfWritingMarksTheRowForTheRulesOfItsClass) {
+  const auto writeEach = [&](ITable* parcels) {
+    Sql("UPDATE Parcels SET VALIDATIONSTATUS = 0");
+    const auto change = [&](int64_t oid) {
+      IRowPtr row;
+      Must(parcels->GetRow(oid, &row));
+      Must(PutValueNamed(row, u"Height", Variant(9.0)));
+      Must(row->Store());
+    };
+    change(1);
+    ICursorPtr cursor;
+    Must(parcels->Update(MakeQueryFilter(u"OBJECTID = 2"), VARIANT_FALSE, &cursor));
+    IRowPtr row;
+    Must(cursor->NextRow(&row));
+    Must(PutValueNamed(row, u"Height", Variant(9.0)));
+    Must(cursor->UpdateRow(row));
+    cursor = nullptr;
+    const IWorkspaceEditPtr edit = workspace_.As<IWorkspaceEdit>();
+    Must(edit->StartEditing(VARIANT_FALSE));
+    change(3);
+    Must(edit->StopEditing(VARIANT_TRUE));
+    return Statuses();
+  };
+  Add({u"Low", qeltARTValidation, u"return $feature.Height < 10"});
+  parcels_ = nullptr;
+  workspace_.Reopen();
+  ITablePtr parcels = workspace_.OpenTable(u"Parcels");
+  EXPECT_EQ(writeEach(parcels), "2\n2\n2\n0\n0");
+
+  IFieldsPtr fields;
+  ASSERT_OK(CloneObject(ObjectOf(parcels, &ITable::get_Fields), &fields));
+  IFeatureClassPtr copies;
+  ASSERT_OK(workspace_.Features()->CreateFeatureClass(u"Copies", fields, nullptr, nullptr,
+                                                      qeltFTSimple, u"Outline", {}, &copies));
+  IRowBufferPtr buffer;
+  ASSERT_OK(parcels->CreateRowBuffer(&buffer));
+  ICursorPtr inserting;
+  ASSERT_OK(ITablePtr(copies)->Insert(VARIANT_FALSE, &inserting));
+  Variant id;
+  ASSERT_OK(inserting->InsertRow(buffer, &id));
+  EXPECT_EQ(Sql("SELECT VALIDATIONSTATUS FROM Copies"), "2");
+
+  ASSERT_OK(IAttributeRulesPtr(parcels)->DeleteAttributeRule(u"Low"));
+  EXPECT_EQ(writeEach(parcels), "0\n0\n0\n0\n0");
 }
 
 TEST_F(BatchEvaluation, AnExceptionNoLongerCountsAndAChangedErrorIsRewritten) {

@@ -104,6 +104,7 @@ HRESULT PrepareCursorWrite(FdbClass& table, IRowBuffer* buffer,
   if (!table.AttributeRules().enabled || table.EditState().insertingBlankRow) return stamped;
   const IRowPtr row(buffer);
   if (!row) return E_POINTER;
+  if (HasNoRulesForItsRow(table, row)) return S_OK;
   // Most classes have no rules, and then a write costs no look-up of the status field.
   std::optional<bool> settled;
   RETURN_IF_FAILED(RunImmediateRules(table, row, event, qeltARTCalculation, settled));

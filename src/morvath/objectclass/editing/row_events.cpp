@@ -17,7 +17,7 @@ HRESULT RunRules(FdbClass& table, IRow* row, qeltAttributeRuleTriggeringEvent ev
 
 HRESULT PrepareOrCheckWrite(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* row,
                             qeltAttributeRuleTriggeringEvent event) {
-  const bool runsRules = table.AttributeRules().enabled;
+  const bool runsRules = table.AttributeRules().enabled && !HasNoRulesForItsRow(table, row);
   if (phase == qeltDataChangeBefore) {
     if (table.Tracking().RecordEditorTrackingData()) {
       RETURN_IF_FAILED(
@@ -38,6 +38,13 @@ HRESULT FireForEach(Fire fire, FdbClass& table, qeltDataChangePhaseEnum phase, I
 }
 
 }  // namespace
+
+bool HasNoRulesForItsRow(FdbClass& table, IRow* row) {
+  AttributeRuleSet& rules = table.AttributeRules();
+  if (!row || FAILED(rules.EnsureLoaded()) || !rules.All().empty()) return false;
+  ITablePtr owner;
+  return SUCCEEDED(row->get_Table(&owner)) && owner.Get() == static_cast<ITable*>(&table);
+}
 
 HRESULT FireOnCreateEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* row) {
   RETURN_IF_FAILED(PrepareOrCheckWrite(table, phase, row, qeltARTEInsert));

@@ -14,6 +14,11 @@ HRESULT FireOnCreateEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* 
 HRESULT FireOnUpdateEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* row);
 HRESULT FireOnDeleteEvent(FdbClass& table, qeltDataChangePhaseEnum phase, IRow* row);
 
+/// Whether `row` is a row of `table` and `table` has no attribute rule, enabled or not, once its
+/// rules are loaded: then no rule step of a write runs a rule or marks the row, since each asks the
+/// row's class. False when the rules can't be loaded, so that the steps report it.
+bool HasNoRulesForItsRow(FdbClass& table, IRow* row);
+
 /// The event for each row of a set, which is left reset.
 HRESULT FireOnUpdateEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);
 HRESULT FireOnDeleteEvents(FdbClass& table, qeltDataChangePhaseEnum phase, ISet* rows);

@@ -160,6 +160,63 @@ TEST_P(SessionCopies, AnUndoPutsBackEachRowAsItsOperationFoundIt) {
   EXPECT_EQ(Stored(), "1:13 3:32 4:41");
 }
 
+// Rows written in runs of following ids and in scattered ones, a row written before any operation
+// and again in each, one deleted and one inserted: each undo and redo puts back what its operation
+// found or left, and the session's changes and edits follow, with the rows as the session found
+// them kept throughout.
+TEST_P(SessionCopies, UndoAndRedoOfFollowingAndScatteredWritesKeepTheSessionsStart) {
+  for (const int32_t value : {40, 50, 60}) Create(value);
+  ASSERT_OK(edit_->StartEditing(VARIANT_TRUE));
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  for (const int64_t oid : {2, 3, 4}) Change(oid, static_cast<int32_t>(oid * 10 + 1));
+  ASSERT_EQ(Read(), "1:10 2:21 3:31 4:41 5:50 6:60");
+  int64_t made = 0;
+  Operation([&] {
+    for (const int64_t oid : {1, 3, 6}) Change(oid, static_cast<int32_t>(oid * 10 + 2));
+    Delete(4);
+    made = Create(70);
+  });
+  ASSERT_EQ(Read(), "1:12 2:21 3:32 5:50 6:62 7:70");
+  Operation([&] {
+    for (const int64_t oid : {1, 2, 3, 5, 6, 7}) Change(oid, static_cast<int32_t>(oid * 10 + 3));
+  });
+  ASSERT_EQ(Read(), "1:13 2:23 3:33 5:53 6:63 7:73");
+  const std::string found = "1:10 2:20 3:30 4:40 5:50 6:60";
+  const ChangedIds afterAll{{{made}, {1, 2, 3, 5, 6}, {4}}};
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), afterAll);
+
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:12 2:21 3:32 5:50 6:62 7:70");
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), afterAll);
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:10 2:21 3:31 4:41 5:50 6:60");
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1, 2, 3, 4, 5, 6}, {}}}));
+  EXPECT_TRUE(FlagOf(edit_, &IWorkspaceEdit::HasEdits));
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(), "1:12 2:21 3:32 5:50 6:62 7:70");
+  ASSERT_OK(edit_->RedoEditOperation());
+  EXPECT_EQ(Read(), "1:13 2:23 3:33 5:53 6:63 7:73");
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), afterAll);
+
+  // A new operation after two undos forgets them; the session's start stays as it was.
+  ASSERT_OK(edit_->UndoEditOperation());
+  ASSERT_OK(edit_->UndoEditOperation());
+  Operation([&] {
+    for (const int64_t oid : {4, 5}) Change(oid, static_cast<int32_t>(oid * 10 + 4));
+  });
+  EXPECT_FALSE(FlagOf(edit_, &IWorkspaceEdit::HasRedos));
+  EXPECT_EQ(Read(), "1:10 2:21 3:31 4:44 5:54 6:60");
+  EXPECT_EQ(AsFound(), found);
+  EXPECT_EQ(Changes(qeltEditDataChangesWithinSession), (ChangedIds{{{}, {1, 2, 3, 4, 5, 6}, {}}}));
+  ASSERT_OK(edit_->UndoEditOperation());
+  EXPECT_EQ(Read(), "1:10 2:21 3:31 4:41 5:50 6:60");
+  ASSERT_OK(edit_->StopEditing(VARIANT_FALSE));
+  EXPECT_EQ(Stored(), "1:10 2:20 3:30 4:40 5:50 6:60");
+}
+
 // A field added or renamed during the session is so in the copies too: the rows as the session
 // found them have the fields of the class, an added one holding what each row was given with it.
 // Only a workspace with an item catalog renames a field.

@@ -167,6 +167,49 @@ TEST_F(AttributeRulesOnEdits, CalculationFillsTheFieldThroughStoreAndCursors) {
             (ValueRows{{Variant(20.0)}, {Variant(40.0)}}));
 }
 
+// A rule added while an insert and an update cursor are open runs on each row that they write
+// after it, and on each row stored after it, though the class had no rule before.
+TEST_F(AttributeRulesOnEdits, ARuleAddedBetweenTwoWritesRunsOnTheSecond) {
+  InsertRow(plots_, {{u"Height", Variant(1.0)}});
+  InsertRow(plots_, {{u"Height", Variant(2.0)}});
+  IRowBufferPtr buffer;
+  ICursorPtr inserting;
+  ASSERT_OK(plots_->CreateRowBuffer(&buffer));
+  ASSERT_OK(plots_->Insert(VARIANT_TRUE, &inserting));
+  ICursorPtr updating;
+  ASSERT_OK(plots_->Update(nullptr, VARIANT_TRUE, &updating));
+  const auto insert = [&](double height) {
+    ASSERT_OK(PutValueNamed(buffer, u"Height", Variant(height)));
+    Variant id;
+    ASSERT_OK(inserting->InsertRow(buffer, &id));
+  };
+  const auto update = [&](double height) {
+    IRowPtr row;
+    ASSERT_OK(updating->NextRow(&row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(height)));
+    ASSERT_OK(updating->UpdateRow(row));
+  };
+  const auto store = [&](int64_t oid, double height) {
+    IRowPtr row;
+    ASSERT_OK(plots_->GetRow(oid, &row));
+    ASSERT_OK(PutValueNamed(row, u"Height", Variant(height)));
+    ASSERT_OK(row->Store());
+  };
+  insert(3.0);
+  update(1.5);
+  store(2, 2.5);
+  Add(plots_, {u"Double", qeltARTCalculation, u"return $feature.Height * 2", u"Height"});
+  insert(4.0);
+  update(6.0);
+  ASSERT_OK(inserting->Flush());
+  inserting = nullptr;
+  updating = nullptr;
+  store(3, 7.0);
+  EXPECT_EQ(workspace_.PlainSql("SELECT group_concat(Height, ' ') FROM "
+                                "(SELECT Height FROM Plots ORDER BY OBJECTID)"),
+            "1.5 12.0 14.0 8.0");
+}
+
 TEST_F(AttributeRulesOnEdits, InsertRulesSeeTheRowsOwnIds) {
   Add(plots_, {u"Ids", qeltARTCalculation,
                u"return 'T' + $feature.OBJECTID + ' ' + $feature.GlobalID", u"Label"});

@@ -152,6 +152,7 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
       Record(52 | Type::kHasZ | Type::kHasM | Type::kHasIds, 2.5, 7.0, 1.0, 2.0, -42),
       Record(52 | Type::kHasIds, 2.5, 7.0, 7),
       Record(52 | Type::kHasM, 2.5, 7.0, kNaN),
+      Record(1, 1e14, 7.0),
   };
   // A null shape, another type's word, an unknown type, and streams that are cut or damaged.
   const std::pair<Bytes, HRESULT> forgeries[] = {
@@ -162,6 +163,14 @@ TEST(ShapeCompressor, ExpandsAPointStraightAsItsExpandedShapeImports) {
       {{1, 5}, kErrorInvalidGeometry},
       {{9, 5, 5, 0x80}, kErrorInvalidGeometry},
       {{0x80}, kErrorInvalidGeometry},
+      // Varints longer than a word, and bytes after the stream, near and far from its start.
+      {{1, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x05}, S_OK},
+      {{1, 0x05, 0x06, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, S_OK},
+      {{1, 0x05, 0x86, 0x07, 0xFF}, S_OK},
+      {{1, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D}, kErrorInvalidGeometry},
+      {{1, 0x05, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D}, kErrorInvalidGeometry},
+      {{1, 0x05, 0x86, 0x87}, kErrorInvalidGeometry},
+      {{1, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0x86, 0x87}, kErrorInvalidGeometry},
   };
   // Whatever the point held before must not show through.
   const Frondel::Point before({{9, 9}, 9, 9, 9}, {true, true, true});

@@ -28,6 +28,31 @@ T Sum(T a, T b) {
   return static_cast<T>(static_cast<Unsigned>(a) + static_cast<Unsigned>(b));
 }
 
+/// One of a point's.
+template <class Reader>
+double ReadCoordinate(Reader& in, const Axis& axis) {
+  const auto cell = in.template Read<uint64_t>();
+  return cell == 0 ? kEmptyCoordinate : axis.Decode(cell - 1);
+}
+
+/// What importing the shape that `Expand` writes makes of a point: the same coordinates, read
+/// in the same order, with the type's description and a missing measure as NaN. `in` has read the
+/// type.
+template <class Reader>
+HRESULT ExpandPointAfterType(Reader& in, Frondel::Shape_type type, const Axes& axes,
+                             Frondel::Point& point) {
+  if (type.geometry_type() != Frondel::Geometry_type::point) {
+    return in.Ok() ? S_FALSE : kErrorInvalidGeometry;
+  }
+  Frondel::Vertex vertex{.xy = {ReadCoordinate(in, axes.x), ReadCoordinate(in, axes.y)}};
+  if (type.has_z()) vertex.z = ReadCoordinate(in, axes.z);
+  if (type.has_m()) vertex.m = Frondel::measure_of(ReadCoordinate(in, axes.m));
+  if (type.has_ids()) vertex.id = in.template Read<int32_t>();
+  if (!in.Ok()) return kErrorInvalidGeometry;
+  point = Frondel::Point(vertex, type.description());
+  return S_OK;
+}
+
 /// Reads the head of a stream when it is made; one of its operations then reads on.
 class StreamDecoder {
  public:
@@ -65,19 +90,9 @@ class StreamDecoder {
     return S_OK;
   }
 
-  /// What importing the shape that `Expand` writes makes of a point: the same coordinates, read
-  /// in the same order, with the type's description and a missing measure as NaN.
   HRESULT ExpandPoint(Frondel::Point& point) {
-    if (layout_ != Layout::kPoint || type_.geometry_type() != Frondel::Geometry_type::point) {
-      return in_.Ok() ? S_FALSE : kErrorInvalidGeometry;
-    }
-    Frondel::Vertex vertex{.xy = {ReadCoordinate(axes_.x), ReadCoordinate(axes_.y)}};
-    if (type_.has_z()) vertex.z = ReadCoordinate(axes_.z);
-    if (type_.has_m()) vertex.m = Frondel::measure_of(ReadCoordinate(axes_.m));
-    if (type_.has_ids()) vertex.id = in_.Read<int32_t>();
-    if (!in_.Ok()) return kErrorInvalidGeometry;
-    point = Frondel::Point(vertex, type_.description());
-    return S_OK;
+    if (layout_ != Layout::kPoint) return in_.Ok() ? S_FALSE : kErrorInvalidGeometry;
+    return ExpandPointAfterType(in_, type_, axes_, point);
   }
 
   HRESULT GetExtent(bool withZ, WKSEnvelopeZ& extent) {
@@ -277,11 +292,7 @@ class StreamDecoder {
     return number;
   }
 
-  /// One of a point's.
-  double ReadCoordinate(const Axis& axis) {
-    const auto cell = in_.Read<uint64_t>();
-    return cell == 0 ? kEmptyCoordinate : axis.Decode(cell - 1);
-  }
+  double ReadCoordinate(const Axis& axis) { return morvath::ReadCoordinate(in_, axis); }
 
   WKSEnvelope ReadExtent() {
     if (count_ == 0) return {};
@@ -350,9 +361,14 @@ HRESULT ShapeCompressor::Expand(std::span<const uint8_t> stream,
   return result;
 }
 
+// A point's stream has no head but its type, so it is read without the decoder, a word at a time.
 HRESULT ShapeCompressor::ExpandPoint(std::span<const uint8_t> stream, Frondel::Point& point) const {
-  if (LayoutOf(type_) == Layout::kNone) return kErrorGeometryTypeNotSupported;
-  return StreamDecoder(stream, LayoutOf(type_), coordRef_).ExpandPoint(point);
+  const Layout layout = LayoutOf(type_);
+  if (layout == Layout::kNone) return kErrorGeometryTypeNotSupported;
+  if (layout != Layout::kPoint) return StreamDecoder(stream, layout, coordRef_).ExpandPoint(point);
+  WordVarintReader in(stream);
+  const Frondel::Shape_type type{in.Read<uint32_t>()};
+  return ExpandPointAfterType(in, type, Axes(coordRef_), point);
 }
 
 HRESULT ShapeCompressor::GetShapeBufferSizeForExpand(const uint8_t* stream, int32_t& size) const {

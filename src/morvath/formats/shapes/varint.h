@@ -4,8 +4,10 @@
 // significant first, each with 0x80 set when another follows. A signed one gives its first byte
 // only 6 bits of the magnitude, and 0x40 for a minus sign.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <type_traits>
@@ -129,6 +131,67 @@ class VarintReader {
 
  private:
   std::span<const uint8_t> rest_;
+  bool ok_ = true;
+};
+
+/// Reads varints with the outcome of a VarintReader, and an unsigned one of up to eight bytes from
+/// one word. Near the end of the bytes, the word is the last eight of them, shifted so that the
+/// bytes past the end read as zeros, within which no varint can seem to end.
+class WordVarintReader {
+ public:
+  explicit WordVarintReader(std::span<const uint8_t> bytes)
+      : begin_(bytes.data()), at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+  bool Ok() const { return ok_; }
+
+  template <class T>
+  T Read() {
+    const size_t left = static_cast<size_t>(end_ - at_);
+    uint64_t word = 0;
+    if constexpr (std::is_unsigned_v<T>) {
+      if (left >= sizeof word) {
+        std::memcpy(&word, at_, sizeof word);
+      } else if (left > 0 && end_ - begin_ >= static_cast<ptrdiff_t>(sizeof word)) {
+        std::memcpy(&word, end_ - sizeof word, sizeof word);
+        word >>= 8 * (sizeof word - left);
+      }
+    }
+    const uint64_t ends = ~word & 0x8080808080808080;
+    if (word != 0 && ends != 0) {
+      // The bits of the varint's bytes, through the last one's top bit, which is clear.
+      const int bits = std::countr_zero(ends) + 1;
+      const size_t length = static_cast<size_t>(bits) / 8;
+      if (length > left) return Fail<T>();
+      at_ += length;
+      if (bits < 64) word &= (uint64_t{1} << bits) - 1;
+      return static_cast<T>(Gather(word));
+    }
+    T value;
+    std::span<const uint8_t> rest(at_, left);
+    if (FAILED(Varint<T>::Expand(rest, value))) return Fail<T>();
+    at_ = rest.data();
+    return value;
+  }
+
+ private:
+  /// Puts the seven low bits of each byte side by side.
+  static uint64_t Gather(uint64_t word) {
+    word &= 0x7F7F7F7F7F7F7F7F;
+    word = (word & 0x007F007F007F007F) | (word & 0x7F007F007F007F00) >> 1;
+    word = (word & 0x00003FFF00003FFF) | (word & 0x3FFF00003FFF0000) >> 2;
+    return (word & 0x000000000FFFFFFF) | (word & 0x0FFFFFFF00000000) >> 4;
+  }
+
+  template <class T>
+  T Fail() {
+    ok_ = false;
+    at_ = end_;
+    return 0;
+  }
+
+  const uint8_t* begin_;
+  const uint8_t* at_;
+  const uint8_t* end_;
   bool ok_ = true;
 };
 

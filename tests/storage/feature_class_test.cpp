@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,11 +32,13 @@
 #include "morvath/model/errors/spatial.h"
 #include "morvath/model/errors/tables.h"
 #include "morvath/model/geometry/envelope.h"
+#include "morvath/model/geometry/geometry.h"
 #include "morvath/model/geometry/geometry_operators.h"
 #include "morvath/model/geometry/point.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/cursor.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/dataset.h"
 #include "morvath/model/workspace/feature_workspace.h"
 #include "morvath/model/workspace/schema_lock.h"
@@ -154,6 +157,55 @@ TEST_P(FeatureClass, HandsOutEachShapeOfARecyclingCursorWholeAndLeavesHeldOnesAl
     EXPECT_TRUE(ObjectOf(shape, &IGeometry::get_SpatialReference));
   }
   EXPECT_EQ(coordinates(kept), std::pair(1.0, 10.0));
+}
+
+// Each row's point is the one stored, with the class's spatial reference, whether the row fills
+// the point that it held or a new one; a stream that can't be decoded fails only when the shape is
+// asked for, and the values of a row that was never asked for its shape are that row's own.
+TEST_P(FeatureClass, RefillsARecycledRowsPointOnlyWhileNoOneElseHoldsIt) {
+  const IFeatureClassPtr wells = Create(u"Wells", qeltGeometryPoint);
+  for (int32_t i = 1; i <= 10; ++i) ASSERT_OK(Add(wells, u"Well", MakePoint(i, 10 + i)));
+  workspace_.PlainSql("UPDATE Wells SET Shape = x'0185' WHERE OBJECTID = 6");
+  const auto expectStored = [&](IGeometry* shape, int64_t id) {
+    double x = 0;
+    double y = 0;
+    ASSERT_OK(IPointPtr(shape)->QueryCoords(&x, &y));
+    EXPECT_EQ((std::pair(x, y)), (std::pair<double, double>(id, 10 + id))) << id;
+    const ISpatialReferencePtr reference = ObjectOf(shape, &IGeometry::get_SpatialReference);
+    EXPECT_EQ(ValueOf(reference, &ISpatialReference::get_FactoryCode), 4326) << id;
+    EXPECT_FALSE(FlagOf(IZAwarePtr(shape), &IZAware::get_ZAware)) << id;
+  };
+
+  IFeatureCursorPtr cursor;
+  ASSERT_OK(wells->Search(nullptr, VARIANT_TRUE, &cursor));
+  std::vector<std::pair<int64_t, IGeometryPtr>> kept;
+  std::vector<int64_t> ids;
+  IFeaturePtr feature;
+  while (cursor->NextFeature(&feature) == S_OK) {
+    const int64_t id = ValueOf(feature, &IFeature::get_OID);
+    ids.push_back(id);
+    IGeometryPtr shape;
+    if (id == 6) {
+      EXPECT_EQ(feature->get_Shape(&shape), kErrorInvalidGeometry);
+      continue;
+    }
+    if (id == 3 || id == 8) {
+      std::span<tagFieldValue> records;
+      ASSERT_OK(IRowBufferStatePtr(feature)->GetValueRecords(&records));
+      expectStored(ObjectOf<IGeometry>(records[2].value), id);
+      continue;
+    }
+    ASSERT_OK(feature->get_Shape(&shape));
+    expectStored(shape, id);
+    // Set apart from its row's spatial reference, which the next row must give it again.
+    if (id == 9) {
+      ASSERT_OK(shape->putref_SpatialReference(MakeSpatialReference(3857)));
+    }
+    if (id % 2 == 0) kept.emplace_back(id, shape);
+  }
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  ASSERT_EQ(kept.size(), 3U);
+  for (const auto& [id, shape] : kept) expectStored(shape, id);
 }
 
 TEST_P(FeatureClass, KeepsItsShapesTreeAndRecordThroughARenameAndInAnotherProcess) {

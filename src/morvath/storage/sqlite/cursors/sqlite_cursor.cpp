@@ -117,6 +117,7 @@ HRESULT ReadCursor::NextRow(IRow** row) {
   }
   state_.Reset();
   row_.Reset();
+  ForgetPoint();
   return result;
 }
 
@@ -244,8 +245,13 @@ void ReadCursor::PlaceShape(VARIANT& value, IGeometryPtr& shape) {
 
 void ReadCursor::PlanReadings() {
   quickReads_.clear();
+  pointSource_ = SIZE_MAX;
   for (const Source& source : *sources_) {
-    // A shape is read when it is asked for, or as the filter tests it.
+    // A shape is read when it is asked for, or as the filter tests it, unless it is a point that
+    // can be decoded into the one that the row holds.
+    if (source.column.shapes && source.column.shapes->RefillsPoints()) {
+      pointSource_ = quickReads_.size();
+    }
     quickReads_.push_back(source.column.shapes ? nullptr : QuickReadOf(source.column));
   }
 }
@@ -256,7 +262,47 @@ HRESULT ReadCursor::Read(size_t source, StoredValue stored, IGeometryPtr& passed
     PlaceShape(value, passedFilter);
     return S_OK;
   }
-  return ReadValueInto((*sources_)[source], stored, *state_, value);
+  const Source& from = (*sources_)[source];
+  if (source == pointSource_ && refilling_ && !stored.IsNull() &&
+      RefillHeldPoint(from, stored, value)) {
+    return S_OK;
+  }
+  return ReadValueInto(from, stored, *state_, value);
+}
+
+bool ReadCursor::RefillHeldPoint(const Source& source, const StoredValue& stored,
+                                 const VARIANT& record) {
+  if (record.vt != VT_UNKNOWN || !record.punkVal) return false;
+  if (record.punkVal != heldRecord_ && !TakeUpPoint(record.punkVal)) return false;
+  // The record and the two pointers here: then no one else can see the point change.
+  heldKernel_->AddRef();
+  if (heldKernel_->Release() == 3 &&
+      source.column.shapes->RefillPoint(stored.Bytes(), *heldPoint_, *heldKernel_) == S_OK) {
+    return true;
+  }
+  // Let go first, so that the row can still fill the point if it is its own.
+  ForgetPoint();
+  return false;
+}
+
+bool ReadCursor::TakeUpPoint(IUnknown* held) {
+  ForgetPoint();
+  // The record alone, and the call here: asking for interfaces is spared when others hold it.
+  held->AddRef();
+  if (held->Release() != 1) return false;
+  IGeometryPtr point(held);
+  IKernelGeometryPtr kernel(held);
+  if (!point || !kernel) return false;
+  heldPoint_ = std::move(point);
+  heldKernel_ = std::move(kernel);
+  heldRecord_ = held;
+  return true;
+}
+
+void ReadCursor::ForgetPoint() {
+  heldRecord_ = nullptr;
+  heldKernel_.Reset();
+  heldPoint_.Reset();
 }
 
 HRESULT ReadCursor::Fill(StoredRow stored) {
@@ -269,6 +315,8 @@ HRESULT ReadCursor::Fill(StoredRow stored) {
   // While the class pools its rows, one handed out may wait on a pending list to be written: it
   // must not turn into the next row meanwhile.
   const bool pooling = shape_.owner && shape_.owner->ObjectPoolingEnabled();
+  refilling_ = recycling_ && state_ && !pooling && !filter_;
+  if (!refilling_ && heldRecord_) ForgetPoint();
   RETURN_IF_FAILED(recycling_ && state_ && !pooling ? state_->Recycle() : MakeRow());
   if (quickReads_.size() != sources_->size()) PlanReadings();
   const size_t count = quickReads_.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -11,6 +12,7 @@
 #include "morvath/model/classes/table.h"
 #include "morvath/model/editing/notifications.h"
 #include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/model/rows/cursor_internals.h"
 #include "morvath/model/rows/row.h"
 #include "morvath/model/rows/row_internals.h"
@@ -237,6 +239,13 @@ class ReadCursor : public SqliteCursor {
   /// Reads the value of `sources_[source]` the general way, or puts in the shape that passed the
   /// filter, which takes its reference.
   HRESULT Read(size_t source, StoredValue stored, IGeometryPtr& passedFilter);
+  /// Decodes a stored point straight into the point that the recycled row holds, when nobody but
+  /// the row holds it. False leaves the value to be read the general way, which also tells a
+  /// damaged stream only when the shape is asked for.
+  bool RefillHeldPoint(const Source& source, const StoredValue& stored, const VARIANT& record);
+  /// Holds the point behind `held` for refilling, when only the record holds it.
+  bool TakeUpPoint(IUnknown* held);
+  void ForgetPoint();
 
   const bool recycling_;
   IRowBufferStatePtr state_;
@@ -248,6 +257,17 @@ class ReadCursor : public SqliteCursor {
   /// The shape that passed the filter last, which the row may still hold. The cursor holds it so
   /// that a record that still points at it is known to hold it.
   IGeometryPtr placedShape_;
+
+  /// The source whose points are refilled in place, while a recycled row is filled without a
+  /// filter; none when its codec can't.
+  size_t pointSource_ = SIZE_MAX;
+  bool refilling_ = false;
+  /// The point that the row's shape record held as the last row was filled, and the record's
+  /// pointer to it. Both pointers here count, so that the point is known to be the row's alone
+  /// when it has three references.
+  IGeometryPtr heldPoint_;
+  IKernelGeometryPtr heldKernel_;
+  const IUnknown* heldRecord_ = nullptr;
 };
 
 }  // namespace morvath::sqlite

@@ -128,6 +128,18 @@ class CompressedShapeCodec final : public ShapeCodec {
     return Answer(shape, made);
   }
 
+  bool RefillsPoints() const override { return type_ == qeltGeometryPoint; }
+
+  HRESULT RefillPoint(std::span<const uint8_t> stored, IGeometry& point,
+                      IKernelGeometry& kernel) override {
+    Frondel::Point decoded;
+    if (type_ != qeltGeometryPoint || compressor_.ExpandPoint(stored, decoded) != S_OK ||
+        kernel.TakeKernel(decoded) != S_OK) {
+      return S_FALSE;
+    }
+    return point.putref_SpatialReference(spatialReference_);
+  }
+
  private:
   static bool TakesKernel(IGeometry* made, Frondel::Point& point) {
     const IKernelGeometryPtr kernel(made);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "morvath/model/geometry/geometry.h"
+#include "morvath/model/geometry/kernel_access.h"
 #include "morvath/model/geometry/spatial_reference.h"
 #include "morvath/model/rows/row_internals.h"
 #include "morvath/platform/com/implements.h"
@@ -23,6 +25,17 @@ class ShapeCodec : public Implements<IShapeDecoder> {
   /// Makes a geometry of its own, unless the codec can fill a spare.
   HRESULT DecodeShapeInto(std::span<const uint8_t> stored, IGeometry*, IGeometry** shape) override {
     return DecodeShape(stored, shape);
+  }
+
+  /// Whether `RefillPoint` can answer S_OK at all: the column holds points, decoded as stored.
+  virtual bool RefillsPoints() const { return false; }
+  /// Decodes a stored point into `point`, which `kernel` reaches too and which no one but the
+  /// caller holds, as `DecodeShapeInto` fills a point that it is given as a spare. S_FALSE, with
+  /// `point` as it was, where only the general way can tell what to do: a stream that is no plain
+  /// point's or that is damaged, and a geometry that does not take a point's kernel.
+  virtual HRESULT RefillPoint(std::span<const uint8_t> /*stored*/, IGeometry& /*point*/,
+                              IKernelGeometry& /*kernel*/) {
+    return S_FALSE;
   }
 };
 

@@ -1,5 +1,7 @@
 #include "morvath/storage/sqlite/cursors/update_cursor.h"
 
+#include <algorithm>
+
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/rows.h"
@@ -81,15 +83,24 @@ bool UpdateCursor::PrepareUpdate(bool& readingOn) {
 }
 
 bool UpdateCursor::UpdateMovesNoRow() {
-  const TableSchema& table = writer_.Table();
-  if (movingColumns_.empty() && FAILED(FindColumnsThatMoveRows(Db(), table, movingColumns_))) {
-    movingColumns_.clear();
-    return false;
-  }
+  if (!SettleMovingColumns()) return false;
   const RowWriter::Values& values = values_.Values();
-  for (int32_t column = 0; column < std::ssize(values); ++column) {
-    if (movingColumns_[column] && writer_.UpdateWrites(values, column)) return false;
+  return std::ranges::none_of(
+      *movingColumns_, [&](int32_t column) { return writer_.UpdateWrites(values, column); });
+}
+
+bool UpdateCursor::SettleMovingColumns() {
+  const int64_t schema = Db().LocalSchemaChanges();
+  if (movingColumns_ && movingColumnsSchema_ == schema) return true;
+  movingColumns_.reset();
+  std::vector<bool> moving;
+  if (FAILED(FindColumnsThatMoveRows(Db(), writer_.Table(), moving))) return false;
+  std::vector<int32_t> columns;
+  for (int32_t column = 0; column < std::ssize(moving); ++column) {
+    if (moving[column]) columns.push_back(column);
   }
+  movingColumns_ = std::move(columns);
+  movingColumnsSchema_ = schema;
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "morvath/platform/framework/text/case_folding.h"
 #include "morvath/storage/sqlite/cursors/row_writer.h"
@@ -48,6 +49,9 @@ class UpdateCursor final : public ReadCursor {
   bool PrepareUpdate(bool& readingOn);
   /// Whether the update with `values_` keeps the current row's place in every index of its table.
   bool UpdateMovesNoRow();
+  /// Finds the columns whose writes may move a row, unless they are known for the schema as it
+  /// stands. False when they could not be found.
+  bool SettleMovingColumns();
 
   const std::shared_ptr<WriterShelf> shelf_;
   std::unique_ptr<LentWriter> lent_;
@@ -55,8 +59,10 @@ class UpdateCursor final : public ReadCursor {
   RowValues& values_ = lent_->values;
   std::optional<int64_t> currentId_;
   const uint64_t tableKey_ = HashNoCase(writer_.Table().name);
-  /// For each column, whether writing it may move a row; empty until it is asked for.
-  std::vector<bool> movingColumns_;
+  /// The columns whose writes may move a row, as the schema stood after `movingColumnsSchema_` of
+  /// the connection's own schema changes; unsettled until a write asks.
+  std::optional<std::vector<int32_t>> movingColumns_;
+  int64_t movingColumnsSchema_ = 0;
 };
 
 }  // namespace morvath::sqlite

@@ -19,6 +19,7 @@
 #include "morvath/model/rows/feature.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
+#include "morvath/platform/com/error_info.h"
 #include "support/errors.h"
 #include "support/geometries.h"
 #include "support/temp_workspace.h"
@@ -216,6 +217,34 @@ TEST_F(UpdateCursor, GoesOnAfterARefusedUpdate) {
   EXPECT_THAT(refused, testing::StartsWith("2 "));
   EXPECT_THAT(refused, testing::HasSubstr("NOT NULL"));
   EXPECT_EQ(StoredN(u"Kept"), "1001 2 1003 1004");
+}
+
+// Before each write the cursor steps its query past the row. When that step fails, the update goes
+// on, the caller's error information stays as it was, with or without some, and the failure comes
+// with its own description at the next row.
+TEST_F(UpdateCursor, TellsOfAFailureOfItsQueryAtTheRowThatMeetsIt) {
+  Fill(3);
+  // SQLite's abs() refuses the one integer whose magnitude it can't hold.
+  workspace_.PlainSql("UPDATE T SET N = -9223372036854775807 - 1 WHERE OBJECTID = 2");
+  for (const bool callerHadSome : {false, true}) {
+    SCOPED_TRACE(callerHadSome ? "with the caller's" : "without any");
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Update(MakeQueryFilter(u"abs(N) >= 0"), VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    ASSERT_EQ(ValueOf(row, &IRow::get_OID, -1), 1);
+    ASSERT_OK(PutValueNamed(row, u"N", ValueNamed(row, u"N").lVal + 1));
+    TakeErrorDescriptions();
+    if (callerHadSome) ReportError(E_FAIL, IRow::kId, u"the caller's");
+
+    ASSERT_OK(cursor->UpdateRow(row));
+    EXPECT_EQ(TakeErrorDescriptions(),
+              callerHadSome ? std::vector<std::string>{"the caller's"} : std::vector<std::string>{});
+    IRowPtr next;
+    EXPECT_TRUE(FAILED(cursor->NextRow(&next)));
+    EXPECT_THAT(TakeErrorText(), testing::HasSubstr("integer overflow"));
+  }
+  EXPECT_EQ(workspace_.PlainSql("SELECT N FROM T WHERE OBJECTID = 1"), "3");
 }
 
 TEST_F(UpdateCursor, ReadsAgainTheRowsThatATriggerWrites) {

@@ -134,6 +134,8 @@ HRESULT GetErrorInfo(uint32_t /*reserved*/, IErrorInfo** error) {
   return *error ? S_OK : S_FALSE;
 }
 
+bool HasErrorInfo() { return static_cast<bool>(threadError); }
+
 HRESULT ReportError(HRESULT code, const GUID& iid, TextView description) {
   const auto chain = CreateObject<IErrorChain>(kErrorChainClass);
   return chain ? chain->ChainError(code, iid, description) : code;

@@ -67,6 +67,9 @@ HRESULT SetErrorInfo(uint32_t reserved, IErrorInfo* error);
 /// Takes the calling thread's error information away from it; S_FALSE when there is none.
 HRESULT GetErrorInfo(uint32_t reserved, IErrorInfo** error);
 
+/// Whether the calling thread has error information, which stays where it is.
+bool HasErrorInfo();
+
 /// Reports a failure through the error-chaining object and returns its answer; `code` itself when
 /// there is no such object.
 HRESULT ReportError(HRESULT code, const GUID& iid, TextView description);

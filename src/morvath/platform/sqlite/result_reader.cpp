@@ -83,13 +83,20 @@ HRESULT ResultReader::KeepRow() {
   return S_OK;
 }
 
+// A step that succeeds leaves the thread's error information as the step of `Next` would. One that
+// fails leaves it as it was, and the failure waits for `Next`. So the caller's information is set
+// aside only when there is some.
 void ResultReader::StepAhead() {
   if (!query_ || rowWaiting_) return;
   IErrorInfoPtr callers;
-  GetErrorInfo(0, &callers);
+  if (HasErrorInfo()) GetErrorInfo(0, &callers);
   rowWaiting_ = StepQuery() == S_OK;
-  if (FAILED(ending_)) GetErrorInfo(0, &endingDescription_);
-  SetErrorInfo(0, callers);
+  if (FAILED(ending_)) {
+    GetErrorInfo(0, &endingDescription_);
+    SetErrorInfo(0, callers);
+  } else if (callers) {
+    SetErrorInfo(0, callers);
+  }
 }
 
 bool ResultReader::ReadsInOnePass() {

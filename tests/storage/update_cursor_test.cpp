@@ -17,6 +17,7 @@
 #include "morvath/model/classes/feature_class.h"
 #include "morvath/model/queries/query_filter.h"
 #include "morvath/model/rows/feature.h"
+#include "morvath/model/rows/row_internals.h"
 #include "morvath/model/workspace/transactions.h"
 #include "morvath/model/workspace/workspace_edit.h"
 #include "morvath/platform/com/error_info.h"
@@ -219,6 +220,58 @@ TEST_F(UpdateCursor, GoesOnAfterARefusedUpdate) {
   EXPECT_EQ(StoredN(u"Kept"), "1001 2 1003 1004");
 }
 
+// The cursor's own row is read in place, any other object through its interfaces; either way only
+// the fields that changed are written of the current row, and every field of an object for another.
+TEST_F(UpdateCursor, WritesWhatChangedWhicheverObjectItIsHanded) {
+  Fill(2);
+  const ITablePtr other = workspace_.CreateTable(
+      u"U", {MakeOIDField(u"OBJECTID"), MakeField(u"N", qeltFieldTypeInteger),
+             MakeField(u"Name", qeltFieldTypeString, {.length = 8})});
+  InsertRow(other, {{u"N", 500}, {u"Name", u"u"}});
+  enum class Handed {
+    kOwnRow,
+    kOwnRowNotRecycled,
+    kOwnRowWithAMarkTakenBack,
+    kFetched,
+    kOfAnother
+  };
+  const struct {
+    Handed handed;
+    const char* stored;  // N and Name of row 1
+  } cases[] = {
+      {Handed::kOwnRow, "77 x"},
+      {Handed::kOwnRowNotRecycled, "77 x"},
+      {Handed::kOwnRowWithAMarkTakenBack, "77 n1"},
+      {Handed::kFetched, "77 x"},
+      {Handed::kOfAnother, "500 x"},
+  };
+  for (const auto& [handed, stored] : cases) {
+    SCOPED_TRACE(static_cast<int>(handed));
+    workspace_.PlainSql("UPDATE T SET N = OBJECTID, Name = 'n' || OBJECTID");
+    ICursorPtr cursor;
+    ASSERT_OK(table_->Update(
+        nullptr, handed == Handed::kOwnRowNotRecycled ? VARIANT_FALSE : VARIANT_TRUE, &cursor));
+    IRowPtr row;
+    ASSERT_OK(cursor->NextRow(&row));
+    // Written meanwhile: a field that did not change keeps it.
+    ASSERT_OK(workspace_->ExecuteSQL(u"UPDATE T SET N = 77 WHERE OBJECTID = 1"));
+    if (handed == Handed::kFetched) {
+      ASSERT_OK(table_->GetRow(1, &row));
+    } else if (handed == Handed::kOfAnother) {
+      ASSERT_OK(other->GetRow(1, &row));
+    }
+    ASSERT_OK(PutValueNamed(row, u"Name", Variant(u"x")));
+    if (handed == Handed::kOwnRowWithAMarkTakenBack) {
+      const int32_t name = IndexOfField(ObjectOf(row, &IRow::get_Fields), u"Name");
+      ASSERT_OK(IRowBufferChangeMarksPtr(row)->put_FieldChanged(name, VARIANT_FALSE));
+    }
+    ASSERT_OK(cursor->UpdateRow(row));
+    cursor = nullptr;
+    EXPECT_EQ(workspace_.PlainSql("SELECT N || ' ' || Name FROM T WHERE OBJECTID = 1"), stored);
+    EXPECT_EQ(workspace_.PlainSql("SELECT N || ' ' || Name FROM T WHERE OBJECTID = 2"), "2 n2");
+  }
+}
+
 // Before each write the cursor steps its query past the row. When that step fails, the update goes
 // on, the caller's error information stays as it was, with or without some, and the failure comes
 // with its own description at the next row.
@@ -238,8 +291,8 @@ TEST_F(UpdateCursor, TellsOfAFailureOfItsQueryAtTheRowThatMeetsIt) {
     if (callerHadSome) ReportError(E_FAIL, IRow::kId, u"the caller's");
 
     ASSERT_OK(cursor->UpdateRow(row));
-    EXPECT_EQ(TakeErrorDescriptions(),
-              callerHadSome ? std::vector<std::string>{"the caller's"} : std::vector<std::string>{});
+    EXPECT_EQ(TakeErrorDescriptions(), callerHadSome ? std::vector<std::string>{"the caller's"}
+                                                     : std::vector<std::string>{});
     IRowPtr next;
     EXPECT_TRUE(FAILED(cursor->NextRow(&next)));
     EXPECT_THAT(TakeErrorText(), testing::HasSubstr("integer overflow"));

@@ -90,6 +90,10 @@ class PlainRow : public Implements<IObject, IRowBufferState, IRowBufferImpl, IRo
   HRESULT OnRowChanged() override { return S_OK; }
   HRESULT OnRowDeleted() override { return S_OK; }
 
+  /// The values and their change marks, as the row's interfaces tell them, for storage that
+  /// writes the row.
+  const RowValues& Contents() const { return values_; }
+
  protected:
   using RowsByTable = std::vector<std::pair<ITablePtr, ISetPtr>>;
 

@@ -74,12 +74,14 @@ class RowValues {
   template <class Wanted>
   HRESULT Read(IRowBuffer& buffer, Wanted wanted) {
     RETURN_IF_FAILED(MatchFields(buffer));
-    for (size_t i = 0; i < values_.size(); ++i) {
-      values_[i].Clear();
-      const int32_t field = fieldOfColumn_[i];
-      if (field >= 0 && wanted(field)) RETURN_IF_FAILED(buffer.get_Value(field, &values_[i]));
-    }
-    return S_OK;
+    return ReadMatched(buffer, wanted);
+  }
+  /// The same for a buffer whose fields are known to be `fields`, which need not be asked for when
+  /// they are those matched last.
+  template <class Wanted>
+  HRESULT Read(IRowBuffer& buffer, IFields* fields, Wanted wanted) {
+    if (!fields || fields != matchedFields_) RETURN_IF_FAILED(MatchFields(buffer));
+    return ReadMatched(buffer, wanted);
   }
 
   RowWriter::Values& Values() { return values_; }
@@ -88,6 +90,15 @@ class RowValues {
 
  private:
   HRESULT MatchFields(IRowBuffer& buffer);
+  template <class Wanted>
+  HRESULT ReadMatched(IRowBuffer& buffer, Wanted wanted) {
+    for (size_t i = 0; i < values_.size(); ++i) {
+      values_[i].Clear();
+      const int32_t field = fieldOfColumn_[i];
+      if (field >= 0 && wanted(field)) RETURN_IF_FAILED(buffer.get_Value(field, &values_[i]));
+    }
+    return S_OK;
+  }
 
   const Columns& columns_;
   RowWriter::Values values_;

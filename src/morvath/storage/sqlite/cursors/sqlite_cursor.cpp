@@ -155,6 +155,7 @@ void ReadCursor::PoolWhenPooling(const RowShape& shape, IRowPtr& row) {
 
 HRESULT ReadCursor::MakeRow() {
   state_.Reset();
+  ++rowObjectsTaken_;
   IRowBufferStatePtr spare;
   RETURN_IF_FAILED(TakeSpareRow(row_, spare));
   if (!spare) return MakeRowOf(shape_, sources_->size(), row_, state_, records_);

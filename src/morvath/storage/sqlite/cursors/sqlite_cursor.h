@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "morvath/core/cursors/feature_cursor_adapter.h"
@@ -75,7 +76,9 @@ class SqliteCursor : public Implements<FeatureCursorAdapter, ICursorImpl> {
   /// own store evaluated before it came here keeps them, for the store to finish.
   class FreshEvaluation {
    public:
-    explicit FreshEvaluation(IUnknown* row) : markers_(row) {
+    explicit FreshEvaluation(IUnknown* row) : FreshEvaluation(IRowInternalPtr(row)) {}
+    /// For a row whose markers are known to be these.
+    explicit FreshEvaluation(IRowInternalPtr markers) : markers_(std::move(markers)) {
       fresh_ = markers_ && !FlagOf(markers_, &IRowInternal::get_CalculationRulesDone) &&
                !FlagOf(markers_, &IRowInternal::get_ConstraintRulesDone);
     }
@@ -199,6 +202,12 @@ class ReadCursor : public SqliteCursor {
   /// Lets go of the row that was handed out last. `row` and `state` receive it when nobody else
   /// holds it, and stay null otherwise.
   void LetGoOfRow(IRowPtr& row, IRowBufferStatePtr& state);
+  /// The state of `row_` while it is an object that the cursor made, or took as a spare; null once
+  /// it is another, such as the one that the class's pool holds. Not counted.
+  IRowBufferState* OwnRowState() const { return state_; }
+  /// Counts the row objects that the cursor has made or taken, so that what was learnt of one is
+  /// never taken for another.
+  uint64_t RowObjectsTaken() const { return rowObjectsTaken_; }
 
   /// Declared first, so that it outlives the reader.
   std::shared_ptr<const void> held_;
@@ -249,6 +258,7 @@ class ReadCursor : public SqliteCursor {
 
   const bool recycling_;
   IRowBufferStatePtr state_;
+  uint64_t rowObjectsTaken_ = 0;
   std::span<tagFieldValue> records_;
   std::shared_ptr<const ShapeFilter> filter_;
   size_t filterSource_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "morvath/components/rows/row.h"
 #include "morvath/core/errors/chain_error.h"
 #include "morvath/core/values/getters.h"
 #include "morvath/model/errors/rows.h"
@@ -85,8 +86,8 @@ bool UpdateCursor::PrepareUpdate(bool& readingOn) {
 bool UpdateCursor::UpdateMovesNoRow() {
   if (!SettleMovingColumns()) return false;
   const RowWriter::Values& values = values_.Values();
-  return std::ranges::none_of(
-      *movingColumns_, [&](int32_t column) { return writer_.UpdateWrites(values, column); });
+  return std::ranges::none_of(*movingColumns_,
+                              [&](int32_t column) { return writer_.UpdateWrites(values, column); });
 }
 
 bool UpdateCursor::SettleMovingColumns() {
@@ -109,20 +110,43 @@ bool UpdateCursor::StandsForCurrentRow(IRow* row) const {
                          IsSameObject(ObjectOf(row, &IRow::get_Table), shape_.table));
 }
 
+PlainRow* UpdateCursor::OwnRow(IRow* row) {
+  IRowBufferState* const state = OwnRowState();
+  if (row != row_.Get() || !state) return nullptr;
+  if (ownRowOf_ != RowObjectsTaken()) {
+    ownRowOf_ = RowObjectsTaken();
+    ownRow_ = ImplementationOf<PlainRow>(state);
+  }
+  // Inside another object, the outer one may answer for the row otherwise.
+  return ownRow_ && ownRow_->AsUnknown() == ownRow_->InnerUnknown() ? ownRow_ : nullptr;
+}
+
+HRESULT UpdateCursor::ReadChanges(IRow& row, const PlainRow* ours) {
+  if (ours) {
+    const morvath::RowValues& held = ours->Contents();
+    return values_.Read(row, held.Fields(), [&](int32_t field) {
+      return !held.HasField(field) || held.IsUnwritten(field);
+    });
+  }
+  const IRowChangeStatePtr changes(StandsForCurrentRow(&row) ? &row : nullptr);
+  return values_.Read(row, [&](int32_t field) {
+    int32_t state = kFieldChanged;
+    if (changes) changes->get_FieldChangeState(field, &state);
+    return state != kFieldUnchanged;
+  });
+}
+
 HRESULT UpdateCursor::UpdateRow(IRow* row) {
   if (!row) return E_POINTER;
   if (!currentId_) return RefuseWithoutCurrentRow();
   RETURN_IF_FAILED(CheckValid());
   const int64_t id = *currentId_;
-  const FreshEvaluation fresh(row);
+  PlainRow* const ours = OwnRow(row);
+  const FreshEvaluation fresh =
+      ours ? FreshEvaluation(IRowInternalPtr(ours)) : FreshEvaluation(row);
   if (Events()) RETURN_IF_FAILED(Events()->FireOnPreCursorUpdate(row, id));
 
-  const IRowChangeStatePtr changes(StandsForCurrentRow(row) ? row : nullptr);
-  RETURN_IF_FAILED(values_.Read(*row, [&](int32_t field) {
-    int32_t state = kFieldChanged;
-    if (changes) changes->get_FieldChangeState(field, &state);
-    return state != kFieldUnchanged;
-  }));
+  RETURN_IF_FAILED(ReadChanges(*row, ours));
   bool readingOn = false;
   const bool more = PrepareUpdate(readingOn);
   RETURN_IF_FAILED(Write(more, [&] {

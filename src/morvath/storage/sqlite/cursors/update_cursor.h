@@ -8,6 +8,10 @@
 #include "morvath/storage/sqlite/cursors/row_writer.h"
 #include "morvath/storage/sqlite/cursors/sqlite_cursor.h"
 
+namespace morvath {
+class PlainRow;
+}
+
 namespace morvath::sqlite {
 
 /// Reads rows and writes them back. The last column of its query is the row's id.
@@ -40,6 +44,13 @@ class UpdateCursor final : public ReadCursor {
   /// nobody else holds it.
   void KeepRowForNext();
   bool StandsForCurrentRow(IRow* row) const;
+  /// `row` when it is the row object of ours that the cursor handed out last, whose values and
+  /// change marks can be read in place; null for any other object, which is asked through its
+  /// interfaces.
+  PlainRow* OwnRow(IRow* row);
+  /// Takes the values of `row` that the update writes: of the current row, or another object for
+  /// it, those that changed; of any other object, all.
+  HRESULT ReadChanges(IRow& row, const PlainRow* ours);
   /// Whether rows are left to come. Settling that ends the query, as a write would.
   bool HasMoreRows();
   /// Readies the update of the current row with `values_`: tells whether rows are left, and
@@ -63,6 +74,9 @@ class UpdateCursor final : public ReadCursor {
   /// the connection's own schema changes; unsettled until a write asks.
   std::optional<std::vector<int32_t>> movingColumns_;
   int64_t movingColumnsSchema_ = 0;
+  /// What `OwnRow` found of the row object that `RowObjectsTaken` counted last.
+  PlainRow* ownRow_ = nullptr;
+  std::optional<uint64_t> ownRowOf_;
 };
 
 }  // namespace morvath::sqlite
